@@ -388,6 +388,15 @@ int launcher_run(LauncherRun& run) {
                                    run.default_pad_mode, run.lock_device, language_labels.data(),
                                    static_cast<int>(language_labels.size()));
     psx_game_launcher_setup(&info);
+    // The game's saves page keeps its profiles in the memory-card folder.
+    std::string profiles;
+    if (info.simple_home) {
+        const char* name = info.simple_home->file_names[2];
+        const fs::path cards = run.memcard_dir.empty() ? exe_dir : run.memcard_dir;
+        std::error_code ec;
+        profiles = fs::absolute(cards / (name && name[0] ? name : "profiles"), ec).lexically_normal().string();
+        info.profiles_folder = profiles.c_str();
+    }
     info.discs = roster.empty() ? nullptr : roster.data();
     info.disc_count = static_cast<int32_t>(roster.size());
     if (!find_upward(exe_dir, "tools/prepare_disc.py").empty()) {

@@ -39,6 +39,7 @@ struct LauncherRun {
     std::vector<std::filesystem::path> discs;  // this program's discs
     std::filesystem::path game_toml;           // empty: none in use
     std::filesystem::path settings_path;
+    std::filesystem::path memcard_dir;  // the start's memory-card folder
     bool memcard_dir_from_command_line = false;
     std::string command_line_disc;
     bool renderer_from_settings = false;

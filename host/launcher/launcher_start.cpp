@@ -67,6 +67,7 @@ LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
     run.discs = st.game.discs;
     if (st.game.in_use) run.game_toml = st.game.path;
     run.settings_path = st.settings_path;
+    run.memcard_dir = st.memcard_dir;
     run.memcard_dir_from_command_line = st.cli.memcard_dir_given;
     if (st.cli.disc_given) run.command_line_disc = st.cli.disc;
     run.snapshot = TamarindV4::load_user_settings(st.settings_path);

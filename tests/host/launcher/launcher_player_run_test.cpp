@@ -104,4 +104,22 @@ TEST_F(LauncherAsPlayer, AnOptionChangedOnASettingsPageIsSavedAndShownNextTime) 
     EXPECT_TRUE(has(dumped("again.txt"), "FMV chroma smoothing [x]")) << dumped("again.txt");
 }
 
+// The saves page keeps its profiles in the memory-card folder: beside the
+// program by default, in the folder the command line names otherwise.
+TEST_F(LauncherAsPlayer, TheSavesPageKeepsItsProfilesInTheMemoryCardFolder) {
+    struct Case {
+        std::vector<std::string> args;
+        fs::path folder;
+    } cases[] = {{{}, dir_ / "profiles"}, {{"--memcard-dir", (dir_ / "cards").string()}, dir_ / "cards" / "profiles"}};
+    for (const Case& c : cases) {
+        const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait:1;quit", true, c.args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string home = dumped("home.txt");
+        EXPECT_TRUE(has(home, "YOUR SAVES")) << home;
+        EXPECT_TRUE(has(home, "Save folder: " + c.folder.string() + " |")) << home;
+        EXPECT_FALSE(has(home, "Could not create the save folder")) << home;
+        EXPECT_TRUE(fs::is_directory(c.folder)) << c.folder;
+    }
+}
+
 }  // namespace
