@@ -227,11 +227,6 @@ void credits_page(const LauncherTheme& th) {
 }
 
 void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
-    // The key test belongs to the Controls page; leaving it ends the test.
-    if (m->view != 11) {
-        simple_home::g_controls.key_test_active = false;
-        simple_home::g_controls.last_view = m->view;
-    }
     switch (m->view) {
     case 0: draw_dashboard(m, th, logical_width); break;
     case 1: draw_settings(m, th); break;

@@ -122,4 +122,14 @@ TEST_F(LauncherAsPlayer, TheSavesPageKeepsItsProfilesInTheMemoryCardFolder) {
     }
 }
 
+// Back from the bindings that the Controls page opened goes back to that
+// page, not to the dashboard.
+TEST_F(LauncherAsPlayer, BackFromChangeBindingsReturnsToTheControlsPage) {
+    const GameRun r = launch(std::string("wait:5;view:controls;wait:3;click:295,174;wait:3;") + dump_to("bindings.txt") +
+                             ";wait:1;" + kHeaderBack + ";wait:3;" + dump_to("back.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(dumped("bindings.txt"), "KEYBOARD BINDINGS - PLAYER 1")) << dumped("bindings.txt");
+    EXPECT_TRUE(has(dumped("back.txt"), "[ Test my controls ]")) << dumped("back.txt");
+}
+
 }  // namespace
