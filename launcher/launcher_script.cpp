@@ -50,6 +50,9 @@ struct Script {
     // Where the script last put the pointer, in window units.
     bool pointer = false;
     float pointer_x = 0, pointer_y = 0;
+    // A click presses one step after its pointer arrived, as a hand does:
+    // the interface sees the pointer over the control before the press.
+    int press_button = 0;
 };
 Script s;
 LauncherScriptModelOps s_ops{};
@@ -222,17 +225,7 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
             e.motion.x = static_cast<Sint32>(x);
             e.motion.y = static_cast<Sint32>(y);
             SDL_PushEvent(&e);
-            for (const bool down : {true, false}) {
-                SDL_Event be{};
-                be.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-                be.button.windowID = window_id(p);
-                be.button.button = static_cast<Uint8>(b);
-                be.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-                be.button.clicks = 1;
-                be.button.x = static_cast<Sint32>(x);
-                be.button.y = static_cast<Sint32>(y);
-                SDL_PushEvent(&be);
-            }
+            s.press_button = b;
         }
     } else if (starts(c, "keydown:") || starts(c, "keyup:")) {
         const bool down = starts(c, "keydown:");
@@ -309,9 +302,29 @@ void run_model_command(LauncherPlatform*, LauncherModel* m, const char* cmd) {
     }
 }
 
+// The press of the last click, where its pointer went.
+void press(LauncherPlatform* p) {
+    for (const bool down : {true, false}) {
+        SDL_Event be{};
+        be.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        be.button.windowID = window_id(p);
+        be.button.button = static_cast<Uint8>(s.press_button);
+        be.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        be.button.clicks = 1;
+        be.button.x = static_cast<Sint32>(s.pointer_x);
+        be.button.y = static_cast<Sint32>(s.pointer_y);
+        SDL_PushEvent(&be);
+    }
+    s.press_button = 0;
+}
+
 int step(LauncherPlatform* p, LauncherModel* m, bool with_model) {
     if (!s.active) return 0;
     if (with_model && s_ops.launch_state && s_ops.launch_state(m) != 0) return 0;
+    if (s.press_button) {
+        press(p);
+        return 0;
+    }
     if (s.wait > 0) {
         --s.wait;
         return 0;
@@ -340,6 +353,7 @@ void launcher_debug_init_script(const char* text) {
     s.next = 0;
     s.wait = 0;
     s.pointer = false;
+    s.press_button = 0;
     if (!text || !text[0]) return;
     std::snprintf(s.text, sizeof s.text, "%s", text);
     char* at = s.text;

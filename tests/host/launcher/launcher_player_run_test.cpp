@@ -132,4 +132,26 @@ TEST_F(LauncherAsPlayer, BackFromChangeBindingsReturnsToTheControlsPage) {
     EXPECT_TRUE(has(dumped("back.txt"), "[ Test my controls ]")) << dumped("back.txt");
 }
 
+// Each tab of the settings shows its own page, however many tabs the
+// player has looked at before in the same visit.
+TEST_F(LauncherAsPlayer, EverySettingsTabShowsItsOwnPage) {
+    struct Tab {
+        const char* click;
+        const char* heading;  // a heading only this page has
+    } tabs[] = {{kSettingsTabDisplay, "|IMAGE QUALITY"}, {kSettingsTabPgxp, "PGXP CPU AND CULLING"},
+                {kSettingsTabHotkeys, "HOTKEYS"}, {kSettingsTabGeneral, "|SYSTEM"}, {kSettingsTabDisplay, "|IMAGE QUALITY"}};
+    std::string script = "wait:5;view:settings;wait:3;";
+    for (size_t i = 0; i < std::size(tabs); ++i)
+        script += std::string(tabs[i].click) + ";wait:3;" + dump_to("tab" + std::to_string(i) + ".txt") + ";wait:1;";
+    const GameRun r = launch(script + "quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (size_t i = 0; i < std::size(tabs); ++i) {
+        const std::string page = dumped("tab" + std::to_string(i) + ".txt");
+        for (const Tab& other : tabs) {
+            EXPECT_EQ(has(page, other.heading), std::string(other.heading) == tabs[i].heading)
+                << "after tab " << i << ", heading " << other.heading << "\n" << page;
+        }
+    }
+}
+
 }  // namespace
