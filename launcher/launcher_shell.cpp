@@ -46,7 +46,7 @@ namespace {
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
 
-const char* title_of(const LauncherModel* m) { return m->title && m->title[0] ? m->title : "(null)"; }
+const char* title_of(const LauncherModel* m) { return m->title && m->title[0] ? m->title : "Unknown Game"; }
 
 bool ps2(const LauncherModel* m) { return m->profile && m->profile->key && std::strcmp(m->profile->key, "ps2") == 0; }
 

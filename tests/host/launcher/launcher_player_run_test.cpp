@@ -154,4 +154,21 @@ TEST_F(LauncherAsPlayer, EverySettingsTabShowsItsOwnPage) {
     }
 }
 
+// A program without its configuration file names no game: the launcher
+// says so in words and never prints a null text, on any of its views.
+TEST_F(LauncherAsPlayer, WithoutAGameConfigurationNoViewPrintsANullText) {
+    fs::remove(dir_ / "game.toml");
+    std::string script = "wait:5;" + dump_to("first_run.txt") + ";wait:1;";
+    for (const char* view : {"dashboard", "settings", "controller", "mods", "home", "controls", "options"})
+        script += std::string("view:") + view + ";wait:3;" + dump_to(std::string(view) + ".txt") + ";wait:1;";
+    const GameRun r = launch(script + "quit", false);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(dumped("first_run.txt"), "\nUnknown Game\n")) << dumped("first_run.txt");
+    for (const char* name : {"first_run", "dashboard", "settings", "controller", "mods", "home", "controls", "options"}) {
+        const std::string page = dumped(std::string(name) + ".txt");
+        EXPECT_FALSE(page.empty()) << name;
+        EXPECT_FALSE(has(page, "(null)")) << name << "\n" << page;
+    }
+}
+
 }  // namespace
