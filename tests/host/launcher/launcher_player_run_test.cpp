@@ -171,4 +171,31 @@ TEST_F(LauncherAsPlayer, WithoutAGameConfigurationNoViewPrintsANullText) {
     }
 }
 
+// The dashboard's start-from list tells what it does not list: states of
+// another BIOS or game, and whether this build's own states could be told
+// from others (here they can: the build's hash sits beside the program).
+TEST_F(LauncherAsPlayer, TheStartFromListCountsWhatItLeavesOut) {
+    const auto state = [](const fs::path& p, uint32_t hash) {
+        std::string b = {'B', 'X', 'S', 'P'};
+        for (int i = 1; i < 9; ++i) {
+            const uint32_t v = i == 4 ? hash : 0;
+            for (int k = 0; k < 4; ++k) b += char(v >> (8 * k));
+        }
+        b.resize(100, '\xEE');
+        fs::create_directories(p.parent_path());
+        write_file(p, b);
+    };
+    write_file(dir_ / "overlay_codegen_hash.h", "#define PSX_OVERLAY_CODEGEN_HASH 0x1234ABCDu\n");
+    state(dir_ / "saves/scph1001/state_0000ABCD_slot00.pst", 0x1234ABCDu);
+    // The newest state decides which BIOS the list shows.
+    fs::last_write_time(dir_ / "saves/scph1001/state_0000ABCD_slot00.pst", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    state(dir_ / "saves/zovirarodu/state_0000ABCD_slot02.pst", 0x1234ABCDu);
+    const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("dashboard.txt");
+    EXPECT_TRUE(has(page, "Slot 3")) << page;
+    EXPECT_TRUE(has(page, "1 of the other BIOS or of another program are not listed.")) << page;
+    EXPECT_FALSE(has(page, "Not checked: whether this build made them")) << page;
+}
+
 }  // namespace
