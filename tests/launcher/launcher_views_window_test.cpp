@@ -558,6 +558,7 @@ TEST_F(LobbyWindow, RoomPageWithFooter) {
     m_->rom_chosen = true;  // a verified copy: no "Game ROM needed" over the room
     std::strcpy(m_->rom_path, "/games/ruckus.cue");
     std::strcpy(m_->rom_identity, "SLUS-99999");
+    std::strcpy(m_->rom_size_text, "600.00 MB (4800 Mbit)");
     m_->disc_verdict = 1;
     m_->bios_applies = false;
     shoot("view_lobby_room", [&] {
