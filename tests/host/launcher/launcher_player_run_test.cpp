@@ -42,6 +42,8 @@ protected:
         // xvfb-run's server lets in only the holders of its cookie.
         if (const char* x = std::getenv("XAUTHORITY")) xauthority_ = x;
         Tamarind::test::install_test_game_folder(dir_.path());
+        // The launcher's artwork and theme, as the build puts them beside the program.
+        fs::copy(fs::path(TAMARIND_BINARY_DIR) / "assets", dir_ / "assets", fs::copy_options::recursive);
     }
 
     // The program with the launcher, the script and the test disc named on
@@ -196,6 +198,21 @@ TEST_F(LauncherAsPlayer, TheStartFromListCountsWhatItLeavesOut) {
     EXPECT_TRUE(has(page, "Slot 3")) << page;
     EXPECT_TRUE(has(page, "1 of the other BIOS or of another program are not listed.")) << page;
     EXPECT_FALSE(has(page, "Not checked: whether this build made them")) << page;
+}
+
+// A disc image beside the program is found by itself, and the home screen
+// then lands on PLAY: one press of the keyboard's activate key starts the
+// game (the test disc's program prints its lines and ends the run).
+TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
+    const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
+    for (const auto& e : fs::directory_iterator(cue.parent_path()))
+        if (e.path().extension() == ".cue" || e.path().extension() == ".bin") fs::copy_file(e.path(), dir_ / e.path().filename());
+    const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait:1;keydown:space;wait:1;keyup:space;wait:30;quit",
+                             false);
+    EXPECT_TRUE(has(dumped("home.txt"), "Found your disc image next to the program. Press PLAY.")) << dumped("home.txt");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
+    EXPECT_FALSE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out;
 }
 
 }  // namespace
