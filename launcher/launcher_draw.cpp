@@ -163,7 +163,9 @@ bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enable
     const bool clicked = ImGui::InvisibleButton(id, size);
     if (!enabled) ImGui::EndDisabled();
     const bool hovered = ImGui::IsItemHovered();
-    const bool focused = ImGui::IsItemFocused();
+    // The ring shows where the keyboard or pad is, as Dear ImGui's own
+    // highlight does: not for a mouse player on the window's default item.
+    const bool focused = ImGui::IsItemFocused() && !GImGui->NavDisableHighlight;
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float r = th.radius;
