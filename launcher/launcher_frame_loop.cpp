@@ -19,6 +19,7 @@
 #include "launcher/launcher_family_controls.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_notice.h"
 #include "launcher/launcher_model_wiring.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_panels.h"
@@ -385,6 +386,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     recomp_moderation_load(asset("").c_str());
     launcher_boot_timing_mark("rui:textures_loaded");
     const LauncherFontPaths fonts = launcher_font_paths();
+    const bool notice_window = !model && launcher_start_notice_pending();
     const long limit = smoke_limit();
     long frames = 0;
     bool swapped = false;
@@ -461,6 +463,9 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         } else if (!model) {
             const ImGuiViewport* vp = ImGui::GetMainViewport();
             draw_crt_background(vp->Pos, vp->Size);
+            // A window opened for a notice closes with it.
+            if (launcher_start_notice_pending()) draw_start_notice(*theme);
+            else if (notice_window) platform->close_requested = 1;
         } else {
             if (setup_job_running(model)) draw_setup_wizard_modal(model, *theme);
             else draw_ui(model, *theme, platform->logical_width);

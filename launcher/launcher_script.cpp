@@ -195,9 +195,12 @@ void vpad_command(const char* arg) {
 }
 
 // The commands that need no model; the return is the step's result.
+// A text dump, like a screenshot, records whatever window the script is in
+// (a notice window has no model).
 bool model_free(std::string_view c) {
     return starts(c, "size:") || starts(c, "click:") || starts(c, "key:") || starts(c, "text:") ||
-           starts(c, "keydown:") || starts(c, "keyup:") || starts(c, "wait:") || starts(c, "shot:") || c == "quit";
+           starts(c, "keydown:") || starts(c, "keyup:") || starts(c, "wait:") || starts(c, "shot:") ||
+           starts(c, "dump:") || c == "quit";
 }
 
 int run_model_free(LauncherPlatform* p, const char* cmd) {
@@ -242,6 +245,9 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
         push_text(p, s.text_input);
     } else if (starts(c, "wait:")) {
         s.wait = std::max(0, std::atoi(cmd + 5));
+    } else if (starts(c, "dump:")) {
+        s.dump.assign(cmd + 5, std::min<size_t>(std::strlen(cmd + 5), 1023));
+        s.dump_pending = true;
     } else if (starts(c, "shot:")) {
         if (p) launcher_platform_refresh_metrics(p);
         launcher_capture_png(cmd + 5, p ? p->pixel_width : 0, p ? p->pixel_height : 0);
@@ -280,9 +286,6 @@ void run_model_command(LauncherPlatform*, LauncherModel* m, const char* cmd) {
             e.caxis.value = static_cast<Sint16>(v);
             SDL_PushEvent(&e);
         }
-    } else if (starts(c, "dump:")) {
-        s.dump.assign(cmd + 5, std::min<size_t>(std::strlen(cmd + 5), 1023));
-        s.dump_pending = true;
     } else if (starts(c, "scroll:")) {
         s.scroll = std::atoi(cmd + 7);
     } else if (starts(c, "vpad:")) {

@@ -19,6 +19,7 @@
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_notice.h"
 #include "launcher/launcher_netplay_chat.h"
 #include "launcher/launcher_netplay_dialogs.h"
 #include "launcher/launcher_netplay_entry.h"
@@ -485,6 +486,12 @@ void skip_dialog(LauncherModel* m) {
 void dialogs(LauncherModel* m, const LauncherTheme& th) {
     if (launcher_commit_job_active()) return;
     launcher_text_dump_resume();
+    // Why the game did not start comes first; the other dialogs wait for it.
+    if (launcher_start_notice_pending()) {
+        draw_start_notice(th);
+        launcher_text_dump_resume();
+        return;
+    }
     draw_setup_wizard_modal(m, th);
     launcher_text_dump_resume();
     bios_dialog(m, th,

@@ -8,6 +8,7 @@
 #include "debug/crash_trace.h"
 #include "host/audio/host_volume.h"
 #include "host/frame/present_cadence.h"
+#include "host/launcher/last_refusal.h"
 #include "host/launcher/launcher_host.h"
 #include "host/startup/netplay_soft_exit.h"
 #include "host/startup/overlay_worker.h"
@@ -16,6 +17,7 @@
 #include "host/startup/start_state.h"
 #include "host/startup/start_steps.h"
 #include "launcher/launcher_entry.h"
+#include "launcher/launcher_notice.h"
 #include "launcher/launcher_services.h"
 #include "platform/process.h"
 #include "runtime/bios/bios_module.h"
@@ -344,6 +346,10 @@ int psx_game_codegen_relaunch_or_exit(const std::string& disc) {
     return tamarind_codegen_host_relaunch(path, disc);
 }
 
+std::string launcher_window_title(const std::string& game_title) {
+    return (game_title.empty() ? std::string("PSX") : game_title) + " - Launcher";
+}
+
 int launcher_run(LauncherRun& run) {
     fill_defaults(run);
     launcher_boot_timing_mark("host:before_sdl_init");
@@ -365,7 +371,7 @@ int launcher_run(LauncherRun& run) {
         const fs::path d = normalize_disc_path_for_launch(run.command_line_disc);
         if (entry_exists(d)) run.current_disc = d.string();
     }
-    const std::string window_title = (run.title.empty() ? std::string("PSX") : run.title) + " - Launcher";
+    const std::string window_title = launcher_window_title(run.title);
 
     RecompLauncherCSettings record{};
     launcher_settings_to_record(run, record);
@@ -434,6 +440,12 @@ int launcher_run(LauncherRun& run) {
     // The code-generation host offers its setup actions last, so its answers
     // win over the plain defaults above.
     psx_game_codegen_setup_apply(&info);
+    // Why the game did not start the last time comes before anything else.
+    if (const std::optional<LastRefusal> last = last_run_refusal(run.last_report)) {
+        const std::string text = "The game did not start the last time.\n\n" + last->message;
+        recomp_launcher_set_start_notice(last->title.empty() ? "The game could not start" : last->title.c_str(),
+                                         text.c_str());
+    }
     launcher_boot_timing_mark("host:setup_checks_done");
     char out[1024] = {};
     launcher_boot_timing_mark("host:before_run_window");

@@ -51,6 +51,8 @@ struct LauncherRun {
     // launcher's choices are read back into it.
     TamarindV4::UserSettings snapshot;
     std::string current_disc;
+    // The last run's report, whose refusal the launcher shows first.
+    std::filesystem::path last_report = "psx_last_run_report.json";
 
     // ---- What the run settles ----
     int result = 2;
@@ -74,6 +76,9 @@ struct LauncherRun {
     // Starts the relaunch target; answers the exit status.
     std::function<int(const std::string& path)> relaunch;
 };
+
+// The launcher window's title: the game's title, "PSX" without one.
+std::string launcher_window_title(const std::string& game_title);
 
 // Runs the launcher and carries out its result. Answers -1 when the start
 // goes on (play or direct start), else the process exit status.

@@ -6,6 +6,7 @@
 #include "config/user_settings.h"
 #include "host/launcher/launcher_host.h"
 #include "host/media/disc_resolve.h"
+#include "host/startup/start_refusal.h"
 #include "host/video/video_settings.h"
 #include "runtime/core/switches.h"
 
@@ -107,6 +108,8 @@ int launcher_result_to_start(StartState& st, const LauncherRun& run, int rc, con
     st.audio_buffer_ms = run.audio_buffer_ms;
     for (int i = 0; i < 5; ++i) st.pad_number[i] = run.pad_number[i];
     apply_launcher_snapshot(st, run.snapshot, argv0);
+    // A start refused from here on is shown where the player pressed PLAY.
+    start_dialogs_in_launcher_window(launcher_window_title(run.title));
     return -1;
 }
 

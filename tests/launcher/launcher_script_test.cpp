@@ -120,6 +120,15 @@ TEST_F(LauncherScript, AClickPressesOneStepAfterItsPointerArrives) {
     EXPECT_EQ(launcher_debug_step_pending(nullptr), 1);  // quit
 }
 
+// A text dump records whatever window the script is in, one without a
+// model (a notice) too.
+TEST_F(LauncherScript, ADumpNeedsNoModel) {
+    launcher_debug_init_script("dump:notice.txt;quit");
+    EXPECT_EQ(launcher_debug_step_pending(nullptr), 0);
+    EXPECT_STREQ(launcher_debug_take_dump(), "notice.txt");
+    EXPECT_EQ(launcher_debug_step_pending(nullptr), 1);
+}
+
 TEST_F(LauncherScript, ModelCommandsWaitForTheModel) {
     launcher_debug_init_script("wait:2;view:netplay;tab:3;dump:frame one;bogus:1;quit");
     // wait:2 runs, then two empty steps, then the view command waits.

@@ -29,6 +29,7 @@ constexpr const char* kSettingsTabPgxp = "click:234,148";
 constexpr const char* kSettingsTabHotkeys = "click:318,148";
 constexpr const char* kSettingsTabGeneral = "click:66,148";
 constexpr const char* kHeaderBack = "click:1020,47";
+constexpr const char* kPlay = "click:970,818";
 // An empty place on the settings pages: the pointer leaves the last control
 // so that its tooltip does not cover the page's text.
 constexpr const char* kSettingsNowhere = "click:800,230";
@@ -213,6 +214,34 @@ TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
     EXPECT_FALSE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out;
+}
+
+// A start refused after PLAY is shown where the player pressed PLAY, in a
+// launcher window of its own, and the launcher shows it again when it opens
+// next, from the refusal record the refused run published.
+TEST_F(LauncherAsPlayer, ARefusalAfterPlayIsShownThenAndAtTheNextStart) {
+    fs::remove(dir_ / "bios/test.bin");  // the BIOS the profile names is gone
+    const GameRun refused = launch("wait:5;" + std::string(kPlay) + ";wait:10;" + dump_to("refused.txt") + ";" +
+                                   shot_to("refused.png") + ";wait:1;quit");
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_TRUE(has(refused.err, "tamarind: start refused (no_bios)")) << refused.err;
+    EXPECT_TRUE(has(refused.err, "[dbg] shot -> " + (dir_ / "refused.png").string() + " (640x400)"))
+        << "the shot is of the refusal's own window\n" << refused.err;
+    const std::string shown = dumped("refused.txt");
+    EXPECT_TRUE(has(shown, "Bundled BIOS Missing\n")) << shown;
+    EXPECT_TRUE(has(shown, "the bundled image is missing or does not match")) << shown;
+    EXPECT_TRUE(has(shown, "[ OK ]")) << shown;
+    const std::string record = Tamarind::test::refusal_json_of(refused.report);
+    EXPECT_TRUE(has(record, "\"kind\": \"no_bios\", \"title\": \"Bundled BIOS Missing\"")) << record;
+
+    const GameRun next = launch("wait:5;" + dump_to("next.txt") + ";wait:1;quit");
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
+    const std::string again = dumped("next.txt");
+    EXPECT_TRUE(has(again, "Bundled BIOS Missing\n")) << again;
+    EXPECT_TRUE(has(again, "The game did not start the last time.")) << again;
+    // Shown once: the run that showed it published no refusal of its own.
+    const GameRun after = launch("wait:5;" + dump_to("after.txt") + ";wait:1;quit");
+    EXPECT_FALSE(has(dumped("after.txt"), "The game did not start the last time.")) << dumped("after.txt");
 }
 
 }  // namespace
