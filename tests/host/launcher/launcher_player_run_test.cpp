@@ -244,4 +244,14 @@ TEST_F(LauncherAsPlayer, ARefusalAfterPlayIsShownThenAndAtTheNextStart) {
     EXPECT_FALSE(has(dumped("after.txt"), "The game did not start the last time.")) << dumped("after.txt");
 }
 
+// The test disc carries a serial but no region: the dashboard accepts it
+// with a warning instead of calling it verified beside a failed check.
+TEST_F(LauncherAsPlayer, ADiscWithAFailedCheckIsNotCalledVerified) {
+    const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("dashboard.txt");
+    EXPECT_TRUE(has(page, "Region | \xE2\x80\x94 |")) << page;
+    EXPECT_TRUE(has(page, "Disc verified (warnings)")) << page;
+}
+
 }  // namespace
