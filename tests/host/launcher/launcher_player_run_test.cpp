@@ -43,8 +43,11 @@ protected:
         // xvfb-run's server lets in only the holders of its cookie.
         if (const char* x = std::getenv("XAUTHORITY")) xauthority_ = x;
         Tamarind::test::install_test_game_folder(dir_.path());
-        // The launcher's artwork and theme, as the build puts them beside the program.
+        // The launcher's artwork and the mods that ship with the game, as the
+        // build puts them beside the program.
         fs::copy(fs::path(TAMARIND_BINARY_DIR) / "assets", dir_ / "assets", fs::copy_options::recursive);
+        fs::create_directories(dir_ / "mods");
+        fs::copy(fs::path(TAMARIND_BINARY_DIR) / "mods/bundled", dir_ / "mods/bundled", fs::copy_options::recursive);
     }
 
     // The program with the launcher, the script and the test disc named on
@@ -252,6 +255,16 @@ TEST_F(LauncherAsPlayer, ADiscWithAFailedCheckIsNotCalledVerified) {
     const std::string page = dumped("dashboard.txt");
     EXPECT_TRUE(has(page, "Region | \xE2\x80\x94 |")) << page;
     EXPECT_TRUE(has(page, "Disc verified (warnings)")) << page;
+}
+
+// The mods that ship with the game are beside it and on the Mods page.
+TEST_F(LauncherAsPlayer, TheModsThatShipWithTheGameAreListed) {
+    const GameRun r = launch("wait:5;view:mods;wait:3;" + dump_to("mods.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("mods.txt");
+    EXPECT_FALSE(has(page, "No mod features installed.")) << page;
+    for (const char* feature : {"Button layout", "Easier dive", "Throw power bar"})
+        EXPECT_TRUE(has(page, feature)) << feature << "\n" << page;
 }
 
 }  // namespace
