@@ -92,11 +92,17 @@ void set_expected_disc(const LauncherRun& run) {
 
 }  // namespace
 
+namespace {
+
+int window_scale_for_width(int w) { return w >= 1280 ? 4 : (w / 320 < 2 ? 1 : w / 320); }
+
+}  // namespace
+
 void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings& r) {
     const UserSettings& s = run.snapshot;
     const int w = s.window_width;
     r.window_size = w;
-    r.window_scale = w >= 1280 ? 4 : (w / 320 < 2 ? 1 : w / 320);
+    r.window_scale = window_scale_for_width(w);
     r.display_aspect = (s.aspect_width == 16 && s.aspect_height == 9) ? 1
                : (9 * s.aspect_width == 21 * s.aspect_height) ? 2
                                                                : 0;
@@ -144,7 +150,11 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
     s.has_player_name = true;
     s.player_name = r.player_name;
     s.has_window_width = true;
-    s.window_width = r.window_size;
+    // The launcher shows a window scale: a scale the player changed gives
+    // the width (320 per step); an unchanged one keeps the width it came from.
+    s.window_width = r.window_scale >= 1 && r.window_scale != window_scale_for_width(r.window_size)
+                         ? r.window_scale * 320
+                         : r.window_size;
     s.has_aspect_ratio = true;
     s.aspect_width = r.display_aspect == 1 ? 16 : r.display_aspect == 2 ? 21 : 4;
     s.aspect_height = r.display_aspect == 1 || r.display_aspect == 2 ? 9 : 3;

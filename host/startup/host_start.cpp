@@ -6,6 +6,7 @@
 #include "host/input/controller_map.h"
 #include "host/input/input_players.h"
 #include "host/menus/ingame_menu.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "host/startup/teardown.h"
@@ -118,6 +119,7 @@ int host_start(StartState& st, const char* argv0) {
     video.fullscreen = g_fullscreen;
     video.argv0 = argv0;
     video.opengl = g_video_renderer == 1;
+    video.window_width = g_video_win_w;  // the configured width; its height follows the aspect
     if (capture) {
         int w = 0, h = 0;
         psx_capture_size(&w, &h);

@@ -267,4 +267,25 @@ TEST_F(LauncherAsPlayer, TheModsThatShipWithTheGameAreListed) {
         EXPECT_TRUE(has(page, feature)) << feature << "\n" << page;
 }
 
+// The game window opens at the window scale the launcher shows, and at the
+// one the player chose there.
+TEST_F(LauncherAsPlayer, TheGameWindowOpensAtTheScaleTheLauncherShows) {
+    const std::string disc = Tamarind::test::native_boot_disc("hello").cue.string();
+    struct Case {
+        std::string choose;  // clicks on the scale's list, or none
+        const char* shown;
+        const char* size;
+    } cases[] = {{"", "Window scale { 4x }", "size 1280x960"},
+                 {"click:352,342;wait:3;click:262,444;wait:3;", "Window scale { 3x }", "size 960x720"}};
+    for (const Case& c : cases) {
+        const GameRun r = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabDisplay + ";wait:3;" +
+                                     c.choose + dump_to("display.txt") + ";wait:1;" + kPlay + ";wait:60;quit",
+                                 false, {"--disc", disc});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(has(dumped("display.txt"), c.shown)) << dumped("display.txt");
+        EXPECT_TRUE(has(r.out, c.size)) << r.out;
+        EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out;
+    }
+}
+
 }  // namespace

@@ -68,6 +68,25 @@ TEST(LauncherRecord, SettingsConversionsBothWays) {
     EXPECT_EQ(run.snapshot.pad_device[2], "none");
 }
 
+// The launcher shows the window width as a scale: the width comes back as
+// it went when the scale stayed, and as 320 per step when the player chose
+// another.
+TEST(LauncherRecord, TheWindowScaleTheLauncherShowsIsTheWidthTheGameGets) {
+    struct Case {
+        int width, chosen_scale, width_back;
+    } cases[] = {{1000, 0, 1000}, {1280, 0, 1280}, {2560, 0, 2560}, {1000, 2, 640}, {1280, 3, 960}, {600, 6, 1920}};
+    for (const Case& c : cases) {
+        LauncherRun run;
+        RecompLauncherCSettings r{};
+        run.snapshot.window_width = c.width;
+        launcher_settings_to_record(run, r);
+        if (c.chosen_scale) r.window_scale = c.chosen_scale;
+        launcher_settings_from_record(r, run);
+        EXPECT_EQ(run.snapshot.window_width, c.width_back) << c.width << " at scale " << c.chosen_scale;
+        EXPECT_TRUE(run.snapshot.has_window_width);
+    }
+}
+
 TEST(LauncherRecord, DeviceWordsAndSourceNumbers) {
     EXPECT_EQ(launcher_source_from_device(" Keyboard ", true, true), 1);
     EXPECT_EQ(launcher_device_from_source(1, "", true, true), "keyboard");
