@@ -416,7 +416,7 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     }
     launcher_backend_set_assets_directory(nullptr);
 
-    write_size_file(size_file, platform.logical_width, platform.logical_height);
+    if (!launcher_debug_resized()) write_size_file(size_file, platform.logical_width, platform.logical_height);
     const auto close = g_ops.close ? g_ops.close : launcher_platform_close;
     close(&platform);
     launcher_boot_timing_mark("rui:platform_closed");

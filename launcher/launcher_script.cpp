@@ -53,6 +53,7 @@ struct Script {
     // A click presses one step after its pointer arrived, as a hand does:
     // the interface sees the pointer over the control before the press.
     int press_button = 0;
+    bool resized = false;  // a "size:" command ran
 };
 Script s;
 LauncherScriptModelOps s_ops{};
@@ -208,6 +209,7 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
     if (starts(c, "size:")) {
         int w = 0, h = 0;
         if (std::sscanf(cmd + 5, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && p && p->window) {
+            s.resized = true;
             SDL_SetWindowSize(p->window, w, h);
             launcher_platform_refresh_metrics(p);
         }
@@ -357,6 +359,7 @@ void launcher_debug_init_script(const char* text) {
     s.wait = 0;
     s.pointer = false;
     s.press_button = 0;
+    s.resized = false;
     if (!text || !text[0]) return;
     std::snprintf(s.text, sizeof s.text, "%s", text);
     char* at = s.text;
@@ -381,6 +384,8 @@ int launcher_debug_pointer(float* x, float* y) {
     if (y) *y = s.pointer ? s.pointer_y : -FLT_MAX;
     return 1;
 }
+int launcher_debug_resized(void) { return s.resized ? 1 : 0; }
+
 int launcher_debug_command_count(void) { return s.count; }
 
 int launcher_debug_step(LauncherPlatform* platform, LauncherModel* model) {

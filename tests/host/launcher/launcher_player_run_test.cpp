@@ -288,4 +288,14 @@ TEST_F(LauncherAsPlayer, TheGameWindowOpensAtTheScaleTheLauncherShows) {
     }
 }
 
+// The launcher remembers the size the player leaves its window at, not one
+// the automation script set.
+TEST_F(LauncherAsPlayer, AScriptedWindowSizeIsNotRemembered) {
+    const std::string players = "# Launcher dimensions in logical UI units.\nlogical_width=1000\nlogical_height=800\n";
+    write_file(dir_ / "launcher-window.ini", players);
+    const GameRun r = launch("wait:3;size:900x700;wait:3;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(dir_ / "launcher-window.ini"), players);
+}
+
 }  // namespace
