@@ -104,10 +104,11 @@ TEST_F(LauncherAsPlayer, AnOptionChangedOnASettingsPageIsSavedAndShownNextTime) 
     EXPECT_TRUE(has(page, "Dithering { on }")) << page;
     EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "fmv_chroma_smoothing = true")) << read_file(dir_ / "settings.toml");
 
-    const GameRun second =
-        launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabDisplay + ";wait:3;" + dump_to("again.txt") + ";wait:1;quit");
+    const GameRun second = launch("wait:5;view:settings;wait:3;" + dump_to("general.txt") + ";wait:1;" +
+                                  kSettingsTabDisplay + ";wait:3;" + dump_to("again.txt") + ";wait:1;quit");
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_TRUE(has(dumped("again.txt"), "FMV chroma smoothing [x]")) << dumped("again.txt");
+    EXPECT_TRUE(has(dumped("general.txt"), "Audio buffer (milliseconds) { 180 }")) << dumped("general.txt");
 }
 
 // The saves page keeps its profiles in the memory-card folder: beside the
