@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,6 +58,23 @@ TEST_F(DrawTest, ElideLeftKeepsTheTailThatFits) {
     char tiny[4];
     EXPECT_EQ(elide_left(path, 10000.0f, tiny, sizeof tiny), 3u);
     EXPECT_STREQ(tiny, "/ho");
+    end();
+}
+
+// Row labels break at blanks only: Dear ImGui's own wrap breaks after a full
+// stop, which put "(0." and "05-10)" on two lines.
+TEST_F(DrawTest, LabelsWrapAtBlanksNeverInsideANumber) {
+    begin();
+    const char* label = "PS1 Mouse sensitivity (0.05-10)";
+    const float width = ImGui::CalcTextSize("PS1 Mouse sensitivity (0.").x + 1.0f;
+    const char* imgui_break = ImGui::GetFont()->CalcWordWrapPositionA(1.0f, label, label + std::strlen(label), width);
+    ASSERT_EQ(std::string(label, imgui_break), "PS1 Mouse sensitivity (0.") << "the fault this avoids";
+    EXPECT_EQ(wrap_at_blanks(label, width), (std::vector<std::string>{"PS1 Mouse sensitivity", "(0.05-10)"}));
+    EXPECT_EQ(wrap_at_blanks(label, 10000.0f), std::vector<std::string>{label});
+    EXPECT_EQ(wrap_at_blanks("Supercalifragilistic word", 5.0f),
+              (std::vector<std::string>{"Supercalifragilistic", "word"}))
+        << "a word wider than the room stays whole";
+    EXPECT_EQ(wrap_at_blanks("", 100.0f), std::vector<std::string>{""});
     end();
 }
 
