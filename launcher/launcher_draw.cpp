@@ -84,7 +84,9 @@ void begin_child_grow(const char* id, float width, float max_height, bool border
 void end_child_grow() {
     if (!g_grow_stack.empty()) {
         ImGuiWindow* w = ImGui::GetCurrentWindow();
-        grow_height(g_grow_stack.back()) = w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y;
+        // A child scrolled out of sight lays nothing out: it keeps the height
+        // it had, or the page under it would shrink and scroll back up.
+        if (!w->SkipItems) grow_height(g_grow_stack.back()) = w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y;
         g_grow_stack.pop_back();
     }
     ImGui::EndChild();

@@ -78,6 +78,34 @@ TEST_F(DrawTest, LabelsWrapAtBlanksNeverInsideANumber) {
     end();
 }
 
+// A page of growing children keeps its height while the wheel scrolls it:
+// a child scrolled out of sight kept no height, the page shrank and its
+// scroll jumped back up.
+TEST_F(DrawTest, GrowingChildrenKeepTheirHeightOutOfSight) {
+    float scroll_max = -1.0f;
+    const auto frame = [&](float scroll) {
+        begin();
+        ImGui::BeginChild("page", ImVec2(400, 200));
+        if (scroll >= 0.0f) ImGui::SetScrollY(scroll);
+        for (const char* id : {"a", "b", "c"}) {
+            begin_child_grow(id, 0.0f, 100000.0f, false);
+            ImGui::Dummy(ImVec2(300, 300));
+            end_child_grow();
+        }
+        scroll_max = ImGui::GetScrollMaxY();
+        ImGui::EndChild();
+        end();
+    };
+    for (int i = 0; i < 4; ++i) frame(-1.0f);
+    const float full = scroll_max;
+    EXPECT_GT(full, 600.0f);
+    frame(full);  // the first child is now out of sight above
+    for (int i = 0; i < 4; ++i) {
+        frame(-1.0f);
+        EXPECT_FLOAT_EQ(scroll_max, full) << "frame " << i;
+    }
+}
+
 TEST(DrawText, CaseFoldingHelpers) {
     struct Eq {
         const char *a, *b;
