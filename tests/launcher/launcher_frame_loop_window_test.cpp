@@ -326,6 +326,29 @@ TEST_F(FrameLoopWindow, TestMyControlsTurnsNavigationOffUntilTheTestEnds) {
     EXPECT_TRUE(nav_at_end);
 }
 
+// Without a script the pointer is where the window's motion events put it,
+// from the next frame on: the back end's reading lagged behind motion, so a
+// press landed in the frame the pointer reached a control, and the settings
+// tabs ignored such presses.
+TEST_F(FrameLoopWindow, ThePointerFollowsTheWindowsMotionEvents) {
+    ImVec2 seen(0, 0);
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform* p, int phase) {
+        if (phase == 0 && seen_.frames == 3) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = SDL_GetWindowID(p->window);
+            e.motion.x = 321;
+            e.motion.y = 123;
+            SDL_PushEvent(&e);
+        }
+        if (phase == 1 && seen_.frames == 5) seen = ImGui::GetIO().MousePos;
+        if (phase == 0 && seen_.frames == 6) push_quit();
+    };
+    EXPECT_EQ(run(""), 2);
+    EXPECT_FLOAT_EQ(seen.x, 321.0f);
+    EXPECT_FLOAT_EQ(seen.y, 123.0f);
+}
+
 // A cancellable commit that runs until it is cancelled.
 std::atomic<bool> g_worker_ended{false};
 std::atomic<bool> g_worker_running{false};
