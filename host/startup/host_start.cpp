@@ -117,6 +117,7 @@ int host_start(StartState& st, const char* argv0) {
     video.title = st.window_title;
     video.hidden = g_hidden_window != 0;
     video.fullscreen = g_fullscreen;
+    video.window_width = g_video_win_w;
     video.argv0 = argv0;
     video.opengl = g_video_renderer == 1;
     video.window_width = g_video_win_w;  // the configured width; its height follows the aspect
