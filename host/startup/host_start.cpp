@@ -120,7 +120,6 @@ int host_start(StartState& st, const char* argv0) {
     video.window_width = g_video_win_w;
     video.argv0 = argv0;
     video.opengl = g_video_renderer == 1;
-    video.window_width = g_video_win_w;  // the configured width; its height follows the aspect
     if (capture) {
         int w = 0, h = 0;
         psx_capture_size(&w, &h);
