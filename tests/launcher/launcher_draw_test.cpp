@@ -28,14 +28,6 @@ protected:
         g_th = nullptr;
         ImGuiFrame::TearDown();
     }
-    // Whether any vertex drawn this frame in the test window has the colour.
-    static bool drew_color(ImU32 c) {
-        const ImDrawData* d = ImGui::GetDrawData();
-        for (int l = 0; l < d->CmdListsCount; ++l)
-            for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
-                if (v.col == c) return true;
-        return false;
-    }
     static int vertex_count() { return ImGui::GetDrawData()->TotalVtxCount; }
     LauncherTheme theme_{};
 };

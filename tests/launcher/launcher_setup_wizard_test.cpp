@@ -67,13 +67,6 @@ TEST_F(SetupWizardText, ADisabledButtonLooksItAndExplainsAboveItself) {
         ImGui::Button("Quit", ImVec2(100, 34));
         end();
     };
-    const auto drew = [](ImU32 c) {
-        const ImDrawData* d = ImGui::GetDrawData();
-        for (int l = 0; l < d->CmdListsCount; ++l)
-            for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
-                if (v.col == c) return true;
-        return false;
-    };
     for (int i = 0; i < 3; ++i) frame(false);
     const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
     ASSERT_NE(tip, nullptr);
@@ -82,9 +75,9 @@ TEST_F(SetupWizardText, ADisabledButtonLooksItAndExplainsAboveItself) {
     EXPECT_GT(tip->Size.y, 0.0f);
     ImVec4 muted = theme_vec4(theme_.text_muted);
     muted.w *= ImGui::GetStyle().DisabledAlpha;
-    EXPECT_TRUE(drew(ImGui::ColorConvertFloat4ToU32(muted))) << "the caption in the muted colour";
+    EXPECT_TRUE(drew_color(ImGui::ColorConvertFloat4ToU32(muted))) << "the caption in the muted colour";
     frame(true);
-    EXPECT_FALSE(drew(ImGui::ColorConvertFloat4ToU32(muted)));
+    EXPECT_FALSE(drew_color(ImGui::ColorConvertFloat4ToU32(muted)));
     g_th = nullptr;
 }
 
