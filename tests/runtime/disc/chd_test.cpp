@@ -8,8 +8,8 @@
 
 #include "disc_fixture.h"
 #include "runtime/disc/cd_ecc.h"
-#include "runtime/disc/digest.h"
 #include "runtime/disc/disc_content.h"
+#include "support/bios_image.h"
 #include "runtime/disc/disc_identity.h"
 #include "runtime/disc/iso_reader.h"
 #include "support/peak_memory.h"
@@ -373,13 +373,7 @@ TEST_F(ChdTest, RandomCorruptionNeverCrashes) {
 
 namespace {
 
-std::string sha256_of(const std::vector<uint8_t>& bytes) {
-    uint8_t d[32];
-    psx_sha256_compute(bytes.data(), bytes.size(), d);
-    char hex[65];
-    psx_digest_hex(d, sizeof d, hex);
-    return hex;
-}
+using Tamarind::test::sha256_hex;
 
 // The content digest of an image: a plain image and a cue sheet are their
 // file's bytes (a track file chosen beside its sheet counts as the sheet);
@@ -393,12 +387,12 @@ TEST_F(ChdTest, ContentDigestIsTheFileOrTheDecodedSectors) {
         fs::path image;
         std::string digest;
     } cases[] = {
-        {disc_->iso, sha256_of(read_bytes(disc_->iso))},
-        {disc_->cue, sha256_of(read_bytes(disc_->cue))},
-        {disc_->data_bin, sha256_of(read_bytes(disc_->cue))},
-        {Chd("cdlz"), sha256_of(raw)},
-        {Chd("cdzl"), sha256_of(raw)},
-        {ZstdChd(false, false), sha256_of(raw)},
+        {disc_->iso, sha256_hex(read_bytes(disc_->iso))},
+        {disc_->cue, sha256_hex(read_bytes(disc_->cue))},
+        {disc_->data_bin, sha256_hex(read_bytes(disc_->cue))},
+        {Chd("cdlz"), sha256_hex(raw)},
+        {Chd("cdzl"), sha256_hex(raw)},
+        {ZstdChd(false, false), sha256_hex(raw)},
     };
     for (const auto& c : cases) {
         std::string digest, why;
