@@ -79,12 +79,14 @@ const GlPresentHooks kGlPresentHooks = [] {
     return h;
 }();
 
-// The OpenGL presenter on the window: 1 when it took over presenting. The
-// OpenGL table was chosen before the GPU reset; the context may have started
-// the render thread, whose table takes over.
+// The OpenGL presenter on the window: 1 when it took over presenting. Start-up
+// chose the OpenGL table before the GPU reset (a caller that did not gets it
+// now); the context may have started the render thread, whose table takes
+// over.
 int open_gl_presenter() {
     gl_renderer_set_present_hooks(&kGlPresentHooks);
-    if (gr_backend() != 1 || !gl_renderer_init_context(sdl_window)) return 0;
+    if (!gl_renderer_init_context(sdl_window)) return 0;
+    if (gr_backend() != 1) gr_set_backend(1);
     gr_refresh_backend();
     g_gl_active = 1;
     gl_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
