@@ -269,7 +269,8 @@ TEST_F(LauncherAsPlayer, TheModsThatShipWithTheGameAreListed) {
 }
 
 // The game window opens at the window scale the launcher shows, and at the
-// one the player chose there.
+// one the player chose there; the OpenGL pipeline draws at the internal
+// resolution the Display page shows.
 TEST_F(LauncherAsPlayer, TheGameWindowOpensAtTheScaleTheLauncherShows) {
     const std::string disc = Tamarind::test::native_boot_disc("hello").cue.string();
     struct Case {
@@ -286,6 +287,8 @@ TEST_F(LauncherAsPlayer, TheGameWindowOpensAtTheScaleTheLauncherShows) {
         EXPECT_TRUE(has(dumped("display.txt"), c.shown)) << dumped("display.txt");
         EXPECT_TRUE(has(r.out, c.size)) << r.out;
         EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out;
+        EXPECT_TRUE(has(dumped("display.txt"), "Internal resolution { 4x }")) << dumped("display.txt");
+        EXPECT_TRUE(has(r.out + r.err, "tamarind: GL GPU pipeline ready (internal scale 4x")) << r.out << r.err;
     }
 }
 
