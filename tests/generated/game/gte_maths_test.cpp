@@ -285,7 +285,8 @@ TEST_F(GteStartOnTheTranslatedKernel, TheHandlerPatchBeforeTheGuardedRangeHandsT
         EXPECT_TRUE(psx_kernel_patch_rewritten_at(0x27B4u));
         EXPECT_TRUE(psx_kernel_bless_dispatchable(0x2810u));
         for (uint32_t a = 0x500; a < 0x4BA0; ++a) {
-            if (a < 0x27AC || a >= 0x27E4) ASSERT_EQ(ram[a], kernel[a - 0x500]) << std::hex << a;
+            if (a >= 0x27AC && a < 0x27E4) continue;
+            ASSERT_EQ(ram[a], kernel[a - 0x500]) << std::hex << a;
         }
         // The next run starts from the kernel's own words.
         for (uint32_t a = 0x27AC; a < 0x27E4; a += 4) set_word(a, 0);
