@@ -37,12 +37,13 @@ std::string hex(uint32_t v) {
 class Rng {
 public:
     explicit Rng(uint64_t seed) : s_(seed) {}
-    uint32_t operator()() {
+    uint64_t next() {
         uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return static_cast<uint32_t>((z ^ (z >> 31)) >> 16);
+        return z ^ (z >> 31);
     }
+    uint32_t operator()() { return static_cast<uint32_t>(next() >> 16); }
 
 private:
     uint64_t s_;
@@ -60,20 +61,32 @@ constexpr int kCallsPerRoutine = static_cast<int>(sizeof kMixes / sizeof kMixes[
 
 class Words {
 public:
-    Words(uint32_t seed, int mix) : rng_(seed), mix_(kMixes[mix]) {}
+    Words(uint32_t seed, int mix) : rng_(seed) {
+        // What each of the eight draws of a word gives: 0 a pointer, 1 a
+        // small value, 2 zero, 3 anything.
+        const Mix& m = kMixes[mix];
+        for (uint32_t k = 0; k < 8; ++k)
+            kind_[k] = k < m.pointers ? 0 : k < m.pointers + m.smalls ? 1 : k < m.pointers + m.smalls + m.zeros ? 2 : 3;
+    }
     uint32_t operator()() {
-        const uint32_t k = rng_() & 7u;
-        if (k < mix_.pointers) return pointer();
-        if (k < mix_.pointers + mix_.smalls) return rng_() & 0xFu;
-        if (k < mix_.pointers + mix_.smalls + mix_.zeros) return 0;
-        return rng_();
+        const uint64_t z = rng_.next();
+        const uint32_t v = static_cast<uint32_t>(z >> 32);
+        const uint32_t at = static_cast<uint32_t>((uint64_t{v} * (kHeapHi - kHeapLo)) >> 32);
+        const uint32_t choices[4] = {0x80000000u | ((phys(kHeapLo) + at) & ~3u), v & 0xFu, 0, v};
+        return choices[kind_[z & 7u]];
     }
     uint32_t any() { return rng_(); }
-    uint32_t pointer() { return 0x80000000u | ((phys(kHeapLo) + rng_() % (kHeapHi - kHeapLo)) & ~3u); }
+    // n words of the mix at p.
+    void fill(uint8_t* p, uint32_t n) {
+        for (uint32_t i = 0; i < n; ++i, p += 4) {
+            const uint32_t v = (*this)();
+            std::memcpy(p, &v, 4);
+        }
+    }
 
 private:
     Rng rng_;
-    Mix mix_;
+    uint8_t kind_[8];
 };
 
 // The fixture of one kind of routine: the BIOS machine for the BIOS's
@@ -393,11 +406,8 @@ protected:
         quiet_gpu_dma();
     }
     void fill(Words& w) override {
-        for (uint32_t a = 0x100; a < phys(kFilledEnd); a += 4) set_word(a, w());
-        for (uint32_t a = 0; a < 0x80000u; a += 4) {
-            const uint32_t v = w();
-            std::memcpy(bios_rom + a, &v, 4);
-        }
+        w.fill(ram + 0x100, (phys(kFilledEnd) - 0x100) / 4);
+        w.fill(bios_rom, 0x80000u / 4);
         // The kernel's RAM and its copy in ROM agree, so its routines stay
         // translated.
         std::memcpy(bios_rom + kKernelRomOffset, ram + 0x500, 0x4BA0 - 0x500);
@@ -430,7 +440,7 @@ protected:
         quiet_gpu_dma();
     }
     void fill(Words& w) override {
-        for (uint32_t a = 0x100; a < phys(kFilledEnd); a += 4) set_word(a, w());
+        w.fill(ram + 0x100, (phys(kFilledEnd) - 0x100) / 4);
         install_vectors();
         place_code_words();
         register_text();
