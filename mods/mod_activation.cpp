@@ -274,10 +274,15 @@ void mod_runtime_on_vblank(void) {
 
 int mod_runtime_snapshot_package_active(const char* package) {
     if (!package || !plan_in_effect()) return 0;
-    // With a title netplay profile only the profile's own package keeps
-    // snapshots, so peers compare the same state.
-    if (const ModNetplayProfile* profile = mod_title_profile()) {
+    // While a title netplay profile's session runs only the profile's own
+    // plugin keeps snapshots, so peers compare the same state.
+    if (const ModNetplayProfile* profile = mod_title_profile(); profile && mod_title_profile_active()) {
         return !profile->simulation_plugin.empty() && profile->simulation_plugin == package ? 1 : 0;
+    }
+    // Snapshot entries are named by the plugin that owns them; a package id
+    // names all of its plugins.
+    for (const ModResolution::Plugin& p : state().plan.plugins) {
+        if (p.id == package) return 1;
     }
     for (const auto& p : state().plan.packages) {
         if (p && p->id == package) return 1;

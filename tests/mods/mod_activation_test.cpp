@@ -545,17 +545,28 @@ TEST_F(ModActivation, SnapshotQuestionNamesThePlansPackages) {
     EXPECT_EQ(mod_runtime_snapshot_package_active("p.two"), 0);
     s.initialized = true;
 
-    // A title netplay profile keeps only its own package's snapshots.
+    // Entries are named by their plugin's id.
+    s.plan.plugins = {plan_plugin("p.two.timer", "p.two", "f")};
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.two.timer"), 1);
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.one.timer"), 0);
+
+    // While a title netplay profile's session runs only its own plugin keeps
+    // snapshots; a registered profile outside its session changes nothing.
     static ModNetplayProfile profile;
+    static bool session = false;
     profile.simulation_plugin = "p.one";
     ModTitleProfileHooks hooks;
     hooks.profile = [] { return static_cast<const ModNetplayProfile*>(&profile); };
+    hooks.is_active = [] { return session ? 1 : 0; };
     mod_title_profile_install(hooks);
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.two"), 1) << "no profile session";
+    session = true;
     EXPECT_EQ(mod_runtime_snapshot_package_active("p.one"), 1);
     EXPECT_EQ(mod_runtime_snapshot_package_active("p.two"), 0) << "in the plan, but not the profile's";
-    EXPECT_EQ(mod_runtime_snapshot_package_active("p.three"), 0);
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.two.timer"), 0);
     profile.simulation_plugin.clear();
     EXPECT_EQ(mod_runtime_snapshot_package_active("p.one"), 0) << "a profile without an id keeps none";
+    session = false;
     mod_title_profile_uninstall();
 }
 
