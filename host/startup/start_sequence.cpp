@@ -6,6 +6,7 @@
 #include "config/build_identity.h"
 #include "config/game_config.h"
 #include "config/game_options.h"
+#include "config/player_settings.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -299,8 +300,13 @@ int mod_commit_step(StartState& st) {
 void command_line_overrides(StartState& st, const char* argv0) {
     if (st.cli.debug_port >= 0) st.debug_port = static_cast<uint16_t>(st.cli.debug_port & 0xFFFF);
     else if (st.game.debug_port_set) st.debug_port = st.game.debug_port;
-    if (st.cli.renderer != -1) st.renderer = st.cli.renderer;
-    if (st.cli.capture_requested) st.renderer = 1;
+    st.renderer = st.cli.renderer != -1 ? st.cli.renderer : g_video_renderer;
+    if (st.cli.capture_requested && st.renderer != 1) {
+        std::printf("tamarind: renderer = opengl for the capture (%s set aside)\n",
+                    st.renderer == 0 ? "software" : "vulkan");
+        st.renderer = 1;
+    }
+    g_video_renderer = st.renderer;
     if (st.cli.window_title_given) st.window_title = st.cli.window_title;
     if (st.cli.memcard_dir_given) st.memcard_dir = command_line_memcard_dir(st, argv0);
 }
@@ -424,6 +430,10 @@ int start_and_run(int argc, char** argv, StartState& st) {
                                    st.active_config_path, argv0);
     }
     game_mode_and_game_data(st, argv0);
+    // The launcher's option pages show the values this run would use and save
+    // to the settings file beside the program.
+    player_settings_configure(st.settings_path, player_settings_baseline(st.fast_boot, st.bios_hle, st.keep_bios_intro,
+                                                                         st.audio_buffer_ms, st.memcard_dir));
 
     if (int rc = launcher_step(st, argv0); rc >= 0) return rc;
     if (int rc = overlay_join_step(); rc >= 0) return rc;
@@ -475,6 +485,11 @@ void keep_for_exit_report(std::unique_ptr<CPUState>& cpu) {
 }  // namespace
 
 int tamarind_main(int argc, char** argv) {
+    // Before anything starts or writes a file.
+    if (command_line_help_requested(argc, argv)) {
+        command_line_print_help(stdout);
+        return 0;
+    }
     StartState st;
     const int status = start_and_run(argc, argv, st);
     end_of_process(st);

@@ -162,7 +162,7 @@ int psx_mod_set_native_vblank_rate(unsigned fps) {
     if (fps == 0) {
         g_frame_period_ms = g_guest_frame_period_ms = 0;
         g_video_vsync = 0;
-        // The launcher shows which mod keeps vsync off.
+        // The launcher marks the feature that turned vsync off.
         TamarindV4::mod_runtime_note_vsync_forced_off();
         std::printf("tamarind: mod selected uncapped native guest VBlank pacing\n");
         return 1;

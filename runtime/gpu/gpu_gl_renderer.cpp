@@ -5648,10 +5648,10 @@ void gl_renderer_set_dithering(int mode) {
     p_glUseProgram(static_cast<GLuint>(saved));
 }
 
-const GpuRenderBackend* gl_backend_get(void) {
-    if (!s_raster_ok) return nullptr;
-    return s_rth_on.load() ? &GL_RT_BACKEND : &GL_BACKEND;
-}
+// Always a table: before the context exists (and after a failed one) the
+// direct table draws through the software rasteriser, so start-up can choose
+// OpenGL before the first GPU reset.
+const GpuRenderBackend* gl_backend_get(void) { return s_rth_on.load() ? &GL_RT_BACKEND : &GL_BACKEND; }
 
 void gl_renderer_note_wide_triangle_recovery(int rescued) {
     if (rth_gate() && record(29, 0, {u32(rescued)})) return;

@@ -5,7 +5,9 @@
 #include "config/runtime_settings.h"
 #include "config/user_settings.h"
 #include "host/frame/present_cadence.h"
+#include "host/input/host_keymap.h"
 #include "host/startup/runtime_paths.h"
+#include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
@@ -15,11 +17,13 @@
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -66,6 +70,25 @@ TEST(LauncherRecord, SettingsConversionsBothWays) {
     EXPECT_EQ(run.snapshot.pad_device[1], " Pad2 ");  // already names a gamepad
     EXPECT_EQ(run.pad_number[1], 2);
     EXPECT_EQ(run.snapshot.pad_device[2], "none");
+}
+
+// The launcher shows the window width as a scale: the width comes back as
+// it went when the scale stayed, and as 320 per step when the player chose
+// another.
+TEST(LauncherRecord, TheWindowScaleTheLauncherShowsIsTheWidthTheGameGets) {
+    struct Case {
+        int width, chosen_scale, width_back;
+    } cases[] = {{1000, 0, 1000}, {1280, 0, 1280}, {2560, 0, 2560}, {1000, 2, 640}, {1280, 3, 960}, {600, 6, 1920}};
+    for (const Case& c : cases) {
+        LauncherRun run;
+        RecompLauncherCSettings r{};
+        run.snapshot.window_width = c.width;
+        launcher_settings_to_record(run, r);
+        if (c.chosen_scale) r.window_scale = c.chosen_scale;
+        launcher_settings_from_record(r, run);
+        EXPECT_EQ(run.snapshot.window_width, c.width_back) << c.width << " at scale " << c.chosen_scale;
+        EXPECT_TRUE(run.snapshot.has_window_width);
+    }
 }
 
 TEST(LauncherRecord, DeviceWordsAndSourceNumbers) {
@@ -166,6 +189,33 @@ TEST(RuckusLauncher, DescribesTheGamesSave) {
     EXPECT_EQ(describe(other), "(none)");
 }
 
+// A key of the default bindings never also works a host hotkey: Keypad +
+// was player 2's Select and turned the volume up at once.
+TEST(RuckusLauncher, DefaultBindingsLeaveTheHotkeysTheirKeys) {
+    ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+    host_keymap_reset();
+    host_keymap_load_text("");
+    std::istringstream lines(ruckus_default_keybinds());
+    int keys = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find(" = ");
+        if (line.empty() || line[0] == '#' || line[0] == '[' || eq == std::string::npos) continue;
+        std::istringstream names(line.substr(eq + 3));
+        for (std::string name; std::getline(names, name, ',');) {
+            name.erase(0, name.find_first_not_of(' '));
+            if (name == "None" || name.rfind("Mouse", 0) == 0) continue;
+            const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+            ASSERT_NE(key, SDLK_UNKNOWN) << name;
+            ++keys;
+            for (int action = 0; action < kHostKeyActionCount; ++action)
+                EXPECT_EQ(host_keymap_match(action, key, 0), 0) << line << " also works " << host_keymap_action_name(action);
+        }
+    }
+    EXPECT_GT(keys, 40);
+    host_keymap_reset();
+    SDL_Quit();
+}
+
 TEST(RuckusLauncher, SetUpWritesDefaultBindingsOnlyOnFirstUse) {
     TempDir dir;
     const std::string path = (dir / "keybinds.ini").string();
@@ -183,6 +233,29 @@ TEST(RuckusLauncher, SetUpWritesDefaultBindingsOnlyOnFirstUse) {
     psx_game_launcher_setup(&info);
     EXPECT_EQ(read_file(path), "");  // an existing file, even empty, stays
     psx_game_launcher_setup(nullptr);
+}
+
+// The keys the Controls page lists are the ones the hotkey map binds: Esc
+// and F11 only for a standalone game.
+TEST(RuckusLauncher, TheControlsPageNamesTheKeysOfItsPresentation) {
+    RecompLauncherCGameInfo info{};
+    const bool saved = g_standalone;
+    for (const bool standalone : {false, true}) {
+        g_standalone = standalone;
+        psx_game_launcher_setup(&info);
+        ASSERT_NE(info.simple_home, nullptr);
+        ASSERT_EQ(info.simple_home->help_count, 4);
+        const std::string menu = info.simple_home->help_lines[0], fullscreen = info.simple_home->help_lines[1];
+        if (standalone) {
+            EXPECT_EQ(fullscreen, "Fullscreen or window:  F11  or  Alt+Enter");
+            EXPECT_NE(menu.find(":  Esc  -"), std::string::npos) << menu;
+        } else {
+            EXPECT_EQ(fullscreen, "Fullscreen or window:  Alt+Enter  or  Ctrl+F");
+            EXPECT_EQ(menu, "Game menu (fullscreen, window size, volume):  Ctrl+L  or  F10");
+        }
+        EXPECT_EQ(std::string(info.simple_home->help_lines[2]), "Volume:  + and - on the number pad");
+    }
+    g_standalone = saved;
 }
 
 // ---- Callbacks ----

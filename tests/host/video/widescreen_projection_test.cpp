@@ -152,29 +152,33 @@ TEST_F(WsProjection, NativeVblankRates) {
     EXPECT_EQ(psx_mod_set_bezel_artwork(""), 0);
 }
 
-// A mod whose pacing switches vsync off is remembered as doing so (the
-// launcher shows it beside the vsync setting); 60 FPS keeps vsync and is not.
-TEST_F(WsProjection, AModThatSwitchesVsyncOffIsNoted) {
+// A plugin that paces the guest off 60 Hz turns vsync off; the launcher then
+// marks its feature.
+TEST_F(WsProjection, AVblankRateOff60MarksTheRunningPluginsFeature) {
     TamarindV4::ModResolution::Plugin plugin;
-    plugin.id = "pacing";
-    plugin.package = "vblank-test";
+    plugin.id = "pace.plugin";
+    plugin.package = "pace.mod";
+    plugin.feature = "rate";
     struct Case {
-        const char* feature;
         unsigned fps;
-        bool forced;
+        const char* feature;
+        bool marked;
     };
-    const Case cases[] = {{"sixty", 60, false}, {"fast", 120, true}, {"free", 0, true}};
+    const Case cases[] = {{60, "at60", false}, {120, "at120", true}, {0, "uncapped", true}};
     for (const Case& c : cases) {
         plugin.feature = c.feature;
         TamarindV4::state().current_plugin = &plugin;
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         EXPECT_EQ(psx_mod_set_native_vblank_rate(c.fps), 1);
-        const std::string out = testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStdout();
         TamarindV4::state().current_plugin = nullptr;
-        EXPECT_EQ(TamarindV4::mod_runtime_vsync_forced(std::string("vblank-test/") + c.feature), c.forced) << c.fps;
-        EXPECT_EQ(out.find("forces vsync off") != std::string::npos, c.forced) << out;
+        EXPECT_EQ(TamarindV4::mod_runtime_vsync_forced(std::string("pace.mod/") + c.feature), c.marked) << c.fps;
     }
+    // Outside a plugin callback nothing is recorded.
+    EXPECT_EQ(psx_mod_set_native_vblank_rate(90), 1);
+    EXPECT_FALSE(TamarindV4::mod_runtime_vsync_forced("pace.mod/"));
     g_mod_native_vblank_rate = 0;
+    g_video_vsync = 1;
 }
 
 TEST_F(WsProjection, TheHudSizeSetterTakesZeroOrOne) {

@@ -439,8 +439,8 @@ protected:
     void open(int scale = 1, const char* driver = "x11") {
         context_.emplace(driver);
         ASSERT_NE(context_->window(), nullptr) << context_->error();
-        gr_set_backend(1);  // not ready yet: software
-        ASSERT_EQ(gr_backend(), 0);
+        gr_set_backend(1);  // chosen before its context, as start-up does
+        ASSERT_EQ(gr_backend(), 1);
         SW_BACKEND.set_scale(1);
         const GpuRenderBackend* table = nullptr;
         ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
@@ -476,7 +476,8 @@ TEST_F(GlRenderer, InitUnderXAndOffscreenDrivers) {
         EXPECT_EQ(gl_renderer_ready(), 1);
         gl_renderer_shutdown();
         EXPECT_EQ(gl_renderer_ready(), 0);
-        EXPECT_EQ(gl_backend_get(), nullptr);
+        ASSERT_NE(gl_backend_get(), nullptr) << "the table outlives the context";
+        EXPECT_STREQ(gl_backend_get()->name, "opengl");
     }
 }
 
@@ -518,9 +519,16 @@ TEST_F(GlRenderer, MissingEntryPointFallsBackToSoftware) {
     EXPECT_NE(text.find("tamarind: GL pipeline init failed \xE2\x80\x94 falling back to software renderer"),
               std::string::npos)
         << text;
+    // Start-up chose the OpenGL table before the context failed; until it
+    // goes back to software that table draws through the software rasteriser.
     gr_set_backend(1);
-    EXPECT_EQ(gr_backend(), 0);
-    EXPECT_EQ(gr_current_backend(), &SW_BACKEND);
+    gpu_reset_state(1);
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+    const uint16_t beside = vram[20 * 1024 + 50];
+    send({0x02000000u | rgb(0, 255, 0), xy(32, 16), xy(16, 8)});
+    EXPECT_EQ(vram[20 * 1024 + 40], 0x03E0u);
+    EXPECT_EQ(vram[20 * 1024 + 50], beside);
+    reset_gpu();
 }
 
 // Without a window there is no context: the refusal is logged and the
@@ -531,7 +539,8 @@ TEST(GlRendererRules, NoWindowIsRefusedWithALogLine) {
     const std::string text = log.take();
     EXPECT_NE(text.find("tamarind: GL context creation failed (no window)"), std::string::npos) << text;
     EXPECT_EQ(gl_renderer_ready(), 0);
-    EXPECT_EQ(gl_backend_get(), nullptr);
+    ASSERT_NE(gl_backend_get(), nullptr) << "the table exists without a context";
+    EXPECT_STREQ(gl_backend_get()->name, "opengl");
     gl_renderer_shutdown();
 }
 
