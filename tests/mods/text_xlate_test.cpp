@@ -210,6 +210,7 @@ entry = [1, 2]
     table("c.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nfr = \"Last\"\n");
     table("d.toml", "this is not toml ===");
     table("e.txt", "[[entry]]\nsrc_hex = \"8341\"\nfr = \"no\"\n");
+    table("f.toml", "x = " + std::string(200000, '['));  // nests past any reader's stack
     ::testing::internal::CaptureStderr();
     load("fr");
     const std::string log = ::testing::internal::GetCapturedStderr();
