@@ -215,7 +215,7 @@ void read_vram_patch(const Table& t, LoadCounts& n) {
         return v ? static_cast<int>(*v) : fallback;
     };
     const int x = sint("x", -1), y = sint("y", -1), w = sint("w", 0), h = sint("h", 0);
-    if (x < 0 || y < 0 || w < 1 || h < 1 || x + w > 1024 || y + h > 512) return;
+    if (x < 0 || y < 0 || w < 1 || h < 1 || int64_t{x} + w > 1024 || int64_t{y} + h > 512) return;
     const std::string dst_hex = lang_text(t, "_hex");
     if (dst_hex.empty()) return;
     std::vector<uint16_t> src = hex_to_halfwords(*src_hex), dst = hex_to_halfwords(dst_hex);

@@ -201,6 +201,13 @@ w = 32
 h = 1
 fr_hex = "0000"
 [[vram_patch]]
+src_hex = "0000"
+x = 1000
+y = 0
+w = 2147483647
+h = 1
+fr_hex = "0000"
+[[vram_patch]]
 src_hex = "000000"
 x = 0
 y = 0
