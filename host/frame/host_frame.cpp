@@ -498,14 +498,17 @@ bool run_body(HostFrameResult* result) {
 void sdl_vblank_present_body(HostFrameResult* result) {
     HostFrameResult local;
     if (!result) result = &local;
+    // The exit step runs however the body is left, an exception passing
+    // through included, so the post-load probe sees every vblank.
     struct ExitStep {
+        bool reached = false;
         ~ExitStep() {
-            s_replay_terminal_boundary = 0;
             runtime_perf_frame_end();
+            post_load_probe_on_vblank(s_frame_load_turbo, reached ? 1 : 0);
+            s_replay_terminal_boundary = 0;
         }
     } exit_step;
-    const bool reached = run_body(result);
-    post_load_probe_on_vblank(s_frame_load_turbo, reached ? 1 : 0);
+    exit_step.reached = run_body(result);
 }
 
 void sdl_vblank_present() {

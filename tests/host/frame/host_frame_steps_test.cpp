@@ -4,17 +4,20 @@
 // reset game returns to 4:3), the automatic multitap, and the stack profile.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "config/runtime_settings.h"
 #include "debug/debug_server.h"
 #include "debug/host_frame_reports.h"
 #include "host/frame/host_frame.h"
+#include "host/frame/post_load_probe.h"
 #include "host/startup/start_flags.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "mods/mod_runtime.h"
 #include "runtime/core/machine_fixture.h"
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_internal.h"
 #include "runtime/interp/fntrace.h"
@@ -61,6 +64,27 @@ TEST_F(GameFrames, RunsTheModsFrameHooks) {
     sdl_vblank_present();
     EXPECT_EQ(g_mod_frame_calls, 2);
     mod_frame_hooks_clear_for_tests();
+}
+
+void throwing_mod_frame() { throw std::runtime_error("mod frame hook failed"); }
+
+// A frame left by an exception still ends with its exit step: the armed
+// post-load probe counts that vblank as one that did not reach the present.
+TEST_F(GameFrames, AFrameLeftByAnExceptionStillTicksThePostLoadProbe) {
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, "1");
+    post_load_probe_reset();
+    testing::internal::CaptureStderr();
+    post_load_probe_arm();
+    mod_frame_hooks_clear_for_tests();
+    mod_register_frame_hook(throwing_mod_frame);
+    EXPECT_THROW(sdl_vblank_present_body(nullptr), std::runtime_error);
+    mod_frame_hooks_clear_for_tests();
+    const std::string err = testing::internal::GetCapturedStderr();
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, nullptr);
+    EXPECT_EQ(post_load_probe_left(), 299);
+    EXPECT_NE(err.find("post_load_probe #1: "), std::string::npos) << err;
+    EXPECT_NE(err.find(" reached=0 "), std::string::npos) << err;
+    post_load_probe_reset();
 }
 
 TEST_F(GameFrames, TheStartValuesAreEngagedAndNativeWide) {
