@@ -53,6 +53,7 @@
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
+#include "state/self_check.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
@@ -382,15 +383,22 @@ bool run_body(HostFrameResult* result) {
         automatic_multitap();
         mod_controller_source_begin_frame();
         s_replay_terminal_boundary = 0;
-        if (g_headless) headless_pads(port1);
-        else sample_pad_into_sio(port1);
-        apply_input_override_port2(port2);
-        apply_input_override_seats();
-        env_pad_hold_apply();
+        // While the self-check re-runs its window the recorded input is the
+        // pads; live input (or a debug override) would make the re-run differ.
+        if (!psx_selfcheck_replay_input()) {
+            if (g_headless) headless_pads(port1);
+            else sample_pad_into_sio(port1);
+            apply_input_override_port2(port2);
+            apply_input_override_seats();
+            env_pad_hold_apply();
+        }
         // After the host's own pad writes, so that a recording starts with
         // the pads as this frame connects them; playback then writes port 1.
-        replay_host_frame_prepare(port1);
-        replay_host_frame_observe();
+        // A self-check owning input keeps the replay's frames out of its window.
+        if (!psx_selfcheck_input_locked()) {
+            replay_host_frame_prepare(port1);
+            replay_host_frame_observe();
+        }
         // More than two pads without a multitap cannot be recorded for a window.
         psx_selfcheck_finish_frame(g_offline_pad_count > 2 && !sio_get_multitap() ? 1 : 0);
     }

@@ -4,6 +4,7 @@
 // reset game returns to 4:3), the automatic multitap, and the stack profile.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,9 @@
 #include "runtime/gpu/gte/gte_internal.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/sio/sio_pads.h"
+#include "state/host_frame_state.h"
+#include "state/self_check.h"
+#include "state/state_hooks.h"
 
 namespace Tamarind::test {
 namespace {
@@ -177,6 +181,80 @@ TEST_F(GameFrames, HeadlessPadsFollowTheDebugServer) {
         EXPECT_EQ(static_cast<uint32_t>(sio_get_pad_buttons_slot(1)), c.port1) << (c.command ? c.command : "none");
     }
     debug_server_run_command(R"({"cmd":"clear_input"})");
+}
+
+// A machine for the self-check whose snapshot is nothing and whose recorded
+// pads are only counted: the window's phases follow the frames alone.
+int g_selfcheck_pads_applied = 0;
+uint64_t g_selfcheck_host_frame = 1000;
+SelfcheckMachine still_machine() {
+    SelfcheckMachine m{};
+    m.hle_scheduler = [] { return 1; };
+    m.idle_skip = [](int) { return 0; };
+    m.game_started = [] { return 1; };
+    m.display_24bit = [] { return 0; };
+    m.savestate_queued = [] { return 0; };
+    m.netplay = [] { return 0; };
+    m.overlay_freeze = [](int) {};
+    m.digests = [](const CPUState*, SelfcheckDigests* d) { *d = SelfcheckDigests{}; };
+    m.pick_pc = [](CPUState*, uint32_t hint) { return hint; };
+    m.save = [](CPUState*, uint32_t, uint32_t, uint8_t** data, size_t* size) {
+        *data = static_cast<uint8_t*>(std::malloc(4));
+        *size = 4;
+        return 1;
+    };
+    m.load = [](const uint8_t*, size_t, uint32_t, uint32_t, CPUState*) { return 1; };
+    m.cycles_since_vblank = [] { return 0u; };
+    m.host_frame = [] { return g_selfcheck_host_frame; };
+    m.cycle = [] { return uint64_t{0}; };
+    m.ambient = [](uint32_t, int, const char*) {};
+    m.after_load = [](CPUState*, uint32_t, uint64_t) {};
+    m.irq_context = [](const char*) {};
+    m.pad_apply = [](unsigned, const SelfcheckPad*) { ++g_selfcheck_pads_applied; };
+    m.snap_loaded = [] {};
+    m.resume = [](uint32_t) {};
+    return m;
+}
+
+// Once the self-check re-runs its window with the recorded input, the frame
+// writes no live or debug-server input into the pads; while it only records,
+// the frame's input is what it records.
+TEST_F(GameFrames, TheSelfChecksRecordedInputIsNotOverwrittenByLiveInput) {
+    const SelfcheckMachine m = still_machine();
+    psx_selfcheck_reset_for_test();
+    psx_selfcheck_set_machine(&m);
+    psx_switch_set(PSX_SW_RB_SELFCHECK, "1");
+    psx_switch_set(PSX_SW_RB_SELFCHECK_SPAN, "4");
+    psx_switch_set(PSX_SW_RB_SELFCHECK_PRIME, "0");
+    CPUState cpu{};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    psx_selfcheck_init(&cpu, 0, 0x80010000u);
+    debug_server_run_command(R"({"cmd":"set_input","buttons":"0xBFFF"})");
+    int recorded_frames = 0, replayed_frames = 0;
+    for (int i = 0; i < 1200 && replayed_frames < 3; ++i) {
+        const bool replaying = psx_selfcheck_replay_input() != 0;
+        sio_set_pad_state_slot(0, 0x1234);
+        sdl_vblank_present_body(nullptr);
+        if (replaying) {
+            EXPECT_EQ(static_cast<uint32_t>(sio_get_pad_buttons_slot(0)), 0x1234u) << "frame " << i;
+            ++replayed_frames;
+        } else if (psx_selfcheck_phase() == 3) {
+            EXPECT_EQ(static_cast<uint32_t>(sio_get_pad_buttons_slot(0)), 0xBFFFu) << "frame " << i;
+            ++recorded_frames;
+        }
+        psx_selfcheck_flush_load();
+        psx_selfcheck_poll(&cpu, 0x80010100u);
+        ++g_selfcheck_host_frame;
+    }
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    debug_server_run_command(R"({"cmd":"clear_input"})");
+    psx_selfcheck_reset_for_test();
+    for (PsxSwitchId id : {PSX_SW_RB_SELFCHECK, PSX_SW_RB_SELFCHECK_SPAN, PSX_SW_RB_SELFCHECK_PRIME})
+        psx_switch_set(id, nullptr);
+    EXPECT_GT(recorded_frames, 0);
+    EXPECT_EQ(replayed_frames, 3);
 }
 
 TEST_F(GameFrames, TwoPlayersKeepThePortsAsTheyAre) {
