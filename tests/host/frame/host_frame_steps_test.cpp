@@ -24,7 +24,9 @@
 #include "runtime/interp/fntrace.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
+#include "state/replay_session.h"
 #include "state/self_check.h"
+#include "state/session_services.h"
 #include "state/state_hooks.h"
 
 namespace Tamarind::test {
@@ -218,7 +220,8 @@ SelfcheckMachine still_machine() {
 
 // Once the self-check re-runs its window with the recorded input, the frame
 // writes no live or debug-server input into the pads; while it only records,
-// the frame's input is what it records.
+// the frame's input is what it records. The replay front end sits out every
+// frame the self-check owns.
 TEST_F(GameFrames, TheSelfChecksRecordedInputIsNotOverwrittenByLiveInput) {
     const SelfcheckMachine m = still_machine();
     psx_selfcheck_reset_for_test();
@@ -231,11 +234,16 @@ TEST_F(GameFrames, TheSelfChecksRecordedInputIsNotOverwrittenByLiveInput) {
     testing::internal::CaptureStderr();
     psx_selfcheck_init(&cpu, 0, 0x80010000u);
     debug_server_run_command(R"({"cmd":"set_input","buttons":"0xBFFF"})");
+    replay_frontend_reset();
     int recorded_frames = 0, replayed_frames = 0;
     for (int i = 0; i < 1200 && replayed_frames < 3; ++i) {
         const bool replaying = psx_selfcheck_replay_input() != 0;
+        const bool locked = psx_selfcheck_input_locked() != 0;
+        const int64_t replay_frame = replay_frontend_frame_signed();
         sio_set_pad_state_slot(0, 0x1234);
         sdl_vblank_present_body(nullptr);
+        // The replay front end counts only the frames the self-check does not own.
+        EXPECT_EQ(replay_frontend_frame_signed(), locked ? replay_frame : replay_frame + 1) << "frame " << i;
         if (replaying) {
             EXPECT_EQ(static_cast<uint32_t>(sio_get_pad_buttons_slot(0)), 0x1234u) << "frame " << i;
             ++replayed_frames;
@@ -251,6 +259,7 @@ TEST_F(GameFrames, TheSelfChecksRecordedInputIsNotOverwrittenByLiveInput) {
     testing::internal::GetCapturedStdout();
     debug_server_run_command(R"({"cmd":"clear_input"})");
     psx_selfcheck_reset_for_test();
+    replay_frontend_reset();
     for (PsxSwitchId id : {PSX_SW_RB_SELFCHECK, PSX_SW_RB_SELFCHECK_SPAN, PSX_SW_RB_SELFCHECK_PRIME})
         psx_switch_set(id, nullptr);
     EXPECT_GT(recorded_frames, 0);
