@@ -314,7 +314,6 @@ void host_frame_force_present_after_load() {
 void host_frame_restart_pacing() {
     present_session_reset();
     host_frame_restart_skips();
-    gpu_vblank_clear_deferred_present();
     g_audio_cycle_resync = 1;
     dynres_request_load_hold(2.0);
 }
@@ -330,4 +329,7 @@ void present_session_reset() {
     s_frame_pacer = 0;
     host_frame_turbo_session_reset();
     fps_telemetry_restart();
+    sdl_audio_fadein_left = 0;
+    // A present the vblank deferred belongs to the session that ended.
+    gpu_vblank_clear_deferred_present();
 }

@@ -11,14 +11,17 @@
 #include "config/runtime_settings.h"
 #include "debug/debug_server.h"
 #include "debug/host_frame_reports.h"
+#include "host/audio/psx_sdl_audio.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/post_load_probe.h"
+#include "host/menus/pause_stack.h"
 #include "host/startup/start_flags.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "mods/mod_runtime.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/core/switches.h"
+#include "runtime/gpu/gpu_vblank.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_internal.h"
 #include "runtime/interp/fntrace.h"
@@ -264,6 +267,33 @@ TEST_F(GameFrames, TheSelfChecksRecordedInputIsNotOverwrittenByLiveInput) {
         psx_switch_set(id, nullptr);
     EXPECT_GT(recorded_frames, 0);
     EXPECT_EQ(replayed_frames, 3);
+}
+
+// A session start and the end of a host pause both restart presentation:
+// a present the vblank deferred is dropped and the audio fade-in is cleared.
+TEST_F(GameFrames, ASessionStartAndLeavingAPauseDropTheDeferredPresentAndTheFadeIn) {
+    struct Case {
+        const char* name;
+        void (*restart)();
+    };
+    const Case cases[] = {
+        {"session start", [] { present_session_reset(); }},
+        {"pause left",
+         [] {
+             ASSERT_EQ(psx_host_pause_push("debug"), 1);
+             host_pause_set_pass_observer([](int) { psx_host_pause_pop(); });
+             host_pause_loop();
+             host_pause_set_pass_observer(nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        gpu_vblank_arm_deferred_present();
+        sdl_audio_fadein_left = 500;
+        c.restart();
+        EXPECT_EQ(gpu_vblank_present_pending(), 0) << c.name;
+        EXPECT_EQ(sdl_audio_fadein_left, 0) << c.name;
+    }
+    EXPECT_EQ(psx_host_pause_depth(), 0);
 }
 
 TEST_F(GameFrames, TwoPlayersKeepThePortsAsTheyAre) {
