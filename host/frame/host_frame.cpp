@@ -41,6 +41,7 @@
 #include "host/video/window.h"
 #include "mods/mod_runtime.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/core/switches.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_stereo.h"
@@ -166,6 +167,14 @@ void sample_input_again(int port1, int port2) {
     apply_input_override_seats();
     env_pad_hold_apply();
     latency_ring_restamp_input();
+}
+
+// PSX_RUMBLE_TRACE, present at all, runs the rumble even headless so that
+// its trace can be read; read once.
+int s_rumble_trace = -1;
+bool rumble_traced() {
+    if (s_rumble_trace < 0) s_rumble_trace = psx_switch(PSX_SW_RUMBLE_TRACE) ? 1 : 0;
+    return s_rumble_trace != 0;
 }
 
 // Answers the counter ticks waited.
@@ -402,7 +411,7 @@ bool run_body(HostFrameResult* result) {
         // More than two pads without a multitap cannot be recorded for a window.
         psx_selfcheck_finish_frame(g_offline_pad_count > 2 && !sio_get_multitap() ? 1 : 0);
     }
-    if (!g_headless) update_controller_rumble();
+    if (!g_headless || rumble_traced()) update_controller_rumble();
     latency_ring_frame_begin();
 
     const bool resimulating = psx_netplay_is_resimulating() || psx_selfcheck_resim_active();
@@ -656,5 +665,6 @@ void host_frame_reset() {
     g_offline_pad_count = 2;
     g_p1_claim_latched = g_p1_claimed_buttons = 0;
     g_offline_pad_count = 2;
+    s_rumble_trace = -1;
     present_session_reset();
 }

@@ -14,6 +14,7 @@
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/post_load_probe.h"
+#include "host/input/rumble.h"
 #include "host/menus/pause_stack.h"
 #include "host/startup/start_flags.h"
 #include "host/video/video_settings.h"
@@ -294,6 +295,26 @@ TEST_F(GameFrames, ASessionStartAndLeavingAPauseDropTheDeferredPresentAndTheFade
         EXPECT_EQ(sdl_audio_fadein_left, 0) << c.name;
     }
     EXPECT_EQ(psx_host_pause_depth(), 0);
+}
+
+// Without a window the rumble runs only when PSX_RUMBLE_TRACE is present
+// (whatever its value), so its trace can be read from a headless run.
+TEST_F(GameFrames, HeadlessRumbleRunsOnlyWithTheTraceSwitchPresent) {
+    const struct {
+        const char* trace;
+        uint32_t frames_run;
+    } cases[] = {{nullptr, 0}, {"1", 3}, {"0", 3}};
+    for (const auto& c : cases) {
+        psx_switch_set(PSX_SW_RUMBLE_TRACE, c.trace);
+        host_frame_reset();
+        rumble_reset();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) sdl_vblank_present();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_rumble_vblank, c.frames_run) << (c.trace ? c.trace : "unset");
+    }
+    psx_switch_set(PSX_SW_RUMBLE_TRACE, nullptr);
+    rumble_reset();
 }
 
 TEST_F(GameFrames, TwoPlayersKeepThePortsAsTheyAre) {
