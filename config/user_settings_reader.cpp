@@ -309,15 +309,9 @@ bool parse_file(const fs::path& path, toml::value& out, std::string& why) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) return false;
-    std::string content = std::move(bytes).str();
-    why = utf8_fault(content);
-    if (!why.empty()) return false;
-    why = fmt::format("arrays and tables nest deeper than {} levels", cfg::kMaxNesting);
-    if (!cfg::nesting_within(content, cfg::kMaxNesting)) return false;
-    std::istringstream text(std::move(content));
     try {
-        out = toml::parse(text, path.string());
-    } catch (const toml::syntax_error& e) {
+        out = cfg::parse_text(std::move(bytes).str(), path.string());
+    } catch (const std::runtime_error& e) {
         why = e.what();
         return false;
     }

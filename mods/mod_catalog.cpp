@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -227,11 +226,7 @@ bool ModPackageManager::load_state(std::string* error) {
         ModBytes bytes;
         std::string message;
         if (!mod_read_file(path, bytes, &message)) throw std::runtime_error(message);
-        const std::string text(bytes.begin(), bytes.end());
-        if (const std::string fault = utf8_fault(text); !fault.empty()) throw std::runtime_error(fault);
-        if (!cfg::nesting_within(text, cfg::kMaxNesting)) throw std::runtime_error("arrays and tables nest too deep");
-        std::istringstream stream(text);
-        const toml::value doc = toml::parse(stream, mod_path_text(path));
+        const toml::value doc = cfg::parse_text(std::string(bytes.begin(), bytes.end()), mod_path_text(path));
         const int64_t format = toml::find<int64_t>(doc, "format_version");
         if (format != 1 && format != 2) throw std::runtime_error("unsupported state format_version");
         if (const toml::value* quick = member(doc, "quick_mods")) {
