@@ -371,11 +371,17 @@ UserSettings load_user_settings(const fs::path& path, std::string* why) {
 }
 
 fs::path set_aside_broken_user_settings(const fs::path& path) {
-    fs::path bad = path;
-    bad += ".bad";
-    std::error_code ec;
-    fs::rename(path, bad, ec);  // replaces an older .bad in one step
-    return ec ? fs::path() : bad;
+    // Each broken file keeps its own copy: an older one may hold the only
+    // record of settings the player wants back.
+    for (int n = 1; n <= kMaxBadCopies; ++n) {
+        fs::path bad = path;
+        bad += n == 1 ? std::string(".bad") : ".bad." + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(bad, ec))) continue;
+        fs::rename(path, bad, ec);
+        return ec ? fs::path() : bad;
+    }
+    return {};
 }
 
 }  // namespace TamarindV4
