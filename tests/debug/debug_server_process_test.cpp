@@ -15,6 +15,8 @@
 
 #include "platform/process.h"
 #include "platform/socket.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -156,14 +158,13 @@ TEST(DebugServerProcess, PingAnswersWhileTheEmulationThreadIsBlocked) {
     ASSERT_TRUE(Tamarind::test::wait_until([&] { return fs::exists(dir.path() / "blocked"); }));
     // A request for the emulation thread waits; meanwhile another client's
     // ping is answered at once, and a silent client holds nobody up.
+    // The ping's answer comes while the emulation thread is still blocked
+    // (nothing releases it before), which is what shows the I/O thread
+    // gave it.
     SocketHandle silent = tcp_connect_loopback(host.port(), 10000);
     auto frame = std::async(std::launch::async, [&] { return request(host.port(), "{\"cmd\":\"frame\",\"id\":9}\n"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto t0 = Clock::now();
     const std::string pong = request(host.port(), "{\"cmd\":\"ping\",\"id\":1}\n");
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
     EXPECT_EQ(pong, "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n");
-    EXPECT_LT(waited, 2500);
     EXPECT_EQ(frame.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "frame must wait";
     // The silent client is sent away with an error once its read deadline
     // passes, while the emulation thread is still blocked.
@@ -175,7 +176,93 @@ TEST(DebugServerProcess, PingAnswersWhileTheEmulationThreadIsBlocked) {
     std::fclose(std::fopen((dir.path() / "release").string().c_str(), "w"));
     const std::string reply = frame.get();
     EXPECT_EQ(first_line(reply)["id"], 9) << reply;
+    EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");
     host.result();
+}
+
+// Requests that arrive together, while the emulation thread has not taken
+// the first yet, each run and each get their own answer, in whatever order
+// they are served.
+void expect_each_answered(uint16_t port, const std::vector<std::string>& lines) {
+    std::vector<std::future<std::string>> replies;
+    for (const std::string& line : lines) {
+        replies.push_back(std::async(std::launch::async, [port, line] { return request(port, line + "\n"); }));
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string reply = replies[i].get();
+        SCOPED_TRACE(lines[i]);
+        ASSERT_FALSE(reply.empty());
+        const json answer = first_line(reply);
+        EXPECT_EQ(answer["id"], json::parse(lines[i])["id"]) << reply;
+        EXPECT_EQ(answer["ok"], true) << reply;
+    }
+}
+
+std::vector<std::string> frame_requests(int first, int count) {
+    std::vector<std::string> lines;
+    for (int id = first; id < first + count; ++id) lines.push_back("{\"cmd\":\"frame\",\"id\":" + std::to_string(id) + "}");
+    return lines;
+}
+
+TEST(DebugServerProcess, RequestsThatArriveTogetherAreQueuedNotDropped) {
+    TempDir dir;
+    // While the emulation thread is stuck every request waits in the queue;
+    // once it polls again each runs in turn.
+    Host host(dir.path(), "block", 60000);
+    ASSERT_TRUE(host.wait_listening());
+    ASSERT_TRUE(Tamarind::test::wait_until([&] { return fs::exists(dir.path() / "blocked"); }));
+    std::vector<std::future<std::string>> waiting;
+    for (int id = 1; id <= 8; ++id) {
+        waiting.push_back(std::async(std::launch::async, [&host, id] {
+            return request(host.port(), "{\"cmd\":\"frame\",\"id\":" + std::to_string(id) + "}\n");
+        }));
+    }
+    std::fclose(std::fopen((dir.path() / "release").string().c_str(), "w"));
+    for (int id = 1; id <= 8; ++id) {
+        const std::string reply = waiting[size_t(id - 1)].get();
+        EXPECT_EQ(first_line(reply)["id"], id) << reply;
+    }
+    // And bursts of clients while it polls every millisecond.
+    for (int round = 0; round < 3; ++round) expect_each_answered(host.port(), frame_requests(100 * round + 10, 24));
+    EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    EXPECT_EQ(host.result().exit_code, 0);
+}
+
+// The game program with its debug server on, running a made disc: a burst of
+// clients beside a savestate save, each answered, and the save carried out.
+TEST(DebugServerProcess, TheGameAnswersEveryClientOfABurstAndCarriesOutTheSave) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const uint16_t port = tcp_free_loopback_port();
+    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
+    auto game = std::async(std::launch::async, [&] {
+        return Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", disc, "--debug-port",
+                                                             std::to_string(port)},
+                                                {"PSX_DEBUG_SERVER=1"});
+    });
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        SocketHandle s = tcp_connect_loopback(port, 1000);
+        if (s == kInvalidSocket) return false;
+        socket_close(s);
+        return true;
+    }));
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::string> lines = frame_requests(100 * round + 10, 15);
+        if (round == 0) lines.push_back("{\"cmd\":\"savestate\",\"id\":5,\"op\":\"save\",\"slot\":1}");
+        expect_each_answered(port, lines);
+    }
+    // The save runs at a frame boundary after its reply.
+    json status;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        status = first_line(request(port, "{\"cmd\":\"savestate_status\",\"id\":6}\n"));
+        return status.value("generation", 0) >= 1 && status.value("pending", 1) == 0;
+    })) << status.dump();
+    EXPECT_EQ(status["last_op"], "save") << status.dump();
+    EXPECT_EQ(status["last_slot"], 1) << status.dump();
+    EXPECT_EQ(status["last_ok"], 1) << status.dump();
+    EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    const Tamarind::test::GameRun r = game.get();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 TEST(DebugServerProcess, QuitRepliesThenExitsWithZeroAndReportNamesTheOrigin) {

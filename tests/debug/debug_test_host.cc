@@ -7,6 +7,7 @@
 //   serve  MS   run (poll every millisecond) for MS milliseconds, then exit 0
 //   block  MS   serve 300 ms, then stop polling (the emulation thread is
 //               stuck) until a "release" file appears or MS pass, then serve
+//               MS more (a "quit" request ends it sooner)
 //   segv / abort / exit   serve 300 ms, then crash or exit normally
 //   term         serve 300 ms, then send itself SIGTERM and wait for it
 //   wedge  MS   start the freeze heartbeat, then spin without frames for MS
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        serve_for(2000);
+        serve_for(ms);
     } else if (mode == "segv") {
         serve_for(300);
         crash_by_null_write();
