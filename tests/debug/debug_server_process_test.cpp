@@ -39,7 +39,7 @@ public:
         std::vector<std::string> e{"PATH=/usr/bin:/bin", "LC_ALL=C"};
         e.insert(e.end(), env.begin(), env.end());
         o.environment = e;
-        o.timeout = std::chrono::milliseconds(60000);
+        o.timeout = std::chrono::milliseconds(180000);  // beyond every bounded mode
         std::vector<std::string> argv{TAMARIND_DEBUG_TEST_HOST, std::to_string(port_), mode, std::to_string(ms)};
         run_ = std::async(std::launch::async, [argv, o] { return run_process(argv, o); });
     }
@@ -85,6 +85,14 @@ std::string request(uint16_t port, const std::string& bytes, int timeout_ms = 40
 }
 
 json first_line(const std::string& reply) { return json::parse(reply.substr(0, reply.find('\n'))); }
+
+// A JSON file another process writes; null while it is missing or not yet
+// whole.
+json parsed(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return json();
+    return json::parse(read_file(file), nullptr, false);
+}
 
 TEST(DebugServerProcess, PythonClientGetsPingFrameUnknownAndErrorReplies) {
     TempDir dir;
@@ -380,19 +388,21 @@ TEST(DebugServerProcess, FatalHaltKeepsTheServerAnsweringUntilQuit) {
     TempDir dir;
     Host host(dir.path(), "fatal", 0);
     ASSERT_TRUE(host.wait_listening());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // The halt has happened once its report and its dump are written.
+    auto halted = [&] {
+        const json report = parsed(dir / "psx_last_run_report.json");
+        if (!report.is_object() || report.value("reason", "") != "test fatal stop") return false;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) == 0 &&
+                parsed(e.path()).value("wedge_kind_name", "") == "fatal") {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(Tamarind::test::wait_until(halted));
     const json pong = first_line(request(host.port(), "ping\n"));
     EXPECT_EQ(pong["ok"], true);
-    const json report = json::parse(read_file(dir / "psx_last_run_report.json"));
-    EXPECT_EQ(report["reason"], "test fatal stop");
-    bool fatal_dump = false;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) == 0) {
-            const json dump = json::parse(read_file(e.path()));
-            fatal_dump = dump["wedge_kind_name"] == "fatal";
-        }
-    }
-    EXPECT_TRUE(fatal_dump);
     EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");
     ProcessResult r = host.result();
     EXPECT_EQ(r.exit_code, 0) << describe(r);
@@ -401,16 +411,33 @@ TEST(DebugServerProcess, FatalHaltKeepsTheServerAnsweringUntilQuit) {
 
 TEST(DebugServerProcess, WedgedLoopLeavesAFreezeDumpWithASymbolisedStack) {
     TempDir dir;
-    Host host(dir.path(), "wedge", 4500);
+    // Wedged until the test has seen what it waits for (a minute at most).
+    Host host(dir.path(), "wedge", 60000);
     ASSERT_TRUE(host.wait_listening());
-    // The heartbeat file is rewritten about ten times a second with a ring
-    // that grows by one record a tick.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const json first = json::parse(read_file(dir / "psx_freeze_heartbeat.json"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const json second = json::parse(read_file(dir / "psx_freeze_heartbeat.json"));
-    EXPECT_GE(second["ring"].size(), first["ring"].size() + 3);
+    // The heartbeat file is rewritten with a ring that grows by one record a
+    // tick.
+    const fs::path heartbeat = dir / "psx_freeze_heartbeat.json";
+    json first;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] { return (first = parsed(heartbeat)).contains("ring"); }));
+    json second;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        second = parsed(heartbeat);
+        return second.contains("ring") && second["ring"].size() >= first["ring"].size() + 3;
+    }));
     EXPECT_EQ(second["backend"], "psx-runtime");
+    // The frames slow down first, then stop: the hard freeze is dumped while
+    // the loop still spins.
+    auto dumped = [&](const char* kind) {
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("psx_freeze_dump_psx-runtime_", 0) == 0 && parsed(e.path()).value("wedge_kind_name", "") == kind) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(Tamarind::test::wait_until([&] { return dumped("hard_freeze"); }));
+    std::fclose(std::fopen((dir.path() / "release").string().c_str(), "w"));
     ProcessResult r = host.result();
     EXPECT_TRUE(r.succeeded()) << describe(r) << r.err;
     // The frames slow down first (one dump from the general slot), then stop

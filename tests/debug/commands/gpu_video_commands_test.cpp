@@ -511,19 +511,23 @@ TEST_F(GpuCommands, GpuStateShowsTheWidescreenRecord) {
 
 TEST_F(GpuCommands, Gp1DumpWalksItsRingByFrameAndDirection) {
     debug_command_families_init();
-    const json before = run_debug_command(R"({"cmd":"gp1_dump","count":1})");
+    // The ring lives for the process: this test's frames lie past whatever
+    // earlier tests (or an earlier run of this one) left in it.
+    const json before = run_debug_command(R"({"cmd":"gp1_dump","newest":1,"count":1})");
     ASSERT_EQ(before["ok"], true) << before.dump();
     const uint64_t base = before["total"];
+    const uint32_t f0 = before["entries"].empty() ? 1000u : before["entries"][0]["frame"].get<uint32_t>() + 1000u;
     for (uint32_t f = 0; f < 6; ++f) {
-        s_frame_count = 1000 + f;
+        s_frame_count = f0 + f;
         debug_server_trace_mmio_write(0x1F801814u, 0x08000000u | f, 4);
         debug_server_trace_mmio_write(0x1F801810u, 0xE1000000u, 4);  // GP0: not in this ring
     }
-    json r = run_debug_command(R"({"cmd":"gp1_dump","frame_lo":1002,"frame_hi":1004})");
+    json r = run_debug_command("{\"cmd\":\"gp1_dump\",\"frame_lo\":" + std::to_string(f0 + 2) +
+                               ",\"frame_hi\":" + std::to_string(f0 + 4) + "}");
     EXPECT_EQ(r["total"], base + 6);
     ASSERT_EQ(r["emitted"], 3);
     EXPECT_EQ(r["entries"][0]["val"], "0x08000002");
-    EXPECT_EQ(r["entries"][0]["frame"], 1002);
+    EXPECT_EQ(r["entries"][0]["frame"], f0 + 2);
     EXPECT_EQ(r["entries"][0]["seq"], base + 2);
     r = run_debug_command(R"({"cmd":"gp1_dump","newest":1,"count":2})");
     ASSERT_EQ(r["emitted"], 2);
