@@ -316,9 +316,10 @@ TEST_F(RenderTransaction, RequestsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(transaction_status(1), 2);
     g_gl.unavailable = 0;
     // The session's state comes before the renderer's reason.
-    static int rewind = 0, fast = 0;
+    static int rewind, fast;
     static const RenderTransactionSessionQueries queries = {[] { return rewind; }, nullptr, [] { return fast; }};
     render_transaction_set_session_queries(&queries);
+    rewind = 0;
     fast = 1;
     EXPECT_EQ(transaction_status(1), 5);
     rewind = 1;
