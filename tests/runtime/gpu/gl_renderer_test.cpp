@@ -403,8 +403,9 @@ protected:
         table = gl_backend_get();
         ASSERT_NE(table, nullptr);
         table->set_scale(scale);
-        if (scale != 1) {
-            // The scale is chosen at set-up: do it again with the request.
+        // The scale is chosen at set-up, from the last request (an earlier
+        // test's too): set up again unless it is the one asked for.
+        if (table->scale() != scale) {
             gl_renderer_shutdown();
             ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
         }
