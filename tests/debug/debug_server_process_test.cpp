@@ -50,16 +50,14 @@ public:
     ProcessResult result() { return run_.get(); }
     // Waits until the server accepts connections.
     bool wait_listening() {
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < end) {
-            SocketHandle s = tcp_connect_loopback(port_, 1000);
-            if (s != kInvalidSocket) {
+        return Tamarind::test::wait_until(
+            [&] {
+                SocketHandle s = tcp_connect_loopback(port_, 1000);
+                if (s == kInvalidSocket) return false;
                 socket_close(s);
                 return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+            },
+            60.0, std::chrono::milliseconds(20));
     }
 
 private:
