@@ -51,7 +51,7 @@ namespace cfg {
 // bytes of one line.
 inline constexpr int kMaxNesting = 64;
 inline constexpr size_t kMaxKeyBytes = 1024;
-inline constexpr size_t kMaxLineBytes = 32768;
+inline constexpr size_t kMaxLineBytes = 16384;
 
 // The document of a TOML text; shown names it in the library's messages.
 // Throws std::runtime_error with toml_fault's reason or the library's syntax

@@ -49,7 +49,7 @@ TEST(TomlPreCheck, BoundsSitJustPastWhatTheLibraryReads) {
         std::string fault;  // empty: accepted and parsed
     };
     const std::string deep = "line 1: tables, arrays and dotted keys nest deeper than 64 levels";
-    const std::string hex(32768 - 6, 'a');  // with x = "...", a line of 32768 bytes
+    const std::string hex(16384 - 6, 'a');  // with x = "...", a line of 16384 bytes
     const std::vector<Case> cases = {
         {"64 nested arrays", "a = " + repeated("[", 64) + repeated("]", 64), ""},
         {"65 nested arrays", "a = " + repeated("[", 65) + repeated("]", 65), deep},
@@ -72,12 +72,12 @@ TEST(TomlPreCheck, BoundsSitJustPastWhatTheLibraryReads) {
         {"a key of 1025 bytes", std::string(1025, 'k') + " = 1", "line 1: a key is longer than 1024 bytes"},
         {"a quoted key's quotes count", "'" + std::string(1023, 'k') + "' = 1",
          "line 1: a key is longer than 1024 bytes"},
-        {"a line of 32768 bytes", "x = \"" + hex + "\"\n", ""},
-        {"a line of 32769 bytes", "x = \"" + hex + "a\"\n", "line 1: the line is longer than 32768 bytes"},
+        {"a line of 16384 bytes", "x = \"" + hex + "\"\n", ""},
+        {"a line of 16385 bytes", "x = \"" + hex + "a\"\n", "line 1: the line is longer than 16384 bytes"},
         {"the last line without a line feed", "a = 1\nx = \"" + hex + "a\"",
-         "line 2: the line is longer than 32768 bytes"},
-        {"lines of a multi-line string count", "x = \"\"\"\n" + std::string(32769, 'a') + "\n\"\"\"",
-         "line 2: the line is longer than 32768 bytes"},
+         "line 2: the line is longer than 16384 bytes"},
+        {"lines of a multi-line string count", "x = \"\"\"\n" + std::string(16385, 'a') + "\n\"\"\"",
+         "line 2: the line is longer than 16384 bytes"},
         {"line feeds inside strings move the line count", "a = '''\n\n'''\nb = " + repeated("[", 65),
          "line 4: tables, arrays and dotted keys nest deeper than 64 levels"},
         {"carriage returns and tabs", "[a]\r\n\tb = [1,\r\n  2]\r\n", ""},

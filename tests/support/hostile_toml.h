@@ -37,7 +37,7 @@ inline std::vector<HostileToml> hostile_toml_files() {
         {"a quoted key of 2,000 bytes", first + "\"" + std::string(2000, 'k') + "\" = 1\n",
          "line 2: a key is longer than 1024 bytes"},
         {"a line of 100,000 values", first + "a = [" + repeated("1,", 100000) + "]\n",
-         "line 2: the line is longer than 32768 bytes"},
+         "line 2: the line is longer than 16384 bytes"},
         {"a byte that is not UTF-8", first + "a = 'caf\xE9'\n",
          "line 2: byte 0xE9 at column 9 is not UTF-8 (a TOML file must be UTF-8 text)"},
     };
