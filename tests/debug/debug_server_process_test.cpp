@@ -412,15 +412,25 @@ TEST(DebugServerProcess, WedgedLoopLeavesAFreezeDumpWithASymbolisedStack) {
     // Wedged until the test has seen what it waits for (a minute at most).
     Host host(dir.path(), "wedge", 60000);
     ASSERT_TRUE(host.wait_listening());
-    // The heartbeat file is rewritten with a ring that grows by one record a
-    // tick.
+    // The heartbeat file is rewritten with a ring that takes one record a
+    // tick (the oldest go once it is full): three records come after the
+    // newest one first seen.
     const fs::path heartbeat = dir / "psx_freeze_heartbeat.json";
     json first;
-    ASSERT_TRUE(Tamarind::test::wait_until([&] { return (first = parsed(heartbeat)).contains("ring"); }));
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        first = parsed(heartbeat);
+        return first.contains("ring") && !first["ring"].empty();
+    }));
+    const json newest = first["ring"].back()["wall"];
     json second;
     EXPECT_TRUE(Tamarind::test::wait_until([&] {
         second = parsed(heartbeat);
-        return second.contains("ring") && second["ring"].size() >= first["ring"].size() + 3;
+        if (!second.contains("ring")) return false;
+        const json& ring = second["ring"];
+        for (size_t i = 0; i < ring.size(); ++i) {
+            if (ring[i]["wall"] == newest) return ring.size() - 1 - i >= 3;
+        }
+        return false;
     }));
     EXPECT_EQ(second["backend"], "psx-runtime");
     // The frames slow down first, then stop: the hard freeze is dumped while
