@@ -84,12 +84,13 @@ std::string request(uint16_t port, const std::string& bytes, int timeout_ms = 40
 
 json first_line(const std::string& reply) { return json::parse(reply.substr(0, reply.find('\n'))); }
 
-// A JSON file another process writes; null while it is missing or not yet
-// whole.
+// A JSON file another process writes; an empty object while it is missing
+// or not yet whole.
 json parsed(const fs::path& file) {
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return json();
-    return json::parse(read_file(file), nullptr, false);
+    if (!fs::is_regular_file(file, ec)) return json::object();
+    json j = json::parse(read_file(file), nullptr, false);
+    return j.is_object() ? j : json::object();
 }
 
 TEST(DebugServerProcess, PythonClientGetsPingFrameUnknownAndErrorReplies) {
