@@ -511,12 +511,13 @@ TEST_F(GpuCommands, GpuStateShowsTheWidescreenRecord) {
 
 TEST_F(GpuCommands, Gp1DumpWalksItsRingByFrameAndDirection) {
     debug_command_families_init();
-    // The ring lives for the process: this test's frames lie past whatever
-    // earlier tests (or an earlier run of this one) left in it.
-    const json before = run_debug_command(R"({"cmd":"gp1_dump","newest":1,"count":1})");
+    // The ring lives for the process: this test's frames are numbered from
+    // how many entries it has taken so far, so that no earlier test (or an
+    // earlier run of this one) left entries with the same frames.
+    const json before = run_debug_command(R"({"cmd":"gp1_dump","count":1})");
     ASSERT_EQ(before["ok"], true) << before.dump();
     const uint64_t base = before["total"];
-    const uint32_t f0 = before["entries"].empty() ? 1000u : before["entries"][0]["frame"].get<uint32_t>() + 1000u;
+    const uint32_t f0 = 1000000u + static_cast<uint32_t>(base) * 8u;
     for (uint32_t f = 0; f < 6; ++f) {
         s_frame_count = f0 + f;
         debug_server_trace_mmio_write(0x1F801814u, 0x08000000u | f, 4);
