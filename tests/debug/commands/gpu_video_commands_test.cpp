@@ -511,6 +511,7 @@ TEST_F(GpuCommands, GpuStateShowsTheWidescreenRecord) {
 
 TEST_F(GpuCommands, Gp1DumpWalksItsRingByFrameAndDirection) {
     debug_command_families_init();
+    g_capture_freeze_frame = 0;  // an earlier test may have frozen the traces at some frame
     // The ring lives for the process: this test's frames are numbered from
     // how many entries it has taken so far, so that no earlier test (or an
     // earlier run of this one) left entries with the same frames.
