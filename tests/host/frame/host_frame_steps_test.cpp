@@ -14,6 +14,7 @@
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/post_load_probe.h"
+#include "host/input/pad_input.h"
 #include "host/input/rumble.h"
 #include "host/menus/pause_stack.h"
 #include "host/startup/start_flags.h"
@@ -285,6 +286,8 @@ TEST_F(GameFrames, ASessionStartAndLeavingAPauseDropTheDeferredPresentAndTheFade
              host_pause_set_pass_observer([](int) { psx_host_pause_pop(); });
              host_pause_loop();
              host_pause_set_pass_observer(nullptr);
+             // Leaving the pause armed the input guard; later frames must see live pads.
+             g_savestate_input_guard_min_until = g_savestate_input_guard_max_until = 0;
          }},
     };
     for (const Case& c : cases) {
