@@ -286,6 +286,7 @@ extern "C" {
     X(REPLAY_FAST, "PSX_REPLAY_FAST", "off", "exactly \"1\": replays play fast-forwarded (as --replay-fast)")  \
     X(REPLAY_RECORD_AT, "PSX_REPLAY_RECORD_AT", "none", "decimal front-end frame an anchored recording starts at") \
     X(REPLAY_RECORD_FRAMES, "PSX_REPLAY_RECORD_FRAMES", "0", "decimal frames after which a recording stops (0: no limit)") \
+    X(INPUT_ROUTE_FILE, "PSX_INPUT_ROUTE_FILE", "none", "file whose SHA-256 tells states resumed on the same input route") \
     /* mods and text translation */                                                                           \
     X(LANG, "PSX_LANG", "the game's language", "language of text translation; fixed for the whole run")       \
     X(WS_FORCE_2D, "PSX_WS_FORCE_2D", "off", "\"1...\": widescreen treats every frame as gameplay")                \
