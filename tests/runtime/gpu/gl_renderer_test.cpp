@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "debug/debug_reply.h"
 #include "debug/frame_trace.h"
 #include "gpu_test_support.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_render_pass.h"
@@ -1087,6 +1090,99 @@ TEST_F(GlRenderer, DeferredPeekIsFilledByTheRenderThread) {
     gl_renderer_render_thread_stop();
 }
 
+// Asked for, the render thread times its frames: each one from its first
+// record to the frame boundary, on the CPU and (where the GL has timer
+// queries) on the GPU; a frame in which the renderer was taken back is
+// dropped, as the context left the thread inside it.
+TEST_F(GlRenderer, RenderThreadFramesAreTimedWhenAskedFor) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    GlRenderThreadCosts before{}, c{};
+    gl_renderer_render_thread_costs(&before);
+    auto frame = [] {
+        send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
+        gl_renderer_render_thread_frame_boundary();
+    };
+    for (int i = 0; i < 4; ++i) frame();
+    gl_renderer_render_thread_sync("test");
+    gl_renderer_render_thread_frame_boundary();
+    gl_renderer_render_thread_costs(&c);
+    EXPECT_EQ(c.frames_measured, before.frames_measured) << "not asked for: nothing measured";
+
+    EXPECT_EQ(gl_renderer_render_thread_measure(1), 0);
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        frame();
+        gl_renderer_render_thread_costs(&c);
+        return c.frames_measured >= before.frames_measured + 3;
+    }));
+    EXPECT_GE(c.render_ns, c.cpu_ns);
+    EXPECT_GE(c.render_ns, c.gpu_ns);
+    EXPECT_LE(c.gpu_frames, c.frames_measured);
+
+    // Taken back in the middle of a frame: that frame is dropped.
+    send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
+    gl_renderer_render_thread_sync("test");
+    gl_renderer_render_thread_frame_boundary();
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        gl_renderer_render_thread_costs(&c);
+        return c.frames_dropped > before.frames_dropped;
+    }));
+    EXPECT_EQ(gl_renderer_render_thread_measure(0), 1);
+    gl_renderer_render_thread_stop();
+}
+
+// A triangle's depths count only when all three lie in front of the eye:
+// the triangle log shows the depth flag of each triangle drawn.
+TEST_F(GlRenderer, DepthsNeedAllThreeVerticesInFront) {
+    Tamarind::test::TempDir dir;
+    const std::string log = (dir / "tri.log").string();
+    psx_switch_set(PSX_SW_PGXP_TRI_LOG, log.c_str());
+    Tamarind::test::write_file(log + ".on", "");
+    open(1);
+    const GpuRenderBackend* t = gl_backend_get();
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        float z0, z1, z2;
+    } const cases[] = {{100, 200, 300}, {100, 0, 300}, {-1, 200, 300}, {100, 200, 300}};
+    for (const Case& c : cases) {
+        t->set_precise_triangle(1, 10 << 16, 10 << 16, 60 << 16, 10 << 16, 10 << 16, 60 << 16);
+        t->set_depth_triangle(1, c.z0, c.z1, c.z2);
+        t->draw_flat_triangle(10, 10, 60, 10, 10, 60, 0x7FFF);
+    }
+    std::filesystem::remove(log + ".on");
+    t->draw_flat_triangle(10, 10, 60, 10, 10, 60, 0x7FFF);  // closes the log
+    std::vector<int> flags;
+    std::istringstream lines(Tamarind::test::read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        char what = 0;
+        int mode = 0, blend = 0, valid = -1;
+        if (std::sscanf(line.c_str(), "%c %d %d %d", &what, &mode, &blend, &valid) == 4 && what == 'G') {
+            flags.push_back(valid);
+        }
+    }
+    EXPECT_EQ(flags, (std::vector<int>{1, 0, 0, 1}));
+}
+
+// With the CPU copy the authority, the raw texture is refreshed from it;
+// PSX_GL_PBO_UPLOAD sends those words through a pixel buffer, with the
+// same words in the end.
+TEST_F(GlRenderer, RawUploadsMayGoThroughAPixelBuffer) {
+    for (const char* pbo : {"0", "1"}) {
+        SCOPED_TRACE(pbo);
+        psx_switch_set(PSX_SW_GL_PBO_UPLOAD, pbo);
+        open(1);
+        gl_renderer_set_hd_texture_mode(1);
+        for (int x = 0; x < 40; ++x) set_px(600 + x, 200 + x % 3, static_cast<uint16_t>(0x1000 + x));
+        std::vector<uint16_t> got(40 * 3, 0);
+        ASSERT_EQ(gl_renderer_fbo_peek(600, 200, 40, 3, got.data()), 1);
+        for (int x = 0; x < 40; ++x) EXPECT_EQ(got[(x % 3) * 40 + x], 0x1000 + x) << x;
+        EXPECT_EQ(gl::raw_upload_buffer() != 0, pbo[0] == '1');
+        gl_renderer_set_hd_texture_mode(0);
+        // The switch is read again by the next context.
+        context_.reset();
+    }
+}
+
 // Precise triangles with depths: the near limit decides which are depth-
 // tested; a depth-tested far triangle drawn later stays behind a near one.
 TEST_F(GlRenderer, PrecisionDepthHidesFartherTriangles) {
@@ -1546,6 +1642,7 @@ TEST_F(GlRenderer, WindowsMergeOrStandApartByBudget) {
     psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
     psx_switch_set(PSX_SW_GL_VRAM_BUDGET_MB, "6");
     open(2);
+    gl_renderer_set_accurate_blending(0);  // clear colours read back as k/31
     int out = 0, window = 0;
     gl_renderer_scale_info(nullptr, &out, nullptr, &window);
     ASSERT_EQ(window, 1);
@@ -1674,6 +1771,21 @@ TEST_F(GlRenderer, WideTailOutsideWindowModeKeepsTheOrder) {
     }
 }
 
+// A dump of a wide surface holds everything drawn so far, the untextured
+// batch still open included.
+TEST_F(GlRenderer, WideDumpTakesTheOpenUntexturedBatch) {
+    open(2);
+    ASSERT_TRUE(wide_target_at_zero());
+    send({cmd(0x20, 0, 255, 0), xy(200, 10), xy(300, 10), xy(200, 100)});
+    std::vector<uint32_t> wide(1408u * 1024u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 1408);
+    EXPECT_EQ(wide[static_cast<size_t>(20 * 2) * 1408 + (32 + 210) * 2] & 0xFFFFFFu, 0x00F800u);
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
 // Bloom-source classification: additive and 3D drawing mark stencil bit 1,
 // opaque 2D drawing and fills clear it, and the colour passes are untouched.
 TEST_F(GlRenderer, BloomSourcesAreMarkedInStencilBitOne) {
@@ -1728,6 +1840,7 @@ TEST_F(GlRenderer, BloomSourcesAreMarkedInStencilBitOne) {
 // from the target itself it copies nothing. Direct and on the render thread.
 TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
     open(2);
+    gl_renderer_set_accurate_blending(0);  // colours read back as k/31
     for (const bool threaded : {false, true}) {
         if (threaded) {
             ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
