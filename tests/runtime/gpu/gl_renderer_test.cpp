@@ -956,6 +956,21 @@ TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
     gl_renderer_set_cpu_auth_dual(0);
 }
 
+// Texture feedback: a page the GPU has just drawn into is packed into the
+// raw texture before the next textured primitive samples it, at any scale.
+TEST_F(GlRenderer, APageDrawnOnTheGpuIsSampledByTheNextPrimitive) {
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        open(scale);
+        send({cmd(0x60, 0, 248, 0), xy(640, 0), xy(16, 16)});  // green into the page at x 640
+        send({0xE1000000u | 10u | (2u << 7), 0x65000000u, xy(100, 100), 0u, xy(16, 16)});  // 15-bit, raw
+        send({0xC0000000u, xy(105, 105), xy(1, 1)});
+        EXPECT_EQ(gpu_read_gpuread() & 0xFFFF, 0x3E0u);
+        context_.reset();
+        reset_gpu();
+    }
+}
+
 TEST_F(GlRenderer, TexturedBatchBreaksWhenFull) {
     open(1);
     load_test_textures();
