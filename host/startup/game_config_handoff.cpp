@@ -36,6 +36,7 @@
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_ws_clamps.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/sio/sio_pads.h"
 #include "runtime/validity/dirty_ram.h"
@@ -107,6 +108,15 @@ void netplay_disc_expectations(const TamarindV4::GameConfig& c) {
     g_netplay_disc_fps = c.netplay_required_disc_fps;
     g_netplay_local_viewport = netplay_local_viewport_code(c.netplay_local_viewport);
     g_netplay_local_viewport_aspect = netplay_local_viewport_aspect_code(c.netplay_local_viewport_aspect);
+    // The split-screen view's widening: the projection renderer widens the
+    // guest's viewport at its width sites, the other presents it native-wide;
+    // the state gate tells when the split view is in use.
+    const std::vector<uint32_t>& sites = c.netplay_local_viewport_width_sites;
+    gpu_ws_set_local_viewport_width_sites(sites.data(), int(sites.size()));
+    g_netplay_local_viewport_projection = c.netplay_local_viewport_renderer == "projection" ? 1 : 0;
+    gpu_ws_set_local_viewport_native_wide(!g_netplay_local_viewport_projection && g_netplay_local_viewport == 1);
+    const std::vector<uint32_t>& values = c.netplay_local_viewport_state_values;
+    gpu_ws_set_local_viewport_state_gate(c.netplay_local_viewport_state_addr, values.data(), int(values.size()));
 }
 
 void disc_set(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {

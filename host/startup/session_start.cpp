@@ -16,11 +16,15 @@
 #include "host/input/pad_input.h"
 #include "host/video/video_settings.h"
 #include "mods/mod_activation.h"
+#include "mods/mod_netplay_plans.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/render_transaction.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws_clamps.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/texture_banks.h"
 #include "runtime/sio/memcard.h"
@@ -57,7 +61,18 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     g_mod_texfilter = -1;
     g_video_texfilter_from_env = 0;
     gr_set_texture_filter(g_video_texfilter);
+    // Widescreen state of mods: the adaptive view, the scene predicates,
+    // native-wide projection correction, the adaptive backdrop preload and
+    // the draw-distance clamp are the next plugins' to set.
     g_ws_adaptive_view = 0;
+    g_ws_adaptive_max_num = 16;
+    g_ws_adaptive_max_den = 9;
+    psx_mod_set_world_scene_predicate(nullptr);
+    gpu_ws_set_native_scene_predicate(nullptr);
+    psx_mod_set_retained_scene_predicate(nullptr);
+    psx_mod_set_native_wide_projection_correction(0);
+    gpu_ws_set_adaptive_backdrop_preload(0);
+    psx_mod_set_draw_distance_clamp(0);
     psx_pgxp_session_reset();
     psx_host_enh_reset();
     render_pass_reset_session();
@@ -88,7 +103,9 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     psx_mod_set_texture_bank_batching(0);
     mod_texture_banks_begin_session(0);
     // Immediate patches follow the session kind: a match admits only the
-    // stock choice of every selector.
+    // stock choice of every selector; a match whose view is the mods' own
+    // local one widens that view alone.
+    gpu_ws_set_local_view_only(netplay_enabled && TamarindV4::mod_runtime_netplay_view_active() ? 1 : 0);
     psx_mod_immediate_begin_session(netplay_enabled ? 1 : 0);
     // The selected mods' plugins take effect; a refused activation or a
     // savestate scope that cannot be trusted stops the start.

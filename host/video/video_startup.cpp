@@ -6,6 +6,7 @@
 #include "host/startup/start_steps.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "host/video/window.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
@@ -193,7 +194,8 @@ void summaries(bool culling, bool title_mod) {
         g_ws_engaged = 0;
         std::printf("tamarind: widescreen %d:%d (%s%s%s; engages at game entry)\n", g_video_aspect_num,
                     g_video_aspect_den,
-                    g_ws_native_wide ? "native-wide, present 1:1" : "GTE X-squash + stretched present", "", "");
+                    g_ws_native_wide ? "native-wide, present 1:1" : "GTE X-squash + stretched present",
+                    g_ws_anchor_addr ? " + sprite tags" : "", g_ws_hud_sprt ? " + HUD squash" : "");
     }
     gpu_set_screen_kind(uint32_t(std::max(g_video_screen, 0)));
     if (const int ir = effective_internal_resolution(); ir != 0) {

@@ -13,6 +13,9 @@
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/dynamic/mod_code.h"
+#include "runtime/gpu/gpu_ws_clamps.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/savestate_slots.h"
 
@@ -81,6 +84,30 @@ TEST_F(SessionStart, ModStateIsClearedAndTheModsControllerModesReachTheStart) {
     EXPECT_EQ(target, 120) << "with audio sync off the target is the player's buffer length";
     const int unchanged[5] = {1, 1, 2, 1, 1};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(modes[i], unchanged[i]) << i;
+}
+
+// What an earlier session's mods left of widescreen is gone: no scene
+// predicate, no projection correction, no adaptive backdrop preload, no
+// draw-distance clamp.
+int always() { return 1; }
+TEST_F(SessionStart, WidescreenStateOfModsStartsOff) {
+    const PsxDrawDistanceClamp site{0x80010000u, 0x00000000u, 2, 100};
+    psx_draw_distance_set_clamp_sites(&site, 1);
+    ASSERT_EQ(psx_mod_set_draw_distance_clamp(1), 1);
+    gpu_ws_set_native_scene_predicate(always);
+    psx_mod_set_world_scene_predicate(always);
+    psx_mod_set_retained_scene_predicate(always);
+    psx_mod_set_native_wide_projection_correction(1);
+    gpu_ws_set_adaptive_backdrop_preload(1);
+    ASSERT_TRUE(session_start_hook(false, 120, nullptr, nullptr));
+    EXPECT_EQ(psx_mod_draw_distance_clamp_enabled(), 0);
+    EXPECT_EQ(g_psx_draw_distance_clamp_live, 0u);
+    EXPECT_EQ(gpu_ws_world_scene_predicate(), nullptr);
+    EXPECT_EQ(gpu_ws_retained_scene_predicate(), nullptr);
+    EXPECT_EQ(gpu_ws_native_wide_projection_correction(nullptr), 0);
+    EXPECT_NE(g_ws_bd_margin, -2) << "the adaptive preload is off";
+    EXPECT_EQ(gpu_ws_local_view_only(), 0);
+    psx_draw_distance_set_clamp_sites(nullptr, 0);
 }
 
 TEST_F(SessionStart, AMatchAdmitsOnlyTheStockImmediateChoices) {
