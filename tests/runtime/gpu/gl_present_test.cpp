@@ -757,6 +757,7 @@ protected:
         gl_renderer_shutdown();
         ASSERT_EQ(gl_renderer_init_context(window_), 1);
         gr_set_backend(1);
+        gl_renderer_set_accurate_blending(0);  // surface colours read back as k/31
         gpu_write_gp1(0x03000000u);  // display on
         gpu_write_gp1(0x08000001u);  // 320 wide
         gpu_write_gp1(0x05000000u);  // from (0, 0)

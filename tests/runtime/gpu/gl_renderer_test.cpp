@@ -1147,35 +1147,33 @@ TEST_F(GlRenderer, RenderThreadFramesAreTimedWhenAskedFor) {
 }
 
 // A triangle's depths count only when all three lie in front of the eye:
-// the triangle log shows the depth flag of each triangle drawn.
+// with bloom classification on, an opaque triangle with valid depths is 3D
+// and marks stencil bit 1 where it lies, one without them is 2D and clears it.
 TEST_F(GlRenderer, DepthsNeedAllThreeVerticesInFront) {
-    Tamarind::test::TempDir dir;
-    const std::string log = (dir / "tri.log").string();
-    psx_switch_set(PSX_SW_PGXP_TRI_LOG, log.c_str());
-    Tamarind::test::write_file(log + ".on", "");
     open(1);
+    gl_renderer_set_bloom_classification(1);
     const GpuRenderBackend* t = gl_backend_get();
     ASSERT_NE(t, nullptr);
+    auto bloom = [](int x, int y) {
+        uint8_t b = 0;
+        EXPECT_EQ(gl_renderer_read_stencil(x, y, 1, 1, &b), 1);
+        return (b >> 1) & 1;
+    };
     struct Case {
         float z0, z1, z2;
-    } const cases[] = {{100, 200, 300}, {100, 0, 300}, {-1, 200, 300}, {100, 200, 300}};
+        int marked;
+    } const cases[] = {{100, 200, 300, 1}, {100, 0, 300, 0}, {-1, 200, 300, 0}, {100, 200, 300, 1}};
     for (const Case& c : cases) {
-        t->set_precise_triangle(1, 10 << 16, 10 << 16, 60 << 16, 10 << 16, 10 << 16, 60 << 16);
+        SCOPED_TRACE(std::to_string(c.z0) + " " + std::to_string(c.z1) + " " + std::to_string(c.z2));
+        send({0xE1000000u | 1u << 5, cmd(0x62, 80, 80, 80), xy(0, 300), xy(64, 64)});  // additive: marks first
+        ASSERT_EQ(bloom(20, 310), 1);
+        t->set_semi_transparency(0, 0);  // the triangle is opaque
+        t->set_precise_triangle(1, 0, 300 << 16, 60 << 16, 300 << 16, 0, 360 << 16);
         t->set_depth_triangle(1, c.z0, c.z1, c.z2);
-        t->draw_flat_triangle(10, 10, 60, 10, 10, 60, 0x7FFF);
+        t->draw_flat_triangle(0, 300, 60, 300, 0, 360, 0x7FFF);
+        EXPECT_EQ(bloom(10, 310), c.marked);
     }
-    std::filesystem::remove(log + ".on");
-    t->draw_flat_triangle(10, 10, 60, 10, 10, 60, 0x7FFF);  // closes the log
-    std::vector<int> flags;
-    std::istringstream lines(Tamarind::test::read_file(log));
-    for (std::string line; std::getline(lines, line);) {
-        char what = 0;
-        int mode = 0, blend = 0, valid = -1;
-        if (std::sscanf(line.c_str(), "%c %d %d %d", &what, &mode, &blend, &valid) == 4 && what == 'G') {
-            flags.push_back(valid);
-        }
-    }
-    EXPECT_EQ(flags, (std::vector<int>{1, 0, 0, 1}));
+    gl_renderer_set_bloom_classification(0);
 }
 
 // With the CPU copy the authority, the raw texture is refreshed from it;
