@@ -44,4 +44,23 @@ int psx_mod_reload_hd_texture_pack(void);
 int psx_mod_display_width(void);
 int psx_mod_display_height(void);
 int32_t psx_mod_widescreen_x_margin(void);
+// Widescreen's mod interface: each forwards to the widescreen operation of
+// the same purpose with its own arguments (none of the built-in mods calls
+// them). The HUD size takes 0 or 1 (proportional) and refuses larger ones;
+// the near clip has no effect.
+int psx_mod_widescreen_view_x_margin(void);
+int psx_mod_set_widescreen_view_anchor(int enable, uint32_t anchor);
+void psx_mod_tag_hud_primitive(int packet, int anchor);
+void psx_mod_anchor_hud_primitive(int packet, int anchor);
+void psx_mod_anchor_hud_primitive_projected(int packet, int anchor);
+int psx_mod_set_gte_sxy_tracking(int enable);
+int psx_mod_gte_sxy_recent(uint32_t x, uint32_t y);
+void psx_mod_tag_screen_mask_quad(int packet);
+void psx_mod_tag_reveal_edge_quad(int packet, uint32_t edges);
+void psx_mod_tag_radial_screen_mask_quad(int packet, float value);
+void psx_mod_tag_world_primitive(int packet, int flag);
+void psx_mod_tag_feedback_rect(int packet);
+void psx_mod_set_adaptive_backdrop_preload(int enable);
+int psx_mod_set_widescreen_hud_size(uint32_t size);
+void psx_mod_set_native_wide_near_clip(void);
 }
