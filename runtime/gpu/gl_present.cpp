@@ -1554,6 +1554,13 @@ void gl_renderer_frame_gen_configure(double, double) {}
 void gl_renderer_set_interpolation(int, double, int, double) {}
 void gl_renderer_set_interpolation_suspended(int) {}
 int gl_renderer_interpolation_owns_cadence(void) { return 0; }
+// The replacement-movie state as the debug server shows it, taken with the
+// render thread's work so far done.
+int gl_renderer_fmv_hd_debug_json(char* buf, size_t size) {
+    present_take("fmv_hd_debug_json");
+    return gpu_fmv_hd_debug_json(buf, size);
+}
+
 void gl_renderer_set_interpolation_blend(void) {}
 void gl_renderer_set_interpolation_source(int) {}
 int gl_renderer_frame_generation(void) { return 0; }

@@ -49,6 +49,9 @@ void gl_renderer_frame_gen_counts(uint64_t* generated, uint64_t* real);
 /* The frame-generation members (no braces) when buf holds them; their
  * length, 0 otherwise. */
 int gl_renderer_frame_gen_json(char* buf, int size);
+/* The replacement-movie debug fragment (no braces), after taking the
+ * render thread; the characters written. */
+int gl_renderer_fmv_hd_debug_json(char* buf, size_t size);
 void gl_renderer_set_interpolation(int mode, double host_hz, int fps, double source_hz);
 void gl_renderer_set_interpolation_suspended(int suspended);
 int gl_renderer_interpolation_owns_cadence(void);

@@ -1074,6 +1074,22 @@ TEST_F(GlRenderer, RenderThreadDrawsWhatTheDirectPathDraws) {
     EXPECT_EQ(gl_renderer_render_thread_active(), 0);
 }
 
+// The replacement-movie fragment is read with the render thread's work
+// done: it takes the renderer under its own name first.
+TEST_F(GlRenderer, MovieReplacementDiagnosticsTakeTheRenderer) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    char fragment[512] = "";
+    EXPECT_GT(gl_renderer_fmv_hd_debug_json(fragment, sizeof fragment), 0);
+    EXPECT_EQ(std::string(fragment).rfind("\"init\":", 0), 0u) << fragment;
+    RtAcquireEvent events[64];
+    const int n = rt_acquire_events(events, 64);
+    bool taken = false;
+    for (int k = 0; k < n; ++k) taken = taken || std::string(events[k].label) == "fmv_hd_debug_json";
+    EXPECT_TRUE(taken);
+    gl_renderer_render_thread_stop();
+}
+
 TEST_F(GlRenderer, OversizeUploadIsDrawnAfterTakingTheRendererBack) {
     open(1);
     gl_renderer_set_render_ring_bytes(1u << 20);
