@@ -1051,6 +1051,16 @@ TEST(GlRendererRules, ProjectedTrianglesClipAtTheNearPlane) {
     EXPECT_EQ(out[1][0], 60.0);
 }
 
+// Whether one of the recent acquires of the render thread had this label.
+bool renderer_taken_as(const char* label) {
+    RtAcquireEvent events[64];
+    const int n = rt_acquire_events(events, 64);
+    for (int k = 0; k < n; ++k) {
+        if (std::string(events[k].label) == label) return true;
+    }
+    return false;
+}
+
 TEST_F(GlRenderer, RenderThreadDrawsWhatTheDirectPathDraws) {
     open(1);
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
@@ -1065,11 +1075,7 @@ TEST_F(GlRenderer, RenderThreadDrawsWhatTheDirectPathDraws) {
         gl_renderer_sync_cpu();
         expect_matches_oracle(c, oracle);
     }
-    RtAcquireEvent events[64];
-    const int n = rt_acquire_events(events, 64);
-    bool synced = false;
-    for (int k = 0; k < n; ++k) synced = synced || std::string(events[k].label) == "sync_cpu";
-    EXPECT_TRUE(synced);
+    EXPECT_TRUE(renderer_taken_as("sync_cpu"));
     gl_renderer_render_thread_stop();
     EXPECT_EQ(gl_renderer_render_thread_active(), 0);
 }
@@ -1082,11 +1088,7 @@ TEST_F(GlRenderer, MovieReplacementDiagnosticsTakeTheRenderer) {
     char fragment[512] = "";
     EXPECT_GT(gl_renderer_fmv_hd_debug_json(fragment, sizeof fragment), 0);
     EXPECT_EQ(std::string(fragment).rfind("\"init\":", 0), 0u) << fragment;
-    RtAcquireEvent events[64];
-    const int n = rt_acquire_events(events, 64);
-    bool taken = false;
-    for (int k = 0; k < n; ++k) taken = taken || std::string(events[k].label) == "fmv_hd_debug_json";
-    EXPECT_TRUE(taken);
+    EXPECT_TRUE(renderer_taken_as("fmv_hd_debug_json"));
     gl_renderer_render_thread_stop();
 }
 
