@@ -6,6 +6,7 @@
 #include "host/input/controller_map.h"
 #include "host/input/input_players.h"
 #include "host/menus/ingame_menu.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "host/startup/teardown.h"
@@ -116,6 +117,7 @@ int host_start(StartState& st, const char* argv0) {
     video.title = st.window_title;
     video.hidden = g_hidden_window != 0;
     video.fullscreen = g_fullscreen;
+    video.window_width = g_video_win_w;
     video.argv0 = argv0;
     video.opengl = g_video_renderer == 1;
     if (capture) {

@@ -38,6 +38,8 @@
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_services.h"
+#include "mods/mod_startup.h"
+#include "state/netplay_services.h"
 #include "psx_cycles.h"
 #include "runtime/bios/bios_module.h"
 #include "runtime/boot/boot_services.h"
@@ -446,6 +448,8 @@ int start_and_run(int argc, char** argv, StartState& st) {
 void end_of_process(StartState& st) {
     if (st.returned_to_lobby) {
         teardown_game_session_keep_lobby();
+        TamarindV4::mod_runtime_end_netplay();
+        psx_lobby_disconnect();
         SDL_Quit();
     } else {
         shutdown_runtime();

@@ -84,7 +84,7 @@ void scale_to_backend(bool netplay) {
         g_video_scale = ceiling;
     }
     const int configured = g_video_scale;
-    const bool gl_dual = netplay && s_netplay_gl_present;
+    const bool gl_dual = netplay && s_netplay_gl_present && gl_renderer_cpu_auth_dual();
     if (!netplay || gl_dual) {
         gr_set_scale(configured);
         if (gl_dual && configured > 1) {
@@ -115,6 +115,7 @@ void arm_precision(bool netplay, bool* culling, bool* title_mod) {
     in.position_fallback = uint32_t(g_runtime_settings.video_pgxp_position_fallback);
     in.position_fallback_set = uint32_t(g_runtime_settings.video_pgxp_position_fallback_set);
     in.preserve_projection = uint32_t(g_runtime_settings.video_pgxp_preserve_projection);
+    in.mod_only = uint32_t(g_runtime_settings.video_pgxp_mod_only);
     in.netplay = netplay ? 1u : 0u;
     in.player_geometry_set = uint32_t(g_runtime_settings.player_geometry_set);
     in.player_texture_set = uint32_t(g_runtime_settings.player_texture_set);
