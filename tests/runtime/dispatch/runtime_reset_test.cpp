@@ -24,6 +24,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
 
@@ -128,6 +129,10 @@ TEST_F(RuntimeReset, PutsEveryRuntimeGlobalBack) {
     gpu_ws_set_local_viewport_native_wide(1);
     gpu_ws_set_cull_guard_pixels(20);
     gpu_ws_set_cull_screen_x_sites(sites, 1);
+    // The software renderer's wide surfaces, drawn into through a view.
+    sw_wide_configure(480, 48);
+    sw_wide_set_view(1, 4, 2, 2);
+    sw_wide_set_target(320);
 
     psx_runtime_reset_all();
     const auto after = snapshot(syms);
