@@ -43,11 +43,11 @@ int psx_mod_reload_hd_texture_pack(void);
 
 int psx_mod_display_width(void);
 int psx_mod_display_height(void);
+
+// Widescreen and HUD: each passes its arguments to the widescreen layer and
+// answers what it answers. Packets are named by the guest address of their
+// header word.
 int32_t psx_mod_widescreen_x_margin(void);
-// Widescreen's mod interface: each forwards to the widescreen operation of
-// the same purpose with its own arguments (none of the built-in mods calls
-// them). The HUD size takes 0 or 1 (proportional) and refuses larger ones;
-// the near clip has no effect.
 int psx_mod_widescreen_view_x_margin(void);
 int psx_mod_set_widescreen_view_anchor(int enable, uint32_t anchor);
 void psx_mod_tag_hud_primitive(int packet, int anchor);
@@ -61,6 +61,8 @@ void psx_mod_tag_radial_screen_mask_quad(int packet, float value);
 void psx_mod_tag_world_primitive(int packet, int flag);
 void psx_mod_tag_feedback_rect(int packet);
 void psx_mod_set_adaptive_backdrop_preload(int enable);
+// The HUD size takes 0 or 1 (proportional) and refuses larger ones; the
+// near clip has no effect.
 int psx_mod_set_widescreen_hud_size(uint32_t size);
 void psx_mod_set_native_wide_near_clip(void);
 }

@@ -52,17 +52,17 @@ void mod_runtime_set_session_plan_fp(const std::string& fp) {
 const std::string& mod_runtime_session_plan_fp() { return session_plan_fp(); }
 
 
-fs::path prepare_imports_folder() {
-    // The per-user cache folder: XDG_CACHE_HOME when it is an absolute path
-    // (the XDG rule ignores relative ones), else ~/.cache.
+fs::path mod_user_cache_folder() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && *cache && fs::u8path(cache).is_absolute()) return fs::u8path(cache);
     const char* home = std::getenv("HOME");
-    fs::path base;
-    if (cache && *cache && fs::u8path(cache).is_absolute()) {
-        base = fs::u8path(cache);
-    } else if (home && *home) {
-        base = fs::u8path(home) / ".cache";
-    } else {
+    if (home && *home) return fs::u8path(home) / ".cache";
+    return {};
+}
+
+fs::path prepare_imports_folder() {
+    fs::path base = mod_user_cache_folder();
+    if (base.empty()) {
         std::error_code ec;
         base = fs::temp_directory_path(ec);
     }
@@ -76,9 +76,14 @@ bool prepare_resources(const fs::path& disc, std::string* error, bool measure, M
         scope.mark_ok();
         return true;
     }
+    ModPackageManager& manager = catalog ? *catalog : s.manager;
     if (measure && !disc.empty() && (disc != s.measured_disc_path || s.measured_disc_sha256.empty())) {
-        std::string digest;
-        if (!measured_disc_digest(disc, digest, &s.last_error)) {
+        std::string digest, why;
+        const bool measured = measured_disc_digest(disc, digest, &why);
+        // Only a plan that matches discs by digest needs one; any other
+        // plays on a disc that cannot be measured.
+        if (!measured && manager.selection_names_disc_digest()) {
+            s.last_error = why;
             if (error) *error = s.last_error;
             return false;
         }
@@ -86,7 +91,6 @@ bool prepare_resources(const fs::path& disc, std::string* error, bool measure, M
         s.measured_disc_sha256 = digest;
     }
     const ModProgress progress = active_prepare_progress ? *active_prepare_progress : ModProgress();
-    ModPackageManager& manager = catalog ? *catalog : s.manager;
     const bool ok = manager.prepare_resources(s.game_id, disc, prepare_imports_folder(), &s.last_error, false, progress);
     if (ok) scope.mark_ok();
     else if (error) *error = s.last_error;

@@ -68,6 +68,14 @@ int begin_capture() {
 
 }  // namespace
 
+int host_start_display_check() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    if (host_video_shows_windows()) return -1;
+    std::fprintf(stderr, "SDL_Init failed: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+    return video_refusal("The video system could not be started, so the game cannot start.\n\nSDL_Init: no display "
+                         "was found to show the window on (DISPLAY and WAYLAND_DISPLAY are not set).");
+}
+
 int host_start_deadzone(int configured, int fallback) { return configured < 0 ? fallback : std::min(configured, 32767); }
 
 int host_start(StartState& st, const char* argv0) {
@@ -108,6 +116,9 @@ int host_start(StartState& st, const char* argv0) {
         return video_refusal(std::string("The video system could not be started, so the game cannot start.\n\n"
                                          "SDL_Init: ") +
                              SDL_GetError());
+    }
+    if (!g_hidden_window) {
+        if (int rc = host_start_display_check(); rc >= 0) return rc;
     }
     load_input_config(argv0);
     dead_zones(st);
