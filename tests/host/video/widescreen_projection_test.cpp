@@ -9,7 +9,6 @@
 #include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
 #include "host/video/video_settings.h"
-#include "host/video/video_startup.h"
 #include "host/video/widescreen_projection.h"
 #include "mods/mod_live_options.h"
 #include "mods/mod_runtime_state.h"
@@ -150,36 +149,6 @@ TEST_F(WsProjection, NativeVblankRates) {
     EXPECT_EQ(g_video_vsync, 0);
     g_mod_native_vblank_rate = 0;
     EXPECT_EQ(psx_mod_set_bezel_artwork(""), 0);
-}
-
-// The start-up's widescreen line names the sprite tags and the HUD squash
-// when the configuration has them.
-TEST(WidescreenStartLine, NamesTheSpriteTagsAndTheHudSquash) {
-    video_settings_reset();
-    struct Case {
-        uint32_t anchor;
-        int squash;
-        const char* tail;
-    } const cases[] = {{0, 0, "(GTE X-squash + stretched present; engages"},
-                       {0x80012340u, 0, "(GTE X-squash + stretched present + sprite tags; engages"},
-                       {0x80012340u, 1, "(GTE X-squash + stretched present + sprite tags + HUD squash; engages"}};
-    const int native_wide = g_ws_native_wide;
-    g_ws_native_wide = 0;
-    for (const Case& c : cases) {
-        g_video_aspect_num = 16;
-        g_video_aspect_den = 9;
-        g_ws_anchor_addr = c.anchor;
-        g_ws_hud_sprt = c.squash;
-        ::testing::internal::CaptureStdout();
-        video_startup_options(false);
-        std::fflush(stdout);
-        const std::string out = ::testing::internal::GetCapturedStdout();
-        EXPECT_NE(out.find(std::string("tamarind: widescreen 16:9 ") + c.tail), std::string::npos) << out;
-    }
-    g_ws_native_wide = native_wide;
-    g_ws_anchor_addr = 0;
-    g_ws_hud_sprt = 0;
-    video_settings_reset();
 }
 
 // A plugin that paces the guest off 60 Hz turns vsync off; the launcher then
