@@ -3,7 +3,9 @@
 // options those plugins read, the build puts them beside the program, and
 // a player who enables the shipped speed mods gets faster loads and reads in
 // a real run.
+#include "mods/mod_builtin.h"
 #include "mods/mod_packages.h"
+#include "mods/mod_plugin_registry.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -22,6 +24,10 @@ namespace fs = std::filesystem;
 const fs::path kShipped = fs::path(TAMARIND_SOURCE_DIR) / "mods";
 
 TEST(ModBundled, ShippedManifestsReadAndDeclareTheirPlugins) {
+    // The compiled-in plugins as the program registers them, whatever an
+    // earlier test left registered.
+    mod_clear_plugins_for_tests();
+    mod_register_builtin_plugins();
     ModPackageManager m(kShipped);
     std::string error;
     ASSERT_TRUE(m.scan(&error)) << error;
