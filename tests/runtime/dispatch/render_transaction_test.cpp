@@ -806,6 +806,8 @@ int draw_counted(CPUState*, void* user, uint32_t eye) {
 }
 
 TEST_F(RenderPair, ATracedPairCarriesEachEyesRendererFigures) {
+    psx_switch_set(PSX_SW_STEREO_SHED, "0");  // a slow machine must not shed the later pairs
+    render_pass_reset_session();
     trace_pairs(true);
     g_gl.prims = 100;
     g_gl.tex_prims = 40;
