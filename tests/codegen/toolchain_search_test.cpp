@@ -255,8 +255,10 @@ TEST_F(HostWorld, ShutdownEndsARunningChildAndItsGroup) {
     const std::string pidfile = path("grandchild.pid").string();
     Tamarind::platform::ProcessResult r;
     std::thread runner([&] {
-        // The shell starts a grandchild in the same group and waits for it.
-        r = tc_run({"/bin/sh", "-c", "sleep 30 & echo $! > " + pidfile + "; wait"});
+        // The shell starts a grandchild in the same group and waits for it;
+        // the pid file appears whole, by a rename.
+        const std::string part = pidfile + ".part";
+        r = tc_run({"/bin/sh", "-c", "sleep 30 & echo $! > " + part + "; mv " + part + " " + pidfile + "; wait"});
     });
     for (int i = 0; i < 500 && !fs::exists(pidfile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto started = std::chrono::steady_clock::now();
