@@ -41,6 +41,8 @@ extern "C" {
     X(SCREEN, "PSX_SCREEN", "the configuration", "screen colour table by name, over the configuration")      \
     X(GEOMETRY_CORRECTION, "PSX_GEOMETRY_CORRECTION", "the configuration",                                     \
       "empty or \"0...\" off, else on: precision geometry correction")                                       \
+    X(GEOMETRY_DISPLAY_RATE, "PSX_GEOMETRY_DISPLAY_RATE", "off",                                               \
+      "exactly \"1\": a guest frame longer than a host refresh tells the renderer when it is shown")             \
     X(PERSPECTIVE_TEXTURING, "PSX_PERSPECTIVE_TEXTURING", "the configuration",                                 \
       "empty or \"0...\" off, else on: perspective-correct texturing")                                       \
     X(PGXP_CPU_MODE, "PSX_PGXP_CPU_MODE", "the configuration", "empty or \"0...\" off, else on: precision CPU mode") \
