@@ -1999,6 +1999,7 @@ static bool batch_in_centre(const float* v, int n, int stride) {
 static void wst_add(int slot, int x0, int y0, int x1, int y1);
 static void dyn_exec_record(const void* payload);
 static void dyn_release();
+static int dyn_resources();
 static void wst_note_draw(GLuint fbo, const float* v, int count, int stride, int xoff, float xscale, float xcenter);
 static void wide_stencil_ready();
 static bool wide_stencil_full();
@@ -5686,6 +5687,18 @@ int gl_renderer_init_context(SDL_Window* window) {
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     reset_drawing_state();
+    // Dynamic resolution switched on before the context existed allocates
+    // for the start scale as its ceiling.
+    if (s_dyn_on && !s_hiw && !s_cpu_auth_dual && s_hr_scale > 1) {
+        if (dyn_resources()) {
+            s_alloc_scale = s_rthm_scale = s_hr_scale;
+            log_line("tamarind: GL dynamic resolution: levels 1x..%dx (surfaces allocated at the level, ceiling %dx)\n",
+                     s_hr_scale, s_hr_scale);
+        } else {
+            log_line("tamarind: GL dynamic resolution unavailable (step resources failed); the scale stays %dx\n",
+                     s_hr_scale);
+        }
+    }
     if (s_cpu_auth_dual) {
         log_line("tamarind: GL GPU pipeline ready (dual-raster, internal scale %dx%s, SW@1x authority, no FBO "
                  "readback)\n",

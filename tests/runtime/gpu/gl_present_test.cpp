@@ -824,6 +824,21 @@ protected:
     int display_w_ = 0, display_h_ = 0;
 };
 
+// Dynamic resolution switched on while no context exists takes the start
+// scale as its ceiling when the context is made, and says so.
+TEST_F(GlPresent, DynamicResolutionAskedBeforeTheContextAllocatesAtItsStart) {
+    gl_backend_get()->set_scale(4);
+    gl_renderer_shutdown();
+    EXPECT_EQ(gl_renderer_set_dynamic_resolution(1), 0) << "only stored";
+    const std::string text = output_of(2, [&] { ASSERT_EQ(gl_renderer_init_context(window_), 1); });
+    EXPECT_NE(text.find("tamarind: GL dynamic resolution: levels 1x..4x (surfaces allocated at the level, ceiling 4x)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(gl_renderer_dynamic_resolution_ceiling(), 4);
+    gr_set_backend(1);
+    gl_renderer_set_dynamic_resolution(0);
+}
+
 TEST_F(GlScaleChange, LiveStepsDownAndBackKeepTheSurface) {
     ASSERT_EQ(gl_renderer_internal_scale_live_capable(), 1);
     EXPECT_EQ(gl_renderer_step_internal_scale_now(2), 0);  // nothing allocated for steps yet
