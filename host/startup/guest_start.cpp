@@ -106,6 +106,11 @@ void configure_savestates(const StartState& st) {
     const std::filesystem::path root = psx_standalone_mode() && !st.cli.memcard_dir_given
                                            ? standalone_internal_dir(st.memcard_dir)
                                            : st.memcard_dir;
+    // States are named by the disc they were taken on, so a state of one
+    // disc never loads over another.
+    const int position = TamarindV4::disc_roster_index(g_disc_metadata_roster, st.disc) + 1;
+    savestate_set_disc_scope(TamarindV4::disc_roster_savestate_scope(position > 0 ? position : st.disc_number,
+                                                                     g_disc_metadata_roster.size(), g_program_discs));
     const bool builtin = psx_bios_active == &Zovirarodu_psx_bios_backend;
     savestate_configure(root.string().c_str(), memory_get_bios_checksum(), st.game.entry_pc,
                         builtin ? "zovirarodu" : "scph1001", Zovirarodu_psx_bios_image.image_wordsum);

@@ -34,6 +34,7 @@
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/host_frame_state.h"
+#include "state/netplay_services.h"
 #include "state/savestate_slots.h"
 
 #include <cstdio>
@@ -125,9 +126,10 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     psx_frame_trace_set_clock(psx_host_mono_ms);
     psx_frame_trace_reset();
     // No render transaction runs over the rewind overlay, a self-check
-    // re-run or a fast-forwarded frame.
-    static const RenderTransactionSessionQueries kRenderPassQueries = {psx_rewind_is_open, psx_selfcheck_resim_active,
-                                                                       psx_presentation_fast_forward};
+    // re-run or a fast-forwarded frame; a committed local view replaces
+    // netplay's own.
+    static const RenderTransactionSessionQueries kRenderPassQueries = {
+        psx_rewind_is_open, psx_selfcheck_resim_active, psx_presentation_fast_forward, psx_netplay_local_view_clear};
     render_transaction_set_session_queries(&kRenderPassQueries);
     // Texture banks and packet memory defined earlier survive into the new
     // session; the resolver and batching are the next plugins' to set.
