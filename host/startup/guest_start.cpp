@@ -22,14 +22,17 @@
 #include "host/video/netplay_view.h"
 #include "host/video/video_settings.h"
 #include "mods/mod_disc_view.h"
+#include "mods/mod_netplay_plans.h"
 #include "mods/mod_services.h"
 #include "host/startup/start_refusal.h"
+#include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/boot/boot_services.h"
 #include "runtime/core/fatal.h"
+#include "runtime/core/cycle_scale.h"
 #include "runtime/core/icache.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/disc_identity.h"
@@ -133,7 +136,8 @@ int initial_state(const StartState& st) {
     }
     configure_savestates(st);
     if (staged) {
-        if (g_replay_cli_path) {
+        const char* replay_env = psx_switch(PSX_SW_REPLAY_FILE);
+        if (g_replay_cli_path || (replay_env && *replay_env)) {
             std::fprintf(stderr, "tamarind capture: the replay supplies its own initial state\n");
             return 2;
         }
@@ -180,6 +184,24 @@ int netplay_disc(const StartState& st) {
     return refuse_start("netplay_disc", "Disc not valid for online play", message.c_str(), seq);
 }
 
+// What the peers of a match must share: the negotiated plan of mods, with
+// the guest cycle scale folded in.
+void netplay_content_plan(PsxNetplayConfig& np) {
+    std::string plan;
+    const PsxLobbyMatchCaps* caps = psx_lobby_match_caps();
+    if (TamarindV4::mod_runtime_netplay_content_negotiation() && (!caps || !caps->valid)) {
+        plan = TamarindV4::mod_runtime_session_plan_fp();
+    }
+    const uint32_t scale = psx_guest_cycle_scale_config();
+    if (scale != 1) {
+        plan = netplay_plan_with_cycle_scale(plan, scale, g_psx_gcs_batch != 0);
+        std::printf("tamarind: netplay requires guest_cycle_scale %u, batch profile %d on every peer\n", scale,
+                    g_psx_gcs_batch ? 1 : 0);
+        std::fflush(stdout);
+    }
+    std::snprintf(np.content_fingerprint, sizeof np.content_fingerprint, "%s", plan.c_str());
+}
+
 // The netplay checks this start can make, and the match's local slot and
 // slot count; -1 to go on, else the exit status.
 int netplay_preconditions(StartState& st) {
@@ -196,6 +218,7 @@ int netplay_preconditions(StartState& st) {
     for (int i = 0; i < kInputPlayers; ++i) devices[i] = g_players[i].device != kDeviceNone ? 1 : 0;
     st.netplay.slot = netplay_local_slot(st.netplay.slot, st.netplay.input_player, devices);
     st.netplay.slots = netplay_slot_count(st.netplay.slots, st.game.players);
+    netplay_content_plan(st.netplay);
     return -1;
 }
 
@@ -294,6 +317,30 @@ void exit_report(const CPUState& ctx) {
 }
 
 }  // namespace
+
+std::string netplay_plan_with_cycle_scale(const std::string& plan, uint32_t scale, bool batch) {
+    if (scale == 1) return plan;
+    // Shared by every peer of this build: the plan when none was negotiated,
+    // and the high byte that tells the two batch profiles apart.
+    static const char kDefaultPlan[] = "5ca1ab1e0f7e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a697800000000";
+    const uint32_t marker = batch ? 0xB7u : 0x9Cu;
+    const uint32_t tag = scale == 0 ? 0u : ((marker << 24) | (scale & 0x00FFFFFFu));
+    std::string out = plan.size() == 64 ? plan : std::string(kDefaultPlan);
+    char tag_text[9];
+    std::snprintf(tag_text, sizeof tag_text, "%08x", tag);
+    static const char kHex[] = "0123456789abcdef";
+    auto value = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return 0;
+    };
+    for (int i = 0; i < 8; ++i) {
+        char& digit = out[56 + size_t(i)];
+        digit = kHex[value(digit) ^ value(tag_text[i])];
+    }
+    return out;
+}
 
 std::string g_session_disc_fp;
 bool g_session_netplay_disc_ok = false;

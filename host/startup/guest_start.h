@@ -34,6 +34,13 @@ int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5
 // above 5 becomes 5.
 int netplay_slot_count(int count, int game_players);
 
+// A match's content plan fingerprint with the guest cycle scale folded into
+// its last 8 hexadecimal digits, so that peers running another scale (or
+// another batch profile) never agree on one plan. A scale of 1 leaves the
+// plan as it is; a plan that is not 64 digits long is replaced by a fixed
+// one first.
+std::string netplay_plan_with_cycle_scale(const std::string& plan, uint32_t scale, bool batch);
+
 // Installs the match's required host profile and starts its session, then
 // fits the local viewport; a refusal of a lobby match ends the match and
 // the start goes on to the lobby. -1 to go on, else the exit status.

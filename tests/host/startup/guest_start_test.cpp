@@ -102,4 +102,27 @@ TEST(NetplayDiscExpectation, EachDiscOfTheRosterMayNameItsOwnFingerprint) {
     g_netplay_disc_fps = saved_fps;
 }
 
+// The cycle scale folded into a plan: only its last 8 digits change, the
+// same way for every peer, differently for the two batch profiles; a plan
+// of another length first becomes the build's fixed one.
+TEST(NetplayPlan, TheGuestCycleScaleChangesOnlyThePlansLastDigits) {
+    const std::string plan(64, 'a');
+    EXPECT_EQ(netplay_plan_with_cycle_scale(plan, 1, false), plan) << "unscaled";
+    const std::string two = netplay_plan_with_cycle_scale(plan, 2, false);
+    ASSERT_EQ(two.size(), 64u);
+    EXPECT_EQ(two.substr(0, 56), plan.substr(0, 56));
+    EXPECT_NE(two.substr(56), plan.substr(56));
+    EXPECT_EQ(two.find_first_not_of("0123456789abcdef"), std::string::npos) << two;
+    EXPECT_EQ(netplay_plan_with_cycle_scale(plan, 2, false), two) << "every peer computes the same";
+    EXPECT_NE(netplay_plan_with_cycle_scale(plan, 3, false), two);
+    EXPECT_NE(netplay_plan_with_cycle_scale(plan, 2, true), two) << "the batch profile counts";
+    // Folding again undoes the tag: the digits are exclusive-ored.
+    EXPECT_EQ(netplay_plan_with_cycle_scale(two, 2, false), plan);
+    const std::string fixed = netplay_plan_with_cycle_scale("", 0, false);
+    ASSERT_EQ(fixed.size(), 64u);
+    EXPECT_EQ(fixed.substr(56), "00000000") << "a scale of 0 has the tag 0";
+    EXPECT_EQ(netplay_plan_with_cycle_scale("abc", 0, true), fixed);
+    EXPECT_EQ(netplay_plan_with_cycle_scale(fixed, 2, false).substr(0, 56), fixed.substr(0, 56));
+}
+
 }  // namespace
