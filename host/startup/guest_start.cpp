@@ -41,6 +41,7 @@
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_vblank.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
@@ -50,6 +51,7 @@
 #include "state/netplay_profiles.h"
 #include "state/netplay_required_profile.h"
 #include "state/netplay_services.h"
+#include "state/netplay_title_profile.h"
 #include "state/rewind.h"
 #include "state/savestate_requests.h"
 #include "state/savestate_slots.h"
@@ -405,7 +407,17 @@ bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& file) {
     return psx::atomic_write_file(file, exit_trace_json(ctx), nullptr);
 }
 
+int netplay_texture_banks_check(const StartState& st) {
+    if (!st.netplay.enabled || !psx_mod_netplay_requires_texture_banks() || psx_mod_texture_banks_supported()) {
+        return -1;
+    }
+    std::fprintf(stderr, "tamarind: this title's netplay profile requires OpenGL retained texture banks; the backend "
+                         "is unavailable\n");
+    return 1;
+}
+
 int guest_start_and_run(StartState& st, const char* argv0) {
+    if (int rc = netplay_texture_banks_check(st); rc >= 0) return rc;
     gpu_set_vblank_callback(sdl_vblank_present);
     if (int rc = netplay_preconditions(st); rc >= 0) return rc;
     if (st.netplay.enabled && !psx_host_fp_environment_set_default()) {

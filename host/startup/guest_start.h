@@ -26,6 +26,11 @@ extern std::vector<std::string> g_netplay_disc_fps;
 // fingerprint of the disc's own roster position when it has a non-empty one.
 TamarindV4::NetplayDiscExpect netplay_expect_for_disc(const std::filesystem::path& disc);
 
+// A match of a title whose netplay profile shares retained texture banks
+// needs a backend that has them (an OpenGL context that did not come up
+// left the software one): -1 to go on, else the exit status after the line.
+int netplay_texture_banks_check(const StartState& st);
+
 // A match's local slot when none was chosen (5 or more): player 1 when it has
 // an input device, else the input-player hint when that player has one, else
 // the only player with one, else 0.

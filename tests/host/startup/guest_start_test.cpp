@@ -4,7 +4,9 @@
 #include "host/media/disc_resolve.h"
 #include "host/startup/guest_start.h"
 #include "psx_memory.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/interp/fntrace.h"
+#include "state/netplay_title_profile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -123,6 +125,29 @@ TEST(NetplayPlan, TheGuestCycleScaleChangesOnlyThePlansLastDigits) {
     EXPECT_EQ(fixed.substr(56), "00000000") << "a scale of 0 has the tag 0";
     EXPECT_EQ(netplay_plan_with_cycle_scale("abc", 0, true), fixed);
     EXPECT_EQ(netplay_plan_with_cycle_scale(fixed, 2, false).substr(0, 56), fixed.substr(0, 56));
+}
+
+// A match of a title whose profile shares retained texture banks stops
+// before the guest runs when the backend has none (software here); offline,
+// or without such a profile, the start goes on.
+TEST(NetplayTextureBanks, AProfileThatSharesThemNeedsABackendThatHasThem) {
+    gr_set_backend(0);
+    StartState st;
+    st.netplay.enabled = 1;
+    EXPECT_EQ(netplay_texture_banks_check(st), -1) << "no profile";
+    static PSXModNetplayProfile p{};
+    p.id = "t.banks";
+    p.version = "1";
+    p.texture_banks = 1;
+    ASSERT_EQ(psx_mod_register_netplay_profile(&p), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(netplay_texture_banks_check(st), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: this title's netplay profile requires OpenGL retained texture banks; the backend is "
+              "unavailable\n");
+    st.netplay.enabled = 0;
+    EXPECT_EQ(netplay_texture_banks_check(st), -1) << "offline";
+    psx_mod_netplay_reset_for_test();
 }
 
 }  // namespace
