@@ -15,6 +15,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/menus/ingame_menu.h"
 #include "host/startup/start_flags.h"
+#include "host/video/dynres.h"
 #include "host/video/host_osd.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/sw_present.h"
@@ -94,12 +95,15 @@ void hand_post_effects() {
 int open_gl_presenter() {
     gl_renderer_set_present_hooks(&kGlPresentHooks);
     hand_post_effects();
+    // The surfaces are allocated for the dynamic ceiling from the start.
+    if (g_video_scale_applies && dynres_requested()) gl_renderer_set_dynamic_resolution(1);
     if (!gl_renderer_init_context(sdl_window)) return 0;
     if (gr_backend() != 1) gr_set_backend(1);
     gr_refresh_backend();
     g_gl_active = 1;
     gl_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
     gl_renderer_set_swap_interval(present_effective_swap_interval());
+    dynres_setup();
     return 1;
 }
 

@@ -53,10 +53,11 @@ TEST(HostStart, HeadlessOpenGLWithoutAnOpenGLWindowRefusesToFallBack) {
     EXPECT_EQ((r.out + r.err).find("hello from the guest"), std::string::npos) << r.out;
 }
 
-// game.toml's post-processing reaches the OpenGL presenter when the window
-// opens (not only when the player changes it in the menu), a picture drawn
-// above native resolution gets a window of high pixel density, and the
-// latency trace names the renderer that presents.
+// game.toml's post-processing and the dynamic resolution asked for reach the
+// OpenGL presenter when the window opens (not only when the player changes
+// them in the menu), a picture drawn above native resolution gets a window
+// of high pixel density, and the latency trace names the renderer that
+// presents.
 TEST(HostStart, TheGameWindowTakesTheGamesPictureSettings) {
     const std::vector<std::string> x = Tamarind::test::x_display_env();
     if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
@@ -66,6 +67,7 @@ TEST(HostStart, TheGameWindowTakesTheGamesPictureSettings) {
     ASSERT_NE(port, 0);
     std::vector<std::string> env = x;
     env.push_back("PSX_DEBUG_SERVER=1");
+    env.push_back("PSX_DYNRES=1");
     Tamarind::test::RunningGame game(dir.path(),
                                      {"--hidden-window", "--disc", forever_disc().string(), "--debug-port",
                                       std::to_string(port)},
@@ -87,6 +89,7 @@ TEST(HostStart, TheGameWindowTakesTheGamesPictureSettings) {
     EXPECT_GT(v["requested_scale"].get<int>(), 1) << video;
     EXPECT_EQ(v["effective_scale"], v["requested_scale"]) << video;
     EXPECT_EQ(v["hidpi_window"], 1) << video;
+    EXPECT_EQ(v["dynamic"], 1) << "dynamic resolution runs from the start\n" << video;
 }
 
 }  // namespace
