@@ -88,12 +88,34 @@ void hand_post_effects() {
     gl_renderer_set_post_shader(g_runtime_settings.video_post_shader.c_str());
 }
 
+// An internal resolution that follows the display (or drops supersampling
+// from a display height on) is measured on the screen the window opened on,
+// which start-up could not see yet.
+void measure_internal_resolution() {
+    const int code = effective_internal_resolution();
+    const int disable_at = g_runtime_settings.video_ss_disable_at_lines;
+    if (!g_video_scale_applies || code == 0 || (code != -1 && disable_at <= 0)) return;
+    const int match = g_runtime_settings.video_match_max_lines;
+    int height = psx_sdl_display_pixel_height(sdl_window);
+    if (match > 0 && height > match) height = match;
+    if (disable_at > 0 && disable_at <= height) g_runtime_settings.video_ss_milli = 1000;
+    const int scale = psx_host_enh_render_scale(code, g_video_ref_lines, height, 32, g_runtime_settings.video_ss_milli,
+                                                match, g_title_scale, g_video_mod_supersample_chosen ? 1 : 0);
+    gr_set_scale(scale);
+    g_video_requested_scale = scale;
+    const PsxIrPreset* preset = psx_ir_preset_for_code(code);
+    std::printf("tamarind: internal resolution %s: %d px -> %dx requested (supersample %.3gx)\n",
+                preset ? preset->label : "custom", height, scale, g_runtime_settings.video_ss_milli / 1000.0);
+    std::fflush(stdout);
+}
+
 // The OpenGL presenter on the window: 1 when it took over presenting. Start-up
 // chose the OpenGL table before the GPU reset (a caller that did not gets it
 // now); the context may have started the render thread, whose table takes
 // over.
 int open_gl_presenter() {
     gl_renderer_set_present_hooks(&kGlPresentHooks);
+    measure_internal_resolution();
     hand_post_effects();
     // The surfaces are allocated for the dynamic ceiling from the start.
     if (g_video_scale_applies && dynres_requested()) gl_renderer_set_dynamic_resolution(1);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +91,28 @@ TEST(HostStart, TheGameWindowTakesTheGamesPictureSettings) {
     EXPECT_EQ(v["effective_scale"], v["requested_scale"]) << video;
     EXPECT_EQ(v["hidpi_window"], 1) << video;
     EXPECT_EQ(v["dynamic"], 1) << "dynamic resolution runs from the start\n" << video;
+}
+
+// An internal resolution that follows the display is measured on the screen
+// the game window opened on (start-up, before the window, cannot see it):
+// the test's 1280x1024 screen asks for more than native.
+TEST(HostStart, ADisplayInternalResolutionIsMeasuredOnTheWindowsScreen) {
+    const std::vector<std::string> x = Tamarind::test::x_display_env();
+    if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    std::vector<std::string> env = x;
+    env.push_back("PSX_INTERNAL_RESOLUTION=display");
+    const GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--hidden-window", "--disc", forever_disc().string(), "--exit-at-frame", "5"}, env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string head = "tamarind: internal resolution Match display: ";
+    const size_t at = r.out.find(head);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    int px = 0, scale = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at + head.size(), "%d px -> %dx requested", &px, &scale), 2) << r.out;
+    EXPECT_GE(px, 480);
+    EXPECT_GT(scale, 1) << r.out;
 }
 
 }  // namespace
