@@ -15,6 +15,7 @@
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
+#include "state/netplay_title_profile.h"
 #include "state/savestate_slots.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,42 @@ TEST_F(SessionStart, ExtendedMemoryCardsStopAMatch) {
               "tamarind: selected mod uses extended memory cards, which are unsupported in netplay\n");
     EXPECT_TRUE(session_start_hook(false, 120, &target, nullptr));
     memcard_set_extension_codec(nullptr, nullptr);
+}
+
+// A match of a title whose netplay profile agrees on aspects shows the one
+// chosen for the match; offline the player's aspect stays.
+TEST_F(SessionStart, AMatchShowsTheAspectItsTitleProfileAgreedOn) {
+    static PSXModNetplayProfile p{};
+    p.id = "t.aspects";
+    p.version = "1";
+    p.aspects = 0x7;
+    ASSERT_EQ(psx_mod_register_netplay_profile(&p), 1);
+    const struct {
+        uint32_t aspect;
+        int num, den;
+    } cases[] = {{0, 4, 3}, {1, 16, 9}, {2, 21, 9}};
+    int target = 0;
+    for (const auto& c : cases) {
+        g_video_aspect_num = 4;
+        g_video_aspect_den = 3;
+        if (c.aspect == 0) {
+            g_video_aspect_num = 16;
+            g_video_aspect_den = 9;
+        }
+        ASSERT_EQ(psx_mod_netplay_set_aspect(c.aspect), 1);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(session_start_hook(true, 180, &target, nullptr));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g_video_aspect_num, c.num) << c.aspect;
+        EXPECT_EQ(g_video_aspect_den, c.den) << c.aspect;
+    }
+    g_video_aspect_num = 21;
+    g_video_aspect_den = 9;
+    ASSERT_TRUE(session_start_hook(false, 180, &target, nullptr));
+    EXPECT_EQ(g_video_aspect_num, 21) << "offline";
+    psx_mod_netplay_reset_for_test();
+    g_video_aspect_num = 4;
+    g_video_aspect_den = 3;
 }
 
 }  // namespace
