@@ -62,6 +62,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 void device_trace_arm_from_switches();
@@ -184,24 +185,6 @@ int netplay_disc(const StartState& st) {
         (reason.empty() ? std::string("Its track list could not be read or does not match the disc this build needs.")
                         : reason);
     return refuse_start("netplay_disc", "Disc not valid for online play", message.c_str(), seq);
-}
-
-// What the peers of a match must share: the negotiated plan of mods, with
-// the guest cycle scale folded in.
-void netplay_content_plan(PsxNetplayConfig& np) {
-    std::string plan;
-    const PsxLobbyMatchCaps* caps = psx_lobby_match_caps();
-    if (TamarindV4::mod_runtime_netplay_content_negotiation() && (!caps || !caps->valid)) {
-        plan = TamarindV4::mod_runtime_session_plan_fp();
-    }
-    const uint32_t scale = psx_guest_cycle_scale_config();
-    if (scale != 1) {
-        plan = netplay_plan_with_cycle_scale(plan, scale, g_psx_gcs_batch != 0);
-        std::printf("tamarind: netplay requires guest_cycle_scale %u, batch profile %d on every peer\n", scale,
-                    g_psx_gcs_batch ? 1 : 0);
-        std::fflush(stdout);
-    }
-    std::snprintf(np.content_fingerprint, sizeof np.content_fingerprint, "%s", plan.c_str());
 }
 
 // The netplay checks this start can make, and the match's local slot and
@@ -414,6 +397,24 @@ int netplay_texture_banks_check(const StartState& st) {
     std::fprintf(stderr, "tamarind: this title's netplay profile requires OpenGL retained texture banks; the backend "
                          "is unavailable\n");
     return 1;
+}
+
+void netplay_content_plan(PsxNetplayConfig& config) {
+    std::memset(config.content_fingerprint, 0, sizeof config.content_fingerprint);
+    std::string plan;
+    const PsxLobbyMatchCaps* caps = psx_lobby_match_caps();
+    if (TamarindV4::mod_runtime_netplay_content_negotiation() && !(caps && caps->valid)) {
+        plan = TamarindV4::mod_runtime_session_plan_fp();
+    }
+    // Peers running another guest cycle scale (or batch profile) must never
+    // agree on one plan.
+    if (const uint32_t scale = psx_guest_cycle_scale_config(); scale != 1) {
+        plan = netplay_plan_with_cycle_scale(plan, scale, g_psx_gcs_batch != 0);
+        std::printf("tamarind: netplay requires guest_cycle_scale %u, batch profile %d on every peer\n", scale,
+                    g_psx_gcs_batch ? 1 : 0);
+        std::fflush(stdout);
+    }
+    std::snprintf(config.content_fingerprint, sizeof config.content_fingerprint, "%s", plan.c_str());
 }
 
 int guest_start_and_run(StartState& st, const char* argv0) {

@@ -45,6 +45,11 @@ int netplay_slot_count(int count, int game_players);
 // plan as it is; a plan that is not 64 digits long is replaced by a fixed
 // one first.
 std::string netplay_plan_with_cycle_scale(const std::string& plan, uint32_t scale, bool batch);
+// The content plan a match must share: cleared, then, with content
+// negotiation on and no lobby match capabilities, the mods' session plan
+// fingerprint (the plan both sides agreed on at the commit), with the guest
+// cycle scale folded in when it is not 1.
+void netplay_content_plan(PsxNetplayConfig& config);
 
 // Installs the match's required host profile and starts its session, then
 // fits the local viewport; a refusal of a lobby match ends the match and

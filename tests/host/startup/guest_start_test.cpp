@@ -3,6 +3,8 @@
 // were traced) and the 40 stack words read through the context's bus entry.
 #include "host/media/disc_resolve.h"
 #include "host/startup/guest_start.h"
+#include "mods/mod_netplay_plans.h"
+#include "mods/mod_services.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/interp/fntrace.h"
@@ -148,6 +150,26 @@ TEST(NetplayTextureBanks, AProfileThatSharesThemNeedsABackendThatHasThem) {
     st.netplay.enabled = 0;
     EXPECT_EQ(netplay_texture_banks_check(st), -1) << "offline";
     psx_mod_netplay_reset_for_test();
+}
+
+}  // namespace
+
+namespace {
+
+// A match's content plan is the mods' session plan when the match
+// negotiates content; without negotiation it is empty.
+TEST(NetplayContentPlan, IsTheModsSessionPlanWhenTheMatchNegotiatesContent) {
+    const std::string fp(64, 'e');
+    TamarindV4::mod_runtime_set_session_plan_fp(fp);
+    PsxNetplayConfig config{};
+    std::snprintf(config.content_fingerprint, sizeof config.content_fingerprint, "%s", "stale");
+    TamarindV4::mod_runtime_set_netplay_content_negotiation(true);
+    netplay_content_plan(config);
+    EXPECT_EQ(std::string(config.content_fingerprint), fp);
+    TamarindV4::mod_runtime_set_netplay_content_negotiation(false);
+    netplay_content_plan(config);
+    EXPECT_EQ(std::string(config.content_fingerprint), "") << "cleared first";
+    TamarindV4::mod_runtime_set_session_plan_fp("");
 }
 
 }  // namespace
