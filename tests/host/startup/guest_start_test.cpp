@@ -9,6 +9,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/interp/fntrace.h"
 #include "state/netplay_title_profile.h"
+#include "support/netplay_profile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -137,9 +138,7 @@ TEST(NetplayTextureBanks, AProfileThatSharesThemNeedsABackendThatHasThem) {
     StartState st;
     st.netplay.enabled = 1;
     EXPECT_EQ(netplay_texture_banks_check(st), -1) << "no profile";
-    static PSXModNetplayProfile p{};
-    p.id = "t.banks";
-    p.version = "1";
+    PSXModNetplayProfile& p = Tamarind::test::test_netplay_profile("t.banks");
     p.texture_banks = 1;
     ASSERT_EQ(psx_mod_register_netplay_profile(&p), 1);
     testing::internal::CaptureStderr();

@@ -22,6 +22,7 @@
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/netplay_title_profile.h"
+#include "support/netplay_profile.h"
 #include "state/savestate_slots.h"
 
 #include <gtest/gtest.h>
@@ -204,9 +205,7 @@ TEST_F(SessionStart, ExtendedMemoryCardsStopAMatch) {
 // A match of a title whose netplay profile agrees on aspects shows the one
 // chosen for the match; offline the player's aspect stays.
 TEST_F(SessionStart, AMatchShowsTheAspectItsTitleProfileAgreedOn) {
-    static PSXModNetplayProfile p{};
-    p.id = "t.aspects";
-    p.version = "1";
+    PSXModNetplayProfile& p = Tamarind::test::test_netplay_profile("t.aspects");
     p.aspects = 0x7;
     ASSERT_EQ(psx_mod_register_netplay_profile(&p), 1);
     const struct {
