@@ -1322,6 +1322,7 @@ void text_xlate_seeds() {
                      "[[vram_patch]]\nsrc_hex = \"00000000\"\nx = 0\ny = 0\nw = 2\nh = 1\nen_hex = \"01000200\"\n"
                      "[[msg_sep]]\naddr = 0x8003000c\nentry = [1]\n") +
              std::string(1, '\0') + guest);
+    seed("text_xlate", "deep", "entry = " + std::string(4096, '[') + std::string(1, '\0') + guest);
 }
 
 void mod_package_seeds() {
