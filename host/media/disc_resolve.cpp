@@ -156,7 +156,7 @@ bool validate_disc_for_launch(const fs::path& path, const std::string& expected_
     }
     if (!v.message.empty()) {
         s_wrong_disc_sentence = v.message;
-        launcher_warning("Disc verification failed", v.message.c_str());
+        disc_check_message("Disc verification failed", v.message.c_str());
         return false;
     }
     if (!v.recognised) {
