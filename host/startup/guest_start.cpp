@@ -452,6 +452,7 @@ int guest_start_and_run(StartState& st, const char* argv0) {
     memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
     psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
     debug_server_set_cpu(&ctx);
+    psx_netplay_bind_cpu(&ctx);
     psx_selfcheck_set_host_hooks(selfcheck_pad_apply, psx_frontend_on_rb_snap_loaded);
     psx_selfcheck_init(&ctx, memory_get_bios_checksum(), st.game.entry_pc);
     psx_start_refusal_reset();
