@@ -117,6 +117,19 @@ TEST_P(DiscRefusal, TheProgramRefusesWithTheExactRecord) {
 INSTANTIATE_TEST_SUITE_P(Discs, DiscRefusal, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<DiscCase>& info) { return std::string(info.param.name); });
 
+// Mods committed for a disc they leave as it is: the session mounts the
+// stock disc and never claims to mount a private mod copy of it.
+TEST(SessionDisc, TheStockDiscIsMountedWithoutAPrivateCopyLine) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const std::string disc = Tamarind::test::native_boot_disc("hello").cue.string();
+    const Tamarind::test::GameRun r =
+        Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", disc, "--exit-at-frame", "2"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("mounting private mod cache"), std::string::npos) << r.out;
+    EXPECT_NE((r.out + r.err).find("hello from the guest"), std::string::npos) << r.out;
+}
+
 class DiscCheck : public testing::Test {
 protected:
     void SetUp() override { reset(); }
