@@ -107,6 +107,8 @@ void configure_savestates(const StartState& st) {
                                                     host_osd_push};
     savestate_set_frontend_hooks(&frontend);
     replay_host_install_session();
+    // Slots are named after the disc the session starts on.
+    savestate_set_disc_scope(savestate_disc_scope_at_start(st.disc_number));
     const std::filesystem::path root = psx_standalone_mode() && !st.cli.memcard_dir_given
                                            ? standalone_internal_dir(st.memcard_dir)
                                            : st.memcard_dir;
@@ -342,6 +344,14 @@ int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5
         }
     }
     return count == 1 ? only : 0;
+}
+
+int savestate_disc_scope_at_start(int disc_number) {
+    if (!g_program_discs.empty()) {
+        const bool listed = disc_number >= 1 && size_t(disc_number) <= g_program_discs.size();
+        return g_program_discs[listed ? size_t(disc_number) - 1 : 0];
+    }
+    return g_disc_metadata_roster.size() > 1 ? disc_number : 0;
 }
 
 int netplay_slot_count(int count, int game_players) {
