@@ -459,6 +459,7 @@ int guest_start_and_run(StartState& st, const char* argv0) {
     if (int rc = netplay_session_start(st, ctx); rc >= 0) return rc;
     openxr_ready_note_execution_start();
     if (int rc = initial_state(st); rc >= 0) return rc;
+    psx_netplay_bind_guest_saves();
     memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
     psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
     debug_server_set_cpu(&ctx);
