@@ -35,8 +35,10 @@
 #include "runtime/spu/audio_trace.h"
 #include "state/host_frame_state.h"
 #include "state/netplay_services.h"
+#include "state/netplay_title_profile.h"
 #include "state/savestate_slots.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -168,6 +170,13 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     if (netplay_enabled && memcard_extension_codec_active()) {
         std::fprintf(stderr, "tamarind: selected mod uses extended memory cards, which are unsupported in netplay\n");
         return false;
+    }
+    // A title that plays its matches at an agreed aspect shows that one.
+    if (const PSXModNetplayProfile* profile = netplay_enabled ? psx_mod_netplay_profile() : nullptr;
+        profile && profile->aspects) {
+        static const unsigned kAspects[3][2] = {{4, 3}, {16, 9}, {21, 9}};
+        const unsigned* a = kAspects[std::min(psx_mod_netplay_aspect(), 2u)];
+        psx_mod_set_fixed_display_aspect(a[0], a[1]);
     }
     for (int i = 0; i < 5; ++i) {
         if (controller_modes && g_mod_controller_mode_override[i] >= 0) {
