@@ -8,7 +8,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "debug/host_frame_diag.h"
@@ -48,6 +47,7 @@ SDL_Rect s_sw_hold_src{};
 SDL_FRect s_sw_hold_dst{};
 int s_sw_scale_nearest = -1;
 std::vector<uint32_t> black_pad;
+int s_display_rate = -1;  // PSX_GEOMETRY_DISPLAY_RATE, read on first use
 
 constexpr uint64_t kSlowPresentMs = 250;
 
@@ -81,6 +81,25 @@ void sdl_present_timed() {
     }
 }
 
+// Under PSX_GEOMETRY_DISPLAY_RATE a wall-paced guest frame that lasts several
+// host refreshes tells the renderer when it is shown, so that the
+// presentation may fill the refreshes in between.
+void note_display_rate(bool fast_forward) {
+    if (s_display_rate < 0) {
+        const char* v = psx_switch(PSX_SW_GEOMETRY_DISPLAY_RATE);
+        s_display_rate = v && v[0] == '1' && v[1] == '\0' ? 1 : 0;
+    }
+    if (!s_display_rate || fast_forward || !gl_renderer_render_thread_active() ||
+        !gl_renderer_present_thread_active() || !present_should_wall_pace()) {
+        return;
+    }
+    uint64_t timing[3];
+    if (display_rate_interval(psx_host_counter(), s_frame_pacer, psx_host_counter_frequency(), g_frame_period_ms,
+                              g_host_refresh_hz, rt_now_ns(), timing)) {
+        gl_renderer_set_display_rate_timing(timing[0], timing[1], timing[2]);
+    }
+}
+
 void present_blank() {
     if (g_gl_active) {
         gl_renderer_present_blank();
@@ -109,26 +128,6 @@ bool fill_wide_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) 
     *pw = static_cast<int>(w);
     *ph = static_cast<int>(h);
     return true;
-}
-
-// With the render and present threads, a guest frame that spans more than one
-// panel refresh tells the renderer the interval it is due to be shown in, so
-// the present thread can place it on the panel's refreshes.
-void note_display_rate_timing(bool fast_forward) {
-    const char* on = psx_switch(PSX_SW_GEOMETRY_DISPLAY_RATE);
-    if (!on || std::strcmp(on, "1") != 0) return;
-    if (!g_render_thread || !g_present_thread || fast_forward || !present_should_wall_pace()) return;
-    if (!(g_frame_period_ms * g_host_refresh_hz > 1000.0)) return;
-    const uint64_t now = psx_host_counter();
-    const uint64_t deadline = s_frame_pacer;
-    if (deadline <= now) return;
-    const double frequency = static_cast<double>(psx_host_counter_frequency());
-    const uint64_t remaining = static_cast<uint64_t>(static_cast<double>(deadline - now) * 1e9 / frequency);
-    const uint64_t period = static_cast<uint64_t>(g_frame_period_ms * 1e6);
-    const uint64_t t = rt_now_ns();
-    if (period < remaining || t < period) return;
-    gl_renderer_set_display_rate_timing(t + remaining - period, t + remaining,
-                                        static_cast<uint64_t>(1e9 / g_host_refresh_hz));
 }
 
 // Fills the host pixel buffer with the displayed picture; answers its size.
@@ -249,7 +248,7 @@ void host_present_frame(bool fast_forward) {
             noted->fallback = 1;
             noted->source_width = static_cast<uint16_t>(info.width);
         }
-        note_display_rate_timing(fast_forward);
+        note_display_rate(fast_forward);
         gl_renderer_present_vram(static_cast<int>(info.display_x), static_cast<int>(info.display_y),
                                  static_cast<int>(info.width), static_cast<int>(info.height), g_video_aa,
                                  native43 ? 1 : 0);
@@ -291,6 +290,19 @@ void host_present_frame(bool fast_forward) {
     present_cpu_sdl(info, pw, ph, native43);
 }
 
+bool display_rate_interval(uint64_t now, uint64_t deadline, uint64_t freq, double period_ms, double host_hz,
+                           uint64_t t_ns, uint64_t out[3]) {
+    if (period_ms * host_hz <= 1000.0 || freq == 0 || deadline <= now) return false;
+    const uint64_t remaining =
+        static_cast<uint64_t>(static_cast<long double>(deadline - now) * 1000000000.0L / static_cast<long double>(freq));
+    const uint64_t period = static_cast<uint64_t>(period_ms * 1000000.0);
+    if (period < remaining || t_ns < period) return false;
+    out[0] = t_ns + remaining - period;
+    out[1] = t_ns + remaining;
+    out[2] = static_cast<uint64_t>(1000000000.0 / host_hz);
+    return true;
+}
+
 bool host_frame_holds_sw_frame() { return s_sw_hold_valid != 0 && sdl_texture != nullptr; }
 
 void host_represent_held_frame() {
@@ -327,6 +339,7 @@ void present_session_reset() {
     s_sw_hold_valid = 0;
     s_sw_scale_nearest = -1;
     s_frame_pacer = 0;
+    s_display_rate = -1;
     host_frame_turbo_session_reset();
     fps_telemetry_restart();
     sdl_audio_fadein_left = 0;

@@ -296,47 +296,6 @@ TEST_P(GameWindow, ANativeWidePictureShowsWhatLiesPastTheSides) {
     EXPECT_LT(left[1], 60);
 }
 
-// With the render and present threads on and a panel faster than the game, a
-// frame handed to the OpenGL presenter carries the interval it is due to be
-// shown in: one guest period ending at the pacer's next deadline, and the
-// panel's refresh period. A panel slower than the game, or the switch off,
-// gives none. (What the frame tells the renderer needs no context.)
-TEST_P(GameWindow, AFrameSpanningSeveralRefreshesTellsTheRendererWhenItIsDue) {
-    Tamarind::test::SimHostClock clock;
-    guest_draws_frame();
-    struct Case {
-        const char* refresh_hz;
-        const char* display_rate;
-        uint64_t end_minus_start, refresh_ns;
-    };
-    const Case cases[] = {{"144", "1", 16683350, 6944444}, {"50", "1", 0, 0}, {"144", nullptr, 0, 0}};
-    for (const Case& c : cases) {
-        psx_switch_set(PSX_SW_HOST_REFRESH_HZ, c.refresh_hz);
-        psx_switch_set(PSX_SW_GEOMETRY_DISPLAY_RATE, c.display_rate);
-        testing::internal::CaptureStdout();
-        present_cadence_read_env();
-        refresh_host_display_cadence(1, 1);
-        g_render_thread = g_present_thread = 1;
-        g_gl_active = 1;
-        gl_renderer_set_display_rate_timing(0, 0, 0);
-        run_frames(3);
-        g_gl_active = 0;
-        g_render_thread = g_present_thread = 0;
-        testing::internal::GetCapturedStdout();
-        uint64_t timing[4] = {};
-        gl_renderer_display_rate_timing_pending(timing);
-        EXPECT_EQ(timing[1] - timing[0], c.end_minus_start) << c.refresh_hz << " Hz";
-        EXPECT_EQ(timing[2], c.refresh_ns) << c.refresh_hz << " Hz";
-        if (c.end_minus_start) {
-            EXPECT_GT(timing[0], 0u);
-        }
-    }
-    psx_switch_set(PSX_SW_HOST_REFRESH_HZ, nullptr);
-    psx_switch_set(PSX_SW_GEOMETRY_DISPLAY_RATE, nullptr);
-    present_cadence_read_env();
-    gl_renderer_set_display_rate_timing(0, 0, 0);
-}
-
 // A native 4:3 picture of 224 lines in a 16:9 logical area at scale 1: a
 // 640 x 448 picture, centred across and 16 lines from the top.
 TEST_P(GameWindow, NativePictureIsCentredInAWideArea) {

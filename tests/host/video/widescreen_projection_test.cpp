@@ -11,6 +11,7 @@
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "mods/mod_live_options.h"
+#include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime_state.h"
 #include "tests/runtime/core/machine_fixture.h"
 #include "runtime/gpu/gpu_control.h"
