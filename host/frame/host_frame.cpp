@@ -269,39 +269,6 @@ void load_turbo_and_movie_skip() {
     }
 }
 
-// A mod (or the netplay view) that asked for an adaptive aspect gets the
-// window's own shape, up to its limit, whenever the window is wider than 4:3.
-void adaptive_widescreen_view() {
-    if (!g_ws_adaptive_view || !sdl_window) return;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(sdl_window, &w, &h);
-    if (gl_renderer_local_pair_presentation_active()) w /= 2;
-    int num = 4, den = 3;
-    if (w > 0 && h > 0 && static_cast<int64_t>(h) * 4 < static_cast<int64_t>(w - 1) * 3) {
-        const int g = std::gcd(w, h);
-        num = w / g;
-        den = h / g;
-        if (g_ws_adaptive_max_num >= 1 && g_ws_adaptive_max_den >= 1 &&
-            static_cast<int64_t>(w) * g_ws_adaptive_max_den >= static_cast<int64_t>(h) * g_ws_adaptive_max_num) {
-            num = g_ws_adaptive_max_num;
-            den = g_ws_adaptive_max_den;
-        }
-        if (g_ws_native_wide && static_cast<int64_t>(num) * 3 > static_cast<int64_t>(den) * 4) {
-            gl_renderer_fit_wide_aspect(gpu_ws_display_width(), &num, &den);
-        }
-    }
-    if (num == g_video_aspect_num && den == g_video_aspect_den) return;
-    g_video_aspect_num = num;
-    g_video_aspect_den = den;
-    gl_renderer_set_display_aspect(num, den);
-    vk_renderer_set_display_aspect(num, den);
-    if (sdl_renderer) {
-        g_logical_w = g_video_scale * num * 480 / den;
-        Tamarind::sdl3::SetRenderLogicalPresentationLetterbox(sdl_renderer, g_logical_w, g_video_scale * 480);
-    }
-    refresh_widescreen_projection();
-}
-
 // The body proper; answers whether the frame reached the present step.
 bool run_body(HostFrameResult* result) {
     if (s_capture_load_pending) {
