@@ -13,12 +13,14 @@
 #include "host/frame/present_cadence.h"
 #include "host/input/pad_input.h"
 #include "host/input/rumble.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "host/startup/legacy_settings.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
+#include "platform/atomic_file.h"
 #include "runtime/core/switches.h"
 #include "runtime/sio/sio_pads.h"
 
@@ -54,6 +56,7 @@ void apply_video(const TamarindV4::UserSettings& s) {
         if (psx_projection_scale_parse(v, &fov)) g_runtime_settings.fov_scale = fov;
         else std::printf("tamarind: PSX_GTE_FOV_SCALE=\"%s\" ignored (must be a number > 0 and <= 8)\n", v);
     }
+    if (s.has_window_width) g_video_win_w = s.window_width;
     if (s.has_auto_skip_fmv) g_auto_skip_fmv = s.auto_skip_fmv;
     if (s.has_fullscreen) g_fullscreen = s.fullscreen;
     if (s.has_aspect_ratio) {
@@ -191,6 +194,10 @@ void player_settings_at_start(StartState& st, const char* argv0) {
     if (!TamarindV4::preserve_legacy_player_settings(st.settings_path, &migrate_error,
                                                      st.game.in_use ? st.game.path : fs::path())) {
         std::fprintf(stderr, "tamarind: legacy player settings were not preserved: %s\n", migrate_error.c_str());
+    }
+    if (const size_t n = Tamarind::platform::atomic_file_clear_stale(st.settings_path)) {
+        std::fprintf(stderr, "tamarind: removed %zu temporary file(s) an interrupted write of %s left\n", n,
+                     st.settings_path.string().c_str());
     }
     const TamarindV4::UserSettings loaded = TamarindV4::load_user_settings(st.settings_path);
     if (loaded.load_failed) {
