@@ -400,7 +400,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC06C7C) {
     S2 += 1u;
     RIF(T0 >= 14u, 7240, 7238);
     RBLOCK(7238);
-    RIF((0x2401u >> T0) & 1u, 7248, 7240);
+    RIF((0x2401u >> (T0 & 31u)) & 1u, 7248, 7240);
     RBLOCK(7240);
     PSX_SB(S0, T0, ROM(7240));
     S0 += 1u;
