@@ -294,7 +294,10 @@ TEST(DispatchTableGenerator, SharedBodiesAndTheirListMustAgree) {
 // list data and bodies, must give every one of them exactly that many in its
 // resume ladder. The thread switch (0x1FC06924) has none: its system call
 // is no branch. The main start-up sequence (0x1FC06C7C) is held address by
-// address below.
+// address below. The exit routine (0x1FC00084) has the four points its
+// handler loop gives and the card directory check (0x1FC01830) the eighteen
+// its calls and branches give: each one an interrupt check or a return can
+// come back to.
 struct ResumeCount {
     uint32_t key;
     int count;
