@@ -657,6 +657,13 @@ typedef struct RecompLauncherCGameInfo {
     int32_t mouse_section_offered; /* keyboard players may drive the host mouse */
     int32_t bindings_hidden;       /* the Controller view ends before its binding cards */
     int32_t mouse_binds_allowed;   /* a key capture of a one-key family also takes clicks (never touches) */
+    int32_t linear_filter_hidden;        /* no plain linear-filter row (the picture options come elsewhere) */
+    int32_t frame_interp_renderer_gated; /* frame interpolation only on a renderer other than the first */
+    int32_t supersampling_offered;
+    int32_t skip_fmv_offered;
+    int32_t players_fixed;  /* each player's device is the host's: no player tabs, no device choice */
+    int32_t assists_global; /* the shortcuts are global assist controls, working only with Assist Tools on */
+    const char* password_labels[2]; /* the password row's label; the second when the first is empty */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus
