@@ -309,6 +309,7 @@ struct LauncherModel {
     bool msu1_offer;    // the MSU-1 patch is offered for the chosen content
     bool msu1_settled;  // the MSU-1 patch offer was taken or declined
     char password_text[128];
+    const char* password_labels[2];  // the host's labels of the password row
     bool zapper_mouse;
     bool zapper_crosshair;
 

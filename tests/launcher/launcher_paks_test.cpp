@@ -172,6 +172,24 @@ TEST_F(Paks, TheSaveRowShowsWhatTheHostOffers) {
     EXPECT_NE(text.find("Ruckus (USA).srm"), std::string::npos) << text;
 }
 
+// The password row takes the host's label: its first, else its second.
+TEST_F(Paks, ThePasswordLabelIsTheHosts) {
+    game_.password_text_path = "/saves/password.txt";
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* shown;
+    } cases[] = {{nullptr, nullptr, "Password"}, {"Level code", "Code", "Level code"}, {"", "Code", "Code"}};
+    for (const Case& c : cases) {
+        game_.password_labels[0] = c.first;
+        game_.password_labels[1] = c.second;
+        make(0);
+        EXPECT_STREQ(password_label(model_.get()), c.shown);
+        const std::string text = text_of([&] { draw_save_row(model_.get(), theme_); });
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    }
+}
+
 TEST_F(Paks, ANicknameKeepsToOneLineAndWholeCharacters) {
     make(0);
     LauncherModel* m = model_.get();
