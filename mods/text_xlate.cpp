@@ -6,6 +6,7 @@
 // replaced in VRAM uploads. Untranslated strings can be captured for the
 // translators. Emulation thread only; one mutex guards the tables.
 #include "mods/text_xlate_internal.h"
+#include "config/config_toml.h"
 
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
@@ -16,6 +17,7 @@
 #include "runtime/include/psx_memory.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
+#include "platform/regular_file.h"
 
 #include <toml.hpp>
 
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -212,7 +215,7 @@ void read_vram_patch(const Table& t, LoadCounts& n) {
         return v ? static_cast<int>(*v) : fallback;
     };
     const int x = sint("x", -1), y = sint("y", -1), w = sint("w", 0), h = sint("h", 0);
-    if (x < 0 || y < 0 || w < 1 || h < 1 || x + w > 1024 || y + h > 512) return;
+    if (x < 0 || y < 0 || w < 1 || h < 1 || int64_t{x} + w > 1024 || int64_t{y} + h > 512) return;
     const std::string dst_hex = lang_text(t, "_hex");
     if (dst_hex.empty()) return;
     std::vector<uint16_t> src = hex_to_halfwords(*src_hex), dst = hex_to_halfwords(dst_hex);
@@ -266,9 +269,14 @@ void load_tables_locked() {
     size_t file_count = 0;
     for (const fs::path& file : files) {
         toml::value doc;
+        std::string bytes, why;
         try {
-            doc = toml::parse(file);
-        } catch (const std::exception&) {
+            if (!Tamarind::platform::read_regular_file(file, bytes, &why)) throw std::runtime_error(why);
+            doc = TamarindV4::cfg::parse_text(std::move(bytes), file.string());
+        } catch (const std::exception& e) {
+            // A table that cannot be used never stops the others; its author
+            // learns why.
+            std::fprintf(stderr, "[xlate] skipped %s: %s\n", file.string().c_str(), e.what());
             continue;
         }
         if (!doc.is_table()) continue;
