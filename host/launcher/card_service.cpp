@@ -25,6 +25,15 @@ constexpr uint32_t kFirst = 0x51, kMiddle = 0x52, kLast = 0x53, kFree = 0xA0;
 constexpr uint16_t kNoNext = 0xFFFF;
 
 fs::path g_settings_file;
+fs::path g_base_folder;
+
+// A relative card path names a file in the folder the runtime takes its
+// cards from, not in the working folder.
+fs::path resolve(const char* text) {
+    const fs::path p(text ? text : "");
+    if (p.empty() || p.is_absolute() || g_base_folder.empty()) return p;
+    return (g_base_folder / p).lexically_normal();
+}
 
 uint32_t u32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -385,7 +394,7 @@ bool save_card(Service& s, const RecompCardRequest& r, std::string* why) {
     Draft& d = s.cards[r.card];
     if (!editable(s, r.card, r.expected_revision, why)) return false;
     const bool as = r.op == RECOMP_CARD_SAVE_AS;
-    const fs::path target = as ? fs::path(r.path) : d.path;
+    const fs::path target = as ? resolve(r.path) : d.path;
     std::error_code ec;
     if (as && (target.empty() || fs::exists(target, ec))) {
         *why = target.empty() ? std::string("No file to save to.")
@@ -415,7 +424,7 @@ bool run_request(Service& s, const RecompCardRequest& r, std::string* why) {
     Draft& d = s.cards[r.card];
     const char* path = r.path ? r.path : "";
     switch (r.op) {
-    case RECOMP_CARD_OPEN: return open_card(s, r.card, fs::path(path), why);
+    case RECOMP_CARD_OPEN: return open_card(s, r.card, resolve(path), why);
     case RECOMP_CARD_DISCARD:
         if (!d.loaded) return true;
         return r.confirmed ? open_card(s, r.card, d.path, why) : (*why = "Discarding needs a confirmation.", false);
@@ -455,7 +464,7 @@ bool run_request(Service& s, const RecompCardRequest& r, std::string* why) {
     case RECOMP_CARD_IMPORT: {
         if (!editable(s, r.card, r.expected_revision, why)) return false;
         std::vector<uint8_t> bytes;
-        if (!read_file(path, bytes, kFrameBytes + kBlocks * kBlockBytes)) {
+        if (!read_file(resolve(path), bytes, kFrameBytes + kBlocks * kBlockBytes)) {
             *why = std::string("Cannot read ") + path + " as a single save.";
             return false;
         }
@@ -475,7 +484,7 @@ bool run_request(Service& s, const RecompCardRequest& r, std::string* why) {
             return false;
         }
         const Save* save = save_at(s, r.card, r.index, why);
-        return save && write_verified(fs::path(path), single_save(d, *save), why);
+        return save && write_verified(resolve(path), single_save(d, *save), why);
     }
     case RECOMP_CARD_SAVE:
     case RECOMP_CARD_SAVE_AS:
@@ -551,3 +560,5 @@ const RecompCardService kTable = {1, create, destroy, card_info, run, backup_fol
 const RecompCardService* card_service_table() { return &kTable; }
 
 void card_service_set_settings_file(const fs::path& path) { g_settings_file = path; }
+
+void card_service_set_base_folder(const fs::path& folder) { g_base_folder = folder; }

@@ -14,3 +14,5 @@
 // card_service_set_settings_file (none: only for the instance's life).
 const RecompCardService* card_service_table();
 void card_service_set_settings_file(const std::filesystem::path& path);
+// The folder relative card paths are found in (the runtime's: the program's).
+void card_service_set_base_folder(const std::filesystem::path& folder);

@@ -139,6 +139,7 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     // The card manager edits the card files the runtime plays with; the two
     // backup folders it asks for are remembered beside config.ini.
     info->card_service = card_service_table();
+    card_service_set_base_folder(anchor_card_path(g_lnch_argv0.empty() ? nullptr : g_lnch_argv0.c_str(), "."));
     card_service_set_settings_file(g_rui_config_ini_path.empty()
                                        ? std::filesystem::path()
                                        : std::filesystem::path(g_rui_config_ini_path).parent_path() /

@@ -182,6 +182,18 @@ TEST_F(CardService, SavingNeedsBothBackupsAndKeepsThem) {
     api_->destroy(again);
 }
 
+// A relative card path is the runtime's: in the program's folder, whatever
+// the working folder.
+TEST_F(CardService, RelativeCardPathsAreFoundWhereTheRuntimeLooks) {
+    TempDir elsewhere;
+    Tamarind::test::ScopedCwd cwd(elsewhere.path());
+    card_service_set_base_folder(dir_.path());
+    EXPECT_TRUE(send(RECOMP_CARD_OPEN, 1, "card1.mcd")) << error_;
+    EXPECT_EQ(fs::path(card(1).path), card1_);
+    EXPECT_EQ(card(1).save_count, 1u);
+    card_service_set_base_folder({});
+}
+
 // A card whose block chain does not add up is shown but never edited.
 TEST_F(CardService, ADamagedCardIsShownButNotEdited) {
     std::vector<uint8_t> card = game_card();
