@@ -281,6 +281,11 @@ bool open_card(Service& s, int card, const fs::path& path, std::string* why) {
         return false;
     }
     std::vector<uint8_t> bytes;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        *why = path.filename().string() + " does not exist yet: the game makes it when it first starts.";
+        return false;
+    }
     if (!read_file(path, bytes, 2 * kCardBytes)) {
         *why = "Cannot read " + path.string() + ".";
         return false;

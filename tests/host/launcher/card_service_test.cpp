@@ -102,6 +102,8 @@ TEST_F(CardService, ReportsWhatTheCardsHold) {
     put(dir_ / "short.mcd", std::vector<uint8_t>(100));
     EXPECT_FALSE(send(RECOMP_CARD_OPEN, 1, (dir_ / "short.mcd").string()));
     EXPECT_NE(error_.find("is not a memory card image"), std::string::npos) << error_;
+    EXPECT_FALSE(send(RECOMP_CARD_OPEN, 1, (dir_ / "card3.mcd").string()));
+    EXPECT_EQ(error_, "card3.mcd does not exist yet: the game makes it when it first starts.");
     EXPECT_FALSE(send(RECOMP_CARD_OPEN, 1, ""));
     EXPECT_TRUE(card(1).loaded) << "a refused open keeps the card that was open";
 }
