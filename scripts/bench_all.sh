@@ -2,7 +2,7 @@
 # Runs every benchmark program once and writes docs/performance.md from the
 # results. Usage: bash scripts/bench_all.sh [BUILD_DIR] [MIN_TIME_SECONDS]
 # The build folder must have been configured with -DTAMARIND_BUILD_BENCH=ON.
-# Window and OpenGL benchmarks need a display (run under xvfb-run).
+# Window and OpenGL benchmarks need a display: run it under xvfb-run -a.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)

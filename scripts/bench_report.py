@@ -52,7 +52,7 @@ print("# Performance")
 print()
 print("Today's figures, from one run of every benchmark program under `bench/`:")
 print()
-print(f"    bash scripts/bench_all.sh build {min_time}")
+print(f"    xvfb-run -a bash scripts/bench_all.sh build {min_time}")
 print()
 print(f"Run on {context.get('date', 'an unknown date')}, {context.get('num_cpus', '?')} CPUs at "
       f"{context.get('mhz_per_cpu', '?')} MHz, a {build_type} build, load average {load:.1f} at the end of the run. Times are per iteration; the counters are the "
