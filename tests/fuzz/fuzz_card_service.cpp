@@ -12,31 +12,12 @@
 
 #include "harness.h"
 #include "host/launcher/card_service.h"
+#include "host/launcher/card_service_client.h"
 #include "launcher/launcher_memcard_format.h"
 
 namespace {
 
-struct Session {
-    const RecompCardService* api = card_service_table();
-    void* self = api->create();
-    ~Session() { api->destroy(self); }
-    const RecompCardSnapshot* card(int c) const { return api->card_info(self, c); }
-    bool send(int op, int c, const std::string& path, uint64_t index = 0, int target = 0, int confirmed = 0) {
-        RecompCardRequest r{};
-        r.op = op;
-        r.card = c;
-        r.target = target;
-        r.confirmed = confirmed;
-        r.index = index;
-        const RecompCardSnapshot* s = card(c);
-        r.expected_revision = s ? s->revision : 0;
-        r.path = path.c_str();
-        char error[1024];
-        const int ok = api->run(self, &r, error, sizeof error);
-        if (!ok && !memchr(error, 0, sizeof error)) __builtin_trap();
-        return ok != 0;
-    }
-};
+using Session = Tamarind::test::CardServiceClient;
 
 void check(const RecompCardSnapshot* s) {
     if (!s) return;

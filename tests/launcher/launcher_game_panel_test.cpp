@@ -7,7 +7,7 @@
 #include "launcher/launcher_draw.h"
 
 #include "card_image_fixture.h"
-#include "imgui_frame_fixture.h"
+#include "themed_frame_fixture.h"
 #include "psx_model_fixture.h"
 #include "support/temp_dir.h"
 
@@ -45,21 +45,9 @@ TEST(GamePanel, TheRestOfThePanelGrowsWithTheDiscs) {
 
 // A cartridge save or password the host offers gets the save row under the
 // verdict, and room for it is kept out of the cover.
-class GamePanelRows : public Tamarind::test::ImGuiFrame {
+class GamePanelRows : public Tamarind::test::ThemedFrame {
 protected:
-    void SetUp() override {
-        ImGuiFrame::SetUp();
-        launcher_theme_for_game(&theme_, "psx");
-        g_th = &theme_;
-        g_text_dump_on = true;
-    }
-    void TearDown() override {
-        g_text_dump_on = false;
-        g_th = nullptr;
-        ImGuiFrame::TearDown();
-    }
     const LauncherTheme& theme() const { return theme_; }
-    LauncherTheme theme_{};
 };
 
 TEST_F(GamePanelRows, TheHostsSaveRowFollowsTheVerdict) {

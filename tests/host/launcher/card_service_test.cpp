@@ -3,6 +3,8 @@
 // that a card file is replaced only after both backup folders hold it.
 #include "host/launcher/card_service.h"
 
+#include "card_service_client.h"
+
 #include "host/launcher/launcher_host.h"
 #include "launcher/launcher_memcard_format.h"
 
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,29 +47,20 @@ protected:
         put(card2_, blank_card());
         fs::create_directories(dir_ / "backup-a");
         fs::create_directories(dir_ / "backup-b");
-        api_ = card_service_table();
-        instance_ = api_->create();
+        client_ = std::make_unique<Tamarind::test::CardServiceClient>();
+        api_ = client_->api;
         ASSERT_TRUE(send(RECOMP_CARD_OPEN, 0, card1_.string())) << error_;
         ASSERT_TRUE(send(RECOMP_CARD_OPEN, 1, card2_.string())) << error_;
     }
     void TearDown() override {
-        api_->destroy(instance_);
+        client_.reset();
         card_service_set_settings_file({});
     }
-    const RecompCardSnapshot& card(int c) { return *api_->card_info(instance_, c); }
+    const RecompCardSnapshot& card(int c) { return *client_->card(c); }
     bool send(int op, int c, const std::string& path = "", uint64_t index = 0, int target = 0, int confirmed = 0,
               uint64_t revision = ~0ull) {
-        RecompCardRequest r{};
-        r.op = op;
-        r.card = c;
-        r.target = target;
-        r.confirmed = confirmed;
-        r.index = index;
-        r.expected_revision = revision == ~0ull ? card(c).revision : revision;
-        r.path = path.c_str();
-        char error[1024] = {};
-        const bool ok = api_->run(instance_, &r, error, sizeof error) != 0;
-        error_ = error;
+        const bool ok = client_->send(op, c, path, index, target, confirmed, revision);
+        error_ = client_->error;
         return ok;
     }
     bool backups() {
@@ -79,8 +73,8 @@ protected:
 
     TempDir dir_;
     const fs::path card1_ = dir_ / "card1.mcd", card2_ = dir_ / "card2.mcd";
+    std::unique_ptr<Tamarind::test::CardServiceClient> client_;
     const RecompCardService* api_ = nullptr;
-    void* instance_ = nullptr;
     std::string error_;
 };
 
