@@ -1871,6 +1871,12 @@ void card_icon_seeds() {
     card[8192 + 101] = 0x80;  // entry 2: opaque black
     for (int i = 0; i < 128; ++i) card[8192 + 128 + i] = static_cast<uint8_t>(i & 1 ? 0x21 : 0x10);
     seed("card_icon", "one_save", card);
+    seed("card_service", "one_save", card);
+    // The save alone: its directory frame and its block.
+    Bytes single(card.begin() + 128, card.begin() + 256);
+    single[8] = single[9] = 0xFF;
+    single.insert(single.end(), card.begin() + 8192, card.begin() + 16384);
+    seed("card_service", "single_save", single);
     seed("emoji_text", "family_and_flag",
          std::string("hi \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 1\xEF\xB8\x8F\xE2\x83\xA3"));
     {
