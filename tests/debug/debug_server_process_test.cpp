@@ -331,6 +331,9 @@ TEST(DebugServerProcess, MalformedRequestsGetErrorsAndNothingCrashes) {
     EXPECT_EQ(first_line(request(port, binary))["ok"], false);
     EXPECT_EQ(first_line(request(port, "{\"cmd\":\"write_bulk\",\"addr\":\"0x80000000\",\"hex\":\"zz\"}\n")),
               json::parse(R"({"id":0,"ok":false,"error":"bad hex"})"));
+    // A string escape that does not decode is named, and the command does not run.
+    EXPECT_EQ(first_line(request(port, "{\"cmd\":\"frame\",\"id\":6,\"note\":\"\\ud800\"}\n")),
+              json::parse(R"({"id":6,"ok":false,"error":"unpaired surrogate in a request string"})"));
     // Still alive and serving.
     EXPECT_EQ(first_line(request(port, "{\"cmd\":\"frame\",\"id\":77}\n"))["id"], 77);
     host.result();
