@@ -403,6 +403,18 @@ TEST(DebugServerProcess, FatalHaltKeepsTheServerAnsweringUntilQuit) {
         return false;
     };
     EXPECT_TRUE(Tamarind::test::wait_until(halted));
+    // The dump carries the thread and restore traces recorded before the halt.
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) != 0) continue;
+        const json dump = parsed(e.path());
+        ASSERT_EQ(dump["thread_trace"].size(), 1u) << dump["thread_trace"].dump();
+        EXPECT_EQ(dump["thread_trace"][0]["name"], "switch_to");
+        EXPECT_EQ(dump["thread_trace"][0]["target_tcb"], "0x800E00C0");
+        EXPECT_EQ(dump["thread_trace"][0]["ra"], "0x80012340");
+        ASSERT_EQ(dump["restore_trace"].size(), 1u) << dump["restore_trace"].dump();
+        EXPECT_EQ(dump["restore_trace"][0]["name"], "restore_escape");
+        EXPECT_EQ(dump["restore_trace"][0]["target"], "0x80010080");
+    }
     const json pong = first_line(request(host.port(), "ping\n"));
     EXPECT_EQ(pong["ok"], true);
     EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");
