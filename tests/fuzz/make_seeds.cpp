@@ -639,6 +639,11 @@ void device_seeds() {
                  "\"frame_hi\":3,\"newest\":1,\"count\":4,\"frames\":2,\"slot\":1,\"seq_lo\":0,\"from\":0,"
                  "\"target\":\"0x80010000\",\"path\":\"out.json\",\"offset\":0,\"n\":1,\"val\":\"0x1\"}");
     }
+    // String escapes: decoded letters and pairs, and each malformed kind.
+    seed("debug_request", "escape_path", "{\"cmd\":\"present_image_ring_get\",\"frame\":1,\"path\":\"caf\\u00e9.png\"}");
+    seed("debug_request", "escape_pair", "{\"cmd\":\"frame\",\"note\":\"\\ud83d\\ude00\\n\\t\\/\\\"\"}");
+    seed("debug_request", "escape_lone", "{\"cmd\":\"frame\",\"note\":\"\\udc00\\ud800\"}");
+    seed("debug_request", "escape_bad", "{\"cmd\":\"frame\",\"note\":\"\\u12G4\\q\\\"}");
     // Widescreen commands with their own keys: both aspect values, the
     // margin's range edge, the census switch's exact words and its file name.
     seed("debug_request", "ws_aspect_keys", "{\"cmd\":\"ws_aspect\",\"num\":16,\"den\":9}");
