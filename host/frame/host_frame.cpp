@@ -631,7 +631,6 @@ void host_frame_reset() {
     g_fast_forward_toggle_mode = 0;
     g_offline_pad_count = 2;
     g_p1_claim_latched = g_p1_claimed_buttons = 0;
-    g_offline_pad_count = 2;
     s_rumble_trace = -1;
     present_session_reset();
 }

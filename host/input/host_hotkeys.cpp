@@ -136,13 +136,13 @@ void fps_telemetry_tick() {
     // Frame interpolation is retired here, so the display rate is never shown.
     if (!g_headless) {
         if (sdl_window) {
-            // The window's own presents beside the game's rate: a stalling
-            // presenter shows here even when the game keeps its pace.
-            PsxVideoCadence presents{};
-            psx_video_telemetry_cadence(1000, 0, &presents);
+            // What reached the window over the last second, beside what the
+            // game ran: a steady game rate can still present unevenly.
+            PsxVideoCadence cadence{};
+            psx_video_telemetry_cadence(1000, 0, &cadence);
             char title[256];
             std::snprintf(title, sizeof title, "%s  [Game %.0f fps %.2fx] [Present %.1f fps, %u hitch, max %u ms]",
-                          s_fps_base_title.c_str(), game, speed, presents.fps, presents.hitches, presents.max / 1000);
+                          s_fps_base_title.c_str(), game, speed, cadence.fps, cadence.hitches, cadence.max / 1000u);
             SDL_SetWindowTitle(sdl_window, title);
         }
         char status[96];
