@@ -190,18 +190,13 @@ static __attribute__((noinline)) void guest_store_watched(uint32_t a, uint32_t v
 /* The same store while the watch word says that no switch is on: of the
  * rules only the two fixed addresses and code validity are left to test. */
 static inline __attribute__((always_inline)) void guest_store(uint32_t a, uint32_t v, unsigned n) {
-    if (__builtin_expect((g_psx_watch & PSX_WATCH_GUEST_STORES) == 0 &&
-                             g_psx_bus_observe_ram == psx_store_bookkeeping_ram && a < 0xC0000000u &&
-                             (a & (0x1F800000u | (n - 1u))) == 0 &&
-                             !(g_psx_memory_sr_ptr && (*g_psx_memory_sr_ptr & 0x10000u)),
-                         1)) {
+    if (__builtin_expect(psx_store_unwatched(a, n), 1)) {
         g_psx_direct_memory_stats.store_helper_ram++;
         psx_bus_count_plain_store(n);
         const uint32_t p = psx_bus_plain_offset(a);
         /* On a page no rule watches, code validity is settled in one test. */
         const int fixed = n == 4 && (p == 0 || p == PSX_WATCHED_WORD);
-        if (__builtin_expect(fixed || !dirty_ram_store_page_quiet(p), 0) &&
-            (fixed || dirty_ram_store_needs_full(p, (int)n))) {
+        if (__builtin_expect(!psx_store_quiet_at(p, n), 0) && (fixed || dirty_ram_store_needs_full(p, (int)n))) {
             plain_store_kept(p, v, n);
             return;
         }

@@ -100,13 +100,36 @@ public:
 
     // Interprets from entry with the program's own range as the run span, so
     // calls are plain jumps. SYSCALL goes to the double: v0 4004 write(fd,
-    // buf, n), v0 4001 exit(code).
-    Result run(const GuestImage& img, uint64_t max_insns) {
+    // buf, n), v0 4001 exit(code). Straight-line code runs in the
+    // interpreter's runs (interp_run); with one_at_a_time every instruction
+    // goes through exec_one_fetched instead, the reference the runs match.
+    Result run(const GuestImage& img, uint64_t max_insns, bool one_at_a_time = false) {
         Result res;
         dirty_ram_span_set(img.lo & 0x1FFFFFFFu, img.hi & 0x1FFFFFFFu);
         uint32_t pc = img.entry;
         uint32_t* r = ctx_.gpr;
+        InterpFlow flow{};
+        flow.limit = max_insns;
         while (res.instructions < max_insns) {
+            if (!one_at_a_time) {
+                flow.insns = res.instructions;
+                InterpLast last{};
+                const int ran = interp_run(&ctx_, pc, &flow, &last);
+                res.instructions = flow.insns;
+                pc = last.pc;
+                if (ran == INTERP_UNSUPPORTED) {
+                    res.instructions++;
+                    res.error = std::string("unsupported instruction: ") + g_unsupported_reason;
+                    g_unsupported_seen = 0;
+                    break;
+                }
+                if (ran == INTERP_RAN) {
+                    pc = last.res ? ctx_.pc : last.next;
+                    continue;
+                }
+                if (res.instructions >= max_insns) break;
+                // A system call or breakpoint word: taken below.
+            }
             uint32_t w = peek(pc);
             if ((w & 0xFC00003Fu) == 0x0000000Cu) {
                 dirty_ram_ld_delay_flush(&ctx_);
