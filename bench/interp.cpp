@@ -58,6 +58,12 @@ struct MixRun {
 };
 
 MixRun run_mix(const GuestImage& img) {
+    // The machine as a run's start leaves it.
+    static const bool reset = [] {
+        psx_runtime_reset_all();
+        return true;
+    }();
+    (void)reset;
     InterpMachine m;
     m.load(img);
     const uint64_t all_before = g_dirty_ram_insns_run;

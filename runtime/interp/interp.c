@@ -128,6 +128,24 @@ static inline __attribute__((always_inline)) void step_charge(void) {
     step_charge_slow();
 }
 
+/* A load's access cost through the block charge, taken inline at scale 1.0
+ * off the slow path: a batch held back goes in first, as the charge's own
+ * road takes it in. */
+static inline __attribute__((always_inline)) void load_charge(uint32_t n) {
+    const uint32_t b = g_psx_cyc_batch;
+    if (likely(((g_psx_gcs_recip_q16 ^ PSX_GCS_UNITY) | g_ls_replay_active | g_event_step_conservative) == 0 &&
+               b + n >= b)) {
+        if (b) {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+        }
+        psx_cycle_count += b + n;
+        psx_cyc_service_if_due();
+        return;
+    }
+    psx_cpu_charge(n);
+}
+
 /* The per-instruction step, dependency clearing, retire, access cost and
  * polling surcharge of a load from the RAM window served inline: the steps
  * the timed load helpers take for such an address (cost 5). */
@@ -150,7 +168,7 @@ static inline __attribute__((always_inline)) void fast_load_timing(CPUState* ctx
     ab[k > PSX_LOAD_NO_REG ? PSX_LOAD_NO_REG : k] = 0;
     ctx->load_absorb_index = 0;
     ctx->load_pending_absorb = 5;
-    psx_cpu_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
+    load_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
     ctx->load_pending_reg = (uint8_t)rt;
     int32_t poll = g_psx_poll_proof;
     if (unlikely(poll != 0)) {
@@ -1178,9 +1196,13 @@ static inline int successor_for_caller(InterpFlow* f, uint32_t next) {
 int interp_run(CPUState* ctx, uint32_t pc, InterpFlow* f, InterpLast* last) {
     int code = INTERP_RAN, res;
     uint32_t word, next;
+    /* The count stays in a register; nothing else reads the flow before the
+     * run returns (an escape leaves with the run's frame). */
+    uint64_t insns = f->insns;
+    const uint64_t limit = f->limit;
     for (;;) {
         word = fetch_ram_word(pc);
-        if (unlikely(f->insns >= f->limit || is_trap_word(word))) {
+        if (unlikely(insns >= limit || is_trap_word(word))) {
             code = INTERP_NOT_RUN;
             res = 0;
             next = pc + 4;
@@ -1192,10 +1214,11 @@ int interp_run(CPUState* ctx, uint32_t pc, InterpFlow* f, InterpLast* last) {
             break;
         }
         g_dirty_ram_insns_run++;
-        f->insns++;
+        insns++;
         if (res || unlikely(writes_status_or_cause(word)) || (f->checks && successor_for_caller(f, next))) break;
         pc = next;
     }
+    f->insns = insns;
     last->pc = pc;
     last->word = word;
     last->next = next;

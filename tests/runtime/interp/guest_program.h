@@ -15,6 +15,7 @@
 #include "cpu_state.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/cpu_context.h"
+#include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/machine/machine.h"
 #include "runtime/interp/dirty_dispatch.h"
@@ -68,10 +69,14 @@ inline bool load_elf(const std::filesystem::path& path, GuestImage* img) {
 class InterpMachine {
 public:
     InterpMachine() {
-        // What a started machine has: its device tables and the store
-        // bookkeeping (fixtures reset the rest with psx_runtime_reset_all).
+        // What a started machine has: its device tables, the store
+        // bookkeeping and the dispatcher's fast paths decided, as its first
+        // dispatch decides them (fixtures reset the rest with
+        // psx_runtime_reset_all).
         psx_machine_wire();
         psx_store_bookkeeping_install();
+        g_psx_dispatch_fast = 1;
+        psx_watch_refresh_for_test();
         std::memset(ram, 0, sizeof ram);
         g_psx_ram_mask = 0x1FFFFF;
         g_psx_ram_size = 0x200000;

@@ -17,7 +17,6 @@
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/irq_snapshot.h"
-#include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "support/temp_dir.h"
 #include "tests/runtime/interp/interp_fixture.h"
@@ -65,10 +64,6 @@ Outcome run_program(const GuestImage& img, Road road) {
         m.ctx().write_half = bus_half;
         m.ctx().write_byte = bus_byte;
     }
-    // The switches the stores' plain road tests for decided, as the first
-    // dispatch of a run decides them.
-    g_psx_dispatch_fast = 1;
-    psx_watch_refresh_for_test();
     Outcome o;
     o.result = m.run(img, 50'000'000, road == Road::one_at_a_time);
     const CPUState& c = m.ctx();
