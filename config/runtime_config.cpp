@@ -73,18 +73,24 @@ bool read_resolution(const toml::value& t, const char* key, bool allow_auto, con
     return true;
 }
 
-// A command kept as its argument vector; a string is split without a shell.
-void read_command(const toml::value& t, const char* key, bool& set, std::vector<std::string>& out) {
+// A command kept as text: a string as written, an array of words as the
+// text that splits back into them. Text that cannot be split is refused here,
+// not when a compile first runs.
+void read_command(const toml::value& t, const char* key, bool& set, std::string& out) {
     const toml::value* v = find(t, key);
     if (!v) return;
-    std::vector<std::string> words;
+    std::string text;
     if (v->is_array()) {
+        std::vector<std::string> words;
         for (const toml::value& e : cfg::array(*v)) words.push_back(cfg::text(e));
-    } else if (!split_command_words(cfg::text(*v), words)) {
-        config_fail(fmt::format("[runtime] {} has an unterminated quote", key));
+        text = join_command_words(words);
+    } else {
+        text = cfg::text(*v);
+        std::vector<std::string> words;
+        if (!split_command_words(text, words)) config_fail(fmt::format("[runtime] {} has an unterminated quote", key));
     }
-    set = !words.empty();
-    out = std::move(words);
+    set = !text.empty();
+    out = std::move(text);
 }
 
 void read_route(const toml::value& v, const std::string& label, std::vector<RuntimeConfig::WarmCdRoute>& routes) {
@@ -464,6 +470,26 @@ void read_controller(const toml::value& t, RuntimeConfig& rc) {
 }
 
 }  // namespace
+
+std::string join_command_words(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) {
+        if (!text.empty()) text += ' ';
+        if (!w.empty() && w.find_first_of(" \t\n\r\v\f\"'") == std::string::npos) {
+            text += w;
+            continue;
+        }
+        // Double quotes around everything but a double quote, which goes in
+        // single quotes: the splitter joins the pieces into one word.
+        text += '"';
+        for (char c : w) {
+            if (c == '"') text += "\"'\"'\"";
+            else text += c;
+        }
+        text += '"';
+    }
+    return text;
+}
 
 bool split_command_words(std::string_view text, std::vector<std::string>& out) {
     std::vector<std::string> words;

@@ -66,12 +66,13 @@ struct RuntimeConfig {
     bool idle_skip = false;
     bool idle_skip_store_counters = false;
     std::vector<uint32_t> idle_skip_store_counter_sites;
-    // The overlay compile commands are kept as argument vectors: they are
-    // started directly, never through a shell.
+    // The compile commands as text (an array in game.toml is kept as the text
+    // its words make); they run as the words split_command_words gives, never
+    // through a shell. Set exactly when the text is not empty.
     bool overlay_autocompile_cmd_set = false;
-    std::vector<std::string> overlay_autocompile_cmd;
+    std::string overlay_autocompile_cmd;
     bool overlay_autocompile_cmd_tcc_set = false;
-    std::vector<std::string> overlay_autocompile_cmd_tcc;
+    std::string overlay_autocompile_cmd_tcc;
     std::string overlay_backend;
     bool overlay_region_floor_set = false;
     uint32_t overlay_region_floor = 0;
@@ -182,5 +183,7 @@ RuntimeConfig parse_runtime_block(const toml::value& document, const std::filesy
 // separate, double or single quotes group (and are removed), nothing else is
 // special. Returns false for an unterminated quote.
 bool split_command_words(std::string_view text, std::vector<std::string>& out);
+// The text split_command_words reads back as exactly these words.
+std::string join_command_words(const std::vector<std::string>& words);
 
 }  // namespace TamarindV4

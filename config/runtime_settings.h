@@ -36,6 +36,7 @@ struct RuntimeSettings {
     int video_pgxp_position_fallback = 1;
     int video_pgxp_position_fallback_set = 0;
     int video_pgxp_preserve_projection = 0;
+    int video_pgxp_mod_only = 0;  // precision only when a mod asks for it
     int video_pgxp_depth_buffer = 0;
     int video_fmv_chroma = 0;
     int video_texture_lod = 0;

@@ -142,11 +142,12 @@ struct UserSettings {
 };
 
 // Reads settings.toml. Never throws: an empty path or a missing file gives
-// the defaults; a file that is not usable TOML (syntax error, a table name
-// holding something other than a table, nesting too deep, unreadable) gives
-// the defaults with load_failed set, and why (the line, for text that is not
-// UTF-8 or a syntax error) in `why` when given. Keys of the wrong type or out
-// of range are skipped silently.
+// the defaults; a file that is not usable TOML (syntax error, nesting too
+// deep, unreadable) gives the defaults with load_failed set, and why (the
+// line, for text that is not UTF-8 or a syntax error) in `why` when given.
+// Keys of the wrong type or out of range are skipped silently, and so is a
+// table name holding something other than a table (that table's keys keep
+// their defaults).
 UserSettings load_user_settings(const std::filesystem::path& path, std::string* why = nullptr);
 
 // Writes the whole file in its fixed layout, through a temporary file in the

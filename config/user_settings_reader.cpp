@@ -23,15 +23,13 @@ namespace TamarindV4 {
 
 namespace {
 
-constexpr const char* kTables[] = {"video",   "audio",  "hotkeys",      "launcher",       "netplay",    "bios",
-                                   "disc",    "memcard", "localization", "corvane_timing", "controller", "runtime"};
-
 constexpr int64_t kPadCodeMax = 2098151;
 
-// One table of the document; the key's value or null.
+// One table of the document; the key's value or null. A name that holds
+// something other than a table reads as a missing table.
 class Table {
 public:
-    explicit Table(const toml::value* t) : t_(t) {}
+    explicit Table(const toml::value* t) : t_(t && t->is_table() ? t : nullptr) {}
     bool exists() const { return t_ != nullptr; }
     const toml::value* get(const std::string& key) const { return t_ ? cfg::find(*t_, key) : nullptr; }
 
@@ -320,12 +318,6 @@ bool parse_file(const fs::path& path, toml::value& out, std::string& why) {
     } catch (const toml::syntax_error& e) {
         why = e.what();
         return false;
-    }
-    why = "a table name holds something other than a table";
-    if (!out.is_table()) return false;
-    for (const char* name : kTables) {
-        const toml::value* t = cfg::find(out, name);
-        if (t && !t->is_table()) return false;
     }
     why.clear();
     return true;

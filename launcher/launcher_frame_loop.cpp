@@ -5,6 +5,7 @@
 // ended while a setup job still ran.
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_frame_pacing.h"
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_emoji.h"
@@ -17,6 +18,7 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_extras.h"
 #include "launcher/launcher_family_controls.h"
+#include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_model_wiring.h"
@@ -389,6 +391,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     long frames = 0;
     bool swapped = false;
     float applied_scale = 0.0f;
+    LauncherFramePacing pacing;
+    bool busy = true;
 
     for (;;) {
         // ---- Whether to go on ----
@@ -409,7 +413,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
 
         // ---- Events ----
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, 16)) {
+        const bool events = SDL_WaitEventTimeout(&e, launcher_pacing_wait_ms(pacing, SDL_GetTicks64(), busy)) != 0;
+        if (events) {
             do {
                 if (launcher_route_event(platform, model, &e)) ImGui_ImplSDL2_ProcessEvent(&e);
             } while (SDL_PollEvent(&e));
@@ -483,8 +488,15 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
             launch_commit_poll(prep);
         }
 
-        render(*platform, *theme);
-        launcher_host_frame(model, platform, 1);
+        // What moves without an event keeps the frames coming.
+        busy = launcher_debug_active() || limit > 0 || launcher_commit_job_active() || setup_job_running(model) ||
+               prep.job.start_pending || theme->background_style == 1 || g_picker.open || ImGui::IsAnyItemActive();
+        const bool present =
+            launcher_pacing_present(pacing, SDL_GetTicks64(), events, busy, launcher_picture_hash(ImGui::GetDrawData()));
+        if (present) {
+            render(*platform, *theme);
+            launcher_host_frame(model, platform, 1);
+        }
 
         // The step runs before the swap, so a screenshot holds this frame.
         if (launcher_commit_job_active()) {
@@ -495,6 +507,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
             platform->close_requested = 1;
         }
         if (model) launcher_model_start_pending_mod_import(model);
+        if (!present) continue;
         launcher_platform_present(platform);
         if (!launcher_commit_job_active() && s_cards.after_present && s_cards.after_present(model))
             platform->close_requested = 1;

@@ -376,6 +376,9 @@ public:
     const ModPackage* selected_package(const std::string& package) const;
     const ModFeature* selected_feature(const std::string& package, const std::string& feature) const;
     bool feature_enabled(const std::string& package, const std::string& feature) const;
+    // Whether a package in effect targets discs by content digest, so that
+    // a plan needs the disc measured.
+    bool selection_names_disc_digest() const;
     bool quick_visible(const std::string& package, const std::string& feature) const;
     bool feature_resource_active(const std::string& package, const std::string& feature,
                                  const std::string& resource) const;

@@ -76,9 +76,14 @@ bool prepare_resources(const fs::path& disc, std::string* error, bool measure, M
         scope.mark_ok();
         return true;
     }
+    ModPackageManager& manager = catalog ? *catalog : s.manager;
     if (measure && !disc.empty() && (disc != s.measured_disc_path || s.measured_disc_sha256.empty())) {
-        std::string digest;
-        if (!measured_disc_digest(disc, digest, &s.last_error)) {
+        std::string digest, why;
+        const bool measured = measured_disc_digest(disc, digest, &why);
+        // Only a plan that matches discs by digest needs one; any other
+        // plays on a disc that cannot be measured.
+        if (!measured && manager.selection_names_disc_digest()) {
+            s.last_error = why;
             if (error) *error = s.last_error;
             return false;
         }
@@ -86,7 +91,6 @@ bool prepare_resources(const fs::path& disc, std::string* error, bool measure, M
         s.measured_disc_sha256 = digest;
     }
     const ModProgress progress = active_prepare_progress ? *active_prepare_progress : ModProgress();
-    ModPackageManager& manager = catalog ? *catalog : s.manager;
     const bool ok = manager.prepare_resources(s.game_id, disc, prepare_imports_folder(), &s.last_error, false, progress);
     if (ok) scope.mark_ok();
     else if (error) *error = s.last_error;

@@ -43,6 +43,20 @@ bool ModPackageManager::feature_enabled(const std::string& package, const std::s
     return f && feature_in_effect(*p, stored(selections, package), *f);
 }
 
+bool ModPackageManager::selection_names_disc_digest() const {
+    const ModSelections effective = effective_selections(nullptr, nullptr, nullptr);
+    for (const auto& entry : packages) {
+        const auto chosen = effective.find(entry.first);
+        const ModSelection& selection = chosen == effective.end() ? empty_mod_selection() : chosen->second;
+        const ModPackage* p = find_selected(packages, entry.first, selection);
+        if (!p || !has_enabled_feature(*p, selection)) continue;
+        for (const ModTarget& t : p->targets) {
+            if (!t.disc_sha256.empty()) return true;
+        }
+    }
+    return false;
+}
+
 bool ModPackageManager::quick_visible(const std::string& package, const std::string& feature) const {
     if (const auto it = quick_mods.find(package + "/" + feature); it != quick_mods.end()) return it->second;
     const ModFeature* f = selected_feature(package, feature);

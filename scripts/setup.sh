@@ -23,6 +23,8 @@ PACKAGES=(
   curl openssl
   # the launcher window tests read window sizes from the X server
   x11-utils
+  # the game window tests resize the window and type keys as a player does
+  xdotool
   # screenshots and shaders of the OpenGL presenter
   glslang-tools
   universal-ctags

@@ -24,6 +24,7 @@ extern int g_turbo_loads_enabled;
 extern int g_turbo_load_wall_multiplier;  // above 1: a turbo vblank waits the period / multiplier
 extern int g_turbo_load_release_frames;   // vblanks the gate stays open after the drive went idle
 extern int g_turbo_audio_sink_config_enabled;  // game.toml's turbo_audio_sink, kept for new sessions
+extern int g_fast_loading_optout;         // game.toml's fast_loading_optout: no mod accelerates loads
 extern uint64_t g_turbo_loads_frames;     // vblanks run in load turbo
 extern int g_fmv_skip_no_xa;              // movies without XA sound are skipped too
 extern int g_fmv_skip_no_xa_hold;         // vblanks such a movie keeps being skipped after a decode

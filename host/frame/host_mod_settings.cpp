@@ -9,10 +9,10 @@
 extern const char* g_active_config_path;
 
 int g_auto_skip_fmv = 0;
-uint32_t g_mod_load_wall_multiplier = 0;
-uint32_t g_mod_load_release_frames = 0;
-uint32_t g_mod_disc_speed_divisor = 0;
-int32_t g_mod_disc_instant_rate = 0;
+int32_t g_mod_load_wall_multiplier = -1;
+int32_t g_mod_load_release_frames = -1;
+int32_t g_mod_disc_speed_divisor = -1;
+int32_t g_mod_disc_instant_rate = -1;
 
 int psx_mod_set_rewind_blocked(int blocked) { return psx_rewind_set_title_blocked(blocked); }
 
@@ -34,14 +34,14 @@ int psx_mod_set_load_acceleration(unsigned multiplier, unsigned release_frames) 
                      release_frames);
         return 0;
     }
-    g_mod_load_wall_multiplier = multiplier;
-    g_mod_load_release_frames = release_frames;
+    g_mod_load_wall_multiplier = static_cast<int32_t>(multiplier);
+    g_mod_load_release_frames = static_cast<int32_t>(release_frames);
     return 1;
 }
 
 int psx_mod_set_disc_speed(unsigned divisor, unsigned instant_budget) {
     if (divisor >= 1 && divisor <= 1024) {
-        g_mod_disc_speed_divisor = divisor;
+        g_mod_disc_speed_divisor = static_cast<int32_t>(divisor);
         g_mod_disc_instant_rate = -1;
         return 1;
     }
@@ -64,8 +64,8 @@ void debug_get_fmv_config(int* auto_skip, int* total_table, int* movie_id, int* 
 
 void host_mod_settings_reset(void) {
     g_auto_skip_fmv = 0;
-    g_mod_load_wall_multiplier = g_mod_load_release_frames = 0;
-    g_mod_disc_speed_divisor = 0;
-    g_mod_disc_instant_rate = 0;
+    g_mod_load_wall_multiplier = g_mod_load_release_frames = -1;
+    g_mod_disc_speed_divisor = -1;
+    g_mod_disc_instant_rate = -1;
     psx_guest_tty_reset();
 }

@@ -12,10 +12,12 @@ extern "C" {
 #endif
 
 extern int g_auto_skip_fmv;
-extern uint32_t g_mod_load_wall_multiplier; /* 0..1024 */
-extern uint32_t g_mod_load_release_frames;  /* 0..60 */
-extern uint32_t g_mod_disc_speed_divisor;   /* 0: not set */
-extern int32_t g_mod_disc_instant_rate;     /* -1 while a divisor is set */
+/* What a mod chose, -1 while no mod chose: a multiplier of 0 is uncapped
+ * load acceleration, a divisor of 0 instant reads. */
+extern int32_t g_mod_load_wall_multiplier; /* 0..1024 */
+extern int32_t g_mod_load_release_frames;  /* 0..60 */
+extern int32_t g_mod_disc_speed_divisor;   /* 0..1024 */
+extern int32_t g_mod_disc_instant_rate;    /* 1..256 with instant reads, else -1 */
 
 int psx_mod_set_rewind_blocked(int blocked);
 void psx_mod_set_savestate_blocked(int blocked);

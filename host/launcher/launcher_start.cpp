@@ -6,6 +6,7 @@
 #include "config/user_settings.h"
 #include "host/launcher/launcher_host.h"
 #include "host/media/disc_resolve.h"
+#include "host/startup/host_start.h"
 #include "host/video/video_settings.h"
 #include "runtime/core/switches.h"
 
@@ -112,6 +113,8 @@ int launcher_result_to_start(StartState& st, const LauncherRun& run, int rc, con
 int launcher_step(StartState& st, const char* argv0) {
     install_launcher_hooks();
     if (!launcher_wanted(st)) return -1;
+    // Without a display the launcher would wait for a player who cannot see it.
+    if (int rc = host_start_display_check(); rc >= 0) return rc;
     LauncherRun run = launcher_run_from_start(st, argv0);
     const int rc = launcher_run(run);
     return launcher_result_to_start(st, run, rc, argv0);

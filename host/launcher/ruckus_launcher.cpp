@@ -134,6 +134,16 @@ const char* const kHotkeys[] = {
     "screen), so the keys above are on the keyboard only.",
 };
 
+// Without the standalone presentation the hotkey map keeps the framework's
+// keys: the menu is not on Esc and fullscreen not on F11 (those two are added
+// for a standalone game only), so the lines name the keys that work.
+const char* const kFrameworkHotkeys[] = {
+    "Game menu (fullscreen, window size, volume):  Ctrl+L  or  F10",
+    "Fullscreen or window:  Alt+Enter  or  Ctrl+F",
+    kHotkeys[2],
+    kHotkeys[3],
+};
+
 RecompLauncherCBundledSave g_bundled = {
     "Complete game (100%)", nullptr,
     "The finished game: class KING and every glove. Add it to try everything; your own saves are not touched.",
@@ -239,5 +249,6 @@ void psx_game_launcher_setup(RecompLauncherCGameInfo* info) {
     g_bundled.data = ruckus_complete_save();
     g_bundled.size = kCardSize;
     g_home.standalone = psx_standalone_mode();
+    g_home.help_lines = g_home.standalone ? kHotkeys : kFrameworkHotkeys;
     info->simple_home = &g_home;
 }

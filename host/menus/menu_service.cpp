@@ -48,10 +48,7 @@ void (*s_exit)(int) = std::exit;
 
 void set_window_scale(int scale) {
     if (!sdl_window || psx_window_fullscreen_mode() != 0) return;
-    const int width = scale * 320;
-    const int num = g_video_aspect_num < 1 ? 1 : g_video_aspect_num;
-    SDL_SetWindowSize(sdl_window, width, width * g_video_aspect_den / num);
-    g_video_win_w = width;
+    g_video_win_w = psx_window_resize_on_display(sdl_window, scale * 320, g_video_aspect_num, g_video_aspect_den);
 }
 
 void setting_posts() {

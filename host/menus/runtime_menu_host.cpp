@@ -134,10 +134,7 @@ bool runtime_menu_setting_set(void*, int id, int value) {
         return true;
     case kRuntimeSettingWindowScale: {
         if (value < 1 || value > 4 || !sdl_window || !windowed()) return false;
-        const int width = value * 320;
-        const int num = g_video_aspect_num < 1 ? 1 : g_video_aspect_num;
-        SDL_SetWindowSize(sdl_window, width, width * g_video_aspect_den / num);
-        g_video_win_w = width;
+        g_video_win_w = psx_window_resize_on_display(sdl_window, value * 320, g_video_aspect_num, g_video_aspect_den);
         return true;
     }
     case kRuntimeSettingVolume:

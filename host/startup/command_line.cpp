@@ -31,6 +31,81 @@ namespace {
 
 bool starts_with_dashes(const char* s) { return s[0] == '-' && s[1] == '-'; }
 
+struct OptionHelp {
+    const char* name;
+    const char* value;  // empty for a switch
+    const char* text;
+};
+
+// Every option the program reads, in the order --help lists them.
+const OptionHelp kOptions[] = {
+    {"--bios", "PATH", "BIOS image to run (a first plain argument names it too)"},
+    {"--game", "PATH", "game.toml to read instead of the one beside the program"},
+    {"--disc", "PATH", "disc image for this run (.cue, .bin, .img, .iso or .chd)"},
+    {"--memcard-dir", "PATH", "folder for memory cards and the player's files"},
+    {"--renderer", "NAME", "software, opengl or vulkan; wins over settings.toml and game.toml"},
+    {"--window-title", "TEXT", "title of the game window"},
+    {"--debug-port", "N", "port of the debug server"},
+    {"--launcher", "", "open the launcher before the game"},
+    {"--no-launcher", "", "start the game without the launcher"},
+    {"--launcher-disc-check", "", "check the disc as the launcher does, print the result and exit"},
+    {"--netplay-query", "TEXT", "open the launcher (the value is not read)"},
+    {"--game-mode", "", "start in game mode"},
+    {"--no-game-mode", "", "start without game mode"},
+    {"--headless", "", "run without a window or sound device"},
+    {"--headless-opengl", "", "run headless, validating the OpenGL renderer in a hidden window"},
+    {"--hidden-window", "", "run with the game window hidden"},
+    {"--replay", "FILE", "play a replay file from the start"},
+    {"--replay-verdict", "FILE", "write the replay's verdict to FILE"},
+    {"--replay-fast", "", "play the replay unpaced"},
+    {"--capture-out", "DIR", "write captured frames to DIR (a capture renders with OpenGL, window hidden)"},
+    {"--capture-size", "WxH", "size of captured frames"},
+    {"--capture-from", "N", "first frame to capture"},
+    {"--capture-to", "N", "last frame to capture"},
+    {"--capture-every", "N", "capture every Nth frame"},
+    {"--capture-format", "ppm|png", "file format of captured frames"},
+    {"--capture-wav", "FILE", "write the sound of the capture to FILE"},
+    {"--input-script", "FILE", "drive the pads from a script during the capture"},
+    {"--load-state", "FILE", "load a savestate before the capture"},
+    {"--exit-at-frame", "N", "end the run at frame N"},
+    {"--netplay", "", "start a netplay match"},
+    {"--net-slot", "N", "this player's netplay slot"},
+    {"--net-input-player", "N", "the pad this player drives in netplay"},
+    {"--net-bind", "ADDR", "netplay address to listen on"},
+    {"--net-peer", "ADDR", "netplay address of the other player"},
+    {"--net-delay", "N", "netplay input delay in frames"},
+    {"--net-session-id", "N", "netplay session number"},
+    {"--audit-mod-plugins", "[MANIFEST...]", "check mod plugins against manifests and exit"},
+    {"--setup-selfcheck", "", "report whether this build can rebuild itself and exit"},
+    {"--help", "", "print these options and exit (also -h)"},
+};
+
+const OptionHelp* find_option(const char* a) {
+    for (const OptionHelp& o : kOptions) {
+        if (std::strcmp(o.name, a) == 0) return &o;
+    }
+    return nullptr;
+}
+
+bool is_capture_option(const char* a) {
+    if (std::strncmp(a, "--capture-", 10) == 0) return true;
+    for (const char* name : {"--input-script", "--load-state", "--exit-at-frame"}) {
+        if (std::strcmp(a, name) == 0) return true;
+    }
+    return false;
+}
+
+// An option that changes nothing is named, so that a typing mistake never
+// passes unseen; the capture reader names its own.
+void report_ignored_option(const char* a) {
+    if (is_capture_option(a)) return;
+    if (const OptionHelp* o = find_option(a)) {
+        if (*o->value) std::fprintf(stderr, "tamarind: ignoring %s: it needs a value (%s)\n", a, o->value);
+        return;
+    }
+    std::fprintf(stderr, "tamarind: ignoring unknown option %s (--help lists the options)\n", a);
+}
+
 // The replay texts stay valid for the whole run: they point into argv.
 void copy_net_address(char (&dst)[64], const char* src) {
     std::strncpy(dst, src, sizeof dst - 1);
@@ -120,6 +195,7 @@ void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayC
             if (std::strcmp(name, "software") == 0) cli.renderer = 0;
             else if (std::strcmp(name, "opengl") == 0) cli.renderer = 1;
             else if (std::strcmp(name, "vulkan") == 0) cli.renderer = 2;
+            else std::fprintf(stderr, "tamarind: ignoring --renderer %s (software, opengl or vulkan)\n", name);
         } else if (std::strcmp(a, "--window-title") == 0 && has_value) {
             cli.window_title = argv[++i];
             cli.window_title_given = true;
@@ -152,7 +228,7 @@ void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayC
         } else if (netplay_option(argc, argv, i, np)) {
             // recorded in the netplay configuration
         } else if (a[0] == '-') {
-            // unknown options are ignored without a message
+            report_ignored_option(a);
         } else if (!cli.bios_selected) {
             cli.bios_path = a;
             cli.bios_selected = true;
@@ -161,6 +237,24 @@ void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayC
         }
     }
     cli.capture_requested = psx_capture_requested() != 0;
+}
+
+bool command_line_help_requested(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
+
+void command_line_print_help(std::FILE* out) {
+    std::fprintf(out, "Usage: Ruckus_Zovirarodu [options] [BIOS]\n"
+                      "Without options the launcher opens; a disc and a BIOS given here start the game.\n\n");
+    for (const OptionHelp& o : kOptions) {
+        char head[64];
+        std::snprintf(head, sizeof head, "%s%s%s", o.name, *o.value ? " " : "", o.value);
+        std::fprintf(out, "  %-34s %s\n", head, o.text);
+    }
+    std::fflush(out);
 }
 
 bool start_is_interactive(bool launcher_requested, bool no_launcher, bool skip_launcher) {

@@ -3,6 +3,7 @@
 // command line wins over settings.toml, which wins over game.toml.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ std::string command_line_take_path(int argc, char** argv, int& index);
 // The main pass over argv[1..]: fills cli and the netplay configuration,
 // sets the process-wide replay values and window-less flags.
 void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayConfig& netplay);
+
+// Whether "--help" or "-h" is among the arguments: the options are printed
+// and the process ends before anything else runs.
+bool command_line_help_requested(int argc, char** argv);
+// One line per option.
+void command_line_print_help(std::FILE* out);
 
 // What follows the main pass: PSX_HEADLESS, the capture defaults, the
 // interactive flag and PSX_HIDDEN_WINDOW, in that order.

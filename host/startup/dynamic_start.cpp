@@ -17,7 +17,6 @@ void dynamic_services_install() {
     s.mod_function_entry = psx_mod_function_entry;
     s.mod_instruction = psx_mod_instruction;
     s.mod_memory_address = psx_mod_memory_address;
-    s.last_store_pc = &g_debug_last_store_pc;
     s.current_func_addr = &g_debug_current_func_addr;
     s.host_span_begin = host_span_begin;
     s.host_span_end = host_span_end;

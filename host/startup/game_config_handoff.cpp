@@ -16,6 +16,8 @@
 #include "host/input/host_keymap.h"
 #include "host/input/pad_input.h"
 #include "host/input/rumble.h"
+#include "host/launcher/launcher_host.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "host/media/disc_resolve.h"
 #include "host/media/disc_roster.h"
 #include "host/startup/guest_start.h"
@@ -26,6 +28,7 @@
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
+#include "mods/mod_launcher_provider.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/core/cycle_scale.h"
@@ -36,6 +39,7 @@
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_ws_clamps.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/sio/sio_pads.h"
 #include "runtime/validity/dirty_ram.h"
@@ -67,6 +71,16 @@ TamarindV4::NetplayDiscExpect netplay_expect_for_disc(const std::filesystem::pat
 }
 
 namespace {
+
+// The guest RAM bytes a cycle-scale condition reads, little-endian; 0
+// without RAM. The address wraps within RAM.
+uint32_t gcs_gate_read_ram(uint32_t address, uint32_t width) {
+    if (!g_psx_ram || g_psx_ram_size == 0 || width == 0) return 0;
+    const uint32_t mask = g_psx_ram_size - 1u;
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < width && i < 4; ++i) value |= uint32_t(g_psx_ram[(address + i) & mask]) << (8 * i);
+    return value;
+}
 
 // An unsigned number whose base follows its prefix (0x hexadecimal, a
 // leading zero octal, else decimal); false for anything else.
@@ -107,6 +121,15 @@ void netplay_disc_expectations(const TamarindV4::GameConfig& c) {
     g_netplay_disc_fps = c.netplay_required_disc_fps;
     g_netplay_local_viewport = netplay_local_viewport_code(c.netplay_local_viewport);
     g_netplay_local_viewport_aspect = netplay_local_viewport_aspect_code(c.netplay_local_viewport_aspect);
+    // How a split screen draws each player's view: the width sites, the
+    // renderer path and the guest state that says the split is on.
+    gpu_ws_set_local_viewport_width_sites(c.netplay_local_viewport_width_sites.data(),
+                                          int(c.netplay_local_viewport_width_sites.size()));
+    g_netplay_local_viewport_projection = c.netplay_local_viewport_renderer == "projection" ? 1 : 0;
+    gpu_ws_set_local_viewport_native_wide(!g_netplay_local_viewport_projection && g_netplay_local_viewport == 1);
+    gpu_ws_set_local_viewport_state_gate(c.netplay_local_viewport_state_addr,
+                                         c.netplay_local_viewport_state_values.data(),
+                                         int(c.netplay_local_viewport_state_values.size()));
 }
 
 void disc_set(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {
@@ -125,6 +148,7 @@ void disc_set(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {
 void runtime_table(const TamarindV4::GameConfig& c, GameConfigHandoff& h) {
     const TamarindV4::RuntimeConfig& r = c.runtime;
     h.fast_loading_optout = r.fast_loading_optout;
+    g_fast_loading_optout = r.fast_loading_optout ? 1 : 0;
     TamarindV4::set_user_settings_install_root(c.project_root);
     h.window_title_set = r.window_title_set;
     h.window_title = r.window_title;
@@ -211,6 +235,7 @@ void video_table(const TamarindV4::GameConfig& c) {
     g_runtime_settings.video_pgxp_color_correction = r.pgxp_color_correction;
     g_runtime_settings.video_pgxp_seam = r.pgxp_seam;
     g_video_renderer = r.renderer;
+    if (r.window_width >= 1) g_video_win_w = r.window_width;
     g_video_screen = r.crt_filter;
     g_video_scanlines = r.scanlines ? 1 : 0;
     g_video_aspect_num = r.aspect_width;
@@ -218,14 +243,23 @@ void video_table(const TamarindV4::GameConfig& c) {
     g_runtime_settings.low_latency_input = r.low_latency_input;
     g_render_thread = r.render_thread;
     g_runtime_settings.fov_scale = c.fov_scale;
+    g_runtime_settings.video_pgxp_mod_only = r.pgxp_mod_only;
     g_runtime_settings.player_texture_window_batching = r.texture_window_batching;
     gl_renderer_set_texture_window_batching(r.texture_window_batching);
+    // What the launcher offers the player.
+    g_offer_render_pipeline = r.offer_render_pipeline ? 1 : 0;
+    g_offer_frame_interpolation = r.offer_frame_interpolation ? 1 : 0;
+    g_launcher_quick_controls = r.launcher_quick_controls ? 1 : 0;
 }
 
 void cycle_scale(const TamarindV4::RuntimeConfig& r) {
     psx_guest_cycle_scale_set_gated(r.guest_cycle_scale_gated);
     const char* batch = psx_switch(PSX_SW_GCS_BATCH);
     g_psx_gcs_batch = batch ? (batch[0] == '1') : r.guest_cycle_scale_batch;
+    // The scale holds at 1 until the guest's RAM says it may run faster.
+    psx_guest_cycle_scale_ram_gate_clear();
+    psx_guest_cycle_scale_set_ram_reader(gcs_gate_read_ram);
+    for (const auto& p : r.guest_cycle_scale_gate) psx_guest_cycle_scale_ram_gate_add(p.addr, p.size, p.mask, p.value);
     psx_guest_cycle_scale_set(uint32_t(std::max(r.guest_cycle_scale, 0)));
     if (const char* v = psx_switch(PSX_SW_GUEST_CYCLE_SCALE); v && *v) {
         char* end = nullptr;
@@ -379,6 +413,7 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     mod_immediate_sites(c);
     widescreen_config_apply(c);
     controller_table(r, h);
+    TamarindV4::mod_runtime_set_hide_hidden_features(r.hide_hidden_mod_features);
     s_zovirarodu_allowed = r.zovirarodu;
     h.fast_boot = r.fast_boot;
     h.bios_hle = r.bios_hle;

@@ -21,6 +21,8 @@
 #include "host/video/host_osd.h"
 #include "host/video/netplay_view.h"
 #include "host/video/video_settings.h"
+#include "mods/mod_disc_view.h"
+#include "mods/mod_services.h"
 #include "host/startup/start_refusal.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -374,6 +376,11 @@ int guest_start_and_run(StartState& st, const char* argv0) {
         return 1;
     }
     psx_bios_hle_configure_native();
+    // Once mods were committed for the disc, the kernel's program loader
+    // reads the disc as they changed it.
+    if (!TamarindV4::mod_runtime_effective_disc_path().empty()) {
+        psx_native_bios_set_disc_file_reader(psx_mod_read_disc_file);
+    }
     psx_native_card_bind(&ctx);
     psx_idle_skip_set_hw_countdown_timing(1);
     psx_sched_save_context(&ctx, psx_sched_current_tcb(&ctx), ctx.pc);

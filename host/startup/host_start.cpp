@@ -6,6 +6,7 @@
 #include "host/input/controller_map.h"
 #include "host/input/input_players.h"
 #include "host/menus/ingame_menu.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "host/startup/teardown.h"
@@ -67,6 +68,14 @@ int begin_capture() {
 
 }  // namespace
 
+int host_start_display_check() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    if (host_video_shows_windows()) return -1;
+    std::fprintf(stderr, "SDL_Init failed: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+    return video_refusal("The video system could not be started, so the game cannot start.\n\nSDL_Init: no display "
+                         "was found to show the window on (DISPLAY and WAYLAND_DISPLAY are not set).");
+}
+
 int host_start_deadzone(int configured, int fallback) { return configured < 0 ? fallback : std::min(configured, 32767); }
 
 int host_start(StartState& st, const char* argv0) {
@@ -108,6 +117,9 @@ int host_start(StartState& st, const char* argv0) {
                                          "SDL_Init: ") +
                              SDL_GetError());
     }
+    if (!g_hidden_window) {
+        if (int rc = host_start_display_check(); rc >= 0) return rc;
+    }
     load_input_config(argv0);
     dead_zones(st);
     if (!capture) refresh_player_devices();
@@ -116,6 +128,7 @@ int host_start(StartState& st, const char* argv0) {
     video.title = st.window_title;
     video.hidden = g_hidden_window != 0;
     video.fullscreen = g_fullscreen;
+    video.window_width = g_video_win_w;
     video.argv0 = argv0;
     video.opengl = g_video_renderer == 1;
     if (capture) {

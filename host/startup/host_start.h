@@ -9,6 +9,11 @@
 // refusal, or 1 for a hidden OpenGL context that cannot be validated).
 int host_start(StartState& st, const char* argv0);
 
+// Before a window the player is to see: -1 when one can be shown, else the
+// "video_init" refusal's exit status (SDL found no display and would open
+// windows nobody sees).
+int host_start_display_check();
+
 // The dead-zone rule: a configured value of 0 or more clamped to 0..32767, a
 // negative one means fallback.
 int host_start_deadzone(int configured, int fallback);

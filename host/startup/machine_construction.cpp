@@ -32,6 +32,7 @@
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/video_startup.h"
+#include "mods/mod_disc_view.h"
 #include "platform/exit_handlers.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
@@ -43,6 +44,7 @@
 #include "runtime/dispatch/execution_install.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dma/dma.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/interp/fntrace.h"
@@ -59,6 +61,7 @@
 #include "state/host_frame_state.h"
 #include "state/replay_services.h"
 #include "state/session_services.h"
+#include "state/netplay_title_profile.h"
 #include "state/state_hooks.h"
 
 #include <cstdio>
@@ -91,9 +94,18 @@ const CdromHostHooks kCdromHooks = {
     savestate_set_disc_scope,
 };
 
-void choose_renderer(const StartState& st) {
+}  // namespace
+
+int choose_renderer(const StartState& st) {
     int requested = g_video_renderer;
     if (g_headless_opengl) requested = 1;
+    // A title whose match shares retained textures cannot be played on a
+    // renderer that has none.
+    if (st.netplay.enabled && !psx_mod_netplay_renderer_allowed(requested)) {
+        std::fprintf(stderr, "tamarind: this title's netplay profile requires OpenGL retained textures; select the "
+                             "OpenGL renderer\n");
+        return 1;
+    }
     if (requested == 2) {
         std::printf("tamarind: Vulkan renderer is not available in this build (PSX_ENABLE_VULKAN=OFF); using OpenGL "
                     "instead.\n");
@@ -102,11 +114,15 @@ void choose_renderer(const StartState& st) {
     g_video_renderer = requested;
     s_netplay_gl_present = 0;
     s_netplay_sim_native_scale = 0;
+    gl_renderer_set_cpu_auth_dual(0);
     if (st.netplay.enabled) {
         s_netplay_sim_native_scale = 1;
         if (requested == 1) {
             s_netplay_gl_present = 1;
             g_gl_fbo_present = 1;
+            // The software rasteriser stays the authority; OpenGL only
+            // presents what it drew.
+            gl_renderer_set_cpu_auth_dual(1);
             gr_set_backend(1);
             std::printf("tamarind: netplay \xE2\x80\x94 dual-raster (SW@1x CPU-auth + OpenGL present quality; no FBO "
                         "readback)\n");
@@ -125,14 +141,25 @@ void choose_renderer(const StartState& st) {
         std::printf("tamarind: renderer backend requested: %s%s\n", backend == 1 ? "opengl" : "software", suffix);
     }
     std::fflush(stdout);
+    return -1;
 }
 
 void player_inputs(const StartState& st) {
     for (int i = 0; i < kInputPlayers; ++i) {
         set_player_device(g_players[i], st.pad_device[i], st.pad_mode[i]);
+        // The launcher's gamepad number pins that controller to the player
+        // (SDL numbers the controllers of a run from 0); 0 takes any.
+        g_players[i].pinned_instance = st.pad_number[i] > 0 ? uint32_t(st.pad_number[i] - 1) : kNoInstance;
         g_players[i].deadzone = st.pad_deadzone[i];
     }
 }
+
+void install_mounted_disc_resolvers() {
+    mod_runtime_set_mounted_disc_resolver([] { return psx_disc_tray_disc_path(psx_disc_tray_mounted_disc()); },
+                                          psx_disc_tray_mounted_disc);
+}
+
+namespace {
 
 void controller_ports(const StartState& st) {
     if (st.netplay.enabled) {
@@ -190,6 +217,7 @@ int cdrom_drive(StartState& st) {
         std::vector<uint32_t> tokens(g_program_discs.begin(), g_program_discs.end());
         cdrom_disc_scope_tokens_set(tokens.data(), int(tokens.size()));
     }
+    if (g_disc_metadata_roster.size() > 1) install_mounted_disc_resolvers();
     psx_disc_tray_set_host_hook(disc_tray_host_changed, &st);
     for (const GameConfigHandoff::WarmRoute& w : st.game.warm_routes) {
         cdrom_register_warm_route(w.arm_lba, w.lbas.data(), int(w.lbas.size()), w.rate);
@@ -212,9 +240,12 @@ int cdrom_drive(StartState& st) {
     if (st.cli.game_config_given && st.game.in_use) {
         arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, disc);
     }
+    // What the selected mods change on the disc reaches the drive from here
+    // on: the BIOS and the game read the patched sectors.
+    mod_runtime_enable_disc_patches();
     const std::string& speed = st.game.disc_speed;
     int divisor = speed == "instant" ? 0 : speed == "4x" ? 4 : speed == "2x" ? 2 : 1;
-    if (g_mod_disc_speed_divisor != 0) divisor = int(g_mod_disc_speed_divisor);
+    if (g_mod_disc_speed_divisor >= 0) divisor = g_mod_disc_speed_divisor;
     cdrom_set_game_speed(divisor);
     if (g_mod_disc_instant_rate > 0) cdrom_set_instant_rate(g_mod_disc_instant_rate);
     else if (st.game.instant_max_per_frame > 0) cdrom_set_instant_rate(int(st.game.instant_max_per_frame));
@@ -294,7 +325,7 @@ int construct_machine(StartState& st) {
     }
     dynamic_layer_start(exe_dir_from_argv(g_main_argc > 0 ? g_main_argv[0] : nullptr), st.game.game_id,
                         st.game.overlay_cache && !overlay_worker_started(), st.game.overlay_config_hash, st.game.overlay_backend);
-    choose_renderer(st);
+    if (int rc = choose_renderer(st); rc >= 0) return rc;
     gpu_init();
     video_startup_options(st.netplay.enabled != 0);
     dma_init();

@@ -10,6 +10,18 @@
 // image memory_init could not load).
 int construct_machine(StartState& st);
 
+// Steps of the construction, in its order.
+// The renderer backend for the session (the netplay presentation state
+// with it): -1 to go on, else the exit status (a match whose title profile
+// refuses the renderer).
+int choose_renderer(const StartState& st);
+// Each player's device, mode, pinned gamepad and dead zone as the start
+// settled them.
+void player_inputs(const StartState& st);
+// With a disc set: mods learn the disc in the drive and its roster path from
+// the drive itself.
+void install_mounted_disc_resolvers();
+
 // The disc tray's host hook: the session's disc becomes the new one, the
 // player's settings remember it and the player is told.
 void disc_tray_host_changed(void* context, int disc, const char* path);

@@ -213,10 +213,16 @@ void overlay_worker_run(const OverlayWorkerInputs& in) {
     bool gcc_available = false;
     if (in.compile_cmd_set || ready) gcc_available = autocompile_toolchain_available() != 0 || !compiler.empty();
     const int backend = overlay_backend_resolve(in.backend.empty() ? nullptr : in.backend.c_str(), gcc_available);
+    // A configured command runs as its words, never through a shell.
+    const auto words_of = [](const std::string& text) {
+        std::vector<std::string> words;
+        TamarindV4::split_command_words(text, words);
+        return words;
+    };
     std::vector<std::string> command;
     if (backend == OVERLAY_BACKEND_TCC) {
         if (in.tcc_cmd_set) {
-            command = in.tcc_cmd;
+            command = words_of(in.tcc_cmd);
         } else if (ready) {
             command = overlay_compile_command(t, exe_dir, store, in.game_config, in.cps_mode, "tcc", compiler);
             std::printf("tamarind: tcc tier using bundled toolchain (%s)\n", t.dir.string().c_str());
@@ -225,7 +231,7 @@ void overlay_worker_run(const OverlayWorkerInputs& in) {
                         t.dir.string().c_str());
         }
     } else if (in.compile_cmd_set) {
-        command = in.compile_cmd;
+        command = words_of(in.compile_cmd);
     } else if (ready) {
         command = overlay_compile_command(t, exe_dir, store, in.game_config, in.cps_mode, "gcc", compiler);
         std::printf("tamarind: gcc tier using bundled toolchain (%s) with %s\n", t.dir.string().c_str(),

@@ -22,9 +22,9 @@ struct OverlayWorkerInputs {
     std::string backend;  // empty: not set
     std::filesystem::path game_config;  // empty: none
     bool compile_cmd_set = false;
-    std::vector<std::string> compile_cmd;
+    std::string compile_cmd;  // text; run as its words, never through a shell
     bool tcc_cmd_set = false;
-    std::vector<std::string> tcc_cmd;
+    std::string tcc_cmd;
     bool cps_mode = false;
 };
 

@@ -16,6 +16,9 @@
 #include "host/input/pad_input.h"
 #include "host/video/video_settings.h"
 #include "mods/mod_activation.h"
+#include "mods/mod_services.h"
+#include "runtime/core/cycle_scale.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/render_transaction.h"
@@ -31,7 +34,36 @@
 #include <cstdio>
 #include <string>
 
+namespace {
+
+// The load acceleration a mod chose (multiplier 0 is uncapped), unless the
+// title opts out of it.
+void mod_load_acceleration() {
+    if (g_mod_load_wall_multiplier < 0) return;
+    if (g_fast_loading_optout) {
+        std::printf("tamarind: Fast Loading is off for this title (game.toml [runtime] fast_loading_optout)\n");
+        std::fflush(stdout);
+        return;
+    }
+    const int release = g_mod_load_release_frames < 0 ? 0 : g_mod_load_release_frames;
+    g_turbo_loads_enabled = 1;
+    g_turbo_load_wall_multiplier = g_mod_load_wall_multiplier;
+    g_turbo_load_release_frames = release;
+    if (g_mod_load_wall_multiplier > 1) g_turbo_audio_sink_enabled = 1;
+    if (g_mod_load_wall_multiplier > 0) {
+        std::printf("tamarind: mod selected %dx load acceleration (%d release frames)\n", g_mod_load_wall_multiplier,
+                    release);
+    } else {
+        std::printf("tamarind: mod selected uncapped load acceleration (%d release frames)\n", release);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sync_target, int* controller_modes) {
+    // Long disc reads of the mods count as progress for the watchdog.
+    mod_runtime_set_progress_hook(starvation_watchdog_heartbeat);
     psx_audio_sync_set_enabled(0);
     // Controller state of mods.
     for (int32_t& mode : g_mod_controller_mode_override) mode = -1;
@@ -40,9 +72,9 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     // Title blocks, load acceleration and disc speed of mods.
     psx_rewind_set_title_blocked(0);
     savestate_set_title_blocked(0);
-    g_mod_load_wall_multiplier = g_mod_load_release_frames = 0;
-    g_mod_disc_speed_divisor = 0;
-    g_mod_disc_instant_rate = 0;
+    g_mod_load_wall_multiplier = g_mod_load_release_frames = -1;
+    g_mod_disc_speed_divisor = -1;
+    g_mod_disc_instant_rate = -1;
     g_turbo_loads_enabled = 0;
     g_turbo_load_wall_multiplier = 0;
     g_turbo_load_release_frames = 6;
@@ -57,6 +89,8 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     g_video_texfilter_from_env = 0;
     gr_set_texture_filter(g_video_texfilter);
     g_ws_adaptive_view = 0;
+    // Closed until a mod of this session opens it.
+    psx_mod_set_guest_cycle_scale_gate(0);
     psx_pgxp_session_reset();
     psx_host_enh_reset();
     render_pass_reset_session();
@@ -76,15 +110,14 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     static const RenderTransactionSessionQueries kRenderPassQueries = {psx_rewind_is_open, psx_selfcheck_resim_active,
                                                                        psx_presentation_fast_forward};
     render_transaction_set_session_queries(&kRenderPassQueries);
-    if (!psx_mod_memory_begin_session(0)) {
-        std::fprintf(stderr, "tamarind: cannot reset enhancement resources at session start\n");
-        return false;
-    }
     // Texture banks and packet memory defined earlier survive into the new
     // session; the resolver and batching are the next plugins' to set.
     psx_mod_set_texture_bank_resolver(nullptr);
     psx_mod_set_texture_bank_batching(0);
-    mod_texture_banks_begin_session(0);
+    if (!mod_texture_banks_begin_session(0) || !psx_mod_memory_begin_session(0)) {
+        std::fprintf(stderr, "tamarind: cannot reset enhancement resources at session start\n");
+        return false;
+    }
     // Immediate patches follow the session kind: a match admits only the
     // stock choice of every selector.
     psx_mod_immediate_begin_session(netplay_enabled ? 1 : 0);
@@ -108,10 +141,16 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
         std::fprintf(stderr, "tamarind: immediate-selector enhancements are offline-only\n");
         return false;
     }
+    // A match's memory cards are plain images on both sides.
+    if (netplay_enabled && memcard_extension_codec_active()) {
+        std::fprintf(stderr, "tamarind: selected mod uses extended memory cards, which are unsupported in netplay\n");
+        return false;
+    }
     for (int i = 0; i < 5; ++i) {
         if (controller_modes && g_mod_controller_mode_override[i] >= 0) {
             controller_modes[i] = g_mod_controller_mode_override[i];
         }
     }
+    mod_load_acceleration();
     return true;
 }

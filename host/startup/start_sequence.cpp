@@ -38,6 +38,8 @@
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_services.h"
+#include "mods/mod_startup.h"
+#include "state/netplay_services.h"
 #include "psx_cycles.h"
 #include "runtime/bios/bios_module.h"
 #include "runtime/boot/boot_services.h"
@@ -297,8 +299,13 @@ int mod_commit_step(StartState& st) {
 void command_line_overrides(StartState& st, const char* argv0) {
     if (st.cli.debug_port >= 0) st.debug_port = static_cast<uint16_t>(st.cli.debug_port & 0xFFFF);
     else if (st.game.debug_port_set) st.debug_port = st.game.debug_port;
-    if (st.cli.renderer != -1) st.renderer = st.cli.renderer;
-    if (st.cli.capture_requested) st.renderer = 1;
+    st.renderer = st.cli.renderer != -1 ? st.cli.renderer : g_video_renderer;
+    if (st.cli.capture_requested && st.renderer != 1) {
+        std::printf("tamarind: renderer = opengl for the capture (%s set aside)\n",
+                    st.renderer == 0 ? "software" : "vulkan");
+        st.renderer = 1;
+    }
+    g_video_renderer = st.renderer;
     if (st.cli.window_title_given) st.window_title = st.cli.window_title;
     if (st.cli.memcard_dir_given) st.memcard_dir = command_line_memcard_dir(st, argv0);
 }
@@ -446,6 +453,8 @@ int start_and_run(int argc, char** argv, StartState& st) {
 void end_of_process(StartState& st) {
     if (st.returned_to_lobby) {
         teardown_game_session_keep_lobby();
+        TamarindV4::mod_runtime_end_netplay();
+        psx_lobby_disconnect();
         SDL_Quit();
     } else {
         shutdown_runtime();
@@ -471,6 +480,11 @@ void keep_for_exit_report(std::unique_ptr<CPUState>& cpu) {
 }  // namespace
 
 int tamarind_main(int argc, char** argv) {
+    // Before anything starts or writes a file.
+    if (command_line_help_requested(argc, argv)) {
+        command_line_print_help(stdout);
+        return 0;
+    }
     StartState st;
     const int status = start_and_run(argc, argv, st);
     end_of_process(st);

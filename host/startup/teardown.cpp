@@ -11,10 +11,13 @@
 #include "host/startup/start_seams.h"
 #include "host/video/sw_present.h"
 #include "host/video/window.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gl_renderer_session.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vblank.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "runtime/sio/memcard.h"
+#include "state/netplay_services.h"
 #include "state/session_services.h"
 
 #include <cstdlib>
@@ -127,6 +130,11 @@ void teardown_game_session_keep_lobby() {
     recomp_overlay_detach();
     compile_tier();
     step("present_cadence");
+    // The lobby presents at the player's cadence, not the match's.
+    if (g_netplay_vsync_forced_off) {
+        g_netplay_vsync_forced_off = 0;
+        apply_present_cadence();
+    }
     netplay_rewind_memcards();
     close_audio(h);
     release_bridge(h);
@@ -141,7 +149,16 @@ void teardown_game_session_keep_lobby() {
     }
     destroy_window_side(h);
     sw_present_release_pixels();
+    step("netplay_view");
+    // The next session starts without the match's presentation.
+    s_netplay_sw_gpu_locked = 0;
+    s_netplay_gl_present = 0;
+    s_netplay_sim_native_scale = 0;
+    gl_renderer_set_cpu_auth_dual(0);
+    sw_set_faithful_authority(0);
     step("lobby");
+    psx_lobby_set_ready(0);
+    psx_lobby_clear_launch_pending();
     psx_clear_return_to_lobby();
 }
 

@@ -6,6 +6,7 @@
 
 #include "host/frame/host_frame.h"
 #include "host/video/widescreen_projection.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
@@ -152,4 +153,6 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
     gpu_ws_set_nw_phase_backdrop(c.nw_phase_backdrop);
     gpu_ws_set_nw_flat_backdrop(c.nw_flat_backdrop);
     gpu_ws_set_nw_textured_edges(c.nw_textured_edges, c.nw_textured_edge_scale);
+    // A full mirror draws the whole wide picture, never the fast centre path.
+    gl_renderer_set_wide_fast(c.nw_full_mirror ? 0 : 1);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "config/runtime_settings.h"
 #include "host/frame/host_frame.h"
@@ -78,19 +79,45 @@ const GlPresentHooks kGlPresentHooks = [] {
     return h;
 }();
 
-// The OpenGL presenter on the window: 1 when it took over presenting.
+// The OpenGL presenter on the window: 1 when it took over presenting. Start-up
+// chose the OpenGL table before the GPU reset (a caller that did not gets it
+// now); the context may have started the render thread, whose table takes
+// over.
 int open_gl_presenter() {
     gl_renderer_set_present_hooks(&kGlPresentHooks);
     if (!gl_renderer_init_context(sdl_window)) return 0;
-    gr_set_backend(1);
-    if (gr_backend() != 1) return 0;
+    if (gr_backend() != 1) gr_set_backend(1);
+    gr_refresh_backend();
     g_gl_active = 1;
     gl_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
     gl_renderer_set_swap_interval(present_effective_swap_interval());
     return 1;
 }
 
+// Without an OpenGL context the software table draws, at the player's scale
+// as far as it goes.
+void software_backend() {
+    if (gr_backend() == 0) return;
+    gr_set_backend(0);
+    gl_renderer_set_cpu_auth_dual(0);
+    g_gl_fbo_present = 0;
+    s_netplay_gl_present = 0;
+    if (s_netplay_sim_native_scale) {
+        gr_set_scale(1);
+    } else {
+        gr_set_scale(std::clamp(g_video_requested_scale, 1, 4));
+    }
+    g_video_scale = gr_scale();
+}
+
 }  // namespace
+
+bool host_video_shows_windows() {
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (named && *named) return true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
 
 void host_video_read_env() {
     present_cadence_read_env();
@@ -161,6 +188,7 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
         gpu_set_vblank_callback(sdl_vblank_present);
         return 0;
     }
+    software_backend();
 
     const int s = netplay_scale_locked() ? 1 : std::max(g_video_scale, 1);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");

@@ -21,6 +21,11 @@ struct HostVideoOptions {
 // 0 when the window and the presenter are up; otherwise -1 with the refusal
 // message (the video_init refusal's text) in *error.
 int host_video_open(const HostVideoOptions& options, std::string* error);
+// Whether SDL's video system (initialised) shows windows to someone: false
+// when SDL fell back by itself to a driver without a screen because no
+// display was found; a driver the player names in SDL_VIDEODRIVER is taken
+// as meant.
+bool host_video_shows_windows();
 // Destroys presenter and window (the teardown's order: texture, renderer,
 // window), and unregisters the host frame.
 void host_video_close();

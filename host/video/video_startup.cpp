@@ -6,6 +6,7 @@
 #include "host/startup/start_steps.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "host/video/window.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
@@ -83,7 +84,7 @@ void scale_to_backend(bool netplay) {
         g_video_scale = ceiling;
     }
     const int configured = g_video_scale;
-    const bool gl_dual = netplay && s_netplay_gl_present;
+    const bool gl_dual = netplay && s_netplay_gl_present && gl_renderer_cpu_auth_dual();
     if (!netplay || gl_dual) {
         gr_set_scale(configured);
         if (gl_dual && configured > 1) {
@@ -114,6 +115,7 @@ void arm_precision(bool netplay, bool* culling, bool* title_mod) {
     in.position_fallback = uint32_t(g_runtime_settings.video_pgxp_position_fallback);
     in.position_fallback_set = uint32_t(g_runtime_settings.video_pgxp_position_fallback_set);
     in.preserve_projection = uint32_t(g_runtime_settings.video_pgxp_preserve_projection);
+    in.mod_only = uint32_t(g_runtime_settings.video_pgxp_mod_only);
     in.netplay = netplay ? 1u : 0u;
     in.player_geometry_set = uint32_t(g_runtime_settings.player_geometry_set);
     in.player_texture_set = uint32_t(g_runtime_settings.player_texture_set);
@@ -193,7 +195,8 @@ void summaries(bool culling, bool title_mod) {
         g_ws_engaged = 0;
         std::printf("tamarind: widescreen %d:%d (%s%s%s; engages at game entry)\n", g_video_aspect_num,
                     g_video_aspect_den,
-                    g_ws_native_wide ? "native-wide, present 1:1" : "GTE X-squash + stretched present", "", "");
+                    g_ws_native_wide ? "native-wide, present 1:1" : "GTE X-squash + stretched present",
+                    g_ws_anchor_addr ? " + sprite tags" : "", g_ws_hud_sprt ? " + HUD squash" : "");
     }
     gpu_set_screen_kind(uint32_t(std::max(g_video_screen, 0)));
     if (const int ir = effective_internal_resolution(); ir != 0) {

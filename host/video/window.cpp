@@ -151,6 +151,43 @@ void psx_window_fullscreen_reset() { s_window_fullscreen = kWindowedStart; }
 int psx_window_fullscreen_mode() { return s_window_fullscreen.mode; }
 const PsxWindowFullscreen& psx_window_fullscreen_state() { return s_window_fullscreen; }
 
+int psx_window_resize_on_display(SDL_Window* window, int width, int num, int den) {
+    if (!window || width <= 0) return 0;
+    if (num < 1) num = 1;
+    if (den < 1) den = 1;
+    int w = width, h = width * den / num;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    SDL_Rect area{};
+    const int display = Tamarind::sdl3::GetDisplayForWindow(window);
+    const bool known = display >= 0 && Tamarind::sdl3::GetDisplayUsableBounds(display, &area) && area.w > 0 &&
+                       area.h > 0;
+    if (known) {
+        const int room_w = std::max(area.w - left - right, 1), room_h = std::max(area.h - top - bottom, 1);
+        if (w > room_w) {
+            w = room_w;
+            h = w * den / num;
+        }
+        if (h > room_h) {
+            h = room_h;
+            w = h * num / den;
+        }
+    }
+    int x = 0, y = 0, old_w = 0, old_h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &old_w, &old_h);
+    // About the old centre, then back onto the display where that leaves it.
+    x += (old_w - w) / 2;
+    y += (old_h - h) / 2;
+    if (known) {
+        x = std::clamp(x, area.x + left, std::max(area.x + left, area.x + area.w - right - w));
+        y = std::clamp(y, area.y + top, std::max(area.y + top, area.y + area.h - bottom - h));
+    }
+    SDL_SetWindowSize(window, w, h);
+    SDL_SetWindowPosition(window, x, y);
+    return w;
+}
+
 int psx_debug_window_size(int w, int h) {
     if (!sdl_window || w < 64 || w > 16384 || h < 64 || h > 16384) return 0;
     SDL_SetWindowSize(sdl_window, w, h);

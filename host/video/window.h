@@ -32,6 +32,11 @@ const PsxWindowFullscreen& psx_window_fullscreen_state();
 // Switches to mode 0, 1 or 2: 0 on success or when already there; -1 for a
 // null window, a mode above 2, or any failure (the mode then stays).
 int psx_window_fullscreen_set(SDL_Window* window, int mode);
+// Sizes a window to `width` at aspect num:den, fitted to the usable area of
+// its display, and moves it to stay on that area: it grows about its centre,
+// not from its top-left corner. Answers the width applied (0 without a
+// window or a width).
+int psx_window_resize_on_display(SDL_Window* window, int width, int num, int den);
 // Resizes the game window to w x h points: 0 without a window or with a side
 // outside 64..16384, else 1.
 int psx_debug_window_size(int w, int h);

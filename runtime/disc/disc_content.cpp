@@ -25,7 +25,8 @@ bool disc_content_sha256(const fs::path& path, std::string& digest, std::string*
     const fs::path mount = resolve_disc_path(path).mount_path;
     const std::string shown = path_to_utf8(mount);
     uint8_t out[32];
-    if (path_has_extension_ci(mount, ".chd")) {
+    if (!path_has_extension_ci(mount, ".chd")) {
+        // A plain image (or the cue sheet that names its tracks) is its bytes.
         const PsxFileHashResult r = psx_sha256_file(mount, out);
         if (r != PsxFileHashResult::ok) {
             if (error) {
@@ -38,6 +39,8 @@ bool disc_content_sha256(const fs::path& path, std::string& digest, std::string*
         digest = hex_of(out);
         return true;
     }
+    // A compressed image is the same disc whatever its codec or hunk size:
+    // its decoded sectors are what counts.
     PS1::ISOReader reader;
     if (!reader.Open(shown)) {
         if (error) *error = "cannot decode image fingerprint: " + shown;

@@ -7,9 +7,10 @@
 
 namespace TamarindV4 {
 
-// SHA-256 (64 lower-case hex digits) of every raw sector of the image, or of
-// a .chd file's bytes; true with an empty digest for an empty path. False
-// with the reason in *error (when given) when the image cannot be read.
+// SHA-256 (64 lower-case hex digits) of the image file's bytes (a data file
+// with an owning cue sheet is that sheet), or of every raw sector a .chd
+// image decodes to; true with an empty digest for an empty path. False with
+// the reason in *error (when given) when the image cannot be read.
 bool disc_content_sha256(const std::filesystem::path& path, std::string& digest, std::string* error = nullptr);
 
 }  // namespace TamarindV4

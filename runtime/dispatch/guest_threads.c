@@ -171,6 +171,7 @@ static int change_thread(CPUState* ctx, uint32_t nt) {
             s_ct_stats[5] = (uint32_t)s_frame_count;
         }
         sat_inc(&s_ct_stats[0]);
+        ds_note_thread_switch();
         psx_save_context_to_tcb(ctx, cur, ctx->pc + 4u);
         wr(ctx, cur + PSX_TCB_CAUSE, (ctx->cop0[PSX_COP0_CAUSE] & 0x7FFFFF83u) | 0x20u);
         wr(ctx, cur + 8u + 4u * PSX_REG_V0, 1);
@@ -186,6 +187,7 @@ static int change_thread(CPUState* ctx, uint32_t nt) {
     }
     if (rd(ctx, nt) != PSX_TCB_STATUS_IN_USE) return psx_thread_exception_return(ctx);
     if (overlay_loader_shadow_native_thread_switch_bail()) return 1;
+    ds_note_thread_switch();
     uint32_t status = rd(ctx, cur);
     if (status == PSX_TCB_STATUS_IN_USE || status == PSX_TCB_STATUS_FREE) {
         psx_save_context_to_tcb(ctx, cur, ctx->gpr[PSX_REG_RA]);

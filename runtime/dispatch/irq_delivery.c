@@ -446,6 +446,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
                           ct_switch || r == 0 || (r & 3u) || r == PSX_EXC_SENTINEL || !(r & 0x1FFF0000u) ||
                           !psx_is_dispatchable(r);
             if (at_once) {
+                ds_note_thread_switch();
                 thread_event(0x1E, ctx, s.entry_tcb, exit_tcb, ctx->pc);
                 s_compiled_interrupt_resume_pc = 0;
                 g_dirty_interp_active = 0;
@@ -482,6 +483,7 @@ static int try_deferred_switch(CPUState* ctx) {
     if (!pc || (pc & 3u) || g_cosim_dirty_pump_site || !psx_is_dispatchable(pc)) return 0;
     if (overlay_loader_shadow_native_thread_switch_bail()) return 1;
     psx_defer_switch_pending = 0;
+    ds_note_thread_switch();
     dirty_ram_ld_delay_flush(ctx);
     psx_sched_save_context(ctx, from, pc);
     psx_sched_set_current_tcb(ctx, to);

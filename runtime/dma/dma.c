@@ -15,6 +15,7 @@
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/mdec/mdec.h"
@@ -44,7 +45,7 @@ static const DmaDevicePorts s_machine_ports = {
     mdec_dma_write_words,    mdec_dma_read_ready,      mdec_dma_read_word,        mdec_debug_dma_in_start,
     mdec_debug_dma_in_end,   mdec_debug_dma_out_start, mdec_debug_dma_out_end,    cdrom_dma_ready,
     cdrom_dma_read,          cdrom_dma_sector_word_count, cdrom_get_setloc_lba,   spu_dma_write,
-    spu_dma_read,            audio_trace_event,
+    spu_dma_read,            audio_trace_event,        cdrom_debug_snapshot,
 };
 
 const DmaDevicePorts* dma_dev = &s_machine_ports;

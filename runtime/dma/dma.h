@@ -44,6 +44,8 @@ int dma_gpu_linked_list_active(void);
 /* The device ports the controller moves words through: the machine's own
  * devices unless another set is installed (tests install doubles); null
  * restores the machine's own. */
+struct CdromDebugSnapshot;
+
 typedef struct DmaDevicePorts {
     void (*gpu_write_gp0)(uint32_t word);
     void (*gpu_set_gp0_source)(uint32_t address);
@@ -67,6 +69,9 @@ typedef struct DmaDevicePorts {
     void (*spu_dma_write)(uint32_t word);
     uint32_t (*spu_dma_read)(void);
     void (*audio_trace_event)(int kind, uint32_t a, uint32_t b);
+    /* The drive's debug record, for the CD-ROM transfer history (null: the
+     * history leaves the sector fields unknown). */
+    void (*cdrom_debug_snapshot)(struct CdromDebugSnapshot* out);
 } DmaDevicePorts;
 
 void dma_set_device_ports(const DmaDevicePorts* ports);

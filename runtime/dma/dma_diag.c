@@ -10,6 +10,7 @@
 #include "psx_memory.h"
 #include "runtime/core/byte_order.h"
 #include "runtime/core/ring_clear.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/dma/dma_internal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws.h"
@@ -81,6 +82,14 @@ void dma_debug_clear_trace(void) {
 
 /* ---- CD-ROM history ------------------------------------------------------------- */
 
+/* The drive's debug record through the device ports; 0 without one. */
+static int cdrom_snapshot(CdromDebugSnapshot* out) {
+    if (!dma_dev->cdrom_debug_snapshot) return 0;
+    memset(out, 0, sizeof *out);
+    dma_dev->cdrom_debug_snapshot(out);
+    return 1;
+}
+
 void dma_cdrom_history_open(uint32_t requested_words) {
     DmaCdromHistoryEntry* e = &cdrom_dma_active_entry;
     const DmaChannelRegs* c = &dma_channels[DMA_CDROM];
@@ -96,11 +105,17 @@ void dma_cdrom_history_open(uint32_t requested_words) {
     e->i_stat_start = i_stat;
     e->func = g_debug_current_func_addr;
     e->pc = g_debug_last_store_pc;
-    /* The drive's sector details come from its debug snapshot, which the
-     * drive does not offer yet. */
     e->lba = -1;
     e->sector_size = -1;
     e->sector_read_pos_start = e->sector_read_pos_end = -1;
+    CdromDebugSnapshot cd;
+    if (cdrom_snapshot(&cd)) {
+        e->lba = cd.last_lba;
+        e->sector_size = cd.fifo_size > 0 ? cd.fifo_size : cd.last_size;
+        e->sector_read_pos_start = cd.fifo_pos;
+        e->mode = cd.last_mode ? cd.last_mode : cd.mode_reg;
+        e->sector_available_start = (uint8_t)(cd.fifo_unread != 0);
+    }
     cdrom_dma_history_active = 1;
 }
 
@@ -125,6 +140,11 @@ void dma_cdrom_history_close(int completed, uint32_t final_addr) {
     e->dicr_end = dma_get_dicr();
     e->i_stat_end = i_stat;
     e->completed = (uint8_t)(completed != 0);
+    CdromDebugSnapshot cd;
+    if (cdrom_snapshot(&cd)) {
+        e->sector_read_pos_end = cd.fifo_pos;
+        e->sector_available_end = (uint8_t)(cd.fifo_unread != 0);
+    }
     cdrom_dma_history[e->seq & (DMA_CDROM_HISTORY_SIZE - 1u)] = *e;
     cdrom_dma_history_active = 0;
 }

@@ -20,8 +20,7 @@ typedef struct PsxDynamicHostServices {
     uint32_t (*mod_memory_address)(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t address);
     /* Non-zero when a function-entry hook is registered at the address. */
     int (*mod_function_entry_has_hook)(uint32_t address);
-    /* Diagnostics: the guest PC of the latest store (handed to shards). */
-    uint32_t* last_store_pc;
+    /* Diagnostics: the guest function being run. */
     uint32_t* current_func_addr;
     uint64_t (*host_span_begin)(void);
     void (*host_span_end)(int kind, uint64_t start, int argument);

@@ -14,6 +14,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/interp.h"
 #include "runtime/core/ring_clear.h"
+#include "runtime/core/trace_context.h"
 
 uint32_t g_psx_debug_block_interest;
 
@@ -270,7 +271,7 @@ static void save_interp(SavedInterp* s) {
     s->insn = g_unsupported_insn;
     s->pc = g_unsupported_pc;
     s->reason = g_unsupported_reason;
-    s->last_store_pc = h->last_store_pc ? *h->last_store_pc : 0;
+    s->last_store_pc = g_debug_last_store_pc;
     s->func_addr = h->current_func_addr ? *h->current_func_addr : 0;
 }
 
@@ -280,7 +281,7 @@ static void restore_interp(const SavedInterp* s) {
     g_unsupported_insn = s->insn;
     g_unsupported_pc = s->pc;
     g_unsupported_reason = s->reason;
-    if (h->last_store_pc) *h->last_store_pc = s->last_store_pc;
+    g_debug_last_store_pc = s->last_store_pc;
     if (h->current_func_addr) *h->current_func_addr = s->func_addr;
 }
 

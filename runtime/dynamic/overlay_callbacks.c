@@ -13,6 +13,7 @@
 #include "runtime/core/icache.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/core/switches.h"
+#include "runtime/core/trace_context.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/guest_calls.h"
@@ -41,9 +42,6 @@ static const struct {
     void (*cop2)(CPUState*, uint32_t, uint32_t, uint32_t);
 } s_pgxp_hooks = {psx_pgxp_load, psx_pgxp_store, psx_pgxp_alu, psx_pgxp_muldiv, psx_pgxp_cop2};
 
-/* Stands in for the diagnostics' last-store word until they hand theirs. */
-static uint32_t s_last_store_pc_word;
-
 /* The mod hooks reach shards through these, so that a mod runtime handed
  * down after the table was filled is still the one called. */
 static int mod_function_entry_slot(CPUState* ctx, uint32_t target) {
@@ -61,7 +59,6 @@ static uint32_t mod_memory_address_slot(CPUState* ctx, uint32_t pc, uint32_t ins
 
 static void init_callbacks(void) {
     OverlayCallbacks* t = &s_callbacks;
-    const PsxDynamicHostServices* h = psx_dynamic_host_services();
     t->dispatch_call = overlay_dispatch_call_probed;
     t->check_interrupts = overlay_ci_wrapper;
     t->check_interrupts_at = overlay_ci_at_wrapper;
@@ -108,7 +105,7 @@ static void init_callbacks(void) {
     t->pgxp_hooks = &s_pgxp_hooks;
     t->ws_screen_x_bound = psx_ws_screen_x_bound;
     t->mod_function_entry = mod_function_entry_slot;
-    t->last_store_pc = h->last_store_pc ? h->last_store_pc : &s_last_store_pc_word;
+    t->last_store_pc = &g_debug_last_store_pc;
     t->ws_masked_reject = psx_ws_masked_reject;
     t->ws_nclip_branch = psx_ws_nclip_branch;
     t->ws_cull_scale = psx_ws_cull_scale;
@@ -232,21 +229,67 @@ static void cdrom_unhide(uint32_t hidden) {
     psx_irq_check_request();
 }
 
+static void ci_undo(uint32_t hidden, uint32_t idle_quiet) {
+    if (idle_quiet && g_idle_note_suppress) g_idle_note_suppress--;
+    cdrom_unhide(hidden);
+}
+
+/* What a delivered check changes for its call, noted so that a long jump
+ * out of it can put it back. Answers the note's serial, 0 when the table
+ * is full (the check then puts its changes back on return only). */
+static uint32_t ci_begin(uint32_t hidden, uint32_t idle_quiet) {
+    if (idle_quiet) g_idle_note_suppress++;
+    if (s_ol.ci_depth >= OVL_CI_FRAMES) return 0;
+    if (++s_ol.ci_serial == 0) s_ol.ci_serial = 1;
+    OvlCiFrame* f = &s_ol.ci_frames[s_ol.ci_depth++];
+    f->serial = s_ol.ci_serial;
+    f->nest = psx_exception_nest_depth();
+    f->hidden = hidden;
+    f->idle_quiet = idle_quiet;
+    return f->serial;
+}
+
+/* The check returned: its note goes and its changes are put back, unless
+ * an escape already did that (its note is gone). */
+static void ci_end(uint32_t serial, uint32_t hidden, uint32_t idle_quiet) {
+    if (serial == 0) {
+        ci_undo(hidden, idle_quiet);
+        return;
+    }
+    for (int32_t i = s_ol.ci_depth - 1; i >= 0; i--) {
+        if (s_ol.ci_frames[i].serial != serial) continue;
+        memmove(&s_ol.ci_frames[i], &s_ol.ci_frames[i + 1], sizeof s_ol.ci_frames[0] * (size_t)(s_ol.ci_depth - 1 - i));
+        s_ol.ci_depth--;
+        ci_undo(hidden, idle_quiet);
+        return;
+    }
+}
+
+void ovl_ci_escape(int all) {
+    const uint32_t nest = psx_exception_nest_depth();
+    while (s_ol.ci_depth > 0) {
+        const OvlCiFrame* f = &s_ol.ci_frames[s_ol.ci_depth - 1];
+        if (!all && f->nest < nest) break;
+        s_ol.ci_depth--;
+        ci_undo(f->hidden, f->idle_quiet);
+    }
+}
+
 void overlay_ci_wrapper(CPUState* ctx) {
     if (!ci_wanted(ctx)) return;
-    uint32_t hidden = cdrom_hide();
+    const uint32_t hidden = cdrom_hide();
+    const uint32_t serial = ci_begin(hidden, 0);
     psx_check_interrupts(ctx);
-    cdrom_unhide(hidden);
+    ci_end(serial, hidden, 0);
 }
 
 void overlay_ci_at_wrapper(CPUState* ctx, uint32_t target) {
     if (!ci_wanted(ctx)) return;
-    int idle_quiet = target == ctx->gpr[PSX_REG_RA] || target_in_running_candidate(target);
-    uint32_t hidden = cdrom_hide();
-    if (idle_quiet) g_idle_note_suppress++;
+    const uint32_t idle_quiet = target == ctx->gpr[PSX_REG_RA] || target_in_running_candidate(target);
+    const uint32_t hidden = cdrom_hide();
+    const uint32_t serial = ci_begin(hidden, idle_quiet);
     psx_check_interrupts_at(ctx, target);
-    if (idle_quiet) g_idle_note_suppress--;
-    cdrom_unhide(hidden);
+    ci_end(serial, hidden, idle_quiet);
 }
 
 void ovl_read_irq_settings(void) {

@@ -10,6 +10,7 @@
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/core/switches.h"
+#include "runtime/core/trace_context.h"
 #include "runtime/dispatch/guest_calls.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dynamic/dispatch_hooks.h"
@@ -452,8 +453,7 @@ void overlay_loader_active_write_check(uint32_t address, uint32_t length) {
         s_ol.self_mods++;
         s_ol.selfmod_addr = address;
         s_ol.selfmod_size = length;
-        const PsxDynamicHostServices* h = psx_dynamic_host_services();
-        s_ol.selfmod_pc = h->last_store_pc ? *h->last_store_pc : 0;
+        s_ol.selfmod_pc = g_debug_last_store_pc;
         loader_log("blacklist self-mod entry 0x%08X (write 0x%08X)", k->segment | k->entry, address);
     }
 }

@@ -185,6 +185,18 @@ typedef struct OvlShadowDiv {
     uint32_t ram_native, ram_interp;
 } OvlShadowDiv;
 
+/* An interrupt check from native code in progress: what it changed for its
+ * call, so that a long jump out of it (a thread switch, a state load, a
+ * lobby request) can put that back. */
+typedef struct OvlCiFrame {
+    uint32_t serial;     /* never 0 */
+    uint32_t nest;       /* exception nesting when the check began */
+    uint32_t hidden;     /* the CD-ROM interrupt bit hidden from the check */
+    uint32_t idle_quiet; /* idle-loop detection suspended for the check */
+} OvlCiFrame;
+
+enum { OVL_CI_FRAMES = 32 };
+
 /* Everything the loader keeps. The big tables are allocated at start-up
  * and freed by the reset. */
 typedef struct OverlayLoaderState {
@@ -278,6 +290,9 @@ typedef struct OverlayLoaderState {
     int irq_last_valid;
     uint64_t ci_enter, ci_skip_unit, ci_skip_supp, ci_skip_none, ci_skip_sr, ci_skip_deliv, irq_suppressed;
     uint32_t irq_callcount;
+    OvlCiFrame ci_frames[OVL_CI_FRAMES];
+    int32_t ci_depth;
+    uint32_t ci_serial;
 
     /* publishing, admission, session */
     uint32_t session_gate; /* changed by compare-and-swap only */
@@ -392,6 +407,11 @@ void ovl_ranges_of(int32_t c, uint32_t* starts);
 /* Shadow diff. */
 int cand_selected_for_diff(int32_t c);
 int run_shadow_diff(CPUState* ctx, int32_t c, uint32_t address);
+
+/* Interrupt checks from native code left by a long jump: puts back what
+ * each unwound check changed (all of them, or those begun inside the
+ * innermost exception handler, which the jump returns to). */
+void ovl_ci_escape(int all);
 
 /* Environment switches the loader reads at start-up. */
 void ovl_read_irq_settings(void);

@@ -95,7 +95,7 @@ static void interpret_call(CPUState* ctx, uint32_t address, uint32_t ret) {
 }
 
 static void add_record(uint32_t addr, uint32_t kind, int index, const CPUState* nat, const CPUState* itp,
-                       uint64_t cyc_native, uint64_t cyc_interp, const uint32_t trace[6]) {
+                       uint64_t cyc_native, uint64_t cyc_interp, const uint32_t trace[7]) {
     if (!s_ol.detail_captured) {
         s_ol.detail_captured = 1;
         s_ol.detail_addr = addr;
@@ -124,6 +124,7 @@ static void add_record(uint32_t addr, uint32_t kind, int index, const CPUState* 
     d->trace_pc = trace[3];
     d->trace_addr = trace[4];
     d->trace_expected = trace[5];
+    d->trace_actual = trace[6];
     d->reg = kind == 2 ? index : -1;
     if (kind == 2 && index >= 0) {
         d->reg_native = nat->gpr[index];
@@ -201,7 +202,7 @@ int run_shadow_diff(CPUState* ctx, int32_t c, uint32_t address) {
     int began_cy = began_ic && psx_cycle_replay_begin(start_cycle);
     int began_gte = began_cy && gte_replay_side_effects_begin();
     uint64_t native_cycles = 0;
-    uint32_t trace[6] = {ops, 0, 0, 0, 0, 0};
+    uint32_t trace[7] = {ops, 0, 0, 0, 0, 0, 0};
     int replay_ok = 0;
     if (began_gte) {
         s_ol.shadowed = c;
@@ -228,7 +229,7 @@ int run_shadow_diff(CPUState* ctx, int32_t c, uint32_t address) {
     if (began_gte) gte_replay_side_effects_end();
     if (began_cy) native_cycles = psx_cycle_replay_end() - start_cycle;
     if (began_ic) psx_icache_shadow_replay_end();
-    if (began_ls) replay_ok = ls_shadow_replay_end(&trace[1], &trace[2], &trace[3], &trace[4], &trace[5], NULL);
+    if (began_ls) replay_ok = ls_shadow_replay_end(&trace[1], &trace[2], &trace[3], &trace[4], &trace[5], &trace[6]);
     psx_icache_shadow_abort();
     restore_run_values();
 
@@ -289,11 +290,13 @@ static void flush_and_clear_hook(void) {
 
 void overlay_loader_shadow_escape_fixup(uint64_t epoch) {
     flush_and_clear_hook();
+    ovl_ci_escape(0);
     if (s_ol.in_shadow && s_ol.shadow_epoch >= epoch) shadow_escape_cleanup();
 }
 
 void overlay_loader_shadow_scheduler_escape_fixup(void) {
     flush_and_clear_hook();
+    ovl_ci_escape(1);
     if (s_ol.in_shadow) shadow_escape_cleanup();
 }
 

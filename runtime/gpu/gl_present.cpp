@@ -69,6 +69,8 @@ uint64_t s_chroma_frames = 0;
 // Present path.
 int s_last_present_path = -1;
 int s_last_dx = 0, s_last_dy = 0, s_last_dw = 0, s_last_dh = 0;
+// The window's size in pixels at the last swap.
+int s_last_win_w = 0, s_last_win_h = 0;
 int s_force_present_remaining = 0;
 uint64_t s_probe_skip = 0, s_probe_swap = 0;
 Box s_last_box;
@@ -157,6 +159,14 @@ bool have_context() { return present_core().context != nullptr; }
 void window_size(int* W, int* H) {
     *W = *H = 0;
     if (SDL_Window* w = present_core().window) SDL_GetWindowSizeInPixels(w, W, H);
+}
+
+// A window resized since the last swap needs the picture laid out again,
+// even when nothing in it changed.
+bool window_resized() {
+    int W = 0, H = 0;
+    window_size(&W, &H);
+    return W != s_last_win_w || H != s_last_win_h;
 }
 
 bool osd_needs_present() {
@@ -465,6 +475,7 @@ void finish_present(int kind, const Box& drawn, bool chains, int x, int y, int w
         s_native_rect = box;
     }
     hold_capture_drawable();
+    window_size(&s_last_win_w, &s_last_win_h);
     latency_mark(2);
     gl_swap_with_osd();
     latency_mark(3);
@@ -534,7 +545,7 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
         !psx_openxr_session_active(nullptr, 0) && pgpu_provider_frame(x, y, w, h, same, &provided);
     if (!from_provider && s_force_present_remaining == 0 && s_last_present_path == 0 && same &&
         !s_native_surface_enabled && !cells_dirty(x, y, w, h, false) && !osd_needs_present() &&
-        !vsync_owns_cadence()) {
+        !vsync_owns_cadence() && !window_resized()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
         gl_perf_present_enter();
@@ -595,7 +606,7 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     const bool same = s_last_present_path == 1 && base_x == s_last_dx && y == s_last_dy && wide.wide_w == s_last_dw &&
                       h == s_last_dh;
     if (s_force_present_remaining == 0 && same && !cells_dirty(0, y, 1024, h, true) && !osd_needs_present() &&
-        !vsync_owns_cadence()) {
+        !vsync_owns_cadence() && !window_resized()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
         gl_perf_present_enter();

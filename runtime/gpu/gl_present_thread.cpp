@@ -201,7 +201,11 @@ bool Tamarind::gl::present_thread_on() { return s_pt_on.load() != 0; }
 bool Tamarind::gl::present_thread_begin() {
     if (s_pt_on.load() || !s_pt_want) return false;
     const PresentCore core = present_core();
-    if (!core.window || !core.context || !present_gl.ok || !sync_ready() || !s_raw_bind) return false;
+    if (!core.window || !core.context) return false;
+    if (!present_gl.ok || !sync_ready() || !s_raw_bind) {
+        std::fprintf(stderr, "tamarind: present thread: no sync objects; swaps stay on the render thread\n");
+        return false;
+    }
     int alpha = 0;
     s_pt_format = SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha) == 0 && alpha == 0 ? GL_RGB8 : GL_RGBA8;
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
@@ -209,7 +213,8 @@ bool Tamarind::gl::present_thread_begin() {
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
     if (!s_pt_ctx) {
         SDL_GL_MakeCurrent(core.window, static_cast<SDL_GLContext>(core.context));
-        std::fprintf(stderr, "tamarind: present thread: no shared context (%s)\n", SDL_GetError());
+        std::fprintf(stderr, "tamarind: present thread: shared context failed (%s); swaps stay on the render thread\n",
+                     SDL_GetError());
         return false;
     }
     // Creating a context makes it current; the renderer's goes back, onto its
@@ -233,9 +238,12 @@ bool Tamarind::gl::present_thread_begin() {
         SDL_GL_MakeCurrent(core.window, static_cast<SDL_GLContext>(core.context));
         if (s_pt_quiet) SDL_DestroyWindow(s_pt_quiet);
         s_pt_quiet = nullptr;
+        std::fprintf(stderr, "tamarind: present thread: start failed; swaps stay on the render thread\n");
         return false;
     }
     s_pt_on.store(1);
+    std::printf("tamarind: present thread on (%d slots)\n", s_pt_slots);
+    std::fflush(stdout);
     return true;
 }
 

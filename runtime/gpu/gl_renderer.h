@@ -136,6 +136,21 @@ int gl_renderer_upload_queue(VramRect out[16]);
  * flat flushes, vertices waiting in the flat and the textured batch. */
 void gl_renderer_batch_counts(uint64_t reasons[8], uint64_t* textured_flushes, uint64_t* flat_flushes,
                               int* flat_vertices, int* textured_vertices);
+/* What the drawing has cost OpenGL since start-up: draw calls, clears,
+ * framebuffer copies, state changes (program, framebuffer, vertex array,
+ * buffer and texture binds, capability switches, blend, stencil, colour
+ * mask, depth, scissor, viewport, line width, pixel storage and uniform
+ * settings), texture uploads and their texels, vertex buffer uploads and
+ * their bytes, read-backs and their pixels, waits for the GPU to finish,
+ * and the textured program variants built. */
+typedef struct GlWorkCounts {
+    uint64_t draws, clears, copies, state_changes, uploads, upload_texels, buffer_uploads, buffer_bytes, readbacks,
+        readback_pixels, finishes, tex_variants;
+} GlWorkCounts;
+void gl_renderer_work_counts(GlWorkCounts* out);
+/* Test seam: every textured draw takes the textured program with all its
+ * features, the reference its variants are held to. */
+void gl_renderer_test_whole_textured_program(int on);
 /* Diagnostics. Textured batches flushed, then the 8 break-reason counters;
  * answers the total. */
 uint64_t gl_renderer_batch_diag(uint64_t out[9]);

@@ -27,6 +27,24 @@ extern const char* const kStencilFragment;
 extern const char* const kPresentVertex;
 extern const char* const kPresentFragment;
 
+// What a textured draw uses of the textured fragment stage; a variant of the
+// program is built without the rest (TEX_FEATURES in its text).
+enum TexFeature : unsigned {
+    kTexBilinear = 1,
+    kTexStable = 2,
+    kTexEdge = 4,
+    kTexLod = 8,
+    kTexHd = 16,
+    kTexBcls = 32,
+    kTexDither = 64,
+    kTexAll = 127
+};
+// The features `count` textured vertices (27 floats each) need, with bloom
+// classification on or off and the dithering uniform set or not.
+unsigned tex_features(const float* v, int count, bool classification, bool dithering);
+// The textured fragment text of the variant with `features`.
+std::string tex_fragment_variant(unsigned features);
+
 // The internal scale chosen for a request under a size limit (0 none) and a
 // byte budget (0 none), with the high-resolution window switch: -1 refused,
 // 0 when needed, 1 forced. `message` is the log line, empty when none.

@@ -189,8 +189,20 @@ void main() {
 
 // Nearest, bilinear, stable and edge-directed sampling of console textures,
 // level of detail for precise primitives, and the replacement images by
-// their kind.
+// their kind. TEX_FEATURES (every one unless a variant defines it, bits as
+// in TexFeature) leaves out what no primitive of a batch uses: a software
+// rasteriser pays for every branch of a shader, taken or not.
 const char* const kTexFragment = R"(#version 330 core
+#ifndef TEX_FEATURES
+#define TEX_FEATURES 127
+#endif
+#define TEX_BILINEAR ((TEX_FEATURES & 1) != 0)
+#define TEX_STABLE ((TEX_FEATURES & 2) != 0)
+#define TEX_EDGE ((TEX_FEATURES & 4) != 0)
+#define TEX_LOD ((TEX_FEATURES & 8) != 0)
+#define TEX_HD ((TEX_FEATURES & 16) != 0)
+#define TEX_BCLS ((TEX_FEATURES & 32) != 0)
+#define TEX_DITHER ((TEX_FEATURES & 64) != 0)
 smooth in vec2 v_uv;
 noperspective in vec3 v_col;
 smooth in vec3 v_pcol;
@@ -244,17 +256,14 @@ uint texel(int u, int v) {
         u = clamp(u, v_limits.x, v_limits.z);
         v = clamp(v, v_limits.y, v_limits.w);
     }
-    if (v_depth == 0) {
-        uint w = fetch(u_vram, v_tpage + ivec2(u >> 2, v));
-        uint index = (w >> uint((u & 3) * 4)) & 15u;
-        return fetch(u_palette, v_clut + ivec2(int(index), 0));
-    }
-    if (v_depth == 1) {
-        uint w = fetch(u_vram, v_tpage + ivec2(u >> 1, v));
-        uint index = (w >> uint((u & 1) * 8)) & 255u;
-        return fetch(u_palette, v_clut + ivec2(int(index), 0));
-    }
-    return fetch(u_vram, v_tpage + ivec2(u, v));
+    // One word fetch for every depth: a 4-bit texel is a nibble of the
+    // word at u / 4, an 8-bit one a byte of the word at u / 2.
+    int shift = 2 - v_depth;
+    uint w = fetch(u_vram, v_tpage + ivec2(u >> shift, v));
+    if (v_depth >= 2) return w;
+    int bits = 4 << v_depth;
+    uint index = (w >> uint((u & ((1 << shift) - 1)) * bits)) & ((1u << uint(bits)) - 1u);
+    return fetch(u_palette, v_clut + ivec2(int(index), 0));
 }
 
 vec3 colour_of(uint w) {
@@ -437,7 +446,8 @@ void main() {
     uint w = texel(base.x, base.y);
     bool mask = false;
     vec3 c = vec3(0.0);
-    if (v_hd_mode != 0) {
+    bool native = !TEX_HD || v_hd_mode == 0;
+    if (!native) {
         if (!hd_sample(w, dux, duy, c, mask)) discard;
     } else if (w == 0u) {
         discard;
@@ -445,7 +455,7 @@ void main() {
         mask = (w & 0x8000u) != 0u;
         c = colour_of(w);
     }
-    if (v_hd_mode == 0 && (v_filter & 15) == 1) {
+    if (TEX_BILINEAR && native && (v_filter & 15) == 1) {
         vec2 uv = v_uv - 0.5 + u_shift;
         ivec2 p0 = ivec2(floor(uv));
         vec2 t = uv - vec2(p0);
@@ -465,15 +475,15 @@ void main() {
             c = acc / wsum;
             mask = msum / wsum >= 0.5;
         }
-    } else if (v_hd_mode == 0 && (v_filter & 15) == 2) {
+    } else if (TEX_STABLE && native && (v_filter & 15) == 2) {
         c = stable_sample(c, mask, dux, duy, base);
-    } else if (v_hd_mode == 0 && (v_filter & 15) == 3) {
+    } else if (TEX_EDGE && native && (v_filter & 15) == 3) {
         c = edge_sample(w, c, dux, duy, base);
     }
-    if (v_hd_mode == 0 && (v_filter & 16) != 0) c = lod_sample(c, mask, dux, duy, base);
+    if (TEX_LOD && native && (v_filter & 16) != 0) c = lod_sample(c, mask, dux, duy, base);
     int code = v_semi & 7;
     bool dither = (v_semi & 8) != 0;
-    if (u_bcls != 0) {
+    if (TEX_BCLS && u_bcls != 0) {
         bool semi_texel = code != 0 && mask;
         if (u_bcls == 1) {
             bool additive = semi_texel && (code == 2 || code == 4);
@@ -490,7 +500,7 @@ void main() {
     if (v_raw == 0) {
         vec3 m = v_cp > 0.5 ? v_pcol : v_col;
         c = clamp(c * m * (255.0 / 128.0), 0.0, 1.0);
-        if (u_dither != 0 && dither) {
+        if (TEX_DITHER && u_dither != 0 && dither) {
             ivec2 p = (u_dither == 2 ? ivec2(gl_FragCoord.xy) : ivec2(floor(v_native))) & 3;
             vec3 k = clamp(floor((c * 255.0 + kDither[p.y * 4 + p.x]) / 8.0), 0.0, 31.0);
             c = u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;
@@ -727,5 +737,12 @@ void main() {
     frag = vec4(c, 1.0);
 }
 )";
+
+std::string tex_fragment_variant(unsigned features) {
+    std::string text = kTexFragment;
+    // After the version line, which has to come first.
+    text.insert(text.find('\n') + 1, "#define TEX_FEATURES " + std::to_string(features & kTexAll) + "\n");
+    return text;
+}
 
 }  // namespace Tamarind::gl

@@ -116,6 +116,63 @@ GL_REQUIRED_PROCS(GL_DECLARE_PROC)
 GL_OPTIONAL_PROCS(GL_DECLARE_PROC)
 #undef GL_DECLARE_PROC
 static PFNGLBINDFRAMEBUFFERPROC p_glBindFramebuffer_raw = nullptr;
+static PFNGLUSEPROGRAMPROC p_glUseProgram_raw = nullptr;
+static PFNGLUNIFORM1IPROC p_glUniform1i_raw = nullptr;
+static PFNGLUNIFORM1FPROC p_glUniform1f_raw = nullptr;
+
+// ---------------------------------------------------------------------------
+// What the drawing costs OpenGL (gl_renderer_work_counts). Every call of
+// this file below goes through these counters (program binds and the
+// uniforms of one value through the textured variants' wrappers): a macro
+// does not expand inside its own expansion, so each one calls the GL
+// function of its name.
+
+static GlWorkCounts s_work;
+
+static void work_texels(uint64_t* calls, uint64_t* texels, long w, long h) {
+    ++*calls;
+    if (w > 0 && h > 0) *texels += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+}
+
+#define GL_WORK_STATE(name) (++s_work.state_changes, name)
+#define glDrawArrays(...) (++s_work.draws, glDrawArrays(__VA_ARGS__))
+#define glClear(...) (++s_work.clears, glClear(__VA_ARGS__))
+#define glFinish() (++s_work.finishes, glFinish())
+#define p_glBlitFramebuffer(...) (++s_work.copies, p_glBlitFramebuffer(__VA_ARGS__))
+#define glTexSubImage2D(t, l, x, y, w, h, ...) \
+    (work_texels(&s_work.uploads, &s_work.upload_texels, (w), (h)), glTexSubImage2D(t, l, x, y, w, h, __VA_ARGS__))
+#define glTexImage2D(t, l, i, w, h, b, f, ty, data)                                                  \
+    ((data) ? work_texels(&s_work.uploads, &s_work.upload_texels, (w), (h)) : void(), \
+     glTexImage2D(t, l, i, w, h, b, f, ty, data))
+#define glReadPixels(x, y, w, h, ...) \
+    (work_texels(&s_work.readbacks, &s_work.readback_pixels, (w), (h)), glReadPixels(x, y, w, h, __VA_ARGS__))
+#define p_glBufferData(target, size, ...)                                                        \
+    (++s_work.buffer_uploads, s_work.buffer_bytes += static_cast<uint64_t>(size), \
+     p_glBufferData(target, size, __VA_ARGS__))
+#define p_glBindFramebuffer(...) GL_WORK_STATE(p_glBindFramebuffer)(__VA_ARGS__)
+#define p_glBindVertexArray(...) GL_WORK_STATE(p_glBindVertexArray)(__VA_ARGS__)
+#define p_glBindBuffer(...) GL_WORK_STATE(p_glBindBuffer)(__VA_ARGS__)
+#define p_glActiveTexture(...) GL_WORK_STATE(p_glActiveTexture)(__VA_ARGS__)
+#define p_glBlendFuncSeparate(...) GL_WORK_STATE(p_glBlendFuncSeparate)(__VA_ARGS__)
+#define p_glBlendEquationSeparate(...) GL_WORK_STATE(p_glBlendEquationSeparate)(__VA_ARGS__)
+#define p_glBlendColor(...) GL_WORK_STATE(p_glBlendColor)(__VA_ARGS__)
+#define p_glUniform2i(...) GL_WORK_STATE(p_glUniform2i)(__VA_ARGS__)
+#define p_glUniform2f(...) GL_WORK_STATE(p_glUniform2f)(__VA_ARGS__)
+#define p_glUniform3f(...) GL_WORK_STATE(p_glUniform3f)(__VA_ARGS__)
+#define p_glUniform4f(...) GL_WORK_STATE(p_glUniform4f)(__VA_ARGS__)
+#define glBindTexture(...) GL_WORK_STATE(glBindTexture)(__VA_ARGS__)
+#define glEnable(...) GL_WORK_STATE(glEnable)(__VA_ARGS__)
+#define glDisable(...) GL_WORK_STATE(glDisable)(__VA_ARGS__)
+#define glStencilFunc(...) GL_WORK_STATE(glStencilFunc)(__VA_ARGS__)
+#define glStencilOp(...) GL_WORK_STATE(glStencilOp)(__VA_ARGS__)
+#define glStencilMask(...) GL_WORK_STATE(glStencilMask)(__VA_ARGS__)
+#define glColorMask(...) GL_WORK_STATE(glColorMask)(__VA_ARGS__)
+#define glDepthFunc(...) GL_WORK_STATE(glDepthFunc)(__VA_ARGS__)
+#define glDepthMask(...) GL_WORK_STATE(glDepthMask)(__VA_ARGS__)
+#define glScissor(...) GL_WORK_STATE(glScissor)(__VA_ARGS__)
+#define glViewport(...) GL_WORK_STATE(glViewport)(__VA_ARGS__)
+#define glLineWidth(...) GL_WORK_STATE(glLineWidth)(__VA_ARGS__)
+#define glPixelStorei(...) GL_WORK_STATE(glPixelStorei)(__VA_ARGS__)
 
 // ---------------------------------------------------------------------------
 // Module state.
@@ -429,6 +486,21 @@ int stencil_tiles(int x, int y, int w, int h, int (*out)[4], int cap) {
         }
     }
     return n;
+}
+
+unsigned tex_features(const float* v, int count, bool classification, bool dithering) {
+    // Rounded as the vertex stage rounds its flat inputs.
+    auto whole = [](float f) { return static_cast<int>(std::floor(f + 0.5f)); };
+    unsigned features = classification ? kTexBcls : 0u;
+    for (int i = 0; i < count; ++i, v += kTexFloats) {
+        const int filter = whole(v[26]);
+        constexpr unsigned kByFilter[4] = {0u, kTexBilinear, kTexStable, kTexEdge};
+        if ((filter & 15) < 4) features |= kByFilter[filter & 15];
+        if (filter & 16) features |= kTexLod;
+        if (whole(v[25]) != 0) features |= kTexHd;
+        if (dithering && (whole(v[18]) & 8)) features |= kTexDither;
+    }
+    return features;
 }
 
 int hd_cache_hint(uint64_t a, uint64_t b) {
@@ -2069,6 +2141,7 @@ static void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int 
 }
 
 static GLuint build_program_ex(const char* vs, const char* fs, int dual);
+static void tex_use(const float* v, int count);
 
 static bool feedback_program() {
     if (s_fb_prog) return true;
@@ -2504,7 +2577,7 @@ static void flush_tex_batch_impl(int site) {
     ++s_batch_total;
     batch_site_note(0, site);
     hr_begin(1);
-    p_glUseProgram(s_tex_prog);
+    tex_use(s_tb, n);
     const GLuint vram_tex = s_tb_bank_tex ? s_tb_bank_tex : s_raw_tex;
     const GLuint palette_tex = (!s_tb_bank_tex || s_tb_bank_live_clut) ? s_raw_tex : s_tb_bank_tex;
     bind_textured_resources(vram_tex, palette_tex, s_tb_hd_tex);
@@ -3767,8 +3840,8 @@ static void hq_draw(const HqCmd& c) {
         }
         depth_restore_ex(c.depth, 0, c.count, s_geo_uZbias);
     } else {
+        tex_use(v, c.count);
         if (s_hq_prev_kind != 1) {
-            p_glUseProgram(s_tex_prog);
             p_glBindVertexArray(s_tex_vao);
             p_glBindBuffer(GL_ARRAY_BUFFER, s_tex_vbo);
         }
@@ -4881,6 +4954,187 @@ static GLuint build_program_ex(const char* vs, const char* fs, int dual) {
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Textured program variants.
+//
+// A batch is drawn by a variant of the textured program built without what
+// none of its primitives use (TexFeature); s_tex_prog is the variant with
+// every feature. The textured uniform locations the drawing code holds
+// (s_uVram .. s_tex_uDither) are handles of one set of values the variants
+// share: a write goes into the set and to the variant in use, and binding a
+// variant brings its own copy up to date. A GL location is never below -1,
+// so no handle is taken for one.
+
+enum TexUniform {
+    kTuVram, kTuPalette, kTuHdTexture, kTuSemipass, kTuSemimode, kTuMaskset, kTuAniso, kTuAccurate,
+    kTuShift, kTuXoff, kTuXhalf, kTuXscale, kTuXcenter, kTuZbias, kTuBcls, kTuDither, kTexUniforms
+};
+constexpr const char* kTexUniformNames[kTexUniforms] = {
+    "u_vram",  "u_palette", "u_hd_texture", "u_semipass", "u_semimode", "u_maskset", "u_aniso", "u_accurate",
+    "u_shift", "u_xoff",    "u_xhalf",      "u_xscale",   "u_xcenter",  "u_zbias",   "u_bcls",  "u_dither"};
+constexpr GLint kTexHandle0 = -1000;
+
+struct TexVariant {
+    GLuint prog = 0;
+    bool failed = false;
+    GLint loc[kTexUniforms] = {};
+    uint32_t sent[kTexUniforms] = {};
+    uint32_t sent_mask = 0;
+};
+static TexVariant s_texv[kTexAll + 1];
+static int s_texv_built[kTexAll + 1];
+static int s_texv_n = 0;
+static uint32_t s_tex_value[kTexUniforms];
+static uint32_t s_tex_value_mask = 0;
+static int s_texv_bound = -1;            // the variant in use, -1 none
+static unsigned s_tex_current = kTexAll;  // the variant the last textured draw took
+static int s_tex_whole_only = 0;          // tests: every draw takes the whole program
+
+static GLint tex_handle(int slot) { return kTexHandle0 - slot; }
+
+static bool tex_float_slot(int slot) { return slot >= kTuShift && slot <= kTuZbias; }
+
+static void tex_send(TexVariant& t, int slot) {
+    const uint32_t bits = s_tex_value[slot];
+    if (t.loc[slot] >= 0) {
+        ++s_work.state_changes;
+        if (tex_float_slot(slot)) {
+            float f = 0.0f;
+            std::memcpy(&f, &bits, sizeof f);
+            p_glUniform1f_raw(t.loc[slot], f);
+        } else {
+            p_glUniform1i_raw(t.loc[slot], static_cast<GLint>(bits));
+        }
+    }
+    t.sent[slot] = bits;
+    t.sent_mask |= 1u << slot;
+}
+
+static void tex_sync(TexVariant& t) {
+    for (int slot = 0; slot < kTexUniforms; ++slot) {
+        const uint32_t bit = 1u << slot;
+        if ((s_tex_value_mask & bit) && (!(t.sent_mask & bit) || t.sent[slot] != s_tex_value[slot])) tex_send(t, slot);
+    }
+}
+
+static void tex_bind(int index) {
+    ++s_work.state_changes;
+    p_glUseProgram_raw(s_texv[index].prog);
+    s_texv_bound = index;
+    tex_sync(s_texv[index]);
+}
+
+// With `delete_them` the variants' programs go (s_tex_prog is deleted with
+// the others); without, the table starts afresh on a new context.
+static void tex_forget_variants(bool delete_them) {
+    for (int i = 0; i < s_texv_n && delete_them; ++i) {
+        TexVariant& t = s_texv[s_texv_built[i]];
+        if (t.prog && t.prog != s_tex_prog && p_glDeleteProgram) p_glDeleteProgram(t.prog);
+    }
+    for (TexVariant& t : s_texv) t = TexVariant{};
+    s_texv_n = 0;
+    s_tex_value_mask = 0;
+    s_texv_bound = -1;
+    s_tex_current = kTexAll;
+}
+
+static void tex_adopt(unsigned features, GLuint prog) {
+    TexVariant& t = s_texv[features];
+    t = TexVariant{};
+    t.prog = prog;
+    for (int slot = 0; slot < kTexUniforms; ++slot) t.loc[slot] = p_glGetUniformLocation(prog, kTexUniformNames[slot]);
+    s_texv_built[s_texv_n++] = static_cast<int>(features);
+}
+
+// The variant for `features`, built at its first use; the whole program
+// when it cannot be built.
+static unsigned tex_variant(unsigned features) {
+    features &= kTexAll;
+    if (s_tex_whole_only) return kTexAll;
+    TexVariant& t = s_texv[features];
+    if (t.prog) return features;
+    if (t.failed) return kTexAll;
+    const GLuint prog = build_program_ex((std::string(kVertexPlacement) + kTexVertex).c_str(),
+                                         tex_fragment_variant(features).c_str(), 1);
+    if (!prog) {
+        t.failed = true;
+        return kTexAll;
+    }
+    tex_adopt(features, prog);
+    ++s_work.tex_variants;
+    return features;
+}
+
+// The textured program for a draw of `count` vertices at `v`.
+static void tex_use(const float* v, int count) {
+    const bool dither = s_tex_value[kTuDither] != 0;
+    s_tex_current = tex_variant(tex_features(v, count, s_bcls_on != 0, dither));
+    if (s_texv_bound != static_cast<int>(s_tex_current)) tex_bind(static_cast<int>(s_tex_current));
+}
+
+static int tex_variant_of(GLuint prog) {
+    for (int i = 0; i < s_texv_n; ++i) {
+        if (s_texv[s_texv_built[i]].prog == prog) return s_texv_built[i];
+    }
+    return -1;
+}
+
+// Binding s_tex_prog takes the variant the last textured draw took (state
+// is set between draws on it); any other program passes through.
+static void APIENTRY use_program(GLuint prog) {
+    const int index = !prog ? -1 : prog == s_tex_prog ? static_cast<int>(s_tex_current) : tex_variant_of(prog);
+    if (index >= 0) {
+        tex_bind(index);
+        return;
+    }
+    ++s_work.state_changes;
+    p_glUseProgram_raw(prog);
+    s_texv_bound = -1;
+}
+
+static void tex_store(int slot, uint32_t bits) {
+    s_tex_value[slot] = bits;
+    s_tex_value_mask |= 1u << slot;
+    if (s_texv_bound < 0) return;
+    // A classification pass or dithering switched on under a variant built
+    // without them moves to the whole program.
+    const unsigned lacks = ~static_cast<unsigned>(s_texv_bound);
+    if (bits != 0 && ((slot == kTuBcls && (lacks & kTexBcls)) || (slot == kTuDither && (lacks & kTexDither)))) {
+        s_tex_current = kTexAll;
+        tex_bind(kTexAll);
+        return;
+    }
+    TexVariant& t = s_texv[s_texv_bound];
+    if (!(t.sent_mask & (1u << slot)) || t.sent[slot] != bits) tex_send(t, slot);
+}
+
+static int tex_slot(GLint location) {
+    if (location > kTexHandle0 || location <= kTexHandle0 - kTexUniforms) return -1;
+    return kTexHandle0 - location;
+}
+
+static void APIENTRY uniform1i(GLint location, GLint value) {
+    const int slot = tex_slot(location);
+    if (slot >= 0) {
+        tex_store(slot, static_cast<uint32_t>(value));
+        return;
+    }
+    ++s_work.state_changes;
+    p_glUniform1i_raw(location, value);
+}
+
+static void APIENTRY uniform1f(GLint location, GLfloat value) {
+    const int slot = tex_slot(location);
+    if (slot >= 0) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        tex_store(slot, bits);
+        return;
+    }
+    ++s_work.state_changes;
+    p_glUniform1f_raw(location, value);
+}
+
 static void* load_proc(const char* name) {
     return s_proc_loader ? s_proc_loader(name) : SDL_GL_GetProcAddress(name);
 }
@@ -4898,6 +5152,14 @@ static int load_entry_points() {
 #define GL_LOAD_OPTIONAL(type, name) p_##name = reinterpret_cast<type>(load_proc(#name));
     GL_OPTIONAL_PROCS(GL_LOAD_OPTIONAL)
 #undef GL_LOAD_OPTIONAL
+    // Program binds and single-value uniforms go through the textured
+    // variants (and the work counters).
+    p_glUseProgram_raw = p_glUseProgram;
+    p_glUniform1i_raw = p_glUniform1i;
+    p_glUniform1f_raw = p_glUniform1f;
+    if (p_glUseProgram) p_glUseProgram = use_program;
+    if (p_glUniform1i) p_glUniform1i = uniform1i;
+    if (p_glUniform1f) p_glUniform1f = uniform1f;
     p_glBindFramebuffer_raw = p_glBindFramebuffer;
     // Framebuffer 0 is the present thread's current slot while it runs.
     p_glBindFramebuffer = Tamarind::gl::present_binder(p_glBindFramebuffer_raw);
@@ -4938,22 +5200,24 @@ static void set_up_uniforms() {
     s_geo_uBadd = loc(s_geo_prog, "u_badd");
     s_geo_uDither = loc(s_geo_prog, "u_dither");
     s_geo_uAccurate = loc(s_geo_prog, "u_accurate");
-    s_uVram = loc(s_tex_prog, "u_vram");
-    s_uPalette = loc(s_tex_prog, "u_palette");
-    s_uHdTexture = loc(s_tex_prog, "u_hd_texture");
-    s_uSemipass = loc(s_tex_prog, "u_semipass");
-    s_uSemimode = loc(s_tex_prog, "u_semimode");
-    s_uMaskset = loc(s_tex_prog, "u_maskset");
-    s_uAniso = loc(s_tex_prog, "u_aniso");
-    s_uAccurate = loc(s_tex_prog, "u_accurate");
-    s_tex_uShift = loc(s_tex_prog, "u_shift");
-    s_tex_uXoff = loc(s_tex_prog, "u_xoff");
-    s_tex_uXhalf = loc(s_tex_prog, "u_xhalf");
-    s_tex_uXscale = loc(s_tex_prog, "u_xscale");
-    s_tex_uXcenter = loc(s_tex_prog, "u_xcenter");
-    s_tex_uZbias = loc(s_tex_prog, "u_zbias");
-    s_tex_uBcls = loc(s_tex_prog, "u_bcls");
-    s_tex_uDither = loc(s_tex_prog, "u_dither");
+    tex_forget_variants(false);
+    tex_adopt(kTexAll, s_tex_prog);
+    s_uVram = tex_handle(kTuVram);
+    s_uPalette = tex_handle(kTuPalette);
+    s_uHdTexture = tex_handle(kTuHdTexture);
+    s_uSemipass = tex_handle(kTuSemipass);
+    s_uSemimode = tex_handle(kTuSemimode);
+    s_uMaskset = tex_handle(kTuMaskset);
+    s_uAniso = tex_handle(kTuAniso);
+    s_uAccurate = tex_handle(kTuAccurate);
+    s_tex_uShift = tex_handle(kTuShift);
+    s_tex_uXoff = tex_handle(kTuXoff);
+    s_tex_uXhalf = tex_handle(kTuXhalf);
+    s_tex_uXscale = tex_handle(kTuXscale);
+    s_tex_uXcenter = tex_handle(kTuXcenter);
+    s_tex_uZbias = tex_handle(kTuZbias);
+    s_tex_uBcls = tex_handle(kTuBcls);
+    s_tex_uDither = tex_handle(kTuDither);
     s_uBlitSrc = loc(s_blit_prog, "u_src");
     s_uBlitPass = loc(s_blit_prog, "u_stp_pass");
     s_uBlitMaskset = loc(s_blit_prog, "u_maskset");
@@ -5050,6 +5314,7 @@ static void delete_surfaces() {
 }
 
 static void delete_programs() {
+    tex_forget_variants(true);
     GLuint progs[] = {s_present_prog, s_geo_prog, s_tex_prog, s_blit_prog, s_blit_hi_prog, s_pack_prog,
                       s_stencil_prog, s_fb_prog};
     if (p_glDeleteProgram) {
@@ -5383,10 +5648,10 @@ void gl_renderer_set_dithering(int mode) {
     p_glUseProgram(static_cast<GLuint>(saved));
 }
 
-const GpuRenderBackend* gl_backend_get(void) {
-    if (!s_raster_ok) return nullptr;
-    return s_rth_on.load() ? &GL_RT_BACKEND : &GL_BACKEND;
-}
+// Always a table: before the context exists (and after a failed one) the
+// direct table draws through the software rasteriser, so start-up can choose
+// OpenGL before the first GPU reset.
+const GpuRenderBackend* gl_backend_get(void) { return s_rth_on.load() ? &GL_RT_BACKEND : &GL_BACKEND; }
 
 void gl_renderer_note_wide_triangle_recovery(int rescued) {
     if (rth_gate() && record(29, 0, {u32(rescued)})) return;
@@ -5900,6 +6165,17 @@ int gl_renderer_coh_get(uint64_t seq, uint32_t* frame, int* kind, int16_t corner
     if (kind) *kind = r[4];
     if (corners) std::memcpy(corners, r + 6, 8);
     return 1;
+}
+
+void gl_renderer_work_counts(GlWorkCounts* out) {
+    gl_rth_acquire("work_counts");
+    if (out) *out = s_work;
+}
+
+void gl_renderer_test_whole_textured_program(int on) {
+    gl_rth_acquire("whole_textured_program");
+    if (s_raster_ok) flush_pending(kSiteOptions);
+    s_tex_whole_only = on ? 1 : 0;
 }
 
 uint64_t gl_renderer_batch_diag(uint64_t out[9]) {

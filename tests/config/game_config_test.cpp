@@ -166,8 +166,8 @@ TEST(GameConfig, FullFixtureFillsEveryTable) {
     EXPECT_EQ(r.languages[1].label, "de");
     EXPECT_EQ(r.controller, "dualshock");
     EXPECT_EQ(r.memcard_dir, root / "cards");
-    EXPECT_EQ(r.overlay_autocompile_cmd, (std::vector<std::string>{"tools/cc", "-O2", "out dir/x.c"}));
-    EXPECT_EQ(r.overlay_autocompile_cmd_tcc, (std::vector<std::string>{"tcc", "-run", "a b.c"}));
+    EXPECT_EQ(r.overlay_autocompile_cmd, "tools/cc -O2 \"out dir/x.c\"");
+    EXPECT_EQ(r.overlay_autocompile_cmd_tcc, "tcc -run \"a b.c\"") << "an array is kept as its words' text";
     EXPECT_TRUE(r.overlay_autocompile_cmd_set && r.overlay_autocompile_cmd_tcc_set);
     EXPECT_EQ(r.overlay_region_floor, 0x80010000u);
     ASSERT_EQ(r.warm_cd_routes.size(), 2u);
@@ -245,7 +245,8 @@ TEST(GameConfig, AcceptedForms) {
          [](const GameConfig& c) {
              EXPECT_EQ(c.runtime.controller, "dualshock");
              EXPECT_EQ(c.runtime.overlay_region_floor, 0x80010000u);
-             EXPECT_FALSE(c.runtime.overlay_autocompile_cmd_set);
+             EXPECT_TRUE(c.runtime.overlay_autocompile_cmd_set) << "set means the text is not empty";
+             EXPECT_EQ(c.runtime.overlay_autocompile_cmd, "   ");
          }},
         {tail("[localization]\nlanguages = \"en\"\n[runtime]\nlanguage = \"ja\""),
          [](const GameConfig& c) {
@@ -386,6 +387,24 @@ TEST(GameConfig, AFolderNamedGameTomlIsRefused) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "cannot read game config: " + project.path_text());
     }
+}
+
+// A command given as words is kept as text that splits back into exactly
+// those words, whatever quotes and blanks they hold.
+TEST(CommandWords, JoinedWordsSplitBackUnchanged) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"cc", "-O2"},
+        {"tools/cc", "out dir/x.c", ""},
+        {"say", "it's", "\"quoted\"", "a\"b'c", "tab\there"},
+        {},
+    };
+    for (const auto& words : cases) {
+        const std::string text = TamarindV4::join_command_words(words);
+        std::vector<std::string> back{"stale"};
+        ASSERT_TRUE(TamarindV4::split_command_words(text, back)) << text;
+        EXPECT_EQ(back, words) << text;
+    }
+    EXPECT_EQ(TamarindV4::join_command_words({"cc", "-O2"}), "cc -O2") << "plain words stay as written";
 }
 
 }  // namespace

@@ -183,9 +183,6 @@ TEST(UserSettingsReader, BrokenFilesAreReportedNeverThrown) {
         good.substr(0, 12),                      // truncated in a string
         "[video\nrenderer = 1",                  // truncated header
         std::string("\x00\x01\xff\xfe garbage \x80", 14),
-        "video = 3\n",                            // a table name holding a number
-        "runtime = \"x\"\n",                      // checked through the extra settings
-        "controller = [1, 2]\n",
         "[audio]\nvolume = 1\n[audio]\nvolume = 2\n",  // duplicate table
         "a = " + std::string(100000, '[') + std::string(100000, ']') + "\n",
         "a = " + std::string(100000, '{'),
@@ -208,6 +205,50 @@ TEST(UserSettingsReader, BrokenFilesAreReportedNeverThrown) {
     EXPECT_TRUE(load_user_settings(dir / "folder.toml").load_failed);
 }
 
+// A table name holding something else is that table missing: its keys keep
+// their defaults and every other table of the file still counts.
+TEST(UserSettingsReader, ATableNameHoldingANonTableIgnoresOnlyThatTable) {
+    struct Case {
+        const char* text;
+        void (*check)(const UserSettings&);
+    };
+    const Case cases[] = {
+        {"video = 3\n[audio]\nvolume = 40\n",
+         [](const UserSettings& s) {
+             EXPECT_FALSE(s.has_renderer);
+             EXPECT_TRUE(s.has_volume);
+             EXPECT_EQ(s.volume, 40);
+         }},
+        {"runtime = \"x\"\n[video]\nrenderer = \"software\"\n",  // the extra settings' section
+         [](const UserSettings& s) {
+             EXPECT_TRUE(s.has_renderer);
+             EXPECT_EQ(s.renderer, 0);
+         }},
+        {"controller = [1, 2]\n[netplay]\nplayer_name = \"Ann\"\n",
+         [](const UserSettings& s) {
+             EXPECT_FALSE(s.has_deadzone);
+             EXPECT_EQ(s.player_name, "Ann");
+         }},
+        {"corvane_timing = { mode = \"easy\" }\naudio = 7\n",  // an inline table is a table
+         [](const UserSettings& s) {
+             EXPECT_TRUE(s.has_timing_mode);
+             EXPECT_EQ(s.timing_mode, "easy");
+             EXPECT_FALSE(s.has_volume);
+         }},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string why = "stale";
+        write_file(dir / "settings.toml", c.text);
+        const UserSettings s = load_user_settings(dir / "settings.toml", &why);
+        EXPECT_FALSE(s.load_failed);
+        EXPECT_EQ(why, "");
+        c.check(s);
+        EXPECT_EQ(read_file(dir / "settings.toml"), c.text);
+    }
+}
+
 // Text that is not UTF-8 is refused before the TOML library sees it (the
 // library read past its buffer on a single-quoted string holding it); the
 // reason names the line. A syntax error names its line too.
@@ -223,7 +264,6 @@ TEST(UserSettingsReader, ReasonForABrokenFileNamesTheLine) {
          "line 2: byte 0xE9 at column 19 is not UTF-8 (a TOML file must be UTF-8 text)"},
         {"[video]\n# \x80\n", "line 2: byte 0x80 at column 3 is not UTF-8 (a TOML file must be UTF-8 text)"},
         {"[video]\n\nrenderer = = 1\n", " 3 | renderer = = 1"},
-        {"video = 3\n", "a table name holds something other than a table"},
     };
     for (const Case& c : cases) {
         write_file(path, c.text);

@@ -123,6 +123,34 @@ TEST_F(FrameLoopWindow, SmokeFramesDrawThatManyFramesThenQuit) {
     EXPECT_EQ(m_->launch_state, 2);
 }
 
+// An idle launcher lays frames out now and then without drawing them, and
+// an event is answered by a drawn frame at once.
+TEST_F(FrameLoopWindow, AnIdleLoopDrawsNothingUntilAnEventComes) {
+    int laid = 0, drawn = 0, laid_at_event = 0;
+    bool answered = false;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase == 1) {
+            ++drawn;
+            if (laid_at_event && !answered) {
+                answered = laid == laid_at_event + 1;
+                push_quit();
+            }
+            return;
+        }
+        ++laid;
+        if (!laid_at_event && laid - drawn >= 2) {
+            laid_at_event = laid;
+            SDL_Event e{};
+            e.type = SDL_USEREVENT;
+            SDL_PushEvent(&e);
+        }
+        if (laid > 600) push_quit();  // drawn every frame: fails below
+    };
+    EXPECT_EQ(run(""), 2);
+    EXPECT_GT(laid_at_event, 0) << laid << " frames laid out, " << drawn << " drawn";
+    EXPECT_TRUE(answered) << "the frame after the event was drawn";
+}
+
 TEST_F(FrameLoopWindow, PlayWalksTheLaunchStatesAndPlays) {
     make_launchable();
     press_play_at_frame_3();

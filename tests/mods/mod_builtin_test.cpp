@@ -80,7 +80,7 @@ protected:
 TEST_F(ModBuiltin, FastLoadingMultiplierAndItsFallbacks) {
     struct Case {
         std::map<std::string, std::string> values;
-        uint32_t multiplier;
+        int32_t multiplier;
     };
     const Case cases[] = {
         {{}, 4},
@@ -103,19 +103,19 @@ TEST_F(ModBuiltin, FastLoadingMultiplierAndItsFallbacks) {
         options("psx.enhancement.fast-loading", "fast-loading", c.values);
         mod_invoke_activation_plugin("psx.fast-loading");
         EXPECT_EQ(g_mod_load_wall_multiplier, c.multiplier);
-        EXPECT_EQ(g_mod_load_release_frames, 0u);
+        EXPECT_EQ(g_mod_load_release_frames, c.multiplier == 77 ? -1 : 0) << "a refused call leaves it unset";
     }
     // Above the service's limit the setting stays as it was.
     g_mod_load_wall_multiplier = 77;
     options("psx.enhancement.fast-loading", "fast-loading", {{"multiplier", "1025"}});
     EXPECT_EQ(builtin_fast_loading_activate(), 0);
-    EXPECT_EQ(g_mod_load_wall_multiplier, 77u);
+    EXPECT_EQ(g_mod_load_wall_multiplier, 77);
 }
 
 TEST_F(ModBuiltin, CdSpeedInstantReadsAndMultiplier) {
     struct Case {
         std::map<std::string, std::string> values;
-        uint32_t divisor;
+        int32_t divisor;
         int32_t instant;
     };
     const Case cases[] = {
@@ -123,9 +123,9 @@ TEST_F(ModBuiltin, CdSpeedInstantReadsAndMultiplier) {
         {{{"multiplier", "2"}}, 2, -1},
         {{{"instant", "true"}}, 0, 32},
         {{{"instant", "true"}, {"instant_budget", "100"}}, 0, 100},
-        {{{"instant", "true"}, {"instant_budget", "300"}}, 0, 0},  // refused: speed stays unset
+        {{{"instant", "true"}, {"instant_budget", "300"}}, -1, -1},  // refused: speed stays unset
         {{{"instant", "True"}, {"multiplier", "3"}}, 3, -1},
-        {{{"multiplier", "2048"}}, 0, 0},  // refused
+        {{{"multiplier", "2048"}}, -1, -1},  // refused
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values.empty() ? std::string("no options") : c.values.rbegin()->second);
@@ -220,7 +220,7 @@ TEST_F(ModBuiltin, WithoutServicesTheModsAreInert) {
     EXPECT_EQ(builtin_cd_speed_activate(), 0);
     EXPECT_EQ(builtin_debug_server_activate(), 0);
     EXPECT_EQ(replay_on(), 0);
-    EXPECT_EQ(g_mod_load_wall_multiplier, 0u);
+    EXPECT_EQ(g_mod_load_wall_multiplier, -1);
     EXPECT_EQ(debug_server_requested(), 0);
 }
 

@@ -126,11 +126,28 @@ TEST_F(ModRuntimeState, PreparationMeasuresTheDiscOnceAndOnlyWhenInitialised) {
     EXPECT_TRUE(mod_runtime_prepare_resources(disc, &error));
     EXPECT_EQ(counter_total("startup.disc_hash"), hashes + 1) << "a known digest is not measured again";
 
+    // A disc that cannot be measured: no plan here names a disc digest, so
+    // none is needed, and the other disc's digest is not taken for it.
     const fs::path missing = dir.path() / "missing.bin";
+    error.clear();
+    EXPECT_TRUE(mod_runtime_prepare_resources(missing, &error)) << error;
+    EXPECT_EQ(s.measured_disc_path, missing);
+    EXPECT_TRUE(s.measured_disc_sha256.empty());
+
+    // Once a package in effect targets discs by digest, the measurement is
+    // needed and its failure ends the preparation with the reader's reason.
+    Tamarind::mod_test::write(dir.path() / "mods/installed/by-disc/1.0.0/manifest.toml",
+                              Tamarind::mod_test::manifest_head("by-disc", "1.0.0", 11,
+                                                                "game_id = \"*\"\ndisc_sha256 = \"" + direct + "\"") +
+                                  "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n");
+    ASSERT_TRUE(s.manager.scan(&error)) << error;
+    ASSERT_TRUE(s.manager.selection_names_disc_digest());
     EXPECT_FALSE(mod_runtime_prepare_resources(missing, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "cannot fingerprint image: " + missing.string());
     EXPECT_EQ(error, s.last_error);
-    EXPECT_EQ(s.measured_disc_path, disc) << "a failed measurement keeps the previous digest";
+    EXPECT_TRUE(mod_runtime_prepare_resources(disc, &error)) << error;
+    EXPECT_EQ(s.measured_disc_sha256, direct);
+    s.manager.packages.clear();
 }
 
 TEST_F(ModRuntimeState, ImportFolderAndProgress) {

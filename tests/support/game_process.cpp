@@ -33,10 +33,10 @@ void install_test_game_folder(const fs::path& dir, const std::string& game_toml_
     install_game_program(dir);
 }
 
-GameRun run_game_program(const fs::path& dir, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extra_env) {
-    std::vector<std::string> argv{install_game_program(dir).string()};
-    argv.insert(argv.end(), args.begin(), args.end());
+namespace {
+
+// How the tests start the program: in dir, with a controlled environment.
+platform::ProcessOptions game_options(const fs::path& dir, const std::vector<std::string>& extra_env) {
     platform::ProcessOptions options;
     options.working_dir = dir;
     options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + dir.string(), "LC_ALL=C.UTF-8",
@@ -57,8 +57,22 @@ GameRun run_game_program(const fs::path& dir, const std::vector<std::string>& ar
         }
         if (!replaced) options.environment->push_back(e);
     }
+    return options;
+}
+
+std::vector<std::string> game_argv(const fs::path& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{install_game_program(dir).string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+}  // namespace
+
+GameRun run_game_program(const fs::path& dir, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extra_env) {
+    platform::ProcessOptions options = game_options(dir, extra_env);
     options.timeout = std::chrono::minutes(3);
-    const platform::ProcessResult p = platform::run_process(argv, options);
+    const platform::ProcessResult p = platform::run_process(game_argv(dir, args), options);
     GameRun r;
     r.status = p.exit_code;
     r.out = p.out;
@@ -66,6 +80,37 @@ GameRun run_game_program(const fs::path& dir, const std::vector<std::string>& ar
     if (p.end != platform::ProcessEnd::exited) r.err += "\n(" + platform::describe(p) + ")";
     r.report = read_file(dir / "psx_last_run_report.json");
     return r;
+}
+
+RunningGame::RunningGame(const fs::path& dir, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extra_env) {
+    platform::ProcessOptions options = game_options(dir, extra_env);
+    // Long enough for any test; a test that stops it earlier kills it.
+    options.timeout = std::chrono::minutes(10);
+    options.cancel = &cancel_;
+    options.on_output = [this](const char* data, size_t size) {
+        std::lock_guard<std::mutex> hold(lock_);
+        output_.append(data, size);
+    };
+    run_ = std::async(std::launch::async, [argv = game_argv(dir, args), options] {
+        return platform::run_process(argv, options);
+    });
+}
+
+RunningGame::~RunningGame() { stop(); }
+
+std::string RunningGame::output() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return output_;
+}
+
+platform::ProcessResult RunningGame::stop() {
+    if (!stopped_) {
+        cancel_ = true;
+        result_ = run_.get();
+        stopped_ = true;
+    }
+    return result_;
 }
 
 std::string refusal_json_of(const std::string& report) {

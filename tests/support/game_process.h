@@ -3,9 +3,14 @@
 // its refusal record read back from the diagnostics report.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/process.h"
 
 namespace Tamarind::test {
 
@@ -29,6 +34,30 @@ void install_test_game_folder(const std::filesystem::path& dir, const std::strin
 // environment names one) and waits for it.
 GameRun run_game_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
                          const std::vector<std::string>& extra_env = {});
+
+// The program in dir started on a thread of the test, as run_game_program
+// starts it, and left running: its output is read while it runs, and it is
+// ended (with everything it started) when the test stops it or goes.
+class RunningGame {
+public:
+    RunningGame(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                const std::vector<std::string>& extra_env = {});
+    ~RunningGame();
+    RunningGame(const RunningGame&) = delete;
+    RunningGame& operator=(const RunningGame&) = delete;
+    // Standard output and standard error so far, in arrival order.
+    std::string output() const;
+    // Ends the program and answers how it ended.
+    platform::ProcessResult stop();
+
+private:
+    std::atomic<bool> cancel_{false};
+    mutable std::mutex lock_;
+    std::string output_;
+    std::future<platform::ProcessResult> run_;
+    bool stopped_ = false;
+    platform::ProcessResult result_;
+};
 
 // The "start_refused" member of a diagnostics report, as written.
 std::string refusal_json_of(const std::string& report);

@@ -127,6 +127,7 @@ const NativeBootDisc& native_boot_disc(const std::string& program, const std::ve
         fs::create_directories(dir);
         disc->cue = make_boot_disc(dir, {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())},
                                          {disc->exe_name, disc->exe}});
+        disc->iso = dir / "boot.iso";
         slot = std::move(disc);
     }
     return *slot;

@@ -49,6 +49,7 @@ fs::path make_serial_disc(const fs::path& dir, const std::string& boot_name);
 
 struct NativeBootDisc {
     fs::path cue;
+    fs::path iso;  // the same file system as a plain image of 2048-byte sectors
     GuestProgram program;
     std::vector<uint8_t> exe;
     std::string exe_name;  // its name on the disc

@@ -122,7 +122,7 @@ TEST(ModHostSettings, RangesAreChecked) {
     EXPECT_NE(err.find("rejected disc speed (divisor 0, instant budget 257)"), std::string::npos);
     EXPECT_NE(err.find("rejected load acceleration (multiplier 1024, release frames 61)"), std::string::npos);
     EXPECT_EQ(psx_mod_set_disc_speed(4, 0), 1);
-    EXPECT_EQ(g_mod_disc_speed_divisor, 4u);
+    EXPECT_EQ(g_mod_disc_speed_divisor, 4);
     EXPECT_EQ(g_mod_disc_instant_rate, -1);
     EXPECT_EQ(psx_mod_set_disc_speed(0, 8), 1);
     EXPECT_EQ(g_mod_disc_instant_rate, 8);

@@ -6,6 +6,7 @@
 #include "config/user_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/startup/runtime_paths.h"
+#include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
@@ -183,6 +184,29 @@ TEST(RuckusLauncher, SetUpWritesDefaultBindingsOnlyOnFirstUse) {
     psx_game_launcher_setup(&info);
     EXPECT_EQ(read_file(path), "");  // an existing file, even empty, stays
     psx_game_launcher_setup(nullptr);
+}
+
+// The keys the Controls page lists are the ones the hotkey map binds: Esc
+// and F11 only for a standalone game.
+TEST(RuckusLauncher, TheControlsPageNamesTheKeysOfItsPresentation) {
+    RecompLauncherCGameInfo info{};
+    const bool saved = g_standalone;
+    for (const bool standalone : {false, true}) {
+        g_standalone = standalone;
+        psx_game_launcher_setup(&info);
+        ASSERT_NE(info.simple_home, nullptr);
+        ASSERT_EQ(info.simple_home->help_count, 4);
+        const std::string menu = info.simple_home->help_lines[0], fullscreen = info.simple_home->help_lines[1];
+        if (standalone) {
+            EXPECT_EQ(fullscreen, "Fullscreen or window:  F11  or  Alt+Enter");
+            EXPECT_NE(menu.find(":  Esc  -"), std::string::npos) << menu;
+        } else {
+            EXPECT_EQ(fullscreen, "Fullscreen or window:  Alt+Enter  or  Ctrl+F");
+            EXPECT_EQ(menu, "Game menu (fullscreen, window size, volume):  Ctrl+L  or  F10");
+        }
+        EXPECT_EQ(std::string(info.simple_home->help_lines[2]), "Volume:  + and - on the number pad");
+    }
+    g_standalone = saved;
 }
 
 // ---- Callbacks ----

@@ -91,7 +91,10 @@ TEST_F(CommandLineTest, PositionalArguments) {
 TEST_F(CommandLineTest, ValuesAndUnknownWords) {
     testing::internal::CaptureStderr();
     CommandLine cli = parse({"--renderer", "metal", "--debug-port", "abc", "--window-title", "T", "--unknown"});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // Nothing is refused, but a word that changes nothing is named.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: ignoring --renderer metal (software, opengl or vulkan)\n"
+              "tamarind: ignoring unknown option --unknown (--help lists the options)\n");
     EXPECT_EQ(cli.renderer, -1) << "an unknown renderer name is consumed and changes nothing";
     EXPECT_FALSE(cli.bios_selected) << "nor is it taken as a positional argument";
     EXPECT_EQ(cli.debug_port, 0) << "text that is not a number reads as 0";
@@ -101,12 +104,19 @@ TEST_F(CommandLineTest, ValuesAndUnknownWords) {
 }
 
 TEST_F(CommandLineTest, OptionWithoutItsValueIsIgnored) {
+    testing::internal::CaptureStderr();
     CommandLine cli = parse({"--netplay-query"});
     EXPECT_FALSE(cli.launcher_requested);
     cli = parse({"--netplay-query", "x"});
     EXPECT_TRUE(cli.launcher_requested);
     cli = parse({"--disc"});
     EXPECT_FALSE(cli.disc_given);
+    // The capture reader names its own options.
+    parse({"--exit-at-frame"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: ignoring --netplay-query: it needs a value (TEXT)\n"
+              "tamarind: ignoring --disc: it needs a value (PATH)\n"
+              "tamarind capture: --exit-at-frame needs a value\n");
 }
 
 TEST_F(CommandLineTest, HeadlessDisablesLauncherAndInteraction) {

@@ -164,6 +164,17 @@ TEST_F(OverlayWorker, EnvironmentSwitchesReplaceOrStopLiveCompilation) {
     EXPECT_EQ(autocompile_config().command, (std::vector<std::string>{"my-cc", "one arg", "two"}));
 }
 
+// The configured command is text; it runs as its words, quotes grouping,
+// with nothing a shell would do.
+TEST_F(OverlayWorker, TheConfiguredCommandRunsAsItsWords) {
+    in.compile_cmd_set = true;
+    in.compile_cmd = "my-cc \"out dir/x.c\" '$HOME' a;b";
+    testing::internal::CaptureStdout();
+    overlay_worker_run(in);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(autocompile_config().command, (std::vector<std::string>{"my-cc", "out dir/x.c", "$HOME", "a;b"}));
+}
+
 TEST_F(OverlayWorker, InputsComeFromTheGameConfiguration) {
     Tamarind::test::GameTomlProject project;
     const TamarindV4::GameConfig c = project.load(Tamarind::test::minimal_game(
@@ -179,7 +190,7 @@ TEST_F(OverlayWorker, InputsComeFromTheGameConfiguration) {
     EXPECT_EQ(got.backend, "tcc");
     EXPECT_EQ(got.native_block, (std::vector<uint32_t>{0x80100000u, 0x80100040u}));
     EXPECT_TRUE(got.compile_cmd_set);
-    EXPECT_EQ(got.compile_cmd, (std::vector<std::string>{"cc", "-O2"}));
+    EXPECT_EQ(got.compile_cmd, "cc -O2");
     EXPECT_FALSE(got.tcc_cmd_set);
     EXPECT_EQ(got.config_hash, TamarindV4::overlay_codegen_config_hash(c));
 }

@@ -13,6 +13,7 @@
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/dynamic/mod_code.h"
+#include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/savestate_slots.h"
 
@@ -72,7 +73,7 @@ TEST_F(SessionStart, ModStateIsClearedAndTheModsControllerModesReachTheStart) {
     ASSERT_TRUE(session_start_hook(false, 120, &target, modes));
     EXPECT_EQ(g_frame_interpolation, 0);
     EXPECT_EQ(g_mod_texfilter, -1);
-    EXPECT_EQ(g_mod_disc_speed_divisor, 0u);
+    EXPECT_EQ(g_mod_disc_speed_divisor, -1) << "no mod chose a disc speed";
     EXPECT_EQ(g_turbo_loads_enabled, 0) << "load turbo is the mods' to switch on";
     EXPECT_EQ(g_turbo_load_wall_multiplier, 0);
     EXPECT_EQ(g_turbo_load_release_frames, 6);
@@ -132,6 +133,23 @@ TEST_F(SessionStart, ARefusedActivationOrSavestateScopeStopsTheStart) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tamarind: cannot establish save-state scope: Save-state content plan has not been committed\n");
     EXPECT_EQ(savestate_content_scope_valid(), 0);
+}
+
+// A mod that extends the memory-card images keeps a match from starting;
+// offline it may.
+TEST_F(SessionStart, ExtendedMemoryCardsStopAMatch) {
+    TamarindV4::mod_register_activation_plugin("t.pads", [] {
+        memcard_set_extension_codec([](int, uint8_t*, const uint8_t*, uint32_t) -> int32_t { return 0; },
+                                    [](int, const uint8_t*, uint8_t*, uint32_t) -> int32_t { return 0; });
+    });
+    commit_plan();
+    int target = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(session_start_hook(true, 120, &target, nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: selected mod uses extended memory cards, which are unsupported in netplay\n");
+    EXPECT_TRUE(session_start_hook(false, 120, &target, nullptr));
+    memcard_set_extension_codec(nullptr, nullptr);
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "host/startup/teardown.h"
+#include "host/frame/present_cadence.h"
+#include "host/video/sw_present.h"
 #include "host/video/window.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "state/session_services.h"
 #include "support/temp_dir.h"
 
@@ -111,8 +115,25 @@ TEST_F(TeardownOrder, LobbyTeardownKeepsCaptureReplayAndDebugServer) {
     const std::vector<std::string>& steps = teardown_steps_run();
     const std::vector<std::string> expected = {"compile_tier", "present_cadence", "netplay", "rewind", "memcards",
                                                "audio", "resampler", "players", "vulkan", "gl_renderer",
-                                               "stream_texture", "sdl_renderer", "window", "hidden_window", "lobby"};
+                                               "stream_texture", "sdl_renderer", "window", "hidden_window",
+                                               "netplay_view", "lobby"};
     EXPECT_EQ(steps, expected);
+}
+
+// A match's presentation (software authority, OpenGL presenting over it, the
+// native-scale simulation, vsync forced off) ends with the match.
+TEST_F(TeardownOrder, LobbyTeardownEndsTheMatchsPresentation) {
+    s_netplay_sw_gpu_locked = s_netplay_gl_present = s_netplay_sim_native_scale = 1;
+    gl_renderer_set_cpu_auth_dual(1);
+    sw_set_faithful_authority(1);
+    g_netplay_vsync_forced_off = 1;
+    teardown_game_session_keep_lobby();
+    EXPECT_EQ(s_netplay_sw_gpu_locked, 0);
+    EXPECT_EQ(s_netplay_gl_present, 0);
+    EXPECT_EQ(s_netplay_sim_native_scale, 0);
+    EXPECT_EQ(gl_renderer_cpu_auth_dual(), 0);
+    EXPECT_EQ(sw_faithful_authority(), 0);
+    EXPECT_EQ(g_netplay_vsync_forced_off, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "host/frame/host_frame.h"
 #include "host/startup/widescreen_start.h"
 #include "host/video/widescreen_projection.h"
+#include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_prepass.h"
@@ -70,6 +71,18 @@ TEST_F(WsStart, TheConfiguredSitesAndSwitchesAreInForce) {
     gpu_ws_configure(16, 9, 0, 0, 1);
     gpu_ws_set_cull_guard_pixels(0);
     EXPECT_EQ(psx_ws_masked_reject_site(0x80010040u, 0x14A00003u, 0x10, 1), 0);
+}
+
+// A full mirror of the native-wide picture keeps the renderer off its fast
+// centre path.
+TEST_F(WsStart, AFullMirrorSwitchesTheFastWidePathOff) {
+    TamarindV4::GameConfig c;
+    c.nw_full_mirror = true;
+    widescreen_config_apply(c);
+    EXPECT_EQ(gl_renderer_get_wide_fast(), 0);
+    c.nw_full_mirror = false;
+    widescreen_config_apply(c);
+    EXPECT_EQ(gl_renderer_get_wide_fast(), 1);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ void GameWindowFixture::open_window(const char* driver, bool opengl) {
     saved_driver_ = old ? std::optional<std::string>(old) : std::nullopt;
     setenv("SDL_VIDEODRIVER", driver, 1);
     reset_host();
-    gr_set_backend(0);
+    // As start-up does: the renderer's table before the GPU reset.
+    gr_set_backend(opengl ? 1 : 0);
     sw_renderer_set_scale(1);
     sw_set_texture_filter(0);
     gpu_reset_state(1);

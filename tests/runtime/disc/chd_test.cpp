@@ -8,6 +8,8 @@
 
 #include "disc_fixture.h"
 #include "runtime/disc/cd_ecc.h"
+#include "runtime/disc/disc_content.h"
+#include "support/bios_image.h"
 #include "runtime/disc/disc_identity.h"
 #include "runtime/disc/iso_reader.h"
 #include "support/peak_memory.h"
@@ -364,6 +366,68 @@ TEST_F(ChdTest, RandomCorruptionNeverCrashes) {
                 r.ReadSector(lba, s);
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using Tamarind::test::sha256_hex;
+
+// The content digest of an image: a plain image and a cue sheet are their
+// file's bytes (a track file chosen beside its sheet counts as the sheet);
+// a CHD is its decoded raw sectors, so every codec gives the same digest.
+TEST_F(ChdTest, ContentDigestIsTheFileOrTheDecodedSectors) {
+    PS1::ISOReader bin;
+    ASSERT_TRUE(bin.Open(disc_->cue.string()));
+    std::vector<uint8_t> raw(size_t(bin.GetSectorCount()) * 2352);
+    for (uint32_t lba = 0; lba < bin.GetSectorCount(); ++lba) ASSERT_TRUE(bin.ReadRawSector(lba, &raw[lba * 2352ull]));
+    const struct {
+        fs::path image;
+        std::string digest;
+    } cases[] = {
+        {disc_->iso, sha256_hex(read_bytes(disc_->iso))},
+        {disc_->cue, sha256_hex(read_bytes(disc_->cue))},
+        {disc_->data_bin, sha256_hex(read_bytes(disc_->cue))},
+        {Chd("cdlz"), sha256_hex(raw)},
+        {Chd("cdzl"), sha256_hex(raw)},
+        {ZstdChd(false, false), sha256_hex(raw)},
+    };
+    for (const auto& c : cases) {
+        std::string digest, why;
+        EXPECT_TRUE(TamarindV4::disc_content_sha256(c.image, digest, &why)) << c.image << ": " << why;
+        EXPECT_EQ(digest, c.digest) << c.image;
+    }
+    std::string digest = "stale";
+    EXPECT_TRUE(TamarindV4::disc_content_sha256(fs::path(), digest));
+    EXPECT_EQ(digest, "");
+}
+
+TEST_F(ChdTest, ContentDigestFailuresNameTheImage) {
+    // Map before the data, so a cut file opens and loses its last hunks.
+    const std::vector<uint8_t> good = read_bytes(ZstdChd(true, false));
+    const fs::path cut = dir_->path() / "cut.CHD";
+    write_bytes(cut, std::vector<uint8_t>(good.begin(), good.begin() + good.size() * 3 / 4));
+    const fs::path missing = dir_->path() / "missing.iso";
+    const fs::path folder = dir_->path() / "folder.iso";
+    fs::create_directories(folder);
+    const std::string not_chd = dir_->path().string() + "/game.cue.chd";
+    write_bytes(not_chd, std::vector<uint8_t>(4096, 0x11));
+    const struct {
+        fs::path image;
+        std::string error;
+    } cases[] = {
+        {cut, "cannot finish decoding image fingerprint: " + cut.string()},
+        {not_chd, "cannot decode image fingerprint: " + not_chd},
+        {missing, "cannot fingerprint image: " + missing.string()},
+        {folder, "cannot fingerprint image: " + folder.string()},
+    };
+    for (const auto& c : cases) {
+        std::string digest = "stale", why;
+        EXPECT_FALSE(TamarindV4::disc_content_sha256(c.image, digest, &why)) << c.image;
+        EXPECT_EQ(why, c.error);
+        EXPECT_EQ(digest, "");
     }
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/fiber.h"
+#include "runtime/dynamic/data_shards.h"
+#include "support/temp_dir.h"
 
 namespace Tamarind::test {
 namespace {
@@ -133,6 +135,43 @@ TEST_F(HandlerThreads, ChangeThreadInsideAHandler) {
             EXPECT_EQ(stats[4], kTcb1);
         }
         expect_clean_stop();
+    }
+}
+
+// A data-shard recording is spoilt by any switch of guest thread, whichever
+// road the switch takes: ChangeThread on the deterministic scheduler or on
+// fibers, ChangeThread served inside a handler, a handler's switch taken at
+// once or deferred to the next check.
+TEST_F(HandlerThreads, EveryThreadSwitchSpoilsADataShardRecording) {
+    struct Case {
+        const char* what;
+        const char* hle;
+        const char* defer;
+        uint32_t handler;  // 0: thread 0 calls ChangeThread itself
+    } cases[] = {
+        {"ChangeThread, deterministic scheduler", nullptr, nullptr, 0},
+        {"ChangeThread on fibers", "0", nullptr, 0},
+        {"ChangeThread inside a handler", nullptr, nullptr, TP_CT_HANDLER},
+        {"a handler's switch, deferred", nullptr, nullptr, TP_KHANDLER},
+        {"a handler's switch, at once", nullptr, "0", TP_KHANDLER},
+    };
+    Tamarind::test::TempDir cache;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_machine();
+        if (c.hle) psx_switch_set(PSX_SW_HLE_SCHEDULER, c.hle);
+        if (c.defer) psx_switch_set(PSX_SW_DEFER_SWITCH, c.defer);
+        if (c.handler) make_scene(c.handler);
+        else make_threads();
+        ds_reset();
+        ds_init(cache.path().string().c_str(), "RUCKUS");
+        ds_set_enabled(1);
+        ASSERT_EQ(psx_datashard_enter(&ctx, 0x80100000u), 0) << "a recording begins";
+        psx_scheduler_run(&ctx);
+        char stats[1024];
+        ds_stats_json(stats, sizeof stats);
+        EXPECT_NE(std::string(stats).find("\"poison_thread\":1"), std::string::npos) << stats;
+        ds_reset();
     }
 }
 

@@ -117,6 +117,49 @@ TEST_F(Streams, CdromHistoryKeepsFirstAndLastWords) {
     }
 }
 
+// The drive's sector as its debug record shows it when the transfer starts
+// and when it ends: the sector, its size and mode, and how far it was read.
+TEST_F(Streams, CdromHistoryRecordsTheDrivesSector) {
+    struct Case {
+        const char* what;
+        int32_t fifo_size, last_size;
+        uint8_t last_mode, mode_reg;
+        int32_t size;
+        uint8_t mode;
+    };
+    const Case cases[] = {
+        {"the current sector", 2048, 2340, 0x02, 0x80, 2048, 0x02},
+        {"no current sector: the last one, the drive's mode", 0, 2340, 0x00, 0xA0, 2340, 0xA0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dma_debug_clear_cdrom_history();
+        dev.cd_snapshot = CdromDebugSnapshot{};
+        dev.cd_snapshot.last_lba = 4321;
+        dev.cd_snapshot.fifo_size = c.fifo_size;
+        dev.cd_snapshot.last_size = c.last_size;
+        dev.cd_snapshot.last_mode = c.last_mode;
+        dev.cd_snapshot.mode_reg = c.mode_reg;
+        dev.cd_snapshot.fifo_pos = 16;
+        dev.cd_snapshot.fifo_unread = 1;
+        cd_words(8);
+        start(3, 0x80020000, 8, kBusy);
+        dev.cd_snapshot.fifo_pos = 48;
+        dev.cd_snapshot.fifo_unread = 0;
+        dma_advance(8);
+        const DmaCdromHistoryEntry* ring = nullptr;
+        ASSERT_EQ(dma_debug_get_cdrom_history(&ring), 1u);
+        const DmaCdromHistoryEntry& e = ring[0];
+        EXPECT_EQ(e.lba, 4321);
+        EXPECT_EQ(e.sector_size, c.size);
+        EXPECT_EQ(e.mode, c.mode);
+        EXPECT_EQ(e.sector_read_pos_start, 16);
+        EXPECT_EQ(e.sector_available_start, 1);
+        EXPECT_EQ(e.sector_read_pos_end, 48);
+        EXPECT_EQ(e.sector_available_end, 0);
+    }
+}
+
 TEST_F(Streams, CdromCancelClosesTheHistoryAsIncomplete) {
     dma_debug_clear_cdrom_history();
     cd_words(4);

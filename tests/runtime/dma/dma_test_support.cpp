@@ -1,5 +1,7 @@
 #include "dma_test_support.h"
 
+#include "runtime/cdrom/cdrom_diag.h"
+
 namespace Tamarind::test {
 
 FakeDevices* g_dev = nullptr;
@@ -40,6 +42,7 @@ const DmaDevicePorts kPorts = {
     [](uint32_t w) { g_dev->spu_in.push_back(w); },
     []() -> uint32_t { return 0xABCD0000u + uint32_t(g_dev->spu_in.size()); },
     [](int, uint32_t, uint32_t) {},
+    [](CdromDebugSnapshot* out) { *out = g_dev->cd_snapshot; },
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "psx_memory.h"
 #include "runtime/core/machine_fixture.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/dma/dma.h"
 
 namespace Tamarind::test {
@@ -36,6 +37,8 @@ struct FakeDevices {
     std::vector<uint32_t> mdec_in;
     std::deque<uint32_t> mdec_out;
     std::vector<uint32_t> mdec_in_starts, mdec_out_starts;
+    // The drive's debug record the CD-ROM history reads.
+    CdromDebugSnapshot cd_snapshot{};
 };
 
 extern FakeDevices* g_dev;

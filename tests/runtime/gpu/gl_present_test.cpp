@@ -696,6 +696,34 @@ TEST_F(GlPresentThread, EverySubmittedSlotIsShownAndTheWindowHoldsTheLast) {
     EXPECT_TRUE(is(640, 360, 0, 0, 255));
 }
 
+// A present thread that cannot start says so, and the render thread keeps
+// the swaps. The one present thread of the process is taken beforehand.
+TEST_F(GlPresentThread, AStartThatFailsIsLoggedAndSwapsStayOnTheRenderThread) {
+    PtConfig busy{};
+    busy.slots = 2;
+    busy.make_current = [](void*, int) { return 1; };
+    busy.present = [](void*, int, uint64_t) -> uint64_t { return 0; };
+    ASSERT_EQ(pt_start(&busy), 1);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int started = gl_renderer_render_thread_start(2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(gl_renderer_present_thread_active(), 0);
+    EXPECT_NE(err.find("tamarind: present thread: start failed; swaps stay on the render thread\n"), std::string::npos)
+        << err;
+    EXPECT_EQ(out.find("tamarind: present thread on"), std::string::npos) << out;
+    gl_renderer_render_thread_stop();
+    EXPECT_EQ(pt_stop(), 1);
+    // With the thread free again it starts, and says so.
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    const std::string on = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gl_renderer_present_thread_active(), 1);
+    EXPECT_NE(on.find("tamarind: present thread on (3 slots)\n"), std::string::npos) << on;
+}
+
 TEST_F(GlPresentThread, ResizedWindowGetsSlotsOfItsNewSize) {
     fill(0, 0, 320, 240, 255, 0, 0);
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);

@@ -127,6 +127,50 @@ TEST(GlRendererRules, BatchPolicies) {
     EXPECT_STREQ(gl_batch_policy_name(), "HLE");
 }
 
+// What a batch's textured vertices (27 floats: semi code at 18, replacement
+// kind at 25, filter at 26) ask of the fragment stage: each primitive's
+// sampler, replacement and dither flag, and classification when it is on.
+TEST(GlRendererRules, TexturedDrawFeatures) {
+    struct Prim {
+        float filter, hd_kind, semi;
+    };
+    struct Case {
+        std::vector<Prim> prims;
+        bool classification, dithering;
+        unsigned features;
+    };
+    const Case cases[] = {
+        {{{0, 0, 0}, {0, 0, 2}}, false, false, 0u},
+        {{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}, false, false, gl::kTexBilinear},
+        {{{2, 0, 0}, {3, 0, 0}}, false, false, gl::kTexStable | gl::kTexEdge},
+        {{{16, 0, 0}, {18, 0, 0}}, false, false, gl::kTexLod | gl::kTexStable},
+        {{{0, 3, 0}}, false, false, gl::kTexHd},
+        {{{0, 0, 9}}, false, false, 0u},
+        {{{0, 0, 9}}, false, true, gl::kTexDither},
+        {{{0, 0, 1}}, false, true, 0u},
+        {{{0, 0, 0}}, true, false, gl::kTexBcls},
+        {{{0.9f, 0.2f, 8.1f}}, false, true, gl::kTexBilinear | gl::kTexDither},
+        {{}, false, true, 0u},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> v;
+        for (const Prim& p : c.prims) {
+            for (int k = 0; k < 3; ++k) {
+                std::vector<float> vertex(27, 0.0f);
+                vertex[18] = p.semi;
+                vertex[25] = p.hd_kind;
+                vertex[26] = p.filter;
+                v.insert(v.end(), vertex.begin(), vertex.end());
+            }
+        }
+        EXPECT_EQ(gl::tex_features(v.data(), static_cast<int>(v.size() / 27), c.classification, c.dithering),
+                  c.features)
+            << c.prims.size() << " primitives, first filter " << (c.prims.empty() ? -1.0f : c.prims[0].filter);
+    }
+    const std::string text = gl::tex_fragment_variant(gl::kTexEdge | gl::kTexDither);
+    EXPECT_EQ(text.rfind("#version 330 core\n#define TEX_FEATURES 68\n", 0), 0u) << text.substr(0, 60);
+}
+
 bool same(const VramRect& r, int x0, int y0, int x1, int y1) {
     return r.valid && r.x0 == x0 && r.y0 == y0 && r.x1 == x1 && r.y1 == y1;
 }
@@ -395,16 +439,17 @@ protected:
     void open(int scale = 1, const char* driver = "x11") {
         context_.emplace(driver);
         ASSERT_NE(context_->window(), nullptr) << context_->error();
-        gr_set_backend(1);  // not ready yet: software
-        ASSERT_EQ(gr_backend(), 0);
+        gr_set_backend(1);  // chosen before its context, as start-up does
+        ASSERT_EQ(gr_backend(), 1);
         SW_BACKEND.set_scale(1);
         const GpuRenderBackend* table = nullptr;
         ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
         table = gl_backend_get();
         ASSERT_NE(table, nullptr);
         table->set_scale(scale);
-        if (scale != 1) {
-            // The scale is chosen at set-up: do it again with the request.
+        if (scale != 1 || table->scale() != 1) {
+            // The scale is chosen at set-up: do it again with the request
+            // (a test that shut the renderer down itself left its own).
             gl_renderer_shutdown();
             ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
         }
@@ -431,7 +476,8 @@ TEST_F(GlRenderer, InitUnderXAndOffscreenDrivers) {
         EXPECT_EQ(gl_renderer_ready(), 1);
         gl_renderer_shutdown();
         EXPECT_EQ(gl_renderer_ready(), 0);
-        EXPECT_EQ(gl_backend_get(), nullptr);
+        ASSERT_NE(gl_backend_get(), nullptr) << "the table outlives the context";
+        EXPECT_STREQ(gl_backend_get()->name, "opengl");
     }
 }
 
@@ -473,9 +519,16 @@ TEST_F(GlRenderer, MissingEntryPointFallsBackToSoftware) {
     EXPECT_NE(text.find("tamarind: GL pipeline init failed \xE2\x80\x94 falling back to software renderer"),
               std::string::npos)
         << text;
+    // Start-up chose the OpenGL table before the context failed; until it
+    // goes back to software that table draws through the software rasteriser.
     gr_set_backend(1);
-    EXPECT_EQ(gr_backend(), 0);
-    EXPECT_EQ(gr_current_backend(), &SW_BACKEND);
+    gpu_reset_state(1);
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+    const uint16_t beside = vram[20 * 1024 + 50];
+    send({0x02000000u | rgb(0, 255, 0), xy(32, 16), xy(16, 8)});
+    EXPECT_EQ(vram[20 * 1024 + 40], 0x03E0u);
+    EXPECT_EQ(vram[20 * 1024 + 50], beside);
+    reset_gpu();
 }
 
 // Without a window there is no context: the refusal is logged and the
@@ -486,7 +539,8 @@ TEST(GlRendererRules, NoWindowIsRefusedWithALogLine) {
     const std::string text = log.take();
     EXPECT_NE(text.find("tamarind: GL context creation failed (no window)"), std::string::npos) << text;
     EXPECT_EQ(gl_renderer_ready(), 0);
-    EXPECT_EQ(gl_backend_get(), nullptr);
+    ASSERT_NE(gl_backend_get(), nullptr) << "the table exists without a context";
+    EXPECT_STREQ(gl_backend_get()->name, "opengl");
     gl_renderer_shutdown();
 }
 
@@ -972,6 +1026,137 @@ TEST_F(GlRenderer, TexturedBatchBreaksWhenFull) {
     EXPECT_EQ(reasons[6], full_before + 1);
     EXPECT_EQ(flushes, flushes_before + 1);
     EXPECT_EQ(tex_vertices, 3);
+}
+
+// Textured primitives of every sampler, with and without dithering, a
+// texture window, semi-transparency and bloom classification, mixed in the
+// same batches, at 4x where the samplers differ most.
+void draw_textured_feature_scene() {
+    load_test_textures();
+    gl_renderer_set_dithering(1);
+    gl_renderer_set_texture_lod(1, 4);
+    const uint32_t clut4 = static_cast<uint32_t>(kClutWord4) << 16, clut8 = static_cast<uint32_t>(kClutWord8) << 16;
+    const uint32_t page4 = static_cast<uint32_t>(kPage4) << 16, page8 = static_cast<uint32_t>(kPage8) << 16;
+    auto quad = [&](int x, int y, int size, uint32_t clut, uint32_t page, int texels) {
+        send({cmd(0x2C, 128, 128, 128), xy(x, y), clut | uvw(0, 0, 0), xy(x + size, y), page | uvw(texels, 0, 0),
+              xy(x, y + size), uvw(0, texels, 0), xy(x + size, y + size), uvw(texels, texels, 0)});
+    };
+    for (int filter = 0; filter < 4; ++filter) {
+        gr_set_texture_filter(filter);
+        quad(10 + 70 * filter, 10, 60, clut4, page4, 16);
+        quad(10 + 70 * filter, 80, 40, clut8, page8, 16);
+        // Minified and precise: the level of detail.
+        const int x = 10 + 70 * filter;
+        gr_set_precise_triangle(1, x << 16, 130 << 16, (x + 3) << 16, 130 << 16, x << 16, 133 << 16);
+        gr_draw_textured_triangle(x, 130, 0, 0, x + 3, 130, 15, 0, x, 133, 0, 15, 0, 0, kPage15);
+    }
+    gr_set_texture_filter(0);
+    // Dithered gouraud texturing, then a texture window and blending.
+    send({0xE1000200u | static_cast<uint32_t>(kPage8), 0x34FF8040u, xy(300, 10), clut8 | uvw(0, 0, 0), 0x0040FF80u,
+          xy(360, 20), page8 | uvw(15, 0, 0), 0x008040FFu, xy(310, 70), uvw(0, 15, 0)});
+    send({0xE2000000u | 1u | (1u << 5), 0xE1000000u | static_cast<uint32_t>(kPage4) | (1u << 5)});
+    send({cmd(0x2E, 128, 128, 128), xy(300, 80), clut4 | uvw(0, 0, 0), xy(340, 80), page4 | uvw(32, 0, 0),
+          xy(300, 120), uvw(0, 32, 0), xy(340, 120), uvw(32, 32, 0)});
+    send({0xE2000000u, 0xE1000000u});
+    gl_renderer_set_bloom_classification(1);
+    quad(380, 10, 30, clut4, page4, 16);
+    send({0xE1000000u | static_cast<uint32_t>(kPage4) | (1u << 5)});
+    send({cmd(0x2E, 128, 128, 128), xy(380, 50), clut4 | uvw(0, 0, 0), xy(410, 50), page4 | uvw(16, 0, 0),
+          xy(380, 80), uvw(0, 16, 0), xy(410, 80), uvw(16, 16, 0)});
+    send({0xE1000000u});
+    gl_renderer_set_bloom_classification(0);
+    gl_renderer_set_texture_lod(0, 1);
+    gl_renderer_set_dithering(0);
+}
+
+// Each textured batch takes a program variant without what none of its
+// primitives use; the pictures, VRAM and stencil are those of the whole
+// program's, and the variants are built once.
+TEST_F(GlRenderer, TexturedVariantsDrawWhatTheWholeProgramDraws) {
+    struct Picture {
+        std::vector<uint16_t> vram;
+        std::vector<uint8_t> surface, stencil;
+        uint64_t variants = 0;
+    };
+    auto draw = [&](bool whole) {
+        open(4);
+        gl_renderer_test_whole_textured_program(whole ? 1 : 0);
+        GlWorkCounts before{}, after{};
+        gl_renderer_work_counts(&before);
+        draw_textured_feature_scene();
+        Picture p;
+        gl_renderer_sync_cpu();
+        p.vram.assign(vram, vram + 1024 * 512);
+        p.surface.resize(4096u * 2048u * 4u);
+        int w = 0, h = 0;
+        EXPECT_EQ(gl_renderer_read_surface(p.surface.data(), p.surface.size(), &w, &h), 1);
+        p.stencil.resize(4096u * 1024u);
+        EXPECT_EQ(gl_renderer_read_stencil(0, 0, 1024, 256, p.stencil.data()), 1);
+        gl_renderer_work_counts(&after);
+        p.variants = after.tex_variants - before.tex_variants;
+        gl_renderer_test_whole_textured_program(0);
+        return p;
+    };
+    const Picture whole = draw(true), variants = draw(false);
+    EXPECT_EQ(whole.variants, 0u);
+    EXPECT_GE(variants.variants, 3u) << "nearest, the samplers, dithering and classification apart";
+    EXPECT_TRUE(variants.vram == whole.vram) << "VRAM";
+    EXPECT_TRUE(variants.stencil == whole.stencil) << "stencil";
+    size_t differ = 0;
+    for (size_t i = 0; i < whole.surface.size(); ++i) differ += whole.surface[i] != variants.surface[i];
+    EXPECT_EQ(differ, 0u) << "surface bytes";
+    GlWorkCounts before{}, after{};
+    gl_renderer_work_counts(&before);
+    start_gl_frame();
+    draw_textured_feature_scene();
+    gl_renderer_sync_cpu();
+    gl_renderer_work_counts(&after);
+    EXPECT_EQ(after.tex_variants, before.tex_variants) << "built once";
+}
+
+// A frame as a game sends it (the recorded frame of bench_gl_renderer, made
+// smaller): one batch of gouraud triangles and one of textured primitives of
+// a page and palette, the lines drawn one by one at 1x, one pack and one
+// read-back; no texture upload, and nothing built again in the next frame.
+TEST_F(GlRenderer, AFrameCostsOneBatchPerKind) {
+    open(1);
+    load_test_textures();
+    std::vector<uint32_t> frame = {0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u, cmd(0x02, 20, 40, 80),
+                                   xy(0, 0), xy(320, 240)};
+    const uint32_t clut = static_cast<uint32_t>(kClutWord8) << 16, page = static_cast<uint32_t>(kPage8) << 16;
+    for (int i = 0; i < 30; ++i) {
+        frame.insert(frame.end(), {0x30000000u | rgb(i * 8, 40, 200), xy(i * 10, 10), rgb(200, i * 8, 40),
+                                   xy(i * 10 + 8, 12), rgb(40, 200, i * 8), xy(i * 10 + 3, 20)});
+    }
+    for (int i = 0; i < 100; ++i) {
+        const int x = (i * 37) % 300, y = 30 + (i * 53) % 180;
+        frame.insert(frame.end(), {0x24808080u, xy(x, y), clut | uvw(i % 4, 0, 0), xy(x + 12, y + 2),
+                                   page | uvw(12, 0, 0), xy(x + 3, y + 14), uvw(0, 12, 0)});
+    }
+    frame.push_back(0xE1000000u | static_cast<uint32_t>(kPage8));
+    for (int i = 0; i < 20; ++i) frame.insert(frame.end(), {0x7C808080u, xy(i * 15, 215), clut | uvw(0, 0, 0)});
+    for (int i = 0; i < 5; ++i) frame.insert(frame.end(), {0x40FFFFFFu, xy(i * 60, 0), xy(i * 60 + 50, 239)});
+    uint16_t word = 0;
+    auto run = [&] {
+        GlWorkCounts before{}, after{};
+        gl_renderer_work_counts(&before);
+        send(frame);
+        gl_renderer_fbo_peek(0, 0, 1, 1, &word);
+        gl_renderer_work_counts(&after);
+        after.draws -= before.draws;
+        after.uploads -= before.uploads;
+        after.readbacks -= before.readbacks;
+        after.tex_variants -= before.tex_variants;
+        after.clears -= before.clears;
+        return after;
+    };
+    run();
+    const GlWorkCounts second = run();
+    EXPECT_EQ(second.draws, 1u + 1u + 5u + 1u) << "gouraud, textured, five lines, pack";
+    EXPECT_EQ(second.clears, 1u) << "the backdrop fill";
+    EXPECT_EQ(second.uploads, 0u);
+    EXPECT_EQ(second.readbacks, 1u);
+    EXPECT_EQ(second.tex_variants, 0u);
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ TEST(RamSize, RequestAppliesOnlyAtInitialisation) {
     EXPECT_EQ(g_psx_ram_mask, 0x1FFFFFu);
 }
 
-TEST(RenderLayer, UnavailableBackendsFallBackToSoftware) {
+// Vulkan never has a table; OpenGL always has one, before any context too,
+// so start-up chooses it before the first GPU reset.
+TEST(RenderLayer, VulkanFallsBackToSoftwareAndOpenGLIsAlwaysChosen) {
     testing::internal::CaptureStdout();
     gr_set_backend(2);
     const std::string vk = testing::internal::GetCapturedStdout();
@@ -91,12 +93,14 @@ TEST(RenderLayer, UnavailableBackendsFallBackToSoftware) {
     EXPECT_STREQ(gr_current_backend()->name, "software");
     testing::internal::CaptureStdout();
     gr_set_backend(1);
-    const std::string gl = testing::internal::GetCapturedStdout();
-    EXPECT_NE(gl.find("tamarind: renderer = opengl requested but unavailable"), std::string::npos);
-    EXPECT_EQ(gr_backend(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tamarind: renderer = opengl (opengl)\n");
+    EXPECT_EQ(gr_backend(), 1);
+    EXPECT_STREQ(gr_current_backend()->name, "opengl");
     testing::internal::CaptureStdout();
     gr_set_backend(0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(gr_backend(), 0);
+    EXPECT_STREQ(gr_current_backend()->name, "software");
 }
 
 TEST(RenderLayer, NullSlotsAreHarmless) {

@@ -24,6 +24,7 @@ void k_SendGP1Command(u32 command);
 u32 k_GetGPUStatus(void);
 int k_bu_init(void);
 u32 k_GetSystemInfo(int index);
+int k_LoadExec(const char* name, u32 stack_base, u32 stack_offset);
 
 int k_DeliverEvent(u32 cls, u32 spec);
 u32 k_OpenEvent(u32 cls, u32 spec, u32 mode, void (*handler)(void));

@@ -1,0 +1,191 @@
+// The command line as a player types it, through the real program: --help
+// lists the options and touches nothing, a mistyped option is named and the
+// run goes on, the renderer option wins over settings.toml in a windowed run
+// and the log says once which renderer draws, and without a display the
+// start is refused at once instead of waiting behind a window nobody sees.
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Tamarind::test::GameRun;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+const fs::path& hello_disc() { return Tamarind::test::native_boot_disc("hello").cue; }
+
+std::set<std::string> folder_listing(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.insert(e.path().lexically_relative(dir).string());
+    return names;
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+class HelpOption : public testing::TestWithParam<const char*> {};
+
+TEST_P(HelpOption, ListsEveryOptionOnALineAndTouchesNothing) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const std::set<std::string> before = folder_listing(dir.path());
+    // No display either: help never opens a window.
+    const GameRun r = Tamarind::test::run_game_program(dir.path(), {"--disc", hello_disc().string(), GetParam()},
+                                                       {"SDL_VIDEODRIVER="});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(folder_listing(dir.path()), before) << "no file written";
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("Usage: ", 0), 0u) << r.out;
+    // Every option the program reads, each at the head of its own line.
+    for (const char* option :
+         {"--replay", "--replay-verdict", "--replay-fast", "--bios", "--game", "--disc", "--debug-port",
+          "--memcard-dir", "--renderer", "--window-title", "--netplay-query", "--launcher-disc-check", "--launcher",
+          "--no-launcher", "--game-mode", "--no-game-mode", "--headless-opengl", "--headless", "--hidden-window",
+          "--capture-out", "--capture-size", "--capture-from", "--capture-to", "--capture-every", "--capture-format",
+          "--capture-wav", "--input-script", "--load-state", "--exit-at-frame", "--netplay", "--net-slot",
+          "--net-input-player", "--net-bind", "--net-peer", "--net-delay", "--net-session-id", "--audit-mod-plugins",
+          "--setup-selfcheck", "--help"}) {
+        size_t heads = 0;
+        for (const std::string& line : lines) {
+            const std::string head = "  " + std::string(option);
+            heads += line.rfind(head, 0) == 0 && (line.size() == head.size() || line[head.size()] == ' ');
+        }
+        EXPECT_EQ(heads, 1u) << option << "\n" << r.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Player, HelpOption, testing::Values("--help", "-h"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[1] == '-' ? "long" : "short");
+                         });
+
+TEST(CommandLineRun, MistypedOptionsAreNamedAndTheRunGoesOn) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless", "--disc", hello_disc().string(), "--fullscren", "--renderer", "sofware",
+                     "--debug-port"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("hello from the guest"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("tamarind: ignoring unknown option --fullscren (--help lists the options)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("tamarind: ignoring --renderer sofware (software, opengl or vulkan)\n"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("tamarind: ignoring --debug-port: it needs a value (N)\n"), std::string::npos) << r.err;
+}
+
+// SDL finds no display (nothing in DISPLAY, no driver named) and would fall
+// back to windows nobody sees: the launcher and a direct start refuse at
+// once, as a window that cannot be opened does.
+TEST(CommandLineRun, WithoutADisplayTheStartIsRefusedAtOnce) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"launcher", {}},
+        {"direct start", {"--no-launcher", "--disc", hello_disc().string()}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        const GameRun r = Tamarind::test::run_game_program(dir.path(), c.args, {"SDL_VIDEODRIVER="});
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("SDL_Init failed: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n"),
+                  std::string::npos)
+            << c.name << "\n" << r.err;
+        EXPECT_EQ(Tamarind::test::refusal_json_of(r.report),
+                  Tamarind::test::refusal_record("video_init", "Game window could not be opened",
+                                                 "The video system could not be started, so the game cannot start."
+                                                 "\n\nSDL_Init: no display was found to show the window on (DISPLAY "
+                                                 "and WAYLAND_DISPLAY are not set)."))
+            << c.name;
+        EXPECT_EQ(r.out.find("hello from the guest"), std::string::npos) << c.name;
+    }
+}
+
+// A capture renders with OpenGL whatever the command line asked, and says so.
+TEST(CommandLineRun, ACaptureSaysItSetsTheRendererAside) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--renderer", "software", "--disc", hello_disc().string(), "--exit-at-frame", "2"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("tamarind: renderer = opengl for the capture (software set aside)\n"), std::string::npos)
+        << r.out;
+}
+
+struct RendererCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* settings;  // settings.toml [video] renderer, or null
+    bool opengl;
+};
+
+class WindowedRenderer : public testing::TestWithParam<RendererCase> {};
+
+// A windowed run (no capture): the command line wins over settings.toml,
+// which wins over the default; OpenGL is chosen before the GPU is reset and
+// the log names the renderer once, never a fall-back that did not happen.
+TEST_P(WindowedRenderer, TheChosenRendererDrawsAndTheLogSaysSoOnce) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    const RendererCase& c = GetParam();
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    if (c.settings) write_file(dir / "settings.toml", std::string("[video]\nrenderer = \"") + c.settings + "\"\n");
+    std::vector<std::string> args = {"--no-launcher", "--disc", hello_disc().string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> env{"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display};
+    if (const char* xauth = std::getenv("XAUTHORITY"); xauth && *xauth) env.push_back(std::string("XAUTHORITY=") + xauth);
+    const GameRun r = Tamarind::test::run_game_program(dir.path(), args, env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("exit 3"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("requested but unavailable"), std::string::npos) << r.out;
+    const size_t window = r.out.find("tamarind: window: requested fullscreen=0");
+    ASSERT_NE(window, std::string::npos) << r.out;
+    const size_t flags_at = r.out.find("sdl_flags=0x", window) + 12;
+    const unsigned long flags = std::strtoul(r.out.c_str() + flags_at, nullptr, 16);
+    if (c.opengl) {
+        EXPECT_EQ(count_of(r.out, "tamarind: renderer = opengl (opengl)\n"), 1u) << r.out;
+        EXPECT_LT(r.out.find("tamarind: renderer = opengl (opengl)\n"),
+                  r.out.find("tamarind: renderer backend requested: opengl\n"))
+            << r.out;
+        EXPECT_NE(flags & 0x2u, 0u) << "an OpenGL window";
+        EXPECT_NE(r.err.find("tamarind: GL GPU pipeline ready"), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.out.find("renderer = opengl"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("tamarind: renderer backend requested: software\n"), std::string::npos) << r.out;
+        EXPECT_EQ(flags & 0x2u, 0u) << "no OpenGL window";
+        EXPECT_EQ(r.err.find("GL GPU pipeline"), std::string::npos) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, WindowedRenderer,
+    testing::Values(RendererCase{"default", {}, nullptr, true},
+                    RendererCase{"command_line_software", {"--renderer", "software"}, nullptr, false},
+                    RendererCase{"command_line_over_settings", {"--renderer", "opengl"}, "software", true},
+                    RendererCase{"command_line_software_over_settings", {"--renderer", "software"}, "opengl", false},
+                    RendererCase{"settings_software", {}, "software", false}),
+    [](const testing::TestParamInfo<RendererCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,190 @@
+// Steps of the start that the test discs cannot reach from outside: a netplay
+// title profile that refuses the renderer and the dual raster of a match
+// (no mod of this build registers a profile, and a match never reaches the
+// guest without a qualified host catalog), the gamepad number the launcher
+// gave each player, the mounted-disc answers mods get with a disc set, and
+// game.toml's launcher offers and mod switches.
+#include "config/game_toml_fixture.h"
+#include "host/input/input_players.h"
+#include "host/launcher/launcher_host.h"
+#include "host/media/disc_roster.h"
+#include "host/startup/machine_construction.h"
+#include "host/startup/start_steps.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
+#include "mods/mod_disc_view.h"
+#include "mods/mod_launcher_provider.h"
+#include "mods/mod_runtime_state.h"
+#include "host/frame/frame_turbo.h"
+#include "config/runtime_settings.h"
+#include "launcher/launcher_c_api.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gpu_render.h"
+#include "state/netplay_title_profile.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RendererChoice : public ::testing::Test {
+protected:
+    void TearDown() override {
+        psx_mod_netplay_reset_for_test();
+        gl_renderer_set_cpu_auth_dual(0);
+        s_netplay_gl_present = 0;
+        s_netplay_sim_native_scale = 0;
+        g_video_renderer = 1;
+        gr_set_backend(0);
+    }
+    // A match of a title whose profile shares retained textures, on the
+    // renderer asked for.
+    static StartState match_on(int renderer) {
+        static PSXModNetplayProfile p{};
+        p.id = "t.banks";
+        p.version = "1";
+        p.texture_banks = 1;
+        EXPECT_EQ(psx_mod_register_netplay_profile(&p), 1);
+        StartState st;
+        st.netplay.enabled = 1;
+        g_video_renderer = renderer;
+        return st;
+    }
+};
+
+TEST_F(RendererChoice, ATitleProfileRefusesARendererWithoutRetainedTextures) {
+    StartState st = match_on(0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(choose_renderer(st), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: this title's netplay profile requires OpenGL retained textures; select the OpenGL "
+              "renderer\n");
+    // Offline the profile has no say.
+    st.netplay.enabled = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(choose_renderer(st), -1);
+    testing::internal::GetCapturedStdout();
+}
+
+// A match on OpenGL keeps the software rasteriser as the authority and
+// presents through OpenGL; the next start, offline, switches that off.
+TEST_F(RendererChoice, AMatchOnOpenGlSwitchesTheDualRasterOnAndOfflineOff) {
+    StartState st = match_on(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(choose_renderer(st), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("tamarind: renderer backend requested: opengl (netplay dual-raster)\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(gl_renderer_cpu_auth_dual(), 1);
+    EXPECT_EQ(s_netplay_gl_present, 1);
+    st.netplay.enabled = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(choose_renderer(st), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gl_renderer_cpu_auth_dual(), 0);
+    EXPECT_EQ(s_netplay_gl_present, 0);
+}
+
+// The launcher's gamepad number (1-based, 0 any) pins that controller.
+TEST(PlayerInputs, TheLaunchersGamepadNumberPinsTheController) {
+    StartState st;
+    st.pad_device[0] = "gamepad";
+    st.pad_device[1] = "gamepad";
+    st.pad_number[0] = 2;
+    st.pad_number[1] = 0;
+    st.pad_deadzone[0] = 5000;
+    player_inputs(st);
+    EXPECT_EQ(g_players[0].device, kDeviceGamepad);
+    EXPECT_EQ(g_players[0].pinned_instance, 1u);
+    EXPECT_EQ(g_players[1].pinned_instance, kNoInstance);
+    EXPECT_EQ(g_players[0].deadzone, 5000);
+    input_players_reset();
+}
+
+// With a disc set, a mod asking which disc is in the drive, or reading a
+// file of it, gets the drive's disc, also after a change of disc.
+TEST(MountedDisc, ModsReadTheDiscInTheDrive) {
+    Tamarind::test::TempDir dir;
+    const std::filesystem::path one = Tamarind::test::make_serial_disc(dir / "one", "SLUS_999.01");
+    const std::filesystem::path two = Tamarind::test::make_serial_disc(dir / "two", "SLUS_999.02");
+    const std::string paths[2] = {one.string(), two.string()};
+    const char* roster[2] = {paths[0].c_str(), paths[1].c_str()};
+    cdrom_init(paths[1].c_str());
+    cdrom_disc_roster_set(roster, 2, 2);
+    install_mounted_disc_resolvers();
+    EXPECT_EQ(psx_mod_mounted_disc(), 2);
+    uint32_t size = 0;
+    ASSERT_EQ(psx_mod_read_disc_file("SYSTEM.CNF", nullptr, 0, &size), 1);
+    std::string text(size, '\0');
+    ASSERT_EQ(psx_mod_read_disc_file("SYSTEM.CNF", text.data(), size, &size), 1);
+    EXPECT_NE(text.find("SLUS_999.02"), std::string::npos) << text;
+    mod_runtime_set_mounted_disc_resolver(nullptr, nullptr);
+    cdrom_disc_roster_set(nullptr, 0, 0);
+    cdrom_init(nullptr);
+}
+
+// game.toml's launcher offers, quick controls, the hidden mod features and
+// the switches the start keeps for later steps.
+TEST(GameConfigHandoff, LauncherOffersAndModSwitchesReachTheirOwners) {
+    Tamarind::test::GameTomlProject project;
+    const TamarindV4::GameConfig c = project.load(Tamarind::test::minimal_game(
+        "", "",
+        "[video]\noffer_render_pipeline = false\noffer_frame_interpolation = true\npgxp_mod_only = true\n"
+        "[launcher]\nquick_controls = true\n[runtime]\nhide_hidden_mod_features = true\nfast_loading_optout = true\n"));
+    GameConfigHandoff h;
+    g_offer_render_pipeline = 1;
+    g_offer_frame_interpolation = 0;
+    g_launcher_quick_controls = 0;
+    testing::internal::CaptureStdout();
+    game_config_handoff(c, h);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_offer_render_pipeline, 0);
+    EXPECT_EQ(g_offer_frame_interpolation, 1);
+    EXPECT_EQ(g_launcher_quick_controls, 1);
+    EXPECT_EQ(TamarindV4::mod_runtime_launcher_provider()->hide_hidden_features, 1u);
+    EXPECT_EQ(g_runtime_settings.video_pgxp_mod_only, 1);
+    EXPECT_EQ(g_fast_loading_optout, 1);
+    TamarindV4::mod_runtime_set_hide_hidden_features(false);
+    g_runtime_settings.video_pgxp_mod_only = 0;
+    g_fast_loading_optout = 0;
+}
+
+// A split screen's view: the width sites, the renderer path (native-wide
+// unless the projection one is asked for) and the guest state gate.
+TEST(GameConfigHandoff, TheSplitScreenViewReachesTheWidescreenLayer) {
+    struct Case {
+        const char* renderer;
+        int projection, native;
+    };
+    const Case cases[] = {{"projection", 1, 0}, {"native_wide", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        Tamarind::test::GameTomlProject project;
+        const bool projection = c.projection != 0;
+        const TamarindV4::GameConfig config = project.load(Tamarind::test::minimal_game(
+            "", "",
+            std::string("[netplay]\nlocal_viewport = \"vertical_split\"\nlocal_viewport_renderer = \"") + c.renderer +
+                "\"\n" + (projection ? "local_viewport_width_sites = [\"0x80012340\"]\n" : "")));
+        GameConfigHandoff h;
+        testing::internal::CaptureStdout();
+        game_config_handoff(config, h);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g_netplay_local_viewport, 1);
+        EXPECT_EQ(g_netplay_local_viewport_projection, c.projection);
+        EXPECT_EQ(gpu_ws_local_viewport_native(), c.native);
+        EXPECT_EQ(psx_ws_is_local_viewport_width_site(0x80012340u), c.projection);
+    }
+    gpu_ws_set_local_viewport_width_sites(nullptr, 0);
+    gpu_ws_set_local_viewport_native_wide(0);
+    g_netplay_local_viewport = g_netplay_local_viewport_projection = 0;
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The game.toml the build puts beside the program: it reads, it names this
+// game as the system describes it, and the real program run from a folder
+// holding it uses it (the launcher's header shows the game's name, a disc of
+// another game is refused with the serial this build needs).
+#include "config/game_config.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using Tamarind::test::GameRun;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+
+namespace {
+
+fs::path shipped_config() { return fs::path(TAMARIND_GAME_EXE).parent_path() / "game.toml"; }
+
+// A player's folder: the program and the game.toml shipped with it.
+void install_shipped_folder(const fs::path& dir) {
+    Tamarind::test::install_game_program(dir);
+    fs::copy_file(shipped_config(), dir / "game.toml");
+}
+
+TEST(ShippedConfig, LiesBesideTheProgramAndNamesTheGame) {
+    ASSERT_TRUE(fs::is_regular_file(shipped_config())) << shipped_config();
+    const TamarindV4::GameConfig c = TamarindV4::load_game_config(shipped_config());
+    EXPECT_EQ(c.name, "Ruckus");
+    EXPECT_EQ(c.id, "SLUS-99999");
+    EXPECT_EQ(c.players, 4);
+    EXPECT_EQ(c.load_address, 0x80010000u);
+    EXPECT_EQ(c.entry_pc, 0x8005832Cu);
+    EXPECT_EQ(c.text_size, 0x8E000u);
+    EXPECT_EQ(c.exe_path.filename(), "SLUS_999.99");
+    EXPECT_TRUE(c.discs.empty()) << "the player supplies the disc";
+}
+
+TEST(ShippedConfig, TheProgramUsesItAndWantsThisGamesDisc) {
+    TempDir dir;
+    install_shipped_folder(dir.path());
+    const GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless", "--disc", Tamarind::test::native_boot_disc("hello").cue.string()});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("tamarind: loaded game config " + (dir / "game.toml").string() + " (Ruckus, SLUS-99999)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("Disc verification failed: This disc is TEST-00001. This build needs SLUS-99999.\n"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST(ShippedConfig, TheLaunchersHeaderShowsTheGamesName) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    install_shipped_folder(dir.path());
+    const fs::path dump = dir / "launcher_text.txt";
+    std::vector<std::string> env{"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display,
+                                 "DUD_SCRIPT=wait:10;dump:" + dump.string() + ";wait:2;quit"};
+    if (const char* xauth = std::getenv("XAUTHORITY"); xauth && *xauth) env.push_back(std::string("XAUTHORITY=") + xauth);
+    const GameRun r = Tamarind::test::run_game_program(dir.path(), {}, env);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string text = read_file(dump);
+    // The header: the game's title over the platform's name.
+    EXPECT_NE(text.find("Ruckus\nPLAYSTATION"), std::string::npos) << text.substr(0, 200);
+    EXPECT_EQ(text.find("(null)"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The game window as a player sees it, on an X screen of the test's own: the
+// real program shows a picture the guest drew once (a red field with a green
+// square in its top-left corner and a blue one in its bottom-right corner),
+// laid out at the display aspect in the window, and lays it out again when
+// the window is resized, with either renderer; the keys the Controls page
+// names for fullscreen switch it; a larger window scale keeps the window on
+// the display. Every verdict waits for what the screen shows, with a long
+// deadline.
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+#include "support/tools.h"
+#include "support/wait.h"
+#include "support/x_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Tamarind::test::PrivateXScreen;
+using Tamarind::test::RunningGame;
+using Tamarind::test::ScreenShot;
+using Tamarind::test::TempDir;
+using Tamarind::test::WindowBox;
+
+namespace {
+
+constexpr double kDeadline = 120.0;
+const char kTitle[] = "Window Test";
+
+bool near(uint32_t rgb, uint32_t want) {
+    for (int shift : {16, 8, 0}) {
+        const int a = int(rgb >> shift & 255), b = int(want >> shift & 255);
+        if (std::abs(a - b) > 60) return false;
+    }
+    return true;
+}
+
+// Where the 4:3 picture lies in a window box: as large as fits, centred.
+WindowBox picture_box(const WindowBox& w) {
+    WindowBox p = w;
+    if (w.w * 3 > w.h * 4) {
+        p.w = w.h * 4 / 3;
+        p.x = w.x + (w.w - p.w) / 2;
+    } else {
+        p.h = w.w * 3 / 4;
+        p.y = w.y + (w.h - p.h) / 2;
+    }
+    return p;
+}
+
+// Whether the screen shows the guest's picture laid out in the window box:
+// the field, both corner squares where they belong, black beside the
+// picture. *why says what is wrong.
+bool shows_the_picture(const ScreenShot& shot, const WindowBox& window, std::string* why) {
+    const WindowBox p = picture_box(window);
+    struct Sample {
+        const char* what;
+        int x, y;
+        uint32_t rgb;
+    };
+    std::vector<Sample> samples = {
+        {"field", p.x + p.w / 2, p.y + p.h / 2, 0xFF0000},
+        {"top-left square", p.x + p.w * 3 / 40, p.y + p.h / 10, 0x00FF00},
+        {"bottom-right square", p.x + p.w * 37 / 40, p.y + p.h * 17 / 20, 0x0000FF},
+        {"field beside the top-left square", p.x + p.w * 3 / 10, p.y + p.h / 10, 0xFF0000},
+    };
+    if (p.x - window.x >= 8) samples.push_back({"side bar", window.x + (p.x - window.x) / 2, p.y + p.h / 2, 0});
+    if (p.y - window.y >= 8) samples.push_back({"top bar", p.x + p.w / 2, window.y + (p.y - window.y) / 2, 0});
+    for (const Sample& s : samples) {
+        const uint32_t got = shot.rgb(s.x, s.y);
+        if (!near(got, s.rgb)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "%s at (%d, %d) is #%06X, want #%06X (window %dx%d at %d,%d)", s.what, s.x,
+                          s.y, got, s.rgb, window.w, window.h, window.x, window.y);
+            *why = text;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The real program in a window on a screen of the test's own, showing the
+// still picture.
+class OnScreen {
+public:
+    OnScreen(int screen_w, int screen_h, const std::vector<std::string>& args, std::vector<std::string> env = {})
+        : screen_(screen_w, screen_h) {
+        if (!screen_.error().empty()) {
+            error_ = screen_.error();
+            return;
+        }
+        Tamarind::test::install_test_game_folder(dir_.path());
+        std::vector<std::string> argv = {"--no-launcher", "--disc",
+                                         Tamarind::test::native_boot_disc("still").cue.string(), "--window-title",
+                                         kTitle};
+        argv.insert(argv.end(), args.begin(), args.end());
+        env.insert(env.end(), {"SDL_VIDEODRIVER=x11", screen_.display_env()});
+        game_ = std::make_unique<RunningGame>(dir_.path(), argv, env);
+        if (!Tamarind::test::wait_until([&] { return game_->output().find("still: drawn\n") != std::string::npos; },
+                                        kDeadline, std::chrono::milliseconds(20))) {
+            error_ = "the guest never drew:\n" + game_->output();
+            return;
+        }
+        window_ = screen_.find_window(kTitle);
+        if (window_.empty()) error_ = "no game window on the screen:\n" + game_->output();
+    }
+
+    const std::string& error() const { return error_; }
+    const PrivateXScreen& screen() const { return screen_; }
+    const std::string& window() const { return window_; }
+    std::string output() const { return game_ ? game_->output() : std::string(); }
+
+    // Waits until the window has the box that `fits` accepts; false after
+    // the deadline.
+    template <class Fits>
+    bool wait_box(Fits&& fits, WindowBox* box) const {
+        return Tamarind::test::wait_until([&] { return screen_.window_box(window_, box) && fits(*box); }, kDeadline,
+                                          std::chrono::milliseconds(50));
+    }
+
+    // Waits until the screen shows the picture laid out in the window as it
+    // stands; *why holds the last mismatch.
+    bool wait_picture(std::string* why) const {
+        return Tamarind::test::wait_until(
+            [&] {
+                WindowBox box;
+                ScreenShot shot;
+                if (!screen_.window_box(window_, &box) || !screen_.screenshot(&shot)) {
+                    *why = "no window box or screenshot";
+                    return false;
+                }
+                return shows_the_picture(shot, box, why);
+            },
+            kDeadline, std::chrono::milliseconds(100));
+    }
+
+private:
+    TempDir dir_;
+    PrivateXScreen screen_;
+    std::unique_ptr<RunningGame> game_;
+    std::string window_;
+    std::string error_;
+};
+
+void require_tools() {
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "import"}) {
+        ASSERT_TRUE(Tamarind::test::have_tool(tool)) << tool << " is missing (scripts/setup.sh installs it)";
+    }
+}
+
+class GameWindowOnScreen : public testing::TestWithParam<const char*> {};
+
+TEST_P(GameWindowOnScreen, ShowsThePictureAndLaysItOutAgainWhenResized) {
+    require_tools();
+    const OnScreen run(1024, 768, {"--renderer", GetParam()});
+    ASSERT_EQ(run.error(), "");
+    std::string why;
+    WindowBox box;
+    ASSERT_TRUE(run.wait_box([](const WindowBox& b) { return b.w == 640 && b.h == 480; }, &box)) << run.output();
+    EXPECT_TRUE(run.wait_picture(&why)) << why;
+
+    // Wider than 4:3: the picture stands between two black bars.
+    ASSERT_TRUE(run.screen().resize(run.window(), 720, 300));
+    ASSERT_TRUE(run.wait_box([](const WindowBox& b) { return b.w == 720 && b.h == 300; }, &box));
+    EXPECT_TRUE(run.wait_picture(&why)) << why;
+    // Taller: bars above and below.
+    ASSERT_TRUE(run.screen().resize(run.window(), 400, 500));
+    ASSERT_TRUE(run.wait_box([](const WindowBox& b) { return b.w == 400 && b.h == 500; }, &box));
+    EXPECT_TRUE(run.wait_picture(&why)) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, GameWindowOnScreen, testing::Values("opengl", "software"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The keys the launcher's Controls page names on its fullscreen line.
+std::vector<std::string> fullscreen_keys_on_the_controls_page(const PrivateXScreen& screen, const std::string& mode) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const fs::path dump = dir / "controls.txt";
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {},
+        {"SDL_VIDEODRIVER=x11", screen.display_env(), "PSX_STANDALONE=" + mode,
+         "DUD_SCRIPT=view:controls;wait:5;dump:" + dump.string() + ";wait:2;quit"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string text = Tamarind::test::read_file(dump);
+    const std::string head = "Fullscreen or window:  ";
+    const size_t at = text.find(head);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no fullscreen line on the Controls page:\n" << text;
+        return {};
+    }
+    const std::string line = text.substr(at + head.size(), text.find('\n', at) - at - head.size());
+    std::vector<std::string> keys;
+    for (size_t from = 0;;) {
+        const size_t gap = line.find("  or  ", from);
+        keys.push_back(line.substr(from, gap == std::string::npos ? std::string::npos : gap - from));
+        if (gap == std::string::npos) break;
+        from = gap + 6;
+    }
+    return keys;
+}
+
+std::string xdotool_name(const std::string& key) {
+    if (key == "F11") return "F11";
+    if (key == "Alt+Enter") return "alt+Return";
+    if (key == "Ctrl+F") return "ctrl+f";
+    return {};
+}
+
+class FullscreenKeys : public testing::TestWithParam<const char*> {};
+
+// In the framework's presentation and in the standalone one, every key the
+// page names switches between the window and the whole screen.
+TEST_P(FullscreenKeys, EveryKeyTheControlsPageNamesSwitchesFullscreen) {
+    require_tools();
+    const std::string mode = GetParam();
+    const OnScreen run(1024, 768, {}, {"PSX_STANDALONE=" + mode});
+    ASSERT_EQ(run.error(), "");
+    const std::vector<std::string> keys = fullscreen_keys_on_the_controls_page(run.screen(), mode);
+    ASSERT_FALSE(keys.empty());
+    auto whole_screen = [&](const WindowBox& b) { return b.w >= 1024 && b.h >= 768; };
+    WindowBox box;
+    ASSERT_TRUE(run.screen().window_box(run.window(), &box));
+    bool fullscreen = whole_screen(box);
+    for (const std::string& key : keys) {
+        const std::string name = xdotool_name(key);
+        ASSERT_FALSE(name.empty()) << "the page names a key this test does not know: " << key;
+        ASSERT_TRUE(run.screen().type(run.window(), name));
+        fullscreen = !fullscreen;
+        EXPECT_TRUE(run.wait_box([&](const WindowBox& b) { return whole_screen(b) == fullscreen; }, &box))
+            << key << " did not switch " << (fullscreen ? "to the whole screen" : "back to the window") << " ("
+            << box.w << "x" << box.h << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentations, FullscreenKeys, testing::Values("0", "1"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == '1' ? "standalone" : "framework");
+                         });
+
+// The game menu's window size grows the window about its centre and keeps
+// it on the display, here a 1024 x 768 one where 3x (960 x 720) only just
+// fits.
+TEST(GameWindowScale, ALargerWindowSizeKeepsTheWindowOnTheDisplay) {
+    require_tools();
+    const OnScreen run(1024, 768, {});
+    ASSERT_EQ(run.error(), "");
+    WindowBox box;
+    ASSERT_TRUE(run.wait_box([](const WindowBox& b) { return b.w == 640 && b.h == 480; }, &box));
+    std::string why;
+    ASSERT_TRUE(run.wait_picture(&why)) << why;
+    // The game menu, drawn over the picture once it is open; then its
+    // Display section, the section's second row (window size) and one step
+    // up from 2x.
+    ASSERT_TRUE(run.screen().type(run.window(), "ctrl+l"));
+    ASSERT_TRUE(Tamarind::test::wait_until(
+        [&] {
+            ScreenShot shot;
+            return run.screen().window_box(run.window(), &box) && run.screen().screenshot(&shot) &&
+                   !shows_the_picture(shot, box, &why);
+        },
+        kDeadline, std::chrono::milliseconds(100)))
+        << "the game menu did not open";
+    ASSERT_TRUE(run.screen().type(run.window(), "Return Down Right"));
+    const bool on_display = run.wait_box(
+        [](const WindowBox& b) {
+            return b.w == 960 && b.h == 720 && b.x >= 0 && b.y >= 0 && b.x + b.w <= 1024 && b.y + b.h <= 768;
+        },
+        &box);
+    EXPECT_TRUE(on_display) << box.w << "x" << box.h << " at " << box.x << "," << box.y << "\n" << run.output();
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The video start-up options as they are logged: the widescreen summary
+// with the configured sprite tags and HUD squash, and a match's scale, which
+// reaches the presented picture only while OpenGL presents over the
+// software authority.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/frame/host_frame.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_settings.h"
+#include "host/video/video_startup.h"
+#include "host/video/widescreen_projection.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/core/switches.h"
+#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gpu_render.h"
+
+namespace {
+
+class VideoStartup : public Tamarind::test::MachineCoreTest {
+protected:
+    void TearDown() override {
+        g_video_aspect_num = 4;
+        g_video_aspect_den = 3;
+        g_ws_anchor_addr = 0;
+        g_ws_hud_sprt = 0;
+        g_ws_native_wide = 1;
+        g_video_scale = 1;
+        psx_switch_set(PSX_SW_INTERNAL_RESOLUTION, nullptr);
+        g_video_internal_res_env = 0;
+        s_netplay_gl_present = 0;
+        gl_renderer_set_cpu_auth_dual(0);
+        gr_set_backend(0);
+        gr_set_scale(1);
+        MachineCoreTest::TearDown();
+    }
+    static std::string run(bool netplay) {
+        testing::internal::CaptureStdout();
+        video_startup_options(netplay);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(VideoStartup, TheWidescreenLineNamesSpriteTagsAndHudSquash) {
+    struct Case {
+        uint32_t anchor;
+        int hud;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {0, 0, ""},
+        {0x80045678u, 0, " + sprite tags"},
+        {0, 1, " + HUD squash"},
+        {0x80045678u, 1, " + sprite tags + HUD squash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        g_video_aspect_num = 16;
+        g_video_aspect_den = 9;
+        g_ws_native_wide = 0;
+        g_ws_anchor_addr = c.anchor;
+        g_ws_hud_sprt = c.hud;
+        const std::string out = run(false);
+        EXPECT_NE(out.find(std::string("tamarind: widescreen 16:9 (GTE X-squash + stretched present") + c.tail +
+                           "; engages at game entry)\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+// A match presenting through OpenGL keeps the player's scale only while the
+// dual raster is on; otherwise the simulation stays at 1x.
+TEST_F(VideoStartup, AMatchKeepsItsScaleOnlyWithTheDualRaster) {
+    struct Case {
+        int dual;
+        const char* line;
+        int applies;
+    };
+    const Case cases[] = {
+        {1, "tamarind: netplay GL present supersampling 2x (SW authority stays 1x)\n", 1},
+        {0, "tamarind: netplay sim supersampling clamped to 1x (settings 2x kept for offline)\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dual);
+        gr_set_backend(1);
+        s_netplay_gl_present = 1;
+        gl_renderer_set_cpu_auth_dual(c.dual);
+        psx_switch_set(PSX_SW_INTERNAL_RESOLUTION, "480");  // twice the 240 reference lines
+        const std::string out = run(true);
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_EQ(g_video_scale_applies, c.applies);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "support/x_screen.h"
+
+#include <chrono>
+#include <sstream>
+
+#include "host/video/image_files.h"
+#include "support/wait.h"
+
+namespace Tamarind::test {
+
+namespace {
+
+// The number after "label:" on the line that holds it, or -1.
+int field_of(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    if (at == std::string::npos) return -1;
+    return std::atoi(text.c_str() + at + label.size());
+}
+
+}  // namespace
+
+uint32_t ScreenShot::rgb(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 4;
+    return uint32_t(rgba[at]) << 16 | uint32_t(rgba[at + 1]) << 8 | rgba[at + 2];
+}
+
+PrivateXScreen::PrivateXScreen(int width, int height) : width_(width), height_(height) {
+    platform::ProcessOptions options;
+    options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin"};
+    options.cancel = &stop_;
+    options.timeout = std::chrono::minutes(20);
+    options.on_stream_output = [this](int stream, const char* data, size_t size) {
+        if (stream != 1) return;
+        std::lock_guard<std::mutex> hold(lock_);
+        server_out_.append(data, size);
+    };
+    // -displayfd: the server takes the first free display and writes its
+    // number once it accepts clients.
+    const std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                        std::to_string(width) + "x" + std::to_string(height) + "x24",
+                                        "-nolisten", "tcp"};
+    server_ = std::async(std::launch::async, [argv, options] { return platform::run_process(argv, options); });
+    const bool ready = wait_until(
+        [this] {
+            std::lock_guard<std::mutex> hold(lock_);
+            return server_out_.find('\n') != std::string::npos ||
+                   server_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        },
+        120.0, std::chrono::milliseconds(20));
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!ready || server_out_.find('\n') == std::string::npos) {
+        error_ = "Xvfb did not start";
+        return;
+    }
+    display_ = ":" + server_out_.substr(0, server_out_.find('\n'));
+}
+
+PrivateXScreen::~PrivateXScreen() {
+    stop_ = true;
+    if (server_.valid()) server_.wait();
+}
+
+platform::ProcessResult PrivateXScreen::tool(const std::vector<std::string>& argv) const {
+    platform::ProcessOptions options;
+    options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", display_env()};
+    options.timeout = std::chrono::minutes(2);
+    return platform::run_process(argv, options);
+}
+
+std::string PrivateXScreen::find_window(const std::string& title) const {
+    const platform::ProcessResult r =
+        tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+    if (!r.succeeded()) return {};
+    return r.out.substr(0, r.out.find('\n'));
+}
+
+bool PrivateXScreen::window_box(const std::string& window, WindowBox* box) const {
+    const platform::ProcessResult r = tool({"xwininfo", "-id", window});
+    if (!r.succeeded()) return false;
+    box->x = field_of(r.out, "Absolute upper-left X:");
+    box->y = field_of(r.out, "Absolute upper-left Y:");
+    box->w = field_of(r.out, "Width:");
+    box->h = field_of(r.out, "Height:");
+    return box->w > 0 && box->h > 0;
+}
+
+bool PrivateXScreen::resize(const std::string& window, int w, int h) const {
+    return tool({"xdotool", "windowsize", window, std::to_string(w), std::to_string(h)}).succeeded();
+}
+
+bool PrivateXScreen::type(const std::string& window, const std::string& keys) const {
+    std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", window, "key"};
+    std::istringstream in(keys);
+    for (std::string key; in >> key;) argv.push_back(key);
+    return tool(argv).succeeded();
+}
+
+bool PrivateXScreen::screenshot(ScreenShot* shot) const {
+    const platform::ProcessResult r = tool({"import", "-window", "root", "png:-"});
+    if (!r.succeeded()) return false;
+    return image_decode_rgba(reinterpret_cast<const uint8_t*>(r.out.data()), r.out.size(), shot->rgba, shot->w,
+                             shot->h);
+}
+
+}  // namespace Tamarind::test
