@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dispatch_machine.h"
 #include "platform/process.h"
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
@@ -115,7 +116,7 @@ double mix_mips_all() {
 
 namespace m = Tamarind::test::mips;
 
-constexpr uint32_t kReturn = 0xBFC00300u, kHandler = 0xBFC00400u;
+constexpr uint32_t kReturn = 0xBFC00300u, kHandler = bench::kVectorHandler;
 constexpr uint32_t kInText = 0x80020000u, kAboveText = 0x800C0000u, kData = 0x80100000u;
 constexpr uint32_t kPasses = 256;
 
@@ -138,37 +139,9 @@ void frame_handler(CPUState* ctx) {
 }
 
 const PsxBiosDispatchEntry kRows[] = {{kHandler & 0x1FFFFFFFu, 0, frame_handler}};
-const PsxBiosDispatcher kDispatcher = {kRows, 1, 0x500u, 0x4BA0u, 0x1FC1E4D4u, 0x1FC22B74u,
-                                       0x30000u, 0x43D44u, 0x1FBDA500u, 0x60425B00u};
 
-void backend_dispatch(CPUState* ctx, uint32_t target) { psx_dispatch_run(&kDispatcher, ctx, target, 0); }
-void backend_dispatch_call(CPUState* ctx, uint32_t target, uint32_t return_pc) {
-    psx_dispatch_run(&kDispatcher, ctx, target, return_pc);
-}
-const PsxBiosBackend kBackend = {nullptr, backend_dispatch, backend_dispatch_call, nullptr, 0, nullptr, 0};
-
-struct RunMachine {
-    CPUState ctx{};
-    explicit RunMachine(uint32_t irq_mask) {
-        psx_runtime_reset_all();
-        memory_init(nullptr);
-        psx_cycles_reset_for_boot();
-        interrupts_init();
-        psx_cpu_context_reset(&ctx);
-        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-        psx_bios_set_active(&kBackend);
-        // Exception vector: lui k0, 0xBFC0; addiu k0, k0, 0x400 (the handler).
-        psx_host_write_word(0x80000080u, 0x3C1ABFC0u);
-        psx_host_write_word(0x80000084u, 0x275A0400u);
-        ctx.cop0[PSX_COP0_SR] = 0x401;
-        interrupt_write_mask_masked(irq_mask, 0x7FFu, 32);
-        ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
-        psx_devices_recompute_deadline();
-    }
-    ~RunMachine() {
-        psx_bios_set_active(nullptr);
-        psx_runtime_reset_all();
-    }
+struct RunMachine : bench::DispatchMachine<kRows, 1> {
+    using DispatchMachine::DispatchMachine;
     void load(uint32_t at, const std::vector<uint32_t>& words) {
         for (uint32_t w : words) {
             psx_host_write_word(at, w);

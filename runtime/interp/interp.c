@@ -1200,6 +1200,7 @@ int interp_run(CPUState* ctx, uint32_t pc, InterpFlow* f, InterpLast* last) {
      * run returns (an escape leaves with the run's frame). */
     uint64_t insns = f->insns;
     const uint64_t limit = f->limit;
+    const uint32_t checks = f->checks;
     for (;;) {
         word = fetch_ram_word(pc);
         if (unlikely(insns >= limit || is_trap_word(word))) {
@@ -1215,7 +1216,7 @@ int interp_run(CPUState* ctx, uint32_t pc, InterpFlow* f, InterpLast* last) {
         }
         g_dirty_ram_insns_run++;
         insns++;
-        if (res || unlikely(writes_status_or_cause(word)) || (f->checks && successor_for_caller(f, next))) break;
+        if (res || unlikely(writes_status_or_cause(word)) || (checks && successor_for_caller(f, next))) break;
         pc = next;
     }
     f->insns = insns;
