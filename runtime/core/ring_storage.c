@@ -11,3 +11,5 @@ void* psx_ring_storage_take(void** slot, size_t bytes) {
     free(fresh); /* another thread took it first: its block is the ring */
     return have;
 }
+
+void psx_ring_storage_release(void** slot) { free(__atomic_exchange_n(slot, NULL, __ATOMIC_ACQ_REL)); }

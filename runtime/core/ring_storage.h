@@ -1,9 +1,8 @@
 /* Storage of trace rings taken when first needed: a ring's records are
  * allocated when its diagnostic is armed or, for a ring that always records,
  * at its first record, so a run that never arms or never reaches a ring does
- * not carry it. The storage starts zero-filled, as a static ring does, and
- * lives until the process ends (a reset clears what was written). Safe to
- * ask from any thread: the first taker publishes the block. */
+ * not carry it. The storage starts zero-filled, as a static ring does.
+ * Safe to ask from any thread: the first taker publishes the block. */
 #ifndef TAMARIND_CORE_RING_STORAGE_H
 #define TAMARIND_CORE_RING_STORAGE_H
 
@@ -26,6 +25,10 @@ static inline void* psx_ring_storage(void** slot, size_t bytes) {
 
 /* The ring's block when it exists: null means nothing was ever recorded. */
 static inline void* psx_ring_storage_peek(void* const* slot) { return __atomic_load_n(slot, __ATOMIC_ACQUIRE); }
+
+/* Gives the block back (a reset to program start, which runs while nothing
+ * records): the next record takes a fresh one. */
+void psx_ring_storage_release(void** slot);
 
 #ifdef __cplusplus
 }

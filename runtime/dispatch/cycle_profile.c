@@ -85,8 +85,7 @@ int guest_cycle_profile_write_csv(const char* path, uint64_t frame_lo, uint64_t 
 }
 
 void guest_cycle_profile_reset(void) {
-    void* ring = psx_ring_storage_peek(&s_gcp_ring);
-    if (ring) psx_ring_clear_written(ring, sizeof(PsxGcpSample), PSX_GCP_CAPACITY, s_gcp_total);
+    psx_ring_storage_release(&s_gcp_ring);
     s_gcp_total = 0;
     g_psx_last_block = 0;
 }

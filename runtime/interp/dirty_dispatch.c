@@ -288,7 +288,7 @@ static int interpret(CPUState* ctx, Run* run) {
             return 1;
         }
         InterpLast last;
-        const int ran = interp_run(ctx, pc, flow, &last);
+        const int ran = interp_run_straight(ctx, pc, flow, &last);
         pc = last.pc;
         uint32_t word = last.word, next = last.next;
         int res = last.res;

@@ -1193,7 +1193,7 @@ static inline int successor_for_caller(InterpFlow* f, uint32_t next) {
     return 0;
 }
 
-int interp_run(CPUState* ctx, uint32_t pc, InterpFlow* f, InterpLast* last) {
+int interp_run_straight(CPUState* ctx, uint32_t pc, InterpFlow* f, InterpLast* last) {
     int code = INTERP_RAN, res;
     uint32_t word, next;
     /* The count stays in a register; nothing else reads the flow before the

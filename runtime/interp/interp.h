@@ -31,7 +31,7 @@ extern uint32_t g_mixed_depth;
  * transfer, continue at ctx->pc (0 = back to the dispatcher's caller). An
  * unsupported instruction returns 1 with g_unsupported_seen set. */
 int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next);
-/* Straight-line running: interp_run executes instruction after instruction
+/* Straight-line running: interp_run_straight executes instruction after instruction
  * from pc, each with exactly the steps exec_one_fetched takes (the word
  * fetched from RAM as fetch_word reads it), and counts each in
  * g_dirty_ram_insns_run and flow->insns. It returns with *last naming the
@@ -67,7 +67,7 @@ typedef struct InterpLast {
 
 enum { INTERP_RAN = 0, INTERP_NOT_RUN = 1, INTERP_UNSUPPORTED = 2 };
 
-int interp_run(CPUState* ctx, uint32_t pc, InterpFlow* flow, InterpLast* last);
+int interp_run_straight(CPUState* ctx, uint32_t pc, InterpFlow* flow, InterpLast* last);
 
 /* Executes the RAM word at pc as a branch delay slot. */
 int exec_delay_slot(CPUState* ctx, uint32_t pc);

@@ -15,10 +15,6 @@ typedef struct AudioTap {
 } AudioTap;
 
 static AudioTap s_taps[AUDIO_TAPS];
-/* How much of each ring and of the event ring was ever written since the
- * program-start reset last cleared them (the trace's own init keeps them). */
-static uint32_t s_tap_used[AUDIO_TAPS];
-static uint32_t s_events_used;
 static uint32_t s_tap_rate[AUDIO_TAPS] = {44100, 44100, 44100, 44100};
 static void* s_events; /* AudioTraceEvent[AUDIO_TRACE_EVENTS] */
 static uint64_t s_event_head;
@@ -41,14 +37,10 @@ void audio_trace_init(void) {
 
 void audio_trace_reset(void) {
     for (int t = 0; t < AUDIO_TAPS; ++t) {
-        void* ring = psx_ring_storage_peek(&s_taps[t].ring);
-        if (ring) memset(ring, 0, (size_t)s_tap_used[t] * 4u);
-        s_tap_used[t] = 0;
+        psx_ring_storage_release(&s_taps[t].ring);
         s_tap_rate[t] = 44100;
     }
-    void* events = psx_ring_storage_peek(&s_events);
-    if (events) memset(events, 0, (size_t)s_events_used * sizeof(AudioTraceEvent));
-    s_events_used = 0;
+    psx_ring_storage_release(&s_events);
     audio_trace_init();
 }
 
@@ -84,9 +76,6 @@ void audio_trace_pcm(int tap, const void* frames, int count) {
         audible += m > 256;
         if (m > peak) peak = m;
     }
-    uint64_t end = total + (uint64_t)count;
-    uint32_t used = end < AUDIO_TRACE_TAP_FRAMES ? (uint32_t)end : AUDIO_TRACE_TAP_FRAMES;
-    if (used > s_tap_used[tap]) s_tap_used[tap] = used;
     t->nonsilent += nonsilent;
     t->audible += audible;
     t->peak = (int32_t)peak;
@@ -107,7 +96,6 @@ void audio_trace_event(int kind, uint32_t a, uint32_t b) {
         e->b = b;
     }
     s_event_head = n + 1;
-    if (n < AUDIO_TRACE_EVENTS && (uint32_t)n + 1u > s_events_used) s_events_used = (uint32_t)n + 1u;
     switch (kind) {
     case AUDIO_EV_RENDER:
         s_pump_calls++;

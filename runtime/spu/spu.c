@@ -61,10 +61,7 @@ uint32_t spu_event_get(SpuEvent* out, uint32_t count) {
 }
 
 void spu_event_reset(void) {
-    /* Only records ever written can be non-zero. */
-    uint64_t used = s_event_seq < SPU_EVENT_RING ? s_event_seq : SPU_EVENT_RING;
-    void* ring = psx_ring_storage_peek(&s_events);
-    if (ring) memset(ring, 0, (size_t)used * sizeof(SpuEvent));
+    psx_ring_storage_release(&s_events);
     s_event_seq = 0;
     s_event_idx = 0;
 }

@@ -1,7 +1,8 @@
 // Trace rings whose records are taken at the first record: nothing is taken
 // before (reading and clearing such a ring take nothing), the first record
 // takes zero-filled storage that holds what is recorded, clearing zeroes
-// what was written, and takers racing on several threads share one block.
+// what was written, a released ring starts afresh, and takers racing on
+// several threads share one block.
 #include "runtime/core/ring_storage.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,19 @@ TEST(RingStorage, ARingIsTakenAtItsFirstRecordOnly) {
     ring.clear(8);
     EXPECT_EQ(ring.at(7).value, 0u) << "the written slots are zeroed";
     EXPECT_TRUE(ring.exists()) << "and the storage is kept";
+}
+
+TEST(RingStorage, AReleasedRingIsTakenAfreshZeroFilled) {
+    void* slot = nullptr;
+    auto* first = static_cast<uint32_t*>(psx_ring_storage(&slot, 4096));
+    ASSERT_NE(first, nullptr);
+    first[10] = 77;
+    psx_ring_storage_release(&slot);
+    EXPECT_EQ(psx_ring_storage_peek(&slot), nullptr) << "a reset gives the block back";
+    auto* second = static_cast<uint32_t*>(psx_ring_storage(&slot, 4096));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second[10], 0u);
+    psx_ring_storage_release(&slot);
 }
 
 TEST(RingStorage, TakersOnSeveralThreadsShareOneBlock) {

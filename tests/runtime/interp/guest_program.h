@@ -106,7 +106,7 @@ public:
     // Interprets from entry with the program's own range as the run span, so
     // calls are plain jumps. SYSCALL goes to the double: v0 4004 write(fd,
     // buf, n), v0 4001 exit(code). Straight-line code runs in the
-    // interpreter's runs (interp_run); with one_at_a_time every instruction
+    // interpreter's runs (interp_run_straight); with one_at_a_time every instruction
     // goes through exec_one_fetched instead, the reference the runs match.
     Result run(const GuestImage& img, uint64_t max_insns, bool one_at_a_time = false) {
         Result res;
@@ -119,7 +119,7 @@ public:
             if (!one_at_a_time) {
                 flow.insns = res.instructions;
                 InterpLast last{};
-                const int ran = interp_run(&ctx_, pc, &flow, &last);
+                const int ran = interp_run_straight(&ctx_, pc, &flow, &last);
                 res.instructions = flow.insns;
                 pc = last.pc;
                 if (ran == INTERP_UNSUPPORTED) {

@@ -191,7 +191,7 @@ TEST_F(InterpRunStops, EachConditionHandsBackTheInstructionItNames) {
         flow.page_dirty = 1;
         const uint64_t counted = g_dirty_ram_insns_run;
         InterpLast last{};
-        const int code_got = interp_run(&ctx(), c.at, &flow, &last);
+        const int code_got = interp_run_straight(&ctx(), c.at, &flow, &last);
         EXPECT_EQ(code_got, c.code_expected) << c.name;
         EXPECT_EQ(last.pc, c.last_pc) << c.name;
         EXPECT_EQ(flow.insns, c.insns) << c.name;
