@@ -70,10 +70,21 @@ HostLaunchTimingRing& host_launch_timing_ring() {
     return ring;
 }
 
+namespace {
+class PreparerScope final : public ModPreparerTiming {
+public:
+    PreparerScope(const std::string& package, const std::string& feature)
+        : scope_(HostLaunchStage::media_provider, package.c_str(), feature.c_str(), host_launch_timing_ring()) {}
+    void mark_ok() override { scope_.mark_ok(); }
+
+private:
+    HostLaunchTimingScope scope_;
+};
+}  // namespace
+
 void host_launch_timing_install_mod_preparers() {
-    mod_set_preparer_timer([](const std::string& package, const std::string& feature) -> std::shared_ptr<void> {
-        return std::make_shared<HostLaunchTimingScope>(HostLaunchStage::media_provider, package.c_str(),
-                                                       feature.c_str(), host_launch_timing_ring());
+    mod_set_preparer_timer([](const std::string& package, const std::string& feature) {
+        return std::unique_ptr<ModPreparerTiming>(new PreparerScope(package, feature));
     });
 }
 }  // namespace TamarindV4

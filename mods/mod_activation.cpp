@@ -2,16 +2,19 @@
 
 #include "mods/launch_timing.h"
 #include "mods/mod_counters.h"
+#include "mods/mod_disc_view.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
+#include "mods/mod_title_profile.h"
 #include "runtime/core/ram_size.h"
 #include "runtime/disc/disc_image.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gpu_vblank.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/hd_textures.h"
 #include "runtime/include/psx_memory.h"
 #include "runtime/interp/fntrace.h"
@@ -175,6 +178,10 @@ void mod_runtime_activate_plugins(void) {
     mod_reset_plugin_sessions();
     s_override_activation_error.clear();
     disarm_function_overrides();
+    // A disc request provider and a native-scene predicate belong to the
+    // plugin that set them last session; this session's plugins set their own.
+    psx_mod_set_disc_request_provider(nullptr);
+    gpu_ws_set_native_scene_predicate(nullptr);
     psx_ram_reset_size_request();
     psx_mod_clear_function_replacements();
     gpu_hd_textures_shutdown();
@@ -267,8 +274,16 @@ void mod_runtime_on_vblank(void) {
 
 int mod_runtime_snapshot_package_active(const char* package) {
     if (!package || !plan_in_effect()) return 0;
-    // No title netplay profile is registered in this build, so the plan's
-    // own packages decide.
+    // While a title netplay profile's session runs only the profile's own
+    // plugin keeps snapshots, so peers compare the same state.
+    if (const ModNetplayProfile* profile = mod_title_profile(); profile && mod_title_profile_active()) {
+        return !profile->simulation_plugin.empty() && profile->simulation_plugin == package ? 1 : 0;
+    }
+    // Snapshot entries are named by the plugin that owns them; a package id
+    // names all of its plugins.
+    for (const ModResolution::Plugin& p : state().plan.plugins) {
+        if (p.id == package) return 1;
+    }
     for (const auto& p : state().plan.packages) {
         if (p && p->id == package) return 1;
     }

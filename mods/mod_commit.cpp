@@ -16,6 +16,10 @@ ModRequiredDiscCheck s_required_disc_check = nullptr;
 
 void mod_runtime_set_required_disc_check(ModRequiredDiscCheck check) { s_required_disc_check = check; }
 
+bool mod_runtime_required_disc_matches(const fs::path& disc, std::string* reason) {
+    return !s_required_disc_check || s_required_disc_check(disc, reason);
+}
+
 ModProgressScope::ModProgressScope(const ModProgress* progress) : saved_(active_prepare_progress) {
     active_prepare_progress = progress;
 }
@@ -24,7 +28,7 @@ ModProgressScope::~ModProgressScope() { active_prepare_progress = saved_; }
 
 bool mod_runtime_commit(const fs::path& disc, std::string& reason, int save_selection) {
     HostLaunchTimingScope scope(HostLaunchStage::commit, host_launch_timing_ring());
-    if (s_required_disc_check && !s_required_disc_check(disc, &reason)) return false;
+    if (!mod_runtime_required_disc_matches(disc, &reason)) return false;
     RuntimeMods& s = state();
     s.netplay_plan = false;
     s.local_view_plan = false;

@@ -18,6 +18,8 @@ namespace TamarindV4 {
 // start-up; without one every disc passes.
 using ModRequiredDiscCheck = bool (*)(const std::filesystem::path& disc, std::string* reason);
 void mod_runtime_set_required_disc_check(ModRequiredDiscCheck check);
+// The installed check's answer for the disc (true without a check).
+bool mod_runtime_required_disc_matches(const std::filesystem::path& disc, std::string* reason);
 
 // mod_runtime_commit (mod_services.h) with `progress` as this thread's
 // preparation progress callback for its duration; the selection is saved.

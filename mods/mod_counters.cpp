@@ -7,19 +7,17 @@
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr int kCounterSlots = 128;
-constexpr size_t kNameBytes = 96;
 
-// The name is copied: a caller may count under a name it frees afterwards.
-// The caller's pointer is kept too, for the quick match.
+// The name is copied whole: a caller may count under a name it frees or
+// reuses for another name afterwards, so only the text identifies a counter.
 struct ModCounter {
-    const char* key;
-    char name[kNameBytes];
+    std::string name;
     uint64_t total;
     uint64_t last_update;
 };
@@ -31,10 +29,7 @@ uint64_t g_mod_vblanks;
 
 ModCounter* find_counter(const char* name) {
     for (int i = 0; i < g_mod_counter_count; ++i) {
-        if (g_mod_counters[i].key == name) return &g_mod_counters[i];
-    }
-    for (int i = 0; i < g_mod_counter_count; ++i) {
-        if (std::strncmp(g_mod_counters[i].name, name, kNameBytes - 1) == 0) return &g_mod_counters[i];
+        if (std::strcmp(g_mod_counters[i].name.c_str(), name) == 0) return &g_mod_counters[i];
     }
     return nullptr;
 }
@@ -57,8 +52,7 @@ void psx_mod_counter_add(const char* name, int amount) {
             return;
         }
         c = &g_mod_counters[g_mod_counter_count++];
-        c->key = name;
-        std::snprintf(c->name, sizeof c->name, "%s", name);
+        c->name = name;
         c->total = 0;
     }
     c->total += add;
@@ -68,7 +62,7 @@ void psx_mod_counter_add(const char* name, int amount) {
 int psx_mod_counters_snapshot(const char* names[], uint64_t totals[], uint64_t last_updates[], int capacity,
                               uint64_t* overflow) {
     for (int i = 0; i < g_mod_counter_count && i < capacity; ++i) {
-        if (names) names[i] = g_mod_counters[i].name;
+        if (names) names[i] = g_mod_counters[i].name.c_str();
         if (totals) totals[i] = g_mod_counters[i].total;
         if (last_updates) last_updates[i] = g_mod_counters[i].last_update;
     }

@@ -9,6 +9,7 @@
 #include "mods/mod_pack_checks.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
+#include "mods/mod_title_profile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -110,13 +111,19 @@ bool involves(const ModResolution::Diagnostic& d, const std::string& package, co
 }
 
 // The features the launcher lists, in package order, then declaration order.
+// The netplay lobby's view of a title profile with a loading feature shows
+// that feature alone: it is all a match lets the player choose.
 std::vector<std::pair<const ModPackage*, const ModFeature*>> listed_features() {
     std::vector<std::pair<const ModPackage*, const ModFeature*>> out;
     const ModPackageManager& catalog = state().manager;
+    const ModNetplayProfile* profile = mod_runtime_netplay_lobby_view() ? mod_title_profile() : nullptr;
+    const bool loading_only = profile && !profile->loading_feature.empty();
     for (const auto& entry : catalog.packages) {
         const ModPackage* p = catalog.selected_package(entry.first);
         if (!p) continue;
-        for (const ModFeature& f : p->features) out.emplace_back(p, &f);
+        for (const ModFeature& f : p->features) {
+            if (!loading_only || profile->is_loading_feature(p->id, f.id)) out.emplace_back(p, &f);
+        }
     }
     return out;
 }

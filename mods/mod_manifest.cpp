@@ -304,7 +304,12 @@ private:
     static void read_option_type(const toml::value& e, const std::string& type, ModOption& o) {
         if (type == "boolean") {
             o.type = kModOptionBoolean;
-            o.default_value = len_str(e, "default", "false");
+            // A TOML boolean means what it says, as the text form does.
+            if (has(e, "default") && e.as_table().at("default").is_boolean()) {
+                o.default_value = e.as_table().at("default").as_boolean() ? "true" : "false";
+            } else {
+                o.default_value = len_str(e, "default", "false");
+            }
             if (o.default_value != "true" && o.default_value != "false") refuse("boolean default must be true or false");
         } else if (type == "choice") {
             o.type = kModOptionChoice;

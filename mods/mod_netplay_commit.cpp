@@ -1,4 +1,5 @@
 #include "mods/mod_netplay_commit.h"
+#include "mods/mod_commit.h"
 
 #include "mods/launch_timing.h"
 #include "mods/mod_disc_digests.h"
@@ -385,6 +386,11 @@ int provider_commit_netplay(void*, const char* disc) {
     const std::filesystem::path path = disc ? std::filesystem::u8path(disc) : std::filesystem::path();
     RuntimeMods& s = state();
     std::string error;
+    // Whichever way the session commits, it runs the disc the game accepts.
+    if (!mod_runtime_required_disc_matches(path, &error)) {
+        s.last_error = error;
+        return 0;
+    }
     const bool ok = mod_title_profile()                       ? mod_runtime_commit_netplay(path, &error)
                     : mod_runtime_netplay_content_negotiation() ? mod_runtime_commit_for_netplay(path, &error)
                                                               : mod_runtime_clear_for_netplay(&error);

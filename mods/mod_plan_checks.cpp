@@ -122,6 +122,36 @@ bool guard_mismatch(const ModResolution::Write& a, const ModResolution::Write& b
     return false;
 }
 
+// A disc_user write lands in the raw sector as well: the drive-facing view
+// applies a sector's raw writes first and then its user writes to the user
+// data inside it (24 bytes in, Mode 2 Form 1, as the game's data sectors
+// are). The user write's guard then reads the bytes the raw write left, so
+// the pair can only work where those are the bytes it expects. False when
+// they are; else the first clashing byte, in raw and in user positions.
+bool raw_under_user_guard(const ModResolution::Write& raw, const ModResolution::Write& user, uint64_t& raw_position,
+                          uint64_t& user_position) {
+    constexpr uint64_t kUser = 2048, kRaw = 2352, kUserData = 24;
+    const uint64_t raw_end = raw.address + raw.expected.size();
+    for (uint64_t u = user.address; u < user.address + user.expected.size(); ++u) {
+        const uint64_t p = (u / kUser) * kRaw + kUserData + u % kUser;
+        if (p < raw.address || p >= raw_end) continue;
+        uint8_t left = raw.expected[p - raw.address];
+        for (const Span& span : owned_spans(raw)) {
+            if (p >= span.start && p < span.start + span.length) left = span.replace[p - span.start];
+        }
+        if (left != user.expected[u - user.address]) {
+            raw_position = p;
+            user_position = u;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool disc_targets(ModPatchTarget a, ModPatchTarget b) {
+    return (a == kModTargetDiscRaw && b == kModTargetDiscUser) || (a == kModTargetDiscUser && b == kModTargetDiscRaw);
+}
+
 void report(ModResolution& plan, const std::string& resource, const std::string& package, const std::string& feature,
             const std::string& other_package, const std::string& other_feature, const char* verb) {
     const std::string message =
@@ -185,6 +215,17 @@ void check_plan(ModResolution& plan) {
         }
         bool keep = true;
         for (const auto& a : writes) {
+            if (disc_targets(a.target, w.target)) {
+                const bool w_raw = w.target == kModTargetDiscRaw;
+                uint64_t raw_position = 0, user_position = 0;
+                if (raw_under_user_guard(w_raw ? w : a, w_raw ? a : w, raw_position, user_position)) {
+                    report(plan, overlap_resource(w.target, w_raw ? raw_position : user_position), w.package,
+                           w.feature, a.package, a.feature, " collides at ");
+                    keep = false;
+                    break;
+                }
+                continue;
+            }
             if (a.target != w.target) continue;
             uint64_t position = 0;
             if (same_write(a, w)) {

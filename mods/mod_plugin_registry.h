@@ -60,11 +60,17 @@ using ModBuiltinResolver =
     std::function<bool(const ModPackage&, const ModSelection&, const ModBuiltinResolverContext&,
                        std::vector<ModResolution::Write>&, std::vector<std::string>&)>;
 
-// Times each media preparer call. The launch timing, which sits above the mod
-// layer, installs a maker of a timing scope for a package id and a feature id;
-// the scope lasts as long as the object it answers. Empty: calls are not timed.
+// Times each media preparer call. The launch timing installs a maker of a
+// timing scope for a package id and a feature id; the scope lasts as long as
+// the object it answers, which the caller marks ok when the preparer
+// succeeded. Empty: calls are not timed.
+class ModPreparerTiming {
+public:
+    virtual ~ModPreparerTiming() = default;
+    virtual void mark_ok() = 0;
+};
 using ModPreparerTimer =
-    std::function<std::shared_ptr<void>(const std::string& package, const std::string& feature)>;
+    std::function<std::unique_ptr<ModPreparerTiming>(const std::string& package, const std::string& feature)>;
 void mod_set_preparer_timer(ModPreparerTimer timer);
 const ModPreparerTimer& mod_preparer_timer();
 

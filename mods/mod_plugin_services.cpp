@@ -5,6 +5,10 @@
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_ws_adaptive.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/gpu/hd_textures.h"
 #include "runtime/gpu/hdpack_path.h"
@@ -236,5 +240,28 @@ int psx_mod_display_height(void) {
 }
 
 int32_t psx_mod_widescreen_x_margin(void) { return psx_ws_x_margin(); }
+int psx_mod_widescreen_view_x_margin(void) { return gpu_ws_configured_x_reveal(); }
+int psx_mod_set_widescreen_view_anchor(int enable, uint32_t anchor) {
+    return gpu_ws_set_manual_view_anchor(enable, static_cast<int>(anchor));
+}
+void psx_mod_tag_hud_primitive(int packet, int anchor) { gpu_ws_tag_hud_primitive(static_cast<uint32_t>(packet), anchor); }
+void psx_mod_anchor_hud_primitive(int packet, int anchor) { gpu_ws_tag_hud_prim(static_cast<uint32_t>(packet), anchor); }
+void psx_mod_anchor_hud_primitive_projected(int packet, int anchor) {
+    gpu_ws_tag_hud_prim_projected(static_cast<uint32_t>(packet), anchor);
+}
+int psx_mod_set_gte_sxy_tracking(int enable) { return gpu_ws_set_gte_sxy_tracking(enable); }
+int psx_mod_gte_sxy_recent(uint32_t x, uint32_t y) {
+    return gpu_ws_gte_sxy_recent(static_cast<int>(x), static_cast<int>(y));
+}
+void psx_mod_tag_screen_mask_quad(int packet) { gpu_ws_tag_screen_mask_quad(static_cast<uint32_t>(packet)); }
+void psx_mod_tag_reveal_edge_quad(int packet, uint32_t edges) {
+    gpu_ws_tag_reveal_edge_quad(static_cast<uint32_t>(packet), static_cast<int>(edges));
+}
+void psx_mod_tag_radial_screen_mask_quad(int packet, float value) {
+    gpu_ws_tag_radial_screen_mask_quad(static_cast<uint32_t>(packet), value);
+}
+void psx_mod_tag_world_primitive(int packet, int flag) { gpu_ws_tag_world_primitive(static_cast<uint32_t>(packet), flag); }
+void psx_mod_tag_feedback_rect(int packet) { gpu_ws_tag_feedback_rect(static_cast<uint32_t>(packet)); }
+void psx_mod_set_adaptive_backdrop_preload(int enable) { gpu_ws_set_adaptive_backdrop_preload(enable); }
 
 }  // extern "C"

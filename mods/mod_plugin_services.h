@@ -43,5 +43,22 @@ int psx_mod_reload_hd_texture_pack(void);
 
 int psx_mod_display_width(void);
 int psx_mod_display_height(void);
+
+// Widescreen and HUD: each passes its arguments to the widescreen layer and
+// answers what it answers. Packets are named by the guest address of their
+// header word.
 int32_t psx_mod_widescreen_x_margin(void);
+int psx_mod_widescreen_view_x_margin(void);
+int psx_mod_set_widescreen_view_anchor(int enable, uint32_t anchor);
+void psx_mod_tag_hud_primitive(int packet, int anchor);
+void psx_mod_anchor_hud_primitive(int packet, int anchor);
+void psx_mod_anchor_hud_primitive_projected(int packet, int anchor);
+int psx_mod_set_gte_sxy_tracking(int enable);
+int psx_mod_gte_sxy_recent(uint32_t x, uint32_t y);
+void psx_mod_tag_screen_mask_quad(int packet);
+void psx_mod_tag_reveal_edge_quad(int packet, uint32_t edges);
+void psx_mod_tag_radial_screen_mask_quad(int packet, float value);
+void psx_mod_tag_world_primitive(int packet, int flag);
+void psx_mod_tag_feedback_rect(int packet);
+void psx_mod_set_adaptive_backdrop_preload(int enable);
 }

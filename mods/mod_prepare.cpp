@@ -61,9 +61,10 @@ bool ModPackageManager::prepare_resources(const std::string& game_id, const fs::
                 const ModPreparerEntry& entry = use_alternate ? preparer->second.alternate : preparer->second.prepare;
                 bool prepared = false;
                 if (entry) {
-                    const std::shared_ptr<void> timing =
+                    const std::unique_ptr<ModPreparerTiming> timing =
                         mod_preparer_timer() ? mod_preparer_timer()(id, feature.id) : nullptr;
                     prepared = entry(context, outputs, message);
+                    if (prepared && timing) timing->mark_ok();
                 }
                 if (!prepared) refuse(p->name + ": " + message);
                 for (const auto& [rid, path] : outputs) {

@@ -2,6 +2,7 @@
 // one through a synced temporary file and a rename, reading and checking
 // one back, and pruning old ones.
 #include "mods/mod_resident_pack.h"
+#include "mods/mod_runtime_state.h"
 
 #include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
@@ -40,16 +41,6 @@ void key_item(PsxSha256Ctx& ctx, std::string_view item) {
     static const uint8_t zero = 0;
     psx_sha256_update(&ctx, item.data(), item.size());
     psx_sha256_update(&ctx, &zero, 1);
-}
-
-// The per-user cache folder: XDG_CACHE_HOME when absolute, else ~/.cache;
-// empty when neither is known.
-fs::path user_cache_folder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && *cache && fs::u8path(cache).is_absolute()) return fs::u8path(cache);
-    const char* home = std::getenv("HOME");
-    if (home && *home) return fs::u8path(home) / ".cache";
-    return {};
 }
 
 bool write_all(int fd, const uint8_t* data, size_t size) {
@@ -184,7 +175,7 @@ fs::path cache_path(const PSXResidentSpec& request, const ResidentDigest& key) {
     if (chosen && *chosen) {
         folder = fs::u8path(chosen) / fs::u8path(request.title);
     } else {
-        const fs::path base = user_cache_folder();
+        const fs::path base = mod_user_cache_folder();
         if (base.empty()) throw std::runtime_error("no cache directory");
         folder = base / fs::u8path(request.title) / "seamless";
     }

@@ -35,9 +35,16 @@ void text_xlate_vram_upload(int x, int y, int w, int h);
 /* The disc a mod's disc-request provider asks to mount (0 none); *armed is
  * set by the provider. */
 int mod_runtime_disc_request(int* armed);
-/* The functions mods registered to run once per host frame, in order. */
+/* The functions mods registered to run once per host frame, in order; a
+ * null hook is ignored, the same hook may be registered twice, none is ever
+ * removed. The host frame runs them with mod_run_frame_hooks: every hook
+ * registered before that call began, in registration order. */
 typedef void (*PsxModFrameHook)(void);
+void mod_register_frame_hook(PsxModFrameHook hook);
 const PsxModFrameHook* mod_frame_hooks(int* count);
+void mod_run_frame_hooks(void);
+/* Tests only: forgets every hook. */
+void mod_frame_hooks_clear_for_tests(void);
 
 /* What the in-game menu uses of mod features and options (by package and
  * feature id). The setters answer non-zero when taken. */

@@ -52,17 +52,17 @@ void mod_runtime_set_session_plan_fp(const std::string& fp) {
 const std::string& mod_runtime_session_plan_fp() { return session_plan_fp(); }
 
 
-fs::path prepare_imports_folder() {
-    // The per-user cache folder: XDG_CACHE_HOME when it is an absolute path
-    // (the XDG rule ignores relative ones), else ~/.cache.
+fs::path mod_user_cache_folder() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && *cache && fs::u8path(cache).is_absolute()) return fs::u8path(cache);
     const char* home = std::getenv("HOME");
-    fs::path base;
-    if (cache && *cache && fs::u8path(cache).is_absolute()) {
-        base = fs::u8path(cache);
-    } else if (home && *home) {
-        base = fs::u8path(home) / ".cache";
-    } else {
+    if (home && *home) return fs::u8path(home) / ".cache";
+    return {};
+}
+
+fs::path prepare_imports_folder() {
+    fs::path base = mod_user_cache_folder();
+    if (base.empty()) {
         std::error_code ec;
         base = fs::temp_directory_path(ec);
     }

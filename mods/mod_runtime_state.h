@@ -105,9 +105,12 @@ std::string sha256_text(const std::string& text);
 // what it wrote as changed executable RAM.
 void apply_main_write(const ModResolution::Write& write);
 
+// The per-user cache folder: XDG_CACHE_HOME when it is an absolute path
+// (the XDG rule ignores relative ones), else ~/.cache; empty when neither
+// is known.
+std::filesystem::path mod_user_cache_folder();
 // The folder media preparers import into: "tamarind/imports" under the
-// user's cache folder (XDG_CACHE_HOME, else ~/.cache), else under the
-// system temporary folder.
+// user's cache folder, else under the system temporary folder.
 std::filesystem::path prepare_imports_folder();
 
 }  // namespace TamarindV4

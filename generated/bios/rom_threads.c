@@ -200,15 +200,16 @@ PSX_ROUTINE(Zovirarodu_func_1FC068F8) {
     PSX_JUMP(RA);
 }
 
-/* Switch to the thread of handle a0 through system call 3. */
+/* Switch to the thread of handle a0 through system call 3. One block: the
+ * system call is no branch, so nothing after it is a resume point; a
+ * switch leaves through the scheduler, which resumes the switching thread
+ * at its caller's return address with the v0 it left. */
 PSX_ROUTINE(Zovirarodu_func_1FC06924) {
     PSX_ENTER(Zovirarodu_func_1FC06924);
-    PSX_BLOCK(PSX_RSPAN(0x6924, 0x6948, 1));
+    PSX_BLOCK(PSX_RSPAN(0x6924, 0x6950, 1));
     PSX_LW(A1, 0x110u, 0xBFC06928u);
     A1 += TCB_SIZE * (A0 & 0xFFFFu);
     A0 = 3;
     PSX_SYSCALL(0xBFC06944u);
-L_BFC06948: /* where the switching thread resumes */
-    PSX_BLOCK(PSX_RSPAN(0x6948, 0x6950, 0));
     PSX_JUMP(RA);
 }

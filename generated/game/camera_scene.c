@@ -5,11 +5,11 @@
  * on unless the next one ends the path.
  *
  * Only the entries and call returns are known blocks; the prop loop's head
- * is the backdrop call's return. A prop that finds no free object record or
- * part record, and a frame counter with no part record, are left out: the
- * game would write through address 0, into kernel RAM. */
+ * is the backdrop call's return. The set-up tests neither the record search
+ * nor the part allocation, as the guest does not: with no free record or no
+ * part record a prop's stores and the frame counter's go relative to
+ * address 0, into the kernel's RAM, where the guest puts them. */
 #include "cards.h"
-#include "cards_log.h"
 
 #define SCENE_MODELS 0x80010B94u
 #define ACTOR0_BLOCK 0x801860B0u
@@ -79,8 +79,7 @@ PSX_ROUTINE(func_8004D100) {
     A1 = 0;
     RCALL(F_OWN_MOTION, 4D188);
     V0 = LW(PART0_WORD);
-    if (V0 != 0u) SH(V0 + 0x50u, 0u, 4D194);
-    else psx_cards_note_missing_record(G(4D194));
+    SH(V0 + 0x50u, 0u, 4D194);
     SW(ACTOR0_Y, 0x28Au, 4D19C);
     A0 = S0;
     RCALL(S_CAMERA_PATH, 4D1B0);
@@ -103,14 +102,12 @@ PSX_ROUTINE(func_8004D100) {
     if (S1 >= 6u) goto effects;
     RCALL(F_FREE_RECORD, 4D204);
     S0 = V0;
-    if (S0 == 0u) goto missing;
     A0 = 0;
     A1 = S0;
     RCALL(F_COORD_INIT, 4D214);
     A0 = S0;
     RCALL(F_FIRST_PART, 4D21C);
     S2 = V0;
-    if (S2 == 0u) goto missing;
     A0 = LW(SP + 16u + 4u * S1) + 4u;
     RCALL(F_MAP_MODEL, 4D23C);
     A0 = LW(SP + 16u + 4u * S1) + 12u;
@@ -125,10 +122,6 @@ PSX_ROUTINE(func_8004D100) {
     SW(S2 + 0x6Cu, S2 + 0x7Cu, 4D26C);
     SW(S2 + 0x38u, 0u, 4D270);
     SH(S2 + 0x4Au, LHU(S2 + 0x4Au) | 0x4001u, 4D278);
-    goto next_prop;
-missing:
-    psx_cards_note_missing_record(G(4D204));
-next_prop:
     S1 += 1u;
     RGOTO(4D1FC);
 effects:

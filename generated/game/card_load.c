@@ -518,11 +518,11 @@ enum {
 PSX_ROUTINE(func_8004B74C) {
     PSX_ENTER(func_8004B74C);
     BLOCK(4B74C);
-    SP -= 32u;
-    SAVE(28u, RA, 4B750);
-    SAVE(24u, S2, 4B754);
-    SAVE(20u, S1, 4B758);
-    SAVE(16u, S0, 4B75C);
+    SP -= 40u;
+    SAVE(36u, RA, 4B750);
+    SAVE(32u, S2, 4B754);
+    SAVE(28u, S1, 4B758);
+    SAVE(24u, S0, 4B75C);
     S0 = A0;
     S1 = A1;
     S2 = 0;
@@ -557,10 +557,10 @@ panel:
         SW(SP + 16u, 0x80u, 4B860);
         RCALL(F_TYPE_IMAGE, 4B870);
     }
-    LOAD(RA, 28u);
-    LOAD(S2, 24u);
-    LOAD(S1, 20u);
-    LOAD(S0, 16u);
-    SP += 32u;
+    LOAD(RA, 36u);
+    LOAD(S2, 32u);
+    LOAD(S1, 28u);
+    LOAD(S0, 24u);
+    SP += 40u;
     RETURN();
 }

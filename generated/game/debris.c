@@ -404,7 +404,10 @@ PSX_ROUTINE(func_80043428) {
     if (V1 & 4u) V0 = ~V0;
     V0 = (V0 + 0x70u) & 0xFFu;
     for (T0 = 0; T0 < 3u; ++T0) {
-        T1 = LBU(DEBRIS_COLOUR + T0) * V0;
+        /* Through the multiply unit: hi and lo keep the last channel's
+         * product. */
+        PSX_MULT(LBU(DEBRIS_COLOUR + T0), V0);
+        MFLO(T1);
         if (SLT(T1, 0u)) T1 += 127u;
         SB(S0 + 0x09u + T0, (uint32_t)((int32_t)T1 >> 7), 43428);
     }

@@ -24,18 +24,7 @@ void psx_cards_note_full_drum(uint32_t site) {
     fprintf(stderr, "tamarind: drum: every entry is used at 0x%08X; the drum keeps its entry\n", (unsigned)site);
 }
 
-static int s_missing_record_logged;
-
-void psx_cards_note_missing_record(uint32_t site) {
-    if (s_missing_record_logged) return;
-    s_missing_record_logged = 1;
-    fprintf(stderr, "tamarind: scene: no free record at 0x%08X; its stores are left out\n", (unsigned)site);
-}
-
-void psx_cards_reset(void) {
-    s_full_drum_logged = 0;
-    s_missing_record_logged = 0;
-}
+void psx_cards_reset(void) { s_full_drum_logged = 0; }
 
 #define P_SPIN 0x48u
 #define P_ROLL 0x4Cu

@@ -48,8 +48,8 @@ PSX_ROUTINE(func_80043EB8) {
     SAVE(0x10u, S0, 43EBC);
     S0 = EFFECT_HEAD;
     SAVE(0x18u, RA, 43EC4);
-    S1 = HANDLERS;
     SAVE(0x14u, S1, 43ECC);
+    S1 = HANDLERS;
     A0 = S0;
     SBLOCK(43EBC);
     V0 = LHU(A0 + 0x0Cu);

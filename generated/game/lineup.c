@@ -103,15 +103,16 @@ enum {
 };
 
 /* s0 = game record, s1 = the mode packet, then the release loop's record,
- * s2 = the frame counter's new value. */
+ * s2 = the frame counter's new value. The frame keeps sp+16 free for the
+ * mode packet's fifth argument. */
 PSX_ROUTINE(func_8004C770) {
     PSX_ENTER(func_8004C770);
     BLOCK(4C770);
     SP -= 40u;
-    SAVE(32u, RA, 4C774);
-    SAVE(24u, S2, 4C778);
-    SAVE(20u, S1, 4C77C);
-    SAVE(16u, S0, 4C780);
+    SAVE(36u, RA, 4C774);
+    SAVE(32u, S2, 4C778);
+    SAVE(28u, S1, 4C77C);
+    SAVE(24u, S0, 4C780);
     S0 = A0;
     A0 = 0;
     A1 = 1u;
@@ -153,10 +154,10 @@ release:
     ADD_WORD(STATE_WORD, 1u, 4C8E8);
 out:
     psx_cpu_charge(PSX_KCOST(4, 3));
-    LOAD(RA, 32u);
-    LOAD(S2, 24u);
-    LOAD(S1, 20u);
-    LOAD(S0, 16u);
+    LOAD(RA, 36u);
+    LOAD(S2, 32u);
+    LOAD(S1, 28u);
+    LOAD(S0, 24u);
     SP += 40u;
     RETURN();
 }

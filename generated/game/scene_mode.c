@@ -91,7 +91,8 @@ PSX_ROUTINE(func_8004E8B4) {
     A0 = 2u;
     A1 = LIGHT1;
     SCALL(F_LIGHT, 4E8D4);
-    T0 = LHU(AMBIENT) * LBU(FADE_LEVEL);
+    PSX_MULT(LHU(AMBIENT), LBU(FADE_LEVEL)); /* hi and lo keep the product */
+    MFLO(T0);
     if (SLT(T0, 0u)) T0 += 0x7Fu;
     A0 = SX16(SRA(T0, 7u));
     A1 = A0;

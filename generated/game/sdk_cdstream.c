@@ -74,6 +74,7 @@
 enum {
     C_6824C = PSX_KCOST(22, 3),
     C_68318 = PSX_KCOST(38, 12),
+    C_BUSY_PASS = PSX_KCOST(6, 1), /* one more read of a busy channel's control register */
 };
 
 /* a1 to channel a0's address, a2 blocks of a3 words, control word at the
@@ -100,8 +101,13 @@ PSX_ROUTINE(func_8006824C) {
     V1 = 0x1F801088u + 16u * S0;
     V0 = LW(V1) & BUSY;
     if (V0 != 0) {
-        /* Bounded: the wait for the channel runs without a check. */
-        for (A0 = 0; A0 < 0x10000u && V0 != 0; ++A0) V0 = LW(V1) & BUSY;
+        /* Bounded and without an interrupt check, but every pass takes its
+         * guest time: the running transfer ends inside the wait, as on the
+         * console, instead of being started over after the time-out. */
+        for (A0 = 0; A0 < 0x10000u && V0 != 0; ++A0) {
+            PSX_BLOCK(C_BUSY_PASS);
+            V0 = LW(V1) & BUSY;
+        }
         if (V0 != 0) {
             A0 = FMT_DMA_BUSY;
             A1 = LW(V1);
@@ -291,7 +297,11 @@ PSX_ROUTINE(func_80068468) {
     RETURN();
 }
 
-enum { C_683D8 = PSX_KCOST(16, 1) };
+enum {
+    C_683D8 = PSX_KCOST(3, 0),
+    C_CLEAR_PASS = PSX_KCOST(11, 1), /* one entry: the ring word loaded again, the store, the count */
+    C_CLEAR_EXIT = PSX_KCOST(2, 0),
+};
 
 /* a1 entries from a0 made free (the whole first word of each cleared). */
 PSX_ROUTINE(func_800683D8) {
@@ -301,11 +311,13 @@ PSX_ROUTINE(func_800683D8) {
     if (A1 != 0) {
         V1 = 0;
         do {
+            PSX_BLOCK(C_CLEAR_PASS);
             V0 = LW(RING) + 32u * (A0 + V1);
             SW_AT(V0, 0, 0x80068400u);
             V1 += 1u;
         } while (V1 < A1);
     }
+    PSX_BLOCK(C_CLEAR_EXIT);
     SP += 8u;
     RETURN();
 }
@@ -338,7 +350,11 @@ PSX_ROUTINE(func_800684C8) {
     RETURN();
 }
 
-enum { C_685F4 = PSX_KCOST(46, 7) };
+enum {
+    C_685F4 = PSX_KCOST(32, 6),
+    C_GIVE_PASS = PSX_KCOST(10, 1), /* one entry of the frame: the ring word loaded again, the store */
+    C_GIVE_EXIT = PSX_KCOST(5, 0),
+};
 
 /* The frame whose payload the game had at a0 given back: its entries free,
  * the read index past it, v0 = 0; v0 = 1 and nothing changed when that
@@ -363,10 +379,12 @@ PSX_ROUTINE(func_800685F4) {
     A1 = 0;
     if (SLT(0, A3)) {
         do {
+            PSX_BLOCK(C_GIVE_PASS);
             SH_AT(ENTRY_AT(V1 + A1), 0, 0x80068670u);
             A1 += 1u;
         } while (SLT(A1, A3));
     }
+    PSX_BLOCK(C_GIVE_EXIT);
     SW(READ_IX, V1 + A1, 686A0);
     V0 = 0;
     SP += 8u;

@@ -360,8 +360,13 @@ PSX_ROUTINE(func_80074014) {
 
 /* ---- Reverb register record ------------------------------------------------------------------------ */
 
+/* The guest code runs one block per register: its bit test, then (when
+ * selected) the base word, the record's halfword and the store. */
 enum {
-    C_74048 = PSX_KSPAN(0x74048, 0x74518, 64),
+    C_74048 = PSX_KCOST(6, 1),
+    C_REVERB_TEST = PSX_KCOST(4, 0),
+    C_REVERB_WRITE = PSX_KCOST(5, 2),
+    C_REVERB_EXIT = PSX_KCOST(2, 0),
 };
 
 /* The 32 reverb registers from the record at a0: those its mask selects,
@@ -373,6 +378,7 @@ PSX_ROUTINE(func_80074048) {
     A2 = A1 == 0 ? 1u : 0u;
     for (uint32_t i = 0; i < 32u; ++i) {
         int write;
+        PSX_BLOCK(C_REVERB_TEST);
         if (i < 16u) {
             V0 = A1 & (1u << i);
             write = A2 != 0 || V0 != 0;
@@ -384,11 +390,13 @@ PSX_ROUTINE(func_80074048) {
             write = A2 != 0 || SLT(A1, 0);
         }
         if (write) {
+            PSX_BLOCK(C_REVERB_WRITE);
             V1 = LW(SPU_BASE);
             V0 = LHU(A0 + 4u + 2u * i);
             SH_AT(V1 + SPU_REVERB_REGS + 2u * i, V0, G(74058) + 36u * i);
         }
     }
+    PSX_BLOCK(C_REVERB_EXIT);
     RETURN();
 }
 

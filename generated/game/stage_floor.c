@@ -25,6 +25,16 @@ enum {
 
 /* s0 = the ring layout flag, s1 = ring (or row), s2 = vertex or cell
  * counter, s3 = its address, s4 = the spoke's angle, s5 = the cosine. */
+/* r x the cosine or sine, then x 1200, both products in 32 bits through
+ * the multiply unit. */
+#define RADIUS_PRODUCT(dst, r_, trig) \
+    do {                              \
+        PSX_MULT((r_), (trig));       \
+        MFLO(dst);                    \
+        PSX_MULT((dst), 1200u);       \
+        MFLO(dst);                    \
+    } while (0)
+
 PSX_ROUTINE(func_80053430) {
     PSX_ENTER(func_80053430);
     BLOCK(53430);
@@ -39,12 +49,12 @@ PSX_ROUTINE(func_80053430) {
     S4 = (uint32_t)((int32_t)((S2 % 20u) * 4096u) / 20);
     A0 = S4;
     SCALL(F_COSINE, 53438);
-    T0 = (S1 * V0) * 1200u;
+    RADIUS_PRODUCT(T0, S1, V0);
     SH(S3, DIV4096(T0), 53438);
     SH(S3 + 2u, 0u, 53438);
     A0 = S4;
     SCALL(F_SINE, 5343C);
-    T0 = (S1 * V0) * 1200u;
+    RADIUS_PRODUCT(T0, S1, V0);
     SH(S3 + 4u, DIV4096(T0), 5343C);
     S2 += 1u;
     S3 += 8u;
@@ -64,18 +74,24 @@ cells:
     S2 = 0u;
     SBLOCK(53444);
     S3 = FLOOR_CELLS + 80u * S2;
+    /* The quotient by 20 or 10 by the multiply-high: hi and lo keep the
+     * last cell's product. */
+    PSX_MULT(S2, 0x66666667u);
+    MFHI(T4);
     if (S0 != 0u) {
         /* The band between two rings closes on its first spoke. */
+        T4 = SRA(T4, 3) - SRA(S2, 31);
         T0 = S2;
         T1 = S2 + 1u;
         T2 = S2 + 20u;
         T3 = S2 + 21u;
-        if (S2 % 20u == 19u) {
+        if (S2 - 20u * T4 == 19u) {
             T1 -= 20u;
             T3 -= 20u;
         }
     } else {
-        T0 = 11u * (S2 / 10u) + S2 % 10u;
+        T4 = SRA(T4, 2) - SRA(S2, 31);
+        T0 = 11u * T4 + (S2 - 10u * T4);
         T1 = T0 + 1u;
         T2 = T0 + 11u;
         T3 = T0 + 12u;

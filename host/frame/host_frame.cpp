@@ -338,10 +338,7 @@ bool run_body(HostFrameResult* result) {
     s_frame_fast_forward = ff ? 1 : 0;
     if (!resimulating) sdl_audio_update();
     s_presentation_fast_forward = s_frame_load_turbo || s_frame_movie_skip;
-    int hook_count = 0;
-    if (const PsxModFrameHook* hooks = mod_frame_hooks(&hook_count)) {
-        for (int i = 0; i < hook_count; ++i) hooks[i]();
-    }
+    mod_run_frame_hooks();
     if (!g_ws_engaged && fntrace_is_game_started()) {
         g_ws_engaged = 1;
         g_ws_projection_mode = -1;

@@ -9,6 +9,7 @@
 #include "host/startup/runtime_paths.h"
 #include "host/video/host_osd.h"
 #include "host/video/video_settings.h"
+#include "mods/mod_services.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/bios/native_kernel.h"
@@ -81,8 +82,15 @@ const Setting kSettings[] = {
     {"p2_analog", [] { return pad_analog(1); }, [](long v) { set_pad_analog(1, v); }},
 };
 
-// The mod runtime offers no fingerprint yet: every run is "none".
-std::string mods_fingerprint() { return "none"; }
+// The committed mod plan's fingerprint, printable characters only and at
+// most 200 of them; "none" without one.
+std::string mods_fingerprint() {
+    std::string out;
+    for (const char c : TamarindV4::mod_runtime_fingerprint()) {
+        if (c >= 33 && c <= 126 && out.size() < 200) out += c;
+    }
+    return out.empty() ? "none" : out;
+}
 
 void append(char* buf, size_t size, const char* text) {
     if (!buf || size == 0) return;

@@ -22,6 +22,7 @@
 #include "host/video/netplay_view.h"
 #include "host/video/video_settings.h"
 #include "mods/mod_disc_view.h"
+#include "mods/mod_netplay_plans.h"
 #include "mods/mod_services.h"
 #include "host/startup/start_refusal.h"
 #include "psx_irq.h"
@@ -57,6 +58,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 void device_trace_arm_from_switches();
@@ -196,6 +198,7 @@ int netplay_preconditions(StartState& st) {
     for (int i = 0; i < kInputPlayers; ++i) devices[i] = g_players[i].device != kDeviceNone ? 1 : 0;
     st.netplay.slot = netplay_local_slot(st.netplay.slot, st.netplay.input_player, devices);
     st.netplay.slots = netplay_slot_count(st.netplay.slots, st.game.players);
+    netplay_content_plan(st.netplay);
     return -1;
 }
 
@@ -356,6 +359,15 @@ std::string exit_trace_json(const CPUState& ctx) {
 
 bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& file) {
     return psx::atomic_write_file(file, exit_trace_json(ctx), nullptr);
+}
+
+void netplay_content_plan(PsxNetplayConfig& config) {
+    std::memset(config.content_fingerprint, 0, sizeof config.content_fingerprint);
+    if (!TamarindV4::mod_runtime_netplay_content_negotiation()) return;
+    const PsxLobbyMatchCaps* caps = psx_lobby_match_caps();
+    if (caps && caps->valid) return;
+    std::snprintf(config.content_fingerprint, sizeof config.content_fingerprint, "%s",
+                  TamarindV4::mod_runtime_session_plan_fp().c_str());
 }
 
 int guest_start_and_run(StartState& st, const char* argv0) {

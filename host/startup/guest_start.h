@@ -34,6 +34,11 @@ int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5
 // above 5 becomes 5.
 int netplay_slot_count(int count, int game_players);
 
+// The content plan a match must share: cleared, then, with content
+// negotiation on and no lobby match capabilities, the mods' session plan
+// fingerprint (the plan both sides agreed on at the commit).
+void netplay_content_plan(PsxNetplayConfig& config);
+
 // Installs the match's required host profile and starts its session, then
 // fits the local viewport; a refusal of a lobby match ends the match and
 // the start goes on to the lobby. -1 to go on, else the exit status.

@@ -15,7 +15,10 @@
 #include "host/input/host_input.h"
 #include "host/input/pad_input.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "mods/mod_activation.h"
+#include "mods/mod_netplay_plans.h"
+#include "mods/mod_plugin_services.h"
 #include "mods/mod_services.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/starvation_ring.h"
@@ -24,6 +27,8 @@
 #include "runtime/dispatch/render_transaction.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws_clamps.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/texture_banks.h"
 #include "runtime/sio/memcard.h"
@@ -88,7 +93,19 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     g_mod_texfilter = -1;
     g_video_texfilter_from_env = 0;
     gr_set_texture_filter(g_video_texfilter);
+    // Widescreen state mods set: what an earlier session's plugins chose
+    // (view, scene predicates, corrections, backdrop preload, clamps, bezel)
+    // is gone until this session's plugins choose again.
     g_ws_adaptive_view = 0;
+    g_ws_adaptive_max_num = 16;
+    g_ws_adaptive_max_den = 9;
+    psx_mod_set_world_scene_predicate(nullptr);
+    gpu_ws_set_native_scene_predicate(nullptr);
+    psx_mod_set_retained_scene_predicate(nullptr);
+    psx_mod_set_native_wide_projection_correction(0);
+    psx_mod_set_adaptive_backdrop_preload(0);
+    psx_mod_set_draw_distance_clamp(0);
+    g_bezel_path.clear();
     // Closed until a mod of this session opens it.
     psx_mod_set_guest_cycle_scale_gate(0);
     psx_pgxp_session_reset();
@@ -118,6 +135,8 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
         std::fprintf(stderr, "tamarind: cannot reset enhancement resources at session start\n");
         return false;
     }
+    // A match shows this player's own view mods to this player alone.
+    gpu_ws_set_local_view_only(netplay_enabled && TamarindV4::mod_runtime_netplay_view_active() ? 1 : 0);
     // Immediate patches follow the session kind: a match admits only the
     // stock choice of every selector.
     psx_mod_immediate_begin_session(netplay_enabled ? 1 : 0);

@@ -8,6 +8,7 @@
 #include "host/video/sdl_shim.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
+#include "mods/mod_live_options.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_render.h"
@@ -160,11 +161,16 @@ int psx_mod_set_native_vblank_rate(unsigned fps) {
     if (fps == 0) {
         g_frame_period_ms = g_guest_frame_period_ms = 0;
         g_video_vsync = 0;
+        // The launcher marks the feature that turned vsync off.
+        TamarindV4::mod_runtime_note_vsync_forced_off();
         std::printf("tamarind: mod selected uncapped native guest VBlank pacing\n");
         return 1;
     }
     g_frame_period_ms = g_guest_frame_period_ms = 1000.0 / fps;
-    if (fps != 60) g_video_vsync = 0;
+    if (fps != 60) {
+        g_video_vsync = 0;
+        TamarindV4::mod_runtime_note_vsync_forced_off();
+    }
     std::printf("tamarind: mod selected native guest VBlank pacing at %u FPS (%.4f ms/frame)\n", fps,
                 g_frame_period_ms);
     return 1;

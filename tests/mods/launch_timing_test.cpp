@@ -59,12 +59,18 @@ TEST(LaunchTiming, MediaPreparerCallsAreRecordedAsTheMediaProviderStage) {
     TamarindV4::host_launch_timing_install_mod_preparers();
     const uint64_t before = ring.completed;
     { const auto scope = TamarindV4::mod_preparer_timer()("maker", "convert"); }
+    {
+        const auto scope = TamarindV4::mod_preparer_timer()("maker", "convert");
+        scope->mark_ok();
+    }
     TamarindV4::mod_set_preparer_timer(nullptr);
-    ASSERT_EQ(ring.completed, before + 1);
+    ASSERT_EQ(ring.completed, before + 2);
     const HostLaunchTimingRecord& r = ring.slots[before % kHostLaunchTimingSlots];
     EXPECT_STREQ(host_launch_timing_stage_name(r.stage), "media_provider");
     EXPECT_STREQ(r.label, "maker");
     EXPECT_STREQ(r.label2, "convert");
+    EXPECT_EQ(r.flags & kHostLaunchOk, 0u) << "a preparer that failed";
+    EXPECT_NE(ring.slots[(before + 1) % kHostLaunchTimingSlots].flags & kHostLaunchOk, 0u);
 }
 
 TEST(LaunchTiming, StageNames) {

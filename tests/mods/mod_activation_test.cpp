@@ -10,6 +10,9 @@
 #include "mods/mod_hooks.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
+#include "mods/mod_disc_view.h"
+#include "mods/mod_title_profile.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/dispatcher.h"
@@ -500,6 +503,35 @@ TEST_F(ModActivation, LiveImmediateSelectorsGiveTheirOwnScope) {
     EXPECT_EQ(scope, "61abb042853a2605a79f16da86a03e932f43ce2216e8965555ed0435d38cb2a5") << "isolated plan";
 }
 
+int wants_disc_two(int* armed) {
+    *armed = 1;
+    return 2;
+}
+int scene_is_43() { return 1; }
+void d_activate() {
+    psx_mod_set_disc_request_provider(wants_disc_two);
+    gpu_ws_set_native_scene_predicate(scene_is_43);
+}
+
+TEST_F(ModActivation, EachActivationForgetsTheLastSessionsDiscRequestAndScenePredicate) {
+    mod_register_activation_plugin("t.d", d_activate);
+    RuntimeMods& s = state();
+    s.plan.plugins = {plan_plugin("t.d", "pd", "fd")};
+    mod_runtime_activate_plugins();
+    fntrace_restore_game_started(1);
+    int armed = 0;
+    ASSERT_EQ(mod_runtime_disc_request(&armed), 2);
+    ASSERT_EQ(gpu_ws_native_scene_predicate(), scene_is_43);
+
+    // The next session's plan no longer holds the plugin.
+    s.plan.plugins.clear();
+    mod_runtime_activate_plugins();
+    EXPECT_EQ(mod_runtime_disc_request(&armed), 0);
+    EXPECT_EQ(armed, 0);
+    EXPECT_EQ(gpu_ws_native_scene_predicate(), nullptr);
+    fntrace_restore_game_started(0);
+}
+
 TEST_F(ModActivation, SnapshotQuestionNamesThePlansPackages) {
     RuntimeMods& s = state();
     s.plan.packages = {package("p.one"), package("p.two")};
@@ -511,6 +543,31 @@ TEST_F(ModActivation, SnapshotQuestionNamesThePlansPackages) {
     s.plan.ok = true;
     s.initialized = false;
     EXPECT_EQ(mod_runtime_snapshot_package_active("p.two"), 0);
+    s.initialized = true;
+
+    // Entries are named by their plugin's id.
+    s.plan.plugins = {plan_plugin("p.two.timer", "p.two", "f")};
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.two.timer"), 1);
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.one.timer"), 0);
+
+    // While a title netplay profile's session runs only its own plugin keeps
+    // snapshots; a registered profile outside its session changes nothing.
+    static ModNetplayProfile profile;
+    static bool session = false;
+    profile.simulation_plugin = "p.one";
+    ModTitleProfileHooks hooks;
+    hooks.profile = [] { return static_cast<const ModNetplayProfile*>(&profile); };
+    hooks.is_active = [] { return session ? 1 : 0; };
+    mod_title_profile_install(hooks);
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.two"), 1) << "no profile session";
+    session = true;
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.one"), 1);
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.two"), 0) << "in the plan, but not the profile's";
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.two.timer"), 0);
+    profile.simulation_plugin.clear();
+    EXPECT_EQ(mod_runtime_snapshot_package_active("p.one"), 0) << "a profile without an id keeps none";
+    session = false;
+    mod_title_profile_uninstall();
 }
 
 TEST_F(ModActivation, GameStartedIsTheFunctionTracesAnswer) {

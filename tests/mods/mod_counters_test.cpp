@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,27 @@ TEST(ModCounters, NamesOutliveTheCallersString) {
     ASSERT_EQ(psx_mod_counters_snapshot(names, totals, nullptr, 1, nullptr), 1);
     EXPECT_STREQ(names[0], "plugin.freed.name");
     EXPECT_EQ(totals[0], 5u);
+    psx_mod_counters_reset();
+}
+
+// A counter is its name's text: a buffer reused for another name starts
+// another counter, and long names that share a beginning stay apart.
+TEST(ModCounters, TheTextNotThePointerNamesACounter) {
+    psx_mod_counters_reset();
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s", "pack.hits");
+    psx_mod_counter_add(buffer, 1);
+    std::snprintf(buffer, sizeof buffer, "%s", "pack.misses");
+    psx_mod_counter_add(buffer, 5);
+    const std::string long_a = std::string(120, 'n') + ".a", long_b = std::string(120, 'n') + ".b";
+    psx_mod_counter_add(long_a.c_str(), 2);
+    psx_mod_counter_add(long_b.c_str(), 3);
+    const char* names[4] = {};
+    uint64_t totals[4] = {};
+    ASSERT_EQ(psx_mod_counters_snapshot(names, totals, nullptr, 4, nullptr), 4);
+    const std::vector<std::string> got(names, names + 4);
+    EXPECT_EQ(got, (std::vector<std::string>{"pack.hits", "pack.misses", long_a, long_b}));
+    EXPECT_EQ(std::vector<uint64_t>(totals, totals + 4), (std::vector<uint64_t>{1, 5, 2, 3}));
     psx_mod_counters_reset();
 }
 

@@ -8,6 +8,7 @@
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
+#include "mods/mod_title_profile.h"
 #include "mod_fixture.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +407,54 @@ TEST_F(ModLauncherProvider, HostPlansShowInTheFeatureList) {
         ASSERT_EQ(table_->feature_option_get(nullptr, "fx", "sharp", 0, &o), 1);
         EXPECT_STREQ(o.value, c.filter);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// In the netplay lobby a title profile with a loading feature lets the
+// player choose that feature alone.
+TEST_F(ModLauncherProvider, LobbyViewOfALoadingProfileListsOnlyTheLoadingFeature) {
+    state().manager.packages["load"]["1.0.0"] = package("load", "1.0.0", {feature("slow"), feature("fast")});
+    state().manager.packages["other"]["1.0.0"] = package("other", "1.0.0", {feature("fast")});
+    static ModNetplayProfile profile;
+    profile.loading_package = "load";
+    profile.loading_feature = "fast";
+    profile.loading_provider = "load.plugin";
+    ModTitleProfileHooks hooks;
+    hooks.profile = [] { return static_cast<const ModNetplayProfile*>(&profile); };
+    mod_title_profile_install(hooks);
+
+    struct Case {
+        const char* what;
+        bool lobby_view;
+        const char* loading_package;
+        int count;
+    };
+    const Case cases[] = {
+        {"outside the lobby view every feature", false, "load", 3},
+        {"the lobby view shows the loading feature", true, "load", 1},
+        {"its package not installed: nothing", true, "absent", 0},
+    };
+    for (const Case& c : cases) {
+        profile.loading_package = c.loading_package;
+        mod_runtime_set_netplay_lobby_view(c.lobby_view);
+        EXPECT_EQ(table_->feature_count(nullptr), c.count) << c.what;
+        if (c.count == 1) {
+            const RecompLauncherCModFeature f = feature_at(0);
+            EXPECT_STREQ(f.package_id, "load") << c.what;
+            EXPECT_STREQ(f.id, "fast") << c.what;
+            RecompLauncherCModFeature none{};
+            EXPECT_EQ(table_->feature_get(nullptr, 1, &none), 0) << c.what;
+        }
+    }
+    // A profile without a loading feature leaves the list whole.
+    profile.loading_package = profile.loading_feature = profile.loading_provider = "";
+    mod_runtime_set_netplay_lobby_view(true);
+    EXPECT_EQ(table_->feature_count(nullptr), 3);
+    mod_runtime_set_netplay_lobby_view(false);
+    mod_title_profile_uninstall();
 }
 
 }  // namespace

@@ -276,7 +276,7 @@ TEST_F(ModManifest, AcceptedManifestsFillTheRecord) {
     ASSERT_EQ(package.features.size(), 1u);
     EXPECT_TRUE(package.features[0].legacy);
     EXPECT_EQ(package.features[0].name, "Demo");
-    EXPECT_EQ(package.options[1].default_value, "false");  // a TOML boolean reads as the fallback
+    EXPECT_EQ(package.options[1].default_value, "true");  // a TOML boolean means what it says
     ASSERT_EQ(package.patches.size(), 4u);
     EXPECT_EQ(package.patches[0].target, kModTargetDiscRaw);
     EXPECT_EQ(package.patches[1].encoding, kModEncodingMipsLuiOri);
@@ -305,6 +305,23 @@ TEST_F(ModManifest, AcceptedManifestsFillTheRecord) {
     EXPECT_FALSE(package.plugins[1].netplay_input);
     EXPECT_EQ(package.patches[0].fields.size(), 2u);
     (void)digest;
+}
+
+// A boolean option's default as text or as a TOML boolean; anything else
+// falls back to off.
+TEST_F(ModManifest, BooleanDefaultsInEitherForm) {
+    const struct {
+        const char* written;
+        const char* stored;
+    } cases[] = {{"true", "true"}, {"false", "false"}, {"\"true\"", "true"}, {"\"false\"", "false"}, {"1", "false"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(refusal(manifest(14, "",
+                                   std::string(kFeature) + "[[option]]\nfeature = \"f\"\nid = \"b\"\nlabel = \"B\"\n"
+                                                           "type = \"boolean\"\ndefault = " + c.written + "\n")),
+                  "")
+            << c.written;
+        EXPECT_EQ(package.options[0].default_value, c.stored) << c.written;
+    }
 }
 
 TEST_F(ModManifest, OverlaysCheckTheirPayloadAndTheTargetDigests) {

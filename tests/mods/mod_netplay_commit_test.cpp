@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mods/mod_netplay_commit.h"
+#include "mods/mod_commit.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_services.h"
@@ -251,6 +252,34 @@ TEST_F(ModNetplayCommit, LauncherSlotClearsWithoutNegotiationAndReportsFailures)
     EXPECT_EQ(provider_commit_netplay(nullptr, nullptr), 1);
     EXPECT_EQ(state().last_error, "");
     mod_runtime_set_netplay_content_negotiation(false);
+}
+
+bool only_the_original(const fs::path& disc, std::string* reason) {
+    if (disc == "original.cue") return true;
+    if (reason) *reason = "Select the original supported disc image.";
+    return false;
+}
+
+// The launcher's netplay commit refuses a disc the game does not accept in
+// every branch, before anything is cleared or committed.
+TEST_F(ModNetplayCommit, LauncherSlotRefusesAnUnsupportedDiscWhateverTheBranch) {
+    mod_runtime_set_required_disc_check(only_the_original);
+    view_package();
+    for (bool negotiation : {false, true}) {
+        SCOPED_TRACE(negotiation ? "content negotiation" : "own view only");
+        mod_runtime_set_netplay_content_negotiation(negotiation);
+        g_commits = 0;
+        state().last_error.clear();
+        EXPECT_EQ(provider_commit_netplay(nullptr, "other.cue"), 0);
+        EXPECT_EQ(state().last_error, "Select the original supported disc image.");
+        EXPECT_EQ(g_commits, 0);
+        EXPECT_EQ(mod_runtime_session_plan_fp(), "before") << "nothing was cleared";
+        EXPECT_EQ(provider_commit_netplay(nullptr, "original.cue"), 1);
+        EXPECT_EQ(state().last_error, "");
+        mod_runtime_set_session_plan_fp("before");
+    }
+    mod_runtime_set_netplay_content_negotiation(false);
+    mod_runtime_set_required_disc_check(nullptr);
 }
 
 }  // namespace

@@ -72,26 +72,42 @@ TEST_F(ModPrepare, PreparersFillTheChosenPaths) {
     EXPECT_EQ(m.feature_resource_path("maker", "f", "out"), dir / "imports" / "converted.bin");
 }
 
-TEST_F(ModPrepare, EachPreparerCallIsTimedByItsPackageAndFeature) {
+// A timing scope that notes its events.
+class NotedTiming final : public ModPreparerTiming {
+public:
+    explicit NotedTiming(std::vector<std::string>& events) : events_(events) {}
+    ~NotedTiming() override { events_.push_back("end"); }
+    void mark_ok() override { events_.push_back("ok"); }
+
+private:
+    std::vector<std::string>& events_;
+};
+
+TEST_F(ModPrepare, EachPreparerCallIsTimedByItsPackageAndFeatureAndMarkedOkWhenItSucceeds) {
     std::vector<std::string> events;
     mod_set_preparer_timer([&](const std::string& package, const std::string& feature) {
         events.push_back("begin " + package + " " + feature);
-        return std::shared_ptr<void>(nullptr, [&](void*) { events.push_back("end"); });
+        return std::unique_ptr<ModPreparerTiming>(new NotedTiming(events));
     });
+    bool succeed = true;
     mod_register_media_preparer(
         "conv",
         [&](const ModPrepareContext& c, std::map<std::string, fs::path>& out, std::string&) {
             events.push_back("prepare");
             out["out"] = c.imports_dir / "converted.bin";
-            return true;
+            return succeed;
         },
         nullptr);
     m.sources["disc"] = dir / "source.bin";
     std::string error;
     const bool ok = run(error);
+    succeed = false;
+    const bool failed = !run(error);
     mod_set_preparer_timer(nullptr);
-    ASSERT_TRUE(ok) << error;
-    EXPECT_EQ(events, (std::vector<std::string>{"begin maker f", "prepare", "end"}));
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(events, (std::vector<std::string>{"begin maker f", "prepare", "ok", "end", "begin maker f", "prepare",
+                                                "end"}));
 }
 
 TEST_F(ModPrepare, RefusedOutputsLeaveTheSelectionsAlone) {

@@ -331,7 +331,7 @@ TEST(ModRevivalManifest, DeclaresWhatThePluginsRead) {
     TamarindV4::ModPackage p;
     std::string error;
     ASSERT_TRUE(TamarindV4::ModPackageManager::read_manifest(
-        std::filesystem::path(TAMARIND_SOURCE_DIR) / "mods/bundled/ruckus.revival/manifest.toml", p, &error))
+        std::filesystem::path(TAMARIND_SOURCE_DIR) / "mods/bundled/ruckus.revival/1.0.0/manifest.toml", p, &error))
         << error;
     EXPECT_EQ(p.id, "ruckus.revival");
     const struct {

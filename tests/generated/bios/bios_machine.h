@@ -115,6 +115,7 @@ protected:
         backend_.image = &image_;
         psx_bios_activate(&backend_);
         stubs_.clear();
+        answer_rest = nullptr;
         s_self = this;
         psx_set_func_override_hook(hook);
         psx_fatal_reset_for_test();
@@ -208,6 +209,10 @@ protected:
     [[noreturn]] static void stop_run() { longjmp(s_self->abort_, 3); }
     // The guest routine at address runs again, its stand-in removed.
     void unstub(uint32_t address) { stubs_.erase(address & 0x1FFFFFFFu); }
+    // Answers every dispatch no stand-in takes, given the physical address:
+    // true when it took it (the dispatcher continues at ra), false to let the
+    // dispatch go on as usual.
+    std::function<bool(CPUState&, uint32_t)> answer_rest;
     // Counts calls and returns v0.
     void counting_stub(uint32_t address, int* calls, uint32_t v0) {
         stub(address, [calls, v0](CPUState& c) {
@@ -416,7 +421,7 @@ private:
         if (!self) return 0;
         if (++self->steps_ > self->step_limit_ && self->fatal_armed_) longjmp(self->abort_, 1);
         auto it = self->stubs_.find(physical);
-        if (it == self->stubs_.end()) return 0;
+        if (it == self->stubs_.end()) return self->answer_rest && self->answer_rest(*c, physical) ? 1 : 0;
         it->second(*c);
         return 1;
     }

@@ -1,8 +1,9 @@
 // The camera-path scene's set-up, path choice and keyframe camera over a
 // model block with its path table in synthetic guest memory, the record,
 // model and image routines stood in for: the camera's keyframes and the
-// path's end, the set-up's calls and props (and the props left out when no
-// record is free), with every interrupt check switching away and back.
+// path's end, the set-up's calls and props (stored relative to address 0
+// when no record is free), with every interrupt check switching away and
+// back.
 #include "screen_machine.h"
 
 namespace Tamarind::test {
@@ -99,17 +100,28 @@ TEST_F(SceneSetup, SetUpBuildsTheScene) {
         EXPECT_EQ(std::make_pair(effects[k].a0, effects[k].a1), std::make_pair(k + 3, 0x800786D4u + 12 * k));
 }
 
-// Two records only: four props are left out, nothing is written through 0;
-// no part record for the counter: the counter store is left out.
-TEST_F(SceneSetup, MissingRecordsAreLeftOut) {
+// The set-up tests neither search nor allocation, as the guest does not:
+// with two free records the other four props (and with no part record the
+// frame counter) are stored relative to address 0, into the kernel's RAM,
+// every prop still mapped and linked.
+TEST_F(SceneSetup, WithoutRecordsTheStoresGoRelativeToAddressZero) {
     records_left = 2;
+    fake(kFirstPart, [this](CPUState& c) { c.gpr[PSX_REG_V0] = c.gpr[PSX_REG_A0] ? kPartNodes + 0xCC * parts++ : 0; });
     set_word(0x800DB1B8u, 0);
-    const std::vector<uint8_t> low(ram, ram + 0x200);
+    for (uint32_t a = 0; a < 0x100; a += 4) set_word(a, 0xEEEEEEEEu);
     call_routine(kSetUp, 0);
-    EXPECT_EQ(of(0x8005E124u).size(), 2u);
     EXPECT_EQ(of(kFreeRecord).size(), 6u);
+    EXPECT_EQ(of(0x8005E124u).size(), 6u);
+    ASSERT_EQ(of(0x8005EB8Cu).size(), 6u);
+    EXPECT_EQ(of(0x8005EB8Cu)[5].a1, 0x68u) << "linked into the part at 0";
     EXPECT_EQ(of(0x80013964u).size(), 5u);
-    EXPECT_TRUE(std::equal(low.begin(), low.end(), ram));
+    EXPECT_EQ(word(0x78), 0u) << "the owning record 0";
+    EXPECT_EQ(word(0x68), 0x40u);
+    EXPECT_EQ(word(0x6C), 0x7Cu);
+    EXPECT_EQ(word(0x38), 0u);
+    EXPECT_EQ(half(0x4A) & 0x4001u, 0x4001u);
+    EXPECT_EQ(half(0x50), 0u) << "the frame counter of no part record";
+    EXPECT_EQ(word(0x60), 0xEEEEEEEEu);
 }
 
 // The three routines with every interrupt check switching match plain runs.

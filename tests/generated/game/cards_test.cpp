@@ -515,9 +515,10 @@ TEST_F(CardLoad, SwitchingMatchesPlain) {
             set_word(kWork + 0x5C, 0xFFFFFFF4u);
             set_word(kStepWord, r.step);
             set_word(kMenu + 0x78, 3);
-            // The frames save the caller's s-registers where the logs read
-            // stack arguments: the same values for both runs.
+            // The logs read stack arguments of calls that take none: the
+            // same frames and stack below them for both runs.
             for (int reg = PSX_REG_S0; reg < PSX_REG_S0 + 8; ++reg) ctx.gpr[reg] = 0;
+            for (uint32_t a = ctx.gpr[PSX_REG_SP] - 0x400u; a < ctx.gpr[PSX_REG_SP]; a += 4) set_word(a, 0);
         };
         prepare();
         const uint32_t plain = call_routine(r.routine, r.a0, r.a1);

@@ -391,6 +391,9 @@ TEST_F(Debris, FlashingPieceColourFactors) {
         EXPECT_EQ(byte(n + 0x09), static_cast<uint8_t>((0x80 * factors[f]) >> 7)) << f;
         EXPECT_EQ(byte(n + 0x0A), static_cast<uint8_t>((0x40 * factors[f]) >> 7));
         EXPECT_EQ(byte(n + 0x0B), static_cast<uint8_t>((0xFF * factors[f]) >> 7)) << "wraps";
+        // The products went through the multiply unit: it keeps the last.
+        EXPECT_EQ(ctx.lo, 0xFFu * factors[f]) << f;
+        EXPECT_EQ(ctx.hi, 0u);
     }
     set_byte(r + 0x63, 0x44);
     set_half(n + 0x52, 299);

@@ -168,26 +168,6 @@ protected:
     uint32_t driver_status = 0;
     uint32_t vblanks = 0;
 
-private:
-    struct Refused {
-        uint32_t start, length;
-    };
-    static int refused_hook(CPUState* c, uint32_t p) {
-        for (const Refused& f : s_refused_) {
-            if (p - f.start >= f.length) continue;
-            const PsxGameDispatchEntry* row = psx_game_row_lookup(p | 0x80000000u);
-            if (!row) break;
-            c->pc = row->resume_pc;
-            row->fn(c);
-            ++s_refused_runs_;
-            return 1;
-        }
-        return s_next_hook_ ? s_next_hook_(c, p) : 0;
-    }
-    static inline std::vector<Refused> s_refused_;
-    static inline int s_refused_runs_ = 0;
-    static inline PsxBiosHleHookFn s_next_hook_ = nullptr;
-
     // A fixed word per address, so each routine's code range holds bytes the
     // dispatcher can compare with the registered image.
     static uint32_t code_word(uint32_t a) { return (a * 2654435761u) ^ 0x5A5A1234u; }
@@ -213,10 +193,32 @@ private:
         for (const Range& r : ranges)
             if (!r.words.empty()) std::memcpy(ram + off(r.start & ~3u), r.words.data(), 4 * r.words.size());
     }
+    // The game's text image as RAM holds it now: the reference the
+    // dispatcher compares each routine's code with.
     void register_text() {
         g_text_image_lo = 0x10000;
         dirty_ram_register_text_image(0x10000, ram + 0x10000, 0x8E000);
     }
+
+private:
+    struct Refused {
+        uint32_t start, length;
+    };
+    static int refused_hook(CPUState* c, uint32_t p) {
+        for (const Refused& f : s_refused_) {
+            if (p - f.start >= f.length) continue;
+            const PsxGameDispatchEntry* row = psx_game_row_lookup(p | 0x80000000u);
+            if (!row) break;
+            c->pc = row->resume_pc;
+            row->fn(c);
+            ++s_refused_runs_;
+            return 1;
+        }
+        return s_next_hook_ ? s_next_hook_(c, p) : 0;
+    }
+    static inline std::vector<Refused> s_refused_;
+    static inline int s_refused_runs_ = 0;
+    static inline PsxBiosHleHookFn s_next_hook_ = nullptr;
 };
 
 }  // namespace Tamarind::test

@@ -1,7 +1,7 @@
 // The geometry library's register setters and readers, arctangent and
 // square roots over synthetic tables at the game's addresses, and the
 // library's start: the defaults on the machine's GTE and the kernel
-// handler's 56 patched bytes.
+// handler's 56 patched bytes, on the native and the translated kernel.
 #include "gte_lib_machine.h"
 
 #include <algorithm>
@@ -246,6 +246,53 @@ TEST_F(GteMaths, LibraryStartSetsDefaultsAndPatchesTheHandler) {
     EXPECT_TRUE(std::equal(once.begin() + 0x10000, once.begin() + 0x1FFF00, ram + 0x10000));
     EXPECT_TRUE(std::equal(once.begin() + 0x1000, once.begin() + 0x1040, ram + 0x1000));
     EXPECT_EQ(gte_read_ctrl(&ctx, 24), 0u);
+}
+
+// The start over the translated kernel, whose C0 entry 6 names its
+// exception entry 0x27AC: the 56 bytes reach 8 bytes before the 48 the
+// kernel guards for rewrites. Two words there as the kernel has them leave
+// the entry translated (only the guarded range changed, which then runs in
+// the interpreter); two that differ make the dispatcher give the whole entry
+// to the interpreter, as for any other change of kernel code, while the
+// routine after it stays translated. Nothing else of the kernel changes.
+class GteStartOnTheTranslatedKernel : public GteMachine {
+protected:
+    void install_kernel() override {
+        make_kernel_tables();
+        constexpr uint32_t kC0Query = 0x80FE5000u, kFlush = 0x80FE5010u, kC0Table = 0x6400u;
+        set_word(0x49CC + 4 * 0x56, kC0Query);
+        set_word(0x200 + 4 * 0x44, kFlush);
+        stub(kC0Query, [](CPUState& c) { c.gpr[PSX_REG_V0] = kC0Table; });
+        stub(kFlush, [](CPUState&) {});
+        set_word(kC0Table + 24, 0x27ACu);
+    }
+};
+
+TEST_F(GteStartOnTheTranslatedKernel, TheHandlerPatchBeforeTheGuardedRangeHandsTheEntryToTheInterpreter) {
+    struct Case {
+        uint32_t first, second;
+        bool translated;
+    } cases[] = {{word(0x27AC), word(0x27B0), true}, {0x241B0001u, 0x241B0002u, false}};
+    for (const Case& c : cases) {
+        set_text_word(0x80062A54u, c.first);
+        set_text_word(0x80062A58u, c.second);
+        for (uint32_t i = 2; i < 14; ++i) set_text_word(0x80062A54u + 4 * i, 0x24080000u + i);
+        ASSERT_TRUE(psx_kernel_bless_dispatchable(0x27ACu));
+        const std::vector<uint8_t> kernel(ram + 0x500, ram + 0x4BA0);
+        call_routine(0x8006296Cu);
+        for (uint32_t i = 0; i < 14; ++i) EXPECT_EQ(word(0x27AC + 4 * i), word(0x80062A54u + 4 * i)) << i;
+        EXPECT_EQ(psx_kernel_bless_dispatchable(0x27ACu), c.translated ? 1 : 0);
+        EXPECT_TRUE(psx_kernel_patch_rewritten_at(0x27B4u));
+        EXPECT_TRUE(psx_kernel_bless_dispatchable(0x2810u));
+        for (uint32_t a = 0x500; a < 0x4BA0; ++a) {
+            if (a >= 0x27AC && a < 0x27E4) continue;
+            ASSERT_EQ(ram[a], kernel[a - 0x500]) << std::hex << a;
+        }
+        // The next run starts from the kernel's own words.
+        for (uint32_t a = 0x27AC; a < 0x27E4; a += 4) set_word(a, 0);
+        install_patch_words();
+        psx_kernel_bless_note_range(0x27AC, 0x38);
+    }
 }
 
 // Every interrupt check of the start switches away and comes back through

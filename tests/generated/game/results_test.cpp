@@ -3,6 +3,9 @@
 // sub-states to each of its ends.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+
 #include "screen_machine.h"
 
 namespace Tamarind::test {
@@ -11,7 +14,7 @@ namespace {
 constexpr uint32_t kRanks = 0x8001D22Cu, kAddAward = 0x8001DC84u, kReleaseAll = 0x8001D8B8u;
 constexpr uint32_t kPanel = 0x8001D344u, kRelease = 0x8002F88Cu, kOwn = 0x8002F660u;
 constexpr uint32_t kSqueezed = 0x80045898u, kSprites = 0x80045618u, kDigits = 0x80046FD0u, kNumber = 0x80046A18u;
-constexpr uint32_t kNode = 0x80158000u;
+constexpr uint32_t kNode = 0x80158000u, kScreenStep = 0x8001C0A4u;
 
 class Results : public ScreenMachine {
 protected:
@@ -487,6 +490,66 @@ TEST_F(Screen, TheOutcomeIsModeAOrCOrTheClosingBranch) {
     frame();
     EXPECT_EQ(targets(), (std::vector<uint32_t>{0x800471FCu, kNumber, kNumber, kNumber, kNumber, 0x80037E18u,
                                                 0x8002FB50u, 0x80043EB8u}));
+}
+
+// Every check of each sub-state switches the guest away and back through
+// its resume point, and the frame comes out as a plain one: the same calls,
+// the same memory. Together the sub-states resume at every one of the
+// step's return points.
+TEST_F(Screen, EveryCheckOfEachSubStateCanBeResumed) {
+    struct Case {
+        uint16_t sub;
+        uint32_t countdown;
+        bool closes;
+        uint8_t round, rank0, stage, rule;
+        uint32_t press;
+    };
+    const Case cases[] = {
+        {0, 45, false, 2, 0xFF, 0, 0, 0},  {0, 1, false, 2, 0xFF, 0, 0, 0},  {1, 0, false, 2, 0xFF, 0, 0, 0},
+        {2, 0, false, 2, 0xFF, 0, 0, 0},   {2, 0, true, 2, 0xFF, 0, 0, 0},   {3, 0, true, 2, 0xFF, 0, 0, 0},
+        {4, 0, true, 0, 0xFF, 0, 0, 0},    {4, 0, true, 2, 0xFF, 0, 0, 0},   {5, 12, false, 2, 0, 0, 0, 0},
+        {5, 1, false, 2, 0, 0, 0, 0},      {6, 0, false, 2, 1, 0, 0, 0x40},  {6, 0, false, 2, 0, 5, 0, 0x40},
+        {6, 0, false, 2, 0, 4, 0, 0x40},   {6, 0, false, 2, 0, 4, 0x80, 0x40}, {6, 0, false, 2, 3, 9, 0x81, 0x40},
+    };
+    std::set<uint32_t> resumed;
+    for (const Case& c : cases) {
+        set_half(kStep, 5);
+        set_half(kSub, c.sub);
+        set_word(kCountdown, c.countdown);
+        set_word(kGameMode, 0);
+        set_byte(kRound, c.round);
+        set_byte(kRank, c.rank0);
+        set_byte(kStage, c.stage);
+        set_byte(kRule, c.rule);
+        set_word(pad_new(0), c.press);
+        set_word(0x800DB1D4u, 9);
+        panel_closes = c.closes;
+        const std::vector<uint8_t> before(ram, ram + 0x200000);
+        calls.clear();
+        call_routine(kScreenStep, kPlay);
+        const std::vector<Call> plain_calls = calls;
+        const std::vector<uint8_t> plain(ram + 0x10000, ram + 0x200000 - 0x1000);
+        std::memcpy(ram, before.data(), before.size());
+        calls.clear();
+        const SwitchedCall r = switching_call(kScreenStep, kPlay);
+        EXPECT_TRUE(r.returned) << c.sub << " " << r.fatal;
+        EXPECT_EQ(calls, plain_calls) << "sub-state " << c.sub;
+        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), ram + 0x10000)) << "sub-state " << c.sub;
+        resumed.insert(r.switches.begin(), r.switches.end());
+    }
+    const PsxGameDispatchEntry* entry = psx_game_row_lookup(kScreenStep);
+    ASSERT_NE(entry, nullptr);
+    std::vector<uint32_t> missed;
+    int points = 0;
+    for (uint32_t i = 0; i < psx_game_tables->row_count; ++i) {
+        const PsxGameDispatchEntry& row = psx_game_tables->rows[i];
+        if (row.fn != entry->fn || row.resume_pc == 0) continue;
+        ++points;
+        if (!resumed.count(row.resume_pc)) missed.push_back(row.resume_pc);
+    }
+    EXPECT_EQ(points, 29);
+    EXPECT_TRUE(missed.empty()) << missed.size() << " resume points never resumed, the first 0x" << std::hex
+                                << (missed.empty() ? 0u : missed[0]);
 }
 
 }  // namespace

@@ -87,6 +87,10 @@ TEST_F(SceneMode, FadeSetsBackdropLightsAndBackground) {
         EXPECT_EQ(bg[0], (Call{kBackground, uint32_t(c.background), uint32_t(c.background), uint32_t(c.background),
                                bg[0].a3}))
             << int(c.fade);
+        // The ambient times the fade went through the multiply unit, which
+        // keeps the product.
+        EXPECT_EQ(ctx.lo, 0x6Fu * c.fade) << int(c.fade);
+        EXPECT_EQ(ctx.hi, 0u);
     }
 }
 

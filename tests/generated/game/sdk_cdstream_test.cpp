@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/dma/dma.h"
 #include "runtime/disc/disc_fixture.h"
 #include "support/temp_dir.h"
 
@@ -90,6 +91,37 @@ TEST_F(CdStream, DmaStartSwitchesTheInterruptAndStartsTheChannel) {
         if (c.busy) { EXPECT_EQ(prints[0].format, 0x800115D8u); }
         if (c.busy) { EXPECT_EQ(prints[0].args[0], 0x01000000u); }
     }
+}
+
+// A channel-3 transfer still running when the start is called ends inside
+// the wait: every pass takes guest time, the drive's words keep arriving,
+// and the new transfer starts after the whole payload, without the time-out
+// report (a wait in which no time passed would read 65,536 times, report
+// and start the running transfer over).
+TEST_F(CdStream, DmaStartWaitsForTheRunningTransferToEnd) {
+    static uint32_t next_word;
+    next_word = 0x5000u;
+    static DmaDevicePorts ports;
+    ports = *dma_machine_device_ports();
+    ports.cdrom_dma_ready = [] { return 1; };
+    ports.cdrom_dma_read = [] { return next_word++; };
+    dma_set_device_ports(&ports);
+    constexpr uint32_t kMadr3 = 0x1F8010B0u, kChcr3 = 0x1F8010B8u, kPayload = 0x80150000u, kHeader = 0x80160000u;
+    for (uint32_t i = 0; i < 512; ++i) set_word(kPayload + 4 * i, 0), set_word(kHeader + 4 * i, 0);
+    psx_write_word(irqm::kDpcr, 1u << 15);
+    psx_write_word(kMadr3, kPayload);
+    psx_write_word(kMadr3 + 4, 504u);
+    psx_write_word(kChcr3, 0x11000000u);
+    ASSERT_NE(psx_read_word(kChcr3) & 0x01000000u, 0u) << "the payload transfer runs";
+    const uint64_t before = psx_get_cycle_count();
+    dma_start(3, kHeader, 0, 8, 0x11000000u, 0);
+    EXPECT_TRUE(prints.empty()) << "the time-out was reported";
+    EXPECT_GE(psx_get_cycle_count() - before, 504u) << "the wait took the transfer's time";
+    for (uint32_t i = 0; i < 504; ++i) ASSERT_EQ(word(kPayload + 4 * i), 0x5000u + i) << i;
+    idle(2000);
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(word(kHeader + 4 * i), 0x5000u + 504u + i) << i;
+    EXPECT_EQ(word(kPayload + 4 * 504), 0u);
+    dma_set_device_ports(nullptr);
 }
 
 TEST_F(CdStream, WordCopy) {
@@ -212,6 +244,32 @@ TEST_F(CdStream, TakeAndGiveBack) {
         EXPECT_EQ(status(0), 4u);
         EXPECT_EQ(word(kReadIx), 0u);
     }
+}
+
+// The entry clear and the give-back take guest time for every entry they
+// free, as their loops do on the console: a longer run costs the same
+// amount more per entry.
+TEST_F(CdStream, RingLoopsTakeTimeForEveryEntry) {
+    arm(64, 1, 1, 0);
+    const uint32_t slots = kRing + 32 * 64;
+    const auto cycles = [this](auto&& call) {
+        const uint64_t before = psx_get_cycle_count();
+        call();
+        return psx_get_cycle_count() - before;
+    };
+    const auto clear = [&](uint32_t n) { return cycles([&] { call_routine(kClear, 0, n); }); };
+    const auto give = [&](uint16_t n) {
+        set_status(0, 4);
+        set_half(kRing + 6, n);
+        set_word(kReadIx, 0);
+        return cycles([&] { EXPECT_EQ(call_routine(kGive, slots), 0u); });
+    };
+    const uint64_t clear_pass = clear(2) - clear(1);
+    EXPECT_GT(clear_pass, 0u);
+    EXPECT_EQ(clear(40) - clear(1), 39 * clear_pass);
+    const uint64_t give_pass = give(2) - give(1);
+    EXPECT_GT(give_pass, 0u);
+    EXPECT_EQ(give(7) - give(1), 6 * give_pass);
 }
 
 // ---- The handler fed from memory. --------------------------------------

@@ -239,6 +239,21 @@ TEST_F(Reverb, RegisterRecordMasks) {
     }
 }
 
+// Every register the mask selects costs its write on top of the bit test
+// each register has: the guest time grows with the registers written.
+TEST_F(Reverb, RecordTakesTimeForEveryRegisterWritten) {
+    const auto cycles = [this](uint32_t mask) {
+        set_word(kRecord, mask);
+        const uint64_t before = psx_get_cycle_count();
+        call_routine(kWriteRecord, kRecord);
+        return psx_get_cycle_count() - before;
+    };
+    const uint64_t one = cycles(0x80000000u), write = cycles(0x00010001u) - one;
+    EXPECT_GT(write, 0u);
+    EXPECT_EQ(cycles(0x00000007u) - one, 2 * write);
+    EXPECT_EQ(cycles(0) - one, 31 * write) << "mask 0 writes all 32";
+}
+
 TEST_F(Reverb, WorkAreaTest) {
     struct Case {
         std::vector<uint32_t> table;

@@ -62,6 +62,14 @@ protected:
         });
     }
     std::vector<Strips> strips;
+
+    // The layouts take each cell's quotient by 20 or 10 with the
+    // multiply-high, whose product of the last cell the unit keeps.
+    void expect_last_quotient_product() const {
+        const uint64_t p = static_cast<uint64_t>(99 * static_cast<int64_t>(0x66666667));
+        EXPECT_EQ(ctx.lo, static_cast<uint32_t>(p));
+        EXPECT_EQ(ctx.hi, static_cast<uint32_t>(p >> 32));
+    }
 };
 
 // ---- Floor layout ----------------------------------------------------------------
@@ -81,6 +89,7 @@ TEST_F(StagePass, RingLayout) {
     EXPECT_EQ(corners(0), (std::vector<uint16_t>{0, 1, 20, 21}));
     EXPECT_EQ(corners(19), (std::vector<uint16_t>{19, 0, 39, 20}));
     EXPECT_EQ(corners(99), (std::vector<uint16_t>{99, 80, 119, 100}));
+    expect_last_quotient_product();
     for (uint32_t k = 0; k < 100; ++k)
         for (uint32_t b = 0; b < 2; ++b) {
             const uint32_t p = kCells + 80 * k + 36 * b;
@@ -100,6 +109,7 @@ TEST_F(StagePass, GridLayout) {
     EXPECT_EQ(corners(0), (std::vector<uint16_t>{0, 1, 11, 12}));
     EXPECT_EQ(corners(19), (std::vector<uint16_t>{20, 21, 31, 32}));
     EXPECT_EQ(corners(99), (std::vector<uint16_t>{108, 109, 119, 120}));
+    expect_last_quotient_product();
     for (uint32_t k = 0; k < 100; ++k) EXPECT_EQ(word(kCells + 80 * k + 36 + 4) >> 24, 0x38u);
 }
 

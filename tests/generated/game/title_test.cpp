@@ -10,6 +10,7 @@ namespace Tamarind::test {
 namespace {
 
 constexpr uint32_t kTitle = 0x8001EAE0u, kTitleDraw = 0x8001EFD0u, kTitleTask = 0x8001EF30u;
+constexpr uint32_t kTitleSprites = 0x800796B4u;
 constexpr uint32_t kDemo = 0x8001F124u, kDemoSetUp = 0x8001F344u, kRound = 0x80019E68u;
 constexpr uint32_t kCharacterTask = 0x80023C54u, kAudioTask = 0x80023F7Cu;
 constexpr uint32_t kExcluded = 0x800DB064u, kPresent = 0x800DCCFBu, kStageHandler = kPlay + 0x1CDC;
@@ -79,7 +80,12 @@ TEST_F(Title, SixHundredFramesAtFullLevelLeadToTheDemonstration) {
     loader_busy = 0;
     title_frame();
     EXPECT_EQ(word(kGameMode), 6u);
-    EXPECT_EQ(of(kTitleDraw).size(), 0u) << "drawn by its routine";
+    // From state 1 on every frame draws the title through its routine: its
+    // five sprites each time, none while the task loads.
+    const int shown = frame - state1_at + 7;
+    int drawn = 0;
+    for (const Call& c : of(kSpritesFn)) drawn += c.a0 == kTitleSprites && c.a1 == 5;
+    EXPECT_EQ(drawn, shown);
 }
 
 // Start (0x800 on any pad) at full level: the next mode's text, the result

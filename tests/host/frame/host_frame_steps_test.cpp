@@ -12,6 +12,7 @@
 #include "host/startup/start_flags.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
+#include "mods/mod_runtime.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_internal.h"
@@ -46,6 +47,20 @@ protected:
         MachineCoreTest::TearDown();
     }
 };
+
+int g_mod_frame_calls = 0;
+void count_mod_frame() { ++g_mod_frame_calls; }
+
+// Each host frame runs the frame hooks mods registered.
+TEST_F(GameFrames, RunsTheModsFrameHooks) {
+    mod_frame_hooks_clear_for_tests();
+    g_mod_frame_calls = 0;
+    mod_register_frame_hook(count_mod_frame);
+    sdl_vblank_present();
+    sdl_vblank_present();
+    EXPECT_EQ(g_mod_frame_calls, 2);
+    mod_frame_hooks_clear_for_tests();
+}
 
 TEST_F(GameFrames, TheStartValuesAreEngagedAndNativeWide) {
     EXPECT_EQ(g_ws_engaged, 1);

@@ -6,6 +6,7 @@
 #include "host/frame/host_frame.h"
 #include "host/frame/host_mod_settings.h"
 #include "host/replay/replay_host.h"
+#include "mods/mod_runtime_state.h"
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/gpu/gpu_state.h"
@@ -154,6 +155,24 @@ TEST_F(Overrides, ReplaySettingsTextAppliesWhatItKnowsAndListsTheRest) {
     char product[512];
     replay_host_product(product, sizeof product);
     EXPECT_NE(std::string(product).find("renderer="), std::string::npos);
+}
+
+// A replay names the committed mod plan by its fingerprint, printable
+// characters only and at most 200, and playback compares it.
+TEST_F(Overrides, ReplaySettingsNameTheCommittedModPlan) {
+    std::string& fingerprint = TamarindV4::state().plan.fingerprint;
+    const std::string before = fingerprint;
+    fingerprint = "ab cd\tef" + std::string(300, '9');
+    char text[1024];
+    replay_host_settings_capture(text, sizeof text);
+    const std::string expected = "\nmods=abcdef" + std::string(194, '9') + "\n";
+    EXPECT_NE(std::string(text).find(expected), std::string::npos) << text;
+    char mismatch[64];
+    replay_settings_apply_text(expected.c_str() + 1, mismatch, sizeof mismatch);
+    EXPECT_STREQ(mismatch, "");
+    replay_settings_apply_text("mods=none\n", mismatch, sizeof mismatch);
+    EXPECT_STREQ(mismatch, "enabled mods") << "recorded without mods";
+    fingerprint = before;
 }
 
 }  // namespace

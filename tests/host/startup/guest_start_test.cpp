@@ -3,6 +3,8 @@
 // were traced) and the 40 stack words read through the context's bus entry.
 #include "host/media/disc_resolve.h"
 #include "host/startup/guest_start.h"
+#include "mods/mod_netplay_plans.h"
+#include "mods/mod_services.h"
 #include "psx_memory.h"
 #include "runtime/interp/fntrace.h"
 
@@ -100,6 +102,26 @@ TEST(NetplayDiscExpectation, EachDiscOfTheRosterMayNameItsOwnFingerprint) {
     g_disc_metadata_roster = saved_roster;
     g_netplay_disc_expect = saved_expect;
     g_netplay_disc_fps = saved_fps;
+}
+
+}  // namespace
+
+namespace {
+
+// A match's content plan is the mods' session plan when the match
+// negotiates content; without negotiation it is empty.
+TEST(NetplayContentPlan, IsTheModsSessionPlanWhenTheMatchNegotiatesContent) {
+    const std::string fp(64, 'e');
+    TamarindV4::mod_runtime_set_session_plan_fp(fp);
+    PsxNetplayConfig config{};
+    std::snprintf(config.content_fingerprint, sizeof config.content_fingerprint, "%s", "stale");
+    TamarindV4::mod_runtime_set_netplay_content_negotiation(true);
+    netplay_content_plan(config);
+    EXPECT_EQ(std::string(config.content_fingerprint), fp);
+    TamarindV4::mod_runtime_set_netplay_content_negotiation(false);
+    netplay_content_plan(config);
+    EXPECT_EQ(std::string(config.content_fingerprint), "") << "cleared first";
+    TamarindV4::mod_runtime_set_session_plan_fp("");
 }
 
 }  // namespace

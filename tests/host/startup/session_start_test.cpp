@@ -9,6 +9,12 @@
 #include "host/input/pad_input.h"
 #include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
+#include "host/frame/host_frame.h"
+#include "mods/mod_plugin_services.h"
+#include "runtime/gpu/gpu_ws_clamps.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_sites.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_runtime_state.h"
@@ -82,6 +88,48 @@ TEST_F(SessionStart, ModStateIsClearedAndTheModsControllerModesReachTheStart) {
     EXPECT_EQ(target, 120) << "with audio sync off the target is the player's buffer length";
     const int unchanged[5] = {1, 1, 2, 1, 1};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(modes[i], unchanged[i]) << i;
+}
+
+int some_scene() { return 1; }
+
+// What an earlier session's plugins set of the widescreen layer is gone.
+TEST_F(SessionStart, TheWidescreenChoicesOfModsBeginAnew) {
+    g_ws_adaptive_view = 1;
+    g_ws_adaptive_max_num = 21;
+    g_ws_adaptive_max_den = 9;
+    psx_mod_set_world_scene_predicate(some_scene);
+    gpu_ws_set_native_scene_predicate(some_scene);
+    psx_mod_set_retained_scene_predicate(some_scene);
+    psx_mod_set_native_wide_projection_correction(1);
+    psx_mod_set_adaptive_backdrop_preload(1);
+    psx_mod_set_draw_distance_clamp(1);
+    g_bezel_path = "frame.png";
+    int target = 0;
+    ASSERT_TRUE(session_start_hook(false, 120, &target, nullptr));
+    EXPECT_EQ(g_ws_adaptive_view, 0);
+    EXPECT_EQ(g_ws_adaptive_max_num, 16);
+    EXPECT_EQ(g_ws_adaptive_max_den, 9);
+    EXPECT_EQ(gpu_ws_world_scene_predicate(), nullptr);
+    EXPECT_EQ(gpu_ws_native_scene_predicate(), nullptr);
+    EXPECT_EQ(gpu_ws_retained_scene_predicate(), nullptr);
+    EXPECT_EQ(gpu_ws_native_wide_projection_correction(nullptr), 0);
+    EXPECT_EQ(g_ws_bd_margin, 0) << "no adaptive backdrop preload";
+    EXPECT_EQ(psx_mod_draw_distance_clamp_enabled(), 0);
+    EXPECT_EQ(g_bezel_path, "");
+}
+
+// A match shows the player's own view mods to that player alone.
+TEST_F(SessionStart, AMatchWithOwnViewModsKeepsTheViewLocal) {
+    commit_plan();
+    TamarindV4::state().local_view_plan = true;
+    int target = 0;
+    ASSERT_TRUE(session_start_hook(true, 120, &target, nullptr));
+    EXPECT_EQ(gpu_ws_local_view_only(), 1);
+    ASSERT_TRUE(session_start_hook(false, 120, &target, nullptr));
+    EXPECT_EQ(gpu_ws_local_view_only(), 0) << "offline the view is shared";
+    TamarindV4::state().local_view_plan = false;
+    ASSERT_TRUE(session_start_hook(true, 120, &target, nullptr));
+    EXPECT_EQ(gpu_ws_local_view_only(), 0) << "a match without own-view mods";
 }
 
 TEST_F(SessionStart, AMatchAdmitsOnlyTheStockImmediateChoices) {

@@ -10,6 +10,8 @@
 #include "host/frame/present_cadence.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
+#include "mods/mod_live_options.h"
+#include "mods/mod_runtime_state.h"
 #include "tests/runtime/core/machine_fixture.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_state.h"
@@ -147,6 +149,35 @@ TEST_F(WsProjection, NativeVblankRates) {
     EXPECT_EQ(g_video_vsync, 0);
     g_mod_native_vblank_rate = 0;
     EXPECT_EQ(psx_mod_set_bezel_artwork(""), 0);
+}
+
+// A plugin that paces the guest off 60 Hz turns vsync off; the launcher then
+// marks its feature.
+TEST_F(WsProjection, AVblankRateOff60MarksTheRunningPluginsFeature) {
+    TamarindV4::ModResolution::Plugin plugin;
+    plugin.id = "pace.plugin";
+    plugin.package = "pace.mod";
+    plugin.feature = "rate";
+    struct Case {
+        unsigned fps;
+        const char* feature;
+        bool marked;
+    };
+    const Case cases[] = {{60, "at60", false}, {120, "at120", true}, {0, "uncapped", true}};
+    for (const Case& c : cases) {
+        plugin.feature = c.feature;
+        TamarindV4::state().current_plugin = &plugin;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(psx_mod_set_native_vblank_rate(c.fps), 1);
+        ::testing::internal::GetCapturedStdout();
+        TamarindV4::state().current_plugin = nullptr;
+        EXPECT_EQ(TamarindV4::mod_runtime_vsync_forced(std::string("pace.mod/") + c.feature), c.marked) << c.fps;
+    }
+    // Outside a plugin callback nothing is recorded.
+    EXPECT_EQ(psx_mod_set_native_vblank_rate(90), 1);
+    EXPECT_FALSE(TamarindV4::mod_runtime_vsync_forced("pace.mod/"));
+    g_mod_native_vblank_rate = 0;
+    g_video_vsync = 1;
 }
 
 }  // namespace

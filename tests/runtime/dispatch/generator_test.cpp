@@ -292,9 +292,9 @@ TEST(DispatchTableGenerator, SharedBodiesAndTheirListMustAgree) {
 // The resume points each translated ROM routine is to have (the boot
 // program's included), by routine key: the generator, run on the BIOS's own
 // list data and bodies, must give every one of them exactly that many in its
-// resume ladder. The main start-up sequence (0x1FC06C7C) and the thread
-// switch (0x1FC06924) are not held here yet: their blocks are still to be
-// redone.
+// resume ladder. The thread switch (0x1FC06924) has none: its system call
+// is no branch. The main start-up sequence (0x1FC06C7C) is not held here
+// yet: its blocks still sit at addresses of their own, not at the guest's.
 struct ResumeCount {
     uint32_t key;
     int count;
@@ -331,7 +331,7 @@ constexpr ResumeCount kBiosResumeCounts[] = {
         {0x1FC06220, 1}, {0x1FC06248, 0}, {0x1FC06254, 0}, {0x1FC06260, 0}, {0x1FC06270, 0}, {0x1FC06278, 0},
         {0x1FC06288, 0}, {0x1FC06290, 0}, {0x1FC06298, 0}, {0x1FC062A0, 0}, {0x1FC062A8, 9}, {0x1FC06324, 4},
         {0x1FC0637C, 4}, {0x1FC063E4, 9}, {0x1FC0648C, 29}, {0x1FC06634, 6}, {0x1FC066B0, 0}, {0x1FC066EC, 0},
-        {0x1FC06728, 13}, {0x1FC06834, 7}, {0x1FC0688C, 3}, {0x1FC068F8, 0}, {0x1FC06950, 0}, {0x1FC06960, 0},
+        {0x1FC06728, 13}, {0x1FC06834, 7}, {0x1FC0688C, 3}, {0x1FC068F8, 0}, {0x1FC06924, 0}, {0x1FC06950, 0}, {0x1FC06960, 0},
         {0x1FC06970, 0}, {0x1FC06980, 0}, {0x1FC06990, 0}, {0x1FC0699C, 2}, {0x1FC069B8, 5}, {0x1FC069F4, 0},
         {0x1FC06A10, 0}, {0x1FC06A38, 4}, {0x1FC06A8C, 1}, {0x1FC06AA8, 4}, {0x1FC06AE4, 31}, {0x1FC06C54, 0},
         {0x1FC07390, 4}, {0x1FC073E0, 0}, {0x1FC073F8, 0}, {0x1FC07424, 0}, {0x1FC074DC, 7}, {0x1FC07578, 3},
