@@ -52,10 +52,30 @@ const char* slot_text(const LauncherModel* m, int p, int b, int slot) {
     return slot == 0 ? m->labels.key[p][b] : m->labels.alt_key[p][b];
 }
 
-// A grid cell's button name in a column as wide as the longest name.
-void button_label(const LauncherModel* m, const LauncherTheme& th, int b) {
+float button_names_width(const LauncherModel* m);
+
+// The measures of one binding grid for fit_bind_grid, in this frame's font.
+BindGridMetrics grid_metrics(const LauncherModel* m, int slots, float widest, float least_text) {
+    const ImGuiStyle& st = ImGui::GetStyle();
+    BindGridMetrics g;
+    g.label_width = button_names_width(m) + st.ItemSpacing.x;
+    g.slots = slots;
+    g.slot_gap = 6.0f;
+    g.cell_padding = 2.0f * st.CellPadding.x;
+    g.widest = widest;
+    g.least = least_text + 2.0f * st.FramePadding.x;
+    return g;
+}
+
+float button_names_width(const LauncherModel* m) {
     float w = 0.0f;
     for (int i = 0; i < 24; ++i) w = std::max(w, ImGui::CalcTextSize(controller_button_name(m, i)).x);
+    return w;
+}
+
+// A grid cell's button name in a column as wide as the longest name.
+void button_label(const LauncherModel* m, const LauncherTheme& th, int b) {
+    const float w = button_names_width(m);
     const float x = ImGui::GetCursorScreenPos().x;
     ImGui::AlignTextToFramePadding();
     ImGui::TextColored(theme_vec4(th.text_muted), "%s", controller_button_name(m, b));
@@ -74,8 +94,9 @@ void psx_pad_buttons(LauncherModel* m, int p) {
         std::snprintf(s_rename_buf, sizeof s_rename_buf, "%s", m->pad_name[p]);
         s_rename_open = true;
     }
-    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - 130));
-    if (ImGui::Button("Delete Gamepad", ImVec2(130, 0))) launcher_binds_delete_psx_gamepad(m, p + 1);
+    const float w = ImGui::CalcTextSize("Delete Gamepad").x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - w));
+    if (ImGui::Button("Delete Gamepad", ImVec2(w, 0))) launcher_binds_delete_psx_gamepad(m, p + 1);
     ImGui::EndDisabled();
     if (pad_rename_dialog({"Rename Gamepad", "Display name for this gamepad:", "##rename_pad"}, s_rename_buf,
                           sizeof s_rename_buf, &s_rename_open))
@@ -115,12 +136,16 @@ void capture_status(const LauncherModel* m, const LauncherTheme& th, const char*
 void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
     heading(th, "GAMEPAD BINDINGS - PLAYER %d", p + 1);
     const LauncherBindCapture& c = m->capture;
-    if (ImGui::BeginTable("psx_pad_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
-        for (int row = 0; row < 8; ++row) {
+    float least = ImGui::CalcTextSize("[ release button... ]").x;
+    for (int b = 0; b < 24; ++b) least = std::max(least, ImGui::CalcTextSize(m->labels.pad[p][b]).x);
+    const BindGrid grid = fit_bind_grid(ImGui::GetContentRegionAvail().x, grid_metrics(m, 1, 140.0f, least));
+    if (ImGui::BeginTable("psx_pad_binds", grid.columns, ImGuiTableFlags_SizingFixedFit)) {
+        for (int row = 0; row < grid.rows; ++row) {
             ImGui::TableNextRow();
-            for (int col = 0; col < 3; ++col) {
+            for (int col = 0; col < grid.columns; ++col) {
                 ImGui::TableNextColumn();
-                const int b = kPsxGamepadBindOrder[col * 8 + row];
+                if (col * grid.rows + row >= 24) continue;
+                const int b = kPsxGamepadBindOrder[col * grid.rows + row];
                 ImGui::PushID(b);
                 button_label(m, th, b);
                 const bool cap = c.capturing && c.from_gamepad && !c.assist && c.target == b;
@@ -129,7 +154,7 @@ void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
                 if (cap) ImGui::PushStyleColor(ImGuiCol_Button, theme_vec4(th.accent));
                 char full[64];
                 std::snprintf(full, sizeof full, "%s##pad", label);
-                if (ImGui::Button(full, ImVec2(140, 0))) {
+                if (ImGui::Button(full, ImVec2(grid.slot_width, 0))) {
                     m->capture.map_all = false;
                     m->capture.map_all_gamepad = false;
                     launcher_model_begin_pad_capture(m, b);
@@ -158,7 +183,7 @@ void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
                        "Map an input to %s (Esc cancels, Backspace unbinds)%s", nullptr);
 }
 
-void key_slot_button(LauncherModel* m, const LauncherTheme& th, int p, int b, int slot) {
+void key_slot_button(LauncherModel* m, const LauncherTheme& th, int p, int b, int slot, float width) {
     const LauncherBindCapture& c = m->capture;
     const bool cap = c.capturing && !c.from_gamepad && !c.assist && c.target == b && c.key_slot == slot;
     const char* text = slot_text(m, p, b, slot);
@@ -171,7 +196,7 @@ void key_slot_button(LauncherModel* m, const LauncherTheme& th, int p, int b, in
     else if (!cap && !bound && slot == 1) ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.text_muted)), ++colours;
     char full[64];
     std::snprintf(full, sizeof full, "%s##k%d", shown, slot);
-    if (ImGui::Button(full, ImVec2(112, 0))) {
+    if (ImGui::Button(full, ImVec2(width, 0))) {
         m->capture.map_all = false;
         launcher_model_begin_capture_slot(m, b, slot);
     }
@@ -196,20 +221,30 @@ void key_slot_button(LauncherModel* m, const LauncherTheme& th, int p, int b, in
 
 void keyboard_table(LauncherModel* m, const LauncherTheme& th, int p) {
     heading(th, "KEYBOARD BINDINGS - PLAYER %d", p + 1);
-    ImGui::SameLine();
-    ImGui::TextColored(theme_vec4(th.text_muted), "  (click to rebind, right-click to clear; yellow = bound more than "
-                                                  "once)");
-    if (ImGui::BeginTable("psx_key_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
-        for (int row = 0; row < 8; ++row) {
+    // The note goes under the heading when it does not fit beside it.
+    const char* note = "(click to rebind, right-click to clear; yellow = bound more than once)";
+    if (ImGui::GetContentRegionAvail().x - ImGui::GetItemRectSize().x >
+        ImGui::CalcTextSize(note).x + 3.0f * ImGui::GetStyle().ItemSpacing.x)
+        ImGui::SameLine(0, 2.0f * ImGui::GetStyle().ItemSpacing.x);
+    ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.text_muted));
+    ImGui::TextWrapped("%s", note);
+    ImGui::PopStyleColor();
+    float least = ImGui::CalcTextSize("[ press... ]").x;
+    for (int b = 0; b < 24; ++b)
+        for (int slot = 0; slot < 2; ++slot) least = std::max(least, ImGui::CalcTextSize(slot_text(m, p, b, slot)).x);
+    const BindGrid grid = fit_bind_grid(ImGui::GetContentRegionAvail().x, grid_metrics(m, 2, 112.0f, least));
+    if (ImGui::BeginTable("psx_key_binds", grid.columns, ImGuiTableFlags_SizingFixedFit)) {
+        for (int row = 0; row < grid.rows; ++row) {
             ImGui::TableNextRow();
-            for (int col = 0; col < 3; ++col) {
+            for (int col = 0; col < grid.columns; ++col) {
                 ImGui::TableNextColumn();
-                const int b = kPsxGamepadBindOrder[col * 8 + row];
+                if (col * grid.rows + row >= 24) continue;
+                const int b = kPsxGamepadBindOrder[col * grid.rows + row];
                 ImGui::PushID(b);
                 button_label(m, th, b);
-                key_slot_button(m, th, p, b, 0);
+                key_slot_button(m, th, p, b, 0, grid.slot_width);
                 ImGui::SameLine(0, 6);
-                key_slot_button(m, th, p, b, 1);
+                key_slot_button(m, th, p, b, 1, grid.slot_width);
                 ImGui::PopID();
             }
         }
@@ -347,6 +382,20 @@ void key_also_bound(const LauncherModel* m, int p, int button, int slot, char* o
     }
     if (list.size() > 159) list.resize(159);
     std::snprintf(out, size, "%s", list.c_str());
+}
+
+BindGrid fit_bind_grid(float available, const BindGridMetrics& g) {
+    const int slots = std::max(g.slots, 1);
+    const float fixed = g.label_width + g.cell_padding + g.slot_gap * static_cast<float>(slots - 1);
+    BindGrid grid;
+    for (const int columns : {3, 2, 1}) {
+        const float room = (available / static_cast<float>(columns) - fixed) / static_cast<float>(slots);
+        grid.columns = columns;
+        grid.rows = (24 + columns - 1) / columns;
+        grid.slot_width = std::max(std::min(room, g.widest), g.least);
+        if (room >= g.least) break;
+    }
+    return grid;
 }
 
 int deadzone_slider_max(int stored) { return stored > 50 ? 100 : 50; }

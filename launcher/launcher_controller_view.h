@@ -12,6 +12,25 @@ struct LauncherModel;
 
 void draw_controller_config_view(LauncherModel* model, const LauncherTheme& theme);
 
+// The shape of a binding grid of the 24 PlayStation inputs: 3 columns of 8,
+// 2 of 12 or 1 of 24, each input its name and `slots` buttons. The most
+// columns whose buttons get at least `least` (the widest text they show)
+// win; the buttons are as wide as the room allows, up to `widest`. So no
+// button text and no column is cut at the right edge.
+struct BindGridMetrics {
+    float label_width = 0;   // the names' column, with its gap
+    float cell_padding = 0;  // both sides of a table cell
+    float slot_gap = 0;      // between the buttons of one input
+    float widest = 0, least = 0;
+    int slots = 1;
+};
+struct BindGrid {
+    int columns = 3;
+    int rows = 8;
+    float slot_width = 0;
+};
+BindGrid fit_bind_grid(float available, const BindGridMetrics& metrics);
+
 // The shown name of a PlayStation button index, "?" outside 0..23.
 const char* controller_button_name(const LauncherModel* model, int button);
 // How many of the player's 48 key slots read text (empty and "(unbound)"

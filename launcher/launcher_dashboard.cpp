@@ -147,9 +147,18 @@ void draw_other_wide(LauncherModel* model, const LauncherTheme& th, const Dashbo
 }
 
 // The verdict image of the block, null when the drawn mark stands in.
+// The verdict the block shows: a disc the host accepted whose checks in the
+// table do not all pass is accepted with warnings, not verified.
+int shown_verdict(const LauncherModel* m) {
+    if (m->disc_verdict != 1) return m->disc_verdict;
+    const bool region = m->disc_region[0] != '\0';
+    const bool serial = (m->profile && m->profile->region_row) || launcher_model_disc_serial_ok(m);
+    return region && serial && m->disc_iso_ok ? 1 : 2;
+}
+
 const LauncherTexture* verdict_icon(const LauncherModel* m) {
     if (!m->rom_chosen) return &g_verdict_none;
-    switch (m->disc_verdict) {
+    switch (shown_verdict(m)) {
     case 1: return &g_verdict_ok;
     case 2: return &g_verdict_warn;
     case 3: return &g_verdict_bad;
@@ -237,10 +246,11 @@ void draw_disc_selector(LauncherModel* model, const LauncherTheme& th, float wid
 const char* verdict_headline(const LauncherModel* m, const LauncherTheme& th, DudColor* color) {
     const char* text;
     DudColor c;
+    const int verdict = m ? shown_verdict(m) : 0;
     if (!m || !m->rom_chosen) text = "No disc selected", c = th.text_muted;
-    else if (m->disc_verdict == 1) text = "Disc verified", c = th.good;
-    else if (m->disc_verdict == 2) text = "Disc verified (warnings)", c = th.warn;
-    else if (m->disc_verdict == 3) text = "Disc verification failed", c = kRefusalColor;
+    else if (verdict == 1) text = "Disc verified", c = th.good;
+    else if (verdict == 2) text = "Disc verified (warnings)", c = th.warn;
+    else if (verdict == 3) text = "Disc verification failed", c = kRefusalColor;
     else text = "Disc not recognized", c = th.warn;
     if (color) *color = c;
     return launcher_i18n_text(text);
@@ -267,7 +277,7 @@ void draw_verdict_block(LauncherModel* model, const LauncherTheme& th, float wid
     } else if (chosen) {
         ImGui::SetCursorScreenPos(ImVec2(at.x + (icon_w - ImGui::GetTextLineHeight()) / 2,
                                          at.y + (icon_h - ImGui::GetTextLineHeight()) / 2));
-        state_mark(m.disc_verdict == 1, th, m.disc_verdict == 3 ? &kRefusalColor : nullptr);
+        state_mark(shown_verdict(model) == 1, th, m.disc_verdict == 3 ? &kRefusalColor : nullptr);
         ImGui::SetCursorScreenPos(at);
         ImGui::Dummy(ImVec2(icon_w, icon_h));
     } else {

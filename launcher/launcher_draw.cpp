@@ -3,6 +3,8 @@
 #include "launcher/launcher_assets.h"
 
 #include <imgui_internal.h>
+#include <vector>
+#include <string>
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +84,9 @@ void begin_child_grow(const char* id, float width, float max_height, bool border
 void end_child_grow() {
     if (!g_grow_stack.empty()) {
         ImGuiWindow* w = ImGui::GetCurrentWindow();
-        grow_height(g_grow_stack.back()) = w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y;
+        // A child scrolled out of sight lays nothing out: it keeps the height
+        // it had, or the page under it would shrink and scroll back up.
+        if (!w->SkipItems) grow_height(g_grow_stack.back()) = w->DC.CursorMaxPos.y - w->DC.CursorStartPos.y;
         g_grow_stack.pop_back();
     }
     ImGui::EndChild();
@@ -163,7 +167,9 @@ bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enable
     const bool clicked = ImGui::InvisibleButton(id, size);
     if (!enabled) ImGui::EndDisabled();
     const bool hovered = ImGui::IsItemHovered();
-    const bool focused = ImGui::IsItemFocused();
+    // The ring shows where the keyboard or pad is, as Dear ImGui's own
+    // highlight does: not for a mouse player on the window's default item.
+    const bool focused = ImGui::IsItemFocused() && !GImGui->NavDisableHighlight;
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float r = th.radius;
@@ -256,6 +262,43 @@ const char* settings_row_tooltip(const char* label) {
     return nullptr;
 }
 
+std::vector<std::string> wrap_at_blanks(const char* text, float width) {
+    std::vector<std::string> lines(1);
+    for (const char* at = text ? text : ""; *at;) {
+        const char* end = at;
+        while (*end && *end != ' ') ++end;
+        const std::string word(at, end);
+        const std::string joined = lines.back().empty() ? word : lines.back() + " " + word;
+        if (!lines.back().empty() && ImGui::CalcTextSize(joined.c_str()).x > width) lines.push_back(word);
+        else lines.back() = joined;
+        at = *end ? end + 1 : end;
+    }
+    return lines;
+}
+
+namespace {
+
+// Text wrapped at blanks only: Dear ImGui also breaks after a full stop,
+// which split "(0.05-10)" inside its number. A word longer than the width
+// stays whole on its line. One item, as a wrapped text is, logged as one line.
+void text_wrapped_at_blanks(const char* text, float wrap_x, const ImVec4& color) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems) return;
+    const std::vector<std::string> lines = wrap_at_blanks(text, std::max(1.0f, wrap_x - ImGui::GetCursorPosX()));
+    const float line_h = ImGui::GetFontSize();
+    ImVec2 size(0.0f, line_h * static_cast<float>(lines.size()));
+    for (const std::string& line : lines) size.x = std::max(size.x, ImGui::CalcTextSize(line.c_str()).x);
+    const ImVec2 pos(window->DC.CursorPos.x, window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset);
+    ImGui::ItemSize(size, 0.0f);
+    if (!ImGui::ItemAdd(ImRect(pos, ImVec2(pos.x + size.x, pos.y + size.y)), 0)) return;
+    ImGui::LogRenderedText(&pos, text);
+    const ImU32 col = ImGui::GetColorU32(color);
+    for (size_t i = 0; i < lines.size(); ++i)
+        window->DrawList->AddText(ImVec2(pos.x, pos.y + line_h * static_cast<float>(i)), col, lines[i].c_str());
+}
+
+}  // namespace
+
 void row_label_right(const char* label, const LauncherTheme& th, float control_width) {
     const char* text = launcher_i18n_text(label);
     if (g_psx_compact_settings) {
@@ -264,9 +307,7 @@ void row_label_right(const char* label, const LauncherTheme& th, float control_w
         const float column = compact_column(avail);
         const float line_y = ImGui::GetCursorPosY();
         ImGui::AlignTextToFramePadding();
-        ImGui::PushTextWrapPos(start_x + column - th.space_sm);
-        ImGui::TextColored(theme_vec4(th.text_muted), "%s", text);
-        ImGui::PopTextWrapPos();
+        text_wrapped_at_blanks(text, start_x + column - th.space_sm, theme_vec4(th.text_muted));
         ImGui::SameLine();
         ImGui::SetCursorPos(ImVec2(start_x + column, line_y));
         return;

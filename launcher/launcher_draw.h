@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The look of a row of tabs (player tabs, dashboard tabs).
 struct RuiPlayerTabsLook {
@@ -27,6 +28,10 @@ extern bool g_text_dump_on;            // captions and button labels also go to 
 
 ImVec4 theme_vec4(const DudColor& c);
 ImU32 theme_u32(const DudColor& c);
+
+// The lines of text at most width wide in the current font, broken at
+// blanks only (never inside "0.05"); a word wider than width stays whole.
+std::vector<std::string> wrap_at_blanks(const char* text, float width);
 
 // Polyfill (this Dear ImGui's children cannot grow to their content): a child
 // as tall as its content was on the previous frame, at most max_height.

@@ -7,6 +7,7 @@
 #include "launcher/launcher_card_manager.h"
 #include "launcher/launcher_handover.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_model_wiring.h"
 #include "launcher/launcher_panels.h"
 #include "launcher/launcher_pickers.h"
 #include "launcher/launcher_platform.h"
@@ -333,11 +334,6 @@ std::string written_value(const RecompLauncherCSettings* s, const BridgeEntry& e
     }
 }
 
-
-void take_start_entries(void* user, const LauncherStartEntry* rows, int count, const LauncherStartSummary*) {
-    launcher_model_set_start_entries(static_cast<LauncherModel*>(user), rows, count, nullptr);
-}
-
 // The start-from choice when the launcher closes; netplay matches always
 // start from power-on.
 void hand_over_start(LauncherModel& m, int end, const RecompLauncherCSettings* committed) {
@@ -384,9 +380,9 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     // controls pages, and config.ini's assist keys land in the settings.
     launcher_binds_load(&m, g ? g->config_path : nullptr, g ? g->keybinds_path : nullptr);
     const auto before = std::make_unique<RecompLauncherCSettings>(m.settings);
-    if (launcher_model_start_from_available(&m)) {
-        psx_start_from_load_into(1, launcher_program_folder(), nullptr, take_start_entries, &m);
-    }
+    // The scan's summary comes with its rows: the counts of what is not
+    // listed and whether this build's own states could be told apart.
+    launcher_model_start_from_load(&m, launcher_program_folder(), nullptr);
     launcher_boot_timing_mark("rui:model+binds_ready");
 
     if (!launcher_theme_game_overrides_loaded() && assets_folder) {
@@ -420,7 +416,7 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     }
     launcher_backend_set_assets_directory(nullptr);
 
-    write_size_file(size_file, platform.logical_width, platform.logical_height);
+    if (!launcher_debug_resized()) write_size_file(size_file, platform.logical_width, platform.logical_height);
     const auto close = g_ops.close ? g_ops.close : launcher_platform_close;
     close(&platform);
     launcher_boot_timing_mark("rui:platform_closed");

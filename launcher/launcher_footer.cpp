@@ -16,6 +16,7 @@
 #include "launcher/launcher_system_profiles.h"
 #include "launcher/launcher_dashboard.h"
 #include "launcher/launcher_setup_wizard.h"
+#include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_simple_home_options.h"
 #include "launcher/launcher_simple_home_screen.h"
 #include "launcher/launcher_wizard.h"
@@ -66,10 +67,12 @@ void left_toggles(LauncherModel* m, const LauncherTheme& th, float row_y, float 
     (void)th;
 }
 
+bool any_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
 // Backspace or the pad's Start or right face button gives PLAY the focus,
 // unless something else is being edited or a dialog is open.
 bool wants_play_focus() {
-    if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) return false;
+    if (any_popup_open()) return false;
     if (ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput) return false;
     const ImGuiIO& io = ImGui::GetIO();
     const bool pad = (io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0 &&
@@ -144,9 +147,16 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
     const char* label = announced ? tr("Launching...") : m->resume_mode ? tr("RESUME") : tr("PLAY");
     const bool enabled = !announced && (can || bios_only);
     ImGui::SetCursorScreenPos(ImVec2(play_x, row_y));
-    if (wants_play_focus()) ImGui::SetKeyboardFocusHere();
-    ImGui::SetItemDefaultFocus();
-    if (neon_cta("##play", label, ImVec2(210.0f, 46.0f), enabled, true) && enabled) {
+    if (wants_play_focus()) {
+        ImGui::SetKeyboardFocusHere();
+    } else if (simple_home::g.focus_play_frames > 0 && !any_popup_open()) {
+        // The setup lands on PLAY for a few frames once it has what it needs.
+        --simple_home::g.focus_play_frames;
+        ImGui::SetKeyboardFocusHere();
+    }
+    const bool pressed = neon_cta("##play", label, ImVec2(210.0f, 46.0f), enabled, true);
+    ImGui::SetItemDefaultFocus();  // PLAY itself, the item just submitted
+    if (pressed && enabled) {
         if (bios_only) launcher_model_bios_play_prompt(m);
         else if (m->resume_mode) launch_play_now(m);
         else launcher_model_launch_request(m);

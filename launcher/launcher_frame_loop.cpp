@@ -21,6 +21,7 @@
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_fonts.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_notice.h"
 #include "launcher/launcher_model_wiring.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_panels.h"
@@ -184,6 +185,23 @@ bool finish_job(LauncherPlatform* platform, LauncherModel* m, LauncherModPrepara
     return platform->close_requested || m->launch_state != 0;
 }
 
+// Where the window's motion events last put the pointer, in logical units.
+struct EventPointer {
+    bool known = false, inside = false;
+    float x = 0, y = 0;
+};
+EventPointer s_pointer;
+
+void note_pointer(const LauncherPlatform* p, const SDL_Event& e) {
+    if (!p || !p->window || (e.type != SDL_MOUSEMOTION && e.type != SDL_WINDOWEVENT)) return;
+    if (e.type == SDL_MOUSEMOTION && e.motion.windowID == SDL_GetWindowID(p->window)) {
+        s_pointer = {true, true, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+    } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE &&
+               e.window.windowID == SDL_GetWindowID(p->window)) {
+        s_pointer.inside = false;
+    }
+}
+
 // The text dump of one frame. This Dear ImGui stops logging at the end of
 // every top-level window; logging to a stream of our own keeps the file open
 // across that, and the shell resumes it between its windows.
@@ -345,14 +363,23 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
     if (model && try_capture(model, *event) != 0) return false;
     if (simple_home::controls_take_key_event(*event)) return false;  // the Controls page's key test
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
+    note_pointer(platform, *event);
     return true;
 }
 
 // A running script's screenshots show where it put the pointer, not where
-// the desktop's pointer happens to be.
+// the desktop's pointer happens to be. Without a script the pointer is where
+// the window's last motion event put it: the back end's own reading lags
+// behind motion (on some desktops until the next press), and a control
+// pressed in the frame the pointer reached it is not pressed at all (Dear
+// ImGui's tabs among them).
 static void scripted_pointer(const LauncherPlatform& p) {
     float x = 0, y = 0;
-    if (!launcher_debug_pointer(&x, &y)) return;
+    if (!launcher_debug_pointer(&x, &y)) {
+        if (s_pointer.known && p.window)
+            ImGui::GetIO().MousePos = s_pointer.inside ? ImVec2(s_pointer.x, s_pointer.y) : ImVec2(-FLT_MAX, -FLT_MAX);
+        return;
+    }
     const float scale = p.logical_to_window > 0.0f ? p.logical_to_window : 1.0f;
     ImGui::GetIO().MousePos = x == -FLT_MAX ? ImVec2(-FLT_MAX, -FLT_MAX) : ImVec2(x / scale, y / scale);
 }
@@ -363,6 +390,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     if (!theme) theme = launcher_theme_for_game(&fallback, "psx");
     LauncherModPreparation prep;
     s_launch_commit = &prep;
+    s_pointer = EventPointer{};
     launcher_mods_install_hooks();
     launcher_boot_timing_mark("rui:backend_run:begin");
 
@@ -387,6 +415,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     recomp_moderation_load(asset("").c_str());
     launcher_boot_timing_mark("rui:textures_loaded");
     const LauncherFontPaths fonts = launcher_font_paths();
+    const bool notice_window = !model && launcher_start_notice_pending();
     const long limit = smoke_limit();
     long frames = 0;
     bool swapped = false;
@@ -466,6 +495,9 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         } else if (!model) {
             const ImGuiViewport* vp = ImGui::GetMainViewport();
             draw_crt_background(vp->Pos, vp->Size);
+            // A window opened for a notice closes with it.
+            if (launcher_start_notice_pending()) draw_start_notice(*theme);
+            else if (notice_window) platform->close_requested = 1;
         } else {
             if (setup_job_running(model)) draw_setup_wizard_modal(model, *theme);
             else draw_ui(model, *theme, platform->logical_width);

@@ -61,7 +61,8 @@ int refresh_class(int hz) {
 
 void copy_game_info(LauncherModel& m, const RecompLauncherCGameInfo& g) {
     m.host = &g;
-    m.title = g.title ? g.title : "Unknown Game";
+    // A title with no text is no title.
+    m.title = g.title && g.title[0] ? g.title : "Unknown Game";
     m.region = g.region ? g.region : "";
     m.platform_name = g.platform_name;
     m.sidecar_name = g.content_sidecar_name;

@@ -50,6 +50,10 @@ struct Script {
     // Where the script last put the pointer, in window units.
     bool pointer = false;
     float pointer_x = 0, pointer_y = 0;
+    // A click presses one step after its pointer arrived, as a hand does:
+    // the interface sees the pointer over the control before the press.
+    int press_button = 0;
+    bool resized = false;  // a "size:" command ran
 };
 Script s;
 LauncherScriptModelOps s_ops{};
@@ -192,9 +196,12 @@ void vpad_command(const char* arg) {
 }
 
 // The commands that need no model; the return is the step's result.
+// A text dump, like a screenshot, records whatever window the script is in
+// (a notice window has no model).
 bool model_free(std::string_view c) {
     return starts(c, "size:") || starts(c, "click:") || starts(c, "key:") || starts(c, "text:") ||
-           starts(c, "keydown:") || starts(c, "keyup:") || starts(c, "wait:") || starts(c, "shot:") || c == "quit";
+           starts(c, "keydown:") || starts(c, "keyup:") || starts(c, "wait:") || starts(c, "shot:") ||
+           starts(c, "dump:") || c == "quit";
 }
 
 int run_model_free(LauncherPlatform* p, const char* cmd) {
@@ -202,6 +209,7 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
     if (starts(c, "size:")) {
         int w = 0, h = 0;
         if (std::sscanf(cmd + 5, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && p && p->window) {
+            s.resized = true;
             SDL_SetWindowSize(p->window, w, h);
             launcher_platform_refresh_metrics(p);
         }
@@ -222,17 +230,7 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
             e.motion.x = static_cast<Sint32>(x);
             e.motion.y = static_cast<Sint32>(y);
             SDL_PushEvent(&e);
-            for (const bool down : {true, false}) {
-                SDL_Event be{};
-                be.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-                be.button.windowID = window_id(p);
-                be.button.button = static_cast<Uint8>(b);
-                be.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-                be.button.clicks = 1;
-                be.button.x = static_cast<Sint32>(x);
-                be.button.y = static_cast<Sint32>(y);
-                SDL_PushEvent(&be);
-            }
+            s.press_button = b;
         }
     } else if (starts(c, "keydown:") || starts(c, "keyup:")) {
         const bool down = starts(c, "keydown:");
@@ -249,6 +247,9 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
         push_text(p, s.text_input);
     } else if (starts(c, "wait:")) {
         s.wait = std::max(0, std::atoi(cmd + 5));
+    } else if (starts(c, "dump:")) {
+        s.dump.assign(cmd + 5, std::min<size_t>(std::strlen(cmd + 5), 1023));
+        s.dump_pending = true;
     } else if (starts(c, "shot:")) {
         if (p) launcher_platform_refresh_metrics(p);
         launcher_capture_png(cmd + 5, p ? p->pixel_width : 0, p ? p->pixel_height : 0);
@@ -287,9 +288,6 @@ void run_model_command(LauncherPlatform*, LauncherModel* m, const char* cmd) {
             e.caxis.value = static_cast<Sint16>(v);
             SDL_PushEvent(&e);
         }
-    } else if (starts(c, "dump:")) {
-        s.dump.assign(cmd + 5, std::min<size_t>(std::strlen(cmd + 5), 1023));
-        s.dump_pending = true;
     } else if (starts(c, "scroll:")) {
         s.scroll = std::atoi(cmd + 7);
     } else if (starts(c, "vpad:")) {
@@ -309,9 +307,29 @@ void run_model_command(LauncherPlatform*, LauncherModel* m, const char* cmd) {
     }
 }
 
+// The press of the last click, where its pointer went.
+void press(LauncherPlatform* p) {
+    for (const bool down : {true, false}) {
+        SDL_Event be{};
+        be.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        be.button.windowID = window_id(p);
+        be.button.button = static_cast<Uint8>(s.press_button);
+        be.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        be.button.clicks = 1;
+        be.button.x = static_cast<Sint32>(s.pointer_x);
+        be.button.y = static_cast<Sint32>(s.pointer_y);
+        SDL_PushEvent(&be);
+    }
+    s.press_button = 0;
+}
+
 int step(LauncherPlatform* p, LauncherModel* m, bool with_model) {
     if (!s.active) return 0;
     if (with_model && s_ops.launch_state && s_ops.launch_state(m) != 0) return 0;
+    if (s.press_button) {
+        press(p);
+        return 0;
+    }
     if (s.wait > 0) {
         --s.wait;
         return 0;
@@ -340,6 +358,8 @@ void launcher_debug_init_script(const char* text) {
     s.next = 0;
     s.wait = 0;
     s.pointer = false;
+    s.press_button = 0;
+    s.resized = false;
     if (!text || !text[0]) return;
     std::snprintf(s.text, sizeof s.text, "%s", text);
     char* at = s.text;
@@ -364,6 +384,8 @@ int launcher_debug_pointer(float* x, float* y) {
     if (y) *y = s.pointer ? s.pointer_y : -FLT_MAX;
     return 1;
 }
+int launcher_debug_resized(void) { return s.resized ? 1 : 0; }
+
 int launcher_debug_command_count(void) { return s.count; }
 
 int launcher_debug_step(LauncherPlatform* platform, LauncherModel* model) {

@@ -41,6 +41,9 @@ int launcher_debug_active(void);
  * by anything): 1 with where its last click put it, in window units, or
  * -FLT_MAX for both when it has not placed it yet; 0 without a script. */
 int launcher_debug_pointer(float* x, float* y);
+/* 1 once the loaded script has resized the window: that size is the
+ * script's, not the player's, and is not remembered. */
+int launcher_debug_resized(void);
 /* The number of commands loaded. */
 int launcher_debug_command_count(void);
 /* One step with the model (the end of the script sets its launch state to

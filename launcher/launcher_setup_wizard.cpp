@@ -671,10 +671,29 @@ void draw_disc_prompt(LauncherModel* model, const LauncherTheme& t) {
 }  // namespace
 
 bool button_with_reason(const char* label, const ImVec2& size, bool enabled, const char* reason) {
+    // A button that cannot be pressed looks it: flat, its caption muted.
+    int colours = 0;
+    if (!enabled && g_th) {
+        ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(g_th->text_muted));
+        for (const ImGuiCol c : {ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive})
+            ImGui::PushStyleColor(c, theme_vec4(g_th->panel));
+        colours = 4;
+    }
     if (!enabled) ImGui::BeginDisabled();
     const bool pressed = ImGui::Button(label, size);
     if (!enabled) ImGui::EndDisabled();
-    if (reason && reason[0] && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", reason);
+    ImGui::PopStyleColor(colours);
+    if (reason && reason[0] && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        // Above the button, so the reason never covers the buttons beside it.
+        const ImVec2 at = ImGui::GetItemRectMin();
+        ImGui::SetNextWindowPos(ImVec2(at.x, at.y - ImGui::GetStyle().ItemSpacing.y), ImGuiCond_Always,
+                                ImVec2(0.0f, 1.0f));
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+        ImGui::TextUnformatted(reason);
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    }
     return pressed && enabled;
 }
 

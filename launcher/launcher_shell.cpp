@@ -19,6 +19,7 @@
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_controls_panels.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_notice.h"
 #include "launcher/launcher_netplay_chat.h"
 #include "launcher/launcher_netplay_dialogs.h"
 #include "launcher/launcher_netplay_entry.h"
@@ -46,7 +47,7 @@ namespace {
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
 
-const char* title_of(const LauncherModel* m) { return m->title && m->title[0] ? m->title : "(null)"; }
+const char* title_of(const LauncherModel* m) { return m->title && m->title[0] ? m->title : "Unknown Game"; }
 
 bool ps2(const LauncherModel* m) { return m->profile && m->profile->key && std::strcmp(m->profile->key, "ps2") == 0; }
 
@@ -227,11 +228,6 @@ void credits_page(const LauncherTheme& th) {
 }
 
 void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
-    // The key test belongs to the Controls page; leaving it ends the test.
-    if (m->view != 11) {
-        simple_home::g_controls.key_test_active = false;
-        simple_home::g_controls.last_view = m->view;
-    }
     switch (m->view) {
     case 0: draw_dashboard(m, th, logical_width); break;
     case 1: draw_settings(m, th); break;
@@ -490,6 +486,12 @@ void skip_dialog(LauncherModel* m) {
 void dialogs(LauncherModel* m, const LauncherTheme& th) {
     if (launcher_commit_job_active()) return;
     launcher_text_dump_resume();
+    // Why the game did not start comes first; the other dialogs wait for it.
+    if (launcher_start_notice_pending()) {
+        draw_start_notice(th);
+        launcher_text_dump_resume();
+        return;
+    }
     draw_setup_wizard_modal(m, th);
     launcher_text_dump_resume();
     bios_dialog(m, th,

@@ -40,6 +40,9 @@ struct State {
     // While the controls page's key test runs, navigation is off; the shell
     // ends the test on any other view.
     bool key_test_active = false;
+    double key_test_last_input = 0.0;
+    std::string key_test_last_source;
+    bool key_state[512] = {};     // held keys by scancode, kept by the frame loop
     int32_t last_view = -1;       // the view the shell drew last
     bool controls_return = false; // Back from the Controller view goes to Controls
     std::vector<uint32_t> seen_pad_ids;  // gamepads already offered to a player this run

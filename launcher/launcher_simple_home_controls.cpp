@@ -1,6 +1,8 @@
 // The simple home's Controls page.
 #include "launcher/launcher_simple_home_controls.h"
 
+#include "launcher/launcher_simple_home.h"
+
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_cards.h"
 #include "launcher/launcher_draw.h"
@@ -48,8 +50,6 @@ const PadSource kSources[25] = {
     {"righty-", -1, 3, -1, "Right stick", "Right stick"},
     {"righty+", -1, 3, 1, "Right stick", "Right stick"},
 };
-
-ControlsState g_controls;
 
 namespace {
 
@@ -163,7 +163,7 @@ void scan(const LauncherModel* m, bool marked[kButtons], bool pad_marked[LAUNCHE
             bool down = false;
             for (int slot = 0; slot < 2 && !down; ++slot) {
                 const int32_t k = rui_psx_binds_get_slot(path, p, b, slot);
-                down = k >= 1 && k <= 511 && g_controls.key_state[k];
+                down = k >= 1 && k <= 511 && g.key_state[k];
             }
             if (!down) continue;
             marked[b] = any = true;
@@ -173,13 +173,13 @@ void scan(const LauncherModel* m, bool marked[kButtons], bool pad_marked[LAUNCHE
         }
     }
     if (any) {
-        g_controls.key_test_last_input = ImGui::GetTime();
-        g_controls.key_test_last_source = source;
+        g.key_test_last_input = ImGui::GetTime();
+        g.key_test_last_source = source;
     }
 }
 
 void test_bar(LauncherModel* m, const LauncherTheme& th) {
-    ControlsState& c = g_controls;
+    State& c = g;
     if (c.key_test_active) {
         const float w = ImGui::GetContentRegionAvail().x;
         const ImVec2 a = ImGui::GetCursorScreenPos();
@@ -459,15 +459,15 @@ const char* seat_status(int kind, bool connected, bool has_keys, bool* warn) {
 bool controls_take_key_event(const SDL_Event& e) {
     if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
     const int sc = e.key.keysym.scancode;
-    if (sc > 0 && sc < 512) g_controls.key_state[sc] = e.type == SDL_KEYDOWN;
-    if (!g_controls.key_test_active) return false;
-    if (e.type == SDL_KEYDOWN && sc == SDL_SCANCODE_ESCAPE) g_controls.key_test_active = false;
+    if (sc > 0 && sc < 512) g.key_state[sc] = e.type == SDL_KEYDOWN;
+    if (!g.key_test_active) return false;
+    if (e.type == SDL_KEYDOWN && sc == SDL_SCANCODE_ESCAPE) g.key_test_active = false;
     return true;
 }
 
 void draw_controls(LauncherModel* m, const LauncherTheme& th) {
     if (!m) return;
-    ControlsState& c = g_controls;
+    State& c = g;
     if (c.last_view != 11) launcher_binds_refresh(m);
     c.last_view = 11;
     bool marked[kButtons] = {};

@@ -27,17 +27,6 @@ struct PadSource {
 };
 extern const PadSource kSources[25];
 
-// The page's state beside the frame loop's key table.
-struct ControlsState {
-    bool key_test_active = false;
-    double key_test_last_input = 0.0;
-    std::string key_test_last_source;
-    bool key_state[512] = {};  // held keys by scancode
-    int last_view = -1;
-    bool controls_return = false;  // "Change bindings..." came from here
-};
-extern ControlsState g_controls;
-
 // The sources the pad with that GUID text maps to a PSX button (an empty
 // GUID: the default mapping), in mapping order.
 std::vector<const PadSource*> sources_of(const char* guid, int button);
@@ -52,7 +41,7 @@ void give_pad(LauncherModel* model, const LauncherPad& pad, int player);
 std::string key_cell_text(const LauncherModel* model, int player, int button);
 // The status of a PLAYERS row; warn tells the colour.
 const char* seat_status(int kind, bool connected, bool has_keys, bool* warn);
-// The key table the frame loop keeps; while the key test runs key events
+// The key table the frame loop keeps (in the simple home's state, g); while the key test runs key events
 // go no further and Escape ends the test. Whether the event was taken.
 bool controls_take_key_event(const SDL_Event& event);
 

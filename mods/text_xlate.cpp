@@ -7,6 +7,8 @@
 // translators. Emulation thread only; one mutex guards the tables.
 #include "mods/text_xlate_internal.h"
 
+#include "config/config_toml.h"
+#include "config/toml_file.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_runtime.h"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -212,7 +215,7 @@ void read_vram_patch(const Table& t, LoadCounts& n) {
         return v ? static_cast<int>(*v) : fallback;
     };
     const int x = sint("x", -1), y = sint("y", -1), w = sint("w", 0), h = sint("h", 0);
-    if (x < 0 || y < 0 || w < 1 || h < 1 || x + w > 1024 || y + h > 512) return;
+    if (x < 0 || y < 0 || w < 1 || h < 1 || int64_t{x} + w > 1024 || int64_t{y} + h > 512) return;
     const std::string dst_hex = lang_text(t, "_hex");
     if (dst_hex.empty()) return;
     std::vector<uint16_t> src = hex_to_halfwords(*src_hex), dst = hex_to_halfwords(dst_hex);
@@ -267,7 +270,12 @@ void load_tables_locked() {
     for (const fs::path& file : files) {
         toml::value doc;
         try {
-            doc = toml::parse(file);
+            // Nesting deeper than any table needs would exhaust the parser's
+            // stack: such a file is skipped like any other that does not parse.
+            std::string text;
+            if (!read_whole_file(file, text) || !cfg::nesting_within(text, cfg::kMaxNesting)) continue;
+            std::istringstream stream(std::move(text));
+            doc = toml::parse(stream, file.string());
         } catch (const std::exception&) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "debug/guest_tty.h"
 #include "host/frame/frame_turbo.h"
+#include "host/frame/present_cadence.h"
 #include "state/host_frame_state.h"
 
 #include <cstdio>
@@ -13,6 +14,16 @@ int32_t g_mod_load_wall_multiplier = -1;
 int32_t g_mod_load_release_frames = -1;
 int32_t g_mod_disc_speed_divisor = -1;
 int32_t g_mod_disc_instant_rate = -1;
+PsxModOwnedBaseline g_mod_owned_baseline = {};
+
+void psx_mod_owned_baseline_capture(void) {
+    g_mod_owned_baseline.vsync = g_video_vsync;
+    g_mod_owned_baseline.interpolation_fps = g_frame_interpolation_fps;
+    g_mod_owned_baseline.auto_skip_fmv = g_auto_skip_fmv;
+    g_mod_owned_baseline.guest_frame_period_ms = g_guest_frame_period_ms;
+    g_mod_owned_baseline.frame_period_ms = g_frame_period_ms;
+    g_mod_owned_baseline.valid = 1;
+}
 
 int psx_mod_set_rewind_blocked(int blocked) { return psx_rewind_set_title_blocked(blocked); }
 
@@ -67,5 +78,6 @@ void host_mod_settings_reset(void) {
     g_mod_load_wall_multiplier = g_mod_load_release_frames = -1;
     g_mod_disc_speed_divisor = -1;
     g_mod_disc_instant_rate = -1;
+    g_mod_owned_baseline = PsxModOwnedBaseline{};
     psx_guest_tty_reset();
 }

@@ -26,7 +26,24 @@ int psx_mod_set_load_acceleration(unsigned multiplier, unsigned release_frames);
 int psx_mod_set_disc_speed(unsigned divisor, unsigned instant_budget);
 void debug_get_fmv_config(int* auto_skip, int* total_table, int* movie_id, int* no_xa_hold, const char** config_path);
 
-/* Everything back to program start (tests), with the guest TTY. */
+/* The player's own values of the settings a mod may take over, taken when
+ * the session begins, before its mods run: while a mod overrides them the
+ * host's video settings report these (a mod's forced vsync-off is never
+ * shown or saved as the player's choice). Kept for the rest of the process. */
+typedef struct PsxModOwnedBaseline {
+    int valid;
+    int vsync;
+    int interpolation_fps;
+    int auto_skip_fmv;
+    double guest_frame_period_ms;
+    double frame_period_ms;
+} PsxModOwnedBaseline;
+extern PsxModOwnedBaseline g_mod_owned_baseline;
+/* Takes the baseline from the values in effect now and marks it valid. */
+void psx_mod_owned_baseline_capture(void);
+
+/* Everything back to program start (tests), with the guest TTY and the
+ * baseline. */
 void host_mod_settings_reset(void);
 
 #ifdef __cplusplus

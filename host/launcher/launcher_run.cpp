@@ -8,6 +8,7 @@
 #include "debug/crash_trace.h"
 #include "host/audio/host_volume.h"
 #include "host/frame/present_cadence.h"
+#include "host/launcher/last_refusal.h"
 #include "host/launcher/launcher_host.h"
 #include "host/startup/netplay_soft_exit.h"
 #include "host/startup/overlay_worker.h"
@@ -16,6 +17,7 @@
 #include "host/startup/start_state.h"
 #include "host/startup/start_steps.h"
 #include "launcher/launcher_entry.h"
+#include "launcher/launcher_notice.h"
 #include "launcher/launcher_services.h"
 #include "platform/process.h"
 #include "runtime/bios/bios_module.h"
@@ -90,11 +92,17 @@ void set_expected_disc(const LauncherRun& run) {
 
 }  // namespace
 
+namespace {
+
+int window_scale_for_width(int w) { return w >= 1280 ? 4 : (w / 320 < 2 ? 1 : w / 320); }
+
+}  // namespace
+
 void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings& r) {
     const UserSettings& s = run.snapshot;
     const int w = s.window_width;
     r.window_size = w;
-    r.window_scale = w >= 1280 ? 4 : (w / 320 < 2 ? 1 : w / 320);
+    r.window_scale = window_scale_for_width(w);
     r.display_aspect = (s.aspect_width == 16 && s.aspect_height == 9) ? 1
                : (9 * s.aspect_width == 21 * s.aspect_height) ? 2
                                                                : 0;
@@ -142,7 +150,11 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
     s.has_player_name = true;
     s.player_name = r.player_name;
     s.has_window_width = true;
-    s.window_width = r.window_size;
+    // The launcher shows a window scale: a scale the player changed gives
+    // the width (320 per step); an unchanged one keeps the width it came from.
+    s.window_width = r.window_scale >= 1 && r.window_scale != window_scale_for_width(r.window_size)
+                         ? r.window_scale * 320
+                         : r.window_size;
     s.has_aspect_ratio = true;
     s.aspect_width = r.display_aspect == 1 ? 16 : r.display_aspect == 2 ? 21 : 4;
     s.aspect_height = r.display_aspect == 1 || r.display_aspect == 2 ? 9 : 3;
@@ -344,6 +356,10 @@ int psx_game_codegen_relaunch_or_exit(const std::string& disc) {
     return tamarind_codegen_host_relaunch(path, disc);
 }
 
+std::string launcher_window_title(const std::string& game_title) {
+    return (game_title.empty() ? std::string("PSX") : game_title) + " - Launcher";
+}
+
 int launcher_run(LauncherRun& run) {
     fill_defaults(run);
     launcher_boot_timing_mark("host:before_sdl_init");
@@ -365,7 +381,7 @@ int launcher_run(LauncherRun& run) {
         const fs::path d = normalize_disc_path_for_launch(run.command_line_disc);
         if (entry_exists(d)) run.current_disc = d.string();
     }
-    const std::string window_title = (run.title.empty() ? std::string("PSX") : run.title) + " - Launcher";
+    const std::string window_title = launcher_window_title(run.title);
 
     RecompLauncherCSettings record{};
     launcher_settings_to_record(run, record);
@@ -388,6 +404,15 @@ int launcher_run(LauncherRun& run) {
                                    run.default_pad_mode, run.lock_device, language_labels.data(),
                                    static_cast<int>(language_labels.size()));
     psx_game_launcher_setup(&info);
+    // The game's saves page keeps its profiles in the memory-card folder.
+    std::string profiles;
+    if (info.simple_home) {
+        const char* name = info.simple_home->file_names[2];
+        const fs::path cards = run.memcard_dir.empty() ? exe_dir : run.memcard_dir;
+        std::error_code ec;
+        profiles = fs::absolute(cards / (name && name[0] ? name : "profiles"), ec).lexically_normal().string();
+        info.profiles_folder = profiles.c_str();
+    }
     info.discs = roster.empty() ? nullptr : roster.data();
     info.disc_count = static_cast<int32_t>(roster.size());
     if (!find_upward(exe_dir, "tools/prepare_disc.py").empty()) {
@@ -425,6 +450,12 @@ int launcher_run(LauncherRun& run) {
     // The code-generation host offers its setup actions last, so its answers
     // win over the plain defaults above.
     psx_game_codegen_setup_apply(&info);
+    // Why the game did not start the last time comes before anything else.
+    if (const std::optional<LastRefusal> last = last_run_refusal(run.last_report)) {
+        const std::string text = "The game did not start the last time.\n\n" + last->message;
+        recomp_launcher_set_start_notice(last->title.empty() ? "The game could not start" : last->title.c_str(),
+                                         text.c_str());
+    }
     launcher_boot_timing_mark("host:setup_checks_done");
     char out[1024] = {};
     launcher_boot_timing_mark("host:before_run_window");

@@ -39,6 +39,7 @@ struct LauncherRun {
     std::vector<std::filesystem::path> discs;  // this program's discs
     std::filesystem::path game_toml;           // empty: none in use
     std::filesystem::path settings_path;
+    std::filesystem::path memcard_dir;  // the start's memory-card folder
     bool memcard_dir_from_command_line = false;
     std::string command_line_disc;
     bool renderer_from_settings = false;
@@ -50,6 +51,8 @@ struct LauncherRun {
     // launcher's choices are read back into it.
     TamarindV4::UserSettings snapshot;
     std::string current_disc;
+    // The last run's report, whose refusal the launcher shows first.
+    std::filesystem::path last_report = "psx_last_run_report.json";
 
     // ---- What the run settles ----
     int result = 2;
@@ -73,6 +76,9 @@ struct LauncherRun {
     // Starts the relaunch target; answers the exit status.
     std::function<int(const std::string& path)> relaunch;
 };
+
+// The launcher window's title: the game's title, "PSX" without one.
+std::string launcher_window_title(const std::string& game_title);
 
 // Runs the launcher and carries out its result. Answers -1 when the start
 // goes on (play or direct start), else the process exit status.

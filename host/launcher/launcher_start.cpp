@@ -7,6 +7,7 @@
 #include "host/launcher/launcher_host.h"
 #include "host/media/disc_resolve.h"
 #include "host/startup/host_start.h"
+#include "host/startup/start_refusal.h"
 #include "host/video/video_settings.h"
 #include "runtime/core/switches.h"
 
@@ -68,6 +69,7 @@ LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
     run.discs = st.game.discs;
     if (st.game.in_use) run.game_toml = st.game.path;
     run.settings_path = st.settings_path;
+    run.memcard_dir = st.memcard_dir;
     run.memcard_dir_from_command_line = st.cli.memcard_dir_given;
     if (st.cli.disc_given) run.command_line_disc = st.cli.disc;
     run.snapshot = TamarindV4::load_user_settings(st.settings_path);
@@ -107,6 +109,8 @@ int launcher_result_to_start(StartState& st, const LauncherRun& run, int rc, con
     st.audio_buffer_ms = run.audio_buffer_ms;
     for (int i = 0; i < 5; ++i) st.pad_number[i] = run.pad_number[i];
     apply_launcher_snapshot(st, run.snapshot, argv0);
+    // A start refused from here on is shown where the player pressed PLAY.
+    start_dialogs_in_launcher_window(launcher_window_title(run.title));
     return -1;
 }
 

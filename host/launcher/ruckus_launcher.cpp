@@ -190,7 +190,7 @@ const char kDefaultKeybinds[] =
     "up = Keypad 8\ndown = Keypad 5\nleft = Keypad 4\nright = Keypad 6\n"
     "cross = Keypad 1\ncircle = Keypad 2\nsquare = Keypad 0\ntriangle = Keypad 3\n"
     "l1 = Keypad 7\nr1 = Keypad 9\nl2 = Keypad /\nr2 = Keypad *\nl3 = None\nr3 = None\n"
-    "start = Keypad Enter\nselect = Keypad +\n"
+    "start = Keypad Enter\nselect = Keypad .\n"
     "ls_up = None\nls_down = None\nls_left = None\nls_right = None\n"
     "rs_up = None\nrs_down = None\nrs_left = None\nrs_right = None\n"
 #define UNBOUND_PLAYER(n)                                                                                  \

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace Tamarind::rui;
 
@@ -79,8 +81,9 @@ void rect(const Frame& f, int x, int y, int w, int h, uint32_t colour, int alpha
         for (int yy = y0; yy < y1; ++yy) std::fill(f.row(yy) + x0, f.row(yy) + x1, v);
         return;
     }
-    // The colour and alpha are fixed for the whole rectangle, so each
-    // channel's result depends on its old value only: one table per channel.
+    // The colour and alpha are fixed for the whole rectangle, so over an
+    // opaque pixel each channel's result depends on its old value only: one
+    // table per channel.
     const uint32_t a = static_cast<uint32_t>(std::max(alpha, 0)), na = 255 - a;
     uint32_t red[256], green[256], blue[256];
     for (uint32_t v = 0; v < 256; ++v) {
@@ -92,7 +95,22 @@ void rect(const Frame& f, int x, int y, int w, int h, uint32_t colour, int alpha
         uint32_t* p = f.row(yy);
         for (int xx = x0; xx < x1; ++xx) {
             const uint32_t old = p[xx];
-            p[xx] = 0xFF000000u | red[(old >> 16) & 0xFF] | green[(old >> 8) & 0xFF] | blue[old & 0xFF];
+            const uint32_t da = old >> 24;
+            if (da == 255) {
+                p[xx] = 0xFF000000u | red[(old >> 16) & 0xFF] | green[(old >> 8) & 0xFF] | blue[old & 0xFF];
+                continue;
+            }
+            // A see-through pixel (a menu image drawn over the game later):
+            // the rectangle goes over it, so the game shows through what is
+            // still see-through.
+            const uint32_t keep = da * na / 255, out = a + keep;
+            if (out == 0) continue;
+            uint32_t v = out << 24;
+            for (const int shift : {16, 8, 0}) {
+                const uint32_t c = (((colour >> shift) & 0xFF) * a + ((old >> shift) & 0xFF) * keep) / out;
+                v |= c << shift;
+            }
+            p[xx] = v;
         }
     }
 }
@@ -231,6 +249,32 @@ void draw_row(const Frame& f, const RecompRuntimeUi* ui, const Layout& L, const 
     draw_text(f, left, ty, g, label_colour, row.label, vx - 8 * g);
 }
 
+}  // namespace
+
+std::vector<std::string> Tamarind::rui::hint_lines(const char* text, int columns, int max_lines) {
+    std::vector<std::string> lines(1);
+    if (columns < 1 || max_lines < 1) return lines;
+    for (const char* at = text ? text : ""; *at && static_cast<int>(lines.size()) <= max_lines;) {
+        while (*at == ' ' && lines.back().empty()) ++at;  // no line starts with blanks
+        const char* end = at;
+        while (*end && *end != ' ') ++end;
+        const char* next = end;
+        while (*next == ' ') ++next;
+        const std::string word(at, end), gap(end, next);
+        if (!lines.back().empty() && char_count((lines.back() + word).c_str()) > columns) {
+            while (!lines.back().empty() && lines.back().back() == ' ') lines.back().pop_back();
+            lines.emplace_back();
+        }
+        lines.back() += word + gap;
+        at = next;
+    }
+    if (static_cast<int>(lines.size()) > max_lines) lines.resize(static_cast<size_t>(max_lines));
+    while (!lines.back().empty() && lines.back().back() == ' ') lines.back().pop_back();
+    return lines;
+}
+
+namespace {
+
 const char* footer_hint(const RecompRuntimeUi* ui) {
     if (!ui->in_page) return kGenericHint;
     char name[8];
@@ -298,7 +342,13 @@ void render_menu(const Frame& f, RecompRuntimeUi* ui, const Palette& p) {
     }
 
     rect(f, left, L.rows_bottom - 4 * g, L.W - 16 * g, g, p.border, 255);
-    if (!L.touch) draw_text(f, left, L.rows_bottom + 3 * g, g, p.muted, footer_hint(ui), right);
+    if (!L.touch) {
+        // The hint breaks between words onto a second line (there is room
+        // for one under it) rather than losing the end of a word.
+        const std::vector<std::string> lines = hint_lines(footer_hint(ui), (right - left + g) / (6 * g), 2);
+        for (size_t i = 0; i < lines.size(); ++i)
+            draw_text(f, left, L.rows_bottom + 3 * g + 9 * g * static_cast<int>(i), g, p.muted, lines[i].c_str(), right);
+    }
     if (L.touch) {
         for (int i = 0; i < 4; ++i) {
             const int bx = L.button_x(i), by = L.rows_bottom + g;

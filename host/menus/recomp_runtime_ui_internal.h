@@ -5,6 +5,8 @@
 #include "host/menus/recomp_runtime_ui.h"
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace Tamarind::rui {
 
@@ -32,5 +34,9 @@ void mark_open(RecompRuntimeUi* ui);
 
 // The value of an item row as the Dear ImGui renderer words it.
 void imgui_value_text(const RecompRuntimeUi* ui, const RecompRuntimeUiItem* item, char* out, size_t size);
+// A hint text as at most max_lines lines of at most columns characters of
+// the software renderer's font, broken between words (a word longer than a
+// line keeps a line of its own); what does not fit is left out.
+std::vector<std::string> hint_lines(const char* text, int columns, int max_lines);
 
 }  // namespace Tamarind::rui

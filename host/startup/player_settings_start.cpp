@@ -13,6 +13,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/input/pad_input.h"
 #include "host/input/rumble.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "host/startup/legacy_settings.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
@@ -54,6 +55,7 @@ void apply_video(const TamarindV4::UserSettings& s) {
         if (psx_projection_scale_parse(v, &fov)) g_runtime_settings.fov_scale = fov;
         else std::printf("tamarind: PSX_GTE_FOV_SCALE=\"%s\" ignored (must be a number > 0 and <= 8)\n", v);
     }
+    if (s.has_window_width) g_video_win_w = s.window_width;
     if (s.has_auto_skip_fmv) g_auto_skip_fmv = s.auto_skip_fmv;
     if (s.has_fullscreen) g_fullscreen = s.fullscreen;
     if (s.has_aspect_ratio) {

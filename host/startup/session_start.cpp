@@ -86,8 +86,10 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     g_turbo_audio_sink_enabled = g_turbo_audio_sink_config_enabled;
     memcard_set_extension_codec(nullptr, nullptr);
     debug_server_request(0);
-    // Mod-owned presentation: interpolation off, the host's own pacing and
-    // texture filter back.
+    // Mod-owned presentation: the player's own values are kept aside for the
+    // video settings to show, then interpolation off, the host's own pacing
+    // and texture filter back.
+    psx_mod_owned_baseline_capture();
     g_frame_interpolation = 0;
     g_mod_native_vblank_rate = 0;
     g_mod_texfilter = -1;

@@ -4,6 +4,8 @@
 #include "host/audio/psx_sdl_audio.h"
 #include "host/startup/start_flags.h"
 #include "host/video/host_osd.h"
+#include "host/video/window.h"
+#include "launcher/launcher_notice.h"
 
 #include <SDL.h>
 
@@ -40,9 +42,16 @@ std::string s_player_message_title;
 std::string s_player_message_text;
 int s_program_set_lock_fd = -1;
 
+std::string s_dialog_window_title;
+
 bool dialogs_possible() { return !g_headless && !g_hidden_window; }
 
 void show_dialog(Uint32 flags, const std::string& title, const std::string& message) {
+    // A desktop message box may not be there at all (no dialog helper, no
+    // font on the display): after PLAY the player still sees why.
+    if (!s_dialog_window_title.empty() && !sdl_window &&
+        recomp_launcher_show_notice(s_dialog_window_title.c_str(), title.c_str(), message.c_str()))
+        return;
     SDL_ShowSimpleMessageBox(flags, title.c_str(), message.c_str(), nullptr);
 }
 
@@ -321,6 +330,8 @@ void launcher_warning(const char* title, const char* message) {
     if (dialogs_possible()) show_dialog(SDL_MESSAGEBOX_WARNING, t, m);
 }
 
+void start_dialogs_in_launcher_window(const std::string& window_title) { s_dialog_window_title = window_title; }
+
 void launcher_info(const char* title, const char* message) {
     std::string t = title ? title : "";
     std::string m = message ? message : "";
@@ -338,6 +349,7 @@ void start_refusal_reset_for_test() {
     s_player_message_seq = 0;
     s_player_message_title.clear();
     s_player_message_text.clear();
+    s_dialog_window_title.clear();
     if (s_program_set_lock_fd >= 0) {
         ::close(s_program_set_lock_fd);
         s_program_set_lock_fd = -1;

@@ -53,6 +53,10 @@ extern unsigned s_player_message_seq;
 int refuse_start(const char* kind, const char* title, const char* message, unsigned seq);
 void launcher_warning(const char* title, const char* message);
 void launcher_info(const char* title, const char* message);
+// From the launcher's PLAY on (until the game window exists) the dialogs
+// above open in a launcher window titled window_title, where the player has
+// just been; an empty title goes back to the desktop's message boxes.
+void start_dialogs_in_launcher_window(const std::string& window_title);
 // In the standalone layout replaces a technical title and message by plain
 // wording; answers whether it did.
 bool standalone_plain_message(const char* kind, std::string& title, std::string& message);

@@ -6,6 +6,7 @@
 #include "config/build_identity.h"
 #include "config/game_config.h"
 #include "config/game_options.h"
+#include "config/player_settings.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -429,6 +430,10 @@ int start_and_run(int argc, char** argv, StartState& st) {
                                    st.active_config_path, argv0);
     }
     game_mode_and_game_data(st, argv0);
+    // The launcher's option pages show the values this run would use and save
+    // to the settings file beside the program.
+    player_settings_configure(st.settings_path, player_settings_baseline(st.fast_boot, st.bios_hle, st.keep_bios_intro,
+                                                                         st.audio_buffer_ms, st.memcard_dir));
 
     if (int rc = launcher_step(st, argv0); rc >= 0) return rc;
     if (int rc = overlay_join_step(); rc >= 0) return rc;

@@ -16,6 +16,7 @@
 #include "config/runtime_settings.h"
 #include "config/user_settings.h"
 #include "host/frame/host_frame.h"
+#include "host/frame/host_mod_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/startup/start_flags.h"
 #include "host/video/dynres.h"
@@ -333,7 +334,8 @@ void psx_video_current(PsxHostVideoSettings* out) {
     v.render_thread = g_render_thread != 0;
     v.present_thread = g_present_thread != 0;
     v.supersample_milli = g_runtime_settings.video_ss_milli;
-    v.vsync = g_video_vsync;
+    // While a session's mods may override vsync, the player's own choice.
+    v.vsync = g_mod_owned_baseline.valid ? g_mod_owned_baseline.vsync : g_video_vsync;
     refresh_live_capable();
     *out = v;
     if (!g_video_boot_valid) {
@@ -361,6 +363,7 @@ int psx_video_apply_live(const PsxHostVideoSettings* want) {
     }
     if ((flags & 0x100) && want->vsync >= -1 && want->vsync <= 2) {
         g_video_vsync = want->vsync;
+        g_mod_owned_baseline.vsync = want->vsync;
         apply_present_cadence();
         log_present_cadence();
     }

@@ -667,7 +667,10 @@ void upload_bgra(GLuint* tex, int* tw, int* th, const void* pixels, int w, int h
 // ---------------------------------------------------------------------------
 // Swap with the on-screen display.
 
-void draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int x, int y, int W, int H) {
+// see_through: the image's alpha blends it over the picture (the menu's
+// backdrop darkens the game); otherwise it covers its box.
+void draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int x, int y, int W, int H,
+                    bool see_through = false) {
     if (!bgra || iw <= 0 || ih <= 0 || dw <= 0 || dh <= 0 || W <= 0 || H <= 0) return;
     if (x + dw > W) dw = W - x;
     if (y + dh > H) dh = H - y;
@@ -678,6 +681,10 @@ void draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int x, 
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     CapsOff caps;
     present_gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    if (see_through) {
+        glEnable(GL_BLEND);
+        present_gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     glViewport(x, H - y - dh, dw, dh);
     present_gl.glUniform1f(s_loc.gamma, 1.0f);
     present_gl.glUniform1i(s_loc.sharp, 0);
@@ -718,7 +725,7 @@ void draw_overlays(int W, int H) {
         const Box b = osd_rewind_box(img.h, f, W, H);
         if (b.y < H) draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
     }
-    if (image(3, s_hooks->menu_overlay_image)) draw_osd_image(bytes(), img.w, img.h, W, H, 0, 0, W, H);
+    if (image(3, s_hooks->menu_overlay_image)) draw_osd_image(bytes(), img.w, img.h, W, H, 0, 0, W, H, true);
     if (snapshot) return;
     if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
     if (s_hooks->overlay_draw) s_hooks->overlay_draw(W, H);

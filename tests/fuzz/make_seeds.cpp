@@ -1322,6 +1322,7 @@ void text_xlate_seeds() {
                      "[[vram_patch]]\nsrc_hex = \"00000000\"\nx = 0\ny = 0\nw = 2\nh = 1\nen_hex = \"01000200\"\n"
                      "[[msg_sep]]\naddr = 0x8003000c\nentry = [1]\n") +
              std::string(1, '\0') + guest);
+    seed("text_xlate", "deep", "entry = " + std::string(4096, '[') + std::string(1, '\0') + guest);
 }
 
 void mod_package_seeds() {
@@ -1671,6 +1672,18 @@ void launcher_window_size_seeds() {
              "logical_height=640\n");
 }
 
+// Run reports as the launcher reads them for the last refusal: one with a
+// refusal (escapes, a long message), one without, one cut short.
+void last_refusal_seeds() {
+    const std::string refused = "{\n  \"exit_origin\": \"start_refused\",\n  \"start_refused\": {\"kind\": "
+                                "\"no_bios\", \"title\": \"No PlayStation BIOS selected\", \"message\": \"No "
+                                "PlayStation BIOS was selected,\\nso the game \\\"cannot\\\" start. \\u00ff" +
+                                std::string(1500, 'x') + "\"},\n  \"launcher_status\": null,\n  \"disc_warning\": null\n}\n";
+    seed("last_refusal", "refused.json", refused);
+    seed("last_refusal", "none.json", std::string("{\"start_refused\": null, \"launcher_status\": null}\n"));
+    seed("last_refusal", "cut.json", refused.substr(0, refused.size() / 2));
+}
+
 // config.ini bridge texts: every kind of value, comments, a long line.
 void launcher_config_ini_seeds() {
     seed("launcher_config_ini", "all.ini",
@@ -1977,6 +1990,7 @@ int main(int argc, char** argv) {
         launcher_script_seeds();
         launcher_extras_seeds();
         launcher_window_size_seeds();
+        last_refusal_seeds();
         launcher_config_ini_seeds();
         save_import_seeds();
         launcher_binding_file_seeds();

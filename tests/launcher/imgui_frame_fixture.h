@@ -66,6 +66,15 @@ protected:
         return text;
     }
 
+    // Whether any vertex of the last rendered frame has the colour.
+    static bool drew_color(ImU32 c) {
+        const ImDrawData* d = ImGui::GetDrawData();
+        for (int l = 0; d && l < d->CmdListsCount; ++l)
+            for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
+                if (v.col == c) return true;
+        return false;
+    }
+
     ImGuiContext* ctx_ = nullptr;
 };
 

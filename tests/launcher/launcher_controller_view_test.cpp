@@ -91,6 +91,57 @@ protected:
     LauncherTheme theme_{};
 };
 
+// The binding grids keep the most columns whose buttons still show their
+// widest text, and the buttons no wider than their own width.
+TEST(BindGridFit, ColumnsAndButtonWidthsFitTheRoom) {
+    BindGridMetrics keys;
+    keys.label_width = 108;
+    keys.cell_padding = 8;
+    keys.slot_gap = 6;
+    keys.widest = 112;
+    keys.least = 96;
+    keys.slots = 2;
+    struct Case {
+        float available;
+        int columns, rows;
+        float slot_width;
+    } cases[] = {{1200, 3, 8, 112}, {990, 3, 8, 104}, {700, 2, 12, 112}, {640, 2, 12, 99}, {600, 1, 24, 112},
+                 {250, 1, 24, 96}};
+    for (const Case& c : cases) {
+        const BindGrid g = fit_bind_grid(c.available, keys);
+        EXPECT_EQ(g.columns, c.columns) << c.available;
+        EXPECT_EQ(g.rows, c.rows) << c.available;
+        EXPECT_FLOAT_EQ(g.slot_width, c.slot_width) << c.available;
+        if (c.slot_width > keys.least) {
+            EXPECT_LE(g.columns * (keys.label_width + keys.cell_padding + keys.slot_gap + 2 * g.slot_width), c.available)
+                << c.available;
+        }
+    }
+}
+
+// At 800 by 600 nothing of the Controller view lies past the window's
+// right edge (the key grid and the gamepad buttons were cut there).
+TEST_F(ControllerView, NothingIsCutAtTheRightOf800Wide) {
+    ImGui::GetIO().DisplaySize = ImVec2(800, 600);
+    for (const int source : {LAUNCHER_SRC_KEYBOARD, LAUNCHER_SRC_GAMEPAD}) {
+        model_->settings.input_source[0] = source;
+        std::snprintf(model_->settings.gamepad_guid[0], sizeof model_->settings.gamepad_guid[0], "%s",
+                      source == LAUNCHER_SRC_GAMEPAD ? "03000000de2800000112000001000000" : "");
+        view_text();
+        int tables = 0;
+        for (int n = 0; n < GImGui->Tables.GetMapSize(); ++n) {
+            const ImGuiTable* t = GImGui->Tables.TryGetMapData(n);
+            if (!t || t->LastFrameActive != GImGui->FrameCount) continue;
+            ++tables;
+            for (int c = 0; c < t->ColumnsCount; ++c) {
+                EXPECT_LE(t->Columns[c].ContentMaxXUnfrozen, t->Columns[c].MaxX + 1.0f)
+                    << "source " << source << ", column " << c << " of a table " << t->ColumnsCount << " wide";
+            }
+        }
+        EXPECT_GT(tables, 0);
+    }
+}
+
 TEST_F(ControllerView, SourceDecidesTheBindingTable) {
     launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_NONE, 0, nullptr, nullptr);
     std::string text = view_text();

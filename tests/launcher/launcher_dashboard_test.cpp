@@ -177,21 +177,36 @@ TEST_F(Dashboard, PlayStationProfileComposesTheGameAndControllerPanels) {
     EXPECT_EQ(dashboard_panels(nullptr).game, nullptr);
 }
 
+// The headline follows the host's verdict, except that an accepted disc
+// whose checks below do not all pass is accepted with warnings.
 TEST_F(Dashboard, VerdictHeadlines) {
     struct Case {
         bool chosen;
         int verdict;
+        const char* serial;
+        const char* region;
+        bool iso;
         const char* headline;
     } cases[] = {
-        {false, 1, "No disc selected"},          {true, 1, "Disc verified"},
-        {true, 2, "Disc verified (warnings)"},   {true, 3, "Disc verification failed"},
-        {true, 0, "Disc not recognized"},        {true, 7, "Disc not recognized"},
+        {false, 1, "SLUS-99999", "NTSC-U", true, "No disc selected"},
+        {true, 1, "SLUS-99999", "NTSC-U", true, "Disc verified"},
+        {true, 1, "SLUS-99999", "", true, "Disc verified (warnings)"},
+        {true, 1, "", "NTSC-U", true, "Disc verified (warnings)"},
+        {true, 1, "SLUS-99999", "NTSC-U", false, "Disc verified (warnings)"},
+        {true, 2, "SLUS-99999", "NTSC-U", true, "Disc verified (warnings)"},
+        {true, 3, "SLUS-99999", "NTSC-U", true, "Disc verification failed"},
+        {true, 0, "SLUS-99999", "NTSC-U", true, "Disc not recognized"},
+        {true, 7, "SLUS-99999", "NTSC-U", true, "Disc not recognized"},
     };
     for (const Case& c : cases) {
         model_->rom_chosen = c.chosen;
         model_->disc_verdict = c.verdict;
+        std::snprintf(model_->disc_serial, sizeof model_->disc_serial, "%s", c.serial);
+        std::snprintf(model_->disc_region, sizeof model_->disc_region, "%s", c.region);
+        model_->disc_iso_ok = c.iso;
         DudColor color{};
-        EXPECT_STREQ(verdict_headline(model_.get(), theme_, &color), c.headline);
+        EXPECT_STREQ(verdict_headline(model_.get(), theme_, &color), c.headline)
+            << c.verdict << " '" << c.serial << "' '" << c.region << "' " << c.iso;
         EXPECT_TRUE(has(verdict_text(), c.headline)) << c.headline;
         if (c.verdict == 3 && c.chosen) {
             EXPECT_FLOAT_EQ(color.r, kRefusalColor.r);

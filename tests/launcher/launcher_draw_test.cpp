@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,14 +27,6 @@ protected:
     void TearDown() override {
         g_th = nullptr;
         ImGuiFrame::TearDown();
-    }
-    // Whether any vertex drawn this frame in the test window has the colour.
-    static bool drew_color(ImU32 c) {
-        const ImDrawData* d = ImGui::GetDrawData();
-        for (int l = 0; l < d->CmdListsCount; ++l)
-            for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
-                if (v.col == c) return true;
-        return false;
     }
     static int vertex_count() { return ImGui::GetDrawData()->TotalVtxCount; }
     LauncherTheme theme_{};
@@ -58,6 +51,51 @@ TEST_F(DrawTest, ElideLeftKeepsTheTailThatFits) {
     EXPECT_EQ(elide_left(path, 10000.0f, tiny, sizeof tiny), 3u);
     EXPECT_STREQ(tiny, "/ho");
     end();
+}
+
+// Row labels break at blanks only: Dear ImGui's own wrap breaks after a full
+// stop, which put "(0." and "05-10)" on two lines.
+TEST_F(DrawTest, LabelsWrapAtBlanksNeverInsideANumber) {
+    begin();
+    const char* label = "PS1 Mouse sensitivity (0.05-10)";
+    const float width = ImGui::CalcTextSize("PS1 Mouse sensitivity (0.").x + 1.0f;
+    const char* imgui_break = ImGui::GetFont()->CalcWordWrapPositionA(1.0f, label, label + std::strlen(label), width);
+    ASSERT_EQ(std::string(label, imgui_break), "PS1 Mouse sensitivity (0.") << "the fault this avoids";
+    EXPECT_EQ(wrap_at_blanks(label, width), (std::vector<std::string>{"PS1 Mouse sensitivity", "(0.05-10)"}));
+    EXPECT_EQ(wrap_at_blanks(label, 10000.0f), std::vector<std::string>{label});
+    EXPECT_EQ(wrap_at_blanks("Supercalifragilistic word", 5.0f),
+              (std::vector<std::string>{"Supercalifragilistic", "word"}))
+        << "a word wider than the room stays whole";
+    EXPECT_EQ(wrap_at_blanks("", 100.0f), std::vector<std::string>{""});
+    end();
+}
+
+// A page of growing children keeps its height while the wheel scrolls it:
+// a child scrolled out of sight kept no height, the page shrank and its
+// scroll jumped back up.
+TEST_F(DrawTest, GrowingChildrenKeepTheirHeightOutOfSight) {
+    float scroll_max = -1.0f;
+    const auto frame = [&](float scroll) {
+        begin();
+        ImGui::BeginChild("page", ImVec2(400, 200));
+        if (scroll >= 0.0f) ImGui::SetScrollY(scroll);
+        for (const char* id : {"a", "b", "c"}) {
+            begin_child_grow(id, 0.0f, 100000.0f, false);
+            ImGui::Dummy(ImVec2(300, 300));
+            end_child_grow();
+        }
+        scroll_max = ImGui::GetScrollMaxY();
+        ImGui::EndChild();
+        end();
+    };
+    for (int i = 0; i < 4; ++i) frame(-1.0f);
+    const float full = scroll_max;
+    EXPECT_GT(full, 600.0f);
+    frame(full);  // the first child is now out of sight above
+    for (int i = 0; i < 4; ++i) {
+        frame(-1.0f);
+        EXPECT_FLOAT_EQ(scroll_max, full) << "frame " << i;
+    }
 }
 
 TEST(DrawText, CaseFoldingHelpers) {

@@ -61,6 +61,6 @@ TEST(LauncherEntryWindow, ScriptedRunEndsTheWindow) {
     // The binding stores loaded beside the host's files before the first frame.
     EXPECT_NE(read_file(keybinds).find("[player5]\n"), std::string::npos);
     EXPECT_NE(read_file(dir / "input.ini").find("[mapping]\n"), std::string::npos);
-    EXPECT_EQ(read_file(dir / "launcher-window.ini"),
-              "# Launcher dimensions in logical UI units.\nlogical_width=900\nlogical_height=700\n");
+    // The script set the window's size, the player did not: it is not remembered.
+    EXPECT_FALSE(std::filesystem::exists(dir / "launcher-window.ini"));
 }

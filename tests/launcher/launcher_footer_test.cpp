@@ -9,6 +9,7 @@
 #include "launcher/launcher_gate.h"
 #include "launcher/launcher_option_controls.h"
 #include "launcher/launcher_shell.h"
+#include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_wizard.h"
 
 #include "imgui_frame_fixture.h"
@@ -96,6 +97,49 @@ TEST_F(Footer, PlayOnlyAsksForALaunch) {
     EXPECT_EQ(m_->launch_announcement, 1);
     EXPECT_EQ(m_->launch_state, 0) << "the frame loop starts the game, not the footer";
     EXPECT_NE(frame_text(kPlay).find("Launching..."), std::string::npos);
+}
+
+// PLAY is the window's default focus item: when the window appears, the
+// keyboard focus lands on PLAY, not on the control before it (the skip
+// switch here).
+TEST_F(Footer, TheWindowOpensWithTheFocusOnPlay) {
+    make_launchable();
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    ImGuiID play = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        begin();
+        play = ImGui::GetID("##play");
+        draw_footer(m_.get(), theme_);
+        end();
+    }
+    EXPECT_EQ(GImGui->NavId, play);
+}
+
+// While the setup asks for it, PLAY takes the focus for that many frames,
+// not while a dialog is open.
+TEST_F(Footer, TheSetupCanHandPlayTheFocus) {
+    make_launchable();
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    const auto frame = [&](bool dialog) {
+        begin();
+        if (dialog) ImGui::OpenPopup("a dialog");
+        if (ImGui::BeginPopup("a dialog")) ImGui::EndPopup();
+        draw_footer(m_.get(), theme_);
+        const ImGuiID play = ImGui::GetID("##play");
+        end();
+        return play;
+    };
+    frame(false);
+    GImGui->NavId = 0;  // the focus is elsewhere (nowhere)
+    simple_home::g.focus_play_frames = 2;
+    frame(true);
+    EXPECT_EQ(simple_home::g.focus_play_frames, 2) << "a dialog is open";
+    ImGui::ClosePopupToLevel(0, false);
+    ImGuiID play = 0;
+    for (int i = 0; i < 3; ++i) play = frame(false);
+    EXPECT_EQ(simple_home::g.focus_play_frames, 0);
+    EXPECT_EQ(GImGui->NavId, play);
+    simple_home::g = simple_home::State{};
 }
 
 TEST_F(Footer, LaunchingIgnoresPresses) {

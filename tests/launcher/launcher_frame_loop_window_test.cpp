@@ -331,6 +331,52 @@ TEST_F(FrameLoopWindow, TheKeyTestTurnsNavigationOff) {
     EXPECT_EQ(keyboard_nav[6], true);
 }
 
+// The page's own button starts the key test, and the frame loop turns the
+// keyboard and gamepad navigation off for as long as it runs.
+TEST_F(FrameLoopWindow, TestMyControlsTurnsNavigationOffUntilTheTestEnds) {
+    m_->view = 11;
+    int testing = 0, testing_with_nav = 0;
+    bool nav_at_end = false, testing_at_end = true;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase != 1) return;
+        const bool nav = ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard;
+        testing += simple_home::g.key_test_active;
+        testing_with_nav += simple_home::g.key_test_active && nav;
+        nav_at_end = nav;
+        testing_at_end = simple_home::g.key_test_active;
+    };
+    // "Test my controls", a few frames of the test, then Escape ends it.
+    EXPECT_EQ(run("wait:3;click:109,148;wait:4;key:escape;wait:4"), 2);
+    simple_home::g = simple_home::State{};
+    EXPECT_GE(testing, 3) << "the page's button started the key test";
+    EXPECT_EQ(testing_with_nav, 1) << "only the frame of the press itself still navigates";
+    EXPECT_FALSE(testing_at_end) << "Escape ended the test";
+    EXPECT_TRUE(nav_at_end);
+}
+
+// Without a script the pointer is where the window's motion events put it,
+// from the next frame on: the back end's reading lagged behind motion, so a
+// press landed in the frame the pointer reached a control, and the settings
+// tabs ignored such presses.
+TEST_F(FrameLoopWindow, ThePointerFollowsTheWindowsMotionEvents) {
+    ImVec2 seen(0, 0);
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform* p, int phase) {
+        if (phase == 0 && seen_.frames == 3) {
+            SDL_Event e{};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = SDL_GetWindowID(p->window);
+            e.motion.x = 321;
+            e.motion.y = 123;
+            SDL_PushEvent(&e);
+        }
+        if (phase == 1 && seen_.frames == 5) seen = ImGui::GetIO().MousePos;
+        if (phase == 0 && seen_.frames == 6) push_quit();
+    };
+    EXPECT_EQ(run(""), 2);
+    EXPECT_FLOAT_EQ(seen.x, 321.0f);
+    EXPECT_FLOAT_EQ(seen.y, 123.0f);
+}
+
 // A cancellable commit that runs until it is cancelled.
 std::atomic<bool> g_worker_ended{false};
 std::atomic<bool> g_worker_running{false};

@@ -2,6 +2,7 @@
 #include "launcher/launcher_gate.h"
 
 #include "psx_model_fixture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ using Tamarind::test::psx_model;
 TEST(LauncherGate, DiscIdentityPatchAndJobRules) {
     RecompLauncherCGameInfo g{};
     auto m = psx_model(g, {}, "/discs/game.cue");
+    std::snprintf(m->rom_size_text, sizeof m->rom_size_text, "%s", "600.00 MB (4800 Mbit)");
     m->disc_verdict = 0;
     EXPECT_EQ(launcher_model_can_launch(m.get()), 0) << "no disc verdict yet";
     struct Verdict {
@@ -25,13 +27,16 @@ TEST(LauncherGate, DiscIdentityPatchAndJobRules) {
         EXPECT_EQ(launcher_model_can_launch(m.get()), v.allowed) << "verdict " << v.verdict;
     }
     m->disc_verdict = 1;
-    struct Identity {
+    // The size text of a chosen file says whether it could be measured; the
+    // name a known dump gave it has no say.
+    struct Size {
         const char* text;
         int allowed;
-    } identities[] = {{"--", 0}, {"-", 1}, {"--x", 1}, {"", 1}};
-    for (const Identity& id : identities) {
-        std::snprintf(m->rom_identity, sizeof m->rom_identity, "%s", id.text);
-        EXPECT_EQ(launcher_model_can_launch(m.get()), id.allowed) << "identity '" << id.text << "'";
+    } sizes[] = {{"--", 0}, {"-", 1}, {"--x", 1}, {"600.00 MB (4800 Mbit)", 1}};
+    for (const Size& size : sizes) {
+        std::snprintf(m->rom_size_text, sizeof m->rom_size_text, "%s", size.text);
+        std::snprintf(m->rom_identity, sizeof m->rom_identity, "%s", "--");
+        EXPECT_EQ(launcher_model_can_launch(m.get()), size.allowed) << "size '" << size.text << "'";
     }
     // A patch switch left on without a patch blocks only where patches exist.
     m->settings.rom_patch_enabled = 1;
@@ -51,8 +56,11 @@ TEST(LauncherGate, DiscIdentityPatchAndJobRules) {
 TEST(LauncherGate, CartridgeWithFingerprintsMustVerify) {
     RecompLauncherCGameInfo g{};
     g.platform_name = "SUPER NINTENDO";
+    Tamarind::test::TempDir dir;
+    const std::string rom = (dir / "game.sfc").string();
+    Tamarind::test::write_file(rom, std::string(0x8000, '\x5A'));
     LauncherModel m{};
-    launcher_model_init(&m, nullptr, &g, "/roms/game.sfc");
+    launcher_model_init(&m, nullptr, &g, rom.c_str());
     EXPECT_EQ(launcher_model_can_launch(&m), 1) << "nothing to verify against";
     g.rom_has_crc32 = 1;
     g.rom_crc32 = 0x1234;

@@ -52,6 +52,7 @@ protected:
         m_->rom_chosen = true;
         std::strcpy(m_->rom_path, "/games/ruckus.cue");
         std::strcpy(m_->rom_identity, "SLUS-99999");
+        std::strcpy(m_->rom_size_text, "600.00 MB (4800 Mbit)");
         m_->disc_verdict = 1;
         m_->bios_applies = false;
         ASSERT_EQ(launcher_model_can_launch(m_.get()), 1);

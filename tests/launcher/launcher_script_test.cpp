@@ -99,6 +99,36 @@ TEST_F(LauncherScript, AClickNoWindowCanHaveIsIgnored) {
     EXPECT_EQ(y, 9.0f);
 }
 
+// A click moves the pointer in one step and presses in the next, so the
+// interface sees the pointer over a control before its press, as with a
+// hand on the mouse; a wait after it counts from the press.
+TEST_F(LauncherScript, AClickPressesOneStepAfterItsPointerArrives) {
+    launcher_debug_init_script("click:40,50,3;wait:1;quit");
+    EXPECT_EQ(launcher_debug_step_pending(nullptr), 0);
+    EXPECT_EQ(pending_events(SDL_MOUSEMOTION), 1);
+    EXPECT_EQ(pending_events(SDL_MOUSEBUTTONDOWN), 0);
+    EXPECT_EQ(launcher_debug_step_pending(nullptr), 0);
+    EXPECT_EQ(pending_events(SDL_MOUSEBUTTONDOWN), 1);
+    EXPECT_EQ(pending_events(SDL_MOUSEBUTTONUP), 1);
+    SDL_Event e;
+    ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN), 1);
+    EXPECT_EQ(e.button.button, 3);
+    EXPECT_EQ(e.button.x, 40);
+    EXPECT_EQ(e.button.y, 50);
+    EXPECT_EQ(launcher_debug_step_pending(nullptr), 0);  // wait:1
+    EXPECT_EQ(launcher_debug_step_pending(nullptr), 0);  // the waited step
+    EXPECT_EQ(launcher_debug_step_pending(nullptr), 1);  // quit
+}
+
+// A text dump records whatever window the script is in, one without a
+// model (a notice) too.
+TEST_F(LauncherScript, ADumpNeedsNoModel) {
+    launcher_debug_init_script("dump:notice.txt;quit");
+    EXPECT_EQ(launcher_debug_step_pending(nullptr), 0);
+    EXPECT_STREQ(launcher_debug_take_dump(), "notice.txt");
+    EXPECT_EQ(launcher_debug_step_pending(nullptr), 1);
+}
+
 TEST_F(LauncherScript, ModelCommandsWaitForTheModel) {
     launcher_debug_init_script("wait:2;view:netplay;tab:3;dump:frame one;bogus:1;quit");
     // wait:2 runs, then two empty steps, then the view command waits.

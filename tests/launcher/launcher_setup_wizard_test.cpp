@@ -3,6 +3,7 @@
 // dialog in place of everything while a job runs. Read from the texts a
 // frame draws (ImGui's log).
 #include "launcher/launcher_discs.h"
+#include "launcher/launcher_draw.h"
 #include "launcher/launcher_links.h"
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_setup_files.h"
@@ -49,6 +50,36 @@ protected:
     LauncherTheme theme_{};
     RecompLauncherCGameInfo g{};
 };
+
+// A setup button that cannot be pressed looks it (flat, its caption muted)
+// and says why above itself, where it covers neither it nor the buttons
+// beside it.
+TEST_F(SetupWizardText, ADisabledButtonLooksItAndExplainsAboveItself) {
+    g_th = &theme_;
+    ImVec2 top_left;
+    const auto frame = [&](bool enabled) {
+        ImGui::GetIO().MousePos = ImVec2(210, 417);
+        begin();
+        ImGui::SetCursorScreenPos(ImVec2(100, 400));
+        button_with_reason("Continue to launcher", ImVec2(220, 34), enabled, "Pick a disc image first.");
+        top_left = ImGui::GetItemRectMin();
+        ImGui::SameLine();
+        ImGui::Button("Quit", ImVec2(100, 34));
+        end();
+    };
+    for (int i = 0; i < 3; ++i) frame(false);
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->Active);
+    EXPECT_LE(tip->Pos.y + tip->Size.y, top_left.y) << "above the button";
+    EXPECT_GT(tip->Size.y, 0.0f);
+    ImVec4 muted = theme_vec4(theme_.text_muted);
+    muted.w *= ImGui::GetStyle().DisabledAlpha;
+    EXPECT_TRUE(drew_color(ImGui::ColorConvertFloat4ToU32(muted))) << "the caption in the muted colour";
+    frame(true);
+    EXPECT_FALSE(drew_color(ImGui::ColorConvertFloat4ToU32(muted)));
+    g_th = nullptr;
+}
 
 TEST_F(SetupWizardText, HeadingFollowsThePlatformClass) {
     const struct {

@@ -1,6 +1,7 @@
 // The simple home's Controls page: the default mapping read as pad labels,
 // the key columns of the BUTTONS table, the players' status lines, giving a
 // pad to another player, and the key test's hold on key events.
+#include "launcher/launcher_simple_home.h"
 #include "launcher/launcher_simple_home_controls.h"
 
 #include "host/input/controller_map.h"
@@ -36,7 +37,7 @@ protected:
         g_th = &theme_;
         g_text_dump_on = true;
         g_pad_count = 0;
-        simple_home::g_controls = simple_home::ControlsState{};
+        simple_home::g = simple_home::State{};
         game_.player_count = 2;
         model_ = Tamarind::test::psx_model(game_);
         launcher_binds_load(model_.get(), config_.c_str(), keybinds_.c_str());
@@ -45,7 +46,7 @@ protected:
         g_pad_count = 0;
         g_th = nullptr;
         g_text_dump_on = false;
-        simple_home::g_controls = simple_home::ControlsState{};
+        simple_home::g = simple_home::State{};
         rui_psx_binds_forget();
         rui_pad_binds_forget();
         controller_map_reset();
@@ -168,16 +169,16 @@ TEST_F(Controls, TheKeyTestHoldsKeyEventsAndEscapeEndsIt) {
     down.type = SDL_KEYDOWN;
     down.key.keysym.scancode = SDL_SCANCODE_X;
     EXPECT_FALSE(simple_home::controls_take_key_event(down));  // no test: the interface gets it
-    EXPECT_TRUE(simple_home::g_controls.key_state[SDL_SCANCODE_X]);
-    simple_home::g_controls.key_test_active = true;
+    EXPECT_TRUE(simple_home::g.key_state[SDL_SCANCODE_X]);
+    simple_home::g.key_test_active = true;
     SDL_Event up = down;
     up.type = SDL_KEYUP;
     EXPECT_TRUE(simple_home::controls_take_key_event(up));
-    EXPECT_FALSE(simple_home::g_controls.key_state[SDL_SCANCODE_X]);
+    EXPECT_FALSE(simple_home::g.key_state[SDL_SCANCODE_X]);
     SDL_Event esc = down;
     esc.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
     EXPECT_TRUE(simple_home::controls_take_key_event(esc));
-    EXPECT_FALSE(simple_home::g_controls.key_test_active);
+    EXPECT_FALSE(simple_home::g.key_test_active);
     SDL_Event bad = down;
     bad.key.keysym.scancode = static_cast<SDL_Scancode>(600);  // outside the table: ignored
     EXPECT_FALSE(simple_home::controls_take_key_event(bad));
@@ -185,17 +186,17 @@ TEST_F(Controls, TheKeyTestHoldsKeyEventsAndEscapeEndsIt) {
 
 TEST_F(Controls, AHeldKeyLightsItsButtonAndNamesTheKeyboard) {
     rui_psx_binds_set_slot(launcher_binds_keybinds_path(), 1, 6, 0, SDL_SCANCODE_M);  // player 2 off X
-    simple_home::g_controls.key_test_active = true;
-    simple_home::g_controls.key_state[SDL_SCANCODE_X] = true;  // player 1's Cross
+    simple_home::g.key_test_active = true;
+    simple_home::g.key_state[SDL_SCANCODE_X] = true;  // player 1's Cross
     const std::string text = page_text();
     EXPECT_TRUE(has(text, "TESTING: press keys and buttons (menu keys are off). Ends after 8 s"));
-    EXPECT_EQ(simple_home::g_controls.key_test_last_source, "Keyboard (Player 1 keys)");
+    EXPECT_EQ(simple_home::g.key_test_last_source, "Keyboard (Player 1 keys)");
     EXPECT_TRUE(has(text, "Last input from: Keyboard (Player 1 keys)"));
     // Eight seconds without input end it.
-    simple_home::g_controls.key_state[SDL_SCANCODE_X] = false;
-    simple_home::g_controls.key_test_last_input = ImGui::GetTime() - 8.5;
+    simple_home::g.key_state[SDL_SCANCODE_X] = false;
+    simple_home::g.key_test_last_input = ImGui::GetTime() - 8.5;
     page_text();
-    EXPECT_FALSE(simple_home::g_controls.key_test_active);
+    EXPECT_FALSE(simple_home::g.key_test_active);
 }
 
 TEST_F(Controls, WithoutPadsTheCardShowsTheNoteAndGamepadPlayersAreNotConnected) {

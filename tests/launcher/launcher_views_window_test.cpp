@@ -558,6 +558,7 @@ TEST_F(LobbyWindow, RoomPageWithFooter) {
     m_->rom_chosen = true;  // a verified copy: no "Game ROM needed" over the room
     std::strcpy(m_->rom_path, "/games/ruckus.cue");
     std::strcpy(m_->rom_identity, "SLUS-99999");
+    std::strcpy(m_->rom_size_text, "600.00 MB (4800 Mbit)");
     m_->disc_verdict = 1;
     m_->bios_applies = false;
     shoot("view_lobby_room", [&] {
@@ -1072,17 +1073,17 @@ TEST_F(ViewsWindow, SimpleHomeControlsPage) {
     launcher_binds_load(m.get(), config.c_str(), keybinds.c_str());  // the facade keeps both pointers
     launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
     launcher_model_set_source(m.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, "Arcade Stick", "0300aaaa");
-    simple_home::g_controls = simple_home::ControlsState{};
-    simple_home::g_controls.key_test_active = true;
-    simple_home::g_controls.key_test_last_input = 1e9;  // the count stays at 8 however long the frames take
-    simple_home::g_controls.key_state[SDL_SCANCODE_X] = true;
+    simple_home::g = simple_home::State{};
+    simple_home::g.key_test_active = true;
+    simple_home::g.key_test_last_input = 1e9;  // the count stays at 8 however long the frames take
+    simple_home::g.key_state[SDL_SCANCODE_X] = true;
     shoot("view_simple_home_controls", [&] {
         page("controls", [&] {
-            simple_home::g_controls.key_test_last_input = ImGui::GetTime();
+            simple_home::g.key_test_last_input = ImGui::GetTime();
             simple_home::draw_controls(m.get(), theme_);
         });
     }, false, 4);
-    simple_home::g_controls = simple_home::ControlsState{};
+    simple_home::g = simple_home::State{};
     rui_psx_binds_forget();
     rui_pad_binds_forget();
 }

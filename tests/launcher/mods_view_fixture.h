@@ -96,6 +96,7 @@ public:
         model = psx_model(game);
         model->rom_chosen = true;
         std::strcpy(model->rom_path, "/games/ruckus.cue");
+        std::strcpy(model->rom_size_text, "600.00 MB (4800 Mbit)");
         model->disc_verdict = 1;
         model->bios_applies = false;
         model->setup_open = false;

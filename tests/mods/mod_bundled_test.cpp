@@ -1,9 +1,11 @@
 // The mod packages that ship with the game (mods/bundled): every manifest
 // reads, each declares the compiled-in plugins its features run with the
 // options those plugins read, the build puts them beside the program, and
-// a player who enables the shipped speed mods gets faster loads and reads in
-// a real run.
+// a player who enables the shipped speed mods gets faster loads and reads, and
+// one who enables the revival mod's features gets its plugins, in a real run.
+#include "mods/mod_builtin.h"
 #include "mods/mod_packages.h"
+#include "mods/mod_plugin_registry.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -22,6 +24,10 @@ namespace fs = std::filesystem;
 const fs::path kShipped = fs::path(TAMARIND_SOURCE_DIR) / "mods";
 
 TEST(ModBundled, ShippedManifestsReadAndDeclareTheirPlugins) {
+    // The compiled-in plugins as the program registers them, whatever an
+    // earlier test of this process left in the registry.
+    mod_clear_plugins_for_tests();
+    mod_register_builtin_plugins();
     ModPackageManager m(kShipped);
     std::string error;
     ASSERT_TRUE(m.scan(&error)) << error;
@@ -96,6 +102,32 @@ TEST(ModBundled, EnablingTheShippedSpeedModsSpeedsUpLoadsAndReads) {
     EXPECT_NE(r.out.find("tamarind: disc speed divisor=0 (applied post-BIOS, instant budget 32/frame)\n"),
               std::string::npos)
         << r.out;
+}
+
+// The revival mod's three features, chosen in the selection file, are
+// activated with the options chosen when the program starts the session.
+TEST(ModBundled, EnablingTheRevivalModActivatesItsPluginsWithTheChosenOptions) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    fs::create_directories(dir / "mods");
+    fs::copy(kShipped / "bundled", dir / "mods" / "bundled", fs::copy_options::recursive);
+    Tamarind::test::write_file(dir / "mods" / "state.toml",
+                               "format_version = 2\n"
+                               "[[feature]]\npackage_id = \"ruckus.revival\"\nid = \"button-layout\"\n"
+                               "enabled = true\n[feature.values]\npreset = \"revival\"\n"
+                               "[[feature]]\npackage_id = \"ruckus.revival\"\nid = \"charge-indicator\"\n"
+                               "enabled = true\n[feature.values]\nplayers = \"all\"\n"
+                               "[[feature]]\npackage_id = \"ruckus.revival\"\nid = \"easier-dive\"\n"
+                               "enabled = true\n[feature.values]\nwindow = \"generous\"\n");
+    const fs::path& cue = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue;
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless", "--disc", cue.string(), "--exit-at-frame", "1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* line : {"ruckus.revival: button layout preset 'revival'\n",
+                             "ruckus.revival: charge indicator on (arena 0x80800000, all players)\n",
+                             "ruckus.revival: easier dive 'generous' (direction first 6 ticks, jump first 3 ticks)\n"}) {
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // In-game text translation: table files, the Shift-JIS record rules, the
 // dispatch hook on synthetic guest RAM, the periodic patches, VRAM patches
-// and the "xlate" view. Byte oracles are python3's cp932 codec.
+// and the "xlate" view; the program loads the tables beside it in the game's
+// language and switches to the player's. Byte oracles are python3's cp932
+// codec.
 #include "mods/text_xlate_internal.h"
 
 #include "mods/mod_debug.h"
@@ -11,6 +13,8 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/include/cpu_state.h"
 #include "runtime/include/psx_memory.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +30,7 @@ namespace {
 using namespace TamarindV4::xlate;
 using json = nlohmann::json;
 using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
 
 Bytes hex(const char* h) { return hex_to_bytes(h); }
 
@@ -196,6 +201,13 @@ w = 32
 h = 1
 fr_hex = "0000"
 [[vram_patch]]
+src_hex = "0000"
+x = 1000
+y = 0
+w = 2147483647
+h = 1
+fr_hex = "0000"
+[[vram_patch]]
 src_hex = "000000"
 x = 0
 y = 0
@@ -210,6 +222,7 @@ entry = [1, 2]
     table("c.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nfr = \"Last\"\n");
     table("d.toml", "this is not toml ===");
     table("e.txt", "[[entry]]\nsrc_hex = \"8341\"\nfr = \"no\"\n");
+    table("f.toml", "x = " + std::string(200000, '['));  // nests past any reader's stack
     ::testing::internal::CaptureStderr();
     load("fr");
     const std::string log = ::testing::internal::GetCapturedStderr();
@@ -491,6 +504,29 @@ TEST(TextXlateHooks, TheModRuntimeInstallsTheDispatchHook) {
     mod_runtime_install_hooks();
     EXPECT_EQ(g_psx_mod_exec.xlate_on_dispatch, &text_xlate_on_dispatch);
     psx_set_mod_exec_hooks(nullptr);
+}
+
+// The program reads the tables of the "translations" folder beside it once
+// the game configuration is read, in the game's language, and switches to
+// the player's language when the session starts.
+TEST(TextXlateRun, TheProgramLoadsTheTablesBesideItAndTakesThePlayersLanguage) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    fs::create_directories(dir / "translations");
+    Tamarind::test::write_file(dir / "translations" / "t.toml",
+                               "[[entry]]\nsrc_hex = \"836583588367\"\nen = \"Test\"\nfr = \"Essai\"\n");
+    Tamarind::test::write_file(dir / "settings.toml", "[localization]\nlanguage = \"fr\"\n");
+    const fs::path& cue = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue;
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless", "--disc", cue.string(), "--exit-at-frame", "1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string folder = (dir / "translations").string();
+    const std::string head = "[xlate] loaded 1 entries + 0 glyph-labels + 0 vram-patches + 0 msg-inplace from 1 file(s) in ";
+    const size_t game = r.err.find(head + folder + " (lang=en apply=on)\n");
+    const size_t player = r.err.find(head + folder + " (lang=fr apply=on)\n");
+    ASSERT_NE(game, std::string::npos) << r.err;
+    ASSERT_NE(player, std::string::npos) << r.err;
+    EXPECT_LT(game, player) << "the player's language comes after the game's";
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ protected:
         pads_.clear();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+        g_standalone = false;  // a test that switched it on leaves the next test's start as it found it
         if (saved_driver_) setenv("SDL_VIDEODRIVER", saved_driver_->c_str(), 1);
         else unsetenv("SDL_VIDEODRIVER");
         SioTest::TearDown();

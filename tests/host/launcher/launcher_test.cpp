@@ -5,6 +5,7 @@
 #include "config/runtime_settings.h"
 #include "config/user_settings.h"
 #include "host/frame/present_cadence.h"
+#include "host/input/host_keymap.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
@@ -16,11 +17,13 @@
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -67,6 +70,25 @@ TEST(LauncherRecord, SettingsConversionsBothWays) {
     EXPECT_EQ(run.snapshot.pad_device[1], " Pad2 ");  // already names a gamepad
     EXPECT_EQ(run.pad_number[1], 2);
     EXPECT_EQ(run.snapshot.pad_device[2], "none");
+}
+
+// The launcher shows the window width as a scale: the width comes back as
+// it went when the scale stayed, and as 320 per step when the player chose
+// another.
+TEST(LauncherRecord, TheWindowScaleTheLauncherShowsIsTheWidthTheGameGets) {
+    struct Case {
+        int width, chosen_scale, width_back;
+    } cases[] = {{1000, 0, 1000}, {1280, 0, 1280}, {2560, 0, 2560}, {1000, 2, 640}, {1280, 3, 960}, {600, 6, 1920}};
+    for (const Case& c : cases) {
+        LauncherRun run;
+        RecompLauncherCSettings r{};
+        run.snapshot.window_width = c.width;
+        launcher_settings_to_record(run, r);
+        if (c.chosen_scale) r.window_scale = c.chosen_scale;
+        launcher_settings_from_record(r, run);
+        EXPECT_EQ(run.snapshot.window_width, c.width_back) << c.width << " at scale " << c.chosen_scale;
+        EXPECT_TRUE(run.snapshot.has_window_width);
+    }
 }
 
 TEST(LauncherRecord, DeviceWordsAndSourceNumbers) {
@@ -165,6 +187,33 @@ TEST(RuckusLauncher, DescribesTheGamesSave) {
     std::vector<uint8_t> other = card_with_save_in_frame(1);
     other[128 + 12] = 'E';  // another game's file
     EXPECT_EQ(describe(other), "(none)");
+}
+
+// A key of the default bindings never also works a host hotkey: Keypad +
+// was player 2's Select and turned the volume up at once.
+TEST(RuckusLauncher, DefaultBindingsLeaveTheHotkeysTheirKeys) {
+    ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+    host_keymap_reset();
+    host_keymap_load_text("");
+    std::istringstream lines(ruckus_default_keybinds());
+    int keys = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find(" = ");
+        if (line.empty() || line[0] == '#' || line[0] == '[' || eq == std::string::npos) continue;
+        std::istringstream names(line.substr(eq + 3));
+        for (std::string name; std::getline(names, name, ',');) {
+            name.erase(0, name.find_first_not_of(' '));
+            if (name == "None" || name.rfind("Mouse", 0) == 0) continue;
+            const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+            ASSERT_NE(key, SDLK_UNKNOWN) << name;
+            ++keys;
+            for (int action = 0; action < kHostKeyActionCount; ++action)
+                EXPECT_EQ(host_keymap_match(action, key, 0), 0) << line << " also works " << host_keymap_action_name(action);
+        }
+    }
+    EXPECT_GT(keys, 40);
+    host_keymap_reset();
+    SDL_Quit();
 }
 
 TEST(RuckusLauncher, SetUpWritesDefaultBindingsOnlyOnFirstUse) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/menus/recomp_runtime_ui.h"
+#include "host/menus/recomp_runtime_ui_internal.h"
 #include "launcher/launcher_theme.h"
 #include "support/golden_image.h"
 
@@ -244,6 +245,25 @@ TEST(SoftwareMenuRenderer, TouchButtonsAndValueBoxes) {
     tap(92 + 3 * (bw + 8) + 5, 410);
     EXPECT_EQ(ui->open, 0u) << "Close";
     recomp_runtime_ui_destroy(ui);
+}
+
+// A hint longer than the panel goes on a second line between words instead
+// of losing the end of a word at the panel's edge.
+TEST(SoftwareMenuRenderer, HintsBreakBetweenWords) {
+    using Tamarind::rui::hint_lines;
+    struct Case {
+        const char* text;
+        int columns, max_lines;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // 640 x 480: 38 columns between the panel's margins.
+        {"UP/DOWN SELECT  LEFT/RIGHT CHANGE  ENTER ACCEPT", 38, 2, {"UP/DOWN SELECT  LEFT/RIGHT CHANGE", "ENTER ACCEPT"}},
+        {"ENTER OPEN  ESC BACK", 38, 2, {"ENTER OPEN  ESC BACK"}},
+        {"one two three four", 7, 2, {"one two", "three"}},
+        {"Supercalifragilistic word", 5, 2, {"Supercalifragilistic", "word"}},
+        {"", 38, 2, {""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hint_lines(c.text, c.columns, c.max_lines), c.lines) << c.text;
 }
 
 TEST(SoftwareMenuRenderer, MenuPictureMatchesExpectedImage) {

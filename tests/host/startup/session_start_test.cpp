@@ -22,6 +22,8 @@
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/savestate_slots.h"
+#include "config/user_settings.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +200,60 @@ TEST_F(SessionStart, ExtendedMemoryCardsStopAMatch) {
               "tamarind: selected mod uses extended memory cards, which are unsupported in netplay\n");
     EXPECT_TRUE(session_start_hook(false, 120, &target, nullptr));
     memcard_set_extension_codec(nullptr, nullptr);
+}
+
+// The player's own values are kept aside before the session's mods run: a
+// plugin that forces vsync off is not shown, nor saved, as the player's
+// choice, and a choice the player makes in the game reaches both.
+TEST_F(SessionStart, TheVideoSettingsKeepThePlayersOwnValuesWhileAModOverridesThem) {
+    g_video_vsync = 1;
+    g_frame_interpolation = 1;
+    g_frame_interpolation_fps = 120;
+    g_auto_skip_fmv = 1;
+    g_guest_frame_period_ms = 1000.0 / 59.94;
+    g_frame_period_ms = 1000.0 / 60.0;
+    TamarindV4::mod_register_activation_plugin("t.pads", [] {
+        testing::internal::CaptureStdout();
+        psx_mod_set_native_vblank_rate(120);
+        testing::internal::GetCapturedStdout();
+    });
+    commit_plan();
+    int target = 0;
+    ASSERT_TRUE(session_start_hook(false, 120, &target, nullptr));
+    EXPECT_EQ(g_mod_owned_baseline.valid, 1);
+    EXPECT_EQ(g_mod_owned_baseline.vsync, 1);
+    EXPECT_EQ(g_mod_owned_baseline.interpolation_fps, 120);
+    EXPECT_EQ(g_mod_owned_baseline.auto_skip_fmv, 1);
+    EXPECT_DOUBLE_EQ(g_mod_owned_baseline.guest_frame_period_ms, 1000.0 / 59.94);
+    EXPECT_DOUBLE_EQ(g_mod_owned_baseline.frame_period_ms, 1000.0 / 60.0) << "taken before the plugin's pacing";
+    EXPECT_EQ(g_frame_interpolation, 0);
+    ASSERT_EQ(g_video_vsync, 0) << "the plugin's pacing forced vsync off";
+
+    PsxHostVideoSettings cur{};
+    psx_video_current(&cur);
+    EXPECT_EQ(cur.vsync, 1) << "the menu shows the player's vsync";
+    Tamarind::test::TempDir dir;
+    g_overlay_settings_path = (dir / "settings.toml").string();
+    PsxHostVideoSettings want = cur;
+    want.internal_resolution = 1080;  // another change makes the menu save
+    testing::internal::CaptureStdout();
+    psx_video_apply_live(&want);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_video_vsync, 0) << "the mod's pacing stays in force";
+    const TamarindV4::UserSettings saved = TamarindV4::load_user_settings(g_overlay_settings_path);
+    ASSERT_TRUE(saved.has_vsync);
+    EXPECT_EQ(saved.vsync, 1) << "the saved vsync is the player's";
+
+    want.vsync = 2;
+    testing::internal::CaptureStdout();
+    psx_video_apply_live(&want);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_video_vsync, 2);
+    EXPECT_EQ(g_mod_owned_baseline.vsync, 2);
+    psx_video_current(&cur);
+    EXPECT_EQ(cur.vsync, 2);
+    video_settings_reset();
+    present_cadence_reset();
 }
 
 }  // namespace

@@ -1,0 +1,305 @@
+// The launcher as a player meets it: the real program started in a fresh
+// folder (no settings, an empty home folder) on the test display, driven by
+// its automation script. What it shows is read from the script's text dumps
+// (one frame's text, checkboxes as "[x]" and "[ ]") and screenshots, what it
+// keeps from the files it leaves behind.
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Tamarind::test::GameRun;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+// Where the script's clicks land: the launcher window at its default logical
+// size (1100 x 880) and scale 1.
+constexpr const char* kSettingsTabDisplay = "click:153,148";
+constexpr const char* kSettingsTabPgxp = "click:234,148";
+constexpr const char* kSettingsTabHotkeys = "click:318,148";
+constexpr const char* kSettingsTabGeneral = "click:66,148";
+constexpr const char* kHeaderBack = "click:1020,47";
+constexpr const char* kPlay = "click:970,818";
+// An empty place on the settings pages: the pointer leaves the last control
+// so that its tooltip does not cover the page's text.
+constexpr const char* kSettingsNowhere = "click:800,230";
+
+class LauncherAsPlayer : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("DISPLAY");
+        if (!d || !d[0]) GTEST_SKIP() << "no X display (the suite runs under xvfb-run)";
+        display_ = d;
+        // xvfb-run's server lets in only the holders of its cookie.
+        if (const char* x = std::getenv("XAUTHORITY")) xauthority_ = x;
+        Tamarind::test::install_test_game_folder(dir_.path());
+        // The launcher's artwork and the mods that ship with the game, as the
+        // build puts them beside the program.
+        fs::copy(fs::path(TAMARIND_BINARY_DIR) / "assets", dir_ / "assets", fs::copy_options::recursive);
+        fs::create_directories(dir_ / "mods");
+        fs::copy(fs::path(TAMARIND_BINARY_DIR) / "mods/bundled", dir_ / "mods/bundled", fs::copy_options::recursive);
+    }
+
+    // The program with the launcher, the script and the test disc named on
+    // the command line (unless with_disc is false).
+    GameRun launch(const std::string& script, bool with_disc = true, std::vector<std::string> args = {}) {
+        if (with_disc) {
+            args.insert(args.begin(), Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string());
+            args.insert(args.begin(), "--disc");
+        }
+        std::vector<std::string> env = {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
+                                        "DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_FORCE_SCALE=1",
+                                        "DUD_SCRIPT=" + script};
+        if (!xauthority_.empty()) env.push_back("XAUTHORITY=" + xauthority_);
+        return Tamarind::test::run_game_program(dir_.path(), args, env);
+    }
+    // "dump:" and "shot:" commands writing into the program's folder.
+    std::string dump_to(const std::string& name) const { return "dump:" + (dir_ / name).string(); }
+    std::string shot_to(const std::string& name) const { return "shot:" + (dir_ / name).string(); }
+    std::string dumped(const std::string& name) const { return read_file(dir_ / name); }
+
+    static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+    TempDir dir_;
+    std::string display_;
+    std::string xauthority_;
+};
+
+// A launcher run leaves every setting its pages do not show where the
+// player put it: the adaptive view, the timing table and the flag of the
+// one-time migration are not the launcher's to drop.
+TEST_F(LauncherAsPlayer, SettingsTheLauncherDoesNotShowSurviveItsRun) {
+    write_file(dir_ / "settings.toml", "legacy_builtin_settings_migrated = true\n\n[video]\nadaptive_view = true\n\n"
+                                       "[corvane_timing]\nmode = \"medium\"\nextra_early = 5\n");
+    const GameRun r = launch("wait:5;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out << r.err;
+    const std::string kept = read_file(dir_ / "settings.toml");
+    EXPECT_TRUE(has(kept, "legacy_builtin_settings_migrated = true")) << kept;
+    EXPECT_TRUE(has(kept, "adaptive_view     = true")) << kept;
+    EXPECT_TRUE(has(kept, "[corvane_timing]\nmode = \"medium\"\nextra_early = 5\n")) << kept;
+}
+
+// An option changed on a settings page is saved at once, and the next
+// launcher shows it as saved; the pages start from the values the game
+// would use.
+TEST_F(LauncherAsPlayer, AnOptionChangedOnASettingsPageIsSavedAndShownNextTime) {
+    const GameRun first = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabDisplay +
+                                 ";wait:3;click:778,384;wait:3;" + kSettingsNowhere + ";wait:3;" + dump_to("after_click.txt") + ";wait:1;quit");
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const std::string page = dumped("after_click.txt");
+    EXPECT_FALSE(has(page, "Could not save settings.toml.")) << page;
+    EXPECT_TRUE(has(page, "FMV chroma smoothing [x]")) << page;
+    EXPECT_TRUE(has(page, "Anisotropic filtering (1-16) { 1 }")) << "the game's own value, not an empty field\n" << page;
+    EXPECT_TRUE(has(page, "Dithering { on }")) << page;
+    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "fmv_chroma_smoothing = true")) << read_file(dir_ / "settings.toml");
+
+    const GameRun second = launch("wait:5;view:settings;wait:3;" + dump_to("general.txt") + ";wait:1;" +
+                                  kSettingsTabDisplay + ";wait:3;" + dump_to("again.txt") + ";wait:1;quit");
+    ASSERT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_TRUE(has(dumped("again.txt"), "FMV chroma smoothing [x]")) << dumped("again.txt");
+    EXPECT_TRUE(has(dumped("general.txt"), "Audio buffer (milliseconds) { 180 }")) << dumped("general.txt");
+}
+
+// The saves page keeps its profiles in the memory-card folder: beside the
+// program by default, in the folder the command line names otherwise.
+TEST_F(LauncherAsPlayer, TheSavesPageKeepsItsProfilesInTheMemoryCardFolder) {
+    struct Case {
+        std::vector<std::string> args;
+        fs::path folder;
+    } cases[] = {{{}, dir_ / "profiles"}, {{"--memcard-dir", (dir_ / "cards").string()}, dir_ / "cards" / "profiles"}};
+    for (const Case& c : cases) {
+        const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait:1;quit", true, c.args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string home = dumped("home.txt");
+        EXPECT_TRUE(has(home, "YOUR SAVES")) << home;
+        EXPECT_TRUE(has(home, "Save folder: " + c.folder.string() + " |")) << home;
+        EXPECT_FALSE(has(home, "Could not create the save folder")) << home;
+        EXPECT_TRUE(fs::is_directory(c.folder)) << c.folder;
+    }
+}
+
+// Back from the bindings that the Controls page opened goes back to that
+// page, not to the dashboard.
+TEST_F(LauncherAsPlayer, BackFromChangeBindingsReturnsToTheControlsPage) {
+    const GameRun r = launch(std::string("wait:5;view:controls;wait:3;click:295,174;wait:3;") + dump_to("bindings.txt") +
+                             ";wait:1;" + kHeaderBack + ";wait:3;" + dump_to("back.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(dumped("bindings.txt"), "KEYBOARD BINDINGS - PLAYER 1")) << dumped("bindings.txt");
+    EXPECT_TRUE(has(dumped("back.txt"), "[ Test my controls ]")) << dumped("back.txt");
+}
+
+// Each tab of the settings shows its own page, however many tabs the
+// player has looked at before in the same visit.
+TEST_F(LauncherAsPlayer, EverySettingsTabShowsItsOwnPage) {
+    struct Tab {
+        const char* click;
+        const char* heading;  // a heading only this page has
+    } tabs[] = {{kSettingsTabDisplay, "|IMAGE QUALITY"}, {kSettingsTabPgxp, "PGXP CPU AND CULLING"},
+                {kSettingsTabHotkeys, "HOTKEYS"}, {kSettingsTabGeneral, "|SYSTEM"}, {kSettingsTabDisplay, "|IMAGE QUALITY"}};
+    std::string script = "wait:5;view:settings;wait:3;";
+    for (size_t i = 0; i < std::size(tabs); ++i)
+        script += std::string(tabs[i].click) + ";wait:3;" + dump_to("tab" + std::to_string(i) + ".txt") + ";wait:1;";
+    const GameRun r = launch(script + "quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (size_t i = 0; i < std::size(tabs); ++i) {
+        const std::string page = dumped("tab" + std::to_string(i) + ".txt");
+        for (const Tab& other : tabs) {
+            EXPECT_EQ(has(page, other.heading), std::string(other.heading) == tabs[i].heading)
+                << "after tab " << i << ", heading " << other.heading << "\n" << page;
+        }
+    }
+}
+
+// A program without its configuration file names no game: the launcher
+// says so in words and never prints a null text, on any of its views.
+TEST_F(LauncherAsPlayer, WithoutAGameConfigurationNoViewPrintsANullText) {
+    fs::remove(dir_ / "game.toml");
+    std::string script = "wait:5;" + dump_to("first_run.txt") + ";wait:1;";
+    for (const char* view : {"dashboard", "settings", "controller", "mods", "home", "controls", "options"})
+        script += std::string("view:") + view + ";wait:3;" + dump_to(std::string(view) + ".txt") + ";wait:1;";
+    const GameRun r = launch(script + "quit", false);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(dumped("first_run.txt"), "\nUnknown Game\n")) << dumped("first_run.txt");
+    for (const char* name : {"first_run", "dashboard", "settings", "controller", "mods", "home", "controls", "options"}) {
+        const std::string page = dumped(std::string(name) + ".txt");
+        EXPECT_FALSE(page.empty()) << name;
+        EXPECT_FALSE(has(page, "(null)")) << name << "\n" << page;
+    }
+}
+
+// The dashboard's start-from list tells what it does not list: states of
+// another BIOS or game, and whether this build's own states could be told
+// from others (here they can: the build's hash sits beside the program).
+TEST_F(LauncherAsPlayer, TheStartFromListCountsWhatItLeavesOut) {
+    const auto state = [](const fs::path& p, uint32_t hash) {
+        std::string b = {'B', 'X', 'S', 'P'};
+        for (int i = 1; i < 9; ++i) {
+            const uint32_t v = i == 4 ? hash : 0;
+            for (int k = 0; k < 4; ++k) b += char(v >> (8 * k));
+        }
+        b.resize(100, '\xEE');
+        fs::create_directories(p.parent_path());
+        write_file(p, b);
+    };
+    write_file(dir_ / "overlay_codegen_hash.h", "#define PSX_OVERLAY_CODEGEN_HASH 0x1234ABCDu\n");
+    state(dir_ / "saves/scph1001/state_0000ABCD_slot00.pst", 0x1234ABCDu);
+    // The newest state decides which BIOS the list shows.
+    fs::last_write_time(dir_ / "saves/scph1001/state_0000ABCD_slot00.pst", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    state(dir_ / "saves/zovirarodu/state_0000ABCD_slot02.pst", 0x1234ABCDu);
+    const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("dashboard.txt");
+    EXPECT_TRUE(has(page, "Slot 3")) << page;
+    EXPECT_TRUE(has(page, "1 of the other BIOS or of another program are not listed.")) << page;
+    EXPECT_FALSE(has(page, "Not checked: whether this build made them")) << page;
+}
+
+// A disc image beside the program is found by itself, and the home screen
+// then lands on PLAY: one press of the keyboard's activate key starts the
+// game (the test disc's program prints its lines and ends the run).
+TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
+    const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
+    for (const auto& e : fs::directory_iterator(cue.parent_path()))
+        if (e.path().extension() == ".cue" || e.path().extension() == ".bin") fs::copy_file(e.path(), dir_ / e.path().filename());
+    const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait:1;keydown:space;wait:1;keyup:space;wait:30;quit",
+                             false);
+    EXPECT_TRUE(has(dumped("home.txt"), "Found your disc image next to the program. Press PLAY.")) << dumped("home.txt");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
+    EXPECT_FALSE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out;
+}
+
+// A start refused after PLAY is shown where the player pressed PLAY, in a
+// launcher window of its own, and the launcher shows it again when it opens
+// next, from the refusal record the refused run published.
+TEST_F(LauncherAsPlayer, ARefusalAfterPlayIsShownThenAndAtTheNextStart) {
+    fs::remove(dir_ / "bios/test.bin");  // the BIOS the profile names is gone
+    const GameRun refused = launch("wait:5;" + std::string(kPlay) + ";wait:10;" + dump_to("refused.txt") + ";" +
+                                   shot_to("refused.png") + ";wait:1;quit");
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_TRUE(has(refused.err, "tamarind: start refused (no_bios)")) << refused.err;
+    EXPECT_TRUE(has(refused.err, "[dbg] shot -> " + (dir_ / "refused.png").string() + " (640x400)"))
+        << "the shot is of the refusal's own window\n" << refused.err;
+    const std::string shown = dumped("refused.txt");
+    EXPECT_TRUE(has(shown, "Bundled BIOS Missing\n")) << shown;
+    EXPECT_TRUE(has(shown, "the bundled image is missing or does not match")) << shown;
+    EXPECT_TRUE(has(shown, "[ OK ]")) << shown;
+    const std::string record = Tamarind::test::refusal_json_of(refused.report);
+    EXPECT_TRUE(has(record, "\"kind\": \"no_bios\", \"title\": \"Bundled BIOS Missing\"")) << record;
+
+    const GameRun next = launch("wait:5;" + dump_to("next.txt") + ";wait:1;quit");
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
+    const std::string again = dumped("next.txt");
+    EXPECT_TRUE(has(again, "Bundled BIOS Missing\n")) << again;
+    EXPECT_TRUE(has(again, "The game did not start the last time.")) << again;
+    // Shown once: the run that showed it published no refusal of its own.
+    const GameRun after = launch("wait:5;" + dump_to("after.txt") + ";wait:1;quit");
+    EXPECT_FALSE(has(dumped("after.txt"), "The game did not start the last time.")) << dumped("after.txt");
+}
+
+// The test disc carries a serial but no region: the dashboard accepts it
+// with a warning instead of calling it verified beside a failed check.
+TEST_F(LauncherAsPlayer, ADiscWithAFailedCheckIsNotCalledVerified) {
+    const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("dashboard.txt");
+    EXPECT_TRUE(has(page, "Region | \xE2\x80\x94 |")) << page;
+    EXPECT_TRUE(has(page, "Disc verified (warnings)")) << page;
+}
+
+// The mods that ship with the game are beside it and on the Mods page.
+TEST_F(LauncherAsPlayer, TheModsThatShipWithTheGameAreListed) {
+    const GameRun r = launch("wait:5;view:mods;wait:3;" + dump_to("mods.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("mods.txt");
+    EXPECT_FALSE(has(page, "No mod features installed.")) << page;
+    for (const char* feature : {"Button layout", "Easier dive", "Throw power bar"})
+        EXPECT_TRUE(has(page, feature)) << feature << "\n" << page;
+}
+
+// The game window opens at the window scale the launcher shows, and at the
+// one the player chose there; the OpenGL pipeline draws at the internal
+// resolution the Display page shows.
+TEST_F(LauncherAsPlayer, TheGameWindowOpensAtTheScaleTheLauncherShows) {
+    const std::string disc = Tamarind::test::native_boot_disc("hello").cue.string();
+    struct Case {
+        std::string choose;  // clicks on the scale's list, or none
+        const char* shown;
+        const char* size;
+    } cases[] = {{"", "Window scale { 4x }", "size 1280x960"},
+                 {"click:352,342;wait:3;click:262,444;wait:3;", "Window scale { 3x }", "size 960x720"}};
+    for (const Case& c : cases) {
+        const GameRun r = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabDisplay + ";wait:3;" +
+                                     c.choose + dump_to("display.txt") + ";wait:1;" + kPlay + ";wait:60;quit",
+                                 false, {"--disc", disc});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(has(dumped("display.txt"), c.shown)) << dumped("display.txt");
+        EXPECT_TRUE(has(r.out, c.size)) << r.out;
+        EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out;
+        EXPECT_TRUE(has(dumped("display.txt"), "Internal resolution { 4x }")) << dumped("display.txt");
+        EXPECT_TRUE(has(r.out + r.err, "tamarind: GL GPU pipeline ready (internal scale 4x")) << r.out << r.err;
+    }
+}
+
+// The launcher remembers the size the player leaves its window at, not one
+// the automation script set.
+TEST_F(LauncherAsPlayer, AScriptedWindowSizeIsNotRemembered) {
+    const std::string players = "# Launcher dimensions in logical UI units.\nlogical_width=1000\nlogical_height=800\n";
+    write_file(dir_ / "launcher-window.ini", players);
+    const GameRun r = launch("wait:3;size:900x700;wait:3;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(dir_ / "launcher-window.ini"), players);
+}
+
+}  // namespace
