@@ -29,27 +29,48 @@ TEST_F(DispatcherTest, MainRunsItsLoopCallsAndReturnsThroughTheDispatcher) {
 }
 
 // Observers installed on dispatching (the mod plan's and text
-// translation's) see every dispatch the rings record, in order; with none
-// installed the rings are kept alike.
+// translation's) see every dispatch the rings record, in order, each after
+// the dispatch tail holds it; text translation alone keeps the dispatcher's
+// short record, which calls it as the full record does.
 TEST_F(DispatcherTest, InstalledDispatchObserversSeeEveryDispatch) {
     static std::vector<uint32_t> plan, xlate;
-    plan.clear();
-    xlate.clear();
-    PsxModExecHooks hooks{};
-    hooks.on_dispatch = [](uint32_t t) { plan.push_back(t); };
-    hooks.xlate_on_dispatch = [](CPUState*, uint32_t t) { xlate.push_back(t); };
-    psx_set_mod_exec_hooks(&hooks);
-    const uint64_t first = g_disp_tail_seq;
-    ctx.gpr[PSX_REG_A0] = 5;
-    ctx.gpr[PSX_REG_RA] = 0;
-    psx_dispatch(&ctx, TP_MAIN);
-    psx_set_mod_exec_hooks(nullptr);
-    ASSERT_GE(plan.size(), 3u) << "main, its callee and the return";
-    EXPECT_EQ(plan.size(), g_disp_tail_seq - first);
-    EXPECT_EQ(plan, xlate);
-    EXPECT_EQ(plan.front(), TP_MAIN);
-    for (size_t i = 0; i < plan.size(); ++i)
-        EXPECT_EQ(g_disp_tail[(first + i) % FNTRACE_DISP_TAIL].target, plan[i]) << i;
+    static bool tail_first;
+    struct Case {
+        bool with_plan;
+        const char* fast;
+    } cases[] = {{true, nullptr}, {false, nullptr}, {false, "0"}};
+    std::vector<uint32_t> seen_fast;
+    for (const Case& c : cases) {
+        reset_machine();
+        psx_switch_set(PSX_SW_DISPATCH_FAST, c.fast);
+        plan.clear();
+        xlate.clear();
+        tail_first = true;
+        PsxModExecHooks hooks{};
+        if (c.with_plan) hooks.on_dispatch = [](uint32_t t) { plan.push_back(t); };
+        hooks.xlate_on_dispatch = [](CPUState*, uint32_t t) {
+            tail_first = tail_first && g_disp_tail[(g_disp_tail_seq - 1) % FNTRACE_DISP_TAIL].target == t;
+            xlate.push_back(t);
+        };
+        psx_set_mod_exec_hooks(&hooks);
+        if (!c.with_plan && !c.fast)
+            EXPECT_EQ(g_psx_watch & PSX_WATCH_MOD_DISPATCH, 0u) << "translation alone keeps the short record";
+        const uint64_t first = g_disp_tail_seq;
+        ctx.gpr[PSX_REG_A0] = 5;
+        ctx.gpr[PSX_REG_RA] = 0;
+        psx_dispatch(&ctx, TP_MAIN);
+        psx_set_mod_exec_hooks(nullptr);
+        ASSERT_GE(xlate.size(), 3u) << "main, its callee and the return";
+        EXPECT_EQ(xlate.size(), g_disp_tail_seq - first);
+        if (c.with_plan) EXPECT_EQ(plan, xlate);
+        EXPECT_TRUE(tail_first) << "the observer runs after the tail record";
+        EXPECT_EQ(xlate.front(), TP_MAIN);
+        for (size_t i = 0; i < xlate.size(); ++i)
+            EXPECT_EQ(g_disp_tail[(first + i) % FNTRACE_DISP_TAIL].target, xlate[i]) << i;
+        if (!c.with_plan && !c.fast) seen_fast = xlate;
+        if (c.fast) EXPECT_EQ(xlate, seen_fast) << "the short and the full record see the same dispatches";
+    }
+    psx_switch_set(PSX_SW_DISPATCH_FAST, nullptr);
 }
 
 TEST_F(DispatcherTest, EachResumePointContinuesWhereItNames) {
