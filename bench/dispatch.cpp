@@ -57,16 +57,10 @@ void bench_spin(CPUState* ctx) {
 
 // The interrupt handler: acknowledges I_STAT and returns with RFE.
 void bench_handler(CPUState* ctx) {
-    g_psx_cyc_bb_defer++;
-    ctx->pc = 0;
-    psx_cpu_charge(12);
-    g_debug_last_store_pc = kHandler + 4u;
-    psx_native_store_word(ctx->write_word, 0x1F801070u, ~psx_native_span_word(ctx->read_word, 0x1F801070u));
+    bench::handler_acknowledge(ctx);
     g_debug_last_store_pc = kHandler + 8u;
     psx_native_store_word(ctx->write_word, kInterruptCount, psx_native_span_word(ctx->read_word, kInterruptCount) + 1u);
-    uint32_t sr = ctx->cop0[PSX_COP0_SR];
-    ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
-    psx_rfe_mark_escape();
+    bench::handler_return_from_exception(ctx);
     uint32_t epc = ctx->cop0[PSX_COP0_EPC];
     psx_cyc_batch_flush();
     psx_check_interrupts_at(ctx, epc);

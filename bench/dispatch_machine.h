@@ -19,6 +19,23 @@ namespace bench {
 
 constexpr uint32_t kVectorHandler = 0xBFC00400u;
 
+// The interrupt handler's first steps as the translated handler takes them:
+// its block opens, its entry is charged and I_STAT is acknowledged.
+inline void handler_acknowledge(CPUState* ctx) {
+    g_psx_cyc_bb_defer++;
+    ctx->pc = 0;
+    psx_cpu_charge(12);
+    g_debug_last_store_pc = kVectorHandler + 4u;
+    psx_native_store_word(ctx->write_word, 0x1F801070u, ~psx_native_span_word(ctx->read_word, 0x1F801070u));
+}
+
+// The handler's RFE: Status pops its mode stack.
+inline void handler_return_from_exception(CPUState* ctx) {
+    uint32_t sr = ctx->cop0[PSX_COP0_SR];
+    ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+    psx_rfe_mark_escape();
+}
+
 template <const PsxBiosDispatchEntry* Rows, uint32_t Count>
 struct DispatchMachine {
     static constexpr PsxBiosDispatcher kDispatcher = {Rows, Count, 0x500u, 0x4BA0u, 0x1FC1E4D4u, 0x1FC22B74u,

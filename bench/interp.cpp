@@ -123,14 +123,8 @@ constexpr uint32_t kPasses = 256;
 // The vertical-blank handler: acknowledges I_STAT and resumes the guest at
 // the run loop's return point, so that one dispatch waits one frame.
 void frame_handler(CPUState* ctx) {
-    g_psx_cyc_bb_defer++;
-    ctx->pc = 0;
-    psx_cpu_charge(12);
-    g_debug_last_store_pc = kHandler + 4u;
-    psx_native_store_word(ctx->write_word, 0x1F801070u, ~psx_native_span_word(ctx->read_word, 0x1F801070u));
-    uint32_t sr = ctx->cop0[PSX_COP0_SR];
-    ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
-    psx_rfe_mark_escape();
+    bench::handler_acknowledge(ctx);
+    bench::handler_return_from_exception(ctx);
     ctx->cop0[PSX_COP0_EPC] = kReturn;
     psx_cyc_batch_flush();
     psx_check_interrupts_at(ctx, kReturn);
