@@ -354,7 +354,7 @@ TEST_F(RenderTransaction, RequestsAreCheckedBeforeAnythingRuns) {
     g_gl.unavailable = 0;
     // The session's state comes before the renderer's reason.
     static int rewind, fast;
-    static const RenderTransactionSessionQueries queries = {[] { return rewind; }, nullptr, [] { return fast; }};
+    static const RenderTransactionSessionQueries queries = {[] { return rewind; }, nullptr, [] { return fast; }, nullptr};
     render_transaction_set_session_queries(&queries);
     rewind = 0;
     fast = 1;
