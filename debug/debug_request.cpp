@@ -27,6 +27,81 @@ const char* find_value(const char* line, const char* key) {
 
 bool token_end(char c) { return c == '\0' || c == ',' || c == '}' || c == ' '; }
 
+int hex4(const char* p) {
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = p[i];
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+// The escape whose backslash is at p: its UTF-8 bytes in out, their count
+// returned and the characters it spans (backslash included) in *span; 0 and
+// an error text for a malformed one.
+int read_escape(const char* p, char out[4], int* span, const char** error) {
+    static const char kSimple[] = "\"\"\\\\//b\bf\fn\nr\rt\t";
+    *span = 2;
+    for (const char* k = kSimple; *k; k += 2) {
+        if (p[1] == k[0]) {
+            out[0] = k[1];
+            return 1;
+        }
+    }
+    if (p[1] != 'u') {
+        *error = "bad escape in a request string";
+        return 0;
+    }
+    long cp = hex4(p + 2);
+    *span = 6;
+    if (cp < 0) {
+        *error = "bad \\u escape in a request string";
+        return 0;
+    }
+    if (cp >= 0xDC00 && cp <= 0xDFFF) {
+        *error = "unpaired surrogate in a request string";
+        return 0;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        const int low = p[6] == '\\' && p[7] == 'u' ? hex4(p + 8) : -1;
+        if (low < 0xDC00 || low > 0xDFFF) {
+            *error = "unpaired surrogate in a request string";
+            return 0;
+        }
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        *span = 12;
+    }
+    if (cp == 0) {  // would end the C string the commands read
+        *error = "\\u0000 in a request string";
+        return 0;
+    }
+    if (cp < 0x80) {
+        out[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
 }  // namespace
 
 extern "C" {
@@ -37,8 +112,23 @@ char* json_get_str(const char* line, const char* key, char* out, size_t cap) {
     if (!p) return nullptr;
     size_t n = 0;
     if (*p == '"') {
+        // JSON escapes are decoded; a malformed one (refused for the whole
+        // line by debug_request_bad_escape) is copied as it stands. A decoded
+        // letter that does not fit whole ends the value.
         ++p;
-        while (*p && *p != '"' && n + 1 < cap) out[n++] = *p++;
+        while (*p && *p != '"') {
+            char letter[4] = {*p};
+            int len = 1, span = 1;
+            const char* error = nullptr;
+            if (*p == '\\') {
+                len = read_escape(p, letter, &span, &error);
+                if (len == 0) len = span = 1, letter[0] = '\\';
+            }
+            if (n + static_cast<size_t>(len) + 1 > cap) break;
+            std::memcpy(out + n, letter, static_cast<size_t>(len));
+            n += static_cast<size_t>(len);
+            p += span;
+        }
         out[n] = '\0';
         return out;
     }
@@ -55,6 +145,23 @@ char* json_get_str(const char* line, const char* key, char* out, size_t cap) {
         std::snprintf(out, cap, "%s", hex);
     }
     return out;
+}
+
+const char* debug_request_bad_escape(const char* line) {
+    if (!line) return nullptr;
+    bool in_string = false;
+    for (const char* p = line; *p; ++p) {
+        if (*p == '"') {
+            in_string = !in_string;
+        } else if (in_string && *p == '\\') {
+            char letter[4];
+            int span = 0;
+            const char* error = nullptr;
+            if (read_escape(p, letter, &span, &error) == 0) return error;
+            p += span - 1;
+        }
+    }
+    return nullptr;
 }
 
 int json_get_int(const char* line, const char* key, int def) {

@@ -13,10 +13,16 @@ extern "C" {
 #endif
 
 /* The string value of key: out (capacity cap, at least 1) and out returned
- * when the key occurs, null when it does not. A bare decimal token comes back
- * as 0x and upper-case hexadecimal digits, so numbers keep their meaning for
- * readers with automatic base. */
+ * when the key occurs, null when it does not. A quoted value has its JSON
+ * escapes decoded (\uXXXX and surrogate pairs to UTF-8). A bare decimal
+ * token comes back as 0x and upper-case hexadecimal digits, so numbers keep
+ * their meaning for readers with automatic base. */
 char* json_get_str(const char* line, const char* key, char* out, size_t cap);
+
+/* The error text for the first malformed escape in any string of the line
+ * (an unknown escape, a \u without four hexadecimal digits, an unpaired
+ * surrogate, \u0000), or null when every escape decodes. */
+const char* debug_request_bad_escape(const char* line);
 
 /* The integer value of key (automatic base, saturating at the 32-bit range),
  * or def when the key is missing or its value does not start with a digit or

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <new>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -119,7 +120,17 @@ void run_line(const char* line) {
         debug_request_command_name(line, name);
         const uint32_t id = static_cast<uint32_t>(json_get_int(line, "id", 0));
         ++g_ls_suppress_record;
-        debug_command_dispatch(name, id, line);
+        // A handler that runs out of memory answers "oom" in place of the
+        // lines it had not stored; the game goes on.
+        try {
+            if (const char* bad = debug_request_bad_escape(line)) {
+                debug_reply_error(id, bad);
+            } else {
+                debug_command_dispatch(name, id, line);
+            }
+        } catch (const std::bad_alloc&) {
+            debug_reply_error(id, "oom");
+        }
         debug_watch_flush_events();
         --g_ls_suppress_record;
     }

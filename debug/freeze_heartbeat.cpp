@@ -10,6 +10,7 @@
 
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
+#include "debug/thread_restore_trace.h"
 #include "debug/debug_switches.h"
 #include "debug/frame_history.h"
 #include "debug/safe_text.h"
@@ -53,6 +54,9 @@ constexpr size_t kDumpBytes = 8 << 20;
 constexpr uint64_t kDumpAllWrites = 16384;
 constexpr uint64_t kDumpWrites = 4096;
 constexpr uint64_t kDumpFrames = 3600;
+// The thread and restore traces' newest records in a dump (so that the
+// stack samples after them still fit the dump's buffer).
+constexpr uint64_t kDumpThreadRecords = 2048;
 
 struct Beat {
     uint64_t frame, cycle, reentry_blocks, interp_insns;
@@ -248,6 +252,45 @@ void put_stack_sample(SafeText& out) {
 
 // The newest write records, oldest first, as far as the dump's budget goes
 // (the caps key names the limits).
+// The newest records of the thread and restore traces (the read races the
+// emulation thread, as every freeze-dump read does).
+void put_thread_traces(SafeText& t) {
+    uint64_t total = 0;
+    const ThreadTraceRecord* threads = thread_trace_ring(&total);
+    uint64_t n = total < kThreadTraceCapacity ? total : kThreadTraceCapacity;
+    if (n > kDumpThreadRecords) n = kDumpThreadRecords;
+    t.s("  \"thread_trace\": [");
+    for (uint64_t s = total - n; s < total; ++s) {
+        const ThreadTraceRecord& e = threads[s % kThreadTraceCapacity];
+        SafePiece<640> p;
+        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"kind\":").u(e.kind).s(",\"name\":\"");
+        p.s(thread_kind_name(e.kind)).s("\",\"current_tcb\":").q_hex8(e.current_tcb).s(",\"target_tcb\":");
+        p.q_hex8(e.target_tcb).s(",\"current_state\":").q_hex8(e.current_state).s(",\"target_state\":");
+        p.q_hex8(e.target_state).s(",\"target_pc\":").q_hex8(e.target_pc).s(",\"func\":").q_hex8(e.func);
+        p.s(",\"store_pc\":").q_hex8(e.store_pc).s(",\"ra\":").q_hex8(e.ra).s(",\"sp\":").q_hex8(e.sp);
+        p.s(",\"a0\":").q_hex8(e.a0).s(",\"a1\":").q_hex8(e.a1).s(",\"sr\":").q_hex8(e.sr).s(",\"epc\":");
+        p.q_hex8(e.epc).s(",\"istat\":").q_hex8(e.istat).s(",\"imask\":").q_hex8(e.imask).s(",\"frame\":");
+        p.u(e.frame).s(",\"in_exc\":").u(e.in_exc).c('}');
+        t.piece(p);
+    }
+    const RestoreTraceRecord* restores = restore_trace_ring(&total);
+    n = total < kRestoreTraceCapacity ? total : kRestoreTraceCapacity;
+    if (n > kDumpThreadRecords) n = kDumpThreadRecords;
+    t.s("],\n  \"restore_trace\": [");
+    for (uint64_t s = total - n; s < total; ++s) {
+        const RestoreTraceRecord& e = restores[s % kRestoreTraceCapacity];
+        SafePiece<640> p;
+        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"kind\":").u(e.kind).s(",\"name\":\"");
+        p.s(restore_kind_name(e.kind)).s("\",\"jmp\":").u(e.jmp).s(",\"target\":").q_hex8(e.target);
+        p.s(",\"cpu_pc\":").q_hex8(e.cpu_pc).s(",\"func\":").q_hex8(e.func).s(",\"store_pc\":").q_hex8(e.store_pc);
+        p.s(",\"byte_seq\":").u(e.byte_seq).s(",\"ra\":").q_hex8(e.ra).s(",\"sp\":").q_hex8(e.sp);
+        p.s(",\"sr\":").q_hex8(e.sr).s(",\"epc\":").q_hex8(e.epc).s(",\"istat\":").q_hex8(e.istat);
+        p.s(",\"imask\":").q_hex8(e.imask).s(",\"frame\":").u(e.frame).s(",\"in_exc\":").u(e.in_exc).c('}');
+        t.piece(p);
+    }
+    t.s("],\n");
+}
+
 void put_write_traces(SafeText& t) {
     uint64_t total = 0, capacity = 0;
     const WtraceAllEntry* all = write_trace_all_ring(&total, &capacity);
@@ -308,10 +351,11 @@ int write_dump(const Snapshot& s) {
     put_write_traces(t);
     t.s("  \"frame_history\": [");
     debug_frame_history_entries(t, kDumpFrames);
-    // No part of the system records the serial PC, thread, restore,
-    // function-entry or dirty-block traces: they are empty lists.
+    // No part of the system records the serial PC, function-entry or
+    // dirty-block traces: they are empty lists.
     t.s("],\n  \"sio_pc_trace\": [],\n");
-    t.s("  \"thread_trace\": [],\n  \"restore_trace\": [],\n  \"fn_entry\": [],\n  \"dirty_block\": [],\n");
+    put_thread_traces(t);
+    t.s("  \"fn_entry\": [],\n  \"dirty_block\": [],\n");
     t.s("  \"main_stack\": ");
     if (kind == WEDGE_HARD_FREEZE) {
         put_stack_sample(t);

@@ -260,6 +260,7 @@ void cmd_gp1_dump(uint32_t id, const char* line) {
     const uint64_t total = s_gp1_seq;
     const uint64_t available = total < kGp1 ? total : kGp1;
     ReplyText r(id);
+    if (!r.reserve(budget + 64, "oom")) return r.send();
     r.add(",\"total\":%llu,\"available\":%llu,\"entries\":[", (ull)total, (ull)available);
     int emitted = 0;
     for (uint64_t i = 0; i < available && emitted < count && r.size() < budget; ++i) {

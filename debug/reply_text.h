@@ -18,7 +18,13 @@ public:
     ReplyText& item(bool& first);
     size_t size() const { return text_.size(); }
     const std::string& text() const { return text_; }
-    // Sends the text as one reply line.
+    // Makes room for a reply of `bytes`; false when memory runs out. From
+    // then on any growth that fails turns the reply into the error `oom_error`
+    // (the command's own text for running out of memory).
+    bool reserve(size_t bytes, const char* oom_error);
+    // Memory ran out while the text was built.
+    bool failed() const { return failed_; }
+    // Sends the text as one reply line, or the out-of-memory error.
     void send() const;
     // Sends the text so far as one line of a reply of several lines and
     // starts the next line empty.
@@ -26,6 +32,9 @@ public:
 
 private:
     std::string text_;
+    uint32_t id_ = 0;
+    const char* oom_error_ = "oom";
+    bool failed_ = false;
 };
 
 // The value of an optional integer key, or def; values below lo become lo and

@@ -157,7 +157,8 @@ void load(LauncherModel* m) {
     case Family::genesis: rui_genesis_binds_init(file(m)); break;
     case Family::gb: rui_gb_binds_init(file(m)); break;
     case Family::generic:
-        tamui_keybinds_init(nullptr);
+        // Beside the host's bindings file, not in whatever folder the program runs from.
+        tamui_keybinds_init(file(m));
         if (is(m, "gba")) rui_pad_binds_init(&kRuiGbaPadSpec, launcher_binds_sibling_input_ini());
         break;
     }

@@ -325,6 +325,7 @@ typedef struct RecompLauncherCSettings {
     int32_t automatic_quality;
     int32_t record_replay;
     char nickname[64]; /* the name other players see online; empty: the console's */
+    int32_t fast_forward_shortcut_mode; /* 0 hold the shortcut, 1 press to start and again to stop */
 } RecompLauncherCSettings;
 
 /* ---- Records of the host's callbacks ---- */
@@ -477,7 +478,7 @@ typedef struct RecompLauncherCGameInfo {
     int32_t controller_types_offered;
     int32_t controller_types_changeable;
     int32_t locked_controller_type;
-    int32_t player_tabs_hidden;
+    int32_t player_tabs_hidden; /* each player's device is the host's: no player tabs, no device choice */
     int32_t aspect_mask;
     int32_t window_sizes_offered;
     int32_t renderer_offered;
@@ -657,6 +658,12 @@ typedef struct RecompLauncherCGameInfo {
     int32_t mouse_section_offered; /* keyboard players may drive the host mouse */
     int32_t bindings_hidden;       /* the Controller view ends before its binding cards */
     int32_t mouse_binds_allowed;   /* a key capture of a one-key family also takes clicks (never touches) */
+    int32_t linear_filter_hidden;        /* no plain linear-filter row (the picture options come elsewhere) */
+    int32_t frame_interp_renderer_gated; /* frame interpolation only on a renderer other than the first */
+    int32_t supersampling_offered;
+    int32_t skip_fmv_offered;
+    int32_t assists_global; /* the shortcuts are global assist controls, working only with Assist Tools on */
+    const char* password_labels[2]; /* the password row's label; the second when the first is empty */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -47,11 +47,11 @@ bool read_card(const char* path, std::vector<uint8_t>& card) {
 
 uint8_t expand5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 
-void decode_icon(const uint8_t* block, uint8_t* out) {
+void decode_icon(const uint8_t* block, uint8_t* out, int frame = 0) {
     uint16_t palette[16];
     for (int i = 0; i < 16; ++i) palette[i] = static_cast<uint16_t>(block[96 + 2 * i] | (block[97 + 2 * i] << 8));
     for (int p = 0; p < 256; ++p) {
-        const uint8_t pair = block[128 + p / 2];
+        const uint8_t pair = block[128 * (1 + frame) + p / 2];
         const uint16_t c = palette[(p & 1) ? pair >> 4 : pair & 0x0F];
         uint8_t* px = out + 4 * p;
         if (c == 0) {
@@ -102,6 +102,10 @@ size_t ico_image_bytes(int side) {
 }  // namespace
 
 extern "C" {
+
+void launcher_card_icon_frame(const uint8_t* first_block, int frame, uint8_t* out) {
+    if (first_block && out && frame >= 0 && frame <= 2) decode_icon(first_block, out, frame);
+}
 
 int launcher_icon_from_memcard(const char* card_path, const char* const* codes, int code_count, uint8_t* out,
                                int* block) {

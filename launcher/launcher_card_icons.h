@@ -18,6 +18,10 @@ struct IconColorSum {
     double r = 0, g = 0, b = 0, a = 0, weight = 0;
 };
 
+// Icon frame 0..2 of a save (its first 8 KiB block) as 16 x 16 RGBA; a
+// colour of 0 is transparent.
+void launcher_card_icon_frame(const uint8_t* first_block, int frame, uint8_t* out);
+
 // Finds the first save on the card whose product code matches one of the
 // codes (letters and digits only, any case) and decodes its first icon frame
 // into out (16 x 16 RGBA); *block (when given) gets its block number.

@@ -539,6 +539,7 @@ void draw(LauncherModel* model, const LauncherTheme& theme) {
         if (!keep) close_window();  // closes only without unsaved drafts
         return;
     }
+    launcher_text_dump_resume();  // the window's texts belong to the frame's dump too
     ImGui::TextWrapped("%s", "Drag or copy saves between card drafts. Disk files change only when you choose Save Card.");
     backups_section();
 

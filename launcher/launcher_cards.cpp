@@ -57,7 +57,7 @@ int launcher_model_controller_port(const LauncherModel* m, int index) {
 }
 
 int launcher_model_player_tabs(const LauncherModel* m) {
-    if (!m || (m->host && m->host->player_tabs_hidden)) return 0;
+    if (!m || m->players_fixed) return 0;
     const uint32_t mask = port_mask(m);
     const int n = mask ? std::popcount(mask) : launcher_model_visible_player_count(m);
     return n < 2 ? 0 : n;

@@ -253,25 +253,28 @@ void keyboard_table(LauncherModel* m, const LauncherTheme& th, int p) {
     if (ImGui::Button("Map All Bindings")) launcher_model_begin_map_all(m);
     ImGui::SameLine();
     if (ImGui::Button("Reset to Defaults")) launcher_binds_reset_player(m, p + 1);
-    // Profiles need the shared keybinds store; a host keeping its own tables has none.
-    const bool profiles = launcher_binds_kb_profiles_supported(m, p + 1) != 0;
-    if (profiles) {
-        draw_kb_profile_row(m, th, p);
-        draw_kb_load_file_button(m, p);
-    }
+    draw_kb_profile_row(m, th, p);
+    draw_kb_load_file_button(m, p);
     const LauncherBindCapture& c = m->capture;
     if (c.capturing && !c.from_gamepad && !c.assist)
         capture_status(m, th, nullptr, "Map %s to %s (Esc cancels, Backspace unbinds)%s",
                        c.key_slot == 1 ? "an alternate key / mouse button" : "a key");
-    if (profiles) draw_kb_profile_notes(th);
+    draw_kb_profile_notes(th);
 }
 
 void shortcuts_card(LauncherModel* m, const LauncherTheme& th) {
     if (m->assist_count <= 0 || !m->host || !m->host->assist_labels || launcher_model_standalone(m)) return;
     begin_child_grow("cfg_assist_binds", 0.0f, kFitted, true);
-    ImGui::TextColored(theme_vec4(th.accent2), "HOST SHORTCUTS");
+    // Shortcuts bound as pad-button masks have an editor of their own.
+    if (m->assists_pad_mask) {
+        draw_assist_binding_editor(m, th, "controller_shortcuts");
+        end_child_grow();
+        return;
+    }
+    ImGui::TextColored(theme_vec4(th.accent2), "%s", m->assists_global ? "ASSIST SHORTCUTS" : "HOST SHORTCUTS");
     ImGui::SameLine();
-    ImGui::TextColored(theme_vec4(th.text_muted), "(keyboard and controller)");
+    ImGui::TextColored(theme_vec4(th.text_muted), "%s",
+                       m->assists_global ? "(global; requires Assist Tools)" : "(keyboard and controller)");
     const int scale = m->fast_forward_fixed;
     if (scale > 1) {
         ImGui::Separator();
@@ -300,6 +303,12 @@ void shortcuts_card(LauncherModel* m, const LauncherTheme& th) {
             if (ImGui::Button(label)) m->settings.fast_forward_speed = k * scale;
             if (ImGui::IsItemHovered()) ImGui::SetTooltip("Select this fast-forward speed preset.");
         }
+        static const char* const kShortcutModes[] = {"Hold", "Toggle"};
+        int mode = m->settings.fast_forward_shortcut_mode == 1 ? 1 : 0;
+        ImGui::SetNextItemWidth(220);
+        if (ImGui::Combo("Shortcut mode", &mode, kShortcutModes, 2)) m->settings.fast_forward_shortcut_mode = mode;
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("Hold: fast-forward while pressed. Toggle: press once to start and again to stop.");
         ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.text_muted));
         ImGui::TextWrapped("Target speed: 1.0x to 5.0x in 0.1 steps. Actual speed depends on hardware. Fast-forward "
                            "Toggle always switches on/off independently.");

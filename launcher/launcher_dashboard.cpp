@@ -93,7 +93,7 @@ void draw_tabbed(LauncherModel* model, const LauncherTheme& th, const DashboardP
     const bool start_from = launcher_model_start_from_available(model);
     const bool third_column = start_from && beside >= kRightWidth + g + kStartFromMin;
     const float right_w = std::min(kRightWidth, beside);
-    const bool controller = !(model->host && model->host->player_tabs_hidden);
+    const bool controller = !model->players_fixed;
     begin_column("dash_r", right_w);
     right_panels(model, th, p, controller, false);
     if (start_from && !third_column) {

@@ -209,7 +209,8 @@ void launcher_model_set_rom(LauncherModel* model, const char* path) {
         m.rom_chosen = false;
         m.rom_path[0] = '\0';
     }
-    m.prepared_path[0] = '\0';
+    // What the ROM-patch step prepared belongs to the old content.
+    m.prepared_path[0] = m.prepared_sha1[0] = '\0';
     const char* name = m.rom_path;
     for (const char* c = m.rom_path; *c; ++c) {
         if (*c == '/' || *c == '\\') name = c + 1;
@@ -249,6 +250,8 @@ void launcher_model_set_rom(LauncherModel* model, const char* path) {
             g->content_changed(nullptr);
         }
     }
+    m.msu1_offer = g && g->msu1_offered && g->msu1_patch && g->msu1_patch[0] && m.rom_chosen &&
+                   m.rom_crc_matched && !m.msu1_settled;
     if (m.bios_applies && g && g->bios_verify_ex) launcher_model_refresh_bios_status(&m);
 }
 

@@ -41,16 +41,13 @@ bool antialiasing_offered(const LauncherModel* m) { return host_offers(m, &Recom
 bool integer_scale_offered(const LauncherModel* m) { return host_offers(m, &RecompLauncherCGameInfo::integer_scale_offered); }
 bool hd_pack_offered(const LauncherModel* m) { return host_offers(m, &RecompLauncherCGameInfo::hd_pack_offered); }
 bool aspect_offered(const LauncherModel* m) { return m->aspect_count > 0 || m->aspect_mask != 0; }
-// This program's host hides the plain linear filter: its picture options
-// come from the runtime's own settings.
-bool linear_filter_hidden(const LauncherModel* m) { return same(profile_key(m), "psx"); }
-bool frame_interp_gated(const LauncherModel* m) { return same(profile_key(m), "psx"); }
 
 // Whether the full layout applies (any of the richer rows is offered).
 bool full_layout(const LauncherModel* m) {
-    return m->window_sizes_offered || launcher_model_renderer_offered(m) || m->automatic_quality_offered ||
-           antialiasing_offered(m) || m->texture_filter_offered || m->screen_kinds_offered || m->scanlines_offered ||
-           m->movie_filter_offered || m->frame_interpolation_offered || m->rewind_offered;
+    return m->window_sizes_offered || launcher_model_renderer_offered(m) || m->supersampling_offered ||
+           m->automatic_quality_offered || antialiasing_offered(m) || m->texture_filter_offered ||
+           m->screen_kinds_offered || m->scanlines_offered || m->movie_filter_offered ||
+           m->frame_interpolation_offered || m->skip_fmv_offered || m->rewind_offered;
 }
 
 void check_row(const char* label, const char* id, bool on, void (*toggle)(LauncherModel*), LauncherModel* m,
@@ -78,6 +75,7 @@ bool cycle_row(const char* label, const char* id, LauncherCycleFn cycle, Launche
 // The cycle operations that answer a value, wrapped to the cycle type.
 void cycle_window_size(LauncherModel* m) { launcher_model_cycle_window_size(m); }
 void cycle_aa(LauncherModel* m) { launcher_model_cycle_aa(m); }
+void cycle_supersampling(LauncherModel* m) { launcher_model_cycle_supersampling(m); }
 void cycle_texture_filter(LauncherModel* m) { launcher_model_toggle_texture_filter(m); }
 void cycle_screen_kind(LauncherModel* m) { launcher_model_cycle_screen_kind(m); }
 
@@ -91,7 +89,7 @@ void filter_rows(LauncherModel* m, const LauncherTheme& t, bool texture_filter) 
                   launcher_model_scaling_filter_label, m, t);
     else if (texture_filter && m->texture_filter_offered)
         cycle_row("Texture filtering", "texture_filter", cycle_texture_filter, launcher_model_texture_filter_label, m, t);
-    else if (!linear_filter_hidden(m))
+    else if (!m->linear_filter_hidden)
         check_row("Linear filtering", "##filter", m->settings.linear_filter != 0, launcher_model_toggle_filter, m, t);
 }
 
@@ -236,6 +234,10 @@ void full_layout_rows(LauncherModel* m, const LauncherTheme& t) {
                                        "down\nwhen the game would miss frames, then back up.\nNetplay: your view "
                                        "only; other players are unaffected."));
         muted_wrapped(t, launcher_model_internal_resolution_note(m));
+    } else if (m->supersampling_offered) {
+        cycle_row("Supersampling", "supersampling", cycle_supersampling, launcher_model_supersampling_label, m, t,
+                  "Internal-resolution SSAA.\nOffline: full software/GL supersampling.\nNetplay (OpenGL): present "
+                  "quality via GPU FBO;\nCPU VRAM authority stays at 1x for snaps/digests.");
     }
     row_fullscreen(m, t);
     if (m->display_layout_count > 0)
@@ -276,13 +278,15 @@ void full_layout_rows(LauncherModel* m, const LauncherTheme& t) {
                 launcher_model_set_scanline_strength_pct(m, pct);
         }
     }
-    if (m->frame_interpolation_offered && (!frame_interp_gated(m) || s.renderer_index != 0)) {
+    if (m->frame_interpolation_offered && (!m->frame_interp_renderer_gated || s.renderer_index != 0)) {
         check_row("Frame interpolation", "##fi", s.frame_interpolation != 0, launcher_model_toggle_frame_interp, m, t);
         if (s.frame_interpolation)
             cycle_row("Presentation target", "interp_fps", launcher_model_cycle_interp_fps,
                       launcher_model_interp_fps_label, m, t);
     }
     vsync_combo(m, t);
+    if (m->skip_fmv_offered)
+        check_row("Skip FMVs", "##skipfmv", s.skip_fmv != 0, launcher_model_toggle_skip_fmv, m, t);
     if (m->rewind_offered) {
         check_row("Rewind", "##rewind_enabled", s.rewind_enabled != 0, launcher_model_toggle_rewind_enabled, m, t,
                   "Preview earlier moments and continue from one (F8, or Select+R3).\nTurning rewind off clears the "

@@ -259,8 +259,7 @@ void launcher_model_set_msu1_dir(LauncherModel* m, const char* folder) {
 }
 
 int launcher_model_msu1_patch_offered(const LauncherModel* m) {
-    const RecompLauncherCGameInfo* g = host(m);
-    return g && g->msu1_offered && g->msu1_patch && g->msu1_patch[0] && !m->msu1_settled ? 1 : 0;
+    return m && m->msu1_offer ? 1 : 0;
 }
 
 void launcher_model_apply_msu1_patch(LauncherModel* m) {
@@ -295,7 +294,9 @@ void launcher_model_apply_msu1_patch(LauncherModel* m) {
 }
 
 void launcher_model_skip_msu1_patch(LauncherModel* m) {
-    if (launcher_model_msu1_patch_offered(m)) m->msu1_settled = true;
+    if (!launcher_model_msu1_patch_offered(m)) return;
+    m->msu1_offer = false;
+    m->msu1_settled = true;
 }
 
 // ---- Solar sensor and display extras ----

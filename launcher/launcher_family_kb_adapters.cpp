@@ -126,6 +126,12 @@ const char* const* kb_label_ids(LabelIds& cache, const LauncherSystemProfile* pr
     return cache.ids;
 }
 
+// Earlier releases named these families' inputs after the leading rows of
+// the generic button table whatever the button was; their profile files are
+// read by those names.
+const char* const kFormerIds[18] = {"up", "down", "left", "right", "a",     "b",      "x",      "y",       "l",
+                                    "r",  "start", "select", "z", "c_up", "c_down", "c_left", "c_right", "mode"};
+
 LabelIds s_n64_ids;
 LabelIds s_generic_ids;
 RuiKbpAdapter s_n64_adapter;
@@ -169,7 +175,7 @@ const RuiKbpAdapter* launcher_family_kb_adapter(const LauncherSystemProfile* pro
     if (is(key, "n64")) {
         s_n64_adapter = {"n64",   nullptr,     nullptr,   nullptr, 4,       kRuiN64Inputs, kRuiN64Slots,
                          kb_label_ids(s_n64_ids, profile), n64_get, n64_default, n64_apply, nullptr,
-                         nullptr, nullptr, nullptr, nullptr};
+                         nullptr, nullptr, nullptr, nullptr, kFormerIds};
         return &s_n64_adapter;
     }
     int limit = 0;
@@ -178,7 +184,8 @@ const RuiKbpAdapter* launcher_family_kb_adapter(const LauncherSystemProfile* pro
     if (inputs <= 0) return nullptr;
     s_generic_adapter = {key,          nullptr,         nullptr,       table,   kTamuiPlayers, inputs,  1,
                          kb_label_ids(s_generic_ids, profile), generic_get, generic_default, generic_apply,
-                         nullptr, nullptr, nullptr, nullptr, nullptr};
+                         nullptr, nullptr, nullptr, nullptr, nullptr,
+                         is(key, "gba") || is(key, "3do") ? kFormerIds : nullptr};
     return &s_generic_adapter;
 }
 

@@ -9,7 +9,9 @@
 #include "launcher/launcher_draw.h"
 #include "launcher/launcher_file_picker.h"
 #include "launcher/launcher_links.h"
+#include "launcher/launcher_paks.h"
 #include "launcher/launcher_panels.h"
+#include "launcher/launcher_extras.h"
 #include "launcher/launcher_pickers.h"
 #include "launcher/launcher_settings_rows.h"
 #include "launcher/launcher_setup_wizard.h"
@@ -18,6 +20,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -254,6 +257,26 @@ void wrapped(const DudColor& c, const char* text) {
     ImGui::PopStyleColor();
 }
 
+void separator_line(const LauncherTheme& t) {
+    ImGui::PushStyleColor(ImGuiCol_Separator, theme_vec4(t.border));
+    ImGui::Separator();
+    ImGui::PopStyleColor();
+}
+
+// The offer to patch a copy of the cartridge for MSU-1 audio.
+void msu1_block(LauncherModel* m, const LauncherTheme& t, float width) {
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, theme_vec4(t.panel_hovered));
+    ImGui::PushStyleColor(ImGuiCol_Border, theme_vec4(t.warn));
+    begin_child_grow("msu1_patch_block", width, 100000.0f, true);
+    ImGui::TextColored(theme_vec4(t.warn), "%s", tr("MSU-1 patch available"));
+    wrapped(t.text, tr("An MSU-1 patch exists for this game. Patch a copy beside your ROM (the original is never "
+                       "modified)?"));
+    if (ImGui::Button(tr("Patch ROM"), ImVec2(-FLT_MIN, 32))) launcher_model_apply_msu1_patch(m);
+    if (ImGui::Button(tr("Skip (Play Unpatched)"), ImVec2(-FLT_MIN, 32))) launcher_model_skip_msu1_patch(m);
+    end_child_grow();
+    ImGui::PopStyleColor(2);
+}
+
 void verdict_and_choosers(LauncherModel* m, const LauncherTheme& t, float width) {
     const bool tabbed = launcher_model_dashboard_tabbed(m) != 0;
     if (has_gallery(m)) {
@@ -319,6 +342,13 @@ void verdict_and_choosers(LauncherModel* m, const LauncherTheme& t, float width)
         wrapped(t.text_muted, tr("Select it in Settings > System."));
     }
     if (m->setup_error[0]) wrapped(t.warn, m->setup_error);
+    if (launcher_model_msu1_patch_offered(m)) msu1_block(m, t, width);
+    if (battery_save_offered(m) || password_offered(m)) {
+        ImGui::Dummy(ImVec2(0, 8));
+        separator_line(t);
+        ImGui::Dummy(ImVec2(0, 6));
+        draw_save_row(m, t);
+    }
 }
 
 }  // namespace
@@ -362,7 +392,9 @@ float game_panel_rest_height(const LauncherModel* m) {
     }
     const char* bios = m->host ? m->host->required_system_file : nullptr;
     if (bios && bios[0] && launcher_model_bios_missing(m)) h += 110.0f;
-    if (m->host && m->host->msu1_offered && m->host->msu1_patch) h += 198.0f;
+    if (battery_save_offered(m)) h += 96.0f;
+    if (password_offered(m)) h += 96.0f;
+    if (launcher_model_msu1_patch_offered(m)) h += 198.0f;
     if (picker_missing()) h += 84.0f;
     return h;
 }

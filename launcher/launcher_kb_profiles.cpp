@@ -192,9 +192,37 @@ std::string generic_text(const RuiKbpAdapter* a, const char* host, int player) {
     return out;
 }
 
-bool kbp_generic_read(const RuiKbpAdapter* a, int player, const char* path, std::vector<int32_t>* out) {
+bool listed_id(const char* const* ids, int count, std::string_view key) {
+    for (int i = 0; i < count; ++i)
+        if (ids[i] && equal_ci(key, ids[i])) return true;
+    return false;
+}
+
+// Whether the text names its inputs by the adapter's former ids: it uses one
+// that is no current id, and no current id that is not also a former one.
+bool uses_former_ids(const RuiKbpAdapter* a, const std::string& text) {
+    if (!a->former_ids) return false;
+    bool former = false, current = false;
+    launcher_ini_for_each_piece(text, [&](std::string_view raw) {
+        const std::string_view line = launcher_ini_trim(raw);
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[' || eq == std::string_view::npos) return;
+        const std::string_view key = launcher_ini_trim(line.substr(0, eq));
+        const bool in_current = listed_id(a->input_ids, a->inputs, key);
+        const bool in_former = listed_id(a->former_ids, a->inputs, key);
+        former = former || (in_former && !in_current);
+        current = current || (in_current && !in_former);
+    });
+    return former && !current;
+}
+
+bool kbp_generic_read(const RuiKbpAdapter* a, int player, const char* path, std::vector<int32_t>* out,
+                      bool* former = nullptr) {
     std::string text;
     if (player < 0 || launcher_ini_read_whole(path, &text) != LauncherFileRead::ok) return false;
+    const bool old_ids = uses_former_ids(a, text);
+    if (former) *former = old_ids;
+    const char* const* ids = old_ids ? a->former_ids : a->input_ids;
     const int per = a->inputs * a->slots;
     std::vector<int32_t> table(static_cast<size_t>(8 * per));
     for (int p = 0; p < 8; ++p) {
@@ -228,7 +256,7 @@ bool kbp_generic_read(const RuiKbpAdapter* a, int player, const char* path, std:
         const std::string first(launcher_ini_trim(value.substr(0, comma)));
         const std::string second = comma == std::string_view::npos ? "" : std::string(launcher_ini_trim(value.substr(comma + 1)));
         for (int i = 0; i < a->inputs; ++i) {
-            if (!equal_ci(key, a->input_ids[i])) continue;
+            if (!ids[i] || !equal_ci(key, ids[i])) continue;
             table[selected * per + i * a->slots] = kbp_scancode_of(a, first);
             if (a->slots == 2) table[selected * per + i * 2 + 1] = kbp_scancode_of(a, second);
             ++counts[selected];
@@ -247,6 +275,35 @@ bool file_matches(const RuiKbpAdapter* a, const char* host, int player, const st
     if (a->matches_file) return a->matches_file(a, host, player, path.c_str()) != 0;
     std::vector<int32_t> keys;
     return kbp_generic_read(a, player, path.c_str(), &keys) && keys == current_keys(a, host, player);
+}
+
+// The player's keys into the profile file, through a temporary name.
+bool write_profile(const RuiKbpAdapter* a, const char* host, int player, const std::string& target) {
+    const std::string temp = target + ".tmp";
+    bool written = false;
+    if (a->save_file) written = a->save_file(a, host, player, temp.c_str()) != 0;
+    else written = launcher_ini_replace_file(temp.c_str(), generic_text(a, host, player));
+    std::error_code ec;
+    if (written) fs::rename(temp, target, ec);
+    if (!written || ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+int load_file(const RuiKbpAdapter* a, const char* host, int player, const char* path, bool* former) {
+    if (!complete(a) || !player_ok(a, player) || !path || !path[0]) return 0;
+    int ok = 0;
+    if (a->load_file) {
+        ok = a->load_file(a, host, player, path) != 0;
+    } else {
+        std::vector<int32_t> keys;
+        ok = kbp_generic_read(a, player, path, &keys, former);
+        if (ok) a->apply(a, host, player, keys.data());
+    }
+    ++s_generation;
+    return ok;
 }
 
 uint32_t fnv(const std::vector<int32_t>& keys) {
@@ -339,17 +396,7 @@ int rui_kbp_save_as(const RuiKbpAdapter* a, const char* folder, const char* name
         std::error_code ec;
         fs::create_directories(folder, ec);
     }
-    if (target.size() >= 1024) return KBP_FAILED;
-    const std::string temp = target + ".tmp";
-    bool written = false;
-    if (a->save_file) written = a->save_file(a, host, player, temp.c_str()) != 0;
-    else written = launcher_ini_replace_file(temp.c_str(), generic_text(a, host, player));
-    std::error_code ec;
-    if (written) fs::rename(temp, target, ec);
-    if (!written || ec) {
-        fs::remove(temp, ec);
-        return KBP_FAILED;
-    }
+    if (target.size() >= 1024 || !write_profile(a, host, player, target)) return KBP_FAILED;
     ++s_generation;
     return KBP_OK;
 }
@@ -366,22 +413,16 @@ int rui_kbp_load(const RuiKbpAdapter* a, const char* folder, const char* name, c
     const std::string found = find_profile(folder, name);
     if (found.empty()) return KBP_NOT_FOUND;
     const std::string path = profile_path(folder, found);
-    const int ok = rui_kbp_load_file(a, host, player, path.c_str());
+    bool former = false;
+    const int ok = load_file(a, host, player, path.c_str(), &former);
+    // A profile saved under the former names is kept from now on under the
+    // current ones; the keys just put on the player are the file's.
+    if (ok && former) write_profile(a, host, player, path);
     return ok ? KBP_OK : KBP_UNREADABLE;
 }
 
 int rui_kbp_load_file(const RuiKbpAdapter* a, const char* host, int player, const char* path) {
-    if (!complete(a) || !player_ok(a, player) || !path || !path[0]) return 0;
-    int ok = 0;
-    if (a->load_file) {
-        ok = a->load_file(a, host, player, path) != 0;
-    } else {
-        std::vector<int32_t> keys;
-        ok = kbp_generic_read(a, player, path, &keys);
-        if (ok) a->apply(a, host, player, keys.data());
-    }
-    ++s_generation;
-    return ok;
+    return load_file(a, host, player, path, nullptr);
 }
 
 int rui_kbp_rename(const char* folder, const char* old_name, const char* new_name) {

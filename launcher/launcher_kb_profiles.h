@@ -26,6 +26,10 @@ struct RuiKbpAdapter {
     int (*load_file)(const RuiKbpAdapter*, const char* host, int player, const char* path);
     int (*matches_file)(const RuiKbpAdapter*, const char* host, int player, const char* path);
     int (*is_default)(const RuiKbpAdapter*, const char* host, int player);
+    // The ids an earlier release wrote for the same inputs, or null. A file
+    // that uses them (and none of the current ids that differ) is read by
+    // them, and a profile of the folder is then rewritten with the current ids.
+    const char* const* former_ids = nullptr;
 };
 
 inline constexpr int kKbpNameBytes = 33;  // 32 characters and the terminator

@@ -236,6 +236,18 @@ void draw_detail(LauncherModel* m, const FeatureList& list, const LauncherTheme&
     }
     if (f.description[0]) ImGui::TextWrapped("%s", f.description);
     ImGui::Spacing();
+    if (f.camera_3d) {
+        ImGui::Separator();
+        ImGui::TextColored(theme_vec4(th.accent), "%s", text_hook("3D camera controls"));
+        if (f.enabled) {
+            ImGui::TextWrapped("%s", text_hook("This mod adds live camera input. Review the current right-stick and "
+                                               "keyboard bindings before playing."));
+            if (ImGui::Button(text_hook("Review Camera Bindings"))) launcher_model_open_config(m, 0);
+        } else {
+            ImGui::TextWrapped("%s", text_hook("Enable this feature to expose its camera bindings on the Controller "
+                                               "page."));
+        }
+    }
 
     if (f.option_count > 0) {
         ImGui::Spacing();

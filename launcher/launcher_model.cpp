@@ -11,7 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <filesystem>
@@ -29,22 +28,6 @@ int list_count(const T* list, int count) {
 }
 
 int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-bool opens(const char* path) {
-    if (!path || !path[0]) return false;
-    std::ifstream in(path, std::ios::binary);
-    return static_cast<bool>(in);
-}
-
-// The first line of a remembered-path file beside the user folder.
-std::string remembered_path(const LauncherModel& m, const char* name) {
-    if (!name || !name[0]) return {};
-    std::ifstream in(std::string(m.user_dir) + name, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) return {};
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    return line;
-}
 
 constexpr int kInterpRates[] = {0, 90, 120, 144, 165, 240, 360};
 
@@ -103,6 +86,15 @@ void copy_game_info(LauncherModel& m, const RecompLauncherCGameInfo& g) {
     m.mouse_section_offered = g.mouse_section_offered != 0;
     m.bindings_hidden = g.bindings_hidden != 0;
     m.mouse_binds_allowed = g.mouse_binds_allowed != 0;
+    m.linear_filter_hidden = g.linear_filter_hidden != 0;
+    m.frame_interp_renderer_gated = g.frame_interp_renderer_gated != 0;
+    m.supersampling_offered = g.supersampling_offered != 0;
+    m.skip_fmv_offered = g.skip_fmv_offered != 0;
+    m.players_fixed = g.player_tabs_hidden != 0;  // each player's device is the host's
+    m.assists_global = g.assists_global != 0;
+    m.assists_pad_mask = g.assist_pad_empty_is_minus1 != 0;
+    m.password_labels[0] = g.password_labels[0];
+    m.password_labels[1] = g.password_labels[1];
 
     m.language_count = list_count(g.languages, g.language_count);
     m.languages = m.language_count ? g.languages : nullptr;
@@ -357,15 +349,16 @@ void normalise_after_profile(LauncherModel& m) {
 // a remembered one.
 void choose_content(LauncherModel& m, const char* default_path) {
     std::string chosen = default_path ? default_path : "";
-    if (!m.content_locked && !opens(default_path)) {
+    if (!m.content_locked && !lm_file_opens(default_path)) {
         const char* names[3] = {m.sidecar_name && m.sidecar_name[0] ? m.sidecar_name : "rom.cfg", "rom.cfg",
                                 "disc.cfg"};
         for (int i = 0; i < 3; ++i) {
             bool tried = false;
             for (int j = 0; j < i; ++j) tried = tried || std::strcmp(names[i], names[j]) == 0;
             if (tried) continue;
-            const std::string found = remembered_path(m, names[i]);
-            if (!found.empty()) {
+            // Only a remembered path whose file still opens is taken.
+            char found[1024];
+            if (lm_try_cached_rom_name(names[i], found)) {
                 chosen = found;
                 break;
             }
@@ -596,7 +589,7 @@ const char* launcher_model_disc_suggested_name(const LauncherModel* model, int i
 }
 
 bool launcher_model_disc_ready(const LauncherModel* model, int index) {
-    return disc_in_range(model, index) && opens(launcher_model_disc_path(model, index));
+    return disc_in_range(model, index) && lm_file_opens(launcher_model_disc_path(model, index));
 }
 
 int launcher_model_discs_ready_count(const LauncherModel* model) {

@@ -99,6 +99,13 @@ struct LauncherModel {
     bool mouse_section_offered;
     bool bindings_hidden;
     bool mouse_binds_allowed;
+    bool linear_filter_hidden;
+    bool frame_interp_renderer_gated;
+    bool supersampling_offered;
+    bool skip_fmv_offered;
+    bool players_fixed;
+    bool assists_global;
+    bool assists_pad_mask;  // the shortcuts' pad bindings are button masks (empty is -1)
     bool netplay_client;  // netplay offered and the host has a netplay client
 
     // ---- Host lists, each set only with a pointer and a count of 1 or more ----
@@ -168,7 +175,8 @@ struct LauncherModel {
     // ---- Content ----
     bool rom_chosen;
     char rom_path[512];
-    char prepared_path[512];  // replaces the chosen path when set
+    char prepared_path[512];  // replaces the chosen path when set: the ROM-patch step's cache
+    char prepared_sha1[41];   // of the prepared image
     int rom_verdict;          // 1 verified .. 6 unreadable
     char rom_identity[128];
     char rom_sha256[65];
@@ -298,8 +306,10 @@ struct LauncherModel {
     bool tpak_save_ok[RECOMP_LAUNCHER_PAK_PORTS];
     RecompLauncherCTpakInspect tpak_info[RECOMP_LAUNCHER_PAK_PORTS];  // the host's inspection of each cartridge
     bool tpak_inspected[RECOMP_LAUNCHER_PAK_PORTS];
+    bool msu1_offer;    // the MSU-1 patch is offered for the chosen content
     bool msu1_settled;  // the MSU-1 patch offer was taken or declined
     char password_text[128];
+    const char* password_labels[2];  // the host's labels of the password row
     bool zapper_mouse;
     bool zapper_crosshair;
 
@@ -308,8 +318,6 @@ struct LauncherModel {
 
     // ---- ROM patch and mods page (launcher_model_wiring.h) ----
     char rom_patch_status[256];
-    char rom_patch_cache_path[512];
-    char rom_patch_cache_sha1[41];
     int mod_selected;       // the feature shown on the Mods view's Features tab
     char mods_status[256];  // the last mod failure, shown on the Mods view
     uint8_t mods_tab;       // 0 Features, 1 Installed packages

@@ -34,8 +34,8 @@ LauncherRomPatch patch_of(const LauncherModel& m) {
     copy_text(p.prepared_sha1, s.rom_patch_sha1);
     copy_text(p.prepared_crc, s.rom_patch_crc32);
     copy_text(p.status, m.rom_patch_status);
-    copy_text(p.cache_path, m.rom_patch_cache_path);
-    copy_text(p.cache_sha1, m.rom_patch_cache_sha1);
+    copy_text(p.cache_path, m.prepared_path);
+    copy_text(p.cache_sha1, m.prepared_sha1);
     p.offered = m.rom_patches_offered ? 1 : 0;
     // The patch page's second text names the patched-ROM cache folder.
     p.cache_dir = m.host ? m.host->rom_patch_texts[1] : nullptr;
@@ -55,8 +55,8 @@ void store_patch(LauncherModel& m, const LauncherRomPatch& p) {
     copy_text(s.rom_patch_sha1, p.prepared_sha1);
     copy_text(s.rom_patch_crc32, p.prepared_crc);
     copy_text(m.rom_patch_status, p.status);
-    copy_text(m.rom_patch_cache_path, p.cache_path);
-    copy_text(m.rom_patch_cache_sha1, p.cache_sha1);
+    copy_text(m.prepared_path, p.cache_path);
+    copy_text(m.prepared_sha1, p.cache_sha1);
 }
 
 template <typename Op>

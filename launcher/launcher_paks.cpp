@@ -29,16 +29,6 @@ const char* file_part(const char* path) {
     return sep ? sep + 1 : path;
 }
 
-bool password_offered(const LauncherModel* m) {
-    return m->host && ((m->host->password_text_path && m->host->password_text_path[0]) ||
-                       (m->host->password_record_path && m->host->password_record_path[0]));
-}
-
-bool battery_save_offered(const LauncherModel* m) {
-    const char* p = launcher_model_native_save_path(m);
-    return p && p[0];
-}
-
 bool file_checks(const LauncherModel* m) { return m->host && m->host->tpak_offered; }
 
 bool valid_port(int port) { return port >= 0 && port < RECOMP_LAUNCHER_PAK_PORTS; }
@@ -75,7 +65,7 @@ void elided_line(const char* text, float width, const DudColor& color) {
 }
 
 void password_part(LauncherModel* m, const LauncherTheme& th) {
-    ImGui::TextColored(theme_vec4(th.text_muted), "%s", tr("Password"));
+    ImGui::TextColored(theme_vec4(th.text_muted), "%s", tr(password_label(m)));
     ImGui::SameLine(0, th.space_xs);
     const float gap = th.space_sm;
     if (s_pw_editing) {
@@ -100,6 +90,24 @@ void password_part(LauncherModel* m, const LauncherTheme& th) {
 }
 
 }  // namespace
+
+bool password_offered(const LauncherModel* m) {
+    return m && m->host &&
+           ((m->host->password_text_path && m->host->password_text_path[0]) ||
+            (m->host->password_record_path && m->host->password_record_path[0]));
+}
+
+bool battery_save_offered(const LauncherModel* m) {
+    const char* p = m ? launcher_model_native_save_path(m) : nullptr;
+    return p && p[0];
+}
+
+const char* password_label(const LauncherModel* m) {
+    if (!m) return "Password";
+    for (const char* label : m->password_labels)
+        if (label && label[0]) return label;
+    return "Password";
+}
 
 const PakKind kPakKinds[3] = {{0, "None", nullptr}, {1, "Transfer Pak", pak_body_transfer}, {2, "Rumble Pak", nullptr}};
 

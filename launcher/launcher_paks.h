@@ -27,6 +27,11 @@ PakGrid pak_grid(int cards, float avail, float gap);
 
 // Whether the pak picker lists the kind (the host's mask of offered kinds).
 bool pak_kind_offered(const LauncherModel* model, int kind);
+// The two parts of the cartridge save row and the password row's label (the
+// host's first label, else its second, else "Password").
+bool password_offered(const LauncherModel* model);
+bool battery_save_offered(const LauncherModel* model);
+const char* password_label(const LauncherModel* model);
 void draw_save_row(LauncherModel* model, const LauncherTheme& theme);
 void draw_pak_card(LauncherModel* model, const LauncherTheme& theme, int port, float width);
 void pak_kind_picker(LauncherModel* model, int port, float width);

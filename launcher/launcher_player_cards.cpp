@@ -447,7 +447,7 @@ void fixed_controller_stop_hidden(LauncherModel* m) {
 }
 
 void panel_controller_draw(LauncherModel* m, const LauncherTheme* theme) {
-    if (!m || !theme || (m->host && m->host->player_tabs_hidden)) return;  // the host fixes the players
+    if (!m || !theme || m->players_fixed) return;  // the host fixes the players
     const LauncherTheme& th = *theme;
     const int port = draw_player_strip(m, th);
     const float width = ImGui::GetContentRegionAvail().x;

@@ -1,4 +1,5 @@
 #include "launcher/launcher_save_page.h"
+#include "launcher/launcher_mod_features.h"
 
 #include "launcher/launcher_assets.h"
 #include "launcher/launcher_card_manager.h"
@@ -101,22 +102,32 @@ void tabbed(LauncherModel* m, const LauncherTheme& t, int tabs) {
     else draw_memcard_slot(m, t, c);
     end_child_grow();
     end_child_grow();
+    if (m->quick_controls) {
+        ImGui::Dummy(ImVec2(0, t.space_sm));
+        begin_container("mc_quick", ImVec2(ImGui::GetContentRegionAvail().x, 250), false, 0);
+        ImGui::BeginChild("mcq", ImVec2(0, 0), true);
+        draw_quick_mods(m, t);
+        ImGui::EndChild();
+        ImGui::EndChild();
+    }
 }
 
 void grid(LauncherModel* m, const LauncherTheme& t) {
     const int kind_slots = m->profile ? m->profile->card_tab_count : 0;
     const int slots = launcher_model_memcard_slot_count(m, kind_slots == 1 || kind_slots == 2 ? kind_slots : 2);
-    if (slots < 1) {
+    // The marked mods get a cell of their own after the cards.
+    const int cells = slots + (m->quick_controls ? 1 : 0);
+    if (cells < 1) {
         g_save_fill_h = false;
         return;
     }
     const float gap = t.space_sm;
     const float avail = ImGui::GetContentRegionAvail().x;
     const float cell = avail < 300 && (avail + gap) / (300 + gap) < 2 ? avail : 300;
-    const int columns = std::clamp(static_cast<int>((avail + gap) / (cell + gap)), 1, slots);
+    const int columns = std::clamp(static_cast<int>((avail + gap) / (cell + gap)), 1, cells);
     const bool fill = g_save_fill_h && ImGui::GetContentRegionAvail().y > 180;
     g_save_fill_h = fill;
-    for (int i = 0; i < slots; ++i) {
+    for (int i = 0; i < cells; ++i) {
         if (i > 0) {
             if (i % columns != 0) ImGui::SameLine(0, gap);
             else ImGui::Dummy(ImVec2(0, gap));
@@ -124,7 +135,13 @@ void grid(LauncherModel* m, const LauncherTheme& t) {
         char id[16], inner[16];
         std::snprintf(id, sizeof id, "mcc%d", i);
         std::snprintf(inner, sizeof inner, "mcp%d", i);
-        if (fill) {
+        if (i == slots) {
+            begin_container(id, ImVec2(cell, 250), false, 0);
+            ImGui::BeginChild(inner, ImVec2(0, 0), true);
+            draw_quick_mods(m, t);
+            ImGui::EndChild();
+            ImGui::EndChild();
+        } else if (fill) {
             begin_container(id, ImVec2(cell, ImGui::GetContentRegionAvail().y), false, 0);
             ImGui::BeginChild(inner, ImVec2(0, 0), true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
             draw_memcard_slot(m, t, i);

@@ -290,6 +290,17 @@ void draw_bios_step(LauncherModel* model, const LauncherTheme& t) {
     ImGui::Dummy(ImVec2(0, 12));
 }
 
+}  // namespace
+
+// A plain single-track image boots too; the .cue is preferred only because
+// it names every track of a multitrack disc.
+const char* const kDiscFormatsNote =
+    "NOTE: this game needs an image of its disc: a .cue + .bin dump, a .chd compressed dump, an official "
+    "re-release image (.car), or a single-track .bin or .iso image. When the disc has several tracks (Redump-style "
+    "dumps, which a disc-dumping tool makes of your own disc), choose its .cue so that every track is found.";
+
+namespace {
+
 void draw_media_step(LauncherModel* model, const LauncherTheme& t, int number) {
     LauncherModel& m = *model;
     const Platform pc = platform_class(m);
@@ -297,10 +308,7 @@ void draw_media_step(LauncherModel* model, const LauncherTheme& t, int number) {
     std::snprintf(line, sizeof line, tr("%d. %s image"), number, media_word(m));
     ImGui::TextUnformatted(line);
     if (pc == Platform::playstation)
-        text_in(t.text_muted, tr("NOTE: this game needs a .cue + .bin dump of its disc, a .chd compressed dump or an "
-                                 "official re-release image (.car). The number of tracks matters: multitrack discs "
-                                 "are usually Redump-style dumps, which a disc-dumping tool makes of your own disc. "
-                                 "A single-track .bin or .iso cannot be converted to multitrack."));
+        text_in(t.text_muted, tr(kDiscFormatsNote));
     else
         text_in(t.text_muted, tr(pc == Platform::gba    ? "Select your verified Game Boy Advance ROM (.gba)."
                                  : pc == Platform::snes ? "Select your Super Nintendo ROM (.sfc / .smc)."
@@ -354,9 +362,8 @@ void draw_discs_step(LauncherModel* model, const LauncherTheme& t, int number) {
     if (ImGui::IsItemHovered()) {
         ImGui::BeginTooltip();
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
-        ImGui::TextUnformatted(tr("Every disc needs a .cue + .bin dump, a .chd compressed dump or an official "
-                                  "re-release image (.car). A single-track .bin or .iso cannot be converted to "
-                                  "multitrack."));
+        ImGui::TextUnformatted(tr("Every disc needs a .cue + .bin dump, a .chd compressed dump, an official "
+                                  "re-release image (.car), or a single-track .bin or .iso image."));
         ImGui::Spacing();
         ImGui::TextUnformatted(tr("Redump-style dumps are the usual source; a disc-dumping tool makes one of your "
                                   "own disc."));

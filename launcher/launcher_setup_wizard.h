@@ -15,6 +15,9 @@
 
 #include <string>
 
+// The first-run note on the disc images this game takes.
+extern const char* const kDiscFormatsNote;
+
 void draw_setup_wizard_modal(LauncherModel* model, const LauncherTheme& theme);
 
 // A button that, when it cannot be pressed, says why on hover (the hint

@@ -278,7 +278,7 @@ void table_card(LauncherModel* m, const LauncherTheme& th, const bool marked[kBu
     const RecompLauncherCSimpleHome* d = desc(m);
     const bool game_column = d && d->actions && d->action_count > 0;
     if (ImGui::BeginTable("btns", 6, ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_RowBg)) {
-        ImGui::TableSetupColumn("PlayStation", ImGuiTableColumnFlags_WidthFixed, 104);
+        ImGui::TableSetupColumn(buttons_column_name(m), ImGuiTableColumnFlags_WidthFixed, 104);
         ImGui::TableSetupColumn("Xbox pad", ImGuiTableColumnFlags_WidthFixed, 88);
         ImGui::TableSetupColumn("Switch pad", ImGuiTableColumnFlags_WidthFixed, 88);
         ImGui::TableSetupColumn("Keys, player 1", ImGuiTableColumnFlags_WidthFixed, 166);
@@ -332,10 +332,12 @@ void seats_card(LauncherModel* m, const LauncherTheme& th) {
                               : m->pad_name[p][0]             ? m->pad_name[p]
                                                               : "Controller";
         ImGui::SetNextItemWidth(250);
+        ImGui::BeginDisabled(m->players_fixed);
         if (ImGui::BeginCombo("##src", preview)) {
             draw_source_selectables(m, p);
             ImGui::EndCombo();
         }
+        ImGui::EndDisabled();
         ImGui::SameLine();
         bool connected = false;
         for (int i = 0; i < g_pad_count; ++i) connected = connected || pad_owner(m, g_pads[i]) == p;
@@ -350,6 +352,11 @@ void seats_card(LauncherModel* m, const LauncherTheme& th) {
 }
 
 }  // namespace
+
+const char* buttons_column_name(const LauncherModel* m) {
+    const RecompLauncherCSimpleHome* d = m ? m->simple_home : nullptr;
+    return d && d->game_button_label && d->game_button_label[0] ? d->game_button_label : "PlayStation";
+}
 
 std::vector<const PadSource*> sources_of(const char* guid, int button) {
     std::vector<const PadSource*> out;
@@ -396,6 +403,8 @@ int pad_owner(const LauncherModel* m, const LauncherPad& pad) {
 }
 
 void give_pad(LauncherModel* m, const LauncherPad& pad, int player) {
+    // A host that fixes each player's device lets no pad change hands.
+    if (m->players_fixed) return;
     const int owner = pad_owner(m, pad);
     if (owner == player) return;
     if (owner >= 0)

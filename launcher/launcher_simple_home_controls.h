@@ -36,6 +36,9 @@ int pad_owner(const LauncherModel* model, const LauncherPad& pad);
 // Gives the pad to player; its previous player keeps the keyboard when it
 // has a key on Cross, else is switched off.
 void give_pad(LauncherModel* model, const LauncherPad& pad, int player);
+// The BUTTONS table's first heading: the host's name for the game's own
+// buttons, else "PlayStation".
+const char* buttons_column_name(const LauncherModel* model);
 // A key column's cell of the BUTTONS table: the D-pad row (button -1) or a
 // button's primary and alternate key texts; "-" when none count.
 std::string key_cell_text(const LauncherModel* model, int player, int button);

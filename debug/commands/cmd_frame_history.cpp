@@ -1,6 +1,8 @@
 // Frame history with its four memory snapshot windows, the capture freeze
 // frame and the single-frame access recorder, and their commands. The guest
 // is never paused: tools read what was recorded every frame.
+#include <new>
+
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
@@ -435,7 +437,11 @@ void cmd_frame_fingerprint(uint32_t id, const char* line) {
     const uint64_t available = s_fp_total < kFingerprints ? s_fp_total : kFingerprints;
     const uint32_t first = s_fp_total < kFingerprints ? 0 : s_fp_head;
     std::string entries;
-    entries.reserve(static_cast<size_t>(count) * 320 + 512);
+    try {
+        entries.reserve(static_cast<size_t>(count) * 320 + 512);
+    } catch (const std::bad_alloc&) {
+        return debug_reply_error(id, "oom");
+    }
     int emitted = 0;
     for (uint64_t i = 0; i < available && emitted < count; ++i) {
         const FingerprintEntry& e = s_fp_ring[(first + i) % kFingerprints];

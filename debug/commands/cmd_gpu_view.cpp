@@ -4,6 +4,7 @@
 // the CPU copy, and the batching sites.
 #include <cinttypes>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "debug/commands/debug_commands.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kTimelineEvents = 4096;
 constexpr size_t kTimelineText = 327807;
+constexpr size_t kTimelineBuffer = 327936;
 
 // The optional integer key, or def when absent.
 int64_t request_i64_or(const char* line, const char* key, int64_t def) {
@@ -38,6 +40,15 @@ struct PeekRect {
 PeekRect peek_rect(const char* line) {
     return {json_get_int(line, "x", 0), json_get_int(line, "y", 0), request_int_clamped(line, "w", 8, 1, 128),
             request_int_clamped(line, "h", 1, 1, 128)};
+}
+
+bool reserve_words(std::vector<uint16_t>& words, size_t n) {
+    try {
+        words.reserve(n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void add_hex_words(ReplyText& r, const uint16_t* words, size_t n) {
@@ -87,6 +98,7 @@ void cmd_gpu_timeline(uint32_t id, const char* line) {
     if (from < 0) from = 0;
     if (to < from) return debug_reply_error(id, "to < from");
     ReplyText r(id);
+    if (!r.reserve(kTimelineBuffer, "alloc failed")) return r.send();
     r.add(",\"total\":%" PRIu64 ",\"frames\":[%u,%u],\"events\":[", total, any ? oldest.frame : 0u,
           any ? newest.frame : 0u);
     bool first_item = true, truncated = false;
@@ -94,15 +106,16 @@ void cmd_gpu_timeline(uint32_t id, const char* line) {
     for (uint64_t i = first; i < total; ++i) {
         GpuTimelineEntry e{};
         if (!gpu_timeline_get(i, &e) || e.frame < from || e.frame > to) continue;
-        if (written == kTimelineEvents) {
-            truncated = true;
-            break;
-        }
         if (r.size() > kTimelineText) break;
         r.item(first_item)
             .add("[%" PRIu64 ",%" PRIu64 ",%u,\"%s\",%u,%u]", i, e.cycle, e.frame, gpu_timeline_kind_name(e.kind), e.a,
                  e.b);
-        ++written;
+        // The list holds at most this many events; a full list says so even
+        // when no further event matched.
+        if (++written == kTimelineEvents) {
+            truncated = true;
+            break;
+        }
     }
     r.add("],\"truncated\":%s}", truncated ? "true" : "false").send();
 }
@@ -110,13 +123,16 @@ void cmd_gpu_timeline(uint32_t id, const char* line) {
 void cmd_vram_peek(uint32_t id, const char* line) {
     const PeekRect p = peek_rect(line);
     std::vector<uint16_t> words;
-    words.reserve(static_cast<size_t>(p.w) * static_cast<size_t>(p.h));
+    if (!reserve_words(words, static_cast<size_t>(p.w) * static_cast<size_t>(p.h))) {
+        return debug_reply_error(id, "alloc failed");
+    }
     for (int row = 0; row < p.h; ++row) {
         for (int col = 0; col < p.w; ++col) {
             words.push_back(gpu_vram_peek(static_cast<uint32_t>(p.x + col), static_cast<uint32_t>(p.y + row)));
         }
     }
     ReplyText r(id);
+    if (!r.reserve(4 * words.size() + 128, "alloc failed")) return r.send();
     r.add(",\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d", p.x, p.y, p.w, p.h);
     add_hex_words(r, words.data(), words.size());
     r.send();
@@ -124,13 +140,18 @@ void cmd_vram_peek(uint32_t id, const char* line) {
 
 void cmd_gl_fbo_peek(uint32_t id, const char* line) {
     const PeekRect p = peek_rect(line);
-    std::vector<uint16_t> words(static_cast<size_t>(p.w) * static_cast<size_t>(p.h));
+    std::vector<uint16_t> words;
+    if (!reserve_words(words, static_cast<size_t>(p.w) * static_cast<size_t>(p.h))) {
+        return debug_reply_error(id, "alloc failed");
+    }
+    words.resize(static_cast<size_t>(p.w) * static_cast<size_t>(p.h));
     if (!gl_renderer_fbo_peek(p.x, p.y, p.w, p.h, words.data())) {
         return debug_reply_error(id, "GL pipeline inactive or rect out of range");
     }
     int gpu_dirty = 0, pending[5] = {}, pack[5] = {};
     gl_renderer_diag(&gpu_dirty, pending, pack);
     ReplyText r(id);
+    if (!r.reserve(4 * words.size() + 256, "alloc failed")) return r.send();
     r.add(",\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d,\"gpu_dirty\":%d,\"pending\":[%d,%d,%d,%d,%d],"
           "\"pack\":[%d,%d,%d,%d,%d]",
           p.x, p.y, p.w, p.h, gpu_dirty, pending[0], pending[1], pending[2], pending[3], pending[4], pack[0], pack[1],

@@ -1,6 +1,8 @@
 // The presentation rings as compact arrays, newest records oldest first: the
 // host frame's presents, the OpenGL presentation records and the OpenGL VRAM
-// coherence events. A record overwritten while being read is skipped.
+// coherence events. A record overwritten while being read is skipped. The
+// window itself bounds a reply (n records at most), so even n = 1 lists its
+// record; the reservation only sizes the text up front.
 #include <SDL.h>
 
 #include <cinttypes>
@@ -37,12 +39,12 @@ int sat16(uint32_t v) { return v > 65535u ? 65535 : static_cast<int>(v); }
 
 void cmd_present_ring(uint32_t id, const char* line) {
     const int n = request_int_clamped(line, "n", 300, 1, 4096);
-    const size_t budget = 128u * static_cast<size_t>(n) + 96u - 128u;
     const uint64_t total = present_ring_total();
     ReplyText r(id);
+    if (!r.reserve(128u * static_cast<size_t>(n) + 96u, "alloc failed")) return r.send();
     r.add(",\"total\":%" PRIu64 ",\"events\":[", total);
     bool first = true;
-    for (uint64_t i = first_of_newest(total, n); i < total && r.size() < budget; ++i) {
+    for (uint64_t i = first_of_newest(total, n); i < total; ++i) {
         PresentRingEntry e{};
         if (!present_ring_get(i, &e)) continue;
         const char* kind = present_ring_kind_name(e.kind);
@@ -55,12 +57,12 @@ void cmd_present_ring(uint32_t id, const char* line) {
 
 void cmd_gl_present_ring(uint32_t id, const char* line) {
     const int n = request_int_clamped(line, "n", 300, 1, 4096);
-    const size_t budget = 112u * static_cast<size_t>(n) + 96u - 160u;
     const uint64_t total = gl_renderer_pres_total();
     ReplyText r(id);
+    if (!r.reserve(112u * static_cast<size_t>(n) + 96u, "alloc failed")) return r.send();
     r.add(",\"total\":%" PRIu64 ",\"now_ms\":%" PRIu64 ",\"events\":[", total, static_cast<uint64_t>(SDL_GetTicks64()));
     bool first = true;
-    for (uint64_t i = first_of_newest(total, n); i < total && r.size() < budget; ++i) {
+    for (uint64_t i = first_of_newest(total, n); i < total; ++i) {
         uint8_t raw[36];
         Tamarind::gl::PresEntry e;
         if (!gl_renderer_pres_get(i, raw)) continue;
@@ -77,12 +79,12 @@ void cmd_gl_present_ring(uint32_t id, const char* line) {
 void cmd_gl_coh_ring(uint32_t id, const char* line) {
     const int n = request_int_clamped(line, "n", 200, 1, 8192);
     const int frame_min = json_get_int(line, "frame_min", -1);
-    const size_t budget = 64u * static_cast<size_t>(n) + 64u - 128u;
     const uint64_t total = gl_renderer_coh_total();
     ReplyText r(id);
+    if (!r.reserve(64u * static_cast<size_t>(n) + 64u, "alloc failed")) return r.send();
     r.add(",\"total\":%" PRIu64 ",\"events\":[", total);
     bool first = true;
-    for (uint64_t i = first_of_newest(total, n); i < total && r.size() < budget; ++i) {
+    for (uint64_t i = first_of_newest(total, n); i < total; ++i) {
         uint32_t frame = 0;
         int kind = 0;
         int16_t c[4] = {};

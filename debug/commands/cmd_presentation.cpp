@@ -44,8 +44,9 @@ void cmd_present_image_ring_stats(uint32_t id, const char*) {
 void cmd_present_image_ring_get(uint32_t id, const char* line) {
     char path[1024];
     uint64_t frame = 0, sequence = 0;
-    const bool by_frame = debug_request_u64(line, "frame", &frame) && frame <= UINT32_MAX;
-    const bool by_sequence = !by_frame && debug_request_u64(line, "sequence", &sequence) && sequence <= UINT32_MAX;
+    // A sequence number names one present exactly, so it wins over a frame.
+    const bool by_sequence = debug_request_u64(line, "sequence", &sequence) && sequence <= UINT32_MAX;
+    const bool by_frame = !by_sequence && debug_request_u64(line, "frame", &frame) && frame <= UINT32_MAX;
     if ((!by_frame && !by_sequence) || !json_get_str(line, "path", path, sizeof path)) {
         return debug_reply_error(id, "need frame or sequence and path");
     }
@@ -68,8 +69,8 @@ void cmd_present_image_ring_get(uint32_t id, const char* line) {
     std::free(rgb);
     if (!ok) return debug_reply_error(id, error.empty() ? "png write failed" : error.c_str());
     ReplyText(id)
-        .add(",\"frame\":%u,\"sequence\":%llu,\"width\":%d,\"height\":%d}", shown_frame,
-             static_cast<unsigned long long>(sequence), w, h)
+        .add(",\"frame\":%u,\"sequence\":%lld,\"width\":%d,\"height\":%d}", shown_frame,
+             by_sequence ? static_cast<long long>(sequence) : -1LL, w, h)
         .send();
 }
 

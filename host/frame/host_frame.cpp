@@ -577,6 +577,5 @@ void host_frame_reset() {
     g_fast_forward_toggle_mode = 0;
     g_offline_pad_count = 2;
     g_p1_claim_latched = g_p1_claimed_buttons = 0;
-    g_offline_pad_count = 2;
     present_session_reset();
 }

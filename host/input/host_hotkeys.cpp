@@ -3,6 +3,7 @@
 #include "config/runtime_settings.h"
 #include "debug/crash_trace.h"
 #include "debug/host_frame_diag.h"
+#include "debug/video_telemetry.h"
 #include "host/audio/host_volume.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/host_time.h"
@@ -135,8 +136,13 @@ void fps_telemetry_tick() {
     // Frame interpolation is retired here, so the display rate is never shown.
     if (!g_headless) {
         if (sdl_window) {
+            // What reached the window over the last second, beside what the
+            // game ran: a steady game rate can still present unevenly.
+            PsxVideoCadence cadence{};
+            psx_video_telemetry_cadence(1000, 0, &cadence);
             char title[256];
-            std::snprintf(title, sizeof title, "%s  [Game %.0f fps %.2fx]", s_fps_base_title.c_str(), game, speed);
+            std::snprintf(title, sizeof title, "%s  [Game %.0f fps %.2fx] [Present %.1f fps, %u hitch, max %u ms]",
+                          s_fps_base_title.c_str(), game, speed, cadence.fps, cadence.hitches, cadence.max / 1000u);
             SDL_SetWindowTitle(sdl_window, title);
         }
         char status[96];

@@ -1,3 +1,4 @@
+#include "host/launcher/card_service.h"
 #include "host/launcher/launcher_host.h"
 
 #include "config/player_settings.h"
@@ -107,6 +108,10 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     // player's source as the settings record hands it over.
     (void)device_locked;
     info->frame_interpolation_offered = g_offer_frame_interpolation;
+    // The picture options come from the runtime's own settings pages, and
+    // frame interpolation needs the second renderer.
+    info->linear_filter_hidden = 1;
+    info->frame_interp_renderer_gated = 1;
     info->render_pipeline_offered = g_offer_render_pipeline;
     info->bios_applies = psx_bios_has_selectable();
     const bool extras = extra_texts && extra_count > 0;
@@ -131,6 +136,14 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     if (g_lnch_direct_shortcut >= 0) info->direct_assist = g_lnch_direct_shortcut + 1;
     info->fast_forward_fixed = 10;
     info->memcard_slots = 2;
+    // The card manager edits the card files the runtime plays with; the two
+    // backup folders it asks for are remembered beside config.ini.
+    info->card_service = card_service_table();
+    card_service_set_base_folder(anchor_card_path(g_lnch_argv0.empty() ? nullptr : g_lnch_argv0.c_str(), "."));
+    card_service_set_settings_file(g_rui_config_ini_path.empty()
+                                       ? std::filesystem::path()
+                                       : std::filesystem::path(g_rui_config_ini_path).parent_path() /
+                                             "memcard_backups.txt");
     info->mouse_source_allowed = 1;
     info->guncon_allowed = 1;
     info->negcon_allowed = 1;

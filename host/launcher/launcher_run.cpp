@@ -128,6 +128,7 @@ void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings
     const int32_t fallback[4] = {1272, 2040, 1528, 0};
     for (int i = 0; i < 4; ++i) r.assist_pads[i] = hotkey_pad_code(pads[i], fallback[i]);
     r.fast_forward_speed = static_cast<int32_t>(std::lround(s.fast_forward_speed * 10.0));
+    r.fast_forward_shortcut_mode = s.fast_forward_toggle ? 1 : 0;
     const auto lang = std::find(run.languages.begin(), run.languages.end(), s.language);
     r.language = lang == run.languages.end() ? 0 : static_cast<int32_t>(lang - run.languages.begin());
     r.audio_rate = 44100;
@@ -198,6 +199,8 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
     const double ff = r.fast_forward_speed / 10.0;
     s.has_fast_forward_speed = true;
     s.fast_forward_speed = std::isfinite(ff) ? psx_fast_forward_preference(ff) : 4.0;
+    s.has_fast_forward_mode = true;
+    s.fast_forward_toggle = r.fast_forward_shortcut_mode == 1;
     if (r.language >= 0 && static_cast<size_t>(r.language) < run.languages.size()) {
         s.has_language = true;
         s.language = run.languages[static_cast<size_t>(r.language)];

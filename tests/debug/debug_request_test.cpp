@@ -27,7 +27,11 @@ TEST(DebugRequest, StringValues) {
         {R"({"n":010})", "n", 64, "0xA"},
         {R"({"n":"010"})", "n", 64, "010"},
         {R"({"flag":true,"x":1})", "flag", 64, "true"},
-        {R"({"s":"a\"b"})", "s", 64, "a\\"},
+        {R"({"s":"a\"b"})", "s", 64, "a\"b"},
+        {R"({"s":"C:\\dir\/x\tq"})", "s", 64, "C:\\dir/x\tq"},
+        {R"({"s":"caf\u00e9 \u20AC"})", "s", 64, "caf\xC3\xA9 \xE2\x82\xAC"},
+        {R"({"s":"\ud83d\ude00!"})", "s", 64, "\xF0\x9F\x98\x80!"},
+        {R"({"s":"ab\u00e9"})", "s", 4, "ab"},  // a letter that does not fit whole ends the value
         {R"({"s":,"t":1})", "s", 64, ""},
         {R"({"s":"unterminated)", "s", 64, "unterminated"},
         {R"({"other":1})", "s", 64, "(null)"},
@@ -38,6 +42,28 @@ TEST(DebugRequest, StringValues) {
     EXPECT_EQ(str(("{\"s\":\"" + hundred + "\"}").c_str(), "s", 64), hundred.substr(0, 63));
     char tiny[1];
     EXPECT_STREQ(json_get_str(R"({"s":"abc"})", "s", tiny, 1), "");
+}
+
+TEST(DebugRequest, MalformedEscapesAreNamed) {
+    const struct {
+        const char* line;
+        const char* error;  // null: every escape decodes
+    } cases[] = {
+        {R"({"s":"caf\u00e9","t":"\ud83d\ude00\n"})", nullptr},
+        {R"(frame)", nullptr},
+        {R"({"s":"a\qb"})", "bad escape in a request string"},
+        {R"({"s":"a\)", "bad escape in a request string"},
+        {R"({"s":"\u12G4"})", "bad \\u escape in a request string"},
+        {R"({"s":"\u12"})", "bad \\u escape in a request string"},
+        {R"({"s":"\ud83d"})", "unpaired surrogate in a request string"},
+        {R"({"s":"\ud83d\u0041"})", "unpaired surrogate in a request string"},
+        {R"({"s":"\ude00"})", "unpaired surrogate in a request string"},
+        {R"({"s":"\u0000"})", "\\u0000 in a request string"},
+    };
+    for (const auto& c : cases) {
+        const char* got = debug_request_bad_escape(c.line);
+        EXPECT_EQ(got ? std::string(got) : "(null)", c.error ? c.error : "(null)") << c.line;
+    }
 }
 
 TEST(DebugRequest, IntegerValues) {

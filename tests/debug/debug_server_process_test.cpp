@@ -331,6 +331,9 @@ TEST(DebugServerProcess, MalformedRequestsGetErrorsAndNothingCrashes) {
     EXPECT_EQ(first_line(request(port, binary))["ok"], false);
     EXPECT_EQ(first_line(request(port, "{\"cmd\":\"write_bulk\",\"addr\":\"0x80000000\",\"hex\":\"zz\"}\n")),
               json::parse(R"({"id":0,"ok":false,"error":"bad hex"})"));
+    // A string escape that does not decode is named, and the command does not run.
+    EXPECT_EQ(first_line(request(port, "{\"cmd\":\"frame\",\"id\":6,\"note\":\"\\ud800\"}\n")),
+              json::parse(R"({"id":6,"ok":false,"error":"unpaired surrogate in a request string"})"));
     // Still alive and serving.
     EXPECT_EQ(first_line(request(port, "{\"cmd\":\"frame\",\"id\":77}\n"))["id"], 77);
     host.result();
@@ -400,6 +403,18 @@ TEST(DebugServerProcess, FatalHaltKeepsTheServerAnsweringUntilQuit) {
         return false;
     };
     EXPECT_TRUE(Tamarind::test::wait_until(halted));
+    // The dump carries the thread and restore traces recorded before the halt.
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) != 0) continue;
+        const json dump = parsed(e.path());
+        ASSERT_EQ(dump["thread_trace"].size(), 1u) << dump["thread_trace"].dump();
+        EXPECT_EQ(dump["thread_trace"][0]["name"], "switch_to");
+        EXPECT_EQ(dump["thread_trace"][0]["target_tcb"], "0x800E00C0");
+        EXPECT_EQ(dump["thread_trace"][0]["ra"], "0x80012340");
+        ASSERT_EQ(dump["restore_trace"].size(), 1u) << dump["restore_trace"].dump();
+        EXPECT_EQ(dump["restore_trace"][0]["name"], "restore_escape");
+        EXPECT_EQ(dump["restore_trace"][0]["target"], "0x80010080");
+    }
     const json pong = first_line(request(host.port(), "ping\n"));
     EXPECT_EQ(pong["ok"], true);
     EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");

@@ -20,6 +20,7 @@
 #include "debug/frame_history.h"
 #include "debug/freeze_heartbeat.h"
 #include "runtime/core/fatal.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "runtime/gpu/gpu_ports.h"
 
 #include <signal.h>
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
         }
     } else if (mode == "fatal") {
         serve_for(300);
+        // A thread switch and an exception return reported the way the
+        // runtime reports them, for the fatal dump to carry.
+        g_psx_exec_diag.thread_event(8, &g_cpu, 0x800E0000u, 0x800E00C0u, 0x80010040u);
+        g_psx_exec_diag.restore_event(1, 0x80010080u, 2);
         psx_fatal_halt("test fatal stop");
     }
     debug_server_shutdown();

@@ -639,6 +639,11 @@ void device_seeds() {
                  "\"frame_hi\":3,\"newest\":1,\"count\":4,\"frames\":2,\"slot\":1,\"seq_lo\":0,\"from\":0,"
                  "\"target\":\"0x80010000\",\"path\":\"out.json\",\"offset\":0,\"n\":1,\"val\":\"0x1\"}");
     }
+    // String escapes: decoded letters and pairs, and each malformed kind.
+    seed("debug_request", "escape_path", "{\"cmd\":\"present_image_ring_get\",\"frame\":1,\"path\":\"caf\\u00e9.png\"}");
+    seed("debug_request", "escape_pair", "{\"cmd\":\"frame\",\"note\":\"\\ud83d\\ude00\\n\\t\\/\\\"\"}");
+    seed("debug_request", "escape_lone", "{\"cmd\":\"frame\",\"note\":\"\\udc00\\ud800\"}");
+    seed("debug_request", "escape_bad", "{\"cmd\":\"frame\",\"note\":\"\\u12G4\\q\\\"}");
     // Widescreen commands with their own keys: both aspect values, the
     // margin's range edge, the census switch's exact words and its file name.
     seed("debug_request", "ws_aspect_keys", "{\"cmd\":\"ws_aspect\",\"num\":16,\"den\":9}");
@@ -1871,6 +1876,12 @@ void card_icon_seeds() {
     card[8192 + 101] = 0x80;  // entry 2: opaque black
     for (int i = 0; i < 128; ++i) card[8192 + 128 + i] = static_cast<uint8_t>(i & 1 ? 0x21 : 0x10);
     seed("card_icon", "one_save", card);
+    seed("card_service", "one_save", card);
+    // The save alone: its directory frame and its block.
+    Bytes single(card.begin() + 128, card.begin() + 256);
+    single[8] = single[9] = 0xFF;
+    single.insert(single.end(), card.begin() + 8192, card.begin() + 16384);
+    seed("card_service", "single_save", single);
     seed("emoji_text", "family_and_flag",
          std::string("hi \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 1\xEF\xB8\x8F\xE2\x83\xA3"));
     {

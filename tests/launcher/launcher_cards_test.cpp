@@ -72,7 +72,7 @@ TEST(LauncherSeats, PortMaskNamesTheCardsPorts) {
     launcher_model_set_player_tab(m.get(), 9);
     EXPECT_EQ(m->player_tab, 7);
     EXPECT_EQ(launcher_model_player_tab(m.get()), 1);
-    g.player_tabs_hidden = 1;
+    m->players_fixed = true;  // the host's switch, as the model keeps it
     EXPECT_EQ(launcher_model_player_tabs(m.get()), 0);
     EXPECT_EQ(launcher_model_player_tab(m.get()), 0);
 }

@@ -320,6 +320,42 @@ TEST_F(ControllerView, ShortcutsOfAKeyboardPlayerOneAskForAGamepad) {
     EXPECT_TRUE(has(text, "2x"));
 }
 
+// The shortcuts card takes the host's kind of shortcut: its own keys with
+// the fast-forward block and its Hold / Toggle mode, global assist
+// controls, or pad-mask bindings with an editor of their own.
+TEST_F(ControllerView, TheShortcutsCardFollowsTheHostsKindOfShortcut) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    std::string text = view_text();
+    EXPECT_TRUE(has(text, "(keyboard and controller)")) << text;
+    EXPECT_TRUE(has(text, "Shortcut mode")) << text;
+    EXPECT_TRUE(has(text, "Hold")) << text;
+    model_->settings.fast_forward_shortcut_mode = 1;
+    EXPECT_TRUE(has(view_text(), "Toggle"));
+
+    model_->assists_global = true;
+    text = view_text();
+    EXPECT_TRUE(has(text, "ASSIST SHORTCUTS")) << text;
+    EXPECT_TRUE(has(text, "(global; requires Assist Tools)")) << text;
+    EXPECT_FALSE(has(text, "HOST SHORTCUTS")) << text;
+
+    model_->assists_global = false;
+    model_->assists_pad_mask = true;
+    text = view_text();
+    EXPECT_TRUE(has(text, "Press a controller button or chord.")) << text;
+    EXPECT_FALSE(has(text, "FAST FORWARD")) << text;
+    EXPECT_FALSE(has(text, "Shortcut mode")) << text;
+}
+
+// The keyboard table ends with the profile row and its load button, also
+// for a host that keeps the bindings in its own settings.
+TEST_F(ControllerView, TheKeyboardTableEndsWithTheProfileRow) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    const std::string text = view_text();
+    EXPECT_TRUE(has(text, "Profile")) << text;
+    EXPECT_TRUE(has(text, "Keys in use")) << text;
+    EXPECT_TRUE(has(text, "Load from file")) << text;
+}
+
 TEST_F(ControllerView, SourceListGathersEachPadOnceAndMarksTheDisconnected) {
     const LauncherPad pads[] = {pad(11, "Gamepad", "0300bbbb"), pad(12, "Stick", "0300cccc"),
                                 pad(13, "Twin", "0300bbbb")};

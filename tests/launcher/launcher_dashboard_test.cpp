@@ -140,7 +140,7 @@ TEST_F(Dashboard, WideLayoutPutsGameLeftAndTheRestRightInOrder) {
 }
 
 TEST_F(Dashboard, HiddenPlayerTabsLeaveTheControllerOut) {
-    game_.player_tabs_hidden = 1;
+    model_->players_fixed = true;  // the host's switch, as the model keeps it
     frames(1100, DashboardPanels{&kGame, &kController, &kSave, nullptr, nullptr});
     EXPECT_FALSE(g_seen[1].drawn);
     EXPECT_TRUE(g_seen[2].drawn);

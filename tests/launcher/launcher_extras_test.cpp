@@ -1,6 +1,7 @@
 // Other consoles' extras, none of which the PlayStation host offers: tested
 // by direct calls on a model whose host record offers them.
 #include "launcher/launcher_extras.h"
+#include "launcher/launcher_discs.h"
 
 #include "psx_model_fixture.h"
 #include "support/temp_dir.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -114,6 +116,16 @@ TEST(LauncherNativeSave, ImportAndClearWithBackup) {
     EXPECT_EQ(launcher_native_save_size(save.c_str()), -1);
 }
 
+// A cartridge model whose build expects the CRC-32 of "ABCDEFGH".
+std::unique_ptr<LauncherModel> msu1_model(RecompLauncherCGameInfo& g, const char* rom) {
+    g.platform_name = "SUPER NINTENDO";
+    g.rom_has_crc32 = 1;
+    g.rom_crc32 = 0x68dcb61c;
+    auto m = std::make_unique<LauncherModel>();
+    launcher_model_init(m.get(), nullptr, &g, rom);
+    return m;
+}
+
 TEST(LauncherMsu1, PatchWritesBesideTheRomAndSelectsIt) {
     TempDir dir;
     const fs::path rom = dir / "Game.v1.sfc";
@@ -125,7 +137,7 @@ TEST(LauncherMsu1, PatchWritesBesideTheRomAndSelectsIt) {
     RecompLauncherCGameInfo g{};
     g.msu1_offered = 1;
     g.msu1_patch = patch.c_str();
-    auto m = psx_model(g, {}, rom.string().c_str());
+    auto m = msu1_model(g, rom.string().c_str());
     ASSERT_EQ(launcher_model_msu1_patch_offered(m.get()), 1);
     testing::internal::CaptureStderr();
     launcher_model_apply_msu1_patch(m.get());
@@ -138,7 +150,7 @@ TEST(LauncherMsu1, PatchWritesBesideTheRomAndSelectsIt) {
 
     // A broken patch logs and changes nothing.
     write_file(dir / "msu1.ips", "NOTAPATCH");
-    auto n = psx_model(g, {}, rom.string().c_str());
+    auto n = msu1_model(g, rom.string().c_str());
     testing::internal::CaptureStderr();
     launcher_model_apply_msu1_patch(n.get());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "launcher: IPS patch failed (" + patch + ")\n");
@@ -147,6 +159,32 @@ TEST(LauncherMsu1, PatchWritesBesideTheRomAndSelectsIt) {
     EXPECT_EQ(launcher_model_msu1_patch_offered(n.get()), 0);
     launcher_model_toggle_msu1(n.get());
     EXPECT_EQ(n->settings.msu1_enabled, 1);
+}
+
+// The offer follows the content: only the ROM the patch was made for, chosen
+// now, and only until it was taken or declined.
+TEST(LauncherMsu1, OfferFollowsEveryContentChoice) {
+    TempDir dir;
+    const std::string rom = (dir / "game.sfc").string();
+    const std::string other = (dir / "other.sfc").string();
+    write_file(rom, "ABCDEFGH");
+    write_file(other, "ZZZZZZZZ");
+    const std::string patch = (dir / "msu1.ips").string();
+    write_file(patch, "PATCHEOF");
+    RecompLauncherCGameInfo g{};
+    g.msu1_offered = 1;
+    g.msu1_patch = patch.c_str();
+    auto m = msu1_model(g, nullptr);
+    EXPECT_EQ(launcher_model_msu1_patch_offered(m.get()), 0) << "no content";
+    launcher_model_set_rom(m.get(), rom.c_str());
+    EXPECT_EQ(launcher_model_msu1_patch_offered(m.get()), 1);
+    launcher_model_set_rom(m.get(), other.c_str());
+    EXPECT_EQ(launcher_model_msu1_patch_offered(m.get()), 0) << "not the ROM the patch is for";
+    launcher_model_set_rom(m.get(), rom.c_str());
+    EXPECT_EQ(launcher_model_msu1_patch_offered(m.get()), 1);
+    launcher_model_skip_msu1_patch(m.get());
+    launcher_model_set_rom(m.get(), rom.c_str());
+    EXPECT_EQ(launcher_model_msu1_patch_offered(m.get()), 0) << "declined stays declined";
 }
 
 TEST(LauncherSolar, ValuesAreClampedAndTrimmedWhereOffered) {

@@ -149,6 +149,58 @@ TEST_F(FamilyKbProfiles, AGameBoyProfileMaySwapKeysBetweenActions) {
     EXPECT_STREQ(m->labels.key[0][1], "Up");
 }
 
+// The generic families keep their keybinds.ini beside the host's bindings
+// file, not in whatever folder the program was started from.
+TEST_F(FamilyKbProfiles, TheGenericStoreWritesBesideTheBindingsFile) {
+    std::filesystem::create_directories(dir / "game");
+    const std::string bindings = (dir / "game" / "keybinds.ini").string();
+    auto m = Tamarind::test::family_model(g, s, "SUPER NINTENDO", (dir / "config.ini").string().c_str(),
+                                          bindings.c_str());
+    launcher_binds_set_button(m.get(), 1, 0, SDL_SCANCODE_F12);
+    ASSERT_EQ(launcher_binds_kb_profile_save_as(m.get(), 1, "Mine", 0), KBP_OK);
+    ASSERT_EQ(launcher_binds_kb_profile_load(m.get(), 1, "Default"), KBP_OK);
+    EXPECT_FALSE(std::filesystem::exists(dir / "keybinds.ini")) << "written into the working folder";
+    EXPECT_NE(read_file(bindings).find("F12"), std::string::npos) << read_file(bindings);
+    EXPECT_EQ(launcher_binds_kb_profile_load(m.get(), 1, "Mine"), KBP_OK);
+    EXPECT_FALSE(std::filesystem::exists(dir / "keybinds.ini"));
+}
+
+// Earlier releases named these families' profile keys after the generic
+// table's rows (a NINTENDO 64 "up" was its A input, a GAME BOY ADVANCE "x"
+// its L): such a file loads by those names and is kept in the current ones.
+TEST_F(FamilyKbProfiles, ProfilesWithTheFormerNamesAreConverted) {
+    const struct {
+        const char* platform;
+        const char* id;
+        const char* old_line;  // what the earlier release wrote for the input
+        int input;
+        const char* new_key;  // its name now
+    } cases[] = {
+        {"NINTENDO 64", "n64", "up = F12", 0, "a "},
+        {"GAME BOY ADVANCE", "gba", "x = F12", 6, "l "},
+        {"3DO", "3do", "y = F12", 7, "l "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.platform);
+        forget();
+        std::filesystem::create_directories(dir / c.id);
+        ScopedCwd here((dir / c.id).string());
+        auto m = load(c.platform);
+        const std::filesystem::path profile = dir / "profiles" / c.id / "Old.ini";
+        std::filesystem::create_directories(profile.parent_path());
+        write_file(profile, std::string("[player1]\n") + c.old_line + "\n");
+        ASSERT_EQ(launcher_binds_kb_profile_load(m.get(), 1, "Old"), KBP_OK);
+        EXPECT_STREQ(m->labels.key[0][c.input], "F12");
+        const std::string now = read_file(profile);
+        EXPECT_NE(now.find(std::string("\n") + c.new_key), std::string::npos) << now;
+        EXPECT_EQ(in_use(m.get(), 1), "Old") << "the rewritten file still names these keys";
+        // A file in the current names is read by them.
+        write_file(profile, std::string("[player1]\n") + c.new_key + "= F11\n");
+        ASSERT_EQ(launcher_binds_kb_profile_load(m.get(), 1, "Old"), KBP_OK);
+        EXPECT_STREQ(m->labels.key[0][c.input], "F11");
+    }
+}
+
 TEST_F(FamilyKbProfiles, NoneWhileTheHostKeepsItsOwnTables) {
     g.bindings_in_settings = 1;
     auto m = load("NINTENDO ENTERTAINMENT SYSTEM");

@@ -4,8 +4,10 @@
 #include "launcher/launcher_game_panel.h"
 
 #include "launcher/launcher_cards.h"
+#include "launcher/launcher_draw.h"
 
 #include "card_image_fixture.h"
+#include "themed_frame_fixture.h"
 #include "psx_model_fixture.h"
 #include "support/temp_dir.h"
 
@@ -39,6 +41,27 @@ TEST(GamePanel, TheRestOfThePanelGrowsWithTheDiscs) {
     m->disc_count = 2;
     EXPECT_EQ(game_panel_rest_height(m.get()) - one, 464.0f - 372.0f) << "a tabbed dashboard with two discs";
     EXPECT_EQ(game_panel_rest_height(nullptr), 0.0f);
+}
+
+// A cartridge save or password the host offers gets the save row under the
+// verdict, and room for it is kept out of the cover.
+class GamePanelRows : public Tamarind::test::ThemedFrame {
+protected:
+    const LauncherTheme& theme() const { return theme_; }
+};
+
+TEST_F(GamePanelRows, TheHostsSaveRowFollowsTheVerdict) {
+    RecompLauncherCGameInfo g{};
+    auto plain = psx_model(g);
+    const float base = game_panel_rest_height(plain.get());
+    EXPECT_EQ(logged([&] { draw_game_panel(plain.get(), theme(), false); }).find("(Not set)"), std::string::npos);
+    g.password_text_path = "/no/such/password.txt";
+    g.password_labels[0] = "Stage code";
+    auto m = psx_model(g);
+    EXPECT_EQ(game_panel_rest_height(m.get()) - base, 96.0f);
+    const std::string text = logged([&] { draw_game_panel(m.get(), theme(), false); });
+    EXPECT_NE(text.find("Stage code"), std::string::npos) << text;
+    EXPECT_NE(text.find("(Not set)"), std::string::npos) << text;
 }
 
 TEST(GamePanel, CoversPastThePixelBudgetAreSkippedButLaterSmallOnesKept) {

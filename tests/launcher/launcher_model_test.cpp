@@ -1,4 +1,5 @@
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_setup_files.h"
 #include "launcher/launcher_system_profiles.h"
 
 #include "support/temp_dir.h"
@@ -274,20 +275,29 @@ TEST(LauncherModelInit, UserFolderFromTheConfigurationPath) {
 
 TEST(LauncherModelInit, ContentFallsBackToTheRememberedPath) {
     TempDir dir;
+    // The remembered-path files are looked for beside the program.
+    launcher_setup_files_set_program_folder(dir.path().string().c_str());
     RecompLauncherCGameInfo g = psx_host();
-    const std::string config = (dir / "config.ini").string();
-    g.config_path = config.c_str();
-    write_file(dir / "disc.cfg", "/games/ruckus.cue\r\n");
+    const std::string disc = (dir / "ruckus.cue").string();
+    const std::string first = (dir / "first.cue").string();
+    write_file(disc, "x");
+    write_file(first, "x");
+    write_file(dir / "disc.cfg", disc + "\r\n");
     RecompLauncherCSettings s{};
-    Model m = init(&g, s, "/no/such/disc.cue");
-    EXPECT_STREQ(launcher_model_rom_path(m.get()), "/games/ruckus.cue");
-    write_file(dir / "rom.cfg", "/games/first.cue\n");
-    EXPECT_STREQ(launcher_model_rom_path(init(&g, s, nullptr).get()), "/games/first.cue") << "rom.cfg comes first";
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, "/no/such/disc.cue").get()), disc);
+    write_file(dir / "rom.cfg", first + "\n");
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, nullptr).get()), first) << "rom.cfg comes first";
+    // A remembered path whose file is gone is passed over.
+    write_file(dir / "rom.cfg", "/no/such/remembered.cue\n");
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, nullptr).get()), disc);
+    write_file(dir / "disc.cfg", "/no/such/remembered.cue\n");
+    EXPECT_STREQ(launcher_model_rom_path(init(&g, s, nullptr).get()), "");
     const std::string real = (dir / "real.cue").string();
     write_file(real, "x");
     EXPECT_EQ(launcher_model_rom_path(init(&g, s, real.c_str()).get()), real) << "a path that opens wins";
     g.content_locked = 1;
     EXPECT_STREQ(launcher_model_rom_path(init(&g, s, "/no/such/disc.cue").get()), "/no/such/disc.cue");
+    launcher_setup_files_set_program_folder(nullptr);
 }
 
 TEST(LauncherModelInit, AssistDefaultsFillEmptyBindings) {

@@ -140,7 +140,9 @@ TEST(ModelRomPatch, PreparedThroughTheModelsFields) {
     std::snprintf(m.rom_sha1, sizeof m.rom_sha1, "%s", "00112233445566778899aabbccddeeff00112233");
     ASSERT_EQ(launcher_model_prepare_rom_patch(&m), 1) << launcher_model_rom_patch_status(&m);
     EXPECT_STREQ(launcher_model_rom_patch_status(&m), "Patch prepared and checksum-verified.");
-    const std::string cached = m.rom_patch_cache_path;
+    const std::string cached = m.prepared_path;
+    EXPECT_EQ(launcher_model_effective_rom_path(&m), cached) << "the launch takes the patched image";
+    EXPECT_EQ(std::string(m.prepared_sha1), m.settings.rom_patch_sha1);
     EXPECT_EQ(cached.rfind(cache + "00112233445566778899aabbccddeeff00112233-", 0), 0u) << cached;
     EXPECT_EQ(cached.substr(cached.size() - 4), ".smc");
     std::ifstream in(cached, std::ios::binary);
@@ -149,9 +151,22 @@ TEST(ModelRomPatch, PreparedThroughTheModelsFields) {
     EXPECT_EQ(std::strlen(m.settings.rom_patch_crc32), 8u);
     EXPECT_EQ(std::string(m.settings.rom_patch_source), rom.string());
 
+    // Another content choice forgets what was prepared for the old one.
+    const fs::path second = dir / "second.smc";
+    write_file(second, "HGFEDCBA");
+    launcher_model_set_rom(&m, second.string().c_str());
+    EXPECT_STREQ(m.prepared_path, "");
+    EXPECT_STREQ(m.prepared_sha1, "");
+    EXPECT_EQ(launcher_model_effective_rom_path(&m), second.string());
+    launcher_model_set_rom(&m, rom.string().c_str());
+    m.rom_verdict = 1;
+    std::snprintf(m.rom_sha1, sizeof m.rom_sha1, "%s", "00112233445566778899aabbccddeeff00112233");
+    ASSERT_EQ(launcher_model_prepare_rom_patch(&m), 1);
+    EXPECT_EQ(std::string(m.prepared_path), cached);
+
     launcher_model_toggle_rom_patch(&m);
     EXPECT_EQ(m.settings.rom_patch_enabled, 0);
-    EXPECT_STREQ(m.rom_patch_cache_path, "") << "a toggle forgets the prepared cache";
+    EXPECT_STREQ(m.prepared_path, "") << "a toggle forgets the prepared cache";
     launcher_model_clear_rom_patch(&m);
     EXPECT_STREQ(m.settings.rom_patch_path, "");
     EXPECT_EQ(launcher_model_prepare_rom_patch(nullptr), 1);

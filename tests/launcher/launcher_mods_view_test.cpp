@@ -3,6 +3,7 @@
 // prompts for a feature's missing files, PLAY's commit, and the page's
 // search, sort and link rules.
 #include "launcher/launcher_commit_job.h"
+#include "launcher/launcher_draw.h"
 #include "launcher/launcher_frame_loop.h"
 #include "launcher/launcher_mod_feature_ops.h"
 #include "launcher/launcher_mod_features.h"
@@ -328,6 +329,38 @@ TEST_F(ModsView, PagesDrawOverTheRealProviderAndRepairTheirSelections) {
     frame([&] { draw_mods(m, theme_); });
     // Sorted by group: "Audio" (b.mod/two) comes first.
     EXPECT_EQ(m->mod_selected, world_.index_of("b.mod", "two"));
+}
+
+// A feature that brings a 3D camera says so in its detail pane, and while
+// it is on sends the player to the camera bindings.
+const RecompLauncherCModProvider* g_camera_base = nullptr;
+int camera_feature_get(void* user, int index, RecompLauncherCModFeature* out) {
+    const int ok = g_camera_base->feature_get(user, index, out);
+    if (ok) out->camera_3d = 1;
+    return ok;
+}
+
+TEST_F(ModsView, ACameraFeatureHasItsCameraControlsSection) {
+    world_.add(package("cam.mod", "Camera", {feature("free", "Free camera", "View", false)}));
+    g_camera_base = world_.provider;
+    RecompLauncherCModProvider with_camera = *world_.provider;
+    with_camera.feature_get = camera_feature_get;
+    LauncherModel* m = world_.model.get();
+    m->mod_provider = &with_camera;
+    m->mods_tab = 0;
+    g_text_dump_on = true;
+    auto page = [&] { return logged([&] { draw_mods(m, theme_); }); };
+    page();
+    std::string text = page();
+    EXPECT_NE(text.find("3D camera controls"), std::string::npos) << text;
+    EXPECT_NE(text.find("Enable this feature to expose its camera bindings on the Controller page."),
+              std::string::npos)
+        << text;
+    ASSERT_TRUE(world_.provider->feature_enable(nullptr, "cam.mod", "free", 1));
+    text = page();
+    EXPECT_NE(text.find("Review Camera Bindings"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Enable this feature"), std::string::npos) << text;
+    g_text_dump_on = false;
 }
 
 TEST_F(ModsView, RomPatchSectionAsksForAPatchBeforeItSwitchesOn) {

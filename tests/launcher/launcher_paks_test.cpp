@@ -11,7 +11,7 @@
 #include "launcher/launcher_player_cards.h"
 #include "launcher/launcher_system_profiles.h"
 
-#include "imgui_frame_fixture.h"
+#include "themed_frame_fixture.h"
 #include "psx_model_fixture.h"
 #include "support/temp_dir.h"
 
@@ -26,19 +26,11 @@ namespace {
 
 using Tamarind::test::psx_model;
 
-class Paks : public Tamarind::test::ImGuiFrame {
+class Paks : public Tamarind::test::ThemedFrame {
 protected:
-    void SetUp() override {
-        ImGuiFrame::SetUp();
-        launcher_theme_for_game(&theme_, "psx");
-        g_th = &theme_;
-        g_text_dump_on = true;
-    }
     void TearDown() override {
-        g_text_dump_on = false;
-        g_th = nullptr;
         recomp_launcher_set_n64_pak_options(1, nullptr);
-        ImGuiFrame::TearDown();
+        ThemedFrame::TearDown();
     }
     // Children grow to their content one frame late: the second frame's text.
     template <class Draw>
@@ -53,7 +45,6 @@ protected:
     }
     RecompLauncherCGameInfo game_{};
     std::unique_ptr<LauncherModel> model_;
-    LauncherTheme theme_{};
 };
 
 TEST_F(Paks, ThisGamesHostShowsNoneOfThem) {
@@ -170,6 +161,24 @@ TEST_F(Paks, TheSaveRowShowsWhatTheHostOffers) {
     Tamarind::test::write_file(save, std::string(8192, '\0'));
     text = text_of([&] { draw_save_row(model_.get(), theme_); });
     EXPECT_NE(text.find("Ruckus (USA).srm"), std::string::npos) << text;
+}
+
+// The password row takes the host's label: its first, else its second.
+TEST_F(Paks, ThePasswordLabelIsTheHosts) {
+    game_.password_text_path = "/saves/password.txt";
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* shown;
+    } cases[] = {{nullptr, nullptr, "Password"}, {"Level code", "Code", "Level code"}, {"", "Code", "Code"}};
+    for (const Case& c : cases) {
+        game_.password_labels[0] = c.first;
+        game_.password_labels[1] = c.second;
+        make(0);
+        EXPECT_STREQ(password_label(model_.get()), c.shown);
+        const std::string text = text_of([&] { draw_save_row(model_.get(), theme_); });
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    }
 }
 
 TEST_F(Paks, ANicknameKeepsToOneLineAndWholeCharacters) {

@@ -119,6 +119,22 @@ TEST_F(SavePanel, TabsShowEachCardsCountAndTheChosenCard) {
     EXPECT_NE(text.find("3 / 15"), std::string::npos) << text;
 }
 
+// Where the host offers quick mods the save panel gives them a cell, in the
+// tabbed layout and in the grid.
+TEST_F(SavePanel, QuickModsHaveTheirCellWhereOffered) {
+    EXPECT_EQ(panel_text().find("Quick Mods"), std::string::npos);
+    model_->quick_controls = true;
+    ASSERT_GT(launcher_model_card_tabs(model_.get()), 0);
+    EXPECT_NE(panel_text().find("Quick Mods"), std::string::npos) << panel_text();
+    LauncherSystemProfile untabbed = *model_->profile;
+    untabbed.tabbed_dashboard = false;
+    model_->profile = &untabbed;
+    ASSERT_EQ(launcher_model_card_tabs(model_.get()), 0);
+    const std::string text = panel_text();
+    EXPECT_NE(text.find("Quick Mods"), std::string::npos) << text;
+    EXPECT_NE(text.find("Memory Card 1"), std::string::npos) << text;
+}
+
 TEST_F(SavePanel, TabRowsDrawAtMostEightAndAnswerTheClickedTab) {
     const char* labels[10] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
     auto draw = [&] {

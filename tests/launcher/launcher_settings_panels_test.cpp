@@ -106,12 +106,46 @@ TEST_F(SettingsPanels, FmvFilteringReadsNearestWhileAntialiasingIsOff) {
     EXPECT_TRUE(has(text, "FMV filtering [ Bicubic ]")) << text;
 }
 
-TEST_F(SettingsPanels, FrameInterpolationWaitsForTheSecondRenderer) {
+TEST_F(SettingsPanels, FrameInterpolationWaitsForTheSecondRendererWhereTheHostGatesIt) {
     model_->frame_interpolation_offered = true;
     model_->settings.renderer_index = 0;
+    EXPECT_TRUE(has(display(), "Frame interpolation")) << "the profile alone gates nothing";
+    model_->frame_interp_renderer_gated = true;
     EXPECT_FALSE(has(display(), "Frame interpolation"));
     model_->settings.renderer_index = 1;
     EXPECT_TRUE(has(display(), "Frame interpolation"));
+}
+
+// Each host switch brings or hides its own row, whatever the profile.
+TEST_F(SettingsPanels, TheHostSwitchesDecideTheirRows) {
+    struct Case {
+        const char* row;
+        bool LauncherModel::*offered;
+        bool shows;  // while the switch is set
+    };
+    const Case cases[] = {
+        {"Supersampling", &LauncherModel::supersampling_offered, true},
+        {"Skip FMVs", &LauncherModel::skip_fmv_offered, true},
+        {"Linear filtering", &LauncherModel::linear_filter_hidden, false},
+    };
+    for (const Case& c : cases) {
+        model_ = psx_model(game_);
+        model_->window_sizes_offered = true;  // the full layout
+        EXPECT_EQ(has(display(), c.row), !c.shows) << c.row;
+        model_.get()->*c.offered = true;
+        const std::string text = display();
+        EXPECT_EQ(has(text, c.row), c.shows) << c.row << "\n" << text;
+    }
+    // Either switch alone brings the full layout.
+    model_ = psx_model(game_);
+    model_->skip_fmv_offered = true;
+    model_->settings.skip_fmv = 1;
+    EXPECT_TRUE(display_settings_offered(model_.get()));
+    EXPECT_TRUE(has(display(), "Skip FMVs")) << "not only in the basic layout";
+    model_ = psx_model(game_);
+    model_->supersampling_offered = true;
+    model_->settings.supersampling = 3;
+    EXPECT_TRUE(has(display(), "Supersampling [ 3x ]")) << display();
 }
 
 TEST_F(SettingsPanels, TheScanlineStrengthShowsOnlyWhileScanlinesAreOn) {

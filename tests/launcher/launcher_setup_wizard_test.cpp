@@ -127,6 +127,15 @@ TEST_F(SetupWizardText, TrackImageWarningKeepsTheExtensionAsWritten) {
     EXPECT_NE(t.find("Needed"), std::string::npos) << "a file not measured is not usable";
 }
 
+// A single-track .bin or a plain .iso boots, so the first run does not say
+// otherwise.
+TEST_F(SetupWizardText, TheDiscNoteTakesSingleTrackImages) {
+    auto m = Tamarind::test::psx_model(g);
+    const std::string t = texts(m.get());
+    EXPECT_NE(t.find("a single-track .bin or .iso image"), std::string::npos) << t;
+    EXPECT_EQ(t.find("cannot be converted"), std::string::npos) << t;
+}
+
 TEST_F(SetupWizardText, MediaStepShowsTheDiscVerdictBeforeTheTrackWarning) {
     auto m = Tamarind::test::psx_model(g);
     ASSERT_TRUE(m->setup_open);

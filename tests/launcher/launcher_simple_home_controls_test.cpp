@@ -164,6 +164,28 @@ TEST_F(Controls, GivingAPadToPlayerTwoLeavesPlayerOneTheKeyboardOnlyWithACrossKe
     EXPECT_EQ(simple_home::pad_owner(model_.get(), p), 0);
 }
 
+// A host that fixes each player's device lets no pad change hands here.
+TEST_F(Controls, FixedPlayersKeepTheirPads) {
+    const LauncherPad p = pad(5, "Pad", "0300aaaa");
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 5, p.name, p.guid);
+    model_->players_fixed = true;
+    simple_home::give_pad(model_.get(), p, 1);
+    EXPECT_EQ(simple_home::pad_owner(model_.get(), p), 0);
+    EXPECT_NE(model_->settings.input_source[1], LAUNCHER_SRC_GAMEPAD);
+}
+
+// The BUTTONS table's first heading is the host's name for the game's own
+// buttons.
+TEST_F(Controls, TheFirstColumnIsNamedByTheHost) {
+    RecompLauncherCSimpleHome home{};
+    model_->simple_home = &home;
+    EXPECT_STREQ(simple_home::buttons_column_name(model_.get()), "PlayStation");
+    home.game_button_label = "Game button";
+    EXPECT_STREQ(simple_home::buttons_column_name(model_.get()), "Game button");
+    EXPECT_TRUE(has(page_text(), "Game button")) << page_text();
+    model_->simple_home = nullptr;
+}
+
 TEST_F(Controls, TheKeyTestHoldsKeyEventsAndEscapeEndsIt) {
     SDL_Event down{};
     down.type = SDL_KEYDOWN;

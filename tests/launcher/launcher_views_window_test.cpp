@@ -797,6 +797,8 @@ protected:
         game_.title = "Ruckus";
         game_.bios_applies = 1;
         game_.renderer_offered = 1;
+        game_.linear_filter_hidden = 1;  // as this program's host
+        game_.frame_interp_renderer_gated = 1;
         model_ = psx_model(game_);
         model_->mod_provider = &p_;
         model_->vsync_offered = true;

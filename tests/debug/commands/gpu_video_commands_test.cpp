@@ -87,6 +87,14 @@ TEST_F(GpuCommands, TimelineWindowAndRefusal) {
     r = run_debug_command(R"({"cmd":"gpu_timeline","from":0,"to":100})");
     EXPECT_EQ(r["events"].size(), 4096u);
     EXPECT_EQ(r["truncated"], true);
+    // A list that reached its limit says so, also when no event was left out.
+    for (const auto& [events, truncated] : {std::pair{4095, false}, {4096, true}, {4097, true}}) {
+        gpu_timeline_reset();
+        for (int i = 0; i < events; ++i) gpu_timeline_note(9, 0, 0);
+        r = run_debug_command(R"({"cmd":"gpu_timeline","from":0,"to":1000000})");
+        EXPECT_EQ(r["events"].size(), static_cast<size_t>(std::min(events, 4096))) << events;
+        EXPECT_EQ(r["truncated"], truncated) << events;
+    }
 }
 
 TEST_F(GpuCommands, OpcodesPeeksAndTheSoftwareRenderer) {

@@ -5,6 +5,7 @@
 #include "psx_memory.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "debug/device_trace.h"
+#include "debug/debug_hooks.h"
 #include "debug/dispatch_diag.h"
 #include "debug/headroom.h"
 #include "debug/parity_trace.h"
@@ -19,6 +20,7 @@
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -306,6 +308,81 @@ TEST(ValidityCommands, StaticCallStatsReadTheValidityCache) {
     EXPECT_EQ(r["validity_verifies"], st.slow_checks);
     EXPECT_GE(st.slow_checks, 1u) << "the first query checks the bytes";
     psx_static_validity_reset();
+}
+
+// The thread-switch code and the exception returns report through the hooks
+// start-up installs; the commands read what they recorded.
+TEST(ThreadTraces, RecordedThroughTheRuntimeHooks) {
+    psx_runtime_reset_all();
+    debug_install_runtime_hooks();
+    run(R"({"cmd":"thread_trace_clear"})");
+    run(R"({"cmd":"restore_trace_clear"})");
+    CPUState ctx{};
+    ctx.gpr[4] = 0x11u;
+    ctx.gpr[29] = 0x801FFF00u;
+    ctx.gpr[31] = 0x80012340u;
+    ctx.cop0[PSX_COP0_SR] = 0x401u;
+    // The target thread's saved context: a0 at +24, sp at +124, ra at +132,
+    // the resume PC at +136, in use.
+    const uint32_t to = 0x80010000u;
+    uint8_t* ram = memory_get_ram_ptr();
+    ASSERT_NE(ram, nullptr);
+    auto put = [&](uint32_t at, uint32_t v) { std::memcpy(ram + (at & 0x1FFFFFu), &v, 4); };
+    put(to, 0x4000u);
+    put(to + 24, 0xA0A0u);
+    put(to + 124, 0x801FE000u);
+    put(to + 132, 0x80015550u);
+    put(to + 136, 0x80016660u);
+    for (int i = 0; i < 3; ++i) g_psx_exec_diag.thread_event(30 + i, &ctx, 0x80010100u, to, 0x80017770u + 4u * i);
+    json r = run(R"({"cmd":"thread_trace"})");
+    EXPECT_EQ(r["total"], 3);
+    EXPECT_EQ(r["available"], 3);
+    EXPECT_EQ(r["emitted"], 3);
+    ASSERT_EQ(r["entries"].size(), 3u);
+    const json& e = r["entries"][0];
+    EXPECT_EQ(e["name"], "inexc_switch_escape");
+    EXPECT_EQ(e["current_tcb"], "0x80010100");
+    EXPECT_EQ(e["target_tcb"], "0x80010000");
+    EXPECT_EQ(e["target_state"], "0x00004000");
+    EXPECT_EQ(e["target_pc"], "0x80017770");
+    EXPECT_EQ(e["a0"], "0x00000011");
+    EXPECT_EQ(e["ra"], "0x80012340");
+    EXPECT_EQ(e["sr"], "0x00000401");
+    EXPECT_EQ(e["saved_a0"], "0x0000A0A0");
+    EXPECT_EQ(e["saved_sp"], "0x801FE000");
+    EXPECT_EQ(e["saved_ra"], "0x80015550");
+    EXPECT_EQ(e["saved_pc"], "0x80016660");
+    // Filters and the walk from the newest record.
+    r = run(R"({"cmd":"thread_trace","kind":31})");
+    ASSERT_EQ(r["entries"].size(), 1u);
+    EXPECT_EQ(r["entries"][0]["name"], "inexc_switch_defer");
+    r = run(R"({"cmd":"thread_trace","newest":1,"count":2})");
+    ASSERT_EQ(r["entries"].size(), 2u);
+    EXPECT_EQ(r["entries"][0]["seq"], 2);
+    EXPECT_EQ(r["entries"][1]["seq"], 1);
+    EXPECT_EQ(run(R"({"cmd":"thread_trace","tcb":"0x80010000","seq_lo":2})")["entries"].size(), 1u);
+
+    debug_cpu_ptr = &ctx;
+    ctx.pc = 0x80018880u;
+    g_psx_exec_diag.restore_event(1, 0x80019990u, 2);
+    g_psx_exec_diag.restore_event(2, 0x8001AAA0u, 1);
+    debug_cpu_ptr = nullptr;
+    r = run(R"({"cmd":"restore_trace","count":1})");
+    EXPECT_EQ(r["total"], 2);
+    ASSERT_EQ(r["entries"].size(), 1u);
+    EXPECT_EQ(r["entries"][0]["name"], "rfe_escape");
+    EXPECT_EQ(r["entries"][0]["jmp"], 1);
+    EXPECT_EQ(r["entries"][0]["target"], "0x8001AAA0");
+    EXPECT_EQ(r["entries"][0]["cpu_pc"], "0x80018880");
+    r = run(R"({"cmd":"restore_trace_window","byte_seq":0})");
+    EXPECT_EQ(r["emitted"], 2);
+    EXPECT_EQ(r["entries"][0]["name"], "restore_escape");
+
+    run(R"({"cmd":"thread_trace_clear"})");
+    run(R"({"cmd":"restore_trace_clear"})");
+    EXPECT_EQ(run(R"({"cmd":"thread_trace"})")["total"], 0);
+    EXPECT_EQ(run(R"({"cmd":"restore_trace"})")["total"], 0);
+    psx_runtime_reset_all();
 }
 
 }  // namespace

@@ -35,11 +35,21 @@ TEST(PresentImageRingCommands, StatsGetAndRefusals) {
     EXPECT_EQ(by_frame["frame"], 41);
     EXPECT_EQ(by_frame["width"], 16);
     EXPECT_EQ(by_frame["height"], 120);
+    EXPECT_EQ(by_frame["sequence"], -1) << "no sequence was asked for";
     EXPECT_EQ(std::filesystem::file_size(dir / "f41.png"), png_file_size(16, 120));
     const json by_seq = run_debug_command(R"({"cmd":"present_image_ring_get","sequence":)" +
                                           std::to_string(newest_seq) + R"(,"path":"s.png"})");
     EXPECT_EQ(by_seq["frame"], 42);
+    EXPECT_EQ(by_seq["sequence"], newest_seq);
     EXPECT_TRUE(std::filesystem::exists(dir / "s.png"));
+    // A path sent with JSON escapes names the decoded file.
+    EXPECT_EQ(run_debug_command(R"({"cmd":"present_image_ring_get","frame":41,"path":"caf\u00e9.png"})")["ok"], true);
+    EXPECT_TRUE(std::filesystem::exists(dir / "caf\xC3\xA9.png"));
+    // Given both, the sequence number names the image.
+    const json both = run_debug_command(R"({"cmd":"present_image_ring_get","frame":41,"sequence":)" +
+                                        std::to_string(newest_seq) + R"(,"path":"b.png"})");
+    EXPECT_EQ(both["frame"], 42);
+    EXPECT_EQ(both["sequence"], newest_seq);
 
     struct Case {
         const char* line;

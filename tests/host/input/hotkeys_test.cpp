@@ -5,6 +5,7 @@
 #include "config/runtime_settings.h"
 #include "host/audio/host_volume.h"
 #include "host/input/host_keymap.h"
+#include "host/media/disc_tray.h"
 #include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
@@ -102,6 +103,22 @@ TEST_F(Hotkeys, DefaultHotkeysDoTheirActions) {
     press(SDL_SCANCODE_F10, KMOD_LCTRL);
     EXPECT_NE(g_runtime_settings.mouse_capture_wanted, wanted) << "MouseCapture";
     g_runtime_settings.mouse_capture_wanted = wanted;
+}
+
+// Ctrl+C reinserts the disc through the disc tray (the lid opens and closes
+// on the same disc), not only a notice.
+TEST_F(Hotkeys, DiscReinsertGoesThroughTheTray) {
+    psx_disc_tray_reset();
+    const PsxDiscTrayLogEntry* ring = nullptr;
+    const uint64_t before = psx_disc_tray_log(&ring);
+    press(SDL_SCANCODE_C, KMOD_LCTRL);
+    ASSERT_EQ(psx_disc_tray_log(&ring), before + 1);
+    const PsxDiscTrayLogEntry& e = ring[before % PSX_DISC_TRAY_LOG_ENTRIES];
+    EXPECT_STREQ(psx_disc_tray_origin_name(e.origin), "hotkey_reinsert");
+    EXPECT_EQ(e.requested, 0) << "the current disc";
+    EXPECT_EQ(e.result, PSX_DISC_TRAY_OK);
+    EXPECT_STREQ(host_osd_notice(), "CD reinsert");
+    psx_disc_tray_reset();
 }
 
 TEST_F(Hotkeys, QuickSaveAndLoadOnOneKeyConflict) {

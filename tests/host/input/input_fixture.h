@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame/host_frame.h"
 #include "host/input/host_input.h"
 #include "host/input/psx_keybinds.h"
 #include "host/startup/start_flags.h"
@@ -84,6 +85,9 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS), 0) << SDL_GetError();
         host_input_reset_all();
+        // A start reads the game's player count into this; the tests sample
+        // the two ports of an offline game whatever an earlier test started.
+        g_offline_pad_count = 2;
         g_headless = 0;
         g_standalone = false;
         sdl_window = nullptr;

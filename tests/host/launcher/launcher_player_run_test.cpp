@@ -302,4 +302,16 @@ TEST_F(LauncherAsPlayer, AScriptedWindowSizeIsNotRemembered) {
     EXPECT_EQ(read_file(dir_ / "launcher-window.ini"), players);
 }
 
+// The save panel offers the memory card manager over this program's own
+// card files, and the manager shows the cards the game plays with.
+TEST_F(LauncherAsPlayer, TheMemoryCardManagerOpensOverTheGamesCards) {
+    const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") +
+                             ";click:552,401;wait:4;" + dump_to("manager.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(dumped("dashboard.txt"), "Open Memory Card Manager")) << dumped("dashboard.txt");
+    const std::string manager = dumped("manager.txt");
+    EXPECT_TRUE(has(manager, "Drag or copy saves between card drafts.")) << manager;
+    EXPECT_TRUE(has(manager, "Valid card  | 15 / 15 blocks free")) << "card 1, the saves page's profile\n" << manager;
+}
+
 }  // namespace

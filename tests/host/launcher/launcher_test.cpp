@@ -1,4 +1,5 @@
 #include "host/launcher/launcher_host.h"
+#include "launcher/launcher_card_service.h"
 #include "host/launcher/launcher_run.h"
 #include "host/launcher/launcher_start.h"
 
@@ -137,6 +138,28 @@ TEST(LauncherRecord, ShortcutPadDefaultsAndProfiles) {
     EXPECT_EQ(info.fast_forward_fixed, 10);
     EXPECT_EQ(info.memcard_slots, 2);
     EXPECT_NE(info.bios_verify, nullptr);
+    // The display rows this host hides or gates, by its own switches.
+    EXPECT_EQ(info.linear_filter_hidden, 1);
+    EXPECT_EQ(info.frame_interp_renderer_gated, 1);
+    EXPECT_EQ(info.supersampling_offered, 0);
+    EXPECT_EQ(info.skip_fmv_offered, 0);
+    ASSERT_NE(info.card_service, nullptr) << "the card manager is offered";
+    EXPECT_EQ(info.card_service->version, 1u);
+}
+
+// The fast-forward shortcut's mode goes to the launcher and comes back.
+TEST(LauncherRecord, ShortcutModeRoundTrips) {
+    for (const bool toggle : {false, true}) {
+        LauncherRun run;
+        RecompLauncherCSettings r{};
+        run.snapshot.fast_forward_toggle = toggle;
+        launcher_settings_to_record(run, r);
+        EXPECT_EQ(r.fast_forward_shortcut_mode, toggle ? 1 : 0);
+        r.fast_forward_shortcut_mode = toggle ? 0 : 1;
+        launcher_settings_from_record(r, run);
+        EXPECT_TRUE(run.snapshot.has_fast_forward_mode);
+        EXPECT_EQ(run.snapshot.fast_forward_toggle, !toggle);
+    }
 }
 
 // ---- The game's hook ----

@@ -180,6 +180,25 @@ TEST_P(GameWindowOnScreen, ShowsThePictureAndLaysItOutAgainWhenResized) {
 INSTANTIATE_TEST_SUITE_P(Renderers, GameWindowOnScreen, testing::Values("opengl", "software"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
+// With the FPS readout on, the window title shows what the game ran and what
+// reached the window over the last second (the present cadence).
+TEST(GameWindowTitle, FpsReadoutNamesThePresentCadence) {
+    require_tools();
+    PrivateXScreen screen(1024, 768);
+    ASSERT_EQ(screen.error(), "");
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    RunningGame game(dir.path(),
+                     {"--no-launcher", "--renderer", "software", "--disc",
+                      Tamarind::test::native_boot_disc("still").cue.string(), "--window-title", kTitle},
+                     {"SDL_VIDEODRIVER=x11", screen.display_env(), "PSX_FPS_TELEMETRY=1"});
+    // xdotool matches the name as an extended regular expression.
+    const std::string window = screen.find_window(
+        std::string(kTitle) +
+        "  \\[Game [0-9]+ fps [0-9.]+x\\] \\[Present [0-9]+\\.[0-9] fps, [0-9]+ hitch, max [0-9]+ ms\\]");
+    EXPECT_FALSE(window.empty()) << game.output();
+}
+
 // The keys the launcher's Controls page names on its fullscreen line.
 std::vector<std::string> fullscreen_keys_on_the_controls_page(const PrivateXScreen& screen, const std::string& mode) {
     TempDir dir;

@@ -2,6 +2,8 @@
 // nested dispatch, and long jumps requested on a foreign fiber.
 #include "guest_machine.h"
 #include "runtime/core/switches.h"
+#include "debug/dispatch_diag.h"
+#include "debug/thread_restore_trace.h"
 
 #include <string>
 #include <thread>
@@ -95,6 +97,42 @@ TEST_F(HandlerThreads, KernelHandlerSwitchIsDeferredToTheNextCheckUnlessDisabled
         }
         expect_clean_stop();
     }
+}
+
+// The switch a kernel-style handler makes reaches the debug server's thread
+// trace through the runtime's hook, with both threads named: deferred to the
+// next check, or taken at once.
+TEST_F(HandlerThreads, HandlerSwitchesReachTheThreadTrace) {
+    struct Case {
+        const char* defer;
+        std::vector<std::string> names;
+    } cases[] = {
+        {nullptr, {"inexc_switch_defer", "deferred_switch_escape"}},
+        {"0", {"inexc_switch_escape"}},
+    };
+    PsxExecDiagHooks hooks{};
+    hooks.thread_event = debug_server_log_thread_event;
+    hooks.restore_event = debug_server_log_restore_event;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.defer ? c.defer : "(unset)");
+        reset_machine();
+        if (c.defer) psx_switch_set(PSX_SW_DEFER_SWITCH, c.defer);
+        psx_set_exec_diag_hooks(&hooks);
+        thread_trace_clear();
+        make_scene(TP_KHANDLER);
+        psx_scheduler_run(&ctx);
+        psx_set_exec_diag_hooks(nullptr);
+        uint64_t total = 0;
+        const ThreadTraceRecord* ring = thread_trace_ring(&total);
+        std::vector<std::string> names;
+        for (uint64_t i = 0; i < total; ++i) names.push_back(thread_kind_name(ring[i].kind));
+        EXPECT_EQ(names, c.names);
+        ASSERT_GT(total, 0u);
+        EXPECT_EQ(ring[0].current_tcb, kTcb0 & 0x1FFFFFFFu) << std::hex << ring[0].current_tcb;
+        EXPECT_EQ(ring[0].target_tcb & 0x1FFFFFFFu, kTcb1 & 0x1FFFFFFFu);
+        expect_clean_stop();
+    }
+    thread_trace_clear();
 }
 
 // ChangeThread served inside the handler switches at once whatever

@@ -1420,6 +1420,11 @@ TEST_F(GlPresentRecords, EachDrawnPictureIsRecordedWithItsProbes) {
     gl_renderer_present_blank();
     ASSERT_EQ(gl_renderer_pres_total(), first + 3);
     EXPECT_EQ(gl_renderer_pres_get(first + 3, nullptr), 0);
+    // The debug server's window of one lists the newest record, the blank.
+    const nlohmann::json one = Tamarind::test::run_debug_command(R"({"cmd":"gl_present_ring","n":1})");
+    ASSERT_EQ(one["events"].size(), 1u) << one.dump();
+    EXPECT_EQ(one["events"][0][0], first + 2);
+    EXPECT_EQ(one["events"][0][2], "blank");
 
     const Entry v = entry(first);
     EXPECT_EQ(v.kind, 0);

@@ -742,6 +742,12 @@ TEST_F(GlRenderer, FillRecordsItsPiecesAndCoherence) {
         EXPECT_EQ(c[3], 519);
     }
     EXPECT_TRUE(found);
+    // The debug server's window of one lists the newest event.
+    const uint64_t total = gl_renderer_coh_total();
+    const nlohmann::json one = Tamarind::test::run_debug_command(R"({"cmd":"gl_coh_ring","n":1})");
+    EXPECT_EQ(one["total"], total);
+    ASSERT_EQ(one["events"].size(), 1u) << one.dump();
+    EXPECT_EQ(one["events"][0][0], total - 1);
     gl_renderer_sync_cpu();
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{1000, 500}, {1023, 511}, {0, 500}, {23, 511},
                                                                 {1000, 0}, {23, 7}, {0, 0}}) {

@@ -1,0 +1,85 @@
+// Commands that size a large reply up front answer their out-of-memory error
+// when that memory cannot be had, and the process goes on. This test binary
+// replaces the global allocation functions so that a test can make every
+// allocation from a given size up fail.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "debug/debug_server.h"
+#include "runtime/gpu/gpu_timeline.h"
+
+namespace {
+
+// 0: every allocation is served.
+std::atomic<size_t> g_refuse_from{0};
+
+void* allocate(size_t n) {
+    const size_t limit = g_refuse_from.load(std::memory_order_relaxed);
+    if (limit != 0 && n >= limit) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return allocate(n); }
+void* operator new[](size_t n) { return allocate(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Runs the line with allocations from `refuse_from` bytes up failing, and
+// reads the reply once allocation works again.
+nlohmann::json run_short_of_memory(const std::string& line, size_t refuse_from) {
+    debug_server_run_command("ping");  // the server's own first-use set-up
+    g_refuse_from = refuse_from;
+    debug_server_run_command(line.c_str());
+    g_refuse_from = 0;
+    return nlohmann::json::parse(debug_server_reply_text());
+}
+
+TEST(OutOfMemory, LargeRepliesAnswerTheirError) {
+    gpu_timeline_reset();
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    for (const Case& c : {Case{R"({"cmd":"gpu_timeline","id":4})", "alloc failed"},
+                          Case{R"({"cmd":"present_ring","n":4096,"id":4})", "alloc failed"},
+                          Case{R"({"cmd":"gl_present_ring","n":4096,"id":4})", "alloc failed"},
+                          Case{R"({"cmd":"gl_coh_ring","n":8192,"id":4})", "alloc failed"},
+                          Case{R"({"cmd":"frame_fingerprint","count":32768,"id":4})", "oom"}}) {
+        const nlohmann::json r = run_short_of_memory(c.line, 200000);
+        EXPECT_EQ(r["id"], 4) << c.line;
+        EXPECT_EQ(r["ok"], false) << c.line;
+        EXPECT_EQ(r["error"], c.error) << c.line;
+        // With memory to spare the same request succeeds.
+        EXPECT_EQ(run_short_of_memory(c.line, 0)["ok"], true) << c.line;
+    }
+}
+
+// A handler whose smallest allocation fails still answers, with "oom".
+TEST(OutOfMemory, AnyHandlerAnswersOom) {
+    const nlohmann::json r = run_short_of_memory(R"({"cmd":"gpu_opcodes","id":9})", 1);
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_EQ(r["error"], "oom");
+}
+
+}  // namespace
