@@ -3,7 +3,6 @@
 // counter lists, and the eight-address limit of the lists.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -17,9 +16,9 @@
 #include "runtime/core/switches.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/gpu/gpu_state.h"
-#include "state/replay_file.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
+#include "support/replay_anchor.h"
 #include "support/temp_dir.h"
 
 namespace Tamarind::test {
@@ -141,15 +140,9 @@ TEST(PostLoadProbeRun, TheOpenGlPresentsAreCountedAfterAStateLoad) {
                                          {"PSX_REPLAY_RECORD_FILE=" + file, "PSX_REPLAY_RECORD_AT=30",
                                           "PSX_REPLAY_RECORD_FRAMES=5", "PSX_REPLAY_EXIT_AT_END=1"});
     ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
-    ReplayFileInfo info{};
-    std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
-    FILE* f = std::fopen(file.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    const char* why = replay_file_read(f, &info, steps.data(), REPLAY_STEP_CAPACITY);
-    std::fclose(f);
-    ASSERT_EQ(why, nullptr) << why;
-    ASSERT_EQ(info.anchor_present, 1u);
-    write_file(dir / "state.pst", read_file(file).substr(info.anchor_offset, info.anchor_size));
+    const std::string state = replay_anchor_state(file);
+    ASSERT_FALSE(state.empty()) << "the recording carries its anchor";
+    write_file(dir / "state.pst", state);
 
     std::vector<std::string> env{"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display, "PSX_POST_LOAD_PROBE=1"};
     if (const char* xauth = std::getenv("XAUTHORITY"); xauth && *xauth) env.push_back(std::string("XAUTHORITY=") + xauth);
