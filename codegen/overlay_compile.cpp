@@ -83,7 +83,10 @@ bool s_reported_broken = false;
 uint32_t s_runs_with_result = 0, s_runs_stopped_at_quit = 0;
 uint64_t s_units_ok_total = 0, s_units_skipped_total = 0, s_shard_fail_total = 0;
 
+uint64_t (*s_clock_for_test)() = nullptr;
+
 uint64_t now_ms() {
+    if (s_clock_for_test) return s_clock_for_test();
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
@@ -515,8 +518,11 @@ void code_provider_note_init(const char* backend, int gcc_available) {
 
 const AutocompileConfig& autocompile_config() { return g_config; }
 
+void autocompile_set_clock_for_test(uint64_t (*now)()) { s_clock_for_test = now; }
+
 void autocompile_reset_for_test() {
     autocompile_shutdown();
+    s_clock_for_test = nullptr;
     publish_discard_all();
     g_config = AutocompileConfig{};
     s_cache_dir.clear();

@@ -57,6 +57,8 @@ struct AutocompileConfig {
 };
 const AutocompileConfig& autocompile_config();
 void autocompile_reset_for_test();
+// Milliseconds the retry delay is measured by (null: the steady clock).
+void autocompile_set_clock_for_test(uint64_t (*now_ms)());
 
 // One compile run of the configured command with extra arguments appended:
 // waits at most the time limit (then the tool and what it started are

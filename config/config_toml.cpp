@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace TamarindV4 {
 
@@ -61,6 +62,172 @@ std::string utf8_fault(std::string_view t) {
     return {};
 }
 
+namespace {
+
+// One pass over a TOML text that knows just enough of the grammar to tell
+// keys from values, and strings and comments from the rest.
+class TomlShape {
+public:
+    explicit TomlShape(std::string_view t) : t_(t) {}
+
+    std::string fault() {
+        while (i_ < t_.size() && why_.empty()) step();
+        if (why_.empty()) line_end();
+        return why_.empty() ? std::string() : fmt::format("line {}: {}", line_, why_);
+    }
+
+private:
+    struct Open {
+        char kind;  // '[' array, '{' inline table
+        int depth;  // levels down to the container itself
+    };
+
+    void newline() {
+        line_end();
+        if (!why_.empty()) return;
+        ++line_;
+        line_start_ = i_ + 1;
+        if (open_.empty()) line_begins_ = true;
+    }
+
+    void line_end() {
+        if (why_.empty() && i_ - line_start_ > cfg::kMaxLineBytes) {
+            why_ = fmt::format("the line is longer than {} bytes", cfg::kMaxLineBytes);
+        }
+    }
+
+    void deeper(int depth) {
+        if (why_.empty() && depth > cfg::kMaxNesting) {
+            why_ = fmt::format("tables, arrays and dotted keys nest deeper than {} levels", cfg::kMaxNesting);
+        }
+    }
+
+    // Skips the string that starts at i_ and leaves i_ on its last byte;
+    // answers its length in bytes, quotes included.
+    size_t skip_string() {
+        const char q = t_[i_];
+        const bool multi = t_.compare(i_, 3, std::string(3, q)) == 0;
+        const size_t start = i_;
+        i_ += multi ? 3 : 1;
+        for (; i_ < t_.size() && why_.empty(); ++i_) {
+            const char c = t_[i_];
+            if (c == '\\' && q == '"' && i_ + 1 < t_.size()) {
+                ++i_;
+                if (t_[i_] == '\n') newline();
+            } else if (c == '\n') {
+                if (!multi) {
+                    --i_;  // an unclosed string, which the library refuses
+                    break;
+                }
+                newline();
+            } else if (c == q && (!multi || t_.compare(i_, 3, std::string(3, q)) == 0)) {
+                if (multi) {
+                    // Up to two quotes just before the closing three are content.
+                    size_t run = 3;
+                    while (run < 5 && i_ + run < t_.size() && t_[i_ + run] == q) ++run;
+                    i_ += run - 1;
+                }
+                break;
+            }
+        }
+        return i_ - start + 1;
+    }
+
+    // A key or a table name, up to (not over) the byte that ends it: counts
+    // its parts and measures each.
+    int key() {
+        int parts = 1;
+        size_t part = 0;
+        for (; i_ < t_.size() && why_.empty(); ++i_) {
+            const char c = t_[i_];
+            if (c == '=' || c == '\n' || c == '#' || c == '[' || c == '{' || c == ']' || c == '}' || c == ',') break;
+            if (c == '.') {
+                ++parts;
+                part = 0;
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                part += skip_string();
+            } else if (c != ' ' && c != '\t') {
+                ++part;
+            }
+            if (part > cfg::kMaxKeyBytes) why_ = fmt::format("a key is longer than {} bytes", cfg::kMaxKeyBytes);
+        }
+        return parts;
+    }
+
+    void begin_key(int base) {
+        expect_key_ = false;
+        const int parts = key();
+        deeper(base + parts - 1);
+        value_depth_ = base + parts;
+        if (i_ < t_.size() && t_[i_] == '=') ++i_;
+    }
+
+    void step() {
+        const char c = t_[i_];
+        if (c == '\n') {
+            newline();
+            ++i_;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            ++i_;
+        } else if (c == '#') {
+            while (i_ < t_.size() && t_[i_] != '\n') ++i_;
+        } else if (line_begins_) {
+            line_begins_ = false;
+            if (c == '[') {
+                // A table name; its closing brackets are read as plain bytes.
+                const bool array = i_ + 1 < t_.size() && t_[i_ + 1] == '[';
+                i_ += array ? 2 : 1;
+                table_depth_ = key() + (array ? 1 : 0);
+                deeper(table_depth_);
+            } else {
+                begin_key(table_depth_);
+            }
+        } else if (expect_key_) {
+            begin_key(open_.back().depth);
+        } else {
+            value(c);
+        }
+    }
+
+    // A byte of a value: containers open and close, strings are skipped,
+    // everything else is passed over.
+    void value(char c) {
+        if (c == '"' || c == '\'') {
+            skip_string();
+        } else if (c == '[' || c == '{') {
+            const int depth = !open_.empty() && open_.back().kind == '[' ? open_.back().depth + 1 : value_depth_;
+            deeper(depth);
+            open_.push_back({c, depth});
+            expect_key_ = c == '{';
+        } else if (c == ']' || c == '}') {
+            if (!open_.empty()) open_.pop_back();
+        } else if (c == ',') {
+            expect_key_ = !open_.empty() && open_.back().kind == '{';
+        }
+        ++i_;
+    }
+
+    std::string_view t_;
+    size_t i_ = 0;
+    size_t line_ = 1;
+    size_t line_start_ = 0;
+    bool line_begins_ = true;
+    bool expect_key_ = false;
+    int table_depth_ = 0;
+    int value_depth_ = 0;
+    std::vector<Open> open_;
+    std::string why_;
+};
+
+}  // namespace
+
+std::string toml_fault(std::string_view text) {
+    if (std::string fault = utf8_fault(text); !fault.empty()) return fault;
+    return TomlShape(text).fault();
+}
+
 namespace cfg {
 
 size_t utf8_length(std::string_view s, size_t i) {
@@ -90,49 +257,21 @@ toml::value parse_file(const std::filesystem::path& path, const std::string& sho
     if (!Tamarind::platform::read_regular_file(path, content, nullptr)) {
         config_fail(fmt::format("cannot read {}: {}", what, shown));
     }
-    // Checked here: the library reads past its buffer while it describes a
-    // string that is not UTF-8.
-    if (const std::string fault = utf8_fault(content); !fault.empty()) {
-        config_fail(fmt::format("TOML syntax error in {}: {}", shown, fault));
-    }
-    if (!nesting_within(content, kMaxNesting)) {
-        config_fail(fmt::format("TOML syntax error in {}: arrays and tables nest deeper than {} levels", shown,
-                                kMaxNesting));
-    }
-    std::istringstream text(std::move(content));
     try {
-        return toml::parse(text, shown);
-    } catch (const toml::syntax_error& e) {
+        return parse_text(std::move(content), shown);
+    } catch (const std::runtime_error& e) {
         config_fail(fmt::format("TOML syntax error in {}: {}", shown, e.what()));
     }
 }
 
-bool nesting_within(std::string_view t, int max_depth) {
-    int depth = 0;
-    for (size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c == '#') {
-            while (i < t.size() && t[i] != '\n') ++i;
-        } else if (c == '"' || c == '\'') {
-            const bool multi = t.compare(i, 3, std::string(3, c)) == 0;
-            i += multi ? 3 : 1;
-            for (; i < t.size(); ++i) {
-                if (c == '"' && t[i] == '\\') {
-                    ++i;
-                } else if (!multi && t[i] == '\n') {
-                    break;
-                } else if (t[i] == c && (!multi || t.compare(i, 3, std::string(3, c)) == 0)) {
-                    if (multi) i += 2;
-                    break;
-                }
-            }
-        } else if (c == '[' || c == '{') {
-            if (++depth > max_depth) return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
+toml::value parse_text(std::string text, const std::string& shown) {
+    if (const std::string fault = toml_fault(text); !fault.empty()) config_fail(fault);
+    std::istringstream in(std::move(text));
+    try {
+        return toml::parse(in, shown);
+    } catch (const toml::syntax_error& e) {
+        config_fail(e.what());
     }
-    return true;
 }
 
 const toml::value* find(const toml::value& table, const std::string& key) {

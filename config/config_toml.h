@@ -31,23 +31,32 @@ std::string toml_quoted(std::string_view text);
 
 // Why text cannot be a TOML document's bytes: empty when it is UTF-8, else
 // "line N: byte 0xXX at column C is not UTF-8 ..." for the first bad byte.
-// Every reader checks this before the TOML library sees a file (the library
-// reads past its buffer on some such bytes).
 std::string utf8_fault(std::string_view text);
+
+// Why text must not reach the TOML library, or empty when it may: "line N: "
+// and the reason. The library reads past its buffer on bytes that are not
+// UTF-8, recurses once per level of nested arrays, inline tables and dotted
+// key parts (a deep file overflows the stack), and spends time on every token
+// in proportion to its column (a long line of short values takes minutes).
+// The bounds lie far beyond any real file. Every TOML reader runs this first.
+std::string toml_fault(std::string_view text);
 
 // Throws std::runtime_error(message).
 [[noreturn]] void config_fail(const std::string& message);
 
 namespace cfg {
 
-// The TOML library parses nested arrays and inline tables recursively; a
-// file nested thousands deep would overflow the stack. No configuration
-// needs more than a few levels, so deep nesting is refused before parsing.
+// Bounds of toml_fault: levels of tables and arrays (each part of a dotted
+// key or table name below the first counts as one), bytes of one key part,
+// bytes of one line.
 inline constexpr int kMaxNesting = 64;
+inline constexpr size_t kMaxKeyBytes = 1024;
+inline constexpr size_t kMaxLineBytes = 16384;
 
-// False when brackets or braces outside comments and strings nest deeper
-// than max_depth.
-bool nesting_within(std::string_view text, int max_depth);
+// The document of a TOML text; shown names it in the library's messages.
+// Throws std::runtime_error with toml_fault's reason or the library's syntax
+// error text.
+toml::value parse_text(std::string text, const std::string& shown);
 
 // Length of the well-formed UTF-8 sequence at text[i] (no overlong forms, no
 // surrogates, nothing above U+10FFFF), or 0 when the bytes there are not one.
@@ -55,8 +64,7 @@ size_t utf8_length(std::string_view text, size_t i);
 
 // The whole TOML document of a configuration file, or the refusal naming it:
 // "cannot read {what}: {shown}" when it is not a readable regular file,
-// "TOML syntax error in {shown}: ..." for text that is not UTF-8, bad syntax
-// or too deep nesting.
+// "TOML syntax error in {shown}: ..." for a text parse_text refuses.
 toml::value parse_file(const std::filesystem::path& path, const std::string& shown, std::string_view what);
 
 // The key's value, or null when absent. table must be a table (else the

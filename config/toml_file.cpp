@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace TamarindV4 {
@@ -26,14 +27,9 @@ toml::value parse_toml_file(const std::filesystem::path& path) {
     const std::string shown = path.string();
     std::string content;
     if (!read_whole_file(path, content)) config_fail(fmt::format("cannot read {}", shown));
-    if (!cfg::nesting_within(content, cfg::kMaxNesting)) {
-        config_fail(fmt::format("TOML syntax error in {}: arrays and tables nest deeper than {} levels", shown,
-                                cfg::kMaxNesting));
-    }
-    std::istringstream text(std::move(content));
     try {
-        return toml::parse(text, shown);
-    } catch (const toml::syntax_error& e) {
+        return cfg::parse_text(std::move(content), shown);
+    } catch (const std::runtime_error& e) {
         config_fail(fmt::format("TOML syntax error in {}: {}", shown, e.what()));
     }
 }

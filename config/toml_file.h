@@ -1,7 +1,7 @@
 // Reading a whole TOML file for the smaller configuration files (per-game
 // options, the regional catalog, the mod selection state, the compiler
-// store's neighbours): one place that refuses folders, unreadable files and
-// documents nested too deep before the TOML library sees them.
+// store's neighbours): one place that refuses folders and unreadable files,
+// and runs the TOML pre-check (config/config_toml.h) before the library.
 #pragma once
 
 #include <toml.hpp>
@@ -13,7 +13,7 @@ namespace TamarindV4 {
 
 // The parsed document. Throws std::runtime_error "cannot read {path}" when
 // the path is not a readable regular file, "TOML syntax error in {path}:
-// {library text}" for a syntax error or too deep a nesting.
+// {reason}" for a text the pre-check or the library refuses.
 toml::value parse_toml_file(const std::filesystem::path& path);
 
 // The file's bytes; false when it is not a readable regular file.

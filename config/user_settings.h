@@ -163,9 +163,11 @@ std::string user_settings_text(const std::filesystem::path& path, const UserSett
 void set_user_settings_install_root(const std::filesystem::path& root);
 
 // Moves a settings file that could not be read to "<name>.bad" beside it,
-// replacing an older one, so the next save starts a fresh file while the
-// player's broken one is kept. Returns the new path, or empty when the move
-// failed (the file then stays where it was).
+// or, while that name is taken by an earlier broken file, to the first free
+// "<name>.bad.2" ... "<name>.bad.100", so the next save starts a fresh file
+// and every broken one is kept. Returns the new path, or empty when the move
+// failed or every name is taken (the file then stays where it was).
+inline constexpr int kMaxBadCopies = 100;
 std::filesystem::path set_aside_broken_user_settings(const std::filesystem::path& path);
 
 // Fast-forward speed as stored: not finite 4, clamped to 1..5, rounded to

@@ -307,15 +307,9 @@ bool parse_file(const fs::path& path, toml::value& out, std::string& why) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) return false;
-    std::string content = std::move(bytes).str();
-    why = utf8_fault(content);
-    if (!why.empty()) return false;
-    why = fmt::format("arrays and tables nest deeper than {} levels", cfg::kMaxNesting);
-    if (!cfg::nesting_within(content, cfg::kMaxNesting)) return false;
-    std::istringstream text(std::move(content));
     try {
-        out = toml::parse(text, path.string());
-    } catch (const toml::syntax_error& e) {
+        out = cfg::parse_text(std::move(bytes).str(), path.string());
+    } catch (const std::runtime_error& e) {
         why = e.what();
         return false;
     }
@@ -369,11 +363,17 @@ UserSettings load_user_settings(const fs::path& path, std::string* why) {
 }
 
 fs::path set_aside_broken_user_settings(const fs::path& path) {
-    fs::path bad = path;
-    bad += ".bad";
-    std::error_code ec;
-    fs::rename(path, bad, ec);  // replaces an older .bad in one step
-    return ec ? fs::path() : bad;
+    // Each broken file keeps its own copy: an older one may hold the only
+    // record of settings the player wants back.
+    for (int n = 1; n <= kMaxBadCopies; ++n) {
+        fs::path bad = path;
+        bad += n == 1 ? std::string(".bad") : ".bad." + std::to_string(n);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(bad, ec))) continue;
+        fs::rename(path, bad, ec);
+        return ec ? fs::path() : bad;
+    }
+    return {};
 }
 
 }  // namespace TamarindV4

@@ -285,9 +285,7 @@ bool save_user_settings(const fs::path& path, const UserSettings& settings) {
     try {
         text = user_settings_text(path, settings);
         // What is about to replace the player's file must read back.
-        if (!cfg::nesting_within(text, cfg::kMaxNesting)) return false;
-        std::istringstream check(text);
-        (void)toml::parse(check, path.string());
+        (void)cfg::parse_text(text, path.string());
     } catch (...) {
         return false;
     }

@@ -23,6 +23,7 @@
 #include "platform/socket.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -135,6 +136,7 @@ struct Conn {
     std::string out;
     size_t out_pos = 0;
     int64_t opened_ms = 0;
+    int64_t queued_ms = 0;
     int64_t posted_ms = 0;
     int64_t send_start_ms = 0;
     int64_t last_progress_ms = 0;
@@ -174,6 +176,7 @@ void line_complete(Conn& c, std::deque<Conn*>& queue) {
         finish_conn(c);
     } else {
         c.state = Conn::queued;
+        c.queued_ms = now_ms();
         queue.push_back(&c);
     }
 }
@@ -221,8 +224,10 @@ void write_some(Conn& c) {
     }
 }
 
-// Posts the next queued request when the slot is free, and collects a
-// finished reply.
+// Collects a finished reply, and posts the next queued request when the
+// slot is free. The slot holds one request at a time: a request posted but
+// not yet taken, or one whose client was sent away, still runs, so the next
+// one waits for it in the queue rather than overwriting it.
 void exchange_with_emulation(std::list<Conn>& conns, std::deque<Conn*>& queue) {
     std::string reply;
     uint64_t reply_seq = 0;
@@ -235,10 +240,7 @@ void exchange_with_emulation(std::list<Conn>& conns, std::deque<Conn*>& queue) {
             have_reply = true;
             s_io_state = 0;
         }
-        // The slot is free when idle, or when it holds a request that was
-        // given up on and that the emulation thread has not started.
-        const bool free_slot = s_io_state == 0 || (s_io_state == 1 && s_taken_seq != s_req_seq);
-        if (free_slot && !queue.empty()) {
+        if (s_io_state == 0 && !queue.empty()) {
             Conn* c = queue.front();
             queue.pop_front();
             const size_t n = c->line.size() < kLineLimit ? c->line.size() : kLineLimit;
@@ -286,6 +288,10 @@ void io_thread_main() {
                 // The request stays posted and may still run; its reply is dropped.
                 start_send(c, kBusy);
                 c.seq = 0;
+            } else if (c.state == Conn::queued && now - c.queued_ms >= kReplyWaitMs) {
+                // Never posted, so it never runs: the busy line is its answer.
+                queue.erase(std::find(queue.begin(), queue.end(), &c));
+                start_send(c, kBusy);
             }
             if (c.state == Conn::reading || c.state == Conn::sending) {
                 entries.push_back({c.fd, c.state == Conn::reading, c.state == Conn::sending});

@@ -1,6 +1,7 @@
 // Package archives: the ZIP directory check, unpacking with the program's
 // own DEFLATE decoder, publishing an installed version, and removing one.
 #include "mods/mod_archive.h"
+#include "platform/file_lock.h"
 
 #include "mods/mod_package_files.h"
 #include "mods/mod_packages.h"
@@ -356,12 +357,31 @@ bool ModPackageManager::install_archive(const fs::path& path, std::string* id, s
     const fs::path staging = staging_root / ("install-" + std::to_string(crc32_compute(archive.data(), archive.size())));
     // A staging folder that leads elsewhere (a link) would unpack outside mods/.
     if (!inside(root, staging)) return set_error(error, "cannot create install staging root: it leads outside " + mod_path_text(root));
-    if (fs::exists(fs::symlink_status(staging, ec))) {
-        return set_error(error, "install staging path already exists; remove " + mod_path_text(staging));
+    // The staging folder is locked for as long as it is in use, so that the
+    // start-up sweep of another running program never takes it; it is made
+    // and locked under a shared lock of the staging root, which the sweep
+    // takes exclusively.
+    Tamarind::platform::PathLock root_lock, staging_lock;
+    root_lock.lock(staging_root, Tamarind::platform::LockMode::shared, true);
+    const std::string in_use = "install staging path already exists; remove " + mod_path_text(staging);
+    if (fs::exists(fs::symlink_status(staging, ec))) return set_error(error, in_use);
+    if (!fs::create_directory(staging, ec)) {
+        return set_error(error, ec ? "cannot create staging directory: " + ec.message() : in_use);
     }
-    auto discard = [&](const std::string& message) {
+    if (!staging_lock.lock(staging, Tamarind::platform::LockMode::exclusive, false)) {
+        fs::remove(staging, ec);
+        return set_error(error, "cannot create staging directory: it cannot be locked");
+    }
+    root_lock.unlock();
+    // The staging folder is gone by the time a refusal is read: messages name
+    // the player's archive instead.
+    const std::string staging_text = mod_path_text(staging), archive_text = mod_path_text(path);
+    auto discard = [&](std::string message) {
         std::error_code ignored;
         fs::remove_all(staging, ignored);
+        for (size_t at = 0; (at = message.find(staging_text, at)) != std::string::npos; at += archive_text.size()) {
+            message.replace(at, staging_text.size(), archive_text);
+        }
         return set_error(error, message);
     };
     std::string message;
@@ -387,6 +407,32 @@ bool ModPackageManager::install_archive(const fs::path& path, std::string* id, s
     const std::string key_id = package.id, key_version = package.version;
     packages[key_id][key_version] = std::move(package);
     return true;
+}
+
+std::vector<fs::path> ModPackageManager::clear_stale_staging() {
+    std::vector<fs::path> removed;
+    const fs::path staging_root = root / ".staging";
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(staging_root, ec))) return removed;
+    // No installation can make a staging folder meanwhile; one that is
+    // unpacking holds its folder's lock.
+    Tamarind::platform::PathLock root_lock;
+    if (!root_lock.lock(staging_root, Tamarind::platform::LockMode::exclusive, true)) return removed;
+    for (fs::directory_iterator it(staging_root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= 8 || name.compare(0, 8, "install-") != 0 ||
+            name.find_first_not_of("0123456789", 8) != std::string::npos) {
+            continue;
+        }
+        std::error_code type_ec;
+        if (!it->is_directory(type_ec) || it->is_symlink(type_ec)) continue;
+        Tamarind::platform::PathLock folder_lock;
+        if (!folder_lock.lock(it->path(), Tamarind::platform::LockMode::exclusive, false)) continue;
+        std::error_code remove_ec;
+        fs::remove_all(it->path(), remove_ec);
+        if (!remove_ec) removed.push_back(it->path());
+    }
+    return removed;
 }
 
 bool ModPackageManager::remove_version(const std::string& package, const std::string& version, std::string* error) {

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -97,6 +96,17 @@ void ModPackageManager::migrate_legacy_root() {
     std::error_code ec;
     if (!fs::exists(legacy, ec) || ec) return;
     unsigned failures = 0;
+    // The listing follows links, but nothing is moved or deleted through one:
+    // the folder behind it lies outside the catalog.
+    auto is_link = [](const fs::path& p) {
+        std::error_code link_ec;
+        return fs::is_symlink(fs::symlink_status(p, link_ec));
+    };
+    auto refuse_link = [&](const fs::path& through, const fs::path& version_dir) {
+        scan_errors.push_back(mod_path_text(version_dir) + ": not migrated: " + mod_path_text(through) +
+                              " is a symbolic link, and the migration moves or deletes nothing through a link");
+        ++failures;
+    };
     std::vector<fs::path> package_dirs, version_dirs;
     bool listed = list_folders(legacy, package_dirs, ec);
     for (size_t i = 0; listed && i < package_dirs.size(); ++i) {
@@ -105,6 +115,11 @@ void ModPackageManager::migrate_legacy_root() {
         for (const fs::path& version_dir : version_dirs) {
             const std::string version = version_dir.filename().string();
             std::error_code e;
+            if (is_link(legacy) || is_link(package_dirs[i]) || is_link(version_dir)) {
+                refuse_link(is_link(legacy) ? legacy : is_link(package_dirs[i]) ? package_dirs[i] : version_dir,
+                            version_dir);
+                continue;
+            }
             if (fs::exists(shipped / id / version, e) || fs::exists(installed / id / version, e)) {
                 fs::remove_all(version_dir, e);
                 continue;
@@ -227,11 +242,7 @@ bool ModPackageManager::load_state(std::string* error) {
         ModBytes bytes;
         std::string message;
         if (!mod_read_file(path, bytes, &message)) throw std::runtime_error(message);
-        const std::string text(bytes.begin(), bytes.end());
-        if (const std::string fault = utf8_fault(text); !fault.empty()) throw std::runtime_error(fault);
-        if (!cfg::nesting_within(text, cfg::kMaxNesting)) throw std::runtime_error("arrays and tables nest too deep");
-        std::istringstream stream(text);
-        const toml::value doc = toml::parse(stream, mod_path_text(path));
+        const toml::value doc = cfg::parse_text(std::string(bytes.begin(), bytes.end()), mod_path_text(path));
         const int64_t format = toml::find<int64_t>(doc, "format_version");
         if (format != 1 && format != 2) throw std::runtime_error("unsupported state format_version");
         if (const toml::value* quick = member(doc, "quick_mods")) {

@@ -40,6 +40,8 @@ void mod_runtime_note_vsync_forced_off() {
 
 bool mod_runtime_vsync_forced(const std::string& key) { return vsync_forced_features().count(key) != 0; }
 
+void mod_runtime_vsync_forced_reset_for_test() { vsync_forced_features().clear(); }
+
 }  // namespace TamarindV4
 
 using namespace TamarindV4;

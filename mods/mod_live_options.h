@@ -20,5 +20,7 @@ namespace TamarindV4 {
 void mod_runtime_note_vsync_forced_off();
 // Whether the "package/feature" key forced vsync off in this process.
 bool mod_runtime_vsync_forced(const std::string& key);
+// Forgets every key (the record lives for the process: tests start afresh).
+void mod_runtime_vsync_forced_reset_for_test();
 
 }  // namespace TamarindV4

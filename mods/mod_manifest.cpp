@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -837,11 +836,7 @@ bool ModPackageManager::read_manifest(const fs::path& manifest, ModPackage& pack
         ModBytes bytes;
         std::string message;
         if (!mod_read_file(manifest, bytes, &message)) refuse(message);
-        const std::string text(bytes.begin(), bytes.end());
-        if (const std::string fault = utf8_fault(text); !fault.empty()) refuse(fault);
-        if (!cfg::nesting_within(text, cfg::kMaxNesting)) refuse("arrays and tables nest too deep");
-        std::istringstream stream(text);
-        const toml::value doc = toml::parse(stream, mod_path_text(manifest));
+        const toml::value doc = cfg::parse_text(std::string(bytes.begin(), bytes.end()), mod_path_text(manifest));
         package = ModPackage();
         ManifestReader(doc, package).read(manifest);
         return true;

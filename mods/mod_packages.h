@@ -433,6 +433,11 @@ public:
     bool install_archive(const std::filesystem::path& archive, std::string* id, std::string* version,
                          std::string* error);
     bool remove_version(const std::string& package, const std::string& version, std::string* error);
+    // Removes the staging folders of installations that ended without
+    // finishing (the program was killed or crashed while unpacking): each
+    // ".staging"/"install-<digits>" folder that no running installation
+    // holds. Answers their paths.
+    std::vector<std::filesystem::path> clear_stale_staging();
 
 private:
     bool scan_root(const std::filesystem::path& folder, ModPackageOrigin origin, std::string* error);

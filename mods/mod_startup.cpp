@@ -3,6 +3,7 @@
 #include "mods/mod_disc_view.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
+#include "mods/mod_package_files.h"
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_plugin_services.h"
 #include "mods/mod_scope.h"
@@ -125,6 +126,12 @@ bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_i
     mod_runtime_install_hooks();
 
     s.manager.set_root(mods_root);
+    // Before anything installs: a folder an interrupted install left would
+    // block installing that archive again.
+    for (const fs::path& folder : s.manager.clear_stale_staging()) {
+        std::fprintf(stderr, "tamarind: removed the staging folder of an interrupted mod install: %s\n",
+                     mod_path_text(folder).c_str());
+    }
     s.game_id = game_id;
     s.apply_address = entry_address & 0x1FFFFFFFu;
     std::string error;

@@ -6,9 +6,8 @@
 // replaced in VRAM uploads. Untranslated strings can be captured for the
 // translators. Emulation thread only; one mutex guards the tables.
 #include "mods/text_xlate_internal.h"
-
 #include "config/config_toml.h"
-#include "config/toml_file.h"
+
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 #include "mods/mod_runtime.h"
@@ -18,6 +17,7 @@
 #include "runtime/include/psx_memory.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
+#include "platform/regular_file.h"
 
 #include <toml.hpp>
 
@@ -30,7 +30,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -269,14 +269,14 @@ void load_tables_locked() {
     size_t file_count = 0;
     for (const fs::path& file : files) {
         toml::value doc;
+        std::string bytes, why;
         try {
-            // Nesting deeper than any table needs would exhaust the parser's
-            // stack: such a file is skipped like any other that does not parse.
-            std::string text;
-            if (!read_whole_file(file, text) || !cfg::nesting_within(text, cfg::kMaxNesting)) continue;
-            std::istringstream stream(std::move(text));
-            doc = toml::parse(stream, file.string());
-        } catch (const std::exception&) {
+            if (!Tamarind::platform::read_regular_file(file, bytes, &why)) throw std::runtime_error(why);
+            doc = TamarindV4::cfg::parse_text(std::move(bytes), file.string());
+        } catch (const std::exception& e) {
+            // A table that cannot be used never stops the others; its author
+            // learns why.
+            std::fprintf(stderr, "[xlate] skipped %s: %s\n", file.string().c_str(), e.what());
             continue;
         }
         if (!doc.is_table()) continue;

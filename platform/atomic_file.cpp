@@ -1,9 +1,13 @@
 #include "platform/atomic_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tamarind::platform {
@@ -13,6 +17,61 @@ namespace {
 constexpr int kNameAttempts = 32;
 unsigned s_temp_seq = 0;
 AtomicBeforeRenameHook s_before_rename = nullptr;
+
+// The names of this process's temporary files between their creation and
+// their rename or removal, so that a sweep in this process never takes one
+// from a write (the pid and the sequence number make each name unique).
+std::mutex& in_flight_mutex() {
+    static std::mutex* m = new std::mutex;  // never destroyed: writes may run during exit
+    return *m;
+}
+std::set<std::string>& in_flight() {
+    static std::set<std::string>* s = new std::set<std::string>;
+    return *s;
+}
+
+class InFlight {
+public:
+    void set(const std::string& name) {
+        clear();
+        std::lock_guard<std::mutex> lock(in_flight_mutex());
+        in_flight().insert(name);
+        name_ = name;
+    }
+    void clear() {
+        if (name_.empty()) return;
+        std::lock_guard<std::mutex> lock(in_flight_mutex());
+        in_flight().erase(name_);
+        name_.clear();
+    }
+    ~InFlight() { clear(); }
+
+private:
+    std::string name_;
+};
+
+// The pid of a name "<prefix><pid>.<n>", or 0 when the rest after prefix is
+// not two runs of digits with one dot between.
+unsigned long long temp_owner(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    size_t i = prefix.size();
+    unsigned long long pid = 0;
+    const size_t digits = i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - digits < 19) pid = pid * 10 + unsigned(name[i++] - '0');
+    if (i == digits || i >= name.size() || name[i] != '.') return 0;
+    const size_t counter = ++i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+    return i == counter || i != name.size() ? 0 : pid;
+}
+
+bool owned_by_live_process(unsigned long long pid, const std::string& name) {
+    if (pid == static_cast<unsigned long long>(::getpid())) {
+        std::lock_guard<std::mutex> lock(in_flight_mutex());
+        return in_flight().count(name) != 0;
+    }
+    // A pid we may not signal belongs to a live process too.
+    return pid > 0x7fffffffULL || ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 bool write_all(int fd, std::string_view content) {
     const char* p = content.data();
@@ -46,9 +105,11 @@ bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std:
     // A fresh name each time: a temporary file left by a crashed run (or by
     // anyone else) is never reused or truncated.
     std::string tmp;
+    InFlight flight;
     int fd = -1;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
         tmp = dest.native() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++s_temp_seq);
+        flight.set(std::filesystem::path(tmp).filename().native());
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -78,6 +139,25 @@ bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std:
         ::close(dfd);
     }
     return true;
+}
+
+size_t atomic_file_clear_stale(const std::filesystem::path& dest) {
+    if (dest.empty() || !dest.has_filename()) return 0;
+    const std::filesystem::path dir = dest.parent_path().empty() ? std::filesystem::path(".") : dest.parent_path();
+    const std::string prefix = dest.filename().native() + ".tmp.";
+    size_t removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().native();
+        const unsigned long long pid = temp_owner(name, prefix);
+        if (pid == 0) continue;
+        const std::string path = (dest.parent_path() / name).native();
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (owned_by_live_process(pid, name)) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace Tamarind::platform

@@ -28,6 +28,15 @@ enum class AtomicWriteError {
 bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std::string_view> parts,
                          AtomicWriteError* error, unsigned mode = 0666);
 
+/* Removes the temporary files that writes of dest left behind when their
+ * process ended before the rename (a kill, a crash, a power cut): entries of
+ * dest's folder named exactly "<dest's name>.tmp.<pid>.<n>" that are
+ * regular files (never a link or a folder) and that no live process owns,
+ * that is whose pid is not a running process, or is this process's own and
+ * not a write in progress. A temporary of another running process is kept
+ * (it may be writing it). Answers how many were removed. */
+size_t atomic_file_clear_stale(const std::filesystem::path& dest);
+
 /* Test seam: called with the finished, closed temporary file just before it
  * is renamed over dest, so a test can stop the process there and check that
  * dest is still whole. Null removes it. */

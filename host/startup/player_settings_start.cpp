@@ -20,6 +20,7 @@
 #include "host/startup/start_refusal.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
+#include "platform/atomic_file.h"
 #include "runtime/core/switches.h"
 #include "runtime/sio/sio_pads.h"
 
@@ -193,6 +194,10 @@ void player_settings_at_start(StartState& st, const char* argv0) {
     if (!TamarindV4::preserve_legacy_player_settings(st.settings_path, &migrate_error,
                                                      st.game.in_use ? st.game.path : fs::path())) {
         std::fprintf(stderr, "tamarind: legacy player settings were not preserved: %s\n", migrate_error.c_str());
+    }
+    if (const size_t n = Tamarind::platform::atomic_file_clear_stale(st.settings_path)) {
+        std::fprintf(stderr, "tamarind: removed %zu temporary file(s) an interrupted write of %s left\n", n,
+                     st.settings_path.string().c_str());
     }
     const TamarindV4::UserSettings loaded = TamarindV4::load_user_settings(st.settings_path);
     if (loaded.load_failed) {

@@ -75,6 +75,15 @@ std::string scan_boot_serial(const std::vector<uint8_t>& bytes) {
     return {};
 }
 
+// The CHD reader's reason for the player: the message around it already
+// names the image, so the path the reader leads with is left out.
+std::string chd_reason(const std::string& why, const std::string& mount) {
+    for (const std::string& lead : {"CHD \"" + mount + "\": ", "\"" + mount + "\": "}) {
+        if (why.compare(0, lead.size(), lead) == 0) return why.substr(lead.size());
+    }
+    return why.empty() ? "no reason given" : why;
+}
+
 bool contains(const std::vector<uint8_t>& hay, const std::string& needle) {
     if (needle.empty() || needle.size() > hay.size()) return false;
     return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
@@ -320,7 +329,7 @@ DiscIdentity identify_disc(const fs::path& disc, const std::string& expected_ser
     if (id.is_chd) {
         PS1::ISOReader reader;
         if (!reader.Open(mount)) {
-            id.message = "Could not open or decode the CHD disc image.";
+            id.message = "Could not open or decode the CHD disc image: " + chd_reason(reader.LastError(), mount) + ".";
             return done(false);
         }
         id.image_opened = true;
@@ -336,7 +345,10 @@ DiscIdentity identify_disc(const fs::path& disc, const std::string& expected_ser
         std::vector<uint8_t> scan(size_t(n) * 2048);
         bool scanned = true;
         for (uint32_t lba = 0; lba < n && scanned; ++lba) scanned = reader.ReadSector(lba, scan.data() + size_t(lba) * 2048);
-        if (!scanned) id.message = "The CHD header is present, but its data track could not be scanned.";
+        if (!scanned) {
+            id.message = "The CHD header is present, but its data track could not be scanned: " +
+                         chd_reason(reader.LastError(), mount) + ".";
+        }
         finish_scan(id, expected_serial, scanned ? &scan : nullptr);
         if (compute_crc) {
             // One walk over every sector, each in the form its track stores

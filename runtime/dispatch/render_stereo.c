@@ -46,6 +46,8 @@ static struct {
 static double s_mod_budget;
 static double s_env_budget = -1.0; /* -1 until read */
 static uint64_t (*s_clock)(void);
+static uint64_t (*s_ticks)(void);
+static uint64_t s_ticks_frequency;
 
 static const RenderTransactionBackend* gl(void) { return render_transaction_backend(); }
 
@@ -110,15 +112,15 @@ static void trace_gpu_sample(void) {
 
 void psx_mod_frame_trace_stage_begin(uint32_t stage) {
     if (s_traced_eye < 0 || stage >= TRACE_STAGES) return;
-    s_stage_start[stage] = gl_renderer_perf_ticks();
+    s_stage_start[stage] = render_perf_ticks();
     s_stage_open[stage] = 1;
 }
 
 void psx_mod_frame_trace_stage_end(uint32_t stage) {
     if (s_traced_eye < 0 || stage >= TRACE_STAGES || !s_stage_open[stage]) return;
     s_stage_open[stage] = 0;
-    const uint64_t f = gl_renderer_perf_frequency();
-    const double us = f ? (double)(gl_renderer_perf_ticks() - s_stage_start[stage]) * 1000000.0 / (double)f : 1.0;
+    const uint64_t f = render_perf_frequency();
+    const double us = f ? (double)(render_perf_ticks() - s_stage_start[stage]) * 1000000.0 / (double)f : 1.0;
     render_stereo_trace_stage((int)stage, us);
 }
 
@@ -129,12 +131,12 @@ void psx_mod_frame_trace_note(const char* text) {
 
 static uint64_t now_ms(void) {
     if (s_clock) return s_clock();
-    const uint64_t f = gl_renderer_perf_frequency();
-    return f ? gl_renderer_perf_ticks() * 1000ull / f : 0;
+    const uint64_t f = render_perf_frequency();
+    return f ? render_perf_ticks() * 1000ull / f : 0;
 }
 
 static double ticks_ms(uint64_t a, uint64_t b) {
-    const uint64_t f = gl_renderer_perf_frequency();
+    const uint64_t f = render_perf_frequency();
     return f ? (double)(b - a) * 1000.0 / (double)f : 0.0;
 }
 
@@ -294,7 +296,7 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     render_pass_next_pair_request();
     s_busy = 1;
     render_pass_baseline_clear();
-    const uint64_t t0 = gl_renderer_perf_ticks();
+    const uint64_t t0 = render_perf_ticks();
     int done = 0;
     for (uint32_t eye = 0; eye < 2; ++eye) {
         s_st.last_eye = (int32_t)eye;
@@ -316,7 +318,7 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     const int verify = render_pass_verification_enabled();
     const int consistent = done == 2 && rs.verify_mismatch == mismatch0 && s_st.eye_cycles[0] == s_st.eye_cycles[1] &&
                            (!verify || s_st.eye_hashes[0] == s_st.eye_hashes[1]);
-    const double cost = ticks_ms(t0, gl_renderer_perf_ticks());
+    const double cost = ticks_ms(t0, render_perf_ticks());
     s_st.last_pair_ms = cost;
     if (consistent && prepare) {
         const uint64_t handle = gl()->stage_park ? gl()->stage_park() : 0;
@@ -332,10 +334,10 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
         }
         s_st.last_failure = "pair_prepare";
     } else if (consistent) {
-        const uint64_t t_publish = gl_renderer_perf_ticks();
+        const uint64_t t_publish = render_perf_ticks();
         const int published = gl()->publish && gl()->publish(pair_id, cycle0, (const int32_t(*)[3])s_st.eye_view);
         if (published && traced) {
-            const uint64_t ticks = gl_renderer_perf_ticks() - t_publish;
+            const uint64_t ticks = render_perf_ticks() - t_publish;
             const double us = ticks_ms(0, ticks) * 1000.0;
             s_ft.add(STAGE_SNAPSHOT_PUBLISH, ticks && us < 1.0 ? 1u : us_of(us));
         }
@@ -417,7 +419,7 @@ int psx_mod_render_capture_rgba_pair(CPUState* cpu, const RenderPassPlan* plan, 
         return 0;
     }
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
-    const uint64_t t0 = gl_renderer_perf_ticks();
+    const uint64_t t0 = render_perf_ticks();
     render_pass_next_pair_request();
     s_busy = 1;
     stage_reset();
@@ -432,14 +434,14 @@ int psx_mod_render_capture_rgba_pair(CPUState* cpu, const RenderPassPlan* plan, 
     render_pass_baseline_clear();
     /* The capture's own figures go to whatever record is open: the eyes
      * themselves are not traced. */
-    const uint64_t t_eyes = gl_renderer_perf_ticks();
+    const uint64_t t_eyes = render_perf_ticks();
     render_stereo_trace_stage(STAGE_HUD_DRAW, ticks_ms(t0, t_eyes) * 1000.0);
     if (ok) ok = gl()->readback_pair ? gl()->readback_pair(plan->w, plan->h, out) : 0;
-    const uint64_t t_read = gl_renderer_perf_ticks();
+    const uint64_t t_read = render_perf_ticks();
     render_stereo_trace_stage(STAGE_HUD_READBACK, ticks_ms(t_eyes, t_read) * 1000.0);
     stage_reset();
     s_busy = 0;
-    render_stereo_trace_stage(STAGE_HUD_CAPTURE, ticks_ms(t0, gl_renderer_perf_ticks()) * 1000.0);
+    render_stereo_trace_stage(STAGE_HUD_CAPTURE, ticks_ms(t0, render_perf_ticks()) * 1000.0);
     return ok;
 }
 
@@ -476,6 +478,14 @@ int psx_mod_set_local_pair_presentation(int on) { return gl_renderer_local_pair_
 int psx_mod_set_local_pair_wide_presentation(void) { return gl_renderer_local_pair_set_presentation(2u); }
 
 void render_stereo_set_clock(uint64_t (*fn)(void)) { s_clock = fn; }
+
+void render_stereo_set_ticks(uint64_t (*ticks)(void), uint64_t frequency) {
+    s_ticks = ticks;
+    s_ticks_frequency = frequency;
+}
+
+uint64_t render_perf_ticks(void) { return s_ticks ? s_ticks() : gl_renderer_perf_ticks(); }
+uint64_t render_perf_frequency(void) { return s_ticks ? s_ticks_frequency : gl_renderer_perf_frequency(); }
 
 void render_stereo_reset_session(void) {
     drop_parked();

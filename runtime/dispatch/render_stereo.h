@@ -71,6 +71,13 @@ int psx_mod_set_local_pair_wide_presentation(void);
 /* Host milliseconds the shedding policy is timed by (null: the performance
  * counter). */
 void render_stereo_set_clock(uint64_t (*now_ms)(void));
+/* The counter every stopwatch of the render passes and pairs reads (what a
+ * pair cost, which the shedding policy weighs, and the traced stages), with
+ * its ticks per second; null: the performance counter. A test's own counter
+ * makes each timing exact, whatever the machine's load. */
+void render_stereo_set_ticks(uint64_t (*ticks)(void), uint64_t frequency);
+uint64_t render_perf_ticks(void);
+uint64_t render_perf_frequency(void);
 
 /* The frame trace (one record per pair, its stages in microseconds), as the
  * host installs it at start; null members: no tracing. */

@@ -196,7 +196,7 @@ static uint64_t watchdog_budget(void) {
 }
 
 static double ticks_ms(uint64_t a, uint64_t b) {
-    const uint64_t f = gl_renderer_perf_frequency();
+    const uint64_t f = render_perf_frequency();
     return f ? (double)(b - a) * 1000.0 / (double)f : 0.0;
 }
 
@@ -603,7 +603,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     }
     if (g_overlay_flush_pending_cycles) g_overlay_flush_pending_cycles();
     s_attempt.guest_cycle = psx_cycle_count;
-    const uint64_t t_start = gl_renderer_perf_ticks();
+    const uint64_t t_start = render_perf_ticks();
     const int traced = kind >= RENDER_TX_LEFT_EYE && !s_capture_mode && render_stereo_trace_on();
     render_stereo_trace_eye(traced ? (int)((uint32_t)kind & 1u) : -1);
     EyeSample sample_before = {{0}, 0, 0};
@@ -633,7 +633,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
                          s_cp.ram_bytes == memory_get_ram_bytes() && s_cp.dma && s_cp.dma_bytes == dma_snapshot_bytes();
     const char* failed = baseline ? checkpoint_refresh_gpu() : checkpoint_take(cpu);
     if (!failed) render_stereo_note_checkpoint(!baseline, baseline ? 0 : s_cp.ram_bytes);
-    if (!failed && traced && !baseline) render_stereo_trace_stage(29, ticks_ms(t_start, gl_renderer_perf_ticks()) * 1000.0);
+    if (!failed && traced && !baseline) render_stereo_trace_stage(29, ticks_ms(t_start, render_perf_ticks()) * 1000.0);
     if (failed) {
         gl()->begin_diag(&s_attempt.gl);
         ++s_stats.checkpoint_refused;
@@ -654,7 +654,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     const uint64_t hash_before = verify ? state_hash(cpu) : 0;
 
     render_pass_set_read_refused_hook(device_read_refused);
-    const uint64_t t_run = gl_renderer_perf_ticks();
+    const uint64_t t_run = render_perf_ticks();
     const uint64_t cycle_run = psx_cycle_count;
     s_nesting = 1;
     s_read_fault = 0;
@@ -695,7 +695,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     }
     s_abort_armed = 0;
     s_stats.guest_cycles_last = psx_cycle_count - cycle_run;
-    const uint64_t t_end = gl_renderer_perf_ticks();
+    const uint64_t t_end = render_perf_ticks();
     s_pass_cpu = NULL;
     if (pair_kind) {
         int32_t view[3] = {0, 0, 0};
@@ -710,7 +710,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
         if (pair_kind && kept) render_stereo_note_reason("eye_capture");
         kept = 0;
     }
-    const uint64_t t_gl = gl_renderer_perf_ticks();
+    const uint64_t t_gl = render_perf_ticks();
     if (s_scope) {
         s_scope = 0;
         gpu_ws_set_local_view_scope(0);
@@ -724,7 +724,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     s_restored.plan = s_plan_serial;
     s_restored.cycle = psx_cycle_count;
     s_restored.stores = g_guest_store_count;
-    const uint64_t t_restored = gl_renderer_perf_ticks();
+    const uint64_t t_restored = render_perf_ticks();
     render_stereo_trace_eye(-1);
     if (traced) {
         EyeSample sample_after;
@@ -767,7 +767,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
         }
     }
     s_baseline_ready = pair_kind && kept && verified;
-    s_stats.last_pass_ms = ticks_ms(t_start, gl_renderer_perf_ticks());
+    s_stats.last_pass_ms = ticks_ms(t_start, render_perf_ticks());
     average(&s_stats.avg_pass_ms, s_stats.last_pass_ms);
 
     const int watchdog_fired = (int)s_stats.watchdog_fired;

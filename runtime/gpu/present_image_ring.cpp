@@ -153,6 +153,16 @@ int present_image_ring_set_frozen(int frozen) {
 
 int present_image_ring_frozen(void) { return s_frozen; }
 
+void present_image_ring_reset(void) {
+    for (Entry& e : s_entries) {
+        e.valid = 0;
+        e.frame = e.sequence = e.width = 0;
+    }
+    s_head = 0;
+    s_sequence = 0;
+    s_frozen = 0;
+}
+
 void present_image_ring_span(uint32_t* oldest, uint32_t* newest, uint32_t* count) {
     uint32_t lo = 0, hi = 0, n = 0;
     for (const Entry& e : s_entries) {

@@ -26,6 +26,8 @@ void present_image_ring_push(uint32_t frame, const uint8_t* rgba, int width, int
 /* An image of any size in ARGB8888 (red in bits 16..23), scaled by area. */
 void present_image_ring_push_argb(uint32_t frame, const uint32_t* argb, int width, int height, int stride_pixels);
 int present_image_ring_set_frozen(int frozen);
+/* Empty and not frozen, as at start (the store, once made, is kept). */
+void present_image_ring_reset(void);
 int present_image_ring_frozen(void);
 void present_image_ring_span(uint32_t* oldest, uint32_t* newest, uint32_t* count);
 void present_image_ring_sequence_span(uint32_t* oldest, uint32_t* newest);

@@ -118,6 +118,11 @@ bool load_file(int index, Card& c, std::FILE* f) {
 
 void bind_and_load(int index, Card& c, std::string path) {
     c.path = std::move(path);
+    // Temporary copies that writes of a killed run left beside the card.
+    if (const size_t n = Tamarind::platform::atomic_file_clear_stale(c.path)) {
+        std::fprintf(stderr, "tamarind: memcard: removed %zu temporary file(s) an interrupted write of %s left\n", n,
+                     c.path.c_str());
+    }
     std::FILE* f = std::fopen(c.path.c_str(), "rb");
     if (f) {
         c.loaded = load_file(index, c, f) ? 1 : 0;

@@ -3,6 +3,7 @@
 #include "codegen/compile_status.h"
 #include "platform/process.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "support/wait.h"
 
 #include <chrono>
 #include <thread>
@@ -41,19 +42,14 @@ protected:
         return s;
     }
     static void wait_for_writer() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (write_state() == 1 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        Tamarind::test::wait_until([] { return write_state() != 1; });
         ASSERT_EQ(write_state(), 2);
     }
     static void finish_compile() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (autocompile_busy() && std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(Tamarind::test::wait_until([] {
             autocompile_poll_main();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_FALSE(autocompile_busy());
+            return !autocompile_busy();
+        }));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "codegen/toolchain_project.h"
 #include "platform/process.h"
 #include "support/tools.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 using codegen_test::HostWorld;
@@ -466,18 +467,18 @@ TEST_F(Download, FromAnHttpsReleaseServiceOnTheLoopback) {
             ::waitpid(pid, nullptr, 0);
         }
     } stop{server};
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(s);
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(up);
+    ASSERT_TRUE(Tamarind::test::wait_until(
+        [&] {
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(uint16_t(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(s);
+            return up;
+        },
+        60.0, std::chrono::milliseconds(50)));
 
     use_system_path();
     fs::remove(path("nobin/curl"));
@@ -503,7 +504,7 @@ TEST_F(HostWorld, RelaunchStartsTheScheduledScriptOrTheProductInTheProjectRoot) 
                                                     ".tmp " + out + "\n");
     make_executable(path("proj/build/helper.sh"), "echo helper > " + out + ".tmp && mv " + out + ".tmp " + out + "\n");
     auto wait_for = [&](const std::string& want) {
-        for (int i = 0; i < 1000 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(Tamarind::test::wait_until([&] { return fs::exists(out); }));
         EXPECT_EQ(read_file(out), want);
         fs::remove(out);
     };

@@ -2,6 +2,7 @@
 // notes the niceness it was started with.
 #include "codegen/codegen_services.h"
 #include "codegen/overlay_compile.h"
+#include "support/wait.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
 #include <sys/resource.h>
@@ -38,12 +39,10 @@ TEST_F(CompilePriority, TheCompilerChildRunsBelowNormalPriority) {
     autocompile_configure({"python3", script.string(), noted.string()}, tmp_.path().c_str());
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(autocompile_request(), 1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (autocompile_busy() && std::chrono::steady_clock::now() < until) {
+    ASSERT_TRUE(Tamarind::test::wait_until([] {
         autocompile_poll_main();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_FALSE(autocompile_busy());
+        return !autocompile_busy();
+    }));
     std::string text;
     std::getline(std::ifstream(noted), text);
     EXPECT_EQ(text, std::to_string(std::min(19, own + kCompilerNice)));

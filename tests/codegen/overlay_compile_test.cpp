@@ -4,6 +4,7 @@
 #include "codegen/compile_status.h"
 #include "codegen/overlay_compile.h"
 #include "runtime/interp/dirty_dispatch.h"
+#include "support/wait.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
 #include <chrono>
@@ -45,12 +46,10 @@ protected:
     }
     // Polls until the run is closed.
     void finish_run() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (autocompile_busy() && std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(Tamarind::test::wait_until([] {
             autocompile_poll_main();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_FALSE(autocompile_busy());
+            return !autocompile_busy();
+        }));
     }
     uint32_t call_fn() {
         r()[4] = 41;
@@ -137,13 +136,14 @@ TEST_F(LiveCompile, RunsThatCannotBeTrustedCountAsFailed) {
 TEST_F(LiveCompile, FailedRunsWaitLongerEachTimeUpToFiveMinutes) {
     stand_in("");
     const uint64_t want_s[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 300, 300};
+    // The clock stands still, so the delay read back is the whole delay.
+    autocompile_set_clock_for_test([]() -> uint64_t { return 5000000; });
     testing::internal::CaptureStdout();
     for (uint64_t s : want_s) {
         autocompile_note_failure();
-        const uint64_t ms = autocompile_snapshot(false).retry_ms;
-        EXPECT_LE(ms, s * 1000);
-        EXPECT_GT(ms + 100, s * 1000);
+        EXPECT_EQ(autocompile_snapshot(false).retry_ms, s * 1000);
     }
+    autocompile_set_clock_for_test(nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
     // The third failure in a row is diagnosed once.
     EXPECT_EQ(out.find("overlay autocompile has failed 3 consecutive runs"), out.rfind("overlay autocompile has failed"));
@@ -178,19 +178,16 @@ TEST_F(LiveCompile, ShutdownEndsARunningCompilerAndCountsTheRun) {
     autocompile_set_cache_paths(root_.c_str(), nullptr);
     // A compiler that prints its result, then hangs.
     const fs::path hang = tmp_.path() / "hang.py";
+    const fs::path woke = tmp_.path() / "woke";
     std::ofstream(hang) << "import sys, time\nprint('PSX_SHARD_RESULT ok=2 failed=0 skipped=1', flush=True)\n"
-                           "time.sleep(120)\n";
+                           "time.sleep(120)\nopen('" + woke.string() + "', 'w')\n";
     testing::internal::CaptureStdout();
     autocompile_configure({"python3", hang.string()}, tmp_.path().c_str());
     testing::internal::GetCapturedStdout();
     ASSERT_EQ(autocompile_request(), 1);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!autocompile_snapshot(false).shard_result_seen && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Tamarind::test::wait_until([] { return autocompile_snapshot(false).shard_result_seen; }));
     autocompile_shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_FALSE(fs::exists(woke)) << "the shutdown waited for the tool instead of stopping it";
     EXPECT_EQ(autocompile_busy(), 0);
     const AutocompileSnapshot s = autocompile_snapshot(false);
     EXPECT_EQ(s.runs_stopped_at_quit, 1u);

@@ -9,6 +9,7 @@
 #include "codegen/toolchain_fixture.h"
 #include "codegen/toolchain_health.h"
 #include "codegen/toolchain_paths.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 using codegen_test::HostWorld;
@@ -255,28 +256,24 @@ TEST_F(HostWorld, ShutdownEndsARunningChildAndItsGroup) {
     const std::string pidfile = path("grandchild.pid").string();
     Tamarind::platform::ProcessResult r;
     std::thread runner([&] {
-        // The shell starts a grandchild in the same group and waits for it.
-        r = tc_run({"/bin/sh", "-c", "sleep 30 & echo $! > " + pidfile + "; wait"});
+        // The shell starts a grandchild in the same group, names it (the
+        // file appears whole) and waits for it.
+        r = tc_run({"/bin/sh", "-c", "sleep 30 & echo $! > " + pidfile + ".tmp; mv " + pidfile + ".tmp " + pidfile +
+                                         "; wait"});
     });
-    for (int i = 0; i < 500 && !fs::exists(pidfile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Tamarind::test::wait_until([&] { return fs::exists(pidfile); }));
     codegen_host_shutdown();
     runner.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    // Signalled, not ended by the shell after the grandchild's 30 s.
     EXPECT_EQ(r.end, Tamarind::platform::ProcessEnd::signaled);
     const pid_t grandchild = pid_t(std::stol(Tamarind::test::read_file(pidfile)));
-    bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
         // Killed and not yet reaped by whoever inherited it counts as gone.
-        gone = ::kill(grandchild, 0) != 0;
-        if (!gone) {
-            const std::string stat = Tamarind::test::read_file("/proc/" + std::to_string(grandchild) + "/stat");
-            const size_t paren = stat.rfind(')');
-            gone = paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
-        }
-        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(gone);
+        if (::kill(grandchild, 0) != 0) return true;
+        const std::string stat = Tamarind::test::read_file("/proc/" + std::to_string(grandchild) + "/stat");
+        const size_t paren = stat.rfind(')');
+        return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+    }));
     // Later runs end at once too, until the host is started again.
     EXPECT_FALSE(tc_run({"/bin/sh", "-c", "exit 0"}).succeeded());
     codegen_host_allow_children();

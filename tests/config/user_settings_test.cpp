@@ -284,10 +284,14 @@ TEST(UserSettingsReader, BrokenFileIsSetAsideBesideTheOthers) {
     TempDir dir;
     write_file(dir / "settings.toml", "[video\n");
     write_file(dir / "settings.toml.bad", "older");
+    write_file(dir / "settings.toml.bad.2", "older still");
     write_file(dir / "card1.mcd", "cardbytes");
     ASSERT_TRUE(load_user_settings(dir / "settings.toml").load_failed);
-    EXPECT_EQ(set_aside_broken_user_settings(dir / "settings.toml"), dir / "settings.toml.bad");
-    EXPECT_EQ(read_file(dir / "settings.toml.bad"), "[video\n");
+    // Each broken file keeps its own copy: the earlier ones stay as they are.
+    EXPECT_EQ(set_aside_broken_user_settings(dir / "settings.toml"), dir / "settings.toml.bad.3");
+    EXPECT_EQ(read_file(dir / "settings.toml.bad.3"), "[video\n");
+    EXPECT_EQ(read_file(dir / "settings.toml.bad"), "older");
+    EXPECT_EQ(read_file(dir / "settings.toml.bad.2"), "older still");
     EXPECT_FALSE(fs::exists(dir / "settings.toml"));
     EXPECT_EQ(read_file(dir / "card1.mcd"), "cardbytes");
     // A fresh file follows at the next save.
@@ -297,6 +301,13 @@ TEST(UserSettingsReader, BrokenFileIsSetAsideBesideTheOthers) {
     ASSERT_TRUE(save_user_settings(dir / "settings.toml", s));
     EXPECT_EQ(load_user_settings(dir / "settings.toml").volume, 10);
     EXPECT_TRUE(set_aside_broken_user_settings(dir / "nothing.toml").empty());
+
+    // With every name taken the file stays where it is.
+    write_file(dir / "full.toml", "[video\n");
+    write_file(dir / "full.toml.bad", "1");
+    for (int n = 2; n <= TamarindV4::kMaxBadCopies; ++n) write_file(dir / ("full.toml.bad." + std::to_string(n)), "n");
+    EXPECT_TRUE(set_aside_broken_user_settings(dir / "full.toml").empty());
+    EXPECT_EQ(read_file(dir / "full.toml"), "[video\n");
 }
 
 // ---------------------------------------------------------------- writer

@@ -15,6 +15,8 @@
 
 #include "platform/process.h"
 #include "platform/socket.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -37,7 +39,7 @@ public:
         std::vector<std::string> e{"PATH=/usr/bin:/bin", "LC_ALL=C"};
         e.insert(e.end(), env.begin(), env.end());
         o.environment = e;
-        o.timeout = std::chrono::milliseconds(60000);
+        o.timeout = std::chrono::milliseconds(180000);  // beyond every bounded mode
         std::vector<std::string> argv{TAMARIND_DEBUG_TEST_HOST, std::to_string(port_), mode, std::to_string(ms)};
         run_ = std::async(std::launch::async, [argv, o] { return run_process(argv, o); });
     }
@@ -48,16 +50,14 @@ public:
     ProcessResult result() { return run_.get(); }
     // Waits until the server accepts connections.
     bool wait_listening() {
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < end) {
-            SocketHandle s = tcp_connect_loopback(port_, 1000);
-            if (s != kInvalidSocket) {
+        return Tamarind::test::wait_until(
+            [&] {
+                SocketHandle s = tcp_connect_loopback(port_, 1000);
+                if (s == kInvalidSocket) return false;
                 socket_close(s);
                 return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+            },
+            60.0, std::chrono::milliseconds(20));
     }
 
 private:
@@ -83,6 +83,15 @@ std::string request(uint16_t port, const std::string& bytes, int timeout_ms = 40
 }
 
 json first_line(const std::string& reply) { return json::parse(reply.substr(0, reply.find('\n'))); }
+
+// A JSON file another process writes; an empty object while it is missing
+// or not yet whole.
+json parsed(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return json::object();
+    json j = json::parse(read_file(file), nullptr, false);
+    return j.is_object() ? j : json::object();
+}
 
 TEST(DebugServerProcess, PythonClientGetsPingFrameUnknownAndErrorReplies) {
     TempDir dir;
@@ -156,14 +165,13 @@ TEST(DebugServerProcess, PingAnswersWhileTheEmulationThreadIsBlocked) {
     ASSERT_TRUE(Tamarind::test::wait_until([&] { return fs::exists(dir.path() / "blocked"); }));
     // A request for the emulation thread waits; meanwhile another client's
     // ping is answered at once, and a silent client holds nobody up.
+    // The ping's answer comes while the emulation thread is still blocked
+    // (nothing releases it before), which is what shows the I/O thread
+    // gave it.
     SocketHandle silent = tcp_connect_loopback(host.port(), 10000);
     auto frame = std::async(std::launch::async, [&] { return request(host.port(), "{\"cmd\":\"frame\",\"id\":9}\n"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto t0 = Clock::now();
     const std::string pong = request(host.port(), "{\"cmd\":\"ping\",\"id\":1}\n");
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
     EXPECT_EQ(pong, "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n");
-    EXPECT_LT(waited, 2500);
     EXPECT_EQ(frame.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "frame must wait";
     // The silent client is sent away with an error once its read deadline
     // passes, while the emulation thread is still blocked.
@@ -175,7 +183,93 @@ TEST(DebugServerProcess, PingAnswersWhileTheEmulationThreadIsBlocked) {
     std::fclose(std::fopen((dir.path() / "release").string().c_str(), "w"));
     const std::string reply = frame.get();
     EXPECT_EQ(first_line(reply)["id"], 9) << reply;
+    EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");
     host.result();
+}
+
+// Requests that arrive together, while the emulation thread has not taken
+// the first yet, each run and each get their own answer, in whatever order
+// they are served.
+void expect_each_answered(uint16_t port, const std::vector<std::string>& lines) {
+    std::vector<std::future<std::string>> replies;
+    for (const std::string& line : lines) {
+        replies.push_back(std::async(std::launch::async, [port, line] { return request(port, line + "\n"); }));
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string reply = replies[i].get();
+        SCOPED_TRACE(lines[i]);
+        ASSERT_FALSE(reply.empty());
+        const json answer = first_line(reply);
+        EXPECT_EQ(answer["id"], json::parse(lines[i])["id"]) << reply;
+        EXPECT_EQ(answer["ok"], true) << reply;
+    }
+}
+
+std::vector<std::string> frame_requests(int first, int count) {
+    std::vector<std::string> lines;
+    for (int id = first; id < first + count; ++id) lines.push_back("{\"cmd\":\"frame\",\"id\":" + std::to_string(id) + "}");
+    return lines;
+}
+
+TEST(DebugServerProcess, RequestsThatArriveTogetherAreQueuedNotDropped) {
+    TempDir dir;
+    // While the emulation thread is stuck every request waits in the queue;
+    // once it polls again each runs in turn.
+    Host host(dir.path(), "block", 60000);
+    ASSERT_TRUE(host.wait_listening());
+    ASSERT_TRUE(Tamarind::test::wait_until([&] { return fs::exists(dir.path() / "blocked"); }));
+    std::vector<std::future<std::string>> waiting;
+    for (int id = 1; id <= 8; ++id) {
+        waiting.push_back(std::async(std::launch::async, [&host, id] {
+            return request(host.port(), "{\"cmd\":\"frame\",\"id\":" + std::to_string(id) + "}\n");
+        }));
+    }
+    std::fclose(std::fopen((dir.path() / "release").string().c_str(), "w"));
+    for (int id = 1; id <= 8; ++id) {
+        const std::string reply = waiting[size_t(id - 1)].get();
+        EXPECT_EQ(first_line(reply)["id"], id) << reply;
+    }
+    // And bursts of clients while it polls every millisecond.
+    for (int round = 0; round < 3; ++round) expect_each_answered(host.port(), frame_requests(100 * round + 10, 24));
+    EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    EXPECT_EQ(host.result().exit_code, 0);
+}
+
+// The game program with its debug server on, running a made disc: a burst of
+// clients beside a savestate save, each answered, and the save carried out.
+TEST(DebugServerProcess, TheGameAnswersEveryClientOfABurstAndCarriesOutTheSave) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const uint16_t port = tcp_free_loopback_port();
+    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
+    auto game = std::async(std::launch::async, [&] {
+        return Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", disc, "--debug-port",
+                                                             std::to_string(port)},
+                                                {"PSX_DEBUG_SERVER=1"});
+    });
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        SocketHandle s = tcp_connect_loopback(port, 1000);
+        if (s == kInvalidSocket) return false;
+        socket_close(s);
+        return true;
+    }));
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::string> lines = frame_requests(100 * round + 10, 15);
+        if (round == 0) lines.push_back("{\"cmd\":\"savestate\",\"id\":5,\"op\":\"save\",\"slot\":1}");
+        expect_each_answered(port, lines);
+    }
+    // The save runs at a frame boundary after its reply.
+    json status;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        status = first_line(request(port, "{\"cmd\":\"savestate_status\",\"id\":6}\n"));
+        return status.value("generation", 0) >= 1 && status.value("pending", 1) == 0;
+    })) << status.dump();
+    EXPECT_EQ(status["last_op"], "save") << status.dump();
+    EXPECT_EQ(status["last_slot"], 1) << status.dump();
+    EXPECT_EQ(status["last_ok"], 1) << status.dump();
+    EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    const Tamarind::test::GameRun r = game.get();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 TEST(DebugServerProcess, QuitRepliesThenExitsWithZeroAndReportNamesTheOrigin) {
@@ -293,19 +387,21 @@ TEST(DebugServerProcess, FatalHaltKeepsTheServerAnsweringUntilQuit) {
     TempDir dir;
     Host host(dir.path(), "fatal", 0);
     ASSERT_TRUE(host.wait_listening());
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // The halt has happened once its report and its dump are written.
+    auto halted = [&] {
+        const json report = parsed(dir / "psx_last_run_report.json");
+        if (!report.is_object() || report.value("reason", "") != "test fatal stop") return false;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) == 0 &&
+                parsed(e.path()).value("wedge_kind_name", "") == "fatal") {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(Tamarind::test::wait_until(halted));
     const json pong = first_line(request(host.port(), "ping\n"));
     EXPECT_EQ(pong["ok"], true);
-    const json report = json::parse(read_file(dir / "psx_last_run_report.json"));
-    EXPECT_EQ(report["reason"], "test fatal stop");
-    bool fatal_dump = false;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) == 0) {
-            const json dump = json::parse(read_file(e.path()));
-            fatal_dump = dump["wedge_kind_name"] == "fatal";
-        }
-    }
-    EXPECT_TRUE(fatal_dump);
     EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");
     ProcessResult r = host.result();
     EXPECT_EQ(r.exit_code, 0) << describe(r);
@@ -314,16 +410,43 @@ TEST(DebugServerProcess, FatalHaltKeepsTheServerAnsweringUntilQuit) {
 
 TEST(DebugServerProcess, WedgedLoopLeavesAFreezeDumpWithASymbolisedStack) {
     TempDir dir;
-    Host host(dir.path(), "wedge", 4500);
+    // Wedged until the test has seen what it waits for (a minute at most).
+    Host host(dir.path(), "wedge", 60000);
     ASSERT_TRUE(host.wait_listening());
-    // The heartbeat file is rewritten about ten times a second with a ring
-    // that grows by one record a tick.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const json first = json::parse(read_file(dir / "psx_freeze_heartbeat.json"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const json second = json::parse(read_file(dir / "psx_freeze_heartbeat.json"));
-    EXPECT_GE(second["ring"].size(), first["ring"].size() + 3);
+    // The heartbeat file is rewritten with a ring that takes one record a
+    // tick (the oldest go once it is full): three records come after the
+    // newest one first seen.
+    const fs::path heartbeat = dir / "psx_freeze_heartbeat.json";
+    json first;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        first = parsed(heartbeat);
+        return first.contains("ring") && !first["ring"].empty();
+    }));
+    const json newest = first["ring"].back()["wall"];
+    json second;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        second = parsed(heartbeat);
+        if (!second.contains("ring")) return false;
+        const json& ring = second["ring"];
+        for (size_t i = 0; i < ring.size(); ++i) {
+            if (ring[i]["wall"] == newest) return ring.size() - 1 - i >= 3;
+        }
+        return false;
+    }));
     EXPECT_EQ(second["backend"], "psx-runtime");
+    // The frames slow down first, then stop: the hard freeze is dumped while
+    // the loop still spins.
+    auto dumped = [&](const char* kind) {
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("psx_freeze_dump_psx-runtime_", 0) == 0 && parsed(e.path()).value("wedge_kind_name", "") == kind) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(Tamarind::test::wait_until([&] { return dumped("hard_freeze"); }));
+    std::fclose(std::fopen((dir.path() / "release").string().c_str(), "w"));
     ProcessResult r = host.result();
     EXPECT_TRUE(r.succeeded()) << describe(r) << r.err;
     // The frames slow down first (one dump from the general slot), then stop

@@ -7,9 +7,11 @@
 //   serve  MS   run (poll every millisecond) for MS milliseconds, then exit 0
 //   block  MS   serve 300 ms, then stop polling (the emulation thread is
 //               stuck) until a "release" file appears or MS pass, then serve
+//               MS more (a "quit" request ends it sooner)
 //   segv / abort / exit   serve 300 ms, then crash or exit normally
 //   term         serve 300 ms, then send itself SIGTERM and wait for it
-//   wedge  MS   start the freeze heartbeat, then spin without frames for MS
+//   wedge  MS   start the freeze heartbeat, then spin without frames until
+//               a "release" file appears or MS pass
 //   fatal       serve 300 ms, then halt fatally (the server stays up)
 //   fast   MS   poll without pausing for MS milliseconds (request floods)
 #include "debug/crash_trace.h"
@@ -52,8 +54,9 @@ void serve_for(int ms) {
 // The emulation thread stuck in guest code: the frame counter stands still.
 __attribute__((noinline)) void test_wedged_emulation_loop(int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
+    for (unsigned n = 1; Clock::now() < end; ++n) {
         for (int i = 0; i < 100000; ++i) g_sink = g_sink * 1664525u + 1013904223u;
+        if (n % 64 == 0 && access("release", F_OK) == 0) break;
     }
 }
 
@@ -97,7 +100,7 @@ int main(int argc, char** argv) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        serve_for(2000);
+        serve_for(ms);
     } else if (mode == "segv") {
         serve_for(300);
         crash_by_null_write();

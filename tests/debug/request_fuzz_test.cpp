@@ -23,6 +23,7 @@
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -178,13 +179,14 @@ TEST(RequestFuzz, LinesThroughARunningServer) {
     auto host = std::async(std::launch::async, [&] {
         return run_process({TAMARIND_DEBUG_TEST_HOST, std::to_string(port), "fast", "600000"}, o);
     });
-    SocketHandle probe = kInvalidSocket;
-    for (int i = 0; i < 500 && probe == kInvalidSocket; ++i) {
-        probe = tcp_connect_loopback(port, 1000);
-        if (probe == kInvalidSocket) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_NE(probe, kInvalidSocket);
-    socket_close(probe);
+    ASSERT_TRUE(Tamarind::test::wait_until(
+        [&] {
+            const SocketHandle probe = tcp_connect_loopback(port, 1000);
+            if (probe == kInvalidSocket) return false;
+            socket_close(probe);
+            return true;
+        },
+        60.0, std::chrono::milliseconds(20)));
     LineMaker maker(7);
     const char* wanted = std::getenv("TAMARIND_DEBUG_FUZZ_LINES");
     const int lines = wanted ? std::atoi(wanted) : 5000;

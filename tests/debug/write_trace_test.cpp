@@ -4,6 +4,7 @@
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"
+#include "debug/probes.h"
 #include "debug/write_trace.h"
 #include "psx_memory.h"
 #include "runtime/core/bus_hooks.h"
@@ -196,6 +197,7 @@ namespace {
 
 TEST(Watchpoints, SlotsEventsAndTheDirtyBreak) {
     debug_watch_reset();
+    debug_dirty_break_reset();  // its hit count lives for the process
     g_psx_ram[0x300] = 1;
     EXPECT_EQ(run(R"({"cmd":"watch","addr":"0x80000300"})")["slot"], 0);
     EXPECT_EQ(run(R"({"cmd":"watch","addr":"0x80000300"})")["slot"], 1);

@@ -61,6 +61,7 @@
 #include "runtime/timers/timers.h"
 #include "mods/mod_fixture.h"
 #include "mods/mod_resident_pack.h"
+#include "support/hostile_toml.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 #include "tests/runtime/bios/state_machine.h"
@@ -1935,6 +1936,21 @@ void save_import_seeds() {
     Bytes past{shape(1, 0, false), 0x00, 0x10};  // 4096 + 1: one byte past the limit
     seed("save_import", "past_limit", past);
 }
+
+// The TOML shapes that crashed or stalled the TOML library, for every reader
+// of TOML files: each must be refused quickly and cleanly.
+void hostile_toml_seeds() {
+    int n = 0;
+    for (const auto& h : Tamarind::test::hostile_toml_files()) {
+        const std::string name = "hostile-" + std::to_string(n++);
+        for (const char* target :
+             {"game_toml", "settings_toml", "bios_config", "mod_manifest", "mod_state", "text_xlate", "texture_pack_toml"}) {
+            seed(target, name, h.text);
+        }
+        seed("mod_zip", name, Tamarind::mod_test::zip_archive({{"manifest.toml", h.text}}));
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
@@ -1976,6 +1992,7 @@ int main(int argc, char** argv) {
         savestate_thumb_seeds();
         replay_file_seeds();
         text_xlate_seeds();
+        hostile_toml_seeds();
         disc_range_seeds();
         disc_view_seeds();
         resident_pack_seeds(dir.path());

@@ -4,6 +4,7 @@
 // background request and the synchronous commit.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "launcher/launcher_commit_job.h"
 #include "launcher/launcher_model.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -72,13 +74,22 @@ TEST(LauncherModCommitJob, QueueRefusesASecondJobAndReportsClampProgress) {
     EXPECT_EQ(job.progress, 0.1f) << "and stores nothing more";
 }
 
-// A provider that asks to be prepared and then works until told to stop.
+// A provider that asks to be prepared and then works until told to stop (or
+// for ten minutes, which no test waits for); stopped() tells which it was.
 struct SlowProvider {
     static int prepare(void*, const char*, const char*, int) { return 0; }
     static uint64_t token(void*) { return 9; }
+    static std::atomic<bool>& stopped() {
+        static std::atomic<bool> flag{false};
+        return flag;
+    }
     static int work(void*, const char*, LauncherModCommitJob::ReportFn report, void* job) {
-        for (int i = 0; i < 20000; ++i) {
-            if (!report(job, 0.25f, "Building derived disc")) return 0;
+        stopped() = false;
+        for (int i = 0; i < 600000; ++i) {
+            if (!report(job, 0.25f, "Building derived disc")) {
+                stopped() = true;
+                return 0;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return 1;
@@ -96,10 +107,12 @@ struct SlowProvider {
 };
 
 LaunchCommitOutcome poll_until_done(LauncherModPreparation& prep) {
-    for (int i = 0; i < 20000; ++i) {
-        LaunchCommitOutcome out = launch_commit_poll(prep);
-        if (out.poll == LaunchCommitPoll::failed || out.poll == LaunchCommitPoll::succeeded) return out;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LaunchCommitOutcome out;
+    if (Tamarind::test::wait_until([&] {
+            out = launch_commit_poll(prep);
+            return out.poll == LaunchCommitPoll::failed || out.poll == LaunchCommitPoll::succeeded;
+        })) {
+        return out;
     }
     ADD_FAILURE() << "the job never finished";
     return {};
@@ -115,12 +128,11 @@ TEST(LauncherModPreparation, CancelledPreparationReportsPreparationCanceled) {
     EXPECT_TRUE(prep.launch);
     EXPECT_EQ(launch_commit_poll(prep).poll, LaunchCommitPoll::started);
     // Wait until the provider has reported, then cancel as the button does.
-    for (int i = 0; i < 5000 && prep.job.progress < 0.0f; ++i) {
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
         float p = -1.0f;
         prep.job.progress_copy(&p, nullptr, 0);
-        if (p >= 0.0f) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return p >= 0.0f;
+    }));
     prep.job.cancel_requested = true;
     const LaunchCommitOutcome out = poll_until_done(prep);
     EXPECT_EQ(out.poll, LaunchCommitPoll::failed);
@@ -136,9 +148,13 @@ TEST(LauncherModPreparation, ClosingDuringACancellableJobStopsIt) {
     ASSERT_EQ(prep->request(&provider, "game.cue", false), 2);
     EXPECT_FALSE(prep->launch);
     ASSERT_EQ(launch_commit_poll(*prep).poll, LaunchCommitPoll::started);
-    const auto start = std::chrono::steady_clock::now();
-    prep.reset();  // the provider would work for 20 s unless told to stop
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        float p = -1.0f;
+        prep->job.progress_copy(&p, nullptr, 0);
+        return p >= 0.0f;
+    })) << "the provider never reported";
+    prep.reset();  // the provider would work for ten minutes unless told to stop
+    EXPECT_TRUE(SlowProvider::stopped());
 }
 
 int g_prepare_answer = 1;

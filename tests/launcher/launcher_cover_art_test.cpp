@@ -5,6 +5,7 @@
 
 #include "platform/process.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/tools.h"
 
 #include <gtest/gtest.h>
@@ -262,11 +263,7 @@ TEST(CoverArt, JobRunsOneAtATime) {
         << "a second job while one runs";
     EXPECT_EQ(launcher_cover_job_take_finished(), 0);
     g_release = true;
-    int state = 1;
-    for (int i = 0; i < 5000 && state == 1; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        state = launcher_cover_job_poll(nullptr);
-    }
+    EXPECT_TRUE(Tamarind::test::wait_until([] { return launcher_cover_job_poll(nullptr) != 1; }));
     char serial[COVER_SERIAL_BYTES] = {};
     EXPECT_EQ(launcher_cover_job_poll(serial), COVER_STATE_SAVED);
     EXPECT_STREQ(serial, "SLUS-99999");
@@ -339,9 +336,7 @@ public:
                                              (dir_ / "port").string(), (dir_ / "stop").string()},
                                             options);
         });
-        for (int i = 0; i < 2000 && !fs::exists(dir / "port"); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        Tamarind::test::wait_until([&] { return fs::exists(dir / "port"); });
         std::ifstream(dir / "port") >> port_;
     }
     ~LoopbackHttps() {

@@ -22,6 +22,7 @@
 #include "psx_model_fixture.h"
 #include "support/golden_image.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -443,9 +444,11 @@ TEST_F(FrameLoopWindow, AJobThatFailsAfterPlayStaysOnTheModsView) {
 std::atomic<uint64_t> g_token{0};
 uint64_t fresh_token(void*) { return ++g_token; }
 int prepare_later(void*, const char*, const char*, int) { return 0; }
-// Many frames long, so a job queued beside PLAY still runs when the launch is due.
+// Held until the test lets it go, frames after PLAY, so a job queued beside
+// PLAY still runs when the launch is due however fast the frames come.
+std::atomic<bool> g_release_commit{false};
 int commit_slowly(void*, const char*) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Tamarind::test::wait_until([] { return g_release_commit.load(); });
     return 1;
 }
 
@@ -460,9 +463,11 @@ TEST_F(FrameLoopWindow, PlayIsNotLostToABackgroundPreparation) {
     // PLAY's request, made beside the preparations an idle launcher keeps
     // starting (only phase 1 runs while one does).
     int rendered = 0;
+    g_release_commit = false;
     seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
         if (phase != 1) return;
         if (++rendered == 6) launcher_model_launch_request(m);
+        if (rendered == 20) g_release_commit = true;
         if (rendered > 300) push_quit();
     };
     EXPECT_EQ(run(""), 1) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";

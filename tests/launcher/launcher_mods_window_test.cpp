@@ -136,14 +136,15 @@ TEST_F(ModsWindow, OptionRowsMatchTheExpectedImage) {
     expect_shot(shot, "tests/launcher/expected/mods_option_rows.png");
 }
 
-// A provider that prepares in a job which reports until it is told to stop.
+// A provider that prepares in a job which reports until it is told to stop
+// (or for ten minutes, which the test never waits for).
 std::atomic<bool> g_preparing{false};
 int commit_never(void*, const char*) { return 1; }
 int prepare_later(void*, const char*, const char*, int) { return 0; }
 uint64_t steady_token(void*) { return 7; }
 int commit_until_canceled(void*, const char*, LauncherModCommitJob::ReportFn report, void* job) {
     g_preparing = true;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 120000; ++i) {
         if (!report(job, 0.5f, "Building the derived disc")) return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -4,6 +4,7 @@
 
 #include "platform/process.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,9 @@ TEST(UdpProbe, PortHeldByAnotherProcessIsBusy) {
         Tamarind::platform::run_process({"python3", "-c", script, port_file.string(), stop_file.string()}, options);
     });
     int port = 0;
-    for (int i = 0; i < 1000 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(Tamarind::test::wait_until([&] { return fs::exists(port_file); })) << "the holder never bound";
     std::ifstream(port_file) >> port;
+    EXPECT_GT(port, 0);
     if (port > 0) {
         EXPECT_EQ(launcher_udp_port_available(port), 0) << "port " << port << " is held";
         if (port < 65535) {

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "support/golden_image.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/tools.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -87,14 +88,16 @@ testing::Environment* const g_hold_display = testing::AddGlobalTestEnvironment(n
 
 // The window's size as the X server reports it, through xwininfo.
 bool x_window_size(const std::string& title, int* w, int* h) {
-    // The X server may not have the window's name yet: ask for up to a second.
+    // The X server may not have the window's name yet: ask again until it
+    // has (a busy server can take a while).
     Tamarind::platform::ProcessResult r;
-    for (int i = 0; i < 20; ++i) {
-        SDL_PumpEvents();
-        r = Tamarind::platform::run_process({"xwininfo", "-name", title});
-        if (r.succeeded()) break;
-        SDL_Delay(50);
-    }
+    Tamarind::test::wait_until(
+        [&] {
+            SDL_PumpEvents();
+            r = Tamarind::platform::run_process({"xwininfo", "-name", title});
+            return r.succeeded();
+        },
+        60.0, std::chrono::milliseconds(50));
     if (!r.succeeded()) {
         ADD_FAILURE() << "xwininfo: " << Tamarind::platform::describe(r) << " " << r.err << "windows:\n"
                       << Tamarind::platform::run_process({"xwininfo", "-root", "-tree"}).out;

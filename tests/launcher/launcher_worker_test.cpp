@@ -10,6 +10,7 @@
 #include "launcher/launcher_worker.h"
 
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -120,11 +121,10 @@ protected:
     }
     // Polls as the frame loop does until the job's result is applied.
     void wait_idle() {
-        for (int i = 0; i < 5000 && model->job_busy; ++i) {
+        ASSERT_TRUE(Tamarind::test::wait_until([&] {
             launcher_model_poll_prepare_disc(model.get());
-            if (model->job_busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_FALSE(model->job_busy) << "the job never finished";
+            return !model->job_busy;
+        })) << "the job never finished";
     }
     TempDir dir;
     ScopedCwd cwd{dir.path()};

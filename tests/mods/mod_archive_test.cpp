@@ -1,13 +1,16 @@
 #include "mods/mod_archive.h"
 #include "mods/mod_fixture.h"
 #include "mods/mod_packages.h"
+#include "platform/file_lock.h"
 #include "platform/process.h"
+#include "support/hostile_toml.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -201,6 +204,72 @@ TEST_F(ModArchive, UnsafeVersionsAndLeftoverStaging) {
     ASSERT_TRUE(install(dir / "good.zip", error)) << error;
     EXPECT_EQ(read_file(dir / "mods" / "installed" / "demo" / "1.2.0" / "readme.txt"), "r");
     EXPECT_TRUE(fs::is_directory(dir / "mods" / "installed" / "demo" / "1.2.0" / "data"));
+}
+
+// A manifest that would crash the TOML library is refused like any other
+// bad manifest: the message names the player's archive (the staging folder
+// is gone by then), nothing is left behind, and the same archive is refused
+// the same way again instead of by a leftover staging folder.
+TEST_F(ModArchive, AHostileManifestIsRefusedByTheArchiveNameAndLeavesNothing) {
+    const fs::path archive = dir / "hostile.zip";
+    for (const auto& h : Tamarind::test::hostile_toml_files()) {
+        SCOPED_TRACE(h.what);
+        write(archive, zip_archive({{"manifest.toml", h.text}, {"data/a.txt", "a"}}));
+        const std::string expected = (archive / "manifest.toml").string() + ": " + h.reason;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string error;
+            EXPECT_FALSE(install(archive, error));
+            EXPECT_EQ(error, expected);
+            EXPECT_TRUE(fs::is_empty(dir / "mods" / ".staging"));
+        }
+    }
+    // The reader's own refusals name the archive too.
+    write(archive, zip_archive({{"manifest.toml", manifest_head("demo", "1.2.0") + "[[feature]]\nid = 7\n"}}));
+    std::string error;
+    EXPECT_FALSE(install(archive, error));
+    EXPECT_EQ(error.find((dir / "mods" / ".staging").string()), std::string::npos) << error;
+    EXPECT_EQ(error.rfind((archive / "manifest.toml").string() + ": ", 0), 0u) << error;
+}
+
+// Staging folders an interrupted install left are cleared; one that a
+// running install holds is not.
+TEST_F(ModArchive, StaleStagingFoldersAreClearedAndLiveOnesKept) {
+    const std::vector<uint8_t> good = zip_archive({{"manifest.toml", read_file(src / "manifest.toml")}});
+    write(dir / "good.zip", good);
+    const fs::path staging = dir / "mods" / ".staging";
+    const fs::path leftover = staging / ("install-" + std::to_string(crc32_compute(good.data(), good.size())));
+    write(leftover / "manifest.toml", "half");
+    write(staging / "install-17" / "data" / "x.bin", "x");
+    fs::create_directories(staging / "install-18");
+    fs::create_directories(dir / "elsewhere" / "keep");
+    fs::create_directory_symlink(dir / "elsewhere", staging / "install-19");
+    fs::create_directories(staging / "install-x");
+    fs::create_directories(staging / "notes");
+    Tamarind::platform::PathLock running;
+    ASSERT_TRUE(running.lock(staging / "install-18", Tamarind::platform::LockMode::exclusive, false));
+
+    ModPackageManager m(dir / "mods");
+    const std::vector<fs::path> removed = m.clear_stale_staging();
+    EXPECT_EQ(std::set<fs::path>(removed.begin(), removed.end()), (std::set<fs::path>{leftover, staging / "install-17"}));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_FALSE(fs::exists(staging / "install-17"));
+    EXPECT_TRUE(fs::is_directory(staging / "install-18")) << "a running install holds it";
+    EXPECT_TRUE(fs::is_directory(dir / "elsewhere" / "keep")) << "a link is not followed";
+    EXPECT_TRUE(fs::is_symlink(staging / "install-19"));
+    EXPECT_TRUE(fs::is_directory(staging / "install-x"));
+    EXPECT_TRUE(fs::is_directory(staging / "notes"));
+    std::string error;
+    EXPECT_TRUE(install(dir / "good.zip", error)) << error;
+
+    // The sweep waits for an install to have made and locked its folder.
+    running.unlock();
+    Tamarind::platform::PathLock installing;
+    ASSERT_TRUE(installing.lock(staging, Tamarind::platform::LockMode::shared, false));
+    Tamarind::platform::PathLock sweeper;
+    EXPECT_FALSE(sweeper.lock(staging, Tamarind::platform::LockMode::exclusive, false));
+    installing.unlock();
+    EXPECT_EQ(m.clear_stale_staging(), std::vector<fs::path>{staging / "install-18"});
+    EXPECT_TRUE(ModPackageManager(dir / "nothing").clear_stale_staging().empty());
 }
 
 TEST(ModInflate, AgreesWithZlibAndRefusesWhatTheFormatForbids) {

@@ -1,5 +1,6 @@
 #include "mods/mod_packages.h"
 #include "platform/process.h"
+#include "support/hostile_toml.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,68 @@ TEST_F(ModCatalog, LegacyFolderMovesIntoInstalled) {
     EXPECT_EQ(blocked.scan_errors[0], (root() / "packages").string() + ": could not migrate 1 package version(s) to " +
                                           (root() / "installed").string() + "; the old catalog was left in place");
     EXPECT_TRUE(fs::exists(root() / "packages" / "third" / "1.0.0"));
+}
+
+// A manifest or a state file that would crash or stall the TOML library is
+// refused by its path, line and reason; the catalog around it still scans.
+TEST_F(ModCatalog, HostileManifestsAndStateFilesAreRefusedByLineAndReason) {
+    put("installed", "good", "1.0.0", head("good", "1.0.0"));
+    const fs::path manifest = root() / "installed" / "demo" / "1.0.0" / "manifest.toml";
+    const fs::path state = root() / "state.toml";
+    for (const auto& h : Tamarind::test::hostile_toml_files()) {
+        SCOPED_TRACE(h.what);
+        write_file(manifest, h.text);
+        ModPackageManager m = scanned();
+        EXPECT_EQ(m.scan_errors, std::vector<std::string>{manifest.string() + ": " + manifest.string() + ": " + h.reason});
+        EXPECT_TRUE(m.packages.count("good"));
+        EXPECT_FALSE(m.packages.count("demo"));
+
+        write_file(state, h.text);
+        std::string error;
+        EXPECT_FALSE(m.load_state(&error));
+        EXPECT_EQ(error, state.string() + ": " + h.reason);
+    }
+}
+
+// A link in the legacy catalog is listed, but nothing behind it is moved or
+// deleted: the folder it leads to lies outside the catalog.
+TEST_F(ModCatalog, LegacyMigrationNeverMovesOrDeletesThroughALink) {
+    struct Case {
+        const char* what;
+        const char* link;    // below root(), a link to the outside folder
+        const char* beyond;  // the rest of packages/demo/1.0.0 inside the outside folder
+        bool bundled;        // the same version ships: the legacy copy would be deleted
+    };
+    const Case cases[] = {
+        {"a package folder that is a link, its version bundled", "packages/demo", "1.0.0", true},
+        {"a package folder that is a link, its version new", "packages/demo", "1.0.0", false},
+        {"a version folder that is a link", "packages/demo/1.0.0", "", false},
+        {"the legacy folder itself a link", "packages", "demo/1.0.0", true},
+    };
+    const fs::path outside = dir.path() / "outside";
+    const std::string text = head("demo", "1.0.0") + "# outside\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root());
+        fs::remove_all(outside);
+        write_file(outside / c.beyond / "manifest.toml", text);
+        const fs::path link = root() / c.link;
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(outside, link);
+        if (c.bundled) put("bundled", "demo", "1.0.0", head("demo", "1.0.0"));
+
+        ModPackageManager m = scanned();
+        EXPECT_EQ(read_file(outside / c.beyond / "manifest.toml"), text);
+        EXPECT_FALSE(fs::exists(root() / "installed" / "demo"));
+        EXPECT_TRUE(fs::is_symlink(link));
+        ASSERT_EQ(m.scan_errors.size(), 2u);
+        EXPECT_EQ(m.scan_errors[0], (root() / "packages" / "demo" / "1.0.0").string() + ": not migrated: " +
+                                        link.string() +
+                                        " is a symbolic link, and the migration moves or deletes nothing through a "
+                                        "link");
+        EXPECT_EQ(m.scan_errors[1], (root() / "packages").string() + ": could not migrate 1 package version(s) to " +
+                                        (root() / "installed").string() + "; the old catalog was left in place");
+    }
 }
 
 TEST_F(ModCatalog, StatusLines) {

@@ -36,6 +36,10 @@ protected:
     void SetUp() override {
         psx_switches_clear();
         mod_clear_plugins_for_tests();
+        // The game's netplay hooks stay registered for the process, but a
+        // runtime reset by an earlier test zeroes the count the dispatcher
+        // reads: counted again, with the game's hooks in it.
+        clear_function_entry_hooks();
         g_psx_ram_mask = 0x1FFFFF;
         std::memset(memory_get_ram_ptr(), 0, 0x200000);
         psx_host_write_word(kHookPc, kStoreWord);

@@ -63,6 +63,7 @@ protected:
         fs::create_directories(dir_ / "mods");
         s.preview_plan = ModResolution();
         s.last_error.clear();
+        mod_runtime_vsync_forced_reset_for_test();
         table_ = mod_runtime_launcher_provider();
     }
     void TearDown() override {

@@ -56,6 +56,7 @@ protected:
         g_second_answer = 1;
         reset_live_option_overrides();
         option_changed_plugins().clear();
+        mod_runtime_vsync_forced_reset_for_test();
     }
     void TearDown() override {
         RuntimeMods& s = state();

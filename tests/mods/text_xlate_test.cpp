@@ -15,6 +15,7 @@
 #include "runtime/include/psx_memory.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
+#include "support/hostile_toml.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -240,6 +241,24 @@ entry = [1, 2]
     poke(0x80040000u, hex("83658358836700"));
     const CPUState ctx = call(0x80040000u);
     EXPECT_EQ(peek(ctx.gpr[4], 9), hex("826b82818293829400"));
+}
+
+// A table that would crash or stall the TOML library is skipped with its
+// name, line and reason; the tables beside it still load.
+TEST_F(TextXlate, AHostileTableIsSkippedByNameAndTheOthersLoad) {
+    table("good.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nfr = \"Essai\"\n");
+    const std::string bad = (dir.path() / "translations" / "bad.toml").string();
+    for (const auto& h : Tamarind::test::hostile_toml_files()) {
+        SCOPED_TRACE(h.what);
+        table("bad.toml", h.text);
+        ::testing::internal::CaptureStderr();
+        load("fr");
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("[xlate] skipped " + bad + ": " + h.reason + "\n"), std::string::npos) << log.substr(0, 400);
+        EXPECT_NE(log.find("[xlate] loaded 1 entries + 0 glyph-labels + 0 vram-patches + 0 msg-inplace from 1 file(s)"),
+                  std::string::npos)
+            << log.substr(0, 400);
+    }
 }
 
 TEST_F(TextXlate, PassthroughReadsOnlyEntries) {

@@ -6,6 +6,7 @@
 
 #include "support/hd_texture_pack_support.h"
 #include "mods/texture_pack_install.h"
+#include "support/hostile_toml.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +70,13 @@ TEST_F(TexturePackInstallTest, FindsThePackForTheTarget) {
     write_file(pack / "texture-pack.toml", "game_ids = [\"\xFF\"]\n");
     EXPECT_EQ(check(pack), 0);
     EXPECT_NE(std::string(status).find("not UTF-8"), std::string::npos) << status;
+    for (const auto& h : Tamarind::test::hostile_toml_files()) {
+        write_file(pack / "texture-pack.toml", h.text);
+        EXPECT_EQ(check(pack), 0) << h.what;
+        EXPECT_EQ(std::string(status), "Not installed - TOML syntax error in " + (pack / "texture-pack.toml").string() +
+                                           ": " + h.reason)
+            << h.what;
+    }
 }
 
 TEST_F(TexturePackInstallTest, SearchDepthAndBudget) {

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <string>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +76,85 @@ TEST(PlatformAtomicFile, HookSeesTheCompleteTemporaryBeforeTheRename) {
     EXPECT_EQ(seen_temp, "new");
     EXPECT_EQ(seen_dest, "old");
     EXPECT_EQ(read_file(dest), "new");
+}
+
+// A pid no process can have: one above the system's largest.
+unsigned long dead_pid() {
+    unsigned long max = 4194304;
+    std::ifstream("/proc/sys/kernel/pid_max") >> max;
+    return max + 1;
+}
+
+std::set<std::string> names(const fs::path& dir) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+}
+
+// Temporary files a killed write left are removed by their exact name
+// pattern when no live process owns them; everything else stays.
+TEST(PlatformAtomicFile, StaleTemporariesOfDeadWritersAreCleared) {
+    TempDir t;
+    const fs::path dest = t / "card1.mcd";
+    write_file(dest, "card");
+    const std::string dead = std::to_string(dead_pid());
+    const std::string own = std::to_string(::getpid());
+    const std::string live = std::to_string(::getppid());  // the test's parent runs while it does
+    for (const std::string& name : {"card1.mcd.tmp." + dead + ".1", "card1.mcd.tmp." + dead + ".22",
+                                   "card1.mcd.tmp." + own + ".7"}) {
+        write_file(t / name, "torn");
+    }
+    const std::set<std::string> kept = {
+        "card1.mcd",
+        "card1.mcd.tmp." + live + ".3",           // another running program may be writing it
+        "card1.mcd.tmp." + dead,                  // not the pattern
+        "card1.mcd.tmp." + dead + ".1.old",
+        "card1.mcd.tmp." + dead + ".x",
+        "card1.mcd.tmp..1",
+        "xcard1.mcd.tmp." + dead + ".1",          // another file's
+        "card2.mcd.tmp." + dead + ".1",
+        "card1.mcd.tmp." + dead + ".4",           // a folder
+        "card1.mcd.tmp." + dead + ".5",           // a link
+        "target",
+    };
+    for (const std::string& name : kept) {
+        if (name == "card1.mcd" || name.ends_with(".4") || name.ends_with(".5")) continue;
+        write_file(t / name, "other");
+    }
+    fs::create_directory(t / ("card1.mcd.tmp." + dead + ".4"));
+    fs::create_symlink(t / "target", t / ("card1.mcd.tmp." + dead + ".5"));
+
+    EXPECT_EQ(Tamarind::platform::atomic_file_clear_stale(dest), 3u);
+    EXPECT_EQ(names(t.path()), kept);
+    EXPECT_EQ(read_file(t / "target"), "other");
+    EXPECT_EQ(Tamarind::platform::atomic_file_clear_stale(dest), 0u);
+    EXPECT_EQ(Tamarind::platform::atomic_file_clear_stale(t / "missing" / "card1.mcd"), 0u);
+}
+
+// A sweep while this process is between writing a temporary file and
+// renaming it leaves that file to its write.
+TEST(PlatformAtomicFile, ASweepNeverTakesAWriteInProgress) {
+    TempDir t;
+    static fs::path dest;
+    static size_t swept;
+    static bool temp_there;
+    dest = t / "settings.toml";
+    write_file(dest, "old");
+    Tamarind::platform::atomic_file_set_before_rename_hook([](const fs::path& temp, const fs::path&) {
+        swept = Tamarind::platform::atomic_file_clear_stale(dest);
+        temp_there = fs::exists(temp);
+    });
+    const std::string_view parts[] = {"new"};
+    const bool written = atomic_replace_file(dest, parts, nullptr);
+    Tamarind::platform::atomic_file_set_before_rename_hook(nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(swept, 0u);
+    EXPECT_TRUE(temp_there);
+    EXPECT_EQ(read_file(dest), "new");
+    // Once the write is over, a leftover of this process's is stale.
+    write_file(t / ("settings.toml.tmp." + std::to_string(::getpid()) + ".999999"), "torn");
+    EXPECT_EQ(Tamarind::platform::atomic_file_clear_stale(dest), 1u);
+    EXPECT_EQ(entries(t.path()), 1u);
 }
 
 }  // namespace

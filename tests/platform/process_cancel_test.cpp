@@ -2,26 +2,35 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/process.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 
 using namespace Tamarind::platform;
 
+// Each child says when it runs and would mark its natural end 30 seconds
+// later: a cancelled one never gets there.
 TEST(ProcessCancel, EndsTheChildWhetherItWritesOrNot) {
-    for (const char* script : {"sleep 30", "exec >/dev/null 2>&1; sleep 30", "while :; do echo x; sleep 0.01; done"}) {
+    Tamarind::test::TempDir dir;
+    const std::string started = (dir / "started").string(), finished = (dir / "finished").string();
+    for (const std::string body : {"sleep 30", "exec >/dev/null 2>&1; sleep 30",
+                                   "i=0; while [ $i -lt 3000 ]; do echo x; sleep 0.01; i=$((i+1)); done"}) {
+        const std::string script = "touch '" + started + "'; " + body + "; touch '" + finished + "'";
+        std::filesystem::remove(started);
         std::atomic<bool> cancel{false};
         ProcessOptions o;
         o.cancel = &cancel;
         ProcessResult r;
-        const auto started = std::chrono::steady_clock::now();
         std::thread runner([&] { r = run_process({"/bin/sh", "-c", script}, o); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(Tamarind::test::wait_until([&] { return std::filesystem::exists(started); })) << body;
         cancel = true;
         runner.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << script;
-        EXPECT_EQ(r.end, ProcessEnd::signaled) << script << ": " << describe(r);
+        EXPECT_EQ(r.end, ProcessEnd::signaled) << body << ": " << describe(r);
+        EXPECT_FALSE(std::filesystem::exists(finished)) << body;
     }
 }
 

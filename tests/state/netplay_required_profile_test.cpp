@@ -8,6 +8,7 @@
 
 #include "codegen/compile_status.h"
 #include "runtime/core/switches.h"
+#include "runtime/dispatch/runtime_reset.h"
 #include "state/netplay_config.h"
 #include "state/netplay_required_profile.h"
 #include "state/netplay_title_profile.h"
@@ -64,6 +65,9 @@ const PsxRequiredProfileSession kFake = {
 class RequiredProfile : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Sealing needs a machine that has not run yet (cycle count 0, no
+        // overlay state): what an earlier test in the process ran is undone.
+        psx_runtime_reset_all();
         psx_switches_clear();
         psx_mod_netplay_reset_for_test();
         psx_host_fp_environment_set_default();

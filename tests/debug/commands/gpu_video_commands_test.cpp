@@ -511,19 +511,25 @@ TEST_F(GpuCommands, GpuStateShowsTheWidescreenRecord) {
 
 TEST_F(GpuCommands, Gp1DumpWalksItsRingByFrameAndDirection) {
     debug_command_families_init();
+    g_capture_freeze_frame = 0;  // an earlier test may have frozen the traces at some frame
+    // The ring lives for the process: this test's frames are numbered from
+    // how many entries it has taken so far, so that no earlier test (or an
+    // earlier run of this one) left entries with the same frames.
     const json before = run_debug_command(R"({"cmd":"gp1_dump","count":1})");
     ASSERT_EQ(before["ok"], true) << before.dump();
     const uint64_t base = before["total"];
+    const uint32_t f0 = 1000000u + static_cast<uint32_t>(base) * 8u;
     for (uint32_t f = 0; f < 6; ++f) {
-        s_frame_count = 1000 + f;
+        s_frame_count = f0 + f;
         debug_server_trace_mmio_write(0x1F801814u, 0x08000000u | f, 4);
         debug_server_trace_mmio_write(0x1F801810u, 0xE1000000u, 4);  // GP0: not in this ring
     }
-    json r = run_debug_command(R"({"cmd":"gp1_dump","frame_lo":1002,"frame_hi":1004})");
+    json r = run_debug_command("{\"cmd\":\"gp1_dump\",\"frame_lo\":" + std::to_string(f0 + 2) +
+                               ",\"frame_hi\":" + std::to_string(f0 + 4) + "}");
     EXPECT_EQ(r["total"], base + 6);
     ASSERT_EQ(r["emitted"], 3);
     EXPECT_EQ(r["entries"][0]["val"], "0x08000002");
-    EXPECT_EQ(r["entries"][0]["frame"], 1002);
+    EXPECT_EQ(r["entries"][0]["frame"], f0 + 2);
     EXPECT_EQ(r["entries"][0]["seq"], base + 2);
     r = run_debug_command(R"({"cmd":"gp1_dump","newest":1,"count":2})");
     ASSERT_EQ(r["emitted"], 2);

@@ -36,9 +36,20 @@ using Tamarind::GTE::g_projection;
 
 json run(const std::string& line) { return Tamarind::test::run_debug_command(line); }
 
+// The widescreen layer keeps its state outside the runtime reset, and other
+// suites leave theirs (a configured aspect, census records): each test
+// starts from the defaults and leaves them.
 class WsCommands : public Tamarind::test::MachineCoreTest {
 protected:
+    void SetUp() override {
+        MachineCoreTest::SetUp();
+        reset_widescreen();
+    }
     void TearDown() override {
+        reset_widescreen();
+        MachineCoreTest::TearDown();
+    }
+    static void reset_widescreen() {
         gte_set_display_aspect(0, 0);
         gpu_ws_config_reset();
         gpu_ws_census_reset();
@@ -51,7 +62,6 @@ protected:
         gte_ws_set_dome_expand(0, 1, 1);
         gte_dome_probe(0, 4000);
         gte_ws_set_far_threshold(900);
-        MachineCoreTest::TearDown();
     }
 };
 

@@ -313,12 +313,17 @@ TEST_F(InputFiles, FirstRunWritesTheDefaultInputIniWhichReadsBackAsTheDefaults) 
     fs::create_directories(dir / "bin");
     const std::string exe = (dir / "bin" / "Ruckus").string();
     runtime_paths_set_module_path_for_test(exe.c_str(), true);
-    static int s_renames = 0;
+    static int s_renames;
+    s_renames = 0;  // also when the test runs again in this process
     Tamarind::platform::atomic_file_set_before_rename_hook([](const fs::path& temp, const fs::path& dest) {
         ++s_renames;
         EXPECT_EQ(temp.parent_path(), dest.parent_path());
         EXPECT_FALSE(fs::exists(dest));
     });
+    // The hook goes with the test, whatever runs after it.
+    struct Unhook {
+        ~Unhook() { Tamarind::platform::atomic_file_set_before_rename_hook(nullptr); }
+    } unhook;
     apply_sources_to_map(controller_map, "cross", "b");
     load_input_config(exe.c_str());
     EXPECT_EQ(s_renames, 2) << "input.ini and keybinds.ini";

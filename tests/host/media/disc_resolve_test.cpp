@@ -91,7 +91,7 @@ const DiscCase kCases[] = {
      "The cue sheet names the track file \"gone.bin\", which could not be opened: No such file or directory\n\n"
      "Selected path:\ngone.cue"},
     {"UnreadableImage", "", "broken.chd", "no_disc", "Disc Image Not Found",
-     "Could not open or decode the CHD disc image.\n\nSelected path:\nbroken.chd"},
+     "Could not open or decode the CHD disc image: not a CHD file (bad signature).\n\nSelected path:\nbroken.chd"},
     {"NamedPipe", "", "pipe.cue", "no_disc", "Disc Image Not Found",
      "The disc image is a named pipe, not a file\n\nSelected path:\npipe.cue"},
     {"Folder", "", "folder.bin", "no_disc", "Disc Image Not Found",

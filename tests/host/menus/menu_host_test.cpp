@@ -35,6 +35,7 @@
 #include "platform/process.h"
 #include "runtime/core/switches.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -464,8 +465,10 @@ TEST_F(MenuHost, RelaunchIntoTheGameTakesTheMountedDiscAndForgetsTheStateSlot) {
     const std::vector<std::string> own = {
         "Ruckus_Zovirarodu", "-c",
         "import os, sys\n"
-        "open(" + std::string("'") + out.string() + "'" + ", 'w').write(repr((sys.argv[1:], os.environ.get('PSX_LOAD_SLOT'), "
-        "os.environ.get('PSX_REPLAY_FILE'))))\n"};
+        "open(" + std::string("'") + out.string() + ".tmp'" + ", 'w').write(repr((sys.argv[1:], os.environ.get('PSX_LOAD_SLOT'), "
+        "os.environ.get('PSX_REPLAY_FILE'))))\n"
+        // Renamed once whole, so that the file is complete once it is there.
+        "os.rename('" + out.string() + ".tmp', '" + out.string() + "')\n"};
     attach_fake();
     tray_.mounted = 2;
     g_ovl_session_disc = "/discs/start.cue";
@@ -479,10 +482,7 @@ TEST_F(MenuHost, RelaunchIntoTheGameTakesTheMountedDiscAndForgetsTheStateSlot) {
             std::exit(3);  // not reached: the relaunch ends the process
         },
         testing::ExitedWithCode(0), "tamarind: relaunching");
-    for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(Tamarind::test::wait_until([&] { return std::filesystem::exists(out); }));
     EXPECT_EQ(Tamarind::test::read_file(out), "(['--no-launcher', '--disc', '/discs/disc two.cue'], '', '')");
 }
 

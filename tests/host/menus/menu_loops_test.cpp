@@ -104,19 +104,18 @@ TEST_F(MenuLoops, HeldDirectionStepsAtOnceThenEvery160MsAndWraps) {
     };
     std::vector<Step> steps;
     int last = savestate_menu_slot;
-    uint32_t start = 0;
     s_pass = [&](int pass) {
         if (pass == 0) {
             pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
             SDL_GameControllerUpdate();
-            start = SDL_GetTicks();
             return;
         }
         if (savestate_menu_slot != last) {
             steps.push_back({savestate_menu_last_step_ms(), savestate_menu_slot, pass});
             last = savestate_menu_slot;
         }
-        if (SDL_GetTicks() - start > 420) {
+        // Held for three steps, however long the passes take.
+        if (steps.size() >= 3) {
             pad.button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
             SDL_GameControllerUpdate();
             push_key(SDL_SCANCODE_ESCAPE, true);

@@ -129,14 +129,14 @@ TEST_F(OverlayWorker, BundledToolchainGivesTheCompileCommandAsAnArgumentVector) 
 }
 
 TEST_F(OverlayWorker, CompileRunsHaveATimeLimitAndAnOutputCap) {
-    write_script(dir / "slow", "sleep 30");
+    // A tool stopped at its limit never reaches its own end.
+    write_script(dir / "slow", "sleep 30; touch '" + (dir / "woke").string() + "'");
     write_script(dir / "loud", "head -c 3000000 /dev/zero; exit 3");
     autocompile_configure({(dir / "slow").string()}, dir.path().c_str());
-    const auto t0 = std::chrono::steady_clock::now();
     AutocompileRun run = autocompile_run({}, std::chrono::milliseconds(300), 1024);
     EXPECT_TRUE(run.timed_out);
     EXPECT_FALSE(run.ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_FALSE(fs::exists(dir / "woke"));
     autocompile_configure({(dir / "loud").string()}, dir.path().c_str());
     run = autocompile_run({}, std::chrono::seconds(20), 4096);
     EXPECT_EQ(run.exit_code, 3);

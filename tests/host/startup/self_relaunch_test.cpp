@@ -14,6 +14,7 @@
 #include "host/startup/self_relaunch.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -83,7 +84,11 @@ TEST(SelfRelaunch, NewProcessGetsTheArgumentsFollowedByTheExtraOnes) {
     const std::filesystem::path out = dir / "argv.txt";
     const std::vector<std::string> own = {
         "Ruckus_Zovirarodu", "-c",
-        "import sys\nopen('" + out.string() + "', 'w').write(repr(sys.argv[1:]))\n", "caf\xc3\xa9 \"quoted\" arg"};
+        // Written whole under another name and renamed, so that the file is
+        // complete once it is there.
+        "import os, sys\nopen('" + out.string() + ".tmp', 'w').write(repr(sys.argv[1:]))\nos.rename('" + out.string() +
+            ".tmp', '" + out.string() + "')\n",
+        "caf\xc3\xa9 \"quoted\" arg"};
     const auto relaunch = [&] {
         psx_relaunch_set_program_for_test(python.c_str());
         psx_relaunch_set_arguments_for_test(&own);
@@ -92,10 +97,7 @@ TEST(SelfRelaunch, NewProcessGetsTheArgumentsFollowedByTheExtraOnes) {
         std::exit(3);  // not reached: a started relaunch ends the process
     };
     EXPECT_EXIT(relaunch(), testing::ExitedWithCode(0), "");
-    for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(Tamarind::test::wait_until([&] { return std::filesystem::exists(out); }));
     EXPECT_EQ(Tamarind::test::read_file(out),
               "['caf\xc3\xa9 \"quoted\" arg', '--no-launcher', '--disc', '/path with spaces/disc.cue']");
 }

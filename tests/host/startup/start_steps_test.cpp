@@ -5,14 +5,18 @@
 // the disc speed of game.toml, and a match's preconditions.
 #include "host/startup/guest_start.h"
 #include "support/game_process.h"
+#include "support/hostile_toml.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Tamarind::test::read_file;
@@ -48,22 +52,80 @@ TEST(StartSteps, SettingsRendererVideoOptionsAndDiscSpeedReachTheMachine) {
         << r.out;
 }
 
+// A broken settings file, also one shaped to crash the TOML library, is set
+// aside under a name of its own, the earlier broken copies kept, and the run
+// goes on with defaults.
 TEST(StartSteps, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    std::vector<Case> cases = {{"a syntax error", "[video\nrenderer = = \"opengl\"\n"}};
+    for (const auto& h : Tamarind::test::hostile_toml_files()) cases.push_back({h.what, h.text});
     TempDir dir;
     Tamarind::test::install_test_game_folder(dir.path());
-    write_file(dir / "settings.toml", "[video\nrenderer = = \"opengl\"\n");
     write_file(dir / "settings.toml.bad", "an older broken file\n");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        write_file(dir / "settings.toml", cases[i].text);
+        const Tamarind::test::GameRun r = run_one_frame(dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err.substr(0, 2000);
+        const fs::path bad = dir / ("settings.toml.bad." + std::to_string(i + 2));
+        EXPECT_EQ(read_file(bad), cases[i].text);
+        EXPECT_EQ(read_file(dir / "settings.toml.bad"), "an older broken file\n") << "the first copy kept";
+        const std::string warning =
+            "Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were ignored this "
+            "run (renderer, BIOS/disc paths, everything).\n\nThe broken file was preserved as:\n" +
+            bad.string() +
+            "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "
+            "settings.toml will be written).";
+        EXPECT_NE(r.err.find(warning), std::string::npos) << r.err.substr(0, 2000);
+        EXPECT_TRUE(has_line(r.out, "tamarind: renderer backend requested: software (headless)")) << r.out;
+    }
+}
+
+// Temporary files that writes of a killed run left beside settings.toml and
+// the memory cards are cleared at start by their own name pattern when no
+// live process owns them, and so is a mod install's staging folder; look-
+// alikes and another running program's temporaries stay.
+TEST(StartSteps, LitterOfInterruptedWritesIsClearedAtStart) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    unsigned long max = 4194304;
+    std::ifstream("/proc/sys/kernel/pid_max") >> max;
+    const std::string dead = std::to_string(max + 1), live = std::to_string(::getpid());
+    const fs::path cards = dir.path();  // the program's folder holds its cards
+    const std::vector<fs::path> stale = {
+        dir / ("settings.toml.tmp." + dead + ".3"),
+        cards / ("card1.mcd.tmp." + dead + ".1"),
+        cards / ("card1.mcd.tmp." + dead + ".2"),
+        cards / ("card2.mcd.tmp." + dead + ".9"),
+    };
+    const std::vector<fs::path> kept = {
+        dir / ("settings.toml.tmp." + live + ".3"),
+        dir / "settings.toml.tmp.notes",
+        cards / ("card1.mcd.tmp." + dead),
+        cards / "card1.mcd.bak",
+    };
+    for (const fs::path& p : stale) write_file(p, "torn");
+    for (const fs::path& p : kept) write_file(p, "keep");
+    const fs::path staging = dir / "mods" / ".staging" / "install-123456";
+    fs::create_directories(staging);
+    write_file(staging / "manifest.toml", "half");
+
     const Tamarind::test::GameRun r = run_one_frame(dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(read_file(dir / "settings.toml.bad"), "[video\nrenderer = = \"opengl\"\n") << "the old .bad replaced";
-    const std::string warning =
-        "Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were ignored this run "
-        "(renderer, BIOS/disc paths, everything).\n\nThe broken file was preserved as:\n" +
-        (dir / "settings.toml.bad").string() +
-        "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "
-        "settings.toml will be written).";
-    EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
-    EXPECT_TRUE(has_line(r.out, "tamarind: renderer backend requested: software (headless)")) << r.out;
+    for (const fs::path& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+    for (const fs::path& p : kept) EXPECT_EQ(read_file(p), "keep") << p;
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_TRUE(fs::is_directory(dir / "mods" / ".staging"));
+    EXPECT_NE(r.err.find("tamarind: removed 1 temporary file(s) an interrupted write of " +
+                         (dir / "settings.toml").string() + " left\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("tamarind: removed the staging folder of an interrupted mod install: " + staging.string()),
+              std::string::npos)
+        << r.err;
 }
 
 }  // namespace

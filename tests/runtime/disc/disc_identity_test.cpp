@@ -237,9 +237,40 @@ TEST_F(DiscIdentityTest, ImagesWithoutAFileSystemOrThatAreMissing) {
 
     id = identify_disc(dir / "gone.chd");
     EXPECT_FALSE(id.toc_opened);
-    EXPECT_EQ(id.message, "Could not open or decode the CHD disc image.");
+    EXPECT_EQ(id.message, "Could not open or decode the CHD disc image: file not found.");
     id = identify_disc(dir / "gone.iso");
     EXPECT_EQ(id.message, "Could not open the disc image or its CUE-referenced BIN file.");
+}
+
+// A broken CHD is refused with the reader's own reason, not one sentence for
+// every fault.
+TEST_F(DiscIdentityTest, ABrokenChdCarriesTheReadersReason) {
+    const std::string good = Tamarind::test::read_file(*chd_);
+    auto with = [&](size_t at, std::string bytes) {
+        std::string s = good;
+        s.replace(at, bytes.size(), bytes);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"short.chd", good.substr(0, 40), "file is too short for a CHD header"},
+        {"junk.chd", std::string(4096, 'x'), "not a CHD file (bad signature)"},
+        {"v4.chd", with(12, std::string("\0\0\0\4", 4)), "CHD version 4 is not supported (only version 5)"},
+        {"parent.chd", with(104, "p"), "needs a parent image, which is not supported"},
+        {"hunk.chd", with(56, std::string(4, '\0')), "hunk size in the header is damaged"},
+    };
+    const fs::path dir = dir_->path() / "broken";
+    fs::create_directories(dir);
+    for (const Case& k : cases) {
+        Tamarind::test::write_file(dir / k.name, k.bytes);
+        const DiscIdentity id = identify_disc(dir / k.name);
+        EXPECT_FALSE(id.image_opened) << k.name;
+        EXPECT_EQ(id.message, "Could not open or decode the CHD disc image: " + k.reason + ".") << k.name;
+    }
 }
 
 }  // namespace

@@ -129,6 +129,12 @@ const RenderTransactionBackend kFake = {
     },
 };
 
+// The render passes' stopwatch in microseconds: it moves only when a draw
+// says it took time, so what a pass or a pair cost (and whether the next
+// pair is shed) never depends on the machine's load.
+uint64_t g_ticks = 0;
+void spend_us(uint64_t us) { g_ticks += us; }
+
 class RenderTransaction : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,6 +142,8 @@ protected:
         psx_runtime_reset_all();
         g_gl = FakeGl{};
         render_transaction_set_backend(&kFake);
+        g_ticks = 0;
+        render_stereo_set_ticks([] { return g_ticks; }, 1000000);
         std::memset(&cpu_, 0, sizeof cpu_);
         for (int i = 0; i < 32; ++i) cpu_.gpr[i] = 0x1000u + static_cast<uint32_t>(i);
         cpu_.pc = 0x80010000u;
@@ -144,6 +152,7 @@ protected:
     }
     void TearDown() override {
         render_transaction_set_backend(nullptr);
+        render_stereo_set_ticks(nullptr, 0);
         psx_runtime_reset_all();
         psx_switches_clear();
     }
@@ -307,9 +316,10 @@ TEST_F(RenderTransaction, RequestsAreCheckedBeforeAnythingRuns) {
     EXPECT_EQ(transaction_status(1), 2);
     g_gl.unavailable = 0;
     // The session's state comes before the renderer's reason.
-    static int rewind = 0, fast = 0;
+    static int rewind, fast;
     static const RenderTransactionSessionQueries queries = {[] { return rewind; }, nullptr, [] { return fast; }};
     render_transaction_set_session_queries(&queries);
+    rewind = 0;
     fast = 1;
     EXPECT_EQ(transaction_status(1), 5);
     rewind = 1;
@@ -498,11 +508,7 @@ int draw_eye(CPUState* cpu, void* user, uint32_t eye) {
     psx_write_word(0x80001000u, 0xE0E0E0E0u + eye);
     cpu->gpr[3] = eye;
     psx_mod_render_view_offset(eye ? 5 : -5, 0, 1);
-    if (log->spin_us) {
-        const uint64_t f = gl_renderer_perf_frequency(), t0 = gl_renderer_perf_ticks();
-        while ((gl_renderer_perf_ticks() - t0) * 1000000ull / f < static_cast<uint64_t>(log->spin_us)) {
-        }
-    }
+    spend_us(static_cast<uint64_t>(log->spin_us));
     return 1;
 }
 
@@ -615,7 +621,7 @@ TEST_F(RenderPair, SteadyOverloadShedsEightThenProbesOnce) {
     EXPECT_EQ(s.shed_streak_max, 8u);
     EXPECT_EQ(s.budget_source, 1u);
     EXPECT_EQ(s.shedding, 1);
-    EXPECT_GT(s.avg_pair_ms, 1.0);
+    EXPECT_DOUBLE_EQ(s.avg_pair_ms, 3.0);  // two eyes of 1.5 ms
     // A local pair is never shed.
     for (int i = 0; i < 3; ++i) EXPECT_EQ(psx_mod_render_local_pair(&cpu_, &p, draw_eye, &log), 1);
     // A budget well above the average ends the streak before anything more
@@ -704,9 +710,7 @@ TEST_F(RenderPair, CaptureNeedsRoomForBothEyes) {
 
 int draw_traced(CPUState*, void*, uint32_t eye) {
     psx_mod_frame_trace_stage_begin(31);
-    const uint64_t f = gl_renderer_perf_frequency(), t0 = gl_renderer_perf_ticks();
-    while ((gl_renderer_perf_ticks() - t0) * 1000000ull / f < 1200u) {
-    }
+    spend_us(1200);
     psx_mod_frame_trace_stage_end(31);
     psx_mod_frame_trace_stage_end(31);  // closed already: nothing more is added
     if (eye == 1) psx_mod_frame_trace_note("hall");
@@ -725,11 +729,10 @@ TEST_F(RenderPair, ATracedPairLeavesOneRecord) {
     ASSERT_EQ(psx_frame_trace_read(r, 4), 1u);
     EXPECT_EQ(r[0].attempt, 1u);
     EXPECT_EQ(r[0].pair_id, 1u);
-    EXPECT_GE(r[0].stages_us[3], 1000u);  // eye_guest_l
-    EXPECT_GE(r[0].stages_us[7], 1000u);  // eye_guest_r
-    EXPECT_GE(r[0].stages_us[31], 2400u);  // both eyes' own stage
-    EXPECT_LT(r[0].stages_us[31], r[0].stages_us[1]);
-    EXPECT_GE(r[0].stages_us[1], r[0].stages_us[3] + r[0].stages_us[7]);  // pair_total
+    EXPECT_EQ(r[0].stages_us[3], 1200u);  // eye_guest_l
+    EXPECT_EQ(r[0].stages_us[7], 1200u);  // eye_guest_r
+    EXPECT_EQ(r[0].stages_us[31], 2400u);  // both eyes' own stage
+    EXPECT_EQ(r[0].stages_us[1], 2400u);   // pair_total: the eyes, nothing else took time
     EXPECT_TRUE(r[0].flags & PSX_FT_PUBLISHED);
     EXPECT_TRUE(r[0].flags & PSX_FT_SCENE);
     EXPECT_TRUE(r[0].flags & PSX_FT_BASELINE_REUSED);
@@ -846,8 +849,8 @@ TEST_F(RenderPair, ACaptureAddsItsPhasesToTheOpenRecord) {
     ASSERT_EQ(psx_frame_trace_commit(), 1);
     PsxFrameTraceRecord r[2];
     ASSERT_EQ(psx_frame_trace_read(r, 2), 1u);
-    EXPECT_GE(r[0].stages_us[19], 1200u);  // hud_draw: both eyes
-    EXPECT_GE(r[0].stages_us[18], r[0].stages_us[19] + r[0].stages_us[20]);  // hud_capture: the whole
+    EXPECT_EQ(r[0].stages_us[19], 1200u);  // hud_draw: both eyes
+    EXPECT_EQ(r[0].stages_us[18], r[0].stages_us[19] + r[0].stages_us[20]);  // hud_capture: the whole
     EXPECT_EQ(r[0].stages_us[3] + r[0].stages_us[7], 0u) << "eyes untraced";
     EXPECT_EQ(r[0].prims_l + r[0].prims_r, 0u);
     // With nothing open, nothing is recorded.

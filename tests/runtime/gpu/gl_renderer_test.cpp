@@ -2730,8 +2730,13 @@ TEST_F(GlRenderer, RenderPassRefusesWhatItCannotJournal) {
     size_t lines = 0;
     for (size_t at = 0; (at = text.find("tamarind: render pass refused ", at)) != std::string::npos; ++at) ++lines;
     EXPECT_EQ(lines, leaks < 8 ? 8 - leaks : 0u);
-    EXPECT_NE(text.find("tamarind: render pass refused fill 200,200 16x16 outside 960,0 64x64\n"), std::string::npos)
-        << text;
+    // The count is the process's: the first fill is logged while earlier
+    // tests have used fewer than eight of the lines.
+    if (leaks < 8) {
+        EXPECT_NE(text.find("tamarind: render pass refused fill 200,200 16x16 outside 960,0 64x64\n"),
+                  std::string::npos)
+            << text;
+    }
     EXPECT_EQ(gpu_px(972, 10), 0x7FFF);
     gl_renderer_sync_cpu();
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{200, 200}, {380, 215}, {500, 100}, {700, 20},

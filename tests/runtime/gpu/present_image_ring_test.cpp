@@ -30,9 +30,10 @@ TEST(PresentImageRing, ThumbnailWidth) {
     }
 }
 
-// One test: the ring is process-wide and nothing else in this program
-// feeds it.
+// One test: the ring is process-wide; it starts empty, also when the test
+// runs again in the same process.
 TEST(PresentImageRing, WrapsLooksUpAndFreezes) {
+    present_image_ring_reset();
     uint32_t lo = 9, hi = 9, n = 9;
     present_image_ring_span(&lo, &hi, &n);
     EXPECT_EQ(lo, 0u);

@@ -143,15 +143,17 @@ TEST_F(RenderRing, FramesAheadLimitHoldsTheProducer) {
         std::unique_lock<std::mutex> lock(log_.mu);
         ASSERT_TRUE(log_.cv.wait_for(lock, 2s, [&] { return !log_.executed.empty(); }));
     }
+    // Taken before the releaser starts: the release comes at least 100 ms
+    // after it, however the threads are scheduled.
+    const auto t0 = std::chrono::steady_clock::now();
     std::thread releaser([&] {
         std::this_thread::sleep_for(100ms);
         release_exec();
     });
-    const auto t0 = std::chrono::steady_clock::now();
     rt_frame_end();  // two ahead: waits for the render thread's first marker
     const auto waited = std::chrono::steady_clock::now() - t0;
     releaser.join();
-    EXPECT_GE(waited, 90ms);
+    EXPECT_GE(waited, 100ms);
     RtStats st{};
     rt_get_stats(&st);
     EXPECT_EQ(st.frame_throttle_waits, 1u);
@@ -282,13 +284,19 @@ TEST_F(PresentThread, SecondSubmitWithTwoSlotsWaitsForThePresent) {
     EXPECT_EQ(pt_submit(10, &result, &wait_ns), 1);
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(wait_ns, 0u);
+    const auto t0 = std::chrono::steady_clock::now();
     std::thread releaser([&] {
         std::this_thread::sleep_for(100ms);
         set_hold(false);
     });
     EXPECT_EQ(pt_submit(11, &result, &wait_ns), 0);
+    const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0);
     releaser.join();
-    EXPECT_GE(wait_ns, 90000000u);
+    EXPECT_GE(took, 100ms) << "the submit waited for the release";
+    // The wait it reports is its own share of that (when it began depends on
+    // the scheduler, not on the release).
+    EXPECT_GT(wait_ns, 0u);
+    EXPECT_LE(wait_ns, static_cast<uint64_t>(took.count()));
     EXPECT_EQ(result, 1010u) << "slot 0's present result comes back with it";
     PtStats st{};
     pt_get_stats(&st);

@@ -83,10 +83,11 @@ TEST_F(WsPrepass, ChangedPacketWordEmptiesThePrepass) {
     build_list({kEntry, box(10, 10, 16, 8), box(280, 10, 16, 8)});
     gpu_ws_prepass_linked_list(node_at(0));
     ASSERT_EQ(ws_ui_prepass_count, 2u);
+    const uint32_t stale_before = ws_ui_stale_why[1];  // counted for the whole process
     psx_write_word(0x80000000u | (node_at(1) + 4), 0x60000000u | 0x10);  // colour changed
     executing(node_at(1));
     EXPECT_EQ(ws_auto_ui_item(), nullptr);
-    EXPECT_EQ(ws_ui_stale_why[1], 1u);
+    EXPECT_EQ(ws_ui_stale_why[1], stale_before + 1);
     EXPECT_EQ(ws_ui_prepass_count, 0u);
     executing(node_at(2));
     EXPECT_EQ(ws_auto_ui_item(), nullptr) << "the rest of the list goes untransformed";

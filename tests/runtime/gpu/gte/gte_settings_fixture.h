@@ -42,6 +42,7 @@ inline void reset_projection_settings() {
     gte_render_pose_set(&neutral);
     gte_nclip_exact_set_enabled(1);
     gte_nclip_stats_reset();
+    gte_ws_get_sz_stats(nullptr, nullptr, nullptr, nullptr);  // reading them clears the depth statistics
     gpu_ws_config_reset();
     // Every frame is gameplay presented wide unless a test installs a
     // native-scene predicate.

@@ -1,0 +1,68 @@
+// The README's list of options is the program's: every option --help prints
+// is named there, so a new option cannot ship unexplained to the player.
+#include "support/game_process.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The options at the head of --help's lines ("  --name ...").
+std::vector<std::string> printed_options(const std::string& help) {
+    std::vector<std::string> options;
+    std::istringstream in(help);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  --", 0) != 0) continue;
+        const size_t end = line.find(' ', 2);
+        options.push_back(line.substr(2, end == std::string::npos ? std::string::npos : end - 2));
+    }
+    return options;
+}
+
+bool names_option(const std::string& readme, const std::string& option) {
+    // A whole word: "--replay" must not be found only inside "--replay-fast".
+    for (size_t at = readme.find(option); at != std::string::npos; at = readme.find(option, at + 1)) {
+        const size_t after = at + option.size();
+        const bool starts = at == 0 || readme[at - 1] == ' ' || readme[at - 1] == '`' || readme[at - 1] == '\n';
+        const bool ends = after == readme.size() || readme[after] == ' ' || readme[after] == '`' ||
+                          readme[after] == ',' || readme[after] == '\n';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+TEST(ReadmeOptions, EveryOptionTheProgramPrintsIsInTheReadme) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(dir.path(), {"--help"}, {});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> options = printed_options(r.out);
+    ASSERT_GT(options.size(), 30u) << r.out;
+    const std::string readme = read_text(fs::path(TAMARIND_SOURCE_DIR) / "README.md");
+    ASSERT_FALSE(readme.empty());
+    for (const std::string& option : options) EXPECT_TRUE(names_option(readme, option)) << option << " is not in README.md";
+    EXPECT_TRUE(names_option(readme, "-h"));
+}
+
+TEST(ReadmeOptions, AWholeWordIsNeeded) {
+    EXPECT_TRUE(names_option("    --replay FILE  play", "--replay"));
+    EXPECT_FALSE(names_option("    --replay-fast  play", "--replay"));
+    EXPECT_TRUE(names_option("`--help`, -h", "--help"));
+}
+
+}  // namespace
