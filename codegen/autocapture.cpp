@@ -6,6 +6,7 @@
 #include "codegen/codegen_services.h"
 #include "codegen/overlay_capture.h"
 #include "codegen/overlay_compile.h"
+#include "platform/thread_traits.h"
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/dynamic/overlay_loader.h"
@@ -54,6 +55,8 @@ int s_replay_paced = 0;
 void (*s_observer)() = nullptr;
 
 void writer_main(CaptureSnapshot* job) {
+    Tamarind::platform::name_this_thread("overlay-capture-write");
+    Tamarind::platform::lower_this_thread(CAPTURE_WRITER_NICE);
     job->result = write_and_commit_snapshot(job->page_words, job->pages, job->dispatch, job->segments, job->exec,
                                             job->ram, "autocap", job->seq);
     s_autocap_write_state.store(2);

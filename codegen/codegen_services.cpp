@@ -4,6 +4,7 @@
 #include "codegen/codegen_services.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -132,7 +133,9 @@ int host_selfcheck_or_return(const CodegenHostConfig* config, int argc, char** a
     const int code = host_selfcheck_report(config, report);
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
-    return code;
+    // The check is the whole run: nothing was set up, so nothing is torn
+    // down and no run report is written into the caller's folder.
+    std::_Exit(code);
 }
 
 int psx_game_codegen_forward_if_built(int argc, char** argv) {

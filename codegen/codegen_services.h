@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-// Handles "--setup-selfcheck": prints the self-check report and answers the
-// process exit status; answers -1 (start goes on) without that option.
+// Handles "--setup-selfcheck": prints the self-check report and ends the
+// process with its exit status; answers -1 (start goes on) without that
+// option.
 int psx_game_codegen_forward_if_built(int argc, char** argv);
 
 #ifdef __cplusplus
@@ -18,7 +19,7 @@ const CodegenHostConfig* codegen_host_config();
 // sources are missing, 1 when it cannot look, else 0.
 int host_selfcheck_report(const CodegenHostConfig* config, std::string& out);
 // -1 without "--setup-selfcheck" among the arguments; else prints the report
-// and answers its exit status.
+// and ends the process with its exit status.
 int host_selfcheck_or_return(const CodegenHostConfig* config, int argc, char** argv);
 // Whether game.toml's last "overlay_cache = ..." line says true.
 bool game_toml_overlay_cache_configured(const std::string& file);

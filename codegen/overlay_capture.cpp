@@ -5,7 +5,9 @@
 
 #include "codegen/codegen_services.h"
 #include "codegen/overlay_compile.h"
+#include "platform/thread_traits.h"
 #include "psx_memory.h"
+#include "runtime/core/diag_hooks.h"
 #include "runtime/disc/digest.h"
 #include "runtime/dma/dma.h"
 #include "runtime/dynamic/overlay_loader.h"
@@ -301,6 +303,9 @@ uint64_t commit_snapshot(const CaptureSnapshot& s, const char* reason) {
 }
 
 void preserve_writer_main() {
+    // Preserving is a background duty: the emulation thread keeps its frames.
+    Tamarind::platform::name_this_thread("overlay-preserve-write");
+    Tamarind::platform::lower_this_thread(CAPTURE_WRITER_NICE);
     uint32_t streak = 0;
     std::unique_lock<std::mutex> lock(s_preserve_mutex);
     for (;;) {
@@ -737,8 +742,11 @@ void capture_clear_evidence(uint32_t from, uint32_t to) {
     }
 }
 
-void overlay_capture_on_dma(uint32_t address, uint32_t length, const uint8_t* data) {
-    if (!s_enabled || length == 0) return;
+}  // extern "C"
+
+namespace {
+
+void record_dma_load(uint32_t address, uint32_t length, const uint8_t* data) {
     if (!s_active) {
         if (!fntrace_is_game_started()) return;
         s_active = 1;
@@ -764,8 +772,7 @@ void overlay_capture_on_dma(uint32_t address, uint32_t length, const uint8_t* da
     overlay_loader_check_cache();
 }
 
-void overlay_capture_before_dma(uint32_t address, uint32_t length) {
-    if (!s_enabled || !s_active || length == 0) return;
+void preserve_outgoing(uint32_t address, uint32_t length) {
     const uint32_t off = address & g_psx_ram_mask & 0x7FFFFFu;
     if (off >= g_psx_ram_size) return;
     uint64_t end = static_cast<uint64_t>(off) + length;
@@ -805,6 +812,24 @@ void overlay_capture_before_dma(uint32_t address, uint32_t length) {
         }
     }
     capture_clear_evidence(from, to);
+}
+
+}  // namespace
+
+extern "C" {
+
+void overlay_capture_on_dma(uint32_t address, uint32_t length, const uint8_t* data) {
+    if (!s_enabled || length == 0) return;
+    const uint64_t start = psx_diag_span_begin();
+    record_dma_load(address, length, data);
+    psx_diag_span_end(PSX_SPAN_CAPTURE_ON_DMA, start, static_cast<int>(length));
+}
+
+void overlay_capture_before_dma(uint32_t address, uint32_t length) {
+    if (!s_enabled || !s_active || length == 0) return;
+    const uint64_t start = psx_diag_span_begin();
+    preserve_outgoing(address, length);
+    psx_diag_span_end(PSX_SPAN_CAPTURE_BEFORE_DMA, start, static_cast<int>(length));
 }
 
 void overlay_capture_install(void) {

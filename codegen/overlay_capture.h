@@ -42,6 +42,10 @@ typedef struct CaptureSnapshot {
     uint32_t attempts;
 } CaptureSnapshot;
 
+/* The niceness the capture writer threads run at: as low as a thread goes,
+ * so that writing a capture never takes time from the emulation. */
+#define CAPTURE_WRITER_NICE 19
+
 /* The capture signature: FNV-1a 64 over the bytes from this basis. */
 #define CAPTURE_SIG_BASIS 0x14650FB0739D0383ull
 uint64_t capture_sig_update(uint64_t state, const void* data, size_t size);

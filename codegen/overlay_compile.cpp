@@ -6,6 +6,7 @@
 #include "codegen/overlay_compile.h"
 
 #include "platform/process.h"
+#include "runtime/core/diag_hooks.h"
 #include "runtime/dynamic/overlay_loader.h"
 
 #include <algorithm>
@@ -238,8 +239,10 @@ void watch_thread(std::vector<std::string> argv, std::vector<std::string> envp, 
     options.cancel = &s_kill_child;
     // The compiler runs below normal priority: the game keeps its frames.
     options.nice = kCompilerNice;
+    const uint64_t child_start = psx_diag_span_begin();
     const Tamarind::platform::ProcessResult r = Tamarind::platform::run_process(argv, options);
     const int code = r.end == Tamarind::platform::ProcessEnd::exited ? r.exit_code : -1;
+    psx_diag_span_end(PSX_SPAN_COMPILER_CHILD, child_start, code);
     std::lock_guard<std::mutex> lock(s_out_lock);
     if (!s_child_line.empty() || s_child_line_overflow) ++s_parse_fail_run;
     s_child_line.clear();
@@ -271,7 +274,9 @@ void prepare_thread_main() {
                 ++retries;
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
+            const uint64_t prepare_start = psx_diag_span_begin();
             prepared = overlay_loader_prepare_published(item->path.c_str());
+            psx_diag_span_end(PSX_SPAN_SHARD_PREPARE, prepare_start, attempt);
             if (prepared) break;
             std::lock_guard<std::mutex> stop(s_out_lock);
             if (s_publish_stop) break;
@@ -615,7 +620,23 @@ const char* autocompile_degraded_reason() { return s_degraded.empty() ? nullptr 
 int autocompile_session_interpreted_sealed() { return s_session_interpreted ? 1 : 0; }
 void autocompile_note_failure() { count_failed_run(); }
 
+namespace {
+
+int start_compile_run();
+
+}  // namespace
+
+// A run that started is timed as one span from here.
 int autocompile_request() {
+    const uint64_t start = psx_diag_span_begin();
+    const int started = start_compile_run();
+    if (started) psx_diag_span_end(PSX_SPAN_COMPILE_REQUEST, start, 0);
+    return started;
+}
+
+namespace {
+
+int start_compile_run() {
     if (!autocompile_configured() || s_state.load() != 0) return 0;
     if (s_retry_not_before_ms && now_ms() < s_retry_not_before_ms) return 0;
     if (!publish_discard_all()) return 0;
@@ -665,6 +686,8 @@ int autocompile_request() {
     return 1;
 }
 
+}  // namespace
+
 void autocompile_poll_main() {
     if (s_session_interpreted || !s_ever_configured) return;
     PublishItem* item = nullptr;
@@ -691,7 +714,9 @@ void autocompile_poll_main() {
         std::lock_guard<std::mutex> lock(s_out_lock);
         if (s_raw_head || s_ready || s_publish_preparing || s_publish_commit_active) return;
     }
+    const uint64_t close_start = psx_diag_span_begin();
     join_threads();
+    psx_diag_span_end(PSX_SPAN_COMPILE_CLOSE, close_start, 0);
     bool good;
     {
         std::lock_guard<std::mutex> lock(s_out_lock);

@@ -54,7 +54,15 @@ std::string deferred_rebuild_script_text(bool pgo, const std::string& disc, long
     if (!g_toolchain_bin.empty()) var("TC_BIN", g_toolchain_bin);
     s += R"(exec >>"$BUILD_DIR/recomp_deferred_rebuild.log" 2>&1
 echo "Waiting for $GAME_NAME to exit..."
-while kill -0 "$PARENT_PID" 2>/dev/null; do
+# A parent that has exited but is not yet reaped still answers kill -0.
+parent_running() {
+  kill -0 "$PARENT_PID" 2>/dev/null || return 1
+  [ -r "/proc/$PARENT_PID/stat" ] || return 0
+  STATE=$(sed 's/^.*) //' "/proc/$PARENT_PID/stat" 2>/dev/null | cut -c1)
+  case "$STATE" in Z|X|x) return 1 ;; esac
+  return 0
+}
+while parent_running; do
   sleep 1
 done
 echo "Ensuring toolchain..."
@@ -86,8 +94,16 @@ PUBLISHED=
 if [ -f "$BUILD_DIR/tamarind_exe_name-$TARGET.txt" ]; then
   IFS= read -r PUBLISHED <"$BUILD_DIR/tamarind_exe_name-$TARGET.txt" || true
 fi
+# Trailing blanks and a carriage return are not part of the name.
+CR=$(printf '\r')
+while :; do
+  case "$PUBLISHED" in
+    *" "|*"	"|*"$CR") PUBLISHED=${PUBLISHED%?} ;;
+    *) break ;;
+  esac
+done
 case "$PUBLISHED" in
-  ""|*/*|.|..) ;;
+  ""|*/*|*\\*|.|..) ;;
   *) if [ -f "$BUILD_DIR/$PUBLISHED" ]; then EXE_FINAL=$BUILD_DIR/$PUBLISHED; fi ;;
 esac
 if [ -n "${GEN_MARKER:-}" ] && [ ! -f "$GEN_MARKER" ]; then

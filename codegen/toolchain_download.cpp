@@ -164,10 +164,11 @@ bool host_toolchain_update_available(std::string& local, std::string& remote) {
     const auto skip = tc_getenv("NIMBREL_TOOLCHAIN_SKIP_UPDATE");
     if ((skip && !skip->empty() && (*skip)[0] != '0') || g_project_root.empty()) return false;
     migrate_legacy_tamarind_toolchain();
+    // Both are handed back, so the wizard can name the published version
+    // even when no versioned pack is active.
     host_local_toolchain_version(local);
-    if (local.empty()) return false;
     host_remote_toolchain_version(remote);
-    return !remote.empty() && version_cmp(local.c_str(), remote.c_str()) < 0;
+    return !local.empty() && !remote.empty() && version_cmp(local.c_str(), remote.c_str()) < 0;
 }
 
 bool host_download_and_install_toolchain(ToolchainProgress progress, void* user, std::string& message) {

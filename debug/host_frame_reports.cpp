@@ -50,8 +50,9 @@ bool load_transition_get(uint64_t seq, LoadTransition* out) {
     return true;
 }
 
-// The widescreen layer reports no tag stamps or vertex counts in this
-// system: those fields stay 0, the mode and the native-4:3 flag are its own.
+// The widescreen values as its debug record holds them when the present is
+// recorded; the last field is the backdrop veto (a 2D screen confirmed
+// lately).
 PresentRingEntry* present_ring_commit(int kind, int width, int height, int source_width) {
     PresentRingEntry& e = s_pres_ring[s_pres_ring_total % kPresentRing];
     e = PresentRingEntry{};
@@ -71,6 +72,7 @@ PresentRingEntry* present_ring_commit(int kind, int width, int height, int sourc
     gpu_ws_gte_activity(&gte);
     e.ws_verts = clamp16(gte.prev_verts);
     e.ws_overhead = clamp16(ws_ovh_prev);
+    e.ws_stable = ws.backdrop.veto ? 1 : 0;
     ++s_pres_ring_total;
     return &e;
 }

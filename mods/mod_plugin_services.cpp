@@ -7,6 +7,7 @@
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
@@ -263,5 +264,11 @@ void psx_mod_tag_radial_screen_mask_quad(int packet, float value) {
 void psx_mod_tag_world_primitive(int packet, int flag) { gpu_ws_tag_world_primitive(static_cast<uint32_t>(packet), flag); }
 void psx_mod_tag_feedback_rect(int packet) { gpu_ws_tag_feedback_rect(static_cast<uint32_t>(packet)); }
 void psx_mod_set_adaptive_backdrop_preload(int enable) { gpu_ws_set_adaptive_backdrop_preload(enable); }
+int psx_mod_set_widescreen_hud_size(uint32_t size) {
+    if (size > 1) return 0;
+    gpu_ws_set_auto_ui_proportional(static_cast<int>(size));
+    return 1;
+}
+void psx_mod_set_native_wide_near_clip(void) {}
 
 }  // extern "C"

@@ -61,4 +61,8 @@ void psx_mod_tag_radial_screen_mask_quad(int packet, float value);
 void psx_mod_tag_world_primitive(int packet, int flag);
 void psx_mod_tag_feedback_rect(int packet);
 void psx_mod_set_adaptive_backdrop_preload(int enable);
+// The HUD size takes 0 or 1 (proportional) and refuses larger ones; the
+// near clip has no effect.
+int psx_mod_set_widescreen_hud_size(uint32_t size);
+void psx_mod_set_native_wide_near_clip(void);
 }

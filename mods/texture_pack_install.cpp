@@ -54,14 +54,13 @@ bool is_candidate(const fs::path& folder, const std::string& target) {
 }
 
 // Walks the selection's folders, at most four levels and 4096 entries,
-// never through links, testing each folder it enters.
+// never through links, testing each folder it enters. A folder that cannot
+// be read fails the check with the file system's own text.
 void search(const fs::path& dir, int depth, int& steps, const std::string& target, std::vector<fs::path>& found) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(dir), end; it != end; ++it) {
         if (++steps > kSearchSteps) throw std::runtime_error("Folder scan limit reached; select the pack folder itself.");
-        const fs::file_status link = it->symlink_status(ec);
-        if (ec || fs::is_symlink(link) || !fs::is_directory(link)) continue;
+        const fs::file_status link = it->symlink_status();
+        if (fs::is_symlink(link) || !fs::is_directory(link)) continue;
         const std::string name = it->path().filename().string();
         if (depth > kSearchDepth || name == "replacements" || name == "dumps") continue;
         if (is_candidate(it->path(), target)) found.push_back(it->path());

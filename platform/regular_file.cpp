@@ -71,8 +71,10 @@ int open_regular_file(const std::filesystem::path& path, std::string* why, FileK
     return fd;
 }
 
-bool read_regular_file(const std::filesystem::path& path, std::string& out, std::string* why, uint64_t max_bytes,
-                       uint64_t* size_out) {
+namespace {
+
+template <class Bytes>
+bool read_whole(const std::filesystem::path& path, Bytes& out, std::string* why, uint64_t max_bytes, uint64_t* size_out) {
     out.clear();
     uint64_t size = 0;
     const int fd = open_regular_file(path, why, nullptr, &size);
@@ -99,6 +101,18 @@ bool read_regular_file(const std::filesystem::path& path, std::string& out, std:
     }
     ::close(fd);
     return true;
+}
+
+}  // namespace
+
+bool read_regular_file(const std::filesystem::path& path, std::string& out, std::string* why, uint64_t max_bytes,
+                       uint64_t* size_out) {
+    return read_whole(path, out, why, max_bytes, size_out);
+}
+
+bool read_regular_file(const std::filesystem::path& path, std::vector<uint8_t>& out, std::string* why,
+                       uint64_t max_bytes, uint64_t* size_out) {
+    return read_whole(path, out, why, max_bytes, size_out);
 }
 
 bool is_openable_regular_file(const std::filesystem::path& path, std::string* why) {

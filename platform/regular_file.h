@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Tamarind::platform {
 
@@ -30,6 +31,8 @@ int open_regular_file(const std::filesystem::path& path, std::string* why, FileK
  * on any failure, a short read included. *size (when given) receives the
  * file's size whenever it could be opened, also when it was too large. */
 bool read_regular_file(const std::filesystem::path& path, std::string& out, std::string* why,
+                       uint64_t max_bytes = UINT64_MAX, uint64_t* size = nullptr);
+bool read_regular_file(const std::filesystem::path& path, std::vector<uint8_t>& out, std::string* why,
                        uint64_t max_bytes = UINT64_MAX, uint64_t* size = nullptr);
 
 /* True when path can be opened as above (the descriptor is closed again). */

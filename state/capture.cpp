@@ -307,13 +307,12 @@ int psx_capture_parse_arg(int argc, char** argv, int* index) {
     if (!argv || !index || *index < 0 || *index >= argc) return 0;
     const char* arg = argv[*index];
     const bool known = known_option(arg);
-    if (!known && std::strncmp(arg, "--capture-", 10) != 0) return 0;
-    if (*index + 1 >= argc) {
-        if (known) std::fprintf(stderr, "tamarind capture: %s needs a value\n", arg);
+    if (!known) {
+        if (std::strncmp(arg, "--capture-", 10) == 0) std::fprintf(stderr, "tamarind capture: unknown option %s\n", arg);
         return 0;
     }
-    if (!known) {
-        std::fprintf(stderr, "tamarind capture: unknown option %s\n", arg);
+    if (*index + 1 >= argc) {
+        std::fprintf(stderr, "tamarind capture: %s needs a value\n", arg);
         return 0;
     }
     if (!apply(arg, argv[*index + 1])) return 0;
@@ -354,7 +353,8 @@ void psx_capture_begin(void) {
             sh.failed = true;
         }
     }
-    if (sh.failed) return;
+    // A failed step still starts the capture: the run prints its start and
+    // done lines, closes the WAV file and ends at the next vertical blank.
     sh.active = true;
     std::printf("tamarind capture: out=%s size=%dx%d from=%llu to=%llu every=%llu wav=%s script=%s\n",
                 c.out.empty() ? "(none)" : c.out.c_str(), c.width, c.height, static_cast<unsigned long long>(c.from),

@@ -3,6 +3,8 @@
 #include "state/host_frame_state.h"
 #include "state/state_hooks.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "mods/mod_netplay_commit.h"
@@ -54,10 +56,15 @@ int netplay_commit_mods(const std::filesystem::path& disc, std::string* error) {
     const PsxLobbyMatchCaps* match = psx_lobby_match_caps();
     const bool lobby = match && match->valid;
     if (psx_mod_netplay_profile()) {
-        // This build's lobby record carries no picture size, so the match's
-        // aspect is the video setting's as well.
+        // A lobby match fixes the aspect for every peer; otherwise it is the
+        // video setting's.
         int num = 0, den = 0;
-        if (s_video_aspect) s_video_aspect(&num, &den);
+        if (lobby) {
+            num = static_cast<int>(std::min<uint32_t>(match->aspect_width, INT32_MAX));
+            den = static_cast<int>(std::min<uint32_t>(match->aspect_height, INT32_MAX));
+        } else if (s_video_aspect) {
+            s_video_aspect(&num, &den);
+        }
         if (!psx_mod_netplay_set_aspect(netplay_aspect_code(num, den))) psx_mod_netplay_set_aspect(0);
         return TamarindV4::mod_runtime_commit_netplay(disc, error) ? 1 : 0;
     }

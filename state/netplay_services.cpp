@@ -231,7 +231,11 @@ static const PsxLobbyOffer s_bios_offer{};
 static const PsxLobbyOffer s_memcard_offer{};
 static const PsxLobbyTurnCredentials s_turn_credentials{};
 const PsxLobbyJoinInfo* psx_lobby_join_info(void) { return &s_join_info; }
-const PsxLobbyMatchCaps* psx_lobby_match_caps(void) { return &s_match_caps; }
+static const PsxLobbyMatchCaps* s_match_caps_for_test = nullptr;
+const PsxLobbyMatchCaps* psx_lobby_match_caps(void) {
+    return s_match_caps_for_test ? s_match_caps_for_test : &s_match_caps;
+}
+void psx_lobby_set_match_caps_for_test(const PsxLobbyMatchCaps* caps) { s_match_caps_for_test = caps; }
 const PsxLobbyOffer* psx_lobby_mod_offer(void) { return &s_mod_offer; }
 const PsxLobbyTurnCredentials* psx_lobby_turn_credentials(void) { return &s_turn_credentials; }
 const PsxLobbyOffer* psx_lobby_bios_offer(void) { return &s_bios_offer; }

@@ -19,6 +19,9 @@ extern "C" {
 /* Lobby records handed out by pointer; in this build always zero-filled. */
 typedef struct PsxLobbyMatchCaps {
     int valid;
+    /* The match's display aspect (its picture width and height). */
+    uint32_t aspect_width;
+    uint32_t aspect_height;
     uint32_t caps[8];
 } PsxLobbyMatchCaps;
 typedef struct PsxLobbyJoinInfo {
@@ -193,6 +196,8 @@ int psx_lobby_spectator_slot_base(void);
 int psx_lobby_seat_valid(int seat);
 const PsxLobbyJoinInfo* psx_lobby_join_info(void);
 const PsxLobbyMatchCaps* psx_lobby_match_caps(void);
+/* Tests: the record psx_lobby_match_caps hands out (null: the zero one). */
+void psx_lobby_set_match_caps_for_test(const PsxLobbyMatchCaps* caps);
 const PsxLobbyOffer* psx_lobby_mod_offer(void);
 const PsxLobbyTurnCredentials* psx_lobby_turn_credentials(void);
 const PsxLobbyOffer* psx_lobby_bios_offer(void);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/build_identity.h"
+#include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 
 #include <cctype>
@@ -269,6 +270,21 @@ int source_stateio_exe_sha256(char out[65]) {
         }
         path[n] = '\0';
         if (!source_stateio_file_sha256(path, cached)) {
+            out[0] = '\0';
+            return 0;
+        }
+    }
+    std::memcpy(out, cached, 65);
+    return 1;
+}
+
+int source_stateio_route_sha256(char out[65]) {
+    static char cached[65];
+    if (!out) return 0;
+    if (!cached[0]) {
+        const char* path = psx_switch(PSX_SW_INPUT_ROUTE_FILE);
+        if (!path || !*path || !source_stateio_file_sha256(path, cached)) {
+            cached[0] = '\0';
             out[0] = '\0';
             return 0;
         }

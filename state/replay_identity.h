@@ -23,6 +23,9 @@ void replay_identity_line_value(const char* text, const char* key, char* out, si
 int source_stateio_file_sha256(const char* path, char out[65]);
 /* The running program's file (cached after the first success). */
 int source_stateio_exe_sha256(char out[65]);
+/* The file PSX_INPUT_ROUTE_FILE names (cached after the first success); 0
+ * when the switch is unset or empty or the file cannot be read. */
+int source_stateio_route_sha256(char out[65]);
 /* SHA-256 over the sorted "PSX_..." entries of env (each followed by a line
  * feed), leaving out those that name a state to resume; 0 above 512. */
 int source_stateio_config_digest_of(const char* const* env, char out[65]);

@@ -15,6 +15,7 @@
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/hd_textures.h"
 #include "runtime/mdec/mdec.h"
 #include "state/host_frame_state.h"
 #include "state/menu_canvas.h"
@@ -68,11 +69,20 @@ uint32_t s_rep_next = 0;
 uint32_t s_panel[kW * kH];
 int s_panel_dirty = 1;
 
-uint8_t* no_residency(size_t* size) {
+uint8_t* session_residency(size_t* size) {
+    void* record = nullptr;
     *size = 0;
-    return nullptr;
+    if (!gpu_hd_textures_residency_save(&record, size)) {
+        *size = 0;
+        return nullptr;
+    }
+    return static_cast<uint8_t*>(record);
 }
-PsxRewindResidencySource s_residency = no_residency;
+int session_restore_residency(const uint8_t* record, size_t size) {
+    return gpu_hd_textures_residency_load(record, size);
+}
+PsxRewindResidencySource s_residency = session_residency;
+PsxRewindResidencySink s_restore_residency = session_restore_residency;
 
 // The nearest of the steps, ties to the smaller.
 uint32_t snap_to(uint32_t n, const uint32_t* steps, int count) {
@@ -222,9 +232,9 @@ void load(CPUState* cpu, uint32_t hint) {
     uint8_t* residency = s_residency(&residency_size);
     if (!boot_state_load_buffer_checked(image, static_cast<size_t>(size), s_bios, s_entry, cpu,
                                         savestate_resume_pc_ok)) {
-        // Put back the moment the load was asked at; the residency record
-        // taken then needs no restoring, as nothing replaced it.
+        // Put back the moment the load was asked at, with its residency.
         boot_state_load_buffer_quiet(rollback, rollback_len, s_bios, s_entry, cpu);
+        if (residency && residency_size) s_restore_residency(residency, residency_size);
         std::free(rollback);
         std::free(residency);
         return;
@@ -249,6 +259,10 @@ void load(CPUState* cpu, uint32_t hint) {
     s_panel_dirty = 1;
     savestate_finish_restore(cpu);
     if (const SavestateFrontendHooks* h = savestate_frontend_hooks(); h->loaded) h->loaded();
+    for (int i = 0; i < s_count; ++i) {
+        const Snap& e = s_snaps[i];
+        if (e.tick == tick && e.residency && e.residency_size) s_restore_residency(e.residency, e.residency_size);
+    }
     savestate_osd("Rewind loaded", 1200);
     savestate_resume_guest(cpu->pc);
 }
@@ -535,7 +549,11 @@ int psx_rewind_ticks(uint32_t* ticks, int cap) {
 int psx_rewind_selected(void) { return s_sel; }
 
 void psx_rewind_set_residency_source(PsxRewindResidencySource source) {
-    s_residency = source ? source : no_residency;
+    s_residency = source ? source : session_residency;
+}
+
+void psx_rewind_set_residency_sink(PsxRewindResidencySink sink) {
+    s_restore_residency = sink ? sink : session_restore_residency;
 }
 
 void psx_rewind_reset_for_test(void) {
@@ -549,7 +567,8 @@ void psx_rewind_reset_for_test(void) {
     s_left_was = s_right_was = s_acc_was = s_can_was = 0;
     s_rep_dir = 0;
     s_panel_dirty = 1;
-    s_residency = no_residency;
+    s_residency = session_residency;
+    s_restore_residency = session_restore_residency;
 }
 
 }  // extern "C"

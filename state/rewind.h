@@ -39,10 +39,13 @@ int psx_rewind_ticks(uint32_t* ticks, int cap);
 int psx_rewind_selected(void);
 
 /* Where captures take the HD-texture residency record of their moment
- * (malloc'd, or null for none); no record exists in this build, so the
- * default gives none. Tests supply their own. */
+ * (malloc'd, or null for none) and where a load hands the loaded moment's
+ * record back; both default to the texture-replacement session (null puts
+ * the default back). Tests supply their own. */
 typedef uint8_t* (*PsxRewindResidencySource)(size_t* size);
+typedef int (*PsxRewindResidencySink)(const uint8_t* record, size_t size);
 void psx_rewind_set_residency_source(PsxRewindResidencySource source);
+void psx_rewind_set_residency_sink(PsxRewindResidencySink sink);
 /* Tests: back to unresolved settings and no history. */
 void psx_rewind_reset_for_test(void);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "mods/mod_hooks.h"
 #include "mods/mod_snapshots.h"
@@ -21,6 +22,7 @@
 #include "runtime/dispatch/restore_resync.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dynamic/mod_code.h"
+#include "runtime/gpu/hd_textures.h"
 #include "runtime/sio/memcard.h"
 #include "state/host_frame_state.h"
 #include "state/replay_services.h"
@@ -33,6 +35,7 @@ namespace {
 constexpr unsigned kLastSlot = SAVESTATE_QUICK_SLOT;
 constexpr size_t kCardBytes = SAVESTATE_ANCHOR_CARD_BYTES / 2;
 constexpr double kSaveDeferMs = 2000.0;
+constexpr off_t kResidencyMax = 64 << 20;
 
 int s_save_pending = -1;
 int s_load_pending = -1;
@@ -285,11 +288,41 @@ void save_anchor(CPUState* cpu, uint32_t r) {
     finish_op(ok ? 1 : 0);
 }
 
-void write_hdres_absent(unsigned slot) {
-    // No residency record exists in this build: a stale one of an earlier
-    // state in this slot must not be restored with the new state.
+// The HD-texture residency of the moment goes beside the state; with no
+// record (no native pack session) a stale file of the slot's earlier state
+// must not be restored with the new one.
+void write_residency(unsigned slot) {
     char path[SAVESTATE_NAME_MAX];
-    if (slot_file_path(slot, savestate_disc_scope(), "hdres", path, sizeof path)) std::remove(path);
+    if (!slot_file_path(slot, savestate_disc_scope(), "hdres", path, sizeof path)) return;
+    void* record = nullptr;
+    size_t size = 0;
+    const bool have = gpu_hd_textures_residency_save(&record, &size) && record && size;
+    if (!have || !savestate_write_file_durable(path, record, size)) std::remove(path);
+    std::free(record);
+}
+
+// After a slot load: hands the slot's residency record (1 byte to 64 MiB)
+// to the texture session.
+void restore_residency(unsigned slot) {
+    char path[SAVESTATE_NAME_MAX];
+    if (!slot_file_path(slot, savestate_disc_scope(), "hdres", path, sizeof path)) return;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return;
+    std::vector<uint8_t> record;
+    struct stat st;
+    const bool sized = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 1 &&
+                       st.st_size <= kResidencyMax;
+    if (sized) {
+        record.resize(static_cast<size_t>(st.st_size));
+        if (std::fread(record.data(), 1, record.size(), f) != record.size()) record.clear();
+    }
+    std::fclose(f);
+    if (record.empty()) return;
+    if (!gpu_hd_textures_residency_load(record.data(), record.size())) {
+        std::printf("savestate: slot %u HD texture residency not restored (different pack or VRAM); replacements "
+                    "resume on new uploads\n",
+                    slot);
+    }
 }
 
 void save_slot(CPUState* cpu, uint32_t hint, uint32_t r) {
@@ -309,7 +342,7 @@ void save_slot(CPUState* cpu, uint32_t hint, uint32_t r) {
         s_last_save_pc = r;
         s_save_failed = 0;
         savestate_capture_thumb(static_cast<unsigned>(slot));
-        write_hdres_absent(static_cast<unsigned>(slot));
+        write_residency(static_cast<unsigned>(slot));
     } else {
         s_last_save_pc = 0;
         s_save_failed = 1;
@@ -476,6 +509,7 @@ void poll_load(CPUState* cpu) {
     g_psx_savestate_pending = 0;
     if (s_frontend.loaded) s_frontend.loaded();
     if (s_load_observer) s_load_observer();
+    if (!blob) restore_residency(static_cast<unsigned>(slot));
     const double t2 = now_ms();
     std::printf("savestate: LOADED slot %d -> resuming pc=0x%08X (boot=%.1f frontend=%.1f poll_total=%.1f ms)%s\n",
                 slot, cpu->pc, t1 - t0, t2 - t1, t2 - t0, blob ? " [blob]" : "");

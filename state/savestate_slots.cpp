@@ -384,34 +384,79 @@ int savestate_slot_compatible(unsigned slot, char* reason, size_t size) {
     return ok;
 }
 
-int savestate_write_file_durable(const char* path, const void* data, size_t len) {
-    if (!path || (!data && len)) return 0;
+}  // extern "C"
+
+namespace {
+
+// How far a durable write got: the temporary file could not be opened, a
+// write came up short, or forcing it to disk, closing it or moving it over
+// the target failed.
+enum class WriteStage { open, write, finish };
+
+struct WriteFailure {
+    WriteStage stage = WriteStage::open;
+    size_t written = 0;
+    int error = 0;
+};
+
+int write_file_durable(const char* path, const void* data, size_t len, WriteFailure* failure) {
+    WriteFailure f;
+    auto fail = [&](WriteStage stage) {
+        f.stage = stage;
+        f.error = errno;
+        if (failure) *failure = f;
+        return 0;
+    };
+    if (!path || (!data && len)) return fail(WriteStage::open);
     char tmp[SAVESTATE_NAME_MAX + 32];
     const int n = std::snprintf(tmp, sizeof tmp, "%s.tmp-%ld", path, static_cast<long>(::getpid()));
-    if (n < 0 || static_cast<size_t>(n) >= sizeof tmp) return 0;
+    if (n < 0 || static_cast<size_t>(n) >= sizeof tmp) {
+        errno = ENAMETOOLONG;
+        return fail(WriteStage::open);
+    }
     const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return 0;
+    if (fd < 0) return fail(WriteStage::open);
     const char* p = static_cast<const char*>(data);
     size_t left = len;
-    bool ok = true;
-    while (ok && left) {
+    while (left) {
         const ssize_t w = ::write(fd, p, left);
         if (w < 0 && errno == EINTR) continue;
-        ok = w > 0;
-        if (ok) {
-            p += w;
-            left -= static_cast<size_t>(w);
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            const int saved = errno;
+            ::close(fd);
+            ::unlink(tmp);
+            errno = saved;
+            return fail(WriteStage::write);
         }
+        p += w;
+        left -= static_cast<size_t>(w);
+        f.written += static_cast<size_t>(w);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmp, path) == 0;
+    bool ok = ::fsync(fd) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && ::rename(tmp, path) != 0) {
+        ok = false;
+        saved = errno;
+    }
     if (!ok) {
-        const int saved = errno;
         ::unlink(tmp);
         errno = saved;
+        return fail(WriteStage::finish);
     }
-    return ok ? 1 : 0;
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int savestate_write_file_durable(const char* path, const void* data, size_t len) {
+    return write_file_durable(path, data, len, nullptr);
 }
 
 int savestate_write_slot(unsigned slot, const void* data, size_t len) {
@@ -423,11 +468,20 @@ int savestate_write_slot(unsigned slot, const void* data, size_t len) {
         return 0;
     }
     if (s_dir[0]) make_folders(s_dir);
-    if (!savestate_write_file_durable(path, data, len)) {
-        std::fprintf(stderr, "savestate: write_slot('%s') %zu bytes failed: %s\n", path, len, std::strerror(errno));
-        return 0;
+    WriteFailure failure;
+    if (write_file_durable(path, data, len, &failure)) return 1;
+    const char* why = std::strerror(failure.error);
+    switch (failure.stage) {
+    case WriteStage::open: std::fprintf(stderr, "savestate: write_slot fopen('%s') failed: %s\n", path, why); break;
+    case WriteStage::write:
+        std::fprintf(stderr, "savestate: write_slot fwrite('%s') %zu/%zu failed: %s\n", path, failure.written, len,
+                     why);
+        break;
+    case WriteStage::finish:
+        std::fprintf(stderr, "savestate: write_slot flush/close('%s') failed: %s\n", path, why);
+        break;
     }
-    return 1;
+    return 0;
 }
 
 void savestate_sample_display_thumb(uint32_t* pixels, uint32_t disabled_pixel) {

@@ -10,6 +10,7 @@
 #include "debug/diag_files.h"
 #include "debug/reply_text.h"
 #include "runtime/gpu/fmv_hd.h"
+#include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/png_writer.h"
 #include "runtime/gpu/present_image_ring.h"
 #include "runtime/gpu/render_thread.h"
@@ -74,6 +75,6 @@ void cmd_present_image_ring_get(uint32_t id, const char* line) {
 
 void cmd_fmv_hd(uint32_t id, const char*) {
     char fragment[512];
-    gpu_fmv_hd_debug_json(fragment, sizeof fragment);
+    gl_renderer_fmv_hd_debug_json(fragment, sizeof fragment);
     ReplyText(id).add(",%s}", fragment).send();
 }

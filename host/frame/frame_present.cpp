@@ -27,6 +27,9 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/render_thread.h"
+#include "runtime/core/switches.h"
+#include "host/frame/host_time.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/mdec/mdec.h"
 #include "state/host_frame_state.h"
@@ -42,6 +45,7 @@ SDL_Rect s_sw_hold_src{};
 SDL_FRect s_sw_hold_dst{};
 int s_sw_scale_nearest = -1;
 std::vector<uint32_t> black_pad;
+int s_display_rate = -1;  // PSX_GEOMETRY_DISPLAY_RATE, read on first use
 
 constexpr uint64_t kSlowPresentMs = 250;
 
@@ -72,6 +76,25 @@ void sdl_present_timed() {
     if (SDL_GetTicks64() - start > kSlowPresentMs && !psx_present_vsync_disabled() && psx_present_note_slow() > 2 &&
         Tamarind::sdl3::SetRenderVSync(sdl_renderer, 0)) {
         psx_present_disable_vsync();
+    }
+}
+
+// Under PSX_GEOMETRY_DISPLAY_RATE a wall-paced guest frame that lasts several
+// host refreshes tells the renderer when it is shown, so that the
+// presentation may fill the refreshes in between.
+void note_display_rate(bool fast_forward) {
+    if (s_display_rate < 0) {
+        const char* v = psx_switch(PSX_SW_GEOMETRY_DISPLAY_RATE);
+        s_display_rate = v && v[0] == '1' && v[1] == '\0' ? 1 : 0;
+    }
+    if (!s_display_rate || fast_forward || !gl_renderer_render_thread_active() ||
+        !gl_renderer_present_thread_active() || !present_should_wall_pace()) {
+        return;
+    }
+    uint64_t timing[3];
+    if (display_rate_interval(psx_host_counter(), s_frame_pacer, psx_host_counter_frequency(), g_frame_period_ms,
+                              g_host_refresh_hz, rt_now_ns(), timing)) {
+        gl_renderer_set_display_rate_timing(timing[0], timing[1], timing[2]);
     }
 }
 
@@ -160,7 +183,6 @@ void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43) 
 }  // namespace
 
 void host_present_frame(bool fast_forward) {
-    (void)fast_forward;
     if (s_force_present_after_load && g_gl_active) gl_renderer_flush_cpu_uploads();
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
@@ -207,6 +229,7 @@ void host_present_frame(bool fast_forward) {
             noted->fallback = 1;
             noted->source_width = static_cast<uint16_t>(info.width);
         }
+        note_display_rate(fast_forward);
         gl_renderer_present_vram(static_cast<int>(info.display_x), static_cast<int>(info.display_y),
                                  static_cast<int>(info.width), static_cast<int>(info.height), g_video_aa,
                                  native43 ? 1 : 0);
@@ -236,6 +259,19 @@ void host_present_frame(bool fast_forward) {
         return;
     }
     present_cpu_sdl(info, pw, ph, native43);
+}
+
+bool display_rate_interval(uint64_t now, uint64_t deadline, uint64_t freq, double period_ms, double host_hz,
+                           uint64_t t_ns, uint64_t out[3]) {
+    if (period_ms * host_hz <= 1000.0 || freq == 0 || deadline <= now) return false;
+    const uint64_t remaining =
+        static_cast<uint64_t>(static_cast<long double>(deadline - now) * 1000000000.0L / static_cast<long double>(freq));
+    const uint64_t period = static_cast<uint64_t>(period_ms * 1000000.0);
+    if (period < remaining || t_ns < period) return false;
+    out[0] = t_ns + remaining - period;
+    out[1] = t_ns + remaining;
+    out[2] = static_cast<uint64_t>(1000000000.0 / host_hz);
+    return true;
 }
 
 bool host_frame_holds_sw_frame() { return s_sw_hold_valid != 0 && sdl_texture != nullptr; }
@@ -275,6 +311,7 @@ void present_session_reset() {
     s_sw_hold_valid = 0;
     s_sw_scale_nearest = -1;
     s_frame_pacer = 0;
+    s_display_rate = -1;
     host_frame_turbo_session_reset();
     fps_telemetry_restart();
 }

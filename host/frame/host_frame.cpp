@@ -339,6 +339,7 @@ bool run_body(HostFrameResult* result) {
     if (!resimulating) sdl_audio_update();
     s_presentation_fast_forward = s_frame_load_turbo || s_frame_movie_skip;
     mod_run_frame_hooks();
+    adaptive_widescreen_view();
     if (!g_ws_engaged && fntrace_is_game_started()) {
         g_ws_engaged = 1;
         g_ws_projection_mode = -1;
@@ -570,6 +571,9 @@ void host_frame_reset() {
     g_ws_projection_num = 4;
     g_ws_projection_den = 3;
     g_ws_native_wide = 1;
+    g_ws_adaptive_view = 0;
+    g_ws_adaptive_max_num = 16;
+    g_ws_adaptive_max_den = 9;
     g_fast_forward_toggle_mode = 0;
     g_offline_pad_count = 2;
     g_p1_claim_latched = g_p1_claimed_buttons = 0;

@@ -61,6 +61,13 @@ void recover_disconnected_controllers();
 // The present step: the displayed picture to the window through the active
 // presenter (entered from the body with its fast-forward flag).
 void host_present_frame(bool fast_forward);
+// The display interval a plain OpenGL present hands the renderer when a
+// guest frame spans more than one host refresh: the frame's start and end on
+// the render thread's clock (t_ns now) and one host refresh, all in ns.
+// False when the frame fits a refresh or the pacer's deadline (in counter
+// ticks at freq) is not ahead by at most one guest period.
+bool display_rate_interval(uint64_t now, uint64_t deadline, uint64_t freq, double period_ms, double host_hz,
+                           uint64_t t_ns, uint64_t out[3]);
 // Presents the held software frame again (menus, pause, netplay hold).
 void host_represent_held_frame();
 // Whether the software presenter holds a frame to show again.

@@ -156,7 +156,7 @@ bool validate_disc_for_launch(const fs::path& path, const std::string& expected_
     }
     if (!v.message.empty()) {
         s_wrong_disc_sentence = v.message;
-        launcher_warning("Disc verification failed", v.message.c_str());
+        disc_check_message("Disc verification failed", v.message.c_str());
         return false;
     }
     if (!v.recognised) {
@@ -201,7 +201,10 @@ fs::path resolve_disc_for_runtime(const fs::path& configured, const std::string&
 
 std::string session_disc_path(const fs::path& path) {
     const fs::path copy = TamarindV4::mod_runtime_effective_disc_path();
-    if (copy.empty()) return TamarindV4::path_to_utf8(path);
+    // Committed mods that change nothing on the disc leave the stock disc
+    // as the one to mount: there is no private copy to announce.
+    std::error_code ec;
+    if (copy.empty() || copy == path || (fs::equivalent(copy, path, ec) && !ec)) return TamarindV4::path_to_utf8(path);
     std::printf("tamarind: stock disc remains %s; mounting private mod cache %s\n",
                 TamarindV4::path_to_utf8(path).c_str(), TamarindV4::path_to_utf8(copy).c_str());
     return TamarindV4::path_to_utf8(copy);

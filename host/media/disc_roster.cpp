@@ -107,6 +107,18 @@ DiscRoster disc_roster_program_subset(const DiscRoster& roster, const std::vecto
     return out;
 }
 
+std::vector<int> disc_roster_savestate_numbers(size_t roster_size, const std::vector<int>& program) {
+    if (!program.empty()) return program;
+    std::vector<int> numbers;
+    for (size_t i = 1; i <= roster_size; ++i) numbers.push_back(int(i));
+    return numbers;
+}
+
+int disc_roster_savestate_scope(int position, size_t roster_size, const std::vector<int>& program) {
+    if (program.empty()) return roster_size > 1 && position >= 1 ? position : 0;
+    return position >= 1 && size_t(position) <= program.size() ? program[size_t(position) - 1] : program.front();
+}
+
 std::string disc_roster_expected_serial(const DiscRoster& roster, const std::vector<std::string>& serials,
                                         const std::vector<int>& program, const fs::path& path,
                                         const std::string& fallback) {

@@ -45,6 +45,16 @@ std::string disc_roster_expected_serial(const DiscRoster& roster, const std::vec
                                         const std::vector<int>& program, const std::filesystem::path& path,
                                         const std::string& fallback);
 
+// The disc numbers savestates name for a roster of roster_size discs: the
+// program's list when game.toml gives one, else 1 to roster_size.
+std::vector<int> disc_roster_savestate_numbers(size_t roster_size, const std::vector<int>& program);
+
+// The disc number savestates of the disc at the 1-based roster position are
+// named with: without a program list 0 for a roster of one disc (or none),
+// else the position; with a list, its entry at the position, or its first
+// entry when the position lies outside it.
+int disc_roster_savestate_scope(int position, size_t roster_size, const std::vector<int>& program);
+
 // Whether the image is the build's required dump: its table-of-contents
 // fingerprint in accepted_fps (when that list is not empty), then its content
 // digest in accepted_sha256 (when not empty). Both empty: true. False with

@@ -181,6 +181,9 @@ void recomp_overlay_detach() {
     g_ovl = nullptr;
     g_ovl_on = false;
     if (provider && provider->detach) provider->detach(provider->user);
+    // A quit asked for from the menu just before it went away is not the
+    // next session's to act on.
+    g_ovl_exit.store(0);
     psx_runtime_menu_set_fallback_enabled(1);
 }
 

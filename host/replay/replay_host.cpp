@@ -1,5 +1,7 @@
 #include "host/replay/replay_host.h"
 
+#include "codegen/autocapture.h"
+#include "codegen/codegen_services.h"
 #include "debug/crash_trace.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/host_mod_settings.h"
@@ -324,7 +326,32 @@ int replay_host_state_digest(ReplayStateDigest* out) {
     return 1;
 }
 
-void replay_host_code_watch(ReplayCodeObserver observer) { overlay_loader_set_code_observer(observer); }
+namespace {
+
+ReplayCodeObserver s_code_observer = nullptr;
+
+// Autocapture tells of a capture write starting as a code event of its own.
+void capture_started() {
+    if (s_code_observer) s_code_observer('C', nullptr);
+}
+
+// Runs the automatic capture and the active code provider once; true while
+// either still has work (a capture to write, a compile running).
+bool pump_code_producers() {
+    overlay_autocapture_tick();
+    const CodeProviderOps* provider = code_provider_active();
+    if (provider && provider->frame_poll) provider->frame_poll();
+    const bool busy = provider && provider->busy && provider->busy();
+    return busy || overlay_autocapture_replay_has_work();
+}
+
+}  // namespace
+
+void replay_host_code_watch(ReplayCodeObserver observer) {
+    s_code_observer = observer;
+    overlay_loader_set_code_observer(observer);
+    overlay_autocapture_watch(observer ? capture_started : nullptr);
+}
 
 void replay_host_code_admit(int on) {
     if (on) overlay_loader_admit_begin();
@@ -335,15 +362,12 @@ int replay_host_code_admit_unit(const char* unit) { return overlay_loader_admit(
 void replay_host_code_rescan(void) { overlay_loader_admit_rescan(); }
 char* replay_host_code_set(int* count) { return overlay_loader_code_set_lines(count); }
 
-namespace {
+void replay_host_code_capture_schedule(int mode) { overlay_autocapture_replay_set(mode == 2 ? 2 : mode ? 1 : 0); }
 
-// Runs whatever still produces native code for the running program once;
-// true while any of it has work left. Nothing produces code during a run
-// in this build (shards come from the cache), so a missing unit stays
-// missing.
-bool pump_code_producers() { return false; }
-
-}  // namespace
+int replay_host_code_capture(void) {
+    while (pump_code_producers()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return overlay_autocapture_replay_capture();
+}
 
 int replay_host_code_unit(const char* unit, int load, int wait) {
     if (!overlay_loader_unit_present(unit)) {
@@ -422,6 +446,8 @@ void replay_host_install_session(void) {
     host.code_admit_unit = replay_host_code_admit_unit;
     host.code_rescan = replay_host_code_rescan;
     host.code_unit = replay_host_code_unit;
+    host.code_capture_schedule = replay_host_code_capture_schedule;
+    host.code_capture = replay_host_code_capture;
     host.fast_forward = replay_host_fast_forward;
     host.set_fast_forward = replay_host_set_fast_forward;
     host.boot_path = replay_host_boot_path;

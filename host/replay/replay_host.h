@@ -53,7 +53,8 @@ int replay_host_take_load_result(void);
 int replay_host_recording_input_contract(uint64_t* profile, char* reason, size_t size);
 
 /* Code loaded at run time. The observer sees 'L' unit loaded, 'I' unit
- * indexed by a rescan, 'R' rescan ended; null removes it. */
+ * indexed by a rescan, 'R' rescan ended and 'C' an automatic capture write
+ * started; null removes it. */
 typedef void (*ReplayCodeObserver)(char kind, const char* unit);
 void replay_host_code_watch(ReplayCodeObserver observer);
 void replay_host_code_admit(int on);
@@ -65,6 +66,12 @@ char* replay_host_code_set(int* count);
 /* 1 when the unit is present (loaded when load is set: the load's result),
  * 0 when it is missing; wait lets code still being produced arrive first. */
 int replay_host_code_unit(const char* unit, int load, int wait);
+/* The automatic capture's replay pacing: 0 off, 1 on, 2 on even without an
+ * observer. */
+void replay_host_code_capture_schedule(int mode);
+/* Pumps the automatic capture and the code provider every 5 ms while either
+ * has work; then whether a capture of the code loaded so far was started. */
+int replay_host_code_capture(void);
 
 uint8_t* replay_host_ram(void);
 uint64_t replay_host_cycle(void);

@@ -25,12 +25,14 @@
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_services.h"
 #include "host/startup/start_refusal.h"
+#include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/boot/boot_services.h"
 #include "runtime/core/fatal.h"
+#include "runtime/core/cycle_scale.h"
 #include "runtime/core/icache.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/disc_identity.h"
@@ -39,6 +41,7 @@
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_vblank.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
@@ -48,6 +51,7 @@
 #include "state/netplay_profiles.h"
 #include "state/netplay_required_profile.h"
 #include "state/netplay_services.h"
+#include "state/netplay_title_profile.h"
 #include "state/rewind.h"
 #include "state/savestate_requests.h"
 #include "state/savestate_slots.h"
@@ -103,9 +107,16 @@ void configure_savestates(const StartState& st) {
                                                     host_osd_push};
     savestate_set_frontend_hooks(&frontend);
     replay_host_install_session();
+    // Slots are named after the disc the session starts on.
+    savestate_set_disc_scope(savestate_disc_scope_at_start(st.disc_number));
     const std::filesystem::path root = psx_standalone_mode() && !st.cli.memcard_dir_given
                                            ? standalone_internal_dir(st.memcard_dir)
                                            : st.memcard_dir;
+    // States are named by the disc they were taken on, so a state of one
+    // disc never loads over another.
+    const int position = TamarindV4::disc_roster_index(g_disc_metadata_roster, st.disc) + 1;
+    savestate_set_disc_scope(TamarindV4::disc_roster_savestate_scope(position > 0 ? position : st.disc_number,
+                                                                     g_disc_metadata_roster.size(), g_program_discs));
     const bool builtin = psx_bios_active == &Zovirarodu_psx_bios_backend;
     savestate_configure(root.string().c_str(), memory_get_bios_checksum(), st.game.entry_pc,
                         builtin ? "zovirarodu" : "scph1001", Zovirarodu_psx_bios_image.image_wordsum);
@@ -135,7 +146,8 @@ int initial_state(const StartState& st) {
     }
     configure_savestates(st);
     if (staged) {
-        if (g_replay_cli_path) {
+        const char* replay_env = psx_switch(PSX_SW_REPLAY_FILE);
+        if (g_replay_cli_path || (replay_env && *replay_env)) {
             std::fprintf(stderr, "tamarind capture: the replay supplies its own initial state\n");
             return 2;
         }
@@ -298,6 +310,30 @@ void exit_report(const CPUState& ctx) {
 
 }  // namespace
 
+std::string netplay_plan_with_cycle_scale(const std::string& plan, uint32_t scale, bool batch) {
+    if (scale == 1) return plan;
+    // Shared by every peer of this build: the plan when none was negotiated,
+    // and the high byte that tells the two batch profiles apart.
+    static const char kDefaultPlan[] = "5ca1ab1e0f7e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a697800000000";
+    const uint32_t marker = batch ? 0xB7u : 0x9Cu;
+    const uint32_t tag = scale == 0 ? 0u : ((marker << 24) | (scale & 0x00FFFFFFu));
+    std::string out = plan.size() == 64 ? plan : std::string(kDefaultPlan);
+    char tag_text[9];
+    std::snprintf(tag_text, sizeof tag_text, "%08x", tag);
+    static const char kHex[] = "0123456789abcdef";
+    auto value = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return 0;
+    };
+    for (int i = 0; i < 8; ++i) {
+        char& digit = out[56 + size_t(i)];
+        digit = kHex[value(digit) ^ value(tag_text[i])];
+    }
+    return out;
+}
+
 std::string g_session_disc_fp;
 bool g_session_netplay_disc_ok = false;
 
@@ -313,6 +349,14 @@ int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5
         }
     }
     return count == 1 ? only : 0;
+}
+
+int savestate_disc_scope_at_start(int disc_number) {
+    if (!g_program_discs.empty()) {
+        const bool listed = disc_number >= 1 && size_t(disc_number) <= g_program_discs.size();
+        return g_program_discs[listed ? size_t(disc_number) - 1 : 0];
+    }
+    return g_disc_metadata_roster.size() > 1 ? disc_number : 0;
 }
 
 int netplay_slot_count(int count, int game_players) {
@@ -361,16 +405,35 @@ bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& file) {
     return psx::atomic_write_file(file, exit_trace_json(ctx), nullptr);
 }
 
+int netplay_texture_banks_check(const StartState& st) {
+    if (!st.netplay.enabled || !psx_mod_netplay_requires_texture_banks() || psx_mod_texture_banks_supported()) {
+        return -1;
+    }
+    std::fprintf(stderr, "tamarind: this title's netplay profile requires OpenGL retained texture banks; the backend "
+                         "is unavailable\n");
+    return 1;
+}
+
 void netplay_content_plan(PsxNetplayConfig& config) {
     std::memset(config.content_fingerprint, 0, sizeof config.content_fingerprint);
-    if (!TamarindV4::mod_runtime_netplay_content_negotiation()) return;
+    std::string plan;
     const PsxLobbyMatchCaps* caps = psx_lobby_match_caps();
-    if (caps && caps->valid) return;
-    std::snprintf(config.content_fingerprint, sizeof config.content_fingerprint, "%s",
-                  TamarindV4::mod_runtime_session_plan_fp().c_str());
+    if (TamarindV4::mod_runtime_netplay_content_negotiation() && !(caps && caps->valid)) {
+        plan = TamarindV4::mod_runtime_session_plan_fp();
+    }
+    // Peers running another guest cycle scale (or batch profile) must never
+    // agree on one plan.
+    if (const uint32_t scale = psx_guest_cycle_scale_config(); scale != 1) {
+        plan = netplay_plan_with_cycle_scale(plan, scale, g_psx_gcs_batch != 0);
+        std::printf("tamarind: netplay requires guest_cycle_scale %u, batch profile %d on every peer\n", scale,
+                    g_psx_gcs_batch ? 1 : 0);
+        std::fflush(stdout);
+    }
+    std::snprintf(config.content_fingerprint, sizeof config.content_fingerprint, "%s", plan.c_str());
 }
 
 int guest_start_and_run(StartState& st, const char* argv0) {
+    if (int rc = netplay_texture_banks_check(st); rc >= 0) return rc;
     gpu_set_vblank_callback(sdl_vblank_present);
     if (int rc = netplay_preconditions(st); rc >= 0) return rc;
     if (st.netplay.enabled && !psx_host_fp_environment_set_default()) {
@@ -401,9 +464,11 @@ int guest_start_and_run(StartState& st, const char* argv0) {
     if (int rc = netplay_session_start(st, ctx); rc >= 0) return rc;
     openxr_ready_note_execution_start();
     if (int rc = initial_state(st); rc >= 0) return rc;
+    psx_netplay_bind_guest_saves();
     memory_set_sr_ptr(&ctx.cop0[PSX_COP0_SR]);
     psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
     debug_server_set_cpu(&ctx);
+    psx_netplay_bind_cpu(&ctx);
     psx_selfcheck_set_host_hooks(selfcheck_pad_apply, psx_frontend_on_rb_snap_loaded);
     psx_selfcheck_init(&ctx, memory_get_bios_checksum(), st.game.entry_pc);
     psx_start_refusal_reset();

@@ -26,17 +26,33 @@ extern std::vector<std::string> g_netplay_disc_fps;
 // fingerprint of the disc's own roster position when it has a non-empty one.
 TamarindV4::NetplayDiscExpect netplay_expect_for_disc(const std::filesystem::path& disc);
 
+// A match of a title whose netplay profile shares retained texture banks
+// needs a backend that has them (an OpenGL context that did not come up
+// left the software one): -1 to go on, else the exit status after the line.
+int netplay_texture_banks_check(const StartState& st);
+
 // A match's local slot when none was chosen (5 or more): player 1 when it has
 // an input device, else the input-player hint when that player has one, else
 // the only player with one, else 0.
 int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5]);
+// The disc scope of savestates for the session's disc number: with a program
+// set, the set's entry for it (its first entry when out of range); else the
+// number itself on a game of several discs, 0 on a single-disc game.
+int savestate_disc_scope_at_start(int disc_number);
 // A match's slot count: 1 or less becomes the game's player count (2 to 5),
 // above 5 becomes 5.
 int netplay_slot_count(int count, int game_players);
 
+// A match's content plan fingerprint with the guest cycle scale folded into
+// its last 8 hexadecimal digits, so that peers running another scale (or
+// another batch profile) never agree on one plan. A scale of 1 leaves the
+// plan as it is; a plan that is not 64 digits long is replaced by a fixed
+// one first.
+std::string netplay_plan_with_cycle_scale(const std::string& plan, uint32_t scale, bool batch);
 // The content plan a match must share: cleared, then, with content
 // negotiation on and no lobby match capabilities, the mods' session plan
-// fingerprint (the plan both sides agreed on at the commit).
+// fingerprint (the plan both sides agreed on at the commit), with the guest
+// cycle scale folded in when it is not 1.
 void netplay_content_plan(PsxNetplayConfig& config);
 
 // Installs the match's required host profile and starts its session, then

@@ -3,17 +3,22 @@
 #include "config/runtime_settings.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/host_frame.h"
+#include "host/frame/present_cadence.h"
 #include "host/input/controller_map.h"
 #include "host/input/input_players.h"
 #include "host/menus/ingame_menu.h"
 #include "host/menus/psx_runtime_menu.h"
+#include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "host/startup/teardown.h"
+#include "host/video/image_files.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_frontend.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "host/video/window.h"
+#include "runtime/gpu/gl_presentation.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
@@ -22,7 +27,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,6 +75,25 @@ int begin_capture() {
     return psx_capture_failed() ? 2 : -1;
 }
 
+// The bezel a mod chose, drawn around the picture by the OpenGL presenter.
+void bezel_artwork(const char* argv0) {
+    if (!g_gl_active || g_bezel_path.empty()) return;
+    const std::filesystem::path path = anchor_on_exe_dir(argv0, std::filesystem::path(g_bezel_path));
+    const std::string shown = path.string();
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!in.bad() && !bytes.empty() &&
+        image_decode_rgba(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rgba, w, h) &&
+        gl_renderer_set_bezel(rgba.data(), w, h)) {
+        std::printf("tamarind: bezel artwork %dx%d from %s\n", w, h, shown.c_str());
+    } else {
+        std::printf("tamarind: bezel artwork not loaded: %s\n", shown.c_str());
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int host_start_display_check() {
@@ -88,18 +116,11 @@ int host_start(StartState& st, const char* argv0) {
     if (g_headless) {
         host_audio(st, false);
         if (g_headless_opengl) {
-            // The OpenGL renderer is not part of this build, so its hidden
-            // validation can never succeed; no software fallback is taken.
-            if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-                std::fprintf(stderr, "tamarind: hidden OpenGL SDL init failed: %s\n", SDL_GetError());
-                return 1;
-            }
-            std::fprintf(stderr, "tamarind: hidden OpenGL validation unavailable; refusing fallback\n");
-            SDL_Quit();
-            return 1;
+            if (int rc = host_video_open_hidden_gl(&host_session().hidden_window); rc >= 0) return rc;
+        } else {
+            std::printf("tamarind: headless frontend enabled\n");
+            std::fflush(stdout);
         }
-        std::printf("tamarind: headless frontend enabled\n");
-        std::fflush(stdout);
         menus(st, argv0);
         return begin_capture();
     }
@@ -131,6 +152,7 @@ int host_start(StartState& st, const char* argv0) {
     video.window_width = g_video_win_w;
     video.argv0 = argv0;
     video.opengl = g_video_renderer == 1;
+    video.capture = capture;
     if (capture) {
         int w = 0, h = 0;
         psx_capture_size(&w, &h);
@@ -141,6 +163,7 @@ int host_start(StartState& st, const char* argv0) {
     }
     std::string error;
     if (host_video_open(video, &error) != 0) return video_refusal(error);
+    bezel_artwork(argv0);
     menus(st, argv0);
     return begin_capture();
 }

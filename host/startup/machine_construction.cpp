@@ -18,6 +18,7 @@
 #include "host/input/input_players.h"
 #include "host/input/mod_input.h"
 #include "host/input/pad_input.h"
+#include "host/media/disc_roster.h"
 #include "host/media/disc_tray.h"
 #include "host/replay/replay_host.h"
 #include "host/startup/dynamic_start.h"
@@ -37,6 +38,7 @@
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/core/switches.h"
 #include "runtime/disc/disc_identity.h"
 #include "runtime/disc/disc_path.h"
 #include "runtime/dispatch/idle_skip.h"
@@ -60,6 +62,7 @@
 #include "runtime/validity/kernel_bless.h"
 #include "state/host_frame_state.h"
 #include "state/replay_services.h"
+#include "state/savestate_slots.h"
 #include "state/session_services.h"
 #include "state/netplay_title_profile.h"
 #include "state/state_hooks.h"
@@ -218,6 +221,12 @@ int cdrom_drive(StartState& st) {
         cdrom_disc_scope_tokens_set(tokens.data(), int(tokens.size()));
     }
     if (g_disc_metadata_roster.size() > 1) install_mounted_disc_resolvers();
+    // A slot saved on another disc of the set is found under its number
+    // (and its disc mounted); a diagnostic replay keeps states on their disc.
+    const std::vector<int> save_discs =
+        TamarindV4::disc_roster_savestate_numbers(g_disc_metadata_roster.size(), g_program_discs);
+    savestate_set_disc_roster(save_discs.data(), int(save_discs.size()));
+    savestate_set_cross_disc(psx_switch(PSX_SW_DIAGNOSTIC_REPLAY) ? 0 : 1);
     psx_disc_tray_set_host_hook(disc_tray_host_changed, &st);
     for (const GameConfigHandoff::WarmRoute& w : st.game.warm_routes) {
         cdrom_register_warm_route(w.arm_lba, w.lbas.data(), int(w.lbas.size()), w.rate);

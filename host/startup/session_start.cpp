@@ -34,8 +34,11 @@
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/host_frame_state.h"
+#include "state/netplay_services.h"
+#include "state/netplay_title_profile.h"
 #include "state/savestate_slots.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -125,9 +128,10 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     psx_frame_trace_set_clock(psx_host_mono_ms);
     psx_frame_trace_reset();
     // No render transaction runs over the rewind overlay, a self-check
-    // re-run or a fast-forwarded frame.
-    static const RenderTransactionSessionQueries kRenderPassQueries = {psx_rewind_is_open, psx_selfcheck_resim_active,
-                                                                       psx_presentation_fast_forward};
+    // re-run or a fast-forwarded frame; a committed local view replaces
+    // netplay's own.
+    static const RenderTransactionSessionQueries kRenderPassQueries = {
+        psx_rewind_is_open, psx_selfcheck_resim_active, psx_presentation_fast_forward, psx_netplay_local_view_clear};
     render_transaction_set_session_queries(&kRenderPassQueries);
     // Texture banks and packet memory defined earlier survive into the new
     // session; the resolver and batching are the next plugins' to set.
@@ -166,6 +170,13 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     if (netplay_enabled && memcard_extension_codec_active()) {
         std::fprintf(stderr, "tamarind: selected mod uses extended memory cards, which are unsupported in netplay\n");
         return false;
+    }
+    // A title that plays its matches at an agreed aspect shows that one.
+    if (const PSXModNetplayProfile* profile = netplay_enabled ? psx_mod_netplay_profile() : nullptr;
+        profile && profile->aspects) {
+        static const unsigned kAspects[3][2] = {{4, 3}, {16, 9}, {21, 9}};
+        const unsigned* a = kAspects[std::min(psx_mod_netplay_aspect(), 2u)];
+        psx_mod_set_fixed_display_aspect(a[0], a[1]);
     }
     for (int i = 0; i < 5; ++i) {
         if (controller_modes && g_mod_controller_mode_override[i] >= 0) {

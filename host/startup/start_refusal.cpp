@@ -46,7 +46,13 @@ std::string s_dialog_window_title;
 
 bool dialogs_possible() { return !g_headless && !g_hidden_window; }
 
+void (*s_test_presenter)(const char*, const char*) = nullptr;
+
 void show_dialog(Uint32 flags, const std::string& title, const std::string& message) {
+    if (s_test_presenter) {
+        s_test_presenter(title.c_str(), message.c_str());
+        return;
+    }
     // A desktop message box may not be there at all (no dialog helper, no
     // font on the display): after PLAY the player still sees why.
     if (!s_dialog_window_title.empty() && !sdl_window &&
@@ -329,6 +335,18 @@ void launcher_warning(const char* title, const char* message) {
     std::fprintf(stderr, "%s: %s\n", t.c_str(), m.c_str());
     if (dialogs_possible()) show_dialog(SDL_MESSAGEBOX_WARNING, t, m);
 }
+
+void disc_check_message(const char* title, const char* message) {
+    ++s_player_message_seq;
+    s_player_message_title = title ? title : "";
+    s_player_message_text = message ? message : "";
+    std::fprintf(stderr, "%s: %s\n", s_player_message_title.c_str(), s_player_message_text.c_str());
+    if (s_start_interactive && dialogs_possible()) {
+        show_dialog(SDL_MESSAGEBOX_WARNING, s_player_message_title, s_player_message_text);
+    }
+}
+
+void start_dialogs_present_with_for_test(void (*presenter)(const char*, const char*)) { s_test_presenter = presenter; }
 
 void start_dialogs_in_launcher_window(const std::string& window_title) { s_dialog_window_title = window_title; }
 

@@ -52,6 +52,10 @@ extern unsigned s_player_message_seq;
 // status of the start).
 int refuse_start(const char* kind, const char* title, const char* message, unsigned seq);
 void launcher_warning(const char* title, const char* message);
+// A player message about the disc the player picked: counted, logged as
+// "title: message" and shown only when the start is interactive (never in
+// plain wording: it names the disc the player has to find).
+void disc_check_message(const char* title, const char* message);
 void launcher_info(const char* title, const char* message);
 // From the launcher's PLAY on (until the game window exists) the dialogs
 // above open in a launcher window titled window_title, where the player has
@@ -69,4 +73,7 @@ std::string start_refusal_json_string(const char* text);
 
 // Tests: forget the record, notes, warning, player messages and the lock.
 void start_refusal_reset_for_test();
+// Tests: dialogs go to presenter (title, message) instead of the desktop;
+// null shows them again.
+void start_dialogs_present_with_for_test(void (*presenter)(const char* title, const char* message));
 #endif

@@ -12,7 +12,11 @@
 #include "debug/debug_server.h"
 #include "debug/freeze_heartbeat.h"
 #include "mods/launch_timing.h"
+#include "config/runtime_settings.h"
+#include "host/audio/host_volume.h"
 #include "host/audio/psx_sdl_audio.h"
+#include "host/frame/host_frame.h"
+#include "host/frame/present_cadence.h"
 #include "host/frame/host_mod_settings.h"
 #include "host/input/host_input.h"
 #include "host/launcher/launcher_start.h"
@@ -39,6 +43,7 @@
 #include "host/media/disc_roster.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
+#include "mods/mod_netplay_plans.h"
 #include "mods/mod_services.h"
 #include "mods/mod_startup.h"
 #include "state/netplay_services.h"
@@ -73,7 +78,7 @@ const char* g_active_config_path = nullptr;
 namespace {
 
 // The settings the builtin mods change live up here; the mods reach them
-// through these. Bezel artwork has no setter yet, so that mod stays inert.
+// through these.
 void install_builtin_mod_services() {
     TamarindV4::ModBuiltinServices services;
     services.load_acceleration = psx_mod_set_load_acceleration;
@@ -236,11 +241,17 @@ void standalone_card_layout(StartState& st) {
     st.card_path[1] = standalone_internal_layout(st.memcard_dir, card2);
 }
 
-// Joins the overlay worker; its error refuses the start. Answers -1 to go
-// on, else the exit status.
+// Joins the overlay worker, timed as a launch stage; its error refuses the
+// start. Answers -1 to go on, else the exit status.
 int overlay_join_step() {
+    if (!overlay_worker_started()) return -1;
     const unsigned seq = s_player_message_seq;
-    const std::exception_ptr error = overlay_worker_join();
+    std::exception_ptr error;
+    {
+        HostLaunchTimingScope scope(HostLaunchStage::overlay_join, TamarindV4::host_launch_timing_ring());
+        error = overlay_worker_join();
+        if (!error) scope.mark_ok();
+    }
     if (!error) return -1;
     std::string why = "unknown error";
     try {
@@ -249,10 +260,10 @@ int overlay_join_step() {
         why = e.what();
     } catch (...) {
     }
-    std::fprintf(stderr, "tamarind: overlay cache setup failed: %s\n", why.c_str());
-    const std::string message = "The cache for code the game loads while it runs could not be set up, so the game "
-                                "cannot start.\n\n" + why;
-    return refuse_start("overlay_cache", "Overlay cache could not be set up", message.c_str(), seq);
+    std::fprintf(stderr, "tamarind: overlay cache init failed: %s\n", why.c_str());
+    const std::string message =
+        "The cache of compiled game code could not be prepared, so the game cannot start.\n\n" + why;
+    return refuse_start("overlay_cache", "Game could not start", message.c_str(), seq);
 }
 
 // Settles the disc image for the run. Answers -1 to go on, else the exit
@@ -287,7 +298,10 @@ int mod_commit_step(StartState& st) {
         return -1;
     }
     if (st.netplay.enabled) {
-        std::fprintf(stderr, "tamarind: cannot clear mods for netplay: %s\n", reason.c_str());
+        std::fprintf(stderr, "tamarind: %s: %s\n",
+                     TamarindV4::mod_runtime_netplay_content_negotiation() ? "cannot apply netplay mods"
+                                                                            : "cannot clear mods for netplay",
+                     reason.c_str());
         const std::string message = "A netplay match runs without mods, and they could not be switched off, so the "
                                     "match cannot start.\n\n" + reason;
         return refuse_start("mods", "Mods could not be switched off", message.c_str(), seq);
@@ -306,6 +320,15 @@ void command_line_overrides(StartState& st, const char* argv0) {
         std::printf("tamarind: renderer = opengl for the capture (%s set aside)\n",
                     st.renderer == 0 ? "software" : "vulkan");
         st.renderer = 1;
+    }
+    if (st.cli.capture_requested) {
+        // A capture paces and draws on the emulation thread alone, unpaced
+        // by the display, and its sound is taken before the volume.
+        g_render_thread = 0;
+        g_present_thread = 0;
+        g_runtime_settings.low_latency_input = false;
+        g_video_vsync = 0;
+        host_volume_set(100);
     }
     g_video_renderer = st.renderer;
     if (st.cli.window_title_given) st.window_title = st.cli.window_title;

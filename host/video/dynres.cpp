@@ -158,6 +158,8 @@ Reasons collect_reasons(double hold_before) {
 
 }  // namespace
 
+bool dynres_requested() { return dynres_wanted(); }
+
 void dynres_setup() {
     if (g_dynres.trace) std::fclose(g_dynres.trace);
     g_dynres = DynresState{};

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+// Whether the environment (else the settings) asks for dynamic resolution.
+bool dynres_requested();
 void dynres_setup();
 void dynres_tick();
 void dynres_apply_level(int level);

@@ -15,6 +15,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/menus/ingame_menu.h"
 #include "host/startup/start_flags.h"
+#include "host/video/dynres.h"
 #include "host/video/host_osd.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/sw_present.h"
@@ -79,18 +80,52 @@ const GlPresentHooks kGlPresentHooks = [] {
     return h;
 }();
 
+// The post-processing the game and the player chose, ahead of the context
+// that draws it.
+void hand_post_effects() {
+    gl_renderer_set_post_aa(g_runtime_settings.video_post_aa);
+    gl_renderer_set_bloom(g_runtime_settings.video_bloom);
+    gl_renderer_set_post_shader(g_runtime_settings.video_post_shader.c_str());
+}
+
+// An internal resolution that follows the display (or drops supersampling
+// from a display height on) is measured on the screen the window opened on,
+// which start-up could not see yet.
+void measure_internal_resolution() {
+    const int code = effective_internal_resolution();
+    const int disable_at = g_runtime_settings.video_ss_disable_at_lines;
+    if (!g_video_scale_applies || code == 0 || (code != -1 && disable_at <= 0)) return;
+    const int match = g_runtime_settings.video_match_max_lines;
+    int height = psx_sdl_display_pixel_height(sdl_window);
+    if (match > 0 && height > match) height = match;
+    if (disable_at > 0 && disable_at <= height) g_runtime_settings.video_ss_milli = 1000;
+    const int scale = psx_host_enh_render_scale(code, g_video_ref_lines, height, 32, g_runtime_settings.video_ss_milli,
+                                                match, g_title_scale, g_video_mod_supersample_chosen ? 1 : 0);
+    gr_set_scale(scale);
+    g_video_requested_scale = scale;
+    const PsxIrPreset* preset = psx_ir_preset_for_code(code);
+    std::printf("tamarind: internal resolution %s: %d px -> %dx requested (supersample %.3gx)\n",
+                preset ? preset->label : "custom", height, scale, g_runtime_settings.video_ss_milli / 1000.0);
+    std::fflush(stdout);
+}
+
 // The OpenGL presenter on the window: 1 when it took over presenting. Start-up
 // chose the OpenGL table before the GPU reset (a caller that did not gets it
 // now); the context may have started the render thread, whose table takes
 // over.
 int open_gl_presenter() {
     gl_renderer_set_present_hooks(&kGlPresentHooks);
+    measure_internal_resolution();
+    hand_post_effects();
+    // The surfaces are allocated for the dynamic ceiling from the start.
+    if (g_video_scale_applies && dynres_requested()) gl_renderer_set_dynamic_resolution(1);
     if (!gl_renderer_init_context(sdl_window)) return 0;
     if (gr_backend() != 1) gr_set_backend(1);
     gr_refresh_backend();
     g_gl_active = 1;
     gl_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
     gl_renderer_set_swap_interval(present_effective_swap_interval());
+    dynres_setup();
     return 1;
 }
 
@@ -112,6 +147,50 @@ void software_backend() {
 
 }  // namespace
 
+int host_video_open_hidden_gl(SDL_Window** window) {
+    *window = nullptr;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "tamarind: hidden OpenGL SDL init failed: %s\n", SDL_GetError());
+        return 1;
+    }
+    gl_renderer_window_attributes();
+    *window = SDL_CreateWindow("tamarind hidden OpenGL validation", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!*window) {
+        std::fprintf(stderr, "tamarind: hidden OpenGL window failed: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    gl_renderer_set_swap_interval(0);
+    gl_renderer_set_present_hooks(&kGlPresentHooks);
+    hand_post_effects();
+    g_gl_active = gl_renderer_init_context(*window) ? 1 : 0;
+    const bool hidden = (SDL_GetWindowFlags(*window) & SDL_WINDOW_HIDDEN) != 0;
+    if (g_gl_active && gr_backend() == 1 && hidden) {
+        // The renderer's own table draws from here on.
+        gr_refresh_backend();
+        if (!netplay_scale_locked()) g_video_scale = gr_scale();
+        gl_renderer_set_interpolation(0, 0.0, 0, 59.94);
+        latency_ring_set_backend("opengl");
+        latency_ring_set_present_mode(0);
+        std::printf("tamarind: hidden OpenGL headless enabled (backend=opengl hidden=1 audio=0 controllers=0)\n");
+        std::fflush(stdout);
+        return -1;
+    }
+    // What this mode is for is the OpenGL renderer: a software picture would
+    // validate nothing.
+    std::fprintf(stderr, "tamarind: hidden OpenGL validation unavailable; refusing fallback\n");
+    std::fflush(stderr);
+    if (g_gl_active) {
+        gl_renderer_shutdown();
+        g_gl_active = 0;
+    }
+    SDL_DestroyWindow(*window);
+    *window = nullptr;
+    SDL_Quit();
+    return 1;
+}
+
 bool host_video_shows_windows() {
     const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (named && *named) return true;
@@ -132,11 +211,23 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
         return fail(error, "SDL_Init", "The video system could not be started, so the game cannot start.\n\nSDL_Init: ");
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE;
+    g_video_hidpi_window = false;
     if (options.opengl) {
         // The visual is chosen with the window: the renderer's core context
         // needs its double buffer and stencil bits from the start.
         flags |= SDL_WINDOW_OPENGL;
         gl_renderer_window_attributes();
+        // A picture drawn above native resolution is worth every pixel the
+        // screen has.
+        if (g_video_scale_applies && (g_video_requested_scale > 1 || effective_internal_resolution() == -1)) {
+            flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+            g_video_hidpi_window = true;
+        }
+    }
+    if (options.capture) {
+        // Frames of exactly the capture size.
+        flags &= ~static_cast<Uint32>(SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
+        g_video_hidpi_window = false;
     }
     int fullscreen = options.fullscreen;
     if (options.hidden) {
@@ -184,11 +275,17 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
     }
     refresh_host_display_cadence(1, 1);
     if (opengl && open_gl_presenter()) {
+        // The context may have drawn at less than asked (its largest surface).
+        if (!netplay_scale_locked()) g_video_scale = gr_scale();
+        latency_ring_set_backend("opengl");
+        latency_ring_set_present_mode(present_effective_swap_interval());
         log_present_cadence();
         gpu_set_vblank_callback(sdl_vblank_present);
         return 0;
     }
     software_backend();
+    latency_ring_set_backend("software");
+    latency_ring_set_present_mode(present_effective_swap_interval());
 
     const int s = netplay_scale_locked() ? 1 : std::max(g_video_scale, 1);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");

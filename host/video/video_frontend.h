@@ -16,11 +16,21 @@ struct HostVideoOptions {
     // The OpenGL renderer was chosen: an OpenGL window and context, with the
     // software presenter kept when the context cannot be made.
     bool opengl = false;
+    // A scripted capture: a window of exactly its size (not resizable, no
+    // high pixel density).
+    bool capture = false;
 };
 
 // 0 when the window and the presenter are up; otherwise -1 with the refusal
 // message (the video_init refusal's text) in *error.
 int host_video_open(const HostVideoOptions& options, std::string* error);
+// The front end of a headless run that validates the OpenGL renderer: an
+// invisible 640x480 window with the renderer's context and no software
+// fallback. -1 when the context is up on the hidden window (*window holds
+// it), else the exit status after its line on standard error (nothing is
+// left open).
+struct SDL_Window;
+int host_video_open_hidden_gl(SDL_Window** window);
 // Whether SDL's video system (initialised) shows windows to someone: false
 // when SDL fell back by itself to a driver without a screen because no
 // display was found; a driver the player names in SDL_VIDEODRIVER is taken

@@ -8,11 +8,14 @@
 #include "host/video/sdl_shim.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
+#include "host/video/window.h"
 #include "mods/mod_live_options.h"
 #include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_stereo.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/interp/fntrace.h"
 #include "state/state_hooks.h"
@@ -95,6 +98,43 @@ bool refresh_widescreen_projection() {
     else gte_set_display_aspect(4, 3);
     gpu_ws_configure(num, den, g_ws_anchor_addr, g_ws_hud_sprt, mode);
     return true;
+}
+
+bool adaptive_view_aspect(int width, int height, int* num, int* den) {
+    *num = 4;
+    *den = 3;
+    // Each eye of a local pair has half the window.
+    if (gl_renderer_local_pair_presentation_active()) width /= 2;
+    if (width <= 0 || height <= 0 || height * 4 >= (width - 1) * 3) return false;
+    if (g_ws_adaptive_max_num >= 1 && g_ws_adaptive_max_den >= 1 &&
+        static_cast<int64_t>(width) * g_ws_adaptive_max_den >= static_cast<int64_t>(height) * g_ws_adaptive_max_num) {
+        *num = g_ws_adaptive_max_num;
+        *den = g_ws_adaptive_max_den;
+    } else {
+        const int g = gcd(width, height);
+        *num = width / g;
+        *den = height / g;
+    }
+    if (g_ws_native_wide) gl_renderer_fit_wide_aspect(gpu_ws_display_width(), num, den);
+    return true;
+}
+
+void adaptive_widescreen_view() {
+    if (!g_ws_adaptive_view || !sdl_window) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl_window, &w, &h);
+    int num = 4, den = 3;
+    adaptive_view_aspect(w, h, &num, &den);
+    if (num == g_video_aspect_num && den == g_video_aspect_den) return;
+    g_video_aspect_num = num;
+    g_video_aspect_den = den;
+    gl_renderer_set_display_aspect(num, den);
+    vk_renderer_set_display_aspect(num, den);
+    if (sdl_renderer) {
+        g_logical_w = g_video_scale * num * 480 / den;
+        Tamarind::sdl3::SetRenderLogicalPresentationLetterbox(sdl_renderer, g_logical_w, g_video_scale * 480);
+    }
+    refresh_widescreen_projection();
 }
 
 int psx_mod_set_fixed_display_aspect(unsigned num, unsigned den) {

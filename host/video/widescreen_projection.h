@@ -30,6 +30,14 @@ extern std::string g_bezel_path;
 // Answers whether widescreen is engaged.
 bool refresh_widescreen_projection();
 
+// The adaptive view's aspect for a window of width x height: the window's
+// own ratio (or the mod's widest one once the window reaches it) when the
+// window is wider than 4:3, else 4:3; false for 4:3.
+bool adaptive_view_aspect(int width, int height, int* num, int* den);
+// Once per host frame while a mod asked for an adaptive aspect: the display
+// aspect follows the window.
+void adaptive_widescreen_view();
+
 // Display aspect num:den, each 1..99 and at least 4:3.
 int psx_mod_set_fixed_display_aspect(unsigned num, unsigned den);
 // The aspect follows the window up to num:den (0:0 = no limit).

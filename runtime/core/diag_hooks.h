@@ -22,8 +22,16 @@ typedef struct PsxDiagHooks {
     void (*span_end)(int kind, uint64_t start_us, int argument);
 } PsxDiagHooks;
 
-/* Kinds of host span the machine reports. */
-enum { PSX_SPAN_DISC_READ = 16 };
+/* Kinds of host span the machine and native code production report. */
+enum {
+    PSX_SPAN_CAPTURE_ON_DMA = 7,
+    PSX_SPAN_CAPTURE_BEFORE_DMA = 8,
+    PSX_SPAN_COMPILE_REQUEST = 9,
+    PSX_SPAN_COMPILE_CLOSE = 10,
+    PSX_SPAN_SHARD_PREPARE = 11,
+    PSX_SPAN_COMPILER_CHILD = 12,
+    PSX_SPAN_DISC_READ = 16
+};
 
 extern PsxDiagHooks g_psx_diag_hooks;
 /* An interrupt line a device raised (source: the line); the device trace

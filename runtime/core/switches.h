@@ -41,6 +41,8 @@ extern "C" {
     X(SCREEN, "PSX_SCREEN", "the configuration", "screen colour table by name, over the configuration")      \
     X(GEOMETRY_CORRECTION, "PSX_GEOMETRY_CORRECTION", "the configuration",                                     \
       "empty or \"0...\" off, else on: precision geometry correction")                                       \
+    X(GEOMETRY_DISPLAY_RATE, "PSX_GEOMETRY_DISPLAY_RATE", "off",                                               \
+      "exactly \"1\": a guest frame longer than a host refresh tells the renderer when it is shown")             \
     X(PERSPECTIVE_TEXTURING, "PSX_PERSPECTIVE_TEXTURING", "the configuration",                                 \
       "empty or \"0...\" off, else on: perspective-correct texturing")                                       \
     X(PGXP_CPU_MODE, "PSX_PGXP_CPU_MODE", "the configuration", "empty or \"0...\" off, else on: precision CPU mode") \
@@ -224,7 +226,7 @@ extern "C" {
     X(PGXP_DEPTH_TOL, "PSX_PGXP_DEPTH_TOL", "0", "decimal depth tolerance of precise triangles")                \
     X(PGXP_TRI_LOG, "PSX_PGXP_TRI_LOG", "off", "file the precise triangles are logged to while NAME.on exists") \
     X(PGXP_SEAM_PX, "PSX_PGXP_SEAM_PX", "0.5", "decimal pixels precise triangles grow over their seams")        \
-    X(DYNRES_GPU_TIMER, "PSX_DYNRES_GPU_TIMER", "off", "not empty nor \"0...\": render-thread frames are timed on the GPU") \
+    X(DYNRES_GPU_TIMER, "PSX_DYNRES_GPU_TIMER", "on", "\"0...\": render-thread frames are timed on the CPU alone") \
     X(GL_FORCE_CPU_PRESENT, "PSX_GL_FORCE_CPU_PRESENT", "off", "not empty nor \"0...\": OpenGL presents from the CPU picture") \
     X(STEREO_SHED, "PSX_STEREO_SHED", "on", "empty or \"0...\": stereo pairs are never shed")                        \
     X(STEREO_SHED_PROBE_MS, "PSX_STEREO_SHED_PROBE_MS", "250", "decimal ms a shedding streak runs before a probe pair (10..5000)") \
@@ -286,6 +288,7 @@ extern "C" {
     X(REPLAY_FAST, "PSX_REPLAY_FAST", "off", "exactly \"1\": replays play fast-forwarded (as --replay-fast)")  \
     X(REPLAY_RECORD_AT, "PSX_REPLAY_RECORD_AT", "none", "decimal front-end frame an anchored recording starts at") \
     X(REPLAY_RECORD_FRAMES, "PSX_REPLAY_RECORD_FRAMES", "0", "decimal frames after which a recording stops (0: no limit)") \
+    X(INPUT_ROUTE_FILE, "PSX_INPUT_ROUTE_FILE", "none", "file whose SHA-256 tells states resumed on the same input route") \
     /* mods and text translation */                                                                           \
     X(LANG, "PSX_LANG", "the game's language", "language of text translation; fixed for the whole run")       \
     X(WS_FORCE_2D, "PSX_WS_FORCE_2D", "off", "\"1...\": widescreen treats every frame as gameplay")                \

@@ -391,7 +391,13 @@ uint64_t psx_mod_prepare_local_pair(CPUState* cpu, const RenderPassPlan* plan, R
 }
 
 int psx_mod_commit_prepared_local_pair(uint64_t handle) {
-    if (!handle || handle != s_prepared.handle || s_busy || g_psx_guest_time_frozen) return 0;
+    if (!handle || handle != s_prepared.handle) return 0;
+    /* A commit that cannot be made now drops the pair: it would be stale by
+     * the time another could be. */
+    if (s_busy || g_psx_guest_time_frozen) {
+        drop_parked();
+        return 0;
+    }
     const uint64_t now = psx_get_cycle_count();
     const uint64_t limit = s_prepared.cycle + 4ull * g_psx_vblank_cycles;
     if (s_prepared.cycle <= now && now <= limit && transaction_status(3) == 0 && gl()->parked_publish &&
@@ -413,7 +419,8 @@ void psx_mod_cancel_prepared_local_pair(uint64_t handle) {
 
 int psx_mod_render_capture_rgba_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDrawFn draw,
                                      void* user_left, void* user_right, void* out, uint32_t out_bytes) {
-    if (s_busy || !cpu || !plan || !draw || !out || plan->struct_size < 16 || !plan->w || !plan->h ||
+    if (s_busy || !cpu || !plan || !draw || !user_left || !user_right || !out || plan->struct_size < 16 || !plan->w ||
+        !plan->h ||
         (uint32_t)plan->x + plan->w > 1024u || (uint32_t)plan->y + plan->h > 512u ||
         (uint64_t)out_bytes < (uint64_t)plan->w * plan->h * 8u || transaction_status(1) != 0) {
         return 0;

@@ -43,6 +43,7 @@
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/sio.h"
+#include "runtime/spu/spu.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/kernel_bless.h"
 
@@ -415,6 +416,7 @@ static void fold_snapshot(Fold* f, uint64_t bytes, void (*write)(uint8_t*)) {
 }
 
 static void write_cdrom(uint8_t* b) { cdrom_snapshot_write(b); }
+static void write_spu(uint8_t* b) { spu_snapshot_write(b); }
 static void write_sio(uint8_t* b) { sio_snapshot_write(b); }
 static void write_mdec(uint8_t* b) { mdec_snapshot_write(b); }
 
@@ -453,6 +455,7 @@ static uint64_t state_hash(const CPUState* cpu) {
     fold_bytes(&f, &gpu, sizeof gpu);
     const int cd = cdrom_snapshot_bytes();
     if (cd > 0) fold_snapshot(&f, (uint64_t)cd, write_cdrom);
+    fold_snapshot(&f, spu_snapshot_bytes(), write_spu);
     fold_snapshot(&f, sio_snapshot_bytes(), write_sio);
     fold_snapshot(&f, mdec_snapshot_bytes(), write_mdec);
     return f.h;
@@ -631,9 +634,12 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     const uint32_t eye = (uint32_t)kind & 1u;
     const int baseline = pair_kind && s_baseline_ready && baseline_enabled() && s_cp.ram &&
                          s_cp.ram_bytes == memory_get_ram_bytes() && s_cp.dma && s_cp.dma_bytes == dma_snapshot_bytes();
+    const uint64_t t_checkpoint = render_perf_ticks();
     const char* failed = baseline ? checkpoint_refresh_gpu() : checkpoint_take(cpu);
     if (!failed) render_stereo_note_checkpoint(!baseline, baseline ? 0 : s_cp.ram_bytes);
-    if (!failed && traced && !baseline) render_stereo_trace_stage(29, ticks_ms(t_start, render_perf_ticks()) * 1000.0);
+    if (!failed && traced && !baseline) {
+        render_stereo_trace_stage(29, ticks_ms(t_checkpoint, render_perf_ticks()) * 1000.0);
+    }
     if (failed) {
         gl()->begin_diag(&s_attempt.gl);
         ++s_stats.checkpoint_refused;
@@ -775,6 +781,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     if (kept) {
         if (committed_view) {
             ++s_stats.local_views;
+            if (s_session.local_view_committed) s_session.local_view_committed();
         } else {
             ++s_stats.passes;
         }

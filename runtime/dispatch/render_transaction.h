@@ -168,12 +168,14 @@ void render_pass_baseline_clear(void);
 /* While a capture pair runs, its eyes are not traced. */
 void render_pass_set_capture_mode(int on);
 
-/* Session states under which no transaction may run, installed by the host
- * (null members: never). */
+/* Session states under which no transaction may run, and who is told of a
+ * committed local view (netplay drops its own view then), installed by the
+ * host (null members: never, nobody). */
 typedef struct RenderTransactionSessionQueries {
     int (*rewind_open)(void);
     int (*selfcheck_resimulating)(void);
     int (*fast_forwarding)(void);
+    void (*local_view_committed)(void);
 } RenderTransactionSessionQueries;
 void render_transaction_set_session_queries(const RenderTransactionSessionQueries* queries);
 

@@ -34,6 +34,9 @@
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "runtime/dispatch/render_transaction.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp.h"
@@ -61,6 +64,10 @@ void psx_runtime_reset_all(void) {
     psx_irq_controller_reset();
     psx_vblank_events_reset();
     gpu_init();
+    /* Widescreen's configuration and site tables, as at program start. */
+    gpu_ws_config_reset();
+    gpu_ws_sites_reset();
+    sw_wide_reset();
     gpu_vblank_reset();
     render_pass_reset_session();
     gpu_timeline_reset();

@@ -1572,6 +1572,41 @@ void gl_renderer_frame_gen_configure(double, double) {}
 void gl_renderer_set_interpolation(int, double, int, double) {}
 void gl_renderer_set_interpolation_suspended(int) {}
 int gl_renderer_interpolation_owns_cadence(void) { return 0; }
+// The replacement-movie state as the debug server shows it, taken with the
+// render thread's work so far done.
+int gl_renderer_fmv_hd_debug_json(char* buf, size_t size) {
+    present_take("fmv_hd_debug_json");
+    return gpu_fmv_hd_debug_json(buf, size);
+}
+
+void gl_renderer_set_interpolation_blend(void) {}
+void gl_renderer_set_interpolation_source(int) {}
+int gl_renderer_frame_generation(void) { return 0; }
+int gl_renderer_frame_generation_method(void) { return 0; }
+double gl_renderer_frame_gen_real_share(void) { return 1.0; }
+void gl_renderer_frame_gen_hold(int) {}
+
+void gl_renderer_interpolation_source_diag(int* source, int* frames, int* skipped, int* late) {
+    for (int* out : {source, frames, skipped, late}) {
+        if (out) *out = 0;
+    }
+}
+
+void gl_renderer_interpolation_diag(int* active, int* mode, uint64_t* interpolated, uint64_t* presented,
+                                    double* blend, const char** reason) {
+    if (active) *active = 0;
+    if (mode) *mode = 0;
+    if (interpolated) *interpolated = 0;
+    if (presented) *presented = 0;
+    if (blend) *blend = 0.0;
+    if (reason) *reason = nullptr;
+}
+
+void gl_renderer_frame_gen_costs(double* generate_ms, double* present_ms, double* saved_ms) {
+    for (double* out : {generate_ms, present_ms, saved_ms}) {
+        if (out) *out = 0.0;
+    }
+}
 
 void gl_renderer_frame_gen_counts(uint64_t* generated, uint64_t* real) {
     if (generated) *generated = 0;

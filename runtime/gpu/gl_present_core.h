@@ -193,6 +193,24 @@ void present_thread_swap();
 void present_thread_interval_changed();
 // A swap made on the render thread took this long.
 void present_note_swap_ns(uint64_t ns);
+// The frame's content work as the renderer counted it (see
+// renderer_present_step).
+struct RendererFrameWork {
+    uint64_t primitives = 0;  // the scene primitive counter (running)
+    double flush_ms = 0, wide_ms = 0, batches = 0, wide_sets = 0, fbo_creations = 0;
+};
+// The renderer's step at every present: publishes the frame's backdrop
+// stretch figures for the widescreen diagnostics and starts the next
+// frame's, asks for the depth clear a used depth buffer needs, and, when
+// `take_work` is set (frame profiling on), hands over the content-work
+// counters and zeroes them.
+RendererFrameWork renderer_present_step(bool take_work);
+// The render thread's own frame measurement owns the GPU timer queries:
+// it runs, is wanted and its queries are usable.
+bool render_thread_owns_gpu_timing();
+// Ends presentation's open time-elapsed query, when one is open, so that
+// another may begin.
+void gl_perf_end_open_query();
 // The presenter's window swap, interval in force and interval setter.
 void present_window_swap();
 int present_swap_interval();

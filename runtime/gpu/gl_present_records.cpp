@@ -16,6 +16,7 @@
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/present_records.h"
 #include "runtime/gpu/render_thread.h"
 
@@ -105,7 +106,9 @@ private:
 GlPerfQueries s_pf_q;
 int s_mirror_open_b = -1, s_mirror_open_i = -1;
 
-bool timing_on() { return s_pf_q.on; }
+// With the render thread measuring its own frames, the timer queries are
+// its own: one time-elapsed query can run at a time.
+bool timing_on() { return s_pf_q.on && !render_thread_owns_gpu_timing(); }
 
 uint64_t ticks() { return SDL_GetPerformanceCounter(); }
 
@@ -166,10 +169,22 @@ void Tamarind::gl::pres_record(int kind, int x, int y, int w, int h, const Box& 
 }
 
 void Tamarind::gl::gl_perf_present_enter() {
-    if (!timing_on()) return;
+    const bool timed = timing_on();
+    const RendererFrameWork frame = renderer_present_step(timed);
+    if (!rt_on_render_thread()) psx_ws_dbg_gate_frame_snapshot();
+    if (!timed) return;
     PerfWork work;
-    gl_renderer_scene_prim_counts(&work.primitives, nullptr);
+    work.primitives = frame.primitives;
+    work.flush_ms = frame.flush_ms;
+    work.wide_ms = frame.wide_ms;
+    work.batches = frame.batches;
+    work.wide_sets = frame.wide_sets;
+    work.fbo_creations = frame.fbo_creations;
     s_pf_frames.enter(s_pf_q, ticks(), SDL_GetPerformanceFrequency(), work);
+}
+
+void Tamarind::gl::gl_perf_end_open_query() {
+    if (s_pf_q.on) s_pf_frames.end_scene(s_pf_q);
 }
 
 void Tamarind::gl::gl_perf_present_exit(int wide) {

@@ -49,9 +49,25 @@ void gl_renderer_frame_gen_counts(uint64_t* generated, uint64_t* real);
 /* The frame-generation members (no braces) when buf holds them; their
  * length, 0 otherwise. */
 int gl_renderer_frame_gen_json(char* buf, int size);
+/* The replacement-movie debug fragment (no braces), after taking the
+ * render thread; the characters written. */
+int gl_renderer_fmv_hd_debug_json(char* buf, size_t size);
 void gl_renderer_set_interpolation(int mode, double host_hz, int fps, double source_hz);
 void gl_renderer_set_interpolation_suspended(int suspended);
 int gl_renderer_interpolation_owns_cadence(void);
+/* The rest of the retired interpolation and frame-generation interface,
+ * kept for its callers: nothing changes state, the outputs read as off
+ * (zero or null), every frame is a real one (share 1.0). */
+void gl_renderer_set_interpolation_blend(void);
+void gl_renderer_set_interpolation_source(int source);
+void gl_renderer_interpolation_source_diag(int* source, int* frames, int* skipped, int* late);
+void gl_renderer_interpolation_diag(int* active, int* mode, uint64_t* interpolated, uint64_t* presented,
+                                    double* blend, const char** reason);
+int gl_renderer_frame_generation(void);
+int gl_renderer_frame_generation_method(void);
+double gl_renderer_frame_gen_real_share(void);
+void gl_renderer_frame_gen_hold(int hold);
+void gl_renderer_frame_gen_costs(double* generate_ms, double* present_ms, double* saved_ms);
 void gl_renderer_set_swap_interval(int interval);
 void gl_renderer_invalidate_display_rate(void);
 void gl_renderer_set_display_rate_timing(uint64_t start_ns, uint64_t end_ns, uint64_t period_ns);

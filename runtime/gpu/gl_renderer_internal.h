@@ -10,6 +10,10 @@
 
 namespace Tamarind::gl {
 
+// The GL name of the raw-upload pixel buffer, 0 while none was made
+// (diagnostics and tests).
+unsigned raw_upload_buffer();
+
 // The two vertex stages that draw primitives follow kVertexPlacement.
 extern const char* const kVertexPlacement;
 extern const char* const kGeoVertex;

@@ -24,6 +24,7 @@
 
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_present_core.h"
+#include "runtime/gpu/gl_present_records.h"
 #include "runtime/gpu/gl_render_pass.h"
 #include "runtime/gpu/gl_stereo_internal.h"
 #include "runtime/gpu/gl_present_rules.h"
@@ -35,6 +36,7 @@
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/openxr_bridge.h"
 #include "runtime/gpu/openxr_copies.h"
 #include "runtime/gpu/openxr_stats.h"
@@ -209,10 +211,23 @@ static int s_scratch_w = 0, s_scratch_h = 0;
 static int s_scratch_refused_logged = 0;
 static GLuint s_hiw_scratch_tex = 0, s_hiw_scratch_fbo = 0;
 static GLuint s_up_tex = 0, s_raw_tex = 0, s_raw_fbo = 0, s_present_tex = 0;
+// Pixel-unpack buffer of the buffered raw upload (PSX_GL_PBO_UPLOAD).
+static GLuint s_raw_pbo = 0;
 static GLenum s_last_fbo_status = 0;
 static uint64_t s_pgpu_raw_epoch = 1;
 // Nanoseconds the render thread spent swapping.
 static std::atomic<uint64_t> s_rthf_swap_ns{0};
+// The render thread's GPU-timed frames (see rthf_open_frame).
+static std::atomic<int> s_rthf_want{0};
+static std::atomic<int> s_rthf_qok{-1};
+static int s_rthf_open = 0, s_rthf_taint = 0, s_rthf_has_q = 0;
+static constexpr int kRthfSlots = 8;
+static GLuint s_rthf_q[32] = {};
+static uint64_t s_rthf_head = 0, s_rthf_tail = 0;
+static uint64_t s_rthf_slot_cpu[kRthfSlots] = {};
+static uint64_t s_rthf_t0 = 0, s_rthf_idle0 = 0, s_rthf_swap0 = 0;
+static std::atomic<uint64_t> s_rthf_cpu_ns{0}, s_rthf_gpu_ns{0}, s_rthf_cost_ns{0}, s_rthf_frames{0},
+    s_rthf_gpu_frames{0}, s_rthf_dropped{0};
 static uint8_t* s_conv = nullptr;
 static uint16_t* s_vram = nullptr;
 
@@ -250,7 +265,7 @@ static int s_mod_r = 128, s_mod_g = 128, s_mod_b = 128, s_mod_raw = 0;
 static int s_tex_filter = 0, s_dither_bit = 0;
 static int s_area_x1 = 0, s_area_y1 = 0, s_area_x2 = 1023, s_area_y2 = 511;
 static int s_prim_shaded = 0, s_prim_rect = 0;
-static int s_dither_mode = 0, s_accurate_blend = 0, s_tex_aniso = 1, s_tex_lod = 0;
+static int s_dither_mode = 1, s_accurate_blend = 1, s_tex_aniso = 1, s_tex_lod = 0;
 static int s_twin_batching = 0;
 static int s_stencil_valid = 1;
 static int s_bcls_on = 0;
@@ -271,6 +286,13 @@ static int s_wide_suppress = 0;
 static int s_view_enabled = 0, s_view_pad_left = 0, s_view_pad_right = 0;
 static int s_wide_fast = 1, s_ws_ablate = 0, s_wide_refused_logged = 0;
 static int s_cw_wide_cfgs = 0, s_cw_wide_sets = 0, s_cw_fbo_creates = 0, s_cw_wide_clears = 0;
+// Content work of the frame, taken and zeroed by presentation at every
+// present: textured flushes and the time of the outermost ones, and the
+// time spent configuring, targeting and clearing wide surfaces.
+static int s_cw_batches = 0, s_cw_flush_depth = 0;
+static double s_cw_flush_ms = 0.0, s_cw_wide_ms = 0.0;
+// Backdrop stretches other than 1 computed in the frame.
+static uint32_t s_bdg_applied = 0;
 static uint64_t s_wide_triangle_recovery_count = 0;
 static int s_bd_gate = 0;
 
@@ -1205,6 +1227,19 @@ static void flush_cpu_upload() {
     }
 }
 
+// Whether the CPU copy's raw uploads go through the pixel-unpack buffer:
+// asked for by PSX_GL_PBO_UPLOAD (read once per context) and the buffer made.
+static int s_raw_pbo_wanted = -1;
+static bool raw_pbo_ready() {
+    if (s_raw_pbo_wanted < 0) {
+        const char* v = psx_switch(PSX_SW_GL_PBO_UPLOAD);
+        s_raw_pbo_wanted = v && *v && v[0] != '0' ? 1 : 0;
+    }
+    if (!s_raw_pbo_wanted) return false;
+    if (!s_raw_pbo) p_glGenBuffers(1, &s_raw_pbo);
+    return s_raw_pbo != 0;
+}
+
 static void pack_flush() {
     if (!s_pack_dirty.valid) return;
     // Queued textured draws sample the raw texture this rewrites.
@@ -1218,8 +1253,17 @@ static void pack_flush() {
         glBindTexture(GL_TEXTURE_2D, s_raw_tex);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 1024);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
-                        s_vram + r.y0 * 1024 + r.x0);
+        const uint16_t* first = s_vram + r.y0 * 1024 + r.x0;
+        if (raw_pbo_ready()) {
+            // The span from the rectangle's first pixel to its last.
+            const size_t words = static_cast<size_t>(h - 1) * 1024 + static_cast<size_t>(w);
+            p_glBindBuffer(GL_PIXEL_UNPACK_BUFFER, s_raw_pbo);
+            p_glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(words * 2), first, GL_STREAM_DRAW);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, nullptr);
+            p_glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, r.x0, r.y0, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, first);
+        }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     } else {
@@ -1741,6 +1785,7 @@ static void gl_rth_ctx(void*, int on) {
         SDL_GL_MakeCurrent(quiet ? quiet : s_win, s_ctx);
     } else {
         glFlush();
+        if (rt_on_render_thread() && s_rthf_open) s_rthf_taint = 1;
         SDL_GL_MakeCurrent(quiet ? quiet : s_win, nullptr);
         // SDL keeps the current context in thread-local data that it frees
         // only for threads it made itself; the render thread is not one.
@@ -1917,6 +1962,7 @@ static void wide_bd_scale(int gate, float* scale, float* centre) {
         *scale = -*scale;
     }
     *centre = static_cast<float>(g_wide_cur_base) + static_cast<float>(c) / 2.0f;
+    if (*scale != 1.0f) ++s_bdg_applied;
 }
 
 static void wide_target_begin(int xoff, GLint loc_xoff, GLint loc_xhalf) {
@@ -1953,6 +1999,7 @@ static bool batch_in_centre(const float* v, int n, int stride) {
 static void wst_add(int slot, int x0, int y0, int x1, int y1);
 static void dyn_exec_record(const void* payload);
 static void dyn_release();
+static int dyn_resources();
 static void wst_note_draw(GLuint fbo, const float* v, int count, int stride, int xoff, float xscale, float xcenter);
 static void wide_stencil_ready();
 static bool wide_stencil_full();
@@ -2034,11 +2081,28 @@ static void wide_clear_colour(uint16_t colour) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
+// Adds the time of its scope to a content-work total (milliseconds).
+class WorkTimer {
+public:
+    explicit WorkTimer(double& total) : total_(total), t0_(SDL_GetPerformanceCounter()) {}
+    WorkTimer(const WorkTimer&) = delete;
+    WorkTimer& operator=(const WorkTimer&) = delete;
+    ~WorkTimer() {
+        static const uint64_t freq = SDL_GetPerformanceFrequency() ? SDL_GetPerformanceFrequency() : 1;
+        total_ += static_cast<double>(SDL_GetPerformanceCounter() - t0_) * 1000.0 / static_cast<double>(freq);
+    }
+
+private:
+    double& total_;
+    uint64_t t0_;
+};
+
 extern "C" {
 
 static void glb_wide_configure(int width, int offset) {
     if (!s_raster_ok) return;
     ++s_cw_wide_cfgs;
+    const WorkTimer timed(s_cw_wide_ms);
     if (s_fb_n && s_fb_mode == GL_LINES) flush_flat_batch_impl(kSiteWide);
     if (s_tb_n) flush_tex_batch_impl(kSiteWide);
     if (width < 1) {
@@ -2073,6 +2137,7 @@ static void glb_wide_set_target(int base) {
         return;
     }
     ++s_cw_wide_sets;
+    const WorkTimer timed(s_cw_wide_ms);
     flush_both(kSiteWide);
     g_wide_cur = wide_fbo_for(base);
     g_wide_cur_base = base;
@@ -2097,6 +2162,7 @@ static bool wide_clear_rows(int y, int h, int* r0, int* r1) {
 static void glb_wide_clear(int base, int y, int h, uint16_t colour) {
     if (!s_raster_ok || s_ws_ablate == 1) return;
     ++s_cw_wide_clears;
+    const WorkTimer timed(s_cw_wide_ms);
     if (s_tb_n) flush_tex_batch_impl(kSiteWide);
     hiw_flush_queue();
     const GLuint fbo = wide_fbo_for(base);
@@ -2117,6 +2183,7 @@ static void glb_wide_clear(int base, int y, int h, uint16_t colour) {
 static void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) {
     if (!s_raster_ok || s_ws_ablate == 1 || g_wide_off <= 0) return;
     ++s_cw_wide_clears;
+    const WorkTimer timed(s_cw_wide_ms);
     flush_both(kSiteWide);
     hiw_flush_queue();
     const GLuint fbo = wide_fbo_for(base);
@@ -2250,8 +2317,10 @@ static int glb_render_wide_display(uint32_t* out, int pitch, int base, int y, in
 static int glb_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int base) {
     const int slot = wide_slot_of(base);
     if (!s_raster_ok || !s_ctx || g_wide_w <= 0 || slot < 0 || !out) return 0;
-    if (s_tb_n) flush_tex_batch_impl(kSiteWide);
+    // Everything drawn so far belongs in the picture, untextured batches too.
+    flush_both(kSiteWide);
     flush_cpu_upload();
+    hiw_flush_queue();
     wide_blit_center(s_wide_fbo[slot], base);
     glFinish();
     const int W = g_wide_w * s_out_scale;
@@ -2575,7 +2644,14 @@ static void flush_tex_batch_impl(int site) {
     batch_queue_room(s_tb_gate, true, s_tb, n, kTexFloats, GL_TRIANGLES);
     s_tb_n = 0;
     ++s_batch_total;
+    ++s_cw_batches;
     batch_site_note(0, site);
+    // Only the outermost flush is timed: a nested one is inside its time.
+    double nested_ms = 0.0;
+    const WorkTimer timed(s_cw_flush_depth++ == 0 ? s_cw_flush_ms : nested_ms);
+    struct Depth {
+        ~Depth() { --s_cw_flush_depth; }
+    } depth_guard;
     hr_begin(1);
     tex_use(s_tb, n);
     const GLuint vram_tex = s_tb_bank_tex ? s_tb_bank_tex : s_raw_tex;
@@ -3886,6 +3962,8 @@ static void hiw_flush_tail() {
     for (int i = 0; i < s_hq_n; ++i) {
         const HqCmd& c = s_hq[i];
         if (!c.wide_fbo) continue;
+        // The mirror draws into the wide surfaces are timed as one pair.
+        if (!any) Tamarind::gl::gl_perf_mirror_begin();
         if (c.wide_fbo != bound) {
             p_glBindFramebuffer(GL_FRAMEBUFFER, c.wide_fbo);
             glViewport(0, 0, g_wide_w * S, 512 * S);
@@ -3911,7 +3989,10 @@ static void hiw_flush_tail() {
         hq_draw(c);
         any = true;
     }
-    if (any) hq_stretch(1.0f, 0.0f);
+    if (any) {
+        hq_stretch(1.0f, 0.0f);
+        Tamarind::gl::gl_perf_mirror_end();
+    }
     hq_placement(s_shift_hr, 0.0f, 512.0f);
     hr_end();
     s_hq_n = 0;
@@ -4047,7 +4128,7 @@ static void glb_set_perspective_triangle(int valid, float q0, float q1, float q2
 }
 
 static void glb_set_depth_triangle(int valid, float z0, float z1, float z2) {
-    s_pz_valid = valid ? 1 : 0;
+    s_pz_valid = valid && z0 > 0.0f && z1 > 0.0f && z2 > 0.0f ? 1 : 0;
     s_pz[0] = z0;
     s_pz[1] = z1;
     s_pz[2] = z2;
@@ -4373,8 +4454,90 @@ static void note_wide_recovery(int rescued) {
     if (rescued && s_raster_ok && g_wide_cur) ++s_wide_triangle_recovery_count;
 }
 
+// GPU-timed frames of the render thread, which dynamic resolution reads as
+// its cost: each frame from its first record to the frame-boundary record
+// (kind 37) is timed on the CPU, less the swaps and the idle waits inside
+// it, and on the GPU with a time-elapsed query whose result is read once it
+// is available, up to 8 frames later.
+
+static uint64_t rthf_now_ns() {
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    return freq ? static_cast<uint64_t>(static_cast<double>(SDL_GetPerformanceCounter()) * 1e9 / freq) : 0;
+}
+
+static void rthf_open_frame() {
+    if (s_rthf_open || !s_rthf_want.load()) return;
+    if (s_rthf_qok.load() < 0) {
+        const char* v = psx_switch(PSX_SW_DYNRES_GPU_TIMER);
+        const bool ok = p_glGenQueries && p_glBeginQuery && p_glEndQuery && p_glGetQueryObjectui64v &&
+                        !(v && v[0] == '0');
+        if (ok) p_glGenQueries(32, s_rthf_q);
+        s_rthf_qok.store(ok ? 1 : 0);
+    }
+    s_rthf_open = 1;
+    s_rthf_taint = 0;
+    s_rthf_t0 = rthf_now_ns();
+    s_rthf_idle0 = rt_render_idle_ns();
+    s_rthf_swap0 = s_rthf_swap_ns.load();
+    s_rthf_has_q = 0;
+    if (s_rthf_qok.load() == 1 && s_rthf_head - s_rthf_tail < kRthfSlots) {
+        // One time-elapsed query at a time: presentation's own gives way.
+        Tamarind::gl::gl_perf_end_open_query();
+        p_glBeginQuery(GL_TIME_ELAPSED, s_rthf_q[s_rthf_head & (kRthfSlots - 1)]);
+        s_rthf_has_q = 1;
+    }
+}
+
+static void rthf_harvest() {
+    while (s_rthf_tail != s_rthf_head) {
+        const GLuint q = s_rthf_q[s_rthf_tail & (kRthfSlots - 1)];
+        GLuint64 available = 0, gpu = 0;
+        p_glGetQueryObjectui64v(q, GL_QUERY_RESULT_AVAILABLE, &available);
+        if (!available) break;
+        p_glGetQueryObjectui64v(q, GL_QUERY_RESULT, &gpu);
+        const uint64_t cpu = s_rthf_slot_cpu[s_rthf_tail & (kRthfSlots - 1)];
+        s_rthf_gpu_ns.fetch_add(gpu);
+        s_rthf_cpu_ns.fetch_add(cpu);
+        s_rthf_cost_ns.fetch_add(std::max<uint64_t>(gpu, cpu));
+        s_rthf_gpu_frames.fetch_add(1);
+        s_rthf_frames.fetch_add(1);
+        ++s_rthf_tail;
+    }
+}
+
+static void rthf_close_frame() {
+    if (!s_rthf_open) return;
+    s_rthf_open = 0;
+    if (s_rthf_has_q) p_glEndQuery(GL_TIME_ELAPSED);
+    if (s_rthf_taint) {
+        // The context left this thread inside the frame: nothing pending
+        // can be trusted.
+        s_rthf_head += s_rthf_has_q ? 1 : 0;
+        s_rthf_tail = s_rthf_head;
+        s_rthf_dropped.fetch_add(1);
+        return;
+    }
+    const uint64_t spent = rthf_now_ns() - s_rthf_t0;
+    const uint64_t away = (s_rthf_swap_ns.load() - s_rthf_swap0) + (rt_render_idle_ns() - s_rthf_idle0);
+    const uint64_t cpu = spent > away ? spent - away : 0;
+    if (s_rthf_has_q) {
+        s_rthf_slot_cpu[s_rthf_head & (kRthfSlots - 1)] = cpu;
+        ++s_rthf_head;
+    } else {
+        s_rthf_cpu_ns.fetch_add(cpu);
+        s_rthf_cost_ns.fetch_add(cpu);
+        s_rthf_frames.fetch_add(1);
+    }
+    if (s_rthf_qok.load() == 1) rthf_harvest();
+}
+
 // Executes one ring record on the render thread.
 static void gl_rth_exec(void*, const RtRecordHeader* h, const void* payload) {
+    if (h->kind == 37) {
+        rthf_close_frame();
+        return;
+    }
+    rthf_open_frame();
     uint32_t a[20] = {0};
     std::memcpy(a, payload, std::min<uint32_t>(h->payload_bytes, sizeof a));
     auto i = [&](int k) { return static_cast<int>(a[k]); };
@@ -5308,6 +5471,9 @@ static void delete_surfaces() {
         if (f) p_glDeleteFramebuffers(1, &f);
     }
     if (s_hr_rb) p_glDeleteRenderbuffers(1, &s_hr_rb);
+    if (s_raw_pbo) p_glDeleteBuffers(1, &s_raw_pbo);
+    s_raw_pbo = 0;
+    s_raw_pbo_wanted = -1;
     s_hr_tex = s_scratch_tex = s_hiw_scratch_tex = s_up_tex = s_raw_tex = s_present_tex = 0;
     s_hr_fbo = s_scratch_fbo = s_hiw_scratch_fbo = s_raw_fbo = s_hr_rb = 0;
     s_scratch_w = s_scratch_h = 0;
@@ -5521,6 +5687,18 @@ int gl_renderer_init_context(SDL_Window* window) {
     glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     reset_drawing_state();
+    // Dynamic resolution switched on before the context existed allocates
+    // for the start scale as its ceiling.
+    if (s_dyn_on && !s_hiw && !s_cpu_auth_dual && s_hr_scale > 1) {
+        if (dyn_resources()) {
+            s_alloc_scale = s_rthm_scale = s_hr_scale;
+            log_line("tamarind: GL dynamic resolution: levels 1x..%dx (surfaces allocated at the level, ceiling %dx)\n",
+                     s_hr_scale, s_hr_scale);
+        } else {
+            log_line("tamarind: GL dynamic resolution unavailable (step resources failed); the scale stays %dx\n",
+                     s_hr_scale);
+        }
+    }
     if (s_cpu_auth_dual) {
         log_line("tamarind: GL GPU pipeline ready (dual-raster, internal scale %dx%s, SW@1x authority, no FBO "
                  "readback)\n",
@@ -5984,6 +6162,7 @@ void gl_renderer_render_thread_frame_boundary(void) {
     } else if (!rth_eligible()) {
         gl_rth_acquire("ineligible");
     }
+    if (!rt_held() && s_rthf_want.load()) record(37, 0, {0u});
     rt_frame_end();
 }
 
@@ -6051,12 +6230,48 @@ int gl_renderer_render_thread_json(char* buf, int size) {
     return len + m;
 }
 
-// The wish is kept for the host's dynamic-resolution tick; the render
-// thread takes no measurement of its own, so its costs stay zero.
-static std::atomic<int> s_rthf_want{0};
+}  // extern "C"
+
+Tamarind::gl::RendererFrameWork Tamarind::gl::renderer_present_step(bool take_work) {
+    g_bdg_applied = s_bdg_applied;
+    g_bdg_prims = s_bdg_prims;
+    g_bdg_cur = g_wide_cur;
+    g_bdg_base = static_cast<uint32_t>(g_wide_cur_base);
+    g_bdg_w = static_cast<uint32_t>(g_wide_w);
+    g_bdg_off = static_cast<uint32_t>(g_wide_off);
+    s_bdg_applied = 0;
+    s_bdg_prims = 0;
+    if (s_depth_used) request_depth_clear(4);
+    RendererFrameWork work;
+    work.primitives = s_scene_prims;
+    if (!take_work) return work;
+    work.flush_ms = s_cw_flush_ms;
+    work.wide_ms = s_cw_wide_ms;
+    work.batches = s_cw_batches;
+    work.wide_sets = s_cw_wide_sets;
+    work.fbo_creations = s_cw_fbo_creates;
+    s_cw_flush_ms = s_cw_wide_ms = 0.0;
+    s_cw_batches = s_cw_wide_sets = s_cw_fbo_creates = s_cw_wide_cfgs = s_cw_wide_clears = 0;
+    return work;
+}
+
+unsigned Tamarind::gl::raw_upload_buffer() { return s_raw_pbo; }
+
+bool Tamarind::gl::render_thread_owns_gpu_timing() {
+    return s_rth_on.load() && s_rthf_want.load() && s_rthf_qok.load() >= 1;
+}
+
+extern "C" {
+
 int gl_renderer_render_thread_measure(int on) { return s_rthf_want.exchange(on != 0 ? 1 : 0); }
 void gl_renderer_render_thread_costs(GlRenderThreadCosts* out) {
-    if (out) *out = GlRenderThreadCosts{};
+    if (!out) return;
+    out->frames_measured = s_rthf_frames.load();
+    out->render_ns = s_rthf_cost_ns.load();
+    out->cpu_ns = s_rthf_cpu_ns.load();
+    out->gpu_ns = s_rthf_gpu_ns.load();
+    out->gpu_frames = s_rthf_gpu_frames.load();
+    out->frames_dropped = s_rthf_dropped.load();
 }
 
 void gl_renderer_flush_cpu_uploads(void) {
@@ -6931,6 +7146,8 @@ static void dyn_exec_record(const void* payload) {
     std::memcpy(s_dyn_rth_disp, rec + 1, sizeof s_dyn_rth_disp);
     s_dyn_rth_disp_valid = 1;
     dyn_apply(rec[0]);
+    // The carried display area is for this step alone.
+    s_dyn_rth_disp_valid = 0;
 }
 
 extern "C" {

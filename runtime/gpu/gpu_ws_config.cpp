@@ -356,6 +356,8 @@ void gpu_ws_get_debug(GpuWsDebug* out) {
 }
 
 void gpu_ws_config_reset(void) {
+    static const WsDrawConfig kAt43 = {4, 3, 1, 1, 0, 0, 0};
+    gpu_ws_draw_set_config(&kAt43);
     ws_mode = 0;
     ws_cfg_num = 4;
     ws_cfg_den = 3;

@@ -181,6 +181,8 @@ void gpu_ws_local_view_reset(void) {
     s_gate_addr = 0;
     s_gate_n = 0;
     s_width_n = 0;
+    std::memset(s_width_sites, 0, sizeof s_width_sites);
+    std::memset(s_gate_values, 0, sizeof s_gate_values);
 }
 
 int gpu_ws_local_viewport_native(void) { return s_native; }

@@ -335,7 +335,7 @@ void psx_mod_set_native_wide_nclip_previous_site(uint32_t address, uint32_t inst
 uint32_t gpu_ws_native_wide_nclip_rescues(void) { return s_nclip_rescues; }
 
 void gpu_ws_sites_reset(void) {
-    for (PlainList& l : s_lists) l.n = 0;
+    for (PlainList& l : s_lists) l = PlainList{};
     gpu_ws_set_angle_sites(nullptr, nullptr, 0);
     gpu_ws_backdrop_reset();
     gpu_ws_set_aspect_cone(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, 0,

@@ -139,6 +139,36 @@ void fail(GpuHdTextureImage* image, Holder* holder) {
     *image = GpuHdTextureImage{};
 }
 
+// Owns an acquisition's holder until the record takes it: every way out
+// before that, an exception included, releases it and empties the record.
+class HolderGuard {
+public:
+    HolderGuard(GpuHdTextureImage* image, Holder* holder) : image_(image), holder_(holder) {}
+    HolderGuard(const HolderGuard&) = delete;
+    HolderGuard& operator=(const HolderGuard&) = delete;
+    ~HolderGuard() {
+        if (holder_) fail(image_, holder_);
+    }
+    Holder* operator->() const { return holder_; }
+    Holder* take() {
+        Holder* h = holder_;
+        holder_ = nullptr;
+        return h;
+    }
+
+private:
+    GpuHdTextureImage* image_;
+    Holder* holder_;
+};
+
+// The parts' pixel references of one composition, released on every way out.
+struct PartsGuard {
+    const HdSecondFormat* ops;
+    HdTexturePixels* parts;
+    size_t n;
+    ~PartsGuard() { release_parts(ops, parts, n); }
+};
+
 int finish(Session& s, GpuHdTextureImage* image, Holder* holder) {
     image->generation = g_generation;
     image->holder = holder;
@@ -149,14 +179,11 @@ int finish(Session& s, GpuHdTextureImage* image, Holder* holder) {
 int native_path(Session& s, const HdTextureDrawQuery& q, GpuHdTextureImage* image) {
     HdTextureMatch m{};
     if (hd_texture_pack_match(s.native, &q, &m) != 1) return 0;
-    Holder* holder = new (std::nothrow) Holder();
-    if (!holder) return 0;
+    HolderGuard holder(image, new (std::nothrow) Holder());
+    if (!holder.operator->()) return 0;
     ++s.counters.matched_draws;
     hd_texture_pack_request_decode(s.native, m.texture_hash, m.clut_hash);
-    if (hd_texture_pack_acquire_decoded(s.native, m.texture_hash, m.clut_hash, &holder->native) != 1) {
-        fail(image, holder);
-        return 0;
-    }
+    if (hd_texture_pack_acquire_decoded(s.native, m.texture_hash, m.clut_hash, &holder->native) != 1) return 0;
     const int32_t t = 4 >> q.colour_mode;
     image->pixels = holder->native.pixels;
     image->width = holder->native.width;
@@ -168,7 +195,7 @@ int native_path(Session& s, const HdTextureDrawQuery& q, GpuHdTextureImage* imag
     image->origin_v = q.v_min - m.offset_y;
     image->cache_key = static_cast<uint64_t>(m.texture_hash) << 32 | m.clut_hash;
     image->kind = m.clut_hash == HD_TEXTURE_INDEX_CLUT ? 5 : 1;
-    return finish(s, image, holder);
+    return finish(s, image, holder.take());
 }
 
 int second_path(Session& s, const HdTextureDrawQuery& q, int semi, bool gl_entry, GpuHdTextureImage* image) {
@@ -177,8 +204,8 @@ int second_path(Session& s, const HdTextureDrawQuery& q, int semi, bool gl_entry
     uint64_t count = 0;
     if (ops->match_parts(s.second, &q, semi, parts, kMaxParts, &count) != 1 || count == 0) return 0;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(count, kMaxParts));
-    Holder* holder = new (std::nothrow) Holder();
-    if (!holder) return 0;
+    HolderGuard holder(image, new (std::nothrow) Holder());
+    if (!holder.operator->()) return 0;
     holder->ops = ops;
     ++s.counters.matched_draws;
 
@@ -192,10 +219,7 @@ int second_path(Session& s, const HdTextureDrawQuery& q, int semi, bool gl_entry
             image->stride = w * 4;
         } else {
             ops->request_decode(s.second, first.handle);
-            if (ops->acquire_decoded(s.second, first.handle, &holder->second) != 1) {
-                fail(image, holder);
-                return 0;
-            }
+            if (ops->acquire_decoded(s.second, first.handle, &holder->second) != 1) return 0;
             image->pixels = holder->second.pixels;
             image->width = holder->second.width;
             image->height = holder->second.height;
@@ -207,7 +231,7 @@ int second_path(Session& s, const HdTextureDrawQuery& q, int semi, bool gl_entry
         image->span_v = first.span_v;
         image->cache_key = first.handle;
         image->kind = first.semi_transparent ? 3 : 2;
-        return finish(s, image, holder);
+        return finish(s, image, holder.take());
     }
 
     // The composition key: the draw, its texels and palette, filtering and
@@ -238,17 +262,14 @@ int second_path(Session& s, const HdTextureDrawQuery& q, int semi, bool gl_entry
 
     std::shared_ptr<Composition> hit = find_composition(s, key, mask_of(n));
     HdTexturePixels pix[kMaxParts] = {};
+    const PartsGuard pix_guard{ops, pix, n};
     if (!hit) {
         bool any = false;
         for (size_t i = 0; i < n; ++i) {
             ops->request_decode(s.second, parts[i].handle);
             if (ops->acquire_decoded(s.second, parts[i].handle, &pix[i]) == 1 && pix[i].pixels) any = true;
         }
-        if (!any || q.page_x + q.u_max / t > 1023 || q.page_y + q.v_max > 511u) {
-            release_parts(ops, pix, n);
-            fail(image, holder);
-            return 0;
-        }
+        if (!any || q.page_x + q.u_max / t > 1023 || q.page_y + q.v_max > 511u) return 0;
         uint64_t ready = 0;
         double su = 1.0, sv = 1.0;
         for (size_t i = 0; i < n; ++i) {
@@ -260,11 +281,7 @@ int second_path(Session& s, const HdTextureDrawQuery& q, int semi, bool gl_entry
         hit = find_composition(s, key, ready);
         if (!hit) {
             const double wd = std::ceil(su * (q.u_max - q.u_min + 1)), hd = std::ceil(sv * (q.v_max - q.v_min + 1));
-            if (wd > kMaxComposedSide || hd > kMaxComposedSide || wd * hd * 4 > kMaxCompositionBytes) {
-                release_parts(ops, pix, n);
-                fail(image, holder);
-                return 0;
-            }
+            if (wd > kMaxComposedSide || hd > kMaxComposedSide || wd * hd * 4 > kMaxCompositionBytes) return 0;
             const uint64_t bytes = static_cast<uint64_t>(wd) * static_cast<uint64_t>(hd) * 4;
             while (!s.compositions.empty() && (s.compositions.size() >= kMaxCompositions ||
                                                s.composition_bytes + bytes > kMaxCompositionBytes)) {
@@ -273,31 +290,24 @@ int second_path(Session& s, const HdTextureDrawQuery& q, int semi, bool gl_entry
                 s.composition_bytes -= (*oldest)->pixels.size();
                 s.compositions.erase(oldest);
             }
-            try {
-                auto c = std::make_shared<Composition>();
-                c->key = key;
-                c->width = static_cast<uint32_t>(wd);
-                c->height = static_cast<uint32_t>(hd);
-                c->pixels.assign(bytes, 0);
-                const ComposeInput in{&q, t, palette, linear};
-                paint_base(in, *c);
-                for (size_t i = 0; i < n; ++i)
-                    if (pix[i].pixels) paint_part(in, parts[i], pix[i], *c);
-                c->id = ++g_composition_serial | (1ull << 63);
-                c->last_use = ++s.use_clock;
-                c->part_mask = ready;
-                s.compositions.push_back(c);
-                s.composition_bytes += bytes;
-                ++s.counters.composition_builds;
-                s.counters.composition_pixels += static_cast<uint64_t>(c->width) * c->height;
-                hit = std::move(c);
-            } catch (const std::bad_alloc&) {
-                release_parts(ops, pix, n);
-                fail(image, holder);
-                return 0;
-            }
+            auto c = std::make_shared<Composition>();
+            c->key = key;
+            c->width = static_cast<uint32_t>(wd);
+            c->height = static_cast<uint32_t>(hd);
+            c->pixels.assign(bytes, 0);
+            const ComposeInput in{&q, t, palette, linear};
+            paint_base(in, *c);
+            for (size_t i = 0; i < n; ++i)
+                if (pix[i].pixels) paint_part(in, parts[i], pix[i], *c);
+            c->id = ++g_composition_serial | (1ull << 63);
+            c->last_use = ++s.use_clock;
+            c->part_mask = ready;
+            s.compositions.push_back(c);
+            s.composition_bytes += bytes;
+            ++s.counters.composition_builds;
+            s.counters.composition_pixels += static_cast<uint64_t>(c->width) * c->height;
+            hit = std::move(c);
         }
-        release_parts(ops, pix, n);
     }
     holder->composition = hit;
     image->pixels = hit->pixels.data();
@@ -310,7 +320,7 @@ int second_path(Session& s, const HdTextureDrawQuery& q, int semi, bool gl_entry
     image->span_v = q.v_max - q.v_min + 1u;
     image->cache_key = hit->id;
     image->kind = 4;
-    return finish(s, image, holder);
+    return finish(s, image, holder.take());
 }
 
 int acquire(uint16_t texture_page, uint16_t clut_x, uint16_t clut_y, const int bounds[4], uint32_t texture_window,

@@ -1,8 +1,6 @@
 // The native pack's decode cache: one background worker per pack decodes
 // requested images in arrival order within a byte budget; preload decodes in
 // parallel and pins what fits under the caller's cap.
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <new>
 
 #include "platform/regular_file.h"
+#include "platform/thread_traits.h"
 #include "runtime/gpu/hd_pack_native_internal.h"
 #include "runtime/gpu/hdpack_image.h"
 
@@ -25,20 +24,7 @@ namespace {
 // never blocks, so a pipe put in an image's place cannot stall the worker.
 std::vector<uint8_t> read_image_file(const std::string& path) {
     std::vector<uint8_t> bytes;
-    uint64_t size = 0;
-    const int fd = Tamarind::platform::open_regular_file(path, nullptr, nullptr, &size);
-    if (fd < 0) return bytes;
-    if (size > 0 && size <= kMaxImageFileBytes) {
-        bytes.resize(static_cast<size_t>(size));
-        size_t got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        if (got != bytes.size()) bytes.clear();
-    }
-    ::close(fd);
+    if (!Tamarind::platform::read_regular_file(path, bytes, nullptr, kMaxImageFileBytes)) bytes.clear();
     return bytes;
 }
 
@@ -55,13 +41,9 @@ void evict(DecodeCache& c, uint64_t extra) {
     }
 }
 
-void lower_own_priority() {
-    // Below normal: a nice value applies to the calling thread alone on Linux.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
-}
 
 void decode_worker(HdTexturePack* pack) {
-    lower_own_priority();
+    Tamarind::platform::lower_this_thread(5);
     DecodeCache& c = pack->cache;
     for (;;) {
         uint64_t key = 0;

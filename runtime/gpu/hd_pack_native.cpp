@@ -144,10 +144,14 @@ uint32_t identity_of(std::vector<uint64_t> keys) {
 
 namespace {
 
+// Names only label entries: a file past any sensible size counts as one that
+// cannot be opened rather than being read whole into memory.
+constexpr uint64_t kHashesIniMaxBytes = 16ull << 20;
+
 std::unordered_map<uint64_t, std::string> read_hashes_ini(const fs::path& file, const fs::path& base) {
     if (!regular_inside(file, base)) return {};
     std::string text;
-    if (!Tamarind::platform::read_regular_file(file, text, nullptr)) return {};
+    if (!Tamarind::platform::read_regular_file(file, text, nullptr, kHashesIniMaxBytes)) return {};
     return parse_hashes_ini_text(text);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <string>
@@ -48,12 +49,18 @@ struct Session {
     ~Session();
 };
 
-// What a replacement image record owns.
+// What a replacement image record owns. Holders alive are counted, so that
+// one left behind by a failed acquisition shows.
 struct Holder {
     HdTexturePixels native{};
     HdTexturePixels second{};
     const HdSecondFormat* ops = nullptr;
     std::shared_ptr<Composition> composition;
+    Holder() { ++live; }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    ~Holder() { --live; }
+    static inline std::atomic<int64_t> live{0};
 };
 
 extern std::unique_ptr<Session> g_session;

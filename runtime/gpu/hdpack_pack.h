@@ -210,6 +210,8 @@ struct Worker {
     uint64_t preloaded_count = 0;
     bool stop = false;
     bool dump_busy = false;
+    // Tests: queued decodes wait while set (dumps still go).
+    bool hold_decodes = false;
     std::string worker_error;
 };
 

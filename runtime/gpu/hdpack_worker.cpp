@@ -1,10 +1,7 @@
 // The pack's worker thread: writes queued dumps first, then decodes
 // requested images into a byte-bounded, least-recently-used cache.
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <fstream>
+#include "platform/regular_file.h"
+#include "platform/thread_traits.h"
 
 #include "runtime/gpu/hdpack_image.h"
 #include "runtime/gpu/hdpack_pack.h"
@@ -34,13 +31,9 @@ bool evict_one(Worker& w) {
     return true;
 }
 
-void lower_priority() {
-    // Below normal: decoding must never compete with emulation.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
-}
-
 void worker_main(Worker* w) {
-    lower_priority();
+    // Below normal: decoding must never compete with emulation.
+    Tamarind::platform::lower_this_thread(10);
     std::unique_lock<std::mutex> lock(w->mutex);
     for (;;) {
         if (!w->dump_queue.empty()) {
@@ -61,7 +54,7 @@ void worker_main(Worker* w) {
             continue;
         }
         if (w->stop) return;
-        if (w->decode_queue.empty()) {
+        if (w->decode_queue.empty() || w->hold_decodes) {
             w->wake.wait(lock);
             continue;
         }
@@ -120,16 +113,12 @@ void start_worker(DuckTexturePack& pack) {
     if (!pack.worker.thread.joinable()) pack.worker.thread = std::thread(worker_main, &pack.worker);
 }
 
+// The open never blocks and takes regular files only: a pipe put in an
+// image's place cannot stall the worker (or the pack's destruction, which
+// waits for it).
 bool read_image_file(const std::string& utf8_path, std::vector<uint8_t>& out) {
-    std::ifstream in(std::filesystem::path(std::u8string(utf8_path.begin(), utf8_path.end())), std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 1 || static_cast<uint64_t>(size) > kFileLimit) return false;
-    in.seekg(0);
-    out.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(out.data()), size);
-    return in.gcount() == size;
+    const std::filesystem::path path(std::u8string(utf8_path.begin(), utf8_path.end()));
+    return Tamarind::platform::read_regular_file(path, out, nullptr, kFileLimit) && !out.empty();
 }
 
 }  // namespace duck_pack

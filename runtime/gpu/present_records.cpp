@@ -125,6 +125,12 @@ void PerfFrames::exit(PerfQueries& q, PerfRing& ring, uint64_t ticks, uint64_t f
     scene_open_ = true;
 }
 
+void PerfFrames::end_scene(PerfQueries& q) {
+    if (!scene_open_) return;
+    q.scene_end(b_);
+    scene_open_ = false;
+}
+
 bool PerfFrames::mirror_begin(int* buffer, int* index) {
     Pending& c = buf_[b_];
     if (c.mirror_n >= kMirrorPairs) {

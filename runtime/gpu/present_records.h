@@ -98,6 +98,8 @@ public:
     // A mirror pair may begin in the current buffer (else it is counted
     // as overflow); the caller issues the begin query at the index given.
     bool mirror_begin(int* buffer, int* index);
+    // Ends the scene query when it is open (another query is to begin).
+    void end_scene(PerfQueries& q);
     int buffer() const { return b_; }
     uint64_t count() const { return count_; }
 

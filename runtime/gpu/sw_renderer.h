@@ -64,6 +64,8 @@ int sw_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h
 /* Wide surfaces: one per display buffer (base = its VRAM x), width native
  * pixels with the 4:3 picture starting at column margin. */
 void sw_wide_configure(int width, int margin);
+/* No wide surfaces, no target, no view: as at program start. */
+void sw_wide_reset(void);
 int sw_wide_set_view(int enabled, int shift, int pad_left, int pad_right);
 void sw_wide_set_target(int base);
 void sw_wide_disable_target(void);

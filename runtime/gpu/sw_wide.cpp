@@ -114,6 +114,13 @@ using namespace Tamarind::sw;
 
 extern "C" {
 
+void sw_wide_reset(void) {
+    wide_release_all();
+    g_wide_w = g_wide_off = 0;
+    g_wide_cur_base = 0;
+    g_view_enabled = g_view_shift = g_view_pad_left = g_view_pad_right = 0;
+}
+
 void sw_wide_configure(int width, int margin) {
     if (width <= 0) {
         wide_release_all();

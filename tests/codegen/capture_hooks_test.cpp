@@ -1,8 +1,11 @@
 #include "tests/codegen/capture_fixture.h"
 
 #include "runtime/disc/digest.h"
+#include "tests/codegen/span_log.h"
+#include "tests/support/wait.h"
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 namespace Tamarind::test {
@@ -43,6 +46,50 @@ TEST_F(CaptureHooks, TheLoadTableKeepsOneCopyPerAddress) {
     overlay_capture_on_dma(0x2000C, 8, bytes);
     const uint8_t want[8] = {0, 0, 0, 0, bytes[0], bytes[1], bytes[2], bytes[3]};
     EXPECT_EQ(overlay_capture_get_region_crc(0x20008, 8), crc32_compute(want, 8));
+}
+
+// Both DMA hooks are timed as host spans once capture is on and the game
+// runs; before that they do nothing worth timing.
+TEST_F(CaptureHooks, TheDmaHooksAreTimedAsHostSpans) {
+    SpanLog log;
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    overlay_capture_before_dma(0x20000, 8);
+    EXPECT_TRUE(log.kinds().empty());
+    start_game();
+    overlay_capture_on_dma(0x20000, 8, bytes);
+    overlay_capture_before_dma(0x20000, 8);
+    // start_game's own load came first, before the log saw anything else.
+    const std::vector<int> kinds = log.kinds();
+    EXPECT_EQ(kinds, (std::vector<int>{PSX_SPAN_CAPTURE_ON_DMA, PSX_SPAN_CAPTURE_ON_DMA, PSX_SPAN_CAPTURE_BEFORE_DMA}));
+    EXPECT_EQ(log.spans().back().argument, 8);
+}
+
+// The niceness of this process's thread whose name is `name`, or -100 when
+// there is none.
+int nice_of_thread(const std::string& name) {
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string comm = read_text(task.path() / "comm");
+        if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+        if (comm != name) continue;
+        // Field 19 of stat, counted after the parenthesised name.
+        const std::string stat = read_text(task.path() / "stat");
+        std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && rest >> field; ++i) {
+        }
+        return std::stoi(field);
+    }
+    return -100;
+}
+
+// The preserve writer is a named background thread as low as a thread goes.
+TEST_F(CaptureHooks, ThePreserveWriterRunsNamedAtTheLowestPriority) {
+    start_game();
+    ASSERT_EQ(preserve_writer_start(), 1);
+    int nice = -100;
+    ASSERT_TRUE(wait_until([&] { return (nice = nice_of_thread("overlay-preserv")) != -100; }));
+    EXPECT_EQ(nice, 19);
+    overlay_capture_wait_pending();
 }
 
 TEST_F(CaptureHooks, DmaIntoExecutedPagesPreservesThemAndClearsExactlyTheirEvidence) {

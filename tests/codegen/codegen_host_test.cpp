@@ -46,9 +46,10 @@ TEST_F(HostWorld, SelfCheckReportsMissingSourcesWithExitTwo) {
     std::string out;
     char prog[] = "game", flag[] = "--setup-selfcheck", other[] = "--x";
     char* argv[] = {prog, other, flag};
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(host_selfcheck_or_return(codegen_host_config(), 3, argv), 2);
-    out = testing::internal::GetCapturedStdout();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(host_selfcheck_or_return(codegen_host_config(), 3, argv), testing::ExitedWithCode(2), "")
+        << "the check ends the process";
+    EXPECT_EQ(host_selfcheck_report(codegen_host_config(), out), 2);
     EXPECT_EQ(out, "{\n"
                    "  \"display_name\": \"Ruckus\",\n"
                    "  \"project_root\": \"" + path("proj").string() + "\",\n"
@@ -224,23 +225,27 @@ TEST(GeneratorLines, TailNotesAndStrings) {
 
 // --- Deferred rebuild -------------------------------------------------------
 
-TEST_F(HostWorld, TheScriptWaitsForItsParentRebuildsAndStartsTheProduct) {
-    if (!fs::exists("/usr/bin/python3") || !fs::exists("/bin/sleep")) GTEST_SKIP() << "no python3 or sleep";
-    // Quotes and dollars in a path reach the commands as they are.
-    const fs::path root = path("it's $HOME proj");
-    make_project(root);
-    fs::create_directories(root / "generated");
-    write_file(root / "generated/game_dispatch.c", "");
-    g_project_root = root.string();
-    g_python = "/usr/bin/python3";
-    g_cli_path = (root / "tamarind/tamarind_cli.py").string();
-    g_game_toml = (root / "game.toml").string();
-    g_build_dir = (root / "build").string();
-    g_exe_path = (root / "build/Ruckus").string();
-    g_cmake_target = "Ruckus";
-    g_display = "Ruckus";
-    const std::string log = (root / "cli.log").string();
-    write_file(g_cli_path, R"(import os, sys
+// A project the deferred rebuild script runs in: a stand-in generator that
+// logs each subcommand with whether the parent was still running, and a
+// stand-in product that logs its start.
+class DeferredRebuild : public HostWorld {
+protected:
+    void SetUp() override {
+        HostWorld::SetUp();
+        // Quotes and dollars in a path reach the commands as they are.
+        root = path("it's $HOME proj");
+        make_project(root);
+        fs::create_directories(root / "generated");
+        write_file(root / "generated/game_dispatch.c", "");
+        g_project_root = root.string();
+        g_python = "/usr/bin/python3";
+        g_cli_path = (root / "tamarind/tamarind_cli.py").string();
+        g_game_toml = (root / "game.toml").string();
+        g_build_dir = (root / "build").string();
+        g_exe_path = (root / "build/Ruckus").string();
+        g_cmake_target = "Ruckus";
+        g_display = "Ruckus";
+        write_file(g_cli_path, R"(import os, sys
 here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 pid = int(open(os.path.join(here, "parent.pid")).read())
 try:
@@ -251,27 +256,60 @@ except OSError:
 with open(os.path.join(here, "cli.log"), "a") as f:
     f.write(sys.argv[1] + " parent " + state + " " + " ".join(sys.argv[2:4]) + "\n")
 )");
-    make_executable(g_exe_path, "#!/bin/sh\necho \"product $* in $(pwd)\" >> \"$(dirname \"$0\")/../cli.log\"\n");
+        product(g_exe_path, "product");
+    }
+    void product(const std::string& file, const std::string& name) {
+        make_executable(file, "#!/bin/sh\necho \"" + name + " $* in $(pwd)\" >> \"$(dirname \"$0\")/../cli.log\"\n");
+    }
+    // Writes the script for the stand-in parent and runs it.
+    Tamarind::platform::ProcessResult run_script(int parent) {
+        write_file(root / "parent.pid", std::to_string(parent));
+        std::string message;
+        EXPECT_TRUE(write_deferred_rebuild_helper(false, "", message)) << message;
+        write_file(g_helper_path, deferred_rebuild_script_text(false, "", parent));
+        Tamarind::platform::ProcessOptions o;
+        o.timeout = std::chrono::seconds(30);
+        return Tamarind::platform::run_process({"/bin/sh", g_helper_path}, o);
+    }
+    std::string script_log() const { return read_file(root / "build/recomp_deferred_rebuild.log"); }
+    fs::path root;
+};
 
+TEST_F(DeferredRebuild, TheScriptWaitsForItsParentRebuildsAndStartsTheProduct) {
+    if (!fs::exists("/usr/bin/python3") || !fs::exists("/bin/sleep")) GTEST_SKIP() << "no python3 or sleep";
     int parent = 0;
     std::string error;
     ASSERT_EQ(Tamarind::platform::start_program("/bin/sleep", {"sleep", "1"}, std::nullopt, &error, &parent), 0) << error;
     std::thread reaper([parent] { waitpid(parent, nullptr, 0); });
-    write_file(root / "parent.pid", std::to_string(parent));
-    std::string message;
-    ASSERT_TRUE(write_deferred_rebuild_helper(false, "", message)) << message;
-    // Rewritten for the stand-in parent.
-    write_file(g_helper_path, deferred_rebuild_script_text(false, "", parent));
-    Tamarind::platform::ProcessOptions o;
-    o.timeout = std::chrono::seconds(30);
-    const auto r = Tamarind::platform::run_process({"/bin/sh", g_helper_path}, o);
+    const auto r = run_script(parent);
     reaper.join();
-    EXPECT_TRUE(r.succeeded()) << Tamarind::platform::describe(r) << read_file(root / "build/recomp_deferred_rebuild.log");
-    EXPECT_EQ(read_file(log), "ensure-toolchain parent gone --project-root " + root.string() + "\n" +
-                                  "rebuild parent gone --project-root " + root.string() + "\n" +
-                                  "product --launcher in " + root.string() + "\n");
-    EXPECT_NE(read_file(root / "build/recomp_deferred_rebuild.log").find("Waiting for Ruckus to exit..."),
-              std::string::npos);
+    EXPECT_TRUE(r.succeeded()) << Tamarind::platform::describe(r) << script_log();
+    EXPECT_EQ(read_file(root / "cli.log"), "ensure-toolchain parent gone --project-root " + root.string() + "\n" +
+                                               "rebuild parent gone --project-root " + root.string() + "\n" +
+                                               "product --launcher in " + root.string() + "\n");
+    EXPECT_NE(script_log().find("Waiting for Ruckus to exit..."), std::string::npos);
+}
+
+// A parent that has exited but that nobody has reaped yet is gone; the name
+// the build published is taken without its trailing blanks and carriage
+// return, as the setup wizard reads it.
+TEST_F(DeferredRebuild, AnExitedUnreapedParentIsGoneAndThePublishedNameIsTrimmed) {
+    if (!fs::exists("/usr/bin/python3") || !fs::exists("/bin/true")) GTEST_SKIP() << "no python3 or true";
+    write_file(root / "build/tamarind_exe_name-Ruckus.txt", "Ruckus-pgo \t\r\n");
+    product((root / "build/Ruckus-pgo").string(), "published");
+    int parent = 0;
+    std::string error;
+    ASSERT_EQ(Tamarind::platform::start_program("/bin/true", {"true"}, std::nullopt, &error, &parent), 0) << error;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        const std::string stat = read_file("/proc/" + std::to_string(parent) + "/stat");
+        return stat.find(") Z ") != std::string::npos;
+    }));
+    const auto r = run_script(parent);
+    waitpid(parent, nullptr, 0);
+    EXPECT_TRUE(r.succeeded()) << Tamarind::platform::describe(r) << script_log();
+    const std::string log = read_file(root / "cli.log");
+    EXPECT_NE(log.find("published --launcher in " + root.string() + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("product --launcher"), std::string::npos) << log;
 }
 
 TEST_F(HostWorld, ThePublishedNameIsStartedOnlyWhenItIsAPlainFileName) {
@@ -282,7 +320,7 @@ TEST_F(HostWorld, ThePublishedNameIsStartedOnlyWhenItIsAPlainFileName) {
     EXPECT_NE(text.find("DISC='/d/disc.cue'\n"), std::string::npos);
     EXPECT_NE(text.find("--force-pgo --pgo-video"), std::string::npos);
     EXPECT_EQ(text.find("TC_BIN="), std::string::npos);
-    EXPECT_NE(text.find("\"\"|*/*|.|..) ;;"), std::string::npos);
+    EXPECT_NE(text.find("\"\"|*/*|*\\\\*|.|..) ;;"), std::string::npos);
     EXPECT_EQ(shell_single_quote("a'b"), "'a'\\''b'");
 }
 
@@ -408,10 +446,13 @@ TEST_F(Download, APinnedPackInstallsAndDownloadingStaysOptIn) {
     EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
     EXPECT_EQ(message, "The toolchain release address is not an https address; nothing was downloaded.");
     tc_unsetenv("NIMBREL_TOOLCHAIN_RELEASES");
+    std::string local = "stale", remote;
+    EXPECT_FALSE(host_toolchain_update_available(local, remote)) << "no pack is active: nothing to update";
+    EXPECT_EQ(local, "");
+    EXPECT_EQ(remote, "v1.0.15") << "the published version is read all the same";
     ASSERT_TRUE(toolchain_pin_digest("v1.0.15", toolchain_file_sha256(path("pack.zip").string())));
     EXPECT_TRUE(host_ensure_toolchain_with_progress(1, "", message, nullptr, nullptr)) << message;
     EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.15/bin/cmake"));
-    std::string local, remote;
     EXPECT_FALSE(host_toolchain_update_available(local, remote));
     EXPECT_EQ(local, "1.0.15");
     EXPECT_EQ(remote, "v1.0.15");

@@ -5,8 +5,10 @@
 #include "codegen/overlay_compile.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "support/wait.h"
+#include "tests/codegen/span_log.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -91,6 +93,30 @@ TEST_F(LiveCompile, AShardTheCompilerPublishesIsCommittedAndRunsNatively) {
           "PSX_OVERLAY_FLAVOR=4\n", "PSX_OVERLAY_LIVE_AUTOCOMPILE=1\n", "TMPDIR=" + tmp + "\n"}) {
         EXPECT_NE(env.find(want), std::string::npos) << want << " in\n" << env;
     }
+}
+
+// A run is timed in its stages: the request that started it, each try to
+// prepare a published shard, the compiler's whole life (with its exit code)
+// and the close of the run.
+TEST_F(LiveCompile, EachStageOfARunIsTimedAsAHostSpan) {
+    // A published file that is no library: every try to prepare it fails.
+    const fs::path bogus = root_ / "00100000_0000BEEF.so";
+    write_file(bogus, "not a library");
+    stand_in("PSX_SHARD_PUBLISHED " + bogus.string() + "\nPSX_SHARD_RESULT ok=0 failed=1 skipped=0 ms=1\n", 3);
+    SpanLog log;
+    ASSERT_EQ(autocompile_request(), 1);
+    finish_run();
+    const std::vector<SpanRecord> spans = log.spans();
+    std::vector<int> kinds;
+    for (const SpanRecord& r : spans) kinds.push_back(r.kind);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.front(), PSX_SPAN_COMPILE_REQUEST);
+    EXPECT_EQ(kinds.back(), PSX_SPAN_COMPILE_CLOSE);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), PSX_SPAN_SHARD_PREPARE), 3) << "three tries";
+    const auto child = std::find_if(spans.begin(), spans.end(),
+                                    [](const SpanRecord& r) { return r.kind == PSX_SPAN_COMPILER_CHILD; });
+    ASSERT_NE(child, spans.end());
+    EXPECT_EQ(child->argument, 3) << "the compiler's exit code";
 }
 
 TEST_F(LiveCompile, RunsThatCannotBeTrustedCountAsFailed) {

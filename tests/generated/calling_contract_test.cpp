@@ -5,8 +5,11 @@
 // reason in calling_contract_left_out.list and checked by their own tests.
 #include "generated/calling_contract.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <cstdlib>
 
+#include "generated/fixture_contract.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/dma/dma.h"
 #include "runtime/interp/fntrace.h"
@@ -486,6 +489,34 @@ TEST(CallingContract, LeftOutRoutinesAreListedWithTheirReason) {
         EXPECT_GT(why.size(), 20u) << name << " has no reason";
     }
     EXPECT_GT(names.size(), 2000u);
+}
+
+// The check the left-out routines get on their fixtures sees a register
+// that was not kept and a store into the caller's frame, and leaves the four
+// argument slots to the routine.
+TEST(CallingContract, FixtureCheckSeesALostRegisterAndAStoreIntoTheFrame) {
+    static CPUState c{};
+    std::vector<uint8_t> ram(0x200000);
+    c.gpr[PSX_REG_SP] = 0x801FF000u;
+    {
+        const FixtureContract k(c, ram.data(), 1);
+        c.gpr[19] = 0;
+        EXPECT_NONFATAL_FAILURE(k.expect_kept(), "register 19 not kept");
+    }
+    {
+        const FixtureContract k(c, ram.data(), 2);
+        ram[0x1FF000 + 40] ^= 1;
+        EXPECT_NONFATAL_FAILURE(k.expect_kept(), "caller's frame at sp+40");
+    }
+    {
+        const FixtureContract k(c, ram.data(), 3);
+        c.gpr[PSX_REG_SP] += 8;
+        EXPECT_NONFATAL_FAILURE(k.expect_kept(), "sp not kept");
+        c.gpr[PSX_REG_SP] -= 8;
+    }
+    const FixtureContract k(c, ram.data(), 4);
+    ram[0x1FF000 + 12] ^= 1;  // an argument slot
+    k.expect_kept();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shard, BiosContract, ::testing::Range(0, kShards));

@@ -7,6 +7,8 @@
 #include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/gpu/hd_textures.h"
 #include "support/hd_texture_pack_support.h"
 #include "support/temp_dir.h"
@@ -230,3 +232,18 @@ TEST_F(ModPluginServicesPlan, TexturePackNeedsTheRunningPluginsFolder) {
 }
 
 }  // namespace
+
+// Widescreen's mod interface reaches the widescreen layer: the adaptive
+// backdrop preload, the HUD size (0 or 1 only) and the view margins.
+TEST(ModWidescreenInterface, ForwardsToTheWidescreenLayer) {
+    psx_mod_set_adaptive_backdrop_preload(1);
+    EXPECT_EQ(g_ws_bd_margin, -2);
+    psx_mod_set_adaptive_backdrop_preload(0);
+    EXPECT_EQ(g_ws_bd_margin, 0);
+    EXPECT_EQ(psx_mod_set_widescreen_hud_size(0), 1);
+    EXPECT_EQ(psx_mod_set_widescreen_hud_size(1), 1);
+    EXPECT_EQ(psx_mod_set_widescreen_hud_size(2), 0);
+    psx_mod_set_widescreen_hud_size(0);
+    EXPECT_EQ(psx_mod_widescreen_view_x_margin(), gpu_ws_configured_x_reveal());
+    psx_mod_set_native_wide_near_clip();  // has no effect
+}

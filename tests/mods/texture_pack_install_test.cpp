@@ -1,8 +1,14 @@
 // The texture-pack installation check over folders made by the test, with a
 // scripted second pack format underneath.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "support/hd_texture_pack_support.h"
 #include "mods/texture_pack_install.h"
@@ -166,4 +172,38 @@ TEST_F(TexturePackInstallTest, DirectTexts) {
     char tiny[8];
     EXPECT_EQ(gpu_hd_textures_validate_install("", "x", nullptr, 0, tiny, sizeof tiny), 0);
     EXPECT_STREQ(tiny, "No text");
+}
+
+// A folder of the selection that cannot be read fails the check with the
+// file system's text instead of passing for a folder without packs. As the
+// test may run with every permission, the check runs in a child process in
+// a user namespace of its own, where a folder closed to everyone stays closed.
+TEST_F(TexturePackInstallTest, AnUnreadableFolderInTheSearchFailsWithItsError) {
+    make_pack(dir / "collection" / "other-game");
+    fs::create_directories(dir / "collection" / "locked" / "SLUS-99999" / "replacements");
+    fs::permissions(dir / "collection" / "locked", fs::perms::none);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        char text[1024] = "(no namespace)";
+        if (::unshare(CLONE_NEWUSER) == 0) {
+            check(dir / "collection");
+            std::snprintf(text, sizeof text, "%s", status);
+        }
+        (void)!::write(pipe_fds[1], text, std::strlen(text));
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    ::close(pipe_fds[0]);
+    ::waitpid(child, nullptr, 0);
+    fs::permissions(dir / "collection" / "locked", fs::perms::owner_all);
+    if (got == "(no namespace)") GTEST_SKIP() << "no user namespace for the check";
+    EXPECT_EQ(got.rfind("Not installed - ", 0), 0u) << got;
+    EXPECT_NE(got.find("Permission denied"), std::string::npos) << got;
 }

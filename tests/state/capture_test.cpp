@@ -371,6 +371,49 @@ TEST_F(Capture, AMissingScriptFailsTheCapture) {
     EXPECT_TRUE(psx_capture_failed());
 }
 
+// A capture whose script fails still starts: its start line is printed, the
+// run ends at the next vertical blank, and finishing closes the WAV file
+// with a whole header and prints the done line.
+TEST_F(Capture, AFailedBeginStillStartsAndFinishesTheCapture) {
+    const std::filesystem::path wav = dir_ / "sound.wav";
+    options({"--input-script", (dir_ / "none.txt").string(), "--capture-wav", wav.string()});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    psx_capture_begin();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(err.find("cannot open --input-script"), std::string::npos) << err;
+    EXPECT_NE(out.find("tamarind capture: out=(none) size=0x0 from=0 to=0 every=1 wav=" + wav.string()), std::string::npos)
+        << out;
+    EXPECT_TRUE(psx_capture_failed());
+    EXPECT_TRUE(psx_capture_active());
+    EXPECT_EQ(psx_capture_vblank(), 1);
+    testing::internal::CaptureStdout();
+    psx_capture_finish();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "tamarind capture: done frames_written=0 audio_samples=0 present_size=0x0 handlers=0\n");
+    const std::string bytes = read_file(wav);
+    ASSERT_EQ(bytes.size(), 44u) << "the header, rewritten and closed";
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+}
+
+// Every argument beginning "--capture-" that names no option is reported,
+// the last one of the command line too.
+TEST_F(Capture, AnUnknownCaptureOptionIsReportedWhereverItStands) {
+    for (int last : {0, 1}) {
+        std::vector<std::string> text{"game", "--capture-fps"};
+        if (!last) text.push_back("30");
+        std::vector<char*> argv;
+        for (std::string& a : text) argv.push_back(a.data());
+        int index = 1;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(psx_capture_parse_arg(int(argv.size()), argv.data(), &index), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind capture: unknown option --capture-fps\n") << last;
+        EXPECT_EQ(index, 1);
+        EXPECT_FALSE(psx_capture_requested());
+    }
+}
+
 TEST_F(Capture, ALineOfTheLimitIsReadWhole) {
     // 511 characters, then a line with a button on player 2.
     const std::string first = "0 START" + std::string(504, ' ');

@@ -2,6 +2,7 @@
 // is fixed to and which mod commit a match runs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "mods/mod_netplay_commit.h"
@@ -10,6 +11,7 @@
 #include "mods/mod_services.h"
 #include "state/netplay_config.h"
 #include "state/netplay_glue.h"
+#include "state/netplay_services.h"
 #include "state/netplay_title_profile.h"
 
 namespace Tamarind::test {
@@ -28,9 +30,13 @@ TEST(NetplayGlue, StartFailureTextAndLog) {
               "tamarind: netplay start failed (-1) \xE2\x80\x94 This build has no netplay: it was built without the "
               "netplay library. (slot=1 bind=0.0.0.0:7777 peer=%s%n)\n")
         << "the peer's text is printed as it is";
+    // Every code gives the same text while the library is absent, also
+    // without a configuration (the buffer is rewritten, not kept).
+    const std::string first = text;
+    std::memset(const_cast<char*>(text), 'x', 8);
     ::testing::internal::CaptureStderr();
-    EXPECT_STREQ(netplay_start_failure(-3, nullptr), text);
-    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string(netplay_start_failure(-3, nullptr)), first);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("tamarind: netplay start failed (-3) "), std::string::npos);
 }
 
 TEST(NetplayGlue, AspectCodes) {
@@ -110,6 +116,23 @@ TEST_F(NetplayCommitChoice, NegotiationPicksTheDirectCommitAndATitleProfileItsOw
     g_den = 9;
     commit(error);
     EXPECT_EQ(psx_mod_netplay_aspect(), 0u) << "16:9 is not: the native aspect";
+
+    // A lobby match's picture size fixes the aspect, whatever the video
+    // setting says.
+    struct Match {
+        uint32_t width, height;
+        uint32_t aspect;
+    } const matches[] = {{2520, 1080, 2}, {1920, 1080, 0}, {0, 1080, 0}};
+    for (const Match& m : matches) {
+        PsxLobbyMatchCaps caps{};
+        caps.valid = 1;
+        caps.aspect_width = m.width;
+        caps.aspect_height = m.height;
+        psx_lobby_set_match_caps_for_test(&caps);
+        commit(error);
+        psx_lobby_set_match_caps_for_test(nullptr);
+        EXPECT_EQ(psx_mod_netplay_aspect(), m.aspect) << m.width << "x" << m.height;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 #include "state/replay_identity.h"
 #include "tests/support/temp_dir.h"
@@ -107,6 +108,30 @@ TEST(ReplayIdentityDigests, ConfigurationAndFiles) {
     ASSERT_EQ(source_stateio_exe_sha256(a), 1);
     EXPECT_EQ(std::strlen(a), 64u);
     EXPECT_EQ(tas_checkpoint_start(), 0);
+}
+
+// The input-route digest is the named file's, and the first one found holds
+// for the process.
+TEST(ReplayIdentityDigests, InputRouteFile) {
+    const TempDir dir;
+    char got[65] = "x", want[65];
+    psx_switch_set(PSX_SW_INPUT_ROUTE_FILE, nullptr);
+    EXPECT_EQ(source_stateio_route_sha256(got), 0);
+    EXPECT_STREQ(got, "");
+    psx_switch_set(PSX_SW_INPUT_ROUTE_FILE, "");
+    EXPECT_EQ(source_stateio_route_sha256(got), 0);
+    const std::string route = (dir / "route.txt").string();
+    psx_switch_set(PSX_SW_INPUT_ROUTE_FILE, route.c_str());
+    EXPECT_EQ(source_stateio_route_sha256(got), 0) << "not there yet";
+    write_file(route, "route A\n");
+    ASSERT_EQ(source_stateio_file_sha256(route.c_str(), want), 1);
+    ASSERT_EQ(source_stateio_route_sha256(got), 1);
+    EXPECT_STREQ(got, want);
+    write_file(route, "route B\n");
+    psx_switch_set(PSX_SW_INPUT_ROUTE_FILE, nullptr);
+    ASSERT_EQ(source_stateio_route_sha256(got), 1) << "cached";
+    EXPECT_STREQ(got, want);
+    EXPECT_EQ(source_stateio_route_sha256(nullptr), 0);
 }
 
 }  // namespace

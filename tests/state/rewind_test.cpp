@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,43 @@ TEST_F(Rewind, LoadingAnEarlierSnapshotKeepsOnlyTheOlderOnes) {
     EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 16, 31, 46}));
     EXPECT_EQ(psx_rewind_discard_history(), 4);
     EXPECT_TRUE(ticks().empty());
+}
+
+// Each snapshot keeps the HD-texture residency of its moment, and loading it
+// hands exactly that record back to the texture session.
+std::vector<std::string> g_restored;
+int g_record_no = 0;
+TEST_F(Rewind, ALoadRestoresTheResidencyOfTheLoadedMoment) {
+    g_restored.clear();
+    g_record_no = 0;
+    psx_rewind_set_residency_source([](size_t* size) {
+        const std::string text = "record " + std::to_string(++g_record_no);
+        *size = text.size();
+        auto* p = static_cast<uint8_t*>(std::malloc(text.size()));
+        std::memcpy(p, text.data(), text.size());
+        return p;
+    });
+    psx_rewind_set_residency_sink([](const uint8_t* record, size_t size) {
+        g_restored.emplace_back(reinterpret_cast<const char*>(record), size);
+        return 1;
+    });
+    start();
+    for (int f = 1; f <= 45; ++f) frame();
+    ASSERT_EQ(ticks(), (std::vector<uint32_t>{1, 16, 31}));
+    ASSERT_EQ(psx_rewind_hd_residency_bytes(), 3u * 8u);
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    psx_rewind_nav_held(0, 0, 0, 0, 100);
+    psx_rewind_nav_held(1, 0, 0, 0, 110);
+    psx_rewind_nav_held(0, 0, 0, 0, 120);
+    psx_rewind_nav_held(0, 0, 1, 0, 130);
+    ASSERT_EQ(psx_rewind_selected(), 1);
+    psx_rewind_poll(&m.ctx, m.pc);
+    m.pc = m.ctx.pc;
+    ASSERT_EQ(ticks(), (std::vector<uint32_t>{1, 16}));
+    // Record 4 was the moment of the load itself (kept for a rollback).
+    EXPECT_EQ(g_restored, std::vector<std::string>{"record 2"});
+    psx_rewind_set_residency_source(nullptr);
+    psx_rewind_set_residency_sink(nullptr);
 }
 
 TEST_F(Rewind, HeldDirectionsRepeatAfterADelayAndHeldKeysAreNotPresses) {

@@ -14,6 +14,7 @@
 #include "mods/mod_snapshots.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/gpu/hd_textures.h"
 #include "state/host_frame_state.h"
 #include "state/replay_services.h"
 #include "state/savestate_requests.h"
@@ -21,6 +22,7 @@
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 #include "tests/runtime/bios/state_machine.h"
+#include "tests/support/hd_texture_pack_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace Tamarind::test {
@@ -66,6 +68,7 @@ protected:
         savestate_requests_reset_for_test();
         savestate_slots_reset_for_test();
         cdrom_disc_roster_set(nullptr, 0, 0);
+        gpu_hd_textures_shutdown();
         m.release();
     }
     fs::path slot_file(unsigned slot, int disc = 0) {
@@ -304,6 +307,55 @@ TEST_F(SavestateRequests, ASlotFoundOnlyUnderDiscTwoMountsDiscTwo) {
     poll();
     EXPECT_TRUE(fs::exists(slot_file(0, 2)));
     EXPECT_FALSE(fs::exists(slot_file(0, 1)));
+}
+
+// A slot keeps the HD-texture residency of its state beside it and hands it
+// back to the texture session when the state loads; a record the session
+// cannot take is reported, and a save without a session leaves none.
+TEST_F(SavestateRequests, TheSlotKeepsTheTextureResidencyOfItsState) {
+    const fs::path pack = dir / "pack";
+    fs::create_directories(pack);
+    hdtest::write_png(pack / (hdtest::key_name(0x12345678u, 0) + ".png"), 4, 4);
+    char msg[256] = "";
+    ASSERT_EQ(gpu_hd_textures_configure(pack.string().c_str(), 1, 0, msg, sizeof msg), 1) << msg;
+    char hdres[SAVESTATE_NAME_MAX];
+    ASSERT_EQ(slot_file_path(2, 0, "hdres", hdres, sizeof hdres), 1);
+
+    ASSERT_EQ(savestate_request_save(2), 1);
+    poll();
+    ASSERT_TRUE(fs::exists(hdres));
+    const Bytes record = read_all(hdres);
+    ASSERT_GE(record.size(), 16u);
+    EXPECT_EQ(std::string(record.begin(), record.begin() + 4), "PHDR");
+
+    struct Case {
+        const char* what;
+        uint8_t identity_flip;
+        bool reported;
+    };
+    for (const Case c : {Case{"the pack's own record", 0, false}, Case{"another pack's record", 0x01, true}}) {
+        SCOPED_TRACE(c.what);
+        Bytes changed = record;
+        changed[12] ^= c.identity_flip;
+        std::ofstream(hdres, std::ios::binary).write(reinterpret_cast<const char*>(changed.data()), changed.size());
+        ASSERT_TRUE(m.run(600) && m.run_to_loop_top());
+        ASSERT_EQ(savestate_request_load(2), 1);
+        ::testing::internal::CaptureStdout();
+        poll();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(savestate_take_load_completed(), 1) << out;
+        m.pc = m.ctx.pc;
+        EXPECT_EQ(out.find("savestate: slot 2 HD texture residency not restored (different pack or VRAM); "
+                           "replacements resume on new uploads\n") != std::string::npos,
+                  c.reported)
+            << out;
+    }
+
+    gpu_hd_textures_shutdown();
+    ASSERT_EQ(savestate_request_save(2), 1);
+    poll();
+    EXPECT_TRUE(fs::exists(slot_file(2)));
+    EXPECT_FALSE(fs::exists(hdres)) << "no session, no record: the old one goes";
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Savestate slot files: names and scopes, cross-disc lookups, thumbnails,
 // the durable slot write and the one-time legacy move into BIOS folders.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -233,6 +235,69 @@ TEST_F(SavestateSlots, SlotWriteReplacesWholeAndAFailedWriteKeepsTheOldState) {
     for (const auto& e : fs::directory_iterator(savestate_dir())) {
         EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
     }
+}
+
+// Each way a slot write can fail says which step failed, and leaves no
+// temporary file behind.
+TEST_F(SavestateSlots, EachWriteFailureNamesItsStep) {
+    const std::string root = (dir_ / "r").string();
+    savestate_configure(root.c_str(), 1, kEntry, "zovirarodu", 0);
+    const std::string folder = savestate_dir();
+    const std::string path = name(4);
+    const std::string state(8192, 's');
+    struct Case {
+        const char* what;
+        void (*arrange)(const std::string& folder, const std::string& path);
+        void (*undo)(const std::string& folder, const std::string& path);
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"the folder is a file",
+         [](const std::string& f, const std::string&) {
+             fs::remove_all(f);
+             write_file(f, "");
+         },
+         [](const std::string& f, const std::string&) {
+             fs::remove(f);
+             fs::create_directories(f);
+         },
+         "savestate: write_slot fopen('" + path + "') failed: Not a directory\n"},
+        // The limit leaves room for the captured message.
+        {"files may grow to 4 KiB",
+         [](const std::string&, const std::string&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small{};
+             getrlimit(RLIMIT_FSIZE, &small);
+             small.rlim_cur = 4096;
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [](const std::string&, const std::string&) {
+             rlimit all{};
+             getrlimit(RLIMIT_FSIZE, &all);
+             all.rlim_cur = all.rlim_max;
+             setrlimit(RLIMIT_FSIZE, &all);
+             std::signal(SIGXFSZ, SIG_DFL);
+         },
+         "savestate: write_slot fwrite('" + path + "') 4096/8192 failed: File too large\n"},
+        {"a folder stands in the target's place",
+         [](const std::string&, const std::string& p) { fs::create_directories(p + "/keep"); },
+         [](const std::string&, const std::string& p) { fs::remove_all(p); },
+         "savestate: write_slot flush/close('" + path + "') failed: Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange(folder, path);
+        ::testing::internal::CaptureStderr();
+        const int ok = savestate_write_slot(4, state.data(), state.size());
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        c.undo(folder, path);
+        EXPECT_EQ(ok, 0);
+        EXPECT_EQ(err, c.expected);
+        for (const auto& e : fs::directory_iterator(folder)) {
+            EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
+        }
+    }
+    EXPECT_EQ(savestate_write_slot(4, state.data(), state.size()), 1) << "each case was undone";
 }
 
 TEST_F(SavestateSlots, ReadSlotRefusesEmptyAndOversizedFiles) {

@@ -2,8 +2,10 @@
 
 #include "config/game_toml_fixture.h"
 #include "platform/process.h"
+#include "platform/socket.h"
 #include "support/bios_image.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <cstdlib>
 
@@ -80,6 +82,38 @@ GameRun run_game_program(const fs::path& dir, const std::vector<std::string>& ar
     if (p.end != platform::ProcessEnd::exited) r.err += "\n(" + platform::describe(p) + ")";
     r.report = read_file(dir / "psx_last_run_report.json");
     return r;
+}
+
+std::vector<std::string> x_display_env() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return {};
+    std::vector<std::string> env{"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display};
+    // An X server started with access control (as the test command's Xvfb
+    // is) admits only holders of its cookie.
+    if (const char* xauth = std::getenv("XAUTHORITY"); xauth && *xauth) env.push_back(std::string("XAUTHORITY=") + xauth);
+    return env;
+}
+
+std::string game_debug_request(uint16_t port, const std::string& line) {
+    platform::SocketHandle s = platform::kInvalidSocket;
+    wait_until(
+        [&] {
+            s = platform::tcp_connect_loopback(port, 60000);
+            return s != platform::kInvalidSocket;
+        },
+        120.0, std::chrono::milliseconds(20));
+    if (s == platform::kInvalidSocket) return {};
+    const std::string bytes = line + "\n";
+    platform::socket_send_all(s, bytes.data(), bytes.size(), 1 << 20, 2000, 5000, nullptr, nullptr);
+    std::string reply;
+    char buffer[65536];
+    while (reply.find('\n') == std::string::npos) {
+        const long n = platform::socket_receive(s, buffer, sizeof buffer);
+        if (n <= 0) break;
+        reply.append(buffer, static_cast<size_t>(n));
+    }
+    platform::socket_close(s);
+    return reply.substr(0, reply.find('\n'));
 }
 
 RunningGame::RunningGame(const fs::path& dir, const std::vector<std::string>& args,

@@ -59,6 +59,17 @@ private:
     platform::ProcessResult result_;
 };
 
+// The environment that lets the program open windows on the test's X server
+// (the test command's Xvfb): SDL's X driver, DISPLAY and the server's cookie.
+// Empty when the test runs without an X server.
+std::vector<std::string> x_display_env();
+
+// One request line to the debug server of a program started with
+// "--debug-port port" and PSX_DEBUG_SERVER=1: waits (long deadline) until the
+// server takes connections, sends the line and answers the reply's first
+// line, empty when none came.
+std::string game_debug_request(uint16_t port, const std::string& line);
+
 // The "start_refused" member of a diagnostics report, as written.
 std::string refusal_json_of(const std::string& report);
 

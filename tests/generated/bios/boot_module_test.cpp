@@ -4,6 +4,7 @@
 // formulas, the effects by table, the music timing and the position
 // requests.
 #include "boot_machine.h"
+#include "generated/fixture_contract.h"
 #include "boot_test_data.h"
 #include "runtime/spu/spu.h"
 
@@ -366,7 +367,9 @@ TEST_F(BootModule, UploadBlocksRoundUp) {
     std::memset(ram + 0x100000, 0x77, 0x100);
     for (const auto& [length, blocks] : {std::pair<uint32_t, uint32_t>{128, 2}, {65, 2}, {64, 1}, {0, 0}}) {
         spu_get_ram()[0x1010] = 0;
+        const FixtureContract contract(ctx, ram, length);
         call_routine(kUpload, 0x80100000u, length);
+        contract.expect_kept();
         EXPECT_EQ(psx_read_word(0x1F8010C4u), (blocks << 16) | 0x10u) << length;
         EXPECT_EQ(psx_read_word(0x1F8010C8u) & 0x01000000u, 0u);
         if (blocks) {

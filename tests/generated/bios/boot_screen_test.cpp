@@ -7,6 +7,7 @@
 #include <set>
 
 #include "boot_machine.h"
+#include "generated/fixture_contract.h"
 
 namespace Tamarind::test {
 namespace {
@@ -79,8 +80,10 @@ TEST_F(BootVblank, InterruptMethodWaitsForTheBlankAndAcknowledgesIt) {
     const uint64_t start = psx_cycle_count;
     ctx.gpr[PSX_REG_A0] = 0;
     ctx.gpr[PSX_REG_A1] = kIdle;
+    const FixtureContract contract(ctx, ram, 0xBAA8);
     const Outcome o = call(kVblank, 2'000'000);
     ASSERT_TRUE(o.returned) << why(o);
+    contract.expect_kept();
     EXPECT_GT(idle_calls_, 10);
     EXPECT_LT(psx_cycle_count - start, 700'000u);  // at most one frame
     EXPECT_EQ(psx_read_word(0x1F801070u) & 1u, 0u);
@@ -93,8 +96,10 @@ TEST_F(BootVblank, StatusMethodAlternatesFields) {
         idle_calls_ = 0;
         ctx.gpr[PSX_REG_A0] = 1;
         ctx.gpr[PSX_REG_A1] = kIdle;
+        const FixtureContract contract(ctx, ram, pass);
         const Outcome o = call(kVblank, 2'000'000);
         ASSERT_TRUE(o.returned) << why(o);
+        contract.expect_kept();
         EXPECT_EQ(word(0x80044D98u), (pass + 1) & 1u);
         EXPECT_GT(idle_calls_, 0);
         if (pass >= 2) {

@@ -1,6 +1,7 @@
 // The kernel heaps: initialisation, best-fit allocation, freeing with
 // merges, resizing in place or by moving, and the zero-filled array.
 #include "bios_machine.h"
+#include "generated/fixture_contract.h"
 
 #include <utility>
 #include <vector>
@@ -13,9 +14,13 @@ protected:
     static constexpr uint32_t kHeap0 = 0x6544, kHeap1 = 0x6540, kEnd = 0x6538, kRegion = 0x80100000u;
 
     uint32_t kcall(uint32_t routine, uint32_t a0, uint32_t a1 = 0, uint32_t a2 = 0) {
-        const uint32_t sp = ctx.gpr[PSX_REG_SP];
+        // Every call keeps the calling contract (the allocation's walk of
+        // the free list cannot end on random data, only on a real heap).
+        const uint32_t s0 = ctx.gpr[PSX_REG_S0];
+        FixtureContract contract(ctx, ram, routine ^ a0 ^ a1);
+        if (s0 != 0) contract.keep(PSX_REG_S0, s0);  // a value the test chose
         const uint32_t v0 = call_routine(routine, a0, a1, a2);
-        EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp);
+        contract.expect_kept();
         return v0;
     }
     uint32_t malloc0(uint32_t n) { return kcall(0x2580, n); }

@@ -4,6 +4,7 @@
 // and card sectors read and written through the step driver and the
 // data-phase fast path, byte for byte against the card file.
 #include "driver_machine.h"
+#include "generated/fixture_contract.h"
 
 #include <array>
 
@@ -238,7 +239,11 @@ TEST_F(KernelSio, CardSectorsReadAndWrittenAgainstTheCardFile) {
     EXPECT_EQ(word(kFlagIgnore), 0u);
     EXPECT_EQ(file_sector(0x0045), written);
     EXPECT_EQ(call_routine(0x350C, 0), 1u) << "state query";
-    EXPECT_EQ(call_routine(0x3524, 0), 1u) << "wait for idle, idle at once";
+    {
+        const FixtureContract contract(ctx, ram, 0x3524);
+        EXPECT_EQ(call_routine(0x3524, 0), 1u) << "wait for idle, idle at once";
+        contract.expect_kept();
+    }
 
     // Now the card's flag is clear: reads complete.
     for (const auto& [sector, want] : {std::pair{0x0123u, stored}, std::pair{0x0045u, written}}) {

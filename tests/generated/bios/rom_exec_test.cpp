@@ -3,6 +3,7 @@
 // the run routine's zero area, stack and registers, the load-and-run
 // service's path rules, and the start routine.
 #include "rom_machine.h"
+#include "generated/fixture_contract.h"
 
 namespace Tamarind::test {
 namespace {
@@ -158,7 +159,12 @@ TEST_F(RomExec, RunClearsTheZeroAreaSetsTheStackAndReturnsOne) {
     // A stack address of 0 keeps the caller's stack.
     set_word(kRecord + 28, 0);
     set_word(kRecord + 32, 0);
-    call_routine(0x1FC06634u, kRecord, 1, 0);
+    {
+        // A program that returns: the run keeps the calling contract.
+        const FixtureContract contract(ctx, ram, 0x6634);
+        call_routine(0x1FC06634u, kRecord, 1, 0);
+        contract.expect_kept();
+    }
     EXPECT_EQ(seen[3], 0x801FFF00u);
     // A zero area that runs past 0x7FFFFFFF traps in the guest's add.
     set_word(kRecord + 24, 0x7FFFFFFCu);

@@ -4,6 +4,8 @@
 // The run ends where the sequence starts the executable or stops fatally.
 #include "bios_machine.h"
 
+extern "C" void Zovirarodu_func_1FC06C7C(CPUState* ctx);
+
 #include <string>
 #include <vector>
 
@@ -188,6 +190,129 @@ TEST_F(Startup, FullSizeFileEndsItsTextInTheHeaderRecord) {
     });
     boot();
     EXPECT_EQ(text(0xADD8), "cdrom:Z");
+}
+
+// Every resume point of the main sequence continues the step that follows
+// it: entered through its dispatch row with the registers of a sequence in
+// the middle of its boot line (s2 at a line "A", s0 at the boot path, no
+// failure from any callee), it makes the call that step makes next.
+TEST_F(Startup, EveryResumePointGoesOnWithItsStep) {
+    struct Row {
+        uint32_t resume, target, ra;
+    } rows[] = {
+        {0xBFC06CC4u, 0xBFC05E10u, 0xBFC06CD0u}, {0xBFC06CD0u, 0xBFC05E54u, 0xBFC06CDCu},
+        {0xBFC06CDCu, 0xBFC05B24u, 0xBFC06CE4u}, {0xBFC06CE4u, 0x000000C0u, 0xBFC06CF4u},
+        {0xBFC06CF4u, 0x000000C0u, 0xBFC06CFCu}, {0xBFC06CFCu, 0x000000B0u, 0xBFC06D0Cu},
+        {0xBFC06D0Cu, 0xBFC069F4u, 0xBFC06D18u}, {0xBFC06D18u, 0x000000C0u, 0xBFC06D30u},
+        {0xBFC06D30u, 0xBFC085D8u, 0xBFC06D50u}, {0xBFC06D50u, 0xBFC086C4u, 0xBFC06D60u},
+        {0xBFC06D60u, 0xBFC04F64u, 0xBFC06DD8u}, {0xBFC06D78u, 0xBFC04F64u, 0xBFC06DD8u},
+        {0xBFC06D8Cu, 0xBFC04F64u, 0xBFC06DD8u}, {0xBFC06D90u, 0xBFC04F64u, 0xBFC06DD8u},
+        {0xBFC06DB4u, 0xBFC04F64u, 0xBFC06DD8u}, {0xBFC06DBCu, 0xBFC04F64u, 0xBFC06DD8u},
+        {0xBFC06DC8u, 0xBFC04F64u, 0xBFC06DD8u}, {0xBFC06DD8u, 0xBFC069F4u, 0xBFC06DECu},
+        {0xBFC06DECu, 0xBFC04F64u, 0xBFC06E1Cu}, {0xBFC06E1Cu, 0x000000C0u, 0xBFC06E34u},
+        {0xBFC06E34u, 0xBFC06A38u, 0xBFC06E3Cu}, {0xBFC06E3Cu, 0x000000C0u, 0xBFC06E48u},
+        {0xBFC06E48u, 0x000000C0u, 0xBFC06E54u}, {0xBFC06E54u, 0xBFC05578u, 0xBFC06E60u},
+        {0xBFC06E60u, 0xBFC06728u, 0xBFC06E6Cu}, {0xBFC06E6Cu, 0x000000C0u, 0xBFC06E78u},
+        {0xBFC06E78u, 0xBFC069F4u, 0xBFC06E84u}, {0xBFC06E84u, 0xBFC066B0u, 0xBFC06E8Cu},
+        {0xBFC06E8Cu, 0xBFC074DCu, 0xBFC06EA8u}, {0xBFC06E94u, 0xBFC074DCu, 0xBFC06EA8u},
+        {0xBFC06EA8u, 0xBFC02FB8u, 0xBFC06EBCu}, {0xBFC06EBCu, 0xBFC066B0u, 0xBFC06EC8u},
+        {0xBFC06EC8u, 0xBFC07484u, 0xBFC06F0Cu}, {0xBFC06ED0u, 0xBFC06A10u, 0xBFC06ED8u},
+        {0xBFC06ED8u, 0xBFC07484u, 0xBFC06F0Cu}, {0xBFC06F0Cu, 0xBFC04F64u, 0xBFC06F14u},
+        {0xBFC06F14u, 0xBFC066B0u, 0xBFC06F20u}, {0xBFC06F20u, 0xBFC066B0u, 0xBFC06F4Cu},
+        {0xBFC06F2Cu, 0xBFC06A10u, 0xBFC06F34u}, {0xBFC06F34u, 0xBFC066B0u, 0xBFC06F4Cu},
+        {0xBFC06F4Cu, 0x000000B0u, 0xBFC06F68u}, {0xBFC06F54u, 0x000000B0u, 0xBFC06F68u},
+        {0xBFC06F68u, 0xBFC04F64u, 0xBFC06FCCu}, {0xBFC06F70u, 0xBFC066B0u, 0xBFC06F7Cu},
+        {0xBFC06F7Cu, 0xBFC06A8Cu, 0xBFC06FC0u}, {0xBFC06F84u, 0xBFC06A8Cu, 0xBFC06FC0u},
+        {0xBFC06F88u, 0xBFC06A8Cu, 0xBFC06FC0u}, {0xBFC06FC0u, 0xBFC066B0u, 0xBFC0727Cu},
+        {0xBFC06FC4u, 0xBFC04F64u, 0xBFC06FCCu}, {0xBFC06FCCu, 0xBFC066B0u, 0xBFC06FD4u},
+        {0xBFC06FD4u, 0x000000B0u, 0xBFC06FF8u}, {0xBFC06FE0u, 0x000000B0u, 0xBFC06FF8u},
+        {0xBFC06FF8u, 0xBFC06A8Cu, 0xBFC06FC0u}, {0xBFC07000u, 0x000000B0u, 0xBFC0700Cu},
+        {0xBFC0700Cu, 0xBFC066B0u, 0xBFC0701Cu}, {0xBFC0701Cu, 0xBFC086C4u, 0xBFC07038u},
+        {0xBFC0702Cu, 0xBFC086C4u, 0xBFC07038u}, {0xBFC07038u, 0xBFC06AE4u, 0xBFC07044u},
+        {0xBFC07044u, 0xBFC06AE4u, 0xBFC0704Cu}, {0xBFC0704Cu, 0xBFC06AE4u, 0xBFC07060u},
+        {0xBFC07060u, 0xBFC069B8u, 0xBFC070BCu}, {0xBFC0706Cu, 0xBFC069B8u, 0xBFC070BCu},
+        {0xBFC07074u, 0xBFC069B8u, 0xBFC070BCu}, {0xBFC070A0u, 0xBFC069B8u, 0xBFC070BCu},
+        {0xBFC070B4u, 0xBFC069B8u, 0xBFC070BCu}, {0xBFC070BCu, 0xBFC0699Cu, 0xBFC07170u},
+        {0xBFC070E0u, 0xBFC0699Cu, 0xBFC07170u}, {0xBFC070F4u, 0xBFC0699Cu, 0xBFC0712Cu},
+        {0xBFC07110u, 0xBFC0699Cu, 0xBFC0712Cu}, {0xBFC07124u, 0xBFC0699Cu, 0xBFC0712Cu},
+        {0xBFC0712Cu, 0xBFC04F64u, 0xBFC07260u}, {0xBFC07140u, 0xBFC04F64u, 0xBFC07260u},
+        {0xBFC0714Cu, 0xBFC0699Cu, 0xBFC07170u}, {0xBFC07154u, 0xBFC0699Cu, 0xBFC07170u},
+        {0xBFC07164u, 0xBFC0699Cu, 0xBFC07170u}, {0xBFC07170u, 0xBFC04F64u, 0xBFC07260u},
+        {0xBFC07178u, 0xBFC04F64u, 0xBFC07260u}, {0xBFC07194u, 0xBFC04F64u, 0xBFC07260u},
+        {0xBFC0719Cu, 0xBFC04F64u, 0xBFC07260u}, {0xBFC071B4u, 0xBFC04F64u, 0xBFC07260u},
+        {0xBFC071C0u, 0xBFC04F64u, 0xBFC07260u}, {0xBFC071C8u, 0xBFC04F64u, 0xBFC07260u},
+        {0xBFC071DCu, 0xBFC04F64u, 0xBFC07260u}, {0xBFC071F8u, 0xBFC04F64u, 0xBFC07260u},
+        {0xBFC0720Cu, 0xBFC04F64u, 0xBFC07260u}, {0xBFC07220u, 0xBFC04F64u, 0xBFC07260u},
+        {0xBFC07238u, 0xBFC04F64u, 0xBFC07260u}, {0xBFC07240u, 0xBFC04F64u, 0xBFC07260u},
+        {0xBFC07248u, 0xBFC04F64u, 0xBFC07260u}, {0xBFC07250u, 0xBFC04F64u, 0xBFC07260u},
+        {0xBFC07260u, 0xBFC04F64u, 0xBFC0726Cu}, {0xBFC0726Cu, 0xBFC066B0u, 0xBFC0727Cu},
+        {0xBFC0727Cu, 0xBFC04F64u, 0xBFC0728Cu}, {0xBFC07284u, 0xBFC04F64u, 0xBFC0728Cu},
+        {0xBFC0728Cu, 0x000000C0u, 0xBFC07294u}, {0xBFC07294u, 0xBFC06A38u, 0xBFC0729Cu},
+        {0xBFC0729Cu, 0x000000C0u, 0xBFC072A4u}, {0xBFC072A4u, 0x000000C0u, 0xBFC072ACu},
+        {0xBFC072ACu, 0xBFC05578u, 0xBFC072B8u}, {0xBFC072B8u, 0xBFC06728u, 0xBFC072C0u},
+        {0xBFC072C0u, 0x000000C0u, 0xBFC072C8u}, {0xBFC072C8u, 0xBFC02E70u, 0xBFC072D8u},
+        {0xBFC072D8u, 0xBFC04F64u, 0xBFC072E0u}, {0xBFC072E0u, 0xBFC066B0u, 0xBFC072E8u},
+        {0xBFC072E8u, 0x00000540u, 0xBFC072F8u}, {0xBFC072F0u, 0x00000540u, 0xBFC072F8u},
+        {0xBFC072F8u, 0xBFC063E4u, 0xBFC07300u}, {0xBFC07300u, 0xBFC06A10u, 0xBFC07390u},
+        {0xBFC0730Cu, 0xBFC04F64u, 0xBFC07314u}, {0xBFC07314u, 0xBFC04F64u, 0xBFC0732Cu},
+        {0xBFC0732Cu, 0xBFC04F64u, 0xBFC0733Cu}, {0xBFC0733Cu, 0xBFC066B0u, 0xBFC07344u},
+        {0xBFC07344u, 0xBFC06C54u, 0xBFC07370u}, {0xBFC07354u, 0xBFC06C54u, 0xBFC07370u},
+        {0xBFC07370u, 0xBFC04F64u, 0xBFC0737Cu}, {0xBFC0737Cu, 0xBFC06A10u, 0xBFC07390u},
+        {0xBFC07384u, 0xBFC06A10u, 0xBFC07390u},
+    };
+    auto row_fn = [](uint32_t key) -> void (*)(CPUState*) {
+        const PsxBiosTables& t = Zovirarodu_psx_bios_tables;
+        for (uint32_t i = 0; i < t.dispatch_count; ++i)
+            if (t.dispatch[i].key == key) return t.dispatch[i].fn;
+        return nullptr;
+    };
+    const uint32_t frame = 0x801FFE00u;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << row.resume);
+        put_cstring(0x8598, "A\n");
+        void (*entry)(CPUState*) = row_fn(row.resume & 0x1FFFFFFFu);
+        ASSERT_NE(entry, nullptr);
+        for (uint32_t& g : ctx.gpr) g = 0;
+        ctx.gpr[PSX_REG_SP] = frame;
+        ctx.gpr[PSX_REG_S0] = 0xADD8u;
+        // s1: the C0 vector, or in the boot line the byte looked at.
+        ctx.gpr[PSX_REG_S1] = row.resume >= 0xBFC0706Cu && row.resume < 0xBFC07250u ? 0x41u : 0xC0u;
+        ctx.gpr[PSX_REG_S2] = 0x8598u;
+        ctx.gpr[8] = 0x41u;  // t0, t1: the byte and the note bounds
+        ctx.gpr[9] = 0x41u;
+        ctx.gpr[10] = frame + 24u;  // t2: the note's text
+        set_word(frame + 112, 0x801FFF10u);
+        set_word(frame + 116, 0x801FFF60u);
+        set_word(frame + 88, 3);
+        ctx.pc = 0;
+        run_native(entry);
+        EXPECT_EQ(g_psx_last_fn_entry, 0x1FC06C7Cu);
+        EXPECT_EQ(ctx.pc & 0x1FFFFFFFu, row.target & 0x1FFFFFFFu);
+        EXPECT_EQ(ctx.gpr[PSX_REG_RA], row.ra);
+    }
+}
+
+// Blocks only the ladder reaches: resumed after the jump over the empty
+// identification note, the sequence shows at most 16 bytes of it as
+// hexadecimal after the copied identifier, and the stops in line after the
+// boot program stop with their own codes.
+TEST_F(Startup, BlocksOnlyTheLadderOrAFailureReaches) {
+    const uint32_t frame = 0x801FFE00u;
+    for (uint32_t i = 0; i < 20; ++i) ram[off(0x80010000u) + i] = static_cast<uint8_t>(0xA0 + i);
+    ctx.gpr[PSX_REG_SP] = frame;
+    ctx.gpr[8] = 0x80010000u;  // t0: the note
+    ctx.gpr[10] = frame + 24u;
+    ctx.pc = 0xBFC06D78u;
+    run_native(Zovirarodu_func_1FC06C7C);
+    EXPECT_EQ(ctx.pc, 0xBFC04F64u);
+    EXPECT_EQ(cstring(frame + 24), "a0a1a2a3a4a5a6a7a8a9aaabacadaeaf");
+    EXPECT_EQ(ctx.gpr[PSX_REG_A1], frame + 16);
+    for (const auto& [resume, code] : {std::pair{0xBFC06ED0u, 921u}, std::pair{0xBFC06F2Cu, 902u}}) {
+        ctx.pc = resume;
+        run_native(Zovirarodu_func_1FC06C7C);
+        EXPECT_EQ(ctx.pc, 0xBFC06A10u);
+        EXPECT_EQ(ctx.gpr[PSX_REG_A0], code);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "builders_machine.h"
+#include "generated/fixture_contract.h"
 #include "node_pool.h"
 #include "support/golden_image.h"
 #include "trig_models.h"
@@ -92,7 +93,11 @@ protected:
             const SwitchedCall s = switching_call(kBurst);
             EXPECT_TRUE(s.returned) << s.fatal;
         } else {
+            // The node walk cannot end on random records: the contract is
+            // checked here, on a real pool.
+            const FixtureContract contract(ctx, ram, idx);
             call_routine(kBurst);
+            contract.expect_kept();
         }
     }
     void script_dot(uint32_t r, uint32_t g, uint32_t b, uint32_t speed, uint32_t heading, uint32_t accel,

@@ -6,6 +6,7 @@
 // the machine's GPU, drawn by the software rasteriser and compared with
 // golden pictures.
 #include "gte_lib_machine.h"
+#include "generated/fixture_contract.h"
 
 #include <cmath>
 
@@ -258,7 +259,13 @@ TEST_F(GteDraw, OneLevelSplitsIntoFourQuads) {
     corner(3, 100, 100, 1000, 255);
     for (int k = 0; k < 4; ++k) screen(k, 100 + 10 * k, 100);
     depths(1000);
-    EXPECT_EQ(call_routine(0x80062DC0u, kPackets, w), kPackets + 160);
+    {
+        // The recursion's start keeps the calling contract on a filled work
+        // area (on random data it returns through random words of it).
+        const FixtureContract contract(ctx, ram, w);
+        EXPECT_EQ(call_routine(0x80062DC0u, kPackets, w), kPackets + 160);
+        contract.expect_kept();
+    }
     const uint32_t f = w + 0x78, c[4] = {w + 0x18, w + 0x30, w + 0x48, w + 0x60};
     const uint32_t r0 = f, r1 = f + 0x18, r2 = f + 0x30, r3 = f + 0x48, r4 = f + 0x60;
     EXPECT_EQ(packets, (std::vector<std::array<uint32_t, 4>>{

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "generated/fixture_contract.h"
 #include "screen_machine.h"
 
 namespace Tamarind::test {
@@ -54,7 +55,9 @@ TEST_F(Results, RanksAreTheFirstPositionsInTheAwardsSortedDescending) {
             set_byte(kRank + i, 0xEE);
         }
         const uint32_t sp = ctx.gpr[PSX_REG_SP];
+        const FixtureContract contract(ctx, ram, c.n);  // up to 4 characters: within its frame
         call_routine(kRanks, kPlay);
+        contract.expect_kept();
         EXPECT_EQ(ranks(), c.ranks) << int(c.n);
         for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(half(kAward + 2 * i), static_cast<uint16_t>(c.awards[i]));
         EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp);

@@ -5,6 +5,7 @@
 // the rotation-axis frame (each against models composed from the same
 // rules), the near-identity test, and the CD position conversion.
 #include "game_machine.h"
+#include "generated/fixture_contract.h"
 #include "psx_gte_ops.h"
 #include "sdk_maths_models.h"
 
@@ -30,6 +31,15 @@ constexpr uint32_t kIn = 0x80100000u, kOut = 0x80100100u, kIn2 = 0x80100200u;
 
 class GameGeometry : public GameMachine {
 protected:
+    // A call that must keep the calling contract (the routines left out of
+    // the random-data check: the normalisers keep their return address in a3,
+    // the axis frame reads its rows through the game's jump table).
+    uint32_t kept_call(uint32_t routine, uint32_t a0, uint32_t a1) {
+        const FixtureContract contract(ctx, ram, routine ^ a0);
+        const uint32_t v0 = call_routine(routine, a0, a1);
+        contract.expect_kept();
+        return v0;
+    }
     void SetUp() override {
         GameMachine::SetUp();
         // 64 words of something else before the table: a zero vector's read.
@@ -154,7 +164,7 @@ TEST_F(GameGeometry, NormalisersFollowTheModel) {
         const Vec v = round < 8 ? cases[round] : Vec{any(-40000, 40000), any(-40000, 40000), any(-40000, 40000)};
         const Norm want = normalise(v);
         set_long(kIn, v);
-        EXPECT_EQ(call_routine(kNormLong, kIn, kOut), want.squared) << round;
+        EXPECT_EQ(kept_call(kNormLong, kIn, kOut), want.squared) << round;
         EXPECT_EQ(get_long(kOut), want.v) << round;
         EXPECT_EQ(ctx.gpr[PSX_REG_A3], kSentinel);
         set_word(kOut + 4, 0xEEEEEEEEu);
@@ -162,7 +172,7 @@ TEST_F(GameGeometry, NormalisersFollowTheModel) {
         EXPECT_EQ(get_short(kOut), (Vec{int16_t(want.v[0]), int16_t(want.v[1]), int16_t(want.v[2])})) << round;
         EXPECT_EQ(half(kOut + 6), 0xEEEEu);  // six bytes only
         set_short(kIn2, v);
-        EXPECT_EQ(call_routine(kNormShort, kIn2, kIn2), want.squared) << round;  // in place
+        EXPECT_EQ(kept_call(kNormShort, kIn2, kIn2), want.squared) << round;  // in place
         EXPECT_EQ(get_short(kIn2), get_short(kOut)) << round;
     }
     // The edges of the rule: (4096, 0, 0) gives entry 0; zero gives zero.
@@ -297,7 +307,7 @@ TEST_F(GameGeometry, TwoVectorBuildersFollowTheModel) {
         call_routine(kBuildFrame, kIn, kOut);
         const Mat want = two_vector_model(v, w);
         EXPECT_EQ(get_matrix(kOut), want) << round;
-        call_routine(kBuildRegs, kIn, kIn);  // in place, small enough not to saturate
+        kept_call(kBuildRegs, kIn, kIn);  // in place, small enough not to saturate
         EXPECT_EQ(get_matrix(kIn), want) << round;
         EXPECT_EQ(half(kOut + 18), 0xBEEFu);
         // W parked in data registers 0-2.
@@ -351,7 +361,7 @@ TEST_F(GameGeometry, AxisFrameFollowsTheModel) {
     EXPECT_EQ(get_matrix(kOut), Mat{});
     const Mat quarter{0, -4096, 0, 4096, 0, 0, 0, 0, 4096};
     set_matrix(kIn, quarter);
-    call_routine(kAxisFrame, kIn, kOut);
+    kept_call(kAxisFrame, kIn, kOut);
     const Mat got = get_matrix(kOut);
     EXPECT_EQ(got, axis_model(quarter));
     EXPECT_EQ(got[0], 0);

@@ -5,6 +5,7 @@
 // handler's flags, and a scripted port double for time-outs, a wrong
 // acknowledgement byte and an acknowledge that comes before its byte.
 #include "game_machine.h"
+#include "generated/fixture_contract.h"
 
 #include <algorithm>
 #include <deque>
@@ -384,7 +385,9 @@ TEST_F(PadDriver, PortReaderOverAScriptedPort) {
         istat_reads = 0;
         sent = 0;
         const uint32_t sp = ctx.gpr[PSX_REG_SP];
+        const FixtureContract contract(ctx, ram, c.port);
         EXPECT_EQ(call_routine(kPortRead, c.port), c.result) << c.name;
+        contract.expect_kept();
         const uint32_t buf = c.port ? kBuf1 : kBuf0;
         EXPECT_EQ(bytes(buf, static_cast<uint32_t>(c.buffer.size())), c.buffer) << c.name;
         if (c.istat_reads >= 0) {

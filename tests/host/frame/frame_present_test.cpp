@@ -59,4 +59,38 @@ TEST_F(FramePresentWide, TheSourceWidthIsTheWidenedPicture) {
     EXPECT_EQ(e.width, 320) << "the display's own width";
 }
 
+// The display interval a long guest frame hands the renderer: a 30 Hz game
+// on a 120 Hz display whose pacer deadline is 20 ms away started 13.3 ms ago
+// on the render thread's clock and ends in 20 ms; a frame that fits one
+// refresh, a deadline behind or more than a period ahead, and a clock younger
+// than a period give nothing.
+TEST(DisplayRate, TheIntervalOfAGuestFrameLongerThanARefresh) {
+    constexpr uint64_t kFreq = 1000000;  // counter ticks in microseconds
+    constexpr uint64_t kT = 5000000000ull;
+    struct Case {
+        uint64_t now, deadline;
+        double period_ms, host_hz;
+        uint64_t t_ns;
+        bool timed;
+        uint64_t start, end, refresh;
+    } const cases[] = {
+        {1000, 21000, 1000.0 / 30, 120, kT, true, kT + 20000000 - 33333333, kT + 20000000, 8333333},
+        {1000, 1000 + 33333, 1000.0 / 30, 60, kT, true, kT + 33333000 - 33333333, kT + 33333000, 16666666},
+        {1000, 11000, 20.0, 50, kT, false, 0, 0, 0},          // one refresh per frame
+        {1000, 11000, 1000.0 / 60, 50, kT, false, 0, 0, 0},   // a frame shorter than a refresh
+        {21000, 1000, 1000.0 / 30, 120, kT, false, 0, 0, 0},  // deadline already passed
+        {1000, 51000, 1000.0 / 30, 120, kT, false, 0, 0, 0},  // more than a period ahead
+        {1000, 21000, 1000.0 / 30, 120, 1000, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint64_t out[3] = {};
+        EXPECT_EQ(display_rate_interval(c.now, c.deadline, kFreq, c.period_ms, c.host_hz, c.t_ns, out), c.timed)
+            << c.deadline - c.now << " us at " << c.host_hz << " Hz";
+        if (!c.timed) continue;
+        EXPECT_EQ(out[0], c.start);
+        EXPECT_EQ(out[1], c.end);
+        EXPECT_EQ(out[2], c.refresh);
+    }
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include "debug/host_frame_reports.h"
 #include "host/frame/host_frame.h"
 #include "host/startup/start_flags.h"
+#include "host/video/sdl_shim.h"
+#include "host/video/window.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "mods/mod_runtime.h"
@@ -112,6 +114,53 @@ TEST_F(GameFrames, TheModeFollowsTheAspectAndNativeWide) {
         EXPECT_EQ(g_ws_projection_mode, c.mode) << c.num << ":" << c.den << " native wide " << c.native_wide;
         EXPECT_EQ(g_projection.ws_xnum, c.xnum) << c.num << ":" << c.den << " native wide " << c.native_wide;
         EXPECT_EQ(g_projection.ws_xden, c.xden) << c.num << ":" << c.den << " native wide " << c.native_wide;
+    }
+}
+
+// A mod's adaptive aspect follows the window each frame: the window's own
+// ratio while it is wider than 4:3, the mod's widest aspect once the window
+// reaches it, 4:3 otherwise.
+TEST_F(GameFrames, AnAdaptiveAspectFollowsTheWindow) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    sdl_window = SDL_CreateWindow("adaptive", 0, 0, 1280, 720, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(sdl_window, nullptr) << SDL_GetError();
+    fntrace_restore_game_started(1);
+    g_ws_native_wide = 0;
+    g_video_aspect_num = 4;
+    g_video_aspect_den = 3;
+    sdl_vblank_present();
+    EXPECT_EQ(g_video_aspect_num, 4) << "no adaptive view asked for";
+
+    ASSERT_EQ(psx_mod_set_adaptive_display_aspect(0, 0), 1);
+    sdl_vblank_present();
+    EXPECT_EQ(g_video_aspect_num, 16);
+    EXPECT_EQ(g_video_aspect_den, 9);
+    EXPECT_EQ(g_ws_projection_mode, 1) << "the projection follows the new aspect in the same frame";
+    EXPECT_EQ(g_projection.ws_xnum * 4, g_projection.ws_xden * 3);
+    SDL_SetWindowSize(sdl_window, 640, 480);
+    sdl_vblank_present();
+    EXPECT_EQ(g_video_aspect_num, 4);
+    EXPECT_EQ(g_video_aspect_den, 3);
+    SDL_DestroyWindow(sdl_window);
+    sdl_window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+
+    struct Case {
+        int w, h, max_num, max_den, num, den;
+    } const cases[] = {
+        {1280, 720, 0, 0, 16, 9},    {1000, 600, 0, 0, 5, 3},  {2560, 1080, 16, 9, 16, 9},
+        {1280, 720, 21, 9, 16, 9},   {2520, 1080, 21, 9, 21, 9}, {641, 480, 0, 0, 4, 3},
+        {640, 480, 0, 0, 4, 3},      {800, 800, 16, 9, 4, 3},
+    };
+    g_ws_native_wide = 0;
+    for (const Case& c : cases) {
+        g_ws_adaptive_max_num = c.max_num;
+        g_ws_adaptive_max_den = c.max_den;
+        int num = 0, den = 0;
+        const bool wide = adaptive_view_aspect(c.w, c.h, &num, &den);
+        EXPECT_EQ(num, c.num) << c.w << "x" << c.h;
+        EXPECT_EQ(den, c.den) << c.w << "x" << c.h;
+        EXPECT_EQ(wide, c.num * 3 != c.den * 4) << c.w << "x" << c.h;
     }
 }
 

@@ -117,6 +117,19 @@ TEST_P(DiscRefusal, TheProgramRefusesWithTheExactRecord) {
 INSTANTIATE_TEST_SUITE_P(Discs, DiscRefusal, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<DiscCase>& info) { return std::string(info.param.name); });
 
+// Mods committed for a disc they leave as it is: the session mounts the
+// stock disc and never claims to mount a private mod copy of it.
+TEST(SessionDisc, TheStockDiscIsMountedWithoutAPrivateCopyLine) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const std::string disc = Tamarind::test::native_boot_disc("hello").cue.string();
+    const Tamarind::test::GameRun r =
+        Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", disc, "--exit-at-frame", "2"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("mounting private mod cache"), std::string::npos) << r.out;
+    EXPECT_NE((r.out + r.err).find("hello from the guest"), std::string::npos) << r.out;
+}
+
 class DiscCheck : public testing::Test {
 protected:
     void SetUp() override { reset(); }
@@ -142,6 +155,40 @@ TEST_F(DiscCheck, AnUnrecognisedImageIsAcceptedAfterTheWarning) {
 }
 
 // A sheet whose audio track is missing is mounted as its data track alone.
+std::vector<std::string> s_dialogs;
+
+// The wrong-disc sentence is the player's to read in an interactive start; a
+// start nobody watches (no launcher wanted) never waits on a dialog, and the
+// standalone layout keeps the sentence as it is (it names the disc needed).
+TEST_F(DiscCheck, AWrongDiscDialogOpensOnlyInAnInteractiveStart) {
+    g_headless = 0;
+    s_dialogs.clear();
+    start_dialogs_present_with_for_test([](const char* t, const char* m) { s_dialogs.push_back(std::string(t) + "|" + m); });
+    const std::string sentence = "This disc is SLUS-00002. This build needs SLUS-00001.";
+    for (const bool standalone : {false, true}) {
+        for (const bool interactive : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "standalone " << standalone << ", interactive " << interactive);
+            g_standalone = standalone;
+            s_start_interactive = interactive;
+            s_dialogs.clear();
+            const unsigned seq = s_player_message_seq;
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(validate_disc_for_launch(discs_.dir / "B.cue", "SLUS-00001"));
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(s_wrong_disc_sentence, sentence);
+            EXPECT_EQ(s_player_message_seq, seq + 1);
+            EXPECT_EQ(player_message_title(), "Disc verification failed");
+            EXPECT_EQ(player_message_text(), sentence);
+            EXPECT_EQ(err, "Disc verification failed: " + sentence + "\n");
+            EXPECT_EQ(s_dialogs, interactive ? std::vector<std::string>{"Disc verification failed|" + sentence}
+                                             : std::vector<std::string>{});
+        }
+    }
+    start_dialogs_present_with_for_test(nullptr);
+    g_standalone = 0;
+    s_start_interactive = false;
+}
+
 TEST_F(DiscCheck, ASheetMissingOnlyItsAudioTrackFallsBackToItsDataTrack) {
     EXPECT_EQ(normalize_disc_path_for_launch(discs_.dir / "two.cue"), discs_.dir / "two.bin");
     EXPECT_TRUE(validate_disc_for_launch(normalize_disc_path_for_launch(discs_.dir / "two.cue"), ""));

@@ -598,8 +598,12 @@ TEST_F(MenuHost, ProviderRegistrationAndAttachment) {
     EXPECT_FALSE(host_input_sink_offer(e));
     prov_.open = true;
     EXPECT_TRUE(host_input_sink_offer(e));
+    g_ovl_pause_wanted.store(1);
+    g_ovl_exit.store(2);
     recomp_overlay_detach();
     EXPECT_EQ(prov_.detached, 1);
+    EXPECT_EQ(g_ovl_pause_wanted.load(), 0) << "a pause the menu asked for goes with it";
+    EXPECT_EQ(g_ovl_exit.load(), 0) << "so does a quit it asked for";
     EXPECT_FALSE(psx_host_overlay_has_draw());
     EXPECT_FALSE(host_input_sink_offer(e));
     EXPECT_EQ(psx_runtime_menu_open(), 1) << "detaching enables the runtime menu again";

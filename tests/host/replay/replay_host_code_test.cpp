@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "host/replay/replay_host.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "tests/codegen/capture_fixture.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
 namespace Tamarind::test {
@@ -68,6 +70,47 @@ TEST_F(ReplayCode, CodeSetIsEmptyWhileTheLoaderIsInactive) {
     EXPECT_EQ(replay_host_code_set(&count), nullptr);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(replay_host_code_unit("gcc/x/y.so", 0, 1), 0);
+}
+
+// Automatic capture through the replay hooks: a capture write it starts is
+// a 'C' code event for the recording, and a paced capture (as playback asks
+// for at a recorded 'C') waits for the earlier write and starts another.
+uint64_t g_capture_ms = 1;
+class ReplayCapture : public CaptureTest {
+protected:
+    void SetUp() override {
+        CaptureTest::SetUp();
+        g_capture_ms = 1;
+        s_frame_count = 0;
+        overlay_autocapture_set_clock_for_test([] { return g_capture_ms; });
+        start_game();
+        overlay_autocapture_set_enabled(1);
+    }
+    void TearDown() override {
+        replay_host_code_capture_schedule(0);
+        replay_host_code_watch(nullptr);
+        CaptureTest::TearDown();
+    }
+};
+
+TEST_F(ReplayCapture, CaptureWritesAreCodeEventsAndAPacedCaptureStartsAfterTheLast) {
+    std::vector<std::string> seen;
+    s_seen = &seen;
+    replay_host_code_watch(note);
+    s_frame_count = 120;  // past the first sampling interval
+    g_dirty_window_dispatches += 1000;
+    g_dirty_ram_insns_run += 200000;
+    overlay_autocapture_tick();
+    EXPECT_EQ(seen, std::vector<std::string>{"C"});
+
+    replay_host_code_capture_schedule(1);
+    ::testing::internal::CaptureStdout();
+    const int started = replay_host_code_capture();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(started, 1) << out;
+    EXPECT_EQ(seen.size(), 1u) << "a paced capture is the replay's own, not an event";
+    replay_host_code_capture_schedule(0);
+    overlay_autocapture_shutdown();
 }
 
 }  // namespace

@@ -130,5 +130,23 @@ TEST_F(ReplayRun, CaptureWithLoadStateBeginsAfterTheLoad) {
     EXPECT_FALSE(fs::exists(dir / "frames/frame_000013.png"));
 }
 
+// A capture whose input script cannot be read still runs its course: it
+// reports its start and its end, closes the WAV file whole and the run ends
+// with status 2.
+TEST_F(ReplayRun, ACaptureWithAMissingScriptEndsWithStatusTwoAndAClosedWav) {
+    const GameRun r = run_game_program(
+        dir.path(), {"--headless", "--disc", forever_disc().string(), "--input-script", (dir / "none.txt").string(),
+                     "--capture-wav", (dir / "sound.wav").string(), "--exit-at-frame", "400"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("tamarind capture: cannot open --input-script " + (dir / "none.txt").string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("tamarind capture: out=(none) "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tamarind capture: done frames_written=0 audio_samples=0 "), std::string::npos) << r.out;
+    const std::string wav = read_file(dir / "sound.wav");
+    ASSERT_EQ(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+}
+
 }  // namespace
 }  // namespace Tamarind::test

@@ -133,6 +133,25 @@ TEST(CommandLineRun, ACaptureSaysItSetsTheRendererAside) {
         << r.out;
 }
 
+// A capture draws and paces on the emulation thread alone: the player's
+// render thread (and present thread) from settings.toml is set aside with
+// the renderer, so the run never tries to start one.
+TEST(CommandLineRun, ACaptureSetsThePlayersRenderThreadAside) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    write_file(dir / "settings.toml", "[video]\nrender_thread = true\npresent_thread = true\nvsync = \"on\"\n");
+    const GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--disc", hello_disc().string(), "--capture-out", "frames", "--exit-at-frame", "3"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("tamarind capture: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("render thread"), std::string::npos) << r.out;
+    // The same settings outside a capture do ask for the render thread.
+    const GameRun plain =
+        Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", hello_disc().string()});
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_NE(plain.out.find("tamarind: render thread requested but not started"), std::string::npos) << plain.out;
+}
+
 struct RendererCase {
     const char* name;
     std::vector<std::string> args;
@@ -146,16 +165,14 @@ class WindowedRenderer : public testing::TestWithParam<RendererCase> {};
 // which wins over the default; OpenGL is chosen before the GPU is reset and
 // the log names the renderer once, never a fall-back that did not happen.
 TEST_P(WindowedRenderer, TheChosenRendererDrawsAndTheLogSaysSoOnce) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    const std::vector<std::string> env = Tamarind::test::x_display_env();
+    if (env.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
     const RendererCase& c = GetParam();
     TempDir dir;
     Tamarind::test::install_test_game_folder(dir.path());
     if (c.settings) write_file(dir / "settings.toml", std::string("[video]\nrenderer = \"") + c.settings + "\"\n");
     std::vector<std::string> args = {"--no-launcher", "--disc", hello_disc().string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    std::vector<std::string> env{"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display};
-    if (const char* xauth = std::getenv("XAUTHORITY"); xauth && *xauth) env.push_back(std::string("XAUTHORITY=") + xauth);
     const GameRun r = Tamarind::test::run_game_program(dir.path(), args, env);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("exit 3"), std::string::npos) << r.out;

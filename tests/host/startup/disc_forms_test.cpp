@@ -183,6 +183,24 @@ TEST(DiscFormsDigest, AModForAnotherDiscRefusesNamingItsPackage) {
     EXPECT_TRUE(guest_lines(r.out).empty()) << r.out;
 }
 
+// A match that negotiates its content commits the same mods: one for another
+// disc stops the match, and the line says the mods could not be applied for
+// netplay (not that they could not be switched off).
+TEST(DiscFormsDigest, AMatchThatNegotiatesContentRefusesAModForAnotherDisc) {
+    TempDir game;
+    Tamarind::test::install_test_game_folder(game.path(), "[netplay]\ncontent_negotiation = true\n");
+    install_greeting_mod(game.path(), content_digest(forms().at("iso")));
+    const GameRun r = Tamarind::test::run_game_program(
+        game.path(), {"--headless", "--netplay", "--disc", forms().at("chd").path.string()});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("tamarind: cannot apply netplay mods: package does not target this game/image: greeting"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("cannot clear mods for netplay"), std::string::npos) << r.err;
+    EXPECT_NE(Tamarind::test::refusal_json_of(r.report).find("\"Mods could not be switched off\""), std::string::npos)
+        << r.report;
+}
+
 }  // namespace
 
 namespace {

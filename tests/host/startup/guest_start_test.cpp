@@ -6,7 +6,14 @@
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_services.h"
 #include "psx_memory.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/interp/fntrace.h"
+#include "state/netplay_title_profile.h"
+#include "config/game_toml_fixture.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/netplay_profile.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -104,6 +111,50 @@ TEST(NetplayDiscExpectation, EachDiscOfTheRosterMayNameItsOwnFingerprint) {
     g_netplay_disc_fps = saved_fps;
 }
 
+// The cycle scale folded into a plan: only its last 8 digits change, the
+// same way for every peer, differently for the two batch profiles; a plan
+// of another length first becomes the build's fixed one.
+TEST(NetplayPlan, TheGuestCycleScaleChangesOnlyThePlansLastDigits) {
+    const std::string plan(64, 'a');
+    EXPECT_EQ(netplay_plan_with_cycle_scale(plan, 1, false), plan) << "unscaled";
+    const std::string two = netplay_plan_with_cycle_scale(plan, 2, false);
+    ASSERT_EQ(two.size(), 64u);
+    EXPECT_EQ(two.substr(0, 56), plan.substr(0, 56));
+    EXPECT_NE(two.substr(56), plan.substr(56));
+    EXPECT_EQ(two.find_first_not_of("0123456789abcdef"), std::string::npos) << two;
+    EXPECT_EQ(netplay_plan_with_cycle_scale(plan, 2, false), two) << "every peer computes the same";
+    EXPECT_NE(netplay_plan_with_cycle_scale(plan, 3, false), two);
+    EXPECT_NE(netplay_plan_with_cycle_scale(plan, 2, true), two) << "the batch profile counts";
+    // Folding again undoes the tag: the digits are exclusive-ored.
+    EXPECT_EQ(netplay_plan_with_cycle_scale(two, 2, false), plan);
+    const std::string fixed = netplay_plan_with_cycle_scale("", 0, false);
+    ASSERT_EQ(fixed.size(), 64u);
+    EXPECT_EQ(fixed.substr(56), "00000000") << "a scale of 0 has the tag 0";
+    EXPECT_EQ(netplay_plan_with_cycle_scale("abc", 0, true), fixed);
+    EXPECT_EQ(netplay_plan_with_cycle_scale(fixed, 2, false).substr(0, 56), fixed.substr(0, 56));
+}
+
+// A match of a title whose profile shares retained texture banks stops
+// before the guest runs when the backend has none (software here); offline,
+// or without such a profile, the start goes on.
+TEST(NetplayTextureBanks, AProfileThatSharesThemNeedsABackendThatHasThem) {
+    gr_set_backend(0);
+    StartState st;
+    st.netplay.enabled = 1;
+    EXPECT_EQ(netplay_texture_banks_check(st), -1) << "no profile";
+    PSXModNetplayProfile& p = Tamarind::test::test_netplay_profile("t.banks");
+    p.texture_banks = 1;
+    ASSERT_EQ(psx_mod_register_netplay_profile(&p), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(netplay_texture_banks_check(st), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: this title's netplay profile requires OpenGL retained texture banks; the backend is "
+              "unavailable\n");
+    st.netplay.enabled = 0;
+    EXPECT_EQ(netplay_texture_banks_check(st), -1) << "offline";
+    psx_mod_netplay_reset_for_test();
+}
+
 }  // namespace
 
 namespace {
@@ -122,6 +173,62 @@ TEST(NetplayContentPlan, IsTheModsSessionPlanWhenTheMatchNegotiatesContent) {
     netplay_content_plan(config);
     EXPECT_EQ(std::string(config.content_fingerprint), "") << "cleared first";
     TamarindV4::mod_runtime_set_session_plan_fp("");
+}
+
+}  // namespace
+
+namespace {
+
+// Savestates are scoped by the disc the session starts on: a program of a
+// set names the set's roster position, a multi-disc game its disc number, a
+// single-disc game none.
+TEST(SavestateDiscScope, FollowsTheProgramSetOrTheRoster) {
+    struct Case {
+        std::vector<int> program;
+        size_t roster;
+        int disc, scope;
+    };
+    const Case cases[] = {
+        {{}, 1, 1, 0}, {{}, 1, 2, 0}, {{}, 3, 2, 2}, {{}, 3, 1, 1},
+        {{2, 3}, 3, 1, 2}, {{2, 3}, 3, 2, 3}, {{2, 3}, 3, 5, 2}, {{2, 3}, 3, 0, 2},
+    };
+    for (const Case& c : cases) {
+        g_program_discs = c.program;
+        g_disc_metadata_roster.assign(c.roster, std::filesystem::path("d.cue"));
+        EXPECT_EQ(savestate_disc_scope_at_start(c.disc), c.scope)
+            << "roster " << c.roster << ", program set " << c.program.size() << ", disc " << c.disc;
+    }
+    g_program_discs.clear();
+    g_disc_metadata_roster.clear();
+}
+
+// Through the program: a two-disc game started on its second disc (the
+// player's settings remember it) scopes savestates by that disc before their
+// folder is configured, so the slots taken before per-disc naming are
+// reported there.
+TEST(SavestateDiscScope, TheProgramStartsOnTheRememberedDiscsScope) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const Tamarind::test::NativeBootDisc& hello = Tamarind::test::native_boot_disc("hello");
+    const std::string sheet = Tamarind::test::read_file(hello.cue);
+    for (const std::string stem : {"one", "two"}) {
+        std::filesystem::copy_file(hello.cue.parent_path() / "boot.bin", dir / (stem + ".bin"));
+        std::string text = sheet;
+        text.replace(text.find("boot.bin"), 8, stem + ".bin");
+        Tamarind::test::write_file(dir / (stem + ".cue"), text);
+    }
+    Tamarind::test::write_file(dir / "game.toml", Tamarind::test::minimal_game("discs = [\"one.cue\", \"two.cue\"]\n",
+                                                                               "bios_config = \"bios.toml\""));
+    Tamarind::test::write_file(dir / "settings.toml", "[disc]\nselected = 2\n");
+    for (const char* bios : {"zovirarodu", "scph1001"}) {
+        std::filesystem::create_directories(dir / bios);
+        Tamarind::test::write_file(dir / bios / "state_80010000_slot00.pst", std::string(64, 'x'));
+    }
+    const Tamarind::test::GameRun r =
+        Tamarind::test::run_game_program(dir.path(), {"--headless", "--exit-at-frame", "2"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("savestate(s) in "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" predate per-disc naming and are not listed"), std::string::npos) << r.out;
 }
 
 }  // namespace

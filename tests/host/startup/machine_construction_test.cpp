@@ -25,6 +25,7 @@
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 #include "state/netplay_title_profile.h"
+#include "support/netplay_profile.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
@@ -48,9 +49,7 @@ protected:
     // A match of a title whose profile shares retained textures, on the
     // renderer asked for.
     static StartState match_on(int renderer) {
-        static PSXModNetplayProfile p{};
-        p.id = "t.banks";
-        p.version = "1";
+        PSXModNetplayProfile& p = Tamarind::test::test_netplay_profile("t.banks");
         p.texture_banks = 1;
         EXPECT_EQ(psx_mod_register_netplay_profile(&p), 1);
         StartState st;

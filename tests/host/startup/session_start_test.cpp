@@ -2,27 +2,29 @@
 // the session begins with mod-owned state back to its defaults, the mods'
 // controller modes handed to the start, and immediate patches opened for the
 // session's kind.
+#include "config/user_settings.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/frame_turbo.h"
+#include "host/frame/host_frame.h"
 #include "host/frame/host_mod_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/pad_input.h"
 #include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
-#include "host/frame/host_frame.h"
+#include "mods/mod_guest_hooks.h"
+#include "mods/mod_plugin_registry.h"
 #include "mods/mod_plugin_services.h"
+#include "mods/mod_runtime_state.h"
+#include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gpu_ws_clamps.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_sites.h"
-#include "mods/mod_guest_hooks.h"
-#include "mods/mod_plugin_registry.h"
-#include "mods/mod_runtime_state.h"
-#include "runtime/dynamic/mod_code.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
+#include "state/netplay_title_profile.h"
 #include "state/savestate_slots.h"
-#include "config/user_settings.h"
+#include "support/netplay_profile.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,40 @@ TEST_F(SessionStart, ExtendedMemoryCardsStopAMatch) {
               "tamarind: selected mod uses extended memory cards, which are unsupported in netplay\n");
     EXPECT_TRUE(session_start_hook(false, 120, &target, nullptr));
     memcard_set_extension_codec(nullptr, nullptr);
+}
+
+// A match of a title whose netplay profile agrees on aspects shows the one
+// chosen for the match; offline the player's aspect stays.
+TEST_F(SessionStart, AMatchShowsTheAspectItsTitleProfileAgreedOn) {
+    PSXModNetplayProfile& p = Tamarind::test::test_netplay_profile("t.aspects");
+    p.aspects = 0x7;
+    ASSERT_EQ(psx_mod_register_netplay_profile(&p), 1);
+    const struct {
+        uint32_t aspect;
+        int num, den;
+    } cases[] = {{0, 4, 3}, {1, 16, 9}, {2, 21, 9}};
+    int target = 0;
+    for (const auto& c : cases) {
+        g_video_aspect_num = 4;
+        g_video_aspect_den = 3;
+        if (c.aspect == 0) {
+            g_video_aspect_num = 16;
+            g_video_aspect_den = 9;
+        }
+        ASSERT_EQ(psx_mod_netplay_set_aspect(c.aspect), 1);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(session_start_hook(true, 180, &target, nullptr));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g_video_aspect_num, c.num) << c.aspect;
+        EXPECT_EQ(g_video_aspect_den, c.den) << c.aspect;
+    }
+    g_video_aspect_num = 21;
+    g_video_aspect_den = 9;
+    ASSERT_TRUE(session_start_hook(false, 180, &target, nullptr));
+    EXPECT_EQ(g_video_aspect_num, 21) << "offline";
+    psx_mod_netplay_reset_for_test();
+    g_video_aspect_num = 4;
+    g_video_aspect_den = 3;
 }
 
 // The player's own values are kept aside before the session's mods run: a

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -56,14 +55,12 @@ TEST(ShippedConfig, TheProgramUsesItAndWantsThisGamesDisc) {
 }
 
 TEST(ShippedConfig, TheLaunchersHeaderShowsTheGamesName) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    std::vector<std::string> env = Tamarind::test::x_display_env();
+    if (env.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
     TempDir dir;
     install_shipped_folder(dir.path());
     const fs::path dump = dir / "launcher_text.txt";
-    std::vector<std::string> env{"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display,
-                                 "DUD_SCRIPT=wait:10;dump:" + dump.string() + ";wait:2;quit"};
-    if (const char* xauth = std::getenv("XAUTHORITY"); xauth && *xauth) env.push_back(std::string("XAUTHORITY=") + xauth);
+    env.push_back("DUD_SCRIPT=wait:10;dump:" + dump.string() + ";wait:2;quit");
     const GameRun r = Tamarind::test::run_game_program(dir.path(), {}, env);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string text = read_file(dump);

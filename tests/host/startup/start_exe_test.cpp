@@ -188,6 +188,17 @@ TEST(StartExe, PluginAuditPassesForAFolderWithReadableManifests) {
     EXPECT_EQ(r.out, "mod plugin audit: 2 manifest(s), 10 declared id(s), 10 registered id(s)\nmod plugin audit: PASS\n");
 }
 
+// The setup self-check is the whole run: its report on standard output, its
+// exit status, and no run report left in the folder it was started from.
+TEST(StartExe, SetupSelfCheckEndsTheRunWithoutARunReport) {
+    TempDir dir;
+    RunResult r = run_program(dir.path(), {"--headless", "--setup-selfcheck"});
+    EXPECT_TRUE(r.status >= 0 && r.status <= 2) << r.status << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("{", 0), 0u) << r.out;
+    EXPECT_EQ(r.report, "") << "psx_last_run_report.json was written";
+    EXPECT_FALSE(fs::exists(dir / "psx_last_run_report.json"));
+}
+
 TEST(StartExe, BannerNamesTheExecutionAndIdentity) {
     TempDir dir;
     RunResult r = run_program(dir.path(), {"--headless"});

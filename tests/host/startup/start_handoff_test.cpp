@@ -3,6 +3,7 @@
 // the guest cycle scale's RAM condition, precision for mods only, the window
 // width, a settings table of the wrong kind, a mod's disc patch as the drive
 // and the kernel's program loader read it, disc speed and load acceleration.
+#include "host/video/image_files.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -243,6 +244,28 @@ TEST(StartHandoff, TheSpeedModsReachTheDriveAndTheHostFrame) {
         for (const std::string& line : c.lines) EXPECT_TRUE(has_line(r.out, line)) << line << "\n" << r.out;
         for (const std::string& text : c.absent) EXPECT_EQ(r.out.find(text), std::string::npos) << text;
     }
+}
+
+// The bezel mod's artwork (a resource of its package) reaches the OpenGL
+// presenter when the game window opens.
+TEST(StartHandoff, ABezelModsArtworkReachesTheGameWindow) {
+    const std::vector<std::string> x = Tamarind::test::x_display_env();
+    if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    install_mod(dir.path(), "psx.enhancement.bezel",
+                feature("bezel") +
+                    "[[resource]]\nfeature = \"bezel\"\nid = \"artwork\"\nlabel = \"Artwork\"\n"
+                    "default = \"frame.png\"\n[[plugin]]\nfeature = \"bezel\"\nid = \"psx.bezel\"\n");
+    const std::vector<uint8_t> rgb(16 * 9 * 3, 0x40);
+    std::string png;
+    ASSERT_TRUE(png_encode_rgb(rgb.data(), 16, 9, png));
+    write_file(dir / "mods" / "installed" / "psx.enhancement.bezel" / "1.0.0" / "frame.png", png);
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--hidden-window", "--disc", forever_disc().string(), "--exit-at-frame", "5"}, x);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("tamarind: mod selected bezel artwork "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tamarind: bezel artwork 16x9 from "), std::string::npos) << r.out;
 }
 
 }  // namespace

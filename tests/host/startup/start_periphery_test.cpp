@@ -3,13 +3,16 @@
 // game's options are armed from game_options.toml, and the launcher's disc
 // check judges the disc it is given, and the overlay worker's failure
 // refuses the start.
+#include "platform/socket.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -82,9 +85,38 @@ TEST(StartPeriphery, OverlayWorkerRunsBeforeTheLauncherAndItsErrorRefusesTheStar
     write_file(dir / "overlay_toolchain" / "compiler.txt", "bin/cc\n");
     const Tamarind::test::GameRun refused = short_run(dir.path());
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
-    const std::string refusal = Tamarind::test::refusal_json_of(refused.report);
-    EXPECT_NE(refusal.find("\"overlay_cache\""), std::string::npos) << refusal;
-    EXPECT_NE(refusal.find("bundled overlay compiler is missing"), std::string::npos) << refusal;
+    EXPECT_EQ(Tamarind::test::refusal_json_of(refused.report),
+              Tamarind::test::refusal_record("overlay_cache", "Game could not start",
+                                             "The cache of compiled game code could not be prepared, so the game "
+                                             "cannot start.\n\nbundled overlay compiler is missing: cc"));
+    EXPECT_NE(refused.err.find("tamarind: overlay cache init failed: bundled overlay compiler is missing: " +
+                               (dir / "overlay_toolchain" / "bin/cc").string() + "\n"),
+              std::string::npos)
+        << refused.err;
+}
+
+// The launch stages the start sequence times itself reach the ring the debug
+// server reads: the overlay worker's run, the join that waits for it and
+// the mod commit, each a success.
+TEST(StartPeriphery, TheStartsTimedStagesAreRecorded) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path(), "[runtime]\noverlay_cache = true\n");
+    const uint16_t port = Tamarind::platform::tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    Tamarind::test::RunningGame game(dir.path(),
+                                     {"--headless", "--disc", forever_disc().string(), "--debug-port",
+                                      std::to_string(port)},
+                                     {"PSX_DEBUG_SERVER=1"});
+    const std::string reply = Tamarind::test::game_debug_request(port, R"({"cmd":"host_launch_timings","id":1})");
+    game.stop();
+    ASSERT_FALSE(reply.empty()) << game.output();
+    const nlohmann::json timings = nlohmann::json::parse(reply);
+    std::map<std::string, bool> stages;
+    for (const nlohmann::json& e : timings["entries"]) stages[e["stage"].get<std::string>()] = e["ok"].get<bool>();
+    for (const char* stage : {"overlay_worker", "overlay_join", "runtime_commit"}) {
+        ASSERT_TRUE(stages.count(stage)) << stage << "\n" << reply;
+        EXPECT_TRUE(stages[stage]) << stage;
+    }
 }
 
 // A standalone build finds its disc beside the program and keeps only the

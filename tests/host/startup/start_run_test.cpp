@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,6 +55,70 @@ TEST(StartRun, HeadlessBootRunsTheGuestUntilTheFrameLimit) {
     EXPECT_NE(r.report.find("\"start_refused\": null"), std::string::npos) << r.report;
 }
 
+// A state staged with --load-state is the guest's starting point, so a
+// replay (named on the command line or in the environment), which starts
+// from its own state, cannot go with it; neither can a state that cannot be
+// staged. Each ends the run with status 2 before the guest runs.
+TEST(StartRun, AStagedStateGoesWithoutAReplayAndMustStage) {
+    TempDir dir;
+    install_game_folder(dir.path());
+    write_file(dir / "state.pst", "not a state");
+    write_file(dir / "run.psxrpl", "not a replay");
+    const std::string state = (dir / "state.pst").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string line;
+    } cases[] = {
+        {"replay on the command line", {"--replay", "run.psxrpl"}, {},
+         "tamarind capture: the replay supplies its own initial state"},
+        {"replay in the environment", {}, {"PSX_REPLAY_FILE=run.psxrpl"},
+         "tamarind capture: the replay supplies its own initial state"},
+        {"state that does not stage", {}, {}, "tamarind capture: cannot stage --load-state '" + state + "'"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--headless", "--disc", forever_disc().string(), "--load-state", state,
+                                         "--exit-at-frame", "30"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(dir.path(), args, c.env);
+        EXPECT_EQ(r.status, 2) << c.name << "\n" << r.out << r.err;
+        EXPECT_TRUE(has_line(r.err, c.line)) << c.name << "\n" << r.err;
+        EXPECT_EQ(r.out.find("tamarind runtime: executing from PC="), std::string::npos) << c.name;
+    }
+}
+
+// A match's peers must run the same guest cycle scale and batch profile:
+// the start says so before the match is set up (this build has no netplay
+// session, which then refuses the match).
+TEST(StartRun, AMatchNamesTheGuestCycleScaleEveryPeerNeeds) {
+    const struct {
+        const char* name;
+        std::string toml;
+        std::vector<std::string> env;
+        const char* line;  // null: none of it
+    } cases[] = {
+        {"unscaled", "", {}, nullptr},
+        {"scaled", "[timing]\nguest_cycle_scale = 2\n", {},
+         "tamarind: netplay requires guest_cycle_scale 2, batch profile 0 on every peer"},
+        {"scaled and batched", "[timing]\nguest_cycle_scale = 3\n", {"PSX_GCS_BATCH=1"},
+         "tamarind: netplay requires guest_cycle_scale 3, batch profile 1 on every peer"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path(), c.toml);
+        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+            dir.path(), {"--headless", "--netplay", "--disc", forever_disc().string(), "--exit-at-frame", "30"},
+            c.env);
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
+        if (c.line) {
+            EXPECT_TRUE(has_line(r.out, c.line)) << c.name << "\n" << r.out << r.err;
+        } else {
+            EXPECT_EQ(r.out.find("netplay requires guest_cycle_scale"), std::string::npos) << c.name << "\n" << r.out;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -71,14 +135,10 @@ void centre_pixel(const fs::path& png, uint8_t rgb[3]) {
 
 // The test program fills the display red, then from its 64th frame on green.
 TEST(StartRun, WindowShowsWhatTheGuestDrew) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    const std::vector<std::string> env = Tamarind::test::x_display_env();
+    if (env.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
     TempDir dir;
     install_game_folder(dir.path());
-    std::vector<std::string> env{"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display};
-    // An X server started with access control (as the test command's Xvfb
-    // is) admits only holders of its cookie.
-    if (const char* xauth = std::getenv("XAUTHORITY"); xauth && *xauth) env.push_back(std::string("XAUTHORITY=") + xauth);
     const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
         dir.path(),
         {"--disc", forever_disc().string(), "--capture-out", "frames", "--capture-from", "30", "--capture-to", "130",

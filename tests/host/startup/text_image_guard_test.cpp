@@ -2,6 +2,8 @@
 
 #include "host/startup/start_seams.h"
 #include "runtime/validity/text_source.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +113,33 @@ TEST_F(TextImageGuardTest, NotingLogsTheForeignPages) {
               0u);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "an identical image logs nothing";
     EXPECT_EQ(note_text_source_image_with_table(t.image.data(), kBase, 0x3000, "x", nullptr, 0, kBase, 0x3000), 0u);
+}
+
+
+// The running program arms the guard when the command line names the game's
+// configuration: with no local executable, from the mounted disc's boot
+// executable (its text, after the header, from the load address). A
+// configuration found beside the program arms nothing.
+TEST(TextImageGuardProgram, AGameNamedOnTheCommandLineArmsTheGuardFromTheDisc) {
+    const std::string disc = Tamarind::test::native_boot_disc("hello").cue.string();
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "--game given" : "game.toml beside the program");
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        std::vector<std::string> args{"--headless", "--disc", disc, "--exit-at-frame", "2"};
+        if (named) args.insert(args.begin(), {"--game", (dir / "game.toml").string()});
+        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(dir.path(), args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const size_t armed = r.out.find("tamarind: text image guard armed (0x80010000..0x");
+        if (!named) {
+            EXPECT_EQ(r.out.find("text image guard"), std::string::npos) << r.out;
+            continue;
+        }
+        ASSERT_NE(armed, std::string::npos) << r.out;
+        const std::string line = r.out.substr(armed, r.out.find('\n', armed) - armed);
+        EXPECT_EQ(line, "tamarind: text image guard armed (0x80010000..0x80011000, disc " +
+                            Tamarind::test::native_boot_disc("hello").exe_name + ")");
+    }
 }
 
 }  // namespace

@@ -293,8 +293,11 @@ TEST(DispatchTableGenerator, SharedBodiesAndTheirListMustAgree) {
 // program's included), by routine key: the generator, run on the BIOS's own
 // list data and bodies, must give every one of them exactly that many in its
 // resume ladder. The thread switch (0x1FC06924) has none: its system call
-// is no branch. The main start-up sequence (0x1FC06C7C) is not held here
-// yet: its blocks still sit at addresses of their own, not at the guest's.
+// is no branch. The main start-up sequence (0x1FC06C7C) is held address by
+// address below. The exit routine (0x1FC00084) has the four points its
+// handler loop gives and the card directory check (0x1FC01830) the eighteen
+// its calls and branches give: each one an interrupt check or a return can
+// come back to.
 struct ResumeCount {
     uint32_t key;
     int count;
@@ -333,8 +336,8 @@ constexpr ResumeCount kBiosResumeCounts[] = {
         {0x1FC0637C, 4}, {0x1FC063E4, 9}, {0x1FC0648C, 29}, {0x1FC06634, 6}, {0x1FC066B0, 0}, {0x1FC066EC, 0},
         {0x1FC06728, 13}, {0x1FC06834, 7}, {0x1FC0688C, 3}, {0x1FC068F8, 0}, {0x1FC06924, 0}, {0x1FC06950, 0}, {0x1FC06960, 0},
         {0x1FC06970, 0}, {0x1FC06980, 0}, {0x1FC06990, 0}, {0x1FC0699C, 2}, {0x1FC069B8, 5}, {0x1FC069F4, 0},
-        {0x1FC06A10, 0}, {0x1FC06A38, 4}, {0x1FC06A8C, 1}, {0x1FC06AA8, 4}, {0x1FC06AE4, 31}, {0x1FC06C54, 0},
-        {0x1FC07390, 4}, {0x1FC073E0, 0}, {0x1FC073F8, 0}, {0x1FC07424, 0}, {0x1FC074DC, 7}, {0x1FC07578, 3},
+        {0x1FC06A10, 0}, {0x1FC06A38, 4}, {0x1FC06A8C, 1}, {0x1FC06AA8, 4}, {0x1FC06AE4, 31}, {0x1FC06C54, 0}, {0x1FC06C7C, 117},
+        {0x1FC07390, 4}, {0x1FC073E0, 0}, {0x1FC073F8, 0}, {0x1FC07424, 0}, {0x1FC0742C, 5}, {0x1FC07484, 5}, {0x1FC074DC, 7}, {0x1FC07578, 3},
         {0x1FC07604, 10}, {0x1FC0767C, 11}, {0x1FC07704, 0}, {0x1FC07714, 0}, {0x1FC07724, 0}, {0x1FC07734, 0},
         {0x1FC07744, 0}, {0x1FC07750, 0}, {0x1FC07760, 5}, {0x1FC07808, 5}, {0x1FC078B0, 4}, {0x1FC07944, 0},
         {0x1FC07968, 0}, {0x1FC079C8, 2}, {0x1FC07A24, 2}, {0x1FC07A74, 30}, {0x1FC07CA4, 17}, {0x1FC07D94, 0},
@@ -356,6 +359,28 @@ constexpr ResumeCount kBiosResumeCounts[] = {
         {0x1FC0DFAC, 1}, {0x1FC0DFD4, 0}, {0x1FC0DFDC, 9}, {0x1FC0E050, 0},
 };
 
+// The main start-up sequence's resume points are the guest's own block
+// leaders: every call's return address, branch target and not-taken path,
+// the leader after the jump over the empty identification note, and no
+// point after its system call (which is no branch).
+constexpr uint32_t kStartupResumes[] = {
+        0xBFC06CC4u, 0xBFC06CD0u, 0xBFC06CDCu, 0xBFC06CE4u, 0xBFC06CF4u, 0xBFC06CFCu, 0xBFC06D0Cu, 0xBFC06D18u,
+        0xBFC06D30u, 0xBFC06D50u, 0xBFC06D60u, 0xBFC06D78u, 0xBFC06D8Cu, 0xBFC06D90u, 0xBFC06DB4u, 0xBFC06DBCu,
+        0xBFC06DC8u, 0xBFC06DD8u, 0xBFC06DECu, 0xBFC06E1Cu, 0xBFC06E34u, 0xBFC06E3Cu, 0xBFC06E48u, 0xBFC06E54u,
+        0xBFC06E60u, 0xBFC06E6Cu, 0xBFC06E78u, 0xBFC06E84u, 0xBFC06E8Cu, 0xBFC06E94u, 0xBFC06EA8u, 0xBFC06EBCu,
+        0xBFC06EC8u, 0xBFC06ED0u, 0xBFC06ED8u, 0xBFC06F0Cu, 0xBFC06F14u, 0xBFC06F20u, 0xBFC06F2Cu, 0xBFC06F34u,
+        0xBFC06F4Cu, 0xBFC06F54u, 0xBFC06F68u, 0xBFC06F70u, 0xBFC06F7Cu, 0xBFC06F84u, 0xBFC06F88u, 0xBFC06FC0u,
+        0xBFC06FC4u, 0xBFC06FCCu, 0xBFC06FD4u, 0xBFC06FE0u, 0xBFC06FF8u, 0xBFC07000u, 0xBFC0700Cu, 0xBFC0701Cu,
+        0xBFC0702Cu, 0xBFC07038u, 0xBFC07044u, 0xBFC0704Cu, 0xBFC07060u, 0xBFC0706Cu, 0xBFC07074u, 0xBFC070A0u,
+        0xBFC070B4u, 0xBFC070BCu, 0xBFC070E0u, 0xBFC070F4u, 0xBFC07110u, 0xBFC07124u, 0xBFC0712Cu, 0xBFC07140u,
+        0xBFC0714Cu, 0xBFC07154u, 0xBFC07164u, 0xBFC07170u, 0xBFC07178u, 0xBFC07194u, 0xBFC0719Cu, 0xBFC071B4u,
+        0xBFC071C0u, 0xBFC071C8u, 0xBFC071DCu, 0xBFC071F8u, 0xBFC0720Cu, 0xBFC07220u, 0xBFC07238u, 0xBFC07240u,
+        0xBFC07248u, 0xBFC07250u, 0xBFC07260u, 0xBFC0726Cu, 0xBFC0727Cu, 0xBFC07284u, 0xBFC0728Cu, 0xBFC07294u,
+        0xBFC0729Cu, 0xBFC072A4u, 0xBFC072ACu, 0xBFC072B8u, 0xBFC072C0u, 0xBFC072C8u, 0xBFC072D8u, 0xBFC072E0u,
+        0xBFC072E8u, 0xBFC072F0u, 0xBFC072F8u, 0xBFC07300u, 0xBFC0730Cu, 0xBFC07314u, 0xBFC0732Cu, 0xBFC0733Cu,
+        0xBFC07344u, 0xBFC07354u, 0xBFC07370u, 0xBFC0737Cu, 0xBFC07384u,
+};
+
 TEST(DispatchTableGenerator, EveryBiosRoutineHasItsResumePoints) {
     TempDir dir;
     const std::filesystem::path bios = std::filesystem::path(TAMARIND_SOURCE_DIR) / "generated" / "bios";
@@ -375,6 +400,7 @@ TEST(DispatchTableGenerator, EveryBiosRoutineHasItsResumePoints) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // Resume points per routine, from the ladders of the generated header.
     std::map<uint32_t, int> ladders;
+    std::vector<uint32_t> startup;
     std::istringstream meta(read_file(dir / "meta.h"));
     const std::string prefix = "#define PSX_LADDER_Zovirarodu_func_";
     for (std::string line; std::getline(meta, line);) {
@@ -383,12 +409,16 @@ TEST(DispatchTableGenerator, EveryBiosRoutineHasItsResumePoints) {
         int cases = 0;
         for (size_t at = line.find("case 0x"); at != std::string::npos; at = line.find("case 0x", at + 1)) ++cases;
         ladders[key] = cases;
+        if (key == 0x1FC06C7Cu)
+            for (size_t at = line.find("case 0x"); at != std::string::npos; at = line.find("case 0x", at + 1))
+                startup.push_back(static_cast<uint32_t>(std::stoul(line.substr(at + 5, 10), nullptr, 16)));
     }
     for (const ResumeCount& c : kBiosResumeCounts) {
         const auto it = ladders.find(c.key);
         ASSERT_NE(it, ladders.end()) << std::hex << c.key << " has no routine";
         EXPECT_EQ(it->second, c.count) << "routine " << std::hex << c.key;
     }
+    EXPECT_EQ(startup, std::vector<uint32_t>(std::begin(kStartupResumes), std::end(kStartupResumes)));
 }
 
 }  // namespace

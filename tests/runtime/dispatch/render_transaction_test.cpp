@@ -22,6 +22,7 @@
 #include "debug/frame_trace.h"
 #include "runtime/dispatch/mod_hooks.h"
 #include "runtime/dispatch/render_stereo.h"
+#include "runtime/dispatch/session_hooks.h"
 #include "runtime/gpu/gl_renderer.h"
 #include "runtime/dispatch/render_transaction.h"
 #include "runtime/gpu/gpu_diag.h"
@@ -29,6 +30,7 @@
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gpu_test_support.h"
 #include "runtime/gpu/render_pass.h"
+#include "runtime/spu/spu.h"
 
 using Tamarind::gputest::output_of;
 using Tamarind::gputest::trace_pairs;
@@ -242,6 +244,41 @@ TEST_F(RenderTransaction, CleanRunIsKeptAndVerified) {
     EXPECT_EQ(g_gl.last_keep, 1);
 }
 
+// The sound processor is part of the state the verification compares: a
+// pass that changed it is caught, although nothing else differs.
+int draw_touching_the_spu(CPUState*, void*, uint32_t) {
+    spu_write(0x1F801D80u, static_cast<uint16_t>(spu_read(0x1F801D80u) ^ 0x1234u));  // main volume left
+    return 1;
+}
+
+TEST_F(RenderTransaction, VerificationComparesTheSoundProcessorToo) {
+    psx_switch_set(PSX_SW_RENDER_PASS_VERIFY, "1");
+    render_pass_reset_session();
+    const RenderPassPlan p = plan();
+    output_of(2, [&] { EXPECT_EQ(render_transaction(&cpu_, &p, draw_touching_the_spu, nullptr, RENDER_TX_RIGHT_EYE), 0); });
+    EXPECT_EQ(stats().verify_checks, 1u);
+    EXPECT_EQ(stats().verify_mismatch, 1u);
+}
+
+// A local view committed during a match takes the place of netplay's own
+// view: the session is told so.
+TEST_F(RenderTransaction, ACommittedLocalViewIsToldToTheSession) {
+    static int cleared = 0;
+    cleared = 0;
+    static const RenderTransactionSessionQueries queries = {nullptr, nullptr, nullptr, [] { ++cleared; }};
+    render_transaction_set_session_queries(&queries);
+    PsxSessionHooks hooks{};
+    hooks.netplay_active = [] { return 1; };
+    psx_set_session_hooks(&hooks);
+    const RenderPassPlan inside{16, 0, 1000, 0, 24, 8};
+    const int kept = psx_mod_render_local_view(&cpu_, &inside, draw_and_keep, nullptr);
+    psx_set_session_hooks(nullptr);
+    render_transaction_set_session_queries(nullptr);
+    EXPECT_EQ(kept, 1) << stats().last_failure.reason;
+    EXPECT_EQ(stats().local_views, 1u);
+    EXPECT_EQ(cleared, 1);
+}
+
 int draw_leaking(CPUState*, void* user, uint32_t) {
     g_gl.leaks += *static_cast<uint32_t*>(user);
     return 1;
@@ -317,7 +354,7 @@ TEST_F(RenderTransaction, RequestsAreCheckedBeforeAnythingRuns) {
     g_gl.unavailable = 0;
     // The session's state comes before the renderer's reason.
     static int rewind, fast;
-    static const RenderTransactionSessionQueries queries = {[] { return rewind; }, nullptr, [] { return fast; }};
+    static const RenderTransactionSessionQueries queries = {[] { return rewind; }, nullptr, [] { return fast; }, nullptr};
     render_transaction_set_session_queries(&queries);
     rewind = 0;
     fast = 1;
@@ -684,11 +721,22 @@ TEST_F(RenderPair, APreparedPairIsCommittedWithinFourVblankPeriods) {
         EXPECT_EQ(psx_mod_commit_prepared_local_pair(handle), 0);  // gone either way
     }
     EXPECT_EQ(st().pairs, 1u);
+    // A commit while guest time stands still drops the pair.
+    {
+        const uint64_t frozen_handle = psx_mod_prepare_local_pair(&cpu_, &p, draw_eye, &log);
+        ASSERT_NE(frozen_handle, 0u);
+        const uint32_t was = g_psx_guest_time_frozen;
+        g_psx_guest_time_frozen = 1;
+        EXPECT_EQ(psx_mod_commit_prepared_local_pair(frozen_handle), 0);
+        g_psx_guest_time_frozen = was;
+        EXPECT_EQ(g_gl.cancels, 2);
+        EXPECT_EQ(psx_mod_commit_prepared_local_pair(frozen_handle), 0) << "dropped";
+    }
     // A cancelled pair frees the way for the next.
     const uint64_t handle = psx_mod_prepare_local_pair(&cpu_, &p, draw_eye, &log);
     ASSERT_NE(handle, 0u);
     psx_mod_cancel_prepared_local_pair(handle);
-    EXPECT_EQ(g_gl.cancels, 2);
+    EXPECT_EQ(g_gl.cancels, 3);
     EXPECT_EQ(psx_mod_render_local_pair(&cpu_, &p, draw_eye, &log), 1);
 }
 
@@ -698,6 +746,10 @@ TEST_F(RenderPair, CaptureNeedsRoomForBothEyes) {
     std::vector<uint8_t> out(8 * 4 * 8, 0);
     const uint64_t attempts = stats().pass_attempts;
     EXPECT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &left, &right, out.data(), 8 * 4 * 8 - 1), 0);
+    EXPECT_EQ(stats().pass_attempts, attempts);
+    // Every pointer is needed, the eyes' own included.
+    EXPECT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, nullptr, &right, out.data(), 8 * 4 * 8), 0);
+    EXPECT_EQ(psx_mod_render_capture_rgba_pair(&cpu_, &p, draw_eye, &left, nullptr, out.data(), 8 * 4 * 8), 0);
     EXPECT_EQ(stats().pass_attempts, attempts);
     EXPECT_TRUE(left.eyes.empty());
     EXPECT_EQ(out[0], 0);
@@ -757,6 +809,8 @@ int draw_counted(CPUState*, void* user, uint32_t eye) {
 }
 
 TEST_F(RenderPair, ATracedPairCarriesEachEyesRendererFigures) {
+    psx_switch_set(PSX_SW_STEREO_SHED, "0");  // a slow machine must not shed the later pairs
+    render_pass_reset_session();
     trace_pairs(true);
     g_gl.prims = 100;
     g_gl.tex_prims = 40;

@@ -22,6 +22,9 @@
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/dynamic/exec_probes.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
 
@@ -118,6 +121,18 @@ TEST_F(RuntimeReset, PutsEveryRuntimeGlobalBack) {
     psx_write_word(0x1F801814u, 0x08000001u);
     psx_write_word(0x1F801824u, 0x80000000u);
     for (int i = 0; i < 2000; ++i) psx_cpu_charge(600);
+    // Widescreen configured as a game and a match configure it.
+    gpu_ws_configure(16, 9, 0x80010000u, 1, 2);
+    const uint32_t values[2] = {1, 2}, sites[1] = {0x80012340u};
+    gpu_ws_set_local_viewport_state_gate(0x80010000u, values, 2);
+    gpu_ws_set_local_viewport_width_sites(sites, 1);
+    gpu_ws_set_local_viewport_native_wide(1);
+    gpu_ws_set_cull_guard_pixels(20);
+    gpu_ws_set_cull_screen_x_sites(sites, 1);
+    // The software renderer's wide surfaces, drawn into through a view.
+    sw_wide_configure(480, 48);
+    sw_wide_set_view(1, 4, 2, 2);
+    sw_wide_set_target(320);
 
     psx_runtime_reset_all();
     const auto after = snapshot(syms);

@@ -50,6 +50,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_ws_sites.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/include/psx_cycles.h"
 #include "runtime/gpu/pfx_chain.h"
@@ -784,6 +785,7 @@ protected:
         gl_renderer_shutdown();
         ASSERT_EQ(gl_renderer_init_context(window_), 1);
         gr_set_backend(1);
+        gl_renderer_set_accurate_blending(0);  // surface colours read back as k/31
         gpu_write_gp1(0x03000000u);  // display on
         gpu_write_gp1(0x08000001u);  // 320 wide
         gpu_write_gp1(0x05000000u);  // from (0, 0)
@@ -821,6 +823,21 @@ protected:
     }
     int display_w_ = 0, display_h_ = 0;
 };
+
+// Dynamic resolution switched on while no context exists takes the start
+// scale as its ceiling when the context is made, and says so.
+TEST_F(GlPresent, DynamicResolutionAskedBeforeTheContextAllocatesAtItsStart) {
+    gl_backend_get()->set_scale(4);
+    gl_renderer_shutdown();
+    EXPECT_EQ(gl_renderer_set_dynamic_resolution(1), 0) << "only stored";
+    const std::string text = output_of(2, [&] { ASSERT_EQ(gl_renderer_init_context(window_), 1); });
+    EXPECT_NE(text.find("tamarind: GL dynamic resolution: levels 1x..4x (surfaces allocated at the level, ceiling 4x)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(gl_renderer_dynamic_resolution_ceiling(), 4);
+    gr_set_backend(1);
+    gl_renderer_set_dynamic_resolution(0);
+}
 
 TEST_F(GlScaleChange, LiveStepsDownAndBackKeepTheSurface) {
     ASSERT_EQ(gl_renderer_internal_scale_live_capable(), 1);
@@ -1133,6 +1150,41 @@ TEST_F(GlPresent, EverySwapCountsAsARealFrameAndNoneIsGenerated) {
     gl_renderer_frame_gen_counts(nullptr, nullptr);
 }
 
+// The retired interpolation and frame-generation interface answers "off"
+// through every output it has, whatever was set before.
+TEST(GlPresentRetired, InterpolationAndFrameGenerationReadAsOff) {
+    gl_renderer_set_frame_generation(1);
+    gl_renderer_set_frame_generation_method(2);
+    gl_renderer_set_interpolation(1, 120.0, 60, 60.0);
+    gl_renderer_set_interpolation_blend();
+    gl_renderer_set_interpolation_source(3);
+    gl_renderer_frame_gen_hold(1);
+    EXPECT_EQ(gl_renderer_frame_generation(), 0);
+    EXPECT_EQ(gl_renderer_frame_generation_method(), 0);
+    EXPECT_EQ(gl_renderer_frame_gen_real_share(), 1.0);
+    EXPECT_EQ(gl_renderer_interpolation_owns_cadence(), 0);
+    int source = 7, frames = 7, skipped = 7, late = 7, active = 7, mode = 7;
+    gl_renderer_interpolation_source_diag(&source, &frames, &skipped, &late);
+    EXPECT_EQ(source + frames + skipped + late, 0);
+    uint64_t interpolated = 7, presented = 7;
+    double blend = 7.0;
+    const char* reason = "stale";
+    gl_renderer_interpolation_diag(&active, &mode, &interpolated, &presented, &blend, &reason);
+    EXPECT_EQ(active + mode, 0);
+    EXPECT_EQ(interpolated + presented, 0u);
+    EXPECT_EQ(blend, 0.0);
+    EXPECT_EQ(reason, nullptr);
+    double costs[3] = {7, 7, 7};
+    gl_renderer_frame_gen_costs(&costs[0], &costs[1], &costs[2]);
+    EXPECT_EQ(costs[0] + costs[1] + costs[2], 0.0);
+    gl_renderer_interpolation_source_diag(nullptr, nullptr, nullptr, nullptr);
+    gl_renderer_interpolation_diag(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    gl_renderer_frame_gen_costs(nullptr, nullptr, nullptr);
+    char json[96];
+    EXPECT_GT(gl_renderer_frame_gen_json(json, sizeof json), 0);
+    EXPECT_STREQ(json, "\"enabled\":0,\"active\":0,\"generated\":0,\"retired\":true");
+}
+
 TEST_F(GlPresent, ScreenshotPassesPngcheckAndEqualsTheReadBack) {
     fill(0, 0, 320, 240, 40, 80, 200);
     gl_renderer_invalidate_present();
@@ -1436,6 +1488,24 @@ TEST_F(GlPresentRecords, GpuTimingReportsFromTheFifthPresent) {
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     EXPECT_EQ(gl_renderer_perf_aggregate(-1, out), 2);
     EXPECT_EQ(gl_renderer_perf_aggregate(1, out), 0);  // no wide frames
+}
+
+// Each timed present carries the content work of its frame (textured
+// flushes and their time), and every present publishes the frame's
+// backdrop-stretch figures for the widescreen diagnostics.
+TEST_F(GlPresentRecords, TheProfileCarriesEachFramesContentWork) {
+    for (int i = 0; i < 6; ++i) {
+        send({0x65808080u, xy(100 + i, 100), 0u, xy(16, 16)});  // a raw textured rectangle
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        EXPECT_GT(g_bdg_prims, 0u) << i;
+    }
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(g_bdg_prims, 0u) << "a frame without primitives";
+    double out[18];
+    if (gl_renderer_perf_aggregate(-1, out) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    ASSERT_EQ(out[0], 3);
+    EXPECT_GT(out[15], 0.0) << "textured flushes";
+    EXPECT_GT(out[13], 0.0) << "flush time";
 }
 
 TEST_F(GlPresentRecords, FramePerfCommandAggregatesTheTimedPresents) {

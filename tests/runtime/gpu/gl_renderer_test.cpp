@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "debug/debug_reply.h"
 #include "debug/frame_trace.h"
 #include "gpu_test_support.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gl_render_pass.h"
@@ -1007,6 +1010,21 @@ TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
     gl_renderer_set_cpu_auth_dual(0);
 }
 
+// Texture feedback: a page the GPU has just drawn into is packed into the
+// raw texture before the next textured primitive samples it, at any scale.
+TEST_F(GlRenderer, APageDrawnOnTheGpuIsSampledByTheNextPrimitive) {
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        open(scale);
+        send({cmd(0x60, 0, 248, 0), xy(640, 0), xy(16, 16)});  // green into the page at x 640
+        send({0xE1000000u | 10u | (2u << 7), 0x65000000u, xy(100, 100), 0u, xy(16, 16)});  // 15-bit, raw
+        send({0xC0000000u, xy(105, 105), xy(1, 1)});
+        EXPECT_EQ(gpu_read_gpuread() & 0xFFFF, 0x3E0u);
+        context_.reset();
+        reset_gpu();
+    }
+}
+
 TEST_F(GlRenderer, TexturedBatchBreaksWhenFull) {
     open(1);
     load_test_textures();
@@ -1218,6 +1236,16 @@ TEST(GlRendererRules, ProjectedTrianglesClipAtTheNearPlane) {
     EXPECT_EQ(out[1][0], 60.0);
 }
 
+// Whether one of the recent acquires of the render thread had this label.
+bool renderer_taken_as(const char* label) {
+    RtAcquireEvent events[64];
+    const int n = rt_acquire_events(events, 64);
+    for (int k = 0; k < n; ++k) {
+        if (std::string(events[k].label) == label) return true;
+    }
+    return false;
+}
+
 TEST_F(GlRenderer, RenderThreadDrawsWhatTheDirectPathDraws) {
     open(1);
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
@@ -1232,13 +1260,21 @@ TEST_F(GlRenderer, RenderThreadDrawsWhatTheDirectPathDraws) {
         gl_renderer_sync_cpu();
         expect_matches_oracle(c, oracle);
     }
-    RtAcquireEvent events[64];
-    const int n = rt_acquire_events(events, 64);
-    bool synced = false;
-    for (int k = 0; k < n; ++k) synced = synced || std::string(events[k].label) == "sync_cpu";
-    EXPECT_TRUE(synced);
+    EXPECT_TRUE(renderer_taken_as("sync_cpu"));
     gl_renderer_render_thread_stop();
     EXPECT_EQ(gl_renderer_render_thread_active(), 0);
+}
+
+// The replacement-movie fragment is read with the render thread's work
+// done: it takes the renderer under its own name first.
+TEST_F(GlRenderer, MovieReplacementDiagnosticsTakeTheRenderer) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    char fragment[512] = "";
+    EXPECT_GT(gl_renderer_fmv_hd_debug_json(fragment, sizeof fragment), 0);
+    EXPECT_EQ(std::string(fragment).rfind("\"init\":", 0), 0u) << fragment;
+    EXPECT_TRUE(renderer_taken_as("fmv_hd_debug_json"));
+    gl_renderer_render_thread_stop();
 }
 
 TEST_F(GlRenderer, OversizeUploadIsDrawnAfterTakingTheRendererBack) {
@@ -1270,6 +1306,97 @@ TEST_F(GlRenderer, DeferredPeekIsFilledByTheRenderThread) {
     EXPECT_EQ(gl_renderer_fbo_peeks_completed(), before + 1);
     for (uint16_t w : out) EXPECT_EQ(w, 0x7C00);
     gl_renderer_render_thread_stop();
+}
+
+// Asked for, the render thread times its frames: each one from its first
+// record to the frame boundary, on the CPU and (where the GL has timer
+// queries) on the GPU; a frame in which the renderer was taken back is
+// dropped, as the context left the thread inside it.
+TEST_F(GlRenderer, RenderThreadFramesAreTimedWhenAskedFor) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    GlRenderThreadCosts before{}, c{};
+    gl_renderer_render_thread_costs(&before);
+    auto frame = [] {
+        send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
+        gl_renderer_render_thread_frame_boundary();
+    };
+    for (int i = 0; i < 4; ++i) frame();
+    gl_renderer_render_thread_sync("test");
+    gl_renderer_render_thread_frame_boundary();
+    gl_renderer_render_thread_costs(&c);
+    EXPECT_EQ(c.frames_measured, before.frames_measured) << "not asked for: nothing measured";
+
+    EXPECT_EQ(gl_renderer_render_thread_measure(1), 0);
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        frame();
+        gl_renderer_render_thread_costs(&c);
+        return c.frames_measured >= before.frames_measured + 3;
+    }));
+    EXPECT_GE(c.render_ns, c.cpu_ns);
+    EXPECT_GE(c.render_ns, c.gpu_ns);
+    EXPECT_LE(c.gpu_frames, c.frames_measured);
+
+    // Taken back in the middle of a frame: that frame is dropped.
+    send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
+    gl_renderer_render_thread_sync("test");
+    gl_renderer_render_thread_frame_boundary();
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        gl_renderer_render_thread_costs(&c);
+        return c.frames_dropped > before.frames_dropped;
+    }));
+    EXPECT_EQ(gl_renderer_render_thread_measure(0), 1);
+    gl_renderer_render_thread_stop();
+}
+
+// A triangle's depths count only when all three lie in front of the eye:
+// with bloom classification on, an opaque triangle with valid depths is 3D
+// and marks stencil bit 1 where it lies, one without them is 2D and clears it.
+TEST_F(GlRenderer, DepthsNeedAllThreeVerticesInFront) {
+    open(1);
+    gl_renderer_set_bloom_classification(1);
+    const GpuRenderBackend* t = gl_backend_get();
+    ASSERT_NE(t, nullptr);
+    auto bloom = [](int x, int y) {
+        uint8_t b = 0;
+        EXPECT_EQ(gl_renderer_read_stencil(x, y, 1, 1, &b), 1);
+        return (b >> 1) & 1;
+    };
+    struct Case {
+        float z0, z1, z2;
+        int marked;
+    } const cases[] = {{100, 200, 300, 1}, {100, 0, 300, 0}, {-1, 200, 300, 0}, {100, 200, 300, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.z0) + " " + std::to_string(c.z1) + " " + std::to_string(c.z2));
+        send({0xE1000000u | 1u << 5, cmd(0x62, 80, 80, 80), xy(0, 300), xy(64, 64)});  // additive: marks first
+        ASSERT_EQ(bloom(20, 310), 1);
+        t->set_semi_transparency(0, 0);  // the triangle is opaque
+        t->set_precise_triangle(1, 0, 300 << 16, 60 << 16, 300 << 16, 0, 360 << 16);
+        t->set_depth_triangle(1, c.z0, c.z1, c.z2);
+        t->draw_flat_triangle(0, 300, 60, 300, 0, 360, 0x7FFF);
+        EXPECT_EQ(bloom(10, 310), c.marked);
+    }
+    gl_renderer_set_bloom_classification(0);
+}
+
+// With the CPU copy the authority, the raw texture is refreshed from it;
+// PSX_GL_PBO_UPLOAD sends those words through a pixel buffer, with the
+// same words in the end.
+TEST_F(GlRenderer, RawUploadsMayGoThroughAPixelBuffer) {
+    for (const char* pbo : {"0", "1"}) {
+        SCOPED_TRACE(pbo);
+        psx_switch_set(PSX_SW_GL_PBO_UPLOAD, pbo);
+        open(1);
+        gl_renderer_set_hd_texture_mode(1);
+        for (int x = 0; x < 40; ++x) set_px(600 + x, 200 + x % 3, static_cast<uint16_t>(0x1000 + x));
+        std::vector<uint16_t> got(40 * 3, 0);
+        ASSERT_EQ(gl_renderer_fbo_peek(600, 200, 40, 3, got.data()), 1);
+        for (int x = 0; x < 40; ++x) EXPECT_EQ(got[(x % 3) * 40 + x], 0x1000 + x) << x;
+        EXPECT_EQ(gl::raw_upload_buffer() != 0, pbo[0] == '1');
+        gl_renderer_set_hd_texture_mode(0);
+        // The switch is read again by the next context.
+        context_.reset();
+    }
 }
 
 // Precise triangles with depths: the near limit decides which are depth-
@@ -1731,6 +1858,7 @@ TEST_F(GlRenderer, WindowsMergeOrStandApartByBudget) {
     psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
     psx_switch_set(PSX_SW_GL_VRAM_BUDGET_MB, "6");
     open(2);
+    gl_renderer_set_accurate_blending(0);  // clear colours read back as k/31
     int out = 0, window = 0;
     gl_renderer_scale_info(nullptr, &out, nullptr, &window);
     ASSERT_EQ(window, 1);
@@ -1859,6 +1987,21 @@ TEST_F(GlRenderer, WideTailOutsideWindowModeKeepsTheOrder) {
     }
 }
 
+// A dump of a wide surface holds everything drawn so far, the untextured
+// batch still open included.
+TEST_F(GlRenderer, WideDumpTakesTheOpenUntexturedBatch) {
+    open(2);
+    ASSERT_TRUE(wide_target_at_zero());
+    send({cmd(0x20, 0, 255, 0), xy(200, 10), xy(300, 10), xy(200, 100)});
+    std::vector<uint32_t> wide(1408u * 1024u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 1408);
+    EXPECT_EQ(wide[static_cast<size_t>(20 * 2) * 1408 + (32 + 210) * 2] & 0xFFFFFFu, 0x00F800u);
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
 // Bloom-source classification: additive and 3D drawing mark stencil bit 1,
 // opaque 2D drawing and fills clear it, and the colour passes are untouched.
 TEST_F(GlRenderer, BloomSourcesAreMarkedInStencilBitOne) {
@@ -1913,6 +2056,7 @@ TEST_F(GlRenderer, BloomSourcesAreMarkedInStencilBitOne) {
 // from the target itself it copies nothing. Direct and on the render thread.
 TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
     open(2);
+    gl_renderer_set_accurate_blending(0);  // colours read back as k/31
     for (const bool threaded : {false, true}) {
         if (threaded) {
             ASSERT_EQ(gl_renderer_render_thread_start(2), 1);

@@ -191,3 +191,22 @@ TEST_F(HdComposeTest, ImagesOutliveTheSession) {
     EXPECT_EQ(pixel(img, 1, 1), 0x00FF00FFu);
     gpu_hd_textures_release_image(&img);
 }
+
+// Running out of memory while the composition key is built gives no image
+// and keeps nothing of the acquisition.
+TEST_F(HdComposeTest, OutOfMemoryForTheKeyGivesNothingAndKeepsNoHolder) {
+    static HdSecondFormat out_of_memory = *fake_second_format();
+    out_of_memory.hash_rect = [](const uint16_t*, uint64_t, uint32_t, uint32_t, uint32_t, uint32_t) -> uint64_t {
+        throw std::bad_alloc();
+    };
+    gpu_hd_textures_set_second_format(&out_of_memory);
+    char msg[256] = {0};
+    ASSERT_EQ(gpu_hd_textures_configure((dir / "second").string().c_str(), 1, 0, msg, sizeof msg), 1) << msg;
+    fake_second().parts = {part(8, 0, 0, 15, 16, 30, 32, 0x00FF00FFu)};  // one texel short: composed
+    const int64_t live = hdsession::Holder::live;
+    GpuHdTextureImage img{};
+    EXPECT_EQ(acquire(kDraw, &img), 0);
+    EXPECT_EQ(img.holder, nullptr);
+    EXPECT_EQ(img.pixels, nullptr);
+    EXPECT_EQ(hdsession::Holder::live, live) << "the holder was released";
+}

@@ -129,6 +129,24 @@ TEST(HdPackNative, FlatLayoutWithParentNamesAndAliasedKeys) {
     EXPECT_EQ(std::to_string(hd_texture_pack_identity(pack.p)), expected);
 }
 
+// Names only label entries: a Hashes.ini past any sensible size is not read
+// into memory and gives no names, the pack still opens.
+TEST(HdPackNative, AnOversizedHashesIniGivesNoNames) {
+    TempDir dir;
+    const fs::path root = dir / "nested";
+    fs::create_directories(root / "Ruckus-Texture-Replacements");
+    write_png(root / "Ruckus-Texture-Replacements" / "1-2.png", 4, 4);
+    for (const uint64_t size : {uint64_t{1} << 20, (uint64_t{16} << 20) + 1}) {
+        SCOPED_TRACE(size);
+        write_file(root / "Hashes.ini", "1-2=hero\n");
+        fs::resize_file(root / "Hashes.ini", size);  // the rest reads as NUL bytes
+        PackPtr pack{open_ok(root)};
+        HdTexturePackInfo info{};
+        hd_texture_pack_get_info(pack.p, &info);
+        EXPECT_EQ(info.hashes_ini_keys, size <= (uint64_t{16} << 20) ? 1u : 0u);
+    }
+}
+
 TEST(HdPackNative, NestedLayout) {
     TempDir dir;
     const fs::path root = dir / "nested";

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include <webp/encode.h>
@@ -119,23 +120,11 @@ TEST(DuckTextureDecode, AmbiguousAndQueueLimit) {
     const uint64_t amb = p->entry_by_name.at(c16_name(40)) + 1;
     EXPECT_EQ(duck_texture_pack_request_decode(p, amb), -1);
     EXPECT_EQ(state_of(p, amb), -1) << "no record for an ambiguous entry";
-    // Entry 0 turns into a pipe: the worker blocks opening it, so the queue holds still.
-    fs::remove(r / (c16_name(0) + ".png"));
-    ASSERT_EQ(::mkfifo((r / (c16_name(0) + ".png")).c_str(), 0600), 0);
-    // Should an assertion end the test early, the worker must not stay blocked.
-    struct Unblock {
-        fs::path fifo;
-        ~Unblock() {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        }
-    } unblock{r / (c16_name(0) + ".png")};
-    const uint64_t pipe = p->entry_by_name.at(c16_name(0)) + 1;
-    ASSERT_EQ(duck_texture_pack_request_decode(p, pipe), 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (state_of(p, pipe) != 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(state_of(p, pipe), 1);
+    // The worker is held, so the queue holds still.
+    {
+        std::lock_guard<std::mutex> lock(p->worker.mutex);
+        p->worker.hold_decodes = true;
+    }
     std::vector<uint64_t> handles;
     for (unsigned i = 1; i <= 33; ++i) handles.push_back(p->entry_by_name.at(c16_name(i)) + 1);
     for (size_t i = 0; i < 32; ++i) EXPECT_EQ(duck_texture_pack_request_decode(p, handles[i]), 0);
@@ -145,13 +134,39 @@ TEST(DuckTextureDecode, AmbiguousAndQueueLimit) {
     {
         std::lock_guard<std::mutex> lock(p->worker.mutex);
         EXPECT_EQ(p->worker.decode_queue.size(), 32u);
+        p->worker.hold_decodes = false;
     }
-    // Let the worker go: a writer opens and closes the pipe.
-    const int fd = ::open((r / (c16_name(0) + ".png")).c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    EXPECT_EQ(settle(p, pipe), -1);
+    p->worker.wake.notify_all();
     EXPECT_EQ(settle(p, handles[31]), -1) << "one byte is no image";
+}
+
+// An image turned into a named pipe fails at once: the worker never waits
+// for a writer, so neither the decodes behind it nor the pack's destruction
+// hang on it.
+TEST(DuckTextureDecode, APipeInAnImagesPlaceFailsAtOnce) {
+    TempDir dir;
+    const fs::path r = dir / "replacements";
+    fs::create_directories(r);
+    write_file(r / (c16_name(0) + ".png"), "x");
+    write_file(r / (c16_name(1) + ".webp"), webp(8, 8, 10));
+    auto p = std::make_unique<PackHandle>(dir.path());
+    fs::remove(r / (c16_name(0) + ".png"));
+    ASSERT_EQ(::mkfifo((r / (c16_name(0) + ".png")).c_str(), 0600), 0);
+    // Should the worker block after all, a writer lets it go at the end.
+    struct Unblock {
+        fs::path fifo;
+        ~Unblock() {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    } unblock{r / (c16_name(0) + ".png")};
+    const uint64_t pipe = (*p)->entry_by_name.at(c16_name(0)) + 1;
+    const uint64_t image = (*p)->entry_by_name.at(c16_name(1)) + 1;
+    EXPECT_EQ(duck_texture_pack_request_decode(*p, pipe), 0);
+    EXPECT_EQ(duck_texture_pack_request_decode(*p, image), 0);
+    EXPECT_EQ(settle(*p, image), 1) << "the decode behind the pipe was done";
+    EXPECT_EQ(settle(*p, pipe), -1);
+    p.reset();
 }
 
 TEST(DuckTextureDecode, FailedRecordsLeaveByTheRecordLimit) {

@@ -2,6 +2,7 @@
 // edges is wide, a latch bridges short gaps in 3D activity, a confirmed 2D
 // screen and a playing movie are 4:3, and a retained-scene predicate holds
 // its answer while the display area stays put.
+#include "debug/host_frame_reports.h"
 #include "runtime/gpu/gpu_ws_command.h"
 #include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
@@ -98,6 +99,25 @@ TEST_F(WsScene, OverhangStartsTheLatchAndProjectionKeepsItForSixFrames) {
     at(127);  // the overhang 7 frames old, projection continuing
     world3d();
     EXPECT_EQ(native(), 1) << "leaving gameplay released the latch";
+}
+
+// The host's present ring carries the backdrop veto of the moment: a 2D
+// screen confirmed lately.
+TEST_F(WsScene, ThePresentRingCarriesTheBackdropVeto) {
+    host_frame_reports_reset();
+    at(300);
+    present_ring_commit(1, 320, 240, 320);
+    sprites_then_polygon(0, 320);
+    at(303);
+    sprites_then_polygon(0, 320);
+    ASSERT_EQ(ws_bdx_recent(), 1);
+    present_ring_commit(1, 320, 240, 320);
+    PresentRingEntry before{}, after{};
+    ASSERT_TRUE(present_ring_get(0, &before));
+    ASSERT_TRUE(present_ring_get(1, &after));
+    EXPECT_EQ(before.ws_stable, 0);
+    EXPECT_EQ(after.ws_stable, 1);
+    host_frame_reports_reset();
 }
 
 TEST_F(WsScene, AConfirmedTwoDScreenIsNativeUnlessAWide3dSceneIsDrawnOverIt) {

@@ -1,0 +1,118 @@
+// The host side of a session as the real program brings it up: the headless
+// front end that validates the OpenGL renderer in an invisible window (and
+// never falls back to software), and the game window whose OpenGL context
+// receives the post-processing the game chose and tells the latency trace
+// which renderer presents.
+#include "platform/socket.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Tamarind::test::GameRun;
+using Tamarind::test::TempDir;
+
+namespace {
+
+const fs::path& forever_disc() { return Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue; }
+
+TEST(HostStart, HeadlessOpenGLRunsTheGameOnTheRendererInAHiddenWindow) {
+    const std::vector<std::string> x = Tamarind::test::x_display_env();
+    if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless-opengl", "--disc", forever_disc().string(), "--exit-at-frame", "20"}, x);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("tamarind: renderer backend requested: opengl (hidden context)\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("tamarind: hidden OpenGL headless enabled (backend=opengl hidden=1 audio=0 controllers=0)\n"),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_NE(r.err.find("tamarind: GL GPU pipeline ready"), std::string::npos) << r.err;
+    EXPECT_NE((r.out + r.err).find("hello from the guest"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("tamarind: window: "), std::string::npos) << "no game window";
+}
+
+// A video driver that can make no OpenGL window: the run ends at once, and
+// no software picture stands in for the renderer it was to validate.
+TEST(HostStart, HeadlessOpenGLWithoutAnOpenGLWindowRefusesToFallBack) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless-opengl", "--disc", forever_disc().string(), "--exit-at-frame", "20"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("tamarind: hidden OpenGL window failed: "), std::string::npos) << r.err;
+    EXPECT_EQ((r.out + r.err).find("hello from the guest"), std::string::npos) << r.out;
+}
+
+// game.toml's post-processing and the dynamic resolution asked for reach the
+// OpenGL presenter when the window opens (not only when the player changes
+// them in the menu), a picture drawn above native resolution gets a window
+// of high pixel density, and the latency trace names the renderer that
+// presents.
+TEST(HostStart, TheGameWindowTakesTheGamesPictureSettings) {
+    const std::vector<std::string> x = Tamarind::test::x_display_env();
+    if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path(), "[video]\nantialiasing_mode = \"fxaa\"\nbloom = 0.5\n");
+    const uint16_t port = Tamarind::platform::tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    std::vector<std::string> env = x;
+    env.push_back("PSX_DEBUG_SERVER=1");
+    env.push_back("PSX_DYNRES=1");
+    Tamarind::test::RunningGame game(dir.path(),
+                                     {"--hidden-window", "--disc", forever_disc().string(), "--debug-port",
+                                      std::to_string(port)},
+                                     env);
+    const std::string post_aa = Tamarind::test::game_debug_request(port, R"({"cmd":"post_aa","id":1})");
+    const std::string bloom = Tamarind::test::game_debug_request(port, R"({"cmd":"bloom","id":2})");
+    const std::string latency = Tamarind::test::game_debug_request(port, R"({"cmd":"latency","id":3})");
+    const std::string video = Tamarind::test::game_debug_request(port, R"({"cmd":"video_info","id":4})");
+    game.stop();
+    ASSERT_FALSE(post_aa.empty()) << game.output();
+    EXPECT_EQ(nlohmann::json::parse(post_aa)["mode"], 1) << post_aa;
+    ASSERT_FALSE(bloom.empty());
+    EXPECT_DOUBLE_EQ(nlohmann::json::parse(bloom)["strength"].get<double>(), 0.5) << bloom;
+    ASSERT_FALSE(latency.empty());
+    EXPECT_NE(latency.find("\"backend\":\"opengl\""), std::string::npos) << latency;
+    ASSERT_FALSE(video.empty());
+    const nlohmann::json v = nlohmann::json::parse(video);
+    // The player's default picture is drawn at 4x.
+    EXPECT_GT(v["requested_scale"].get<int>(), 1) << video;
+    EXPECT_EQ(v["effective_scale"], v["requested_scale"]) << video;
+    EXPECT_EQ(v["hidpi_window"], 1) << video;
+    EXPECT_EQ(v["dynamic"], 1) << "dynamic resolution runs from the start\n" << video;
+}
+
+// An internal resolution that follows the display is measured on the screen
+// the game window opened on (start-up, before the window, cannot see it):
+// the test's 1280x1024 screen asks for more than native.
+TEST(HostStart, ADisplayInternalResolutionIsMeasuredOnTheWindowsScreen) {
+    const std::vector<std::string> x = Tamarind::test::x_display_env();
+    if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    std::vector<std::string> env = x;
+    env.push_back("PSX_INTERNAL_RESOLUTION=display");
+    const GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--hidden-window", "--disc", forever_disc().string(), "--exit-at-frame", "5"}, env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string head = "tamarind: internal resolution Match display: ";
+    const size_t at = r.out.find(head);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    int px = 0, scale = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at + head.size(), "%d px -> %dx requested", &px, &scale), 2) << r.out;
+    EXPECT_GE(px, 480);
+    EXPECT_GT(scale, 1) << r.out;
+}
+
+}  // namespace
