@@ -25,6 +25,7 @@ int g_turbo_audio_sink_active = 0;
 uint64_t g_turbo_audio_sink_frames = 0;
 uint64_t g_legacy_underruns = 0, audio_stream_clears = 0, audio_bridge_inits = 0, audio_host_closes = 0;
 int g_audio_host_rate = 0;
+int sdl_audio_fadein_left = 0;
 
 namespace {
 
@@ -37,7 +38,6 @@ RabBuffer s_drc;
 int s_drc_ready = 0;
 int16_t sdl_audio_buf[kPumpFrames * 2];
 int s_audio_gate = 0;
-int sdl_audio_fadein_left = 0;
 PsxHostAudioHooks s_hooks;
 int s_legacy = -1;
 

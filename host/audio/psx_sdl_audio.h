@@ -93,6 +93,7 @@ int psx_audio_out_stats(double* fill_ms, double* target_ms, uint64_t* underruns,
 
 // Shared with the host frame and the state loader.
 extern int g_audio_cycle_resync;   // set to flush queued sound
+extern int sdl_audio_fadein_left;  // frames of the fade-in still to apply
 extern int g_audio_unmute_resync;  // the pump rebases its underrun count
 extern int g_turbo_audio_sink_enabled;
 extern int g_turbo_audio_sink_active;

@@ -13,14 +13,18 @@
 #include "debug/host_frame_diag.h"
 #include "debug/host_frame_reports.h"
 #include "host/audio/psx_sdl_audio.h"
+#include "host/frame/host_time.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_hotkeys.h"
+#include "host/menus/savestate_menu.h"
 #include "host/video/dynres.h"
 #include "host/video/host_osd.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "psx_cycles.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -28,8 +32,6 @@
 #include "runtime/gpu/gpu_ws.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/gpu/render_thread.h"
-#include "runtime/core/switches.h"
-#include "host/frame/host_time.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/mdec/mdec.h"
 #include "state/host_frame_state.h"
@@ -111,6 +113,23 @@ void present_blank() {
     }
 }
 
+// The widened picture (the display with its revealed sides) into the host
+// pixel buffer; false when the buffer is too small or the renderer has no
+// surface for the displayed buffer.
+bool fill_wide_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
+    const int scale = std::max(gr_scale(), 1);
+    const size_t w = static_cast<size_t>(src_w) * static_cast<size_t>(scale);
+    const size_t h = static_cast<size_t>(info.height) * static_cast<size_t>(scale);
+    if (w * h > sdl_pixel_buf_capacity) return false;
+    if (gr_render_wide_display(sdl_pixel_buf, static_cast<int>(w * 4), ws_nw_present_base(),
+                               static_cast<int>(info.display_y), static_cast<int>(info.height)) < 1) {
+        return false;
+    }
+    *pw = static_cast<int>(w);
+    *ph = static_cast<int>(h);
+    return true;
+}
+
 // Fills the host pixel buffer with the displayed picture; answers its size.
 void fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
     uint32_t* buf = sdl_pixel_buf;
@@ -188,10 +207,10 @@ void host_present_frame(bool fast_forward) {
     gpu_get_display_info(&info);
     track_depth24(info);
     if (info.disabled || info.width == 0 || info.height == 0) {
+        present_ring_commit(0, static_cast<int>(info.width), static_cast<int>(info.height), 0);
         if (!s_disabled_frame_presented || s_force_present_after_load) {
             s_disabled_frame_presented = 1;
             s_force_present_after_load = 0;
-            present_ring_commit(0, static_cast<int>(info.width), static_cast<int>(info.height), 0);
             present_blank();
         }
         return;
@@ -249,12 +268,22 @@ void host_present_frame(bool fast_forward) {
         return;
     }
     int pw = 0, ph = 0;
-    fill_picture(info, static_cast<int>(info.width), &pw, &ph);
+    if (!wide || !fill_wide_picture(info, src_w, &pw, &ph)) {
+        if (wide) {
+            noted->kind = 3;
+            noted->fallback = 1;
+            noted->source_width = static_cast<uint16_t>(info.width);
+        }
+        fill_picture(info, static_cast<int>(info.width), &pw, &ph);
+    }
     if (g_gl_active) {
         gl_renderer_set_fmv_filter(g_video_fmv_filter);
         gl_renderer_note_present_depth24(info.depth24 ? 1 : 0);
+        // The movie's timeline (state-load epoch, CD stream and sector) lets a
+        // replacement movie show the frame the drive is at.
         gl_renderer_present(sdl_pixel_buf, pw, ph, g_video_aa, info.depth24 ? 1 : 0, 0, psx_cycle_count, s_frame_count,
-                            0, 0, 0, 0, mdec_get_decode_count());
+                            psx_movie_timeline_epoch(), static_cast<uint32_t>(cdrom_get_stream_generation()),
+                            cdrom_get_stream_start_lba(), cdrom_get_delivered_lba(), mdec_get_decode_count());
         netplay_note_present();
         return;
     }
@@ -297,7 +326,6 @@ void host_frame_force_present_after_load() {
 void host_frame_restart_pacing() {
     present_session_reset();
     host_frame_restart_skips();
-    gpu_vblank_clear_deferred_present();
     g_audio_cycle_resync = 1;
     dynres_request_load_hold(2.0);
 }
@@ -314,4 +342,7 @@ void present_session_reset() {
     s_display_rate = -1;
     host_frame_turbo_session_reset();
     fps_telemetry_restart();
+    sdl_audio_fadein_left = 0;
+    // A present the vblank deferred belongs to the session that ended.
+    gpu_vblank_clear_deferred_present();
 }

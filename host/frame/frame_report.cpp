@@ -20,6 +20,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/render_thread.h"
 #include "runtime/interp/dirty_dispatch.h"
+#include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu_shadow.h"
 
 namespace {
@@ -112,6 +113,7 @@ struct CadenceBase {
     uint64_t gl[6] = {};
     uint64_t load_total_us = 0;
     uint64_t underruns = 0, overflows = 0;
+    uint64_t spu_frames = 0;  // the mixer's output tap
 };
 CadenceBase s_cadence;
 
@@ -288,6 +290,7 @@ void runtime_perf_diag_tick() {
     gl_renderer_runtime_diag(n.gl);
     uint64_t max_us = 0, last_us = 0;
     overlay_loader_get_load_timing(&n.load_total_us, &max_us, &last_us);
+    n.spu_frames = audio_trace_tap_total(AUDIO_TAP_SPU_OUT);
     double fill_ms = 0, target_ms = 0, adjust = 0;
     int legacy = 0, host_rate = 0;
     psx_audio_out_stats(&fill_ms, &target_ms, &n.underruns, &n.overflows, &adjust, &legacy, &host_rate);
@@ -298,8 +301,6 @@ void runtime_perf_diag_tick() {
         auto rate = [s](double v) { return s > 0 ? v / s : 0.0; };
         auto ms_per_s = [&](uint64_t ticks) { return rate(ticks_ms(ticks)); };
         const double gl_tick_ms = 1000.0 / static_cast<double>(gl_renderer_perf_frequency() ? gl_renderer_perf_frequency() : 1);
-        // The sound processor keeps no frame trace in this system: its rate
-        // is reported as 0.
         std::printf(
             "tamarind: runtime cadence: guest=%.2f Hz, spu=%.1f Hz, audio_fill=%.1f ms, underruns=+%llu, "
             "overflows=+%llu, corr=%+.5f; GL upload=%.1f calls/s %.1f rect/s %.2f Mpix/s, cpu=%.1f tex=%.1f "
@@ -308,7 +309,8 @@ void runtime_perf_diag_tick() {
             "hot_native_owner=0x%08X/activations>=+%llu shadow=+%llu div=+%llu first_div=0x%08X loads=+%u "
             "revalidations=+%u load_wall=%.1f ms max=%.1f last=%.1f ms; capture triggers=+%u overlays=+%d "
             "last_dispatch_delta=%llu\n",
-            rate(static_cast<double>(c.frames - a.frames)), 0.0, fill_ms, ull(n.underruns - b.underruns),
+            rate(static_cast<double>(c.frames - a.frames)),
+            rate(static_cast<double>(n.spu_frames - b.spu_frames)), fill_ms, ull(n.underruns - b.underruns),
             ull(n.overflows - b.overflows), adjust, rate(static_cast<double>(n.gl[0] - b.gl[0])),
             rate(static_cast<double>(n.gl[1] - b.gl[1])), rate(static_cast<double>(n.gl[2] - b.gl[2])) / 1e6,
             rate(static_cast<double>(n.gl[3] - b.gl[3]) * gl_tick_ms),

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "codegen/codegen_services.h"
 #include "config/runtime_settings.h"
@@ -24,7 +25,9 @@
 #include "host/frame/host_time.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_input.h"
+#include "host/input/input_overrides.h"
 #include "host/input/input_players.h"
+#include "host/input/pad_input.h"
 #include "host/media/disc_tray.h"
 #include "host/replay/replay_host.h"
 #include "host/startup/start_flags.h"
@@ -32,21 +35,26 @@
 #include "host/video/dynres.h"
 #include "host/video/host_osd.h"
 #include "host/video/sdl_shim.h"
+#include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "host/video/window.h"
 #include "mods/mod_runtime.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/core/switches.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gl_stereo.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
+#include "state/self_check.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 
@@ -161,6 +169,14 @@ void sample_input_again(int port1, int port2) {
     latency_ring_restamp_input();
 }
 
+// PSX_RUMBLE_TRACE, present at all, runs the rumble even headless so that
+// its trace can be read; read once.
+int s_rumble_trace = -1;
+bool rumble_traced() {
+    if (s_rumble_trace < 0) s_rumble_trace = psx_switch(PSX_SW_RUMBLE_TRACE) ? 1 : 0;
+    return s_rumble_trace != 0;
+}
+
 // Answers the counter ticks waited.
 uint64_t pace(double period_ms) {
     const uint64_t t0 = psx_host_counter();
@@ -185,6 +201,37 @@ void automatic_multitap() {
         sio_set_pad_config_capable(slot, 0);
         sio_set_pad_analog(slot, 0, 128, 128, 128, 128);
     }
+}
+
+void idle_pad(int port) {
+    sio_set_pad_state_slot(port, 0xFFFFFFFFu);
+    sio_set_pad_sticks(port, 128, 128, 128, 128);
+}
+
+// Without a window the pads come from, in this order: a replay that owns
+// player 1, the debug server's forced word, the self-check's mashing, the
+// debug server's host pad (port 1 idle); otherwise both ports idle.
+void headless_pads(int port1) {
+    if (put_replay_pads()) return;
+    if (port1 >= 0) {
+        apply_input_override_to_sio(port1);
+        return;
+    }
+    uint16_t mash = 0xFFFF;
+    if (psx_selfcheck_mash_override(&mash)) {
+        apply_input_override_to_sio(mash);
+        return;
+    }
+    uint16_t buttons = 0xFFFF;
+    uint8_t axes[4] = {}, lt = 0, rt = 0;
+    if (debug_server_get_host_pad(&buttons, axes, &lt, &rt)) {
+        PsxNetPad pad;
+        if (pad_adapter_resolve(0, &pad)) apply_pad_slot_to_sio(0, pad);
+        idle_pad(1);
+        return;
+    }
+    idle_pad(0);
+    idle_pad(1);
 }
 
 // Decides this vblank's load turbo from the drive's gate and its movie skip
@@ -312,22 +359,26 @@ bool run_body(HostFrameResult* result) {
         automatic_multitap();
         mod_controller_source_begin_frame();
         s_replay_terminal_boundary = 0;
-        if (g_headless) {
-            if (port1 >= 0) apply_input_override_to_sio(port1);
-        } else {
-            sample_pad_into_sio(port1);
+        // While the self-check re-runs its window the recorded input is the
+        // pads; live input (or a debug override) would make the re-run differ.
+        if (!psx_selfcheck_replay_input()) {
+            if (g_headless) headless_pads(port1);
+            else sample_pad_into_sio(port1);
+            apply_input_override_port2(port2);
+            apply_input_override_seats();
+            env_pad_hold_apply();
         }
-        apply_input_override_port2(port2);
-        apply_input_override_seats();
-        env_pad_hold_apply();
         // After the host's own pad writes, so that a recording starts with
         // the pads as this frame connects them; playback then writes port 1.
-        replay_host_frame_prepare(port1);
-        replay_host_frame_observe();
+        // A self-check owning input keeps the replay's frames out of its window.
+        if (!psx_selfcheck_input_locked()) {
+            replay_host_frame_prepare(port1);
+            replay_host_frame_observe();
+        }
         // More than two pads without a multitap cannot be recorded for a window.
         psx_selfcheck_finish_frame(g_offline_pad_count > 2 && !sio_get_multitap() ? 1 : 0);
     }
-    if (!g_headless) update_controller_rumble();
+    if (!g_headless || rumble_traced()) update_controller_rumble();
     latency_ring_frame_begin();
 
     const bool resimulating = psx_netplay_is_resimulating() || psx_selfcheck_resim_active();
@@ -431,14 +482,17 @@ bool run_body(HostFrameResult* result) {
 void sdl_vblank_present_body(HostFrameResult* result) {
     HostFrameResult local;
     if (!result) result = &local;
+    // The exit step runs however the body is left, an exception passing
+    // through included, so the post-load probe sees every vblank.
     struct ExitStep {
+        bool reached = false;
         ~ExitStep() {
-            s_replay_terminal_boundary = 0;
             runtime_perf_frame_end();
+            post_load_probe_on_vblank(s_frame_load_turbo, reached ? 1 : 0);
+            s_replay_terminal_boundary = 0;
         }
     } exit_step;
-    const bool reached = run_body(result);
-    post_load_probe_on_vblank(s_frame_load_turbo, reached ? 1 : 0);
+    exit_step.reached = run_body(result);
 }
 
 void sdl_vblank_present() {
@@ -577,5 +631,6 @@ void host_frame_reset() {
     g_fast_forward_toggle_mode = 0;
     g_offline_pad_count = 2;
     g_p1_claim_latched = g_p1_claimed_buttons = 0;
+    s_rumble_trace = -1;
     present_session_reset();
 }

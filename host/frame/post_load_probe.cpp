@@ -20,6 +20,7 @@
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/vsync_query.h"
 #include "runtime/dynamic/overlay_loader.h"
+#include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/interp/dirty_dispatch.h"
@@ -118,6 +119,8 @@ void post_load_probe_arm() {
     p.read = read;
     read_counters(p.base);
     p.host_t0 = psx_host_counter();
+    // The renderer's present counts start from the load, not from power-on.
+    gl_renderer_present_probe_reset();
     p.left = 300;
     g_plp_cycle_diag = 1;
     std::fprintf(stderr, "savestate: post_load_probe armed (300 vblanks; PSX_POST_LOAD_PROBE=1; live_pc/ci/adv diag on)\n");
@@ -128,10 +131,11 @@ void post_load_probe_on_vblank(int turbo, int reached) {
     if (p.left < 1) return;
     ++p.index;
     --p.left;
-    // The OpenGL present probe counts nothing in this system: swaps, skipped
-    // presents and dirty marks are 0.
-    const uint64_t swap = 0, skip = 0, dirty_marks = 0;
-    const int forced = 0;
+    // The OpenGL renderer counts its swaps, skipped presents and dirty marks
+    // since the last take; without it they stay 0.
+    uint64_t swap = 0, skip = 0, dirty_marks = 0;
+    int forced = 0;
+    gl_renderer_present_probe_take(&skip, &swap, &dirty_marks, &forced);
     p.swap_tot += swap;
     p.skip_tot += skip;
     p.dirty_tot += dirty_marks;
@@ -164,7 +168,12 @@ void post_load_probe_on_vblank(int turbo, int reached) {
     }
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
-    const int rect_dirty = 0;
+    const int rect_dirty = info.width && info.height
+                               ? gl_renderer_present_rect_dirty(static_cast<int>(info.display_x),
+                                                                static_cast<int>(info.display_y),
+                                                                static_cast<int>(info.width),
+                                                                static_cast<int>(info.height))
+                               : 0;
     CdromDebugSnapshot cd{};
     cdrom_debug_snapshot(&cd);
     const uint32_t irq_pc = psx_last_irq_check_pc(), resume = psx_compiled_irq_resume_pc();

@@ -117,7 +117,7 @@ void fps_telemetry_tick() {
         const char* v = psx_switch(PSX_SW_FPS_TELEMETRY);
         s_fps_telemetry_enabled = (v && v[0] && v[0] != '0') ? 1 : 0;
     }
-    if (!s_fps_telemetry_enabled) return;
+    if (!s_fps_telemetry_enabled || psx_netplay_in_load_barrier()) return;
     if (sdl_window && s_fps_base_title.empty()) {
         const char* title = SDL_GetWindowTitle(sdl_window);
         s_fps_base_title = title ? title : "";

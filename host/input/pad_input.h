@@ -126,6 +126,8 @@ struct LocalInputState {
 
 void sample_pad_into_sio(int override);
 int pad_ext_resolve(const PadExtOps* ops, int port, PsxNetPad* out);
+// One port through the host's own adapter (the one sample_pad_into_sio uses).
+int pad_adapter_resolve(int port, PsxNetPad* out);
 // A mod pad transform's changed frame on a pad: its buttons and type, the
 // NeGcon bytes for type 3, the sticks for the other analog types, centred
 // axes for a digital pad.

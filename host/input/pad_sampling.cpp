@@ -176,6 +176,8 @@ void pad_take_transform_output(PsxNetPad* out, const PSXModPadOutput& result) {
     }
 }
 
+int pad_adapter_resolve(int port, PsxNetPad* out) { return pad_ext_resolve(&kAdapter, port, out); }
+
 int pad_ext_resolve(const PadExtOps* ops, int port, PsxNetPad* out) {
     if (!ops || !out) return 0;
     void* user = ops->user;

@@ -163,6 +163,10 @@ int host_start(StartState& st, const char* argv0) {
     }
     std::string error;
     if (host_video_open(video, &error) != 0) return video_refusal(error);
+    // The settings the session starts with, once the renderer's context
+    // exists, are what a later menu change is measured against.
+    PsxHostVideoSettings boot{};
+    psx_video_current(&boot);
     bezel_artwork(argv0);
     menus(st, argv0);
     return begin_capture();

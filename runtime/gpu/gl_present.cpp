@@ -1628,6 +1628,10 @@ void gl_renderer_set_display_rate_timing(uint64_t start_ns, uint64_t end_ns, uin
     s_geometry_record_timing[3] = s_display_rate_epoch.load();
 }
 
+void gl_renderer_display_rate_timing_pending(uint64_t out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = s_geometry_record_timing[i];
+}
+
 void gl_renderer_present_record_counts(uint64_t* written, uint64_t* dropped) {
     take("present_record_counts");
     if (written) *written = s_rth_presents;

@@ -71,6 +71,9 @@ void gl_renderer_frame_gen_costs(double* generate_ms, double* present_ms, double
 void gl_renderer_set_swap_interval(int interval);
 void gl_renderer_invalidate_display_rate(void);
 void gl_renderer_set_display_rate_timing(uint64_t start_ns, uint64_t end_ns, uint64_t period_ns);
+/* The display interval the next present record will carry (start, end,
+ * period, display-rate epoch); zeros when none was set since the last one. */
+void gl_renderer_display_rate_timing_pending(uint64_t out[4]);
 /* Presents recorded for the render thread, and those it dropped (behind by
  * two frames or more, never two in a row). */
 void gl_renderer_present_record_counts(uint64_t* written, uint64_t* dropped);

@@ -499,6 +499,7 @@ void gpu_ws_auto_ui_settings(int* squash, int* in_place) {
     if (in_place) *in_place = s_in_place;
 }
 void gpu_ws_set_auto_ui_proportional(int on) { s_proportional = on != 0; }
+int gpu_ws_auto_ui_proportional(void) { return s_proportional; }
 void gpu_ws_set_full_2d(int on) { ws_full_2d = on != 0; }
 void gpu_ws_set_clear_reveal(int on) { ws_clear_reveal = on != 0; }
 

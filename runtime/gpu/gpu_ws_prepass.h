@@ -77,6 +77,7 @@ void gpu_ws_set_auto_ui_squash(int on);
 void gpu_ws_set_auto_ui_in_place(int on);
 void gpu_ws_auto_ui_settings(int* squash, int* in_place);
 void gpu_ws_set_auto_ui_proportional(int on);
+int gpu_ws_auto_ui_proportional(void);
 void gpu_ws_set_full_2d(int on);
 void gpu_ws_set_clear_reveal(int on);
 extern int ws_full_2d;

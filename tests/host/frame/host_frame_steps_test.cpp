@@ -4,11 +4,19 @@
 // reset game returns to 4:3), the automatic multitap, and the stack profile.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "config/runtime_settings.h"
+#include "debug/debug_server.h"
 #include "debug/host_frame_reports.h"
+#include "host/audio/psx_sdl_audio.h"
 #include "host/frame/host_frame.h"
+#include "host/frame/post_load_probe.h"
+#include "host/input/pad_input.h"
+#include "host/input/rumble.h"
+#include "host/menus/pause_stack.h"
 #include "host/startup/start_flags.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/window.h"
@@ -16,10 +24,17 @@
 #include "host/video/widescreen_projection.h"
 #include "mods/mod_runtime.h"
 #include "runtime/core/machine_fixture.h"
+#include "runtime/core/switches.h"
+#include "runtime/gpu/gpu_vblank.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_internal.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/sio/sio_pads.h"
+#include "state/host_frame_state.h"
+#include "state/replay_session.h"
+#include "state/self_check.h"
+#include "state/session_services.h"
+#include "state/state_hooks.h"
 
 namespace Tamarind::test {
 namespace {
@@ -62,6 +77,27 @@ TEST_F(GameFrames, RunsTheModsFrameHooks) {
     sdl_vblank_present();
     EXPECT_EQ(g_mod_frame_calls, 2);
     mod_frame_hooks_clear_for_tests();
+}
+
+void throwing_mod_frame() { throw std::runtime_error("mod frame hook failed"); }
+
+// A frame left by an exception still ends with its exit step: the armed
+// post-load probe counts that vblank as one that did not reach the present.
+TEST_F(GameFrames, AFrameLeftByAnExceptionStillTicksThePostLoadProbe) {
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, "1");
+    post_load_probe_reset();
+    testing::internal::CaptureStderr();
+    post_load_probe_arm();
+    mod_frame_hooks_clear_for_tests();
+    mod_register_frame_hook(throwing_mod_frame);
+    EXPECT_THROW(sdl_vblank_present_body(nullptr), std::runtime_error);
+    mod_frame_hooks_clear_for_tests();
+    const std::string err = testing::internal::GetCapturedStderr();
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, nullptr);
+    EXPECT_EQ(post_load_probe_left(), 299);
+    EXPECT_NE(err.find("post_load_probe #1: "), std::string::npos) << err;
+    EXPECT_NE(err.find(" reached=0 "), std::string::npos) << err;
+    post_load_probe_reset();
 }
 
 TEST_F(GameFrames, TheStartValuesAreEngagedAndNativeWide) {
@@ -176,6 +212,161 @@ TEST_F(GameFrames, MoreThanTwoPlayersGetTheMultitapOnceTheGameRuns) {
         if (sio_pad_on_multitap(static_cast<unsigned>(slot))) EXPECT_EQ(sio_get_pad_analog(slot), 0) << slot;
         else EXPECT_EQ(sio_get_pad_analog(slot), 1) << "the pad beside the multitap keeps its mode";
     }
+}
+
+// Without a window the pads follow the debug server: its forced word drives
+// port 1, its host pad drives port 1 through the pad adapter with port 2 idle,
+// and with neither both ports idle, whatever they held before.
+TEST_F(GameFrames, HeadlessPadsFollowTheDebugServer) {
+    struct Case {
+        const char* command;  // null: no input from the debug server
+        uint32_t port0, port1;
+    };
+    const Case cases[] = {
+        {nullptr, 0xFFFF, 0xFFFF},
+        {R"({"cmd":"set_input","buttons":"0xBFFF"})", 0xBFFF, 0x0000},
+        {R"({"cmd":"set_input","layer":"host","buttons":"0xBFFF"})", 0xBFFF, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        debug_server_run_command(R"({"cmd":"clear_input"})");
+        if (c.command) debug_server_run_command(c.command);
+        sio_set_pad_state_slot(0, 0);
+        sio_set_pad_state_slot(1, 0);
+        sdl_vblank_present();
+        EXPECT_EQ(static_cast<uint32_t>(sio_get_pad_buttons_slot(0)), c.port0) << (c.command ? c.command : "none");
+        EXPECT_EQ(static_cast<uint32_t>(sio_get_pad_buttons_slot(1)), c.port1) << (c.command ? c.command : "none");
+    }
+    debug_server_run_command(R"({"cmd":"clear_input"})");
+}
+
+// A machine for the self-check whose snapshot is nothing and whose recorded
+// pads are only counted: the window's phases follow the frames alone.
+int g_selfcheck_pads_applied = 0;
+uint64_t g_selfcheck_host_frame = 1000;
+SelfcheckMachine still_machine() {
+    SelfcheckMachine m{};
+    m.hle_scheduler = [] { return 1; };
+    m.idle_skip = [](int) { return 0; };
+    m.game_started = [] { return 1; };
+    m.display_24bit = [] { return 0; };
+    m.savestate_queued = [] { return 0; };
+    m.netplay = [] { return 0; };
+    m.overlay_freeze = [](int) {};
+    m.digests = [](const CPUState*, SelfcheckDigests* d) { *d = SelfcheckDigests{}; };
+    m.pick_pc = [](CPUState*, uint32_t hint) { return hint; };
+    m.save = [](CPUState*, uint32_t, uint32_t, uint8_t** data, size_t* size) {
+        *data = static_cast<uint8_t*>(std::malloc(4));
+        *size = 4;
+        return 1;
+    };
+    m.load = [](const uint8_t*, size_t, uint32_t, uint32_t, CPUState*) { return 1; };
+    m.cycles_since_vblank = [] { return 0u; };
+    m.host_frame = [] { return g_selfcheck_host_frame; };
+    m.cycle = [] { return uint64_t{0}; };
+    m.ambient = [](uint32_t, int, const char*) {};
+    m.after_load = [](CPUState*, uint32_t, uint64_t) {};
+    m.irq_context = [](const char*) {};
+    m.pad_apply = [](unsigned, const SelfcheckPad*) { ++g_selfcheck_pads_applied; };
+    m.snap_loaded = [] {};
+    m.resume = [](uint32_t) {};
+    return m;
+}
+
+// Once the self-check re-runs its window with the recorded input, the frame
+// writes no live or debug-server input into the pads; while it only records,
+// the frame's input is what it records. The replay front end sits out every
+// frame the self-check owns.
+TEST_F(GameFrames, TheSelfChecksRecordedInputIsNotOverwrittenByLiveInput) {
+    const SelfcheckMachine m = still_machine();
+    psx_selfcheck_reset_for_test();
+    psx_selfcheck_set_machine(&m);
+    psx_switch_set(PSX_SW_RB_SELFCHECK, "1");
+    psx_switch_set(PSX_SW_RB_SELFCHECK_SPAN, "4");
+    psx_switch_set(PSX_SW_RB_SELFCHECK_PRIME, "0");
+    CPUState cpu{};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    psx_selfcheck_init(&cpu, 0, 0x80010000u);
+    debug_server_run_command(R"({"cmd":"set_input","buttons":"0xBFFF"})");
+    replay_frontend_reset();
+    int recorded_frames = 0, replayed_frames = 0;
+    for (int i = 0; i < 1200 && replayed_frames < 3; ++i) {
+        const bool replaying = psx_selfcheck_replay_input() != 0;
+        const bool locked = psx_selfcheck_input_locked() != 0;
+        const int64_t replay_frame = replay_frontend_frame_signed();
+        sio_set_pad_state_slot(0, 0x1234);
+        sdl_vblank_present_body(nullptr);
+        // The replay front end counts only the frames the self-check does not own.
+        EXPECT_EQ(replay_frontend_frame_signed(), locked ? replay_frame : replay_frame + 1) << "frame " << i;
+        if (replaying) {
+            EXPECT_EQ(static_cast<uint32_t>(sio_get_pad_buttons_slot(0)), 0x1234u) << "frame " << i;
+            ++replayed_frames;
+        } else if (psx_selfcheck_phase() == 3) {
+            EXPECT_EQ(static_cast<uint32_t>(sio_get_pad_buttons_slot(0)), 0xBFFFu) << "frame " << i;
+            ++recorded_frames;
+        }
+        psx_selfcheck_flush_load();
+        psx_selfcheck_poll(&cpu, 0x80010100u);
+        ++g_selfcheck_host_frame;
+    }
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    debug_server_run_command(R"({"cmd":"clear_input"})");
+    psx_selfcheck_reset_for_test();
+    replay_frontend_reset();
+    for (PsxSwitchId id : {PSX_SW_RB_SELFCHECK, PSX_SW_RB_SELFCHECK_SPAN, PSX_SW_RB_SELFCHECK_PRIME})
+        psx_switch_set(id, nullptr);
+    EXPECT_GT(recorded_frames, 0);
+    EXPECT_EQ(replayed_frames, 3);
+}
+
+// A session start and the end of a host pause both restart presentation:
+// a present the vblank deferred is dropped and the audio fade-in is cleared.
+TEST_F(GameFrames, ASessionStartAndLeavingAPauseDropTheDeferredPresentAndTheFadeIn) {
+    struct Case {
+        const char* name;
+        void (*restart)();
+    };
+    const Case cases[] = {
+        {"session start", [] { present_session_reset(); }},
+        {"pause left",
+         [] {
+             ASSERT_EQ(psx_host_pause_push("debug"), 1);
+             host_pause_set_pass_observer([](int) { psx_host_pause_pop(); });
+             host_pause_loop();
+             host_pause_set_pass_observer(nullptr);
+             // Leaving the pause armed the input guard; later frames must see live pads.
+             g_savestate_input_guard_min_until = g_savestate_input_guard_max_until = 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        gpu_vblank_arm_deferred_present();
+        sdl_audio_fadein_left = 500;
+        c.restart();
+        EXPECT_EQ(gpu_vblank_present_pending(), 0) << c.name;
+        EXPECT_EQ(sdl_audio_fadein_left, 0) << c.name;
+    }
+    EXPECT_EQ(psx_host_pause_depth(), 0);
+}
+
+// Without a window the rumble runs only when PSX_RUMBLE_TRACE is present
+// (whatever its value), so its trace can be read from a headless run.
+TEST_F(GameFrames, HeadlessRumbleRunsOnlyWithTheTraceSwitchPresent) {
+    const struct {
+        const char* trace;
+        uint32_t frames_run;
+    } cases[] = {{nullptr, 0}, {"1", 3}, {"0", 3}};
+    for (const auto& c : cases) {
+        psx_switch_set(PSX_SW_RUMBLE_TRACE, c.trace);
+        host_frame_reset();
+        rumble_reset();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) sdl_vblank_present();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_rumble_vblank, c.frames_run) << (c.trace ? c.trace : "unset");
+    }
+    psx_switch_set(PSX_SW_RUMBLE_TRACE, nullptr);
+    rumble_reset();
 }
 
 TEST_F(GameFrames, TwoPlayersKeepThePortsAsTheyAre) {

@@ -3,6 +3,7 @@
 // counter lists, and the eight-address limit of the lists.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "runtime/core/switches.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/gpu/gpu_state.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/replay_anchor.h"
+#include "support/temp_dir.h"
 
 namespace Tamarind::test {
 namespace {
@@ -117,6 +122,39 @@ TEST_F(PostLoadProbe, TablesKeepTheirFirstEightAddresses) {
     EXPECT_EQ(list.find("0x80030020"), std::string::npos) << list;
     EXPECT_EQ(list.find("0x80030024"), std::string::npos) << list;
     EXPECT_NE(list.find("0x80030000\xC3\x97" "2"), std::string::npos) << list;
+}
+
+
+// The program itself, windowed on the OpenGL renderer, loading a state at
+// start with the probe armed: the vblanks it presents are counted as the
+// renderer's swaps in the probe's lines and its total.
+TEST(PostLoadProbeRun, TheOpenGlPresentsAreCountedAfterAStateLoad) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    install_test_game_folder(dir.path());
+    const std::string disc = native_boot_disc("hello", {"FOREVER"}).cue.string();
+    // A recording anchored at a frame carries the state of that frame.
+    const std::string file = (dir / "anchored.psxrpl").string();
+    const GameRun rec = run_game_program(dir.path(), {"--headless", "--disc", disc, "--exit-at-frame", "200"},
+                                         {"PSX_REPLAY_RECORD_FILE=" + file, "PSX_REPLAY_RECORD_AT=30",
+                                          "PSX_REPLAY_RECORD_FRAMES=5", "PSX_REPLAY_EXIT_AT_END=1"});
+    ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
+    const std::string state = replay_anchor_state(file);
+    ASSERT_FALSE(state.empty()) << "the recording carries its anchor";
+    write_file(dir / "state.pst", state);
+
+    std::vector<std::string> env{"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display, "PSX_POST_LOAD_PROBE=1"};
+    if (const char* xauth = std::getenv("XAUTHORITY"); xauth && *xauth) env.push_back(std::string("XAUTHORITY=") + xauth);
+    const GameRun r = run_game_program(dir.path(),
+                                       {"--disc", disc, "--renderer", "opengl", "--load-state",
+                                        (dir / "state.pst").string(), "--exit-at-frame", "60"},
+                                       env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.err.find("savestate: post_load_probe armed (300 vblanks;"), std::string::npos) << r.err;
+    // A presented vblank is one swap; the run ends before the probe does.
+    static const std::regex presented("post_load_probe #[0-9]+: [^\n]* reached=1 swap=1 ");
+    EXPECT_TRUE(std::regex_search(r.err, presented)) << r.err;
 }
 
 }  // namespace

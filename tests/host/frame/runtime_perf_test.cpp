@@ -3,16 +3,19 @@
 // headless run; the display-timing fragment.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "host/frame/frame_fixture.h"
 #include "host/frame/frame_report.h"
 #include "host/frame/host_frame.h"
 #include "host/startup/start_flags.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/spu/audio_trace.h"
 
 namespace Tamarind::test {
 namespace {
@@ -103,6 +106,29 @@ TEST_F(RuntimePerfRun, SetUpReportsAndRejects) {
     runtime_perf_setup();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(runtime_perf_section_begin(), 0u);
+}
+
+// The cadence report's sound rate is what the mixer put out per second.
+TEST_F(RuntimePerfRun, TheCadenceReportGivesTheSoundProcessorsRate) {
+    SimHostClock clock;
+    audio_trace_init();
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG_MS, "250");
+    testing::internal::CaptureStdout();
+    runtime_perf_setup();
+    runtime_perf_diag_tick();  // the baseline
+    static int16_t frames[2 * 11025] = {};
+    audio_trace_pcm(AUDIO_TAP_SPU_OUT, frames, 11025);
+    clock.advance_ms(500);
+    runtime_perf_diag_tick();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t at = out.find("tamarind: runtime cadence: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    double guest = 0, spu = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "tamarind: runtime cadence: guest=%lf Hz, spu=%lf Hz", &guest, &spu), 2)
+        << out;
+    EXPECT_NEAR(spu, 22050.0, 50.0) << out;
+    audio_trace_init();
 }
 
 TEST_F(RuntimePerfRun, BenchWindowWritesOneLineAtItsEndFrame) {

@@ -135,6 +135,10 @@ TEST(ModHostSettings, RangesAreChecked) {
 }
 
 TEST_F(Overrides, ReplaySettingsTextAppliesWhatItKnowsAndListsTheRest) {
+    // No mod plan committed, whatever an earlier test of the run committed.
+    std::string& fingerprint = TamarindV4::state().plan.fingerprint;
+    const std::string committed = fingerprint;
+    fingerprint.clear();
     char text[1024];
     replay_host_settings_capture(text, sizeof text);
     EXPECT_NE(std::string(text).find("p1_connected="), std::string::npos);
@@ -155,6 +159,7 @@ TEST_F(Overrides, ReplaySettingsTextAppliesWhatItKnowsAndListsTheRest) {
     char product[512];
     replay_host_product(product, sizeof product);
     EXPECT_NE(std::string(product).find("renderer="), std::string::npos);
+    fingerprint = committed;
 }
 
 // A replay names the committed mod plan by its fingerprint, printable

@@ -11,6 +11,7 @@
 #include "state/replay_file.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
+#include "support/replay_anchor.h"
 #include "support/temp_dir.h"
 
 namespace Tamarind::test {
@@ -105,16 +106,9 @@ TEST_F(ReplayRun, CaptureWithLoadStateBeginsAfterTheLoad) {
         {"PSX_REPLAY_RECORD_FILE=" + file, "PSX_REPLAY_RECORD_AT=30", "PSX_REPLAY_RECORD_FRAMES=20",
          "PSX_REPLAY_EXIT_AT_END=1"});
     ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
-    ReplayFileInfo info{};
-    std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
-    FILE* f = std::fopen(file.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    const char* why = replay_file_read(f, &info, steps.data(), REPLAY_STEP_CAPACITY);
-    std::fclose(f);
-    ASSERT_EQ(why, nullptr) << why;
-    ASSERT_EQ(info.anchor_present, 1u);
-    const std::string bytes = read_file(file);
-    write_file(dir / "state.pst", bytes.substr(info.anchor_offset, info.anchor_size));
+    const std::string state = replay_anchor_state(file);
+    ASSERT_FALSE(state.empty()) << "the recording carries its anchor";
+    write_file(dir / "state.pst", state);
 
     const GameRun r = run_game_program(
         dir.path(), {"--headless", "--disc", forever_disc().string(), "--load-state", (dir / "state.pst").string(),

@@ -159,3 +159,26 @@ TEST(StartRun, WindowShowsWhatTheGuestDrew) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the OpenGL renderer the start-up sets dynamic resolution up on the
+// context it made, so a player (or the environment) asking for it gets it
+// from the first frame, not only after a change in the menu.
+TEST(StartRun, TheOpenGlWindowStartsDynamicResolution) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    install_game_folder(dir.path());
+    std::vector<std::string> env{"SDL_VIDEODRIVER=x11", std::string("DISPLAY=") + display, "PSX_DYNRES=1",
+                                 "PSX_INTERNAL_RESOLUTION=720p"};
+    if (const char* xauth = std::getenv("XAUTHORITY"); xauth && *xauth) env.push_back(std::string("XAUTHORITY=") + xauth);
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--disc", forever_disc().string(), "--renderer", "opengl", "--exit-at-frame", "20"}, env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // Whether it can then step depends on the scale the context got ("on"
+    // with a range, or "off" when the scale is fixed); either way it was set up.
+    EXPECT_NE(r.out.find("\ntamarind: dynamic resolution "), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -14,27 +14,41 @@
 #include <vector>
 
 #include "host/audio/host_volume.h"
+#include "host/frame/frame_fixture.h"
+#include "debug/host_frame_reports.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
+#include "host/input/host_hotkeys.h"
 #include "host/input/host_input.h"
+#include "runtime/core/switches.h"
 #include "host/video/game_window_fixture.h"
 #include "host/video/host_osd.h"
 #include "host/video/image_files.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_frontend.h"
 #include "host/video/video_settings.h"
+#include "host/video/widescreen_projection.h"
 #include "host/video/window.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/mdec/mdec.h"
 #include "support/guest_gpu.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 
@@ -153,16 +167,133 @@ TEST_P(GameWindow, DisabledDisplayShowsOneBlackFrame) {
     guest_draws_frame();
     gp1(0x03000001u);  // display off
     screenshot_matches("window_black");
-    // Nothing more is presented while it stays off ...
+    // Nothing more is presented while it stays off, though every frame is
+    // noted in the present ring as blank ...
     const unsigned seq = present_shot_seq();
+    const uint64_t ring = present_ring_total();
     ASSERT_EQ(present_shot_request("again.png"), 1);
     run_frames(2);
     EXPECT_EQ(present_shot_seq(), seq);
+    EXPECT_EQ(present_ring_total(), ring + 2);
+    PresentRingEntry last{};
+    ASSERT_TRUE(present_ring_get(present_ring_total() - 1, &last));
+    EXPECT_EQ(last.kind, 0);
     // ... until a state load forces one more blank frame.
     host_frame_force_present_after_load();
     run_frames(1);
     EXPECT_EQ(present_shot_seq(), seq + 1);
     expect_screenshot(dir_ / "again.png", "window_black");
+}
+
+// A mod's adaptive aspect follows the window's shape frame by frame: 4:3
+// while the window is no wider, its own ratio above that, and the mod's
+// limit once the window is wider still; the logical area follows.
+TEST_P(GameWindow, AnAdaptiveAspectFollowsTheWindowUpToItsLimit) {
+    testing::internal::CaptureStdout();
+    const int taken = psx_mod_set_adaptive_display_aspect(21, 9);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(taken, 1);
+    struct Case {
+        int w, h, num, den;
+    };
+    const Case cases[] = {{960, 540, 16, 9}, {1280, 540, 21, 9}, {800, 480, 5, 3}, {640, 480, 4, 3}};
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(sdl_window, c.w, c.h);
+        ASSERT_TRUE(Tamarind::test::wait_until([&] {
+            SDL_PumpEvents();
+            int w = 0, h = 0;
+            SDL_GetWindowSize(sdl_window, &w, &h);
+            return w == c.w && h == c.h;
+        })) << c.w << "x" << c.h;
+        run_frames(1);
+        EXPECT_EQ(g_video_aspect_num, c.num) << c.w << "x" << c.h;
+        EXPECT_EQ(g_video_aspect_den, c.den) << c.w << "x" << c.h;
+        EXPECT_EQ(g_logical_w, c.num * 480 / c.den) << c.w << "x" << c.h;
+    }
+    // A fixed aspect ends the adaptive view: the window's shape no longer counts.
+    testing::internal::CaptureStdout();
+    psx_mod_set_fixed_display_aspect(16, 9);
+    testing::internal::GetCapturedStdout();
+    SDL_SetWindowSize(sdl_window, 1280, 540);
+    run_frames(2);
+    EXPECT_EQ(g_video_aspect_num, 16);
+    EXPECT_EQ(g_video_aspect_den, 9);
+}
+
+// The FPS readout puts the game's rate and the window's own presents into the
+// title; the host clock is simulated, so a second passes in a few frames of
+// real time.
+TEST_P(GameWindow, TheFpsReadoutTitleCarriesThePresentCadence) {
+    Tamarind::test::SimHostClock clock;
+    psx_switch_set(PSX_SW_FPS_TELEMETRY, "1");
+    host_hotkeys_reset();
+    guest_draws_frame();
+    testing::internal::CaptureStderr();
+    run_frames(75);
+    testing::internal::GetCapturedStderr();
+    psx_switch_set(PSX_SW_FPS_TELEMETRY, nullptr);
+    const std::string title = SDL_GetWindowTitle(sdl_window);
+    host_hotkeys_reset();
+    double game = 0, speed = 0, presents = 0;
+    unsigned hitches = 0, max_ms = 0;
+    ASSERT_EQ(std::sscanf(title.c_str(), "Ruckus Zovirarodu  [Game %lf fps %lfx] [Present %lf fps, %u hitch, max %u ms]",
+                          &game, &speed, &presents, &hitches, &max_ms),
+              5)
+        << title;
+    EXPECT_NEAR(game, 59.94, 1.5) << title;
+    EXPECT_GT(presents, 0) << title;
+}
+
+// Native wide on the software presenter: the window shows the widened
+// picture, so what the game drew past the 4:3 edges fills the window's sides.
+TEST_P(GameWindow, ANativeWidePictureShowsWhatLiesPastTheSides) {
+    host_video_close();
+    opened_ = false;
+    g_video_aspect_num = 16;
+    g_video_aspect_den = 9;
+    HostVideoOptions options;
+    options.window_width = 853;
+    options.window_height = 480;
+    std::string error;
+    testing::internal::CaptureStdout();
+    const int rc = host_video_open(options, &error);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(rc, 0) << error;
+    opened_ = true;
+    fntrace_restore_game_started(1);
+    Tamarind::test::guest_set_display(0x01, 0);  // 320 x 240 at the top left
+    Tamarind::test::guest_gp0({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
+    Tamarind::test::guest_gp0({0x0200FF00u, 0, (240u << 16) | 320u});  // the 4:3 picture green
+    gpu_ws_set_full_2d(1);
+    refresh_widescreen_projection();
+    ws_fb_n = 1;
+    ws_fb_base[0] = 0;
+    ws_nw_sync_target();
+    ASSERT_EQ(ws_nw_extra(), 106) << "53 columns revealed on each side";
+    sw_draw_flat_triangle(-53, 0, -1, 0, -53, 239, 0x001F);  // the left band red
+    sw_draw_flat_triangle(-1, 0, -1, 239, -53, 239, 0x001F);
+    const unsigned before = present_shot_seq();
+    ASSERT_EQ(present_shot_request("native_wide.png"), 1);
+    run_frames(1);
+    const uint64_t ring = present_ring_total();
+    PresentRingEntry last{};
+    const bool noted = ring > 0 && present_ring_get(ring - 1, &last);
+    gpu_ws_set_full_2d(0);
+    gpu_ws_configure(4, 3, 0, 0, 0);
+    fntrace_restore_game_started(0);
+    ASSERT_NE(present_shot_seq(), before);
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(last.kind, 2) << "presented wide";
+    EXPECT_EQ(last.fallback, 0);
+    const std::vector<uint8_t> bytes = read_bytes(dir_ / "native_wide.png");
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(image_decode_rgba(bytes.data(), bytes.size(), px, w, h));
+    ASSERT_EQ(w, 853);
+    auto at = [&](int x, int y) { return &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4]; };
+    const uint8_t* left = at(20, 240);
+    EXPECT_GT(left[0], 200) << "red at the left edge";
+    EXPECT_LT(left[1], 60);
 }
 
 // A native 4:3 picture of 224 lines in a 16:9 logical area at scale 1: a

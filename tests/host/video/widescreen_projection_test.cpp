@@ -11,11 +11,13 @@
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "mods/mod_live_options.h"
+#include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime_state.h"
 #include "tests/runtime/core/machine_fixture.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/gpu_ws_prepass.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/interp/fntrace.h"
 #include "state/state_hooks.h"
@@ -178,6 +180,15 @@ TEST_F(WsProjection, AVblankRateOff60MarksTheRunningPluginsFeature) {
     EXPECT_FALSE(TamarindV4::mod_runtime_vsync_forced("pace.mod/"));
     g_mod_native_vblank_rate = 0;
     g_video_vsync = 1;
+}
+
+TEST_F(WsProjection, TheHudSizeSetterTakesZeroOrOne) {
+    EXPECT_EQ(psx_mod_set_widescreen_hud_size(1), 1);
+    EXPECT_EQ(gpu_ws_auto_ui_proportional(), 1);
+    EXPECT_EQ(psx_mod_set_widescreen_hud_size(2), 0);
+    EXPECT_EQ(gpu_ws_auto_ui_proportional(), 1) << "refused: unchanged";
+    EXPECT_EQ(psx_mod_set_widescreen_hud_size(0), 1);
+    EXPECT_EQ(gpu_ws_auto_ui_proportional(), 0);
 }
 
 }  // namespace
