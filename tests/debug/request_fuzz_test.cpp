@@ -7,6 +7,7 @@
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
+#include "debug/frame_history.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -169,6 +170,9 @@ TEST(RequestFuzz, HundredThousandLinesThroughTheCommandPath) {
         debug_server_run_command(line.c_str());
         ASSERT_TRUE(reply_parses(debug_server_reply_text(), line)) << "line " << i;
     }
+    // A random capture_freeze line freezes every trace of the process at its
+    // frame; the tests after this one trace again.
+    g_capture_freeze_frame = 0;
 }
 
 TEST(RequestFuzz, LinesThroughARunningServer) {

@@ -4,6 +4,7 @@
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"
+#include "debug/frame_history.h"
 #include "debug/probes.h"
 #include "debug/write_trace.h"
 #include "psx_memory.h"
@@ -34,7 +35,10 @@ void store(uint32_t addr, uint32_t old_value, uint32_t new_value, int width = 4)
 
 class WriteTrace : public testing::Test {
 protected:
-    void SetUp() override { write_trace_reset_for_test(); }
+    void SetUp() override {
+        g_capture_freeze_frame = 0;  // traces record only while no capture has frozen them
+        write_trace_reset_for_test();
+    }
     void TearDown() override { write_trace_reset_for_test(); }
 };
 

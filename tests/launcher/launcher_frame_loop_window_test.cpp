@@ -35,6 +35,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <cfloat>
 #include <vector>
 
 namespace {
@@ -362,8 +363,8 @@ TEST_F(FrameLoopWindow, TestMyControlsTurnsNavigationOffUntilTheTestEnds) {
 TEST_F(FrameLoopWindow, ThePointerFollowsTheWindowsMotionEvents) {
     // Other tests share the X server and move its pointer, so this window may
     // get real motion too: the pointer must stand where one of the window's
-    // motion events since the pushed one put it, and the pushed one must
-    // have reached the window.
+    // motion events since the pushed one put it (or outside it, after the
+    // real pointer left), and the pushed one must have reached the window.
     struct Motions {
         Uint32 window = 0;
         bool pushed = false;
@@ -374,6 +375,9 @@ TEST_F(FrameLoopWindow, ThePointerFollowsTheWindowsMotionEvents) {
         if (e->type == SDL_MOUSEMOTION && m->window != 0 && e->motion.windowID == m->window) {
             if (e->motion.x == 321 && e->motion.y == 123) m->pushed = true;
             if (m->pushed) m->since_push.emplace_back(float(e->motion.x), float(e->motion.y));
+        } else if (m->pushed && e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_LEAVE &&
+                   e->window.windowID == m->window) {
+            m->since_push.emplace_back(-FLT_MAX, -FLT_MAX);  // the real pointer left the window
         }
         return 1;
     };
