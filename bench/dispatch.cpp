@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "dispatch_machine.h"
 #include "psx_generated.h"
 #include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/cpu_context.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kDouble = 0x1FC00100u, kSpin = 0x1FC00200u, kReturn = 0xBFC00300u, kHandler = 0xBFC00400u,
+constexpr uint32_t kDouble = 0x1FC00100u, kSpin = 0x1FC00200u, kReturn = 0xBFC00300u, kHandler = bench::kVectorHandler,
                    kPoll = 0xBFC00500u;
 constexpr uint32_t kInterruptCount = 0x80080000u; // the handler counts here
 
@@ -56,16 +57,10 @@ void bench_spin(CPUState* ctx) {
 
 // The interrupt handler: acknowledges I_STAT and returns with RFE.
 void bench_handler(CPUState* ctx) {
-    g_psx_cyc_bb_defer++;
-    ctx->pc = 0;
-    psx_cpu_charge(12);
-    g_debug_last_store_pc = kHandler + 4u;
-    psx_native_store_word(ctx->write_word, 0x1F801070u, ~psx_native_span_word(ctx->read_word, 0x1F801070u));
+    bench::handler_acknowledge(ctx);
     g_debug_last_store_pc = kHandler + 8u;
     psx_native_store_word(ctx->write_word, kInterruptCount, psx_native_span_word(ctx->read_word, kInterruptCount) + 1u);
-    uint32_t sr = ctx->cop0[PSX_COP0_SR];
-    ctx->cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
-    psx_rfe_mark_escape();
+    bench::handler_return_from_exception(ctx);
     uint32_t epc = ctx->cop0[PSX_COP0_EPC];
     psx_cyc_batch_flush();
     psx_check_interrupts_at(ctx, epc);
@@ -95,38 +90,8 @@ const PsxBiosDispatchEntry kRows[] = {{kDouble, 0, bench_double},
                                       {kSpin, 0, bench_spin},
                                       {kHandler & 0x1FFFFFFFu, 0, bench_handler},
                                       {kPoll & 0x1FFFFFFFu, 0, bench_poll}};
-const PsxBiosDispatcher kDispatcher = {kRows, 4, 0x500u, 0x4BA0u, 0x1FC1E4D4u, 0x1FC22B74u,
-                                       0x30000u, 0x43D44u, 0x1FBDA500u, 0x60425B00u};
-
-void backend_dispatch(CPUState* ctx, uint32_t target) { psx_dispatch_run(&kDispatcher, ctx, target, 0); }
-void backend_dispatch_call(CPUState* ctx, uint32_t target, uint32_t return_pc) {
-    psx_dispatch_run(&kDispatcher, ctx, target, return_pc);
-}
-const PsxBiosBackend kBackend = {nullptr, backend_dispatch, backend_dispatch_call, nullptr, 0, nullptr, 0};
-
-struct Machine {
-    CPUState ctx{};
-    Machine() {
-        psx_runtime_reset_all();
-        memory_init(nullptr);
-        psx_cycles_reset_for_boot();
-        interrupts_init();
-        psx_cpu_context_reset(&ctx);
-        psx_irq_set_cause_ptr(&ctx.cop0[PSX_COP0_CAUSE]);
-        psx_bios_set_active(&kBackend);
-        // Exception vector: lui k0, 0xBFC0; addiu k0, k0, 0x400 (kHandler).
-        psx_host_write_word(0x80000080u, 0x3C1ABFC0u);
-        psx_host_write_word(0x80000084u, 0x275A0400u);
-        ctx.cop0[PSX_COP0_SR] = 0x401;
-        interrupt_write_mask_masked(0x7FFu, 0x7FFu, 32);
-        ctx.gpr[PSX_REG_SP] = 0x801FFF00u;
-        psx_devices_recompute_deadline();
-    }
-    ~Machine() {
-        psx_bios_set_active(nullptr);
-        psx_runtime_reset_all();
-    }
-};
+using Machine = bench::DispatchMachine<kRows, 4>;
+constexpr const PsxBiosDispatcher& kDispatcher = Machine::kDispatcher;
 
 // Share of the interrupt checks that stayed inline.
 double inline_share() {
@@ -136,7 +101,7 @@ double inline_share() {
 }
 
 void BM_DispatchCallAndReturn(benchmark::State& state) {
-    Machine m;
+    Machine m(0x7FFu);
     for (auto _ : state) {
         m.ctx.gpr[PSX_REG_A0] = 21;
         m.ctx.gpr[PSX_REG_RA] = kReturn;
@@ -150,7 +115,7 @@ void BM_DispatchCallAndReturn(benchmark::State& state) {
 BENCHMARK(BM_DispatchCallAndReturn);
 
 void BM_InterruptCheckNothingPending(benchmark::State& state) {
-    Machine m;
+    Machine m(0x7FFu);
     uint32_t pc = 0x80011000u;
     for (auto _ : state) {
         psx_check_interrupts_at(&m.ctx, pc);
@@ -163,7 +128,7 @@ BENCHMARK(BM_InterruptCheckNothingPending);
 
 // The same check with the inline part switched off: every check in full.
 void BM_InterruptCheckNothingPendingFull(benchmark::State& state) {
-    Machine m;
+    Machine m(0x7FFu);
     psx_switch_set(PSX_SW_IRQ_FAST_CHECK, "0");
     psx_interrupts_reset_env_for_test();
     uint32_t pc = 0x80011000u;
@@ -177,7 +142,7 @@ void BM_InterruptCheckNothingPendingFull(benchmark::State& state) {
 BENCHMARK(BM_InterruptCheckNothingPendingFull);
 
 void BM_TranslatedTightLoop(benchmark::State& state) {
-    Machine m;
+    Machine m(0x7FFu);
     const uint32_t passes = 1u << 16;
     for (auto _ : state) {
         m.ctx.gpr[PSX_REG_A0] = passes;
@@ -199,7 +164,7 @@ BENCHMARK(BM_TranslatedTightLoop);
 // off (0) and on (1): wall time per guest frame and guest time against real
 // time.
 void BM_PollingLoopWaitsForVblank(benchmark::State& state) {
-    Machine m;
+    Machine m(0x7FFu);
     psx_idle_skip_configure(static_cast<int>(state.range(0)), 0);
     interrupt_write_mask_masked(1u, 0x7FFu, 32);  // the vertical blank only
     uint32_t frames = 0;

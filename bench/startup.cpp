@@ -3,8 +3,8 @@
 // BIOS step and exits), and the same start sequence is timed in-process up to
 // its return. Then the real executable boots the native-boot test disc
 // headless with the test BIOS of its BIOS profile: the time until it reports
-// its first guest instruction, and the peak resident memory of a run of 600
-// frames.
+// its first guest instruction, the speed of a program spinning in a
+// two-instruction loop, and the peak resident memory of a run of 600 frames.
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_refusal.h"
 #include "host/startup/start_sequence.h"
@@ -172,6 +172,37 @@ void BM_ProcessStartToFirstGuestInstruction(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProcessStartToFirstGuestInstruction)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The native-boot program that spins in a two-instruction loop once it has
+// printed and drawn (as a wait for the vertical blank does), run headless
+// for 300 frames (5 guest seconds) with idle skipping off: wall time, and
+// guest time against real time (1 or more: the console's speed).
+void BM_HeadlessSpinProgram300Frames(benchmark::State& state) {
+    Install& box = install();
+    if (box.dir.empty()) {
+        state.SkipWithError("no private folder");
+        return;
+    }
+    const std::string spin = Tamarind::test::native_boot_disc("hello", {"SPIN"}).cue.string();
+    Tamarind::platform::ProcessOptions options = box.options();
+    options.environment->push_back("PSX_IDLE_SKIP=0");
+    options.stdout_to = options.stderr_to = Tamarind::platform::ProcessOutput::discard;
+    std::vector<std::string> argv = box.argv(300);
+    argv[3] = spin;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!Tamarind::platform::run_process(argv, options).succeeded()) {
+            state.SkipWithError("the spin run failed");
+            return;
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += s;
+        state.SetIterationTime(s);
+    }
+    state.counters["x_real_time"] = 5.0 * static_cast<double>(state.iterations()) / seconds;
+}
+BENCHMARK(BM_HeadlessSpinProgram300Frames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Peak resident memory of a headless run of 600 frames (10 guest seconds),
 // from the kernel's account of the largest child this process waited for.

@@ -9,6 +9,7 @@
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_freeze.h"
+#include "runtime/core/ring_storage.h"
 #include "runtime/gpu/gpu_ports.h"
 
 #include <time.h>
@@ -22,7 +23,8 @@ namespace {
 
 constexpr uint64_t kRing = 1048576;
 
-HostSample s_ring[kRing];
+// The samples' storage (24 MiB) is taken at the first sample.
+PsxLazyRing<HostSample, kRing> s_ring;
 std::atomic<uint64_t> s_seq{0};
 std::atomic<int> s_supported{0};
 std::atomic<int> s_stopped{0};
@@ -58,7 +60,9 @@ void sampler_main() {
         Probe probe{};
         if (!Tamarind::platform::sample_thread(s_target, &pc, read_guest, &probe, 50)) continue;
         const uint64_t seq = s_seq.load(std::memory_order_relaxed);
-        HostSample& r = s_ring[seq % kRing];
+        HostSample* slot = s_ring.slot_for(seq);
+        if (!slot) continue;
+        HostSample& r = *slot;
         r.pc_offset = pc >= s_image_base ? pc - s_image_base : 0;
         r.frame = probe.frame;
         r.render_pass = probe.render_pass;
@@ -102,7 +106,7 @@ uintptr_t host_sampler_image_base(void) { return s_image_base; }
 int host_sampler_get(uint64_t seq, HostSample* out) {
     const uint64_t total = s_seq.load(std::memory_order_acquire);
     if (!out || seq >= total || total - seq > kRing) return 0;
-    *out = s_ring[seq % kRing];
+    *out = s_ring.at(seq);
     return 1;
 }
 

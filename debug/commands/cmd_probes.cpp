@@ -13,6 +13,7 @@
 #include "debug/reply_text.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
+#include "runtime/core/ring_storage.h"
 #include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/irq_delivery.h"
@@ -197,10 +198,15 @@ struct SregTraceEntry {
     uint8_t reason;
 };
 
-ProbeTraceEntry s_probe_trace[kProbeTrace];
+// The two rings' records are taken at their first record; until then (and
+// nothing in this system records into them yet) they read as empty.
+PsxLazyRing<ProbeTraceEntry, kProbeTrace> s_probe_trace;
 uint64_t s_probe_trace_seq;
-SregTraceEntry s_sreg_trace[kSregTrace];
+PsxLazyRing<SregTraceEntry, kSregTrace> s_sreg_trace;
 uint64_t s_sreg_trace_seq;
+
+const ProbeTraceEntry& probe_at(uint64_t s) { return s_probe_trace.at(s); }
+const SregTraceEntry& sreg_at(uint64_t s) { return s_sreg_trace.at(s); }
 
 bool request_auto_u32(const char* line, const char* key, uint32_t* out) {
     char text[32];
@@ -564,7 +570,7 @@ void cmd_probe_trace(uint32_t id, const char* line) {
     ReplyText r(id);
     r.add(",\"total\":%llu,\"available\":%llu,\"entries\":[", (ull)total, (ull)available).line();
     for (uint64_t i = 0; i < n; ++i) {
-        const ProbeTraceEntry& e = s_probe_trace[(total - n + i) % kProbeTrace];
+        const ProbeTraceEntry& e = probe_at(total - n + i);
         r.add("%s{\"seq\":%llu,\"pc\":\"0x%08X\",\"func\":\"0x%08X\",\"store_pc\":\"0x%08X\",\"byte_seq\":%u,"
               "\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"v0\":\"0x%08X\",\"v1\":\"0x%08X\",\"a0\":\"0x%08X\","
               "\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"sr\":\"0x%08X\",\"epc\":\"0x%08X\","
@@ -577,7 +583,7 @@ void cmd_probe_trace(uint32_t id, const char* line) {
 }
 
 void cmd_probe_clear(uint32_t id, const char*) {
-    std::memset(s_probe_trace, 0, sizeof s_probe_trace);
+    s_probe_trace.clear();
     s_probe_trace_seq = 0;
     debug_reply_ok(id);
 }
@@ -590,7 +596,7 @@ void cmd_sreg_trace_stats(uint32_t id, const char*) {
 }
 
 void cmd_sreg_trace_clear(uint32_t id, const char*) {
-    std::memset(s_sreg_trace, 0, sizeof s_sreg_trace);
+    s_sreg_trace.clear();
     s_sreg_trace_seq = 0;
     debug_reply_ok(id);
 }
@@ -623,7 +629,7 @@ void cmd_sreg_trace_dump(uint32_t id, const char* line) {
     int emitted = 0;
     for (uint64_t k = 0; k < total - start && emitted < count; ++k) {
         const uint64_t s = newest ? total - 1 - k : start + k;
-        const SregTraceEntry& e = s_sreg_trace[s % kSregTrace];
+        const SregTraceEntry& e = sreg_at(s);
         if (e.seq != s) continue;
         if (filtering && ((has_tcb && e.tcb != tcb) || e.func < func_lo || e.func >= func_hi || e.frame < frame_lo ||
                           e.frame > frame_hi)) {
@@ -653,7 +659,7 @@ void cmd_sreg_trace_find(uint32_t id, const char* line) {
     int64_t match = -1;
     for (uint64_t k = 0; k < available && match < 0; ++k) {
         const uint64_t s = newest ? total - 1 - k : oldest + k;
-        const SregTraceEntry& e = s_sreg_trace[s % kSregTrace];
+        const SregTraceEntry& e = sreg_at(s);
         if (e.seq != s || (has_tcb && e.tcb != tcb) || e.frame < frame_lo || e.frame > frame_hi) continue;
         if (yield_only && e.func != 0x800223E0u && e.func != 0x800171D4u && e.func != 0x8005B40Cu) continue;
         if (zero && (e.s[0] != 0 || e.s[1] != 0)) continue;
@@ -667,11 +673,11 @@ void cmd_sreg_trace_find(uint32_t id, const char* line) {
         return;
     }
     const uint64_t m = static_cast<uint64_t>(match);
-    r.add(",\"match_seq\":%llu,\"match_frame\":%u,\"entries\":[", (ull)m, s_sreg_trace[m % kSregTrace].frame);
+    r.add(",\"match_seq\":%llu,\"match_frame\":%u,\"entries\":[", (ull)m, sreg_at(m).frame);
     bool first = true;
     for (uint64_t s = std::max<uint64_t>(oldest, m >= window ? m - window : 0); s <= std::min(total - 1, m + window);
          ++s) {
-        const SregTraceEntry& e = s_sreg_trace[s % kSregTrace];
+        const SregTraceEntry& e = sreg_at(s);
         if (e.seq != s) continue;
         r.item(first).add("{\"seq\":%llu,\"frame\":%u,\"tcb\":\"0x%08X\",\"func\":\"0x%08X\",\"ra\":\"0x%08X\","
                           "\"sp\":\"0x%08X\",\"s0\":\"0x%08X\",\"s1\":\"0x%08X\",\"s2\":\"0x%08X\",\"s3\":\"0x%08X\","

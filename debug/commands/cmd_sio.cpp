@@ -8,6 +8,7 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/reply_text.h"
+#include "runtime/core/ring_storage.h"
 #include "debug/commands/sio_commands.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -56,11 +57,14 @@ struct CardMgrEntry {
     uint8_t src;
 };
 
-CardTraceEntry s_card_trace[kCardTraceCap];
+// Records taken at each ring's first record: the card trace's at the first
+// store into its windows; nothing in this system records into the other two
+// yet, so they read as empty.
+PsxLazyRing<CardTraceEntry, kCardTraceCap> s_card_trace;
 uint64_t s_card_trace_seq;
-SioCtrlRegEntry s_sio_ctrl_reg_trace[kCtrlRegCap];
+PsxLazyRing<SioCtrlRegEntry, kCtrlRegCap> s_sio_ctrl_reg_trace;
 uint64_t s_sio_ctrl_reg_trace_seq;
-CardMgrEntry s_card_mgr_trace[kCardMgrCap];
+PsxLazyRing<CardMgrEntry, kCardMgrCap> s_card_mgr_trace;
 uint64_t s_card_mgr_trace_seq;
 
 const char* txn_reason_name(uint8_t code) {
@@ -152,7 +156,9 @@ void add_txn(ReplyText& r, const SioCardTxn& t, bool live, bool first) {
 }  // namespace
 
 extern "C" void card_trace_record(uint32_t phys, uint32_t old_value, uint32_t new_value, uint32_t width) {
-    CardTraceEntry& e = s_card_trace[s_card_trace_seq % kCardTraceCap];
+    CardTraceEntry* slot = s_card_trace.slot_for(s_card_trace_seq);
+    if (!slot) return;
+    CardTraceEntry& e = *slot;
     e.seq = s_card_trace_seq++;
     e.phys = phys;
     e.old_value = old_value;
@@ -338,7 +344,7 @@ void cmd_sio_ctrl_reg_trace(uint32_t id, const char* line) {
     const uint64_t n = count < available ? count : available;
     ReplyText r(id);
     r.add(",\"total\":%llu,\"available\":%llu,\"entries\":[", (ull)total, (ull)available).line();
-    for (uint64_t i = 0; i < n; ++i) add_ctrl_reg_entry(r, s_sio_ctrl_reg_trace[(total - n + i) % kCtrlRegCap], i == 0);
+    for (uint64_t i = 0; i < n; ++i) add_ctrl_reg_entry(r, s_sio_ctrl_reg_trace.at(total - n + i), i == 0);
     r.add("]}").send();
 }
 
@@ -353,7 +359,7 @@ void cmd_sio_ctrl_reg_window(uint32_t id, const char* line) {
         .line();
     uint32_t emitted = 0;
     for (uint64_t i = 0; i < available; ++i) {
-        const SioCtrlRegEntry& e = s_sio_ctrl_reg_trace[(total - available + i) % kCtrlRegCap];
+        const SioCtrlRegEntry& e = s_sio_ctrl_reg_trace.at(total - available + i);
         if (!w.holds(e.byte_seq)) continue;
         add_ctrl_reg_entry(r, e, emitted++ == 0);
     }
@@ -361,7 +367,7 @@ void cmd_sio_ctrl_reg_window(uint32_t id, const char* line) {
 }
 
 void cmd_sio_ctrl_reg_clear(uint32_t id, const char*) {
-    std::memset(s_sio_ctrl_reg_trace, 0, sizeof s_sio_ctrl_reg_trace);
+    s_sio_ctrl_reg_trace.clear();
     s_sio_ctrl_reg_trace_seq = 0;
     debug_reply_ok(id);
 }
@@ -428,7 +434,7 @@ void cmd_card_trace_dump(uint32_t id, const char* line) {
     r.add(",\"total\":%llu,\"count\":%d,\"filtered\":%d,\"entries\":[", (ull)total, count, filtered ? 1 : 0);
     int written = 0;
     for (uint64_t s = total - span; s < total && written < count && r.size() <= 2096640; ++s) {
-        const CardTraceEntry& e = s_card_trace[s % kCardTraceCap];
+        const CardTraceEntry& e = s_card_trace.at(s);
         if (filtered && !(e.phys >= lo && e.phys < hi)) continue;
         r.add("%s{\"seq\":%llu,\"phys\":\"0x%05X\",\"old\":\"0x%08X\",\"new\":\"0x%08X\",\"w\":%u,\"pc\":\"0x%08X\","
               "\"cpu_pc\":\"0x%08X\",\"ra\":\"0x%08X\",\"func\":\"0x%08X\",\"in_exc\":%u,\"frame\":%u}",
@@ -544,7 +550,7 @@ void cmd_card_mgr_trace(uint32_t id, const char* line) {
     bool lead = true;
     for (uint64_t k = 0; k < upper - first; ++k) {
         const uint64_t s = newest ? upper - 1 - k : first + k;
-        const CardMgrEntry& e = s_card_mgr_trace[s % kCardMgrCap];
+        const CardMgrEntry& e = s_card_mgr_trace.at(s);
         if (s < oldest || s >= total || e.seq != s) continue;
         r.add("%s{\"seq\":%llu,\"src\":%u,\"rep\":%u,\"frame\":%u,\"func\":\"0x%08X\",\"pc\":\"0x%08X\","
               "\"ra\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\","
@@ -559,12 +565,12 @@ void cmd_card_mgr_trace(uint32_t id, const char* line) {
 }
 
 void cmd_card_mgr_clear(uint32_t id, const char*) {
-    std::memset(s_card_mgr_trace, 0, sizeof s_card_mgr_trace);
+    s_card_mgr_trace.clear();
     s_card_mgr_trace_seq = 0;
     debug_reply_ok(id);
 }
 
 void sio_commands_reset_for_test() {
-    std::memset(s_card_trace, 0, sizeof s_card_trace);
+    s_card_trace.clear(s_card_trace_seq);
     s_card_trace_seq = 0;
 }

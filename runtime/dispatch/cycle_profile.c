@@ -9,6 +9,7 @@
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/ring_clear.h"
+#include "runtime/core/ring_storage.h"
 #include "runtime/core/switches.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -16,7 +17,8 @@
 
 uint32_t g_psx_last_block;
 
-static PsxGcpSample s_gcp_ring[PSX_GCP_CAPACITY];
+/* PsxGcpSample[PSX_GCP_CAPACITY], taken at the first sample. */
+static void* s_gcp_ring;
 static uint64_t s_gcp_total;
 
 int guest_cycle_profile_install(void) {
@@ -33,7 +35,9 @@ int guest_cycle_profile_install(void) {
 
 void gcp_record(uint64_t cycle, uint32_t weight, uint64_t due) {
     (void)due;
-    PsxGcpSample* r = &s_gcp_ring[s_gcp_total % PSX_GCP_CAPACITY];
+    PsxGcpSample* ring = (PsxGcpSample*)psx_ring_storage(&s_gcp_ring, PSX_GCP_CAPACITY * sizeof(PsxGcpSample));
+    if (!ring) return;
+    PsxGcpSample* r = &ring[s_gcp_total % PSX_GCP_CAPACITY];
     r->cycle = cycle;
     r->frame = (uint32_t)s_frame_count;
     r->block = g_psx_last_block;
@@ -53,8 +57,9 @@ int guest_cycle_profile_capacity(void) { return (int)PSX_GCP_CAPACITY; }
 uint64_t guest_cycle_profile_oldest(void) { return s_gcp_total >= PSX_GCP_CAPACITY ? s_gcp_total - PSX_GCP_CAPACITY : 0; }
 
 int guest_cycle_profile_get(uint64_t s, PsxGcpSample* out) {
-    if (s >= s_gcp_total || s_gcp_total - s > PSX_GCP_CAPACITY) return 0;
-    *out = s_gcp_ring[s % PSX_GCP_CAPACITY];
+    const PsxGcpSample* ring = (const PsxGcpSample*)psx_ring_storage_peek(&s_gcp_ring);
+    if (!ring || s >= s_gcp_total || s_gcp_total - s > PSX_GCP_CAPACITY) return 0;
+    *out = ring[s % PSX_GCP_CAPACITY];
     return 1;
 }
 
@@ -80,7 +85,7 @@ int guest_cycle_profile_write_csv(const char* path, uint64_t frame_lo, uint64_t 
 }
 
 void guest_cycle_profile_reset(void) {
-    PSX_RING_CLEAR_WRITTEN(s_gcp_ring, s_gcp_total);
+    psx_ring_storage_release(&s_gcp_ring);
     s_gcp_total = 0;
     g_psx_last_block = 0;
 }

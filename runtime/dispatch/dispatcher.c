@@ -129,13 +129,14 @@ static int in_window(uint32_t x, uint32_t lo, uint32_t hi) { return x - lo < hi 
 
 /* Boot-program RAM once the game has started or once it no longer holds the
  * copied image, and modified game text, belong to the dynamic layer; until
- * then the boot program runs from the BIOS table. */
+ * then the boot program runs from the BIOS table. -1 when the dynamic layer
+ * was not asked, else its answer. */
 static int route_dynamic(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, uint32_t p, uint32_t return_pc) {
     if (in_window(p, d->boot_lo, d->boot_hi) && (fntrace_is_game_started() || !dirty_ram_text_native_ok(p))) {
         return dirty_ram_dispatch(ctx, t, return_pc);
     }
-    if (psx_game_text_holds(t) && dirty_ram_is_dirty(p)) return dirty_ram_dispatch(ctx, t, return_pc);
-    return 0;
+    if (psx_game_text_holds(t) && dirty_ram_is_dirty_inline(p)) return dirty_ram_dispatch(ctx, t, return_pc);
+    return -1;
 }
 
 const PsxBiosDispatchEntry* psx_bios_table_find(const PsxBiosDispatcher* d, uint32_t key) {
@@ -181,10 +182,12 @@ static uint32_t home_of(const PsxBiosDispatcher* d, uint32_t k, int kernel) {
  * is a kernel key and what its kernel check needs, the home address it runs
  * at, and whether the target lies where the dynamic layer may claim it (the
  * boot program's window, the game's text). psx_bios_table_find stays the
- * authority: a miss asks it, and only rows it found are kept. An entry holds
- * for its dispatcher, RAM mirror mask and game tables; the kernel decisions
- * hold while the kernel bless generation is the one the cache was filled
- * under, and any change of it empties the cache. */
+ * authority: a target the cache does not hold asks it, and what it answered
+ * is kept, a row or that there is none (code with no row, run through the
+ * dynamic layer, would otherwise pay the search at every dispatch). An entry
+ * holds for its dispatcher, RAM mirror mask and game tables; the kernel
+ * decisions hold while the kernel bless generation is the one the cache was
+ * filled under, and any change of it empties the cache. */
 enum { ROUTE_CACHE_SIZE = 1024u };
 typedef struct RouteEntry {
     const PsxBiosDispatcher* d;
@@ -192,6 +195,7 @@ typedef struct RouteEntry {
     const PsxBiosDispatchEntry* row;
     uint32_t target, ram_mask, key, home;
     uint32_t kernel, dynamic_window;
+    uint32_t filled; /* the table was asked: row is its answer (null: no row) */
     PsxKernelRowCheck check;
 } RouteEntry;
 static RouteEntry s_routes[ROUTE_CACHE_SIZE];
@@ -203,11 +207,16 @@ static inline RouteEntry* route_slot(uint32_t t) {
 }
 
 /* Fills e with the route of target t from the table; null when the table
- * has no row for it. */
+ * has no row for it (e then remembers that). */
 static __attribute__((noinline)) const RouteEntry* route_fill(RouteEntry* e, const PsxBiosDispatcher* d, uint32_t t) {
     const uint32_t k = key_of(d, t);
     const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
-    if (!row) return 0;
+    if (!row) {
+        const RouteEntry miss = {
+            .d = d, .game = psx_game_tables, .target = t, .ram_mask = g_psx_ram_mask, .key = k, .filled = 1};
+        *e = miss;
+        return 0;
+    }
     const uint32_t kernel = (uint32_t)in_window(k, d->kernel_lo, d->kernel_hi);
     const RouteEntry fill = {
         .d = d,
@@ -218,6 +227,7 @@ static __attribute__((noinline)) const RouteEntry* route_fill(RouteEntry* e, con
         .key = k,
         .home = home_of(d, k, (int)kernel),
         .kernel = kernel,
+        .filled = 1,
         .dynamic_window = (uint32_t)(in_window(t & 0x1FFFFFFFu, d->boot_lo, d->boot_hi) || psx_game_text_holds(t)),
         .check = kernel ? psx_kernel_bless_row_check(k) : (PsxKernelRowCheck){-1, 0, 0},
     };
@@ -225,8 +235,8 @@ static __attribute__((noinline)) const RouteEntry* route_fill(RouteEntry* e, con
     return e;
 }
 
-/* The cached route of target t, filled from the table on a miss; null when
- * the table has no row for it. */
+/* The cached route of target t, filled from the table when the cache does
+ * not hold it; null when the table has no row for it. */
 static inline __attribute__((always_inline)) const RouteEntry* route_for(const PsxBiosDispatcher* d, uint32_t t,
                                                                          int fast) {
     if (__builtin_expect(s_routes_generation != g_kbless_generation, 0)) {
@@ -235,10 +245,10 @@ static inline __attribute__((always_inline)) const RouteEntry* route_for(const P
     }
     if (!fast) return route_fill(&s_uncached, d, t);
     RouteEntry* e = route_slot(t);
-    if (__builtin_expect(e->target == t && e->d == d && e->row && e->ram_mask == g_psx_ram_mask &&
+    if (__builtin_expect(e->target == t && e->d == d && e->filled && e->ram_mask == g_psx_ram_mask &&
                              e->game == psx_game_tables,
                          1)) {
-        return e;
+        return e->row ? e : 0;
     }
     return route_fill(e, d, t);
 }
@@ -329,10 +339,12 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
             const RouteEntry* e = route_for(d, t, fast);
             if (e && !e->dynamic_window) {
                 run_from_table(d, e, ctx, t, return_pc);
-            } else if (!route_dynamic(d, ctx, t, p, return_pc)) {
-                /* Looked up again: the dynamic layer's check may have
-                 * dispatched in between. */
-                run_from_table(d, route_for(d, t, fast), ctx, t, return_pc);
+            } else {
+                const int dynamic = route_dynamic(d, ctx, t, p, return_pc);
+                /* Looked up again when the dynamic layer refused: it may
+                 * have dispatched in between. */
+                if (dynamic == 0) e = route_for(d, t, fast);
+                if (dynamic <= 0) run_from_table(d, e, ctx, t, return_pc);
             }
         }
 

@@ -16,17 +16,7 @@ void psx_game_tables_install(const PsxGameTables* tables) {
 __attribute__((constructor)) static void psx_cps_mark_game_ctor(void) { g_psx_cps_mode = 1; }
 
 
-const PsxGameDispatchEntry* psx_game_row_lookup(uint32_t a) {
-    const PsxGameTables* t = psx_game_tables;
-    if (a & 3u) return 0;
-    uint32_t d = (a & 0x1FFFFFFFu) - t->span_lo;
-    if (d / 4u >= t->index_count) return 0; /* unsigned: below the span fails too */
-    uint32_t i = t->index[d / 4u];
-    if (i == 0) return 0;
-    const PsxGameDispatchEntry* row = &t->rows[i - 1u];
-    /* Aliases through KUSEG or KSEG1 reach the index but not the row. */
-    return row->guest_address == a ? row : 0;
-}
+const PsxGameDispatchEntry* psx_game_row_lookup(uint32_t a) { return psx_game_row_at(a); }
 
 int psx_game_address_in_text(uint32_t a) { return psx_game_text_holds(a); }
 

@@ -36,6 +36,31 @@ const uint32_t* psx_game_source_page_crc32(uint32_t* count, uint32_t* base, uint
 
 /* The row that starts exactly at a, or null. */
 const PsxGameDispatchEntry* psx_game_row_lookup(uint32_t a);
+/* The row the index gives a's word (in whichever segment), or null. */
+static inline const PsxGameDispatchEntry* psx_game_row_indexed(uint32_t a) {
+    const PsxGameTables* t = psx_game_tables;
+    if (a & 3u) return 0;
+    const uint32_t d = (a & 0x1FFFFFFFu) - t->span_lo;
+    if (d / 4u >= t->index_count) return 0; /* unsigned: below the span fails too */
+    const uint32_t i = t->index[d / 4u];
+    return i ? &t->rows[i - 1u] : 0;
+}
+static inline const PsxGameDispatchEntry* psx_game_row_at(uint32_t a) {
+    const PsxGameDispatchEntry* row = psx_game_row_indexed(a);
+    /* Aliases through KUSEG or KSEG1 reach the index but not the row. */
+    return row && row->guest_address == a ? row : 0;
+}
+
+/* The function entry a reaches through another address segment (KUSEG,
+ * KSEG0, KSEG1) than its own, or 0: what psx_segment_miss_home answers with
+ * psx_game_is_function_entry as its predicate, from one index read (a word
+ * has one row, so at most one of its segment forms is an entry). */
+static inline uint32_t psx_game_entry_segment_home(uint32_t a) {
+    const PsxGameDispatchEntry* row = psx_game_row_indexed(a);
+    if (!row || row->guest_address == a) return 0;
+    const uint32_t home = row->guest_address, p = a & 0x1FFFFFFFu;
+    return home == p || home == (p | 0x80000000u) || home == (p | 0xA0000000u) ? home : 0;
+}
 
 #ifdef __cplusplus
 }

@@ -50,6 +50,7 @@ static uint64_t s_last_interrupt_check_cycle = ~0ull;
 static uint16_t s_last_outcome = 0xFFFF;
 static uint32_t s_last_istat;
 
+uint32_t g_psx_irq_fast_plain_checks;
 static uint64_t psx_hr_interrupt_at_calls;
 static uint64_t psx_hr_interrupt_inline_checks;
 static uint32_t s_fast_maintenance;
@@ -170,10 +171,13 @@ static int fast_checks_allowed(void) {
 void psx_irq_fold_fast_checks(void) {
     if (g_psx_irq_fast_checks_left < 0) g_psx_irq_fast_checks_left = 0; /* the check that ran out is not one */
     uint32_t n = (uint32_t)(g_psx_irq_fast_checks_armed - g_psx_irq_fast_checks_left);
+    /* A countdown reset since (a state restore) took the plain checks with it. */
+    const uint32_t plain = g_psx_irq_fast_plain_checks < n ? g_psx_irq_fast_plain_checks : n;
+    g_psx_irq_fast_plain_checks = 0;
     if (n == 0) return;
     g_psx_irq_fast_checks_armed = g_psx_irq_fast_checks_left;
-    psx_hr_interrupt_inline_checks += n;
-    psx_hr_interrupt_at_calls += n;
+    psx_hr_interrupt_inline_checks += n - plain;
+    psx_hr_interrupt_at_calls += n - plain;
     s_irq_path_entry += n;
     s_irq_path_fast_none += n;
     s_fast_maintenance += n;
@@ -759,6 +763,7 @@ void psx_irq_delivery_reset_after_restore(void) {
     s_fast_maintenance = 0;
     total_checks = 0;
     psx_irq_check_deadline_reset();
+    g_psx_irq_fast_plain_checks = 0;
 }
 void psx_exception_set_escape_reason(uint32_t reason) { g_exc_escape_reason = reason; }
 void psx_exception_clear_rfe_pending(void) { g_psx_rfe_escape_pending = 0; }

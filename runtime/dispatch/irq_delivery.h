@@ -12,7 +12,9 @@
 
 #include "cpu_state.h"
 #include "runtime/dispatch/guest_calls.h"
+#include "psx_cycle_charge.h"
 #include "psx_irq.h"
+#include "psx_irq_check.h"
 #include "runtime/dispatch/irq_snapshot.h"
 
 #ifdef __cplusplus
@@ -55,6 +57,26 @@ int psx_exception_owned_by_current_fiber(void);
 /* Counts the checks made inline since the last full check into the check
  * statistics; every reader of those goes through a getter that calls it. */
 void psx_irq_fold_fast_checks(void);
+
+/* Of the inline checks since the last full check, those that stood for a
+ * plain check (psx_check_interrupts) rather than a check at a control
+ * transfer: the fold counts them as the full check's idle road only. */
+extern uint32_t g_psx_irq_fast_plain_checks;
+
+/* A plain check taken inline when it would take the full check's idle road
+ * (nothing pending, nothing to do, the deadline word not yet reached), for
+ * callers that hold one-cycle steps in the batch (the interpreter): the
+ * batch goes in first, as the full check adds it first, and the deadline
+ * word then decides as it does at a translated block's end. 1: the check is
+ * done; 0: the full check must run (nothing else has changed). */
+static inline int psx_check_interrupts_idle_inline(CPUState* ctx) {
+    if (g_psx_irq_check_deadline == 0 || (ctx->cop0[PSX_COP0_CAUSE] & 0x300u) != 0) return 0;
+    psx_cyc_batch_flush();
+    if (psx_cycle_count >= g_psx_irq_check_deadline || g_psx_irq_fast_checks_left <= 0) return 0;
+    g_psx_irq_fast_checks_left--;
+    g_psx_irq_fast_plain_checks++;
+    return 1;
+}
 /* Checks made at control transfers (psx_check_interrupts_at), and of those
  * the ones that stayed inline. */
 uint64_t psx_interrupt_at_calls(void);

@@ -9,7 +9,8 @@ uint32_t g_psx_mod_function_entry_hooks;
 
 void psx_set_mod_exec_hooks(const PsxModExecHooks* hooks) {
     g_psx_mod_exec = hooks ? *hooks : (PsxModExecHooks){0};
-    psx_watch_note(PSX_WATCH_MOD_DISPATCH, g_psx_mod_exec.on_dispatch || g_psx_mod_exec.xlate_on_dispatch);
+    /* Text translation's observer is called from the short record itself. */
+    psx_watch_note(PSX_WATCH_MOD_DISPATCH, g_psx_mod_exec.on_dispatch != 0);
     psx_mod_guest_functions_note();
 }
 

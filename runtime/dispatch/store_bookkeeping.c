@@ -190,18 +190,13 @@ static __attribute__((noinline)) void guest_store_watched(uint32_t a, uint32_t v
 /* The same store while the watch word says that no switch is on: of the
  * rules only the two fixed addresses and code validity are left to test. */
 static inline __attribute__((always_inline)) void guest_store(uint32_t a, uint32_t v, unsigned n) {
-    if (__builtin_expect((g_psx_watch & PSX_WATCH_GUEST_STORES) == 0 &&
-                             g_psx_bus_observe_ram == psx_store_bookkeeping_ram && a < 0xC0000000u &&
-                             (a & (0x1F800000u | (n - 1u))) == 0 &&
-                             !(g_psx_memory_sr_ptr && (*g_psx_memory_sr_ptr & 0x10000u)),
-                         1)) {
+    if (__builtin_expect(psx_store_unwatched(a, n), 1)) {
         g_psx_direct_memory_stats.store_helper_ram++;
         psx_bus_count_plain_store(n);
         const uint32_t p = psx_bus_plain_offset(a);
         /* On a page no rule watches, code validity is settled in one test. */
         const int fixed = n == 4 && (p == 0 || p == PSX_WATCHED_WORD);
-        if (__builtin_expect(fixed || !dirty_ram_store_page_quiet(p), 0) &&
-            (fixed || dirty_ram_store_needs_full(p, (int)n))) {
+        if (__builtin_expect(!psx_store_quiet_at(p, n), 0) && (fixed || dirty_ram_store_needs_full(p, (int)n))) {
             plain_store_kept(p, v, n);
             return;
         }
@@ -248,7 +243,7 @@ uint32_t psx_watch_expected(void) {
            (g_parity_trace_armed ? PSX_WATCH_PARITY : 0u) | (g_card_data_write_armed ? PSX_WATCH_CARD_DATA : 0u) |
            (s_card_evcb_guard != 0 ? PSX_WATCH_CARD_EVCB : 0u) | (g_psx_dispatch_fast <= 0 ? PSX_WATCH_SLOW_STORES : 0u) |
            (g_fntrace_slow ? PSX_WATCH_FNTRACE_SLOW : 0u) |
-           (g_psx_mod_exec.on_dispatch || g_psx_mod_exec.xlate_on_dispatch ? PSX_WATCH_MOD_DISPATCH : 0u) |
+           (g_psx_mod_exec.on_dispatch ? PSX_WATCH_MOD_DISPATCH : 0u) |
            (g_psx_bios_hle_hook ? PSX_WATCH_BIOS_HLE : 0u) | (g_psx_func_override_hook ? PSX_WATCH_FUNC_OVERRIDE : 0u) |
            (psx_block_observer_armed() ? PSX_WATCH_BLOCK_OBSERVER : 0u) |
            (g_psx_mod_guest_functions && g_psx_mod_exec.dispatch_guest_function ? PSX_WATCH_MOD_FUNCTIONS : 0u);

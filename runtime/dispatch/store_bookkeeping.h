@@ -6,7 +6,10 @@
 
 #include <stdint.h>
 
+#include "psx_memory.h"
+#include "runtime/core/bus_modes.h"
 #include "runtime/core/store_observer.h"
+#include "runtime/validity/dirty_ram.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,6 +27,31 @@ void psx_store_bookkeeping_arena(uint32_t p, int w);
 /* Installs the three above as the bus's store observer, and the dynamic
  * layer's access recorders. */
 void psx_store_bookkeeping_install(void);
+
+/* A store of n bytes at a that the bus takes as its plain store with this
+ * bookkeeping as its observer while none of the switches it tests is on:
+ * aligned, to main RAM, not cache-isolated. */
+static inline __attribute__((always_inline)) int psx_store_unwatched(uint32_t a, unsigned n) {
+    return (g_psx_watch & PSX_WATCH_GUEST_STORES) == 0 && g_psx_bus_observe_ram == psx_store_bookkeeping_ram &&
+           a < 0xC0000000u && (a & (0x1F800000u | (n - 1u))) == 0 &&
+           !(g_psx_memory_sr_ptr && (*g_psx_memory_sr_ptr & 0x10000u));
+}
+/* Such a store at reduced address p that neither a store rule (the two
+ * fixed words) nor code validity has work for. */
+static inline __attribute__((always_inline)) int psx_store_quiet_at(uint32_t p, unsigned n) {
+    return !(n == 4 && (p == 0 || p == PSX_WATCHED_WORD)) && dirty_ram_store_page_quiet(p);
+}
+/* The bus's store of the low n bytes of v at a, done inline when it is
+ * unwatched and quiet: counted and written, all the bus would do for it
+ * (1). 0: nothing done, the store is the bus's. */
+static inline __attribute__((always_inline)) int psx_store_plain_quiet(uint32_t a, uint32_t v, unsigned n) {
+    if (!psx_store_unwatched(a, n)) return 0;
+    const uint32_t p = psx_bus_plain_offset(a);
+    if (!psx_store_quiet_at(p, n)) return 0;
+    psx_bus_count_plain_store(n);
+    psx_bus_write_plain(p, v, n);
+    return 1;
+}
 
 /* The debug write trace: told of every store into main RAM or the
  * scratchpad before the bytes change (address reduced, both values cut to

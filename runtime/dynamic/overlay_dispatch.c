@@ -357,7 +357,7 @@ static int overlay_loader_dispatch_seg(CPUState* ctx, uint32_t address) {
     const PsxDynamicHostServices* h = psx_dynamic_host_services();
     if (h->mod_function_entry_has_hook && h->mod_function_entry_has_hook(address)) return miss(phys, 9);
     const int low = phys < 0x10000u;
-    const int dirty = dirty_ram_is_dirty(address);
+    const int dirty = dirty_ram_is_dirty_inline(address);
     const int windowed = low || phys >= g_overlay_region_floor || dirty;
     const int clean_text = !low && phys < g_overlay_region_floor && !dirty;
     if (windowed && memo_hit(address)) return miss(phys, 0);

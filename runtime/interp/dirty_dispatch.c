@@ -17,7 +17,6 @@
 #include "runtime/dynamic/ls_shadow.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/dynamic/overlay_loader.h"
-#include "runtime/dynamic/segment_miss.h"
 #include "runtime/core/ring_clear.h"
 
 uint32_t g_dirty_interp_active;
@@ -146,7 +145,8 @@ static int pump(CPUState* ctx, uint32_t resume, uint32_t site) {
 
 int dirty_ram_pump_boundary(CPUState* ctx, uint32_t pc, uint32_t site) {
     s_last_pump_insns = g_dirty_ram_insns_run;
-    if (!psx_interrupts_checked_at_current_cycle(pc)) check_interrupts_from(ctx, pc, site);
+    if (!psx_interrupts_checked_at_current_cycle(pc) && !psx_check_interrupts_idle_inline(ctx))
+        check_interrupts_from(ctx, pc, site);
     if (g_psx_call_bail) return 1;
     if (ctx->pc && !SAME29(ctx->pc, pc)) return 1;
     if (pc && ctx->pc == 0) g_async_rfe_fire_count++;
@@ -248,32 +248,36 @@ static int clean_target_acceptable(uint32_t target, uint32_t off) {
 /* Everything one interpreter run needs to know about where it came from. */
 typedef struct Run {
     uint32_t target;
-    uint32_t stop_pc;
-    int in_text;
     int chaining;
     DirtyPcEntry* entry;
-    uint32_t page;
-    int page_dirty;
-    uint64_t insns;
+    /* The stop PC, whether the run came from the game's text, the page last
+     * tested and the instructions run, as the interpreter's runs keep them. */
+    InterpFlow flow;
 } Run;
 
 static void record_unsupported(const Run* run, CPUState* ctx, const char* reason, uint32_t insn, uint32_t pc) {
     g_dirty_ram_last_unsupported_reason = reason;
     g_dirty_ram_last_unsupported_insn = insn;
     g_dirty_ram_last_unsupported_pc = pc;
-    g_dirty_ram_last_unsupported_insns = (uint32_t)run->insns;
+    g_dirty_ram_last_unsupported_insns = (uint32_t)run->flow.insns;
     g_dirty_ram_last_unsupported_entry = run->target;
     g_dirty_ram_last_unsupported_entry_ra = ctx->gpr[PSX_REG_RA];
     g_dirty_ram_last_unsupported_entry_sp = ctx->gpr[PSX_REG_SP];
 }
 
 /* The interpreter loop. Returns 0 only when the first instruction was
- * unsupported (nothing ran); otherwise the run ended with ctx->pc set. */
+ * unsupported (nothing ran); otherwise the run ended with ctx->pc set. The
+ * interpreter runs straight-line code on its own and hands back each
+ * instruction whose successor this loop must look at; system calls and
+ * breakpoints are run here one at a time. */
 static int interpret(CPUState* ctx, Run* run) {
+    InterpFlow* const flow = &run->flow;
     uint32_t pc = run->target;
+    flow->limit = GUARD_INSNS;
+    flow->checks = 1;
     psx_observe_block(ctx, pc);
     for (;;) {
-        if (run->insns >= GUARD_INSNS) {
+        if (flow->insns >= GUARD_INSNS) {
             ctx->pc = pc;
             g_dirty_ram_guard_yields++;
             record_unsupported(run, ctx, "instruction guard", fetch_word(pc), pc);
@@ -283,17 +287,26 @@ static int interpret(CPUState* ctx, Run* run) {
             }
             return 1;
         }
-        uint32_t word = fetch_word(pc), next;
-        int res = exec_one_fetched(ctx, pc, word, &next);
+        InterpLast last;
+        const int ran = interp_run_straight(ctx, pc, flow, &last);
+        pc = last.pc;
+        uint32_t word = last.word, next = last.next;
+        int res = last.res;
+        if (ran == INTERP_NOT_RUN) {
+            if (flow->insns >= GUARD_INSNS) continue;
+            res = exec_one_fetched(ctx, pc, word, &next);
+        }
         if (g_unsupported_seen) {
-            if (run->insns == 0) return 0;
+            if (flow->insns == 0) return 0;
             record_unsupported(run, ctx, g_unsupported_reason, g_unsupported_insn, g_unsupported_pc);
             g_dirty_ram_unsupported_midblock++;
             ctx->pc = 0;
             return 1;
         }
-        g_dirty_ram_insns_run++;
-        run->insns++;
+        if (ran == INTERP_NOT_RUN) {
+            g_dirty_ram_insns_run++;
+            flow->insns++;
+        }
 
         uint32_t op = word >> 26, rs = (word >> 21) & 31, rd = (word >> 11) & 31;
         if (op == 0x10 && rs == 4 && (rd == PSX_COP0_SR || rd == PSX_COP0_CAUSE)) {
@@ -310,35 +323,35 @@ static int interpret(CPUState* ctx, Run* run) {
 
         if (res) {
             if (g_psx_call_bail) return 1;
-            psx_rfe_escape_check(ctx); /* acts only when an RFE escape is pending */
+            if (g_psx_rfe_escape_pending) psx_rfe_escape_check(ctx);
             uint32_t npc = ctx->pc;
             if (!npc) return 1;
             if (dirty_ram_pump_boundary(ctx, npc, DIRTY_PUMP_TRANSFER)) return 1;
             npc = ctx->pc;
-            if (!npc || npc == run->stop_pc || !run->chaining || interp_ram_offset(npc) <= 0xFFFFu ||
-                !dirty_ram_is_dirty(npc))
+            if (!npc || npc == flow->stop_pc || !run->chaining || interp_ram_offset(npc) <= 0xFFFFu ||
+                !dirty_ram_is_dirty_inline(npc))
                 return 1;
             if ((overlay_loader_is_candidate(npc) && overlay_loader_dispatch(ctx, npc)) ||
-                (run->in_text && interp_enter_compiled(ctx, npc)) ||
+                (flow->in_text && interp_enter_compiled(ctx, npc)) ||
                 psx_mod_try_function_entry(ctx, npc) ||
                 psx_mod_try_function_replacement(ctx, npc)) {
                 g_dirty_ram_native_handoffs++;
                 return 1;
             }
-            if (run->insns % PUMP_GAP == 0) psx_debug_poll();
-            run->page = (npc & 0x1FFFFFFFu) >> 12;
-            run->page_dirty = 1;
+            if (flow->insns % PUMP_GAP == 0) psx_debug_poll();
+            flow->page = (npc & 0x1FFFFFFFu) >> 12;
+            flow->page_dirty = 1;
             pc = npc;
             psx_observe_block(ctx, pc);
             continue;
         }
 
         uint32_t nphys = next & 0x1FFFFFFFu;
-        if (run->in_text && psx_game_text_native_ok_full(next) && interp_enter_compiled(ctx, next)) {
+        if (flow->in_text && psx_game_text_native_ok_full(next) && interp_enter_compiled(ctx, next)) {
             g_dirty_ram_native_handoffs++;
             return 1;
         }
-        if (run->stop_pc && next == run->stop_pc) {
+        if (flow->stop_pc && next == flow->stop_pc) {
             ctx->pc = next;
             if (!psx_interrupts_checked_at_current_cycle(next)) pump(ctx, next, DIRTY_PUMP_STOP_PC);
             return 1;
@@ -349,10 +362,10 @@ static int interpret(CPUState* ctx, Run* run) {
             g_dirty_ram_native_handoffs++;
             return 1;
         }
-        if ((nphys >> 12) != run->page || !run->page_dirty) {
-            run->page = nphys >> 12;
-            run->page_dirty = dirty_ram_is_dirty(next);
-            if (!run->page_dirty && (!psx_game_address_in_text(next) || psx_game_text_native_ok(next))) {
+        if ((nphys >> 12) != flow->page || !flow->page_dirty) {
+            flow->page = nphys >> 12;
+            flow->page_dirty = (uint32_t)dirty_ram_is_dirty_inline(next);
+            if (!flow->page_dirty && (!psx_game_address_in_text(next) || psx_game_text_native_ok(next))) {
                 ctx->pc = next;
                 if (!psx_interrupts_checked_at_current_cycle(next)) pump(ctx, next, DIRTY_PUMP_LEFT_DIRTY);
                 return 1;
@@ -394,7 +407,7 @@ typedef struct FpLog {
 static int overlay_dispatch_first(CPUState* ctx, uint32_t target, uint32_t phys, FpLog* fp) {
     if (!overlay_fp_enabled()) return overlay_loader_dispatch(ctx, target);
     int windowed = (phys & 0x1FFF0000u) == 0 || interp_ram_offset(target) >= g_overlay_region_floor ||
-                   dirty_ram_is_dirty(target);
+                   dirty_ram_is_dirty_inline(target);
     if (!windowed || !overlay_loader_is_candidate(phys)) return overlay_loader_dispatch(ctx, target);
     overlay_regs_snap(&fp->before, ctx);
     if (overlay_loader_dispatch(ctx, target)) {
@@ -419,15 +432,17 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     g_exec_phase = 1;
     g_dirty_interp_active = 1;
     uint32_t phys = target & 0x1FFFFFFFu, off = interp_ram_offset(target);
-    Run run = {.target = target, .stop_pc = stop_pc};
-    FpLog fp = {0};
+    Run run = {.target = target, .flow = {.stop_pc = stop_pc}};
+    /* The register snapshot is written only when the log will read it. */
+    FpLog fp;
+    fp.pending = 0;
     int handled = 1;
 
     if (target != EXC_RETURN_SENTINEL && dirty_ram_span_contains(target)) {
         g_unsupported_seen = 0;
         g_dirty_interp_chain_target = 0;
-        run.page = phys >> 12;
-        run.page_dirty = dirty_ram_is_dirty(target);
+        run.flow.page = phys >> 12;
+        run.flow.page_dirty = (uint32_t)dirty_ram_is_dirty_inline(target);
         goto poll;
     }
 
@@ -450,16 +465,18 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
         g_mixed_depth--;
         if (r) goto out;
     }
-    run.in_text = psx_game_address_in_text(target);
-    if (run.in_text)
-        psx_segment_miss_note(target, psx_game_is_function_entry, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP],
-                              (uint32_t)s_frame_count);
+    run.flow.in_text = psx_game_address_in_text(target);
+    if (run.flow.in_text) {
+        const uint32_t home = psx_game_entry_segment_home(target);
+        if (home) psx_segment_miss_record_kind(target, home, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP],
+                                               (uint32_t)s_frame_count, 0);
+    }
 
     /* Compiled overlay shards. */
     if (overlay_dispatch_first(ctx, target, phys, &fp)) goto out;
 
-    int dirty = dirty_ram_is_dirty(target);
-    if (!dirty && !run.in_text) {
+    int dirty = dirty_ram_is_dirty_inline(target);
+    if (!dirty && !run.flow.in_text) {
         if (!clean_target_acceptable(target, off)) {
             handled = 0;
             goto out_restore;
@@ -490,8 +507,8 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
         interp_word_bit_set(g_dirty_ram_dispatch_pc_bitmap, phys);
     }
     g_dirty_interp_chain_target = 0;
-    run.page = phys >> 12;
-    run.page_dirty = dirty;
+    run.flow.page = phys >> 12;
+    run.flow.page_dirty = (uint32_t)dirty;
 
 poll:
     if (entry_poll_enabled()) {
@@ -515,7 +532,7 @@ poll:
         goto out_restore;
     }
     g_dirty_ram_blocks_run++;
-    if (run.entry) run.entry->instructions += run.insns;
+    if (run.entry) run.entry->instructions += run.flow.insns;
     g_dirty_interp_chain_target = ctx->pc;
     dirty_ram_ld_delay_flush(ctx);
 

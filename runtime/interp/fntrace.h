@@ -50,7 +50,7 @@ extern uint32_t g_insn_log_frozen;
 void fntrace_record(CPUState* ctx, uint32_t target);
 
 /* fntrace_record's fixed work inline, for the dispatcher: while nothing
- * optional is on (mod or translation observers, the parity trace, armed
+ * optional is on (the mod plan's observer, the parity trace, armed
  * targets or record-all, a pending game-start rule, a bail not yet
  * reported) a dispatch appends to the dispatch tail and checks the stack
  * domain, and everything else costs one branch. g_fntrace_slow holds this
@@ -74,6 +74,10 @@ static inline void fntrace_record_fast(CPUState* ctx, uint32_t target) {
     d->ra = ctx->gpr[PSX_REG_RA];
     d->sp = sp;
     if (__builtin_expect((sp ^ g_fntrace_spdom_prev_sp) > 0xFFFFu, 0)) fntrace_stack_switch(ctx, target);
+    /* Text translation watches every dispatch and returns at once while it
+     * neither captures nor applies: it is called here, where the full
+     * record calls it, rather than sending each dispatch down that road. */
+    if (g_psx_mod_exec.xlate_on_dispatch) g_psx_mod_exec.xlate_on_dispatch(ctx, target);
     if ((target & 0x1FFFFFFFu) < 0x40u) g_insn_log_frozen = 1;
 }
 void fntrace_set_game_range(uint32_t address);

@@ -16,6 +16,7 @@
 #include "platform/fiber.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/psx_timing.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/interp/interp_internal.h"
 #include "runtime/interp/precise.h"
 #include "runtime/interp/ws_sites.h"
@@ -67,12 +68,14 @@ __attribute__((cold, noinline)) static void unsupported(uint32_t pc, uint32_t in
 
 static inline int pgxp_on(void) { return g_pgxp_active != 0; }
 
-uint32_t fetch_word(uint32_t pc) {
+static inline __attribute__((always_inline)) uint32_t fetch_ram_word(uint32_t pc) {
     uint32_t off = interp_ram_offset(pc);
     uint32_t w = 0;
     if (off + 4 <= 0x800000u) memcpy(&w, g_psx_ram + off, 4);
     return w;
 }
+
+uint32_t fetch_word(uint32_t pc) { return fetch_ram_word(pc); }
 
 static inline void note_executed(uint32_t pc) {
     /* A misaligned PC carries its low bits to the top and fails the size test. */
@@ -107,13 +110,40 @@ __attribute__((noinline)) static void step_charge_slow(void) { psx_cyc_charge(1)
 
 static inline __attribute__((always_inline)) void step_charge(void) {
     uint32_t b = g_psx_cyc_batch;
-    if (likely(b != 0 && b + 1 < g_psx_cyc_batch_limit && g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
-               (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
-               !g_psx_cyc_local_acc)) {
+    const int plain = g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
+                      (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
+                      !g_psx_cyc_local_acc;
+    if (likely(plain && b != 0 && b + 1 < g_psx_cyc_batch_limit)) {
         g_psx_cyc_batch = b + 1;
         return;
     }
+    /* The first step after a flush opens a full batch when the device
+     * deadline is at least a batch away, as the batching charge does. */
+    if (likely(plain && b == 0 && g_psx_cyc_bb_defer <= 0 && psx_next_service_cycle > psx_cycle_count &&
+               psx_next_service_cycle - psx_cycle_count >= PSX_CYC_BATCH_MAX)) {
+        g_psx_cyc_batch_limit = PSX_CYC_BATCH_MAX;
+        g_psx_cyc_batch = 1;
+        return;
+    }
     step_charge_slow();
+}
+
+/* A load's access cost through the block charge, taken inline at scale 1.0
+ * off the slow path: a batch held back goes in first, as the charge's own
+ * road takes it in. */
+static inline __attribute__((always_inline)) void load_charge(uint32_t n) {
+    const uint32_t b = g_psx_cyc_batch;
+    if (likely(((g_psx_gcs_recip_q16 ^ PSX_GCS_UNITY) | g_ls_replay_active | g_event_step_conservative) == 0 &&
+               b + n >= b)) {
+        if (b) {
+            g_psx_cyc_batch = 0;
+            g_psx_cyc_batch_limit = 0;
+        }
+        psx_cycle_count += b + n;
+        psx_cyc_service_if_due();
+        return;
+    }
+    psx_cpu_charge(n);
 }
 
 /* The per-instruction step, dependency clearing, retire, access cost and
@@ -138,12 +168,24 @@ static inline __attribute__((always_inline)) void fast_load_timing(CPUState* ctx
     ab[k > PSX_LOAD_NO_REG ? PSX_LOAD_NO_REG : k] = 0;
     ctx->load_absorb_index = 0;
     ctx->load_pending_absorb = 5;
-    psx_cpu_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
+    load_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
     ctx->load_pending_reg = (uint8_t)rt;
     int32_t poll = g_psx_poll_proof;
     if (unlikely(poll != 0)) {
         uint32_t n = poll > 0 ? (uint32_t)poll : psx_poll_proof_cycles();
         if (n && !g_ls_replay_active) psx_cpu_charge(n);
+    }
+}
+
+/* A store through the context's callback; the bus's own callback takes its
+ * plain store inline when nothing watches it. */
+static inline __attribute__((always_inline)) void store_to(CPUState* ctx, uint32_t a, uint32_t v, unsigned n) {
+    if (n == 4) {
+        if (ctx->write_word != psx_write_word || !psx_store_plain_quiet(a, v, 4)) ctx->write_word(a, v);
+    } else if (n == 2) {
+        if (ctx->write_half != psx_write_half || !psx_store_plain_quiet(a, v, 2)) ctx->write_half(a, v);
+    } else if (ctx->write_byte != psx_write_byte || !psx_store_plain_quiet(a, v, 1)) {
+        ctx->write_byte(a, v);
     }
 }
 
@@ -372,7 +414,7 @@ void dirty_ram_ld_delay_restore_from_state(const InterpLoadDelayRecord* r) {
 
 int is_local_dirty_target(uint32_t target) {
     uint32_t off = interp_ram_offset(target);
-    return off > 0xFFFFu && dirty_ram_is_dirty(target);
+    return off > 0xFFFFu && dirty_ram_is_dirty_inline(target);
 }
 
 int dirty_ram_word_looks_decodable(uint32_t w) {
@@ -587,8 +629,8 @@ static inline int is_control_transfer(uint32_t w) {
 
 static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn);
 
-int exec_delay_slot(CPUState* ctx, uint32_t pc) {
-    uint32_t w = fetch_word(pc);
+static inline __attribute__((always_inline)) int delay_slot_at(CPUState* ctx, uint32_t pc) {
+    uint32_t w = fetch_ram_word(pc);
     if (unlikely(is_control_transfer(w))) {
         unsupported(pc, w, "control-transfer in delay slot");
         return 1;
@@ -601,10 +643,12 @@ int exec_delay_slot(CPUState* ctx, uint32_t pc) {
     return r;
 }
 
+int exec_delay_slot(CPUState* ctx, uint32_t pc) { return delay_slot_at(ctx, pc); }
+
 /* Runs the delay slot of the branch at pc. Non-zero when the slot itself
  * moved control (an exception): its PC then wins over the branch. */
 static inline int run_delay_slot(CPUState* ctx, uint32_t pc) {
-    if (exec_delay_slot(ctx, pc + 4) && !g_unsupported_seen) return 1;
+    if (delay_slot_at(ctx, pc + 4) && !g_unsupported_seen) return 1;
     return 0;
 }
 
@@ -1004,13 +1048,13 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         uint32_t v = r[RT];
         if (op == 0x28) {
             v &= 0xFFu;
-            ctx->write_byte(addr, v);
+            store_to(ctx, addr, v, 1);
         } else if (op == 0x29) {
             v &= 0xFFFFu;
             if (ws) v = interp_ws_store_half(pc, v);
-            ctx->write_half(addr, v);
+            store_to(ctx, addr, v, 2);
         } else {
-            ctx->write_word(addr, v);
+            store_to(ctx, addr, v, 4);
         }
         if (pgxp_on()) psx_pgxp_store(ctx, insn, addr, v);
         break;
@@ -1121,6 +1165,66 @@ static inline int lean_entry(void) {
 int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
     if (likely(lean_entry())) return exec_top_lean(ctx, pc, insn, next);
     return exec_top_full(ctx, pc, insn, next);
+}
+
+/* ---------------------------------------------------------------- runs */
+
+static inline int is_trap_word(uint32_t w) { return (w & 0xFC00003Eu) == 0x0000000Cu; }
+
+static inline int writes_status_or_cause(uint32_t w) {
+    const uint32_t rd = (w >> 11) & 31;
+    return (w >> 21) == ((uint32_t)COP0 << 5 | 4u) && (rd == PSX_COP0_SR || rd == PSX_COP0_CAUSE);
+}
+
+/* The caller's tests of a sequential successor, or the certainty that they
+ * would all let the run go on (the page they note is noted then). Only pure
+ * questions are asked here; whatever may count or change something is left
+ * to the caller. */
+static inline int successor_for_caller(InterpFlow* f, uint32_t next) {
+    if ((f->stop_pc && next == f->stop_pc) || (next & 0x1FFF0000u) == 0) return 1;
+    if (f->in_text && psx_game_row_at(next)) return 1;
+    const uint32_t page = (next & 0x1FFFFFFFu) >> 12;
+    if (page != f->page || !f->page_dirty) {
+        const int dirty = dirty_ram_is_dirty_inline(next);
+        if (!dirty && (!psx_game_text_holds(next) || psx_game_row_at(next))) return 1;
+        f->page = page;
+        f->page_dirty = (uint32_t)dirty;
+    }
+    return 0;
+}
+
+int interp_run_straight(CPUState* ctx, uint32_t pc, InterpFlow* f, InterpLast* last) {
+    int code = INTERP_RAN, res;
+    uint32_t word, next;
+    /* The count stays in a register; nothing else reads the flow before the
+     * run returns (an escape leaves with the run's frame). */
+    uint64_t insns = f->insns;
+    const uint64_t limit = f->limit;
+    const uint32_t checks = f->checks;
+    for (;;) {
+        word = fetch_ram_word(pc);
+        if (unlikely(insns >= limit || is_trap_word(word))) {
+            code = INTERP_NOT_RUN;
+            res = 0;
+            next = pc + 4;
+            break;
+        }
+        res = likely(lean_entry()) ? exec_core(ctx, pc, word, &next, 0, 1) : exec_core(ctx, pc, word, &next, 0, 0);
+        if (unlikely(g_unsupported_seen)) {
+            code = INTERP_UNSUPPORTED;
+            break;
+        }
+        g_dirty_ram_insns_run++;
+        insns++;
+        if (res || unlikely(writes_status_or_cause(word)) || (checks && successor_for_caller(f, next))) break;
+        pc = next;
+    }
+    f->insns = insns;
+    last->pc = pc;
+    last->word = word;
+    last->next = next;
+    last->res = res;
+    return code;
 }
 
 __attribute__((noinline)) static int exec_slot_lean(CPUState* ctx, uint32_t pc, uint32_t insn) {

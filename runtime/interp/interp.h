@@ -31,6 +31,44 @@ extern uint32_t g_mixed_depth;
  * transfer, continue at ctx->pc (0 = back to the dispatcher's caller). An
  * unsupported instruction returns 1 with g_unsupported_seen set. */
 int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next);
+/* Straight-line running: interp_run_straight executes instruction after instruction
+ * from pc, each with exactly the steps exec_one_fetched takes (the word
+ * fetched from RAM as fetch_word reads it), and counts each in
+ * g_dirty_ram_insns_run and flow->insns. It returns with *last naming the
+ * instruction it stopped at:
+ *   INTERP_RAN          it ran; res and next as exec_one_fetched gives them.
+ *                       That is a control transfer, a write of Status or
+ *                       Cause, or (with checks set) a sequential instruction
+ *                       whose successor the caller must test first;
+ *   INTERP_NOT_RUN      it was not run: a system call or breakpoint word
+ *                       (the caller runs those one at a time) or the limit;
+ *   INTERP_UNSUPPORTED  it is not supported (g_unsupported_seen set), not
+ *                       counted.
+ * With checks set, a successor is the caller's to test when it is stop_pc,
+ * in the kernel's low 64 KiB, a game function entry (while in_text is set),
+ * or on a page other than the one last tested dirty that is not dirty and
+ * lies outside the game's text or at a function entry. Otherwise the
+ * caller's tests would all let the run go on: the page tested is noted in
+ * page and page_dirty as the caller notes it. */
+typedef struct InterpFlow {
+    uint64_t insns;
+    uint64_t limit; /* nothing runs once insns reaches it */
+    uint32_t checks;
+    uint32_t stop_pc; /* 0: none */
+    uint32_t in_text;
+    uint32_t page; /* physical page number */
+    uint32_t page_dirty;
+} InterpFlow;
+
+typedef struct InterpLast {
+    uint32_t pc, word, next;
+    int res;
+} InterpLast;
+
+enum { INTERP_RAN = 0, INTERP_NOT_RUN = 1, INTERP_UNSUPPORTED = 2 };
+
+int interp_run_straight(CPUState* ctx, uint32_t pc, InterpFlow* flow, InterpLast* last);
+
 /* Executes the RAM word at pc as a branch delay slot. */
 int exec_delay_slot(CPUState* ctx, uint32_t pc);
 /* The base (highest address) of the host stack the frame at here lives on:

@@ -4,19 +4,19 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "runtime/core/ring_storage.h"
+
+/* A tap's ring (16 MiB) and the event ring are taken at their first record:
+ * a tap nothing feeds (no CD audio, no host output) carries none. */
 typedef struct AudioTap {
-    int16_t ring[AUDIO_TRACE_TAP_FRAMES * 2];
+    void* ring; /* int16_t[AUDIO_TRACE_TAP_FRAMES * 2] */
     uint64_t total, nonsilent, audible;
     int32_t peak;
 } AudioTap;
 
 static AudioTap s_taps[AUDIO_TAPS];
-/* How much of each ring and of the event ring was ever written since the
- * program-start reset last cleared them (the trace's own init keeps them). */
-static uint32_t s_tap_used[AUDIO_TAPS];
-static uint32_t s_events_used;
 static uint32_t s_tap_rate[AUDIO_TAPS] = {44100, 44100, 44100, 44100};
-static AudioTraceEvent s_events[AUDIO_TRACE_EVENTS];
+static void* s_events; /* AudioTraceEvent[AUDIO_TRACE_EVENTS] */
 static uint64_t s_event_head;
 static uint64_t s_pump_calls, s_pump_skips, s_underruns, s_mute_events, s_unmute_events;
 static uint32_t s_queue_hiwater, s_queue_lowater = 0xFFFFFFFFu;
@@ -37,12 +37,10 @@ void audio_trace_init(void) {
 
 void audio_trace_reset(void) {
     for (int t = 0; t < AUDIO_TAPS; ++t) {
-        memset(s_taps[t].ring, 0, (size_t)s_tap_used[t] * 4u);
-        s_tap_used[t] = 0;
+        psx_ring_storage_release(&s_taps[t].ring);
         s_tap_rate[t] = 44100;
     }
-    memset(s_events, 0, (size_t)s_events_used * sizeof s_events[0]);
-    s_events_used = 0;
+    psx_ring_storage_release(&s_events);
     audio_trace_init();
 }
 
@@ -60,6 +58,8 @@ static inline uint32_t magnitude(int16_t x) { return x < 0 ? (uint32_t)(-(int32_
 void audio_trace_pcm(int tap, const void* frames, int count) {
     if (!frames || count <= 0 || tap < 0 || tap >= AUDIO_TAPS) return;
     AudioTap* t = &s_taps[tap];
+    int16_t* ring = (int16_t*)psx_ring_storage(&t->ring, (size_t)AUDIO_TRACE_TAP_FRAMES * 4u);
+    if (!ring) return;
     const int16_t* in = (const int16_t*)frames;
     uint64_t total = t->total;
     uint64_t nonsilent = 0, audible = 0;
@@ -67,8 +67,8 @@ void audio_trace_pcm(int tap, const void* frames, int count) {
     uint32_t pos = (uint32_t)(total % AUDIO_TRACE_TAP_FRAMES);
     for (int i = 0; i < count; ++i) {
         int16_t l = in[2 * i], r = in[2 * i + 1];
-        t->ring[2 * pos] = l;
-        t->ring[2 * pos + 1] = r;
+        ring[2 * pos] = l;
+        ring[2 * pos + 1] = r;
         if (++pos == AUDIO_TRACE_TAP_FRAMES) pos = 0;
         uint32_t ml = magnitude(l), mr = magnitude(r);
         uint32_t m = ml > mr ? ml : mr;
@@ -76,9 +76,6 @@ void audio_trace_pcm(int tap, const void* frames, int count) {
         audible += m > 256;
         if (m > peak) peak = m;
     }
-    uint64_t end = total + (uint64_t)count;
-    uint32_t used = end < AUDIO_TRACE_TAP_FRAMES ? (uint32_t)end : AUDIO_TRACE_TAP_FRAMES;
-    if (used > s_tap_used[tap]) s_tap_used[tap] = used;
     t->nonsilent += nonsilent;
     t->audible += audible;
     t->peak = (int32_t)peak;
@@ -86,17 +83,19 @@ void audio_trace_pcm(int tap, const void* frames, int count) {
 }
 
 void audio_trace_event(int kind, uint32_t a, uint32_t b) {
+    AudioTraceEvent* ring = (AudioTraceEvent*)psx_ring_storage(&s_events, AUDIO_TRACE_EVENTS * sizeof(AudioTraceEvent));
     uint64_t n = s_event_head;
-    AudioTraceEvent* e = &s_events[n % AUDIO_TRACE_EVENTS];
-    e->seq = n;
-    e->smp = __atomic_load_n(&s_taps[AUDIO_TAP_SPU_OUT].total, __ATOMIC_RELAXED);
-    e->frame = s_noted_frame;
-    e->kind = (uint16_t)kind;
-    e->zero = 0;
-    e->a = a;
-    e->b = b;
+    if (ring) {
+        AudioTraceEvent* e = &ring[n % AUDIO_TRACE_EVENTS];
+        e->seq = n;
+        e->smp = __atomic_load_n(&s_taps[AUDIO_TAP_SPU_OUT].total, __ATOMIC_RELAXED);
+        e->frame = s_noted_frame;
+        e->kind = (uint16_t)kind;
+        e->zero = 0;
+        e->a = a;
+        e->b = b;
+    }
     s_event_head = n + 1;
-    if (n < AUDIO_TRACE_EVENTS && (uint32_t)n + 1u > s_events_used) s_events_used = (uint32_t)n + 1u;
     switch (kind) {
     case AUDIO_EV_RENDER:
         s_pump_calls++;
@@ -141,7 +140,9 @@ uint32_t audio_trace_events_get(AudioTraceEvent* out, uint32_t count) {
     uint64_t head = s_event_head;
     uint64_t held = head < AUDIO_TRACE_EVENTS ? head : AUDIO_TRACE_EVENTS;
     uint32_t n = count < held ? count : (uint32_t)held;
-    for (uint32_t i = 0; i < n; ++i) out[i] = s_events[(head - n + i) % AUDIO_TRACE_EVENTS];
+    const AudioTraceEvent* ring = (const AudioTraceEvent*)psx_ring_storage_peek(&s_events);
+    if (!ring) return 0;
+    for (uint32_t i = 0; i < n; ++i) out[i] = ring[(head - n + i) % AUDIO_TRACE_EVENTS];
     return n;
 }
 
@@ -153,7 +154,8 @@ int64_t audio_trace_dump_wav(int tap, const char* path, int64_t start, uint64_t 
     if (tap < 0 || tap >= AUDIO_TAPS || !path || !*path) return -1;
     const AudioTap* t = &s_taps[tap];
     uint64_t total = __atomic_load_n(&t->total, __ATOMIC_ACQUIRE);
-    if (total == 0) return -1;
+    const int16_t* ring = (const int16_t*)psx_ring_storage_peek(&t->ring);
+    if (total == 0 || !ring) return -1;
     uint64_t available = total < AUDIO_TRACE_TAP_FRAMES ? total : AUDIO_TRACE_TAP_FRAMES;
     uint64_t oldest = total - available;
     uint64_t first, frames;
@@ -191,7 +193,7 @@ int64_t audio_trace_dump_wav(int tap, const char* path, int64_t start, uint64_t 
     while (ok && left) {
         uint64_t run = AUDIO_TRACE_TAP_FRAMES - pos;
         if (run > left) run = left;
-        ok = fwrite(&t->ring[2 * pos], 4, (size_t)run, f) == run;
+        ok = fwrite(&ring[2 * pos], 4, (size_t)run, f) == run;
         left -= run;
         pos = 0;
     }

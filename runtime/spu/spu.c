@@ -10,6 +10,7 @@
 #include "runtime/spu/spu_internal.h"
 #include "runtime/spu/spu_shadow.h"
 #include "runtime/core/ring_clear.h"
+#include "runtime/core/ring_storage.h"
 
 #define SPU_BASE 0x1F801C00u
 #define SPU_REG_END 0x1F801E00u
@@ -17,14 +18,17 @@
 
 SpuCore g_spu;
 
-static SpuEvent s_events[SPU_EVENT_RING];
+/* SpuEvent[SPU_EVENT_RING], taken at the first event. */
+static void* s_events;
 static uint64_t s_event_seq;
 static uint32_t s_event_idx;
 
 /* ---- Events ------------------------------------------------------------------ */
 
 void spu_event_record(uint8_t kind, uint8_t v, uint32_t addr) {
-    SpuEvent* e = &s_events[s_event_idx % SPU_EVENT_RING];
+    SpuEvent* ring = (SpuEvent*)psx_ring_storage(&s_events, SPU_EVENT_RING * sizeof(SpuEvent));
+    if (!ring) return;
+    SpuEvent* e = &ring[s_event_idx % SPU_EVENT_RING];
     e->seq = s_event_seq;
     e->frame = (uint32_t)s_frame_count;
     e->kind = kind;
@@ -50,14 +54,14 @@ uint32_t spu_event_get(SpuEvent* out, uint32_t count) {
     if (!out || count == 0 || s_event_seq == 0) return 0;
     uint64_t held = s_event_seq < SPU_EVENT_RING ? s_event_seq : SPU_EVENT_RING;
     uint32_t n = count < held ? count : (uint32_t)held;
-    for (uint32_t i = 0; i < n; ++i) out[i] = s_events[(s_event_idx - n + i) % SPU_EVENT_RING];
+    const SpuEvent* ring = (const SpuEvent*)psx_ring_storage_peek(&s_events);
+    if (!ring) return 0;
+    for (uint32_t i = 0; i < n; ++i) out[i] = ring[(s_event_idx - n + i) % SPU_EVENT_RING];
     return n;
 }
 
 void spu_event_reset(void) {
-    /* Only records ever written can be non-zero. */
-    uint64_t used = s_event_seq < SPU_EVENT_RING ? s_event_seq : SPU_EVENT_RING;
-    memset(s_events, 0, (size_t)used * sizeof s_events[0]);
+    psx_ring_storage_release(&s_events);
     s_event_seq = 0;
     s_event_idx = 0;
 }

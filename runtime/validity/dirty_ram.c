@@ -46,6 +46,7 @@ static uint32_t s_text_ref_len;
 
 static int s_force_interp = -1;
 static int s_shellwin_interp = -1;
+int32_t g_dirty_ram_forcing = -1;
 
 static int env_switch(PsxSwitchId id, int* cache) {
     if (*cache < 0) {
@@ -82,8 +83,11 @@ static void set_page_bits(uint32_t* bm, uint32_t p, uint32_t len, int on) {
 int dirty_ram_is_dirty(uint32_t address) {
     uint32_t p = reduce(address);
     if (p >= g_psx_ram_size) return 0;
-    if (env_switch(PSX_SW_FORCE_INTERP, &s_force_interp) && p > 0xFFFFu) return 1;
-    if (env_switch(PSX_SW_SHELLWIN_INTERP, &s_shellwin_interp) && p >= 0x30000u && p <= 0x5AFFFu) return 1;
+    const int force = env_switch(PSX_SW_FORCE_INTERP, &s_force_interp);
+    const int shellwin = env_switch(PSX_SW_SHELLWIN_INTERP, &s_shellwin_interp);
+    g_dirty_ram_forcing = force | shellwin;
+    if (force && p > 0xFFFFu) return 1;
+    if (shellwin && p >= 0x30000u && p <= 0x5AFFFu) return 1;
     if (p >= g_overlay_region_floor) return 1;
     if (p >= 0x10000u && p < g_text_image_lo) return 1;
     return bit_test(dirty_ram_bitmap, p >> 12);
@@ -423,6 +427,7 @@ void dirty_ram_note_store(uint32_t p, uint32_t v, int w) { dirty_ram_note_store_
 void dirty_ram_reset_for_test(void) {
     s_force_interp = -1;
     s_shellwin_interp = -1;
+    g_dirty_ram_forcing = -1;
     free(s_text_ref_image);
     s_text_ref_image = 0;
     s_text_ref_len = 0;

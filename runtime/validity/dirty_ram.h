@@ -40,6 +40,21 @@ extern uint32_t g_text_exact_last_range_lo, g_text_exact_last_range_len, g_text_
     g_text_exact_last_live, g_text_exact_last_ref;
 
 int dirty_ram_is_dirty(uint32_t address);
+
+/* 0 once both forcing switches (PSX_FORCE_INTERP, PSX_SHELLWIN_INTERP) are
+ * read and neither is on; dirty_ram_is_dirty reads them on its first call. */
+extern int32_t g_dirty_ram_forcing;
+
+/* dirty_ram_is_dirty inline for the dispatch and interpreter roads, which
+ * ask it at every dispatch and transfer. */
+static inline int dirty_ram_is_dirty_inline(uint32_t address) {
+    if (__builtin_expect(g_dirty_ram_forcing != 0, 0)) return dirty_ram_is_dirty(address);
+    uint32_t p = address & 0x1FFFFFFFu;
+    if ((address & 0x1F800000u) == 0) p &= g_psx_ram_mask;
+    if (p >= g_psx_ram_size) return 0;
+    if (p >= g_overlay_region_floor || (p >= 0x10000u && p < g_text_image_lo)) return 1;
+    return (int)((dirty_ram_bitmap[p >> 17] >> ((p >> 12) & 31u)) & 1u);
+}
 int dirty_ram_text_native_ok(uint32_t physical);
 /* pairs: {start, length} u32 pairs. */
 int dirty_ram_text_native_ok_ranges_from(const uint32_t* pairs, uint32_t count, uint32_t ignored);

@@ -732,7 +732,16 @@ template <bool Hooks>
 // their fast forms serve every case they cover; the rest, and every command
 // while the layer is on, take the general forms.
 void execute_projection(CPUState* ctx, unsigned command) {
-    if (!gte_replay_sandbox_active()) psx_ws_note_gte_project((command & 0x3F) == 0x30 ? 3 : 1);
+    const int points = (command & 0x3F) == 0x30 ? 3 : 1;
+    // No projection setting, no replay sandbox, no precision layer: one test
+    // and the console's own transform.
+    if ((g_projection.hooks | (uint32_t)s_gte_replay_sandbox | g_pgxp_active) == 0) [[likely]] {
+        psx_ws_note_gte_project(points);
+        if (!gte_fast_projection(ctx, command)) projection_general<false>(ctx, command);
+        pgxp_gte_op_end_if_live(command & 0x3F);
+        return;
+    }
+    if (!s_gte_replay_sandbox) psx_ws_note_gte_project(points);
     if (g_projection.hooks) [[unlikely]] {
         // The routine that issued the projection, for the dome sites.
         g_projection.caller_ra = ctx->gpr[31];

@@ -336,11 +336,30 @@ bool gte_fast_vector_available() {
 #endif
 }
 
-bool gte_fast_projection(CPUState* ctx, unsigned command) {
 #if GTE_FAST_VECTOR
-    if (gte_fast_vector_available()) return gte_fast_projection_vector(ctx, command);
+namespace {
+// Decided once, before the first command: the forms this processor runs.
+const bool s_vector = gte_fast_vector_available();
+}  // namespace
 #endif
-    return gte_fast_projection_portable(ctx, command);
+
+bool gte_fast_projection(CPUState* ctx, unsigned command) {
+    uint32_t* d = ctx->gte_data;
+    uint32_t* c = ctx->gte_ctrl;
+    if (!small_starts(c[5], c[6], c[7])) return false;
+    const bool sf = (command & (1u << 19)) != 0;
+    if ((command & 0x3F) == 0x30) {
+#if GTE_FAST_VECTOR
+        if (s_vector) {
+            sf ? rtpt_vector<12>(d, c, command) : rtpt_vector<0>(d, c, command);
+            return true;
+        }
+#endif
+        sf ? rtpt<12>(d, c, command) : rtpt<0>(d, c, command);
+    } else {
+        sf ? rtps<12>(d, c, command) : rtps<0>(d, c, command);
+    }
+    return true;
 }
 
 bool gte_fast_mvmva(CPUState* ctx, unsigned command) {

@@ -3,7 +3,12 @@
 
 #include "debug/dispatch_diag.h"
 #include "runtime/dispatch/mod_hooks.h"
+#include "runtime/dynamic/segment_miss.h"
+#include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
+#include "tests/runtime/interp/mips_asm.h"
+
+#include <array>
 
 namespace Tamarind::test {
 namespace {
@@ -24,27 +29,48 @@ TEST_F(DispatcherTest, MainRunsItsLoopCallsAndReturnsThroughTheDispatcher) {
 }
 
 // Observers installed on dispatching (the mod plan's and text
-// translation's) see every dispatch the rings record, in order; with none
-// installed the rings are kept alike.
+// translation's) see every dispatch the rings record, in order, each after
+// the dispatch tail holds it; text translation alone keeps the dispatcher's
+// short record, which calls it as the full record does.
 TEST_F(DispatcherTest, InstalledDispatchObserversSeeEveryDispatch) {
     static std::vector<uint32_t> plan, xlate;
-    plan.clear();
-    xlate.clear();
-    PsxModExecHooks hooks{};
-    hooks.on_dispatch = [](uint32_t t) { plan.push_back(t); };
-    hooks.xlate_on_dispatch = [](CPUState*, uint32_t t) { xlate.push_back(t); };
-    psx_set_mod_exec_hooks(&hooks);
-    const uint64_t first = g_disp_tail_seq;
-    ctx.gpr[PSX_REG_A0] = 5;
-    ctx.gpr[PSX_REG_RA] = 0;
-    psx_dispatch(&ctx, TP_MAIN);
-    psx_set_mod_exec_hooks(nullptr);
-    ASSERT_GE(plan.size(), 3u) << "main, its callee and the return";
-    EXPECT_EQ(plan.size(), g_disp_tail_seq - first);
-    EXPECT_EQ(plan, xlate);
-    EXPECT_EQ(plan.front(), TP_MAIN);
-    for (size_t i = 0; i < plan.size(); ++i)
-        EXPECT_EQ(g_disp_tail[(first + i) % FNTRACE_DISP_TAIL].target, plan[i]) << i;
+    static bool tail_first;
+    struct Case {
+        bool with_plan;
+        const char* fast;
+    } cases[] = {{true, nullptr}, {false, nullptr}, {false, "0"}};
+    std::vector<uint32_t> seen_fast;
+    for (const Case& c : cases) {
+        reset_machine();
+        psx_switch_set(PSX_SW_DISPATCH_FAST, c.fast);
+        plan.clear();
+        xlate.clear();
+        tail_first = true;
+        PsxModExecHooks hooks{};
+        if (c.with_plan) hooks.on_dispatch = [](uint32_t t) { plan.push_back(t); };
+        hooks.xlate_on_dispatch = [](CPUState*, uint32_t t) {
+            tail_first = tail_first && g_disp_tail[(g_disp_tail_seq - 1) % FNTRACE_DISP_TAIL].target == t;
+            xlate.push_back(t);
+        };
+        psx_set_mod_exec_hooks(&hooks);
+        if (!c.with_plan && !c.fast)
+            EXPECT_EQ(g_psx_watch & PSX_WATCH_MOD_DISPATCH, 0u) << "translation alone keeps the short record";
+        const uint64_t first = g_disp_tail_seq;
+        ctx.gpr[PSX_REG_A0] = 5;
+        ctx.gpr[PSX_REG_RA] = 0;
+        psx_dispatch(&ctx, TP_MAIN);
+        psx_set_mod_exec_hooks(nullptr);
+        ASSERT_GE(xlate.size(), 3u) << "main, its callee and the return";
+        EXPECT_EQ(xlate.size(), g_disp_tail_seq - first);
+        if (c.with_plan) EXPECT_EQ(plan, xlate);
+        EXPECT_TRUE(tail_first) << "the observer runs after the tail record";
+        EXPECT_EQ(xlate.front(), TP_MAIN);
+        for (size_t i = 0; i < xlate.size(); ++i)
+            EXPECT_EQ(g_disp_tail[(first + i) % FNTRACE_DISP_TAIL].target, xlate[i]) << i;
+        if (!c.with_plan && !c.fast) seen_fast = xlate;
+        if (c.fast) EXPECT_EQ(xlate, seen_fast) << "the short and the full record see the same dispatches";
+    }
+    psx_switch_set(PSX_SW_DISPATCH_FAST, nullptr);
 }
 
 TEST_F(DispatcherTest, EachResumePointContinuesWhereItNames) {
@@ -92,6 +118,22 @@ TEST_F(DispatcherTest, RowLookupTakesExactAddressesOnly) {
             EXPECT_EQ(row->resume_pc, c.resume_pc) << std::hex << c.address;
         }
     }
+}
+
+// The one-read segment home answers as the segment-miss log's search with
+// the game's entry predicate does, for every word of the text and around
+// it, in each segment and misaligned.
+TEST_F(DispatcherTest, SegmentHomeAgreesWithTheEntrySearch) {
+    int homes = 0;
+    for (uint32_t p = (TP_MAIN & 0x1FFFFFFFu) - 0x10u; p < (TP_CODE_END & 0x1FFFFFFFu) + 0x10u; p += 2u) {
+        for (uint32_t seg : {0x00000000u, 0x80000000u, 0xA0000000u}) {
+            const uint32_t a = p | seg;
+            const uint32_t home = psx_game_entry_segment_home(a);
+            EXPECT_EQ(home, psx_segment_miss_home(a, psx_game_is_function_entry)) << std::hex << a;
+            homes += home != 0;
+        }
+    }
+    EXPECT_EQ(homes, 2 * 25) << "each row's entry is reached from its two other segments";
 }
 
 TEST_F(DispatcherTest, TextRangeAndSourcePageTable) {
@@ -242,6 +284,102 @@ TEST_F(KernelRows, AModifiedKernelBodyIsNotRunFromTheTable) {
     EXPECT_EQ(unknown.count(), 1u);
     psx_dispatch(&ctx, 0x80000600u);  // another body is still blessed
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0x600u);
+}
+
+// A target with no row answers the same after its answer is remembered:
+// a row the RAM mirror mask brings into reach is found, under 8 MiB the
+// same address runs its own RAM again, and a change of the kernel bless
+// generation asks the table afresh.
+TEST_F(KernelRows, ARememberedMissHoldsOnlyUnderTheMaskItWasFoundUnder) {
+    namespace m = mips;
+    // At 0x200540, past 2 MiB: v0 = 0x77, back to the caller.
+    const uint32_t code[] = {m::ori(PSX_REG_V0, 0, 0x77), m::jr(PSX_REG_RA), m::NOP};
+    std::memcpy(ram + 0x200540u, code, sizeof code);
+    const auto dispatch_v0 = [this](uint32_t target) {
+        ctx.gpr[PSX_REG_V0] = 0;
+        ctx.gpr[PSX_REG_RA] = 0;
+        psx_dispatch(&ctx, target);
+        return ctx.gpr[PSX_REG_V0];
+    };
+    struct Step {
+        uint32_t mask;
+        bool new_generation;
+        uint32_t v0;
+    } steps[] = {
+        {0x7FFFFFu, false, 0x77u},  // no row at 0x200540: the RAM there runs
+        {0x7FFFFFu, false, 0x77u},  // the remembered miss
+        {0x1FFFFFu, false, 0x540u}, // the mirror of the kernel row
+        {0x7FFFFFu, false, 0x77u},
+        {0x7FFFFFu, true, 0x77u},
+        {0x1FFFFFu, true, 0x540u},
+    };
+    for (const Step& st : steps) {
+        g_psx_ram_mask = st.mask;
+        g_psx_ram_size = st.mask + 1u;
+        if (st.new_generation) g_kbless_generation++;
+        EXPECT_EQ(dispatch_v0(0x80200540u), st.v0) << std::hex << st.mask;
+    }
+    g_psx_ram_mask = 0x1FFFFFu;
+    g_psx_ram_size = 0x200000u;
+}
+
+// The same guest program with the route cache (the dispatch fast paths) on
+// and off: interpreted code in the game's text with no row of its own, so
+// that every transfer is a dispatch the cache answers with a miss, calling
+// a translated function and an interpreted one. Both runs leave the same
+// dispatch trace, guest time, registers and memory.
+TEST_F(DispatcherTest, RememberedMissesLeaveTheRunAsAskingTheTableDoes) {
+    namespace m = mips;
+    struct Run {
+        std::vector<FntraceDispatchRecord> tail;
+        uint64_t tail_seq = 0, static_hits = 0, blocks = 0, insns = 0, cycles = 0;
+        std::array<uint32_t, 32> gpr{};
+        std::vector<uint8_t> data;
+    };
+    const uint32_t at = 0x80012800u, leaf = at + 0x100u, data = 0x80090000u;
+    const auto run = [&](const char* fast) {
+        reset_machine();
+        psx_switch_set(PSX_SW_DISPATCH_FAST, fast);
+        const uint32_t S0 = PSX_REG_S0, S1 = 17, S2 = 18, S3 = 19;
+        const std::vector<uint32_t> program = {
+            m::addu(S0, PSX_REG_RA, 0), m::ori(S1, 0, 40), m::lui(S3, data >> 16),
+            // loop:
+            m::addu(PSX_REG_A0, S1, 0), m::jal(TP_DOUBLE), m::NOP, m::addu(S2, S2, PSX_REG_V0),
+            m::jal(leaf), m::addiu(S1, S1, -1), m::beq(S1, 0, 2), m::NOP, m::j(at + 12), m::NOP,
+            m::sw(S2, 0, S3), m::jr(S0), m::NOP};
+        for (size_t i = 0; i < program.size(); ++i) set_word(at + 4u * static_cast<uint32_t>(i), program[i]);
+        const std::vector<uint32_t> leaf_code = {m::lw(PSX_REG_T0, 4, S3), m::NOP, m::addiu(PSX_REG_T0, PSX_REG_T0, 3),
+                                                 m::jr(PSX_REG_RA), m::sw(PSX_REG_T0, 4, S3)};
+        for (size_t i = 0; i < leaf_code.size(); ++i) set_word(leaf + 4u * static_cast<uint32_t>(i), leaf_code[i]);
+        const uint64_t first = g_disp_tail_seq;
+        ctx.gpr[PSX_REG_RA] = 0;
+        psx_dispatch(&ctx, at);
+        Run r;
+        EXPECT_EQ(word(data), 2u * (40u * 41u / 2u)) << "the sum of the doubled counts";
+        EXPECT_EQ(word(data + 4), 3u * 40u);
+        r.tail_seq = g_disp_tail_seq - first;
+        r.tail.assign(g_disp_tail, g_disp_tail + FNTRACE_DISP_TAIL);
+        r.static_hits = g_dispatch_static_hits;
+        r.blocks = g_dirty_ram_blocks_run;
+        r.insns = g_dirty_ram_insns_run;
+        r.cycles = psx_get_cycle_count();
+        std::copy(ctx.gpr, ctx.gpr + 32, r.gpr.begin());
+        r.data.assign(ram + 0x12800u, ram + 0x12900u);
+        return r;
+    };
+    const Run on = run(nullptr), off = run("0");
+    EXPECT_GE(on.tail_seq, 4u * 40u) << "each pass dispatched its blocks: the leaf, its return, the branch, the jump";
+    EXPECT_GE(on.blocks, 4u * 40u) << "and interpreted them";
+    EXPECT_EQ(on.tail_seq, off.tail_seq);
+    EXPECT_EQ(std::memcmp(on.tail.data(), off.tail.data(), on.tail.size() * sizeof on.tail[0]), 0)
+        << "dispatch tail ring";
+    EXPECT_EQ(on.static_hits, off.static_hits);
+    EXPECT_EQ(on.blocks, off.blocks);
+    EXPECT_EQ(on.insns, off.insns);
+    EXPECT_EQ(on.cycles, off.cycles);
+    EXPECT_EQ(on.gpr, off.gpr);
+    EXPECT_EQ(on.data, off.data);
+    psx_switch_set(PSX_SW_DISPATCH_FAST, nullptr);
 }
 
 TEST_F(DispatcherTest, NoActiveBackendDoesNothing) {

@@ -1,7 +1,9 @@
 // A store of translated code (psx_guest_store_*) leaves what the bus's own
 // store leaves, besides its count as a translated store by region: the same bytes, access counts, code-validity marks, kernel
 // verdicts, store-rule records and write-trace calls, for every kind of
-// address and with the watchers that send it off the plain path. The one
+// address and with the watchers that send it off the plain path. So does
+// the interpreter's store, the plain one taken inline and the rest handed
+// to the bus, without the translated count. The one
 // page test in front of code validity follows the writers of what it stands
 // for: a page they make watched is watched from the next store on.
 #include "guest_machine.h"
@@ -84,9 +86,15 @@ constexpr Case kCases[] = {
     {"text image byte", TP_MAIN + 0x11u, 0x5Au, 1, kNone},
 };
 
+// How the store is made: by the bus, as translated code makes it, or as the
+// interpreter makes it through the bus's own callbacks.
+enum class Road { bus, translated, interpreted };
+
 class GuestStore : public GuestMachine {
 protected:
-    After run(const Case& c, bool guest) {
+    After run(const Case& c, bool guest) { return run(c, guest ? Road::translated : Road::bus); }
+    After run(const Case& c, Road road) {
+        const bool guest = road == Road::translated;
         reset_machine();
         g_traced.clear();
         set_word(0x80123450u, 0x11223344u);
@@ -106,7 +114,14 @@ protected:
         g_psx_dispatch_fast = 1;
         psx_watch_refresh_for_test();
         g_debug_last_store_pc = 0x80020000u;
-        if (guest) {
+        if (road == Road::interpreted) {
+            const uint32_t v = c.width == 4 ? c.value : c.value & ((1u << (8u * c.width)) - 1u);
+            if (!psx_store_plain_quiet(c.address, v, c.width)) {
+                if (c.width == 4) psx_write_word(c.address, v);
+                else if (c.width == 2) psx_write_half(c.address, v);
+                else psx_write_byte(c.address, v);
+            }
+        } else if (guest) {
             if (c.width == 4) psx_guest_store_word(c.address, c.value);
             else if (c.width == 2) psx_guest_store_half(c.address, c.value & 0xFFFFu);
             else psx_guest_store_byte(c.address, c.value & 0xFFu);
@@ -147,6 +162,22 @@ TEST_F(GuestStore, LeavesWhatTheBusStoreLeaves) {
         SCOPED_TRACE(c.name);
         const After bus = run(c, false);
         const After guest = run(c, true);
+        After interpreted = run(c, Road::interpreted);
+        // What a translated store counts, which the bus road adds for the
+        // comparison with translated code.
+        (&interpreted.direct.store_helper_ram)[psx_mem_region(c.address)]++;
+        EXPECT_EQ(bus.ram_hash, interpreted.ram_hash) << "RAM, interpreted";
+        EXPECT_EQ(std::memcmp(&bus.widths, &interpreted.widths, sizeof bus.widths), 0) << "widths, interpreted";
+        EXPECT_EQ(std::memcmp(&bus.direct, &interpreted.direct, sizeof bus.direct), 0) << "direct, interpreted";
+        EXPECT_EQ(bus.stores, interpreted.stores);
+        EXPECT_EQ(bus.watched_seq, interpreted.watched_seq);
+        EXPECT_EQ(bus.code_gen, interpreted.code_gen);
+        EXPECT_EQ(bus.dirty, interpreted.dirty);
+        EXPECT_EQ(bus.exec, interpreted.exec);
+        EXPECT_EQ(bus.text_modified, interpreted.text_modified);
+        EXPECT_EQ(bus.overlay_gens, interpreted.overlay_gens);
+        EXPECT_EQ(bus.bless, interpreted.bless);
+        EXPECT_TRUE(bus.traced == interpreted.traced) << "write trace calls, interpreted";
         EXPECT_GT(bus.stores + bus.kseg2 + (bus.cache_ctrl_word != 0), 0u) << "the store reached the bus";
         EXPECT_EQ(bus.ram_hash, guest.ram_hash) << "RAM";
         EXPECT_TRUE(bus.scratch == guest.scratch) << "scratchpad";

@@ -15,6 +15,7 @@
 #include "cpu_state.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/cpu_context.h"
+#include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/machine/machine.h"
 #include "runtime/interp/dirty_dispatch.h"
@@ -68,10 +69,14 @@ inline bool load_elf(const std::filesystem::path& path, GuestImage* img) {
 class InterpMachine {
 public:
     InterpMachine() {
-        // What a started machine has: its device tables and the store
-        // bookkeeping (fixtures reset the rest with psx_runtime_reset_all).
+        // What a started machine has: its device tables, the store
+        // bookkeeping and the dispatcher's fast paths decided, as its first
+        // dispatch decides them (fixtures reset the rest with
+        // psx_runtime_reset_all).
         psx_machine_wire();
         psx_store_bookkeeping_install();
+        g_psx_dispatch_fast = 1;
+        psx_watch_refresh_for_test();
         std::memset(ram, 0, sizeof ram);
         g_psx_ram_mask = 0x1FFFFF;
         g_psx_ram_size = 0x200000;
@@ -100,13 +105,36 @@ public:
 
     // Interprets from entry with the program's own range as the run span, so
     // calls are plain jumps. SYSCALL goes to the double: v0 4004 write(fd,
-    // buf, n), v0 4001 exit(code).
-    Result run(const GuestImage& img, uint64_t max_insns) {
+    // buf, n), v0 4001 exit(code). Straight-line code runs in the
+    // interpreter's runs (interp_run_straight); with one_at_a_time every instruction
+    // goes through exec_one_fetched instead, the reference the runs match.
+    Result run(const GuestImage& img, uint64_t max_insns, bool one_at_a_time = false) {
         Result res;
         dirty_ram_span_set(img.lo & 0x1FFFFFFFu, img.hi & 0x1FFFFFFFu);
         uint32_t pc = img.entry;
         uint32_t* r = ctx_.gpr;
+        InterpFlow flow{};
+        flow.limit = max_insns;
         while (res.instructions < max_insns) {
+            if (!one_at_a_time) {
+                flow.insns = res.instructions;
+                InterpLast last{};
+                const int ran = interp_run_straight(&ctx_, pc, &flow, &last);
+                res.instructions = flow.insns;
+                pc = last.pc;
+                if (ran == INTERP_UNSUPPORTED) {
+                    res.instructions++;
+                    res.error = std::string("unsupported instruction: ") + g_unsupported_reason;
+                    g_unsupported_seen = 0;
+                    break;
+                }
+                if (ran == INTERP_RAN) {
+                    pc = last.res ? ctx_.pc : last.next;
+                    continue;
+                }
+                if (res.instructions >= max_insns) break;
+                // A system call or breakpoint word: taken below.
+            }
             uint32_t w = peek(pc);
             if ((w & 0xFC00003Fu) == 0x0000000Cu) {
                 dirty_ram_ld_delay_flush(&ctx_);

@@ -49,7 +49,10 @@ TEST_F(DirtyRam, AddressPolicy) {
         {0x80000100u, 0},
         {0x80213000u, 1},                             // a mirror of a marked page
     };
-    for (const Case& c : cases) EXPECT_EQ(dirty_ram_is_dirty(c.address), c.dirty) << std::hex << c.address;
+    for (const Case& c : cases) {
+        EXPECT_EQ(dirty_ram_is_dirty(c.address), c.dirty) << std::hex << c.address;
+        EXPECT_EQ(dirty_ram_is_dirty_inline(c.address), c.dirty) << std::hex << c.address;
+    }
     EXPECT_EQ(dirty_ram_is_dirty(0x80013000u), dirty_ram_is_dirty(0x00013000u));
 }
 
@@ -60,10 +63,20 @@ TEST_F(DirtyRam, ForceInterpSwitchParsing) {
     } cases[] = {{"0", 0}, {"1", 1}, {"yes", 1}, {"", 0}};
     for (const Case& c : cases) {
         psx_switch_set(PSX_SW_FORCE_INTERP, c.value);
+        // The inline form asks first, before anything has read the switch.
+        dirty_ram_reset_for_test();
+        EXPECT_EQ(dirty_ram_is_dirty_inline(0x80020000u), c.dirty) << c.value;
+        EXPECT_EQ(dirty_ram_is_dirty_inline(0x80020000u), c.dirty) << c.value;
         dirty_ram_reset_for_test();
         EXPECT_EQ(dirty_ram_is_dirty(0x80020000u), c.dirty) << c.value;
         EXPECT_EQ(dirty_ram_is_dirty(0x80001000u), 0) << c.value;  // the kernel area follows the bitmap
+        EXPECT_EQ(dirty_ram_is_dirty_inline(0x80001000u), 0) << c.value;
     }
+    psx_switch_set(PSX_SW_FORCE_INTERP, nullptr);
+    psx_switch_set(PSX_SW_SHELLWIN_INTERP, "1");
+    dirty_ram_reset_for_test();
+    EXPECT_EQ(dirty_ram_is_dirty_inline(0x80040000u), 1) << "the shell window";
+    EXPECT_EQ(dirty_ram_is_dirty_inline(0x80060000u), 0);
 }
 
 TEST_F(DirtyRam, StoresOfTheImagesOwnBytesMarkNothing) {

@@ -5,7 +5,9 @@
  * instead of ending the run; FRAME_WORK=n makes it count to n in every
  * frame before it waits; PAD_SUM makes it fold each frame's player-1
  * buttons into a running sum, so that one changed input shows in RAM for
- * the rest of the run. */
+ * the rest of the run. SPIN makes it spin for ever in a two-instruction loop
+ * after its first frames, as a wait for the vertical blank does, with
+ * interrupts still taken. */
 #include "kernel.h"
 
 static u32 heap_area[0x4000 / 4];
@@ -138,6 +140,10 @@ int main(void) {
     k_EnableEvent(vblank);
     for (int i = 0; i < 3; ++i) k_WaitEvent(vblank);
     k_printf("pad: %x %x\n", pad1[0], pad1[1]);
+#ifdef SPIN
+    for (;;) {
+    }
+#endif
 #ifdef FOREVER
     for (u32 frame = 0;; ++frame) {
         draw(frame & 0x40 ? 0x00FF00 : 0x0000FF);

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte_fast.h"
+#include "runtime/gpu/pgxp/pgxp.h"
 
 namespace {
 
@@ -109,7 +112,8 @@ int cross_check(uint32_t seed, unsigned command, int cases, Fast fast) {
 
 // Both forms of the perspective transforms, where this processor runs them.
 std::vector<bool (*)(CPUState*, unsigned)> projection_forms() {
-    std::vector<bool (*)(CPUState*, unsigned)> forms = {Tamarind::GTE::gte_fast_projection_portable};
+    std::vector<bool (*)(CPUState*, unsigned)> forms = {Tamarind::GTE::gte_fast_projection_portable,
+                                                        Tamarind::GTE::gte_fast_projection};
 #if GTE_FAST_VECTOR
     if (Tamarind::GTE::gte_fast_vector_available()) forms.push_back(Tamarind::GTE::gte_fast_projection_vector);
 #endif
@@ -152,6 +156,39 @@ TEST(GteFastPaths, LargeTranslationsTakeTheGeneralRules) {
     EXPECT_TRUE(Tamarind::GTE::gte_fast_mvmva(&ctx, kSf | (3u << 13) | 0x12));  // no translation
     gte_write_ctrl(&ctx, 5, 0x3FFFFFFF);
     EXPECT_TRUE(Tamarind::GTE::gte_fast_projection(&ctx, kSf | 0x30));
+}
+
+// The projection entry counts each command's points for the widescreen
+// layer, on the fast road and with the precision layer on alike, and not
+// inside the replay sandbox; the sandboxed command still transforms.
+TEST(GteFastPaths, ProjectionPointsAreCountedOutsideTheReplaySandbox) {
+    const uint64_t saved_frame = s_frame_count;
+    s_frame_count = 7001;  // a frame no other test counts in
+    CPUState ctx{};
+    gte_write_ctrl(&ctx, 26, 0x155);  // H
+    gte_write_data(&ctx, 1, 0x200);   // V0 z
+    const auto counted = [] {
+        GpuWsGteActivity a;
+        gpu_ws_gte_activity(&a);
+        return a.frame == 7001 ? a.count : 0;
+    };
+    const int before = counted();
+    gte_execute(&ctx, kSf | 0x30);
+    EXPECT_EQ(counted(), before + 3) << "RTPT, fast road";
+    gte_execute(&ctx, kSf | 0x01);
+    EXPECT_EQ(counted(), before + 4) << "RTPS";
+    const uint32_t sxy2 = ctx.gte_data[14];
+    ASSERT_EQ(gte_replay_side_effects_begin(), 1);
+    ctx.gte_data[14] = 0;
+    gte_execute(&ctx, kSf | 0x01);
+    EXPECT_EQ(ctx.gte_data[14], sxy2) << "the sandboxed command transformed";
+    gte_replay_side_effects_end();
+    EXPECT_EQ(counted(), before + 4) << "nothing counted in the sandbox";
+    pgxp_set_enabled(1);
+    gte_execute(&ctx, kSf | 0x30);
+    pgxp_set_enabled(0);
+    EXPECT_EQ(counted(), before + 7) << "RTPT with the precision layer on";
+    s_frame_count = saved_frame;
 }
 
 }  // namespace
