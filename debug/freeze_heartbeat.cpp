@@ -15,6 +15,7 @@
 #include "debug/frame_history.h"
 #include "debug/safe_text.h"
 #include "debug/write_trace.h"
+#include "platform/exit_handlers.h"
 #include "platform/stack_trace.h"
 #include "platform/thread_sampler.h"
 #include "psx_cycles.h"
@@ -37,10 +38,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -82,6 +85,13 @@ struct Snapshot {
 
 char s_backend[32] = "psx-runtime";
 std::atomic<int> s_started{0};
+// The thread ticks holding s_run_lock and is joined before the process's
+// exit destroys what a tick reads (the stack trace's symbol tables among
+// them): a tick still running then corrupted the heap.
+std::mutex s_run_lock;
+std::condition_variable s_run_wake;
+bool s_stop = false;                // under s_run_lock
+std::thread* s_thread = nullptr;    // never destroyed at exit: joined first
 Tamarind::platform::SampledThread s_main;
 Beat s_ring[kRing];
 uint32_t s_ring_head = 0;
@@ -504,9 +514,10 @@ void write_heartbeat_file() {
 }
 
 void heartbeat_thread() {
-    for (;;) {
+    std::unique_lock<std::mutex> lock(s_run_lock);
+    while (!s_stop) {
         freeze_heartbeat_tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s_run_wake.wait_for(lock, std::chrono::milliseconds(100), [] { return s_stop; });
     }
 }
 
@@ -576,16 +587,43 @@ int freeze_heartbeat_start(const char* label) {
     requested_dump_init();
     s_main = Tamarind::platform::sampled_thread_current();
     Tamarind::platform::stack_trace_prepare();
+    {
+        std::lock_guard<std::mutex> lock(s_run_lock);
+        s_stop = false;
+    }
     try {
-        std::thread([] {
+        s_thread = new std::thread([] {
             pthread_setname_np(pthread_self(), "psx-freeze-hb");
             heartbeat_thread();
-        }).detach();
+        });
     } catch (...) {
         return 0;
     }
     s_started.store(1);
+    // Also at an exit from another thread, or one that skips the teardown.
+    static bool s_exit_registered = false;
+    if (!s_exit_registered) s_exit_registered = psx_register_exit_handler(freeze_heartbeat_stop) == 0;
     return 1;
+}
+
+void freeze_heartbeat_stop(void) {
+    std::thread* t = s_thread;
+    if (!t) return;
+    if (t->get_id() == std::this_thread::get_id()) {
+        // An exit from inside a tick: the tick holds the lock; the process
+        // ends on this thread, so nothing runs beside it.
+        s_stop = true;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_run_lock);  // waits for a tick in progress
+        s_stop = true;
+    }
+    s_run_wake.notify_all();
+    t->join();
+    delete t;
+    s_thread = nullptr;
+    s_started.store(0);
 }
 
 void freeze_heartbeat_fatal_dump(const char*) {

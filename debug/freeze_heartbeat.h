@@ -26,6 +26,9 @@ enum {
 /* Starts the heartbeat on the calling (emulation) thread's behalf; returns 1
  * when it runs (also when it already ran), 0 when the thread failed. */
 int freeze_heartbeat_start(const char* label);
+/* Ends the heartbeat thread, waiting for a tick in progress; a later start
+ * runs it again. Also registered as exit work by the first start. */
+void freeze_heartbeat_stop(void);
 void freeze_heartbeat_set_paused(int paused);
 /* Once per process: a dump of kind "fatal" (async-signal-safe). */
 void freeze_heartbeat_fatal_dump(const char* reason);

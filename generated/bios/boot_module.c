@@ -405,7 +405,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC0D8C4) {
     BSKIP_IF((((int32_t)T3 >> 2) & 0xFDu) == 0, DC90, BRAM(DC58) + 8u);
     A1 = 0x1F800000u;
     BCALL(BOOT_SPU_WAIT, DC60);
-    V0 = 1u << T1;
+    V0 = 1u << (T1 & 31u);
     SH(A1 + 0x1D88u, V0 & 0xFFFFu, DC60);
     SH(A1 + 0x1D8Au, V0 >> 16, DC60);
     LHU(V0, A3, DC60);

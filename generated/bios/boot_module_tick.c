@@ -479,7 +479,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC0D4DC) {
     MFHI(V1);
     BJUMP_IF(V1 != 0, BRAM(D480), D50C);
     BLOCK(D50C);
-    V0 = T7 << T0;
+    V0 = T7 << (T0 & 31u);
     SH(0x1F801D88u, V0 & 0xFFFFu, D50C);
     SH(0x1F801D8Au, V0 >> 16, D50C);
     PSX_JUMP(BRAM(D480));

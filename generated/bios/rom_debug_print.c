@@ -285,7 +285,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC091EC) {
     S6 = 28;
     S7 = 0;
     RBLOCK(94CC);
-    V0 = S5 >> S6;
+    V0 = S5 >> (S6 & 31u);
     RIF(V0 == 0 && S7 == 0, 9508, 94E8);
     RBLOCK(94E8);
     A0 = S2 + (V0 & 0xFu);
@@ -305,7 +305,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC091EC) {
     RCALL(BYTES, 9538);
     S6 = 28;
     RBLOCK(956C);
-    A0 = S2 + ((S5 >> S6) & 0xFu);
+    A0 = S2 + ((S5 >> (S6 & 31u)) & 0xFu);
     RCALL(ONE_BYTE, 9584);
     S6 -= 4u;
     RIF((int32_t)S6 >= 0, 956C, 95D8);

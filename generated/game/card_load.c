@@ -427,12 +427,12 @@ PSX_ROUTINE(func_80049D3C) {
     if (LBU(S0 + P_COUNT) == 0u) goto chosen;
     SBLOCK(49D40);
     V1 = LBU(S0 + P_CARD_MASK);
-    if (((V1 >> S2) & 1u) != 0u && LHU(CONTROL_PAD(S2)) == 0xFFFFu) {
+    if (((V1 >> (S2 & 31u)) & 1u) != 0u && LHU(CONTROL_PAD(S2)) == 0xFFFFu) {
         SW(S1 + W_PLAYER, S2, 49D8C);
         SH(S1 + W_SUB, 0u, 49D90);
         S3 = 1u;
     } else {
-        SB(S0 + P_CARD_MASK, V1 & ~(1u << S2), 49DB0);
+        SB(S0 + P_CARD_MASK, V1 & ~(1u << (S2 & 31u)), 49DB0);
         for (uint32_t o = 0; o < 24u; o += 4u) SW_AT(TOTAL(S2) + o, LW(TEMPLATE_ENTRY + o), G(49DD0));
     }
     S2 += 1u;

@@ -64,7 +64,7 @@ PSX_ROUTINE(func_8002C28C) {
     V0 = 0u;
     for (T1 = 0u; T1 < 6u; ++T1) {
         T2 = LHU(T0 + 6u + 2u * T1);
-        for (T3 = 0u; T3 < 14u; ++T3) V0 += (T2 >> T3) & 1u;
+        for (T3 = 0u; T3 < 14u; ++T3) V0 += (T2 >> (T3 & 31u)) & 1u;
     }
     SB(T0 + 0x14u, V0, 2C28C);
     V0 &= 0xFFu;

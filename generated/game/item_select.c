@@ -245,7 +245,7 @@ setup:
         SW(SELECTION(S1, S2), LBU(COLL(S2) + 0x13u), 4A554);
     } else {
         V1 = menus_row_of(ctx, LBU(DEFAULT_ITEMS + LB(SIDE_TYPE(S2))), G(4A590));
-        SH(COLL(S2) + 8u, 1u << V1, 4A5A0);
+        SH(COLL(S2) + 8u, 1u << (V1 & 31u), 4A5A0);
         SW(SELECTION(S1, S2), 0u, 4A5A8);
     }
     SW(REC_WORK(S2), 0u, 4A5B8);
@@ -256,8 +256,8 @@ setup:
     V1 = LHU(COLL(S2) + 6u) | LHU(COLL(S2) + 8u) | LHU(COLL(S2) + 0xAu) | LHU(COLL(S2) + 0xCu) |
          LHU(COLL(S2) + 0xEu);
     for (T0 = 0; T0 < 14u; ++T0) {
-        if ((V1 & (1u << T0)) != 0u) continue;
-        SH(COLL(S2) + 6u, LHU(COLL(S2) + 6u) | (1u << T0), 4A69C);
+        if ((V1 & (1u << (T0 & 31u))) != 0u) continue;
+        SH(COLL(S2) + 6u, LHU(COLL(S2) + 6u) | (1u << (T0 & 31u)), 4A69C);
         if (SLT(T0, S4)) SW(SELECTION(S1, S2), LW(SELECTION(S1, S2)) + 1u, 4A6C4);
     }
 next:
@@ -420,7 +420,7 @@ PSX_ROUTINE(func_8004B0A4) {
                 SH(A0 + 8u * k_fixed_row[T1] + 2u * T0, LHU(FIXED_ROWS + 2u * T1), 4B110);
             continue;
         }
-        T2 = (LBU(A0 + G_COMPUTERS) & (1u << T0)) != 0u ? SETTINGS : SET_BANK1;
+        T2 = (LBU(A0 + G_COMPUTERS) & (1u << (T0 & 31u))) != 0u ? SETTINGS : SET_BANK1;
         for (T1 = 0; T1 < 7u; ++T1) SH(A0 + 8u * T1 + 2u * T0, LHU(T2 + 8u * T1 + 2u * T0), 4B1E8);
     }
     {

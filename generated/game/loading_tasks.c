@@ -140,7 +140,7 @@ slot:                                                                     \
     RCALL(S_LOAD_TYPE, load_ret);                                         \
     SB(S2 + P_LOADED_TYPE, S0, load_ret);                                 \
 mark:                                                                     \
-    SW(S4, LW(S4) | (1u << S1), load_ret);                                \
+    SW(S4, LW(S4) | (1u << (S1 & 31u)), load_ret);                                \
 next_slot:                                                                \
     S1 += 1u;                                                             \
     S2 += 1u;                                                             \
@@ -330,14 +330,14 @@ pass:
     S0 = 0;
     S1 = S3;
 slot:
-    if (S2 & (1u << S0)) goto next_slot;
+    if (S2 & (1u << (S0 & 31u))) goto next_slot;
     V0 = LW(RESULT_NODE_WORD);
     if (SLT(LW(V0 + SLOT_FLAGS_OFFSET + 4u * S0), 0u)) goto load;
     if (LB(S1 + 0x1AE9u) != 0xEu) goto next_slot;
 load:
     A0 = S0;
     RCALL(S_AUDIO_WORKER, 24034);
-    S2 |= 1u << S0;
+    S2 |= 1u << (S0 & 31u);
 next_slot:
     S0 += 1u;
     S1 += 24u;

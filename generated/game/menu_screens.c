@@ -492,9 +492,9 @@ PSX_ROUTINE(func_80049774) {
         T3 = LW(PAD_NEW(LBU(S0 + P_PORT + T2)));
         S4 |= T3;
         if ((T3 & 0x100u) == 0u) continue;
-        T4 = LBU(S0 + G_CARD_MASK) ^ (1u << T2);
+        T4 = LBU(S0 + G_CARD_MASK) ^ (1u << (T2 & 31u));
         SB(S0 + G_CARD_MASK, T4, 49864);
-        if ((T4 & (1u << T2)) == 0u) continue;
+        if ((T4 & (1u << (T2 & 31u))) == 0u) continue;
         SH(CONTROL(T2) + 6u, 0xFFFFu, 49878);
         if (LBU(S0 + P_COUNT) < T2 + 1u) SB(S0 + P_COUNT, T2 + 1u, 49890);
     }

@@ -699,13 +699,13 @@ PSX_ROUTINE(func_8001D740) {
     for (T0 = 0; T0 < LBU(S0 + P_COUNT); ++T0) {
         V0 = LBU(S0 + P_UNITS_LEFT + T0);
         if (V0 == 0u) {
-            T4 |= 1u << T0;
+            T4 |= 1u << (T0 & 31u);
         } else if ((T2 & 1u) == 0u) {
             SH(S0 + P_AWARD + 2u * T0, LHU(S0 + P_AWARD + 2u * T0) + T3, 1D7C8);
             SB(S0 + P_UNITS_LEFT + T0, V0 - 1u, 1D7D4);
         }
     }
-    for (; T0 < 4u; ++T0) T4 |= 1u << T0;
+    for (; T0 < 4u; ++T0) T4 |= 1u << (T0 & 31u);
     if (A1 & 0x40u) {
         for (T0 = 0; T0 < LBU(S0 + P_COUNT); ++T0)
             SH(S0 + P_AWARD + 2u * T0,

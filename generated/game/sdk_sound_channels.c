@@ -407,7 +407,7 @@ PSX_ROUTINE(func_8006CCF8) {
     A2 = 1u << ((V1 - 16u) & 31u);
     RGOTO(6CD74);
     RBLOCK(6CD64);
-    A1 = 1u << V1;
+    A1 = 1u << (V1 & 31u);
     A2 = 0;
     RBLOCK(6CD74);
     A3 = SND_VOICE(V1);

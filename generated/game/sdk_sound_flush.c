@@ -112,7 +112,7 @@ PSX_ROUTINE(func_8006B430) {
     A3 = 1u << ((V1 - 16u) & 31u);
     RGOTO(6B5D8);
     RBLOCK(6B5CC);
-    A2 = 1u << V1;
+    A2 = 1u << (V1 & 31u);
     A3 = 0;
     RBLOCK(6B5D8);
     T0 = SND_VOICE(V1);

@@ -363,7 +363,7 @@ PSX_ROUTINE(func_8006C72C) {
     A2 = 1u << ((V1 - 16u) & 31u);
     RGOTO(6C870);
     RBLOCK(6C84C);
-    A1 = 1u << V1;
+    A1 = 1u << (V1 & 31u);
     A2 = 0;
     RBLOCK(6C870);
     SB(T2 + VR_STATE, 0, 6C874);

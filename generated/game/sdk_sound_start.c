@@ -237,7 +237,7 @@ PSX_ROUTINE(func_8006E598) {
     A3 = 1u << ((V1 - 16u) & 31u);
     RGOTO(6E678);
     RBLOCK(6E66C);
-    A2 = 1u << V1;
+    A2 = 1u << (V1 & 31u);
     A3 = 0;
     RBLOCK(6E678);
     T1 = SND_VOICE(V1);

@@ -105,7 +105,7 @@ PSX_ROUTINE(func_80058EFC) {
 #define REFILL_V2()                          \
     do {                                     \
         A2 &= 0xFu;                          \
-        A0 |= LHU(T0) << A2;                 \
+        A0 |= LHU(T0) << (A2 & 31u);         \
         T0 += 2u;                            \
     } while (0)
 
@@ -349,7 +349,7 @@ PSX_ROUTINE(func_80058F2C) {
     SW(VLC_STREAM_PTR, V1 + 2u, pc);                                   \
     A0 = LW(VLC_BIT_COUNT) & 0xFu;                                     \
     SW(VLC_BIT_COUNT, A0, pc);                                         \
-    SW(VLC_BIT_BUFFER, LW(VLC_BIT_BUFFER) | (V0 << A0), pc)
+    SW(VLC_BIT_BUFFER, LW(VLC_BIT_BUFFER) | (V0 << (A0 & 31u)), pc)
 
 enum {
     C_59260 = PSX_KSPAN(0x59260, 0x592CC, 5),

@@ -549,7 +549,7 @@ next_character:
     SH(S4 + 0x28u, LHU(DEFAULT_HALVES + 8u), 1F4C8);
     SH(S4 + 0x20u, LHU(DEFAULT_HALVES + 10u), 1F4D4);
     SH(S4 + 0x30u, LHU(DEFAULT_HALVES + 12u), 1F4E0);
-    SB(PRESENT_BITS, LBU(PRESENT_BITS) | (1u << S0), 1F4F0);
+    SB(PRESENT_BITS, LBU(PRESENT_BITS) | (1u << (S0 & 31u)), 1F4F0);
     S0 += 1u;
     S1 += 24u;
     S3 += 20u;

@@ -17,7 +17,7 @@
     do {                                                            \
         S0 = 0;                                                     \
         for (T0 = 0; T0 < 14u; ++T0)                                \
-            if (((m) & (1u << T0)) == 0u) {                         \
+            if (((m) & (1u << (T0 & 31u))) == 0u) {                 \
                 SW(SP + 0x10u + 4u * S0, T0, 4C9B0);                \
                 S0 += 1u;                                           \
             }                                                       \
@@ -242,7 +242,7 @@ counted:
     if (S3 != LBU(S0 + P_COUNT)) goto out;
     S2 = 0;
 finish:
-    if (!HUMAN(S2)) SB(S0 + G_COMPUTERS, LBU(S0 + G_COMPUTERS) | (1u << S2), 4A0D4);
+    if (!HUMAN(S2)) SB(S0 + G_COMPUTERS, LBU(S0 + G_COMPUTERS) | (1u << (S2 & 31u)), 4A0D4);
     A0 = REC_WORK(S2);
     A1 = 0x10u;
     RCALL(F_ZERO_FILL, 4A0F4);
@@ -523,7 +523,7 @@ PSX_ROUTINE(func_8004B4DC) {
         SB(SIDE(0) + 0x16u, V1, 4B610);
         SB(SIDE(0) + 0x17u, 1u, 4B618);
         V0 = menus_row_of(ctx, V1, G(4B640));
-        SH(COLL(0) + 8u, LHU(COLL(0) + 8u) | (1u << V0), 4B660);
+        SH(COLL(0) + 8u, LHU(COLL(0) + 8u) | (1u << (V0 & 31u)), 4B660);
         SB(COLL(0) + 0x13u, 0u, 4B664);
         SB(COLL(0) + 0x14u, 1u, 4B66C);
     } else {

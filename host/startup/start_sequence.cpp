@@ -11,6 +11,7 @@
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
+#include "debug/freeze_heartbeat.h"
 #include "mods/launch_timing.h"
 #include "config/runtime_settings.h"
 #include "host/audio/host_volume.h"
@@ -491,6 +492,9 @@ void end_of_process(StartState& st) {
         host_release_after_run();
     }
     psx_crash_trace_dump(nullptr, nullptr);
+    // The heartbeat watches the teardown too; it ends before the process's
+    // exit destroys what its ticks read.
+    freeze_heartbeat_stop();
     std::fflush(stdout);
     std::fflush(stderr);
 }

@@ -642,16 +642,22 @@ int gpu_fmv_hd_debug_json(char* buf, size_t size) {
     static const Module kNone;
     const Module& m = s_module ? *s_module : kNone;
     const int dy = m.cur_movie >= 0 ? m.movies[static_cast<size_t>(m.cur_movie)].dy : 0;
+    // Frames asked for that no worker has finished (loaded or failed).
+    int decoding = 0;
+    if (s_module) {
+        std::lock_guard<std::mutex> lock(s_module->mutex);
+        for (const CacheEntry& e : s_module->cache) decoding += e.state == kRequested || e.state == kLoading;
+    }
     const int n = std::snprintf(
         buf, size,
         "\"init\":%d,\"enabled\":%d,\"movies\":%d,\"queries\":%llu,\"hd_frames\":%llu,\"misses\":%llu,"
         "\"last_src\":[%d,%d],\"last_best_dist\":%u,\"last_best_frame\":%d,\"cur_src\":%d,\"dy\":%d,"
         "\"guest_cycle\":%llu,\"epoch\":%llu,\"stream_generation\":%llu,\"stream_lba\":%d,\"delivered_lba\":%d,"
-        "\"decode_serial\":%u",
+        "\"decode_serial\":%u,\"decoding\":%d",
         m.initialised ? 1 : 0, m.enabled ? 1 : 0, static_cast<int>(m.movies.size()), ull(m.queries),
         ull(m.replaced), ull(m.misses), m.last_src_w, m.last_src_h, static_cast<unsigned>(m.last_best_dist),
         m.last_best_frame, m.cur_src, dy, ull(m.last.cycle), ull(m.last.epoch), ull(m.last.stream_generation),
-        m.last.stream_start_lba, m.last.delivered_lba, static_cast<unsigned>(m.last.decode_count));
+        m.last.stream_start_lba, m.last.delivered_lba, static_cast<unsigned>(m.last.decode_count), decoding);
     return n < 0 ? 0 : n;
 }
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
+
+#include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -114,6 +118,21 @@ TEST(FreezeDump, NamesAndKinds) {
     EXPECT_EQ(freeze_dump_format_path(name, 20, "psx-runtime", 1700000000, 0), 0);
     EXPECT_STREQ(freeze_wedge_kind_name(6), "requested");
     EXPECT_STREQ(freeze_wedge_kind_name(9), "unknown");
+}
+
+// The heartbeat thread is joined by its stop (the exit work runs it before
+// the process destroys what a tick reads) and a later start runs it again.
+TEST(FreezeHeartbeat, StopJoinsTheThreadAndAStartRunsItAgain) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    const std::filesystem::path file = dir.path() / "psx_freeze_heartbeat.json";
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(freeze_heartbeat_start("psx-runtime"), 1) << round;
+        EXPECT_TRUE(Tamarind::test::wait_until([&] { return std::filesystem::exists(file); })) << round;
+        freeze_heartbeat_stop();
+        std::filesystem::remove(file);
+    }
+    freeze_heartbeat_stop();  // a second stop finds nothing to end
 }
 
 }  // namespace

@@ -272,9 +272,12 @@ private:
             if (s.holds(p)) return true;
         return false;
     }
-    [[noreturn]] void stop(End end, std::string detail) {
+    // Ends the call. The jump out abandons the native frames of the run
+    // without running a destructor, so nothing on them may own memory: the
+    // reason goes into detail_ by a statement of its own (its temporaries
+    // gone at its end) before the stop, never as an argument of it.
+    [[noreturn]] void stop(End end) {
         ended_ = end;
-        detail_ = std::move(detail);
         BiosMachine::stop_run();
     }
 
@@ -292,10 +295,11 @@ private:
     bool answer(CPUState& c, uint32_t p) {
         // Back at the return address with another stack pointer (with the
         // same one the dispatcher ends the call itself).
-        if (p == phys(kReturn)) stop(End::WrongStack, "");
-        if (g_psx_in_exception || p == 0x80u)
-            stop(End::Exception, "exception, cause " + hex(c.cop0[PSX_COP0_CAUSE]) + " at " +
-                                     hex(c.cop0[PSX_COP0_EPC]));
+        if (p == phys(kReturn)) stop(End::WrongStack);
+        if (g_psx_in_exception || p == 0x80u) {
+            detail_ = "exception, cause " + hex(c.cop0[PSX_COP0_CAUSE]) + " at " + hex(c.cop0[PSX_COP0_EPC]);
+            stop(End::Exception);
+        }
         // A routine entered natively (one guest function running on into
         // the next) is the caller as much as the first.
         Span last{};
@@ -332,14 +336,18 @@ private:
         }
         // A jump to where no routine is: on these records the guest would
         // run something that is not code.
-        stop(End::Exception, "jump to " + hex(p));
+        detail_ = "jump to " + hex(p);
+        stop(End::Exception);
     }
 
     // Every access counts against the budget: a loop the translation runs
     // without charging its passes still ends.
     static void count_access() {
         ContractMachine* self = s_run;
-        if (self && ++self->accesses_ > kAccessBudget) self->stop(End::Budget, "access budget");
+        if (self && ++self->accesses_ > kAccessBudget) {
+            self->detail_ = "access budget";
+            self->stop(End::Budget);
+        }
     }
     static uint32_t load_word(uint32_t a) {
         count_access();
@@ -377,7 +385,8 @@ private:
     static void budget_spent(uint64_t, uint32_t, uint64_t) {
         if (!s_run) return;
         psx_in_device_service = 0;
-        s_run->stop(End::Budget, "cycle budget");
+        s_run->detail_ = "cycle budget";
+        s_run->stop(End::Budget);
     }
 
     std::vector<Span> active_;    // the code the call runs natively

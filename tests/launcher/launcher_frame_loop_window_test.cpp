@@ -360,22 +360,50 @@ TEST_F(FrameLoopWindow, TestMyControlsTurnsNavigationOffUntilTheTestEnds) {
 // press landed in the frame the pointer reached a control, and the settings
 // tabs ignored such presses.
 TEST_F(FrameLoopWindow, ThePointerFollowsTheWindowsMotionEvents) {
+    // Other tests share the X server and move its pointer, so this window may
+    // get real motion too: the pointer must stand where one of the window's
+    // motion events since the pushed one put it, and the pushed one must
+    // have reached the window.
+    struct Motions {
+        Uint32 window = 0;
+        bool pushed = false;
+        std::vector<std::pair<float, float>> since_push;
+    } motions;
+    const SDL_EventFilter watch = [](void* user, SDL_Event* e) -> int {
+        auto* m = static_cast<Motions*>(user);
+        if (e->type == SDL_MOUSEMOTION && m->window != 0 && e->motion.windowID == m->window) {
+            if (e->motion.x == 321 && e->motion.y == 123) m->pushed = true;
+            if (m->pushed) m->since_push.emplace_back(float(e->motion.x), float(e->motion.y));
+        }
+        return 1;
+    };
+    SDL_AddEventWatch(watch, &motions);
     ImVec2 seen(0, 0);
+    std::vector<std::pair<float, float>> delivered;
     seen_.on_frame = [&](LauncherModel*, LauncherPlatform* p, int phase) {
         if (phase == 0 && seen_.frames == 3) {
+            motions.window = SDL_GetWindowID(p->window);
             SDL_Event e{};
             e.type = SDL_MOUSEMOTION;
-            e.motion.windowID = SDL_GetWindowID(p->window);
+            e.motion.windowID = motions.window;
             e.motion.x = 321;
             e.motion.y = 123;
             SDL_PushEvent(&e);
         }
-        if (phase == 1 && seen_.frames == 5) seen = ImGui::GetIO().MousePos;
+        if (phase == 1 && seen_.frames == 5) {
+            seen = ImGui::GetIO().MousePos;
+            delivered = motions.since_push;
+        }
         if (phase == 0 && seen_.frames == 6) push_quit();
     };
     EXPECT_EQ(run(""), 2);
-    EXPECT_FLOAT_EQ(seen.x, 321.0f);
-    EXPECT_FLOAT_EQ(seen.y, 123.0f);
+    SDL_DelEventWatch(watch, &motions);
+    ASSERT_TRUE(motions.pushed) << "the pushed motion reached the window";
+    ASSERT_FALSE(delivered.empty());
+    bool from_an_event = false;
+    for (const auto& [x, y] : delivered) from_an_event |= seen.x == x && seen.y == y;
+    EXPECT_TRUE(from_an_event) << "pointer at " << seen.x << "," << seen.y << ", last motion at "
+                               << delivered.back().first << "," << delivered.back().second;
 }
 
 // A cancellable commit that runs until it is cancelled.

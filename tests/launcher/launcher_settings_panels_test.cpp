@@ -9,7 +9,7 @@
 #include "launcher/launcher_system_profiles.h"
 
 #include "fake_mod_provider.h"
-#include "imgui_frame_fixture.h"
+#include "themed_frame_fixture.h"
 #include "psx_model_fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +22,17 @@ namespace {
 using namespace Tamarind::test::fake_mods;
 using Tamarind::test::psx_model;
 
-class SettingsPanels : public Tamarind::test::ImGuiFrame {
+class SettingsPanels : public Tamarind::test::ThemedFrame {
 protected:
     void SetUp() override {
-        ImGuiFrame::SetUp();
-        launcher_theme_for_game(&theme_, "psx");
-        g_th = &theme_;
-        g_text_dump_on = true;
+        ThemedFrame::SetUp();
         g_mods = &mods_;
         p_ = provider_table();
         model_ = psx_model(game_);
     }
     void TearDown() override {
         g_mods = nullptr;
-        g_text_dump_on = false;
-        g_th = nullptr;
-        ImGuiFrame::TearDown();
+        ThemedFrame::TearDown();
     }
     std::string audio() { return logged([&] { draw_audio_controls(model_.get(), theme_); }); }
     std::string display() { return logged([&] { draw_display_controls(model_.get(), theme_); }); }
@@ -57,7 +52,6 @@ protected:
     RecompLauncherCModProvider p_{};
     RecompLauncherCGameInfo game_{};
     std::unique_ptr<LauncherModel> model_;
-    LauncherTheme theme_{};
 };
 
 TEST_F(SettingsPanels, ThePlayStationFixesItsSampleRate) {

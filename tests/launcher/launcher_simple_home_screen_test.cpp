@@ -9,7 +9,7 @@
 #include "launcher/launcher_setup_wizard.h"
 #include "launcher/launcher_simple_home.h"
 
-#include "imgui_frame_fixture.h"
+#include "themed_frame_fixture.h"
 #include "psx_model_fixture.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +37,10 @@ const RecompLauncherCBundledSave kBundled[] = {
     {"Story cleared", "saves/story.sav", nullptr, nullptr, 0},
 };
 
-class SavesCard : public Tamarind::test::ImGuiFrame {
+class SavesCard : public Tamarind::test::ThemedFrame {
 protected:
     void SetUp() override {
-        ImGuiFrame::SetUp();
-        launcher_theme_for_game(&theme_, "psx");
-        g_th = &theme_;
-        g_text_dump_on = true;
+        ThemedFrame::SetUp();
         home_.bundled = kBundled;
         home_.bundled_count = 2;
         game_.simple_home = &home_;
@@ -54,10 +51,8 @@ protected:
         fill();
     }
     void TearDown() override {
-        g_th = nullptr;
-        g_text_dump_on = false;
         simple_home::g = simple_home::State{};
-        ImGuiFrame::TearDown();
+        ThemedFrame::TearDown();
     }
     void fill() {
         simple_home::State& g = simple_home::g;
@@ -83,7 +78,6 @@ protected:
     RecompLauncherCSimpleHome home_{};
     RecompLauncherCGameInfo game_{};
     std::unique_ptr<LauncherModel> model_;
-    LauncherTheme theme_{};
 };
 
 TEST_F(SavesCard, MarkedRowFollowsTheFirstMemoryCard) {

@@ -5,7 +5,7 @@
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_draw.h"
 
-#include "imgui_frame_fixture.h"
+#include "themed_frame_fixture.h"
 
 #include <imgui_internal.h>
 #include "psx_model_fixture.h"
@@ -48,22 +48,17 @@ LauncherStartEntry replay(const char* label, uint32_t frames, int build = LAUNCH
     return e;
 }
 
-class StartFromView : public Tamarind::test::ImGuiFrame {
+class StartFromView : public Tamarind::test::ThemedFrame {
 protected:
     void SetUp() override {
-        ImGuiFrame::SetUp();
-        launcher_theme_for_game(&theme_, "psx");
-        g_th = &theme_;
-        g_text_dump_on = true;
+        ThemedFrame::SetUp();
         model_ = psx_model(game_);
         model_->start_from_offered = true;
         ASSERT_TRUE(launcher_model_start_from_available(model_.get()));
     }
     void TearDown() override {
-        g_text_dump_on = false;
-        g_th = nullptr;
         start_thumbs_clear();
-        ImGuiFrame::TearDown();
+        ThemedFrame::TearDown();
     }
     void rows(const std::vector<LauncherStartEntry>& list, LauncherStartSummary summary = {1, 0, 0, 0}) {
         launcher_model_set_start_entries(model_.get(), list.data(), static_cast<int>(list.size()),
@@ -83,7 +78,6 @@ protected:
 
     RecompLauncherCGameInfo game_{};
     std::unique_ptr<LauncherModel> model_;
-    LauncherTheme theme_{};
 };
 
 TEST_F(StartFromView, EmptyListOffersPowerOnOnly) {

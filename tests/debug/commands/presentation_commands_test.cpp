@@ -81,7 +81,8 @@ TEST(FmvHdCommand, ReportsTheFragment) {
     EXPECT_EQ(r["id"], 3);
     EXPECT_EQ(r["ok"], true);
     for (const char* key : {"init", "enabled", "movies", "queries", "hd_frames", "misses", "last_src", "last_best_dist",
-                            "cur_src", "dy", "guest_cycle", "epoch", "stream_lba", "delivered_lba", "decode_serial"}) {
+                            "cur_src", "dy", "guest_cycle", "epoch", "stream_lba", "delivered_lba", "decode_serial",
+                            "decoding"}) {
         EXPECT_TRUE(r.contains(key)) << key;
     }
     EXPECT_EQ(r["last_best_dist"], 4294967295u) << "none yet: -1 as unsigned";

@@ -150,6 +150,19 @@ TEST_F(BootModule, RowsKeyVoicesOnWithPitchStartAndVolume) {
     EXPECT_EQ(state(ROW), 2u);
 }
 
+// The signature allows up to 99 channels: channel 32 and up key on by the
+// low five bits of their index, as the CPU's variable shift takes them.
+TEST_F(BootModule, ChannelsPastThirtyOneKeyOnByTheLowFiveBitsOfTheirIndex) {
+    Pattern p(64, std::vector<Note>(34));
+    p[0][32] = {0, 428, 0, 0};
+    p[0][33] = {0, 214, 0, 0};
+    load(boot::make_module(34, {{0x100, 0, 48}}, {0}, {p}));
+    std::vector<PortWrite> keys;
+    for (const PortWrite& x : tick())
+        if (x.address == 0x1F801D88u || x.address == 0x1F801D8Au) keys.push_back(x);
+    EXPECT_EQ(keys, (std::vector<PortWrite>{{0x1F801D88u, 1}, {0x1F801D8Au, 0}, {0x1F801D88u, 2}, {0x1F801D8Au, 0}}));
+}
+
 TEST_F(BootModule, StereoModeSplitsChannelsByTheirIndex) {
     boot::install_player_tables(ram, 0x8000u, 1);
     Pattern p(64, std::vector<Note>(8));

@@ -53,8 +53,9 @@ TEST_F(DispatcherTest, InstalledDispatchObserversSeeEveryDispatch) {
             xlate.push_back(t);
         };
         psx_set_mod_exec_hooks(&hooks);
-        if (!c.with_plan && !c.fast)
+        if (!c.with_plan && !c.fast) {
             EXPECT_EQ(g_psx_watch & PSX_WATCH_MOD_DISPATCH, 0u) << "translation alone keeps the short record";
+        }
         const uint64_t first = g_disp_tail_seq;
         ctx.gpr[PSX_REG_A0] = 5;
         ctx.gpr[PSX_REG_RA] = 0;
@@ -62,13 +63,18 @@ TEST_F(DispatcherTest, InstalledDispatchObserversSeeEveryDispatch) {
         psx_set_mod_exec_hooks(nullptr);
         ASSERT_GE(xlate.size(), 3u) << "main, its callee and the return";
         EXPECT_EQ(xlate.size(), g_disp_tail_seq - first);
-        if (c.with_plan) EXPECT_EQ(plan, xlate);
+        if (c.with_plan) {
+            EXPECT_EQ(plan, xlate);
+        }
         EXPECT_TRUE(tail_first) << "the observer runs after the tail record";
         EXPECT_EQ(xlate.front(), TP_MAIN);
-        for (size_t i = 0; i < xlate.size(); ++i)
+        for (size_t i = 0; i < xlate.size(); ++i) {
             EXPECT_EQ(g_disp_tail[(first + i) % FNTRACE_DISP_TAIL].target, xlate[i]) << i;
+        }
         if (!c.with_plan && !c.fast) seen_fast = xlate;
-        if (c.fast) EXPECT_EQ(xlate, seen_fast) << "the short and the full record see the same dispatches";
+        if (c.fast) {
+            EXPECT_EQ(xlate, seen_fast) << "the short and the full record see the same dispatches";
+        }
     }
     psx_switch_set(PSX_SW_DISPATCH_FAST, nullptr);
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -114,11 +115,20 @@ protected:
     int lookup(const Source& s, FmvHdFrame* out) {
         return gpu_fmv_hd_lookup(s.px.data(), s.w, s.h, s.w, &tl, out);
     }
-    // Looks up until a frame is shown (the workers decode meanwhile); -1
-    // when none came. `once` looks once, for a frame that must not show.
+    // The frame shown once the workers have finished every frame the
+    // lookups asked for (a lookup meanwhile shows the nearest frame before
+    // that is ready, so what it shows would depend on the workers' pace);
+    // -1 when none is shown. `once` looks once, for a frame that must not
+    // show.
     int shown(const Source& s, FmvHdFrame* out = nullptr, bool once = false) {
         FmvHdFrame f{};
-        if (once ? !lookup(s, &f) : !Tamarind::test::wait_until([&] { return lookup(s, &f) != 0; })) return -1;
+        if (!once && !Tamarind::test::wait_until([&] {
+                lookup(s, &f);
+                return decoding() == 0;
+            })) {
+            return -1;
+        }
+        if (!lookup(s, &f)) return -1;
         if (out) *out = f;
         return f.pixels[0];
     }
@@ -126,6 +136,11 @@ protected:
         char buf[512];
         gpu_fmv_hd_debug_json(buf, sizeof buf);
         return buf;
+    }
+    int decoding() {
+        const std::string d = debug();
+        const size_t at = d.find("\"decoding\":");
+        return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 11);
     }
     TempDir dir;
     FmvTimeline tl{1000, 1, 0, 1, 5, 0, 1};
