@@ -1,4 +1,5 @@
 #include "host/startup/start_sequence.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/core/switches.h"
 
 #include "codegen/codegen_services.h"
@@ -361,6 +362,7 @@ int session_reset_and_bios_activation(StartState& st) {
     const std::string bios = st.bios.string();
     std::printf("tamarind runtime: loading BIOS from %s%s\n", bios.c_str(), "");
     psx_cycles_reset_for_boot();
+    starvation_ring_reset();
     psx_netplay_cold_reset();
     g_debug_current_func_addr = 0;
     g_debug_last_store_pc = 0;

@@ -231,4 +231,20 @@ TEST(SavestateDiscScope, TheProgramStartsOnTheRememberedDiscsScope) {
     EXPECT_NE(r.out.find(" predate per-disc naming and are not listed"), std::string::npos) << r.out;
 }
 
+// Through the program: start-up installs the boot-phase report, so a run
+// prints its one line (at game entry or, failing that, at exit), never two.
+TEST(BootPhaseReport, TheProgramPrintsItsOneLine) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const Tamarind::test::NativeBootDisc& hello = Tamarind::test::native_boot_disc("hello");
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless", "--exit-at-frame", "2", "--disc", hello.cue.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string prefix = "tamarind: bios phase: end=";
+    const size_t at = r.out.find(prefix);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_TRUE(at == 0 || r.out[at - 1] == '\n') << r.out;
+    EXPECT_EQ(r.out.find(prefix, at + 1), std::string::npos) << "one line only\n" << r.out;
+}
+
 }  // namespace
