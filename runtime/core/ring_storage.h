@@ -58,6 +58,10 @@ public:
     void clear(uint64_t written = N) {
         if (void* ring = psx_ring_storage_peek(&storage_)) std::memset(ring, 0, (written < N ? written : N) * sizeof(T));
     }
+    // Gives the storage back (a reset to program start, while nothing
+    // records). Rings live for the whole process, so nothing frees them at
+    // exit, when another thread may still record.
+    void release() { psx_ring_storage_release(&storage_); }
 
 private:
     void* storage_ = nullptr;

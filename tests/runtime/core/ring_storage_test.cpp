@@ -35,6 +35,8 @@ TEST(RingStorage, ARingIsTakenAtItsFirstRecordOnly) {
     ring.clear(8);
     EXPECT_EQ(ring.at(7).value, 0u) << "the written slots are zeroed";
     EXPECT_TRUE(ring.exists()) << "and the storage is kept";
+    ring.release();
+    EXPECT_FALSE(ring.exists()) << "a released ring holds nothing until its next record";
 }
 
 TEST(RingStorage, AReleasedRingIsTakenAfreshZeroFilled) {
