@@ -17,8 +17,10 @@ for b in "${benches[@]}"; do
   [ -x "$b" ] || continue
   name=$(basename "$b")
   echo "== $name" >&2
-  if ! "$b" --benchmark_min_time="$min_time" --benchmark_format=json --benchmark_out="$out/$name.json" \
-      --benchmark_out_format=json >/dev/null 2>"$out/$name.err"; then
+  # Some benchmarks write diagnostics into their working folder: keep those
+  # with the results, not in the checkout.
+  if ! (cd "$out" && "$b" --benchmark_min_time="$min_time" --benchmark_format=json --benchmark_out="$out/$name.json" \
+      --benchmark_out_format=json >/dev/null 2>"$out/$name.err"); then
     echo "   failed (see $out/$name.err)" >&2
   fi
 done

@@ -15,7 +15,7 @@ except OSError:
     pass
 runs = []
 for name in sorted(os.listdir(folder)):
-    if not name.endswith(".json"):
+    if not (name.startswith("bench_") and name.endswith(".json")):
         continue
     try:
         with open(os.path.join(folder, name), encoding="utf-8") as f:
