@@ -82,20 +82,25 @@ TEST(ModBundled, TheBuildPutsThemBesideTheProgram) {
     }
 }
 
-TEST(ModBundled, EnablingTheShippedSpeedModsSpeedsUpLoadsAndReads) {
+// One headless frame of the real program with the shipped packages beside it
+// and the given selection file.
+Tamarind::test::GameRun run_with_shipped_mods(const std::string& state_toml) {
     Tamarind::test::TempDir dir;
     Tamarind::test::install_test_game_folder(dir.path());
     fs::create_directories(dir / "mods");
     fs::copy(kShipped / "bundled", dir / "mods" / "bundled", fs::copy_options::recursive);
-    Tamarind::test::write_file(dir / "mods" / "state.toml",
-                               "format_version = 2\n"
-                               "[[feature]]\npackage_id = \"psx.enhancement.fast-loading\"\nid = \"fast-loading\"\n"
-                               "enabled = true\n[feature.values]\nmultiplier = \"8\"\n"
-                               "[[feature]]\npackage_id = \"psx.enhancement.cd-speed\"\nid = \"cd-speed\"\n"
-                               "enabled = true\n[feature.values]\ninstant = \"true\"\n");
+    Tamarind::test::write_file(dir / "mods" / "state.toml", state_toml);
     const fs::path& cue = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue;
-    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
-        dir.path(), {"--headless", "--disc", cue.string(), "--exit-at-frame", "1"});
+    return Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", cue.string(), "--exit-at-frame", "1"});
+}
+
+TEST(ModBundled, EnablingTheShippedSpeedModsSpeedsUpLoadsAndReads) {
+    const Tamarind::test::GameRun r = run_with_shipped_mods(
+        "format_version = 2\n"
+        "[[feature]]\npackage_id = \"psx.enhancement.fast-loading\"\nid = \"fast-loading\"\n"
+        "enabled = true\n[feature.values]\nmultiplier = \"8\"\n"
+        "[[feature]]\npackage_id = \"psx.enhancement.cd-speed\"\nid = \"cd-speed\"\n"
+        "enabled = true\n[feature.values]\ninstant = \"true\"\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("tamarind: mod selected 8x load acceleration (0 release frames)\n"), std::string::npos)
         << r.out;
@@ -107,21 +112,14 @@ TEST(ModBundled, EnablingTheShippedSpeedModsSpeedsUpLoadsAndReads) {
 // The revival mod's three features, chosen in the selection file, are
 // activated with the options chosen when the program starts the session.
 TEST(ModBundled, EnablingTheRevivalModActivatesItsPluginsWithTheChosenOptions) {
-    Tamarind::test::TempDir dir;
-    Tamarind::test::install_test_game_folder(dir.path());
-    fs::create_directories(dir / "mods");
-    fs::copy(kShipped / "bundled", dir / "mods" / "bundled", fs::copy_options::recursive);
-    Tamarind::test::write_file(dir / "mods" / "state.toml",
-                               "format_version = 2\n"
-                               "[[feature]]\npackage_id = \"ruckus.revival\"\nid = \"button-layout\"\n"
-                               "enabled = true\n[feature.values]\npreset = \"revival\"\n"
-                               "[[feature]]\npackage_id = \"ruckus.revival\"\nid = \"charge-indicator\"\n"
-                               "enabled = true\n[feature.values]\nplayers = \"all\"\n"
-                               "[[feature]]\npackage_id = \"ruckus.revival\"\nid = \"easier-dive\"\n"
-                               "enabled = true\n[feature.values]\nwindow = \"generous\"\n");
-    const fs::path& cue = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue;
-    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
-        dir.path(), {"--headless", "--disc", cue.string(), "--exit-at-frame", "1"});
+    const Tamarind::test::GameRun r = run_with_shipped_mods(
+        "format_version = 2\n"
+        "[[feature]]\npackage_id = \"ruckus.revival\"\nid = \"button-layout\"\n"
+        "enabled = true\n[feature.values]\npreset = \"revival\"\n"
+        "[[feature]]\npackage_id = \"ruckus.revival\"\nid = \"charge-indicator\"\n"
+        "enabled = true\n[feature.values]\nplayers = \"all\"\n"
+        "[[feature]]\npackage_id = \"ruckus.revival\"\nid = \"easier-dive\"\n"
+        "enabled = true\n[feature.values]\nwindow = \"generous\"\n");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (const char* line : {"ruckus.revival: button layout preset 'revival'\n",
                              "ruckus.revival: charge indicator on (arena 0x80800000, all players)\n",
