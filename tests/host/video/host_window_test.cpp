@@ -110,6 +110,22 @@ protected:
         EXPECT_EQ(present_shot_ok(), 1);
         expect_screenshot(dir_ / (name + ".png"), name);
     }
+    // Opens the window again on a 16:9 logical area of 853 x 480.
+    void reopen_wide() {
+        host_video_close();
+        opened_ = false;
+        g_video_aspect_num = 16;
+        g_video_aspect_den = 9;
+        HostVideoOptions options;
+        options.window_width = 853;
+        options.window_height = 480;
+        std::string error;
+        testing::internal::CaptureStdout();
+        const int rc = host_video_open(options, &error);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(rc, 0) << error;
+        opened_ = true;
+    }
 
 };
 
@@ -247,19 +263,8 @@ TEST_P(GameWindow, TheFpsReadoutTitleCarriesThePresentCadence) {
 // Native wide on the software presenter: the window shows the widened
 // picture, so what the game drew past the 4:3 edges fills the window's sides.
 TEST_P(GameWindow, ANativeWidePictureShowsWhatLiesPastTheSides) {
-    host_video_close();
-    opened_ = false;
-    g_video_aspect_num = 16;
-    g_video_aspect_den = 9;
-    HostVideoOptions options;
-    options.window_width = 853;
-    options.window_height = 480;
-    std::string error;
-    testing::internal::CaptureStdout();
-    const int rc = host_video_open(options, &error);
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(rc, 0) << error;
-    opened_ = true;
+    reopen_wide();
+    if (HasFatalFailure()) return;
     fntrace_restore_game_started(1);
     Tamarind::test::guest_set_display(0x01, 0);  // 320 x 240 at the top left
     Tamarind::test::guest_gp0({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u});
@@ -299,19 +304,8 @@ TEST_P(GameWindow, ANativeWidePictureShowsWhatLiesPastTheSides) {
 // A native 4:3 picture of 224 lines in a 16:9 logical area at scale 1: a
 // 640 x 448 picture, centred across and 16 lines from the top.
 TEST_P(GameWindow, NativePictureIsCentredInAWideArea) {
-    host_video_close();
-    opened_ = false;
-    g_video_aspect_num = 16;
-    g_video_aspect_den = 9;
-    HostVideoOptions options;
-    options.window_width = 853;
-    options.window_height = 480;
-    std::string error;
-    testing::internal::CaptureStdout();
-    const int rc = host_video_open(options, &error);
-    testing::internal::GetCapturedStdout();
-    ASSERT_EQ(rc, 0) << error;
-    opened_ = true;
+    reopen_wide();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(g_logical_w, 853);
     Tamarind::test::guest_set_display(0x01, 0);
     gp1(0x07000000u | 16u | (240u << 10));  // 224 lines
