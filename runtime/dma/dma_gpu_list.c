@@ -15,7 +15,7 @@
 #include "runtime/dma/dma_internal.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
 
 /* A hold stops waiting for an endless paced walk after this many nodes. */
 #define HOLD_NODE_LIMIT 0x7FFFFu
