@@ -4,7 +4,7 @@
 
 #include "host/video/sdl_shim.h"
 #include "launcher/launcher_services.h"
-#include "runtime/gpu/hdpack_image.h"
+#include "runtime/gpu/textures/hdpack_image.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

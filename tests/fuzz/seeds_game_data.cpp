@@ -21,7 +21,7 @@
 #include "runtime/cdrom/cdrom_guest.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_snapshot.h"
-#include "runtime/gpu/hd_pack_native.h"
+#include "runtime/gpu/textures/hd_pack_native.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/sio/sio_guest.h"
 #include "mods/mod_fixture.h"
