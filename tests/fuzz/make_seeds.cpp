@@ -20,7 +20,7 @@
 #include "config/user_settings_fixture.h"
 #include "cpu_state.h"
 #include "debug/commands/debug_commands.h"
-#include "generated/game/vlc_codec.h"
+#include "generated/game/sdk/vlc_codec.h"
 #include "host/input/controller_map.h"
 #include "host/input/psx_keybinds.h"
 #include "host/video/image_files.h"
