@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "seeds.h"
-#include "generated/game/vlc_codec.h"
+#include "generated/game/sdk/vlc_codec.h"
 #include "host/input/controller_map.h"
 #include "host/input/psx_keybinds.h"
 #include "host/video/image_files.h"
