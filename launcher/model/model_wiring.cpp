@@ -6,6 +6,7 @@
 #include "launcher/model/model.h"
 #include "launcher/model/patches.h"
 #include "launcher/ui/script.h"
+#include "launcher/ui/shell.h"
 #include "launcher/model/bios.h"
 #include "launcher/model/discs.h"
 #include "launcher/model/wizard.h"
@@ -119,8 +120,10 @@ void op_command(LauncherModel* m, const char* name, const char* arg) {
     }
 }
 
+int op_play_ready(LauncherModel*) { return launcher_play_ready(); }
+
 constexpr LauncherScriptModelOps kOps = {op_launch_state, op_set_launch_state, op_job_running, op_set_view,
-                                         op_command};
+                                         op_command,      op_play_ready};
 
 }  // namespace
 
