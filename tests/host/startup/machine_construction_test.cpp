@@ -20,7 +20,7 @@
 #include "mods/mod_runtime_state.h"
 #include "host/frame/frame_turbo.h"
 #include "config/runtime_settings.h"
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
