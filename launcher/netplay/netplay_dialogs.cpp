@@ -423,9 +423,11 @@ void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, float row_y,
 
 void np_track_room(LauncherModel* m) {
     if (!m || !m->netplay_offered) return;
+    // Without a lobby client there is no room to follow: the views stay.
     const RecompLauncherCNetplayCallbacks* cb = np_callbacks(m);
+    if (!cb) return;
     LauncherNetplayState& np = m->np;
-    const bool in_room = cb && (cb->in_lobby ? cb->in_lobby(cb->user) != 0 : np.room_is_lan);
+    const bool in_room = cb->in_lobby ? cb->in_lobby(cb->user) != 0 : np.room_is_lan;
     if (in_room && m->view != 7) {
         launcher_model_set_view(m, 7);
         g_lobby_settings_synced = false;

@@ -310,6 +310,10 @@ TEST_F(NetplayDialogs, RoomViewFollowsTheClient) {
     none->np.room_is_lan = true;
     np_track_room(none.get());
     EXPECT_EQ(none->view, 0);
+    none->view = 7;
+    np_track_room(none.get());
+    EXPECT_EQ(none->view, 7) << "without a client the room view is not left for the browser";
+    EXPECT_TRUE(none->np.room_is_lan);
 }
 
 TEST_F(NetplayDialogs, NameButtonShowsTheEffectiveName) {
