@@ -255,7 +255,7 @@ TEST_F(Footer, PlayBlockReasonsInOrder) {
     }
 }
 
-TEST(PreparingWindow, ClosingLineStaysWhileTheCancelRuns) {
+TEST(PreparingWindow, TheProviderTextStandsInForTheWaitingLine) {
     ImGuiContext* ctx = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -280,15 +280,24 @@ TEST(PreparingWindow, ClosingLineStaysWhileTheCancelRuns) {
         ImGui::Render();
         return s_clip;
     };
+    // The provider's progress text stands in for the window's own line.
     std::string t = text();
     EXPECT_NE(t.find("Building derived disc"), std::string::npos) << t;
-    EXPECT_NE(t.find("Checking and preparing your selected content. Please wait."), std::string::npos) << t;
+    EXPECT_EQ(t.find("Checking and preparing your selected content. Please wait."), std::string::npos) << t;
     prep.close_pending = true;
     prep.job.cancel_requested = true;
     t = text();
     EXPECT_NE(t.find("Building derived disc"), std::string::npos) << t;
-    EXPECT_NE(t.find("Closing when preparation finishes."), std::string::npos) << t;
+    EXPECT_EQ(t.find("Closing when preparation finishes."), std::string::npos) << t;
     EXPECT_NE(t.find("Canceling preparation..."), std::string::npos) << t;
+    // Without one the window says what it waits for.
+    prep.job.cancel_requested = false;
+    ASSERT_EQ(LauncherModCommitJob::report(&prep.job, 0.5f, ""), 1);
+    t = text();
+    EXPECT_NE(t.find("Closing when preparation finishes."), std::string::npos) << t;
+    prep.close_pending = false;
+    t = text();
+    EXPECT_NE(t.find("Checking and preparing your selected content. Please wait."), std::string::npos) << t;
     prep.job.finish();
     ImGui::DestroyContext(ctx);
 }
