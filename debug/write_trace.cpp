@@ -60,7 +60,9 @@ uint8_t s_interest[2049];
 uint32_t s_interest_other = 0;
 bool s_interest_dirty = true;
 
-uint64_t s_fp[9] = {kHashStart, 0, 0, 0, kHashStart, 0, kHashStart, 0, 0};  // as write_trace_fingerprint_reset
+// The hash words (wr, pc, mmio, sp) start at the fold digest's start value,
+// the counters and the sum at 0; as write_trace_fingerprint_reset.
+uint64_t s_fp[9] = {kHashStart, kHashStart, 0, 0, kHashStart, 0, kHashStart, 0, 0};
 bool s_initialized = false;
 
 enum { kWr, kPc, kWc, kWs, kMmio, kMc, kSp, kSc, kQc };
@@ -356,7 +358,7 @@ void write_trace_fingerprint_quiet() { ++s_fp[kQc]; }
 const uint64_t* write_trace_fingerprint() { return s_fp; }
 
 void write_trace_fingerprint_reset() {
-    static constexpr uint64_t kStart[9] = {kHashStart, 0, 0, 0, kHashStart, 0, kHashStart, 0, 0};
+    static constexpr uint64_t kStart[9] = {kHashStart, kHashStart, 0, 0, kHashStart, 0, kHashStart, 0, 0};
     std::memcpy(s_fp, kStart, sizeof s_fp);
 }
 

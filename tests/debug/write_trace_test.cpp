@@ -134,6 +134,22 @@ TEST_F(WriteTrace, BootRangesFromTheEnvironment) {
     debug_switches_reload_for_test();
 }
 
+// Every hash word of the frame fingerprint (wr, pc, mmio, sp) starts from
+// the fold digest's start value; a store folds into it from there.
+TEST_F(WriteTrace, FingerprintHashWordsStartFromTheFoldDigest) {
+    constexpr uint64_t kStart = 0x14650FB0739D0383ull, kP = 0x100000001B3ull;
+    write_trace_fingerprint_reset();
+    const uint64_t* fp = write_trace_fingerprint();
+    for (int word : {0, 1, 4, 6}) EXPECT_EQ(fp[word], kStart) << "hash word " << word;
+    for (int word : {2, 3, 5, 7, 8}) EXPECT_EQ(fp[word], 0u) << "counter or sum " << word;
+    g_debug_last_store_pc = 0x80012340u;
+    store(0x1000, 0, 7);
+    EXPECT_EQ(fp[0], ((kStart ^ 0x1000u) * kP ^ 7u) * kP);
+    EXPECT_EQ(fp[1], (kStart ^ 0x80012340u) * kP);
+    EXPECT_EQ(fp[2], 1u);
+    g_debug_last_store_pc = 0;
+}
+
 TEST_F(WriteTrace, BusStoresReachTheHook) {
     psx_runtime_reset_all();  // the bus with its store observer installed
     run(R"({"cmd":"wtrace_range","lo":"0x2000","hi":"0x2004"})");
