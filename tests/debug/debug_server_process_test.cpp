@@ -272,6 +272,41 @@ TEST(DebugServerProcess, TheGameAnswersEveryClientOfABurstAndCarriesOutTheSave) 
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// The game's own stores reach the write traces from its start-up on: the
+// frame fingerprint counts them, the all-writes ring holds them, and a range
+// a client arms records them with the storing PC.
+TEST(DebugServerProcess, TheGamesStoresReachTheWriteTraces) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const uint16_t port = tcp_free_loopback_port();
+    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
+    auto game = std::async(std::launch::async, [&] {
+        return Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", disc, "--debug-port",
+                                                             std::to_string(port)},
+                                                {"PSX_DEBUG_SERVER=1"});
+    });
+    json fp;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        const std::string reply = request(port, "{\"cmd\":\"frame_fingerprint\",\"id\":1,\"count\":1}\n");
+        if (reply.empty() || reply[0] != '{') return false;
+        fp = first_line(reply);
+        return fp.value("total", 0) > 0 && !fp["entries"].empty() && fp["entries"][0].value("wc", 0) > 0;
+    })) << fp.dump();
+    EXPECT_GT(first_line(request(port, "{\"cmd\":\"wtrace_all_stats\",\"id\":2}\n")).value("total", 0), 0);
+    EXPECT_EQ(first_line(request(port, "{\"cmd\":\"wtrace_range\",\"id\":3,\"lo\":\"0x0\",\"hi\":\"0x200000\"}\n"))
+                  .value("ok", false),
+              true);
+    json dump;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        dump = first_line(request(port, "{\"cmd\":\"wtrace_dump\",\"id\":4,\"newest\":1,\"count\":1}\n"));
+        return dump.value("emitted", 0) == 1;
+    })) << dump.dump();
+    if (dump.value("emitted", 0) == 1) EXPECT_NE(dump["entries"][0]["pc"], "0x00000000") << dump.dump();
+    EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    const Tamarind::test::GameRun r = game.get();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 TEST(DebugServerProcess, QuitRepliesThenExitsWithZeroAndReportNamesTheOrigin) {
     TempDir dir;
     Host host(dir.path(), "serve", 30000);

@@ -4,6 +4,7 @@
 // (one frame's text, checkboxes as "[x]" and "[ ]") and screenshots, what it
 // keeps from the files it leaves behind.
 #include "support/game_process.h"
+#include "support/hd_texture_pack_support.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
@@ -313,6 +314,41 @@ TEST_F(LauncherAsPlayer, TheMemoryCardManagerOpensOverTheGamesCards) {
     const std::string manager = dumped("manager.txt");
     EXPECT_TRUE(has(manager, "Drag or copy saves between card drafts.")) << manager;
     EXPECT_TRUE(has(manager, "Valid card  | 15 / 15 blocks free")) << "card 1, the saves page's profile\n" << manager;
+}
+
+// The launcher reads the flag sheet from its artwork folder when it starts,
+// and says so when there is none: player flags then fall back to letters.
+TEST_F(LauncherAsPlayer, TheFlagSheetBesideTheArtworkIsReadAtStart) {
+    const GameRun bare = launch("wait:3;quit");
+    ASSERT_EQ(bare.status, 0) << bare.out << bare.err;
+    EXPECT_TRUE(has(bare.err, "[rui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n"))
+        << bare.err;
+    EXPECT_TRUE(has(bare.err, "[rui] color emoji backend: none; flags: provider\n")) << bare.err;
+
+    // A sheet of 26 x 26 one-pixel cells, every flag drawn.
+    fs::create_directories(dir_ / "assets/img");
+    Tamarind::hdtest::write_png(dir_ / "assets/img/flags.png", 26, 26, 0xFF0000FFu);
+    const GameRun sheet = launch("wait:3;quit");
+    ASSERT_EQ(sheet.status, 0) << sheet.out << sheet.err;
+    EXPECT_FALSE(has(sheet.err, "no flag sheet")) << sheet.err;
+    EXPECT_TRUE(has(sheet.err, "[rui] color emoji backend: none; flags: bundled sheet\n")) << sheet.err;
+}
+
+// Without a lobby client the netplay mode page still draws: LAN / Direct IP
+// leads on, online play is offered as unavailable, and the lobby browser
+// it leads to draws nothing.
+TEST_F(LauncherAsPlayer, WithoutALobbyClientTheNetplayPagesOfferOnlyLan) {
+    const GameRun r = launch("wait:5;view:netplay_mode;wait:3;" + dump_to("mode.txt") + ";" + shot_to("mode.png") +
+                             ";click:230,250;wait:3;" + dump_to("after.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string mode = dumped("mode.txt");
+    EXPECT_TRUE(has(mode, "How do you want to play? You can change this any time by coming back here.")) << mode;
+    EXPECT_TRUE(has(mode, "LAN / Direct IP")) << mode;
+    EXPECT_TRUE(has(mode, "Online play is not available in this build.")) << mode;
+    const std::string after = dumped("after.txt");
+    EXPECT_FALSE(has(after, "How do you want to play?")) << "the LAN card leads to the browser\n" << after;
+    EXPECT_FALSE(has(after, "LOBBIES")) << "without a client the browser draws nothing\n" << after;
+    EXPECT_TRUE(has(after, "Join Direct")) << "the LAN browser's footer\n" << after;
 }
 
 }  // namespace
