@@ -307,6 +307,37 @@ TEST(DebugServerProcess, TheGamesStoresReachTheWriteTraces) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// A cycle watch armed from the environment at start sees the game arrive at
+// its entry point once, then disarms itself.
+TEST(DebugServerProcess, ACycleWatchArmedAtStartSeesTheGameArrive) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const uint16_t port = tcp_free_loopback_port();
+    const auto& boot = Tamarind::test::native_boot_disc("hello", {"FOREVER"});
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "0x%08X", boot.program.entry);
+    auto game = std::async(std::launch::async, [&] {
+        return Tamarind::test::run_game_program(
+            dir.path(), {"--headless", "--disc", boot.cue.string(), "--debug-port", std::to_string(port)},
+            {"PSX_DEBUG_SERVER=1", std::string("PSX_CYC_WATCH=") + entry, "PSX_CYC_WATCH_N=1"});
+    });
+    json watch;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        const std::string reply = request(port, "{\"cmd\":\"cyc_watch_dump\",\"id\":1}\n");
+        if (reply.empty() || reply[0] != '{') return false;
+        watch = json::parse(reply, nullptr, false);
+        return watch.is_object() && watch.value("hits", 0) == 1;
+    })) << watch.dump();
+    EXPECT_EQ(watch.value("armed", 1), 0) << watch.dump();
+    EXPECT_EQ(watch.value("anchor", ""), entry) << watch.dump();
+    EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    const Tamarind::test::GameRun r = game.get();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    char armed[96];
+    std::snprintf(armed, sizeof armed, "tamarind: cyc_watch armed from boot pc=%s end=0x00000000 n=1\n", entry);
+    EXPECT_NE(r.out.find(armed), std::string::npos) << r.out;
+}
+
 TEST(DebugServerProcess, QuitRepliesThenExitsWithZeroAndReportNamesTheOrigin) {
     TempDir dir;
     Host host(dir.path(), "serve", 30000);
