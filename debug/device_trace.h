@@ -30,6 +30,10 @@ const char* device_source_str(uint32_t source);
 
 #ifdef __cplusplus
 }
+
+/* Start-up, once the CPU context is registered: arms the trace when
+ * PSX_PARITY_TRACE or PSX_DEVTRACE asks for it, and says so. */
+void device_trace_arm_from_switches();
 #endif
 
 #endif

@@ -5,13 +5,9 @@
 
 void debug_dispatch_family_init();
 void io_trace_init();
-void device_trace_arm_from_switches();
-void parity_trace_arm_from_switches();
 
 extern "C" void debug_command_families_init(void) {
     write_trace_init();
     io_trace_init();
-    device_trace_arm_from_switches();
-    parity_trace_arm_from_switches();
     debug_dispatch_family_init();
 }

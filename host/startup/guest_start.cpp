@@ -65,7 +65,6 @@
 #include <cstring>
 #include <memory>
 
-void device_trace_arm_from_switches();
 
 namespace {
 
@@ -469,13 +468,10 @@ int guest_start_and_run(StartState& st, const char* argv0) {
     std::printf("tamarind: thread scheduler = %s (PSX_HLE_SCHEDULER)\n",
                 psx_hle_scheduler_enabled() ? "HLE (deterministic TCB)" : "LLE (host fibers)");
     std::fflush(stdout);
-    int listening = 0;
-    debug_server_get_status(&listening, nullptr, nullptr);
-    if (!listening) {
-        // The debug server arms both traces itself when it starts.
-        parity_trace_arm_from_switches();
-        device_trace_arm_from_switches();
-    }
+    // Once the CPU context is registered, whether or not the debug server
+    // runs: the traces compare guest runs, not debug sessions.
+    parity_trace_arm_from_switches();
+    device_trace_arm_from_switches();
     if (int rc = netplay_first_admit(); rc >= 0) return rc;
     if (!psx_return_to_lobby_requested()) psx_scheduler_run(&ctx);
     if (psx_return_to_lobby_requested()) {

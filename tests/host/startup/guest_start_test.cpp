@@ -10,6 +10,7 @@
 #include "runtime/interp/fntrace.h"
 #include "state/netplay_title_profile.h"
 #include "config/game_toml_fixture.h"
+#include "platform/socket.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/netplay_profile.h"
@@ -245,6 +246,35 @@ TEST(BootPhaseReport, TheProgramPrintsItsOneLine) {
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_TRUE(at == 0 || r.out[at - 1] == '\n') << r.out;
     EXPECT_EQ(r.out.find(prefix, at + 1), std::string::npos) << "one line only\n" << r.out;
+}
+
+// Through the program: PSX_PARITY_TRACE arms the parity trace and then the
+// device-event trace once the CPU context exists, each said once, with or
+// without the debug server.
+TEST(ParityTraceStart, TheProgramArmsBothTracesOnceInOrder) {
+    const Tamarind::test::NativeBootDisc& hello = Tamarind::test::native_boot_disc("hello");
+    const std::string parity = "tamarind: parity trace ARMED tcb=0xA000E35C trigger=0x800CD3F8 (2 watch)\n";
+    const std::string device = "tamarind: device-event trace ARMED\n";
+    for (const bool server : {false, true}) {
+        Tamarind::test::TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        std::vector<std::string> env = {"PSX_PARITY_TRACE=1", "PSX_PARITY_WATCH=0x80010000,,0x80010004"};
+        std::vector<std::string> args = {"--headless", "--exit-at-frame", "2", "--disc", hello.cue.string()};
+        if (server) {
+            env.push_back("PSX_DEBUG_SERVER=1");
+            args.insert(args.end(), {"--debug-port", std::to_string(Tamarind::platform::tcp_free_loopback_port())});
+        }
+        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(dir.path(), args, env);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const size_t p = r.out.find(parity);
+        ASSERT_NE(p, std::string::npos) << (server ? "with" : "without") << " the server\n" << r.out;
+        EXPECT_EQ(r.out.find(parity, p + 1), std::string::npos) << "said once\n" << r.out;
+        const size_t d = r.out.find(device);
+        ASSERT_NE(d, std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(device, d + 1), std::string::npos) << "said once\n" << r.out;
+        EXPECT_LT(p, d) << "the parity trace first\n" << r.out;
+        EXPECT_LT(r.out.find("tamarind runtime: executing from PC="), p) << "once the context exists\n" << r.out;
+    }
 }
 
 }  // namespace
