@@ -338,6 +338,31 @@ TEST(DebugServerProcess, ACycleWatchArmedAtStartSeesTheGameArrive) {
     EXPECT_NE(r.out.find(armed), std::string::npos) << r.out;
 }
 
+// The phase sampler starts with the debug server of the game program and
+// counts, once a millisecond, what the emulation thread is running.
+TEST(DebugServerProcess, ThePhaseSamplerRunsBesideTheGame) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const uint16_t port = tcp_free_loopback_port();
+    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
+    auto game = std::async(std::launch::async, [&] {
+        return Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", disc, "--debug-port",
+                                                             std::to_string(port)},
+                                                {"PSX_DEBUG_SERVER=1"});
+    });
+    json profile;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        const std::string reply = request(port, "{\"cmd\":\"phase_profile\",\"id\":1,\"window\":62}\n");
+        if (reply.empty() || reply[0] != '{') return false;
+        profile = first_line(reply);
+        return profile.value("samples", 0) > 0;
+    })) << profile.dump();
+    EXPECT_GE(profile.value("samples_total", 0), profile.value("samples", 0)) << profile.dump();
+    EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    const Tamarind::test::GameRun r = game.get();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 TEST(DebugServerProcess, QuitRepliesThenExitsWithZeroAndReportNamesTheOrigin) {
     TempDir dir;
     Host host(dir.path(), "serve", 30000);
