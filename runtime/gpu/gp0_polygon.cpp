@@ -555,7 +555,21 @@ struct ShadedTexVertex {
     int colour, pos, tex;
 };
 
-void draw_shaded_textured(const int32_t* xs, const int32_t* ys, const ShadedTexVertex* v) {
+// A mod's packet drawn from a texture bank may carry precise geometry behind
+// it; its positions and weights replace what the precision layer gave.
+void apply_bank_precision() {
+    float weights[3], positions[6];
+    if (!mod_texture_packet_precision(gp0_cmd_source_addr, weights, positions)) return;
+    int32_t p[6];
+    for (int k = 0; k < 3; ++k) {
+        p[2 * k] = static_cast<int32_t>((static_cast<double>(positions[2 * k]) + draw_offset_x) * 65536.0);
+        p[2 * k + 1] = static_cast<int32_t>((static_cast<double>(positions[2 * k + 1]) + draw_offset_y) * 65536.0);
+    }
+    gr_set_precise_triangle(1, p[0], p[1], p[2], p[3], p[4], p[5]);
+    gr_set_perspective_triangle(1, weights[0], weights[1], weights[2]);
+}
+
+void draw_shaded_textured(const int32_t* xs, const int32_t* ys, const ShadedTexVertex* v, bool bank = false) {
     const uint32_t* b = gp0_cmd_buf;
     uint32_t c[3];
     int u[3], tv[3];
@@ -566,6 +580,7 @@ void draw_shaded_textured(const int32_t* xs, const int32_t* ys, const ShadedTexV
     }
     prepare_precise_triangle(v[0].pos, v[1].pos, v[2].pos, xs, ys);
     prepare_texture_triangle(v[0].pos, v[1].pos, v[2].pos);
+    if (bank) apply_bank_precision();
     gr_draw_shaded_textured_triangle(xs[0], ys[0], u[0], tv[0], c[0], xs[1], ys[1], u[1], tv[1],
                                      c[1], xs[2], ys[2], u[2], tv[2], c[2], Tamarind::gp0::palette_x(b[2]),
                                      Tamarind::gp0::palette_y(b[2]), page_of(b[5]), Tamarind::gp0::raw_bit(b[0]));
@@ -588,7 +603,7 @@ void gp0_exec_shaded_textured_tri(void) {
         bank = id != 0 && gl_renderer_select_texture_bank(id);
     }
     set_semi();
-    draw_shaded_textured(xs, ys, kShadedTexVertex);
+    draw_shaded_textured(xs, ys, kShadedTexVertex, bank);
     if (bank) gl_renderer_select_texture_bank(0);
 }
 
