@@ -848,6 +848,7 @@ uint32_t ws_frame_state_bytes(void) {
 }
 
 void ws_frame_state_save(void* out) {
+    ws_pass_scene_save();
     uint8_t* p = static_cast<uint8_t*>(out);
     ws_tags_state_save(p);
     size_t n = 0;
