@@ -29,6 +29,7 @@
 #include "runtime/gpu/gl_stereo_internal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_ws_native_wide.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 #include "runtime/gpu/pfx_chain.h"
 #include "runtime/gpu/render_pass.h"
 #include "runtime/core/video_timing.h"
@@ -463,6 +464,9 @@ bool rth_record_present(int kind, unsigned argc, const uint32_t* args) {
     present_record_write(p, h, images);
     rt_cmd_commit();
     if (s_hooks && s_hooks->osd_present_done) s_hooks->osd_present_done();
+    // The render thread replays the present without rolling the backdrop
+    // gate's frame counts over: the record is the frame's present here.
+    psx_ws_dbg_gate_frame_snapshot();
     ++s_rth_presents;
     return true;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_present_test_support.h"
+#include "runtime/gpu/gpu_ws_tags.h"
 
 namespace {
 
@@ -282,6 +283,27 @@ TEST_F(GlPresent, RenderThreadReplaysRecordedPresents) {
     ASSERT_EQ(log_.w, 1280);
     EXPECT_TRUE(is(159, 360, 0, 0, 0));
     EXPECT_TRUE(is(160, 360, 255, 0, 0));
+    gl_renderer_render_thread_stop();
+}
+
+// The backdrop debug gate's per-frame counts roll over once per presented
+// frame, also when the present is recorded for the render thread.
+TEST_F(GlPresent, RecordedPresentsRollTheBackdropGateCountsOver) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_render_thread_sync("test_frame");
+    gl_renderer_render_thread_frame_boundary();
+    gpu_ws_set_backdrop_debug_gate(7, 0, 0, 0);  // every primitive matches
+    for (int i = 0; i < 5; ++i) psx_ws_prim_in_backdrop();
+    g_dbg_match_n = 0;
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(g_dbg_match_n, 5u);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(g_dbg_match_n, 0u) << "nothing matched in the frame after";
+    gpu_ws_set_backdrop_debug_gate(0, 0, 0, 0);
+    gl_renderer_render_thread_sync("test_frame");
     gl_renderer_render_thread_stop();
 }
 
