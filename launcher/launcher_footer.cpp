@@ -22,6 +22,7 @@
 #include "launcher/launcher_wizard.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,9 @@ void left_toggles(LauncherModel* m, const LauncherTheme& th, float row_y, float 
     }
     (void)th;
 }
+
+// The frame whose PLAY was enabled and held the keyboard focus.
+int s_play_ready_frame = -1;
 
 bool any_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
 
@@ -114,6 +118,8 @@ const char* launcher_play_block_reason(const LauncherModel* m, char* buf, size_t
     return buf;
 }
 
+int launcher_play_ready(void) { return s_play_ready_frame == ImGui::GetFrameCount() ? 1 : 0; }
+
 void draw_footer(LauncherModel* m, const LauncherTheme& th) {
     if (!m) return;
     const float width = ImGui::GetContentRegionAvail().x;
@@ -156,6 +162,9 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
     }
     const bool pressed = neon_cta("##play", label, ImVec2(210.0f, 46.0f), enabled, true);
     ImGui::SetItemDefaultFocus();  // PLAY itself, the item just submitted
+    // The activate key reaches the focused item only while navigation shows it.
+    if (can && !announced && !bios_only && ImGui::IsItemFocused() && !GImGui->NavDisableHighlight)
+        s_play_ready_frame = ImGui::GetFrameCount();
     if (pressed && enabled) {
         if (bios_only) launcher_model_bios_play_prompt(m);
         else if (m->resume_mode) launch_play_now(m);

@@ -6,6 +6,7 @@
 #include "launcher/launcher_model.h"
 #include "launcher/launcher_patches.h"
 #include "launcher/launcher_script.h"
+#include "launcher/launcher_shell.h"
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_discs.h"
 #include "launcher/launcher_wizard.h"
@@ -119,8 +120,10 @@ void op_command(LauncherModel* m, const char* name, const char* arg) {
     }
 }
 
+int op_play_ready(LauncherModel*) { return launcher_play_ready(); }
+
 constexpr LauncherScriptModelOps kOps = {op_launch_state, op_set_launch_state, op_job_running, op_set_view,
-                                         op_command};
+                                         op_command,      op_play_ready};
 
 }  // namespace
 

@@ -54,11 +54,13 @@ struct Script {
     // the interface sees the pointer over the control before the press.
     int press_button = 0;
     bool resized = false;  // a "size:" command ran
+    int play_waited = 0;   // frames "wait-play" has held so far
 };
 Script s;
 LauncherScriptModelOps s_ops{};
 
 constexpr SDL_JoystickID kScriptPadId = 42;
+constexpr int kPlayWaitFrames = 1200;  // about 20 s of frames
 
 bool starts(std::string_view cmd, std::string_view prefix) { return cmd.substr(0, prefix.size()) == prefix; }
 
@@ -266,6 +268,18 @@ void run_model_command(LauncherPlatform*, LauncherModel* m, const char* cmd) {
         if (view >= 0 && s_ops.set_view) s_ops.set_view(m, view, view == 3 ? 1 : 0);
     } else if (c == "wait-ready") {
         if (s_ops.job_running && s_ops.job_running(m)) --s.next;
+    } else if (c == "wait-play") {
+        // Background checks and the setup's landing take a varying number of
+        // frames; a key pressed before PLAY can take it would be lost. A
+        // script that never sees PLAY ready goes on after a bounded wait and
+        // says so, rather than hanging.
+        const bool ready = s_ops.play_ready && s_ops.play_ready(m);
+        if (!ready && ++s.play_waited < kPlayWaitFrames) {
+            --s.next;
+        } else {
+            if (!ready) std::fprintf(stderr, "[dbg] wait-play: PLAY is not ready after %d frames\n", kPlayWaitFrames);
+            s.play_waited = 0;
+        }
     } else if (starts(c, "padbutton:")) {
         const int n = std::atoi(cmd + 10);
         if (n >= 0 && n <= 31) {
@@ -357,6 +371,7 @@ void launcher_debug_init_script(const char* text) {
     s.count = 0;
     s.next = 0;
     s.wait = 0;
+    s.play_waited = 0;
     s.pointer = false;
     s.press_button = 0;
     s.resized = false;

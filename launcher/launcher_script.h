@@ -30,6 +30,9 @@ typedef struct LauncherScriptModelOps {
      * "tab", "start", "disc", "cardtab", "capbtn", "cappad", "caphk",
      * "capassist"): the name without its colon and the text after it. */
     void (*command)(struct LauncherModel* model, const char* name, const char* argument);
+    /* Non-zero when the frame just drawn showed PLAY enabled and holding the
+     * keyboard focus, so one activate key press starts the game. */
+    int (*play_ready)(struct LauncherModel* model);
 } LauncherScriptModelOps;
 
 void launcher_debug_set_model_ops(const LauncherScriptModelOps* ops);

@@ -16,5 +16,8 @@ void draw_footer(LauncherModel* model, const LauncherTheme& theme);
 // The Lobby view's header label: the enabled, listed mods of the room
 // ("Mods: vanilla match" for none), or "LOBBY" without a mod provider.
 const char* lobby_mods_label(const LauncherModel* model, char* buffer, size_t size);
+// 1 when the frame just drawn showed PLAY enabled and holding the keyboard
+// focus: one press of the activate key starts the game.
+int launcher_play_ready(void);
 // The first reason PLAY is disabled, for its tooltip ("" when none applies).
 const char* launcher_play_block_reason(const LauncherModel* model, char* buffer, size_t size);

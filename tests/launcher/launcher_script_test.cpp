@@ -14,6 +14,7 @@ namespace {
 struct FakeModel {
     int launch_state = 0;
     int busy_polls = 0;
+    int play_ready_after = 0;  // polls before PLAY is ready; negative: never
     std::vector<int> views;
     std::vector<std::string> commands;
 };
@@ -25,6 +26,11 @@ LauncherScriptModelOps fake_ops() {
     ops.job_running = [](LauncherModel* m) {
         FakeModel* f = reinterpret_cast<FakeModel*>(m);
         return f->busy_polls > 0 ? f->busy_polls-- : 0;
+    };
+    ops.play_ready = [](LauncherModel* m) {
+        FakeModel* f = reinterpret_cast<FakeModel*>(m);
+        if (f->play_ready_after < 0) return 0;
+        return f->play_ready_after > 0 ? (f->play_ready_after--, 0) : 1;
     };
     ops.set_view = [](LauncherModel* m, int view, int) { reinterpret_cast<FakeModel*>(m)->views.push_back(view); };
     ops.command = [](LauncherModel* m, const char* name, const char* arg) {
@@ -154,6 +160,30 @@ TEST_F(LauncherScript, WaitReadyHoldsWhileAJobRuns) {
     EXPECT_EQ(launcher_debug_step(nullptr, model()), 0);
     EXPECT_EQ(model_.views, std::vector<int>{10});
     EXPECT_EQ(launcher_debug_step(nullptr, model()), 1);
+}
+
+// "wait-play" holds the next command until PLAY can take a key press, and a
+// PLAY that never becomes ready does not hang the script.
+TEST_F(LauncherScript, WaitPlayHoldsUntilPlayIsReadyAndIsBounded) {
+    launcher_debug_init_script("wait-play;view:home");
+    model_.play_ready_after = 5;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(launcher_debug_step(nullptr, model()), 0);
+        EXPECT_TRUE(model_.views.empty()) << i;
+    }
+    EXPECT_EQ(run(), 3);  // wait-play passes, then the view, then the end
+    EXPECT_EQ(model_.views, std::vector<int>{10});
+
+    launcher_debug_init_script("wait-play;view:home");
+    model_ = FakeModel{};
+    model_.play_ready_after = -1;
+    testing::internal::CaptureStderr();
+    const int steps = run(5000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_GT(steps, 100);
+    EXPECT_LT(steps, 5000);
+    EXPECT_EQ(model_.views, std::vector<int>{10});
+    EXPECT_NE(err.find("[dbg] wait-play: PLAY is not ready after"), std::string::npos) << err;
 }
 
 TEST_F(LauncherScript, PadEventsOnlyForValidArguments) {
