@@ -690,7 +690,7 @@ TEST_F(GlScaleChange, DebugCheckStepsDownAndBackWithoutChangingVram) {
 
 TEST_F(GlScaleChange, ScaleInfoFollowsTheLiveAndAllocatedScales) {
     GlScaleInfo info{};
-    gl_renderer_scale_info_record(&info);
+    gl_renderer_scale_info(&info);
     EXPECT_EQ(info.requested, 4);
     EXPECT_EQ(info.output, 4);
     EXPECT_EQ(info.live, 4);
@@ -705,13 +705,13 @@ TEST_F(GlScaleChange, ScaleInfoFollowsTheLiveAndAllocatedScales) {
     EXPECT_EQ(info.dyn_alloc, 0);
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
     ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
-    gl_renderer_scale_info_record(&info);
+    gl_renderer_scale_info(&info);
     EXPECT_EQ(info.output, 2);
     EXPECT_EQ(info.live, 2);
     EXPECT_EQ(info.surface_w, 2048);  // the smaller surface was allocated
     EXPECT_EQ(info.dyn_alloc, 4);
     gl_renderer_shutdown();
-    gl_renderer_scale_info_record(&info);
+    gl_renderer_scale_info(&info);
     EXPECT_EQ(info.output, 0);
     EXPECT_EQ(info.surface_w, 0);
     EXPECT_EQ(info.live, 0);
