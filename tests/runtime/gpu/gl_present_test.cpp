@@ -363,6 +363,44 @@ TEST_F(GlPresent, BezelFillsTheMarginsAndAWideSurfaceMustExist) {
     EXPECT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 0);
 }
 
+// A native surface that a mod arms is the swap's: from then on no unchanged
+// frame is skipped (each is the headset's), on the VRAM and the wide paths,
+// the rectangle the native copy takes is the presented box, and the bridge
+// refuses an eye session while it is armed.
+TEST_F(GlPresent, AnArmedNativeSurfaceKeepsEveryFramePresented) {
+    PsxOpenxrStats compiled{};
+    compiled.compiled = 1;  // a build with OpenXR support
+    psx_openxr_set_stats_for_test(&compiled);
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_TRUE(wide_target(426, 53));
+    gl_renderer_invalidate_present();
+    for (int i = 0; i < 8; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_present_probe_reset();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 1u) << "unarmed, an unchanged frame is skipped";
+
+    ASSERT_EQ(psx_mod_openxr_native_surface(2.0, 1.0, 100.0), 1);
+    EXPECT_EQ(psx_mod_openxr_begin(512, 240, 100.0), 0) << "the native surface holds the headset";
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 0u);
+    PsxOpenxrNativeSurface native{};
+    psx_openxr_native_surface_settings(&native);
+    EXPECT_EQ(native.enabled, 1u);
+    EXPECT_DOUBLE_EQ(native.distance, 2.0);
+    int box[4];
+    gl_renderer_last_present_box(box);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(native.rect[i], box[i]) << i;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1);
+    EXPECT_EQ(skipped(), 0u) << "the wide path too";
+
+    ASSERT_EQ(psx_mod_openxr_native_surface(0, 0, 0), 1);  // off again
+    gl_renderer_present_wide_fbo(0, 0, 240, 0);
+    EXPECT_EQ(skipped(), 1u);
+    gr_wide_configure(0, 0);
+    psx_openxr_reset_for_test();
+}
+
 TEST_F(GlPresent, ThreeSlowSwapsTurnVsyncOffOnce) {
     gl_renderer_test_swap_interval_setter(driver_interval);
     gl_renderer_set_swap_interval(-1);  // adaptive refused: 1 instead
