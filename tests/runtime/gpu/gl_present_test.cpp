@@ -637,6 +637,36 @@ TEST_F(GlScaleChange, LiveStepsDownAndBackKeepTheSurface) {
     EXPECT_TRUE(is(160 + 16 * 3 + 12, 16 * 3 + 12, 0, 0, 255));
 }
 
+// A step up whose larger surface cannot be made is refused, says so on
+// standard output and leaves the live scale and its surface as they were.
+TEST_F(GlScaleChange, AStepUpWhoseSurfaceCannotBeMadeIsRefusedAndSaysSo) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    GlScaleInfo info{};
+    gl_renderer_scale_info(&info);
+    ASSERT_EQ(info.surface_w, 2048) << "the 2x surface took the 4x one's place";
+    uint64_t refused = 0;
+    gl_renderer_dynres_counts(&refused, nullptr, nullptr);
+    gl_renderer_test_fail_surface_realloc(1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int stepped = gl_renderer_step_internal_scale_now(4);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    gl_renderer_test_fail_surface_realloc(0);
+    EXPECT_EQ(stepped, 0);
+    EXPECT_NE(out.find("tamarind: dynamic resolution 2x -> 4x refused (the surface could not be allocated)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(err.find("dynamic resolution"), std::string::npos) << err;
+    uint64_t after = 0;
+    gl_renderer_dynres_counts(&after, nullptr, nullptr);
+    EXPECT_EQ(after, refused + 1);
+    gl_renderer_scale_info(&info);
+    EXPECT_EQ(info.live, 2);
+    EXPECT_EQ(info.surface_w, 2048);
+}
+
 TEST_F(GlScaleChange, KeptRectanglesKeepTheirDetailAndTheRestComesFromTheOneTimesCopy) {
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
     // Diagonal edges: at 4x the pixels they cross hold detail finer than VRAM's.
