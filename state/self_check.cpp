@@ -483,7 +483,7 @@ uint64_t rt_host_frame() { return s_frame_count; }
 uint64_t rt_cycle() { return psx_cycle_count; }
 
 void rt_ambient(uint32_t window, int pass, const char* via) {
-    uint64_t bless[8] = {};
+    uint64_t bless[8] = {};  // {tracked pages, clean, mismatch, ...}
     psx_kernel_bless_stats(bless);
     std::fprintf(stderr,
                  "tamarind: selfcheck win#%u load ambient pre pass=%d via=%s dirty_resume=%08x irq_resume=%08x "
@@ -495,7 +495,7 @@ void rt_ambient(uint32_t window, int pass, const char* via) {
                  g_dirty_ram_code_gen, static_cast<unsigned long long>(g_guest_store_count),
                  static_cast<unsigned long long>(g_irqctx_seq), g_ls_suppress_record, static_cast<int>(g_ls_mode),
                  g_idle_skip_enabled ? 1 : 0, overlay_loader_registered_count(), dirty_ram_text_diverged_pages(),
-                 static_cast<unsigned long long>(bless[0]), static_cast<unsigned long long>(bless[1]));
+                 static_cast<unsigned long long>(bless[1]), static_cast<unsigned long long>(bless[2]));
 }
 
 void rt_after_load(CPUState* cpu, uint32_t csv, uint64_t host_frame) {

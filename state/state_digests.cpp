@@ -24,6 +24,7 @@
 #include "runtime/spu/spu.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
+#include "state/netplay_title_profile.h"
 #include "state/replay_services.h"
 
 namespace {
@@ -132,9 +133,13 @@ void netplay_core_digest_parts(const CPUState* cpu, NetplayCoreDigestParts* out)
     Crc dirty;
     for (uint32_t w : dirty_ram_bitmap) dirty.word(w);
     out->dirty = dirty.done();
-    // Title netplay profiles do not exist in this build: no mod word.
-    out->mod = 0;
-    out->core = Crc().word(out->cpu).word(out->clk).word(out->tim).word(out->ram).word(out->dirty).done();
+    // An active title profile may add a word of the title's own state.
+    const bool title_word = psx_mod_netplay_has_state_digest() != 0;
+    out->mod = title_word ? psx_mod_netplay_state_digest() : 0;
+    Crc core;
+    core.word(out->cpu).word(out->clk).word(out->tim).word(out->ram).word(out->dirty);
+    if (title_word) core.word(out->mod);
+    out->core = core.done();
 }
 
 uint32_t netplay_core_digest(const CPUState* cpu) {

@@ -107,16 +107,13 @@ void configure_savestates(const StartState& st) {
                                                     host_osd_push};
     savestate_set_frontend_hooks(&frontend);
     replay_host_install_session();
-    // Slots are named after the disc the session starts on.
-    savestate_set_disc_scope(savestate_disc_scope_at_start(st.disc_number));
     const std::filesystem::path root = psx_standalone_mode() && !st.cli.memcard_dir_given
                                            ? standalone_internal_dir(st.memcard_dir)
                                            : st.memcard_dir;
     // States are named by the disc they were taken on, so a state of one
     // disc never loads over another.
     const int position = TamarindV4::disc_roster_index(g_disc_metadata_roster, st.disc) + 1;
-    savestate_set_disc_scope(TamarindV4::disc_roster_savestate_scope(position > 0 ? position : st.disc_number,
-                                                                     g_disc_metadata_roster.size(), g_program_discs));
+    savestate_set_disc_scope(savestate_disc_scope_at_start(position > 0 ? position : st.disc_number));
     const bool builtin = psx_bios_active == &Zovirarodu_psx_bios_backend;
     savestate_configure(root.string().c_str(), memory_get_bios_checksum(), st.game.entry_pc,
                         builtin ? "zovirarodu" : "scph1001", Zovirarodu_psx_bios_image.image_wordsum);
@@ -351,12 +348,8 @@ int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5
     return count == 1 ? only : 0;
 }
 
-int savestate_disc_scope_at_start(int disc_number) {
-    if (!g_program_discs.empty()) {
-        const bool listed = disc_number >= 1 && size_t(disc_number) <= g_program_discs.size();
-        return g_program_discs[listed ? size_t(disc_number) - 1 : 0];
-    }
-    return g_disc_metadata_roster.size() > 1 ? disc_number : 0;
+int savestate_disc_scope_at_start(int position) {
+    return TamarindV4::disc_roster_savestate_scope(position, g_disc_metadata_roster.size(), g_program_discs);
 }
 
 int netplay_slot_count(int count, int game_players) {

@@ -35,10 +35,11 @@ int netplay_texture_banks_check(const StartState& st);
 // an input device, else the input-player hint when that player has one, else
 // the only player with one, else 0.
 int netplay_local_slot(int chosen, int input_player_hint, const int has_device[5]);
-// The disc scope of savestates for the session's disc number: with a program
-// set, the set's entry for it (its first entry when out of range); else the
-// number itself on a game of several discs, 0 on a single-disc game.
-int savestate_disc_scope_at_start(int disc_number);
+// The disc scope of savestates for the started disc's 1-based roster
+// position: with a program set, the set's entry for it (its first entry when
+// out of range); else the position itself on a game of several discs, 0 on a
+// single-disc game.
+int savestate_disc_scope_at_start(int position);
 // A match's slot count: 1 or less becomes the game's player count (2 to 5),
 // above 5 becomes 5.
 int netplay_slot_count(int count, int game_players);

@@ -145,7 +145,6 @@ std::vector<std::string> overlay_compile_command(const OverlayToolchain& t, cons
         "--out-dir",
         (exe_dir / "cache").string(),
     };
-    if (cps_mode) argv.emplace_back("--cps");
     argv.emplace_back("--compiler");
     argv.push_back(name);
     if (name == "gcc" && !compiler.empty()) {
@@ -155,6 +154,7 @@ std::vector<std::string> overlay_compile_command(const OverlayToolchain& t, cons
         argv.emplace_back("--tcc");
         argv.push_back(t.tcc().string());
     }
+    if (cps_mode) argv.emplace_back("--cps");
     return argv;
 }
 

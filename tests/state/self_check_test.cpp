@@ -3,7 +3,9 @@
 // as exactly one cold mismatch; state the snapshot does not hold makes the
 // warm comparison fail; the player's savestates abort a window; the
 // settings are clamped; the press generator holds one word per frame.
+#include "runtime/bios/psx_bios.h"
 #include "runtime/core/switches.h"
+#include "runtime/validity/kernel_bless.h"
 #include "state/host_frame_state.h"
 #include "state/self_check.h"
 #include "state/state_hooks.h"
@@ -322,6 +324,28 @@ TEST_F(SelfCheck, ThePressGeneratorHoldsOneWordPerFrame) {
     EXPECT_GE(changes, 200 / 4);
     EXPECT_LE(changes, 200 / 2 + 1);
     EXPECT_EQ(psx_selfcheck_mash_override(nullptr), 0);
+}
+
+// The reload's ambient line reports the kernel-code check's clean and
+// mismatched pages, not the number of pages it tracks.
+TEST_F(SelfCheck, TheAmbientLineCountsCleanAndMismatchedKernelPages) {
+    const uint32_t saved = psx_bios_kernel_body_count;
+    psx_kernel_bless_reset_for_test();
+    psx_bios_kernel_body_count = 5;
+    uint64_t stats[8] = {};
+    psx_kernel_bless_stats(stats);
+    ASSERT_EQ(stats[0], 5u);
+    SelfcheckMachine m{};
+    psx_selfcheck_default_machine(&m);
+    testing::internal::CaptureStderr();
+    m.ambient(3, 1, "present");
+    const std::string err = testing::internal::GetCapturedStderr();
+    psx_bios_kernel_body_count = saved;
+    EXPECT_NE(err.find("win#3 load ambient pre pass=1 via=present "), std::string::npos) << err;
+    EXPECT_NE(err.find(" kb_clean=" + std::to_string(stats[1]) + " kb_mism=" + std::to_string(stats[2]) + "\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("kb_clean=5"), std::string::npos) << err;
 }
 
 }  // namespace

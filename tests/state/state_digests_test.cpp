@@ -16,6 +16,7 @@
 #include "runtime/spu/spu.h"
 #include "runtime/timers/timers.h"
 #include "runtime/validity/dirty_ram.h"
+#include "state/netplay_title_profile.h"
 #include "state/replay_services.h"
 #include "state/state_digests.h"
 #include "tests/runtime/bios/state_machine.h"
@@ -119,6 +120,32 @@ TEST_F(StateDigestsMachine, CorePartsCoverTheirBytesInOrder) {
                                                  .word(netplay_dma_digest())
                                                  .word(netplay_sio_digest())
                                                  .done());
+}
+
+// An active title profile with a state word adds it to the core digest; an
+// inactive one, or one without the callback, leaves the five words alone.
+TEST_F(StateDigestsMachine, AnActiveTitleProfileMixesItsWordIntoTheCore) {
+    psx_mod_netplay_reset_for_test();
+    static PSXModNetplayProfile profile{};
+    profile.id = "title";
+    profile.version = "1";
+    profile.rollback = 1;
+    profile.savestates = 1;
+    profile.state_digest = [] { return 0xC0FFEE11u; };
+    ASSERT_EQ(psx_mod_register_netplay_profile(&profile), 1);
+    m.ctx.pc = m.pc;
+    (void)netplay_baseline_ext_digest();
+    NetplayCoreDigestParts off;
+    netplay_core_digest_parts(&m.ctx, &off);
+    EXPECT_EQ(off.mod, 0u) << "registered but not active";
+    psx_mod_netplay_set_active(1);
+    NetplayCoreDigestParts on;
+    netplay_core_digest_parts(&m.ctx, &on);
+    psx_mod_netplay_reset_for_test();
+    EXPECT_EQ(on.mod, 0xC0FFEE11u);
+    EXPECT_EQ(on.core, Ref().word(on.cpu).word(on.clk).word(on.tim).word(on.ram).word(on.dirty).word(on.mod).done());
+    EXPECT_EQ(off.core, Ref().word(off.cpu).word(off.clk).word(off.tim).word(off.ram).word(off.dirty).done());
+    EXPECT_NE(on.core, off.core);
 }
 
 TEST_F(StateDigestsMachine, SerialPortSectionsAndTheSoundRamSwitch) {

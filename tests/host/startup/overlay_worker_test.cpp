@@ -126,6 +126,14 @@ TEST_F(OverlayWorker, BundledToolchainGivesTheCompileCommandAsAnArgumentVector) 
     const AutocompileRun run = autocompile_run({"a b", "\"$HOME\";"}, std::chrono::seconds(20), 1 << 20);
     EXPECT_TRUE(run.ok) << run.what;
     EXPECT_NE(run.output.find("--compiler gcc a b \"$HOME\";\n"), std::string::npos) << run.output;
+    // The CPS switch comes last, after the compiler choice.
+    in.cps_mode = true;
+    testing::internal::CaptureStdout();
+    overlay_worker_run(in);
+    testing::internal::GetCapturedStdout();
+    std::vector<std::string> with_cps = expected;
+    with_cps.emplace_back("--cps");
+    EXPECT_EQ(autocompile_config().command, with_cps);
 }
 
 TEST_F(OverlayWorker, CompileRunsHaveATimeLimitAndAnOutputCap) {

@@ -86,5 +86,23 @@ TEST_F(SavestateStart, AStateOfTheOtherDiscMountsItsDiscUnlessStatesStayOnTheirD
     EXPECT_EQ(r.out.find("savestate: LOADED slot 3"), std::string::npos) << r.out;
 }
 
+// The start-up hands rewind its settings and configures it, starts the
+// self-check with its clamped settings and refuses a load slot outside the
+// numbered slots, all before the guest runs.
+TEST_F(SavestateStart, TheStartConfiguresRewindAndTheSelfCheckAndRefusesAnUnnumberedSlot) {
+    const GameRun r = run_on(disc_one(), {"PSX_REWIND=1", "PSX_REWIND_INTERVAL=6", "PSX_RB_SELFCHECK=1",
+                                          "PSX_RB_SELFCHECK_SPAN=200", "PSX_LOAD_SLOT=12"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("tamarind: rewind on (interval=4 fmv=4 depth=50 ~3.3s) \xE2\x80\x94 F8 / View / L3\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("tamarind: selfcheck enabled interval=600 span=120 fault=0 prime=1 mash=0 rate=75 "
+                         "seed=12648430\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("tamarind: PSX_LOAD_SLOT=12 ignored (expected 0..11)\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("savestate: LOAD"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace Tamarind::test
