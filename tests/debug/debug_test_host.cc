@@ -21,8 +21,8 @@
 #include "debug/freeze_heartbeat.h"
 #include "runtime/core/fatal.h"
 #include "runtime/dispatch/debug_observers.h"
-#include "runtime/gpu/gl_presentation.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/present/gl_presentation.h"
 
 #include <signal.h>
 #include <unistd.h>
