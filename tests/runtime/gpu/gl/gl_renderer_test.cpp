@@ -378,7 +378,7 @@ TEST_F(GlRenderer, ScaleLimitSwitchesAtSetUp) {
         ASSERT_EQ(gl_renderer_init_context(c.window()), 1);
         const std::string text = log.take();
         int hr = 0, out = 0, reason = 0, window = 0;
-        gl_renderer_scale_info(&hr, &out, &reason, &window);
+        gl_renderer_scale_state(&hr, &out, &reason, &window);
         EXPECT_EQ(window, k.window) << k.max_dim;
         EXPECT_EQ(hr, k.hr) << k.max_dim;
         EXPECT_EQ(out, k.out) << k.max_dim;
