@@ -6,9 +6,12 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/reply_text.h"
+#include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/pgxp/pgxp.h"
+#include "runtime/gpu/sw_renderer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -72,13 +75,19 @@ void cmd_pgxp(uint32_t id, const char* line) {
     }
     float tolerance = 0;
     if (request_tolerance(line, &tolerance)) pgxp_set_tolerance(tolerance);
-    // The OpenGL renderer's depth buffer figures are not kept in this program.
+    // The OpenGL renderer's depth figures (its readers halt the render thread first).
+    uint64_t depth_tris = 0, depth_clears = 0, seam_tris = 0, reasons[5] = {};
+    gl_renderer_pgxp_render_stats(&depth_tris, &depth_clears, &seam_tris);
+    gl_renderer_pgxp_depth_clear_reasons(reasons);
     ReplyText r(id);
     r.add(",");
     add_pgxp_switches(r);
-    r.add(",\"suppress\":%d,\"active\":%d,\"depth_buffer\":0,\"depth_tris\":0,\"depth_clears\":0,\"seam_tris\":0,"
-          "\"depth_clear_reasons\":{\"config\":0,\"area\":0,\"fill\":0,\"threshold\":0,\"present\":0}}",
-          pgxp_test_suppress_depth(), pgxp_test_active());
+    r.add(",\"suppress\":%d,\"active\":%d,\"depth_buffer\":%d,\"depth_tris\":%llu,\"depth_clears\":%llu,"
+          "\"seam_tris\":%llu,\"depth_clear_reasons\":{\"config\":%llu,\"area\":%llu,\"fill\":%llu,"
+          "\"threshold\":%llu,\"present\":%llu}}",
+          pgxp_test_suppress_depth(), pgxp_test_active(), gl_renderer_get_pgxp_depth(), (ull)depth_tris,
+          (ull)depth_clears, (ull)seam_tris, (ull)reasons[0], (ull)reasons[1], (ull)reasons[2], (ull)reasons[3],
+          (ull)reasons[4]);
     r.send();
 }
 
@@ -126,12 +135,15 @@ void cmd_geom_correction(uint32_t id, const char*) {
     gte_geometry_correction_stats(&lookups, &hits, &unrecorded, &ambiguous);
     PGXPStats s{};
     pgxp_get_stats(&s);
+    uint64_t tc[5] = {};
+    gpu_texture_correction_stats(&tc[0], &tc[1], &tc[2], &tc[3], &tc[4]);
     ReplyText r(id);
-    // The GPU core keeps no texture-correction counters yet: they read 0.
     r.add(",\"geometry_correction\":%d,\"texture_correction\":%d,\"geometry_vertex_hits\":%d,"
-          "\"perspective_triangles\":0,\"texcorr\":{\"attempts\":0,\"armed\":0,\"no_correction\":0,\"no_source\":0,"
-          "\"no_depth\":0},\"lookups\":%d,\"miss_unrecorded\":%d,\"miss_ambiguous\":%d,\"pgxp\":{",
-          gte_geometry_correction_enabled(), gpu_texture_correction_enabled(), hits, lookups, unrecorded, ambiguous);
+          "\"perspective_triangles\":%d,\"texcorr\":{\"attempts\":%llu,\"armed\":%llu,\"no_correction\":%llu,"
+          "\"no_source\":%llu,\"no_depth\":%llu},\"lookups\":%d,\"miss_unrecorded\":%d,\"miss_ambiguous\":%d,"
+          "\"pgxp\":{",
+          gte_geometry_correction_enabled(), gpu_texture_correction_enabled(), hits, sw_perspective_triangle_count(),
+          (ull)tc[0], (ull)tc[1], (ull)tc[2], (ull)tc[3], (ull)tc[4], lookups, unrecorded, ambiguous);
     add_pgxp_switches(r);
     r.add(",\"lookups\":%llu,\"dataflow_hit\":%llu,\"fallback_hit\":%llu,\"native\":%llu,\"value_mismatch\":%llu,"
           "\"trunc_reject\":%llu,\"tolerance_reject\":%llu,\"depth_only\":%llu,\"w_valid\":%llu,\"produced\":%llu,"

@@ -6,7 +6,11 @@
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/pgxp/pgxp.h"
+#include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/gpu_diag.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "support/guest_gpu.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +52,31 @@ TEST_F(PgxpCommands, SwitchesAndTolerance) {
     EXPECT_EQ(g["geometry_correction"], 1);
     EXPECT_TRUE(g["pgxp"]["word"].contains("no_z"));
     EXPECT_EQ(run(R"({"cmd":"pgxp_hook_stats"})")["active_only"], true);
+}
+
+// The correction figures are the GPU's and the renderer's own counters:
+// a textured triangle the CPU sends counts as a texture-correction attempt
+// without a source, a perspective triangle of the rasteriser counts too.
+TEST_F(PgxpCommands, CorrectionFiguresComeFromTheirOwners) {
+    gpu_texture_correction_set(1);
+    gpu_write_gp0(0x24808080u);  // textured triangle, three vertices with texture words
+    for (uint32_t w : {0x00000000u, 0x00000000u, 0x00000010u, 0x00000010u, 0x00100000u, 0x00001000u})
+        gpu_write_gp0(w);
+    sw_set_perspective_triangle(1, 1.0f, 1.0f, 1.0f);
+    sw_set_perspective_triangle(0, 0.0f, 0.0f, 0.0f);
+    uint64_t tc[5] = {};
+    gpu_texture_correction_stats(&tc[0], &tc[1], &tc[2], &tc[3], &tc[4]);
+    ASSERT_GT(tc[0], 0u) << "the triangle was an attempt";
+    const json g = run(R"({"cmd":"geom_correction"})");
+    EXPECT_EQ(g["texcorr"]["attempts"], tc[0]);
+    EXPECT_EQ(g["texcorr"]["no_source"], tc[3]);
+    EXPECT_GT(g["perspective_triangles"].get<int>(), 0);
+    EXPECT_EQ(g["perspective_triangles"], sw_perspective_triangle_count());
+    uint64_t depth_tris = 0, depth_clears = 0, seam_tris = 0;
+    gl_renderer_pgxp_render_stats(&depth_tris, &depth_clears, &seam_tris);
+    const json p = run(R"({"cmd":"pgxp"})");
+    EXPECT_EQ(p["depth_buffer"], gl_renderer_get_pgxp_depth());
+    EXPECT_EQ(p["depth_clears"], depth_clears);
 }
 
 TEST_F(PgxpCommands, NclipReportsBeforeApplying) {
