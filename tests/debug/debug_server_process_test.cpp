@@ -272,67 +272,84 @@ TEST(DebugServerProcess, TheGameAnswersEveryClientOfABurstAndCarriesOutTheSave) 
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// The game program with its debug server on, running the made disc that
+// loops for ever, on a thread of the test; quit() ends it through the server.
+class DebuggedGame {
+public:
+    explicit DebuggedGame(std::vector<std::string> env = {}) : port_(tcp_free_loopback_port()) {
+        Tamarind::test::install_test_game_folder(dir_.path());
+        env.push_back("PSX_DEBUG_SERVER=1");
+        const std::vector<std::string> args = {"--headless", "--disc", boot().cue.string(), "--debug-port",
+                                               std::to_string(port_)};
+        run_ = std::async(std::launch::async,
+                          [this, args, env] { return Tamarind::test::run_game_program(dir_.path(), args, env); });
+    }
+    static const Tamarind::test::NativeBootDisc& boot() {
+        return Tamarind::test::native_boot_disc("hello", {"FOREVER"});
+    }
+    // The first line of the reply once the server answers one; empty while it
+    // does not yet (or the game has gone).
+    json ask(const std::string& line) const {
+        const std::string reply = request(port_, line + "\n");
+        if (reply.empty() || reply[0] != '{') return json::object();
+        const json whole = json::parse(reply, nullptr, false);
+        return whole.is_object() ? whole : first_line(reply);
+    }
+    // A test that stops early still ends the game.
+    ~DebuggedGame() {
+        if (run_.valid()) {
+            request(port_, "quit\n");
+            run_.wait();
+        }
+    }
+    Tamarind::test::GameRun quit() {
+        EXPECT_EQ(request(port_, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+        const Tamarind::test::GameRun r = run_.get();
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        return r;
+    }
+
+private:
+    TempDir dir_;
+    uint16_t port_;
+    std::future<Tamarind::test::GameRun> run_;
+};
+
 // The game's own stores reach the write traces from its start-up on: the
 // frame fingerprint counts them, the all-writes ring holds them, and a range
 // a client arms records them with the storing PC.
 TEST(DebugServerProcess, TheGamesStoresReachTheWriteTraces) {
-    TempDir dir;
-    Tamarind::test::install_test_game_folder(dir.path());
-    const uint16_t port = tcp_free_loopback_port();
-    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
-    auto game = std::async(std::launch::async, [&] {
-        return Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", disc, "--debug-port",
-                                                             std::to_string(port)},
-                                                {"PSX_DEBUG_SERVER=1"});
-    });
+    DebuggedGame game;
     json fp;
     ASSERT_TRUE(Tamarind::test::wait_until([&] {
-        const std::string reply = request(port, "{\"cmd\":\"frame_fingerprint\",\"id\":1,\"count\":1}\n");
-        if (reply.empty() || reply[0] != '{') return false;
-        fp = first_line(reply);
+        fp = game.ask(R"({"cmd":"frame_fingerprint","id":1,"count":1})");
         return fp.value("total", 0) > 0 && !fp["entries"].empty() && fp["entries"][0].value("wc", 0) > 0;
     })) << fp.dump();
-    EXPECT_GT(first_line(request(port, "{\"cmd\":\"wtrace_all_stats\",\"id\":2}\n")).value("total", 0), 0);
-    EXPECT_EQ(first_line(request(port, "{\"cmd\":\"wtrace_range\",\"id\":3,\"lo\":\"0x0\",\"hi\":\"0x200000\"}\n"))
-                  .value("ok", false),
-              true);
+    EXPECT_GT(game.ask(R"({"cmd":"wtrace_all_stats","id":2})").value("total", 0), 0);
+    EXPECT_EQ(game.ask(R"({"cmd":"wtrace_range","id":3,"lo":"0x0","hi":"0x200000"})").value("ok", false), true);
     json dump;
     EXPECT_TRUE(Tamarind::test::wait_until([&] {
-        dump = first_line(request(port, "{\"cmd\":\"wtrace_dump\",\"id\":4,\"newest\":1,\"count\":1}\n"));
+        dump = game.ask(R"({"cmd":"wtrace_dump","id":4,"newest":1,"count":1})");
         return dump.value("emitted", 0) == 1;
     })) << dump.dump();
     if (dump.value("emitted", 0) == 1) EXPECT_NE(dump["entries"][0]["pc"], "0x00000000") << dump.dump();
-    EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
-    const Tamarind::test::GameRun r = game.get();
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    game.quit();
 }
 
 // A cycle watch armed from the environment at start sees the game arrive at
 // its entry point once, then disarms itself.
 TEST(DebugServerProcess, ACycleWatchArmedAtStartSeesTheGameArrive) {
-    TempDir dir;
-    Tamarind::test::install_test_game_folder(dir.path());
-    const uint16_t port = tcp_free_loopback_port();
-    const auto& boot = Tamarind::test::native_boot_disc("hello", {"FOREVER"});
     char entry[16];
-    std::snprintf(entry, sizeof entry, "0x%08X", boot.program.entry);
-    auto game = std::async(std::launch::async, [&] {
-        return Tamarind::test::run_game_program(
-            dir.path(), {"--headless", "--disc", boot.cue.string(), "--debug-port", std::to_string(port)},
-            {"PSX_DEBUG_SERVER=1", std::string("PSX_CYC_WATCH=") + entry, "PSX_CYC_WATCH_N=1"});
-    });
+    std::snprintf(entry, sizeof entry, "0x%08X", DebuggedGame::boot().program.entry);
+    DebuggedGame game({std::string("PSX_CYC_WATCH=") + entry, "PSX_CYC_WATCH_N=1"});
     json watch;
     EXPECT_TRUE(Tamarind::test::wait_until([&] {
-        const std::string reply = request(port, "{\"cmd\":\"cyc_watch_dump\",\"id\":1}\n");
-        if (reply.empty() || reply[0] != '{') return false;
-        watch = json::parse(reply, nullptr, false);
-        return watch.is_object() && watch.value("hits", 0) == 1;
+        watch = game.ask(R"({"cmd":"cyc_watch_dump","id":1})");
+        return watch.value("hits", 0) == 1;
     })) << watch.dump();
     EXPECT_EQ(watch.value("armed", 1), 0) << watch.dump();
     EXPECT_EQ(watch.value("anchor", ""), entry) << watch.dump();
-    EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
-    const Tamarind::test::GameRun r = game.get();
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const Tamarind::test::GameRun r = game.quit();
     char armed[96];
     std::snprintf(armed, sizeof armed, "tamarind: cyc_watch armed from boot pc=%s end=0x00000000 n=1\n", entry);
     EXPECT_NE(r.out.find(armed), std::string::npos) << r.out;
@@ -341,26 +358,14 @@ TEST(DebugServerProcess, ACycleWatchArmedAtStartSeesTheGameArrive) {
 // The phase sampler starts with the debug server of the game program and
 // counts, once a millisecond, what the emulation thread is running.
 TEST(DebugServerProcess, ThePhaseSamplerRunsBesideTheGame) {
-    TempDir dir;
-    Tamarind::test::install_test_game_folder(dir.path());
-    const uint16_t port = tcp_free_loopback_port();
-    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
-    auto game = std::async(std::launch::async, [&] {
-        return Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", disc, "--debug-port",
-                                                             std::to_string(port)},
-                                                {"PSX_DEBUG_SERVER=1"});
-    });
+    DebuggedGame game;
     json profile;
     EXPECT_TRUE(Tamarind::test::wait_until([&] {
-        const std::string reply = request(port, "{\"cmd\":\"phase_profile\",\"id\":1,\"window\":62}\n");
-        if (reply.empty() || reply[0] != '{') return false;
-        profile = first_line(reply);
+        profile = game.ask(R"({"cmd":"phase_profile","id":1,"window":62})");
         return profile.value("samples", 0) > 0;
     })) << profile.dump();
     EXPECT_GE(profile.value("samples_total", 0), profile.value("samples", 0)) << profile.dump();
-    EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
-    const Tamarind::test::GameRun r = game.get();
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    game.quit();
 }
 
 TEST(DebugServerProcess, QuitRepliesThenExitsWithZeroAndReportNamesTheOrigin) {
