@@ -11,6 +11,7 @@
 #include "launcher/netplay/emoji.h"
 #include "launcher/netplay/moderation.h"
 #include "launcher/ui/progress.h"
+#include "launcher/ui/start_from_view.h"
 
 #include "launcher/model/assets.h"
 #include "launcher/ui/backgrounds.h"
@@ -126,6 +127,9 @@ void free_artwork() {
                                &g_verdict_ok, &g_verdict_warn, &g_verdict_bad, &g_verdict_none, &g_fixed_controller})
         launcher_texture_free(t);
     for (LauncherTexture& t : g_cart) launcher_texture_free(&t);
+    // The start-from thumbnails belong to this window's GL context: a later
+    // run (a relaunch) must read them again, not draw dead texture names.
+    start_thumbs_clear();
 }
 
 long smoke_limit() {
