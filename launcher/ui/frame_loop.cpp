@@ -20,6 +20,7 @@
 #include "launcher/model/extras.h"
 #include "launcher/controls/family_controls.h"
 #include "launcher/ui/file_picker.h"
+#include "launcher/ui/game_panel.h"
 #include "launcher/ui/fonts.h"
 #include "launcher/model/model.h"
 #include "launcher/ui/notice.h"
@@ -130,6 +131,7 @@ void free_artwork() {
     // The start-from thumbnails belong to this window's GL context: a later
     // run (a relaunch) must read them again, not draw dead texture names.
     start_thumbs_clear();
+    game_panel_free_artwork();
 }
 
 long smoke_limit() {

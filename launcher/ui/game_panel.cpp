@@ -353,6 +353,13 @@ void verdict_and_choosers(LauncherModel* m, const LauncherTheme& t, float width)
 
 }  // namespace
 
+void game_panel_free_artwork() {
+    free_gallery();
+    g_artwork.key.clear();  // the next run's window builds the gallery anew
+}
+
+int game_panel_gallery_size() { return static_cast<int>(g_artwork.textures.size()); }
+
 void cover_notice(const char* text) {
     std::snprintf(g_cover_line, sizeof g_cover_line, "%s", tr(text ? text : ""));
     g_cover_line_until = ImGui::GetTime() + 8.0;

@@ -16,6 +16,8 @@
 #include "launcher/ui/script.h"
 #include "launcher/ui/simple_home.h"
 #include "launcher/ui/start_from_view.h"
+#include "launcher/ui/game_panel.h"
+#include "launcher/saves/card_icons.h"
 #include "launcher/model/wizard.h"
 #include "launcher/model/worker.h"
 #include "launcher/model/discs.h"
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <cfloat>
@@ -130,10 +133,21 @@ TEST_F(FrameLoopWindow, SmokeFramesDrawThatManyFramesThenQuit) {
 
 // An idle launcher lays frames out now and then without drawing them, and
 // an event is answered by a drawn frame at once.
-// The dashboard's START FROM thumbnails are textures of this window's GL
-// context: the loop's end frees them, so a relaunch reads them again.
-TEST_F(FrameLoopWindow, TheLoopsEndFreesTheStartFromThumbnails) {
+// The dashboard's START FROM thumbnails and the game panel's cover gallery
+// are textures of this window's GL context: the loop's end frees them, so a
+// relaunch reads them again.
+TEST_F(FrameLoopWindow, TheLoopsEndFreesTheStartFromThumbnailsAndTheCovers) {
     TempDir dir;
+    const std::string art = (dir / "art").string();
+    std::filesystem::create_directories(dir / "art" / "SLUS-99999");
+    {
+        const std::vector<uint8_t> px(8 * 8 * 4, 0x80);
+        ASSERT_EQ(launcher_icon_write_png((dir / "art" / "SLUS-99999" / "front.png").string().c_str(), px.data(), 8,
+                                          8, 8, 0),
+                  1);
+    }
+    g_.regional_artwork = art.c_str();
+    std::snprintf(m_->disc_serial, sizeof m_->disc_serial, "%s", "SLUS-99999");
     const auto file = dir / "slot1.thumb";
     {
         std::FILE* f = std::fopen(file.string().c_str(), "wb");
@@ -154,14 +168,19 @@ TEST_F(FrameLoopWindow, TheLoopsEndFreesTheStartFromThumbnails) {
     e.thumb_width = e.thumb_height = 4;
     const LauncherStartSummary summary{1, 0, 0, 0};
     launcher_model_set_start_entries(m_.get(), &e, 1, reinterpret_cast<const uint8_t*>(&summary));
-    int cached = 0;
+    int cached = 0, covers = 0;
     seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
-        if (phase == 1) cached = std::max(cached, start_thumbs_cached());
+        if (phase != 1) return;
+        cached = std::max(cached, start_thumbs_cached());
+        covers = std::max(covers, game_panel_gallery_size());
     };
     setenv("DUD_SMOKE_FRAMES", "4", 1);
     EXPECT_EQ(run(""), 2);
     EXPECT_EQ(cached, 1) << "the dashboard drew the row's thumbnail";
+    EXPECT_EQ(covers, 1) << "the game panel showed the cover";
     EXPECT_EQ(start_thumbs_cached(), 0);
+    EXPECT_EQ(game_panel_gallery_size(), 0);
+    g_.regional_artwork = nullptr;
 }
 
 TEST_F(FrameLoopWindow, AnIdleLoopDrawsNothingUntilAnEventComes) {
