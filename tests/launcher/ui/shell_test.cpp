@@ -250,7 +250,7 @@ TEST_F(Shell, LobbyViewFollowsTheRoom) {
         {true, &with_query, 0, true, 7, 3},      // its answer wins over the LAN flag
         {true, &without_query, 0, true, 7, 7},   // without the query the LAN session decides
         {true, &without_query, 0, false, 7, 3},
-        {true, nullptr, 0, true, 7, 3},          // no client: never in a room
+        {true, nullptr, 0, true, 7, 7},          // no client: no room to follow, the view stays
         {false, &with_query, 1, false, 3, 3},    // nothing without netplay
     };
     for (const auto& c : cases) {
