@@ -21,7 +21,7 @@ namespace {
 using ull = unsigned long long;
 
 struct FreezeControls {
-    uint32_t addr = 0, nth = 0, count = 0, on_target = 0, gate_lo = 0, gate_hi = 0;
+    uint32_t on_target = 0, gate_lo = 0, gate_hi = 0;
 } s_freeze;
 
 
@@ -135,17 +135,17 @@ void cmd_dirty_insn_gate(uint32_t id, const char* line) {
 
 void cmd_insn_freeze(uint32_t id, const char* line) {
     uint32_t addr = 0;
-    if (debug_request_hex(line, "addr", &addr)) s_freeze.addr = addr & 0x1FFFFFFFu;
-    s_freeze.nth = static_cast<uint32_t>(json_get_int(line, "nth", 1));
-    s_freeze.count = 0;
+    if (debug_request_hex(line, "addr", &addr)) g_insn_freeze_addr = addr & 0x1FFFFFFFu;
+    g_insn_freeze_nth = static_cast<uint32_t>(json_get_int(line, "nth", 1));
+    g_insn_freeze_count = 0;
     g_insn_log_frozen = 0;
-    ReplyText(id).add(",\"freeze_addr\":\"0x%08X\",\"nth\":%u}", s_freeze.addr, s_freeze.nth).send();
+    ReplyText(id).add(",\"freeze_addr\":\"0x%08X\",\"nth\":%u}", g_insn_freeze_addr, g_insn_freeze_nth).send();
 }
 
 void cmd_insn_freeze_status(uint32_t id, const char*) {
     ReplyText(id)
-        .add(",\"freeze_addr\":\"0x%08X\",\"nth\":%u,\"count\":%u,\"frozen\":%u,\"insn_log_seq\":0}", s_freeze.addr,
-             s_freeze.nth, s_freeze.count, g_insn_log_frozen)
+        .add(",\"freeze_addr\":\"0x%08X\",\"nth\":%u,\"count\":%u,\"frozen\":%u,\"insn_log_seq\":0}", g_insn_freeze_addr,
+             g_insn_freeze_nth, g_insn_freeze_count, g_insn_log_frozen)
         .send();
 }
 

@@ -473,6 +473,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     }
 
     /* Compiled overlay shards. */
+    insn_freeze_note(phys);
     if (overlay_dispatch_first(ctx, target, phys, &fp)) goto out;
 
     int dirty = dirty_ram_is_dirty_inline(target);

@@ -17,6 +17,9 @@ uint64_t g_spdom_seq;
 uint32_t (*g_fntrace_ring)[9];
 uint64_t g_fntrace_seq;
 uint32_t g_insn_log_frozen;
+uint32_t g_insn_freeze_addr;
+uint32_t g_insn_freeze_nth;
+uint32_t g_insn_freeze_count;
 
 FntraceHook g_fntrace_game_entry_hook;
 FntraceHook g_fntrace_game_load_hook;
@@ -230,6 +233,7 @@ void fntrace_reset(void) {
     memset(g_spdom_ring, 0, sizeof g_spdom_ring);
     g_spdom_seq = 0;
     g_insn_log_frozen = 0;
+    g_insn_freeze_addr = g_insn_freeze_nth = g_insn_freeze_count = 0;
     g_fntrace_game_entry_hook = NULL;
     g_fntrace_game_load_hook = NULL;
     g_fntrace_disc_speed_hook = NULL;

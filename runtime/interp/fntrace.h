@@ -44,8 +44,18 @@ typedef void (*FntraceHook)(void);
 extern FntraceHook g_fntrace_game_entry_hook;
 extern FntraceHook g_fntrace_game_load_hook;
 
-/* Instruction-log freeze: a dispatch below physical 0x40 freezes the log. */
+/* Instruction-log freeze: a dispatch below physical 0x40 freezes the log,
+ * and so does the nth arrival of the dirty-RAM dispatcher at the armed
+ * physical address (0: none) before it tries the overlay shards. */
 extern uint32_t g_insn_log_frozen;
+extern uint32_t g_insn_freeze_addr;
+extern uint32_t g_insn_freeze_nth;
+extern uint32_t g_insn_freeze_count;
+
+static inline void insn_freeze_note(uint32_t phys) {
+    if (g_insn_freeze_addr && phys == g_insn_freeze_addr && ++g_insn_freeze_count == g_insn_freeze_nth)
+        g_insn_log_frozen = 1;
+}
 
 void fntrace_record(CPUState* ctx, uint32_t target);
 

@@ -16,6 +16,7 @@
 #include "runtime/timers/timers.h"
 
 #include <gtest/gtest.h>
+#include "runtime/interp/fntrace.h"
 
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
@@ -150,6 +151,14 @@ TEST(ValidityCommands, FreezeControlsAndEmptyLogs) {
     const json kept = run(R"({"cmd":"insn_freeze"})");
     EXPECT_EQ(kept["freeze_addr"], "0x00012340") << "no addr keeps the address";
     EXPECT_EQ(run(R"({"cmd":"insn_freeze_status"})")["count"], 0);
+    // The trigger is the dirty-RAM dispatcher's, which counts the arrivals.
+    EXPECT_EQ(g_insn_freeze_addr, 0x00012340u);
+    EXPECT_EQ(g_insn_freeze_nth, 1u);
+    insn_freeze_note(0x00012340u);
+    const json fired = run(R"({"cmd":"insn_freeze_status"})");
+    EXPECT_EQ(fired["count"], 1);
+    EXPECT_EQ(fired["frozen"], 1);
+    run(R"({"cmd":"insn_freeze","addr":"0"})");
     const json snap = run(R"({"cmd":"insn_freeze_snapshot"})");
     EXPECT_EQ(snap["valid"], 0);
     EXPECT_EQ(snap["regs"]["ra"], "0x00000000");

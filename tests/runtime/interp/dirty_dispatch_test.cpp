@@ -4,6 +4,7 @@
 
 #include "psx_cycles.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp_internal.h"
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
@@ -52,6 +53,23 @@ TEST_F(DirtyDispatch, FollowsCallsAndBranchesWithinRunTimeCode) {
     EXPECT_EQ(dirty_ram_dispatch(&ctx(), CODE, 0), 1);
     EXPECT_EQ(r()[4], 42u);
     EXPECT_EQ(ctx().pc, CLEAN_LOW);
+}
+
+// The instruction-log freeze armed at an address fires at its nth arrival
+// at the dirty-RAM dispatcher, not before.
+TEST_F(DirtyDispatch, TheArmedFreezeFiresAtTheNthArrival) {
+    code({jr(31), NOP});
+    g_insn_log_frozen = 0;
+    g_insn_freeze_addr = CODE & 0x1FFFFFFFu;
+    g_insn_freeze_nth = 2;
+    g_insn_freeze_count = 0;
+    ASSERT_EQ(dirty_ram_dispatch(&ctx(), CODE, 0), 1);
+    EXPECT_EQ(g_insn_freeze_count, 1u);
+    EXPECT_EQ(g_insn_log_frozen, 0u) << "not at the first arrival";
+    ASSERT_EQ(dirty_ram_dispatch(&ctx(), CODE, 0), 1);
+    EXPECT_EQ(g_insn_log_frozen, 1u) << "the second arrival freezes the log";
+    g_insn_freeze_addr = g_insn_freeze_nth = g_insn_freeze_count = 0;
+    g_insn_log_frozen = 0;
 }
 
 TEST_F(DirtyDispatch, FirstInstructionUnsupportedRefusesWithNothingRun) {
