@@ -294,7 +294,7 @@ static void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
     if (backdrop) {
         // Its own batch, not replayed into the wide target: the rows are
         // painted there whole.
-        flush_both(kSiteWide);
+        flush_both(kSiteBackdropBefore);
         s_wide_suppress = 1;
     }
     const uint16_t cs[3] = {colour, colour, colour};
@@ -303,7 +303,7 @@ static void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
     gpu_geometry_triangle(xs1, ys1, cs, blend);
     gpu_geometry_triangle(xs2, ys2, cs, blend);
     if (!backdrop) return;
-    flush_flat_batch_impl(kSiteWide);
+    flush_flat_batch_impl(kSiteBackdropAfter);
     s_wide_suppress = 0;
     if (s_ws_ablate != 1) wide_backdrop_rows(y, h, colour, blend);
 }

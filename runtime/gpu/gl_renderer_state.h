@@ -439,7 +439,11 @@ enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
     kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
     kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteOptions,
-    kSiteWide, kSiteDepth24, kSiteHdEvict, kSiteDynres, kSitePass, kSitePassJournal, kSitePassEnd
+    kSiteWideConfigure, kSiteWideView, kSiteWideTarget, kSiteWideDisable, kSiteWideClear, kSiteWideMargins,
+    kSiteWideFeedback, kSiteWideDisplay, kSiteWideDump, kSiteBackdropBefore, kSiteBackdropAfter, kSiteDepth24,
+    kSiteHdEvict, kSiteDynres, kSitePass, kSitePassJournal, kSitePassEnd, kSiteLocalViewEnd, kSiteStencilRead,
+    kSiteVramDiff, kSiteWindowRead, kSiteDisplayRead, kSiteSurfaceRead, kSiteTriangleAfterTextured,
+    kSiteLineAfterTextured, kSiteWindowLinesFull, kSiteTexturedFull, kSiteDepthClearBatch
 };
 
 static inline void log_line(const char* fmt, ...) {
@@ -591,6 +595,7 @@ void flush_flat_batch_impl(int site);
 void flush_tex_batch_impl(int site);
 void geo_vertex(float* out, float x, float y, uint16_t colour, float code);
 void gpu_geometry_triangle(const int xs[3], const int ys[3], const uint16_t cs[3], int blend);
+void draw_depth_clear_batch();
 void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int blend);
 int blend_mode_now();
 GLuint new_bound_texture(GLenum unit, GLint min_filter, GLint mag_filter);

@@ -229,8 +229,8 @@ void glb_wide_configure(int width, int offset) {
     if (!s_raster_ok) return;
     ++s_cw_wide_cfgs;
     const WorkTimer timed(s_cw_wide_ms);
-    if (s_fb_n && s_fb_mode == GL_LINES) flush_flat_batch_impl(kSiteWide);
-    if (s_tb_n) flush_tex_batch_impl(kSiteWide);
+    if (s_fb_n && s_fb_mode == GL_LINES) flush_flat_batch_impl(kSiteWideConfigure);
+    if (s_tb_n) flush_tex_batch_impl(kSiteWideConfigure);
     if (width < 1) {
         wide_free_all();
         g_wide_w = g_wide_off = 0;
@@ -248,7 +248,7 @@ int glb_wide_set_view(int enabled, int shift, int pad_left, int pad_right) {
     if (!enabled) shift = pad_left = pad_right = 0;
     if (enabled != s_view_enabled || shift != s_view_shift || pad_left != s_view_pad_left ||
         pad_right != s_view_pad_right) {
-        flush_both(kSiteWide);
+        flush_both(kSiteWideView);
     }
     s_view_enabled = enabled ? 1 : 0;
     s_view_shift = shift;
@@ -264,13 +264,13 @@ void glb_wide_set_target(int base) {
     }
     ++s_cw_wide_sets;
     const WorkTimer timed(s_cw_wide_ms);
-    flush_both(kSiteWide);
+    flush_both(kSiteWideTarget);
     g_wide_cur = wide_fbo_for(base);
     g_wide_cur_base = base;
 }
 
 void glb_wide_disable_target(void) {
-    flush_both(kSiteWide);
+    flush_both(kSiteWideDisable);
     g_wide_cur = 0;
 }
 }  // namespace glrender
@@ -291,7 +291,7 @@ void glb_wide_clear(int base, int y, int h, uint16_t colour) {
     if (!s_raster_ok || s_ws_ablate == 1) return;
     ++s_cw_wide_clears;
     const WorkTimer timed(s_cw_wide_ms);
-    if (s_tb_n) flush_tex_batch_impl(kSiteWide);
+    if (s_tb_n) flush_tex_batch_impl(kSiteWideClear);
     hiw_flush_queue();
     const GLuint fbo = wide_fbo_for(base);
     if (!fbo) return;
@@ -312,7 +312,7 @@ void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) 
     if (!s_raster_ok || s_ws_ablate == 1 || g_wide_off <= 0) return;
     ++s_cw_wide_clears;
     const WorkTimer timed(s_cw_wide_ms);
-    flush_both(kSiteWide);
+    flush_both(kSiteWideMargins);
     hiw_flush_queue();
     const GLuint fbo = wide_fbo_for(base);
     if (!fbo) return;
@@ -359,7 +359,7 @@ namespace glrender {
 void glb_wide_feedback_rect(int src_base, int sx, int sy, int dx, int dy, int w, int h, int r, int g, int b,
                                    int raw, int blend) {
     if (!s_raster_ok || !g_wide_cur || w < 1 || h < 1 || g_wide_w < 1) return;
-    flush_pending(kSiteWide);
+    flush_pending(kSiteWideFeedback);
     const int slot = wide_slot_of(src_base);
     if (slot < 0 || s_wide_fbo[slot] == g_wide_cur) return;
     if (!feedback_program()) return;
@@ -431,7 +431,7 @@ namespace glrender {
 int glb_render_wide_display(uint32_t* out, int pitch, int base, int y, int h) {
     const int slot = wide_slot_of(base);
     if (!s_raster_ok || !s_ctx || g_wide_w <= 0 || slot < 0 || !out) return 0;
-    flush_both(kSiteWide);
+    flush_both(kSiteWideDisplay);
     flush_cpu_upload();
     wide_blit_center(s_wide_fbo[slot], base);
     glFinish();
@@ -447,7 +447,7 @@ int glb_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int
     const int slot = wide_slot_of(base);
     if (!s_raster_ok || !s_ctx || g_wide_w <= 0 || slot < 0 || !out) return 0;
     // Everything drawn so far belongs in the picture, untextured batches too.
-    flush_both(kSiteWide);
+    flush_both(kSiteWideDump);
     flush_cpu_upload();
     hiw_flush_queue();
     wide_blit_center(s_wide_fbo[slot], base);

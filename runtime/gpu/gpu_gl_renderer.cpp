@@ -495,7 +495,7 @@ int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out) {
     gl_rth_acquire("diag");
     const int S = s_hr_scale;
     if (!s_raster_ok || !out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 * S || y + h > 512 * S) return 0;
-    flush_both(kSitePeek);
+    flush_both(kSiteStencilRead);
     flush_cpu_upload();
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -737,7 +737,7 @@ int gl_renderer_vram_diff(int* count, int bbox[4], uint32_t items[8], uint32_t v
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    flush_both(kSitePeek);
+    flush_both(kSiteVramDiff);
     flush_cpu_upload();
     rect_add(&s_pack_dirty, 0, 0, 1023, 511);
     pack_flush();
@@ -907,7 +907,7 @@ int gl_renderer_hires_windows(int spans[8]) {
 int gl_renderer_read_hires_window(int x0, int x1, uint8_t* out, uint64_t capacity, int* width, int* height) {
     gl_rth_acquire("diag");
     if (!s_raster_ok) return 0;
-    flush_both(kSitePeek);
+    flush_both(kSiteWindowRead);
     flush_cpu_upload();
     const HiWindow* t = hiw_ensure(x0, x1);
     if (!t) return 0;
@@ -947,7 +947,7 @@ static int read_display_rect(int x, int y, int w, int h, uint8_t* out, int row_p
     const int S = s_out_scale;
     const uint64_t count = static_cast<uint64_t>(w) * S * static_cast<uint64_t>(h) * S;
     if (count > 0x7FFFFFFFull) return 0;
-    flush_both(kSitePeek);
+    flush_both(kSiteDisplayRead);
     flush_cpu_upload();
     GLuint fbo = s_hr_fbo;
     if (s_hiw) {
@@ -1015,7 +1015,7 @@ int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* h
     if (!s_raster_ok) return 0;
     const int w = 1024 * s_hr_scale, h = 512 * s_hr_scale;
     if (capacity < static_cast<uint64_t>(w) * h * 4) return 0;
-    flush_both(kSitePeek);
+    flush_both(kSiteSurfaceRead);
     flush_cpu_upload();
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
