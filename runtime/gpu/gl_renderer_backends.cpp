@@ -716,6 +716,14 @@ void gl_rth_exec(void*, const RtRecordHeader* h, const void* payload) {
     }
     s_rthx_prim = 0;
 }
+
+// The widescreen class of the primitive being recorded, in the flags of its
+// record.
+int16_t prim_flags() {
+    if (s_rthm_wide_w <= 0 || !g_ws_bd_stretch_on) return 0;
+    if (g_ws_bd_phase_mode) return static_cast<int16_t>(1 | ((psx_ws_prim_in_backdrop() << 2) & 12));
+    return psx_ws_prim_is_tagged() ? 3 : 1;
+}
 }  // namespace glrender
 
 // ---------------------------------------------------------------------------
@@ -808,13 +816,6 @@ static void rtb_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     if (rth_gate() && record(8, 0, {u32(sx), u32(sy), u32(dx), u32(dy), u32(w), u32(h)})) return;
     if (rth_records()) return;
     glb_copy_rect(sx, sy, dx, dy, w, h);
-}
-
-// The widescreen class of the primitive being recorded.
-static int16_t prim_flags() {
-    if (s_rthm_wide_w <= 0 || !g_ws_bd_stretch_on) return 0;
-    if (g_ws_bd_phase_mode) return static_cast<int16_t>(1 | ((psx_ws_prim_in_backdrop() << 2) & 12));
-    return psx_ws_prim_is_tagged() ? 3 : 1;
 }
 
 static void rtb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {

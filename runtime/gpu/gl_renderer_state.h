@@ -569,6 +569,7 @@ void gl_rth_ctx(void*, int on);
 bool rth_records();
 bool rth_gate();
 bool record(uint16_t kind, int16_t flags, std::initializer_list<uint32_t> values);
+int16_t prim_flags();
 uint32_t u32(int v);
 int wide_alloc_surface(int scale, GLuint* tex, GLuint* rb, GLuint* fbo);
 bool wide_fits(int width, int scale);

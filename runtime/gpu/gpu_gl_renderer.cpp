@@ -322,7 +322,7 @@ int gl_renderer_projective_supported(void) {
 void gl_renderer_draw_projected_triangle(const double v[3][8], int tpage, int clut_x, int clut_y, int raw, int semi,
                                          int perspective) {
     if (rth_gate()) {
-        void* p = rt_cmd_begin(28, 0, 216);
+        void* p = rt_cmd_begin(28, prim_flags(), 216);
         if (p) {
             std::memcpy(p, v, 192);
             const uint32_t tail[6] = {u32(tpage) & 0xFFFF, u32(clut_x) & 0xFFFF, u32(clut_y) & 0xFFFF,

@@ -709,6 +709,46 @@ TEST_F(GlRenderer, TextureLodAveragesMinifiedTexels) {
     gr_wide_configure(0, 0);
 }
 
+// A projected triangle recorded for the render thread carries the backdrop
+// class of its primitive: a backdrop is stretched over the wide surface as
+// the direct path stretches it, into the right band.
+TEST_F(GlRenderer, RecordedProjectedTrianglesKeepTheirBackdropClass) {
+    open(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    g_ws_bd_stretch_on = 1;
+    g_ws_bd_phase_mode = 1;
+    gpu_ws_set_nw_phase_backdrop(1);
+    ++s_frame_count;  // a frame without 3D so far: the backdrop phase is open
+    upload(640, 0, 64, 64, std::vector<uint16_t>(64 * 64, 0x7FFF));
+    const double v[3][8] = {
+        {500, 100, 1, 0, 0, 1, 1, 1}, {630, 100, 1, 63, 0, 1, 1, 1}, {630, 160, 1, 63, 63, 1, 1, 1}};
+    auto band_pixels = [] {
+        std::vector<uint32_t> wide(704 * 512);
+        int w = 0, h = 0;
+        EXPECT_EQ(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 704 * 512);
+        int n = 0;
+        for (int y = 100; y < 160; ++y) {
+            // White, whether or not accurate blending is on.
+            for (int x = 672; x < 704; ++x) n += (wide[static_cast<size_t>(y) * 704 + x] & 0xF0F0F0u) == 0xF0F0F0u;
+        }
+        return n;
+    };
+    gl_renderer_draw_projected_triangle(v, 10 | 2 << 7, 0, 0, 1, -1, 1);
+    const int direct = band_pixels();
+    EXPECT_GT(direct, 0) << "stretched into the right band";
+    gr_wide_clear(0, 0, 512, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_draw_projected_triangle(v, 10 | 2 << 7, 0, 0, 1, -1, 1);
+    gl_renderer_render_thread_sync("test");
+    EXPECT_EQ(band_pixels(), direct);
+    gl_renderer_render_thread_stop();
+    gpu_ws_set_nw_phase_backdrop(0);
+    g_ws_bd_phase_mode = 0;
+    g_ws_bd_stretch_on = 0;
+    gr_wide_configure(0, 0);
+}
+
 // Edge-directed upscaling at 4x: a sprite's diagonal edge gets blended
 // pixels near the texel corners, its flat parts stay exact; nearest keeps
 // only the two colours.
