@@ -738,6 +738,9 @@ static void rtb_init(uint16_t* vram) {
     }
     s_rth_a0_open = 0;
     glb_init(vram);
+    // No upload is open now: a native authority asked for while one was
+    // starts here.
+    if (s_hd_authority_pending) gl_renderer_set_hd_texture_mode(1);
     if (s_rth_on.load() && !rt_held() && s_rth_vram_priv) {
         sw_renderer_rebind_vram(s_rth_vram_priv);
         gpu_hd_textures_bind_vram(s_rth_vram_priv);

@@ -1358,6 +1358,16 @@ TEST_F(GlRenderer, ReplacementModeWaitsForAnOpenUpload) {
     gl_renderer_set_hd_texture_mode(0);
     EXPECT_EQ(gl_renderer_hd_texture_mode(), 0);
     EXPECT_EQ(surface_word(600, 200), 0x1234);
+    // The GPU starting over leaves no upload open: a mode asked for while
+    // one was open starts then.
+    ASSERT_EQ(gl_renderer_render_thread_start(1), 1);
+    ASSERT_EQ(gr_vram_upload_set_open(1), 1);
+    gl_renderer_set_hd_texture_mode(1);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 0) << "pending";
+    gpu_reset_state(0);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 1);
+    gl_renderer_render_thread_stop();
+    gl_renderer_set_hd_texture_mode(0);
 }
 
 }  // namespace
