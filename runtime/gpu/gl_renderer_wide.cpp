@@ -185,13 +185,16 @@ static void wide_blit_center(GLuint fbo, int base) {
     // In window mode the frame comes from the window that holds it, or the
     // 1x VRAM surface overlaid by what windows there are.
     const HiWindow* t = s_hiw ? hiw_ensure(base, base + c) : nullptr;
+    // The windows' bloom-source marks travel with their colour.
+    const GLbitfield buffers =
+        (s_bcls_on && s_hiw) ? GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT;
     glDisable(GL_SCISSOR_TEST);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     if (!t) {
         const int R = s_hr_scale;
         p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
         p_glBlitFramebuffer(R * base, 0, R * (base + c), 512 * R, S * g_wide_off, 0, S * (g_wide_off + c), 512 * S,
-                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                            buffers, GL_NEAREST);
     }
     for (int i = 0; s_hiw && i < s_hiw_n; ++i) {
         const HiWindow& o = s_hiw_t[i];
@@ -200,7 +203,7 @@ static void wide_blit_center(GLuint fbo, int base) {
         if (a >= b) continue;
         p_glBindFramebuffer(GL_READ_FRAMEBUFFER, o.fbo);
         p_glBlitFramebuffer((a - o.x0) * S, 0, (b - o.x0) * S, 512 * S, (g_wide_off + a - base) * S, 0,
-                            (g_wide_off + b - base) * S, 512 * S, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                            (g_wide_off + b - base) * S, 512 * S, buffers, GL_NEAREST);
     }
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -464,6 +467,19 @@ int glb_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int
 }
 }  // namespace glrender
 
+int gl_renderer_read_wide_stencil(int base, int x, int y, int w, int h, uint8_t* out) {
+    gl_rth_acquire("diag");
+    const int slot = wide_slot_of(base);
+    if (!s_raster_ok || slot < 0 || !out || x < 0 || y < 0 || w <= 0 || h <= 0) return 0;
+    const int S = s_wide_as[slot];
+    if (x + w > g_wide_w * S || y + h > 512 * S) return 0;
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_wide_fbo[slot]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, out);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return 1;
+}
 }  // extern "C"
 
 // ---------------------------------------------------------------------------

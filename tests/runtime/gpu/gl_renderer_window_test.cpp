@@ -427,6 +427,35 @@ TEST_F(GlRenderer, DeferredQueueTakesWhatTheWindowsShow) {
     EXPECT_EQ(p[0], 0);
 }
 
+// In window mode the frame of a wide surface comes from the window that
+// holds it; with bloom classification on, the window's bloom-source marks
+// come along with its colour.
+TEST_F(GlRenderer, WideFrameFromAWindowKeepsItsBloomSources) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    gl_renderer_set_bloom_classification(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int w0 = 0, w1 = 0;
+    ASSERT_EQ(gl_renderer_hires_window(0, 640, &w0, &w1), 1);
+    // An additive triangle inside the frame: with no backdrop stretch,
+    // wide-fast mode leaves it to the frame copy.
+    const int stretch = g_ws_bd_stretch_on;
+    g_ws_bd_stretch_on = 0;
+    send({0xE1000000u | 1u << 5, cmd(0x22, 80, 80, 80), xy(100, 100), xy(140, 100), xy(100, 140)});
+    std::vector<uint32_t> wide(704u * 2u * 512u * 2u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 704 * 2);
+    EXPECT_EQ(wide[static_cast<size_t>(110 * 2) * 1408 + (32 + 110) * 2] & 0xFF0000u, 0x500000u) << "the frame";
+    uint8_t marks = 0;
+    ASSERT_EQ(gl_renderer_read_wide_stencil(0, (32 + 110) * 2, 110 * 2, 1, 1, &marks), 1);
+    EXPECT_EQ((marks >> 1) & 1, 1) << "bloom source";
+    g_ws_bd_stretch_on = stretch;
+    gl_renderer_set_bloom_classification(0);
+    gr_wide_configure(0, 0);
+}
+
 // Window placement against a budget: two windows apart when the union does
 // not fit, a fill across both clears its part of each, and a fifth range
 // beside four is refused with the count 4.
