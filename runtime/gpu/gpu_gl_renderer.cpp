@@ -621,7 +621,8 @@ int gl_renderer_render_thread_json(char* buf, int size) {
         static_cast<unsigned long long>(st.room_waits), static_cast<double>(st.room_wait_ns) / 1e6,
         static_cast<double>(st.acquire_wait_ns) / 1e6, static_cast<double>(st.render_busy_ns) / 1e6,
         static_cast<double>(st.render_idle_ns) / 1e6, static_cast<unsigned long long>(st.ring_high_water));
-    if (len < 0 || len >= size) return len < 0 ? 0 : size - 1;
+    // A member cut short would break the caller's JSON: only whole prints count.
+    if (len < 0 || len >= size) return 0;
     for (int k = 0; k < n; ++k) {
         const int m = std::snprintf(buf + len, static_cast<size_t>(size - len), "%s{\"frame\":%llu,\"wait_us\":%.1f,\"reason\":\"%s\"}",
                                     k ? "," : "", static_cast<unsigned long long>(ev[k].frames_produced),
@@ -631,7 +632,13 @@ int gl_renderer_render_thread_json(char* buf, int size) {
     }
     const int m = std::snprintf(buf + len, static_cast<size_t>(size - len), "],");
     if (m < 0 || m >= size - len) return len;
-    return len + m;
+    len += m;
+    const int pt = gl_renderer_present_thread_json(buf + len, static_cast<size_t>(size - len));
+    if (pt <= 0 || pt >= size - len) {
+        buf[len] = '\0';
+        return len;
+    }
+    return len + pt;
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -91,6 +92,47 @@ TEST(HostStart, TheGameWindowTakesTheGamesPictureSettings) {
     EXPECT_EQ(v["effective_scale"], v["requested_scale"]) << video;
     EXPECT_EQ(v["hidpi_window"], 1) << video;
     EXPECT_EQ(v["dynamic"], 1) << "dynamic resolution runs from the start\n" << video;
+}
+
+// The player's render thread and present thread as the real program brings
+// them up at its first vertical blank: the renderer says on standard error
+// that the present thread runs, and the debug server's render-thread report
+// carries the present thread's members after the ring's own.
+TEST(HostStart, TheRenderThreadReportNamesThePresentThreadTheGameStarted) {
+    const std::vector<std::string> x = Tamarind::test::x_display_env();
+    if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    {
+        std::FILE* f = std::fopen((dir.path() / "settings.toml").string().c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[video]\nrenderer = \"opengl\"\nrender_thread = true\npresent_thread = true\n", f);
+        std::fclose(f);
+    }
+    const uint16_t port = Tamarind::platform::tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    std::vector<std::string> env = x;
+    env.push_back("PSX_DEBUG_SERVER=1");
+    Tamarind::test::RunningGame game(
+        dir.path(), {"--hidden-window", "--disc", forever_disc().string(), "--debug-port", std::to_string(port)},
+        env);
+    // The thread starts at the first vertical blank, after that frame's
+    // requests were answered.
+    std::string reply;
+    const bool running = Tamarind::test::wait_until([&] {
+        reply = Tamarind::test::game_debug_request(port, R"({"cmd":"render_thread","id":1})");
+        return reply.empty() || reply.find("\"active\":1") != std::string::npos;
+    });
+    const Tamarind::platform::ProcessResult ended = game.stop();
+    const std::string out = game.output();
+    ASSERT_TRUE(running) << reply << out;
+    ASSERT_FALSE(reply.empty()) << out;
+    EXPECT_NE(ended.out.find("tamarind: render thread on (OpenGL"), std::string::npos) << out;
+    EXPECT_NE(ended.err.find("tamarind: present thread on (3 slots)\n"), std::string::npos) << out;
+    const nlohmann::json j = nlohmann::json::parse(reply);
+    ASSERT_TRUE(j.contains("present_thread")) << reply;
+    EXPECT_EQ(j["present_thread"]["active"], 1) << reply;
+    EXPECT_EQ(j["present_thread"]["slots"], 3) << reply;
 }
 
 // An internal resolution that follows the display is measured on the screen
