@@ -234,6 +234,7 @@ void glb_wide_configure(int width, int offset) {
     const WorkTimer timed(s_cw_wide_ms);
     if (s_fb_n && s_fb_mode == GL_LINES) flush_flat_batch_impl(kSiteWideConfigure);
     if (s_tb_n) flush_tex_batch_impl(kSiteWideConfigure);
+    hiw_flush_queue();
     if (width < 1) {
         wide_free_all();
         g_wide_w = g_wide_off = 0;

@@ -524,6 +524,22 @@ TEST_F(GlRenderer, QueuedWidePassesBindTheirSurfaceOnce) {
     gl_renderer_set_wide_fast(1);
 }
 
+// Configuring the wide view, even to the same geometry, draws what waits in
+// the queue first.
+TEST_F(GlRenderer, AWideConfigurationDrawsTheQueueFirst) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    ASSERT_TRUE(wide_target_at_zero());
+    two_red_batches();
+    ASSERT_EQ(queue_stat(4), 2u);
+    const uint64_t flushes = queue_stat(1);
+    gr_wide_configure(704, 32);
+    EXPECT_EQ(queue_stat(4), 0u);
+    EXPECT_EQ(queue_stat(1), flushes + 1);
+    gl_renderer_set_wide_fast(1);
+}
+
 }  // namespace
 
 namespace {
