@@ -23,7 +23,8 @@ enum { LAUNCHER_SCRIPT_MAX_COMMANDS = 256, LAUNCHER_SCRIPT_MAX_TEXT = 8191 };
 typedef struct LauncherScriptModelOps {
     int (*launch_state)(struct LauncherModel* model);
     void (*set_launch_state)(struct LauncherModel* model, int state);
-    /* Non-zero while a background preparation job runs. */
+    /* Non-zero while a background preparation job runs, the preparation of
+     * a launch asked for among them. */
     int (*job_running)(struct LauncherModel* model);
     void (*set_view)(struct LauncherModel* model, int view, int clear_netplay_entry);
     /* The model's own commands ("mod-select", "resource-import", "player",

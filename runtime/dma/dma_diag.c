@@ -4,7 +4,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "debug/debug_hooks.h"
+#include "runtime/core/trace_context.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"

@@ -247,6 +247,18 @@ TEST_F(ModelScript, WaitReadyHoldsWhileAJobRuns) {
     EXPECT_EQ(model_->view, 1);
 }
 
+// A launch PLAY asked for is prepared in the background: the script holds
+// until it has started or failed, so a "quit" after it cannot cancel it.
+TEST_F(ModelScript, WaitReadyHoldsWhileALaunchIsPrepared) {
+    launcher_model_launch_request(model_.get());
+    launcher_debug_init_script("wait-ready;view:settings");
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(launcher_debug_step(nullptr, model_.get()), 0);
+    EXPECT_EQ(model_->view, 0);
+    launcher_model_launch_finish(model_.get(), false);  // the preparation failed
+    EXPECT_EQ(run(), 3);
+    EXPECT_EQ(model_->view, 1);
+}
+
 TEST_F(ModelScript, ThreeVirtualPadsAttachTwo) {
     launcher_debug_init_script("vpad:add;vpad:add;vpad:add");
     testing::internal::CaptureStderr();
