@@ -37,7 +37,7 @@
 #include "host/startup/teardown.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
-#include "launcher/launcher_services.h"
+#include "launcher/ui/services.h"
 #include "mods/mod_activation.h"
 #include "mods/mod_builtin.h"
 #include "mods/mod_commit.h"

@@ -16,7 +16,7 @@
 #include "runtime/core/mod_arena.h"
 #include "runtime/dma/dma_internal.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
 
 /* A hold stops waiting for an endless paced walk after this many nodes. */
 #define HOLD_NODE_LIMIT 0x7FFFFu

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "seeds.h"
-#include "generated/game/vlc_codec.h"
+#include "generated/game/sdk/vlc_codec.h"
 #include "host/input/controller_map.h"
 #include "host/input/psx_keybinds.h"
 #include "host/video/image_files.h"
@@ -21,7 +21,7 @@
 #include "runtime/cdrom/cdrom_guest.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_snapshot.h"
-#include "runtime/gpu/hd_pack_native.h"
+#include "runtime/gpu/textures/hd_pack_native.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/sio/sio_guest.h"
 #include "mods/mod_fixture.h"

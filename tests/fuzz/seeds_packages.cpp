@@ -13,12 +13,12 @@
 #include <zlib.h>
 
 #include "seeds.h"
-#include "runtime/gpu/pfx_chain.h"
+#include "runtime/gpu/present/pfx_chain.h"
 #include "state/netplay_gate.h"
 #include "state/netplay_profiles_fixture.h"
 #include "state/replay_file_fixture.h"
 #include "runtime/disc/disc_fixture.h"
-#include "runtime/gpu/hdpack_pack.h"
+#include "runtime/gpu/textures/hdpack_pack.h"
 #include "runtime/sio/sio_guest.h"
 #include "mods/mod_fixture.h"
 #include "mods/mod_resident_pack.h"
