@@ -94,17 +94,16 @@ TEST(HostStart, TheGameWindowTakesTheGamesPictureSettings) {
     EXPECT_EQ(v["dynamic"], 1) << "dynamic resolution runs from the start\n" << video;
 }
 
-// The player's render thread and present thread as the real program brings
-// them up at its first vertical blank: the renderer says on standard error
-// that the present thread runs, and the debug server's render-thread report
-// carries the present thread's members after the ring's own.
-TEST(HostStart, TheRenderThreadReportNamesThePresentThreadTheGameStarted) {
+// The player's render and present threads start with the game window, and
+// the debug server's render-thread report carries the present thread's own
+// record (its slots and what it has shown).
+TEST(HostStart, ThePlayersPresentThreadRunsAndTheRenderThreadReportCarriesIt) {
     const std::vector<std::string> x = Tamarind::test::x_display_env();
     if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
     TempDir dir;
     Tamarind::test::install_test_game_folder(dir.path());
     {
-        std::FILE* f = std::fopen((dir.path() / "settings.toml").string().c_str(), "w");
+        std::FILE* f = std::fopen((dir / "settings.toml").string().c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fputs("[video]\nrenderer = \"opengl\"\nrender_thread = true\npresent_thread = true\n", f);
         std::fclose(f);
@@ -114,25 +113,40 @@ TEST(HostStart, TheRenderThreadReportNamesThePresentThreadTheGameStarted) {
     std::vector<std::string> env = x;
     env.push_back("PSX_DEBUG_SERVER=1");
     Tamarind::test::RunningGame game(
-        dir.path(), {"--hidden-window", "--disc", forever_disc().string(), "--debug-port", std::to_string(port)},
-        env);
-    // The thread starts at the first vertical blank, after that frame's
-    // requests were answered.
-    std::string reply;
+        dir.path(), {"--hidden-window", "--disc", forever_disc().string(), "--debug-port", std::to_string(port)}, env);
+    nlohmann::json report;
+    // The render thread starts at the first vblank; ask until it runs.
     const bool running = Tamarind::test::wait_until([&] {
-        reply = Tamarind::test::game_debug_request(port, R"({"cmd":"render_thread","id":1})");
-        return reply.empty() || reply.find("\"active\":1") != std::string::npos;
-    });
+        const std::string line = Tamarind::test::game_debug_request(port, R"({"cmd":"render_thread","id":1})");
+        if (line.empty()) return false;
+        report = nlohmann::json::parse(line, nullptr, false);
+        return report.is_object() && report.value("active", 0) == 1 && report.contains("present_thread") &&
+               report["present_thread"].value("presents", 0) > 0;
+    }, 60.0, std::chrono::milliseconds(50));
+    // The video report reads the renderer's scale state once the render
+    // thread has handed it over.
+    std::string video, after;
+    if (running) {
+        video = Tamarind::test::game_debug_request(port, R"({"cmd":"video_info","id":2})");
+        after = Tamarind::test::game_debug_request(port, R"({"cmd":"render_thread","id":3})");
+    }
     const Tamarind::platform::ProcessResult ended = game.stop();
-    const std::string out = game.output();
-    ASSERT_TRUE(running) << reply << out;
-    ASSERT_FALSE(reply.empty()) << out;
-    EXPECT_NE(ended.out.find("tamarind: render thread on (OpenGL"), std::string::npos) << out;
-    EXPECT_NE(ended.err.find("tamarind: present thread on (3 slots)\n"), std::string::npos) << out;
-    const nlohmann::json j = nlohmann::json::parse(reply);
-    ASSERT_TRUE(j.contains("present_thread")) << reply;
-    EXPECT_EQ(j["present_thread"]["active"], 1) << reply;
-    EXPECT_EQ(j["present_thread"]["slots"], 3) << reply;
+    ASSERT_TRUE(running) << report.dump() << "\n" << game.output();
+    const nlohmann::json v = nlohmann::json::parse(video, nullptr, false);
+    ASSERT_TRUE(v.is_object()) << video;
+    EXPECT_EQ(v["gl"], 1) << video;
+    EXPECT_EQ(v["fbo_w"], 1024 * v["hr_scale"].get<int>()) << video;
+    const nlohmann::json a = nlohmann::json::parse(after, nullptr, false);
+    ASSERT_TRUE(a.is_object() && a.contains("recent_acquires")) << after;
+    bool scale_info = false;
+    for (const nlohmann::json& e : a["recent_acquires"]) scale_info = scale_info || e.value("reason", "") == "scale_info";
+    EXPECT_TRUE(scale_info) << after;
+    const nlohmann::json& pt = report["present_thread"];
+    EXPECT_EQ(pt["active"], 1) << report.dump();
+    EXPECT_EQ(pt["slots"], 3) << report.dump();
+    EXPECT_GT(pt["submits"].get<uint64_t>(), 0u) << report.dump();
+    // On standard error, with the renderer's other lines.
+    EXPECT_NE(ended.err.find("tamarind: present thread on (3 slots)\n"), std::string::npos) << game.output();
 }
 
 // An internal resolution that follows the display is measured on the screen
