@@ -144,6 +144,7 @@ void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings
     r.multitap_analog = s.multitap_analog;
     r.skip_fmv = s.auto_skip_fmv;
     r.turbo_loads = s.turbo_loads;
+    r.skip_launcher = s.has_skip_launcher && s.skip_launcher ? 1 : 0;
 }
 
 void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun& run) {
@@ -224,6 +225,11 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
     s.has_multitap = s.has_multitap_analog = true;
     s.multitap = r.multitap != 0;
     s.multitap_analog = r.multitap_analog != 0;
+    // "Skip launcher on boot": written once the player has set it either way.
+    if (s.has_skip_launcher || r.skip_launcher) {
+        s.has_skip_launcher = true;
+        s.skip_launcher = r.skip_launcher != 0;
+    }
 }
 
 namespace {

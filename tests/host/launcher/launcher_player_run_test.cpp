@@ -315,4 +315,33 @@ TEST_F(LauncherAsPlayer, TheMemoryCardManagerOpensOverTheGamesCards) {
     EXPECT_TRUE(has(manager, "Valid card  | 15 / 15 blocks free")) << "card 1, the saves page's profile\n" << manager;
 }
 
+// "Skip launcher on boot", ticked and confirmed, is kept: the next start
+// goes straight to the game; --launcher brings the launcher back, and
+// unticking the box there lets the launcher open again.
+TEST_F(LauncherAsPlayer, SkipLauncherOnBootIsKeptForTheNextStart) {
+    constexpr const char* kSkipBox = "click:40,818";
+    constexpr const char* kSkipOnBoot = "click:549,496";  // the confirmation's button
+    const GameRun ticked = launch(std::string("wait:5;view:dashboard;wait:3;") + kSkipBox + ";wait:3;" +
+                                  dump_to("asked.txt") + ";wait:1;" + kSkipOnBoot + ";wait:3;" + dump_to("kept.txt") +
+                                  ";wait:1;quit");
+    ASSERT_EQ(ticked.status, 0) << ticked.out << ticked.err;
+    ASSERT_TRUE(has(dumped("asked.txt"), "[ Skip on Boot ]")) << dumped("asked.txt");
+    ASSERT_TRUE(has(dumped("kept.txt"), "[x] Skip launcher on boot")) << dumped("kept.txt");
+    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "skip_launcher = true")) << read_file(dir_ / "settings.toml");
+
+    const GameRun direct = launch("wait:5;quit", true, {"--exit-at-frame", "30"});
+    EXPECT_EQ(direct.status, 0) << direct.out << direct.err;
+    EXPECT_FALSE(has(direct.out, "tamarind: launcher closed; exiting.")) << direct.out;
+    EXPECT_TRUE(has(direct.out, "hello from the guest")) << direct.out << direct.err;
+
+    const GameRun unticked = launch(std::string("wait:5;view:dashboard;wait:3;") + kSkipBox + ";wait:3;" +
+                                        dump_to("unticked.txt") + ";wait:1;quit",
+                                    true, {"--launcher"});
+    ASSERT_EQ(unticked.status, 0) << unticked.out << unticked.err;
+    EXPECT_TRUE(has(dumped("unticked.txt"), "[ ] Skip launcher on boot")) << dumped("unticked.txt");
+    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "skip_launcher = false")) << read_file(dir_ / "settings.toml");
+    const GameRun again = launch("wait:5;quit");
+    EXPECT_TRUE(has(again.out, "tamarind: launcher closed; exiting.")) << again.out << again.err;
+}
+
 }  // namespace
