@@ -372,4 +372,20 @@ TEST_F(LauncherAsPlayer, AReplayTheGameRecordedIsOfferedAndPlaysBack) {
     EXPECT_TRUE(has(r.out, "replay_end: frames=20 result=in_sync")) << r.out;
 }
 
+// A match negotiated by another process reaches the launcher through
+// RECOMP_NETPLAY_LAUNCH; this build takes no such match, so the start ends
+// without a window, says why on standard error and in the record's status
+// file, and exits as a closed launcher does.
+TEST_F(LauncherAsPlayer, AMatchThisBuildDidNotNegotiateIsRefusedWithItsStatusFile) {
+    const fs::path record = dir_ / "launch.json";
+    write_file(record, "{\"session\":7}\n");
+    const GameRun r = launch("wait:5;" + shot_to("never.png") + ";quit", true, {}, {"RECOMP_NETPLAY_LAUNCH=" + record.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string why = "this build of the game cannot start a match it did not negotiate itself; update the game";
+    EXPECT_TRUE(has(r.err, "netplay handoff: " + why + "\n")) << r.err;
+    EXPECT_EQ(read_file(dir_ / "launch.json.status"), "{\"ok\":false,\"why\":\"" + why + "\"}\n");
+    EXPECT_TRUE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "never.png")) << "no launcher window opened";
+}
+
 }  // namespace
