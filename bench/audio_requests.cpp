@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "bios_bench.h"
-#include "generated/game/audio_layout.h"
+#include "generated/game/audio/audio_layout.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/validity/dirty_ram.h"

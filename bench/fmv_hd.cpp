@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "runtime/core/switches.h"
-#include "runtime/gpu/fmv_hd.h"
-#include "runtime/gpu/png_writer.h"
+#include "runtime/gpu/present/fmv_hd.h"
+#include "runtime/gpu/present/png_writer.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "bench_disc.h"
 #include "bios_bench.h"
-#include "generated/game/cd_library_layout.h"
-#include "generated/game/irq_manager_layout.h"
+#include "generated/game/sdkirq/cd_library_layout.h"
+#include "generated/game/sdkirq/irq_manager_layout.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/boot/boot_services.h"
 #include "runtime/cdrom/cdrom.h"

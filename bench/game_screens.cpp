@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bios_bench.h"
-#include "generated/game/vlc_codec.h"
+#include "generated/game/sdk/vlc_codec.h"
 #include "runtime/boot/boot_services.h"
 #include "runtime/bios/native_kernel.h"
 #include "runtime/dispatch/game_dispatch.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bios_bench.h"
-#include "generated/game/vlc_codec.h"
+#include "generated/game/sdk/vlc_codec.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/validity/dirty_ram.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/gpu/gl_renderer.h"
-#include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer_session.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"

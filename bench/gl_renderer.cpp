@@ -22,9 +22,9 @@
 
 #include "bench/gl_bench_window.h"
 #include "runtime/core/switches.h"
-#include "runtime/gpu/gl_presentation.h"
-#include "runtime/gpu/gl_renderer.h"
-#include "runtime/gpu/gl_renderer_session.h"
+#include "runtime/gpu/present/gl_presentation.h"
+#include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer_session.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"

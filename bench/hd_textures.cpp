@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/gpu/hd_pack_native.h"
+#include "runtime/gpu/textures/hd_pack_native.h"
 #include "support/hd_texture_pack_support.h"
 
 namespace fs = std::filesystem;

@@ -11,9 +11,9 @@
 
 #include <webp/encode.h>
 
-#include "runtime/gpu/hdpack_hash.h"
-#include "runtime/gpu/hdpack_image.h"
-#include "runtime/gpu/hdpack_pack.h"
+#include "runtime/gpu/textures/hdpack_hash.h"
+#include "runtime/gpu/textures/hdpack_image.h"
+#include "runtime/gpu/textures/hdpack_pack.h"
 
 namespace fs = std::filesystem;
 

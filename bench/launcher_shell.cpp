@@ -4,10 +4,10 @@
 // draw data is rendered, so the event wait and the buffer swap are left out.
 // Reports the median and the 99th percentile over 300 frames, for the
 // Dashboard and for the Home view.
-#include "launcher/launcher_frame_loop.h"
-#include "launcher/launcher_progress.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_script.h"
+#include "launcher/ui/frame_loop.h"
+#include "launcher/ui/progress.h"
+#include "launcher/model/model.h"
+#include "launcher/ui/script.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // "rui:platform_open:begin" to "rui:first_swap"); every iteration then
 // opens the window, presents one frame and closes it. Needs an X display
 // (run it under xvfb-run).
-#include "launcher/launcher_script.h"
+#include "launcher/ui/script.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The start-from scan the launcher runs while its window opens: a save
 // folder of 1,000 start files (800 save states over two BIOS folders, half
 // of them with thumbnails, and 200 replays) scanned whole per iteration.
-#include "launcher/launcher_start_from.h"
+#include "launcher/model/start_from.h"
 
 #include <benchmark/benchmark.h>
 

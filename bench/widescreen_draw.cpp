@@ -12,9 +12,9 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/gpu/gpu_ws.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
-#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/sw_renderer.h"
 
 namespace {

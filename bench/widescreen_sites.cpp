@@ -8,11 +8,11 @@
 
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/gpu/gpu_ws_command.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/gpu_ws_command.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
 #include "runtime/gpu/gte/gte_hooks.h"
-#include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/widescreen/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 
 struct CodegenHostConfig;
 

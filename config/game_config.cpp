@@ -6,7 +6,7 @@
 #include "config/project_root.h"
 #include "config/value_words.h"
 #include "runtime/boot/ps1_exe_parser.h"
-#include "runtime/gpu/projection_scale_config.h"
+#include "runtime/gpu/widescreen/projection_scale_config.h"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 
 #include "config/player_settings_table.h"
 #include "config/user_settings.h"
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 
 #include <filesystem>
 #include <map>

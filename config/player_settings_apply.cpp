@@ -6,7 +6,7 @@
 #include "config/host_enhancements.h"
 #include "config/runtime_settings.h"
 #include "config/value_words.h"
-#include "runtime/gpu/gl_renderer_switches.h"
+#include "runtime/gpu/gl/gl_renderer_switches.h"
 
 #include <cmath>
 

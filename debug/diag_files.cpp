@@ -1,7 +1,7 @@
 #include "debug/diag_files.h"
 
 #include "debug/debug_switches.h"
-#include "runtime/gpu/png_writer.h"
+#include "runtime/gpu/present/png_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

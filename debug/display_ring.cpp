@@ -7,7 +7,7 @@
 #include "debug/diag_files.h"
 #include "debug/frame_history.h"
 #include "debug/reply_text.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -15,8 +15,8 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_timeline.h"
-#include "runtime/gpu/png_writer.h"
-#include "runtime/gpu/present_image_ring.h"
+#include "runtime/gpu/present/png_writer.h"
+#include "runtime/gpu/present/present_image_ring.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,9 +8,9 @@
 
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/gpu/gpu_ws_command.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/widescreen/gpu_ws_command.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/interp/interp.h"
 

@@ -57,7 +57,8 @@ The translated game is described the same way (--game-lists DIR):
                                             those extra entries
 
   Each list may have group files beside it (resumes_<group>.list and so on),
-  read with it.
+  read with it, and the folders below DIR are read too: a group may keep its
+  lists in its own folder (DIR/<group>/routines.list and so on).
 
 From them it writes the game dispatch rows (an entry row per routine, a
 resume row per resume point: game resume points have no entries of their
@@ -242,8 +243,13 @@ def key_of(name, where):
 
 
 def list_files(d, stem):
-    """stem.list and every stem_<group>.list of the folder, in name order."""
-    return sorted(glob.glob(os.path.join(d, stem + ".list")) + glob.glob(os.path.join(d, stem + "_*.list")))
+    """stem.list and every stem_<group>.list of the folder, in name order, then
+    those of each folder below it (a group's own folder), folder by folder in
+    name order: the order the rows are read in is the order of the tables."""
+    found = sorted(glob.glob(os.path.join(d, stem + ".list")) + glob.glob(os.path.join(d, stem + "_*.list")))
+    for sub in sorted(e.path for e in os.scandir(d) if e.is_dir()) if os.path.isdir(d) else []:
+        found += list_files(sub, stem)
+    return found
 
 
 def read_routines(d, listed):

@@ -14,8 +14,8 @@
 #include "runtime/disc/disc_image.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gpu_vblank.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/hd_textures.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/textures/hd_textures.h"
 #include "runtime/include/psx_memory.h"
 #include "runtime/interp/fntrace.h"
 

@@ -3,7 +3,7 @@
 #include "mods/mod_pack_checks.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
-#include "runtime/gpu/hdpack_path.h"
+#include "runtime/gpu/textures/hdpack_path.h"
 #include "mods/texture_pack_install.h"
 
 #include <cstdio>

@@ -1,10 +1,10 @@
 // The launcher's view of the mods: one table of plain functions over fixed
-// records (launcher/launcher_c_api.h) that lists the catalog's
+// records (launcher/model/c_api.h) that lists the catalog's
 // packages, versions, features, options and the previewed plan's
 // diagnostics, and passes the player's edits and commits to the runtime.
 #pragma once
 
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 #include "mods/mod_runtime.h"  // mod_runtime_launcher_provider
 
 #include <string>

@@ -5,7 +5,7 @@
 // filled here with its chosen path and status.
 #pragma once
 
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 #include "mods/mod_packages.h"
 
 #include <map>

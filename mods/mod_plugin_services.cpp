@@ -5,14 +5,14 @@
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/gpu/gpu_display.h"
-#include "runtime/gpu/gpu_ws_adaptive.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
-#include "runtime/gpu/gpu_ws_sites.h"
-#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/widescreen/gpu_ws_adaptive.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/gpu_ws_sites.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
-#include "runtime/gpu/hd_textures.h"
-#include "runtime/gpu/hdpack_path.h"
+#include "runtime/gpu/textures/hd_textures.h"
+#include "runtime/gpu/textures/hdpack_path.h"
 
 #include <cstdio>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "config/config_toml.h"
-#include "runtime/gpu/hd_textures.h"
+#include "runtime/gpu/textures/hd_textures.h"
 
 namespace fs = std::filesystem;
 

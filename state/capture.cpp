@@ -8,7 +8,7 @@
 #include "state/session_services.h"
 
 #include "state/host_frame_state.h"
-#include "runtime/gpu/png_writer.h"
+#include "runtime/gpu/present/png_writer.h"
 
 #include <atomic>
 #include <cerrno>

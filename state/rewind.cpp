@@ -15,7 +15,7 @@
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/gpu/gpu_display.h"
-#include "runtime/gpu/hd_textures.h"
+#include "runtime/gpu/textures/hd_textures.h"
 #include "runtime/mdec/mdec.h"
 #include "state/host_frame_state.h"
 #include "state/menu_canvas.h"

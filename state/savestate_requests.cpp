@@ -22,7 +22,7 @@
 #include "runtime/dispatch/restore_resync.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dynamic/mod_code.h"
-#include "runtime/gpu/hd_textures.h"
+#include "runtime/gpu/textures/hd_textures.h"
 #include "runtime/sio/memcard.h"
 #include "state/host_frame_state.h"
 #include "state/replay_services.h"

@@ -11,7 +11,7 @@
 #include "debug/debug_request.h"
 #include "debug/host_controls.h"
 #include "debug/reply_text.h"
-#include "runtime/gpu/openxr_bridge.h"
+#include "runtime/gpu/gl/openxr_bridge.h"
 
 namespace {
 

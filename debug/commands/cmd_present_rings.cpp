@@ -13,8 +13,8 @@
 #include "debug/debug_request.h"
 #include "debug/host_frame_reports.h"
 #include "debug/reply_text.h"
-#include "runtime/gpu/gl_renderer.h"
-#include "runtime/gpu/present_records.h"
+#include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/present/present_records.h"
 
 namespace {
 

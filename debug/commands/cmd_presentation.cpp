@@ -9,11 +9,11 @@
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"
 #include "debug/reply_text.h"
-#include "runtime/gpu/fmv_hd.h"
-#include "runtime/gpu/gl_presentation.h"
-#include "runtime/gpu/png_writer.h"
-#include "runtime/gpu/present_image_ring.h"
-#include "runtime/gpu/render_thread.h"
+#include "runtime/gpu/present/fmv_hd.h"
+#include "runtime/gpu/present/gl_presentation.h"
+#include "runtime/gpu/present/png_writer.h"
+#include "runtime/gpu/present/present_image_ring.h"
+#include "runtime/gpu/gl/render_thread.h"
 
 namespace {
 

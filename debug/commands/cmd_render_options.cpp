@@ -15,9 +15,9 @@
 #include "debug/diag_files.h"
 #include "debug/reply_text.h"
 #include "debug/video_telemetry.h"
-#include "runtime/gpu/gl_presentation.h"
-#include "runtime/gpu/gl_renderer.h"
-#include "runtime/gpu/gl_renderer_switches.h"
+#include "runtime/gpu/present/gl_presentation.h"
+#include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_render.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "debug/reply_text.h"
 #include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/render_transaction.h"
-#include "runtime/gpu/gl_render_pass.h"
-#include "runtime/gpu/gl_stereo.h"
-#include "runtime/gpu/png_writer.h"
+#include "runtime/gpu/gl/gl_render_pass.h"
+#include "runtime/gpu/gl/gl_stereo.h"
+#include "runtime/gpu/present/png_writer.h"
 #include "runtime/interp/dirty_dispatch.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "state/host_frame_state.h"
-#include "runtime/gpu/png_writer.h"
+#include "runtime/gpu/present/png_writer.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
 

@@ -13,16 +13,16 @@
 #include "debug/diag_files.h"
 #include "debug/host_controls.h"
 #include "debug/reply_text.h"
-#include "runtime/gpu/gl_presentation.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/present/gl_presentation.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/gpu/gpu_ws.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/gpu_ws_native_wide.h"
-#include "runtime/gpu/png_writer.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
+#include "runtime/gpu/present/png_writer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #ifndef TAMARIND_GENERATED_GAME_PLAY_H
 #define TAMARIND_GENERATED_GAME_PLAY_H
 
-#include "builders.h"
+#include "generated/game/builders/builders.h"
 #include "play_log.h"
 
 /* Round block (the first record follows it). */

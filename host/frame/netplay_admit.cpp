@@ -27,7 +27,7 @@
 #include "runtime/core/starvation_ring.h"
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/run_loop.h"
-#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "state/host_frame_state.h"
 #include "state/netplay_config.h"
 #include "state/netplay_services.h"

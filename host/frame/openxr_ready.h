@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "runtime/gpu/openxr_stats.h"
+#include "runtime/gpu/gl/openxr_stats.h"
 
 extern "C" {
 

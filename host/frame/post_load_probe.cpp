@@ -20,7 +20,7 @@
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/vsync_query.h"
 #include "runtime/dynamic/overlay_loader.h"
-#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/interp/dirty_dispatch.h"

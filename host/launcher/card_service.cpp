@@ -1,7 +1,7 @@
 #include "host/launcher/card_service.h"
 
 #include "config/atomic_file.h"
-#include "launcher/launcher_card_icons.h"
+#include "launcher/saves/card_icons.h"
 
 #include <algorithm>
 #include <array>

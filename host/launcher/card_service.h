@@ -6,7 +6,7 @@
 // Launcher interface thread only.
 #pragma once
 
-#include "launcher/launcher_card_service.h"
+#include "launcher/saves/card_service.h"
 
 #include <filesystem>
 

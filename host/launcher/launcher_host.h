@@ -7,7 +7,7 @@
 // leave one status line for the launcher.
 #pragma once
 
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 
 #include <cstdint>
 #include <filesystem>

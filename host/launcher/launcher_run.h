@@ -7,7 +7,7 @@
 #pragma once
 
 #include "config/user_settings.h"
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 #include "state/netplay_services.h"
 #include "state/session_services.h"
 

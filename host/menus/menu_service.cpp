@@ -26,7 +26,7 @@
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "runtime/cdrom/cdrom.h"
-#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
 #include "state/state_hooks.h"

@@ -6,7 +6,7 @@
 #include "host/input/input_players.h"
 #include "host/menus/psx_menu_host.h"
 #include "host/video/host_video_settings.h"
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 
 #include <atomic>
 #include <cstdint>

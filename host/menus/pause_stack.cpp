@@ -15,7 +15,7 @@
 #include "host/menus/ingame_menu.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/teardown.h"
-#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "state/host_frame_state.h"
 
 #include <SDL.h>

@@ -11,7 +11,7 @@
 #include <SDL.h>
 
 #include "host/video/host_video_settings.h"
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -6,7 +6,7 @@
 #include "host/menus/recomp_runtime_ui.h"
 
 #include "host/menus/recomp_runtime_ui_internal.h"
-#include "launcher/launcher_theme.h"
+#include "launcher/ui/theme.h"
 
 #include <algorithm>
 #include <cstring>

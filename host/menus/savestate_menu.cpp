@@ -28,7 +28,7 @@
 #include "mods/mod_runtime.h"
 #include "psx_cycles.h"
 #include "runtime/core/switches.h"
-#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/mdec/mdec.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/menus/overlay_menu.h"
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 
 // Fills the record from the current video settings, volume and players;
 // nothing for a null record.

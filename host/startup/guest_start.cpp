@@ -40,7 +40,7 @@
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/run_loop.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_vblank.h"
 #include "runtime/interp/dirty_dispatch.h"

@@ -18,7 +18,7 @@
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "host/video/window.h"
-#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"

@@ -46,7 +46,7 @@
 #include "runtime/dispatch/execution_install.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dma/dma.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/interp/fntrace.h"

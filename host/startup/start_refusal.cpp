@@ -5,7 +5,7 @@
 #include "host/startup/start_flags.h"
 #include "host/video/host_osd.h"
 #include "host/video/window.h"
-#include "launcher/launcher_notice.h"
+#include "launcher/ui/notice.h"
 
 #include <SDL.h>
 

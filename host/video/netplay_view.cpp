@@ -10,10 +10,10 @@
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
-#include "runtime/gpu/gl_presentation.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/present/gl_presentation.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "state/netplay_services.h"
 

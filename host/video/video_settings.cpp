@@ -23,7 +23,7 @@
 #include "host/video/sdl_shim.h"
 #include "host/video/window.h"
 #include "runtime/core/switches.h"
-#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_render.h"
 #include "state/state_hooks.h"

@@ -9,7 +9,6 @@
 #include "runtime/core/machine_tables.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/core/store_observer.h"
-#include "runtime/dynamic/dynamic_hooks.h"
 
 uint64_t g_render_pass_dropped_writes[PSX_RENDER_PASS_REFUSALS];
 

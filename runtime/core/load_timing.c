@@ -4,12 +4,10 @@
 #include <string.h>
 #include "runtime/core/switches.h"
 
-#include "debug/debug_hooks.h"
 #include "runtime/core/core_reset.h"
 #include "psx_cycle_charge.h"
 #include "psx_memory.h"
 #include "runtime/core/cpu_timing.h"
-#include "runtime/dma/dma.h"
 #include "runtime/core/bus_modes.h"
 
 int32_t g_psx_load_delay = -1;

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "debug/debug_hooks.h"
+#include "runtime/core/trace_context.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/ring_clear.h"

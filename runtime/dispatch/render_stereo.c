@@ -13,9 +13,9 @@
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
-#include "runtime/gpu/gl_renderer.h"
-#include "runtime/gpu/gl_stereo.h"
-#include "runtime/gpu/stereo_shed_policy.h"
+#include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/gl/gl_stereo.h"
+#include "runtime/gpu/gl/stereo_shed_policy.h"
 
 /* Guest cycles per millisecond. */
 #define GUEST_CYCLES_PER_MS 33868.8

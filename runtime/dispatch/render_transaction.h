@@ -12,7 +12,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
-#include "runtime/gpu/gl_render_pass.h"
+#include "runtime/gpu/gl/gl_render_pass.h"
 #include "runtime/gpu/gte/gte.h"
 
 #ifdef __cplusplus

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "debug/debug_hooks.h"
+#include "runtime/core/trace_context.h"
 #include "psx_cycle_charge.h"
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom.h"

@@ -4,7 +4,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "debug/debug_hooks.h"
+#include "runtime/core/trace_context.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "psx_memory.h"
@@ -13,7 +13,7 @@
 #include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/dma/dma_internal.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
 
 static DmaTraceRecord dma_trace_ring[DMA_TRACE_SIZE];
 static uint64_t dma_trace_seq;

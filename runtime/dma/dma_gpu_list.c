@@ -11,11 +11,12 @@
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/core/cycle_freeze.h"
+#include "runtime/core/bus_modes.h"
+#include "runtime/core/bus_modes.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/dma/dma_internal.h"
-#include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
 
 /* A hold stops waiting for an endless paced walk after this many nodes. */
 #define HOLD_NODE_LIMIT 0x7FFFFu

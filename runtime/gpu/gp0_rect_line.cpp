@@ -5,10 +5,10 @@
 
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/gpu_ws_native_wide.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
-#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 
 using Tamarind::gp0::colour15;
 using Tamarind::gp0::parse_vertex;

@@ -5,7 +5,7 @@
 
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_vblank.h"
-#include "runtime/gpu/gl_render_pass.h"
+#include "runtime/gpu/gl/gl_render_pass.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"

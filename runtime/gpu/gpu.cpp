@@ -9,10 +9,10 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
-#include "runtime/gpu/gpu_ws.h"
-#include "runtime/gpu/gpu_ws_command.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
-#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws_command.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 
 extern "C" {
 

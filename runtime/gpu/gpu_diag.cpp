@@ -4,11 +4,11 @@
 #include "runtime/gpu/gpu_diag.h"
 
 #include "runtime/core/cycle_freeze.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/pgxp/pgxp.h"

@@ -6,8 +6,9 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
-#include "debug/debug_hooks.h"
-#include "debug/dispatch_diag.h"
+#include "runtime/core/bus_modes.h"
+#include "runtime/core/trace_context.h"
+#include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/mod_hooks.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/dispatcher.h"

@@ -12,7 +12,6 @@
 #include "runtime/core/cycle_scale.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interrupts/interrupts.h"
-#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/sio/sio.h"
 #include "runtime/spu/spu.h"
 

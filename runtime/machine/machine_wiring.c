@@ -14,7 +14,7 @@
 #include "runtime/core/mod_arena.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/gpu/render_pass.h"
+#include "runtime/gpu/gl/render_pass.h"
 #include "runtime/interrupts/interrupts.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/mdec/mdec.h"

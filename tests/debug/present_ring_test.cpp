@@ -6,10 +6,10 @@
 
 #include "debug/host_frame_reports.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/gpu/gpu_ws.h"
-#include "runtime/gpu/gpu_ws_command.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws_command.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 
 namespace {
 

@@ -37,7 +37,8 @@ function(tamarind_add_fuzz_targets)
     TAMARIND_GAME_EXE="$<TARGET_FILE:Ruckus_Zovirarodu>")
 
   # The seed corpora, from the fixtures.
-  add_executable(fuzz_seeds ${fuzz_dir}/make_seeds.cpp)
+  add_executable(fuzz_seeds ${fuzz_dir}/make_seeds.cpp ${fuzz_dir}/seeds_machine.cpp ${fuzz_dir}/seeds_game_data.cpp
+    ${fuzz_dir}/seeds_packages.cpp)
   target_link_libraries(fuzz_seeds PRIVATE tamarind_fuzz_support)
   target_compile_options(fuzz_seeds PRIVATE ${TAMARIND_WARNINGS})
   add_custom_command(OUTPUT ${seeds_dir}/.made

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "generated/game/cards_machine.h"
+#include "generated/game/cards/cards_machine.h"
 // The menu mode's machine names some of its guest places as the card
 // machine does (some at other addresses): its names are taken apart here.
 #define kMenu menus_kMenu
@@ -22,7 +22,7 @@
 #define kTemplate menus_kTemplate
 #define kTypeImage menus_kTypeImage
 #define kWork menus_kWork
-#include "generated/game/menus_machine.h"
+#include "generated/game/menus/menus_machine.h"
 #undef kMenu
 #undef kPanel0
 #undef kSettings

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "launcher/launcher_card_icons.h"
+#include "launcher/saves/card_icons.h"
 
 namespace {
 

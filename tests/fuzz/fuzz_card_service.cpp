@@ -13,7 +13,7 @@
 #include "harness.h"
 #include "host/launcher/card_service.h"
 #include "host/launcher/card_service_client.h"
-#include "launcher/launcher_memcard_format.h"
+#include "launcher/saves/memcard_format.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "launcher/launcher_cover_art.h"
+#include "launcher/model/cover_art.h"
 
 namespace {
 

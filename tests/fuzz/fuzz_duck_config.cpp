@@ -6,7 +6,7 @@
 #include <string>
 
 #include "harness.h"
-#include "runtime/gpu/hdpack_pack.h"
+#include "runtime/gpu/textures/hdpack_pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;

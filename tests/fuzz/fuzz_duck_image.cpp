@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/gpu/hdpack_image.h"
+#include "runtime/gpu/textures/hdpack_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t kBudget = 4u << 20;  // keeps a run quick; the caps are the same code

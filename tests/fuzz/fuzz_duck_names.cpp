@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/gpu/hdpack_names.h"
+#include "runtime/gpu/textures/hdpack_names.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "harness.h"
-#include "launcher/launcher_emoji.h"
-#include "launcher/launcher_fonts.h"
+#include "launcher/netplay/emoji.h"
+#include "launcher/ui/fonts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);

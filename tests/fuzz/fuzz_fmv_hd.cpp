@@ -12,7 +12,7 @@
 
 #include "harness.h"
 #include "runtime/core/switches.h"
-#include "runtime/gpu/fmv_hd.h"
+#include "runtime/gpu/present/fmv_hd.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "runtime/gpu/hd_pack_native_internal.h"
-#include "runtime/gpu/hd_textures.h"
+#include "runtime/gpu/textures/hd_pack_native_internal.h"
+#include "runtime/gpu/textures/hd_textures.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "support/temp_dir.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cpu_state.h"
-#include "generated/game/image_unpacker_model.h"
+#include "generated/game/mainloop/image_unpacker_model.h"
 #include "harness.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/cpu_context.h"

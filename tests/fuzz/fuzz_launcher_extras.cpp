@@ -11,9 +11,9 @@
 #include <string>
 
 #include "harness.h"
-#include "launcher/launcher_extras.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_script.h"
+#include "launcher/model/extras.h"
+#include "launcher/model/model.h"
+#include "launcher/ui/script.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_gb_binds.h"
+#include "launcher/controls/gb_binds.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_keybinds.h"
+#include "launcher/controls/keybinds.h"
 
 namespace {
 

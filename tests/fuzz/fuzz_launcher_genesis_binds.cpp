@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "launcher/launcher_genesis_binds.h"
+#include "launcher/controls/genesis_binds.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "harness.h"
-#include "launcher/launcher_family_pad_binds.h"
-#include "launcher/launcher_ini_kv.h"
-#include "launcher/launcher_pad_binds.h"
+#include "launcher/controls/family_pad_binds.h"
+#include "launcher/controls/ini_kv.h"
+#include "launcher/controls/pad_binds.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_psx_binds.h"
+#include "launcher/controls/psx_binds.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_ini_kv.h"
-#include "launcher/launcher_model.h"
+#include "launcher/controls/binds.h"
+#include "launcher/controls/ini_kv.h"
+#include "launcher/model/model.h"
 
 namespace {
 

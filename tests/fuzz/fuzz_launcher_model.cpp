@@ -10,8 +10,8 @@
 #include <string>
 
 #include "harness.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_setting_ops.h"
+#include "launcher/model/model.h"
+#include "launcher/model/setting_ops.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "launcher/launcher_n64_binds.h"
+#include "launcher/controls/n64_binds.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "harness.h"
-#include "launcher/launcher_nes_binds.h"
+#include "launcher/controls/nes_binds.h"
 
 namespace {
 

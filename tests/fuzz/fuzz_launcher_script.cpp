@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "launcher/launcher_script.h"
+#include "launcher/ui/script.h"
 
 namespace {
 

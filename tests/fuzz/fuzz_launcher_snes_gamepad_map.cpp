@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "launcher/launcher_ini_kv.h"
-#include "launcher/launcher_snes_gamepad_map.h"
+#include "launcher/controls/ini_kv.h"
+#include "launcher/controls/snes_gamepad_map.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "launcher/launcher_lobby.h"
-#include "launcher/launcher_model.h"
+#include "launcher/netplay/lobby.h"
+#include "launcher/model/model.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "launcher/launcher_moderation.h"
+#include "launcher/netplay/moderation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto path = Tamarind::fuzz::put("moderation.ini", data, size);

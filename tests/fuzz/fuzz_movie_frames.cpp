@@ -8,7 +8,7 @@
 // memory.
 #include <cstdint>
 
-#include "generated/game/movie_machine.h"
+#include "generated/game/loading/movie_machine.h"
 #include "fresh_machine.h"
 #include "harness.h"
 #include "runtime/dma/dma.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "harness.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_netplay_entry.h"
+#include "launcher/model/model.h"
+#include "launcher/netplay/netplay_entry.h"
 
 namespace {
 

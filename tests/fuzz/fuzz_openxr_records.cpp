@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "harness.h"
-#include "runtime/gpu/openxr_bridge.h"
+#include "runtime/gpu/gl/openxr_bridge.h"
 
 namespace {
 

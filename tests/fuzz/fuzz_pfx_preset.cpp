@@ -7,7 +7,7 @@
 #include <string>
 
 #include "harness.h"
-#include "runtime/gpu/pfx_chain.h"
+#include "runtime/gpu/present/pfx_chain.h"
 
 namespace {
 

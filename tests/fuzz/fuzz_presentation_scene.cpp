@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "runtime/gpu/presentation_draw.h"
+#include "runtime/gpu/present/presentation_draw.h"
 
 namespace {
 

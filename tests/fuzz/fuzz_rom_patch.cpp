@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "launcher/launcher_patches.h"
+#include "launcher/model/patches.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

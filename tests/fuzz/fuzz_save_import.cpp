@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "launcher/launcher_save_profiles.h"
+#include "launcher/saves/save_profiles.h"
 #include "support/temp_dir.h"
 
 namespace {

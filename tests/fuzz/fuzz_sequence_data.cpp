@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "generated/game/sequencer_machine.h"
+#include "generated/game/sequencer/sequencer_machine.h"
 #include "fresh_machine.h"
 #include "harness.h"
 

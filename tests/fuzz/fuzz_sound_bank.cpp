@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "generated/game/spu_machine.h"
+#include "generated/game/spulib/spu_machine.h"
 #include "harness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // stays guest behaviour: no host fault, no write outside guest memory.
 #include <cstdint>
 
-#include "generated/game/sound_machine.h"
+#include "generated/game/sound/sound_machine.h"
 #include "fresh_machine.h"
 #include "harness.h"
 

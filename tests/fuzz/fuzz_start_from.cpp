@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "harness.h"
-#include "launcher/launcher_start_from.h"
+#include "launcher/model/start_from.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "generated/game/cd_stream_machine.h"
+#include "generated/game/cdstream/cd_stream_machine.h"
 #include "fresh_machine.h"
 #include "harness.h"
 

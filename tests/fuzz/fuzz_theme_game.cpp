@@ -6,7 +6,7 @@
 #include <string>
 
 #include "harness.h"
-#include "launcher/launcher_theme.h"
+#include "launcher/ui/theme.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -60,7 +60,7 @@ inline std::vector<std::vector<std::string>> list_lines(const std::string& path)
 
 inline std::vector<std::string> list_files(const std::string& dir, const std::string& stem) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
         const std::string n = e.path().filename().string();
         if (n == stem + ".list" || (n.rfind(stem + "_", 0) == 0 && e.path().extension() == ".list"))
             out.push_back(e.path().string());
@@ -76,7 +76,7 @@ inline uint32_t hex_word(const std::string& s) { return static_cast<uint32_t>(st
 // jump table inside their owner, entered with its frame open: they run as
 // part of it.)
 inline std::vector<Routine> game_routines() {
-    const std::string dir = std::string(TAMARIND_SOURCE_DIR) + "/generated/game/lists";
+    const std::string dir = std::string(TAMARIND_SOURCE_DIR) + "/generated/game";
     std::vector<Routine> out;
     for (const std::string& f : list_files(dir, "routines"))
         for (const auto& w : list_lines(f)) {

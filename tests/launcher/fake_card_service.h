@@ -3,7 +3,7 @@
 // every change, and a log of every request it was sent.
 #pragma once
 
-#include "launcher/launcher_card_service.h"
+#include "launcher/saves/card_service.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // the slots it wants missing.
 #pragma once
 
-#include "launcher/launcher_lobby_client.h"
+#include "launcher/netplay/lobby_client.h"
 
 #include <cstdio>
 #include <string>

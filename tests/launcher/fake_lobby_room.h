@@ -3,7 +3,7 @@
 // with the slots a room page needs; tests null slots to take them away.
 #pragma once
 
-#include "launcher/launcher_lobby_client.h"
+#include "launcher/netplay/lobby_client.h"
 
 #include <cstdio>
 #include <cstring>

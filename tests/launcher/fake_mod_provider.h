@@ -2,7 +2,7 @@
 // read and change built-in mod features through the provider table.
 #pragma once
 
-#include "launcher/launcher_c_api.h"
+#include "launcher/model/c_api.h"
 
 #include <cstdint>
 #include <cstdio>

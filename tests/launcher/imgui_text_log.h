@@ -4,7 +4,7 @@
 // test's own dump hook.
 #pragma once
 
-#include "launcher/launcher_draw.h"
+#include "launcher/ui/draw.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

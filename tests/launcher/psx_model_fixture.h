@@ -2,7 +2,7 @@
 // record the test fills first.
 #pragma once
 
-#include "launcher/launcher_model.h"
+#include "launcher/model/model.h"
 
 #include <memory>
 

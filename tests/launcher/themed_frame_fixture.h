@@ -2,10 +2,10 @@
 // texts of captions and buttons logged, for views read back as text.
 #pragma once
 
-#include "launcher/launcher_draw.h"
-#include "launcher/launcher_theme.h"
+#include "launcher/ui/draw.h"
+#include "launcher/ui/theme.h"
 
-#include "imgui_frame_fixture.h"
+#include "tests/launcher/imgui_frame_fixture.h"
 
 namespace Tamarind::test {
 

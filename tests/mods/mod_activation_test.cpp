@@ -12,7 +12,7 @@
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_disc_view.h"
 #include "mods/mod_title_profile.h"
-#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/dispatcher.h"

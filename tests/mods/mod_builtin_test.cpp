@@ -9,7 +9,7 @@
 #include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/core/ram_size.h"
-#include "runtime/gpu/hd_textures.h"
+#include "runtime/gpu/textures/hd_textures.h"
 #include "state/replay_session.h"
 #include "support/hd_texture_pack_support.h"
 #include "support/temp_dir.h"

@@ -7,9 +7,9 @@
 #include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/gpu_ws_sites.h"
-#include "runtime/gpu/hd_textures.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_sites.h"
+#include "runtime/gpu/textures/hd_textures.h"
 #include "support/hd_texture_pack_support.h"
 #include "support/temp_dir.h"
 

@@ -13,12 +13,12 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/gpu/gpu_ws_adaptive.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
-#include "runtime/gpu/gpu_ws_scene.h"
-#include "runtime/gpu/gpu_ws_sites.h"
-#include "runtime/gpu/gpu_ws_tags.h"
+#include "runtime/gpu/widescreen/gpu_ws_adaptive.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/gpu_ws_scene.h"
+#include "runtime/gpu/widescreen/gpu_ws_sites.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/gpu/png_writer.h"
+#include "runtime/gpu/present/png_writer.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "runtime/mdec/mdec.h"
 #include "state/host_frame_state.h"

@@ -14,7 +14,7 @@
 #include "mods/mod_snapshots.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/cdrom/cdrom.h"
-#include "runtime/gpu/hd_textures.h"
+#include "runtime/gpu/textures/hd_textures.h"
 #include "state/host_frame_state.h"
 #include "state/replay_services.h"
 #include "state/savestate_requests.h"

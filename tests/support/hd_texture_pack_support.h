@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/gpu/hd_textures.h"
+#include "runtime/gpu/textures/hd_textures.h"
 
 namespace Tamarind::hdtest {
 

@@ -2,8 +2,8 @@
 // WideGameplay lives, so the 4:3 decision lets native wide engage.
 #pragma once
 
-#include "runtime/gpu/gpu_ws_prepass.h"
-#include "runtime/gpu/gpu_ws_scene.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/gpu_ws_scene.h"
 
 namespace Tamarind::test {
 

@@ -1,7 +1,7 @@
 // The headset commands over a bridge without OpenXR: the block in its reset
 // state, the enable refusal, the views' four lines and the snapshots.
 #include "debug/debug_server.h"
-#include "runtime/gpu/openxr_bridge.h"
+#include "runtime/gpu/gl/openxr_bridge.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "debug/debug_reply.h"
-#include "runtime/gpu/png_writer.h"
-#include "runtime/gpu/present_image_ring.h"
+#include "runtime/gpu/present/png_writer.h"
+#include "runtime/gpu/present/present_image_ring.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "debug/debug_reply.h"
 #include "runtime/dispatch/render_transaction.h"
-#include "runtime/gpu/gl_render_pass.h"
-#include "runtime/gpu/gl_stereo.h"
+#include "runtime/gpu/gl/gl_render_pass.h"
+#include "runtime/gpu/gl/gl_stereo.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
-#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "support/wide_gameplay.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "host/video/window.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
-#include "runtime/gpu/gl_presentation.h"
+#include "runtime/gpu/present/gl_presentation.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "card_service_client.h"
 
 #include "host/launcher/launcher_host.h"
-#include "launcher/launcher_memcard_format.h"
+#include "launcher/saves/memcard_format.h"
 
 #include "support/temp_dir.h"
 

@@ -214,7 +214,7 @@ TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
     const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
     for (const auto& e : fs::directory_iterator(cue.parent_path()))
         if (e.path().extension() == ".cue" || e.path().extension() == ".bin") fs::copy_file(e.path(), dir_ / e.path().filename());
-    const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait-play;keydown:space;wait:1;keyup:space;wait:30;quit",
+    const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit",
                              false);
     EXPECT_TRUE(has(dumped("home.txt"), "Found your disc image next to the program. Press PLAY.")) << dumped("home.txt");
     EXPECT_EQ(r.status, 0) << r.out << r.err;

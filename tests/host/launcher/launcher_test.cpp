@@ -1,5 +1,5 @@
 #include "host/launcher/launcher_host.h"
-#include "launcher/launcher_card_service.h"
+#include "launcher/saves/card_service.h"
 #include "host/launcher/launcher_run.h"
 #include "host/launcher/launcher_start.h"
 
@@ -13,7 +13,7 @@
 #include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
-#include "launcher/launcher_services.h"
+#include "launcher/ui/services.h"
 #include "runtime/bios/psx_bios.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"

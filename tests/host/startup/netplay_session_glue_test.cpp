@@ -19,7 +19,7 @@
 #include "host/video/widescreen_projection.h"
 #include "host/video/window.h"
 #include "runtime/dispatch/run_loop.h"
-#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "state/netplay_config.h"
 #include "state/host_frame_state.h"

@@ -11,7 +11,7 @@
 #include "host/video/widescreen_projection.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_control.h"
-#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 
 namespace Tamarind::test {

@@ -11,7 +11,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/video/sw_present.h"
 #include "host/video/window.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "state/session_services.h"
 #include "support/temp_dir.h"

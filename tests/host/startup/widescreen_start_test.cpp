@@ -4,11 +4,11 @@
 #include "host/frame/host_frame.h"
 #include "host/startup/widescreen_start.h"
 #include "host/video/widescreen_projection.h"
-#include "runtime/gpu/gl_renderer.h"
-#include "runtime/gpu/gpu_ws_adaptive.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
-#include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/widescreen/gpu_ws_adaptive.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 
 namespace Tamarind::test {

@@ -18,8 +18,8 @@
 #include "host/video/sw_present.h"
 #include "host/video/video_startup.h"
 #include "host/video/window.h"
-#include "runtime/gpu/gl_presentation.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/present/gl_presentation.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "host/video/widescreen_projection.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/core/switches.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
 
 namespace {

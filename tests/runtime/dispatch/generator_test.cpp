@@ -199,6 +199,37 @@ const std::map<std::string, std::string> kAliasLists = {
 const char* const kAliasBodies =
     "PSX_ROUTINE(func_80010100) {}\nPSX_ROUTINE(func_80010200) {}\nPSX_ALIAS_ROUTINE(psx_alias_body_80010100) {}\n";
 
+// A group may keep its lists in its own folder below the list folder, under
+// the plain names: they are read as its group files would be, after the list
+// folder's own (the rows' order is the code ranges' order, so the tables stay
+// the same when groups move into folders).
+TEST(DispatchTableGenerator, GameGroupFoldersBelowTheListFolderAreRead) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "lists/loop");
+    std::map<std::string, std::string> lists = {
+        {"routines.list", "func_80020000 0x80020000 0x80020010\n"},
+        {"loop/routines.list", "func_80011A0C 0x80011A0C 0x80011A20\n"},
+        {"loop/resumes.list", "func_80011A0C 0x80011A14\n"},
+        {"loop/aliases.list", "psx_alias_body_80011A0C 0x80011A18\n"},
+        {"loop/kernel_stubs.list", "func_80011A20 B0 0x17\n"},
+    };
+    const char* const bodies =
+        "PSX_ROUTINE(func_80020000) {}\nPSX_ROUTINE(func_80011A0C) {}\nPSX_ALIAS_ROUTINE(psx_alias_body_80011A0C) {}\n";
+    ProcessResult r = generate_game(dir, lists, bodies);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string tables = read_file(dir / "tables.c"), glue = read_file(dir / "glue.c");
+    EXPECT_NE(tables.find("{0x80020000u, 0x00000000u, 0u, 1u, func_80020000}"), std::string::npos) << tables;
+    EXPECT_NE(tables.find("{0x80011A14u, 0x80011A14u, 1u, 1u, func_80011A0C}"), std::string::npos);
+    EXPECT_NE(tables.find("{0x80011A18u, 0x00000000u, 1u, 1u, func_80011A18}"), std::string::npos);
+    EXPECT_NE(glue.find("PSX_GAME_VECTOR_STUB(func_80011A20, 0x80011A20u, 0xB0u, 0x17u)"), std::string::npos) << glue;
+
+    // A row in a group folder is checked like any other.
+    lists["loop/resumes.list"] = "func_80011A0C 0x80011A24\n";
+    r = generate_game(dir, lists, bodies);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find("loop/resumes.list:1"), std::string::npos) << r.err;
+}
+
 TEST(DispatchTableGenerator, SharedBodiesGetEntryFunctionsRowsAndALadder) {
     TempDir dir;
     ProcessResult r = generate_game(dir, kAliasLists, kAliasBodies);

@@ -23,13 +23,13 @@
 #include "runtime/dispatch/mod_hooks.h"
 #include "runtime/dispatch/render_stereo.h"
 #include "runtime/dispatch/session_hooks.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/dispatch/render_transaction.h"
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gpu_test_support.h"
-#include "runtime/gpu/render_pass.h"
+#include "runtime/gpu/gl/render_pass.h"
 #include "runtime/spu/spu.h"
 
 using Tamarind::gputest::output_of;

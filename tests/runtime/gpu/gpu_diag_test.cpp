@@ -9,7 +9,7 @@
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_timeline.h"
-#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/gpu_transfer_history.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_hooks.h"

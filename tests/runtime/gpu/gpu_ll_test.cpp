@@ -7,7 +7,7 @@
 #include "gpu_machine_fixture.h"
 #include "gpu_test_support.h"
 #include "psx_memory.h"
-#include "runtime/gpu/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
 #include "runtime/gpu/gpu_ll_walker.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"

@@ -12,7 +12,7 @@
 #include "debug/frame_trace.h"
 #include "runtime/core/fatal.h"
 #include "runtime/dispatch/render_stereo.h"
-#include "runtime/gpu/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"

@@ -1,12 +1,12 @@
 // Widescreen sites in interpreted code: the backdrop analysis over a code
 // window, and the site hooks leaving every result alone while widening is
 // off.
-#include "runtime/gpu/gpu_ws_sites.h"
+#include "runtime/gpu/widescreen/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/interp/ws_sites.h"
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
-#include "tests/runtime/gpu/ws_fixture.h"
+#include "tests/runtime/gpu/widescreen/ws_fixture.h"
 
 namespace Tamarind::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gpu_ports.h"
-#include "runtime/gpu/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte_fast.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 

@@ -9,9 +9,9 @@
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_divide.h"
 #include "runtime/gpu/gte/gte_hooks.h"
-#include "runtime/gpu/gpu_ws_config.h"
-#include "runtime/gpu/gpu_ws_prepass.h"
-#include "runtime/gpu/gpu_ws_scene.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/gpu_ws_scene.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
 namespace Tamarind::gte_test {

@@ -1,0 +1,237 @@
+#include "launcher/controls/capture.h"
+
+#include "launcher/controls/binds.h"
+#include "launcher/controls/input.h"
+#include "launcher/model/model.h"
+#include "launcher/model/system_profiles.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+LauncherPad g_pads[LAUNCHER_MAX_PADS];
+int g_pad_count = 0;
+
+bool key_is(const LauncherModel* m, const char* key) {
+    return m->profile && m->profile->key && std::strcmp(m->profile->key, key) == 0;
+}
+
+bool psx(const LauncherModel* m) { return key_is(m, "psx"); }
+
+// Profiles with a primary and an alternate key per button.
+bool multi_slot(const LauncherModel* m) { return m->profile && m->profile->binding_slots >= 2; }
+
+// Results go into the host-held tables for assists, and for the host's own
+// tables on every family but the PlayStation one.
+bool host_target(const LauncherModel* m) {
+    return m->capture.assist || (m->host && m->host->bindings_in_settings && !psx(m));
+}
+
+int player(const LauncherModel* m) { return std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1) + 1; }
+
+void end_button_capture(LauncherModel* m) {
+    if (m->capture.map_all) launcher_model_map_all_advance(m);
+    else launcher_model_cancel_capture(m);
+}
+
+void bind_key(LauncherModel* m, int code) {
+    LauncherBindCapture& c = m->capture;
+    if (host_target(m)) {
+        launcher_model_set_captured_key(m, code);
+        if (c.assist) launcher_binds_set_assist_key(m, c.target, code);
+    } else if (multi_slot(m)) {
+        launcher_binds_set_button_slot(m, player(m), c.target, c.key_slot, code);
+    } else {
+        launcher_binds_set_button(m, player(m), c.target, code);
+    }
+}
+
+void clear_binding(LauncherModel* m) {
+    LauncherBindCapture& c = m->capture;
+    if (c.camera) {
+        launcher_binds_set_camera(m, c.camera_key, 0);
+        launcher_model_cancel_camera_capture(m);
+        return;
+    }
+    if (c.hotkey) {
+        launcher_binds_set_hotkey(m, c.hotkey_index, 0, 0);
+        launcher_model_cancel_hk_capture(m);
+        return;
+    }
+    if (c.from_gamepad) {
+        if (host_target(m)) launcher_model_set_captured_pad(m, 0);  // the model turns it into -1 where asked
+        else launcher_binds_set_pad_button_slot(m, player(m), c.target, c.key_slot, 0, 0, 0);
+    } else if (host_target(m)) {
+        bind_key(m, 0);
+    } else if (psx(m) || !multi_slot(m)) {
+        bind_key(m, 0);
+    } else {
+        launcher_binds_set_field(m, player(m), c.target, c.key_slot, 0, -1);
+    }
+    end_button_capture(m);
+}
+
+bool is_select(int button) { return button == SDL_CONTROLLER_BUTTON_BACK; }
+
+void assist_pad_event(LauncherModel* m, const SDL_Event& e) {
+    int code = 0;
+    if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+        const int button = e.cbutton.button;
+        uint32_t mask = launcher_input_gamepad_button_mask(static_cast<uint32_t>(e.cbutton.which)) & ((1u << 26) - 1);
+        if (button < 32) mask |= 1u << button;
+        if (std::popcount(mask) >= 2) code = 1000 + static_cast<int>(mask);
+        else if (is_select(button)) return;  // Select alone opens the menu; keep waiting
+        else code = launcher_model_assist_pad_button_capture_binding(m, m->capture.target, button);
+    } else if (e.type == SDL_CONTROLLERAXISMOTION) {
+        const int v = e.caxis.value;
+        if (std::abs(v) < kCaptureAxisThreshold) return;
+        code = 100 + 2 * e.caxis.axis + (v > 0 ? 1 : 0);
+    } else {
+        return;
+    }
+    launcher_model_set_captured_pad(m, code);
+    launcher_model_cancel_capture(m);
+}
+
+void player_pad_event(LauncherModel* m, const SDL_Event& e) {
+    int which = -1;
+    if (e.type == SDL_CONTROLLERBUTTONDOWN || e.type == SDL_CONTROLLERBUTTONUP) which = e.cbutton.which;
+    else if (e.type == SDL_CONTROLLERAXISMOTION) which = e.caxis.which;
+    else return;
+    const int selected = selected_capture_pad_instance(m);
+    if (selected == 0) {
+        if (psx(m) || key_is(m, "n64") || key_is(m, "gba")) return;
+    } else if (which != selected - 1) {
+        return;
+    }
+    LauncherBindCapture& c = m->capture;
+    if (c.map_all_gamepad) {
+        if (launcher_input_gamepad_at_rest(static_cast<uint32_t>(which))) c.map_all_gamepad = false;
+        return;
+    }
+    if (e.type == SDL_CONTROLLERBUTTONUP) return;
+    if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+        const int sdl = e.cbutton.button;
+        if (psx(m)) {
+            const bool dpad = sdl >= SDL_CONTROLLER_BUTTON_DPAD_UP && sdl <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+            if (c.target >= 0 && c.target <= 3 ? sdl != SDL_CONTROLLER_BUTTON_DPAD_UP + c.target : dpad) return;
+        }
+        if (host_target(m)) launcher_model_set_captured_pad(m, sdl + 1);
+        else launcher_binds_set_pad_button_slot(m, player(m), c.target, c.key_slot, 1, sdl, 0);
+    } else {
+        const int axis = e.caxis.axis;
+        const int v = e.caxis.value;
+        if (std::abs(v) < kCaptureAxisThreshold) return;
+        // The sticks drive only the stick directions; triggers bind anything.
+        if (psx(m) && axis <= 3 && (c.target < 16 || c.target > 23)) return;
+        if (host_target(m)) launcher_model_set_captured_pad(m, 100 + 2 * axis + (v >= 0 ? 1 : 0));
+        else launcher_binds_set_pad_button_slot(m, player(m), c.target, c.key_slot, 2, axis, v < 0 ? -1 : 1);
+    }
+    end_button_capture(m);
+}
+
+void key_capture_event(LauncherModel* m, const SDL_Event& e) {
+    LauncherBindCapture& c = m->capture;
+    if (e.type == SDL_MOUSEBUTTONDOWN) {
+        const int b = e.button.button;
+        if (b < 1 || b > 5 || !c.mouse_ok || c.assist) return;
+        if (m->mouse_binds_allowed) {
+            // A tap on a touch screen is how the player reached the button,
+            // not the binding meant.
+            if (e.button.which == SDL_TOUCH_MOUSEID) return;
+            if (multi_slot(m)) launcher_binds_set_button_slot(m, player(m), c.target, c.key_slot, 512 + b);
+            else launcher_binds_set_button(m, player(m), c.target, 512 + b);
+        } else {
+            // Mouse bindings are taken on the two-slot profiles only, touch
+            // clicks included.
+            if (!multi_slot(m)) return;
+            launcher_binds_set_button_slot(m, player(m), c.target, c.key_slot, 512 + b);
+        }
+        end_button_capture(m);
+        return;
+    }
+    if (e.type != SDL_KEYDOWN) return;
+    if (c.map_all && e.key.repeat) return;
+    bind_key(m, e.key.keysym.scancode);
+    end_button_capture(m);
+}
+
+}  // namespace
+
+void launcher_capture_set_pads(const LauncherPad* pads, int count) {
+    g_pad_count = pads ? std::clamp(count, 0, static_cast<int>(LAUNCHER_MAX_PADS)) : 0;
+    if (g_pad_count > 0) std::memcpy(g_pads, pads, sizeof(LauncherPad) * static_cast<size_t>(g_pad_count));
+}
+
+int selected_capture_pad_instance(const LauncherModel* m) {
+    if (!m) return 0;
+    const int seat = std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
+    if (m->pad_index[seat] != 0) return m->pad_index[seat] + 1;
+    if (m->settings.input_source[seat] != LAUNCHER_SRC_GAMEPAD) return 0;
+    const int ref = m->settings.pad_slot[seat];
+    for (int i = 0; i < g_pad_count; ++i) {
+        if (ref != 0 && static_cast<int64_t>(ref) == static_cast<int64_t>(g_pads[i].instance_id) + 1) return ref;
+    }
+    const char* guid = m->settings.gamepad_guid[seat];
+    for (int i = 0; guid[0] && i < g_pad_count; ++i) {
+        if (std::strncmp(g_pads[i].guid, guid, sizeof g_pads[i].guid) == 0) return static_cast<int>(g_pads[i].instance_id) + 1;
+    }
+    return 0;
+}
+
+void launcher_capture_frame(LauncherModel* m) {
+    if (!m || !m->capture.capturing || !m->capture.from_gamepad) return;
+    LauncherBindCapture& c = m->capture;
+    const int selected = selected_capture_pad_instance(m);
+    if (c.map_all_gamepad) {
+        if (selected != 0 && launcher_input_gamepad_at_rest(static_cast<uint32_t>(selected - 1))) c.map_all_gamepad = false;
+        return;
+    }
+    if (c.assist || !psx(m) || c.target < 0 || c.target > 3) return;
+    const int seat = std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
+    // Some pads report the d-pad only through their state, never as events.
+    const int dpad = SDL_CONTROLLER_BUTTON_DPAD_UP + c.target;
+    const uint32_t held = launcher_input_gamepad_button_mask(static_cast<uint32_t>(m->pad_index[seat]));
+    if (!(held >> dpad & 1u)) return;
+    if (host_target(m)) launcher_model_set_captured_pad(m, dpad + 1);
+    else launcher_binds_set_pad_button_slot(m, player(m), c.target, c.key_slot, 1, dpad, 0);
+    end_button_capture(m);
+}
+
+int try_capture(LauncherModel* m, const SDL_Event& e) {
+    if (!m) return 0;
+    LauncherBindCapture& c = m->capture;
+    if (!c.capturing && !c.hotkey && !c.camera) return 0;
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) {
+        launcher_model_cancel_capture(m);
+        launcher_model_cancel_hk_capture(m);
+        launcher_model_cancel_camera_capture(m);
+        return 1;
+    }
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_BACKSPACE && !e.key.repeat) {
+        clear_binding(m);
+        return 1;
+    }
+    if (c.camera || c.hotkey) {
+        if (e.type != SDL_KEYDOWN) return 1;
+        const int sc = e.key.keysym.scancode;
+        if (c.camera) {
+            launcher_binds_set_camera(m, c.camera_key, sc);
+            launcher_model_cancel_camera_capture(m);
+        } else if (sc < SDL_SCANCODE_LCTRL || sc > SDL_SCANCODE_RGUI) {  // a lone modifier waits for its key
+            launcher_binds_set_hotkey(m, c.hotkey_index, e.key.keysym.sym, e.key.keysym.mod);
+            launcher_model_cancel_hk_capture(m);
+        }
+        return 1;
+    }
+    if (c.from_gamepad) {
+        if (c.assist) assist_pad_event(m, e);
+        else player_pad_event(m, e);
+    } else {
+        key_capture_event(m, e);
+    }
+    return 1;
+}

@@ -1,0 +1,19 @@
+#include "launcher/saves/card_view.h"
+
+#include <cstdio>
+
+namespace cardview {
+
+std::string utf8_bytes(const std::filesystem::path& path) {
+    const std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+std::string size_line(const Save& save) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Size: %llu bytes | %zu blocks | %zu icon frames",
+                  static_cast<unsigned long long>(save.size), save.blocks.size(), save.icon_frames.size());
+    return text;
+}
+
+}  // namespace cardview

@@ -1,0 +1,227 @@
+#include "launcher/ui/fonts.h"
+
+#include "launcher/netplay/emoji.h"
+#include "launcher/ui/panels.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+int g_emoji_px = 0;
+int g_emoji_sprite_bytes = 0;
+bool g_emoji_atlas_dirty = false;
+ImVec4 g_link_color(0.5f, 0.7f, 1.0f, 1.0f);
+
+namespace {
+
+const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
+const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0, 0x25FF,
+                                 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
+#ifdef IMGUI_USE_WCHAR32
+const ImWchar kEmojiRanges[] = {0x1F300, 0x1F5FF, 0x1F600, 0x1F64F, 0x1F680, 0x1F6FF, 0x1F900, 0x1F9FF, 0};
+#else
+// 16-bit characters cannot name the emoji planes: the emoji font is left out.
+const ImWchar* const kEmojiRanges = nullptr;
+#endif
+
+constexpr int kEmojiByteBudget = 8 * 1024 * 1024 - 1;
+
+bool readable(const char* path) {
+    if (!path || !path[0]) return false;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+ImVec4 v4(const DudColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
+
+ImFontConfig font_config(const ImWchar* ranges, bool merge) {
+    ImFontConfig c;
+    c.OversampleH = 2;
+    c.OversampleV = 2;
+    c.GlyphRanges = ranges;
+    c.MergeMode = merge;
+    return c;
+}
+
+void rerender_emoji(int px) {
+    g_emoji_px = px;
+    g_emoji_sprite_bytes = 0;
+    for (EmojiSprite& s : g_emoji_sprites) {
+        s.rgba.clear();
+        s.ready = false;
+        if (g_emoji_sprite_bytes > kEmojiByteBudget) continue;  // past the budget: the monochrome glyph
+        RecompEmojiBitmap img;
+        if (!recomp_emoji_render(s.sequence.data(), static_cast<int>(s.sequence.size()), px, &img) || !img.rgba ||
+            img.width <= 0 || img.height <= 0) {
+            recomp_emoji_free(&img);
+            continue;
+        }
+        const size_t bytes = static_cast<size_t>(img.width) * img.height * 4;
+        s.width = img.width;
+        s.height = img.height;
+        s.rgba.assign(img.rgba, img.rgba + bytes);
+        s.ready = true;
+        recomp_emoji_free(&img);
+        g_emoji_sprite_bytes += static_cast<int>(bytes);
+    }
+}
+
+}  // namespace
+
+LauncherFontPaths launcher_font_paths() {
+    auto pick = [](const char* bundled, const char* system) {
+        const std::string a = asset(bundled);
+        if (readable(a.c_str())) return a;
+        return readable(system) ? std::string(system) : std::string();
+    };
+    return LauncherFontPaths{
+        pick("assets/fonts/LatoLatin-Regular.ttf", "/usr/share/fonts/truetype/lato/Lato-Regular.ttf"),
+        pick("assets/fonts/NotoSansJP-Subset.ttf", "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"),
+        pick("assets/fonts/NotoSansSymbols2-Regular.ttf",
+             "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"),
+        pick("assets/fonts/OpenMoji-black-glyf.ttf", "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"),
+    };
+}
+
+ImGuiStyle launcher_style(const LauncherTheme& t) {
+    ImGuiStyle s;
+    ImGui::StyleColorsDark(&s);
+    s.WindowPadding = ImVec2(t.space_lg, t.space_lg);
+    s.WindowRounding = t.radius_window;
+    s.ChildRounding = t.radius_window;
+    s.ChildBorderSize = 1.0f;
+    s.FramePadding = ImVec2(t.space_md, t.space_sm);
+    s.FrameRounding = t.radius;
+    s.GrabRounding = t.radius;
+    s.FrameBorderSize = 1.0f;
+    s.ItemSpacing = ImVec2(t.space_md, t.space_sm);
+    ImVec4* c = s.Colors;
+    c[ImGuiCol_Text] = v4(t.text);
+    c[ImGuiCol_TextDisabled] = v4(t.text_muted);
+    c[ImGuiCol_WindowBg] = v4(t.background);
+    c[ImGuiCol_ChildBg] = c[ImGuiCol_PopupBg] = v4(t.panel);
+    c[ImGuiCol_Border] = v4(t.border);
+    c[ImGuiCol_FrameBg] = v4(t.control);
+    c[ImGuiCol_FrameBgHovered] = c[ImGuiCol_FrameBgActive] = v4(t.control_hovered);
+    c[ImGuiCol_ScrollbarBg] = v4(t.panel);
+    c[ImGuiCol_ScrollbarGrab] = v4(t.border);
+    c[ImGuiCol_ScrollbarGrabHovered] = v4(t.control_hovered);
+    c[ImGuiCol_CheckMark] = v4(t.accent);
+    c[ImGuiCol_Button] = v4(t.control);
+    c[ImGuiCol_ButtonHovered] = v4(t.control_hovered);
+    c[ImGuiCol_ButtonActive] = v4(t.accent);
+    c[ImGuiCol_Header] = c[ImGuiCol_HeaderHovered] = v4(t.control_hovered);
+    c[ImGuiCol_HeaderActive] = v4(t.accent);
+    c[ImGuiCol_Separator] = v4(t.border);
+    c[ImGuiCol_NavHighlight] = v4(t.focus_ring);
+    return s;
+}
+
+void apply_scale(const LauncherTheme& theme, float scale, const char* text_font_path, const char* japanese_font_path,
+                 const char* symbols_font_path, const char* emoji_font_path) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* atlas = io.Fonts;
+    atlas->Clear();
+    const float density = scale > 0.0f ? scale : 1.0f;
+    const float size = theme.font_size;
+    const float raster = size * density;
+
+    ImFontConfig text_cfg = font_config(kRanges, false);
+    ImFont* font = nullptr;
+    if (readable(text_font_path)) font = atlas->AddFontFromFileTTF(text_font_path, raster, &text_cfg, kRanges);
+    if (!font) {
+        ImFontConfig def;
+        def.SizePixels = raster;
+        font = atlas->AddFontDefault(&def);
+    }
+    struct Fallback {
+        const char* path;
+        const ImWchar* ranges;
+        bool snap;
+    };
+    const Fallback fallbacks[] = {
+        {japanese_font_path, atlas->GetGlyphRangesJapanese(), false},
+        {symbols_font_path, kSymbolRanges, true},
+        {emoji_font_path, kEmojiRanges, true},
+    };
+    for (const Fallback& f : fallbacks) {
+        if (!f.ranges || !readable(f.path)) continue;  // missing fallbacks are skipped quietly
+        ImFontConfig cfg = font_config(f.ranges, true);
+        cfg.PixelSnapH = f.snap;
+        atlas->AddFontFromFileTTF(f.path, raster, &cfg, f.ranges);
+    }
+
+    const int px = static_cast<int>(std::lround(size));
+    if (px != g_emoji_px) rerender_emoji(px);
+    for (EmojiSprite& s : g_emoji_sprites) {
+        s.rect_index = -1;
+        if (!s.ready) continue;
+#ifndef IMGUI_USE_WCHAR32
+        if (s.codepoint > 0xFFFF) continue;
+#endif
+        s.rect_index = atlas->AddCustomRectFontGlyph(font, static_cast<ImWchar>(s.codepoint), s.width, s.height,
+                                                     static_cast<float>(s.width + 1),
+                                                     ImVec2(0.0f, (size - s.height) / 2.0f));
+    }
+    atlas->Build();
+    // Polyfill (this Dear ImGui has no rasterizer density): the glyphs were
+    // rasterized at size x density pixels and the font is drawn at 1 / density,
+    // so it lays out at the theme's size and stays sharp on dense displays.
+    font->Scale = 1.0f / density;
+    unsigned char* pixels = nullptr;
+    int aw = 0, ah = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &aw, &ah);
+    if (pixels) {
+        for (const EmojiSprite& s : g_emoji_sprites) {
+            if (!s.ready || s.rect_index < 0) continue;
+            const ImFontAtlasCustomRect* r = atlas->GetCustomRectByIndex(s.rect_index);
+            const int rows = std::min<int>(r->Height, s.height);
+            const int cols = std::min<int>(r->Width, s.width);
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(pixels + (static_cast<size_t>(r->Y + y) * aw + r->X) * 4,
+                            s.rgba.data() + static_cast<size_t>(y) * s.width * 4, static_cast<size_t>(cols) * 4);
+        }
+    }
+    g_emoji_atlas_dirty = false;
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        std::fprintf(stderr, "[rui] color emoji backend: %s; flags: %s\n", recomp_emoji_backend_name(),
+                     recomp_emoji_flags_available() ? "bundled sheet" : "provider");
+    }
+    if (io.BackendRendererUserData) {  // a GL back end is running
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
+    ImGui::GetStyle() = launcher_style(theme);
+    g_link_color = v4(theme.accent2);
+}
+
+void apply_logical_display(const LauncherPlatform& p) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (p.window && (SDL_GetWindowFlags(p.window) & SDL_WINDOW_MINIMIZED)) {
+        io.DisplaySize = ImVec2(0, 0);
+        return;
+    }
+    io.DisplaySize = ImVec2(static_cast<float>(p.logical_width), static_cast<float>(p.logical_height));
+    const float fb = p.logical_width > 0 ? static_cast<float>(p.pixel_width) / p.logical_width : 1.0f;
+    io.DisplayFramebufferScale = ImVec2(fb, fb);
+    if (!p.window || p.logical_to_window <= 0.0f) return;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool global = false;
+    for (const char* d : {"windows", "cocoa", "x11", "DIVE", "VMAN"})
+        if (driver && std::strncmp(driver, d, std::strlen(d)) == 0) global = true;
+    if (!global || SDL_GetKeyboardFocus() != p.window) return;
+    int wx = 0, wy = 0, mx = 0, my = 0;
+    SDL_GetWindowPosition(p.window, &wx, &wy);
+    SDL_GetGlobalMouseState(&mx, &my);
+    // Polyfill (this Dear ImGui has no input queue): set after the new-frame call.
+    io.MousePos = ImVec2((mx - wx) / p.logical_to_window, (my - wy) / p.logical_to_window);
+}

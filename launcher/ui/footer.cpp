@@ -1,0 +1,185 @@
+// The footer under the shell's body: PLAY only asks for a launch (the frame
+// loop carries it out two frames later), RESUME over a running game goes
+// back to it at once, and a disabled PLAY names the first thing missing.
+#include "launcher/ui/shell.h"
+
+#include "launcher/model/assets.h"
+#include "launcher/model/bios.h"
+#include "launcher/ui/draw.h"
+#include "launcher/model/extras.h"
+#include "launcher/ui/frame_loop.h"
+#include "launcher/ui/progress.h"
+#include "launcher/model/gate.h"
+#include "launcher/netplay/lobby.h"
+#include "launcher/model/model.h"
+#include "launcher/netplay/netplay_dialogs.h"
+#include "launcher/model/system_profiles.h"
+#include "launcher/ui/dashboard.h"
+#include "launcher/ui/setup_wizard.h"
+#include "launcher/ui/simple_home.h"
+#include "launcher/ui/simple_home_options.h"
+#include "launcher/ui/simple_home_screen.h"
+#include "launcher/model/wizard.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* tr(const char* text) { return launcher_i18n_text(text); }
+
+const char* noun(const LauncherModel* m) { return m->media_noun && m->media_noun[0] ? m->media_noun : "ROM"; }
+
+bool ps2(const LauncherModel* m) { return m->profile && m->profile->key && std::strcmp(m->profile->key, "ps2") == 0; }
+
+bool is_disc_profile(const LauncherModel* m) { return m->profile && m->profile->disc_platform; }
+
+void top_line(const LauncherTheme& th, float width) {
+    const ImVec2 a = ImGui::GetCursorScreenPos();
+    DudColor left = th.border, right = th.accent2;
+    left.a *= 0.2f;
+    right.a *= 0.7f;
+    ImGui::GetWindowDrawList()->AddRectFilledMultiColor(a, ImVec2(a.x + width, a.y + 1.5f), theme_u32(left),
+                                                        theme_u32(right), theme_u32(right), theme_u32(left));
+}
+
+void left_toggles(LauncherModel* m, const LauncherTheme& th, float row_y, float left) {
+    if ((m->view == 0 || m->view == 10) && !ps2(m)) {
+        ImGui::SetCursorScreenPos(ImVec2(left, row_y + (46.0f - ImGui::GetFrameHeight()) * 0.5f));
+        bool skip = m->settings.skip_launcher != 0;
+        if (ImGui::Checkbox(tr(m->view == 10 ? "Skip this screen next time" : "Skip launcher on boot"), &skip))
+            launcher_model_request_skip_toggle(m);
+        if (launcher_model_record_replay_available(m) && !launcher_model_standalone(m)) {
+            ImGui::SameLine(0.0f, 18.0f);
+            bool rec = m->settings.record_replay != 0;
+            if (ImGui::Checkbox(tr("Record replay"), &rec)) launcher_model_toggle_record_replay(m);
+            if (ImGui::IsItemHovered()) {
+                const char* tip = launcher_model_record_replay_tooltip(m);
+                ImGui::SetTooltip("%s", tip ? tip : tr("Record this session's inputs to a replay file."));
+            }
+        }
+    } else if (m->view == 1 && launcher_model_can_restore_defaults(m)) {
+        ImGui::SetCursorScreenPos(ImVec2(left, row_y + 6.0f));
+        if (ImGui::Button(tr("Restore Defaults"), ImVec2(150.0f, 34.0f))) launcher_model_request_restore_defaults(m);
+    }
+    (void)th;
+}
+
+// The frame whose PLAY was enabled and held the keyboard focus.
+int s_play_ready_frame = -1;
+
+bool any_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+
+// Backspace or the pad's Start or right face button gives PLAY the focus,
+// unless something else is being edited or a dialog is open.
+bool wants_play_focus() {
+    if (any_popup_open()) return false;
+    if (ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput) return false;
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool pad = (io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0 &&
+                     ((io.NavInputs[ImGuiNavInput_Cancel] > 0.0f && io.NavInputsDownDuration[ImGuiNavInput_Cancel] == 0.0f) ||
+                      (io.NavInputs[ImGuiNavInput_Menu] > 0.0f && io.NavInputsDownDuration[ImGuiNavInput_Menu] == 0.0f));
+    return pad || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false);
+}
+
+}  // namespace
+
+const char* launcher_play_block_reason(const LauncherModel* m, char* buf, size_t size) {
+    if (!buf || !size) return "";
+    buf[0] = '\0';
+    if (!m) return buf;
+    const char* bios_file = m->host ? m->host->required_system_file : nullptr;
+    const int port = launcher_model_tpak_blocking_port(m);
+    if (bios_file && bios_file[0] && launcher_model_bios_missing(m)) {
+        std::snprintf(buf, size, tr("Select the %s first"), bios_file);
+    } else if (m->bios_applies && !m->bios_usable && !m->bios_built_in) {
+        std::snprintf(buf, size, "%s",
+                      tr(launcher_model_bundled_bios_offered(m)
+                             ? "Select a valid BIOS first (or Use Zovirarodu when this build allows it)."
+                             : "Select a valid BIOS first."));
+    } else if (!m->rom_chosen || std::strcmp(m->rom_size_text, "--") == 0) {
+        std::snprintf(buf, size, tr("Select a valid %s first"), noun(m));
+    } else if (is_disc_profile(m) && (m->disc_verdict == 0 || m->disc_verdict == 3)) {
+        std::snprintf(buf, size, tr("Select a verified %s first"), noun(m));
+    } else if (port >= 0) {
+        std::snprintf(buf, size, tr("Select a cartridge and battery save for Player %d's Transfer Pak"), port + 1);
+    } else if (m->job_busy) {
+        std::snprintf(buf, size, "%s", tr("Wait for the current setup job to finish"));
+    } else if (m->rom_verdict_text[0]) {
+        char headline[64];
+        launcher_model_rom_headline(m, headline, sizeof headline);
+        std::snprintf(buf, size, "%s\n%s", headline, m->rom_verdict_text);
+    } else {
+        std::snprintf(buf, size, tr("Select a valid %s first"), noun(m));
+    }
+    return buf;
+}
+
+int launcher_play_ready(void) { return s_play_ready_frame == ImGui::GetFrameCount() ? 1 : 0; }
+
+void draw_footer(LauncherModel* m, const LauncherTheme& th) {
+    if (!m) return;
+    const float width = ImGui::GetContentRegionAvail().x;
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    top_line(th, width);
+    const float row_y = origin.y + 1.5f + 22.25f;
+    if (m->view == 7) {
+        draw_lobby_footer(m, th, ImVec2(origin.x, row_y), width);
+        return;
+    }
+    left_toggles(m, th, row_y, origin.x);
+    if (m->view == 3) {
+        draw_netplay_footer(m, th, row_y, origin.x, width);
+        return;
+    }
+
+    const float right = origin.x + width;
+    const float play_x = right - 210.0f;
+    if (m->resume_mode) {
+        ImGui::SetCursorScreenPos(ImVec2(play_x - 12.0f - 170.0f, row_y));
+        if (neon_cta("##quit_game", tr("QUIT GAME"), ImVec2(170.0f, 46.0f), true, false)) m->launch_state = 2;
+    } else if (m->netplay_offered && (m->view == 0 || m->view == 1 || m->view == 2)) {
+        ImGui::SetCursorScreenPos(ImVec2(play_x - 12.0f - 170.0f, row_y));
+        if (neon_cta("##netplay", tr("NETPLAY"), ImVec2(170.0f, 46.0f), true, false)) launcher_model_set_view(m, 8);
+    }
+    if (m->view == 8) return;
+
+    const bool can = launcher_model_can_launch(m) != 0;
+    const bool bios_only = launcher_model_bios_blocks_play(m);
+    const bool announced = launcher_model_launch_announced(m);
+    const char* label = announced ? tr("Launching...") : m->resume_mode ? tr("RESUME") : tr("PLAY");
+    const bool enabled = !announced && (can || bios_only);
+    ImGui::SetCursorScreenPos(ImVec2(play_x, row_y));
+    if (wants_play_focus()) {
+        ImGui::SetKeyboardFocusHere();
+    } else if (simple_home::g.focus_play_frames > 0 && !any_popup_open()) {
+        // The setup lands on PLAY for a few frames once it has what it needs.
+        --simple_home::g.focus_play_frames;
+        ImGui::SetKeyboardFocusHere();
+    }
+    const bool pressed = neon_cta("##play", label, ImVec2(210.0f, 46.0f), enabled, true);
+    ImGui::SetItemDefaultFocus();  // PLAY itself, the item just submitted
+    // The activate key reaches the focused item only while navigation shows it.
+    if (can && !announced && !bios_only && ImGui::IsItemFocused() && !GImGui->NavDisableHighlight)
+        s_play_ready_frame = ImGui::GetFrameCount();
+    if (pressed && enabled) {
+        if (bios_only) launcher_model_bios_play_prompt(m);
+        else if (m->resume_mode) launch_play_now(m);
+        else launcher_model_launch_request(m);
+    }
+    if (!can && !announced && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        char why[1200];
+        launcher_play_block_reason(m, why, sizeof why);
+        ImGui::BeginTooltip();
+        ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
+        ImGui::TextUnformatted(why);
+        ImGui::PopTextWrapPos();
+        ImGui::EndTooltip();
+    }
+    // The row's height, so the window's content ends under the buttons.
+    ImGui::SetCursorScreenPos(ImVec2(origin.x, row_y + 46.0f));
+    ImGui::Dummy(ImVec2(0.0f, 0.0f));
+}

@@ -1,0 +1,89 @@
+#include "launcher/ui/notice.h"
+
+#include "launcher/ui/draw.h"
+#include "launcher/controls/input.h"
+#include "launcher/ui/platform.h"
+#include "launcher/ui/script.h"
+
+#include <imgui.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr size_t kTitleCap = 96;
+constexpr size_t kMessageCap = 1024;
+constexpr const char* kPopupId = "###start_notice";
+
+struct Notice {
+    bool pending = false;
+    std::string title;
+    std::string message;
+};
+Notice s_notice;
+
+std::string cut(const char* text, size_t cap) {
+    std::string s = text ? text : "";
+    if (s.size() > cap - 1) s.resize(cap - 1);
+    return s;
+}
+
+}  // namespace
+
+extern "C" {
+
+void recomp_launcher_set_start_notice(const char* title, const char* message) {
+    s_notice.pending = title && title[0];
+    s_notice.title = s_notice.pending ? cut(title, kTitleCap) : std::string();
+    s_notice.message = s_notice.pending ? cut(message, kMessageCap) : std::string();
+}
+
+int launcher_start_notice_pending(void) { return s_notice.pending ? 1 : 0; }
+
+int recomp_launcher_show_notice(const char* window_title, const char* title, const char* message) {
+    recomp_launcher_set_start_notice(title, message);
+    if (!s_notice.pending) return 0;
+    LauncherPlatform platform{};
+    if (!launcher_platform_open(&platform, window_title && window_title[0] ? window_title : "Launcher", 640, 400))
+        return 0;
+    LauncherTheme theme;
+    launcher_theme_for_game(&theme, "psx");
+    // A script that drove the launcher goes on here (its screenshots show
+    // the notice); without one the notice waits for the player.
+    launcher_backend_run(&platform, nullptr, &theme);
+    launcher_input_shutdown();
+    launcher_platform_close(&platform);
+    s_notice.pending = false;
+    return 1;
+}
+
+}  // extern "C"
+
+void draw_start_notice(const LauncherTheme& th) {
+    if (!s_notice.pending) return;
+    // The title shows in the dialog's title bar; the id stays one.
+    const std::string name = s_notice.title + kPopupId;
+    if (!ImGui::IsPopupOpen(kPopupId)) ImGui::OpenPopup(name.c_str());
+    const ImGuiViewport* vp = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
+                            ImVec2(0.5f, 0.5f));
+    const float width = vp->Size.x - 80.0f < 520.0f ? vp->Size.x - 80.0f : 520.0f;
+    ImGui::SetNextWindowSize(ImVec2(width, 0.0f));
+    if (!ImGui::BeginPopupModal(name.c_str(), nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize))
+        return;
+    if (g_text_dump_on) ImGui::LogText("%s\n", s_notice.title.c_str());
+    ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.text));
+    ImGui::TextWrapped("%s", s_notice.message.c_str());
+    ImGui::PopStyleColor();
+    ImGui::Dummy(ImVec2(0.0f, 10.0f));
+    const bool ok = ImGui::Button("OK", ImVec2(120.0f, 32.0f));
+    ImGui::SetItemDefaultFocus();
+    const bool key = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+                     ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    if (ok || key) {
+        s_notice.pending = false;
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndPopup();
+}

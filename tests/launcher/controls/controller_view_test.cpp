@@ -1,0 +1,485 @@
+// The Controller view and the input-source list: which binding table a
+// player gets, keys bound twice, the dead-zone range, typed fast-forward
+// speeds, and the gamepads a player may choose.
+#include "launcher/controls/controller_view.h"
+
+#include "host/input/controller_map.h"
+#include "host/input/host_keymap.h"
+#include "launcher/controls/binds.h"
+#include "launcher/ui/draw.h"
+#include "launcher/ui/frame_loop.h"
+#include "launcher/controls/input.h"
+#include "launcher/controls/pad_binds.h"
+#include "launcher/controls/player_cards.h"
+#include "launcher/controls/psx_binds.h"
+#include "launcher/model/system_profiles.h"
+
+#include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/psx_model_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using Tamarind::test::TempDir;
+
+LauncherPad pad(uint32_t id, const char* name, const char* guid) {
+    LauncherPad p{};
+    p.instance_id = id;
+    std::snprintf(p.name, sizeof p.name, "%s", name);
+    std::snprintf(p.guid, sizeof p.guid, "%s", guid);
+    return p;
+}
+
+class ControllerView : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        rui_psx_binds_forget();
+        rui_pad_binds_forget();
+        launcher_theme_for_game(&theme_, "psx");
+        g_th = &theme_;
+        game_.player_count = 2;
+        game_.assist_count = 4;
+        game_.assist_labels = kAssists;
+        game_.bindings_in_settings = 1;
+        game_.fast_forward_min = 10;
+        game_.fast_forward_max = 50;
+        game_.fast_forward_fixed = 10;
+        g_pad_count = 0;
+        model_ = Tamarind::test::psx_model(game_);
+        launcher_binds_load(model_.get(), config_.c_str(), keybinds_.c_str());
+    }
+    void TearDown() override {
+        g_pad_count = 0;
+        g_th = nullptr;
+        rui_psx_binds_forget();
+        rui_pad_binds_forget();
+        controller_map_reset();
+        host_keymap_reset();
+        ImGuiFrame::TearDown();
+    }
+    template <class Draw>
+    std::string text_of(Draw&& draw) {
+        std::string text;
+        for (int f = 0; f < 2; ++f) {  // children learn their heights in the first
+            begin();
+            ImGui::LogToBuffer();
+            draw();
+            text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+            ImGui::LogFinish();
+            end();
+        }
+        return text;
+    }
+    std::string view_text() { return text_of([&] { draw_controller_config_view(model_.get(), theme_); }); }
+    static bool has(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
+
+    static constexpr const char* kAssists[4] = {"Rewind", "Save states", "Fast-forward", "Fast-forward toggle"};
+    TempDir dir_;
+    const std::string config_ = (dir_ / "config.ini").string();  // the facade keeps both pointers
+    const std::string keybinds_ = (dir_ / "keybinds.ini").string();
+    RecompLauncherCGameInfo game_{};
+    std::unique_ptr<LauncherModel> model_;
+    LauncherTheme theme_{};
+};
+
+// The binding grids keep the most columns whose buttons still show their
+// widest text, and the buttons no wider than their own width.
+TEST(BindGridFit, ColumnsAndButtonWidthsFitTheRoom) {
+    BindGridMetrics keys;
+    keys.label_width = 108;
+    keys.cell_padding = 8;
+    keys.slot_gap = 6;
+    keys.widest = 112;
+    keys.least = 96;
+    keys.slots = 2;
+    struct Case {
+        float available;
+        int columns, rows;
+        float slot_width;
+    } cases[] = {{1200, 3, 8, 112}, {990, 3, 8, 104}, {700, 2, 12, 112}, {640, 2, 12, 99}, {600, 1, 24, 112},
+                 {250, 1, 24, 96}};
+    for (const Case& c : cases) {
+        const BindGrid g = fit_bind_grid(c.available, keys);
+        EXPECT_EQ(g.columns, c.columns) << c.available;
+        EXPECT_EQ(g.rows, c.rows) << c.available;
+        EXPECT_FLOAT_EQ(g.slot_width, c.slot_width) << c.available;
+        if (c.slot_width > keys.least) {
+            EXPECT_LE(g.columns * (keys.label_width + keys.cell_padding + keys.slot_gap + 2 * g.slot_width), c.available)
+                << c.available;
+        }
+    }
+}
+
+// At 800 by 600 nothing of the Controller view lies past the window's
+// right edge (the key grid and the gamepad buttons were cut there).
+TEST_F(ControllerView, NothingIsCutAtTheRightOf800Wide) {
+    ImGui::GetIO().DisplaySize = ImVec2(800, 600);
+    for (const int source : {LAUNCHER_SRC_KEYBOARD, LAUNCHER_SRC_GAMEPAD}) {
+        model_->settings.input_source[0] = source;
+        std::snprintf(model_->settings.gamepad_guid[0], sizeof model_->settings.gamepad_guid[0], "%s",
+                      source == LAUNCHER_SRC_GAMEPAD ? "03000000de2800000112000001000000" : "");
+        view_text();
+        int tables = 0;
+        for (int n = 0; n < GImGui->Tables.GetMapSize(); ++n) {
+            const ImGuiTable* t = GImGui->Tables.TryGetMapData(n);
+            if (!t || t->LastFrameActive != GImGui->FrameCount) continue;
+            ++tables;
+            for (int c = 0; c < t->ColumnsCount; ++c) {
+                EXPECT_LE(t->Columns[c].ContentMaxXUnfrozen, t->Columns[c].MaxX + 1.0f)
+                    << "source " << source << ", column " << c << " of a table " << t->ColumnsCount << " wide";
+            }
+        }
+        EXPECT_GT(tables, 0);
+    }
+}
+
+TEST_F(ControllerView, SourceDecidesTheBindingTable) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_NONE, 0, nullptr, nullptr);
+    std::string text = view_text();
+    EXPECT_TRUE(has(text, "CONTROLLER - PLAYER 1"));
+    EXPECT_TRUE(has(text, "KEYBOARD BINDINGS - PLAYER 1"));
+    EXPECT_TRUE(has(text, "Map All Bindings"));
+    // An unplugged gamepad whose GUID is remembered keeps the gamepad table.
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Old pad", "0300aaaa");
+    text = view_text();
+    EXPECT_TRUE(has(text, "GAMEPAD BINDINGS - PLAYER 1"));
+    EXPECT_TRUE(has(text, "Save Profile"));
+    EXPECT_FALSE(has(text, "KEYBOARD BINDINGS"));
+    // A gamepad player without a GUID is a keyboard table again.
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "");
+    EXPECT_TRUE(has(view_text(), "KEYBOARD BINDINGS - PLAYER 1"));
+}
+
+// Other consoles' cards: the port's pak and the light gun, only where the
+// host offers them.
+TEST_F(ControllerView, PakAndLightGunCardsFollowTheHostsOffer) {
+    std::string text = view_text();
+    EXPECT_FALSE(has(text, "CONTROLLER PAK"));
+    EXPECT_FALSE(has(text, "ZAPPER"));
+    game_.pak_ports = 1;
+    game_.zapper_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    model_->settings.pak_choice[0] = 1;
+    text = view_text();
+    EXPECT_TRUE(has(text, "CONTROLLER PAK")) << text;
+    EXPECT_TRUE(has(text, "No cartridge")) << text;  // the Transfer Pak's body
+    EXPECT_TRUE(has(text, "ZAPPER (LIGHT GUN)")) << text;
+    EXPECT_LT(text.find("CONTROLLER PAK"), text.find("BINDINGS - PLAYER 1"));
+    EXPECT_LT(text.find("BINDINGS - PLAYER 1"), text.find("ZAPPER"));
+    model_->config_player = 1;  // beyond the pak ports
+    EXPECT_FALSE(has(view_text(), "CONTROLLER PAK"));
+}
+
+TEST_F(ControllerView, AKeyboardPlayersMouseCard) {
+    game_.mouse_section_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    LauncherModel* m = model_.get();
+    launcher_model_set_source(m, 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    m->settings.mouse_buttons[0] = 6;                         // Cross
+    m->settings.mouse_buttons[1] = m->profile->button_count;  // beyond the profile's buttons
+    m->settings.mouse_buttons[2] = -1;
+    const std::string text = view_text();
+    EXPECT_TRUE(has(text, "MOUSE")) << text;
+    EXPECT_TRUE(has(text, "Invert Y")) << text;
+    const size_t left = text.find("Left click"), right = text.find("Right click"), middle = text.find("Middle click");
+    ASSERT_TRUE(left != std::string::npos && right != std::string::npos && middle != std::string::npos) << text;
+    EXPECT_NE(text.substr(left, right - left).find(m->profile->buttons[6].label), std::string::npos) << text;
+    EXPECT_NE(text.substr(right, middle - right).find("None"), std::string::npos) << text;
+    EXPECT_NE(text.substr(middle).find("None"), std::string::npos) << text;
+    launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "0300aaaa");
+    EXPECT_FALSE(has(view_text(), "Middle click"));  // a gamepad player has no mouse card
+}
+
+TEST_F(ControllerView, TheMotionCardReadsPlayerOnesPad) {
+    EXPECT_FLOAT_EQ(gyro_output(20.0f, 1.0f), -1536.0f);  // clamped: a full-left bar
+    EXPECT_FLOAT_EQ(gyro_output(-2.0f, 1.5f), 384.0f);
+    EXPECT_FLOAT_EQ(gyro_output(std::nanf(""), 1.0f), 0.0f);
+    game_.gyro_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    LauncherModel* m = model_.get();
+    EXPECT_TRUE(has(view_text(), "No gyro controller detected"));
+    launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, 0, "Motion Pad", "0300beef");
+    g_pads[0] = pad(7, "Plain Pad", "0300beef");
+    g_pad_count = 1;
+    EXPECT_TRUE(has(view_text(), "Selected controller has no gyro sensor"));
+    g_pads[0] = pad(7, "Motion Pad", "0300beef");
+    g_pads[0].gyro_valid = 1;
+    g_pads[0].gyro_rate = 2.0f;
+    m->settings.gyro_sensitivity = 1.0f;
+    const std::string text = view_text();
+    EXPECT_TRUE(has(text, "Motion Pad")) << text;
+    EXPECT_TRUE(has(text, "Output -256 / 1536   Sensor +2.00 rad/s")) << text;
+    m->config_player = 1;
+    EXPECT_FALSE(has(view_text(), "MOTION"));  // player 1 only
+}
+
+TEST_F(ControllerView, CapturesShowTheirStatusLines) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    launcher_model_begin_capture_slot(model_.get(), 6, 1);
+    std::string text = view_text();
+    EXPECT_TRUE(has(text, "[ press... ]"));
+    EXPECT_TRUE(has(text, "Map an alternate key / mouse button to Cross (Esc cancels, Backspace unbinds)")) << text;
+    launcher_model_cancel_capture(model_.get());
+    launcher_model_begin_map_all(model_.get());
+    EXPECT_TRUE(has(view_text(), "Map a key to Up (Esc cancels, Backspace unbinds) \u2014 Map All"));
+    launcher_model_cancel_capture(model_.get());
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "0300aaaa");
+    launcher_model_begin_pad_capture(model_.get(), 5);
+    model_->capture.map_all_gamepad = true;
+    text = view_text();
+    EXPECT_TRUE(has(text, "[ release button... ]"));
+    EXPECT_TRUE(has(text, "Release Button (Esc cancels, Backspace unbinds)"));
+    model_->capture.map_all_gamepad = false;
+    text = view_text();
+    EXPECT_TRUE(has(text, "[ press a button... ]"));
+    EXPECT_TRUE(has(text, "Map an input to Circle (Esc cancels, Backspace unbinds)"));
+}
+
+TEST_F(ControllerView, KeysBoundTwiceAreCountedAndNamed) {
+    const int p = 0;
+    auto set = [&](int b, int slot, const char* t) {
+        std::snprintf(slot == 0 ? model_->labels.key[p][b] : model_->labels.alt_key[p][b], 32, "%s", t);
+    };
+    for (int b = 0; b < 24; ++b) set(b, 0, ""), set(b, 1, "");
+    set(6, 0, "X");
+    set(5, 0, "X");
+    set(5, 1, "X");
+    set(4, 0, "(unbound)");
+    set(7, 0, "(unbound)");
+    EXPECT_EQ(key_text_uses(model_.get(), p, "X"), 3);
+    EXPECT_EQ(key_text_uses(model_.get(), p, "(unbound)"), 0);
+    EXPECT_EQ(key_text_uses(model_.get(), p, ""), 0);
+    char also[160];
+    key_also_bound(model_.get(), p, 6, 0, also, sizeof also);
+    EXPECT_STREQ(also, "Circle");
+    key_also_bound(model_.get(), p, 5, 0, also, sizeof also);
+    EXPECT_STREQ(also, "Circle, Cross");  // its own other slot, then Cross, in button order
+}
+
+TEST_F(ControllerView, RightClickClearsABoundSlotOnlyWhileNoCaptureRuns) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    const std::string before = model_->labels.key[0][0];
+    ASSERT_EQ(before, "Up");  // the default key of Up
+    auto right_click_up = [&] {
+        ImVec2 at{};
+        for (int f = 0; f < 2; ++f) {
+            begin();
+            draw_controller_config_view(model_.get(), theme_);
+            end();
+        }
+        // Up's primary slot: the first key button of the first table row.
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (std::strstr(w->Name, "cfg_binds")) at = w->DC.CursorStartPos;
+        const float label_w = ImGui::CalcTextSize("L-Stick Right").x + ImGui::GetStyle().ItemSpacing.x;
+        at = ImVec2(at.x + label_w + 56, at.y + ImGui::GetTextLineHeightWithSpacing() + ImGui::GetFrameHeight() / 2);
+        ImGuiIO& io = ImGui::GetIO();
+        for (int step = 0; step < 3; ++step) {
+            io.MousePos = at;
+            io.MouseDown[1] = step == 1;
+            begin();
+            draw_controller_config_view(model_.get(), theme_);
+            end();
+        }
+    };
+    model_->capture.capturing = model_->capture.assist = true;
+    right_click_up();
+    EXPECT_STREQ(model_->labels.key[0][0], "Up");
+    launcher_model_cancel_capture(model_.get());
+    right_click_up();
+    EXPECT_STREQ(model_->labels.key[0][0], "(unbound)");
+    right_click_up();  // an unbound slot stays unbound; the alternate is untouched
+    EXPECT_STREQ(model_->labels.key[0][0], "(unbound)");
+}
+
+TEST_F(ControllerView, DeadzoneRangeAndTypedSpeeds) {
+    EXPECT_EQ(deadzone_slider_max(60), 100);
+    EXPECT_EQ(deadzone_slider_max(50), 50);
+    EXPECT_EQ(deadzone_slider_max(40), 50);
+    struct Case {
+        double speed;
+        int stored;
+    } cases[] = {{7.3, 50}, {1.26, 13}, {0.2, 10}, {2.0, 20}, {5.0, 50}, {NAN, -1}, {INFINITY, -1}};
+    for (const Case& c : cases) EXPECT_EQ(fast_forward_from_speed(model_.get(), c.speed), c.stored) << c.speed;
+}
+
+TEST_F(ControllerView, ShortcutsOfAKeyboardPlayerOneAskForAGamepad) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    const std::string text = view_text();
+    EXPECT_TRUE(has(text, "HOST SHORTCUTS"));
+    EXPECT_TRUE(has(text, "Fast-forward toggle"));
+    EXPECT_TRUE(has(text, "Controller shortcuts hidden: set Player 1's input source to a gamepad."));
+    EXPECT_TRUE(has(text, "2x"));
+}
+
+// The shortcuts card takes the host's kind of shortcut: its own keys with
+// the fast-forward block and its Hold / Toggle mode, global assist
+// controls, or pad-mask bindings with an editor of their own.
+TEST_F(ControllerView, TheShortcutsCardFollowsTheHostsKindOfShortcut) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    std::string text = view_text();
+    EXPECT_TRUE(has(text, "(keyboard and controller)")) << text;
+    EXPECT_TRUE(has(text, "Shortcut mode")) << text;
+    EXPECT_TRUE(has(text, "Hold")) << text;
+    model_->settings.fast_forward_shortcut_mode = 1;
+    EXPECT_TRUE(has(view_text(), "Toggle"));
+
+    model_->assists_global = true;
+    text = view_text();
+    EXPECT_TRUE(has(text, "ASSIST SHORTCUTS")) << text;
+    EXPECT_TRUE(has(text, "(global; requires Assist Tools)")) << text;
+    EXPECT_FALSE(has(text, "HOST SHORTCUTS")) << text;
+
+    model_->assists_global = false;
+    model_->assists_pad_mask = true;
+    text = view_text();
+    EXPECT_TRUE(has(text, "Press a controller button or chord.")) << text;
+    EXPECT_FALSE(has(text, "FAST FORWARD")) << text;
+    EXPECT_FALSE(has(text, "Shortcut mode")) << text;
+}
+
+// The keyboard table ends with the profile row and its load button, also
+// for a host that keeps the bindings in its own settings.
+TEST_F(ControllerView, TheKeyboardTableEndsWithTheProfileRow) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    const std::string text = view_text();
+    EXPECT_TRUE(has(text, "Profile")) << text;
+    EXPECT_TRUE(has(text, "Keys in use")) << text;
+    EXPECT_TRUE(has(text, "Load from file")) << text;
+}
+
+TEST_F(ControllerView, SourceListGathersEachPadOnceAndMarksTheDisconnected) {
+    const LauncherPad pads[] = {pad(11, "Gamepad", "0300bbbb"), pad(12, "Stick", "0300cccc"),
+                                pad(13, "Twin", "0300bbbb")};
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "", "0300aaaa");
+    SourcePadEntry e[kMaxSourcePads];
+    const int n = source_pad_entries(model_.get(), 0, pads, 3, e);
+    ASSERT_EQ(n, 3);
+    EXPECT_STREQ(e[0].guid, "0300aaaa");
+    EXPECT_STREQ(e[0].name, "Controller");
+    EXPECT_FALSE(e[0].connected);
+    EXPECT_STREQ(e[1].name, "Controller");  // "Gamepad" reads as no name
+    EXPECT_EQ(e[1].instance, 11);
+    EXPECT_TRUE(e[1].connected);
+    EXPECT_STREQ(e[2].name, "Stick");
+    // Player 2 holding the stick: player 1 sees it disabled.
+    launcher_model_set_source(model_.get(), 1, LAUNCHER_SRC_GAMEPAD, 12, "Stick", "0300cccc");
+    EXPECT_TRUE(source_pad_taken(model_.get(), 0, "0300cccc"));
+    EXPECT_FALSE(source_pad_taken(model_.get(), 1, "0300cccc"));
+    g_pads[0] = pads[0];
+    g_pads[1] = pads[1];
+    g_pad_count = 2;
+    const std::string text = text_of([&] { draw_source_selectables(model_.get(), 0); });
+    EXPECT_TRUE(has(text, "Controller (disconnected)"));
+    EXPECT_TRUE(has(text, "Stick"));
+    EXPECT_TRUE(has(text, "Keyboard"));
+}
+
+TEST_F(ControllerView, NothingToChooseEndsWithTheDisabledNote) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    EXPECT_TRUE(has(text_of([&] { draw_source_selectables(model_.get(), 0); }), "(no gamepad connected)"));
+}
+
+TEST_F(ControllerView, PointerDevicesAreLockedWhileAnotherPlayerHoldsOne) {
+    game_.mouse_source_allowed = 1;
+    game_.guncon_allowed = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    launcher_model_set_source(model_.get(), 1, LAUNCHER_SRC_MOUSE, 0, nullptr, nullptr);
+    ASSERT_EQ(model_->settings.input_source[1], LAUNCHER_SRC_MOUSE);
+    // The list is None, Keyboard, PS1 Mouse, GunCon, ...: one text line each.
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_NONE, 0, nullptr, nullptr);
+    begin();
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    end();
+    const float row = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+    auto click_row = [&](int r) {
+        click_at(ImVec2(top.x + 20, top.y + row * static_cast<float>(r) + ImGui::GetTextLineHeight() / 2), [&] {
+            draw_source_selectables(model_.get(), 0);
+            return 0;
+        });
+    };
+    click_row(3);  // GunCon: locked
+    EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_NONE);
+    click_row(1);  // Keyboard: taken
+    EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_KEYBOARD);
+    const std::string text = text_of([&] { draw_source_selectables(model_.get(), 0); });
+    EXPECT_TRUE(has(text, "PS1 Mouse"));
+    EXPECT_TRUE(has(text, "GunCon"));
+}
+
+TEST_F(ControllerView, EightTabsWrapIntoRowsOfFourTwoOrOne) {
+    // Labels 60 wide need 92 a tab; the gap is 4.
+    EXPECT_EQ(player_tab_columns(8, 4 * 92 + 3 * 4, 60, 4), 4);
+    EXPECT_EQ(player_tab_columns(8, 4 * 92 + 3 * 4 - 1, 60, 4), 2);
+    EXPECT_EQ(player_tab_columns(8, 2 * 92 + 4 - 1, 60, 4), 1);
+    EXPECT_EQ(player_tab_columns(2, 1000, 60, 4), 2);
+    EXPECT_EQ(player_tab_columns(3, 1000, 60, 4), 3);
+}
+
+TEST_F(ControllerView, ShouldersStepThroughThePlayerTabsAndWrap) {
+    EXPECT_EQ(player_tab_step(3, 4, 1), 0);
+    EXPECT_EQ(player_tab_step(0, 4, -1), 3);
+    EXPECT_EQ(player_tab_step(1, 4, 1), 2);
+    EXPECT_EQ(player_tab_step(0, 0, 1), 0);
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    auto frame_with = [&](int input, bool also_square) {
+        io.NavInputs[input] = 1.0f;
+        if (also_square) io.NavInputs[ImGuiNavInput_Menu] = 1.0f;
+        begin();
+        const int tab = player_tab_from_shoulders(3, 4);
+        end();
+        io.NavInputs[input] = 0.0f;
+        io.NavInputs[ImGuiNavInput_Menu] = 0.0f;
+        begin();  // released
+        end();
+        return tab;
+    };
+    EXPECT_EQ(frame_with(ImGuiNavInput_FocusNext, false), 0);  // R1 on the last tab: the first
+    EXPECT_EQ(frame_with(ImGuiNavInput_FocusPrev, false), 2);
+    EXPECT_EQ(frame_with(ImGuiNavInput_FocusNext, true), 3);   // the left face button held: no step
+}
+
+TEST_F(ControllerView, PlayerOneCardNamesItsNetplaySeat) {
+    g_text_dump_on = true;
+    auto caption = [&](int player) {
+        return text_of([&] { draw_player_card(model_.get(), theme_, player, 420); });
+    };
+    EXPECT_TRUE(has(caption(0), "PLAYER 1"));
+    EXPECT_FALSE(has(caption(0), "NETPLAY"));
+    model_->netplay_offered = true;
+    EXPECT_TRUE(has(caption(0), "PLAYER 1 / NETPLAY"));
+    EXPECT_FALSE(has(caption(1), "NETPLAY"));
+    EXPECT_TRUE(has(caption(1), "not assigned"));
+    g_text_dump_on = false;
+}
+
+TEST_F(ControllerView, PlayerPanelOffersTypeButtonsOnlyForEditableNonPointerSeats) {
+    g_text_dump_on = true;
+    model_->controller_types_offered = model_->controller_types_changeable = true;
+    PadModeOpt opts[8];
+    const int n = pad_mode_options(model_.get(), opts);
+    ASSERT_GT(n, 0);
+    auto panel = [&] { return text_of([&] { draw_player_panel(model_.get(), theme_, 0, 420); }); };
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    std::string text = panel();
+    EXPECT_TRUE(has(text, opts[n - 1].label)) << text;
+    EXPECT_TRUE(has(text, "Configure"));
+    EXPECT_TRUE(has(text, "connected"));
+    model_->controller_types_changeable = false;
+    EXPECT_FALSE(has(panel(), opts[n - 1].label));
+    model_->controller_types_changeable = true;
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_NONE, 0, nullptr, nullptr);
+    EXPECT_TRUE(has(panel(), "not assigned"));
+    g_text_dump_on = false;
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The launcher's PlayStation keyboard bindings in keybinds.ini: reading,
+// the whole-file write that keeps the runtime's own sections, the slot
+// invariant, one-player profiles, and the same file read back by the
+// runtime's reader and by configparser.
+#include "launcher/controls/psx_binds.h"
+
+#include "host/input/psx_keybinds.h"
+
+#include "tests/launcher/controls/ini_readback.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+enum { kUp = 0, kDown = 1, kCross = 6, kSquare = 7, kL1 = 8, kStart = 14, kRsLeft = 22 };
+
+class PsxBinds : public ::testing::Test {
+protected:
+    void SetUp() override { rui_psx_binds_forget(); }
+    void TearDown() override { rui_psx_binds_forget(); }
+    const std::string& path() const { return file; }
+    TempDir dir;
+    const std::string file = (dir / "keybinds.ini").string();
+};
+
+TEST_F(PsxBinds, AFileWithoutCountedEntriesIsReplacedByTheDefaults) {
+    write_file(path(), "[player1]\nup = W\nstart = Space\nl2 = None\n[player2]\nselect = Tab\n");
+    rui_psx_binds_init(path().c_str());
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 0, kUp), 82);
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 0, kStart), 40);
+    EXPECT_NE(read_file(path()).find("[player5]\n"), std::string::npos);
+
+    // All None still counts: player 1 gets the built-in keys, the file keeps its Nones.
+    rui_psx_binds_forget();
+    std::string nones = "[player1]\n";
+    for (const char* k : kPsxKbKeyName) nones += std::string(k) + " = None\n";
+    write_file(path(), nones);
+    rui_psx_binds_init(path().c_str());
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 0, kCross), 27);
+    EXPECT_EQ(read_file(path()), nones);
+}
+
+TEST_F(PsxBinds, NamesAliasesAndSections) {
+    write_file(path(),
+               "[player1]\ncross = X, Space\nsquare = Mouse3\nl1 = lmb\ntriangle = LsHiFt\ncircle = NoSuchKey\n"
+               "[player03]\ncross = K\n[player6]\ncross = J\n[player0]\ncross = J\n");
+    rui_psx_binds_init(path().c_str());
+    const char* p = path().c_str();
+    EXPECT_EQ(rui_psx_binds_get_slot(p, 0, kCross, 0), 27);
+    EXPECT_EQ(rui_psx_binds_get_slot(p, 0, kCross, 1), 44);
+    EXPECT_EQ(rui_psx_binds_get(p, 0, kSquare), 515);
+    EXPECT_EQ(rui_psx_binds_get(p, 0, kL1), 513);
+    EXPECT_EQ(rui_psx_binds_get(p, 0, 4), 225);
+    EXPECT_EQ(rui_psx_binds_get(p, 0, 5), 0);
+    EXPECT_EQ(rui_psx_binds_get(p, 2, kCross), 14);  // player03 is player 3
+    EXPECT_EQ(rui_psx_binds_get(p, 1, kCross), 27);  // player 2 kept its default
+    rui_psx_binds_save(p);
+    const std::string text = read_file(path());
+    EXPECT_NE(text.find("cross     = X, Space\n"), std::string::npos);
+    EXPECT_NE(text.find("square    = Mouse3\n"), std::string::npos);
+    EXPECT_NE(text.find("l1        = Mouse1\n"), std::string::npos);
+    EXPECT_NE(text.find("circle    = None\n"), std::string::npos);
+    // Sections of no store player survive verbatim; the duplicate of player 3 is gone.
+    EXPECT_NE(text.find("[player6]\ncross = J\n"), std::string::npos);
+    EXPECT_EQ(text.find("[player03]"), std::string::npos);
+}
+
+TEST_F(PsxBinds, SlotsNeverHoldTheSameKeyAndResetClearsAlternates) {
+    const char* p = path().c_str();
+    rui_psx_binds_set_slot(p, 1, kCross, 1, 44);
+    rui_psx_binds_set_slot(p, 1, kCross, 1, 27);  // the primary's key
+    EXPECT_EQ(rui_psx_binds_get_slot(p, 1, kCross, 0), 0);
+    EXPECT_EQ(rui_psx_binds_get_slot(p, 1, kCross, 1), 27);
+    rui_psx_binds_set_slot(p, 1, kCross, 0, 27);  // the alternate's key
+    EXPECT_EQ(rui_psx_binds_get_slot(p, 1, kCross, 1), 0);
+    EXPECT_EQ(rui_psx_binds_get_slot(p, 1, kCross, 0), 27);
+    rui_psx_binds_set_slot(p, 5, kCross, 0, 4);   // out of range
+    rui_psx_binds_set_slot(p, 1, -1, 0, 4);
+    rui_psx_binds_set_slot(p, 1, kRsLeft, 1, 9);
+    EXPECT_EQ(rui_psx_binds_is_default(p, 1), 0);
+    rui_psx_binds_reset(p, 1);
+    EXPECT_EQ(rui_psx_binds_is_default(p, 1), 1);
+    EXPECT_EQ(rui_psx_binds_check_saved(p), 1);
+}
+
+TEST_F(PsxBinds, TheRuntimeReadsWhatTheLauncherWritesAndItsGunSectionSurvives) {
+    // The runtime's own file, with its light-gun section.
+    psx_keybinds_reset();
+    psx_keybinds_set_button_alt(1, kDown, 44);
+    write_file(path(), psx_keybinds_text());
+    const std::string gun = psx_keybinds_text().substr(psx_keybinds_text().find("[guncon]"));
+
+    const char* p = path().c_str();
+    rui_psx_binds_set_slot(p, 0, kCross, 0, 7);     // D
+    rui_psx_binds_set_slot(p, 2, kStart, 1, 516);   // Mouse4
+    rui_psx_binds_set_slot(p, 4, kRsLeft, 0, 224);  // Left Ctrl
+    const std::string text = read_file(path());
+    EXPECT_NE(text.find(gun), std::string::npos);
+
+    psx_keybinds_reset();
+    psx_keybinds_load_text(text, "test");
+    for (int pl = 0; pl < kPsxKbPlayers; ++pl) {
+        for (int r = 0; r < psx_keybinds_button_count(); ++r) {
+            int i = 0;
+            while (i < kPsxKbInputs && std::string(kPsxKbKeyName[i]) != psx_keybinds_button_name(r)) ++i;
+            ASSERT_LT(i, kPsxKbInputs) << psx_keybinds_button_name(r);
+            EXPECT_EQ(psx_keybinds_get_button(pl + 1, r), rui_psx_binds_get_slot(p, pl, i, 0)) << pl << " " << i;
+            EXPECT_EQ(psx_keybinds_get_button_alt(pl + 1, r), rui_psx_binds_get_slot(p, pl, i, 1)) << pl << " " << i;
+        }
+    }
+    psx_keybinds_reset();
+
+    const std::string dump = Tamarind::test::configparser_dump(dir, path());
+    if (dump.empty()) GTEST_SKIP() << "python3 configparser not available or refused the file";
+    EXPECT_NE(dump.find("player1|cross|D\n"), std::string::npos);
+    EXPECT_NE(dump.find("player3|start|Return, Mouse4\n"), std::string::npos);
+    EXPECT_NE(dump.find("player5|rs_left|Left Ctrl\n"), std::string::npos);
+    EXPECT_NE(dump.find("guncon|trigger|"), std::string::npos);
+}
+
+TEST_F(PsxBinds, ProfilesHoldOnePlayerUnderPlayerOne) {
+    const char* p = path().c_str();
+    rui_psx_binds_set_slot(p, 3, kCross, 0, 10);
+    rui_psx_binds_set_slot(p, 3, kCross, 1, 11);
+    const std::string prof = (dir / "mine.ini").string();
+    ASSERT_EQ(rui_psx_binds_save_profile(p, 3, prof.c_str()), 1);
+    EXPECT_NE(read_file(prof).find("[player1]\n"), std::string::npos);
+    EXPECT_EQ(rui_psx_binds_matches_profile(p, 3, prof.c_str()), 1);
+    EXPECT_EQ(rui_psx_binds_matches_profile(p, 0, prof.c_str()), 0);
+    ASSERT_EQ(rui_psx_binds_load_profile(p, 0, prof.c_str()), 1);
+    EXPECT_EQ(rui_psx_binds_get_slot(p, 0, kCross, 1), 11);
+
+    const std::string only3 = (dir / "three.ini").string();
+    write_file(only3, "[player3]\ncross = K\n");
+    EXPECT_EQ(rui_psx_binds_load_profile(p, 0, only3.c_str()), 0);
+    EXPECT_EQ(rui_psx_binds_load_profile(p, 2, only3.c_str()), 1);
+    EXPECT_EQ(rui_psx_binds_get(p, 2, kCross), 14);
+
+    const std::string dpad = (dir / "dpad.ini").string();
+    write_file(dpad, "[player1]\nup = K\ndown = K\nstart = K\n");
+    EXPECT_EQ(rui_psx_binds_load_profile(p, 1, dpad.c_str()), 0);
+    EXPECT_EQ(rui_psx_binds_get(p, 1, kUp), 82);
+}
+
+}  // namespace

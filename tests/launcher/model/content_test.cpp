@@ -1,0 +1,367 @@
+// Content choice, the disc roster and the disc check; BIOS picks with their
+// confirmation and trial switch; the setup wizard's gates, error reveal and
+// launch announcement.
+#include "launcher/model/bios.h"
+#include "launcher/model/discs.h"
+#include "launcher/model/hashes.h"
+#include "launcher/model/model.h"
+#include "launcher/model/setup_files.h"
+#include "launcher/model/wizard.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using Tamarind::test::ScopedCwd;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+int g_verdict = 1;
+int g_handoff = 0;
+int host_disc_check(const char* path, RecompLauncherCDiscVerify* v) {
+    std::snprintf(v->serial, sizeof v->serial, "SLUS-99999");
+    v->verdict = g_verdict;
+    v->regional_handoff = g_handoff;
+    v->tracks_as_expected = 1;
+    std::snprintf(v->fingerprint, sizeof v->fingerprint, "ab");
+    return path && path[0];
+}
+
+class Content : public ::testing::Test {
+protected:
+    void SetUp() override {
+        launcher_setup_files_set_program_folder(dir.path().string().c_str());
+        g_verdict = 1;
+        g_handoff = 0;
+        info.title = "Ruckus";
+        info.platform_name = "PLAYSTATION";
+    }
+    void TearDown() override { launcher_setup_files_set_program_folder(nullptr); }
+    LauncherModel& init(const char* path = nullptr) {
+        launcher_model_init(model.get(), nullptr, &info, path);
+        return *model;
+    }
+    std::string file(const std::string& name) {
+        const std::string p = (dir / name).string();
+        write_file(p, "FILE");
+        return p;
+    }
+    TempDir dir;
+    ScopedCwd cwd{dir.path()};
+    RecompLauncherCGameInfo info{};
+    std::unique_ptr<LauncherModel> model = std::make_unique<LauncherModel>();
+};
+
+}  // namespace
+
+TEST(LauncherPathKeys, KeysAndStems) {
+    char key[512], stem[128];
+    EXPECT_EQ(lm_path_key("D:\\Games\\Game (Disc 2).cue", key), 22u);
+    EXPECT_STREQ(key, "d:/games/game (disc 2)");
+    lm_path_key("/games/.hidden", key);
+    EXPECT_STREQ(key, "/games/.hidden") << "a leading dot is no extension";
+    EXPECT_EQ(lm_path_key(std::string(512, 'a').c_str(), key), 0u);
+    lm_path_stem("C:\\x\\Track.BIN", stem);
+    EXPECT_STREQ(stem, "track");
+}
+
+TEST_F(Content, ChosenPathFindsItsSlot) {
+    const RecompLauncherCDisc discs[] = {{1, nullptr, "D:/games/game (disc 1).bin"},
+                                         {2, nullptr, "D:/games/game (disc 2).bin"}};
+    info.discs = discs;
+    info.disc_count = 2;
+    LauncherModel& m = init();
+    launcher_model_set_rom(&m, "D:\\Games\\Game (Disc 2).cue");
+    EXPECT_EQ(m.disc_selected, 1);
+    EXPECT_EQ(m.disc_number, 2);
+    EXPECT_STREQ(m.disc_user_path[1], "") << "a matching slot keeps its own path";
+    EXPECT_STREQ(m.rom_name, "Game (Disc 2).cue");
+    EXPECT_STREQ(m.rom_size_text, "--") << "the file does not exist";
+
+    // Two slots share the stem: nothing is matched, the path goes into the selected slot.
+    const RecompLauncherCDisc twins[] = {{1, nullptr, "/a/track.bin"}, {2, nullptr, "/b/track.bin"}};
+    info.discs = twins;
+    LauncherModel& t = init();
+    launcher_model_set_rom(&t, "/c/track.cue");
+    EXPECT_EQ(t.disc_selected, 0);
+    EXPECT_STREQ(t.disc_user_path[0], "/c/track.cue");
+
+    const std::string long_path = "/" + std::string(511, 'p');
+    launcher_model_set_rom(&t, long_path.c_str());
+    EXPECT_EQ(std::strlen(t.rom_path), 511u);
+}
+
+TEST_F(Content, SizeTextAndThePlaceholderIdentity) {
+    const std::string disc = (dir / "Ruckus.bin").string();
+    write_file(disc, std::string(3 * 1048576, 'd'));
+    LauncherModel& m = init(disc.c_str());
+    EXPECT_STREQ(m.rom_size_text, "3.00 MB (24 Mbit)");
+    EXPECT_EQ(m.disc_verdict, 1) << "nothing checks the disc";
+    EXPECT_STREQ(m.disc_region, "NTSC-U");
+    EXPECT_EQ(std::strlen(m.disc_serial), 10u);
+    // An image above 2 GiB (sparse here) keeps its size text.
+    std::filesystem::resize_file(disc, 2560ull * 1048576);
+    launcher_model_set_rom(&m, disc.c_str());
+    EXPECT_STREQ(m.rom_size_text, "2560.00 MB (20480 Mbit)");
+    launcher_model_set_rom(&m, nullptr);
+    EXPECT_FALSE(m.rom_chosen);
+    EXPECT_STREQ(m.rom_name, "(none)");
+    EXPECT_EQ(m.disc_verdict, 0);
+}
+
+TEST_F(Content, RegionalHandOffFromTheDiscCheck) {
+    info.disc_verify = host_disc_check;
+    g_handoff = 1;
+    g_verdict = 3;
+    LauncherModel& m = init();
+    launcher_model_set_rom(&m, file("Ruckus (Europe).cue").c_str());
+    EXPECT_TRUE(m.regional_handoff);
+    EXPECT_EQ(m.launch_state, 2);
+    EXPECT_EQ(m.disc_verdict, 3);
+    EXPECT_FALSE(launcher_model_can_open_mods(&m));
+}
+
+TEST_F(Content, AutofillFindsTheSiblingDiscs) {
+    const std::string d1 = file("Game (Disc 1).cue");
+    const std::string d2 = file("Game (Disc 2).cue");
+    const std::string c1 = file("GameCD1.bin");
+    const std::string c2 = file("GameCD2.bin");
+    file("Game Disc 22.bin");
+    const RecompLauncherCDisc discs[] = {{1, nullptr, "/none/1.cue"}, {2, nullptr, "/none/2.cue"}};
+    info.discs = discs;
+    info.disc_count = 2;
+    LauncherModel& m = init();
+    launcher_model_set_disc_path(&m, 0, d1.c_str());
+    EXPECT_EQ(launcher_model_autofill_sibling_discs(&m), 1);
+    EXPECT_STREQ(m.disc_user_path[1], d2.c_str());
+    EXPECT_EQ(launcher_model_discs_ready_count(&m), 2);
+
+    LauncherModel& c = init();
+    launcher_model_set_disc_path(&c, 0, c1.c_str());
+    EXPECT_EQ(launcher_model_autofill_sibling_discs(&c), 1);
+    EXPECT_STREQ(c.disc_user_path[1], c2.c_str());
+
+    LauncherModel& twelve = init();
+    launcher_model_set_disc_path(&twelve, 0, (dir / "Game Disc 12.bin").string().c_str());
+    file("Game Disc 12.bin");
+    EXPECT_EQ(launcher_model_autofill_sibling_discs(&twelve), 0) << "disc 12 is not disc 1";
+}
+
+TEST_F(Content, StartEntryOfASaveStateSelectsItsDisc) {
+    const RecompLauncherCDisc discs[] = {{1, nullptr, "/none/1.cue"}, {2, nullptr, "/none/2.cue"}};
+    info.discs = discs;
+    info.disc_count = 2;
+    info.record_replay_offered = 1;
+    LauncherModel& m = init();
+    LauncherStartEntry rows[2] = {};
+    rows[0].kind = LAUNCHER_START_STATE;
+    rows[0].slot = 3;
+    rows[0].disc = 2;
+    rows[1].kind = LAUNCHER_START_REPLAY;
+    launcher_model_set_start_entries(&m, rows, 2, nullptr);
+    m.settings.record_replay = 1;
+    launcher_model_select_start(&m, 0);
+    EXPECT_EQ(m.start_selected, 0);
+    EXPECT_EQ(m.disc_selected, 1);
+    EXPECT_EQ(m.settings.record_replay, 0);
+    launcher_model_select_disc(&m, 0);
+    EXPECT_EQ(m.start_selected, -1) << "disc 1 drops the disc-2 state";
+    launcher_model_select_start(&m, 7);
+    EXPECT_EQ(m.start_selected, -1);
+}
+
+namespace {
+int g_check_calls = 0;
+int pick_check(void*, const char* bios, const char*, RecompLauncherCBiosVerify* v) {
+    ++g_check_calls;
+    if (!bios[0]) return 0;  // the empty choice cannot be checked
+    if (std::strstr(bios, "junk")) return 1;  // not usable, no preparation
+    v->needs_preparation = std::strstr(bios, "retail") != nullptr;
+    v->usable = !v->needs_preparation;
+    v->recognised = 1;
+    return 1;
+}
+}  // namespace
+
+TEST_F(Content, BiosPicks) {
+    info.bios_applies = 1;
+    info.bios_verify_ex = pick_check;
+    LauncherModel& m = init();
+    EXPECT_STREQ(m.bios_status, "BIOS verification failed.");
+
+    const std::string good = (dir / "good.bin").string();
+    launcher_model_request_bios_path(&m, good.c_str());
+    EXPECT_STREQ(m.settings.bios_path, good.c_str());
+    g_check_calls = 0;
+    std::string upper = good;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    launcher_model_request_bios_path(&m, upper.c_str());
+    EXPECT_EQ(g_check_calls, 0) << "the same file under another case does nothing";
+
+    launcher_model_request_bios_path(&m, (dir / "junk.bin").string().c_str());
+    EXPECT_TRUE(m.bios_refused);
+    EXPECT_STREQ(m.bios_status, "That file is not a usable BIOS.");
+    EXPECT_STREQ(m.settings.bios_path, good.c_str());
+
+    // Inside the wizard two picks that need preparation keep the first
+    // previous BIOS as the one to restore.
+    m.setup_open = true;
+    launcher_model_request_bios_path(&m, (dir / "retail1.bin").string().c_str());
+    launcher_model_request_bios_path(&m, (dir / "retail2.bin").string().c_str());
+    EXPECT_STREQ(m.settings.bios_path, (dir / "retail2.bin").string().c_str());
+    EXPECT_TRUE(m.bios_rollback_armed);
+    EXPECT_STREQ(m.bios_previous, good.c_str());
+    EXPECT_TRUE(launcher_model_bios_blocks_play(&m) == false) << "no content chosen";
+
+    // Clearing commits the empty choice although its check gives no answer.
+    launcher_model_request_bios_path(&m, nullptr);
+    EXPECT_STREQ(m.settings.bios_path, "");
+    EXPECT_FALSE(m.bios_rollback_armed);
+
+    // Without the setup switch, accepting switches and restores at once.
+    m.setup_open = false;
+    launcher_model_request_bios_path(&m, good.c_str());
+    launcher_model_request_bios_path(&m, (dir / "retail1.bin").string().c_str());
+    ASSERT_TRUE(m.bios_confirm_open);
+    launcher_model_bios_confirm_accept(&m);
+    EXPECT_FALSE(m.bios_confirm_open);
+    EXPECT_STREQ(m.settings.bios_path, good.c_str());
+    EXPECT_FALSE(m.bios_rollback_armed);
+}
+
+TEST_F(Content, BiosStatusOfTheEmptyChoice) {
+    info.bios_applies = 1;
+    info.bios_verify = [](const char*, RecompLauncherCBiosVerify* v) {
+        v->usable = 1;
+        return 1;
+    };
+    EXPECT_STREQ(init().bios_status, "Using Zovirarodu.");
+    info.required_system_file = "scph5501.bin";
+    EXPECT_STREQ(init().bios_status, "") << "a host that names its file gets no Zovirarodu text";
+    info.bios_verify = nullptr;
+    info.required_system_file = nullptr;
+    LauncherModel& m = init();
+    EXPECT_STREQ(m.bios_status, "Using Zovirarodu.");
+    std::strcpy(m.settings.bios_path, "/no/such/bios.bin");
+    launcher_model_refresh_bios_status(&m);
+    EXPECT_STREQ(m.bios_status, "BIOS file not found.");
+    EXPECT_FALSE(m.bios_usable);
+}
+
+TEST_F(Content, WizardGatesAndErrorReveal) {
+    info.setup_enabled = 1;
+    info.disc_verify = host_disc_check;
+    LauncherModel& m = init();
+    EXPECT_TRUE(m.setup_open) << "no content chosen";
+    EXPECT_FALSE(launcher_model_can_finish_setup(&m));
+    launcher_model_set_rom(&m, file("Ruckus.cue").c_str());
+    EXPECT_TRUE(launcher_model_can_finish_setup(&m));
+    launcher_model_finish_setup(&m);
+    EXPECT_FALSE(m.setup_open);
+    g_verdict = 3;
+    run_verify(&m);
+    EXPECT_FALSE(launcher_model_can_finish_setup(&m));
+    EXPECT_FALSE(launcher_model_can_open_mods(&m));
+
+    std::strcpy(m.setup_error, "Rebuild failed.");
+    EXPECT_TRUE(launcher_model_setup_error_reveal(&m));
+    EXPECT_TRUE(launcher_model_setup_error_reveal(&m));
+    EXPECT_FALSE(launcher_model_setup_error_reveal(&m));
+    std::strcpy(m.setup_error, "Disc prepare failed.");
+    EXPECT_TRUE(launcher_model_setup_error_reveal(&m));
+    m.setup_error[0] = '\0';
+    EXPECT_FALSE(launcher_model_setup_error_reveal(&m));
+}
+
+TEST_F(Content, LaunchAnnouncement) {
+    LauncherModel& m = init();
+    EXPECT_FALSE(launcher_model_launch_announced(&m));
+    launcher_model_launch_request(&m);
+    EXPECT_TRUE(launcher_model_launch_announced(&m));
+    EXPECT_FALSE(launcher_model_launch_due(&m)) << "one frame of the launching look first";
+    launcher_model_launch_request(&m);  // a second press changes nothing
+    EXPECT_TRUE(launcher_model_launch_due(&m));
+    EXPECT_FALSE(launcher_model_launch_due(&m));
+    launcher_model_launch_finish(&m, false);
+    EXPECT_FALSE(launcher_model_launch_announced(&m)) << "a failed launch lets PLAY be pressed again";
+}
+
+namespace {
+int import_calls = 0;
+int fake_import(void*, const char*, const char*, const char*, const char*, const char*, RecompLauncherCProgress,
+                void*, char*, size_t) {
+    ++import_calls;
+    return 1;
+}
+}  // namespace
+
+TEST_F(Content, ModResourceImportChecksItsTexts) {
+    RecompLauncherCModProvider provider{};
+    provider.import_resource = fake_import;
+    info.mod_provider = &provider;
+    LauncherModel& m = init();
+    launcher_model_import_mod_resource(&m, "pkg", "feat", "res", "/tmp/x");
+    EXPECT_STREQ(m.mod_import_line, "Select your game image before importing content.");
+    launcher_model_set_rom(&m, file("Ruckus.cue").c_str());
+    const std::string long_id(96, 'r');
+    launcher_model_import_mod_resource(&m, "pkg", "feat", long_id.c_str(), "/tmp/x");
+    EXPECT_STREQ(m.mod_import_line, "The selected resource path is too long or invalid.");
+    EXPECT_FALSE(m.job_busy);
+}
+
+namespace {
+int g_accept = 1;
+std::string g_accepted;
+int accept_content(const char* path) {
+    g_accepted = path ? path : "(null)";
+    return g_accept;
+}
+}  // namespace
+
+TEST_F(Content, CartridgeContentIsReadAndIdentified) {
+    info.platform_name = "SUPER NINTENDO";
+    info.content_changed = accept_content;
+    LauncherModel& m = init();
+    const std::string empty = (dir / "empty.sfc").string();
+    write_file(empty, "");
+    struct Case {
+        std::string path;
+        int verdict;
+        const char* text;
+    } cases[] = {
+        {(dir / "missing.sfc").string(), 6, "This file could not be opened. It may have been moved or deleted."},
+        {empty, 6, "This file is empty."},
+        {file("game.sfc"), 2, ""},
+    };
+    for (const Case& c : cases) {
+        launcher_model_set_rom(&m, c.path.c_str());
+        EXPECT_EQ(m.rom_verdict, c.verdict) << c.path;
+        EXPECT_STREQ(m.rom_verdict_text, c.text) << c.path;
+        EXPECT_EQ(g_accepted, "(null)") << "only verified content is announced";
+    }
+    EXPECT_STREQ(m.rom_size_text, "0.00 MB (0 Mbit)");
+
+    // Verified content the host then fails to read again.
+    uint8_t digest[1][32];
+    tamui_sha256_compute("FILE", 4, digest[0]);
+    info.rom_sha256 = digest;
+    info.rom_sha256_count = 1;
+    LauncherModel& v = init();
+    const std::string good = file("good.sfc");
+    g_accept = 0;
+    launcher_model_set_rom(&v, good.c_str());
+    EXPECT_EQ(v.rom_verdict, 6);
+    EXPECT_STREQ(v.rom_verdict_text, "The selected file could not be read again.");
+    EXPECT_EQ(g_accepted, "(null)") << "told again with null";
+    g_accept = 1;
+    launcher_model_set_rom(&v, good.c_str());
+    EXPECT_EQ(v.rom_verdict, 1);
+    EXPECT_EQ(g_accepted, good);
+}

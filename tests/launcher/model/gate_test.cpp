@@ -1,0 +1,137 @@
+// The PLAY gate, the skip switch, the audio device and the label texts.
+#include "launcher/model/gate.h"
+
+#include "tests/launcher/psx_model_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Tamarind::test::psx_model;
+
+TEST(LauncherGate, DiscIdentityPatchAndJobRules) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g, {}, "/discs/game.cue");
+    std::snprintf(m->rom_size_text, sizeof m->rom_size_text, "%s", "600.00 MB (4800 Mbit)");
+    m->disc_verdict = 0;
+    EXPECT_EQ(launcher_model_can_launch(m.get()), 0) << "no disc verdict yet";
+    struct Verdict {
+        int verdict, allowed;
+    } verdicts[] = {{0, 0}, {1, 1}, {2, 1}, {3, 0}};
+    for (const Verdict& v : verdicts) {
+        m->disc_verdict = v.verdict;
+        EXPECT_EQ(launcher_model_can_launch(m.get()), v.allowed) << "verdict " << v.verdict;
+    }
+    m->disc_verdict = 1;
+    // The size text of a chosen file says whether it could be measured; the
+    // name a known dump gave it has no say.
+    struct Size {
+        const char* text;
+        int allowed;
+    } sizes[] = {{"--", 0}, {"-", 1}, {"--x", 1}, {"600.00 MB (4800 Mbit)", 1}};
+    for (const Size& size : sizes) {
+        std::snprintf(m->rom_size_text, sizeof m->rom_size_text, "%s", size.text);
+        std::snprintf(m->rom_identity, sizeof m->rom_identity, "%s", "--");
+        EXPECT_EQ(launcher_model_can_launch(m.get()), size.allowed) << "size '" << size.text << "'";
+    }
+    // A patch switch left on without a patch blocks only where patches exist.
+    m->settings.rom_patch_enabled = 1;
+    EXPECT_EQ(launcher_model_can_launch(m.get()), 1);
+    m->rom_patches_offered = true;
+    EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
+    std::snprintf(m->settings.rom_patch_path, sizeof m->settings.rom_patch_path, "/p.ips");
+    EXPECT_EQ(launcher_model_can_launch(m.get()), 1);
+    m->job_busy = true;
+    EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
+    m->job_busy = false;
+    m->rom_chosen = false;
+    EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
+    EXPECT_EQ(launcher_model_can_launch(nullptr), 0);
+}
+
+TEST(LauncherGate, CartridgeWithFingerprintsMustVerify) {
+    RecompLauncherCGameInfo g{};
+    g.platform_name = "SUPER NINTENDO";
+    Tamarind::test::TempDir dir;
+    const std::string rom = (dir / "game.sfc").string();
+    Tamarind::test::write_file(rom, std::string(0x8000, '\x5A'));
+    LauncherModel m{};
+    launcher_model_init(&m, nullptr, &g, rom.c_str());
+    EXPECT_EQ(launcher_model_can_launch(&m), 1) << "nothing to verify against";
+    g.rom_has_crc32 = 1;
+    g.rom_crc32 = 0x1234;
+    EXPECT_EQ(launcher_model_can_launch(&m), 0);
+    m.rom_verdict = 1;
+    EXPECT_EQ(launcher_model_can_launch(&m), 1);
+}
+
+TEST(LauncherGate, SkipSwitchAsksOnlyToTurnOn) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    launcher_model_request_skip_toggle(m.get());
+    EXPECT_TRUE(m->skip_confirm_open);
+    EXPECT_EQ(m->settings.skip_launcher, 0);
+    launcher_model_skip_cancel(m.get());
+    EXPECT_FALSE(m->skip_confirm_open);
+    launcher_model_request_skip_toggle(m.get());
+    launcher_model_skip_confirm(m.get());
+    EXPECT_EQ(m->settings.skip_launcher, 1);
+    EXPECT_FALSE(m->skip_confirm_open);
+    launcher_model_request_skip_toggle(m.get());
+    EXPECT_EQ(m->settings.skip_launcher, 0);
+    EXPECT_FALSE(m->skip_confirm_open);
+}
+
+TEST(LauncherGate, AudioDeviceAndFormattedLabels) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    EXPECT_STREQ(launcher_model_audio_device_label(m.get()), "(system default)");
+    launcher_model_set_audio_device(m.get(), std::string(200, 'd').c_str());
+    EXPECT_EQ(std::strlen(launcher_model_audio_device_label(m.get())), 127u);
+    launcher_model_set_audio_device(m.get(), nullptr);
+    EXPECT_STREQ(launcher_model_audio_device_label(m.get()), "(system default)");
+
+    m->settings.audio_rate = 44100;
+    const char* first = launcher_model_freq_label(m.get());
+    EXPECT_STREQ(first, "44100 Hz");
+    m->settings.audio_rate = 48000;
+    EXPECT_EQ(launcher_model_freq_label(m.get()), first) << "one static buffer";
+    EXPECT_STREQ(first, "48000 Hz");
+    m->settings.window_scale = 0;
+    EXPECT_STREQ(launcher_model_scale_label(m.get()), "1x");
+    m->settings.window_scale = 3;
+    EXPECT_STREQ(launcher_model_scale_label(m.get()), "3x");
+}
+
+TEST(LauncherGate, NameTables) {
+    EXPECT_STREQ(launcher_hotkey_name(0), "Fullscreen");
+    EXPECT_STREQ(launcher_hotkey_name(20), "Screenshot");
+    EXPECT_STREQ(launcher_hotkey_name(21), "?");
+    EXPECT_STREQ(launcher_hotkey_name(-1), "?");
+    EXPECT_STREQ(launcher_button_name(11), "Select");
+    EXPECT_STREQ(launcher_button_name(12), "?");
+    EXPECT_STREQ(launcher_view_name(7), "Lobby");
+    EXPECT_STREQ(launcher_view_name(8), "?");
+}
+
+TEST(LauncherGate, RelayErrorTexts) {
+    EXPECT_EQ(launcher_model_relay_error_text(nullptr, 0), nullptr);
+    EXPECT_EQ(launcher_model_relay_error_text("", 1), nullptr);
+    EXPECT_EQ(launcher_model_relay_error_text("timeout", 1), nullptr);
+    EXPECT_STREQ(launcher_model_relay_error_text("host_relay_spectators", 0),
+                 "A match carried by the host can't include spectators. Remove them and press Play again.");
+    const std::string with = launcher_model_relay_error_text("relay_unavailable", 1);
+    const std::string without = launcher_model_relay_error_text("relay_unavailable", 0);
+    EXPECT_NE(with.find("A guest has no connection to you yet."), std::string::npos);
+    EXPECT_NE(without.find("Check port forwarding/UPnP"), std::string::npos);
+    EXPECT_NE(std::string(launcher_model_relay_error_text("ice_not_connected", 0)).find("Spectators can't join"),
+              std::string::npos);
+    EXPECT_NE(std::string(launcher_model_relay_error_text("host_relay_unproven", 0)).find("hasn't proven"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,348 @@
+#include "launcher/model/model.h"
+#include "launcher/model/setup_files.h"
+#include "launcher/model/system_profiles.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+using Tamarind::test::ScopedCwd;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+// A PlayStation host record as this build fills it, with every option
+// offered that the normalisations below read.
+RecompLauncherCGameInfo psx_host() {
+    RecompLauncherCGameInfo g{};
+    g.title = "Ruckus";
+    g.platform_name = "PLAYSTATION";
+    g.platform_key = "psx";
+    g.media_noun = "Disc";
+    g.player_count = 2;
+    g.rewind_offered = 1;
+    g.deadzone_offered = 1;
+    g.window_sizes_offered = 1;
+    g.vsync_offered = 1;
+    g.frame_interpolation_offered = 1;
+    g.fast_forward_min = 10;
+    g.fast_forward_max = 50;
+    g.fast_forward_fixed = 10;
+    return g;
+}
+
+struct Model {
+    std::unique_ptr<LauncherModel> m = std::make_unique<LauncherModel>();
+    LauncherModel* operator->() { return m.get(); }
+    LauncherModel* get() { return m.get(); }
+};
+
+Model init(const RecompLauncherCGameInfo* g, const RecompLauncherCSettings& s, const char* path = nullptr) {
+    Model m;
+    launcher_model_init(m.get(), &s, g, path);
+    return m;
+}
+
+}  // namespace
+
+// The stored values the model corrects at initialisation, each in the
+// setting it belongs to.
+TEST(LauncherModelInit, NormalisesStoredSettingsByTable) {
+    struct Case {
+        const char* what;
+        std::function<void(RecompLauncherCGameInfo&, RecompLauncherCSettings&)> set;
+        std::function<void(const LauncherModel&)> check;
+    };
+    const Case cases[] = {
+        {"rewind interval 30 becomes 15", [](auto&, auto& s) { s.rewind_interval = 30; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.rewind_interval, 15); }},
+        {"rewind interval 12 stays", [](auto&, auto& s) { s.rewind_interval = 12; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.rewind_interval, 12); }},
+        {"rewind depth 75 becomes 50", [](auto&, auto& s) { s.rewind_depth = 75; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.rewind_depth, 50); }},
+        {"players 0 gives 2", [](auto& g, auto&) { g.player_count = 0; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.player_count, 2); }},
+        {"players 12 gives 8", [](auto& g, auto&) { g.player_count = 12; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.player_count, 8); }},
+        {"players -3 gives 1", [](auto& g, auto&) { g.player_count = -3; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.player_count, 1); }},
+        {"PlayStation 2 limits players to 2",
+         [](auto& g, auto&) {
+             g.platform_name = "playstation 2";
+             g.player_count = 6;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.player_count, 2); }},
+        {"dead zone 27 becomes 25 for players 1 and 2",
+         [](auto&, auto& s) {
+             s.deadzone[0] = 27;
+             s.deadzone[1] = 3;
+         },
+         [](const LauncherModel& m) {
+             EXPECT_EQ(m.settings.deadzone[0], 25);
+             EXPECT_EQ(m.settings.deadzone[1], 25);
+         }},
+        {"dead zone -3 becomes 0", [](auto&, auto& s) { s.deadzone[0] = -3; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.deadzone[0], 0); }},
+        {"dead zone 80 becomes 50", [](auto&, auto& s) { s.deadzone[0] = 80; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.deadzone[1], 50); }},
+        {"width 1024 becomes 960", [](auto&, auto& s) { s.window_size = 1024; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.window_size, 960); }},
+        {"width 1600 stays", [](auto&, auto& s) { s.window_size = 1600; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.window_size, 1600); }},
+        {"width untouched when sizes are not offered",
+         [](auto& g, auto& s) {
+             g.window_sizes_offered = 0;
+             s.window_size = 1024;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.window_size, 1024); }},
+        {"60 Hz allows only the display refresh", [](auto& g, auto& s) {
+             g.display_refresh_hz = 60;
+             s.interpolation_rate = 144;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.interpolation_rate, 0); }},
+        {"144 Hz keeps 144", [](auto& g, auto& s) {
+             g.display_refresh_hz = 144;
+             s.interpolation_rate = 144;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.interpolation_rate, 144); }},
+        {"vsync 4 without variable refresh becomes 1", [](auto&, auto& s) { s.vsync = 4; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.vsync, 1); }},
+        {"vsync 4 with variable refresh stays",
+         [](auto& g, auto& s) {
+             g.vrr_allowed = 1;
+             s.vsync = 4;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.vsync, 4); }},
+        {"fast forward below the minimum", [](auto&, auto& s) { s.fast_forward_speed = 3; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.fast_forward_speed, 10); }},
+        {"fast forward above the maximum", [](auto&, auto& s) { s.fast_forward_speed = 90; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.fast_forward_speed, 50); }},
+        {"a disabled card slot reads 0, an enabled one 1",
+         [](auto&, auto& s) {
+             s.memcard_enabled[0] = -1;
+             s.memcard_enabled[1] = 5;
+         },
+         [](const LauncherModel& m) {
+             EXPECT_EQ(m.settings.memcard_enabled[0], 0);
+             EXPECT_EQ(m.settings.memcard_enabled[1], 1);
+         }},
+        {"a netplay match from an earlier run is cleared",
+         [](auto&, auto& s) {
+             s.netplay_launch.active = 1;
+             s.netplay_launch.session = 77;
+         },
+         [](const LauncherModel& m) {
+             EXPECT_EQ(m.settings.netplay_launch.active, 0u);
+             EXPECT_EQ(m.settings.netplay_launch.session, 0u);
+         }},
+        {"record replay off when not offered", [](auto&, auto& s) { s.record_replay = 1; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.record_replay, 0); }},
+        {"a locked controller type is every player's",
+         [](auto& g, auto& s) {
+             g.controller_types_offered = 1;
+             g.locked_controller_type = 7;
+             s.controller_type[3] = 1;
+         },
+         [](const LauncherModel& m) {
+             for (int t : m.settings.controller_type) EXPECT_EQ(t, 2);
+         }},
+        {"a changeable type outside the profile's table is repaired",
+         [](auto& g, auto& s) {
+             g.controller_types_offered = 1;
+             g.controller_types_changeable = 1;
+             g.negcon_allowed = 1;
+             s.controller_type[0] = 2;
+             s.controller_type[1] = 3;
+         },
+         [](const LauncherModel& m) {
+             EXPECT_EQ(m.settings.controller_type[0], 1);
+             EXPECT_EQ(m.settings.controller_type[1], 3) << "negCon is allowed on the PlayStation";
+         }},
+        {"an aspect the mask lacks becomes 16:9",
+         [](auto& g, auto& s) {
+             g.aspect_mask = 2;
+             s.display_aspect = 2;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.display_aspect, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecompLauncherCGameInfo g = psx_host();
+        RecompLauncherCSettings s{};
+        s.rewind_depth = 100;
+        s.rewind_interval = 4;
+        s.fast_forward_speed = 20;
+        s.vsync = 2;
+        c.set(g, s);
+        Model m = init(&g, s);
+        c.check(*m.get());
+    }
+}
+
+TEST(LauncherModelInit, WithoutRecordsGivesTheDefaults) {
+    Model m;
+    std::memset(m.get(), 0x5A, sizeof(LauncherModel));
+    launcher_model_init(m.get(), nullptr, nullptr, nullptr);
+    EXPECT_STREQ(m->title, "Unknown Game");
+    EXPECT_STREQ(m->media_noun, "ROM");
+    EXPECT_EQ(m->player_count, 2);
+    EXPECT_EQ(m->direct_assist, -1);
+    EXPECT_EQ(m->disc_selected, -1);
+    EXPECT_EQ(m->profile, &kSystemProfileSnes);
+    EXPECT_FALSE(launcher_model_start_from_available(m.get()));
+    EXPECT_EQ(m->settings.rewind_depth, 50);
+    EXPECT_EQ(m->settings.rewind_interval, 15);
+    EXPECT_EQ(m->view, 0);
+    EXPECT_EQ(m->launch_state, 0);
+}
+
+TEST(LauncherModelInit, ZeroRecordApartFromTheTitleOffersNothing) {
+    RecompLauncherCGameInfo g{};
+    g.title = "T";
+    RecompLauncherCSettings s{};
+    s.window_size = 1024;
+    s.vsync = 9;
+    s.rewind_interval = 4;
+    Model m = init(&g, s);
+    EXPECT_STREQ(m->title, "T");
+    EXPECT_EQ(m->player_count, 2);
+    EXPECT_STREQ(m->media_noun, "ROM");
+    EXPECT_FALSE(m->setup_enabled);
+    EXPECT_EQ(m->rebuild, nullptr);
+    EXPECT_EQ(m->settings.window_size, 1024) << "not offered: kept as stored";
+    EXPECT_EQ(m->settings.vsync, 9);
+    EXPECT_EQ(m->profile, &kSystemProfileSnes);
+}
+
+int job_never_called(const char*, char*, size_t, char*, size_t, RecompLauncherCProgress, void*) {
+    ADD_FAILURE() << "the rebuild must not be reachable";
+    return 0;
+}
+
+TEST(LauncherModelInit, HostListsAndSetupActionsNeedTheirGates) {
+    RecompLauncherCGameInfo g = psx_host();
+    const char* const languages[] = {"English", "Français"};
+    g.languages = languages;
+    g.language_count = 0;  // a pointer without a count is no list
+    g.display_layout_count = 3;  // and a count without a pointer neither
+    g.rebuild = job_never_called;
+    RecompLauncherCSettings s{};
+    s.language = 1;
+    Model m = init(&g, s);
+    EXPECT_EQ(m->languages, nullptr);
+    EXPECT_EQ(m->language_count, 0);
+    EXPECT_EQ(m->display_layout_count, 0);
+    EXPECT_EQ(m->rebuild, nullptr) << "setup not enabled";
+    g.setup_enabled = 1;
+    g.language_count = 2;
+    Model with = init(&g, s);
+    EXPECT_EQ(with->rebuild, job_never_called);
+    EXPECT_EQ(with->language_count, 2);
+    EXPECT_EQ(with->settings.language, 1);
+}
+
+TEST(LauncherModelInit, DiscRosterCountsLeadingDiscsWithPaths) {
+    RecompLauncherCGameInfo g = psx_host();
+    const RecompLauncherCDisc discs[] = {{0, nullptr, "/d/one.cue"}, {2, "Second", ""}, {3, nullptr, "/d/three.cue"}};
+    g.discs = discs;
+    g.disc_count = 3;
+    RecompLauncherCSettings s{};
+    s.remembered_disc = 5;
+    Model m = init(&g, s);
+    EXPECT_EQ(launcher_model_disc_count(m.get()), 1);
+    EXPECT_EQ(launcher_model_disc_selected(m.get()), 0) << "remembered disc 5 clamped into the roster";
+}
+
+TEST(LauncherModelInit, UserFolderFromTheConfigurationPath) {
+    RecompLauncherCGameInfo g = psx_host();
+    RecompLauncherCSettings s{};
+    g.config_path = "C:\\games\\ruckus/sub\\config.ini";
+    EXPECT_STREQ(init(&g, s)->user_dir, "C:\\games\\ruckus/sub\\");
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    g.config_path = "config.ini";
+    const std::string here = std::filesystem::current_path().string() + "/";
+    EXPECT_EQ(std::string(init(&g, s)->user_dir), here);
+    g.config_path = nullptr;
+    EXPECT_STREQ(init(&g, s)->user_dir, "");
+}
+
+TEST(LauncherModelInit, ContentFallsBackToTheRememberedPath) {
+    TempDir dir;
+    // The remembered-path files are looked for beside the program.
+    launcher_setup_files_set_program_folder(dir.path().string().c_str());
+    RecompLauncherCGameInfo g = psx_host();
+    const std::string disc = (dir / "ruckus.cue").string();
+    const std::string first = (dir / "first.cue").string();
+    write_file(disc, "x");
+    write_file(first, "x");
+    write_file(dir / "disc.cfg", disc + "\r\n");
+    RecompLauncherCSettings s{};
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, "/no/such/disc.cue").get()), disc);
+    write_file(dir / "rom.cfg", first + "\n");
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, nullptr).get()), first) << "rom.cfg comes first";
+    // A remembered path whose file is gone is passed over.
+    write_file(dir / "rom.cfg", "/no/such/remembered.cue\n");
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, nullptr).get()), disc);
+    write_file(dir / "disc.cfg", "/no/such/remembered.cue\n");
+    EXPECT_STREQ(launcher_model_rom_path(init(&g, s, nullptr).get()), "");
+    const std::string real = (dir / "real.cue").string();
+    write_file(real, "x");
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, real.c_str()).get()), real) << "a path that opens wins";
+    g.content_locked = 1;
+    EXPECT_STREQ(launcher_model_rom_path(init(&g, s, "/no/such/disc.cue").get()), "/no/such/disc.cue");
+    launcher_setup_files_set_program_folder(nullptr);
+}
+
+TEST(LauncherModelInit, AssistDefaultsFillEmptyBindings) {
+    RecompLauncherCGameInfo g = psx_host();
+    int32_t keys[16] = {4, 5, 6, 7};
+    int32_t pads[16] = {1272, 2040, 1528, 9};
+    g.assist_key_defaults = keys;
+    g.assist_pad_defaults = pads;
+    g.assist_count = 4;
+    g.direct_assist = 2;
+    RecompLauncherCSettings s{};
+    s.assist_keys[1] = 99;
+    s.assist_pads[5] = 11;
+    Model m = init(&g, s);
+    EXPECT_EQ(m->settings.assist_keys[0], 4);
+    EXPECT_EQ(m->settings.assist_keys[1], 99) << "a stored binding stays";
+    EXPECT_EQ(m->settings.assist_pads[3], 9);
+    EXPECT_EQ(m->settings.assist_pads[5], 11) << "past the count: untouched";
+    EXPECT_EQ(m->assist_pad_defaults[2], 1528);
+    EXPECT_EQ(m->direct_assist, 1);
+    g.direct_assist = 5;
+    EXPECT_EQ(init(&g, s)->direct_assist, -1) << "past the count";
+}
+
+// The commit writes back exactly the working record: every byte the pages
+// changed and every byte the host gave that no normalisation touched.
+TEST(LauncherModelCommit, WritesBackExactlyTheWorkingSettings) {
+    RecompLauncherCGameInfo g = psx_host();
+    RecompLauncherCSettings s{};
+    s.rewind_depth = 100;
+    s.rewind_interval = 30;
+    std::snprintf(s.bios_path, sizeof s.bios_path, "/bios/x.bin");
+    std::snprintf(s.audio_device, sizeof s.audio_device, "Speakers");
+    s.key_bindings[7][23] = 42;
+    Model m = init(&g, s);
+    m->settings.volume = 33;
+    RecompLauncherCSettings out;
+    std::memset(&out, 0x77, sizeof out);
+    launcher_model_commit(m.get(), &out);
+    EXPECT_EQ(std::memcmp(&out, &m->settings, sizeof out), 0);
+    EXPECT_EQ(out.volume, 33);
+    EXPECT_EQ(out.rewind_interval, 15);
+    EXPECT_STREQ(out.bios_path, "/bios/x.bin");
+    EXPECT_STREQ(out.audio_device, "Speakers");
+    EXPECT_EQ(out.key_bindings[7][23], 42);
+    launcher_model_commit(m.get(), nullptr);  // nothing to write into
+    launcher_model_commit(nullptr, &out);
+}

@@ -1,0 +1,334 @@
+// The preparation worker with fake host jobs: progress reaches the model,
+// results and failure texts are applied by the poll, a disc preparation
+// chains the rebuild, a failed BIOS preparation rolls the BIOS back, and the
+// wizard's toolchain and build actions start the right jobs.
+#include "launcher/model/bios.h"
+#include "launcher/model/discs.h"
+#include "launcher/model/model.h"
+#include "launcher/model/setup_files.h"
+#include "launcher/model/wizard.h"
+#include "launcher/model/worker.h"
+
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+using Tamarind::test::read_file;
+using Tamarind::test::ScopedCwd;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+// What the fake host jobs do; the worker thread reads it.
+struct Host {
+    std::atomic<int> release{2};  // how far the job may go: 0 after its first report, 1 after its second
+    std::atomic<int> reported{0};
+    int answer = 1;
+    std::string output = "/builds/Ruckus";
+    std::string message;
+    std::string seen_input;
+    int seen_mode = -1;
+    std::string seen_archive;
+    int rebuilds = 0;
+};
+Host* g_host = nullptr;
+
+int fake_job(const char* input, char* out, size_t out_size, char* message, size_t message_size,
+             RecompLauncherCProgress progress, void* job) {
+    g_host->seen_input = input;
+    progress(job, 0.25f, "Step one");
+    g_host->reported = 1;
+    while (g_host->release < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    progress(job, -1.0f, "Step two");
+    g_host->reported = 2;
+    while (g_host->release < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::snprintf(out, out_size, "%s", g_host->output.c_str());
+    std::snprintf(message, message_size, "%s", g_host->message.c_str());
+    return g_host->answer;
+}
+
+int fake_rebuild(const char* input, char* out, size_t out_size, char* message, size_t message_size,
+                 RecompLauncherCProgress progress, void* job) {
+    ++g_host->rebuilds;
+    return fake_job(input, out, out_size, message, message_size, progress, job);
+}
+
+int fake_bios_prepare(const char* bios, char* message, size_t message_size, RecompLauncherCProgress, void*) {
+    g_host->seen_input = bios;
+    std::snprintf(message, message_size, "%s", g_host->message.c_str());
+    return g_host->answer;
+}
+
+int fake_toolchain(int mode, const char* archive, char* message, size_t size, RecompLauncherCProgress, void*) {
+    g_host->seen_mode = mode;
+    g_host->seen_archive = archive ? archive : "(null)";
+    std::snprintf(message, size, "%s", g_host->message.c_str());
+    return g_host->answer;
+}
+
+// Every BIOS but the empty choice needs preparation.
+int retail_needs_preparation(void*, const char* bios, const char*, RecompLauncherCBiosVerify* v) {
+    v->recognised = 1;
+    if (!bios[0]) {
+        v->built_in = 1;
+        v->usable = 1;
+    } else if (std::strstr(bios, "ready")) {
+        v->usable = 1;
+    } else {
+        v->needs_preparation = 1;
+    }
+    return 1;
+}
+
+class Worker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_host = &host;
+        launcher_setup_files_set_program_folder(dir.path().string().c_str());
+        disc = (dir / "Ruckus.cue").string();
+        write_file(disc, "FILE");
+        info.title = "Ruckus";
+        info.platform_name = "PLAYSTATION";
+        info.setup_enabled = 1;
+        info.bios_applies = 1;
+        info.bios_verify_ex = retail_needs_preparation;
+        info.rebuild = fake_rebuild;
+        info.prepare_with_progress = fake_job;
+        info.optimize = fake_job;
+        info.bios_prepare = fake_bios_prepare;
+        info.toolchain_ensure = fake_toolchain;
+        info.setup_has_toolchain = 1;
+    }
+    void TearDown() override {
+        wait_idle();
+        launcher_worker_fail_thread_start(false);
+        launcher_setup_files_set_program_folder(nullptr);
+        g_host = nullptr;
+    }
+    LauncherModel& init() {
+        launcher_model_init(model.get(), nullptr, &info, disc.c_str());
+        return *model;
+    }
+    // Polls as the frame loop does until the job's result is applied.
+    void wait_idle() {
+        ASSERT_TRUE(Tamarind::test::wait_until([&] {
+            launcher_model_poll_prepare_disc(model.get());
+            return !model->job_busy;
+        })) << "the job never finished";
+    }
+    TempDir dir;
+    ScopedCwd cwd{dir.path()};
+    Host host;
+    std::string disc;
+    RecompLauncherCGameInfo info{};
+    std::unique_ptr<LauncherModel> model = std::make_unique<LauncherModel>();
+};
+
+}  // namespace
+
+TEST_F(Worker, ProgressReachesTheModelAndARebuildCompletes) {
+    LauncherModel& m = init();
+    host.release = 0;
+    launcher_model_start_rebuild(&m);
+    ASSERT_TRUE(m.job_busy);
+    EXPECT_STREQ(m.job_status, "Building game\u2026");
+    while (host.reported < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    launcher_model_poll_prepare_disc(&m);
+    EXPECT_FLOAT_EQ(m.job_progress, 0.25f);
+    EXPECT_STREQ(m.job_status, "Step one");
+    host.release = 1;
+    while (host.reported < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    launcher_model_poll_prepare_disc(&m);
+    EXPECT_FLOAT_EQ(m.job_progress, 0.25f) << "a negative progress leaves the last known one";
+    EXPECT_STREQ(m.job_status, "Step two");
+    EXPECT_TRUE(m.job_busy);
+    launcher_model_start_rebuild(&m);  // refused while busy
+    host.release = 2;
+    wait_idle();
+    EXPECT_EQ(host.rebuilds, 1);
+    EXPECT_EQ(host.seen_input, disc);
+    EXPECT_STREQ(m.job_status, "Build complete.");
+    EXPECT_STREQ(m.relaunch_path, "/builds/Ruckus");
+    EXPECT_TRUE(m.setup_media_ready);
+    EXPECT_FLOAT_EQ(m.job_progress, -1.0f);
+}
+
+TEST_F(Worker, FailedBuildsGiveTheirTexts) {
+    info.setup_requires_build = 1;
+    LauncherModel& m = init();
+    struct Case {
+        int answer;
+        const char* output;
+        const char* message;
+        const char* error;
+    } cases[] = {
+        {0, "/builds/Ruckus", "", "Rebuild failed."},
+        {1, "", "", "Rebuild failed."},  // success without an output
+        {0, "", "cmake exited with 1", "cmake exited with 1"},
+    };
+    for (const Case& c : cases) {
+        host.answer = c.answer;
+        host.output = c.output;
+        host.message = c.message;
+        m.setup_open = false;
+        launcher_model_start_rebuild(&m);
+        wait_idle();
+        EXPECT_STREQ(m.setup_error, c.error);
+        EXPECT_STREQ(m.job_status, "");
+        EXPECT_TRUE(m.setup_open) << "the build is still needed: the wizard reopens";
+        EXPECT_EQ(m.toolchain_step_passed, 1);
+    }
+}
+
+TEST_F(Worker, DiscPreparationChainsTheRebuild) {
+    info.build_after_prepare = 1;
+    info.rebuild_text = "Rebuilding with your disc";
+    LauncherModel& m = init();
+    const std::string prepared = (dir / "prepared.bin").string();
+    write_file(prepared, "DATA");
+    host.output = prepared;
+    launcher_model_start_prepare_disc(&m, disc.c_str());
+    EXPECT_STREQ(m.job_status, "Preparing disc image\u2026");
+    for (int i = 0; i < 5000 && host.rebuilds == 0; ++i) {
+        launcher_model_poll_prepare_disc(&m);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(host.rebuilds, 1) << "the rebuild starts in the poll that applied the preparation";
+    EXPECT_STREQ(m.rom_path, prepared.c_str());
+    wait_idle();
+    EXPECT_STREQ(m.job_status, "Build complete.");
+}
+
+TEST_F(Worker, MissingCallbackAndFailedThreadStart) {
+    info.rebuild = nullptr;
+    info.prepare_with_progress = nullptr;
+    info.prepare_disc = [](const char*, char*, size_t, char*, size_t) { return 1; };
+    LauncherModel& m = init();
+    m.prepare_with_progress = nullptr;
+    m.optimize = nullptr;
+    prep_start(&m, PREP_PGO, m.rom_path, "", "Optimizing");
+    wait_idle();
+    EXPECT_STREQ(m.setup_error, "No PGO optimize callback.");
+
+    launcher_worker_fail_thread_start(true);
+    EXPECT_FALSE(prep_start(&m, PREP_REBUILD, m.rom_path, "", "Building"));
+    EXPECT_FALSE(m.job_busy);
+    EXPECT_STREQ(m.setup_error, "Failed to start prepare thread.");
+    EXPECT_STREQ(m.job_status, "");
+}
+
+TEST_F(Worker, AJobStillRunningKeepsTheRecord) {
+    LauncherModel& m = init();
+    host.release = 0;
+    launcher_model_start_rebuild(&m);
+    ASSERT_TRUE(m.job_busy);
+    // A second launcher run while the first one's job still runs.
+    auto later = std::make_unique<LauncherModel>();
+    launcher_model_init(later.get(), nullptr, &info, disc.c_str());
+    launcher_model_start_rebuild(later.get());
+    EXPECT_FALSE(later->job_busy);
+    EXPECT_STREQ(later->setup_error, "Failed to start prepare thread.");
+    EXPECT_EQ(g_prep_job.model, &m);
+    host.release = 2;
+    wait_idle();
+    EXPECT_STREQ(m.job_status, "Build complete.");
+}
+
+TEST_F(Worker, PollOfAnotherModelOnlyPulses) {
+    LauncherModel& m = init();
+    host.release = 0;
+    launcher_model_start_rebuild(&m);
+    auto other = std::make_unique<LauncherModel>(m);
+    other->job_status[0] = '\0';
+    other->job_pulse = 0.99f;
+    host.release = 2;
+    while (!prep_job_done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    launcher_model_poll_prepare_disc(other.get());
+    EXPECT_TRUE(other->job_busy);
+    EXPECT_STREQ(other->job_status, "");
+    EXPECT_FLOAT_EQ(other->job_pulse, 0.0f) << "0.99 + 0.02 wraps to 0";
+}
+
+TEST_F(Worker, FailedBiosPreparationRollsTheBiosBack) {
+    LauncherModel& m = init();
+    const std::string ready = (dir / "ready.bin").string();
+    const std::string retail = (dir / "SCPH1001.BIN").string();
+    launcher_model_request_bios_path(&m, ready.c_str());
+    ASSERT_STREQ(m.settings.bios_path, ready.c_str());
+
+    m.setup_open = false;
+    launcher_model_request_bios_path(&m, retail.c_str());
+    EXPECT_TRUE(m.bios_confirm_open);
+    EXPECT_STREQ(m.settings.bios_path, ready.c_str()) << "the confirmation comes first";
+    host.answer = 0;
+    launcher_model_bios_confirm_accept(&m);
+    ASSERT_TRUE(m.job_busy);
+    EXPECT_STREQ(m.settings.bios_path, retail.c_str()) << "switched on trial";
+    EXPECT_STREQ(m.job_title, "Prepare this BIOS");
+    wait_idle();
+    EXPECT_EQ(host.seen_input, retail);
+    EXPECT_STREQ(m.setup_error, "BIOS prepare failed.");
+    EXPECT_STREQ(m.settings.bios_path, ready.c_str()) << "rolled back";
+    EXPECT_FALSE(m.bios_rollback_armed);
+    EXPECT_EQ(read_file(dir / "bios.cfg"), ready + "\n");
+
+    host.answer = 1;
+    launcher_model_request_bios_path(&m, retail.c_str());
+    launcher_model_bios_confirm_accept(&m);
+    wait_idle();
+    EXPECT_STREQ(m.settings.bios_path, retail.c_str());
+    EXPECT_STREQ(m.job_status, "BIOS ready.");
+    EXPECT_FALSE(m.bios_rollback_armed);
+    EXPECT_EQ(read_file(dir / "bios.cfg"), retail + "\n");
+}
+
+TEST_F(Worker, ToolchainStepStartsItsJob) {
+    LauncherModel& m = init();
+    m.tools_ready = false;
+    m.download_tools = false;
+    EXPECT_FALSE(launcher_model_can_advance_toolchain(&m));
+    launcher_model_start_ensure_toolchain(&m);
+    EXPECT_STREQ(m.setup_error, "Select a cmake-clang-v1 toolchain zip, or enable automatic download.");
+    EXPECT_FALSE(m.job_busy);
+
+    m.use_system_tools = true;
+    m.download_tools = true;
+    host.message = "whatever the host says";
+    launcher_model_start_ensure_toolchain(&m);
+    EXPECT_STREQ(m.job_title, "Checking build tools\u2026");
+    EXPECT_STREQ(m.job_status, "Checking for CMake, Ninja, Python 3 and Clang or GCC\u2026");
+    wait_idle();
+    EXPECT_EQ(host.seen_mode, 0);
+    EXPECT_EQ(host.seen_archive, "(null)");
+    EXPECT_STREQ(m.job_status, "Build tools ready \u2014 continue with BIOS and disc.");
+    EXPECT_TRUE(m.tools_ready);
+    EXPECT_EQ(m.toolchain_step_passed, 1);
+
+    // An update offered: downloading updates; skipping keeps the tools.
+    m.update_offered = true;
+    m.use_system_tools = false;
+    launcher_model_start_ensure_toolchain(&m);
+    EXPECT_STREQ(m.job_status, "Downloading toolchain update\u2026");
+    wait_idle();
+    EXPECT_EQ(host.seen_mode, 2);
+    m.update_offered = true;
+    m.toolchain_step_passed = 0;
+    launcher_model_skip_toolchain_update(&m);
+    EXPECT_EQ(m.toolchain_step_passed, 1);
+    EXPECT_TRUE(launcher_model_can_advance_toolchain(&m));
+
+    m.toolchain_ensure = nullptr;
+    m.tools_ready = false;
+    launcher_model_start_ensure_toolchain(&m);
+    EXPECT_STREQ(m.setup_error, "Toolchain install is not available in this build.");
+}

@@ -1,0 +1,543 @@
+// The Mods view over the mod runtime's own provider: option rows that store
+// through it, the binding capture, "Disable all" and its roll-back, the
+// prompts for a feature's missing files, PLAY's commit, and the page's
+// search, sort and link rules.
+#include "launcher/mods/commit_job.h"
+#include "launcher/ui/draw.h"
+#include "launcher/ui/frame_loop.h"
+#include "launcher/mods/mod_feature_ops.h"
+#include "launcher/mods/mod_features.h"
+#include "launcher/mods/mods_view.h"
+#include "launcher/model/model_wiring.h"
+#include "launcher/mods/option_controls.h"
+#include "launcher/ui/progress.h"
+#include "launcher/ui/theme.h"
+
+#include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/mods/mods_view_fixture.h"
+#include "support/temp_dir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Tamarind::test::mods_view;
+
+class ModsView : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[ImGuiKey_Enter] = 13;
+        io.KeyMap[ImGuiKey_Escape] = 27;
+        launcher_mods_install_hooks();
+        ModOptionHost host;
+        host.keyboard_focus = [] { return true; };
+        mod_option_controls_set_host(host);
+        s_mod_binding_capture = ModBindingCapture();
+        launcher_theme_for_game(&theme_, "psx");
+    }
+    void TearDown() override {
+        mod_option_controls_set_host(ModOptionHost());
+        s_mod_binding_capture = ModBindingCapture();
+        ImGuiFrame::TearDown();
+    }
+    void frame(const std::function<void()>& body) {
+        begin();
+        body();
+        end();
+    }
+    // Focuses the first field drawn by body, types text and presses Enter.
+    void type_into(const std::function<void()>& body, const char* text) {
+        frame([&] {
+            ImGui::SetKeyboardFocusHere();
+            body();
+        });
+        frame(body);
+        for (const char* c = text; *c; ++c) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(*c));
+        frame(body);
+        ImGui::GetIO().KeysDown[13] = true;
+        frame(body);
+        ImGui::GetIO().KeysDown[13] = false;
+        frame(body);
+    }
+
+    // The id of an item drawn inside the child region named child, under
+    // the given ID scopes, as the last frame drew it; 0 when not drawn.
+    static ImGuiID child_item(const char* child, std::initializer_list<const char*> path) {
+        for (ImGuiWindow* w : GImGui->Windows) {
+            if (!std::strstr(w->Name, child)) continue;
+            ImGuiID id = w->ID;
+            for (const char* p : path) id = ImHashStr(p, 0, id);
+            return id;
+        }
+        return 0;
+    }
+    // Presses the item as a click would, then lets the page settle.
+    void press(ImGuiID id, const std::function<void()>& body) {
+        ASSERT_NE(id, 0u);
+        ImGui::ActivateItem(id);
+        frame(body);
+        frame(body);
+    }
+
+    ModsWorld world_;
+    LauncherTheme theme_{};
+};
+
+TEST_F(ModsView, IntegerOptionStoresTheValueOnTheStepGrid) {
+    ModPackage p = package("demo.speed", "Speed", {feature("pace", "Game pace", "Gameplay")});
+    ModOption limit = option("pace", "limit", "Frame limit", kModOptionInteger, "0");
+    limit.max = 100;
+    limit.step = 10;
+    p.options = {limit};
+    world_.add(p);
+
+    for (const auto& [typed, stored] : {std::pair{"57", "50"}, std::pair{"250", "100"}, std::pair{"-3", "0"}}) {
+        const RecompLauncherCModFeature f = world_.feature_of("demo.speed", "pace");
+        auto draw = [&] { draw_mod_feature_option(world_.model.get(), f, world_.option_of("demo.speed", "pace", 0)); };
+        type_into(draw, typed);
+        EXPECT_STREQ(world_.option_of("demo.speed", "pace", 0).value, stored) << "typed " << typed;
+    }
+    EXPECT_STREQ(world_.model->mods_status, "");
+}
+
+TEST_F(ModsView, EscapeDuringABindingCaptureKeepsTheStoredBinding) {
+    ModPackage p = package("demo.keys", "Keys", {feature("turbo", "Turbo", "Input")});
+    p.options = {option("turbo", "fire", "Fire", kModOptionBinding, "key:4,mouse:1")};
+    world_.add(p);
+    const RecompLauncherCModFeature f = world_.feature_of("demo.keys", "turbo");
+    auto draw = [&] { draw_mod_feature_option(world_.model.get(), f, world_.option_of("demo.keys", "turbo", 0)); };
+
+    frame([&] {
+        ImGui::PushID("fire");  // the row's scope, as the option draws it
+        s_mod_binding_capture = {ImGui::GetID("##binding"), 1, ImGui::GetFrameCount(), false, ""};
+        ImGui::PopID();
+        draw();
+    });
+    ASSERT_NE(s_mod_binding_capture.id, 0u);
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    EXPECT_TRUE(mod_binding_capture_event(escape));
+    frame(draw);
+    frame(draw);
+    EXPECT_EQ(s_mod_binding_capture.id, 0u);
+    EXPECT_STREQ(world_.option_of("demo.keys", "turbo", 0).value, "key:4,mouse:1");
+
+    // A key taken by the same capture is stored through the provider.
+    frame([&] {
+        ImGui::PushID("fire");
+        s_mod_binding_capture = {ImGui::GetID("##binding"), 1, ImGui::GetFrameCount(), false, ""};
+        ImGui::PopID();
+        draw();
+    });
+    SDL_Event key = escape;
+    key.key.keysym.scancode = SDL_SCANCODE_B;
+    EXPECT_TRUE(mod_binding_capture_event(key));
+    frame(draw);
+    EXPECT_STREQ(world_.option_of("demo.keys", "turbo", 0).value, "key:4,key:5");
+}
+
+// The real provider underneath, its options reported as their condition is unmet.
+RecompLauncherCModProvider* g_options_of = nullptr;
+int disabled_option_get(void* user, const char* package, const char* feature, int index,
+                        RecompLauncherCModOption* out) {
+    const int r = g_options_of->feature_option_get(user, package, feature, index, out);
+    if (r) out->disabled = 1;
+    return r;
+}
+
+TEST_F(ModsView, ADisabledOptionRowStoresNothing) {
+    ModPackage p = package("demo.hud", "HUD", {feature("hud", "HUD", "Video")});
+    p.options = {option("hud", "big", "Large HUD", kModOptionBoolean, "false")};
+    world_.add(p);
+    RecompLauncherCModProvider wrapped = *world_.provider;
+    g_options_of = world_.provider;
+    wrapped.feature_option_get = disabled_option_get;
+    LauncherModel* m = world_.model.get();
+    m->mod_provider = &wrapped;
+    const RecompLauncherCModFeature f = world_.feature_of("demo.hud", "hud");
+    auto draw = [&] {
+        RecompLauncherCModOption o{};
+        wrapped.feature_option_get(nullptr, "demo.hud", "hud", 0, &o);
+        draw_mod_feature_option(m, f, o);
+    };
+    frame(draw);
+    press(child_item("test", {"big", "Large HUD"}), draw);
+    EXPECT_STREQ(world_.option_of("demo.hud", "hud", 0).value, "false");
+
+    m->mod_provider = world_.provider;  // the same row, enabled, takes the press
+    auto enabled_draw = [&] { draw_mod_feature_option(m, f, world_.option_of("demo.hud", "hud", 0)); };
+    frame(enabled_draw);
+    press(child_item("test", {"big", "Large HUD"}), enabled_draw);
+    EXPECT_STREQ(world_.option_of("demo.hud", "hud", 0).value, "true");
+}
+
+// The real provider underneath, with one feature's switch-off refused.
+RecompLauncherCModProvider* g_real = nullptr;
+std::string g_refused;
+int refusing_enable(void* user, const char* package, const char* feature, int enabled) {
+    if (!enabled && g_refused == feature) return 0;
+    return g_real->feature_enable(user, package, feature, enabled);
+}
+const char* refusing_error(void*) { return "The pack folder is busy."; }
+
+TEST_F(ModsView, DisableAllIsAllOrNothing) {
+    world_.add(package("a.mod", "A", {feature("one", "One", "G"), feature("two", "Two", "G")}));
+    world_.add(package("b.mod", "B", {feature("three", "Three", "G")}));
+    world_.add(package("psx.runtime.settings", "Runtime", {feature("core", "Core", "G")}));
+    RecompLauncherCModProvider wrapped = *world_.provider;
+    g_real = world_.provider;
+    wrapped.feature_enable = refusing_enable;
+    wrapped.error = refusing_error;
+    world_.model->mod_provider = &wrapped;
+    auto enabled = [&](const char* p, const char* f) { return world_.feature_of(p, f).enabled; };
+
+    g_refused = "three";
+    mod_disable_all_features(world_.model.get());
+    EXPECT_EQ(enabled("a.mod", "one"), 1);
+    EXPECT_EQ(enabled("a.mod", "two"), 1);
+    EXPECT_EQ(enabled("b.mod", "three"), 1);
+    EXPECT_STREQ(world_.model->mods_status, "The pack folder is busy.");
+
+    g_refused.clear();
+    mod_disable_all_features(world_.model.get());
+    EXPECT_EQ(enabled("a.mod", "one"), 0);
+    EXPECT_EQ(enabled("a.mod", "two"), 0);
+    EXPECT_EQ(enabled("b.mod", "three"), 0);
+    EXPECT_EQ(enabled("psx.runtime.settings", "core"), 1) << "the settings pages' own features stay";
+    EXPECT_STREQ(world_.model->mods_status, "All mod features disabled. Changes apply on PLAY.");
+}
+
+TEST_F(ModsView, SwitchingOnAsksForEachMissingRequiredFileInTurn) {
+    ModPackage p = package("demo.music", "Music", {feature("cd", "CD soundtrack", "Audio", false)});
+    p.resources = {resource("cd", "key", "Disc key", true, "*.bin,,*.key"),
+                   resource("cd", "cover", "Cover art", false), resource("cd", "tracks", "Soundtrack", true)};
+    world_.add(p);
+    const fs::path key = world_.dir / "disc.key";
+    Tamarind::test::write_file(key, "k");
+
+    change_mod_feature(world_.model.get(), world_.feature_of("demo.music", "cd"), true);
+    ASSERT_EQ(world_.asked.size(), 1u) << "one picker at a time";
+    EXPECT_EQ(world_.asked[0].title, "Disc key");
+    EXPECT_EQ(world_.asked[0].patterns, (std::vector<std::string>{"*.bin", "*.key"}));
+    EXPECT_EQ(world_.asked[0].description, "Data files");
+    world_.answer(key.string().c_str());
+    EXPECT_STREQ(world_.model->mods_status, "Disc key verified. Changes apply on PLAY.");
+    ASSERT_EQ(world_.asked.size(), 1u) << "the optional cover is skipped";
+    EXPECT_EQ(world_.asked[0].title, "Soundtrack");
+    world_.answer(nullptr);
+    EXPECT_STREQ(world_.model->mods_status, "Soundtrack not selected. Select it under Files before PLAY.");
+    EXPECT_TRUE(world_.asked.empty());
+
+    // A path the provider refuses shows its error and ends the walk.
+    change_mod_feature(world_.model.get(), world_.feature_of("demo.music", "cd"), false);
+    EXPECT_TRUE(world_.asked.empty()) << "switching off never asks";
+    change_mod_feature(world_.model.get(), world_.feature_of("demo.music", "cd"), true);
+    ASSERT_EQ(world_.asked.size(), 1u);
+    EXPECT_EQ(world_.asked[0].title, "Soundtrack");
+    world_.answer((world_.dir / "missing.bin").string().c_str());
+    EXPECT_STREQ(world_.model->mods_status, "selected resource path is not a file");
+    EXPECT_TRUE(world_.asked.empty());
+}
+
+TEST_F(ModsView, FolderResourcesOpenTheFolderPicker) {
+    struct Row {
+        const char* kind;
+        bool folder;
+    };
+    for (const Row& row : {Row{"directory", true}, Row{"folder", true}, Row{"file-or-directory", false},
+                           Row{"file", false}}) {
+        RecompLauncherCModResource r{};
+        std::snprintf(r.id, sizeof r.id, "r");
+        std::snprintf(r.label, sizeof r.label, "Pack");
+        std::snprintf(r.format, sizeof r.format, "%s", row.kind);
+        pick_mod_feature_resource(world_.model.get(), "p", "f", r, {});
+        ASSERT_EQ(world_.asked.size(), 1u) << row.kind;
+        EXPECT_EQ(world_.asked[0].folder, row.folder) << row.kind;
+        world_.asked.clear();
+    }
+    RecompLauncherCModResource managed{};
+    std::snprintf(managed.format, sizeof managed.format, "managed");
+    pick_mod_feature_resource(world_.model.get(), "p", "f", managed, {});
+    EXPECT_TRUE(world_.asked.empty()) << "managed files are the runtime's own";
+    EXPECT_EQ(mod_resource_patterns("*.a,,*.b"), (std::vector<std::string>{"*.a", "*.b"}));
+    EXPECT_EQ(mod_resource_patterns("*.a, *.b"), (std::vector<std::string>{"*.a", " *.b"}));
+    EXPECT_TRUE(mod_resource_patterns("").empty());
+}
+
+// PLAY commits through the provider, synchronously, for the effective path.
+std::vector<std::string> g_commits;
+bool g_commit_ok = true;
+int counting_commit(void*, const char* path) {
+    g_commits.push_back(path ? path : "(null)");
+    return g_commit_ok ? 1 : 0;
+}
+const char* commit_error(void*) { return "The overlay range did not verify."; }
+
+TEST_F(ModsView, PlayCommitsTheChosenMods) {
+    RecompLauncherCModProvider wrapped = *world_.provider;
+    wrapped.commit = counting_commit;
+    wrapped.error = commit_error;
+    world_.model->mod_provider = &wrapped;
+    LauncherModPreparation prep;
+    launcher_set_launch_commit(&prep);
+    g_commits.clear();
+    g_commit_ok = true;
+    EXPECT_TRUE(launch_play_now(world_.model.get()));
+    EXPECT_EQ(g_commits, (std::vector<std::string>{"/games/ruckus.cue"}));
+    EXPECT_EQ(world_.model->launch_state, 1);
+
+    world_.model->launch_state = 0;
+    g_commit_ok = false;
+    EXPECT_FALSE(launch_play_now(world_.model.get()));
+    EXPECT_EQ(g_commits.size(), 2u);
+    EXPECT_EQ(world_.model->view, 4);
+    EXPECT_STREQ(world_.model->mods_status, "The overlay range did not verify.");
+    launcher_set_launch_commit(nullptr);
+}
+
+TEST_F(ModsView, PagesDrawOverTheRealProviderAndRepairTheirSelections) {
+    world_.add(package("a.mod", "Alpha", {feature("one", "One", "Gameplay")}));
+    world_.add(package("b.mod", "Beta", {feature("two", "Two", "Audio")}));
+    world_.add(package("psx.feature.rewind", "Rewind", {feature("rewind", "Rewind", "General")}));
+    LauncherModel* m = world_.model.get();
+    m->mods_tab = 1;
+    m->mod_package_selected = 2;  // the settings page's package is never listed
+    frame([&] { draw_mods(m, theme_); });
+    EXPECT_EQ(m->mod_package_selected, 0);
+    // Filtered out by the search but still listed: the selection stays.
+    m->mod_package_selected = 1;
+    std::snprintf(m->mods_search, sizeof m->mods_search, "ALPHA");
+    frame([&] { draw_mods(m, theme_); });
+    EXPECT_EQ(m->mod_package_selected, 1);
+
+    m->mods_tab = 0;
+    m->mods_search[0] = '\0';
+    m->mod_selected = 99;
+    frame([&] { draw_mods(m, theme_); });
+    // Sorted by group: "Audio" (b.mod/two) comes first.
+    EXPECT_EQ(m->mod_selected, world_.index_of("b.mod", "two"));
+}
+
+// A feature that brings a 3D camera says so in its detail pane, and while
+// it is on sends the player to the camera bindings.
+const RecompLauncherCModProvider* g_camera_base = nullptr;
+int camera_feature_get(void* user, int index, RecompLauncherCModFeature* out) {
+    const int ok = g_camera_base->feature_get(user, index, out);
+    if (ok) out->camera_3d = 1;
+    return ok;
+}
+
+TEST_F(ModsView, ACameraFeatureHasItsCameraControlsSection) {
+    world_.add(package("cam.mod", "Camera", {feature("free", "Free camera", "View", false)}));
+    g_camera_base = world_.provider;
+    RecompLauncherCModProvider with_camera = *world_.provider;
+    with_camera.feature_get = camera_feature_get;
+    LauncherModel* m = world_.model.get();
+    m->mod_provider = &with_camera;
+    m->mods_tab = 0;
+    g_text_dump_on = true;
+    auto page = [&] { return logged([&] { draw_mods(m, theme_); }); };
+    page();
+    std::string text = page();
+    EXPECT_NE(text.find("3D camera controls"), std::string::npos) << text;
+    EXPECT_NE(text.find("Enable this feature to expose its camera bindings on the Controller page."),
+              std::string::npos)
+        << text;
+    ASSERT_TRUE(world_.provider->feature_enable(nullptr, "cam.mod", "free", 1));
+    text = page();
+    EXPECT_NE(text.find("Review Camera Bindings"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Enable this feature"), std::string::npos) << text;
+    g_text_dump_on = false;
+}
+
+TEST_F(ModsView, RomPatchSectionAsksForAPatchBeforeItSwitchesOn) {
+    LauncherModel* m = world_.model.get();
+    m->rom_patches_offered = true;
+    m->mod_provider = nullptr;  // the section alone, as for a host without mods
+    auto draw = [&] { draw_mods(m, theme_); };
+    frame(draw);
+    const ImGuiID checkbox = child_item("##rom_patch", {"Enable ROM patch"});
+    const ImGuiID browse = child_item("##rom_patch", {"Browse..."});
+    const ImGuiID clear = child_item("##rom_patch", {"Clear"});
+
+    press(clear, draw);  // greyed out without a patch: nothing happens
+    press(checkbox, draw);
+    EXPECT_EQ(m->settings.rom_patch_enabled, 0);
+    EXPECT_STREQ(launcher_model_rom_patch_status(m), "Select a patch file first.");
+
+    press(browse, draw);
+    ASSERT_EQ(world_.asked.size(), 1u);
+    EXPECT_EQ(world_.asked[0].title, "Select ROM patch");
+    EXPECT_EQ(world_.asked[0].patterns, (std::vector<std::string>{"*.ips", "*.ips32", "*.bps"}));
+    EXPECT_EQ(world_.asked[0].description, "ROM patches");
+    world_.answer("/patches/ruckus-fix.bps");
+    EXPECT_STREQ(m->settings.rom_patch_path, "/patches/ruckus-fix.bps");
+    EXPECT_EQ(m->settings.rom_patch_enabled, 1) << "a chosen patch switches patching on";
+    EXPECT_STREQ(launcher_model_rom_patch_status(m), "");
+
+    press(checkbox, draw);
+    EXPECT_EQ(m->settings.rom_patch_enabled, 0) << "with a patch the box flips";
+    EXPECT_STREQ(m->settings.rom_patch_path, "/patches/ruckus-fix.bps");
+    press(clear, draw);
+    EXPECT_STREQ(m->settings.rom_patch_path, "");
+}
+
+TEST_F(ModsView, ProviderWithoutFeaturesShowsOnlyThePackagesTab) {
+    world_.add(package("a.mod", "Alpha", {feature("one", "One", "G")}));
+    RecompLauncherCModProvider packages_only = *world_.provider;
+    packages_only.feature_set_option = nullptr;
+    LauncherModel* m = world_.model.get();
+    m->mod_provider = &packages_only;
+    m->mods_tab = 0;
+    frame([&] { draw_mods(m, theme_); });
+    EXPECT_EQ(m->mods_tab, 1);
+}
+
+TEST_F(ModsView, QuickModsListsTheMarkedFeaturesAndLocksWithTheMods) {
+    ModPackage a = package("a.mod", "A", {feature("one", "One", "G"), feature("two", "Two", "G")});
+    a.features[0].quick = true;
+    world_.add(a);
+    ModPackage rt = package("psx.runtime.settings", "Runtime", {feature("core", "Core", "G")});
+    rt.features[0].quick = true;
+    world_.add(rt);
+    LauncherModel* m = world_.model.get();
+    auto draw = [&] { draw_quick_mods(m, theme_); };
+    frame(draw);
+    const ImGuiID first = child_item("##quick_mod_list", {"a.mod", "one", "##enabled"});
+
+    m->disc_verdict = 0;  // no usable disc: the mods may not change
+    press(first, draw);
+    EXPECT_EQ(world_.feature_of("a.mod", "one").enabled, 1);
+    m->disc_verdict = 1;
+    press(first, draw);
+    EXPECT_EQ(world_.feature_of("a.mod", "one").enabled, 0);
+    // The settings pages' own feature has no row to press.
+    press(child_item("##quick_mod_list", {"psx.runtime.settings", "core", "##enabled"}), draw);
+    EXPECT_EQ(world_.feature_of("psx.runtime.settings", "core").enabled, 1);
+}
+
+TEST_F(ModsView, FilesSectionPicksClearsAndOffersBothPickersWhereAsked) {
+    ModPackage p = package("demo.tex", "Textures", {feature("hd", "HD textures", "Video")});
+    ModResource either = resource("hd", "pack", "Texture pack", false);
+    either.format = "file-or-directory";
+    p.resources = {either, resource("hd", "font", "Font", false)};
+    world_.add(p);
+    const fs::path font = world_.dir / "font.bin";
+    Tamarind::test::write_file(font, "f");
+    ASSERT_EQ(world_.provider->feature_resource_set_path(nullptr, "demo.tex", "hd", "font", font.string().c_str()), 1);
+    LauncherModel* m = world_.model.get();
+    m->mod_selected = world_.index_of("demo.tex", "hd");
+    auto draw = [&] { draw_mods(m, theme_); };
+    frame(draw);
+
+    press(child_item("##mod_feature_detail", {"pack", "Select file"}), draw);
+    ASSERT_EQ(world_.asked.size(), 1u);
+    EXPECT_FALSE(world_.asked[0].folder);
+    EXPECT_EQ(world_.asked[0].title, "Texture pack");
+    world_.asked.clear();
+    press(child_item("##mod_feature_detail", {"pack", "Select folder##as_folder"}), draw);
+    ASSERT_EQ(world_.asked.size(), 1u);
+    EXPECT_TRUE(world_.asked[0].folder);
+    world_.asked.clear();
+
+    press(child_item("##mod_feature_detail", {"font", "Clear selection"}), draw);
+    EXPECT_STREQ(m->mods_status, "Font selection cleared. Changes apply on PLAY.");
+    RecompLauncherCModResource r{};
+    ASSERT_EQ(world_.provider->feature_resource_get(nullptr, "demo.tex", "hd", 1, &r), 1);
+    EXPECT_STREQ(r.path, "");
+}
+
+TEST_F(ModsView, RemovingAPackageMovesTheSelectionUp) {
+    for (const char* id : {"a.mod", "b.mod"}) {
+        ModPackage p = package(id, id, {feature("f", "F", "G", false)});
+        p.directory = world_.dir / "mods" / id / "1.0.0";
+        fs::create_directories(p.directory);
+        world_.add(p);
+    }
+    LauncherModel* m = world_.model.get();
+    m->mods_tab = 1;
+    m->mod_package_selected = 1;
+    auto draw = [&] { draw_mods(m, theme_); };
+    frame(draw);
+    press(child_item("##mod_detail", {"Remove"}), draw);
+    press(child_item("Remove mod package?", {"Remove"}), draw);
+    EXPECT_EQ(m->mod_package_selected, 0);
+    EXPECT_EQ(world_.provider->package_count(nullptr), 1);
+    RecompLauncherCModPackage left{};
+    ASSERT_EQ(world_.provider->package_get(nullptr, 0, &left), 1);
+    EXPECT_STREQ(left.id, "a.mod");
+    EXPECT_STREQ(m->mods_status, "");
+}
+
+TEST(ModsViewRules, PackageAndFeatureSearch) {
+    RecompLauncherCModPackage p{};
+    std::snprintf(p.name, sizeof p.name, "Widescreen Fix");
+    std::snprintf(p.id, sizeof p.id, "psx.ws");
+    std::snprintf(p.author, sizeof p.author, "marta k");
+    struct Case {
+        const char* query;
+        bool match;
+    };
+    for (const Case& c : {Case{"", true}, Case{"MARTA", true}, Case{"fix psx", true}, Case{"widescreen marta", false},
+                          Case{"fix  psx", false}})
+        EXPECT_EQ(mod_text_matches(c.query, p), c.match) << c.query;
+
+    RecompLauncherCModFeature f{};
+    std::snprintf(f.name, sizeof f.name, "Turbo");
+    std::snprintf(f.package_name, sizeof f.package_name, "Arcade Pack");
+    f.channel = 1;
+    EXPECT_TRUE(mod_feature_text_matches("arcade", f));
+    EXPECT_TRUE(mod_feature_text_matches("experimental", f));
+    EXPECT_FALSE(mod_feature_text_matches("developer", f));
+}
+
+TEST(ModsViewRules, FeaturesSortByGroupLabelPackageThenId) {
+    auto item = [](const char* group, const char* label, const char* package, const char* id) {
+        ModFeatureListItem i{};
+        std::snprintf(i.feature.group, sizeof i.feature.group, "%s", group);
+        std::snprintf(i.feature.name, sizeof i.feature.name, "%s", label);
+        std::snprintf(i.feature.package_id, sizeof i.feature.package_id, "%s", package);
+        std::snprintf(i.feature.id, sizeof i.feature.id, "%s", id);
+        return i;
+    };
+    EXPECT_TRUE(mod_feature_less(item("Audio", "Z", "z", "z"), item("Video", "A", "a", "a")));
+    EXPECT_TRUE(mod_feature_less(item("G", "Same", "a.mod", "z"), item("G", "Same", "b.mod", "a")));
+    EXPECT_TRUE(mod_feature_less(item("G", "Same", "p", "a"), item("G", "Same", "p", "b")));
+    EXPECT_FALSE(mod_feature_less(item("G", "Same", "p", "a"), item("G", "Same", "p", "a")));
+}
+
+TEST(ModsViewRules, AuthorLinksFollowTheTextAndOnlyWebAddressesOpen) {
+    RecompLauncherCModAuthorLink links[3]{};
+    std::snprintf(links[0].name, sizeof links[0].name, "Bo");
+    std::snprintf(links[0].url, sizeof links[0].url, "https://bo.example");
+    std::snprintf(links[1].name, sizeof links[1].name, "Ann");
+    std::snprintf(links[1].url, sizeof links[1].url, "https://ann.example");
+    std::snprintf(links[2].name, sizeof links[2].name, "and");  // no url: never a link
+    const char* text = "Ann and Bo";
+    const std::vector<ModAuthorPiece> pieces = mod_author_pieces(text, links, 3);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].link, 1);
+    EXPECT_EQ(std::string(text + pieces[1].start, static_cast<size_t>(pieces[1].length)), " and ");
+    EXPECT_EQ(pieces[1].link, -1);
+    EXPECT_EQ(pieces[2].link, 0);
+    EXPECT_EQ(mod_author_pieces(text, links, 0).size(), 1u);
+
+    for (const char* ok : {"https://example.org", "HTTP://example.org"}) EXPECT_TRUE(mod_link_url_allowed(ok)) << ok;
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "", "ftp://x", "/usr/bin/xterm"})
+        EXPECT_FALSE(mod_link_url_allowed(bad)) << bad;
+}
+
+}  // namespace

@@ -1,0 +1,648 @@
+// The memory card manager over a test card service: the chooser's dialog
+// set-up and its queue of one, the requests and what follows each, the
+// guard that keeps unsaved drafts, the confirmations, and the panes' texts.
+#include "launcher/saves/card_manager.h"
+#include "launcher/saves/card_picker.h"
+#include "launcher/ui/file_picker.h"
+#include "launcher/ui/pickers.h"
+#include "launcher/ui/panels.h"
+
+#include "tests/launcher/fake_card_service.h"
+#include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/imgui_text_log.h"
+#include "tests/launcher/psx_model_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace cm = card_manager_ui;
+using Tamarind::test::FakeCardService;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+TEST(CardChooser, EachKindSetsItsDialogUp) {
+    using cardpicker::Dialog;
+    constexpr uint32_t open_flags = 0x81808, save_flags = 0x8080A;
+    const struct {
+        int kind;
+        bool save;
+        const char* title;
+        const char* extension;
+        const char* filter;
+        const char* patterns;
+        uint32_t flags;
+    } cases[] = {
+        {0, false, "Open Card", "mcd", "PS1 memory cards", "*.mcd;*.mcr;*.mc;*.srm", open_flags},
+        {1, true, "Save Card As", "mcd", "PS1 memory cards", "*.mcd;*.mcr;*.mc;*.srm", save_flags},
+        {2, true, "Export PS1 save", "mcs", "PS1 single saves", "*.mcs", save_flags},
+        {3, false, "Import PS1 save", "mcs", "PS1 single saves", "*.mcs", open_flags},
+        {9, false, "Open Card", "mcd", "PS1 memory cards", "*.mcd;*.mcr;*.mc;*.srm", open_flags},
+    };
+    for (const auto& c : cases) {
+        const Dialog d = cardpicker::dialog_for({static_cast<cardpicker::Kind>(c.kind), {}});
+        EXPECT_EQ(d.save, c.save) << c.kind;
+        EXPECT_EQ(d.title, c.title) << c.kind;
+        EXPECT_EQ(d.default_extension, c.extension) << c.kind;
+        EXPECT_EQ(d.flags, c.flags) << c.kind;
+        ASSERT_EQ(d.filters.size(), 2u);
+        EXPECT_STREQ(d.filters[0].label, c.filter);
+        EXPECT_STREQ(d.filters[0].patterns, c.patterns);
+        EXPECT_STREQ(d.filters[1].label, "All files");
+        EXPECT_STREQ(d.filters[1].patterns, "*.*");
+    }
+    EXPECT_EQ(save_flags & Dialog::kOverwritePrompt, Dialog::kOverwritePrompt);
+    EXPECT_EQ(open_flags & Dialog::kFileMustExist, Dialog::kFileMustExist);
+}
+
+TEST(CardChooser, AFolderOpensInItselfAFileIsSuggestedAndAnOverlongPathIsNot) {
+    TempDir dir;
+    cardpicker::Dialog d = cardpicker::dialog_for({cardpicker::OpenCard, dir.path()});
+    EXPECT_EQ(d.initial_folder, dir.path());
+    EXPECT_TRUE(d.file_name.empty());
+
+    const fs::path card = dir / "card1.mcd";  // need not exist yet
+    d = cardpicker::dialog_for({cardpicker::SaveCardAs, card});
+    EXPECT_EQ(d.initial_folder, dir.path());
+    EXPECT_EQ(d.file_name, card);
+
+    const std::string fits = "/" + std::string(32766, 'a');
+    EXPECT_EQ(cardpicker::dialog_for({cardpicker::OpenCard, fits}).file_name, fits);
+    const std::string overlong = "/" + std::string(32767, 'a');
+    d = cardpicker::dialog_for({cardpicker::OpenCard, overlong});
+    EXPECT_TRUE(d.file_name.empty());
+    EXPECT_EQ(d.initial_folder, "/");
+}
+
+TEST(CardChooser, TheAnswerACancelAndAFailure) {
+    auto chosen = [](cardpicker::Dialog& d) {
+        d.chosen = "/cards/one.mcd";
+        return 1;
+    };
+    auto cancelled = [](cardpicker::Dialog&) { return 0; };
+    cardpicker::Result r = cardpicker::choose({cardpicker::OpenCard, {}}, chosen, [] { return 7u; });
+    EXPECT_EQ(r.path, "/cards/one.mcd");
+    EXPECT_EQ(r.error, "");
+    r = cardpicker::choose({cardpicker::OpenCard, {}}, cancelled, [] { return 0u; });
+    EXPECT_TRUE(r.path.empty());
+    EXPECT_EQ(r.error, "");
+    r = cardpicker::choose({cardpicker::ExportSave, {}}, cancelled, [] { return 12290u; });
+    EXPECT_TRUE(r.path.empty());
+    EXPECT_EQ(r.error, "The Windows file dialog failed (code 12290). No card was changed.");
+}
+
+// A zenity that records its arguments and answers a fixed text.
+struct FakeZenity {
+    TempDir bin;
+    explicit FakeZenity(const std::string& answer, int code = 0) {
+        write_file(bin / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argv\"\nprintf '%s' '" +
+                                       answer + "'\nexit " + std::to_string(code) + "\n");
+        fs::permissions(bin / "zenity", fs::perms::owner_all);
+        launcher_pickers_set_program_folder(bin.path().string().c_str());
+    }
+    ~FakeZenity() { launcher_pickers_set_program_folder(nullptr); }
+    std::vector<std::string> argv() const {
+        std::ifstream in(bin / "argv");
+        std::vector<std::string> out;
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        return out;
+    }
+};
+
+bool has(const std::vector<std::string>& v, const std::string& s) {
+    for (const std::string& x : v)
+        if (x == s) return true;
+    return false;
+}
+
+TEST(CardChooser, TheDesktopDialogStartsAtTheSuggestionAndAddsTheExtension) {
+    FakeZenity zenity("/saves/exported");
+    cardpicker::Result r = cardpicker::choose({cardpicker::ExportSave, "/cards/BASLUS-99999RUCKUS.mcs"});
+    EXPECT_EQ(r.path, "/saves/exported.mcs") << "a name typed without an extension takes .mcs";
+    std::vector<std::string> a = zenity.argv();
+    EXPECT_TRUE(has(a, "--save"));
+    EXPECT_TRUE(has(a, "--confirm-overwrite"));
+    EXPECT_TRUE(has(a, "--title=Export PS1 save"));
+    EXPECT_TRUE(has(a, "--filename=/cards/BASLUS-99999RUCKUS.mcs"));
+    EXPECT_TRUE(has(a, "--file-filter=PS1 single saves | *.mcs"));
+
+    TempDir cards;
+    write_file(cards / "x.mcd", "");
+    FakeZenity open((cards / "x.mcd").string());
+    r = cardpicker::choose({cardpicker::OpenCard, cards.path()});
+    EXPECT_EQ(r.path, cards / "x.mcd");
+    a = open.argv();
+    EXPECT_FALSE(has(a, "--save"));
+    EXPECT_TRUE(has(a, "--filename=" + cards.path().string() + "/")) << "a folder to start in";
+}
+
+TEST(CardChooser, OneRequestWaitsAtATime) {
+    cm::shutdown();
+    int calls = 0;
+    cm::pick(cardpicker::ImportSave, "/cards", [&](const fs::path&) { ++calls; });
+    try {
+        cm::pick(cardpicker::OpenCard, "/other", [&](const fs::path&) { calls += 10; });
+        ADD_FAILURE() << "a second request was queued";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "A file selection is already pending");
+    }
+    EXPECT_TRUE(cm::picker.pending);
+    EXPECT_EQ(cm::picker.kind, cardpicker::ImportSave);
+    EXPECT_EQ(cm::picker.start, "/cards");
+    cm::picker.done("/cards/a.mcs");
+    EXPECT_EQ(calls, 1);
+    cm::shutdown();
+}
+
+// The manager opened over the fake service, with the model's two card paths.
+class CardManager : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        cm::shutdown();
+        fake_.disk["/cards/one.mcd"] = {{"BASLUS-99999RUCKUS", "RUCKUS  Round 3", 1, 1},
+                                        {"BASLUS-99999RUCKUS2", "RUCKUS  Round 7", 2, 2}};
+        fake_.disk["/cards/two.mcd"] = {{"BASLUS-00001OTHER", "Another game", 3, 3}};
+        g_.card_service = fake_.table();
+        model_ = Tamarind::test::psx_model(g_);
+        launcher_theme_for_game(&theme_, "psx");
+    }
+    void TearDown() override {
+        cm::shutdown();
+        launcher_pickers_set_program_folder(nullptr);
+        ImGuiFrame::TearDown();
+    }
+    void open(const char* one, const char* two) {
+        std::snprintf(model_->settings.memcard_path[0], sizeof model_->settings.memcard_path[0], "%s", one);
+        std::snprintf(model_->settings.memcard_path[1], sizeof model_->settings.memcard_path[1], "%s", two);
+        cm::open_manager(model_.get());
+    }
+    // Both drafts changed: a save of each copied to the other.
+    void dirty_both() {
+        cm::command(RECOMP_CARD_COPY, 0, 0, 1, {}, false, cm::kCurrentRevision);
+        cm::command(RECOMP_CARD_COPY, 1, 0, 0, {}, false, cm::kCurrentRevision);
+        ASSERT_TRUE(cm::cards[0].dirty && cm::cards[1].dirty);
+    }
+    // The text a frame of the manager's window shows (after one more frame:
+    // a popup that just appeared draws nothing).
+    std::string shown() {
+        frames(1);
+        return Tamarind::test::logged_text([&] { begin(); }, [&] { cm::draw(model_.get(), theme_); },
+                                           [&] { end(); });
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            begin();
+            cm::draw(model_.get(), theme_);
+            end();
+        }
+    }
+    // The queued chooser's answer, as the frame loop hands it over.
+    void choose(const fs::path& path) {
+        ASSERT_TRUE(cm::picker.pending);
+        auto done = std::move(cm::picker.done);
+        cm::picker = cm::Picker();
+        done(path);
+    }
+
+    FakeCardService fake_;
+    RecompLauncherCGameInfo g_{};
+    std::unique_ptr<LauncherModel> model_;
+    LauncherTheme theme_{};
+};
+
+TEST_F(CardManager, OpeningReadsBothCardsAndShowsWhyOneIsUnavailable) {
+    open("/cards/one.mcd", "/cards/gone.mcd");
+    EXPECT_TRUE(cm::open);
+    ASSERT_EQ(fake_.count(RECOMP_CARD_OPEN), 2);
+    EXPECT_EQ(fake_.log[0].path, "/cards/one.mcd");
+    EXPECT_EQ(fake_.log[1].path, "/cards/gone.mcd");
+    const cardview::View& one = cm::cards[0];
+    EXPECT_TRUE(one.open);
+    ASSERT_EQ(one.card.saves.size(), 2u);
+    EXPECT_EQ(one.card.saves[1].blocks.size(), 2u);
+    EXPECT_EQ(one.card.saves[1].icon_frames.size(), 2u);
+    EXPECT_EQ(one.free_blocks, 12);
+    EXPECT_TRUE(one.block_used[0] && one.block_used[2] && !one.block_used[3]);
+    EXPECT_EQ(one.selected, -1);
+    EXPECT_EQ(cm::cards[1].unavailable, "Cannot read /cards/gone.mcd");
+    EXPECT_EQ(cm::cards[1].path, "/cards/gone.mcd");
+    EXPECT_EQ(cm::notice, "Cannot read /cards/gone.mcd");
+    const std::string text = shown();
+    EXPECT_NE(text.find("Unavailable: Cannot read /cards/gone.mcd"), std::string::npos) << text;
+    EXPECT_NE(text.find("Valid card"), std::string::npos) << text;
+    EXPECT_NE(text.find("| 12 / 15 blocks free"), std::string::npos) << text;
+}
+
+TEST_F(CardManager, AServiceThatCannotStartOrIsNotVersionOneOpensNothing) {
+    fake_.create_fails = true;
+    open("/cards/one.mcd", "");
+    EXPECT_FALSE(cm::open);
+    EXPECT_EQ(cm::notice, "Cannot create card service");
+    EXPECT_TRUE(fake_.log.empty());
+
+    fake_.create_fails = false;
+    fake_.mutable_table()->version = 2;
+    open("/cards/one.mcd", "");
+    EXPECT_FALSE(cm::open);
+    EXPECT_EQ(cm::notice, "");
+    try {
+        cm::command(RECOMP_CARD_OPEN, 0, 0, 0, {}, false, cm::kCurrentRevision);
+        ADD_FAILURE() << "a request went out without a service";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "No card service");
+    }
+}
+
+TEST_F(CardManager, ClosingWithBothCardsDirtyAsksAboutCardOneThenCardTwo) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    dirty_both();
+    frames(2);
+    ImGuiWindow* w = ImGui::FindWindowByName("Memory Card Manager");
+    ASSERT_NE(w, nullptr);
+    // The title bar's close button.
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const ImVec2 close(w->Pos.x + w->Size.x - st.FramePadding.x - ImGui::GetFontSize() * 0.5f,
+                       w->Pos.y + w->TitleBarHeight() * 0.5f);
+    click_at(close, [&] {
+        cm::draw(model_.get(), theme_);
+        return 0;
+    });
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
+    EXPECT_TRUE(cm::open) << "unsaved drafts keep the window";
+    EXPECT_EQ(cm::guard.state, cm::kGuardClose);
+    std::string text = shown();
+    EXPECT_NE(text.find("Memory Card 1 has unsaved changes."), std::string::npos) << text;
+
+    cm::discard_and_continue();
+    EXPECT_EQ(fake_.log.back().op, RECOMP_CARD_DISCARD);
+    EXPECT_EQ(fake_.log.back().card, 0);
+    EXPECT_EQ(fake_.log.back().confirmed, 1);
+    text = shown();
+    EXPECT_NE(text.find("Memory Card 2 has unsaved changes."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Memory Card 1 has unsaved changes."), std::string::npos) << text;
+
+    cm::discard_and_continue();
+    EXPECT_EQ(fake_.log.back().card, 1);
+    EXPECT_FALSE(cm::open);
+    EXPECT_FALSE(cm::exit_ready) << "a close is not a quit";
+    frames(1);
+    EXPECT_FALSE(ImGui::IsPopupOpen("Memory Card Manager", ImGuiPopupFlags_AnyPopupId));
+}
+
+TEST_F(CardManager, KeepEditingLeavesTheWindowAndBothDrafts) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    dirty_both();
+    cm::close_window();
+    frames(2);
+    cm::keep_editing();
+    frames(1);
+    EXPECT_TRUE(cm::open);
+    EXPECT_EQ(cm::guard.state, cm::kGuardNone);
+    EXPECT_TRUE(cm::cards[0].dirty && cm::cards[1].dirty);
+    EXPECT_EQ(fake_.count(RECOMP_CARD_DISCARD), 0);
+    EXPECT_EQ(shown().find("has unsaved changes."), std::string::npos);
+}
+
+TEST_F(CardManager, AQuitWithCardTwoDirtyAsksAboutItAndASavedCardLetsTheLauncherGo) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    cm::command(RECOMP_CARD_COPY, 0, 0, 1, {}, false, cm::kCurrentRevision);
+    cm::open = false;  // the manager was closed over a dirty draft
+    EXPECT_TRUE(cm::hold_close(model_.get()));
+    EXPECT_TRUE(cm::open);
+    EXPECT_EQ(cm::guard.state, cm::kGuardQuit);
+    EXPECT_EQ(cm::guard.card, 1);
+    EXPECT_NE(shown().find("Memory Card 2 has unsaved changes."), std::string::npos);
+    EXPECT_FALSE(cm::after_present(model_.get()));
+
+    cm::save_and_continue();
+    EXPECT_EQ(fake_.log.back().op, RECOMP_CARD_SAVE);
+    EXPECT_EQ(fake_.log.back().confirmed, 1);
+    EXPECT_EQ(cm::notice, "Memory Card 2 saved. Backups verified.");
+    EXPECT_FALSE(cm::open);
+    EXPECT_TRUE(cm::exit_ready);
+    EXPECT_TRUE(cm::after_present(model_.get())) << "the quit goes ahead";
+    EXPECT_FALSE(cm::hold_close(model_.get()));
+}
+
+TEST_F(CardManager, AFailedSaveKeepsTheQuestionAndAReadOnlyCardCannotBeSavedInPlace) {
+    fake_.read_only = {"/cards/two.mcd"};
+    open("/cards/one.mcd", "/cards/two.mcd");
+    cm::command(RECOMP_CARD_COPY, 1, 0, 0, {}, false, cm::kCurrentRevision);
+    cm::command(RECOMP_CARD_COPY, 0, 0, 1, {}, false, cm::kCurrentRevision);
+    fake_.refuse_save = "Choose both backup folders first.";
+    cm::close_window();
+    cm::save_and_continue();
+    EXPECT_EQ(cm::notice, "Choose both backup folders first.");
+    EXPECT_EQ(cm::guard.card, 0) << "still asking about card 1";
+    EXPECT_TRUE(cm::open);
+
+    cm::discard_and_continue();
+    ASSERT_EQ(cm::guard.card, 1);
+    const size_t sent = fake_.log.size();
+    cm::save_and_continue();
+    EXPECT_EQ(fake_.log.size(), sent) << "a read-only file is not saved in place";
+    const std::string text = shown();
+    EXPECT_NE(text.find("Disk file is read-only: use Save Card As."), std::string::npos) << text;
+    EXPECT_NE(text.find("Memory Card 2  * Unsaved changes"), std::string::npos) << text;
+}
+
+TEST_F(CardManager, AConfirmationRaisedBeforeTheDraftMovedOnSendsNothing) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    cm::command(RECOMP_CARD_COPY, 1, 0, 0, {}, false, cm::kCurrentRevision);
+    cm::save_prompt = {true, false, 0, cm::cards[0].revision, {}};
+    const std::string asked = shown();
+    EXPECT_NE(asked.find("Save Memory Card 1?"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("/cards/one.mcd"), std::string::npos) << asked;
+    cm::cards[0].selected = 0;
+    cm::delete_prompt = {true, false, 0, 0, cm::cards[0].revision, "BASLUS-99999RUCKUS", "RUCKUS  Round 3"};
+    frames(2);
+    cm::command(RECOMP_CARD_COPY, 1, 0, 0, {}, false, cm::kCurrentRevision);  // the draft moves on
+    const size_t sent = fake_.log.size();
+    cm::confirm_save();
+    EXPECT_EQ(cm::notice, "Draft changed after confirmation was opened; review and save again.");
+    cm::confirm_delete();
+    EXPECT_EQ(cm::notice, "Save selection changed; select it again");
+    EXPECT_EQ(fake_.log.size(), sent);
+    EXPECT_FALSE(cm::save_prompt.active || cm::delete_prompt.active);
+
+    cm::delete_prompt = {true, false, 0, 1, cm::cards[0].revision, "x", "y"};
+    cm::confirm_delete();
+    const size_t after_delete = fake_.log.size();
+    EXPECT_EQ(fake_.log.back().op, RECOMP_CARD_DELETE);
+    EXPECT_EQ(fake_.log.back().index, 1u);
+    EXPECT_EQ(cm::notice, "Save removed from the draft. Use Save Card to write changes.");
+    EXPECT_EQ(cm::cards[0].card.saves.size(), 3u);
+
+    // A delete still asked when the manager opens again is dropped with the
+    // old instance, even where the new card's revision happens to match.
+    cm::delete_prompt = {true, false, 0, 0, 0, "x", "y"};
+    open("/cards/one.mcd", "/cards/two.mcd");
+    cm::delete_prompt.revision = cm::cards[0].revision;
+    EXPECT_FALSE(cm::delete_prompt.active);
+    cm::confirm_delete();
+    EXPECT_EQ(fake_.count(RECOMP_CARD_DELETE), 1);
+    EXPECT_EQ(fake_.log.size(), after_delete + 2) << "only the two opens";
+}
+
+TEST_F(CardManager, CopyToAnEmptyPaneAsksForItsCardFirst) {
+    open("/cards/one.mcd", "");
+    cm::cards[0].selected = 1;
+    cm::copy_selected(0);
+    EXPECT_EQ(fake_.count(RECOMP_CARD_COPY), 0);
+    ASSERT_TRUE(cm::picker.pending);
+    EXPECT_EQ(cm::picker.kind, cardpicker::OpenCard);
+    cm::picker = cm::Picker();  // cancelled: nothing is copied
+    EXPECT_EQ(fake_.count(RECOMP_CARD_COPY), 0);
+
+    cm::copy_selected(0);
+    const uint64_t asked_at = cm::cards[0].revision;
+    choose("/cards/two.mcd");
+    EXPECT_EQ(fake_.log.back().op, RECOMP_CARD_COPY);
+    EXPECT_EQ(fake_.log.back().index, 1u);
+    EXPECT_EQ(fake_.log.back().target, 1);
+    EXPECT_EQ(fake_.log.back().revision, asked_at);
+    ASSERT_EQ(cm::cards[1].card.saves.size(), 2u);
+    EXPECT_EQ(cm::cards[1].card.saves[1].title, "RUCKUS  Round 7");
+    EXPECT_EQ(cm::notice, "Save copied to the other card draft. Use Save Card to write it.");
+}
+
+TEST_F(CardManager, TheChooserRunsAfterTheFrameThroughTheDesktopDialog) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    cm::cards[0].selected = 0;
+    cm::request_export(0);
+    ASSERT_TRUE(cm::picker.pending);
+    EXPECT_EQ(cm::picker.start, "/cards/BASLUS-99999RUCKUS.mcs");
+    const uint64_t asked_at = cm::cards[0].revision;
+    FakeZenity zenity("/saves/round3.mcs");
+    EXPECT_FALSE(cm::after_present(model_.get()));
+    EXPECT_FALSE(cm::picker.pending);
+    EXPECT_EQ(fake_.log.back().op, RECOMP_CARD_EXPORT);
+    EXPECT_EQ(fake_.log.back().path, "/saves/round3.mcs");
+    EXPECT_EQ(fake_.log.back().revision, asked_at);
+    EXPECT_EQ(cm::notice, "MCS exported. No card changed and no backup created.");
+
+    // A cancel is silent; a completion that fails reports in the notice.
+    FakeZenity cancel("", 1);
+    cm::notice.clear();
+    cm::request_import(1);
+    EXPECT_EQ(cm::picker.start, "/cards");
+    cm::after_present(model_.get());
+    EXPECT_EQ(cm::notice, "");
+    cm::pick(cardpicker::OpenCard, {}, [](const fs::path&) { throw std::runtime_error("That card is damaged."); });
+    FakeZenity answer("/cards/bad.mcd");
+    cm::after_present(model_.get());
+    EXPECT_EQ(cm::notice, "That card is damaged.");
+}
+
+TEST_F(CardManager, WithoutADesktopDialogTheBuiltInBrowserOpensInsideTheWindow) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    TempDir empty;
+    launcher_pickers_set_program_folder(empty.path().string().c_str());
+    cm::request_import(0);
+    cm::after_present(model_.get());
+    ASSERT_TRUE(g_picker.open);
+    EXPECT_STREQ(g_picker.title, "Import PS1 save");
+    EXPECT_EQ(g_picker.patterns, std::vector<std::string>{"*.mcs"});
+    EXPECT_TRUE(g_picker.in_wizard) << "the shell's own picker popup stays away";
+    frames(2);
+    EXPECT_TRUE(ImGui::IsPopupOpen("Memory Card Manager", ImGuiPopupFlags_AnyPopupId));
+    ImGuiWindow* w = ImGui::FindWindowByName("##card_picker");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Active);
+    builtin_picker_finish("/cards/round.mcs");
+    EXPECT_EQ(fake_.log.back().op, RECOMP_CARD_IMPORT);
+    EXPECT_EQ(fake_.log.back().path, "/cards/round.mcs");
+    EXPECT_EQ(cm::notice, "Save imported into the draft. Use Save Card to write changes.");
+    g_picker = BuiltinPicker();
+}
+
+TEST_F(CardManager, AFailedOpenIntoAnEmptyPaneKeepsTheActionPending) {
+    open("/cards/one.mcd", "");
+    cm::request_open(1, nullptr);
+    choose("/cards/nope.mcd");
+    EXPECT_EQ(cm::guard.state, cm::kGuardOpen);
+    EXPECT_EQ(cm::cards[1].unavailable, "Cannot read /cards/nope.mcd");
+    EXPECT_EQ(cm::cards[1].path, "/cards/nope.mcd");
+    const std::string text = shown();
+    EXPECT_NE(text.find("Memory Card 2 has unsaved changes."), std::string::npos) << text;
+    cm::keep_editing();
+    EXPECT_EQ(cm::guard.state, cm::kGuardNone);
+
+    // Opening a dirty pane waits for the answer, then runs.
+    cm::command(RECOMP_CARD_DELETE, 0, 0, 0, {}, true, cm::kCurrentRevision);
+    cm::request_open(0, nullptr);
+    choose("/cards/two.mcd");
+    EXPECT_EQ(cm::cards[0].path, "/cards/one.mcd") << "not opened over an unsaved draft";
+    cm::discard_and_continue();
+    EXPECT_EQ(cm::cards[0].path, "/cards/two.mcd");
+    EXPECT_EQ(cm::guard.state, cm::kGuardNone);
+}
+
+TEST_F(CardManager, PanesShowTheirCardsState) {
+    open("/cards/one.mcd", "");
+    const std::string text = shown();
+    for (const char* want : {"Memory Card 1", "one.mcd", "Memory Card 2", "No card selected", "Open Card",
+                             "Save Card As", "RUCKUS  Round 3", "BASLUS-99999RUCKUS2", "Copy to Card 2",
+                             "Copy to Card 1", "Backup locations (required before Save)"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    EXPECT_EQ(text.find("Unsaved changes"), std::string::npos);
+    EXPECT_EQ(text.find("No saves."), std::string::npos);
+
+    fake_.disk["/cards/blank.mcd"] = {};
+    cm::command(RECOMP_CARD_OPEN, 1, 0, 0, "/cards/blank.mcd", false, cm::kCurrentRevision);
+    EXPECT_NE(shown().find("No saves. Drop a save from the other card here."), std::string::npos);
+}
+
+// The nth active child window, from the left, whose own name (the last part
+// of "parent/child_id") begins with child.
+ImGuiWindow* window_named(const std::string& child, int nth) {
+    std::vector<ImGuiWindow*> found;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        const std::string name = w->Name;
+        if (w->Active && name.compare(name.rfind('/') + 1, child.size(), child) == 0) found.push_back(w);
+    }
+    std::sort(found.begin(), found.end(), [](ImGuiWindow* a, ImGuiWindow* b) { return a->Pos.x < b->Pos.x; });
+    return nth < static_cast<int>(found.size()) ? found[nth] : nullptr;
+}
+
+// Presses on the second save of pane from, drags it to the middle of pane
+// to's body and lets go there.
+void drag_save(int from, int to, const std::function<void()>& frame) {
+    ImGuiWindow* saves = window_named("saves_", from);
+    ImGuiWindow* target = window_named("card_body_", to);
+    ASSERT_NE(saves, nullptr);
+    ASSERT_NE(target, nullptr);
+    const ImVec2 row(saves->Pos.x + 80, saves->Pos.y + ImGui::GetFrameHeight() + 60);
+    const ImVec2 drop(target->Pos.x + target->Size.x * 0.5f, target->Pos.y + target->Size.y * 0.5f);
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 path[] = {row, row, ImVec2(row.x + 20, row.y), drop, drop, drop};
+    for (int i = 0; i < 6; ++i) {
+        io.MousePos = path[i];
+        io.MouseDown[0] = i >= 1 && i <= 4;
+        frame();
+    }
+    io.MousePos = ImVec2(-1, -1);
+}
+
+TEST_F(CardManager, DraggingASaveOntoTheOtherPaneCopiesItIntoThatDraft) {
+    fake_.disk["/cards/two.mcd"].push_back({"BASLUS-00001OTHER2", "Another game, 2", 1, 0});
+    open("/cards/one.mcd", "/cards/two.mcd");
+    frames(3);
+    drag_save(0, 1, [&] { frames(1); });
+    ASSERT_EQ(fake_.count(RECOMP_CARD_COPY), 1) << "one drop, one copy";
+    EXPECT_EQ(fake_.log.back().card, 0);
+    EXPECT_EQ(fake_.log.back().index, 1u);
+    EXPECT_EQ(fake_.log.back().target, 1);
+    EXPECT_EQ(cm::notice, "Save copied to the other card draft. Use Save Card to write it.");
+    EXPECT_TRUE(cm::cards[1].dirty);
+    EXPECT_FALSE(cm::cards[0].dirty) << "the source draft is untouched";
+    EXPECT_EQ(fake_.disk["/cards/two.mcd"].size(), 2u) << "no file was written";
+    const std::string text = shown();
+    EXPECT_NE(text.find("Memory Card 2  * Unsaved changes"), std::string::npos) << text;
+
+    // A card whose chains do not hold together neither gives nor takes.
+    fake_.drafts[1].structure_valid = false;
+    cm::command(RECOMP_CARD_SET_PRIMARY_BACKUP, 0, 0, 0, "/backups", false, cm::kCurrentRevision);
+    ASSERT_FALSE(cm::editable(1));
+    frames(2);
+    drag_save(0, 1, [&] { frames(1); });
+    drag_save(1, 0, [&] { frames(1); });
+    EXPECT_EQ(fake_.count(RECOMP_CARD_COPY), 1);
+}
+
+// A host whose report is out of bounds: more blocks than a card has, more
+// icon frames than a save has, a save list that is not there, null texts.
+const RecompCardSnapshot* odd_report(void*, int32_t card) {
+    static RecompCardSaveInfo save{};
+    static RecompCardSnapshot s{};
+    save = RecompCardSaveInfo{};
+    save.file = save.title = save.region = save.game_id = save.raw_title = "x";
+    save.block_count = 0xFFFFFFFFu;
+    save.frame_count = 9;
+    s = RecompCardSnapshot{};
+    s.loaded = 1;
+    s.free_blocks = card == 0 ? 99 : -4;
+    s.save_count = 1;
+    s.saves = card == 0 ? &save : nullptr;
+    if (card == 1) s.save_count = 5;
+    return &s;
+}
+int32_t refuse_silently(void*, const RecompCardRequest* r, char*, uint64_t) { return r->op == RECOMP_CARD_OPEN; }
+
+TEST_F(CardManager, AReportOutOfBoundsIsHeldToACardsLimits) {
+    fake_.mutable_table()->card_info = odd_report;
+    fake_.mutable_table()->run = refuse_silently;
+    open("/cards/one.mcd", "/cards/two.mcd");
+    ASSERT_EQ(cm::cards[0].card.saves.size(), 1u);
+    EXPECT_EQ(cm::cards[0].card.saves[0].blocks.size(), 15u);
+    EXPECT_EQ(cm::cards[0].card.saves[0].icon_frames.size(), 3u);
+    EXPECT_EQ(cm::cards[0].free_blocks, 15);
+    EXPECT_TRUE(cm::cards[1].card.saves.empty()) << "a count without a list is no saves";
+    EXPECT_EQ(cm::cards[1].free_blocks, 0);
+    EXPECT_EQ(cm::cards[1].path, "");
+    EXPECT_EQ(cm::cards[1].unavailable, "");
+    frames(2);  // and draws
+
+    // A refusal without a reason still says that nothing happened.
+    cm::cards[0].selected = 0;
+    cm::copy_selected(0);
+    EXPECT_EQ(cm::notice, "The card service refused the request.");
+}
+
+TEST_F(CardManager, TheSavePanelOffersTheManagerOnlyWithAVersionOneService) {
+    auto panel = [&] {
+        return Tamarind::test::logged_text([&] { begin(); }, [&] { panel_save_draw(model_.get(), &theme_); },
+                                           [&] { end(); });
+    };
+    EXPECT_NE(panel().find("Open Memory Card Manager"), std::string::npos);
+    fake_.mutable_table()->version = 2;
+    EXPECT_EQ(panel().find("Open Memory Card Manager"), std::string::npos);
+    g_.card_service = nullptr;
+    auto bare = Tamarind::test::psx_model(g_);
+    EXPECT_EQ(Tamarind::test::logged_text([&] { begin(); }, [&] { panel_save_draw(bare.get(), &theme_); },
+                                          [&] { end(); })
+                  .find("Open Memory Card Manager"),
+              std::string::npos);
+
+    fake_.mutable_table()->version = 1;
+    std::snprintf(model_->settings.memcard_path[0], sizeof model_->settings.memcard_path[0], "%s", "/cards/one.mcd");
+    const ImVec2 pad = ImGui::GetStyle().WindowPadding;
+    click_at(ImVec2(pad.x + 6, pad.y + 6), [&] {
+        panel_save_draw(model_.get(), &theme_);
+        return 0;
+    });
+    EXPECT_TRUE(cm::open);
+    EXPECT_TRUE(cm::cards[0].open);
+}
+
+TEST(CardManagerFit, LongTextsEndInAnEllipsisAndNeverCutACharacter) {
+    auto bytes = [](const std::string& s) { return static_cast<float>(s.size()); };  // one unit a byte
+    const struct {
+        const char* text;
+        float width;
+        const char* want;
+    } cases[] = {
+        {"Memory card", 11, "Memory card"},
+        {"Memory card", 10, "Memory ..."},
+        {"Z\xC3\xABn card", 5, "Z..."},  // the two-byte letter is not split
+        {"Z\xC3\xABn card", 6, "Z\xC3\xAB..."},
+        {"Memory card", 2, "..."},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cm::fit(c.text, c.width, bytes), c.want) << c.text << " at " << c.width;
+}
+
+}  // namespace

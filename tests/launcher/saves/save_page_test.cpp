@@ -1,0 +1,161 @@
+// The save panel's memory-card slots: used-block counts, card names, the tab
+// rows' selection rules and the texts the panel draws for two cards.
+#include "launcher/saves/save_page.h"
+
+#include "launcher/model/cards.h"
+#include "launcher/ui/dashboard.h"
+#include "launcher/ui/panels.h"
+#include "launcher/model/system_profiles.h"
+
+#include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/psx_model_fixture.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using Tamarind::test::psx_model;
+
+std::string used(uint16_t mask) {
+    char out[16];
+    memcard_used_text(mask, out, sizeof out);
+    return out;
+}
+
+TEST(SavePage, UsedBlocksCountOnlyTheFifteenBlocks) {
+    EXPECT_EQ(used(0), "0 / 15");
+    EXPECT_EQ(used(0x4001), "2 / 15") << "blocks 1 and 15";
+    EXPECT_EQ(used(0x7FFF), "15 / 15");
+    EXPECT_EQ(used(0xFFFF), "15 / 15") << "bit 15 is no block";
+}
+
+TEST(SavePage, ACardIsNamedAfterItsFile) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    struct Case {
+        const char* path;
+        int slot;
+        const char* name;
+    } const cases[] = {
+        {"C:\\Saves\\ruckus.mcd", 0, "ruckus.mcd"},
+        {"/home/p/cards/one.mcr", 1, "one.mcr"},
+        {"/home/p/mixed\\two.mc", 0, "two.mc"},
+        {"", 0, "Memory Card 1"},
+        {"", 1, "Memory Card 2"},
+        {"/home/p/cards/", 1, "Memory Card 2"},
+        {"/a/a-name-much-longer-than-the-thirty-nine-characters-shown.mcd", 0,
+         "a-name-much-longer-than-the-thirty-nine"},
+    };
+    for (const Case& c : cases) {
+        std::snprintf(m->settings.memcard_path[c.slot], sizeof m->settings.memcard_path[c.slot], "%s", c.path);
+        char name[64];
+        memcard_card_name(m.get(), c.slot, name, sizeof name);
+        EXPECT_STREQ(name, c.name) << c.path;
+    }
+}
+
+TEST(SavePage, TabSelectionClampsAndWraps) {
+    EXPECT_EQ(rui_tab_selection(0, 3, 0), 0);
+    EXPECT_EQ(rui_tab_selection(2, -4, 0), 0);
+    EXPECT_EQ(rui_tab_selection(2, 9, 0), 1);
+    EXPECT_EQ(rui_tab_selection(12, 11, 0), 7) << "at most eight tabs";
+    EXPECT_EQ(rui_tab_selection(3, 2, 1), 0);
+    EXPECT_EQ(rui_tab_selection(3, 0, -1), 2);
+}
+
+TEST(SavePage, OnlyMemoryCardConsolesHaveTheSlots) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    EXPECT_TRUE(avail_save(m.get()));
+    m->profile = &kSystemProfileSnes;
+    EXPECT_FALSE(avail_save(m.get())) << "a cartridge save only while the host offers one";
+    m->profile = nullptr;
+    EXPECT_FALSE(avail_save(m.get()));
+    EXPECT_FALSE(avail_save(nullptr));
+}
+
+class SavePanel : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        launcher_theme_for_game(&theme_, "psx");
+        g_th = &theme_;
+        model_ = psx_model(game_);
+        g_text_dump_on = true;
+    }
+    void TearDown() override {
+        g_text_dump_on = false;
+        g_th = nullptr;
+        ImGuiFrame::TearDown();
+    }
+    std::string panel_text() {
+        logged([&] { panel_save_draw(model_.get(), &theme_); });  // the children learn their heights
+        return logged([&] { panel_save_draw(model_.get(), &theme_); });
+    }
+    RecompLauncherCGameInfo game_{};
+    std::unique_ptr<LauncherModel> model_;
+    LauncherTheme theme_{};
+};
+
+TEST_F(SavePanel, TabsShowEachCardsCountAndTheChosenCard) {
+    std::snprintf(model_->settings.memcard_path[0], sizeof model_->settings.memcard_path[0], "%s", "/c/ruckus.mcd");
+    model_->memcard_inspected[0] = model_->memcard_inspected[1] = true;
+    model_->memcard_mask[0] = 0x4001;
+    model_->memcard_mask[1] = 0x0007;
+    model_->settings.memcard_enabled[0] = 1;
+    ASSERT_EQ(launcher_model_card_tabs(model_.get()), 2);
+    std::string text = panel_text();
+    EXPECT_NE(text.find("Card 1 \xC2\xB7 2/15"), std::string::npos) << text;
+    EXPECT_NE(text.find("Card 2 \xC2\xB7 3/15"), std::string::npos) << text;
+    EXPECT_NE(text.find("ruckus.mcd"), std::string::npos) << text;
+    EXPECT_NE(text.find("2 / 15"), std::string::npos) << text;
+    launcher_model_set_card_tab(model_.get(), 1);
+    text = panel_text();
+    EXPECT_NE(text.find("Memory Card 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("3 / 15"), std::string::npos) << text;
+}
+
+// Where the host offers quick mods the save panel gives them a cell, in the
+// tabbed layout and in the grid.
+TEST_F(SavePanel, QuickModsHaveTheirCellWhereOffered) {
+    EXPECT_EQ(panel_text().find("Quick Mods"), std::string::npos);
+    model_->quick_controls = true;
+    ASSERT_GT(launcher_model_card_tabs(model_.get()), 0);
+    EXPECT_NE(panel_text().find("Quick Mods"), std::string::npos) << panel_text();
+    LauncherSystemProfile untabbed = *model_->profile;
+    untabbed.tabbed_dashboard = false;
+    model_->profile = &untabbed;
+    ASSERT_EQ(launcher_model_card_tabs(model_.get()), 0);
+    const std::string text = panel_text();
+    EXPECT_NE(text.find("Quick Mods"), std::string::npos) << text;
+    EXPECT_NE(text.find("Memory Card 1"), std::string::npos) << text;
+}
+
+TEST_F(SavePanel, TabRowsDrawAtMostEightAndAnswerTheClickedTab) {
+    const char* labels[10] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+    auto draw = [&] {
+        return rui_tab_rows("t", 10, 12, labels, nullptr, 800, dash_tabs_look(theme_), 10, 0);
+    };
+    begin();
+    EXPECT_EQ(draw(), 7) << "beyond the last tab selects the last";
+    end();
+    // Eight tabs of (800 - 7 x gap) / 8 fit in one row; click the third.
+    const RuiPlayerTabsLook look = dash_tabs_look(theme_);
+    const float tab_w = (800 - 7 * look.gap) / 8;
+    const ImVec2 origin = ImGui::GetStyle().WindowPadding;
+    const int clicked = click_at(ImVec2(origin.x + 2 * (tab_w + look.gap) + tab_w / 2, origin.y + look.height / 2), draw);
+    EXPECT_EQ(clicked, 2);
+}
+
+TEST_F(SavePanel, ACartridgeConsoleShowsTheSavesCaptionAndNoSlots) {
+    model_->profile = &kSystemProfileN64;
+    const std::string text = panel_text();
+    EXPECT_EQ(text.find("Browse"), std::string::npos) << text;
+    EXPECT_NE(text.find("SAVES"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// The built-in browser: start location, listing and filters, and the steps of
+// opening, saving and choosing folders.
+#include "launcher/ui/file_picker.h"
+#include "launcher/ui/pickers.h"
+
+#include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/psx_model_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Tamarind::test::psx_model;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+struct Outcome {
+    int calls = 0;
+    std::optional<std::string> path;  // empty: cancelled
+};
+
+PickRequest request(int kind, Outcome* out, std::string initial = {}) {
+    PickRequest r;
+    r.kind = kind;
+    r.initial_path = std::move(initial);
+    r.builtin_only = true;
+    if (out)
+        r.on_done = [out](const char* p) {
+            ++out->calls;
+            out->path = p ? std::optional<std::string>(p) : std::nullopt;
+        };
+    return r;
+}
+
+std::vector<std::string> names(const std::vector<PickerEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back((e.is_folder ? "/" : "") + e.path.filename().string());
+    return out;
+}
+
+class BuiltinPickerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model_ = psx_model(game_);
+        g_picker = BuiltinPicker();
+    }
+    void TearDown() override { g_picker = BuiltinPicker(); }
+    RecompLauncherCGameInfo game_{};
+    std::unique_ptr<LauncherModel> model_;
+};
+
+TEST(BuiltinPickerMatches, PatternsByTable) {
+    struct Case {
+        std::vector<std::string> patterns;
+        const char* file;
+        bool match;
+    };
+    const Case cases[] = {
+        {{}, "/x/anything.bin", true},
+        {{"*.cue", "*.chd"}, "/x/Game.CUE", true},
+        {{"*.cue", "*.chd"}, "/x/game.ChD", true},
+        {{"*.cue", "*.chd"}, "/x/game.bin", false},
+        {{"*.cue"}, "/x/cue", false},
+        {{"*"}, "/x/a", true},
+        {{"*.*"}, "/x/noext", true},
+        {{""}, "/x/a", true},
+        {{"SCPH1001.BIN"}, "/bios/scph1001.bin", true},
+        {{"game?.cue"}, "/x/game1.cue", false},  // no other wildcard
+        {{"g*.cue"}, "/x/game.cue", false},
+    };
+    for (const Case& c : cases) {
+        g_picker.patterns = c.patterns;
+        EXPECT_EQ(builtin_picker_matches(c.file), c.match) << c.file;
+    }
+    g_picker = BuiltinPicker();
+}
+
+TEST_F(BuiltinPickerTest, ListsFoldersFirstThenMatchingFilesInAnyCase) {
+    TempDir dir;
+    fs::create_directory(dir / "zeta");
+    fs::create_directory(dir / "Alpha");
+    for (const char* f : {"b.CUE", "a.chd", "C.cue", "track.bin", "notes.txt"}) write_file(dir / f, "x");
+    PickRequest r = request(kPickOpen, nullptr, dir.path().string());
+    r.patterns = {"*.cue", "*.chd"};
+    open_builtin_picker(model_.get(), std::move(r));
+    EXPECT_EQ(names(builtin_picker_list()), (std::vector<std::string>{"/Alpha", "/zeta", "a.chd", "b.CUE", "C.cue"}));
+
+    open_builtin_picker(model_.get(), request(kPickFolder, nullptr, dir.path().string()));
+    EXPECT_EQ(names(builtin_picker_list()), (std::vector<std::string>{"/Alpha", "/zeta"}));
+    EXPECT_STREQ(builtin_picker_confirm_label(), "Use this folder");
+    EXPECT_STREQ(g_picker.title, "Select folder");
+}
+
+TEST_F(BuiltinPickerTest, StartFileIsPreselectedInItsFolder) {
+    TempDir dir;
+    write_file(dir / "game.cue", "x");
+    open_builtin_picker(model_.get(), request(kPickOpen, nullptr, (dir / "game.cue").string()));
+    EXPECT_EQ(fs::path(g_picker.folder), dir.path());
+    EXPECT_EQ(fs::path(g_picker.selected), dir / "game.cue");
+    EXPECT_EQ(g_picker.entry_focus_countdown, 1) << "controller use: focus goes to the list";
+
+    // Without a usable start path: HOME.
+    const char* old_home = std::getenv("HOME");
+    const std::string saved = old_home ? old_home : "";
+    setenv("HOME", dir.path().string().c_str(), 1);
+    unsetenv("RECOMP_APPIMAGE_PATH");
+    open_builtin_picker(model_.get(), request(kPickOpen, nullptr, (dir / "gone").string()));
+    EXPECT_EQ(fs::path(g_picker.folder), dir.path());
+    EXPECT_STREQ(g_picker.selected, "");
+    if (old_home) setenv("HOME", saved.c_str(), 1);
+}
+
+TEST_F(BuiltinPickerTest, NavigationUpIntoFoldersAndBadFolders) {
+    TempDir dir;
+    fs::create_directories(dir / "discs" / "inner");
+    write_file(dir / "discs" / "game.cue", "x");
+    open_builtin_picker(model_.get(), request(kPickOpen, nullptr, (dir / "discs").string()));
+    auto list = builtin_picker_list();
+    ASSERT_EQ(names(list), (std::vector<std::string>{"/inner", "game.cue"}));
+    builtin_picker_click(list[1]);
+    EXPECT_EQ(fs::path(g_picker.selected), dir / "discs" / "game.cue");
+    EXPECT_TRUE(g_picker.focus_confirm);
+    builtin_picker_click(list[0]);
+    EXPECT_EQ(fs::path(g_picker.folder), dir / "discs" / "inner");
+    EXPECT_STREQ(g_picker.selected, "") << "a folder change clears the choice";
+    EXPECT_EQ(g_picker.entry_focus_countdown, 2);
+    builtin_picker_up();
+    EXPECT_EQ(fs::path(g_picker.folder), dir / "discs");
+
+    std::snprintf(g_picker.folder, sizeof g_picker.folder, "%s", (dir / "missing").string().c_str());
+    builtin_picker_check_folder();
+    EXPECT_STREQ(g_picker.message, "That folder does not exist or cannot be opened.");
+    EXPECT_TRUE(builtin_picker_list().empty());
+    EXPECT_STREQ(g_picker.message, "That folder does not exist or cannot be opened.") << "the first message stays";
+    g_picker.message[0] = 0;
+    builtin_picker_list();
+    EXPECT_STREQ(g_picker.message, "Unable to open this folder.");
+    std::snprintf(g_picker.folder, sizeof g_picker.folder, "%s", dir.path().string().c_str());
+    builtin_picker_check_folder();
+    EXPECT_STREQ(g_picker.message, "");
+}
+
+TEST_F(BuiltinPickerTest, OpenConfirmsOnlyAnExistingMatchingFile) {
+    TempDir dir;
+    write_file(dir / "game.cue", "x");
+    write_file(dir / "game.bin", "x");
+    Outcome out;
+    PickRequest r = request(kPickOpen, &out, dir.path().string());
+    r.patterns = {"*.cue"};
+    r.description = "Disc images";
+    open_builtin_picker(model_.get(), std::move(r));
+    builtin_picker_confirm();
+    EXPECT_STREQ(g_picker.message, "Select an existing file matching: Disc images");
+    builtin_picker_edit_selected((dir / "game.bin").string().c_str());
+    builtin_picker_confirm();
+    EXPECT_EQ(out.calls, 0);
+    EXPECT_TRUE(g_picker.open);
+    builtin_picker_edit_selected((dir / "game.cue").string().c_str());
+    builtin_picker_confirm();
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.path, (dir / "game.cue").string());
+    EXPECT_FALSE(g_picker.open);
+    EXPECT_STREQ(g_picker.title, "Select file") << "back to the empty state";
+
+    open_builtin_picker(model_.get(), request(kPickOpen, &out, dir.path().string()));
+    builtin_picker_confirm();
+    EXPECT_STREQ(g_picker.message, "Select an existing file of the right type.");
+}
+
+TEST_F(BuiltinPickerTest, SaveOverAnExistingFileTakesTwoPresses) {
+    TempDir dir;
+    write_file(dir / "game.sav", "old");
+    Outcome out;
+    open_builtin_picker(model_.get(), request(kPickSave, &out, dir.path().string()));
+    EXPECT_STREQ(builtin_picker_confirm_label(), "Save here");
+    builtin_picker_confirm();
+    EXPECT_STREQ(g_picker.message, "Type a file name to save as.");
+    builtin_picker_edit_selected("game.sav");
+    builtin_picker_confirm();
+    EXPECT_STREQ(g_picker.message, "That file already exists. Press Overwrite to replace it.");
+    EXPECT_STREQ(builtin_picker_confirm_label(), "Overwrite");
+    builtin_picker_edit_selected("game.sav");
+    EXPECT_STREQ(builtin_picker_confirm_label(), "Save here") << "an edit disarms the overwrite";
+    builtin_picker_confirm();
+    EXPECT_EQ(out.calls, 0);
+    builtin_picker_confirm();
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.path, (dir / "game.sav").string()) << "a bare name is joined to the folder";
+
+    open_builtin_picker(model_.get(), request(kPickSave, &out, dir.path().string()));
+    builtin_picker_edit_selected("new.sav");
+    builtin_picker_confirm();
+    EXPECT_EQ(out.path, (dir / "new.sav").string()) << "a new name saves at the first press";
+    open_builtin_picker(model_.get(), request(kPickSave, &out, dir.path().string()));
+    builtin_picker_edit_selected("nowhere/new.sav");
+    builtin_picker_confirm();
+    EXPECT_STREQ(g_picker.message, "That folder does not exist.");
+}
+
+TEST_F(BuiltinPickerTest, FolderKindNeedsAnExistingFolder) {
+    TempDir dir;
+    Outcome out;
+    open_builtin_picker(model_.get(), request(kPickFolder, &out, dir.path().string()));
+    std::snprintf(g_picker.folder, sizeof g_picker.folder, "%s", (dir / "gone").string().c_str());
+    builtin_picker_confirm();
+    EXPECT_STREQ(g_picker.message, "Open an existing folder first.");
+    std::snprintf(g_picker.folder, sizeof g_picker.folder, "%s", dir.path().string().c_str());
+    builtin_picker_confirm();
+    EXPECT_EQ(out.path, dir.path().string());
+}
+
+TEST_F(BuiltinPickerTest, ReplacedRequestDropsItsCallbackAndCallbacksMayReopen) {
+    TempDir dir;
+    Outcome first, second;
+    open_builtin_picker(model_.get(), request(kPickOpen, &first, dir.path().string()));
+    PickRequest next = request(kPickFolder, &second, dir.path().string());
+    next.on_done = [&](const char* p) {
+        ++second.calls;
+        EXPECT_EQ(p, nullptr);
+        EXPECT_FALSE(g_picker.open) << "the state is reset before the callback";
+        open_builtin_picker(model_.get(), request(kPickSave, nullptr, dir.path().string()));
+    };
+    open_builtin_picker(model_.get(), std::move(next));
+    builtin_picker_finish(nullptr);
+    EXPECT_EQ(first.calls, 0) << "the dropped request is never called";
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_TRUE(g_picker.open);
+    EXPECT_EQ(g_picker.kind, kPickSave);
+    EXPECT_STREQ(g_picker.title, "Save file");
+    builtin_picker_finish(nullptr);  // no callback: just closes
+    EXPECT_FALSE(g_picker.open);
+}
+
+// The desktop dialog first: a fake zenity answers; without one, or when the
+// request asks for it, the built-in browser opens instead.
+TEST_F(BuiltinPickerTest, DesktopDialogFirstThenTheBuiltInBrowser) {
+    TempDir bin;
+    launcher_pickers_set_program_folder(bin.path().string().c_str());
+    Outcome out;
+    ui_pick_file(model_.get(), "Disc", {"*.cue"}, "Disc images", [&](const char* p) {
+        ++out.calls;
+        out.path = p ? std::optional<std::string>(p) : std::nullopt;
+    });
+    EXPECT_EQ(out.calls, 0) << "no dialog program: nothing answered yet";
+    EXPECT_TRUE(g_picker.open);
+    EXPECT_STREQ(g_picker.title, "Disc");
+    EXPECT_EQ(g_picker.description, "Disc images");
+    EXPECT_FALSE(g_picker.builtin_only);
+    EXPECT_TRUE(g_picker.focus_name_field);
+
+    const fs::path zenity = bin / "zenity";
+    write_file(zenity, "#!/bin/sh\nprintf '%s' /games/Ruckus.cue\n");
+    fs::permissions(zenity, fs::perms::owner_all);
+    g_picker = BuiltinPicker();
+    ui_pick_file(model_.get(), "Disc", {"*.cue"}, nullptr, [&](const char* p) {
+        ++out.calls;
+        out.path = p ? std::optional<std::string>(p) : std::nullopt;
+    });
+    EXPECT_EQ(out.calls, 1) << "the dialog answers before ui_pick returns";
+    EXPECT_EQ(out.path, "/games/Ruckus.cue");
+    EXPECT_FALSE(g_picker.open);
+
+    ui_pick(model_.get(), request(kPickFolder, &out, bin.path().string()));
+    EXPECT_TRUE(g_picker.open) << "builtin_only never asks the desktop";
+    EXPECT_EQ(out.calls, 1);
+    launcher_pickers_set_program_folder(nullptr);
+}
+
+class PickerFrame : public Tamarind::test::ImGuiFrame {};
+
+TEST_F(PickerFrame, DrawsTheBrowserAndCancelFinishes) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    LauncherTheme theme;
+    launcher_theme_for_game(&theme, "psx");
+    TempDir dir;
+    write_file(dir / "game.cue", "x");
+    Outcome out;
+    PickRequest r = request(kPickOpen, &out, dir.path().string());
+    r.patterns = {"*.cue"};
+    open_builtin_picker(m.get(), std::move(r));
+    for (int i = 0; i < 2; ++i) {
+        begin();
+        draw_builtin_rom_picker_contents(m.get(), theme, false);
+        end();
+    }
+    EXPECT_EQ(g_picker.entry_focus_countdown, 0) << "focus went to the first entry";
+    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
+    EXPECT_TRUE(g_picker.open);
+    builtin_picker_finish(nullptr);
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_FALSE(out.path.has_value());
+}
+
+}  // namespace

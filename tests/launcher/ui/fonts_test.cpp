@@ -1,0 +1,116 @@
+// Fonts at a display scale, the theme's style, and the logical display.
+#include "launcher/ui/fonts.h"
+#include "launcher/netplay/emoji.h"
+
+#include "tests/launcher/imgui_frame_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+class FontsTest : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        launcher_theme_for_game(&theme_, "psx");
+    }
+    LauncherTheme theme_{};
+};
+
+TEST_F(FontsTest, DensityFollowsTheScaleAndLayoutStaysLogical) {
+    const LauncherFontPaths paths = launcher_font_paths();
+    struct Case {
+        float scale, density;
+    };
+    float width_at_1 = 0.0f;
+    for (const Case c : {Case{1.0f, 1.0f}, Case{0.0f, 1.0f}, Case{-3.0f, 1.0f}, Case{2.0f, 2.0f}}) {
+        apply_scale(theme_, c.scale, paths.text.c_str(), nullptr, paths.symbols.c_str(), paths.emoji.c_str());
+        ImFont* f = ImGui::GetIO().Fonts->Fonts[0];
+        EXPECT_FLOAT_EQ(f->FontSize, theme_.font_size * c.density) << "scale " << c.scale;
+        begin();
+        EXPECT_NEAR(ImGui::GetFontSize(), theme_.font_size, 0.01f) << "scale " << c.scale;
+        const float w = ImGui::CalcTextSize("START FROM").x;
+        if (c.scale == 1.0f) width_at_1 = w;
+        EXPECT_NEAR(w, width_at_1, 0.06f * width_at_1) << "scale " << c.scale;
+        end();
+    }
+}
+
+TEST_F(FontsTest, MissingTextFontGivesTheDefaultFontAtTheThemeSize) {
+    apply_scale(theme_, 1.0f, "/no/such/font.ttf", "/no/ja.ttf", "", nullptr);
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    ASSERT_EQ(atlas->Fonts.Size, 1);
+    EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, theme_.font_size);
+    EXPECT_EQ(atlas->ConfigData.Size, 1) << "missing fallbacks are skipped";
+    EXPECT_NE(std::string(atlas->ConfigData[0].Name).find("ProggyClean"), std::string::npos);
+}
+
+TEST_F(FontsTest, SymbolsMergeIntoTheTextFont) {
+    const LauncherFontPaths paths = launcher_font_paths();
+    if (paths.text.empty() || paths.symbols.empty() || paths.emoji.empty()) GTEST_SKIP() << "fonts-lato and fonts-symbola not installed";
+    apply_scale(theme_, 1.0f, paths.text.c_str(), nullptr, paths.symbols.c_str(), paths.emoji.c_str());
+    ImFont* f = ImGui::GetIO().Fonts->Fonts[0];
+    EXPECT_NE(f->FindGlyphNoFallback(0x2192), nullptr) << "an arrow from the symbols font";
+    EXPECT_NE(f->FindGlyphNoFallback(0x00B7), nullptr) << "the middle dot of the text ranges";
+    static_assert(sizeof(ImWchar) == 4, "the launcher's ImGui has 32-bit characters");
+    EXPECT_NE(f->FindGlyphNoFallback(0x1F600), nullptr) << "an emoji above U+FFFF from the emoji font";
+}
+
+TEST_F(FontsTest, SpriteThatFailsToRenderGetsNoGlyph) {
+    apply_scale(theme_, 1.0f, nullptr, nullptr, nullptr, nullptr);
+    const int own_rects = ImGui::GetIO().Fonts->CustomRects.Size;
+    EmojiSprite s;
+    s.sequence = "\xE2\x98\x85";  // U+2605
+    s.codepoint = 0x2605;
+    s.rect_index = 7;
+    g_emoji_sprites.push_back(s);
+    g_emoji_px = 0;
+    g_emoji_atlas_dirty = true;
+    apply_scale(theme_, 1.0f, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(g_emoji_sprites[0].ready);
+    EXPECT_EQ(g_emoji_sprites[0].rect_index, -1);
+    EXPECT_EQ(g_emoji_px, 18) << "rendered at the theme's font size";
+    EXPECT_EQ(g_emoji_sprite_bytes, 0);
+    EXPECT_FALSE(g_emoji_atlas_dirty);
+    EXPECT_EQ(ImGui::GetIO().Fonts->CustomRects.Size, own_rects) << "no custom glyph";
+    g_emoji_sprites.clear();
+}
+
+TEST_F(FontsTest, StyleComesFromTheTheme) {
+    apply_scale(theme_, 1.0f, nullptr, nullptr, nullptr, nullptr);
+    const ImGuiStyle& s = ImGui::GetStyle();
+    EXPECT_EQ(s.WindowPadding.x, theme_.space_lg);
+    EXPECT_EQ(s.FramePadding.y, theme_.space_sm);
+    EXPECT_EQ(s.ItemSpacing.x, theme_.space_md);
+    EXPECT_EQ(s.WindowRounding, theme_.radius_window);
+    EXPECT_EQ(s.FrameRounding, theme_.radius);
+    struct Pair {
+        ImGuiCol col;
+        DudColor want;
+    };
+    for (const Pair& p : {Pair{ImGuiCol_Text, theme_.text}, Pair{ImGuiCol_WindowBg, theme_.background},
+                          Pair{ImGuiCol_PopupBg, theme_.panel}, Pair{ImGuiCol_ButtonActive, theme_.accent},
+                          Pair{ImGuiCol_NavHighlight, theme_.focus_ring}}) {
+        EXPECT_FLOAT_EQ(s.Colors[p.col].x, p.want.r) << p.col;
+        EXPECT_FLOAT_EQ(s.Colors[p.col].w, p.want.a) << p.col;
+    }
+    EXPECT_FLOAT_EQ(g_link_color.x, theme_.accent2.r);
+}
+
+TEST_F(FontsTest, LogicalDisplayTakesThePlatformSize) {
+    LauncherPlatform p{};
+    p.logical_width = 1100;
+    p.logical_height = 880;
+    p.pixel_width = 2200;
+    p.pixel_height = 1760;
+    p.logical_to_window = 2.0f;
+    apply_logical_display(p);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1100.0f);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 880.0f);
+    EXPECT_EQ(ImGui::GetIO().DisplayFramebufferScale.x, 2.0f);
+}
+
+}  // namespace

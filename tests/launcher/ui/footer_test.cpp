@@ -1,0 +1,399 @@
+// The footer and the frame loop's event routing, on a Dear ImGui context
+// without a window: what PLAY, RESUME and QUIT GAME do, why a disabled PLAY
+// says it is disabled, the Preparing game window's lines, mouse positions in
+// logical units and the mod option's binding capture.
+#include "launcher/model/bios.h"
+#include "launcher/mods/commit_job.h"
+#include "launcher/ui/draw.h"
+#include "launcher/ui/frame_loop.h"
+#include "launcher/model/gate.h"
+#include "launcher/mods/option_controls.h"
+#include "launcher/ui/shell.h"
+#include "launcher/ui/simple_home.h"
+#include "launcher/model/wizard.h"
+
+#include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/psx_model_fixture.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Tamarind::test::psx_model;
+
+// PLAY's centre and QUIT GAME's in the fixture's 1100-wide window: the row
+// is 23.75 below the footer's top, PLAY ends at the right edge.
+const ImVec2 kPlay(987.0f, 55.0f);
+const ImVec2 kQuit(785.0f, 55.0f);
+
+class Footer : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        launcher_theme_for_game(&theme_, "psx");
+        g_th = &theme_;
+        g_.title = "Ruckus";
+        g_.platform_key = "psx";
+        g_.media_noun = "disc";
+        m_ = psx_model(g_);
+        s_launch_commit = &prep_;
+    }
+    void TearDown() override {
+        s_launch_commit = nullptr;
+        g_th = nullptr;
+        ImGuiFrame::TearDown();
+    }
+    // What a model needs for PLAY to be enabled.
+    void make_launchable() {
+        m_->rom_chosen = true;
+        std::strcpy(m_->rom_path, "/games/ruckus.cue");
+        std::strcpy(m_->rom_identity, "SLUS-99999");
+        std::strcpy(m_->rom_size_text, "600.00 MB (4800 Mbit)");
+        m_->disc_verdict = 1;
+        m_->bios_applies = false;
+        ASSERT_EQ(launcher_model_can_launch(m_.get()), 1);
+    }
+    void click(ImVec2 at) {
+        click_at(at, [&] {
+            draw_footer(m_.get(), theme_);
+            return 0;
+        });
+    }
+    // The texts one frame of the footer logs, with the mouse at `at`.
+    std::string frame_text(ImVec2 at) {
+        ImGui::GetIO().MousePos = at;
+        ImGui::GetIO().MouseDown[0] = false;
+        begin();
+        ImGui::LogToBuffer();
+        g_text_dump_on = true;
+        draw_footer(m_.get(), theme_);
+        g_text_dump_on = false;
+        std::string text = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+        end();
+        return text;
+    }
+    bool tooltip_shown() {
+        ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+        return tip && tip->Active;
+    }
+
+    LauncherTheme theme_{};
+    RecompLauncherCGameInfo g_{};
+    std::unique_ptr<LauncherModel> m_;
+    LauncherModPreparation prep_;
+};
+
+TEST_F(Footer, PlayOnlyAsksForALaunch) {
+    make_launchable();
+    EXPECT_NE(frame_text(kPlay).find("PLAY"), std::string::npos);
+    click(kPlay);
+    EXPECT_EQ(m_->launch_announcement, 1);
+    EXPECT_EQ(m_->launch_state, 0) << "the frame loop starts the game, not the footer";
+    EXPECT_NE(frame_text(kPlay).find("Launching..."), std::string::npos);
+}
+
+// PLAY is the window's default focus item: when the window appears, the
+// keyboard focus lands on PLAY, not on the control before it (the skip
+// switch here).
+TEST_F(Footer, TheWindowOpensWithTheFocusOnPlay) {
+    make_launchable();
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    ImGuiID play = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        begin();
+        play = ImGui::GetID("##play");
+        draw_footer(m_.get(), theme_);
+        end();
+    }
+    EXPECT_EQ(GImGui->NavId, play);
+}
+
+// While the setup asks for it, PLAY takes the focus for that many frames,
+// not while a dialog is open.
+TEST_F(Footer, TheSetupCanHandPlayTheFocus) {
+    make_launchable();
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    const auto frame = [&](bool dialog) {
+        begin();
+        if (dialog) ImGui::OpenPopup("a dialog");
+        if (ImGui::BeginPopup("a dialog")) ImGui::EndPopup();
+        draw_footer(m_.get(), theme_);
+        const ImGuiID play = ImGui::GetID("##play");
+        end();
+        return play;
+    };
+    frame(false);
+    GImGui->NavId = 0;  // the focus is elsewhere (nowhere)
+    simple_home::g.focus_play_frames = 2;
+    frame(true);
+    EXPECT_EQ(simple_home::g.focus_play_frames, 2) << "a dialog is open";
+    ImGui::ClosePopupToLevel(0, false);
+    ImGuiID play = 0;
+    for (int i = 0; i < 3; ++i) play = frame(false);
+    EXPECT_EQ(simple_home::g.focus_play_frames, 0);
+    EXPECT_EQ(GImGui->NavId, play);
+    simple_home::g = simple_home::State{};
+}
+
+TEST_F(Footer, LaunchingIgnoresPresses) {
+    make_launchable();
+    m_->resume_mode = true;  // a press would resume at once if it were taken
+    launcher_model_launch_request(m_.get());
+    click(kPlay);
+    EXPECT_EQ(m_->launch_state, 0);
+    EXPECT_EQ(m_->launch_announcement, 1);
+}
+
+TEST_F(Footer, ResumeAndQuitGameOverARunningGame) {
+    make_launchable();
+    m_->resume_mode = true;
+    const std::string text = frame_text(kPlay);
+    EXPECT_NE(text.find("RESUME"), std::string::npos) << text;
+    EXPECT_NE(text.find("QUIT GAME"), std::string::npos) << text;
+    click(kPlay);
+    EXPECT_EQ(m_->launch_state, 1) << "RESUME goes back at once";
+    EXPECT_EQ(m_->launch_announcement, 0) << "without the two-frame hand-off";
+
+    m_->launch_state = 0;
+    click(kQuit);
+    EXPECT_EQ(m_->launch_state, 2);
+}
+
+TEST_F(Footer, ViewsOwnControls) {
+    // Settings: Restore Defaults at the left edge asks first.
+    m_->defaults_present = true;
+    m_->view = 1;
+    click(ImVec2(80.0f, 55.0f));
+    EXPECT_TRUE(m_->restore_confirm_open);
+
+    // NETPLAY beside PLAY leads to the netplay mode page, which has no PLAY.
+    m_->netplay_offered = true;
+    m_->view = 0;
+    click(kQuit);
+    EXPECT_EQ(m_->view, 8);
+    const std::string text = frame_text(kPlay);
+    EXPECT_EQ(text.find("PLAY"), std::string::npos) << text;
+}
+
+TEST_F(Footer, NoDiscExplainsTheDisabledPlay) {
+    click(kPlay);
+    EXPECT_EQ(m_->launch_announcement, 0);
+    for (int i = 0; i < 40; ++i) frame_text(kPlay);  // past the hover delay
+    EXPECT_TRUE(tooltip_shown());
+    char why[256];
+    EXPECT_STREQ(launcher_play_block_reason(m_.get(), why, sizeof why), "Select a valid disc first");
+}
+
+TEST_F(Footer, BiosOnlyGapOpensTheBiosDialog) {
+    make_launchable();
+    m_->bios_applies = true;
+    m_->bios_usable = false;
+    m_->bios_needs_prep = true;
+    std::strcpy(m_->settings.bios_path, "/bios/retail.bin");
+    ASSERT_TRUE(launcher_model_bios_blocks_play(m_.get()));
+    click(kPlay);
+    EXPECT_TRUE(m_->bios_play_prompt_open);
+    EXPECT_EQ(m_->launch_announcement, 0);
+
+    // The shell opens the dialog while its flag is set.
+    for (int i = 0; i < 2; ++i) {
+        ImGui::NewFrame();
+        draw_ui(m_.get(), theme_, 1100);
+        ImGui::Render();
+    }
+    ImGuiWindow* dialog = ImGui::FindWindowByName("BIOS not ready to Play");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Active);
+    m_->bios_play_prompt_open = false;
+    for (int i = 0; i < 2; ++i) {
+        ImGui::NewFrame();
+        draw_ui(m_.get(), theme_, 1100);
+        ImGui::Render();
+    }
+    EXPECT_FALSE(dialog->Active) << "a flag cleared elsewhere closes the dialog";
+}
+
+TEST_F(Footer, PlayBlockReasonsInOrder) {
+    make_launchable();
+    char why[1200];
+    struct Case {
+        const char* what;
+        void (*set)(LauncherModel&);
+        const char* expected;
+    } cases[] = {
+        {"verdict none", [](LauncherModel& m) { m.disc_verdict = 0; }, "Select a verified disc first"},
+        {"verdict refused", [](LauncherModel& m) { m.disc_verdict = 3; }, "Select a verified disc first"},
+        {"size unknown", [](LauncherModel& m) { std::strcpy(m.rom_size_text, "--"); }, "Select a valid disc first"},
+        {"setup job", [](LauncherModel& m) { m.job_busy = true; }, "Wait for the current setup job to finish"},
+        {"bios unusable",
+         [](LauncherModel& m) {
+             m.bios_applies = true;
+             m.bios_usable = false;
+             m.bios_bundled = false;
+             m.disc_verdict = 0;  // the BIOS comes before the disc
+         },
+         "Select a valid BIOS first."},
+        {"bios unusable, Zovirarodu offered",
+         [](LauncherModel& m) {
+             m.bios_applies = true;
+             m.bios_usable = false;
+             m.bios_bundled = true;
+         },
+         "Select a valid BIOS first (or Use Zovirarodu when this build allows it)."},
+    };
+    for (const Case& c : cases) {
+        auto m = std::make_unique<LauncherModel>(*m_);
+        c.set(*m);
+        EXPECT_STREQ(launcher_play_block_reason(m.get(), why, sizeof why), c.expected) << c.what;
+    }
+}
+
+TEST(PreparingWindow, ClosingLineStaysWhileTheCancelRuns) {
+    ImGuiContext* ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    unsigned char* px = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    io.DisplaySize = ImVec2(1100, 880);
+    io.DeltaTime = 1.0f / 60.0f;
+    LauncherModPreparation prep;
+    auto progress = [](void*, const char*, LauncherModCommitJob::ReportFn, void*) { return 1; };
+    auto commit = [](void*, const char*) { return 1; };
+    ASSERT_EQ(prep.job.queue(commit, nullptr, nullptr, "x", progress), 1);
+    LauncherModCommitJob::report(&prep.job, 0.5f, "Building derived disc");
+    // The window's end finishes the log, which lands on the clipboard.
+    static std::string s_clip;
+    io.SetClipboardTextFn = [](void*, const char* text) { s_clip = text ? text : ""; };
+    auto text = [&] {
+        s_clip.clear();
+        ImGui::NewFrame();
+        ImGui::LogToClipboard();
+        draw_launch_commit_window(prep);
+        ImGui::Render();
+        return s_clip;
+    };
+    std::string t = text();
+    EXPECT_NE(t.find("Building derived disc"), std::string::npos) << t;
+    EXPECT_NE(t.find("Checking and preparing your selected content. Please wait."), std::string::npos) << t;
+    prep.close_pending = true;
+    prep.job.cancel_requested = true;
+    t = text();
+    EXPECT_NE(t.find("Building derived disc"), std::string::npos) << t;
+    EXPECT_NE(t.find("Closing when preparation finishes."), std::string::npos) << t;
+    EXPECT_NE(t.find("Canceling preparation..."), std::string::npos) << t;
+    prep.job.finish();
+    ImGui::DestroyContext(ctx);
+}
+
+SDL_Event mouse_motion(int x, int y, int xrel, int yrel) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = xrel;
+    e.motion.yrel = yrel;
+    return e;
+}
+
+TEST(FrameLoopEvents, MouseInLogicalUnits) {
+    LauncherPlatform p{};
+    p.logical_to_window = 2.0f;
+    SDL_Event e = mouse_motion(200, 100, 8, -4);
+    EXPECT_TRUE(launcher_route_event(&p, nullptr, &e));
+    EXPECT_EQ(e.motion.x, 100);
+    EXPECT_EQ(e.motion.y, 50);
+    EXPECT_EQ(e.motion.xrel, 4);
+    EXPECT_EQ(e.motion.yrel, -2);
+    SDL_Event b{};
+    b.type = SDL_MOUSEBUTTONDOWN;
+    b.button.x = 200;
+    b.button.y = 100;
+    b.button.button = 1;
+    EXPECT_TRUE(launcher_route_event(&p, nullptr, &b));
+    EXPECT_EQ(b.button.x, 100);
+    EXPECT_EQ(b.button.y, 50);
+    p.logical_to_window = 1.0f;
+    e = mouse_motion(200, 100, 0, 0);
+    launcher_route_event(&p, nullptr, &e);
+    EXPECT_EQ(e.motion.x, 200);
+}
+
+TEST(FrameLoopEvents, CloseRequestSetsTheQuitRequest) {
+    LauncherPlatform p{};
+    p.logical_to_window = 1.0f;
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    EXPECT_TRUE(launcher_route_event(&p, nullptr, &q)) << "the interface still sees it";
+    EXPECT_EQ(p.close_requested, 1);
+}
+
+TEST(FrameLoopEvents, ModOptionCaptureTakesPresses) {
+    LauncherPlatform p{};
+    p.logical_to_window = 1.0f;
+    ModBindingCapture& c = s_mod_binding_capture;
+    auto key = [](SDL_Scancode code, bool repeat, Uint32 type = SDL_KEYDOWN) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        e.key.repeat = repeat ? 1 : 0;
+        return e;
+    };
+    auto start = [&] {
+        c = ModBindingCapture{};
+        c.id = 42;
+        c.allow_wheel = true;
+    };
+    start();
+    SDL_Event e = key(SDL_SCANCODE_F1, true);
+    EXPECT_TRUE(launcher_route_event(&p, nullptr, &e)) << "a key repeat goes on";
+    EXPECT_EQ(c.token, "");
+    e = key(SDL_SCANCODE_F1, false);
+    EXPECT_FALSE(launcher_route_event(&p, nullptr, &e));
+    EXPECT_EQ(c.token, "key:58");
+    e = key(SDL_SCANCODE_F1, false, SDL_KEYUP);
+    EXPECT_FALSE(launcher_route_event(&p, nullptr, &e)) << "a key up is dropped";
+
+    start();
+    SDL_Event m{};
+    m.type = SDL_MOUSEBUTTONDOWN;
+    m.button.button = 2;
+    EXPECT_FALSE(launcher_route_event(&p, nullptr, &m));
+    EXPECT_EQ(c.token, "mouse:2");
+
+    for (const auto& [direction, token] : {std::pair{SDL_MOUSEWHEEL_NORMAL, "wheel:up"},
+                                           std::pair{SDL_MOUSEWHEEL_FLIPPED, "wheel:down"}}) {
+        start();
+        SDL_Event w{};
+        w.type = SDL_MOUSEWHEEL;
+        w.wheel.y = 1;
+        w.wheel.direction = direction;
+        EXPECT_FALSE(launcher_route_event(&p, nullptr, &w));
+        EXPECT_EQ(c.token, token);
+    }
+
+    start();
+    c.allow_wheel = false;
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.y = 1;
+    EXPECT_FALSE(launcher_route_event(&p, nullptr, &w)) << "dropped while the wheel does not count";
+    EXPECT_EQ(c.token, "");
+
+    e = key(SDL_SCANCODE_ESCAPE, false);
+    EXPECT_FALSE(launcher_route_event(&p, nullptr, &e));
+    EXPECT_EQ(c.id, 0u) << "Escape ends the capture";
+    EXPECT_EQ(c.token, "");
+    e = key(SDL_SCANCODE_F1, false);
+    EXPECT_TRUE(launcher_route_event(&p, nullptr, &e)) << "without a capture keys reach the interface";
+    c = ModBindingCapture{};
+}
+
+}  // namespace

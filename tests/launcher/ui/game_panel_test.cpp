@@ -1,0 +1,143 @@
+// The game panel's rules on their own: the cover's height budget, the
+// gallery's pixel budget and wrap-around, and the chooser's label and title
+// for a set of discs, and the card whose save gives the desktop icon.
+#include "launcher/ui/game_panel.h"
+
+#include "launcher/model/cards.h"
+#include "launcher/ui/draw.h"
+
+#include "tests/launcher/card_image_fixture.h"
+#include "tests/launcher/themed_frame_fixture.h"
+#include "tests/launcher/psx_model_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Tamarind::test::psx_model;
+
+TEST(GamePanel, TheCoverTakesWhatIsLeftUpTo368) {
+    EXPECT_EQ(game_cover_height(-40.0f), 0.0f);
+    EXPECT_EQ(game_cover_height(95.9f), 0.0f) << "below 96 the cover area is left out";
+    EXPECT_EQ(game_cover_height(96.0f), 96.0f);
+    EXPECT_EQ(game_cover_height(250.0f), 250.0f);
+    EXPECT_EQ(game_cover_height(2000.0f), 368.0f);
+}
+
+TEST(GamePanel, TheRestOfThePanelGrowsWithTheDiscs) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    ASSERT_NE(launcher_model_dashboard_tabbed(m.get()), 0);
+    const float one = game_panel_rest_height(m.get());
+    const RecompLauncherCDisc discs[2] = {{1, "Disc 1", nullptr}, {2, "Disc 2", nullptr}};
+    m->discs = discs;
+    m->disc_count = 2;
+    EXPECT_EQ(game_panel_rest_height(m.get()) - one, 464.0f - 372.0f) << "a tabbed dashboard with two discs";
+    EXPECT_EQ(game_panel_rest_height(nullptr), 0.0f);
+}
+
+// A cartridge save or password the host offers gets the save row under the
+// verdict, and room for it is kept out of the cover.
+class GamePanelRows : public Tamarind::test::ThemedFrame {
+protected:
+    const LauncherTheme& theme() const { return theme_; }
+};
+
+TEST_F(GamePanelRows, TheHostsSaveRowFollowsTheVerdict) {
+    RecompLauncherCGameInfo g{};
+    auto plain = psx_model(g);
+    const float base = game_panel_rest_height(plain.get());
+    EXPECT_EQ(logged([&] { draw_game_panel(plain.get(), theme(), false); }).find("(Not set)"), std::string::npos);
+    g.password_text_path = "/no/such/password.txt";
+    g.password_labels[0] = "Stage code";
+    auto m = psx_model(g);
+    EXPECT_EQ(game_panel_rest_height(m.get()) - base, 96.0f);
+    const std::string text = logged([&] { draw_game_panel(m.get(), theme(), false); });
+    EXPECT_NE(text.find("Stage code"), std::string::npos) << text;
+    EXPECT_NE(text.find("(Not set)"), std::string::npos) << text;
+}
+
+TEST(GamePanel, CoversPastThePixelBudgetAreSkippedButLaterSmallOnesKept) {
+    const std::vector<std::pair<int, int>> sizes = {{5000, 5000}, {3000, 3000}, {2000, 2000}, {4000, 4000}};
+    EXPECT_EQ(gallery_within_budget(sizes), (std::vector<bool>{true, false, true, false}));
+    // Exactly the budget still fits.
+    EXPECT_EQ(gallery_within_budget({{4096, 4096}, {4096, 4096}, {1, 1}}), (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(gallery_within_budget({}).empty());
+}
+
+TEST(GamePanel, GalleryArrowsWrapAround) {
+    EXPECT_EQ(gallery_step(0, 3, -1), 2u) << "previous on the first goes to the third";
+    EXPECT_EQ(gallery_step(2, 3, 1), 0u);
+    EXPECT_EQ(gallery_step(1, 3, 1), 2u);
+    EXPECT_EQ(gallery_step(0, 1, -1), 0u);
+    EXPECT_EQ(gallery_step(5, 0, 1), 0u);
+}
+
+TEST(GamePanel, TheChooserNamesTheSelectedDisc) {
+    RecompLauncherCGameInfo g{};
+    g.media_noun = "Disc";
+    auto m = psx_model(g);
+    m->media_noun = "Disc";
+    EXPECT_EQ(game_chooser_label(m.get()), "Browse For Disc");
+    EXPECT_EQ(game_chooser_title(m.get()), "Select Disc");
+    const RecompLauncherCDisc discs[2] = {{0, "Disc 1", nullptr}, {0, "Disc 2", nullptr}};
+    m->discs = discs;
+    m->disc_count = 2;
+    m->disc_selected = 1;
+    EXPECT_EQ(game_chooser_label(m.get()), "Browse For Disc 2");
+    EXPECT_EQ(game_chooser_title(m.get()), "Select Disc 2");
+    m->media_noun = nullptr;
+    EXPECT_EQ(game_chooser_label(m.get()), "Browse For ROM 2") << "the noun defaults to ROM";
+}
+
+// The desktop icon's save source: card 1, then card 2, each only when its
+// image holds a save named after the disc's serial.
+class GameSaveIcon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model_ = psx_model(game_);
+        std::snprintf(model_->disc_serial, sizeof model_->disc_serial, "%s", "SLUS-99999");
+    }
+    void card(int slot, const char* save_name) {
+        Tamarind::test::Bytes card = Tamarind::test::blank_card();
+        Tamarind::test::put_save(card, 1, save_name, 0x11);
+        const std::string path = (dir_ / ("card" + std::to_string(slot) + ".mcd")).string();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(card.data()),
+                                                   static_cast<std::streamsize>(card.size()));
+        std::snprintf(model_->settings.memcard_path[slot], sizeof model_->settings.memcard_path[slot], "%s",
+                      path.c_str());
+    }
+    int found() { return game_save_icon_card(model_.get(), px_); }
+
+    Tamarind::test::TempDir dir_;
+    RecompLauncherCGameInfo game_{};
+    std::unique_ptr<LauncherModel> model_;
+    uint8_t px_[16 * 16 * 4] = {};
+};
+
+TEST_F(GameSaveIcon, NoCardsOrNoSaveOfTheGameGiveNone) {
+    EXPECT_EQ(found(), 0);
+    card(0, "BASLUS-88888OTHER");
+    EXPECT_EQ(found(), 0);
+}
+
+TEST_F(GameSaveIcon, TheFirstCardHoldingTheSaveWins) {
+    card(1, "BASLUS-99999RUCKUS");
+    EXPECT_EQ(found(), 2);
+    EXPECT_EQ(px_[0], 255) << "the test icon starts with an opaque red pixel";
+    EXPECT_EQ(px_[3], 255);
+    EXPECT_EQ(px_[3 * 4 + 3], 0) << "its fourth pixel is transparent";
+    card(0, "BAslus-99999RUCKUS");  // in lower case still the game's save
+    EXPECT_EQ(found(), 1);
+    model_->disc_serial[0] = '\0';
+    EXPECT_EQ(found(), 0) << "no serial to look for";
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The display and audio rows drawn in a frame: which rows a host's switches
+// bring, the FMV filter that reads "Nearest" while antialiasing is off, the
+// gated frame interpolation, and the audio buffer row of the low-latency
+// feature.
+#include "launcher/ui/audio_settings.h"
+#include "launcher/ui/display_settings.h"
+
+#include "launcher/ui/draw.h"
+#include "launcher/model/system_profiles.h"
+
+#include "tests/launcher/fake_mod_provider.h"
+#include "tests/launcher/themed_frame_fixture.h"
+#include "tests/launcher/psx_model_fixture.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+namespace {
+
+using namespace Tamarind::test::fake_mods;
+using Tamarind::test::psx_model;
+
+class SettingsPanels : public Tamarind::test::ThemedFrame {
+protected:
+    void SetUp() override {
+        ThemedFrame::SetUp();
+        g_mods = &mods_;
+        p_ = provider_table();
+        model_ = psx_model(game_);
+    }
+    void TearDown() override {
+        g_mods = nullptr;
+        ThemedFrame::TearDown();
+    }
+    std::string audio() { return logged([&] { draw_audio_controls(model_.get(), theme_); }); }
+    std::string display() { return logged([&] { draw_display_controls(model_.get(), theme_); }); }
+    static bool has(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
+    void low_latency(bool hidden, int64_t max) {
+        FakeOption target = plain("target_ms", "90");
+        target.min = 20;
+        target.max = max;
+        target.step = 5;
+        FakeFeature f{"psx.audio.low-latency", "low-latency-audio", "Low-latency audio", "", true, false, {target}};
+        f.hidden = hidden;
+        mods_.features = {f};
+        model_->mod_provider = &p_;
+    }
+
+    FakeMods mods_;
+    RecompLauncherCModProvider p_{};
+    RecompLauncherCGameInfo game_{};
+    std::unique_ptr<LauncherModel> model_;
+};
+
+TEST_F(SettingsPanels, ThePlayStationFixesItsSampleRate) {
+    model_->settings.audio_rate = 44100;
+    std::string text = audio();
+    EXPECT_FALSE(has(text, "Sample rate")) << text;
+    EXPECT_TRUE(has(text, "Volume")) << text;
+    model_->profile = &kSystemProfileSnes;
+    text = audio();
+    EXPECT_TRUE(has(text, "Sample rate")) << text;
+    EXPECT_TRUE(has(text, "44100 Hz")) << text;
+}
+
+TEST_F(SettingsPanels, TheVolumeReadsAsAPercentage) {
+    model_->settings.volume = 100;
+    EXPECT_TRUE(has(audio(), "100%"));
+}
+
+TEST_F(SettingsPanels, TheAudioBufferRowNeedsTheListedFeatureAndItsExactRange) {
+    EXPECT_FALSE(has(audio(), "Audio Buffer")) << "no provider";
+    low_latency(false, 180);
+    std::string text = audio();
+    EXPECT_TRUE(has(text, "Audio Buffer")) << text;
+    EXPECT_TRUE(has(text, "Applies at next game start.")) << text;
+    low_latency(false, 200);
+    text = audio();
+    EXPECT_FALSE(has(text, "Audio Buffer")) << "other bounds: the row is absent, not wrong";
+    EXPECT_TRUE(has(text, "Applies at next game start."));
+    low_latency(true, 180);
+    p_.hide_hidden_features = 1;
+    text = audio();
+    EXPECT_FALSE(has(text, "Audio Buffer")) << "hidden from the mods pages";
+    EXPECT_FALSE(has(text, "Applies at next game start."));
+}
+
+TEST_F(SettingsPanels, FmvFilteringReadsNearestWhileAntialiasingIsOff) {
+    game_.antialiasing_offered = 1;
+    model_->movie_filter_offered = true;
+    model_->settings.movie_filter = 4;
+    model_->settings.antialiasing = 0;
+    std::string text = display();
+    EXPECT_TRUE(has(text, "Nearest")) << text;
+    EXPECT_FALSE(has(text, "Bicubic")) << text;
+    model_->settings.antialiasing = 2;
+    text = display();
+    EXPECT_TRUE(has(text, "FMV filtering [ Bicubic ]")) << text;
+}
+
+TEST_F(SettingsPanels, FrameInterpolationWaitsForTheSecondRendererWhereTheHostGatesIt) {
+    model_->frame_interpolation_offered = true;
+    model_->settings.renderer_index = 0;
+    EXPECT_TRUE(has(display(), "Frame interpolation")) << "the profile alone gates nothing";
+    model_->frame_interp_renderer_gated = true;
+    EXPECT_FALSE(has(display(), "Frame interpolation"));
+    model_->settings.renderer_index = 1;
+    EXPECT_TRUE(has(display(), "Frame interpolation"));
+}
+
+// Each host switch brings or hides its own row, whatever the profile.
+TEST_F(SettingsPanels, TheHostSwitchesDecideTheirRows) {
+    struct Case {
+        const char* row;
+        bool LauncherModel::*offered;
+        bool shows;  // while the switch is set
+    };
+    const Case cases[] = {
+        {"Supersampling", &LauncherModel::supersampling_offered, true},
+        {"Skip FMVs", &LauncherModel::skip_fmv_offered, true},
+        {"Linear filtering", &LauncherModel::linear_filter_hidden, false},
+    };
+    for (const Case& c : cases) {
+        model_ = psx_model(game_);
+        model_->window_sizes_offered = true;  // the full layout
+        EXPECT_EQ(has(display(), c.row), !c.shows) << c.row;
+        model_.get()->*c.offered = true;
+        const std::string text = display();
+        EXPECT_EQ(has(text, c.row), c.shows) << c.row << "\n" << text;
+    }
+    // Either switch alone brings the full layout.
+    model_ = psx_model(game_);
+    model_->skip_fmv_offered = true;
+    model_->settings.skip_fmv = 1;
+    EXPECT_TRUE(display_settings_offered(model_.get()));
+    EXPECT_TRUE(has(display(), "Skip FMVs")) << "not only in the basic layout";
+    model_ = psx_model(game_);
+    model_->supersampling_offered = true;
+    model_->settings.supersampling = 3;
+    EXPECT_TRUE(has(display(), "Supersampling [ 3x ]")) << display();
+}
+
+TEST_F(SettingsPanels, TheScanlineStrengthShowsOnlyWhileScanlinesAreOn) {
+    model_->scanlines_offered = true;
+    model_->settings.scanlines = 1;
+    EXPECT_TRUE(has(display(), "Scanline strength"));
+    model_->settings.scanlines = 0;
+    EXPECT_FALSE(has(display(), "Scanline strength"));
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// What the setup wizard's window says for a model: its heading by platform,
+// the track-image warning, the finish button's caption and the progress
+// dialog in place of everything while a job runs. Read from the texts a
+// frame draws (ImGui's log).
+#include "launcher/model/discs.h"
+#include "launcher/ui/draw.h"
+#include "launcher/model/links.h"
+#include "launcher/model/model.h"
+#include "launcher/model/setup_files.h"
+#include "launcher/ui/setup_wizard.h"
+#include "launcher/ui/simple_home.h"
+#include "launcher/ui/theme.h"
+#include "launcher/model/wizard.h"
+
+#include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/psx_model_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Tamarind::test::TempDir;
+
+class SetupWizardText : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        launcher_theme_for_game(&theme_, "psx");
+        g.title = "Ruckus";
+        g.setup_enabled = 1;
+    }
+    // The texts of the second frame (the first opens the popup).
+    std::string texts(LauncherModel* m) {
+        std::string out;
+        for (int frame = 0; frame < 2; ++frame) {
+            begin();
+            if (frame == 1) ImGui::LogToClipboard();
+            draw_setup_wizard_modal(m, theme_);
+            if (frame == 1) {
+                ImGui::LogFinish();
+                out = ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
+            }
+            end();
+        }
+        return out;
+    }
+    LauncherTheme theme_{};
+    RecompLauncherCGameInfo g{};
+};
+
+// A setup button that cannot be pressed looks it (flat, its caption muted)
+// and says why above itself, where it covers neither it nor the buttons
+// beside it.
+TEST_F(SetupWizardText, ADisabledButtonLooksItAndExplainsAboveItself) {
+    g_th = &theme_;
+    ImVec2 top_left;
+    const auto frame = [&](bool enabled) {
+        ImGui::GetIO().MousePos = ImVec2(210, 417);
+        begin();
+        ImGui::SetCursorScreenPos(ImVec2(100, 400));
+        button_with_reason("Continue to launcher", ImVec2(220, 34), enabled, "Pick a disc image first.");
+        top_left = ImGui::GetItemRectMin();
+        ImGui::SameLine();
+        ImGui::Button("Quit", ImVec2(100, 34));
+        end();
+    };
+    for (int i = 0; i < 3; ++i) frame(false);
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->Active);
+    EXPECT_LE(tip->Pos.y + tip->Size.y, top_left.y) << "above the button";
+    EXPECT_GT(tip->Size.y, 0.0f);
+    ImVec4 muted = theme_vec4(theme_.text_muted);
+    muted.w *= ImGui::GetStyle().DisabledAlpha;
+    EXPECT_TRUE(drew_color(ImGui::ColorConvertFloat4ToU32(muted))) << "the caption in the muted colour";
+    frame(true);
+    EXPECT_FALSE(drew_color(ImGui::ColorConvertFloat4ToU32(muted)));
+    g_th = nullptr;
+}
+
+TEST_F(SetupWizardText, HeadingFollowsThePlatformClass) {
+    const struct {
+        const char* platform;
+        int bios;
+        const char* expected;
+    } cases[] = {
+        {"PLAYSTATION", 1, "Ruckus needs a ROM to launch. You must legally own the dumps."},
+        {"my psx", 1, "Ruckus needs a ROM to launch."},
+        {"gba", 1, "Ruckus needs a Game Boy Advance BIOS dump and a playable ROM"},
+        {"Super Nintendo", 0, "Ruckus needs a playable Super Nintendo ROM"},
+        {"", 1, "Ruckus needs a BIOS image and a playable ROM"},
+        {"PLAYSTATION", 0, "Ruckus needs a playable ROM before you can launch."},
+    };
+    for (const auto& c : cases) {
+        RecompLauncherCGameInfo info = g;
+        info.bios_applies = c.bios;
+        auto m = std::make_unique<LauncherModel>();
+        info.platform_name = c.platform;
+        launcher_model_init(m.get(), nullptr, &info, nullptr);
+        ASSERT_TRUE(m->setup_open) << c.platform;
+        const std::string t = texts(m.get());
+        EXPECT_NE(t.find("Setup required"), std::string::npos) << c.platform;
+        EXPECT_NE(t.find(c.expected), std::string::npos) << c.platform << "\n" << t;
+    }
+}
+
+TEST(SimpleHomeFolders, FolderAddressEncodesWhatWouldEndIt) {
+    EXPECT_EQ(launcher_directory_path_url("/home/p/Ruckus saves"), "file:///home/p/Ruckus%20saves");
+    EXPECT_EQ(launcher_directory_path_url("/a/#1 100%?x"), "file:///a/%231%20100%25%3Fx");
+    EXPECT_EQ(launcher_directory_path_url(std::filesystem::u8path("/caf\xC3\xA9")), "file:///caf%C3%A9");
+}
+
+TEST_F(SetupWizardText, TrackImageWarningKeepsTheExtensionAsWritten) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    auto m = Tamarind::test::psx_model(g);
+    m->rom_chosen = true;
+    safe_copy(m->rom_path, sizeof m->rom_path, "games/Ruckus.BIN");
+    const std::string t = texts(m.get());
+    EXPECT_NE(t.find("You picked a track image (.BIN). Prefer the matching .cue in the same folder"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("Continue to launcher"), std::string::npos);
+    EXPECT_NE(t.find("Needed"), std::string::npos) << "a file not measured is not usable";
+}
+
+// A single-track .bin or a plain .iso boots, so the first run does not say
+// otherwise.
+TEST_F(SetupWizardText, TheDiscNoteTakesSingleTrackImages) {
+    auto m = Tamarind::test::psx_model(g);
+    const std::string t = texts(m.get());
+    EXPECT_NE(t.find("a single-track .bin or .iso image"), std::string::npos) << t;
+    EXPECT_EQ(t.find("cannot be converted"), std::string::npos) << t;
+}
+
+TEST_F(SetupWizardText, MediaStepShowsTheDiscVerdictBeforeTheTrackWarning) {
+    auto m = Tamarind::test::psx_model(g);
+    ASSERT_TRUE(m->setup_open);
+    std::string t = texts(m.get());
+    EXPECT_NE(t.find("No disc selected"), std::string::npos) << t;
+    EXPECT_NE(t.find("Serial"), std::string::npos) << "the check table follows the headline\n" << t;
+
+    m->rom_chosen = true;
+    safe_copy(m->rom_path, sizeof m->rom_path, "games/Ruckus.bin");
+    m->disc_verdict = 3;
+    t = texts(m.get());
+    const size_t verdict = t.find("Disc verification failed");
+    const size_t warning = t.find("You picked a track image (.bin)");
+    ASSERT_NE(verdict, std::string::npos) << t;
+    ASSERT_NE(warning, std::string::npos) << t;
+    EXPECT_LT(verdict, warning);
+}
+
+TEST_F(SetupWizardText, NothingWithoutTheWizardAndOnlyProgressDuringAJob) {
+    auto m = Tamarind::test::psx_model(g);
+    m->setup_open = false;
+    EXPECT_EQ(texts(m.get()).find_first_not_of(" \n"), std::string::npos) << "nothing drawn";
+    m->job_busy = true;
+    safe_copy(m->job_title, sizeof m->job_title, "Preparing disc image");
+    const std::string t = texts(m.get());
+    EXPECT_NE(t.find("Preparing disc image"), std::string::npos) << t;
+    EXPECT_EQ(t.find("Setup required"), std::string::npos);
+    m->job_busy = false;
+}
+
+// "Try again" is the focused button of the game data prompt: Space presses
+// it, the message names the missing file, and the next frame looks again.
+TEST_F(SetupWizardText, TryAgainLooksForTheGameDataOnceMore) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    launcher_setup_files_set_program_folder(dir.path().string().c_str());
+    RecompLauncherCSimpleHome home{};
+    home.standalone = 1;
+    home.default_disc_name = "ruckus.chd";
+    g.simple_home = &home;
+    g.profiles_folder = "saves";
+    auto m = Tamarind::test::psx_model(g);
+    simple_home::g = simple_home::State();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.KeyMap[ImGuiKey_Space] = 32;
+    const std::string t = texts(m.get());
+    EXPECT_NE(t.find("Put the file \"ruckus.chd\" into this folder, then press Try again:"), std::string::npos) << t;
+    EXPECT_TRUE(simple_home::g.autodetect_tried);
+    for (int frame = 0; frame < 3; ++frame) {
+        io.KeysDown[32] = frame == 1;
+        begin();
+        draw_setup_wizard_modal(m.get(), theme_);
+        end();
+        if (!simple_home::g.status_message.empty()) break;
+    }
+    EXPECT_EQ(simple_home::g.status_message, "\"ruckus.chd\" is not in that folder yet.");
+    EXPECT_FALSE(simple_home::g.status_ok);
+    EXPECT_FALSE(simple_home::g.autodetect_tried) << "the next frame looks again";
+    begin();
+    draw_setup_wizard_modal(m.get(), theme_);
+    end();
+    EXPECT_TRUE(simple_home::g.autodetect_tried);
+    io.KeysDown[32] = false;
+    simple_home::g = simple_home::State();
+    launcher_setup_files_set_program_folder(nullptr);
+}
+
+int prepare_stub(const char*, char*, size_t, char*, size_t) { return 0; }
+
+// A build that is generated already: the page only confirms the picks, and
+// its finish button is cut to 63 characters whatever the media word.
+TEST_F(SetupWizardText, ConfirmOnlyPageAndItsCaption) {
+    g.prepare_disc = prepare_stub;
+    g.bios_applies = 1;
+    const std::string noun(80, 'd');
+    g.media_noun = noun.c_str();
+    auto m = Tamarind::test::psx_model(g);
+    ASSERT_TRUE(launcher_model_setup_media_confirm_only(m.get()));
+    const std::string t = texts(m.get());
+    const std::string caption = ("Confirm BIOS and " + noun).substr(0, 63);
+    EXPECT_NE(t.find("This build is already generated. Select a PlayStation BIOS (or keep Zovirarodu)"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("[ " + caption + " ]"), std::string::npos) << "the button caption, cut\n" << t;
+    EXPECT_EQ(t.find("Generate from disc"), std::string::npos) << "no preparation step";
+}
+
+}  // namespace

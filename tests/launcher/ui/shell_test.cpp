@@ -1,0 +1,278 @@
+// The shell's header on a Dear ImGui context without a window: which view
+// buttons it offers and where Back goes, and the Lobby view's mods label.
+#include "launcher/controls/binds.h"
+#include "launcher/model/cards.h"
+#include "launcher/ui/draw.h"
+#include "launcher/ui/frame_loop.h"
+#include "launcher/controls/input.h"
+#include "launcher/netplay/lobby.h"
+#include "launcher/ui/shell.h"
+#include "launcher/ui/dashboard.h"
+#include "launcher/ui/simple_home.h"
+
+#include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/psx_model_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+using Tamarind::test::psx_model;
+
+// The rightmost header button of the 1100-wide frame (110 wide, ending at
+// the window's padding, 6 below the header's top).
+const ImVec2 kRightButton(1037.0f, 31.0f);
+
+class Shell : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        launcher_theme_for_game(&theme_, "psx");
+        g_th = &theme_;
+        g_.title = "Ruckus";
+        g_.platform_key = "psx";
+        simple_home::g = simple_home::State{};
+        // A gamepad given to a player relabels the bindings, which load
+        // their files: those stay in the test's folder.
+        launcher_binds_load(nullptr, (dir_.path() / "config.ini").string().c_str(),
+                            (dir_.path() / "keybinds.ini").string().c_str());
+    }
+    void TearDown() override {
+        launcher_binds_load(nullptr, nullptr, nullptr);
+        g_th = nullptr;
+        ImGuiFrame::TearDown();
+    }
+    void frames(int n, ImVec2 mouse, int press_on = -1) {
+        for (int i = 0; i < n; ++i) {
+            ImGui::GetIO().MousePos = mouse;
+            ImGui::GetIO().MouseDown[0] = i == press_on;
+            ImGui::NewFrame();
+            draw_ui(m_.get(), theme_, 1100);
+            ImGui::Render();
+        }
+    }
+    Tamarind::test::TempDir dir_;
+    LauncherTheme theme_{};
+    RecompLauncherCGameInfo g_{};
+    std::unique_ptr<LauncherModel> m_;
+};
+
+TEST_F(Shell, ModsNeedsAValidDisc) {
+    RecompLauncherCModProvider provider{};
+    g_.mod_provider = &provider;
+    m_ = psx_model(g_);
+    m_->mod_provider = &provider;
+    m_->view = 0;
+    frames(3, kRightButton, 1);
+    EXPECT_EQ(m_->view, 0) << "the disabled Mods button takes no press";
+    frames(40, kRightButton);
+    ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tip, nullptr) << "hovering the disabled button shows why";
+    EXPECT_TRUE(tip->Active);
+}
+
+TEST_F(Shell, BackFromOptions) {
+    RecompLauncherCSimpleHome home{};
+    for (const bool with_home : {true, false}) {
+        g_.simple_home = with_home ? &home : nullptr;
+        g_.profiles_folder = "/saves";
+        m_ = psx_model(g_);
+        m_->view = 12;
+        frames(3, kRightButton, 1);
+        EXPECT_EQ(m_->view, with_home ? 10 : 0) << (with_home ? "with" : "without") << " a simple home";
+    }
+}
+
+// A provider listing the features named, all enabled but the ones marked off.
+struct Features {
+    const char* names[4];
+    bool enabled[4];
+    int count;
+};
+Features g_features;
+int feature_count(void*) { return g_features.count; }
+int feature_get(void*, int i, RecompLauncherCModFeature* out) {
+    std::snprintf(out->name, sizeof out->name, "%s", g_features.names[i]);
+    std::snprintf(out->package_id, sizeof out->package_id, "pkg.%d", i);
+    out->enabled = g_features.enabled[i] ? 1 : 0;
+    return 1;
+}
+
+TEST(LobbyLabel, NamesTheRoomsMods) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    char out[320];
+    EXPECT_STREQ(lobby_mods_label(m.get(), out, sizeof out), "LOBBY");
+    RecompLauncherCModProvider p{};
+    m->mod_provider = &p;
+    EXPECT_STREQ(lobby_mods_label(m.get(), out, sizeof out), "Mods: vanilla match") << "no feature count";
+    p.feature_count = feature_count;
+    p.feature_get = feature_get;
+    const struct {
+        Features features;
+        const char* label;
+    } cases[] = {
+        {{{"Turbo", "Big heads", "Mirror"}, {true, true, true}, 3}, "Mods: Turbo +2 more"},
+        {{{"Turbo", "Big heads"}, {false, true}, 2}, "Mods: Big heads"},
+        {{{"Turbo"}, {false}, 1}, "Mods: vanilla match"},
+        {{{}, {}, 0}, "Mods: vanilla match"},
+    };
+    for (const auto& c : cases) {
+        g_features = c.features;
+        EXPECT_STREQ(lobby_mods_label(m.get(), out, sizeof out), c.label);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shell, NewGamepadsGoToTheFirstFreePlayer) {
+    RecompLauncherCSimpleHome home{};
+    g_.simple_home = &home;
+    g_.profiles_folder = "/saves";
+    m_ = psx_model(g_);
+    ASSERT_GE(launcher_model_visible_player_count(m_.get()), 2);
+    m_->settings.input_source[0] = LAUNCHER_SRC_KEYBOARD;
+    m_->settings.input_source[1] = LAUNCHER_SRC_NONE;
+    g_pad_count = 1;
+    g_pads[0] = LauncherPad{};
+    g_pads[0].instance_id = 7;
+    std::strcpy(g_pads[0].name, "Pad A");
+    frames(1, ImVec2(-1, -1));
+    EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
+    EXPECT_EQ(m_->pad_index[0], 7);
+    EXPECT_EQ(simple_home::g.status_message, "Pad A: Player 1 plays with it (change this under Controls).");
+    EXPECT_TRUE(simple_home::g.status_ok);
+
+    g_pad_count = 2;
+    g_pads[1] = LauncherPad{};
+    g_pads[1].instance_id = 9;
+    std::strcpy(g_pads[1].name, "Pad B");
+    frames(1, ImVec2(-1, -1));
+    EXPECT_EQ(m_->settings.input_source[1], LAUNCHER_SRC_GAMEPAD) << "player 1 already plays with a pad";
+    EXPECT_EQ(m_->pad_index[1], 9);
+    EXPECT_EQ(simple_home::g.status_message, "Pad B: Player 2 plays with it (change this under Controls).");
+
+    // A pad once seen is not offered again, even when its player lets it go.
+    m_->settings.input_source[0] = LAUNCHER_SRC_NONE;
+    frames(2, ImVec2(-1, -1));
+    EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_NONE);
+    g_pad_count = 0;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shell, ViewBookkeepingAndTheWayBackToControls) {
+    RecompLauncherCSimpleHome home{};
+    g_.simple_home = &home;
+    g_.profiles_folder = "/saves";
+    const struct {
+        int view;
+        bool controls_return;
+        int back_to;
+        bool return_kept;
+    } cases[] = {
+        {2, true, 11, true},   // the Controller view opened from Controls
+        {2, false, 0, false},  // opened from the Dashboard
+        {12, true, 10, false}, // any other view forgets the way back
+    };
+    for (const auto& c : cases) {
+        m_ = psx_model(g_);
+        m_->view = c.view;
+        simple_home::g.controls_return = c.controls_return;
+        simple_home::g.key_test_active = true;
+        frames(1, ImVec2(-1, -1));
+        EXPECT_FALSE(simple_home::g.key_test_active) << "the key test belongs to the Controls view";
+        EXPECT_EQ(simple_home::g.last_view, c.view);
+        EXPECT_EQ(simple_home::g.controls_return, c.return_kept) << "view " << c.view;
+        frames(3, kRightButton, 1);
+        EXPECT_EQ(m_->view, c.back_to) << "Back from view " << c.view;
+    }
+}
+
+TEST_F(Shell, ARevealedDiscNoteIsScrolledIntoTheBody) {
+    m_ = psx_model(g_);
+    m_->view = 6;
+    frames(1, ImVec2(-1, -1));
+    ImGuiWindow* body = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        const char* at = std::strstr(w->Name, "/body_");
+        if (at && !std::strchr(at + 1, '/')) body = w;  // the body, not a child inside it
+    }
+    ASSERT_NE(body, nullptr);
+    const float bottom = body->Pos.y + body->Size.y;
+    g_disc_note_reveal = true;
+    g_disc_note_top = bottom + 100.0f;
+    g_disc_note_bottom = bottom + 120.0f;
+    frames(1, ImVec2(-1, -1));
+    EXPECT_FALSE(g_disc_note_reveal);
+    EXPECT_FLOAT_EQ(body->ScrollTarget.y, 130.0f) << "the note and a 10-unit margin come into view";
+
+    // A note already in view asks for no scroll.
+    g_disc_note_reveal = true;
+    g_disc_note_top = body->Pos.y + 20.0f;
+    g_disc_note_bottom = body->Pos.y + 40.0f;
+    frames(1, ImVec2(-1, -1));
+    EXPECT_FALSE(g_disc_note_reveal);
+    EXPECT_EQ(body->ScrollTarget.y, FLT_MAX);
+}
+
+}  // namespace
+
+namespace {
+
+int g_in_room = 0;
+int in_lobby(void*) { return g_in_room; }
+
+TEST_F(Shell, LobbyViewFollowsTheRoom) {
+    RecompLauncherCNetplayCallbacks with_query{};
+    with_query.in_lobby = in_lobby;
+    RecompLauncherCNetplayCallbacks without_query{};
+    const struct {
+        bool offered;
+        const RecompLauncherCNetplayCallbacks* table;
+        int in_room;
+        bool room_is_lan;
+        int view;
+        int view_after;
+    } cases[] = {
+        {true, &with_query, 1, false, 3, 7},     // the client reports a room
+        {true, &with_query, 0, true, 7, 3},      // its answer wins over the LAN flag
+        {true, &without_query, 0, true, 7, 7},   // without the query the LAN session decides
+        {true, &without_query, 0, false, 7, 3},
+        {true, nullptr, 0, true, 7, 3},          // no client: never in a room
+        {false, &with_query, 1, false, 3, 3},    // nothing without netplay
+    };
+    for (const auto& c : cases) {
+        m_ = psx_model(g_);
+        m_->netplay_offered = c.offered;
+        m_->netplay = c.table;
+        m_->netplay_client = c.table != nullptr;
+        g_in_room = c.in_room;
+        m_->np.room_is_lan = c.room_is_lan;
+        m_->np.lobby_settings_open = m_->np.lobby_mods_open = m_->np.lan_scan_requested = true;
+        m_->view = c.view;
+        g_lobby_settings_synced = true;
+        frames(1, ImVec2(-1, -1));
+        EXPECT_EQ(m_->view, c.view_after) << "case from view " << c.view << ", room " << c.in_room;
+        const bool changed = c.view != c.view_after;
+        EXPECT_EQ(g_lobby_settings_synced, !changed) << "a change of room reads the room again";
+        if (c.view_after == 3 && changed) {
+            EXPECT_FALSE(m_->np.room_is_lan);
+            EXPECT_FALSE(m_->np.lobby_settings_open || m_->np.lobby_mods_open || m_->np.lan_scan_requested);
+        }
+    }
+    g_in_room = 0;
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The simple home's saves card over a state record the test fills: the
+// marked row, its texts, the list it keeps fresh, the warnings and the
+// included saves, and marking another save with a click.
+#include "launcher/ui/simple_home_screen.h"
+
+#include "launcher/model/cards.h"
+#include "launcher/ui/draw.h"
+#include "launcher/saves/save_profiles.h"
+#include "launcher/ui/setup_wizard.h"
+#include "launcher/ui/simple_home.h"
+
+#include "tests/launcher/themed_frame_fixture.h"
+#include "tests/launcher/psx_model_fixture.h"
+
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using Tamarind::test::psx_model;
+
+rui_saves::Profile profile(const char* name, const char* path, int64_t modified, bool card, const char* summary) {
+    rui_saves::Profile p;
+    p.name = name;
+    p.path = path;
+    p.modified = modified;
+    p.is_card = card;
+    p.summary = summary;
+    return p;
+}
+
+const RecompLauncherCBundledSave kBundled[] = {
+    {"Tournament unlocked", "saves/tournament.sav", "Every arena open.", nullptr, 0},
+    {"Story cleared", "saves/story.sav", nullptr, nullptr, 0},
+};
+
+class SavesCard : public Tamarind::test::ThemedFrame {
+protected:
+    void SetUp() override {
+        ThemedFrame::SetUp();
+        home_.bundled = kBundled;
+        home_.bundled_count = 2;
+        game_.simple_home = &home_;
+        game_.profiles_folder = "/home/player/.local/share/Ruckus/saves";
+        model_ = psx_model(game_);
+        simple_home::g = simple_home::State{};
+        simple_home::g.initialised = true;
+        fill();
+    }
+    void TearDown() override {
+        simple_home::g = simple_home::State{};
+        ThemedFrame::TearDown();
+    }
+    void fill() {
+        simple_home::State& g = simple_home::g;
+        g.profiles = {profile("Main save", "/saves/Main save.sav", 0, true, "3 blocks: Ruckus league"),
+                      profile("Sister's", "/saves/Sister's.sav", 1700000000, true, "Empty card"),
+                      profile("broken", "/saves/broken.sav", 0, false, "Not a memory card image")};
+        g.included_profiles = {profile("tournament", "saves/tournament.sav", 0, true, "1 block"), rui_saves::Profile{}};
+        g.included_present = 1;  // the first is there, the second is not
+        g.refresh_countdown = 1000;
+    }
+    void mark(const char* path) { launcher_model_set_memcard_path(model_.get(), 0, path); }
+    std::string words() {
+        begin();
+        ImGui::LogToBuffer();
+        simple_home::draw_home(model_.get(), theme_);
+        std::string t = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        end();
+        return t;
+    }
+    static bool has(const std::string& t, const char* w) { return t.find(w) != std::string::npos; }
+
+    RecompLauncherCSimpleHome home_{};
+    RecompLauncherCGameInfo game_{};
+    std::unique_ptr<LauncherModel> model_;
+};
+
+TEST_F(SavesCard, MarkedRowFollowsTheFirstMemoryCard) {
+    EXPECT_EQ(simple_home::selected_index(model_.get()), -1);
+    mark("/saves/Sister's.sav");
+    EXPECT_EQ(simple_home::selected_index(model_.get()), 1);
+    const std::string t = words();
+    EXPECT_TRUE(has(t, "YOUR SAVES"));
+    EXPECT_TRUE(has(t, "The marked save is the one the game uses when you press PLAY."));
+    EXPECT_TRUE(has(t, "Main save\n3 blocks: Ruckus league\nSister's\nEmpty card\nIN USE\n")) << t;
+    EXPECT_TRUE(has(t, "Save folder: /home/player/.local/share/Ruckus/saves"));
+    EXPECT_FALSE(has(t, "not in this list"));
+}
+
+TEST_F(SavesCard, ACardOutsideTheListIsNamed) {
+    mark("/elsewhere/card1.mcd");
+    const std::string t = words();
+    EXPECT_TRUE(has(t, "The game is set to use a save file that is not in this list (chosen under Advanced): "
+                       "/elsewhere/card1.mcd"))
+        << t;
+    EXPECT_TRUE(has(t, "Pick a save above to use it instead."));
+    EXPECT_FALSE(has(t, "IN USE"));
+    home_.standalone = 1;
+    EXPECT_FALSE(has(words(), "not in this list")) << "a standalone home does not speak of Advanced";
+}
+
+TEST_F(SavesCard, IncludedSavesShowWhetherTheirDataIsThere) {
+    const std::string t = words();
+    EXPECT_TRUE(has(t, "INCLUDED WITH THE GAME"));
+    EXPECT_TRUE(has(t, "Tournament unlocked\n1 block  -  read-only"));
+    EXPECT_TRUE(has(t, "Every arena open."));
+    EXPECT_TRUE(has(t, "Story cleared\nFile missing from this installation"));
+}
+
+TEST_F(SavesCard, StandaloneHomeOffersItsFolder) {
+    home_.standalone = 1;
+    simple_home::g.status_message = "\"Main save\" is now the save the game uses.";
+    simple_home::g.status_ok = true;
+    const std::string t = words();
+    EXPECT_TRUE(has(t, "Each save is one file in your saves folder."));
+    EXPECT_TRUE(has(t, "Open saves folder"));
+    EXPECT_TRUE(has(t, "\"Main save\" is now the save the game uses."));
+    EXPECT_FALSE(has(t, "Save folder:"));
+}
+
+TEST_F(SavesCard, ListsAreReadAgainWhenAskedAndWhenTheCountdownEnds) {
+    simple_home::g.refresh_countdown = 2;
+    words();
+    EXPECT_EQ(simple_home::g.profiles.size(), 3u) << "one frame left on the countdown";
+    words();
+    EXPECT_EQ(simple_home::g.refresh_countdown, 180) << "read again at zero";
+    fill();
+    simple_home::g.refresh_requested = true;
+    words();
+    EXPECT_FALSE(simple_home::g.refresh_requested);
+    EXPECT_EQ(simple_home::g.refresh_countdown, 180);
+}
+
+TEST_F(SavesCard, ClickingAnotherRowMarksIt) {
+    mark("/saves/Main save.sav");
+    // Sweep down the card until a click lands on the second row.
+    bool marked = false;
+    for (float y = 10; y < 400 && !marked; y += 8) {
+        fill();
+        click_at(ImVec2(300, y), [&] {
+            simple_home::draw_home(model_.get(), theme_);
+            return 0;
+        });
+        marked = simple_home::selected_index(model_.get()) == 1;
+        simple_home::g.open_new_popup = false;
+    }
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(simple_home::g.status_message, "\"Sister's\" is now the save the game uses.");
+    EXPECT_TRUE(simple_home::g.status_ok);
+    EXPECT_STREQ(model_->settings.memcard_path[0], "/saves/Sister's.sav");
+}
+
+}  // namespace

@@ -1,0 +1,1323 @@
+// The OpenGL renderer at a higher scale: what the window shows, wide surfaces,
+// high-resolution windows and their queue, texture filters and replacement
+// images.
+#include <gtest/gtest.h>
+
+#include "runtime/gpu/gl/gl_renderer_test_support.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace {
+
+// What the window shows: the 2x surface's 320 x 240 display area put on the
+// window's own framebuffer and read back from there, against the software
+// rasteriser's picture of the same frame doubled. TAMARIND_GL_SHOT names a
+// PNG file to write the window picture to, for a person to look at.
+TEST_F(GlRenderer, WindowShowsTheFrameAtTwiceTheScale) {
+    open(2);
+    int hr = 0;
+    gl_renderer_scale_info(&hr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(hr, 2);
+    const std::vector<uint32_t> frame = {
+        cmd(0x02, 40, 60, 120), xy(0, 0), xy(320, 240),
+        cmd(0x38, 30, 90, 30), xy(0, 140), rgb(30, 90, 30), xy(320, 140), rgb(120, 200, 60), xy(0, 240),
+        rgb(120, 200, 60), xy(320, 240),
+        cmd(0x2C, 128, 128, 128), xy(40, 40), static_cast<uint32_t>(kClutWord8) << 16 | uvw(0, 0, 0), xy(120, 30),
+        static_cast<uint32_t>(kPage8) << 16 | uvw(16, 0, 0), xy(50, 120), uvw(0, 16, 0), xy(130, 110),
+        uvw(16, 16, 0),
+        cmd(0x30, 255, 0, 0), xy(180, 40), rgb(0, 255, 0), xy(290, 70), rgb(0, 0, 255), xy(200, 180),
+        0xE1000000u | static_cast<uint32_t>(kPage4) | (1u << 5), cmd(0x66, 128, 128, 128), xy(140, 150),
+        static_cast<uint32_t>(kClutWord4) << 16 | uvw(0, 0, 0), xy(48, 48),
+        cmd(0x40, 255, 255, 255), xy(10, 230), xy(310, 200)};
+    const StreamCase c{"window", frame, 2, 0.02};
+    const std::vector<uint16_t> oracle = software_oracle(c);
+    start_gl_frame();
+    load_test_textures();
+    send(frame);
+
+    std::vector<uint8_t> surface(2048u * 1024u * 4u);
+    int sw = 0, sh = 0;
+    ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &sw, &sh), 1);
+    ASSERT_EQ(sw, 2048);
+    // Put the display area on the window, top row first, as a presenter does.
+    SDL_Window* window = context_->window();
+    SDL_ShowWindow(window);
+    auto gen_fbo = reinterpret_cast<void (*)(int, unsigned*)>(SDL_GL_GetProcAddress("glGenFramebuffers"));
+    auto bind_fbo = reinterpret_cast<void (*)(unsigned, unsigned)>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    auto fbo_tex = reinterpret_cast<void (*)(unsigned, unsigned, unsigned, unsigned, int)>(
+        SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+    auto blit = reinterpret_cast<void (*)(int, int, int, int, int, int, int, int, unsigned, unsigned)>(
+        SDL_GL_GetProcAddress("glBlitFramebuffer"));
+    auto del_fbo = reinterpret_cast<void (*)(int, const unsigned*)>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
+    ASSERT_TRUE(gen_fbo && bind_fbo && fbo_tex && blit && del_fbo);
+    unsigned tex = 0, fbo = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 640, 480, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 2048);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, surface.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gen_fbo(1, &fbo);
+    bind_fbo(GL_READ_FRAMEBUFFER, fbo);
+    fbo_tex(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    bind_fbo(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, 640, 480);
+    blit(0, 0, 640, 480, 0, 480, 640, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bind_fbo(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    std::vector<uint8_t> shown(640u * 480u * 4u);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    SDL_GL_SwapWindow(window);
+    del_fbo(1, &fbo);
+    glDeleteTextures(1, &tex);
+
+    int beyond = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            // Window row 0 is at the bottom: it shows VRAM row 239.
+            const uint8_t* p = &shown[((479u - static_cast<unsigned>(y)) * 640u + static_cast<unsigned>(x)) * 4u];
+            const uint16_t o = oracle[(y / 2) * 1024 + x / 2];
+            const int want[3] = {(o & 31) << 3, ((o >> 5) & 31) << 3, ((o >> 10) & 31) << 3};
+            for (int k = 0; k < 3; ++k) {
+                if (std::abs(p[k] - want[k]) > 2 * 8 + 7) {
+                    ++beyond;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_LE(beyond, 640 * 480 / 50) << "pixels of the window far from the software picture";
+    if (const char* shot = std::getenv("TAMARIND_GL_SHOT")) {
+        std::vector<uint8_t> top_first(shown.size());
+        for (int y = 0; y < 480; ++y) {
+            std::memcpy(&top_first[static_cast<size_t>(y) * 640 * 4], &shown[static_cast<size_t>(479 - y) * 640 * 4],
+                        640 * 4);
+        }
+        for (size_t i = 3; i < top_first.size(); i += 4) top_first[i] = 255;
+        EXPECT_NE(stbi_write_png(shot, 640, 480, 4, top_first.data(), 640 * 4), 0) << shot;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Wide surfaces: primitives are drawn again with the 4:3 frame in the middle,
+// so what lies left of the frame shows in the left band; four framebuffers
+// get a surface each and a fifth none.
+TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
+    open(2);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int width = 0, offset = 0, has_target = 0, base = -1;
+    gl_renderer_wide_state(&width, &offset, &has_target, &base);
+    EXPECT_EQ(width, 704);
+    EXPECT_EQ(offset, 32);
+    ASSERT_EQ(has_target, 1);
+    EXPECT_EQ(gl_renderer_projective_supported(), 1);
+    gr_draw_flat_rect(-16, 10, 40, 10, 0x1F);  // reaches 16 columns left of the frame
+    gl_renderer_flush_cpu_uploads();            // a dump leaves the untextured batch waiting
+    std::vector<uint32_t> wide(1000000);
+    int w = 0, h = 0;
+    const int n = gr_wide_dump_full(wide.data(), 1000000, &w, &h, 0);
+    EXPECT_EQ(w, 1408);
+    EXPECT_EQ(h, 710);
+    EXPECT_EQ(n, 1408 * 710);
+    // Words are 0xAARRGGBB; colour 0x1F is red 248.
+    auto red_at = [&](int local_x, int y) {
+        return (wide[static_cast<size_t>(y * 2) * 1408 + static_cast<size_t>(local_x * 2)] & 0xFFFFFFu) == 0xF80000u;
+    };
+    EXPECT_TRUE(red_at(32 - 10, 15)) << "left band";
+    EXPECT_TRUE(red_at(32 + 10, 15)) << "frame";
+    EXPECT_FALSE(red_at(32 - 20, 15)) << "left of the rectangle";
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(0, 15), 0x1F);
+    EXPECT_EQ(px(23, 15), 0x1F);
+    EXPECT_EQ(px(24, 15), 0);
+    // Rows through render_wide_display: rows 500..511 only, alpha forced.
+    std::vector<uint32_t> rows(1408 * 80);
+    EXPECT_EQ(gr_render_wide_display(rows.data(), 1408 * 4, 0, 500, 40), 1408 * 24);
+    EXPECT_EQ(rows[0] >> 24, 0xFFu);
+    for (int b : {100, 200, 300}) {
+        gr_wide_set_target(b);
+        gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+        EXPECT_EQ(has_target, 1) << b;
+    }
+    gr_wide_set_target(400);
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+    EXPECT_EQ(has_target, 0) << "a fifth framebuffer gets no wide surface";
+    EXPECT_EQ(gl_renderer_projective_supported(), 0);
+    gr_wide_configure(0, 0);
+    gl_renderer_wide_state(&width, nullptr, &has_target, nullptr);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(has_target, 0);
+}
+
+// Native widescreen end to end on OpenGL: the widescreen layer sizes the
+// wide surface from the aspect (16:9 reveals 53 columns a side), selects the
+// display buffer's surface, and a GP0 triangle wholly left of the 4:3 frame
+// passes the widened drawing-area test and shows in the left band.
+TEST_F(GlRenderer, NativeWideTriangleLeftOfTheFrameShowsInTheLeftBand) {
+    Tamarind::test::WideGameplay gameplay;
+    open(1);
+    display_buffer_320x240();
+    ws_mode = 2;
+    const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
+    gpu_ws_draw_set_config(&wide);
+    ws_nw_sync_target();
+    int width = 0, offset = 0, has_target = 0;
+    gl_renderer_wide_state(&width, &offset, &has_target, nullptr);
+    EXPECT_EQ(width, 426);
+    EXPECT_EQ(offset, 53);
+    ASSERT_EQ(has_target, 1);
+    send({0x20000000u | rgb(255, 0, 0), xy(-60, 100), xy(-20, 100), xy(-40, 140)});
+    send({0x20000000u | rgb(0, 0, 255), xy(140, 100), xy(180, 100), xy(160, 140)});
+    gl_renderer_flush_cpu_uploads();
+    std::vector<uint32_t> surf(426 * 512);
+    int w = 0, h = 0;
+    ASSERT_EQ(gr_wide_dump_full(surf.data(), static_cast<int>(surf.size()), &w, &h, 0), 426 * 512);
+    ASSERT_EQ(w, 426);
+    auto at = [&](int x, int y) { return surf[static_cast<size_t>(y) * 426 + static_cast<size_t>(x + 53)] & 0xFFFFFFu; };
+    EXPECT_EQ(at(-40, 110), 0xF80000u) << "the triangle at x -40 is in the left band";
+    EXPECT_EQ(at(160, 110), 0x0000F8u) << "the frame's own triangle";
+    EXPECT_EQ(at(-40, 150), 0u);
+    ws_mode = 0;
+    const WsDrawConfig narrow{4, 3, 1, 1, 0, 0, 0};
+    gpu_ws_draw_set_config(&narrow);
+    ws_nw_sync_target();
+    gr_wide_configure(0, 0);
+}
+
+// A semi-transparent draw in a side band writes mask bits without the
+// stencil; switching the mask test on rebuilds the band's stencil, so a
+// mask-tested draw there keeps those pixels.
+TEST_F(GlRenderer, WideBandStencilIsRebuiltForTheMaskTest) {
+    open(2);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int has_target = 0;
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+    ASSERT_EQ(has_target, 1);
+    // A 15-bit page at (640, 0) of red texels with the mask bit.
+    const std::vector<uint16_t> texels(16 * 16, static_cast<uint16_t>(0x8000 | 0x1F));
+    upload(640, 0, 16, 16, texels);
+    gr_set_color_modulation(128, 128, 128, 1);
+    gr_set_semi_transparency(1, 0);
+    gr_draw_textured_rect(-16, 10, 16, 10, 0, 0, 0, 0, 10 | 2 << 7);
+    gr_set_semi_transparency(0, 0);
+    gl_renderer_flush_cpu_uploads();
+    int stale[4];
+    uint64_t before[3], after[3];
+    gl_renderer_wide_stencil_state(0, stale, before);
+    EXPECT_EQ(stale[0], 32 - 16 - 2);
+    EXPECT_EQ(stale[1], 8);
+    EXPECT_EQ(stale[2], 32 + 3);
+    EXPECT_EQ(stale[3], 23);
+    gr_set_mask_bits(0, 1);
+    gl_renderer_wide_stencil_state(0, stale, after);
+    EXPECT_EQ(after[0], before[0] + 1) << "the band part alone";
+    EXPECT_EQ(after[1], before[1] + static_cast<uint64_t>(32 - 14) * (23 - 8));
+    EXPECT_EQ(after[2], before[2] + 1) << "the frame part waits for the frame copy";
+    EXPECT_EQ(stale[0], 32);
+    EXPECT_EQ(stale[2], 35);
+    gr_draw_flat_rect(-16, 10, 16, 10, static_cast<uint16_t>(0x1F << 5));  // green, mask-tested
+    gr_set_mask_bits(0, 0);
+    gl_renderer_flush_cpu_uploads();
+    std::vector<uint32_t> wide(1408 * 1024);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 1408);
+    const uint32_t got = wide[static_cast<size_t>(15 * 2) * 1408 + static_cast<size_t>((32 - 8) * 2)] & 0xFFFFFFu;
+    EXPECT_EQ(got & 0x00FF00u, 0u) << std::hex << got << ": the masked pixels were drawn over";
+    EXPECT_NE(got & 0xFF0000u, 0u) << std::hex << got;
+    gr_wide_configure(0, 0);
+}
+
+TEST_F(GlRenderer, RecordedWideTargetsAreMirroredForTheEmulationThread) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gr_wide_configure(704, 32);
+    for (int b : {0, 100, 200, 300}) {
+        gr_wide_set_target(b);
+        EXPECT_EQ(gl_renderer_projective_supported(), 1) << b;
+    }
+    gr_wide_set_target(400);
+    EXPECT_EQ(gl_renderer_projective_supported(), 0);
+    gr_wide_set_target(100);  // a known base keeps its surface
+    EXPECT_EQ(gl_renderer_projective_supported(), 1);
+    int has_target = 0, base = -1;
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, &base);  // takes the renderer back
+    EXPECT_EQ(has_target, 1);
+    EXPECT_EQ(base, 100);
+    gr_wide_configure(0, 0);
+    gl_renderer_render_thread_stop();
+}
+
+}  // namespace
+
+namespace {
+
+using Tamarind::gl::HiwPlan;
+using Tamarind::gl::hiw_bytes;
+using Tamarind::gl::hiw_fits;
+using Tamarind::gl::hiw_plan;
+
+// Where a displayed range goes among the windows, by table.
+TEST(GlWindowRules, PlacementAndFit) {
+    const int none[1][2] = {{0, 0}};
+    HiwPlan p = hiw_plan(none, 0, 100, 420);
+    EXPECT_EQ(p.inside, -1);
+    EXPECT_EQ(p.a, 64);
+    EXPECT_EQ(p.b, 448);
+    const int one[1][2] = {{0, 320}};
+    p = hiw_plan(one, 1, 320, 640);
+    EXPECT_EQ(p.u0, 0);
+    EXPECT_EQ(p.u1, 640);
+    EXPECT_EQ(p.u_mask, 1u) << "the union replaces the window";
+    EXPECT_EQ(p.o_mask, 0u) << "[0, 320) ends where [320, 640) starts";
+    EXPECT_EQ(hiw_plan(one, 1, 10, 300).inside, 0);
+    EXPECT_EQ(hiw_plan(one, 1, 1000, 1024).b, 1024);
+    const int two[2][2] = {{0, 128}, {256, 384}};
+    p = hiw_plan(two, 2, 100, 300);
+    EXPECT_EQ(p.o0, 0);
+    EXPECT_EQ(p.o1, 384);
+    EXPECT_EQ(p.o_mask, 3u);
+
+    // 8 bytes a pixel: 64 columns at 2x are 1 MiB.
+    EXPECT_EQ(hiw_bytes(0, 64, 2), 1u << 20);
+    EXPECT_EQ(hiw_bytes(0, 64, 0), hiw_bytes(0, 64, 1));
+    const int four[4][2] = {{0, 64}, {128, 192}, {256, 320}, {384, 448}};
+    const uint64_t mib = 1u << 20;
+    EXPECT_FALSE(hiw_fits(four, 4, 512, 576, 0, 2, 0, 0)) << "more than three would stay";
+    EXPECT_TRUE(hiw_fits(four, 4, 512, 576, 1, 2, 0, 0));
+    EXPECT_FALSE(hiw_fits(four, 4, 0, 576, 15, 2, 0, 6 * mib)) << "the union is 9 MiB";
+    EXPECT_TRUE(hiw_fits(four, 3, 512, 576, 0, 2, 0, 6 * mib));
+    EXPECT_FALSE(hiw_fits(none, 0, 0, 1024, 0, 4, 4095, 0)) << "4096 columns exceed the limit";
+    EXPECT_TRUE(hiw_fits(none, 0, 0, 1024, 0, 4, 4096, 0));
+    EXPECT_TRUE(hiw_fits(none, 0, 0, 1024, 0, 4, 0, 0));
+}
+
+// Window mode at 4x: VRAM stays at 1x (read back as the software picture),
+// and the window over the displayed columns holds the same frame at 4x,
+// fills, transfers and copies included. TAMARIND_GL_WINDOW_SHOT names a PNG
+// file for the window picture.
+TEST_F(GlRenderer, WindowModeFrameMatchesTheSoftwarePicture) {
+    std::vector<uint8_t> first;
+    for (bool thread : {false, true}) {
+        psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+        open(4);
+        int hr = 0, out = 0, window = 0;
+        gl_renderer_scale_info(&hr, &out, nullptr, &window);
+        ASSERT_EQ(window, 1);
+        ASSERT_EQ(hr, 1);
+        ASSERT_EQ(out, 4);
+        int w0 = -1, w1 = -1;
+        ASSERT_EQ(gl_renderer_hires_window(10, 300, &w0, &w1), 1);
+        EXPECT_EQ(w0, 0);
+        EXPECT_EQ(w1, 320);
+        if (thread) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        }
+        std::vector<uint32_t> frame = {
+            cmd(0x02, 40, 60, 120), xy(0, 0), xy(320, 240),
+            cmd(0x38, 30, 90, 30), xy(0, 140), rgb(30, 90, 30), xy(320, 140), rgb(120, 200, 60), xy(0, 240),
+            rgb(120, 200, 60), xy(320, 240),
+            cmd(0x2C, 128, 128, 128), xy(40, 40), static_cast<uint32_t>(kClutWord8) << 16 | uvw(0, 0, 0),
+            xy(120, 30), static_cast<uint32_t>(kPage8) << 16 | uvw(16, 0, 0), xy(50, 120), uvw(0, 16, 0),
+            xy(130, 110), uvw(16, 16, 0),
+            cmd(0x30, 255, 0, 0), xy(180, 40), rgb(0, 255, 0), xy(290, 70), rgb(0, 0, 255), xy(200, 180),
+            cmd(0x22, 255, 255, 0), xy(150, 150), xy(260, 160), xy(170, 230),
+            cmd(0x02, 200, 0, 0), xy(192, 200), xy(64, 24),
+            cmd(0x80, 0, 0, 0), xy(40, 40), xy(240, 100), xy(48, 40),
+            0xA0000000u, xy(20, 200), xy(8, 4)};
+        for (int i = 0; i < 16; ++i) frame.push_back(static_cast<uint32_t>(c15(31, i * 2, 0) | c15(0, 31, i * 2) << 16));
+        const StreamCase c{"window mode", frame, 2, 0.02};
+        const std::vector<uint16_t> oracle = software_oracle(c);
+        start_gl_frame();
+        load_test_textures();
+        send(frame);
+
+        std::vector<uint8_t> picture(1280u * 2048u * 4u);
+        int width = 0, height = 0;
+        ASSERT_EQ(gl_renderer_read_hires_window(0, 320, picture.data(), picture.size(), &width, &height), 1);
+        ASSERT_EQ(width, 1280);
+        ASSERT_EQ(height, 2048);
+        int beyond = 0;
+        for (int y = 0; y < 240 * 4; ++y) {
+            for (int x = 0; x < 320 * 4; ++x) {
+                const uint8_t* p = &picture[(static_cast<size_t>(y) * 1280 + static_cast<size_t>(x)) * 4];
+                const uint16_t o = oracle[(y / 4) * 1024 + x / 4];
+                const int want[3] = {(o & 31) << 3, ((o >> 5) & 31) << 3, ((o >> 10) & 31) << 3};
+                for (int k = 0; k < 3; ++k) {
+                    if (std::abs(p[k] - want[k]) > 2 * 8 + 7) {
+                        ++beyond;
+                        break;
+                    }
+                }
+            }
+        }
+        // Edges at 4x fall inside the 1x picture's pixels: a few per cent.
+        EXPECT_LE(beyond, 1280 * 960 * 3 / 100) << "window pixels far from the software picture, thread " << thread;
+        if (thread) {
+            EXPECT_TRUE(std::equal(picture.begin(), picture.end(), first.begin())) << "render thread on = off";
+        } else {
+            first = picture;
+        }
+        // The transfer's first pixel, a 4 x 4 block at its place.
+        const uint8_t* t = &picture[(static_cast<size_t>(200 * 4 + 2) * 1280 + 20 * 4 + 3) * 4];
+        EXPECT_EQ(t[0], 248);
+        EXPECT_EQ(t[1], 0);
+        gl_renderer_sync_cpu();
+        expect_matches_oracle(c, oracle);
+        if (const char* shot = std::getenv(thread ? "TAMARIND_GL_WINDOW_SHOT" : "TAMARIND_GL_WINDOW_SHOT_OFF")) {
+            std::vector<uint8_t> top(1280u * 960u * 4u);
+            std::memcpy(top.data(), picture.data(), top.size());
+            for (size_t i = 3; i < top.size(); i += 4) top[i] = 255;
+            EXPECT_NE(stbi_write_png(shot, 1280, 960, 4, top.data(), 1280 * 4), 0) << shot;
+        }
+        gl_renderer_render_thread_stop();
+        gl_backend_get()->set_scale(1);
+        context_.reset();
+        psx_switches_clear();
+        reset_gpu();
+    }
+}
+
+uint64_t queue_stat(int i) {
+    uint64_t s[6];
+    gl_renderer_hires_queue_stats(s);
+    return s[i];
+}
+
+// What the queue takes: nothing left of every window without a wide pass;
+// 300 batches grow its records from 256 to 512; a flush replays them into
+// the window and empties it.
+TEST_F(GlRenderer, DeferredQueueTakesWhatTheWindowsShow) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    int w0 = 0, w1 = 0;
+    ASSERT_EQ(gl_renderer_hires_window(512, 600, &w0, &w1), 1);
+    EXPECT_EQ(w0, 512);
+    EXPECT_EQ(w1, 640);
+    const uint64_t cmds = queue_stat(0);
+    send({0xE3000000u, 0xE4000000u | 255u | (511u << 10)});
+    send({cmd(0x20, 0, 255, 0), xy(10, 10), xy(100, 10), xy(10, 100), 0xE5000000u | 1u});
+    EXPECT_EQ(queue_stat(0), cmds) << "left of every window";
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
+    for (int i = 0; i < 300; ++i) {
+        send({cmd(0x20, 0, 255, 0), xy(520, 10), xy(600, 10), xy(520, 100),
+              0xE5000000u | static_cast<uint32_t>(i & 1)});
+    }
+    EXPECT_GE(queue_stat(0), cmds + 300);
+    EXPECT_GE(queue_stat(4), 300u);
+    EXPECT_EQ(queue_stat(5), 512u);
+    const uint64_t flushes = queue_stat(1), draws = queue_stat(3);
+    std::vector<uint8_t> picture(256u * 1024u * 4u);
+    int width = 0, height = 0;
+    ASSERT_EQ(gl_renderer_read_hires_window(512, 600, picture.data(), picture.size(), &width, &height), 1);
+    EXPECT_EQ(width, 256);
+    EXPECT_EQ(queue_stat(1), flushes + 1);
+    EXPECT_GE(queue_stat(3), draws + 300);
+    EXPECT_EQ(queue_stat(4), 0u);
+    const uint8_t* p = &picture[(static_cast<size_t>(20 * 2) * 256 + (530 - 512) * 2) * 4];
+    EXPECT_EQ(p[1], 248) << "the triangle in the window";
+    EXPECT_EQ(p[0], 0);
+}
+
+// Window placement against a budget: two windows apart when the union does
+// not fit, a fill across both clears its part of each, and a fifth range
+// beside four is refused with the count 4.
+TEST_F(GlRenderer, WindowsMergeOrStandApartByBudget) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    psx_switch_set(PSX_SW_GL_VRAM_BUDGET_MB, "6");
+    open(2);
+    gl_renderer_set_accurate_blending(0);  // clear colours read back as k/31
+    int out = 0, window = 0;
+    gl_renderer_scale_info(nullptr, &out, nullptr, &window);
+    ASSERT_EQ(window, 1);
+    ASSERT_EQ(out, 2);
+    int a = 0, b = 0;
+    ASSERT_EQ(gl_renderer_hires_window(0, 64, &a, &b), 1);
+    ASSERT_EQ(gl_renderer_hires_window(70, 128, &a, &b), 1);
+    EXPECT_EQ(a, 0) << "the union [0, 128) fits and replaces [0, 64)";
+    EXPECT_EQ(b, 128);
+    ASSERT_EQ(gl_renderer_hires_window(512, 576, &a, &b), 1);
+    int spans[8] = {};
+    ASSERT_EQ(gl_renderer_hires_windows(spans), 2) << "[0, 576) is 9 MiB";
+    EXPECT_EQ(spans[2], 512);
+    gr_fill_rect(96, 8, 448, 4, 0x7C00);
+    std::vector<uint8_t> picture(128u * 2u * 1024u * 4u);
+    int w = 0, h = 0;
+    ASSERT_EQ(gl_renderer_read_hires_window(0, 128, picture.data(), picture.size(), &w, &h), 1);
+    auto blue_at = [&](int x, int y) { return picture[(static_cast<size_t>(y) * w + static_cast<size_t>(x)) * 4 + 2]; };
+    EXPECT_EQ(blue_at(100 * 2, 9 * 2), 255);
+    EXPECT_EQ(blue_at(90 * 2, 9 * 2), 0);
+    ASSERT_EQ(gl_renderer_read_hires_window(512, 576, picture.data(), picture.size(), &w, &h), 1);
+    EXPECT_EQ(blue_at((530 - 512) * 2, 9 * 2), 255);
+    EXPECT_EQ(blue_at((550 - 512) * 2, 9 * 2), 0);
+    ASSERT_EQ(gl_renderer_hires_window(256, 300, &a, &b), 1);
+    ASSERT_EQ(gl_renderer_hires_window(384, 400, &a, &b), 1);
+    ASSERT_EQ(gl_renderer_hires_windows(spans), 4);
+    StderrCapture log;
+    EXPECT_EQ(gl_renderer_hires_window(768, 800, &a, &b), 0);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("tamarind: GL high-resolution window [768,832) at 2x does not fit beside 4 tiles"),
+              std::string::npos)
+        << text;
+}
+
+// Two red triangles in separate batches (a draw-offset change between).
+void two_red_batches() {
+    send({cmd(0x20, 255, 0, 0), xy(10, 10), xy(100, 10), xy(10, 100), 0xE5000000u | 1u});
+    send({cmd(0x20, 255, 0, 0), xy(10, 110), xy(100, 110), xy(10, 200), 0xE5000000u});
+}
+
+// Two batches for one wide surface in window mode: queued with their wide
+// pass and replayed with one binding of the surface.
+TEST_F(GlRenderer, QueuedWidePassesBindTheirSurfaceOnce) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    ASSERT_TRUE(wide_target_at_zero());
+    const uint64_t binds = queue_stat(2), cmds = queue_stat(0);
+    two_red_batches();
+    EXPECT_EQ(queue_stat(0), cmds + 2);
+    std::vector<uint32_t> wide(1408u * 1024u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    EXPECT_EQ(queue_stat(2), binds + 1);
+    ASSERT_EQ(w, 1408);
+    EXPECT_EQ(wide[static_cast<size_t>(20 * 2) * 1408 + (32 + 20) * 2] & 0xFFFFFFu, 0xF80000u);
+    EXPECT_EQ(wide[static_cast<size_t>(120 * 2) * 1408 + (32 + 20) * 2] & 0xFFFFFFu, 0xF80000u);
+    gl_renderer_set_wide_fast(1);
+}
+
+}  // namespace
+
+namespace {
+
+// A flat rectangle filling the whole view paints its rows across the wide
+// surface, side bands included; a narrower one stays where it is drawn.
+TEST_F(GlRenderer, BackdropRectanglePaintsTheWholeWideRows) {
+    open(2);
+    ASSERT_TRUE(wide_target_at_zero());
+    gr_draw_flat_rect(0, 10, 640, 10, c15(0, 31, 0));
+    gr_draw_flat_rect(0, 40, 600, 10, c15(0, 0, 31));
+    gl_renderer_flush_cpu_uploads();  // a dump leaves the untextured batch waiting
+    std::vector<uint32_t> wide(1408u * 1024u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 1408);
+    auto rgb_at = [&](int x, int y) { return wide[static_cast<size_t>(y * 2) * 1408 + x * 2] & 0xFFFFFFu; };
+    for (int x : {2, 20, 300, 690, 703}) EXPECT_EQ(rgb_at(x, 15), 0x00F800u) << x;
+    EXPECT_EQ(rgb_at(20, 45), 0u) << "a narrower rectangle leaves the band";
+    EXPECT_EQ(rgb_at(300, 45), 0x0000F8u);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(5, 15), c15(0, 31, 0)) << "VRAM as ever";
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
+// Outside window mode the wide passes wait in the wide tail, one binding for
+// a run on the same surface; switched off they are drawn at once. A queue
+// that cannot grow is drawn before the batch that did not fit, whose wide
+// pass then follows at once, in order.
+TEST_F(GlRenderer, WideTailOutsideWindowModeKeepsTheOrder) {
+    for (const char* queue_switch : {static_cast<const char*>(nullptr), "0"}) {
+        const bool queued = queue_switch == nullptr;
+        psx_switch_set(PSX_SW_GL_WIDE_QUEUE, queue_switch);
+        open(2);
+        ASSERT_TRUE(wide_target_at_zero());
+        const uint64_t binds = queue_stat(2), cmds = queue_stat(0);
+        two_red_batches();
+        // Green, then blue over it once the queue can take no more.
+        send({cmd(0x20, 0, 255, 0), xy(200, 10), xy(300, 10), xy(200, 100), 0xE5000000u | 1u});
+        EXPECT_EQ(queue_stat(4), queued ? 3u : 0u) << "waiting";
+        gl_renderer_test_fail_queue_growth(1);
+        send({cmd(0x20, 0, 0, 255), xy(200, 10), xy(300, 10), xy(200, 100), 0xE5000000u});
+        gl_renderer_flush_cpu_uploads();
+        gl_renderer_test_fail_queue_growth(0);
+        EXPECT_EQ(queue_stat(4), 0u) << "drawn before the blue triangle";
+        EXPECT_EQ(queue_stat(0), cmds + (queued ? 3 : 0));
+        EXPECT_EQ(queue_stat(2), binds + (queued ? 1 : 0));
+        std::vector<uint32_t> wide(1408u * 1024u);
+        int w = 0, h = 0;
+        ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+        ASSERT_EQ(w, 1408);
+        auto rgb_at = [&](int x, int y) { return wide[static_cast<size_t>(y * 2) * 1408 + (32 + x) * 2] & 0xFFFFFFu; };
+        EXPECT_EQ(rgb_at(20, 20), 0xF80000u) << queue_switch;
+        EXPECT_EQ(rgb_at(20, 120), 0xF80000u);
+        EXPECT_EQ(rgb_at(210, 20), 0x0000F8u) << "blue over green";
+        gl_renderer_set_wide_fast(1);
+        gr_wide_configure(0, 0);
+    }
+}
+
+// A dump of a wide surface holds everything drawn so far, the untextured
+// batch still open included.
+TEST_F(GlRenderer, WideDumpTakesTheOpenUntexturedBatch) {
+    open(2);
+    ASSERT_TRUE(wide_target_at_zero());
+    send({cmd(0x20, 0, 255, 0), xy(200, 10), xy(300, 10), xy(200, 100)});
+    std::vector<uint32_t> wide(1408u * 1024u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 1408);
+    EXPECT_EQ(wide[static_cast<size_t>(20 * 2) * 1408 + (32 + 210) * 2] & 0xFFFFFFu, 0x00F800u);
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
+// Bloom-source classification: additive and 3D drawing mark stencil bit 1,
+// opaque 2D drawing and fills clear it, and the colour passes are untouched.
+TEST_F(GlRenderer, BloomSourcesAreMarkedInStencilBitOne) {
+    open(1);
+    gl_renderer_set_bloom_classification(1);
+    ASSERT_EQ(gl_renderer_bloom_classification(), 1);
+    EXPECT_EQ(gl_renderer_pgxp_render_wanted(), 1) << "precise vertices tell 3D apart";
+    expect_stream_cases_match();
+    start_gl_frame();
+    std::vector<uint16_t> page(16 * 16);
+    for (int i = 0; i < 16 * 16; ++i) page[i] = (i % 16) < 8 ? 0x8000 | c15(31, 0, 0) : c15(0, 31, 0);
+    upload(640, 0, 16, 16, page);
+    auto bloom = [](int x, int y) {
+        uint8_t b = 0;
+        EXPECT_EQ(gl_renderer_read_stencil(x, y, 1, 1, &b), 1);
+        return (b >> 1) & 1;
+    };
+    auto semi_rect = [](int mode, int x, int y) {
+        send({0xE1000000u | static_cast<uint32_t>(mode) << 5, cmd(0x62, 80, 80, 80), xy(x, y), xy(32, 32)});
+    };
+    auto sprite = [](int mode, uint32_t op, int x, int y) {
+        send({0xE1000100u | 10u | static_cast<uint32_t>(mode) << 5, op << 24, xy(x, y), 0u, xy(16, 16)});
+    };
+    semi_rect(1, 0, 300);
+    EXPECT_EQ(bloom(10, 310), 1) << "additive";
+    send({cmd(0x60, 10, 10, 10), xy(0, 300), xy(8, 32)});
+    EXPECT_EQ(bloom(4, 310), 0) << "opaque 2D clears";
+    EXPECT_EQ(bloom(20, 310), 1);
+    semi_rect(0, 100, 300);
+    EXPECT_EQ(bloom(110, 310), 0) << "averaging is no bloom source";
+    sprite(1, 0x67, 200, 300);
+    EXPECT_EQ(bloom(203, 305), 1) << "additive texel with bit 15";
+    EXPECT_EQ(bloom(212, 305), 0) << "texel without bit 15 is opaque";
+    semi_rect(3, 300, 300);
+    sprite(0, 0x67, 300, 300);
+    EXPECT_EQ(bloom(303, 305), 1) << "an averaging texel leaves the class under it";
+    EXPECT_EQ(bloom(312, 305), 1) << "an opaque texel of a blended batch too";
+    send({0xE6000002u});
+    sprite(0, 0x65, 310, 300);
+    EXPECT_EQ(bloom(315, 305), 0) << "an opaque batch under the mask test clears";
+    send({0xE6000000u});
+    EXPECT_EQ(bloom(330, 310), 1);
+    send({cmd(0x02, 0, 0, 0), xy(320, 304), xy(16, 16)});
+    EXPECT_EQ(bloom(330, 310), 0) << "fills clear both stencil bits";
+    gl_renderer_set_bloom_classification(0);
+    semi_rect(1, 400, 300);
+    EXPECT_EQ(bloom(410, 310), 0) << "off";
+}
+
+// A feedback rectangle repeats an earlier frame's wide picture in the current
+// target, modulated like a sprite, leaving transparent source pixels out;
+// from the target itself it copies nothing. Direct and on the render thread.
+TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
+    open(2);
+    gl_renderer_set_accurate_blending(0);  // colours read back as k/31
+    for (const bool threaded : {false, true}) {
+        if (threaded) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        }
+        gr_wide_configure(704, 32);
+        gr_wide_set_target(0);
+        gr_wide_clear(0, 0, 30, c15(31, 16, 0));
+        gr_wide_clear(0, 30, 20, 0);  // transparent
+        gr_wide_set_target(320);
+        gr_wide_clear(320, 0, 64, c15(0, 0, 31));
+        // Wide-local columns 4..24 of the left bands: VRAM x -28 of base 0
+        // onto x 292 of base 320; half brightness.
+        gr_wide_feedback_rect(0, -28, 10, 292, 10, 20, 30, 64, 64, 64, 0, -1);
+        gr_wide_feedback_rect(320, -28, 0, 292, 40, 20, 10, 128, 128, 128, 1, -1);  // its own surface
+        std::vector<uint32_t> wide(1408u * 1024u);
+        int w = 0, h = 0;
+        ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 320), 0);
+        ASSERT_EQ(w, 1408);
+        auto at = [&](int x, int y) { return wide[static_cast<size_t>(y * 2) * 1408 + static_cast<size_t>(x * 2)]; };
+        auto near = [](uint32_t got, uint32_t want) {
+            for (int s = 0; s < 24; s += 8) {
+                if (std::abs(static_cast<int>((got >> s) & 255) - static_cast<int>((want >> s) & 255)) > 1) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(near(at(10, 15), 0x804200u)) << std::hex << at(10, 15) << " threaded " << threaded;
+        EXPECT_TRUE(near(at(10, 35), 0x0000FFu)) << std::hex << at(10, 35) << " transparent source kept out";
+        EXPECT_TRUE(near(at(28, 15), 0x0000FFu)) << std::hex << at(28, 15) << " right of the rectangle";
+        EXPECT_TRUE(near(at(10, 45), 0x0000FFu)) << std::hex << at(10, 45) << " nothing from itself";
+        gr_wide_configure(0, 0);
+        gl_renderer_render_thread_stop();
+    }
+}
+
+// Texture level of detail and the stable filter: a minified checkerboard on a
+// precise (projected) triangle is averaged by either and aliases to its
+// extremes with neither.
+TEST_F(GlRenderer, TextureLodAveragesMinifiedTexels) {
+    struct Option {
+        int on, anisotropy, lod, kept;
+    };
+    for (const Option& o : {Option{1, 40, 1, 16}, Option{0, 0, 0, 1}, Option{1, 4, 1, 4}}) {
+        gl_renderer_set_texture_lod(o.on, o.anisotropy);
+        EXPECT_EQ(gl_renderer_texture_lod(), o.lod);
+        EXPECT_EQ(gl_renderer_anisotropy(), o.kept) << o.anisotropy;
+    }
+    open(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    ASSERT_EQ(gl_renderer_projective_supported(), 1);
+    std::vector<uint16_t> page(64 * 64);
+    for (int i = 0; i < 64 * 64; ++i) page[i] = ((i % 64 + i / 64) & 1) ? 0x7FFF : c15(1, 1, 1);
+    upload(640, 0, 64, 64, page);
+    // Nearest, level of detail, and stable filtering without it.
+    int mids[3] = {0, 0, 0}, counted[3] = {0, 0, 0};
+    for (int lod = 0; lod < 3; ++lod) {
+        gl_renderer_set_texture_lod(lod == 1, 4);
+        gr_set_texture_filter(lod == 2 ? 2 : 0);
+        const int y0 = 300 + 40 * lod;
+        // 64 texels over 16 pixels, in both directions.
+        const double v[3][8] = {{100, static_cast<double>(y0), 1, 0, 0, 128, 128, 128},
+                                {116, static_cast<double>(y0), 1, 64, 0, 128, 128, 128},
+                                {100, static_cast<double>(y0 + 16), 1, 0, 64, 128, 128, 128}};
+        gl_renderer_draw_projected_triangle(v, 10 | 2 << 7, 0, 0, 1, -1, 1);
+        std::vector<uint8_t> surface(1024u * 512u * 4u);
+        int w = 0, h = 0;
+        ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+        for (int y = y0 + 1; y < y0 + 7; ++y) {
+            for (int x = 101; x < 107; ++x) {
+                const uint8_t g = surface[(static_cast<size_t>(y) * 1024 + x) * 4 + 1];
+                ++counted[lod];
+                mids[lod] += g > 60 && g < 200;
+            }
+        }
+    }
+    EXPECT_EQ(mids[0], 0) << "nearest keeps black and white";
+    EXPECT_EQ(mids[1], counted[1]) << "every pixel averaged";
+    EXPECT_EQ(mids[2], counted[2]) << "the stable filter averages its footprint";
+    gr_set_texture_filter(0);
+    gl_renderer_set_texture_lod(0, 1);
+    gr_wide_configure(0, 0);
+}
+
+// Edge-directed upscaling at 4x: a sprite's diagonal edge gets blended
+// pixels near the texel corners, its flat parts stay exact; nearest keeps
+// only the two colours.
+TEST_F(GlRenderer, EdgeDirectedFilterSmoothsDiagonals) {
+    open(4);
+    std::vector<uint16_t> page(16 * 16);
+    const uint16_t white = 0x7FFF, dark = c15(1, 1, 1);
+    for (int i = 0; i < 16 * 16; ++i) page[i] = (i % 16) > (i / 16) ? white : dark;
+    upload(640, 0, 16, 16, page);
+    int blended[2] = {0, 0}, flat_wrong[2] = {0, 0};
+    for (int mode = 0; mode < 2; ++mode) {
+        gr_set_texture_filter(mode == 0 ? 0 : 3);
+        const int x0 = 100 + 40 * mode;
+        send({0xE1000100u | 10u, 0x65000000u, xy(x0, 100), 0u, xy(16, 16)});
+        std::vector<uint8_t> surface(4096u * 2048u * 4u);
+        int w = 0, h = 0;
+        ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+        ASSERT_EQ(w, 4096);
+        for (int y = 4 * 100; y < 4 * 116; ++y) {
+            for (int x = 4 * x0; x < 4 * (x0 + 16); ++x) {
+                const uint8_t g = surface[(static_cast<size_t>(y) * 4096 + x) * 4 + 1];
+                const bool mid = g > 40 && g < 215;
+                blended[mode] += mid;
+                // Texels two or more away from the diagonal see no edge.
+                const int tu = x / 4 - x0, tv = y / 4 - 100;
+                if (std::abs(tu - tv) >= 3) flat_wrong[mode] += mid;
+            }
+        }
+    }
+    gr_set_texture_filter(0);
+    EXPECT_EQ(blended[0], 0) << "nearest";
+    EXPECT_GT(blended[1], 0) << "the diagonal is smoothed";
+    EXPECT_EQ(flat_wrong[1], 0) << "away from it nothing changes";
+}
+
+// The edge-directed filter keeps the nearest texel when a side neighbour has
+// the base's colour: words are not compared, so opaque black next to a
+// transparent texel (both black) keeps its corner, where a dark grey base
+// beside the same neighbours blends toward the grey one below it.
+TEST_F(GlRenderer, EdgeDirectedFilterKeepsBasesOfTheNeighboursColour) {
+    open(4);
+    struct Case {
+        uint16_t base;
+        bool blends;
+    };
+    const uint16_t white = 0x7FFF, grey = c15(8, 8, 8);
+    for (const Case& c : {Case{0x8000, false}, Case{c15(2, 2, 2), true}}) {
+        // Texel (3, 3) is the base; toward its lower left corner the side
+        // neighbours are a transparent texel (2, 3) and grey (3, 4).
+        std::vector<uint16_t> page(8 * 8, white);
+        page[3 * 8 + 3] = c.base;
+        page[3 * 8 + 2] = 0;
+        page[4 * 8 + 3] = grey;
+        upload(640, 0, 8, 8, page);
+        gr_set_texture_filter(3);
+        send({0xE1000100u | 10u, 0x65000000u, xy(100, 100), 0u, xy(8, 8)});
+        gr_set_texture_filter(0);
+        std::vector<uint8_t> surface(4096u * 2048u * 4u);
+        int w = 0, h = 0;
+        ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+        ASSERT_EQ(w, 4096);
+        auto green = [&](int x, int y) { return surface[(static_cast<size_t>(y) * 4096 + x) * 4 + 1]; };
+        // The lower left pixel of the base's 4 x 4 block, and an inner one
+        // (too far from every corner to blend).
+        const int bx = 4 * 103, by = 4 * 103;
+        const int base_green = (c.base & 31) * 255 / 31;
+        EXPECT_NEAR(green(bx + 1, by + 2), base_green, 2) << std::hex << c.base;
+        if (c.blends) {
+            EXPECT_NEAR(green(bx, by + 3), 8 * 255 / 31, 4) << std::hex << c.base << " blended toward grey";
+        } else {
+            EXPECT_NEAR(green(bx, by + 3), base_green, 2) << std::hex << c.base << " kept";
+        }
+    }
+}
+
+// Lines in window mode: VRAM at 1x gets them as the console draws lines, the
+// window gets them at the output scale.
+TEST_F(GlRenderer, WindowModeLinesMatchTheSoftwareLines) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    const std::vector<uint32_t> words = {
+        cmd(0x20, 0, 0, 255), xy(150, 150), xy(250, 150), xy(150, 250),  // a triangle between the lines
+        cmd(0x40, 255, 255, 255), xy(10, 10), xy(100, 40), cmd(0x40, 255, 0, 0), xy(10, 60), xy(40, 120),
+        cmd(0x20, 0, 255, 0), xy(160, 10), xy(260, 10), xy(160, 60),
+        cmd(0x50, 255, 0, 0), xy(120, 10), rgb(0, 0, 255), xy(200, 100)};
+    const StreamCase c{"window lines", words, 1, 0.02};
+    const std::vector<uint16_t> oracle = software_oracle(c);
+    start_gl_frame();
+    load_test_textures();
+    send(words);
+    gl_renderer_sync_cpu();
+    expect_matches_oracle(c, oracle);
+    std::vector<uint8_t> win(640u * 1024u * 4u);
+    int w = 0, h = 0;
+    ASSERT_EQ(gl_renderer_read_hires_window(0, 320, win.data(), win.size(), &w, &h), 1);
+    ASSERT_EQ(w, 640);
+    // Along the white line every window row it crosses holds white pixels.
+    int rows = 0;
+    for (int y = 2 * 12; y < 2 * 38; ++y) {
+        bool white = false;
+        for (int x = 0; x < 640 && !white; ++x) {
+            const uint8_t* p = &win[(static_cast<size_t>(y) * 640 + x) * 4];
+            white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+        }
+        rows += white;
+    }
+    EXPECT_EQ(rows, 2 * 26);
+}
+
+// A copy into a window takes each source column from the window holding it
+// at the output scale, else from the 1x surface; wide copies go in chunks the
+// GPU can hold, reading every source column before it is overwritten.
+TEST_F(GlRenderer, WindowCopySourcesEachColumnFromWhereItIsHeld) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    psx_switch_set(PSX_SW_GL_VRAM_BUDGET_MB, "10");
+    psx_switch_set(PSX_SW_GL_MAX_DIM, "1024");  // chunks of 512 columns at 2x
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    ASSERT_EQ(gl_renderer_hires_window(448, 768, nullptr, nullptr), 1);
+    int spans[8] = {};
+    ASSERT_EQ(gl_renderer_hires_windows(spans), 2);
+    ASSERT_EQ(spans[2], 448);
+    struct Picture {
+        std::vector<uint8_t> rgba;
+        int w = 0;
+        const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * w + x) * 4]; }
+    };
+    auto read = [](int x0, int x1) {
+        Picture p;
+        p.rgba.resize(static_cast<size_t>(x1 - x0) * 2 * 1024 * 4);
+        int h = 0;
+        EXPECT_EQ(gl_renderer_read_hires_window(x0, x1, p.rgba.data(), p.rgba.size(), &p.w, &h), 1);
+        return p;
+    };
+    auto same = [](const uint8_t* a, const uint8_t* b) { return std::memcmp(a, b, 3) == 0; };
+
+    // A diagonal edge across the end of window A, copied into window B.
+    send({cmd(0x20, 0, 255, 0), xy(280, 0), xy(360, 0), xy(280, 40)});
+    send({0x80000000u, xy(296, 0), xy(600, 0), xy(48, 40)});
+    const Picture a = read(0, 320), b = read(448, 768);
+    int wrong = 0, stepped = 0, blocky = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 48; ++x) {  // window B pixels of destination columns 600..624
+            wrong += !same(b.at((600 - 448) * 2 + x, y), a.at(296 * 2 + x, y));
+            if (x % 2 == 0 && y % 2 == 0) {
+                stepped += !same(b.at((600 - 448) * 2 + x, y), b.at((600 - 448) * 2 + x + 1, y + 1));
+            }
+        }
+        for (int x = 48; x < 96; x += 2) {  // columns 624..648 come from the 1x surface
+            const int bx = (600 - 448) * 2 + x, by = y & ~1;
+            blocky += !(same(b.at(bx, by), b.at(bx + 1, by)) && same(b.at(bx, by), b.at(bx, by + 1)) &&
+                        same(b.at(bx, by), b.at(bx + 1, by + 1)));
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "window A's pixels";
+    EXPECT_GT(stepped, 0) << "the edge has steps finer than a VRAM pixel there";
+    EXPECT_EQ(blocky, 0) << "whole VRAM pixels from the 1x surface";
+
+    // Stripes copied 64 columns left over both windows: 960 columns in two
+    // chunks, the left one first.
+    auto stripe = [](int k) { return c15((k * 5) & 31, (k * 11) & 31, (k * 3 + 7) & 31); };
+    for (int k = 0; k < 32; ++k) {
+        const uint16_t c = stripe(k);
+        send({cmd(0x02, (c & 31) << 3, ((c >> 5) & 31) << 3, ((c >> 10) & 31) << 3), xy(32 * k, 100), xy(32, 16)});
+    }
+    send({0x80000000u, xy(64, 100), xy(0, 100), xy(960, 16)});
+    const Picture a2 = read(0, 320), b2 = read(448, 768);
+    int off = 0;
+    for (int c = 0; c < 768; ++c) {
+        if (c >= 320 && c < 448) continue;
+        const Picture& p = c < 320 ? a2 : b2;
+        const uint8_t* q = p.at((c - (c < 320 ? 0 : 448)) * 2 + 1, 2 * 108 + 1);
+        const uint16_t want = stripe((c + 64) / 32);
+        off += (q[0] >> 3) != (want & 31) || (q[1] >> 3) != ((want >> 5) & 31) || (q[2] >> 3) != ((want >> 10) & 31);
+    }
+    EXPECT_EQ(off, 0) << "columns of the windows showing another stripe";
+}
+
+// Reads the window holding [0, 320) at 2x; `at` answers the RGB of VRAM
+// pixel (x, y)'s first window pixel.
+struct WindowPicture {
+    std::vector<uint8_t> rgba = std::vector<uint8_t>(640u * 1024u * 4u);
+    int width = 0;
+    bool read() {
+        int h = 0;
+        return gl_renderer_read_hires_window(0, 320, rgba.data(), rgba.size(), &width, &h) == 1;
+    }
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y * 2) * static_cast<size_t>(width) + static_cast<size_t>(x * 2)) * 4];
+        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
+};
+
+// Precision depth in a window: the farther triangle stays behind; a depth
+// clear (a new drawing area) reaches the window without drawing colour, so
+// the same far triangle then shows over the near one.
+TEST_F(GlRenderer, WindowDepthTestAndDepthClear) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    gl_renderer_set_pgxp_depth(1);
+    auto triangle = [](int x, float sz, uint16_t colour) {
+        gr_set_precise_triangle(1, x << 16, 10 << 16, (x + 40) << 16, 10 << 16, x << 16, 50 << 16);
+        gr_set_depth_triangle(1, sz, sz, sz);
+        gr_draw_flat_triangle(x, 10, x + 40, 10, x, 50, colour);
+    };
+    triangle(100, 2000.0f, 0x1F);
+    gr_set_draw_offset(0, 0);
+    triangle(110, 3000.0f, 0x7C00);
+    WindowPicture w;
+    ASSERT_TRUE(w.read());
+    EXPECT_EQ(w.at(115, 15), 0xF80000u) << "the farther triangle stays behind";
+    EXPECT_EQ(w.at(140, 15), 0x0000F8u);
+    uint64_t clears0 = 0, clears = 0;
+    gl_renderer_pgxp_render_stats(nullptr, &clears0, nullptr);
+    gr_set_draw_area(0, 0, 1023, 510);
+    triangle(110, 3000.0f, 0x7C00);
+    gl_renderer_pgxp_render_stats(nullptr, &clears, nullptr);
+    EXPECT_EQ(clears - clears0, 1u);
+    ASSERT_TRUE(w.read());
+    EXPECT_EQ(w.at(115, 15), 0x0000F8u) << "depth cleared in the window";
+    EXPECT_EQ(w.at(105, 15), 0xF80000u) << "the clear draws no colour";
+    gl_renderer_set_pgxp_depth(0);
+}
+
+// The mask bit in a window: uploaded pixels with bit 15 set keep their
+// colour under a mask-tested draw, in the window as in VRAM.
+TEST_F(GlRenderer, WindowKeepsMaskedPixelsUnderTheMaskTest) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    upload(200, 20, 4, 4, std::vector<uint16_t>(16, static_cast<uint16_t>(c15(0, 31, 0) | 0x8000)));
+    send({0xE6000002u, cmd(0x60, 255, 0, 0), xy(190, 10), xy(40, 30), 0xE6000000u});
+    WindowPicture w;
+    ASSERT_TRUE(w.read());
+    EXPECT_EQ(w.at(202, 22), 0x00F800u) << "kept by its mask bit";
+    EXPECT_EQ(w.at(195, 15), 0xF80000u);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(202, 22), c15(0, 31, 0) | 0x8000);
+    EXPECT_EQ(px(195, 15), 0x1F);
+}
+
+}  // namespace
+
+namespace {
+
+// Window storage the driver refuses: the range presents at 1x, each message
+// once a context, and drawing goes on into VRAM alone.
+TEST_F(GlRenderer, RefusedWindowPresentsAtOneTimesScale) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    gl_renderer_fail_hires_window_alloc(1);
+    StderrCapture log;
+    EXPECT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 0);
+    EXPECT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 0);
+    const std::string text = log.take();
+    gl_renderer_fail_hires_window_alloc(0);
+    const std::string failed = "tamarind: GL high-resolution window 640x1024 failed to allocate; that display presents at 1x";
+    const std::string refused = "tamarind: GL high-resolution window [0,320) at 2x does not fit beside 0 tiles";
+    ASSERT_NE(text.find(failed), std::string::npos) << text;
+    EXPECT_EQ(text.find(failed, text.find(failed) + 1), std::string::npos) << "once";
+    EXPECT_EQ(text.find(refused), std::string::npos) << "one flag serves both messages\n" << text;
+    EXPECT_EQ(gl_renderer_hires_windows(nullptr), 0);
+    send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(41, 41), 0x7C00);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Replacement textures.
+
+TEST(GlRendererRules, ReplacementBudgetAndImages) {
+    constexpr uint64_t kMiB = 1u << 20;
+    EXPECT_EQ(gl::hd_cache_budget(nullptr), 2048 * kMiB);
+    EXPECT_EQ(gl::hd_cache_budget("10"), 64 * kMiB);
+    EXPECT_EQ(gl::hd_cache_budget("100000"), 16384 * kMiB);
+    EXPECT_EQ(gl::hd_cache_budget("99999999999999999999999"), 16384 * kMiB) << "no overflow past the ceiling";
+    EXPECT_EQ(gl::hd_cache_budget("512"), 512 * kMiB);
+    EXPECT_EQ(gl::hd_cache_budget("300MiB"), 300 * kMiB) << "the leading digits";
+    EXPECT_EQ(gl::hd_cache_budget("lots"), 64 * kMiB);
+
+    struct Case {
+        bool pixels;
+        uint32_t width, height, stride, span_u, span_v;
+        int max_dim;
+        uint64_t budget;
+        bool cacheable;
+        const char* what;
+    };
+    const Case cases[] = {
+        {true, 64, 32, 256, 16, 16, 4096, 64 * kMiB, true, "a plain image"},
+        {true, 64, 32, 260, 16, 16, 4096, 64 * kMiB, false, "padded rows"},
+        {true, 64, 32, 128, 16, 16, 4096, 64 * kMiB, false, "rows shorter than the width"},
+        {false, 64, 32, 256, 16, 16, 4096, 64 * kMiB, false, "no pixels"},
+        {true, 0, 32, 0, 16, 16, 4096, 64 * kMiB, false, "no width"},
+        {true, 64, 0, 256, 16, 16, 4096, 64 * kMiB, false, "no height"},
+        {true, 64, 32, 256, 0, 16, 4096, 64 * kMiB, false, "no native width"},
+        {true, 64, 32, 256, 16, 0, 4096, 64 * kMiB, false, "no native height"},
+        {true, 8192, 4, 32768, 16, 16, 4096, 64 * kMiB, false, "wider than the GPU takes"},
+        {true, 4, 8192, 16, 16, 16, 4096, 64 * kMiB, false, "taller than the GPU takes"},
+        {true, 8192, 4, 32768, 16, 16, 0, 64 * kMiB, true, "no limit known"},
+        {true, 4096, 4096, 16384, 256, 256, 16384, 64 * kMiB, true, "exactly the budget"},
+        {true, 4096, 4097, 16384, 256, 256, 16384, 64 * kMiB, false, "one row over the budget"},
+        // A width whose row size does not fit 32 bits is no match for any stride.
+        {true, 0x40000001u, 1, 4, 16, 16, 0, ~0ull, false, "row size past 32 bits"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(gl::hd_image_cacheable(k.pixels, k.width, k.height, k.stride, k.span_u, k.span_v, k.max_dim,
+                                         k.budget),
+                  k.cacheable)
+            << k.what;
+    }
+}
+
+// Images the tests hand the renderer in place of the session's, chosen by the
+// draw's palette word (a 15-bit sprite's palette field is free).
+struct TestImage {
+    std::vector<uint8_t> pixels;
+    GpuHdTextureImage image{};
+    bool answer = true;
+};
+std::map<int, TestImage>& test_images() {
+    static std::map<int, TestImage> images;
+    return images;
+}
+std::atomic<int> g_hd_acquired{0}, g_hd_released{0};
+// Palette words from this one on get a 1 x 1 image keyed by the word.
+constexpr int kTinyImages = 0x4000;
+const uint8_t kTinyPixel[4] = {10, 20, 30, 255};
+
+int test_acquire(uint16_t, uint16_t clut_x, uint16_t clut_y, const int*, uint32_t, int, GpuHdTextureImage* out) {
+    ++g_hd_acquired;
+    const int id = clut_x / 16 | clut_y << 6;
+    if (id >= kTinyImages) {
+        *out = GpuHdTextureImage{kTinyPixel, 1, 1, 4, static_cast<uint64_t>(id), 0, 0, 0, 1, 1, 4, nullptr};
+        return 1;
+    }
+    auto it = test_images().find(id);
+    if (it == test_images().end() || !it->second.answer) return 0;
+    *out = it->second.image;
+    if (!it->second.pixels.empty()) out->pixels = it->second.pixels.data();
+    return 1;
+}
+
+void test_release(GpuHdTextureImage* image) {
+    ++g_hd_released;
+    *image = GpuHdTextureImage{};
+}
+
+// An image of w x h pixels covering the page's texels (0, 0)..(span, span).
+TestImage& add_image(int id, uint32_t w, uint32_t h, uint32_t span, int kind, uint64_t key,
+                     uint32_t rgba = 0xFF0000FFu) {
+    TestImage& t = test_images()[id];
+    t.pixels.assign(static_cast<size_t>(w) * h * 4, 0);
+    for (size_t i = 0; i < t.pixels.size(); i += 4) {
+        for (int k = 0; k < 4; ++k) t.pixels[i + k] = static_cast<uint8_t>(rgba >> (8 * k));
+    }
+    t.image = GpuHdTextureImage{nullptr, w, h, w * 4, key, 1, 0, 0, span, span, kind, nullptr};
+    return t;
+}
+
+// Native authority with the tests' images, undone at the end of the test.
+class HdImages {
+public:
+    HdImages() {
+        test_images().clear();
+        g_hd_acquired = g_hd_released = 0;
+        gl_renderer_set_hd_image_source(test_acquire, test_release);
+        gl_renderer_set_hd_texture_mode(1);
+    }
+    ~HdImages() {
+        gl_renderer_set_hd_texture_mode(0);
+        gl_renderer_set_hd_image_source(nullptr, nullptr);
+        gl_renderer_clear_hd_texture_cache();
+        test_images().clear();
+    }
+};
+
+// A raw 15-bit sprite from page 10 (VRAM x 640) with palette word `id`.
+void hd_sprite(int x, int y, int w, int h, int id) {
+    send({0xE1000100u | 10u, 0x65000000u, xy(x, y), static_cast<uint32_t>(id) << 16, xy(w, h)});
+}
+
+// A console word of the 1x surface as the pack program makes it. In native
+// authority the raw texture follows the software rasteriser, so the
+// replacement pictures are read from the surface itself.
+uint16_t surface_word(int x, int y) {
+    std::vector<uint8_t> surface(1024u * 512u * 4u);
+    int w = 0, h = 0;
+    EXPECT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+    EXPECT_EQ(w, 1024);
+    const uint8_t* p = &surface[(static_cast<size_t>(y) * 1024 + x) * 4];
+    return static_cast<uint16_t>((p[0] >> 3) | (p[1] >> 3) << 5 | (p[2] >> 3) << 10 | (p[3] >= 128 ? 0x8000 : 0));
+}
+
+// A sprite drawn with a replacement image twice the page's resolution shows
+// every image pixel, on the direct path and on the render thread; draws
+// without a usable image sample VRAM.
+TEST_F(GlRenderer, ReplacementImagesAreDrawnInPlaceOfTheTexels) {
+    open(2);
+    for (const bool threaded : {false, true}) {
+        start_gl_frame();
+        HdImages hd;
+        send({cmd(0x02, 248, 0, 0), xy(640, 0), xy(64, 64)});  // the page: red
+        TestImage& fine = add_image(1, 32, 32, 16, 4, 100);
+        for (uint32_t j = 0; j < 32; ++j) {
+            for (uint32_t i = 0; i < 32; ++i) {
+                uint8_t* p = &fine.pixels[(j * 32 + i) * 4];
+                p[0] = static_cast<uint8_t>(i * 8);
+                p[1] = static_cast<uint8_t>(j * 8);
+                p[2] = 200;
+            }
+        }
+        add_image(2, 32, 32, 16, 4, 200).image.stride = 32 * 4 + 4;  // padded rows
+        add_image(3, 32, 32, 16, 4, 300).answer = false;
+        add_image(4, 32, 32, 16, 4, 400).pixels.clear();  // nothing to upload, not cached
+        if (threaded) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+            gl_renderer_render_thread_frame_boundary();
+        }
+        uint64_t before[8], after[8], textured = 0, flat = 0;
+        int fv = 0, tv = 0;
+        gl_renderer_batch_counts(before, &textured, &flat, &fv, &tv);
+        const int sprites[6][2] = {{100, 1}, {150, 2}, {200, 3}, {250, 4}, {300, 1}, {320, 1}};
+        for (const auto& sp : sprites) hd_sprite(sp[0], 100, 16, 16, sp[1]);
+        if (threaded) gl_renderer_render_thread_frame_boundary();
+        std::vector<uint8_t> surface(2048u * 1024u * 4u);
+        int sw = 0, sh = 0;
+        ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &sw, &sh), 1);
+        gl_renderer_batch_counts(after, &textured, &flat, &fv, &tv);
+        auto at = [&](int x, int y) { return &surface[(static_cast<size_t>(y) * 2048 + x) * 4]; };
+        int wrong = 0;
+        for (int sprite_x : {100, 300, 320}) {
+            for (int j = 0; j < 32; ++j) {
+                for (int i = 0; i < 32; ++i) {
+                    const uint8_t* p = at(sprite_x * 2 + i, 200 + j);
+                    const uint8_t* want = &fine.pixels[(j * 32 + i) * 4];
+                    wrong += p[0] != want[0] || p[1] != want[1] || p[2] != want[2] || p[3] != 0;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "threaded " << threaded;
+        for (int sprite_x : {150, 200, 250}) {
+            const uint8_t* p = at(sprite_x * 2 + 9, 209);
+            EXPECT_GE(p[0], 248) << sprite_x << " samples the page";
+            EXPECT_EQ(p[1], 0) << sprite_x;
+        }
+        uint32_t w = 0, h = 0;
+        EXPECT_EQ(gl_renderer_hd_texture_cached(100, 1, &w, &h), 1);
+        EXPECT_EQ(w, 32u);
+        EXPECT_EQ(gl_renderer_hd_texture_cached(200, 1, nullptr, nullptr), 0) << "padded rows are never cached";
+        EXPECT_EQ(gl_renderer_hd_texture_cached(400, 1, nullptr, nullptr), 0);
+        int entries = 0;
+        gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
+        EXPECT_EQ(entries, 1);
+        // Image 1, then three sprites without one, then image 1 twice: two
+        // changes of replacement texture.
+        EXPECT_EQ(after[0] - before[0], 2u);
+        gl_renderer_render_thread_stop();
+        EXPECT_EQ(g_hd_acquired.load(), 12);
+        EXPECT_EQ(g_hd_released.load(), 12) << "every acquire is released";
+    }
+}
+
+// How each kind of image decides transparency and the mask bit, at 1x, one
+// sprite a case over a grey backdrop.
+TEST_F(GlRenderer, ReplacementKindsDecideTransparencyAndMask) {
+    open(1);
+    HdImages hd;
+    std::vector<uint16_t> page(16 * 16, static_cast<uint16_t>(0x8000 | c15(0, 0, 31)));
+    upload(640, 0, 16, 16, page);
+    const uint16_t grey = c15(16, 16, 16), red = c15(31, 0, 0), green = c15(0, 31, 0);
+    struct Case {
+        int kind;
+        uint32_t rgba;  // R in the low byte
+        int expect;     // -1: the backdrop stays
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 0xFF0000FFu, 0x8000 | red, "native: the mask bit of the console's texel"},
+        {1, 0x000000FFu, -1, "native: alpha 0 is transparent"},
+        {2, 0x7F0000FFu, -1, "Duck: alpha below one half is transparent"},
+        {2, 0x800000FFu, red, "Duck: no mask bit"},
+        {4, 0xFF0000FFu, red, "composed: opaque"},
+        {4, 0xC80000FFu, 0x8000 | red, "composed: translucent sets the mask bit"},
+        {4, 0x000000FFu, -1, "composed: alpha 0 is transparent"},
+        {3, 0xF20000FFu, 0x8000 | red, "semi-transparent entry: 242 sets the mask bit"},
+        {3, 0xF30000FFu, red, "semi-transparent entry: 243 does not"},
+        {3, 0xFF000000u, -1, "opaque black without the mask bit is transparent"},
+        {3, 0x00000000u, -1, "a zero texel is transparent"},
+        {3, 0x64000000u, 0x8000, "black with the mask bit is drawn"},
+        {5, 0xFF000003u, 0x8000 | green, "index 3 of the draw's palette"},
+        {5, 0x7F000003u, -1, "index image: alpha below one half"},
+        {5, 0xFF000004u, -1, "index of a zero palette word"},
+    };
+    const int n = static_cast<int>(sizeof cases / sizeof cases[0]);
+    for (int i = 0; i < n; ++i) {
+        const int id = (i + 1) | 200 << 6;  // palette at (16 (i + 1), 200)
+        add_image(id, 16, 16, 16, cases[i].kind, 1000 + static_cast<uint64_t>(i), cases[i].rgba);
+        std::vector<uint16_t> palette(16, 0);
+        palette[3] = static_cast<uint16_t>(0x8000 | green);
+        upload(16 * (i + 1), 200, 16, 1, palette);
+    }
+    send({cmd(0x02, 128, 128, 128), xy(0, 100), xy(1008, 20)});
+    for (int i = 0; i < n; ++i) hd_sprite(20 * i, 102, 16, 16, (i + 1) | 200 << 6);
+    for (int i = 0; i < n; ++i) {
+        const int want = cases[i].expect < 0 ? grey : cases[i].expect;
+        EXPECT_EQ(surface_word(20 * i + 8, 110), want) << cases[i].what;
+    }
+}
+
+// The budget: an image over it is never cached and evicts nothing; a new one
+// that does not fit beside the cached ones evicts the least recently used,
+// and the batch that still samples it is drawn first.
+TEST_F(GlRenderer, ReplacementCacheEvictsTheLeastRecentlyUsed) {
+    psx_switch_set(PSX_SW_HD_GL_CACHE_MIB, "10");
+    open(1);
+    HdImages hd;
+    // Two of these do not fit in 64 MiB.
+    add_image(1, 4096, 2049, 256, 4, 1, 0xFF00FF00u);
+    add_image(2, 4096, 2049, 256, 4, 2, 0xFFFF0000u);
+    hd_sprite(0, 300, 16, 16, 1);
+    uint64_t budget = 0, bytes = 0;
+    gl_renderer_hd_cache_state(nullptr, &bytes, &budget);
+    EXPECT_EQ(budget, 64u << 20);
+    EXPECT_EQ(bytes, 4096u * 2049u * 4u);
+    uint64_t before[8], after[8], textured_before = 0, textured_after = 0, flat = 0;
+    int fv = 0, tv = 0;
+    gl_renderer_batch_counts(before, &textured_before, &flat, &fv, &tv);
+    ASSERT_EQ(tv, 6) << "image 1's sprite waits in the batch";
+    hd_sprite(100, 300, 16, 16, 2);
+    gl_renderer_batch_counts(after, &textured_after, &flat, &fv, &tv);
+    EXPECT_EQ(textured_after - textured_before, 1u) << "drawn before its texture went";
+    EXPECT_EQ(after[0], before[0]) << "no break: the batch was already empty";
+    EXPECT_EQ(gl_renderer_hd_texture_cached(1, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(gl_renderer_hd_texture_cached(2, 1, nullptr, nullptr), 1);
+    EXPECT_EQ(surface_word(8, 308), c15(0, 31, 0)) << "image 1's sprite";
+    EXPECT_EQ(surface_word(108, 308), c15(0, 0, 31)) << "image 2's sprite";
+    // One row over the budget.
+    add_image(3, 4096, 4097, 256, 4, 3);
+    send({cmd(0x02, 0, 248, 248), xy(640, 0), xy(64, 64)});
+    hd_sprite(200, 300, 16, 16, 3);
+    EXPECT_EQ(surface_word(208, 308), c15(0, 31, 31)) << "drawn from the page";
+    EXPECT_EQ(gl_renderer_hd_texture_cached(3, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(gl_renderer_hd_texture_cached(2, 1, nullptr, nullptr), 1) << "nothing evicted for it";
+    test_images().clear();
+
+    // A full table: the least recently used entry makes room.
+    gl_renderer_clear_hd_texture_cache();
+    for (int k = 0; k < 4096; ++k) hd_sprite(k & 1023, 400 + (k >> 10), 1, 1, kTinyImages + k);
+    int entries = 0;
+    gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
+    ASSERT_EQ(entries, 4096);
+    hd_sprite(0, 410, 1, 1, kTinyImages);  // the first one used again
+    hd_sprite(1, 410, 1, 1, kTinyImages + 4096);
+    gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
+    EXPECT_EQ(entries, 4096);
+    EXPECT_EQ(gl_renderer_hd_texture_cached(kTinyImages, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(gl_renderer_hd_texture_cached(kTinyImages + 1, 0, nullptr, nullptr), 0) << "the least recently used";
+    EXPECT_EQ(gl_renderer_hd_texture_cached(kTinyImages + 4096, 0, nullptr, nullptr), 1);
+}
+
+// Two key pairs on one hint slot: the second takes the hint, the first is
+// found by the full search and takes it back.
+TEST_F(GlRenderer, ReplacementKeysSharingAHintStayFindable) {
+    open(1);
+    HdImages hd;
+    const int slot = gl::hd_cache_hint(kTinyImages, 0);
+    int other = kTinyImages + 1;
+    while (gl::hd_cache_hint(static_cast<uint64_t>(other), 0) != slot) ++other;
+    ASSERT_LT(other, 0x10000) << "a palette word";
+    hd_sprite(0, 300, 1, 1, kTinyImages);
+    hd_sprite(2, 300, 1, 1, other);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(gl_renderer_hd_texture_cached(kTinyImages, 0, nullptr, nullptr), 1);
+        EXPECT_EQ(gl_renderer_hd_texture_cached(static_cast<uint64_t>(other), 0, nullptr, nullptr), 1);
+    }
+    int entries = 0;
+    gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
+    EXPECT_EQ(entries, 2);
+    // Drawing both again finds them: nothing new is made.
+    hd_sprite(4, 300, 1, 1, kTinyImages);
+    hd_sprite(6, 300, 1, 1, other);
+    gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
+    EXPECT_EQ(entries, 2);
+}
+
+// Native authority asked for during an upload starts when it closes; leaving
+// it makes the GL surfaces again from the CPU copy.
+TEST_F(GlRenderer, ReplacementModeWaitsForAnOpenUpload) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(1), 1);
+    ASSERT_EQ(gr_vram_upload_set_open(1), 1);
+    gl_renderer_set_hd_texture_mode(1);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 0) << "pending";
+    ASSERT_EQ(gr_vram_upload_set_open(0), 1);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 1);
+    gl_renderer_render_thread_stop();
+    // The software rasteriser's VRAM is the one that counts meanwhile.
+    set_px(600, 200, 0x1234);
+    EXPECT_NE(surface_word(600, 200), 0x1234);
+    gl_renderer_set_hd_texture_mode(0);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 0);
+    EXPECT_EQ(surface_word(600, 200), 0x1234);
+}
+
+}  // namespace

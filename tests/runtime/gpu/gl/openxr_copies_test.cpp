@@ -1,0 +1,268 @@
+// The swapchain copies on a real GL context: the colour draw's orientation,
+// gamma and sRGB-to-linear conversion read back from a target texture, the
+// native copy of the window image, and the copies that have nothing to copy.
+#include "runtime/gpu/gl/openxr_copies.h"
+
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "runtime/core/switches.h"
+#include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer_session.h"
+#include "runtime/gpu/gl/openxr_bridge.h"
+
+namespace {
+
+template <typename T>
+T proc(const char* name) {
+    return reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
+}
+
+class OpenxrCopies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        psx_switches_clear();
+        psx_openxr_reset_for_test();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test command runs these under Xvfb)";
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        for (int attempt = 0; attempt < 5 && !window_; ++attempt) {
+            if (attempt) SDL_Delay(200);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) continue;
+            window_ = SDL_CreateWindow("xr", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+            if (!window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        ASSERT_EQ(gl_renderer_init_context(window_), 1);
+        gen_fbos = proc<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers");
+        bind_fbo = proc<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+        fbo_tex = proc<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D");
+        del_fbos = proc<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
+        ASSERT_TRUE(gen_fbos && bind_fbo && fbo_tex && del_fbos);
+    }
+    void TearDown() override {
+        for (GLuint t : textures_) glDeleteTextures(1, &t);
+        if (window_) {
+            gl_renderer_shutdown();
+            SDL_DestroyWindow(window_);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        unsetenv("SDL_VIDEODRIVER");
+        psx_openxr_reset_for_test();
+        psx_switches_clear();
+    }
+    // An RGBA8 texture, rows bottom up.
+    GLuint texture(int w, int h, const std::vector<uint8_t>* pixels) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels ? pixels->data() : nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        textures_.push_back(t);
+        return t;
+    }
+    std::vector<uint8_t> read(GLuint tex, int w, int h) {
+        GLuint f = 0;
+        gen_fbos(1, &f);
+        bind_fbo(GL_FRAMEBUFFER, f);
+        fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        std::vector<uint8_t> out(size_t(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        bind_fbo(GL_FRAMEBUFFER, 0);
+        del_fbos(1, &f);
+        return out;
+    }
+    // Draws src over a 2 x 2 target with the colour draw, bound as a caller
+    // would bind it.
+    std::vector<uint8_t> color_draw(GLuint src, int flip, float gamma, int linear) {
+        const GLuint target = texture(2, 2, nullptr);
+        GLuint f = 0;
+        gen_fbos(1, &f);
+        bind_fbo(GL_FRAMEBUFFER, f);
+        fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        EXPECT_EQ(Tamarind::gl::openxr_color_draw(src, 2, 2, flip, gamma, linear), 1);
+        bind_fbo(GL_FRAMEBUFFER, 0);
+        del_fbos(1, &f);
+        return read(target, 2, 2);
+    }
+
+    SDL_Window* window_ = nullptr;
+    std::vector<GLuint> textures_;
+    PFNGLGENFRAMEBUFFERSPROC gen_fbos = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind_fbo = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC fbo_tex = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC del_fbos = nullptr;
+};
+
+// sRGB to linear as the colour program converts, in bytes.
+int linear_byte(int v) {
+    const double c = v / 255.0;
+    return static_cast<int>(std::lround(255.0 * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4))));
+}
+
+TEST_F(OpenxrCopies, ColorDrawOrientationGammaAndLinear) {
+    // Bottom row red and green, top row blue and grey 128.
+    const std::vector<uint8_t> src = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 128, 128, 128, 200};
+    const GLuint tex = texture(2, 2, &src);
+
+    glEnable(GL_BLEND);
+    glViewport(0, 0, 17, 19);
+    EXPECT_EQ(color_draw(tex, 0, 1.0f, 0), src) << "flip 0 keeps the rows";
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "blending restored";
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(vp[2], 17);
+    EXPECT_EQ(vp[3], 19);
+    glDisable(GL_BLEND);
+
+    std::vector<uint8_t> flipped(src.begin() + 8, src.end());
+    flipped.insert(flipped.end(), src.begin(), src.begin() + 8);
+    EXPECT_EQ(color_draw(tex, 1, 1.0f, 0), flipped) << "flip 1 turns it upside down";
+
+    const std::vector<uint8_t> lin = color_draw(tex, 0, 1.0f, 1);
+    EXPECT_NEAR(lin[12], linear_byte(128), 1);
+    EXPECT_EQ(lin[15], 200) << "alpha unchanged";
+    EXPECT_EQ(lin[0], 255);
+
+    const std::vector<uint8_t> gam = color_draw(tex, 0, 2.0f, 0);
+    EXPECT_NEAR(gam[12], std::lround(255.0 * std::sqrt(128 / 255.0)), 1);
+}
+
+TEST_F(OpenxrCopies, NativeCopyOfTheWindowImageIsLinearAndUpright) {
+    // The back buffer: bottom half one colour, top half another.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 64, 32);
+    glClearColor(128 / 255.0f, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 32, 64, 32);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 0, 64, 64);
+    psx_openxr_native_surface_set_rect(0, 16, 2, 32);  // straddles the halves
+    const GLuint dst = texture(2, 2, nullptr);
+    ASSERT_EQ(openxr_copy_native(0, dst, 2, 2), 1);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST)) << "scissor restored";
+    const std::vector<uint8_t> px = read(dst, 2, 2);
+    EXPECT_NEAR(px[0], linear_byte(128), 1) << "bottom row from the bottom half";
+    EXPECT_EQ(px[2], 255);
+    EXPECT_EQ(px[8 + 1], 255) << "top row from the top half";
+    EXPECT_EQ(px[8 + 0], 0);
+
+    // An sRGB swapchain takes the bytes as they are, still upright.
+    PsxOpenxrStats srgb{};
+    srgb.swapchain_format = 0x8C43;
+    psx_openxr_set_stats_for_test(&srgb);
+    ASSERT_EQ(openxr_copy_native(0, dst, 2, 2), 1);
+    const std::vector<uint8_t> raw = read(dst, 2, 2);
+    EXPECT_EQ(raw[0], 128);
+    EXPECT_EQ(raw[8 + 1], 255);
+    psx_openxr_set_stats_for_test(nullptr);
+    glDisable(GL_SCISSOR_TEST);
+
+    psx_openxr_native_surface_set_rect(0, 0, -1, 2);
+    EXPECT_EQ(openxr_copy_native(0, dst, 2, 2), 0) << "a copy that raises a GL error is no copy";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the error was taken by the copy";
+}
+
+// A frame open with both eyes looking down -z through a field of view of
+// 45 degrees each way, 6 cm apart.
+PsxOpenxrStats open_frame() {
+    PsxOpenxrStats st{};
+    st.tracking = st.frame_open = 1;
+    for (int e = 0; e < 2; ++e) {
+        st.eye_pose[e].position[0] = e ? 0.03f : -0.03f;
+        st.eye_pose[e].orientation[3] = 1.0f;
+        const float q = static_cast<float>(std::atan(1.0));  // 45 degrees
+        st.eye_fov_lrud[e][0] = -q;
+        st.eye_fov_lrud[e][1] = q;
+        st.eye_fov_lrud[e][2] = q;
+        st.eye_fov_lrud[e][3] = -q;
+    }
+    return st;
+}
+
+TEST_F(OpenxrCopies, SurfacePanelsArePlacedInEachEyesView) {
+    const PsxOpenxrStats st = open_frame();
+    psx_openxr_set_stats_for_test(&st);
+    // Bottom texel row red, top row blue.
+    const std::vector<uint8_t> px = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    PsxOpenxrSurface s{};
+    s.size = sizeof s;
+    s.width = s.height = 2;
+    s.position[2] = -1.0f;
+    s.orientation[3] = 1.0f;
+    s.width_m = s.height_m = 0.5f;
+    s.pixels = px.data();
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+
+    auto draw = [&](int eye) {
+        const GLuint target = texture(64, 64, nullptr);
+        GLuint f = 0;
+        gen_fbos(1, &f);
+        bind_fbo(GL_FRAMEBUFFER, f);
+        fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        bind_fbo(GL_FRAMEBUFFER, 0);
+        EXPECT_EQ(Tamarind::gl::openxr_surface_draw_target(eye, f, 64, 64), 1);
+        std::vector<uint8_t> out = read(target, 64, 64);
+        del_fbos(1, &f);
+        return out;
+    };
+    auto at = [](const std::vector<uint8_t>& img, int x, int y) { return &img[(size_t(y) * 64 + x) * 4]; };
+    // The panel spans 0.5 m at 1 m: a quarter of the view each side of its
+    // centre, which eye 0 (3 cm to the left) sees a pixel right of middle.
+    const std::vector<uint8_t> left = draw(0);
+    EXPECT_EQ(at(left, 2, 2)[0] + at(left, 2, 2)[2], 0) << "outside the panel";
+    EXPECT_EQ(at(left, 33, 38)[0], 255) << "the texture's bottom row shows above: eye images are upside down";
+    EXPECT_EQ(at(left, 33, 26)[2], 255);
+    EXPECT_EQ(at(left, 24, 32)[0] + at(left, 24, 32)[2], 0) << "left edge at 24.96";
+    EXPECT_GT(at(left, 40, 32)[0] + at(left, 40, 32)[2], 0) << "right edge at 40.96";
+    const std::vector<uint8_t> right = draw(1);
+    EXPECT_GT(at(right, 23, 32)[0] + at(right, 23, 32)[2], 0) << "the other eye sees it further left";
+    EXPECT_EQ(at(right, 40, 32)[0] + at(right, 40, 32)[2], 0);
+
+    // Straight ahead of eye 0 at 2.1 cm a millimetre panel is drawn; at
+    // 1.9 cm, nearer than 2 cm, it is not drawn at all.
+    s.position[0] = -0.03f;
+    s.position[2] = -0.021f;
+    s.width_m = s.height_m = 0.001f;
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    EXPECT_GT(at(draw(0), 32, 32)[0] + at(draw(0), 32, 32)[2], 0);
+    s.position[2] = -0.019f;
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    EXPECT_EQ(at(draw(0), 32, 32)[0] + at(draw(0), 32, 32)[2], 0);
+    s.position[0] = 0.0f;
+    // Nor is a facing panel at the eyes' midpoint.
+    s.position[2] = -0.01f;
+    s.flags = 1;
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    EXPECT_EQ(at(draw(0), 32, 32)[0], 0);
+    // A facing panel ahead is drawn square on.
+    s.position[2] = -1.0f;
+    s.width_m = s.height_m = 0.5f;
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    EXPECT_EQ(at(draw(0), 33, 38)[0], 255);
+    EXPECT_EQ(Tamarind::gl::openxr_surface_draw_target(2, 0, 64, 64), 0) << "no third eye";
+    psx_openxr_set_stats_for_test(nullptr);
+}
+
+TEST_F(OpenxrCopies, NothingToCopyOrDraw) {
+    const GLuint dst = texture(4, 4, nullptr);
+    EXPECT_EQ(openxr_copy_eye(0, dst, 4, 4), 0) << "no published pair";
+    EXPECT_EQ(openxr_copy_eye(2, dst, 4, 4), 0);
+    EXPECT_EQ(Tamarind::gl::openxr_surface_draw(0), 1) << "no stored surface";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace

@@ -1,0 +1,862 @@
+// The OpenGL presenter's pictures: screenshots and bursts, the post-effect
+// maps, the present records and their probes, replacement movie frames, the
+// display read-back and the stereo pair.
+#include <gtest/gtest.h>
+
+#include "runtime/gpu/present/gl_present_test_support.h"
+
+namespace {
+
+TEST_F(GlPresent, ScreenshotPassesPngcheckAndEqualsTheReadBack) {
+    fill(0, 0, 320, 240, 40, 80, 200);
+    gl_renderer_invalidate_present();
+    log_.pending_shot = "shot.png";
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    ASSERT_EQ(log_.done, std::vector<int>{1});
+    int w = 0, h = 0;
+    const std::vector<uint8_t> png = checked_png((dir_ / "shot.png").string(), &w, &h);
+    ASSERT_FALSE(png.empty());
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 720);
+    EXPECT_EQ(png, log_.frame);
+}
+
+TEST_F(GlPresent, BurstWritesItsFramesAndAResizeFailsIt) {
+    psx_switch_set(PSX_SW_PRESENT_SHOT_BURST, "3");
+    gl_renderer_shutdown();  // the burst length is read with a fresh context
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    log_.pending_shot = "burst";
+    for (int i = 0; i < 3; ++i) gl_renderer_present_blank();
+    EXPECT_EQ(log_.written, (std::vector<std::string>{"burst_00_r_f0.png", "burst_01_r_f0.png", "burst_02_r_f0.png"}));
+    EXPECT_EQ(log_.done, std::vector<int>{1});
+    for (const std::string& name : log_.written) EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
+
+    log_.written.clear();
+    log_.pending_shot = "cut";
+    gl_renderer_present_blank();
+    gl_renderer_present_blank();
+    SDL_SetWindowSize(window_, 640, 480);
+    Tamarind::test::wait_until([&] {
+        SDL_PumpEvents();
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        return w == 640;
+    });
+    gl_renderer_present_blank();
+    EXPECT_EQ(log_.written, (std::vector<std::string>{"cut_00_r_f0.png", "cut_01_r_f0.png"}));
+    EXPECT_EQ(log_.done, (std::vector<int>{1, 0}));
+}
+
+TEST_F(GlPresent, InvertingPresetInvertsTheReadBack) {
+    write_file(dir_ / "invert.glsl", "void main() { o = vec4(1.0 - texture(u_tex, v_uv).rgb, 1.0); }\n");
+    write_file(dir_ / "invert.pfx", "pfx 1\npass invert\nshader invert.glsl\ninput u_tex source\n");
+    const std::string out = output_of(1, [&] { gl_renderer_set_post_shader((dir_ / "invert.pfx").string().c_str()); });
+    EXPECT_NE(out.find("(1 passes)"), std::string::npos) << out;
+    EXPECT_EQ(gl_renderer_post_shader_loaded(), 1);
+    fill(0, 0, 320, 240, 255, 0, 0);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(640, 360, 0, 255, 255));
+    EXPECT_TRUE(is(100, 360, 0, 0, 0));  // only the presented region
+}
+
+// Clears VRAM (0, 0)-(160, 120) of the high-resolution surface (scale 1):
+// its depth to `depth` or its stencil to `stencil`, as the renderer's own
+// drawing would leave them.
+void clear_surface_corner(bool depth_buffer, double depth, int stencil) {
+    using Bind = void (*)(unsigned, unsigned);
+    using One = void (*)(unsigned);
+    using Scissor = void (*)(int, int, int, int);
+    using ClearDepth = void (*)(double);
+    using ClearStencil = void (*)(int);
+    using Mask = void (*)(unsigned char);
+    const auto bind = reinterpret_cast<Bind>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    const auto enable = reinterpret_cast<One>(SDL_GL_GetProcAddress("glEnable"));
+    const auto disable = reinterpret_cast<One>(SDL_GL_GetProcAddress("glDisable"));
+    const auto scissor = reinterpret_cast<Scissor>(SDL_GL_GetProcAddress("glScissor"));
+    const auto clear_depth = reinterpret_cast<ClearDepth>(SDL_GL_GetProcAddress("glClearDepth"));
+    const auto clear_stencil = reinterpret_cast<ClearStencil>(SDL_GL_GetProcAddress("glClearStencil"));
+    const auto depth_mask = reinterpret_cast<Mask>(SDL_GL_GetProcAddress("glDepthMask"));
+    const auto stencil_mask = reinterpret_cast<One>(SDL_GL_GetProcAddress("glStencilMask"));
+    const auto clear = reinterpret_cast<One>(SDL_GL_GetProcAddress("glClear"));
+    ASSERT_TRUE(bind && enable && disable && scissor && clear_depth && clear_stencil && depth_mask && stencil_mask &&
+                clear);
+    gl_renderer_present_rect_dirty(0, 0, 1, 1);  // draws what is pending first
+    bind(0x8D40, gl::present_source(0, 320).fbo);  // GL_FRAMEBUFFER
+    enable(0x0C11);                                // GL_SCISSOR_TEST
+    scissor(0, 0, 160, 120);
+    if (depth_buffer) {
+        clear_depth(depth);
+        depth_mask(1);
+        clear(0x0100);  // GL_DEPTH_BUFFER_BIT
+        clear_depth(1.0);
+    } else {
+        clear_stencil(stencil);
+        stencil_mask(0xFF);
+        clear(0x0400);  // GL_STENCIL_BUFFER_BIT
+        clear_stencil(0);
+    }
+    disable(0x0C11);
+    bind(0x8D40, 0);
+}
+
+TEST_F(GlPresent, MapsShowTheSourcesDepthAsScreenZAndItsBloomStencilBit) {
+    struct Case {
+        const char* input;
+        bool depth;
+        double value;
+        int stencil, red;  // red inside the corner
+    };
+    // Depth 0.75: screen Z 256 / 0.25 - 256 = 768, shown as 768 / 1024. Stencil
+    // 2 (the bloom bit) gives mask 1; stencil 1 (the mask bit) does not.
+    const Case cases[] = {{"depth", true, 0.75, 0, 191}, {"mask", false, 1.0, 2, 255}, {"mask", false, 1.0, 1, 0}};
+    for (const Case& c : cases) {
+        const std::string shader = std::string("void main() { o = vec4(texture(u_in, v_uv).r") +
+                                   (c.depth ? " / 1024.0" : "") + ", 0.0, 0.0, 1.0); }\n";
+        write_file(dir_ / "map.glsl", shader);
+        write_file(dir_ / "map.pfx", std::string("pfx 1\npass m\nshader map.glsl\ninput u_in ") + c.input + "\n");
+        gl_renderer_set_post_shader((dir_ / "map.pfx").string().c_str());
+        ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+        fill(0, 0, 320, 240, 0, 255, 0);  // also clears the stencil
+        clear_surface_corner(c.depth, c.value, c.stencil);
+        gl_renderer_invalidate_present();
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        ASSERT_EQ(log_.w, 1280);
+        // The first VRAM rows at the window's top; everything else 0.
+        EXPECT_TRUE(is(170, 10, c.red, 0, 0)) << c.input << " " << int(at(170, 10)[0]);
+        EXPECT_TRUE(is(630, 350, c.red, 0, 0)) << c.input;
+        EXPECT_TRUE(is(650, 350, 0, 0, 0)) << c.input;
+        EXPECT_TRUE(is(170, 370, 0, 0, 0)) << c.input;
+        gl_renderer_set_post_shader("");
+    }
+}
+
+// A wide present whose middle was copied from the high-resolution surface
+// takes the mask of that middle from the surface's own stencil: the wide
+// surface holds none there.
+TEST_F(GlPresent, WideMaskReadsItsCentreFromTheHighResolutionSurface) {
+    write_file(dir_ / "map.glsl", "void main() { o = vec4(texture(u_in, v_uv).r, 0.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "map.pfx", "pfx 1\npass m\nshader map.glsl\ninput u_in mask\n");
+    gl_renderer_set_post_shader((dir_ / "map.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    gl_renderer_set_wide_fast(1);
+    ASSERT_TRUE(wide_target(426, 53));  // a 320-column middle
+    fill(0, 0, 320, 240, 0, 255, 0);
+    clear_surface_corner(false, 1.0, 2);  // the bloom bit over VRAM (0, 0)-(160, 120)
+    gl_renderer_invalidate_present();
+    ASSERT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1);
+    ASSERT_EQ(log_.w, 1280);
+    // 426 columns in the 960-pixel box at x 160: the middle starts at 279,
+    // the corner's 160 columns end at 640; 120 lines are the top 360 rows.
+    EXPECT_TRUE(is(300, 20, 255, 0, 0)) << int(at(300, 20)[0]);
+    EXPECT_TRUE(is(620, 340, 255, 0, 0));
+    EXPECT_TRUE(is(660, 20, 0, 0, 0));
+    EXPECT_TRUE(is(300, 380, 0, 0, 0));
+    EXPECT_TRUE(is(200, 20, 0, 0, 0));  // a margin: the wide surface's own stencil
+    gl_renderer_set_post_shader("");
+    gr_wide_configure(0, 0);
+}
+
+// A step down that keeps the larger surface draws at the live scale in its
+// corner: the mask is read from there, not from the allocation's extent.
+TEST_F(GlScaleChange, MaskFollowsTheLiveScaleInsideALargerSurface) {
+    write_file(dir_ / "map.glsl", "void main() { o = vec4(texture(u_in, v_uv).r, 0.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "map.pfx", "pfx 1\npass m\nshader map.glsl\ninput u_in mask\n");
+    gl_renderer_set_post_shader((dir_ / "map.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    gl_renderer_test_fail_surface_realloc(1);
+    const int stepped = gl_renderer_step_internal_scale_now(2);
+    gl_renderer_test_fail_surface_realloc(0);
+    ASSERT_EQ(stepped, 1);
+    GlScaleInfo info{};
+    gl_renderer_scale_info_record(&info);
+    ASSERT_EQ(info.live, 2);
+    ASSERT_EQ(info.surface_w, 4096);  // the 4x allocation kept
+    clear_surface_corner(false, 1.0, 2);  // 160 x 120 pixels: VRAM (0, 0)-(80, 60) at 2x
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    // Three window pixels a VRAM pixel, the box at x 160.
+    EXPECT_TRUE(is(350, 150, 255, 0, 0)) << int(at(350, 150)[0]);
+    EXPECT_TRUE(is(430, 150, 0, 0, 0));
+    EXPECT_TRUE(is(350, 200, 0, 0, 0));
+    gl_renderer_set_post_shader("");
+}
+
+TEST_F(GlPresent, BrokenPassTurnsOnlyItsChainOff) {
+    write_file(dir_ / "broken.pfx", "pfx 1\npass bad\nshader builtin:blur\ninput u_tex source\n"
+                                    "uniform u_dir 1 0\npass oops\nshader oops.glsl\ninput u_tex previous\n");
+    write_file(dir_ / "oops.glsl", "void main() { o = undefined_thing; }\n");
+    gl_renderer_set_post_shader((dir_ / "broken.pfx").string().c_str());
+    gl_renderer_set_post_aa(1);
+    gl_renderer_set_bloom(1.0f);
+    const uint64_t aa_before = gl_renderer_post_aa_passes(), bloom_before = gl_renderer_bloom_passes();
+    fill(0, 0, 320, 240, 200, 200, 200);
+    gl_renderer_invalidate_present();
+    const std::string out = output_of(1, [] {
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    });
+    EXPECT_NE(out.find("tamarind: post effect '"), std::string::npos) << out;
+    EXPECT_NE(out.find("pass 'oops' did not compile; effect off\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("did not compile"), out.rfind("did not compile")) << out;  // once: the chain is off
+    EXPECT_STREQ(pfx_status(), "pass 'oops' did not compile");
+    EXPECT_EQ(gl_renderer_post_shader_loaded(), 0);
+    // Built-in bloom and FXAA build and run around it.
+    EXPECT_EQ(gl_renderer_post_aa_passes(), aa_before + 2);
+    EXPECT_EQ(gl_renderer_bloom_passes(), bloom_before + 2);
+    EXPECT_TRUE(is(640, 360, 200, 200, 200));  // a flat picture: no glow without 3D, no edge to smooth
+}
+
+// Probing and GPU timing are chosen when the context is made.
+class GlPresentRecords : public GlPresent {
+protected:
+    void before_context() override {
+        psx_switch_set(PSX_SW_GL_PRESENT_PROBE, "1");
+        psx_switch_set(PSX_SW_FRAME_TRACE, "1");
+    }
+    struct Entry {
+        uint32_t frame, ms;
+        uint8_t kind, win[3];
+        uint16_t gl_error, rect[8];
+        uint8_t vram[3], vram_taken;
+    };
+    static_assert(sizeof(Entry) == 36);
+    Entry entry(uint64_t n) {
+        uint8_t raw[36];
+        Entry e{};
+        EXPECT_EQ(gl_renderer_pres_get(n, raw), 1) << n;
+        std::memcpy(&e, raw, sizeof e);
+        return e;
+    }
+};
+
+TEST_F(GlPresentRecords, EachDrawnPictureIsRecordedWithItsProbes) {
+    fill(0, 0, 320, 240, 200, 40, 0);
+    gl_renderer_invalidate_present();
+    const uint64_t first = gl_renderer_pres_total();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(log_.compose, (std::vector<int>{2, 1, 320, 240, 1280, 720, 960, 720}));
+    std::vector<uint32_t> image(64 * 32, 0xFFFF0000u);  // B, G, R, A = 00 00 FF FF: red
+    gl_renderer_present(image.data(), 64, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    gl_renderer_present_blank();
+    ASSERT_EQ(gl_renderer_pres_total(), first + 3);
+    EXPECT_EQ(gl_renderer_pres_get(first + 3, nullptr), 0);
+    // The debug server's window of one lists the newest record, the blank.
+    const nlohmann::json one = Tamarind::test::run_debug_command(R"({"cmd":"gl_present_ring","n":1})");
+    ASSERT_EQ(one["events"].size(), 1u) << one.dump();
+    EXPECT_EQ(one["events"][0][0], first + 2);
+    EXPECT_EQ(one["events"][0][2], "blank");
+
+    const Entry v = entry(first);
+    EXPECT_EQ(v.kind, 0);
+    const uint16_t rect[8] = {0, 0, 320, 240, 160, 0, 960, 720};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(v.rect[i], rect[i]) << i;
+    EXPECT_EQ(v.gl_error, 0);
+    EXPECT_NEAR(v.win[0], 200, 8);
+    EXPECT_NEAR(v.win[1], 40, 8);
+    EXPECT_EQ(v.vram_taken, 1);
+    EXPECT_NEAR(v.vram[0], 200, 8);
+    EXPECT_NEAR(v.vram[1], 40, 8);
+
+    const Entry c = entry(first + 1);
+    EXPECT_EQ(c.kind, 2);
+    EXPECT_EQ(c.vram_taken, 0);
+    EXPECT_NEAR(c.win[0], 255, 8);
+    EXPECT_EQ(c.rect[2], 64);
+    const Entry b = entry(first + 2);
+    EXPECT_EQ(b.kind, 3);
+    EXPECT_EQ(b.rect[6], 1280);
+    EXPECT_EQ(b.win[0], 0);
+}
+
+// A traced pair takes the renderer's newest GPU timing into its record: the
+// scene and present times and how many frames old they are.
+TEST_F(GlPresentRecords, ATracedPairCarriesTheNewestGpuTiming) {
+    for (int i = 0; i < 6; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    double scene = 0, present = 0;
+    int64_t ago = -1;
+    if (gl_renderer_perf_latest_gpu(&scene, &present, &ago) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    render_pass_reset_session();
+    trace_pairs(true);
+    CPUState cpu{};
+    const RenderPassPlan plan{16, 1, 0, 0, 64, 48};
+    auto draw = [](CPUState*, void*, uint32_t) -> int { return 1; };
+    ASSERT_EQ(psx_mod_render_stereo(&cpu, &plan, draw, nullptr), 1);
+    PsxFrameTraceRecord r[2];
+    ASSERT_EQ(psx_frame_trace_read(r, 2), 1u);
+    EXPECT_EQ(r[0].gpu_scene_us, static_cast<uint32_t>(scene * 1000.0));
+    EXPECT_EQ(r[0].gpu_present_us, static_cast<uint32_t>(present * 1000.0));
+    EXPECT_EQ(r[0].gpu_sample_age_frames, static_cast<uint32_t>(ago));
+    trace_pairs(false);
+    render_pass_reset_session();
+}
+
+TEST_F(GlPresentRecords, GpuTimingReportsFromTheFifthPresent) {
+    double out[18];
+    // Skipped presents are timed too.
+    for (int i = 0; i < 4; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    const int n = gl_renderer_perf_aggregate(-1, out);
+    if (n == 0 && gl_renderer_perf_latest_gpu(nullptr, nullptr, nullptr) == 0) {
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        if (gl_renderer_perf_aggregate(-1, out) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    } else {
+        FAIL() << "a record before the fifth present";
+    }
+    EXPECT_EQ(out[0], 1);
+    EXPECT_GE(out[5], 0.0);
+    EXPECT_GE(out[7], 0.0);
+    double scene = -1, present = -1;
+    int64_t ago = 99;
+    EXPECT_EQ(gl_renderer_perf_latest_gpu(&scene, &present, &ago), 1);
+    EXPECT_GE(scene, 0.0);
+    EXPECT_GE(present, 0.0);
+    EXPECT_GE(ago, 0);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(gl_renderer_perf_aggregate(-1, out), 2);
+    EXPECT_EQ(gl_renderer_perf_aggregate(1, out), 0);  // no wide frames
+}
+
+// Each timed present carries the content work of its frame (textured
+// flushes and their time), and every present publishes the frame's
+// backdrop-stretch figures for the widescreen diagnostics.
+TEST_F(GlPresentRecords, TheProfileCarriesEachFramesContentWork) {
+    for (int i = 0; i < 6; ++i) {
+        send({0x65808080u, xy(100 + i, 100), 0u, xy(16, 16)});  // a raw textured rectangle
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        EXPECT_GT(g_bdg_prims, 0u) << i;
+    }
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(g_bdg_prims, 0u) << "a frame without primitives";
+    double out[18];
+    if (gl_renderer_perf_aggregate(-1, out) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    ASSERT_EQ(out[0], 3);
+    EXPECT_GT(out[15], 0.0) << "textured flushes";
+    EXPECT_GT(out[13], 0.0) << "flush time";
+}
+
+TEST_F(GlPresentRecords, FramePerfCommandAggregatesTheTimedPresents) {
+    for (int i = 0; i < 7; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    double out[18];
+    if (gl_renderer_perf_aggregate(-1, out) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    const nlohmann::json r = Tamarind::test::run_debug_command(R"({"cmd":"frame_perf"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["samples"], 3);  // the fifth, sixth and seventh presents report
+    EXPECT_EQ(r["frames_4_3"], 3);
+    EXPECT_EQ(r["wide_frames"], 0);
+    EXPECT_EQ(r["wide_16_9"]["n"], 0);
+    EXPECT_EQ(r["wide_16_9"]["per_prim_us"], 0.0);  // no primitives
+    EXPECT_EQ(r["wide_16_9"]["mirror_pass_us"], 0.0);
+    EXPECT_EQ(r["a4_3"]["n"], 3);
+    EXPECT_NEAR(r["all"]["total_ms_avg"].get<double>(), out[1], 0.001);
+    EXPECT_NEAR(r["all"]["scene_gpu_ms_max"].get<double>(), out[6], 0.001);
+    EXPECT_EQ(r["batch_diag"].size(), 9u);
+    EXPECT_GE(r["all"]["total_ms_max"].get<double>(), r["all"]["total_ms_avg"].get<double>());
+}
+
+// A replacement folder of one movie: 20 frames whose signatures are the
+// uniform greys 5, 15, ..., 195 and whose images are 16 x 8 of one colour.
+void write_fmv_folder(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    const fs::path movie = root / "movie";
+    fs::create_directories(movie / "frames");
+    auto put32 = [](std::string& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i));
+    };
+    std::string b = "FMVHD003";
+    const uint32_t head[] = {20, 4, 4, 1, 0, 1, 0, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 100000};
+    for (uint32_t v : head) put32(b, v);
+    for (int f = 0; f < 20; ++f) b.append(16, static_cast<char>(10 * f + 5));
+    for (int f = 0; f < 20; ++f) put32(b, static_cast<uint32_t>(f * 10));
+    write_file(movie / "index.bin", b);
+    for (int n = 0; n < 20; ++n) {
+        std::vector<uint8_t> rgb(16 * 8 * 3);
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = 0;
+            rgb[i + 1] = 200;
+            rgb[i + 2] = static_cast<uint8_t>(n * 10);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "%06d.png", n);
+        ASSERT_TRUE(stbi_write_png((movie / "frames" / name).string().c_str(), 16, 8, 3, rgb.data(), 16 * 3));
+    }
+    write_file(root / "liste.txt", "movie\n");
+}
+
+TEST_F(GlPresent, MovieFrameIsReplacedByItsHighDefinitionFrame) {
+    write_fmv_folder(dir_.path());
+    gpu_fmv_hd_shutdown();
+    psx_switch_set(PSX_SW_FMV_HD_DIR, dir_.path().string().c_str());
+    gl_renderer_note_present_depth24(1);
+    std::vector<uint32_t> grey(320 * 240, 0xFF222222u);  // luma 34: frame 2 (delivered sector 25) at distance 9
+    const uint64_t first = gl_renderer_pres_total();
+    bool replaced = false;
+    Tamarind::test::wait_until(
+        [&] {
+            gl_renderer_present(grey.data(), 320, 240, 1, 0, 0, 1000, 1, 0, 1, 5, 25, 1);
+            return replaced = is(640, 360, 0, 200, 20);
+        },
+        60.0, std::chrono::milliseconds(5));
+    ASSERT_TRUE(replaced) << "frame 2 never shown";
+    // Boxed at its own 2:1: the whole width, 640 lines high.
+    EXPECT_TRUE(is(0, 360, 0, 200, 20));
+    EXPECT_TRUE(is(0, 39, 0, 0, 0));
+    EXPECT_TRUE(is(0, 40, 0, 200, 20));
+    uint8_t raw[36];
+    ASSERT_EQ(gl_renderer_pres_get(gl_renderer_pres_total() - 1, raw), 1);
+    uint16_t rect[8];
+    std::memcpy(rect, raw + 14, sizeof rect);
+    EXPECT_EQ(raw[8], 2);
+    EXPECT_EQ(rect[2], 16);  // the replacement's size
+    EXPECT_EQ(rect[6], 1280);
+    EXPECT_GT(gl_renderer_pres_total(), first);
+
+    // A frame the game shows that is not 24-bit is its own.
+    gl_renderer_note_present_depth24(0);
+    gl_renderer_present(grey.data(), 320, 240, 1, 0, 0, 2000, 2, 0, 1, 5, 25, 1);
+    EXPECT_TRUE(is(100, 360, 0, 0, 0));
+    EXPECT_TRUE(is(640, 360, 0x22, 0x22, 0x22));
+    gl_renderer_shutdown();  // stops the decode workers
+    psx_switch_set(PSX_SW_FMV_HD_DIR, nullptr);
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+}
+
+TEST_F(GlPresent, DisplayReadBackStaysInsideVramAndFollowsTheScale) {
+    fill(1000, 8, 24, 4, 10, 200, 30);
+    std::vector<uint8_t> out(1280 * 960 * 4, 0);
+    int w = 0, h = 0;
+    struct Case {
+        int x, y, w, h;
+        uint64_t capacity;
+        int pixels;
+    };
+    const Case cases[] = {
+        {1000, 8, 30, 4, 4096, 0},   // 1030 columns: past VRAM
+        {1000, 8, 24, 4, 4096, 96},
+        {1000, 8, 24, 4, 95, 0},     // too little room
+        {-1, 8, 24, 4, 4096, 0},
+        {0, 500, 8, 13, 4096, 0},    // 513 lines
+        {0, 0, 0, 4, 4096, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gl_renderer_read_display_hires(c.x, c.y, c.w, c.h, out.data(), c.capacity, &w, &h), c.pixels)
+            << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+    ASSERT_EQ(gl_renderer_read_display_hires(1000, 8, 24, 4, out.data(), 96, &w, &h), 96);
+    EXPECT_EQ(w, 24);
+    EXPECT_EQ(h, 4);
+    // B, G, R, A.
+    EXPECT_NEAR(out[0], 30, 8);
+    EXPECT_NEAR(out[1], 200, 8);
+    EXPECT_NEAR(out[2], 10, 8);
+    EXPECT_EQ(out[3], 255);
+
+    // At output scale 4 a 320 x 240 area comes back 1280 x 960, opaque.
+    gl_backend_get()->set_scale(4);
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    gr_set_backend(1);
+    fill(0, 0, 320, 240, 200, 40, 0);
+    fill(0, 0, 16, 16, 0, 0, 255);
+    ASSERT_EQ(gl_renderer_read_display_hires(0, 0, 320, 240, out.data(), out.size() / 4, &w, &h), 1280 * 960);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 960);
+    bool opaque = true;
+    for (size_t i = 3; i < out.size(); i += 4) opaque = opaque && out[i] == 255;
+    EXPECT_TRUE(opaque);
+    auto px = [&](int x, int y) { return &out[(static_cast<size_t>(y) * 1280 + x) * 4]; };
+    EXPECT_NEAR(px(63, 63)[0], 255, 8);  // the first VRAM rows come first
+    EXPECT_NEAR(px(64, 64)[2], 200, 8);
+    // The ARGB capture reads the same into rows of its own pitch.
+    std::vector<uint32_t> argb(1300 * 960, 0);
+    EXPECT_EQ(gl_renderer_capture_display_hires(argb.data(), 1300 * 4, 0, 0, 320, 240), 1280 * 960);
+    EXPECT_EQ(argb[0] | 0xFF000000u, argb[0]);
+    EXPECT_EQ(std::memcmp(&argb[1300 * 100], px(0, 100), 1280 * 4), 0);
+    EXPECT_EQ(gl_renderer_capture_display_hires(argb.data(), 1279 * 4, 0, 0, 320, 240), 0);  // pitch too small
+}
+
+// ---------------------------------------------------------------------------
+// Stereo and local pairs: eyes captured by transactions, published, shown
+// side by side while fresh, parked, duplicated on the local-pair canvas.
+
+class GlStereo : public GlPresent {
+protected:
+    void TearDown() override {
+        gl_renderer_stereo_set_dump_writer(nullptr);
+        gl_renderer_stereo_reset();
+        psx_cycle_count = 0;
+        GlPresent::TearDown();
+    }
+    // Captures one eye of the rectangle after filling it with a colour.
+    void eye(uint32_t e, int x, int y, int w, int h, int r, int g, int b, bool local = false) {
+        ASSERT_EQ(local ? gl_renderer_local_pair_begin(x, y, w, h, 1) : gl_renderer_stereo_begin(x, y, w, h, 1), 1);
+        fill(x, y, w, h, r, g, b);
+        ASSERT_EQ(gl_renderer_stereo_end(e, 1), 1);
+    }
+    // A red and blue pair of the 320 x 240 display at (0, 0).
+    void stage_pair(bool local = false) {
+        gl_renderer_stereo_stage_reset();
+        eye(0, 0, 0, 320, 240, 255, 0, 0, local);
+        eye(1, 0, 0, 320, 240, 0, 0, 255, local);
+    }
+    int publish(uint64_t id, uint64_t cycle) {
+        const int32_t views[2][3] = {{-3, 0, 0}, {3, 0, 0}};
+        return gl_renderer_stereo_publish(id, cycle, views);
+    }
+    void present() { gl_renderer_present_vram(0, 0, 320, 240, 0, 0); }
+    uint64_t presents() {
+        GlStereoPublished d{};
+        gl_renderer_stereo_diag(&d);
+        return d.presents;
+    }
+};
+
+TEST(GlPresentRules, CanvasFitsTheWindow) {
+    struct Case {
+        int W, H, aw, ah;
+        gl::Box box;
+    } cases[] = {
+        {1600, 900, 8, 3, {0, 150, 1600, 600}},
+        {1280, 720, 8, 3, {0, 120, 1280, 480}},
+        {1000, 300, 8, 3, {100, 0, 800, 300}},
+        {1280, 720, 8, 3, {0, 120, 1280, 480}},
+        {1281, 720, 16, 3, {0, 240, 1281, 240}},
+        {640, 480, 0, 3, {0, 0, 640, 480}},
+    };
+    for (const Case& c : cases) {
+        const gl::Box b = gl::canvas_box(c.W, c.H, c.aw, c.ah);
+        EXPECT_EQ(b.x, c.box.x) << c.W << "x" << c.H;
+        EXPECT_EQ(b.y, c.box.y) << c.W << "x" << c.H;
+        EXPECT_EQ(b.w, c.box.w) << c.W << "x" << c.H;
+        EXPECT_EQ(b.h, c.box.h) << c.W << "x" << c.H;
+    }
+}
+
+// What a pair shows: a plain local pair two 4:3 halves, a wide one and
+// stereo two display-aspect halves, and stereo under an active headset
+// mirror one eye alone (at that image's aspect) or both.
+TEST(GlPresentRules, PairLayoutFollowsTheModeAndTheMirror) {
+    const int eye_w[2] = {640, 600}, eye_h[2] = {480, 400};
+    struct Case {
+        int mode, logical_w, mirror;
+        int eyes, aw, ah;
+    } cases[] = {
+        {2, 0, 0, 3, 8, 3},     {2, 320, 3, 3, 8, 3},  {2, 352, 0, 3, 32, 9},  // wider than the display
+        {1, 0, 0, 3, 32, 9},    {1, 0, 2, 3, 32, 9},   {1, 0, 1, 1, 640, 480},
+        {1, 0, 3, 2, 600, 400}, {1, 352, 3, 2, 600, 400},
+    };
+    for (const Case& c : cases) {
+        const gl::PairLayout l = gl::pair_layout(c.mode, c.logical_w, 320, c.mirror, 16, 9, eye_w, eye_h);
+        EXPECT_EQ(l.eyes, c.eyes) << c.mode << " " << c.logical_w << " " << c.mirror;
+        EXPECT_EQ(l.aw, c.aw) << c.mode << " " << c.logical_w << " " << c.mirror;
+        EXPECT_EQ(l.ah, c.ah) << c.mode << " " << c.logical_w << " " << c.mirror;
+    }
+}
+
+// A pair published at cycle c is shown until the presented frame's cycle
+// passes c + 24 vblank periods; then, or for a display one pixel wider, the
+// ordinary frame is.
+TEST_F(GlStereo, APairShowsSideBySideWhileFresh) {
+    fill(0, 0, 320, 240, 0, 255, 0);
+    stage_pair();
+    EXPECT_EQ(gl_renderer_stereo_staged(), 3u);
+    const uint64_t c = 1000000;
+    ASSERT_EQ(publish(7, c), 1);
+    EXPECT_EQ(gl_renderer_stereo_staged(), 0u);  // the staging slot is the old current one
+    ASSERT_EQ(gl_renderer_stereo_set_presentation(1), 1);
+    EXPECT_EQ(gl_renderer_stereo_set_presentation(2), 0);
+    EXPECT_EQ(gl_renderer_local_pair_presentation_active(), 0u);
+
+    const uint32_t period = g_psx_vblank_cycles;
+    for (const uint64_t now : {c, c + 24 * static_cast<uint64_t>(period)}) {
+        psx_cycle_count = now;
+        present();
+        ASSERT_EQ(log_.w, 1280);
+        // 8:3 canvas (twice 4:3) in 1280 x 720: 1280 x 480 at y 120.
+        EXPECT_TRUE(is(320, 360, 255, 0, 0)) << now - c;
+        EXPECT_TRUE(is(960, 360, 0, 0, 255)) << now - c;
+        EXPECT_TRUE(is(640, 60, 0, 0, 0)) << now - c;
+        EXPECT_TRUE(is(640, 660, 0, 0, 0)) << now - c;
+    }
+    EXPECT_EQ(presents(), 2u);
+    int box[4];
+    gl_renderer_last_present_box(box);
+    EXPECT_EQ(box[1], 120);
+    EXPECT_EQ(box[2], 1280);
+    EXPECT_EQ(box[3], 480);
+
+    psx_cycle_count = c + 24 * static_cast<uint64_t>(period) + 1;  // stale
+    present();
+    EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    psx_cycle_count = c - 1;  // from the future
+    present();
+    EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    psx_cycle_count = c + period;
+    gl_renderer_present_vram(0, 0, 321, 240, 0, 0);  // another display width
+    EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    EXPECT_EQ(presents(), 2u);
+    present();
+    EXPECT_TRUE(is(320, 360, 255, 0, 0));
+    // A transaction that runs leaves the ordinary frame on screen.
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 8, 8, 0), 1);
+    present();
+    EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
+    // An invalidated presentation forgets the pair.
+    gl_renderer_invalidate_present();
+    present();
+    EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    GlStereoPublished d{};
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.valid, 0u);
+    EXPECT_EQ(d.pair_id, 7u);
+    EXPECT_EQ(d.width, 320);
+    EXPECT_EQ(d.mode, 1u);
+}
+
+// PSX_VR_DESKTOP_MIRROR chooses what a stereo pair shows while a headset
+// mirrors to the desktop: the left eye (unset, or a choice it does not
+// know), the right eye, or both; with no headset running, always both.
+TEST_F(GlStereo, DesktopMirrorChoosesTheEyesShown) {
+    fill(0, 0, 320, 240, 0, 255, 0);
+    ASSERT_EQ(gl_renderer_stereo_set_presentation(1), 1);
+    struct Case {
+        const char* text;
+        bool running;
+        int shown;  // 1 left, 2 right, 3 both
+    } cases[] = {{nullptr, true, 1}, {"0", true, 3},  {"sbs", true, 3}, {"both", true, 3}, {"2", true, 3},
+                 {"right", true, 2}, {"r", true, 2},  {"3", true, 2},   {"bogus", true, 1}, {"r", false, 3}};
+    uint64_t id = 1;
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.text ? c.text : "(unset)") + (c.running ? "" : " no headset");
+        psx_openxr_reset_for_test();
+        psx_switch_set(PSX_SW_VR_DESKTOP_MIRROR, c.text);
+        PsxOpenxrStats st{};
+        st.running = c.running ? 1 : 0;
+        psx_openxr_set_stats_for_test(&st);
+        stage_pair();
+        psx_cycle_count = 1000;
+        ASSERT_EQ(publish(id++, 1000), 1);
+        present();
+        ASSERT_EQ(log_.w, 1280);
+        if (c.shown == 3) {
+            // The 8:3 canvas of two 4:3 halves.
+            EXPECT_TRUE(is(320, 360, 255, 0, 0)) << label;
+            EXPECT_TRUE(is(960, 360, 0, 0, 255)) << label;
+            EXPECT_TRUE(is(640, 60, 0, 0, 0)) << label;
+        } else {
+            // One 4:3 image, 960 x 720 at x 160.
+            const bool right = c.shown == 2;
+            EXPECT_TRUE(is(640, 360, right ? 0 : 255, 0, right ? 255 : 0)) << label;
+            EXPECT_TRUE(is(170, 60, right ? 0 : 255, 0, right ? 255 : 0)) << label;
+            EXPECT_TRUE(is(150, 360, 0, 0, 0)) << label;
+            EXPECT_TRUE(is(1130, 360, 0, 0, 0)) << label;
+            int box[4];
+            gl_renderer_last_present_box(box);
+            EXPECT_EQ(box[0], 160) << label;
+            EXPECT_EQ(box[2], 960) << label;
+        }
+        if (const char* shot = std::getenv("TAMARIND_TEST_SHOT_DIR")) {
+            const std::string path = std::string(shot) + "/mirror_" + (c.text ? c.text : "unset") +
+                                     (c.running ? "" : "_off") + ".png";
+            stbi_write_png(path.c_str(), log_.w, log_.h, 3, log_.frame.data(), log_.w * 3);
+        }
+    }
+    psx_openxr_reset_for_test();
+}
+
+class GlStereoWideWindow : public GlStereo {
+protected:
+    void window_extent(int* w, int* h) override {
+        *w = 1600;
+        *h = 900;
+    }
+};
+
+// Local-pair mode in a 1600 x 900 window: an ordinary frame is shown in both
+// halves of a 1600 x 600 canvas at y 150, and a published local pair in its
+// two halves.
+TEST_F(GlStereoWideWindow, LocalPairCanvasSplitsTheWindow) {
+    fill(0, 0, 320, 240, 0, 255, 0);
+    fill(0, 0, 16, 16, 255, 255, 255);  // marks the frame's top-left corner
+    ASSERT_EQ(gl_renderer_local_pair_set_presentation(1), 1);
+    EXPECT_EQ(gl_renderer_local_pair_presentation_active(), 1u);
+    EXPECT_EQ(gl_renderer_local_pair_set_presentation(3), 0);
+    gl_renderer_invalidate_present();
+    present();
+    ASSERT_EQ(log_.w, 1600);
+    ASSERT_EQ(log_.h, 900);
+    int box[4];
+    gl_renderer_last_present_box(box);
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[1], 150);
+    EXPECT_EQ(box[2], 1600);
+    EXPECT_EQ(box[3], 600);
+    for (const int half : {0, 800}) {
+        EXPECT_TRUE(is(half + 400, 450, 0, 255, 0)) << half;
+        EXPECT_TRUE(is(half + 10, 160, 255, 255, 255)) << half;  // top-left of each half
+        EXPECT_TRUE(is(half + 60, 160, 0, 255, 0)) << half;
+    }
+    EXPECT_TRUE(is(800, 100, 0, 0, 0));
+    EXPECT_TRUE(is(800, 800, 0, 0, 0));
+    if (const char* shot = std::getenv("TAMARIND_TEST_SHOT_DIR")) {
+        const std::string path = std::string(shot) + "/local_pair_canvas.png";
+        stbi_write_png(path.c_str(), log_.w, log_.h, 3, log_.frame.data(), log_.w * 3);
+    }
+
+    stage_pair(true);
+    ASSERT_EQ(gl_renderer_stereo_staged(), 3u);
+    psx_cycle_count = 5000;
+    ASSERT_EQ(publish(1, 5000), 1);
+    present();
+    EXPECT_TRUE(is(400, 450, 255, 0, 0));
+    EXPECT_TRUE(is(1200, 450, 0, 0, 255));
+    EXPECT_TRUE(is(800, 100, 0, 0, 0));
+    if (const char* shot = std::getenv("TAMARIND_TEST_SHOT_DIR")) {
+        const std::string path = std::string(shot) + "/local_pair_published.png";
+        stbi_write_png(path.c_str(), log_.w, log_.h, 3, log_.frame.data(), log_.w * 3);
+    }
+    // The same mode again keeps the pair; the wide canvas drops it, and so
+    // does leaving the wide canvas for stereo.
+    ASSERT_EQ(gl_renderer_local_pair_set_presentation(1), 1);
+    present();
+    EXPECT_TRUE(is(400, 450, 255, 0, 0));
+    ASSERT_EQ(gl_renderer_local_pair_set_presentation(2), 1);
+    present();
+    EXPECT_TRUE(is(400, 450, 0, 255, 0));
+    stage_pair(true);
+    ASSERT_EQ(publish(2, 5000), 1);
+    ASSERT_EQ(gl_renderer_stereo_set_presentation(1), 1);
+    GlStereoPublished d{};
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.valid, 0u);
+    EXPECT_EQ(gl_renderer_local_pair_presentation_active(), 0u);
+    EXPECT_EQ(gl_renderer_stereo_reset(), 0u);
+}
+
+// What a transaction does to the presenter's memory of the last present is
+// undone with the rest: an unchanged frame is skipped afterwards as before.
+TEST_F(GlStereo, ATransactionLeavesThePresentersBookkeepingAsItFoundIt) {
+    fill(0, 0, 320, 240, 0, 255, 0);
+    gl_renderer_invalidate_present();
+    for (int i = 0; i < 9; ++i) present();
+    int forced = -1;
+    gl_renderer_present_probe_take(nullptr, nullptr, nullptr, &forced);
+    ASSERT_EQ(forced, 0);
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 64, 64, 0), 1);
+    gl_renderer_invalidate_present();  // what a display change inside the eye does
+    ASSERT_EQ(gl_renderer_stereo_end(0, 0), 1);
+    gl_renderer_present_probe_take(nullptr, nullptr, nullptr, &forced);
+    EXPECT_EQ(forced, 0);
+    skipped();
+    present();
+    EXPECT_EQ(skipped(), 1u);
+}
+
+// One lease at a time; a stale lease changes nothing; a parked pair is
+// published under its lease and then shown.
+TEST_F(GlStereo, ParkedPairsWaitUnderTheirLease) {
+    EXPECT_EQ(gl_renderer_stereo_stage_park(), 0u);  // nothing staged
+    stage_pair();
+    const uint64_t lease = gl_renderer_stereo_stage_park();
+    ASSERT_NE(lease, 0u);
+    EXPECT_EQ(gl_renderer_stereo_staged(), 0u);
+    stage_pair();
+    EXPECT_EQ(gl_renderer_stereo_stage_park(), 0u);  // another lease is out
+    gl_renderer_stereo_parked_cancel(lease + 1);
+    const int32_t views[2][3] = {{1, 2, 3}, {4, 5, 6}};
+    EXPECT_EQ(gl_renderer_stereo_parked_publish(lease + 1, 9, 100, views), 0);
+    ASSERT_EQ(gl_renderer_stereo_parked_publish(lease, 9, 100, views), 1);
+    EXPECT_EQ(gl_renderer_stereo_parked_publish(lease, 9, 100, views), 0);  // used up
+    GlStereoPublished d{};
+    gl_renderer_stereo_diag(&d);
+    EXPECT_EQ(d.valid, 1u);
+    EXPECT_EQ(d.pair_id, 9u);
+    EXPECT_EQ(d.guest_cycle, 100u);
+    // A cancelled lease cannot be published; a normal publish cancels one.
+    stage_pair();
+    const uint64_t next = gl_renderer_stereo_stage_park();
+    ASSERT_NE(next, 0u);
+    EXPECT_NE(next, lease);
+    gl_renderer_stereo_parked_cancel(next);
+    EXPECT_EQ(gl_renderer_stereo_parked_publish(next, 10, 100, views), 0);
+    stage_pair();
+    const uint64_t third = gl_renderer_stereo_stage_park();
+    ASSERT_NE(third, 0u);
+    stage_pair();
+    ASSERT_EQ(publish(11, 100), 1);
+    EXPECT_EQ(gl_renderer_stereo_parked_publish(third, 12, 100, views), 0);
+    // A pair of unequal eyes is neither parked nor published.
+    gl_renderer_stereo_stage_reset();
+    eye(0, 0, 0, 320, 240, 255, 0, 0);
+    EXPECT_EQ(gl_renderer_stereo_stage_park(), 0u);
+    EXPECT_EQ(publish(13, 100), 0);
+}
+
+// The read-back of a captured pair: w x 2h RGBA, the left eye first.
+TEST_F(GlStereo, ReadBackPutsTheLeftEyeFirst) {
+    stage_pair();
+    std::vector<uint8_t> out(static_cast<size_t>(64) * 96 * 4, 0);
+    EXPECT_EQ(gl_renderer_stereo_stage_readback_pair(0, 48, out.data()), 0);
+    EXPECT_EQ(gl_renderer_stereo_stage_readback_pair(64, 513, out.data()), 0);
+    EXPECT_EQ(gl_renderer_stereo_stage_readback_pair(64, 48, nullptr), 0);
+    ASSERT_EQ(gl_renderer_stereo_stage_readback_pair(64, 48, out.data()), 1);
+    auto px = [&](int x, int y) { return &out[(static_cast<size_t>(y) * 64 + x) * 4]; };
+    EXPECT_NEAR(px(10, 10)[0], 255, 8);
+    EXPECT_NEAR(px(10, 10)[2], 0, 8);
+    EXPECT_NEAR(px(10, 60)[2], 255, 8);
+    EXPECT_NEAR(px(10, 60)[0], 0, 8);
+    gl_renderer_stereo_stage_reset();
+    EXPECT_EQ(gl_renderer_stereo_stage_readback_pair(64, 48, out.data()), 0);
+}
+
+// Arming a dump of 150 pairs dumps 100: three images each, named after the
+// pair, into the armed folder, with a capture record per pair.
+TEST_F(GlStereo, DumpWritesAtMostOneHundredPairs) {
+    struct Written {
+        std::vector<std::string> names;
+        int sbs_w = 0, sbs_h = 0;
+        uint8_t left_red = 0;
+    };
+    static Written* written = nullptr;
+    Written w;
+    written = &w;
+    gl_renderer_stereo_set_dump_writer([](const char* folder, const char* name, const uint8_t* rgb, int iw, int ih) {
+        written->names.push_back(std::string(folder) + "/" + name);
+        if (std::strstr(name, "_sbs")) {
+            written->sbs_w = iw;
+            written->sbs_h = ih;
+        }
+        if (std::strstr(name, "_left")) written->left_red = rgb[0];
+        return 1;
+    });
+    gl_renderer_stereo_dump_arm("pairs", 150);
+    for (uint64_t id = 1; id <= 101; ++id) {
+        gl_renderer_stereo_stage_reset();
+        eye(0, 0, 0, 16, 8, 255, 0, 0);
+        eye(1, 0, 0, 16, 8, 0, 0, 255);
+        ASSERT_EQ(publish(id, id * 10), 1);
+    }
+    ASSERT_EQ(w.names.size(), 300u);
+    EXPECT_EQ(w.names[0], "pairs/p000001_left.png");
+    EXPECT_EQ(w.names[1], "pairs/p000001_right.png");
+    EXPECT_EQ(w.names[2], "pairs/p000001_sbs.png");
+    EXPECT_EQ(w.names[299], "pairs/p000100_sbs.png");
+    EXPECT_EQ(w.sbs_w, 32);
+    EXPECT_EQ(w.sbs_h, 8);
+    EXPECT_GT(w.left_red, 240);
+    std::vector<GlStereoCapture> records(120);
+    ASSERT_EQ(gl_renderer_stereo_capture_records(records.data(), 120), 100u);
+    EXPECT_EQ(records[99].pair_id, 100u);
+    EXPECT_EQ(records[99].guest_cycle, 1000u);
+    EXPECT_EQ(records[0].width, 16u);
+    EXPECT_EQ(records[0].view[1][0], 3);
+    EXPECT_EQ(gl_renderer_stereo_capture_records(records.data(), 2), 2u);
+    gl_renderer_stereo_dump_arm("", 5);  // disarms
+    stage_pair();
+    ASSERT_EQ(publish(200, 0), 1);
+    EXPECT_EQ(w.names.size(), 300u);
+    written = nullptr;
+}
+
+}  // namespace

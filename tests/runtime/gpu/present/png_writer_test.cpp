@@ -1,0 +1,85 @@
+// The PNG writer's exact layout, and that a conforming decoder gives the
+// pixels back.
+#include "runtime/gpu/present/png_writer.h"
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> encode(const std::vector<uint8_t>& pixels, uint32_t w, uint32_t h) {
+    FILE* f = std::tmpfile();
+    EXPECT_EQ(png_write_channels(f, pixels.data(), w, h), 1);
+    std::vector<uint8_t> out(static_cast<size_t>(std::ftell(f)));
+    std::rewind(f);
+    EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+    std::fclose(f);
+    return out;
+}
+
+TEST(PngWriter, OnePixelIsSeventyTwoBytes) {
+    const std::vector<uint8_t> file = encode({1, 2, 3}, 1, 1);
+    ASSERT_EQ(file.size(), 72u);
+    EXPECT_EQ(png_file_size(1, 1), 72u);
+    // IEND's CRC is fixed.
+    const uint8_t iend_crc[4] = {0xAE, 0x42, 0x60, 0x82};
+    EXPECT_TRUE(std::equal(iend_crc, iend_crc + 4, file.end() - 4));
+    // zlib header, then one final stored block of 4 bytes.
+    const size_t idat = 8 + 25 + 8;
+    EXPECT_EQ(file[idat], 0x78);
+    EXPECT_EQ(file[idat + 1], 0x01);
+    EXPECT_EQ(file[idat + 2], 0x01);
+    EXPECT_EQ(file[idat + 3], 4);
+    EXPECT_EQ(file[idat + 5], 0xFB);
+}
+
+TEST(PngWriter, StoredBlocksSplitAt65535AndDecodeExactly) {
+    // Filtered rows of 1 + 3w bytes: w = 21845 gives exactly 65,536 per row.
+    const struct {
+        uint32_t w, h;
+        size_t blocks;
+    } cases[] = {{21844, 1, 1}, {21845, 1, 2}, {7, 5, 1}, {300, 300, 5}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> pixels(size_t(c.w) * c.h * 3);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 5);
+        const std::vector<uint8_t> file = encode(pixels, c.w, c.h);
+        EXPECT_EQ(file.size(), png_file_size(c.w, c.h));
+        const uint64_t s = uint64_t(c.h) * (1 + uint64_t(c.w) * 3);
+        EXPECT_EQ((s + 65534) / 65535, c.blocks);
+        int w = 0, h = 0, n = 0;
+        stbi_uc* back = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &n, 3);
+        ASSERT_NE(back, nullptr) << stbi_failure_reason();
+        EXPECT_EQ(uint32_t(w), c.w);
+        EXPECT_EQ(uint32_t(h), c.h);
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), back));
+        stbi_image_free(back);
+    }
+}
+
+TEST(PngWriter, RefusesEmptyImagesAndChecksums) {
+    const uint8_t px[3] = {};
+    FILE* f = std::tmpfile();
+    EXPECT_EQ(png_write_channels(f, px, 0, 1), 0);
+    EXPECT_EQ(std::ftell(f), 0) << "nothing written";
+    std::fclose(f);
+    const uint8_t abc[] = {'a', 'b', 'c'};
+    EXPECT_EQ(png_crc32(0, abc, 3), 0x352441C2u);
+    EXPECT_EQ(png_adler32(abc, 3), 0x024D0127u);
+    std::vector<uint8_t> big(100000, 0xFF);
+    uint32_t s1 = 1, s2 = 0;
+    for (uint8_t b : big) {
+        s1 = (s1 + b) % 65521;
+        s2 = (s2 + s1) % 65521;
+    }
+    EXPECT_EQ(png_adler32(big.data(), big.size()), (s2 << 16) | s1);
+}
+
+}  // namespace

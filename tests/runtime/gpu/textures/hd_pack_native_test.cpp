@@ -1,0 +1,756 @@
+// The native texture pack: folder layouts and names, upload tracking,
+// matching, the decode cache and the tracking blob.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "support/hd_texture_pack_support.h"
+#include "support/tools.h"
+#include "runtime/gpu/textures/hd_pack_native.h"
+#include "runtime/gpu/textures/hd_pack_native_internal.h"
+#include "runtime/gpu/textures/hdpack_image.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace fs = std::filesystem;
+using Tamarind::hdtest::key_name;
+using Tamarind::hdtest::write_png;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+struct PackPtr {
+    HdTexturePack* p = nullptr;
+    ~PackPtr() { hd_texture_pack_destroy(p); }
+};
+
+std::string open_error(const fs::path& root) {
+    HdTexturePack* pack = reinterpret_cast<HdTexturePack*>(1);
+    char err[256] = "stale";
+    EXPECT_EQ(hd_texture_pack_create(root.string().c_str(), &pack, err, sizeof err), 0);
+    EXPECT_EQ(pack, nullptr);
+    return err;
+}
+
+HdTexturePack* open_ok(const fs::path& root) {
+    HdTexturePack* pack = nullptr;
+    char err[256] = {0};
+    EXPECT_EQ(hd_texture_pack_create(root.string().c_str(), &pack, err, sizeof err), 1) << err;
+    return pack;
+}
+
+std::vector<uint16_t> vram_of(uint16_t fill = 0) { return std::vector<uint16_t>(HD_TEXTURE_VRAM_WORDS, fill); }
+
+}  // namespace
+
+TEST(HdPackNativeNames, FileNameGrammar) {
+    struct Case {
+        const char* name;
+        bool ok;
+        uint32_t t, c;
+    } cases[] = {
+        {"1A2B3C4D-00ff00ff.png", true, 0x1A2B3C4D, 0x00FF00FF},
+        {"7-Index.PNG", true, 7, 0xFFFFFFFF},
+        {"00000000-0.png", true, 0, 0},
+        {"1234.png", false, 0, 0},
+        {"12-34-56.png", false, 0, 0},
+        {"0x12-34.png", false, 0, 0},
+        {"123456789-1.png", false, 0, 0},
+        {"12-.png", false, 0, 0},
+        {"-12.png", false, 0, 0},
+        {"12-34.jpg", false, 0, 0},
+        {"1-2.png.bak", false, 0, 0},
+        {"g-1.png", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t t = 0, k = 0;
+        EXPECT_EQ(hdpack::parse_png_filename(c.name, &t, &k), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(t, c.t) << c.name;
+            EXPECT_EQ(k, c.c) << c.name;
+        }
+    }
+}
+
+TEST(HdPackNativeNames, HashesIniLines) {
+    const auto names = hdpack::parse_hashes_ini_text(
+        "[section]\n# comment\n  1a-2B =  sprite.png  \r\n;3-4=semicolon\n5-index=font\n6-7=\n8-9=a=b\n"
+        "8-9=later\nno equals\n");
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.at(hdpack::make_key(0x1A, 0x2B)), "sprite.png");
+    EXPECT_EQ(names.at(hdpack::make_key(5, 0xFFFFFFFF)), "font");
+    EXPECT_EQ(names.at(hdpack::make_key(8, 9)), "later");
+}
+
+TEST(HdPackNative, FlatLayoutWithParentNamesAndAliasedKeys) {
+    TempDir dir;
+    const fs::path root = dir / "pack";
+    fs::create_directories(root / "x-texture-replacements");
+    write_png(root / "00ab-1.png", 2, 2);
+    write_png(root / "AB-0001.png", 2, 2);
+    write_png(root / "2-index.png", 2, 2);
+    write_png(root / "a.png", 2, 2);
+    write_file(dir / "Hashes.ini", "2-index = shared font\nAB-1=first\nC-D=missing\n");
+    PackPtr pack{open_ok(root)};
+    ASSERT_TRUE(pack.p);
+    HdTexturePackInfo info{};
+    hd_texture_pack_get_info(pack.p, &info);
+    EXPECT_EQ(std::string(info.root), root.string());
+    EXPECT_EQ(std::string(info.replacement_dir), root.string());
+    EXPECT_EQ(info.numeric_pngs, 3u);
+    EXPECT_EQ(info.ambiguous_keys, 1u);
+    EXPECT_EQ(info.usable_keys, 1u);
+    EXPECT_EQ(info.hashes_ini_keys, 3u);
+
+    HdTextureEntryInfo e{};
+    EXPECT_EQ(hd_texture_pack_lookup(pack.p, 0xAB, 1, &e), 2);
+    EXPECT_EQ(e.path, nullptr);
+    ASSERT_EQ(hd_texture_pack_lookup(pack.p, 2, 0xFFFFFFFF, &e), 1);
+    EXPECT_STREQ(e.name, "shared font");
+    EXPECT_EQ(hd_texture_pack_lookup(pack.p, 3, 3, &e), 0);
+    EXPECT_EQ(hd_texture_pack_lookup(nullptr, 3, 3, &e), -1);
+    EXPECT_EQ(hd_texture_pack_has_texture(pack.p, 0xAB), 1);
+    EXPECT_EQ(hd_texture_pack_has_texture(pack.p, 0xAC), 0);
+
+    // The identity covers each key once, as 32-bit FNV-1a over the sorted
+    // keys' little-endian bytes.
+    const std::string expected = Tamarind::hdtest::python(
+        "import struct\nh=0x811C9DC5\nfor k in sorted([(0xAB<<32)|1,(2<<32)|0xFFFFFFFF]):\n"
+        "  for b in struct.pack('<Q',k):\n    h=((h^b)*16777619)&0xFFFFFFFF\nprint(h or 1)\n");
+    EXPECT_EQ(std::to_string(hd_texture_pack_identity(pack.p)), expected);
+}
+
+// Names only label entries: a Hashes.ini past any sensible size is not read
+// into memory and gives no names, the pack still opens.
+TEST(HdPackNative, AnOversizedHashesIniGivesNoNames) {
+    TempDir dir;
+    const fs::path root = dir / "nested";
+    fs::create_directories(root / "Ruckus-Texture-Replacements");
+    write_png(root / "Ruckus-Texture-Replacements" / "1-2.png", 4, 4);
+    for (const uint64_t size : {uint64_t{1} << 20, (uint64_t{16} << 20) + 1}) {
+        SCOPED_TRACE(size);
+        write_file(root / "Hashes.ini", "1-2=hero\n");
+        fs::resize_file(root / "Hashes.ini", size);  // the rest reads as NUL bytes
+        PackPtr pack{open_ok(root)};
+        HdTexturePackInfo info{};
+        hd_texture_pack_get_info(pack.p, &info);
+        EXPECT_EQ(info.hashes_ini_keys, size <= (uint64_t{16} << 20) ? 1u : 0u);
+    }
+}
+
+TEST(HdPackNative, NestedLayout) {
+    TempDir dir;
+    const fs::path root = dir / "nested";
+    fs::create_directories(root / "Ruckus-Texture-Replacements" / "deeper");
+    write_file(root / "Hashes.ini", "1-2=hero\n");
+    write_png(root / "Ruckus-Texture-Replacements" / "1-2.png", 4, 4);
+    write_png(root / "Ruckus-Texture-Replacements" / "deeper" / "3-4.png", 4, 4);
+    write_file(root / "plain-texture-replacements", "a file is no folder");
+    PackPtr pack{open_ok(root)};
+    HdTextureEntryInfo e{};
+    ASSERT_EQ(hd_texture_pack_lookup(pack.p, 1, 2, &e), 1);
+    EXPECT_STREQ(e.name, "hero");
+    EXPECT_EQ(hd_texture_pack_lookup(pack.p, 3, 4, &e), 0);
+
+    fs::create_directories(root / "b-texture-replacements");
+    EXPECT_EQ(open_error(root), "pack root must contain exactly one *-texture-replacements directory");
+}
+
+TEST(HdPackNative, CreationFailures) {
+    TempDir dir;
+    HdTexturePack* pack = nullptr;
+    char err[256];
+    EXPECT_EQ(hd_texture_pack_create(dir.path().string().c_str(), nullptr, err, sizeof err), 0);
+    EXPECT_STREQ(err, "out_pack is null");
+
+    unsetenv("TAMARIND_HD_TEXTURE_ROOT");
+    EXPECT_EQ(hd_texture_pack_create("", &pack, err, sizeof err), 0);
+    EXPECT_STREQ(err, "HD asset root is unset (TAMARIND_HD_TEXTURE_ROOT)");
+    setenv("TAMARIND_HD_TEXTURE_ROOT", (dir / "missing").string().c_str(), 1);
+    EXPECT_EQ(hd_texture_pack_create(nullptr, &pack, err, sizeof err), 0);
+    EXPECT_STREQ(err, "HD asset root is not a directory");
+    unsetenv("TAMARIND_HD_TEXTURE_ROOT");
+
+    fs::create_directories(dir / "empty");
+    EXPECT_EQ(open_error(dir / "empty"), "no numeric PNGs or Hashes.ini + replacement directory found");
+    fs::create_directories(dir / "none");
+    write_file(dir / "none" / "Hashes.ini", "");
+    EXPECT_EQ(open_error(dir / "none"), "pack root must contain exactly one *-texture-replacements directory");
+    fs::create_directories(dir / "none" / "-texture-replacements");
+    write_file(dir / "none" / "-texture-replacements" / "readme.txt", "");
+    EXPECT_EQ(open_error(dir / "none"), "replacement directory has no numeric PNGs");
+
+    // The message is cut to the buffer.
+    char small[6];
+    EXPECT_EQ(hd_texture_pack_create((dir / "missing").string().c_str(), &pack, small, sizeof small), 0);
+    EXPECT_STREQ(small, "HD as");
+}
+
+TEST(HdPackNative, LinksLeavingThePackAreSkipped) {
+    TempDir dir;
+    const fs::path root = dir / "pack";
+    fs::create_directories(root / "sub");
+    write_png(dir / "1-1.png", 2, 2);
+    write_png(root / "sub" / "real.png", 2, 2);
+    write_png(root / "5-5.png", 2, 2);
+    fs::create_symlink(dir / "1-1.png", root / "1-1.png");            // leaves the pack
+    fs::create_symlink(root / "sub" / "real.png", root / "2-2.png");  // stays inside
+    PackPtr pack{open_ok(root)};
+    EXPECT_EQ(hd_texture_pack_has_texture(pack.p, 1), 0);
+    EXPECT_EQ(hd_texture_pack_has_texture(pack.p, 2), 1);
+    EXPECT_EQ(hd_texture_pack_has_texture(pack.p, 5), 1);
+}
+
+TEST(HdTracking, Crc32MatchesZlib) {
+    const std::vector<uint16_t> words = {0x1234, 0xABCD, 0x0001, 0xFFFF};
+    const std::string expected = Tamarind::hdtest::python(
+        "import zlib\nprint(zlib.crc32(bytes([0x34,0x12,0xCD,0xAB,0x01,0x00,0xFF,0xFF])))\n");
+    EXPECT_EQ(std::to_string(hd_texture_crc32_words_le(words.data(), words.size())), expected);
+    EXPECT_EQ(hd_texture_crc32_words_le(nullptr, 3), 0u);
+    EXPECT_EQ(hd_texture_crc32_words_le(words.data(), 0), 0u);
+}
+
+class HdTrackingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.path() / "p");
+        write_png(dir / "p" / "1-1.png", 1, 1);
+        pack = open_ok(dir / "p");
+        ASSERT_TRUE(pack);
+    }
+    void TearDown() override { hd_texture_pack_destroy(pack); }
+    int track(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint16_t fill = 7) {
+        std::vector<uint16_t> px(static_cast<size_t>(w) * h, fill);
+        return hd_texture_pack_track_upload(pack, x, y, w, h, px.data(), px.size(), nullptr);
+    }
+    const hdpack::Upload& last() const { return pack->uploads.back(); }
+    TempDir dir;
+    HdTexturePack* pack = nullptr;
+};
+
+TEST_F(HdTrackingTest, WrappedUploadFragmentsAndRefusals) {
+    ASSERT_EQ(track(1000, 10, 48, 4), 1);
+    const auto& u = last();
+    ASSERT_EQ(u.fragments.size(), 2u);
+    EXPECT_EQ(u.fragments[0].x, 1000u);
+    EXPECT_EQ(u.fragments[0].w, 24u);
+    EXPECT_EQ(u.fragments[0].src_x, 0u);
+    EXPECT_EQ(u.fragments[1].x, 0u);
+    EXPECT_EQ(u.fragments[1].w, 24u);
+    EXPECT_EQ(u.fragments[1].src_x, 24u);
+    EXPECT_EQ(u.bounds.x, 0u);
+    EXPECT_EQ(u.bounds.w, 1024u);
+
+    ASSERT_EQ(track(1030, 520, 2, 2), 1);  // same as (6, 8)
+    EXPECT_EQ(last().fragments[0].x, 6u);
+    EXPECT_EQ(last().fragments[0].y, 8u);
+
+    const size_t before = hd_texture_pack_tracking_upload_count(pack);
+    EXPECT_EQ(track(0, 0, 0, 1), 0);
+    EXPECT_EQ(track(0, 0, 1025, 1), 0);
+    EXPECT_EQ(track(0, 0, 1, 0), 0);
+    EXPECT_EQ(track(0, 0, 1, 513), 0);
+    std::vector<uint16_t> px(3, 0);
+    uint32_t hash = 99;
+    // Too few pixels: refused before anything is invalidated.
+    EXPECT_EQ(hd_texture_pack_track_upload(pack, 1000, 10, 2, 2, px.data(), px.size(), &hash), 0);
+    EXPECT_EQ(hash, 0u);
+    EXPECT_EQ(hd_texture_pack_tracking_upload_count(pack), before);
+}
+
+TEST_F(HdTrackingTest, CutsLeaveFourFragmentsAndReuploadReplaces) {
+    ASSERT_EQ(track(100, 100, 16, 16), 1);
+    hd_texture_pack_invalidate(pack, 107, 107, 2, 2);
+    const auto& f = last().fragments;
+    ASSERT_EQ(f.size(), 4u);
+    const uint32_t want[4][6] = {{100, 100, 16, 7, 0, 0},
+                                 {100, 109, 16, 7, 0, 9},
+                                 {100, 107, 7, 2, 0, 7},
+                                 {109, 107, 7, 2, 9, 7}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(f[i].x, want[i][0]) << i;
+        EXPECT_EQ(f[i].y, want[i][1]) << i;
+        EXPECT_EQ(f[i].w, want[i][2]) << i;
+        EXPECT_EQ(f[i].h, want[i][3]) << i;
+        EXPECT_EQ(f[i].src_x, want[i][4]) << i;
+        EXPECT_EQ(f[i].src_y, want[i][5]) << i;
+    }
+    const uint64_t serial = last().serial;
+    ASSERT_EQ(track(100, 100, 16, 16), 1);
+    EXPECT_EQ(hd_texture_pack_tracking_upload_count(pack), 1u);
+    EXPECT_EQ(last().serial, serial + 1);
+
+    hd_texture_pack_reset_tracking(pack);
+    EXPECT_EQ(hd_texture_pack_tracking_upload_count(pack), 0u);
+    ASSERT_EQ(track(0, 0, 1, 1), 1);
+    EXPECT_EQ(last().serial, serial + 2);
+}
+
+TEST_F(HdTrackingTest, ListingIsNewestFirstAndStopsWhenFull) {
+    track(0, 0, 8, 8, 1);
+    track(2, 2, 8, 8, 2);
+    track(4, 4, 8, 8, 3);
+    char text[1024];
+    // Each upload cut the older ones under it: the newest alone holds these.
+    EXPECT_EQ(hd_texture_pack_debug_uploads_at(pack, 5, 5, text, sizeof text), 1);
+    EXPECT_NE(std::string(text).find("\"serial\":3"), std::string::npos);
+    EXPECT_EQ(hd_texture_pack_debug_uploads_at(pack, 1, 1, text, sizeof text), 1);
+    EXPECT_NE(std::string(text).find("\"serial\":1"), std::string::npos);
+    track(20, 20, 4, 4, 1);
+    track(21, 20, 4, 4, 2);
+    const int n = hd_texture_pack_debug_uploads_at(pack, 22, 21, text, sizeof text);
+    EXPECT_EQ(n, 1);
+    std::vector<uint16_t> px(16, 2);
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "%08x", hd_texture_crc32_words_le(px.data(), px.size()));
+    EXPECT_EQ(std::string(text), std::string("{\"serial\":5,\"hash\":\"") + hash +
+                                     "\",\"w\":4,\"h\":4,\"rect\":[21,20,4,4],\"src\":[0,0],\"in_pack\":0}");
+    // Overlapping uploads that both still hold the point list newest first.
+    track(40, 40, 4, 4, 1);
+    hd_texture_pack_invalidate(pack, 40, 40, 1, 1);
+    track(40, 40, 1, 1, 9);
+    EXPECT_EQ(hd_texture_pack_debug_uploads_at(pack, 40, 40, text, sizeof text), 1);
+    EXPECT_EQ(hd_texture_pack_debug_uploads_at(pack, 500, 500, text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    char tiny[20];
+    EXPECT_EQ(hd_texture_pack_debug_uploads_at(pack, 22, 21, tiny, sizeof tiny), 0);
+}
+
+TEST_F(HdTrackingTest, BlobEmptyStateAndRoundTrip) {
+    void* blob = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(hd_texture_pack_tracking_state_save(nullptr, &blob, &size), 1);
+    const uint8_t empty[24] = {0x48, 0x44, 0x54, 0x31, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(size, 24u);
+    EXPECT_EQ(std::memcmp(blob, empty, 24), 0);
+    std::free(blob);
+
+    track(1000, 10, 48, 4);
+    track(5, 5, 16, 16);
+    hd_texture_pack_invalidate(pack, 10, 10, 2, 2);
+    ASSERT_EQ(hd_texture_pack_tracking_state_save(pack, &blob, &size), 1);
+    // The second upload cut the first one's wrapped part in three.
+    EXPECT_EQ(size, 24u + (20 + 12 * 3) + (20 + 12 * 4));
+    const auto saved = pack->uploads;
+    hd_texture_pack_reset_tracking(pack);
+    ASSERT_EQ(hd_texture_pack_tracking_state_check(blob, size), 1);
+    ASSERT_EQ(hd_texture_pack_tracking_state_load(pack, blob, size), 1);
+    ASSERT_EQ(pack->uploads.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(pack->uploads[i].serial, saved[i].serial);
+        EXPECT_EQ(pack->uploads[i].hash, saved[i].hash);
+        ASSERT_EQ(pack->uploads[i].fragments.size(), saved[i].fragments.size());
+        for (size_t k = 0; k < saved[i].fragments.size(); ++k) {
+            EXPECT_EQ(pack->uploads[i].fragments[k].x, saved[i].fragments[k].x);
+            EXPECT_EQ(pack->uploads[i].fragments[k].src_y, saved[i].fragments[k].src_y);
+        }
+    }
+    // The index came back: an invalidation still finds the uploads.
+    hd_texture_pack_invalidate(pack, 0, 0, 1024, 512);
+    EXPECT_EQ(hd_texture_pack_tracking_upload_count(pack), 0u);
+    ASSERT_EQ(hd_texture_pack_tracking_state_load(pack, blob, size), 1);
+    track(600, 300, 1, 1);
+    EXPECT_EQ(last().serial, 3u);
+    EXPECT_EQ(hd_texture_pack_tracking_state_load(nullptr, blob, size), 1);
+    std::free(blob);
+}
+
+TEST_F(HdTrackingTest, BlobRefusalsLeaveThePackUnchanged) {
+    track(0, 0, 8, 8);
+    track(100, 0, 8, 8);
+    void* raw = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(hd_texture_pack_tracking_state_save(pack, &raw, &size), 1);
+    std::vector<uint8_t> good(static_cast<uint8_t*>(raw), static_cast<uint8_t*>(raw) + size);
+    std::free(raw);
+    track(200, 0, 8, 8);  // the pack now differs from the blob
+    const size_t count = hd_texture_pack_tracking_upload_count(pack);
+
+    auto refused = [&](std::vector<uint8_t> b, const char* what) {
+        EXPECT_EQ(hd_texture_pack_tracking_state_check(b.data(), b.size()), 0) << what;
+        EXPECT_EQ(hd_texture_pack_tracking_state_load(pack, b.data(), b.size()), 0) << what;
+        EXPECT_EQ(hd_texture_pack_tracking_upload_count(pack), count) << what;
+    };
+    auto put16 = [](std::vector<uint8_t>& b, size_t at, uint16_t v) {
+        b[at] = static_cast<uint8_t>(v);
+        b[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    const size_t rec2 = 24 + 32;  // each record: 20 bytes + one fragment
+    std::vector<uint8_t> b = good;
+    b.push_back(0);
+    refused(b, "a byte more");
+    b = good;
+    b.pop_back();
+    refused(b, "a byte less");
+    b = good;
+    b[rec2] = b[24];  // both records serial 1
+    refused(b, "repeated serial");
+    b = good;
+    b[rec2] = b[8];  // serial equal to the next upload serial
+    refused(b, "serial not below next");
+    b = good;
+    put16(b, 24 + 20 + 8, 1);  // src_x 1 with w 8 of an 8-wide upload
+    refused(b, "fragment past the upload");
+    b = good;
+    b[4] = 2;
+    refused(b, "version");
+    b = good;
+    b[20] = 1;
+    refused(b, "reserved");
+
+    // Two fragments of one record that overlap.
+    std::vector<uint8_t> two(good.begin(), good.begin() + 24);
+    two[16] = 1;  // one record
+    std::vector<uint8_t> rec = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 8, 0, 2, 0, 0, 0};
+    two.insert(two.end(), rec.begin(), rec.end());
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> frag(12, 0);
+        put16(frag, 0, static_cast<uint16_t>(i * 2));
+        put16(frag, 4, 4);
+        put16(frag, 6, 4);
+        put16(frag, 8, static_cast<uint16_t>(i * 2));
+        two.insert(two.end(), frag.begin(), frag.end());
+    }
+    refused(two, "overlapping fragments");
+    EXPECT_EQ(hd_texture_pack_tracking_state_check(good.data(), good.size()), 1);
+
+    // Save refuses what load would refuse.
+    pack->uploads[0].fragments[0].src_x = 1;
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(hd_texture_pack_tracking_state_save(pack, &out, &size), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
+namespace {
+
+// A pack with one entry per (hash, clut) pair named by the test.
+HdTexturePack* pack_with(TempDir& dir, const std::vector<std::pair<uint32_t, uint32_t>>& keys) {
+    const fs::path root = dir / "m";
+    fs::create_directories(root);
+    for (auto [t, c] : keys) write_png(root / (key_name(t, c) + ".png"), 1, 1);
+    return open_ok(root);
+}
+
+HdTextureDrawQuery query(const std::vector<uint16_t>& vram, uint16_t page_x, uint16_t page_y, uint8_t mode,
+                         uint8_t u0, uint8_t u1, uint8_t v0, uint8_t v1, uint16_t clut_x = 0, uint16_t clut_y = 500) {
+    HdTextureDrawQuery q{};
+    q.page_x = page_x;
+    q.page_y = page_y;
+    q.colour_mode = mode;
+    q.u_min = u0;
+    q.u_max = u1;
+    q.v_min = v0;
+    q.v_max = v1;
+    q.clut_x = clut_x;
+    q.clut_y = clut_y;
+    q.vram = vram.data();
+    q.vram_words = vram.size();
+    return q;
+}
+
+uint32_t track_block(HdTexturePack* pack, std::vector<uint16_t>& vram, uint32_t x, uint32_t y, uint32_t w,
+                     uint32_t h, uint16_t seed) {
+    std::vector<uint16_t> px(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint16_t>(seed + i);
+    for (uint32_t r = 0; r < h; ++r)
+        for (uint32_t c = 0; c < w; ++c) vram[((y + r) % 512) * 1024 + (x + c) % 1024] = px[r * w + c];
+    uint32_t hash = 0;
+    EXPECT_EQ(hd_texture_pack_track_upload(pack, x, y, w, h, px.data(), px.size(), &hash), 1);
+    return hash;
+}
+
+}  // namespace
+
+TEST(HdMatch, OffsetIndexEntriesAndCoverage) {
+    TempDir dir;
+    std::vector<uint16_t> vram = vram_of();
+    for (int k = 0; k < 256; ++k) vram[500 * 1024 + k] = static_cast<uint16_t>(k * 3 + 1);
+    const uint32_t clut16 = hd_texture_hash_clut(vram.data(), vram.size(), 0, 500, 0);
+    EXPECT_EQ(hd_texture_hash_clut(vram.data(), vram.size(), 0, 500, 2), 0u);
+    EXPECT_EQ(hd_texture_hash_clut(vram.data(), 10, 0, 500, 0), 0u);
+
+    // Know the hashes first: make the blocks in a scratch pack.
+    std::vector<uint16_t> scratch = vram;
+    HdTexturePack* probe = pack_with(dir, {{1, 1}});
+    const uint32_t big = track_block(probe, scratch, 320, 0, 64, 256, 100);
+    const uint32_t left = track_block(probe, scratch, 0, 300, 8, 8, 5000);
+    const uint32_t right = track_block(probe, scratch, 8, 300, 8, 8, 6000);
+    hd_texture_pack_destroy(probe);
+    fs::remove_all(dir / "m");
+
+    HdTexturePack* pack = pack_with(dir, {{big, clut16}, {left, HD_TEXTURE_INDEX_CLUT}, {right, 0}});
+    ASSERT_TRUE(pack);
+    track_block(pack, vram, 320, 0, 64, 256, 100);
+    track_block(pack, vram, 0, 300, 8, 8, 5000);
+    track_block(pack, vram, 8, 300, 8, 8, 6000);
+
+    HdTextureMatch m{};
+    HdTextureDrawQuery q = query(vram, 320, 0, 0, 16, 31, 8, 15);
+    ASSERT_EQ(hd_texture_pack_match(pack, &q, &m), 1);
+    EXPECT_EQ(m.texture_hash, big);
+    EXPECT_EQ(m.clut_hash, clut16);
+    EXPECT_EQ(m.offset_x, 4);
+    EXPECT_EQ(m.offset_y, 8);
+    EXPECT_EQ(m.upload_w, 64);
+    EXPECT_EQ(m.upload_h, 256);
+
+    // Another palette: no exact key, and no index entry for this texture.
+    q.clut_y = 501;
+    EXPECT_EQ(hd_texture_pack_match(pack, &q, &m), 0);
+
+    // The index entry serves any palette of a paletted draw, never a 15-bit one.
+    q = query(vram, 0, 256, 1, 0, 15, 44, 51, 0, 501);
+    ASSERT_EQ(hd_texture_pack_match(pack, &q, &m), 1);
+    EXPECT_EQ(m.clut_hash, HD_TEXTURE_INDEX_CLUT);
+    q = query(vram, 0, 256, 2, 0, 7, 44, 51);
+    EXPECT_EQ(hd_texture_pack_match(pack, &q, &m), 0);
+
+    // 15-bit over the right block: key (right, 0).
+    q = query(vram, 0, 256, 2, 8, 15, 44, 51);
+    ASSERT_EQ(hd_texture_pack_match(pack, &q, &m), 1);
+    EXPECT_EQ(m.offset_x, 0);
+    // Half over one upload, half over the other: one upload must cover it all.
+    q = query(vram, 0, 256, 2, 4, 11, 44, 51);
+    EXPECT_EQ(hd_texture_pack_match(pack, &q, &m), 0);
+
+    EXPECT_EQ(hd_texture_pack_match_draw(pack, 0x180, 0, 0, 0, 1, 0, 1, vram.data(), vram.size(), &m), -1);
+    q.vram_words = 100;
+    EXPECT_EQ(hd_texture_pack_match(pack, &q, &m), -1);
+    EXPECT_EQ(hd_texture_pack_match(nullptr, &q, &m), -1);
+    hd_texture_pack_destroy(pack);
+}
+
+TEST(HdMatch, AmbiguousEntriesAndBusyCells) {
+    TempDir dir;
+    std::vector<uint16_t> vram = vram_of();
+    std::vector<uint16_t> scratch = vram;
+    HdTexturePack* probe = pack_with(dir, {{1, 1}});
+    const uint32_t tex = track_block(probe, scratch, 0, 0, 16, 16, 77);
+    hd_texture_pack_destroy(probe);
+    fs::remove_all(dir / "m");
+    fs::create_directories(dir / "m");
+    const std::string stem = key_name(tex, 0).substr(0, 8);
+    write_png(dir / "m" / (stem + "-0.png"), 1, 1);
+    write_png(dir / "m" / (stem + "-00.png"), 1, 1);
+    HdTexturePack* pack = open_ok(dir / "m");
+    ASSERT_TRUE(pack);
+    track_block(pack, vram, 0, 0, 16, 16, 77);
+    HdTextureMatch m{};
+    HdTextureDrawQuery q = query(vram, 0, 0, 2, 0, 15, 0, 15);
+    EXPECT_EQ(hd_texture_pack_match(pack, &q, &m), 2);
+    EXPECT_EQ(m.path, nullptr);
+    hd_texture_pack_destroy(pack);
+    fs::remove_all(dir / "m");
+
+    // Seventy small uploads in one cell, the covering one the newest: the
+    // full candidate list finds it as the fixed one would.
+    pack = pack_with(dir, {{tex, 0}});
+    for (int i = 0; i < 70; ++i) track_block(pack, vram, 600 + (i % 30), 100 + i / 30, 1, 1, static_cast<uint16_t>(i));
+    track_block(pack, vram, 600, 110, 16, 16, 77);
+    q = query(vram, 576, 0, 2, 24, 39, 110, 125);
+    EXPECT_EQ(hd_texture_pack_match(pack, &q, &m), 1);
+    EXPECT_EQ(m.offset_x, 0);
+    hd_texture_pack_destroy(pack);
+}
+
+class HdDecodeTest : public ::testing::Test {
+protected:
+    HdTexturePack* make(const std::vector<std::tuple<uint32_t, int, int>>& images) {
+        const fs::path root = dir / "d";
+        fs::create_directories(root);
+        for (auto [t, w, h] : images) {
+            if (w == 0) write_file(root / (key_name(t, 0) + ".png"), "");
+            else write_png(root / (key_name(t, 0) + ".png"), w, h, 0x11223344u + t);
+        }
+        return open_ok(root);
+    }
+    // Waits for the worker to settle a key (ready or failed).
+    int settle(HdTexturePack* pack, uint32_t t) {
+        int r = 0;
+        Tamarind::test::wait_until([&] { return (r = hd_texture_pack_request_decode(pack, t, 0)) != 0; });
+        return r;
+    }
+    TempDir dir;
+};
+
+TEST_F(HdDecodeTest, DecodesOnDemandAndKeepsReferencedImagesReadable) {
+    HdTexturePack* pack = make({{1, 3, 2}, {2, 0, 0}});
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 9, 0), -1);
+    HdTexturePixels px{};
+    EXPECT_EQ(hd_texture_pack_acquire_decoded(pack, 1, 0, &px), -1);  // never requested
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 1, 0), 0);
+    ASSERT_EQ(settle(pack, 1), 1);
+    ASSERT_EQ(hd_texture_pack_acquire_decoded(pack, 1, 0, &px), 1);
+    EXPECT_EQ(px.width, 3u);
+    EXPECT_EQ(px.height, 2u);
+    EXPECT_EQ(px.stride, 12u);
+    EXPECT_EQ(px.pixels[0], 0x11);
+    EXPECT_EQ(px.pixels[3], 0x45);
+
+    // A budget of 0 drops the image from the cache, yet the reference holds.
+    hd_texture_pack_set_decode_budget(pack, 0);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 1, 0), -1);
+    EXPECT_EQ(px.pixels[1], 0x22);
+    hd_texture_pixels_release(&px);
+    EXPECT_EQ(px.holder, nullptr);
+    hd_texture_pixels_release(nullptr);
+
+    hd_texture_pack_set_decode_budget(pack, 1 << 20);
+    EXPECT_EQ(settle(pack, 2), -1);  // the empty file fails for good
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 2, 0), -1);
+    EXPECT_EQ(hd_texture_pack_acquire_decoded(pack, 2, 0, &px), -1);
+    hd_texture_pack_destroy(pack);
+}
+
+TEST_F(HdDecodeTest, HeaderPromisingTooManyPixelsIsNeverDecoded) {
+    // A small file whose header claims 1,048,576 x 256 pixels (1 GiB of RGBA).
+    static const uint8_t png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                                  0x44, 0x52, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x06, 0x00, 0x00,
+                                  0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::vector<uint8_t> bytes(png, png + sizeof png);
+    EXPECT_EQ(hdpack::decode_rgba(bytes, 64u << 20), nullptr);
+    fs::create_directories(dir / "d");
+    write_file(dir / "d" / "5-0.png", std::string(bytes.begin(), bytes.end()));
+    HdTexturePack* pack = open_ok(dir / "d");
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 5, 0), 0);
+    EXPECT_EQ(settle(pack, 5), -1);
+    hd_texture_pack_destroy(pack);
+}
+
+TEST(HdPngDecode, UnsoundChunksAreRefusedBeforeDecoding) {
+    const std::string good = Tamarind::hdtest::solid_png_bytes(2, 2, 0xFF0000FFu);
+    const std::vector<uint8_t> ok(good.begin(), good.end());
+    ASSERT_NE(hdpack::decode_rgba(ok, 1 << 20), nullptr);
+    const size_t ihdr_end = 8 + 12 + 13;
+    // An empty image-data chunk first: the decoder would copy into nothing.
+    std::vector<uint8_t> empty_first = ok;
+    const uint8_t empty_idat[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    empty_first.insert(empty_first.begin() + ihdr_end, empty_idat, empty_idat + 12);
+    EXPECT_EQ(hdpack::decode_rgba(empty_first, 1 << 20), nullptr);
+    // A chunk longer than the file: the decoder would grow its buffer to it.
+    std::vector<uint8_t> lying(ok.begin(), ok.begin() + ihdr_end);
+    const uint8_t huge_idat[12] = {0x7F, 0xFF, 0xFF, 0x00, 'I', 'D', 'A', 'T', 0x78, 0x9C, 0, 0};
+    lying.insert(lying.end(), huge_idat, huge_idat + 12);
+    EXPECT_EQ(hdpack::decode_rgba(lying, 1 << 20), nullptr);
+    std::vector<uint8_t> not_png = ok;
+    not_png[1] = 'Q';
+    EXPECT_EQ(hdpack::decode_rgba(not_png, 1 << 20), nullptr);
+}
+
+// The shared decoder reads JPEG and WebP too; this format takes PNG only.
+TEST(HdPngDecode, OtherImageKindsAreRefused) {
+    if (!Tamarind::test::have_tool("convert") || !Tamarind::test::have_tool("cwebp"))
+        GTEST_SKIP() << "imagemagick or cwebp is not installed";
+    TempDir dir;
+    const fs::path png = dir / "a.png";
+    write_png(png, 4, 4, 0x336699FFu);
+    ASSERT_TRUE(Tamarind::test::run_tool({"convert", png.string(), (dir / "a.jpg").string()}));
+    ASSERT_TRUE(Tamarind::test::run_tool({"cwebp", "-quiet", "-lossless", png.string(), "-o", (dir / "a.webp").string()}));
+    for (const char* name : {"a.png", "a.jpg", "a.webp"}) {
+        const std::string text = Tamarind::test::read_file(dir / name);
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        DecodedTextureImage shared;
+        std::string error;
+        ASSERT_TRUE(texture_image_decode(bytes.data(), bytes.size(), 1 << 20, shared, error)) << name << ": " << error;
+        const auto img = hdpack::decode_rgba(bytes, 1 << 20);
+        if (std::string(name) == "a.png") {
+            ASSERT_NE(img, nullptr);
+            EXPECT_EQ(img->width, 4u);
+            EXPECT_EQ(img->rgba, shared.pixels);
+        } else {
+            EXPECT_EQ(img, nullptr) << name;
+        }
+    }
+}
+
+TEST_F(HdDecodeTest, PipeInAnImagesPlaceFailsWithoutStallingTheWorker) {
+    HdTexturePack* pack = make({{5, 2, 2}, {6, 2, 2}});
+    const fs::path image = dir / "d" / (key_name(5, 0) + ".png");
+    fs::remove(image);
+    ASSERT_EQ(mkfifo(image.c_str(), 0600), 0);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 5, 0), 0);
+    EXPECT_EQ(settle(pack, 5), -1);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 6, 0), 0);
+    EXPECT_EQ(settle(pack, 6), 1);
+    hd_texture_pack_destroy(pack);
+}
+
+TEST_F(HdDecodeTest, QueueHoldsThirtyTwoKeys) {
+    std::vector<std::tuple<uint32_t, int, int>> images;
+    for (uint32_t t = 1; t <= 34; ++t) images.emplace_back(t, 1, 1);
+    HdTexturePack* pack = make(images);
+    pack->cache.worker_started = true;  // no worker takes keys: the queue only fills
+    for (uint32_t t = 1; t <= 32; ++t) EXPECT_EQ(hd_texture_pack_request_decode(pack, t, 0), 0);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 33, 0), 0);
+    EXPECT_EQ(pack->cache.items.count(hdpack::make_key(33, 0)), 0u);
+    pack->cache.queue.pop_front();  // as the worker would take one
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 33, 0), 0);
+    EXPECT_EQ(pack->cache.items.count(hdpack::make_key(33, 0)), 1u);
+    hd_texture_pack_destroy(pack);
+}
+
+TEST_F(HdDecodeTest, BudgetFitsExactlySixtyFourMebibytes) {
+    HdTexturePack* pack = make({{1, 4096, 4096}, {2, 4097, 4096}});
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 1, 0), 0);
+    EXPECT_EQ(settle(pack, 1), 1);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 2, 0), 0);
+    EXPECT_EQ(settle(pack, 2), -1);
+    hd_texture_pack_destroy(pack);
+}
+
+TEST_F(HdDecodeTest, PreloadPinsWithinTheCap) {
+    HdTexturePack* pack = make({{1, 4, 4}, {2, 4, 4}, {3, 0, 0}});
+    TexturePreloadStats st{};
+    EXPECT_EQ(hd_texture_pack_preload(pack, 0, 2, &st), 0);
+    EXPECT_EQ(st.considered, 3);
+    EXPECT_EQ(st.loaded, 0);
+    EXPECT_EQ(st.over_budget, 2);
+    EXPECT_EQ(st.failed, 1);
+
+    EXPECT_EQ(hd_texture_pack_preload(pack, 64, 4, &st), 0);  // one of two fits
+    EXPECT_EQ(st.loaded, 1);
+    EXPECT_EQ(st.over_budget, 1);
+    EXPECT_EQ(st.loaded_bytes, 64u);
+    EXPECT_EQ(hd_texture_pack_preload(pack, 32, 4, &st), -1);  // below what is pinned
+    EXPECT_EQ(st.loaded_bytes, 64u);
+    EXPECT_EQ(hd_texture_pack_preload(pack, 1 << 20, 4, &st), 0);
+    EXPECT_EQ(st.loaded, 2);
+    EXPECT_EQ(st.failed, 1);
+    // Pinned images survive a budget of 0.
+    hd_texture_pack_set_decode_budget(pack, 0);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 1, 0), 1);
+    EXPECT_EQ(hd_texture_pack_preload(nullptr, 1, 1, &st), -1);
+    hd_texture_pack_destroy(pack);
+
+    // A pack whose every key is ambiguous has nothing to consider.
+    fs::remove_all(dir / "d");
+    fs::create_directories(dir / "d");
+    write_png(dir / "d" / "a-0.png", 1, 1);
+    write_png(dir / "d" / "0a-0.png", 1, 1);
+    pack = open_ok(dir / "d");
+    EXPECT_EQ(hd_texture_pack_preload(pack, 0, 1, &st), 1);
+    EXPECT_EQ(st.considered, 0);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 0xA, 0), -1);
+    hd_texture_pack_destroy(pack);
+}
+
+TEST(HdPreloadRun, EveryJobRunsOnceAndErrorsAreCounted) {
+    std::vector<std::atomic<int>> seen(100);
+    const uint64_t errors = psx_texpreload::run(100, 8, [&](uint64_t i) {
+        seen[i].fetch_add(1);
+        if (i % 10 == 0) throw std::runtime_error("job failed");
+    });
+    EXPECT_EQ(errors, 10u);
+    for (auto& s : seen) EXPECT_EQ(s.load(), 1);
+    EXPECT_EQ(psx_texpreload::run(0, 4, [](uint64_t) {}), 0u);
+}

@@ -1,0 +1,56 @@
+// Backdrop widening: stored x values rescaled onto the widened picture, the
+// adaptive preload's push outward, and the site list's cap.
+#include "runtime/gpu/gte/widescreen_sites.h"
+#include "tests/runtime/gpu/widescreen/ws_fixture.h"
+
+namespace Tamarind::test {
+namespace {
+
+using WsBackdrop = WsTest;
+
+TEST_F(WsBackdrop, XValuesMapOntoTheWidenedPicture) {
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    EXPECT_EQ(psx_ws_backdrop_x(0), -53);
+    EXPECT_EQ(psx_ws_backdrop_x(320), 373);
+    EXPECT_EQ(psx_ws_backdrop_x(160), 160);
+    ws_xscale(16, 9);
+    EXPECT_EQ(psx_ws_backdrop_x(0), 40);
+    EXPECT_EQ(psx_ws_backdrop_x(320), 280);
+    ws_present_43(true);
+    EXPECT_EQ(psx_ws_backdrop_x(0), 0) << "a frame shown at 4:3";
+    gpu_ws_configure(4, 3, 0, 0, 1);
+    EXPECT_EQ(psx_ws_backdrop_x(0xFFF0), -16);
+}
+
+TEST_F(WsBackdrop, TheAdaptivePreloadPushesExtentsOutward) {
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    EXPECT_EQ(psx_ws_backdrop_value(200, 1, 100), 200u) << "automatic backdrops are off";
+    gpu_ws_set_auto_hooks(0, 1);
+    EXPECT_EQ(psx_ws_backdrop_preload(), 1);
+    EXPECT_EQ(psx_ws_backdrop_value(200, 1, 100), 200u) << "the preload is off";
+    gpu_ws_set_adaptive_backdrop_preload(1);
+    EXPECT_EQ(psx_ws_backdrop_value(200, 1, 100), 217u) << "ceil(100 * 53 / 320)";
+    EXPECT_EQ(psx_ws_backdrop_value(10, 0, -100), 0u) << "clamped at 0";
+    g_ws_bd_from_interp = 1;
+    psx_ws_backdrop_value(200, 1, 100);
+    EXPECT_EQ(g_ws_bd_from_interp, 0u);
+    char buf[4096];
+    psx_ws_backdrop_ring_json(buf, sizeof buf);
+    EXPECT_NE(std::string(buf).find("\"seq\":3,\"n\":3"), std::string::npos) << buf;
+    ws_xscale(16, 9);
+    EXPECT_EQ(psx_ws_backdrop_preload(), 0) << "native wide only";
+}
+
+TEST_F(WsBackdrop, SixteenSitesAreKept) {
+    uint32_t sites[17];
+    for (uint32_t i = 0; i < 17; i++) sites[i] = 0x80090000u + i * 4;
+    psx_ws_set_backdrop_sites(sites, 17);
+    EXPECT_EQ(psx_ws_is_backdrop_site(0xA0090000u + 15 * 4), 1);
+    EXPECT_EQ(psx_ws_is_backdrop_site(0x80090000u + 16 * 4), 0);
+    EXPECT_EQ(g_psx_ws_sites_live, 1u);
+    psx_ws_set_backdrop_sites(nullptr, 3);
+    EXPECT_EQ(psx_ws_is_backdrop_site(0x80090000u), 0);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

@@ -1,0 +1,69 @@
+// The netplay local viewport: the split screen's recency and gate, the
+// widened layout of one half, and the width sites of the projection
+// renderer.
+#include "runtime/gpu/gte/widescreen_sites.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "tests/runtime/gpu/widescreen/ws_fixture.h"
+
+namespace Tamarind::test {
+namespace {
+
+class WsLocalView : public WsTest {
+protected:
+    static void split_seen(uint8_t left, uint8_t right) {
+        split_recent_left_age = left;
+        split_recent_right_age = right;
+    }
+};
+
+TEST_F(WsLocalView, OneHalfIsShownWidened) {
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    gpu_ws_set_netplay_local_viewport(1, 1);
+    split_seen(3, 9);
+    EXPECT_EQ(gpu_last_frame_vertical_split_screen(), 0) << "the right half is 9 frames old";
+    EXPECT_EQ(gpu_ws_netplay_local_viewport_width(), 0);
+    EXPECT_EQ(ws_cull_half_width(), 160);
+    split_seen(3, 8);
+    EXPECT_EQ(gpu_last_frame_vertical_split_screen(), 1);
+    int32_t x = -1, half = 0, width = 0, extra = 0;
+    ASSERT_EQ(ws_local_viewport_layout(&x, &half, &width, &extra), 1);
+    EXPECT_EQ(x, 160) << "port 1 is the right half";
+    EXPECT_EQ(half, 160);
+    EXPECT_EQ(width, 426);
+    EXPECT_EQ(extra, 133);
+    EXPECT_EQ(gpu_ws_netplay_local_viewport_base_x(), 160);
+    EXPECT_EQ(ws_cull_half_width(), 80) << "each player's half is the screen";
+    display_depth = 1;
+    EXPECT_EQ(ws_local_viewport_layout(nullptr, nullptr, nullptr, nullptr), 0) << "a movie has no split";
+    display_depth = 0;
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    EXPECT_EQ(gpu_ws_netplay_local_viewport_base_x(), 0);
+    gpu_ws_configure(4, 3, 0, 0, 2);
+    EXPECT_EQ(gpu_ws_netplay_local_viewport_width(), 0) << "nothing to widen at 4:3";
+}
+
+TEST_F(WsLocalView, TheStateGateDecidesWhenTheSplitCounts) {
+    split_seen(0, 0);
+    const uint32_t values[] = {7};
+    gpu_ws_set_local_viewport_state_gate(0, values, 1);
+    EXPECT_EQ(gpu_last_frame_vertical_split_screen(), 1) << "address 0 is no gate";
+    gpu_ws_set_local_viewport_state_gate(0x80010000u, nullptr, 0);
+    EXPECT_EQ(gpu_last_frame_vertical_split_screen(), 1) << "no values is no gate";
+}
+
+TEST_F(WsLocalView, WidthSitesWidenTheHalfWidthInXScaleMode) {
+    ws_xscale(16, 9);
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    split_seen(1, 1);
+    const uint32_t sites[] = {0x80012000u};
+    gpu_ws_set_local_viewport_width_sites(sites, 1);
+    EXPECT_EQ(psx_ws_is_local_viewport_width_site(0xA0012000u), 1);
+    EXPECT_EQ(psx_ws_is_local_viewport_width_site(0x80012004u), 0);
+    EXPECT_EQ(psx_ws_local_viewport_width(160), 214u) << "ceil(640 / 3)";
+    EXPECT_EQ(psx_ws_local_viewport_width(150), 150u);
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    EXPECT_EQ(psx_ws_local_viewport_width(160), 160u);
+}
+
+}  // namespace
+}  // namespace Tamarind::test

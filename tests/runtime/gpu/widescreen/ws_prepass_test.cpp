@@ -1,0 +1,445 @@
+// The UI pre-pass over test-built GP0 lists: layers, groups and anchors,
+// the stale checks, and the HUD transforms of x-scale widescreen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/ws_draw_fixture.h"
+
+using namespace Tamarind::gputest;
+
+namespace {
+
+class WsPrepass : public WsDrawTest {
+protected:
+    void SetUp() override {
+        WsDrawTest::SetUp();
+        display_320x240();
+        configure(1, 16, 9, 3, 4);
+        gpu_ws_set_auto_ui_squash(1);
+    }
+    void TearDown() override {
+        gpu_ws_set_auto_ui_squash(0);
+        gpu_ws_set_auto_ui_in_place(0);
+        gpu_ws_set_auto_ui_proportional(0);
+        WsDrawTest::TearDown();
+    }
+
+    // An ordering table: node i at base + 0x40 i, each holding one command
+    // (or none: an ordering-table entry), linked in order.
+    static uint32_t build_list(const std::vector<std::vector<uint32_t>>& nodes, uint32_t base = 0x4000) {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const uint32_t at = base + 0x40u * static_cast<uint32_t>(i);
+            const uint32_t next = i + 1 < nodes.size() ? at + 0x40u : 0xFFFFFFu;
+            put_packet(at, nodes[i], next);
+        }
+        return base;
+    }
+    static uint32_t node_at(int i, uint32_t base = 0x4000) { return base + 0x40u * static_cast<uint32_t>(i); }
+};
+
+// An untextured variable-size rectangle.
+std::vector<uint32_t> box(int x, int y, int w, int h, uint32_t colour = 0x606060) {
+    return {0x60000000u | colour, xy(x, y), xy(w, h)};
+}
+const std::vector<uint32_t> kEntry = {};
+
+TEST_F(WsPrepass, ScaledValuesRoundHalvesAwayFromZero) {
+    EXPECT_EQ(ws_scale_x(-2), -2);
+    EXPECT_EQ(ws_scale_x(2), 2);
+    EXPECT_EQ(ws_scale_x(-20), -15);
+    EXPECT_EQ(ws_scale_x(0), 0);
+}
+
+TEST_F(WsPrepass, GroupsAnchorAtTheThirdOfTheScreenTheyLieIn) {
+    // Centres 100, 110 and 220 on three separate rows.
+    build_list({kEntry, box(92, 20, 16, 10), box(102, 100, 16, 10), box(212, 180, 16, 10)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    ASSERT_EQ(ws_ui_prepass_count, 3u);
+    const int32_t expected[] = {0, 160, 320};
+    for (int i = 0; i < 3; ++i) {
+        executing(node_at(i + 1));
+        const WsUiItem* it = ws_auto_ui_item();
+        ASSERT_NE(it, nullptr) << i;
+        EXPECT_EQ(it->anchor, expected[i]) << i;
+    }
+    EXPECT_EQ(ws_auto_ui_candidate_count, 3u);
+
+    // In place, a group is anchored at its own centre.
+    gpu_ws_set_auto_ui_in_place(1);
+    gpu_ws_prepass_linked_list(node_at(0));
+    executing(node_at(2));
+    ASSERT_NE(ws_auto_ui_item(), nullptr);
+    EXPECT_EQ(ws_auto_ui_item()->anchor, 110);
+}
+
+TEST_F(WsPrepass, ChangedPacketWordEmptiesThePrepass) {
+    build_list({kEntry, box(10, 10, 16, 8), box(280, 10, 16, 8)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    ASSERT_EQ(ws_ui_prepass_count, 2u);
+    const uint32_t stale_before = ws_ui_stale_why[1];  // counted for the whole process
+    psx_write_word(0x80000000u | (node_at(1) + 4), 0x60000000u | 0x10);  // colour changed
+    executing(node_at(1));
+    EXPECT_EQ(ws_auto_ui_item(), nullptr);
+    EXPECT_EQ(ws_ui_stale_why[1], stale_before + 1);
+    EXPECT_EQ(ws_ui_prepass_count, 0u);
+    executing(node_at(2));
+    EXPECT_EQ(ws_auto_ui_item(), nullptr) << "the rest of the list goes untransformed";
+}
+
+TEST_F(WsPrepass, ExecutionChecksOfThePacedPath) {
+    build_list({kEntry, box(10, 10, 16, 8), box(280, 10, 16, 8)});
+    const uint32_t before[6] = {ws_ui_stale_why[0], ws_ui_stale_why[1], ws_ui_stale_why[2],
+                                ws_ui_stale_why[3], ws_ui_stale_why[4], ws_ui_stale_why[5]};
+    struct Case {
+        const char* what;
+        int reason;
+    };
+    const Case cases[] = {{"missing node", 2}, {"header changed", 3}, {"count changed", 4}, {"words changed", 5}};
+    for (const Case& c : cases) {
+        gpu_ws_prepass_linked_list(node_at(0));
+        ASSERT_GT(ws_ui_prepass_node_count, 0u);
+        const uint32_t header = psx_read_word(0x80000000u | node_at(1));
+        gpu_ws_validate_linked_list_header(node_at(1), header);
+        gpu_ws_validate_linked_list_node(node_at(1), 3);
+        ASSERT_EQ(ws_ui_prepass_node_count, 3u) << "an unchanged node passes";
+        switch (c.reason) {
+            case 2: gpu_ws_validate_linked_list_node(0x7000, 3); break;
+            case 3: gpu_ws_validate_linked_list_header(node_at(1), header ^ 4u); break;
+            case 4: gpu_ws_validate_linked_list_node(node_at(1), 2); break;
+            default:
+                psx_write_word(0x80000000u | (node_at(1) + 8), xy(11, 10));
+                gpu_ws_validate_linked_list_node(node_at(1), 3);
+                psx_write_word(0x80000000u | (node_at(1) + 8), xy(10, 10));
+                break;
+        }
+        EXPECT_EQ(ws_ui_stale_why[c.reason], before[c.reason] + 1) << c.what;
+        EXPECT_EQ(ws_ui_prepass_node_count, 0u) << c.what;
+        EXPECT_EQ(ws_ui_stale_addr, psx_gpu_packet_key(c.reason == 2 ? 0x7000 : node_at(1))) << c.what;
+    }
+    // Nothing is checked while the pre-pass is empty.
+    gpu_ws_validate_linked_list_node(0x7000, 3);
+    EXPECT_EQ(ws_ui_stale_why[2], before[2] + 1);
+}
+
+TEST_F(WsPrepass, LayersPanelsAndSizes) {
+    // No ordering-table entry: every command has rank -1.
+    build_list({box(10, 10, 16, 8)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    EXPECT_EQ(ws_ui_prepass_count, 0u);
+
+    // A dark panel on the layer below encloses two of five HUD boxes.
+    build_list({kEntry, box(20, 200, 100, 30, 0x101010), kEntry, box(30, 205, 16, 8), box(60, 205, 16, 8),
+                box(150, 20, 16, 8), box(200, 20, 16, 8), box(250, 20, 16, 8)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    EXPECT_EQ(ws_ui_prepass_count, 6u);
+    EXPECT_EQ(ws_ui_reject[WS_UI_BACKING_PANELS], 1u);
+    EXPECT_EQ(ws_ui_prepass_rank, 1u);
+
+    // Too big: reaching both edges, or wide and tall.
+    build_list({kEntry, box(2, 10, 316, 8), box(10, 40, 308, 8), box(0, 100, 170, 70)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    EXPECT_EQ(ws_ui_reject[WS_UI_REJECT_TOO_BIG], 2u);
+    ASSERT_EQ(ws_ui_prepass_count, 1u);
+    EXPECT_EQ(ws_ui_prepass[0].x, 10);
+}
+
+TEST_F(WsPrepass, GroupingJoinsNearItemsOfOneKey) {
+    struct Case {
+        const char* what;
+        WsUiBox a, b;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"glyphs 20 apart, same key", {7, 100, 8, 50, 8, 0, 0}, {7, 128, 8, 50, 8, 0, 1}, true},
+        {"glyphs 30 apart, same key", {7, 100, 8, 50, 8, 0, 0}, {7, 138, 8, 50, 8, 0, 1}, false},
+        {"boxes 20 apart, other keys, rows apart", {7, 100, 8, 50, 8, 0, 0}, {9, 128, 8, 70, 8, 0, 1}, false},
+        {"boxes 20 apart, other keys, gap 4", {7, 100, 8, 50, 8, 0, 0}, {9, 128, 8, 62, 8, 0, 1}, true},
+        {"stacked, overlapping, gap 4", {7, 100, 8, 50, 8, 0, 0}, {9, 102, 8, 62, 8, 0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        WsUiBox items[2] = {c.a, c.b};
+        ws_ui_group_assign(items, 2, 320, 0, 0);
+        EXPECT_EQ(items[0].root == items[1].root, c.joined) << c.what;
+    }
+    // Dense lists put every item at the centre.
+    WsUiBox many[40];
+    for (int i = 0; i < 40; ++i) many[i] = WsUiBox{static_cast<uint32_t>(i), 8 * i, 4, 0, 4, 0, i};
+    ws_ui_group_assign(many, 40, 320, 1, 0);
+    for (const WsUiBox& b : many) EXPECT_EQ(b.anchor, 160);
+    EXPECT_EQ(ws_ui_anchor_for_bounds(90, 20, 320), 0);
+    EXPECT_EQ(ws_ui_anchor_for_bounds(100, 20, 320), 160);
+    EXPECT_EQ(ws_ui_anchor_for_bounds(210, 20, 320), 320);
+}
+
+TEST_F(WsPrepass, ThirtyTwoItemsMakeTheListDense) {
+    std::vector<std::vector<uint32_t>> nodes = {kEntry};
+    for (int i = 0; i < 32; ++i) nodes.push_back(box(8 * (i % 16) + 4, 20 + 40 * (i / 16), 4, 4));
+    build_list(nodes);
+    gpu_ws_prepass_linked_list(node_at(0));
+    ASSERT_EQ(ws_ui_prepass_count, 32u);
+    EXPECT_EQ(ws_auto_ui_dense, 1);
+    for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(ws_ui_prepass[i].anchor, 160);
+}
+
+TEST_F(WsPrepass, DirectPathFindsTheSameItems) {
+    build_list({kEntry, box(92, 20, 16, 10), box(212, 180, 16, 10)});
+    gpu_ws_native_list_begin();
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t header = psx_read_word(0x80000000u | node_at(i));
+        gpu_ws_native_list_node(node_at(i), header, header >> 24);
+    }
+    gpu_ws_native_list_end();
+    ASSERT_EQ(ws_ui_prepass_count, 2u);
+    EXPECT_EQ(ws_ui_prepass[0].anchor, 0);
+    EXPECT_EQ(ws_ui_prepass[1].anchor, 320);
+    EXPECT_EQ(ws_ui_prepass_node_count, 0u) << "the direct path records no nodes";
+}
+
+TEST_F(WsPrepass, HudTransforms) {
+    // An explicit right-edge anchor: x 300, width 16 becomes 305, 12.
+    put_packet(0x1000, box(300, 20, 16, 16));
+    gpu_ws_tag_hud_prim(0x1000, 1);
+    executing(0x1000);
+    int32_t x = 300, y = 20, w = 16, h = 16;
+    EXPECT_EQ(ws_auto_ui_transform_rect(&x, &y, &w, &h), 1);
+    EXPECT_EQ(x, 305);
+    EXPECT_EQ(w, 12);
+
+    // A full-screen rectangle and a big panel are never moved automatically.
+    build_list({kEntry, box(0, 0, 320, 240), box(50, 50, 200, 100), box(20, 20, 16, 16)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    for (int i : {1, 2}) {
+        executing(node_at(i));
+        int32_t bx = i == 1 ? 0 : 50, by = i == 1 ? 0 : 50, bw = i == 1 ? 320 : 200, bh = i == 1 ? 240 : 100;
+        EXPECT_EQ(ws_auto_ui_transform_rect(&bx, &by, &bw, &bh), 0) << i;
+    }
+    executing(node_at(3));
+    int32_t sx = 20, sw = 16;
+    int32_t sy = 20, sh = 16;
+    EXPECT_EQ(ws_auto_ui_transform_rect(&sx, &sy, &sw, &sh), 1);
+    EXPECT_EQ(sx, 15);
+    EXPECT_EQ(sw, 12);
+
+    // A sprite nobody claims keeps its place (result 0) without the sprite rule.
+    put_packet(0x1100, {0x74808080u, xy(200, 40), uvw(0, 0, 0)});
+    executing(0x1100);
+    int32_t fx = 200;
+    EXPECT_EQ(ws_sprt_fixed_transform(&fx, 40, 8, 8), 0);
+    EXPECT_EQ(fx, 200);
+    configure(1, 16, 9, 3, 4, 1);
+    EXPECT_EQ(ws_sprt_fixed_transform(&fx, 40, 8, 8), 6);
+    EXPECT_EQ(fx, 160 + ws_scale_x(200 - 160)) << "a sprite in the middle third is anchored at the centre";
+}
+
+TEST_F(WsPrepass, AnExplicitPacketTakesItsItemsTransform) {
+    build_list({kEntry, box(0, 0, 320, 240), box(20, 20, 16, 16)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    const uint32_t at = 0x80000000u | (node_at(2) + 4);
+    std::vector<uint32_t> words = box(20, 20, 16, 16);
+    const uint64_t counted = ws_auto_ui_transform_count;
+    // The item is anchored at the left edge: x scales by 3/4 about 0.
+    int32_t qx[4] = {22, 39, 22, 39}, qy[4] = {20, 20, 36, 36};
+    ASSERT_EQ(gpu_ws_copy_presented_ui(at, words.data(), 3, qx, qy, 4, 0), 1);
+    EXPECT_EQ((std::vector<int32_t>{qx, qx + 4}), (std::vector<int32_t>{17, 29, 17, 29}));
+    EXPECT_EQ((std::vector<int32_t>{qy, qy + 4}), (std::vector<int32_t>{20, 20, 36, 36}));
+    int32_t kx[4] = {22, 39, 22, 39}, ky[4] = {20, 20, 36, 36};
+    ASSERT_EQ(gpu_ws_copy_presented_ui(at, words.data(), 3, kx, ky, 4, 1), 1);
+    EXPECT_EQ((std::vector<int32_t>{kx, kx + 4}), (std::vector<int32_t>{17, 30, 17, 30})) << "width 17 scales to 13";
+    int32_t tx[3] = {22, 39, 30}, ty[3] = {20, 20, 36};
+    ASSERT_EQ(gpu_ws_copy_presented_ui(at, words.data(), 3, tx, ty, 3, 1), 1);
+    EXPECT_EQ((std::vector<int32_t>{tx, tx + 3}), (std::vector<int32_t>{17, 30, 17})) << "off the right edge: the left";
+    EXPECT_EQ(ws_auto_ui_transform_count, counted) << "only the executed transforms count";
+
+    struct Refused {
+        const char* why;
+        uint32_t address;
+        int changed_word, n;
+        int32_t x0, x1, y0, y1;
+    } cases[] = {
+        {"a changed packet word", at, 1, 4, 22, 39, 20, 36},
+        {"another packet", 0x80000000u | (node_at(1) + 4), 0, 4, 22, 39, 20, 36},
+        {"five vertices", at, 0, 5, 22, 39, 20, 36},
+        {"a box over the whole display", at, 0, 4, 0, 320, 0, 240},
+    };
+    for (const Refused& c : cases) {
+        std::vector<uint32_t> given = words;
+        if (c.changed_word) given[1] ^= 1;
+        int32_t x[5] = {c.x0, c.x1, c.x0, c.x1, c.x0}, y[5] = {c.y0, c.y0, c.y1, c.y1, c.y0};
+        EXPECT_EQ(gpu_ws_copy_presented_ui(c.address, given.data(), 3, x, y, c.n, 0), 0) << c.why;
+        EXPECT_EQ(x[0], c.x0) << c.why;
+    }
+    gpu_ws_set_auto_ui_squash(0);
+    EXPECT_EQ(gpu_ws_copy_presented_ui(at, words.data(), 3, qx, qy, 4, 0), 0) << "squashing off";
+}
+
+// Through GP0: a right-anchored HUD rectangle is drawn narrowed against the
+// right edge, and the pre-pass anchors an untagged one at the left edge.
+TEST_F(WsPrepass, Gp0RectanglesAreDrawnWhereTheTransformsPutThem) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    auto row_span = [](int y, uint16_t colour) {
+        int first = -1, last = -1;
+        for (int x = 0; x < 400; ++x) {
+            if (px(x, y) != colour) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        return std::pair<int, int>(first, last);
+    };
+    put_packet(0x1000, box(300, 20, 16, 16, 0x0000F8));
+    gpu_ws_tag_hud_prim(0x1000, 1);
+    run(0x1000);
+    EXPECT_EQ(row_span(28, 0x001F), std::make_pair(305, 316));
+
+    build_list({kEntry, box(20, 60, 16, 16, 0x00F800)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    run(node_at(1));
+    EXPECT_EQ(row_span(68, 0x03E0), std::make_pair(15, 26));
+
+    // A flat quad anchored at the right edge, and one screen-tagged about
+    // the centre.
+    put_packet(0x1200, {0x28F8F8F8u, xy(300, 140), xy(316, 140), xy(300, 156), xy(316, 156)});
+    gpu_ws_tag_hud_prim(0x1200, 1);
+    run(0x1200);
+    EXPECT_EQ(row_span(148, 0x7FFF), std::make_pair(305, 316));
+    put_packet(0x1300, {0x28F800F8u, xy(0, 180), xy(320, 180), xy(0, 190), xy(320, 190)});
+    gpu_ws_tag_screen_prim(0x1300, 160);
+    run(0x1300);
+    EXPECT_EQ(row_span(185, 0x7C1F), std::make_pair(40, 279));
+
+    configure(0, 4, 3, 1, 1);
+    put_packet(0x1100, box(300, 100, 16, 16, 0xF80000));
+    run(0x1100);
+    EXPECT_EQ(row_span(108, 0x7C00), std::make_pair(300, 315)) << "without widescreen nothing moves";
+}
+
+// A strip tagged with a repeat period covers the whole presented screen
+// with narrowed copies; a plain screen tag only narrows the one rectangle.
+TEST_F(WsPrepass, ATiledStripRepeatsAcrossTheScreen) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    auto red_in_row = [](int y) {
+        int n = 0, first = -1, last = -1;
+        for (int x = 0; x < 320; ++x) {
+            if (px(x, y) != 0x001F) continue;
+            ++n;
+            if (first < 0) first = x;
+            last = x;
+        }
+        return std::vector<int>{n, first, last};
+    };
+    send({0x020000FFu, xy(640, 0), xy(64, 64)});  // a red texture page
+    send({0xE1000000u | 10u | (2u << 7)});        // 15-bit texels at x 640
+    const std::vector<uint32_t> strip = {0x65808080u, xy(0, 200), uvw(0, 0, 0), xy(32, 8)};
+    put_packet(0x1000, strip);
+    gpu_ws_tag_screen_prim(0x1000, 160);
+    run(0x1000);
+    EXPECT_EQ(red_in_row(204), (std::vector<int>{24, 40, 63})) << "narrowed about the centre";
+
+    put_packet(0x1100, {0x65808080u, xy(0, 220), uvw(0, 0, 0), xy(32, 8)});
+    gpu_ws_tag_tiled_strip(0x1100, 160, 32, 32);
+    run(0x1100);
+    EXPECT_EQ(red_in_row(224), (std::vector<int>{320, 0, 319})) << "copies every 24 pixels over the whole width";
+
+    put_packet(0x1200, {0x65808080u, xy(0, 180), uvw(0, 0, 0), xy(32, 8)});
+    gpu_ws_tag_tiled_strip(0x1200, 160, 1, 1);
+    run(0x1200);
+    EXPECT_EQ(red_in_row(184), (std::vector<int>{24, 40, 63})) << "over 128 copies: the one rectangle, narrowed";
+}
+
+TEST_F(WsPrepass, ScreenTagSpanKeepsBothEnds) {
+    const std::vector<uint32_t> bar = {0x28000000u, xy(0, 0), xy(320, 0), xy(0, 8), xy(320, 8)};
+    put_packet(0x1000, bar);
+    gpu_ws_tag_stretched_prim(0x1000, 0, 320, 0, 320);
+    executing(0x1000);
+    int32_t xs[4] = {0, 320, 0, 320};
+    ws_screen_transform_quad(xs);
+    EXPECT_EQ(xs[0], 0);
+    EXPECT_EQ(xs[1], 320);
+    put_packet(0x1100, bar);
+    gpu_ws_tag_screen_prim(0x1100, 160);
+    executing(0x1100);
+    int32_t ys[4] = {0, 320, 0, 320};
+    ws_screen_transform_quad(ys);
+    EXPECT_EQ(ys[0], 40);
+    EXPECT_EQ(ys[1], 280);
+}
+
+TEST_F(WsPrepass, AxisAlignedQuads) {
+    const int32_t rx[4] = {0, 10, 0, 10}, ry[4] = {0, 0, 5, 5};
+    const int32_t sx[4] = {0, 10, 1, 10}, flat[4] = {0, 0, 0, 0}, twice[4] = {0, 10, 10, 10};
+    EXPECT_EQ(ws_axis_aligned_quad(rx, ry), 1);
+    EXPECT_EQ(ws_axis_aligned_quad(sx, ry), 0);
+    EXPECT_EQ(ws_axis_aligned_quad(rx, flat), 0);
+    EXPECT_EQ(ws_axis_aligned_quad(twice, ry), 0);
+}
+
+TEST_F(WsPrepass, ASplitScreensMiddleGroupIsDrawnInEachHalf) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10)});  // a full-width drawing area
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    split_recent_left_age = split_recent_right_age = 0;
+    build_list({kEntry, box(150, 20, 20, 10, 0x0000F8), box(10, 60, 20, 10)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    ASSERT_EQ(ws_ui_prepass_count, 2u);
+    executing(node_at(1));
+    ASSERT_NE(ws_auto_ui_item(), nullptr);
+    EXPECT_EQ(ws_auto_ui_item()->shared, 1);
+    EXPECT_EQ(ws_auto_ui_item()->anchor, 160);
+    executing(node_at(2));
+    EXPECT_EQ(ws_auto_ui_item()->shared, 0) << "not across the middle";
+
+    run(node_at(1));
+    EXPECT_EQ(ws_shared_ui_copy, -1);
+    // Squashed to 15 about the centre, then a quarter of the width left and
+    // right of it.
+    EXPECT_EQ(px(80, 25), 0x001F) << "the left player's copy";
+    EXPECT_EQ(px(240, 25), 0x001F) << "the right player's copy";
+    EXPECT_NE(px(160, 25), 0x001F) << "not in the middle";
+
+    split_recent_left_age = 9;
+    gpu_ws_prepass_linked_list(node_at(0));
+    executing(node_at(1));
+    EXPECT_EQ(ws_auto_ui_item()->shared, 0) << "no split screen any more";
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    split_recent_left_age = split_recent_right_age = 255;
+}
+
+TEST_F(WsPrepass, TheGroupsListingShowsItemsAndStopsShortOfTheEnd) {
+    build_list({kEntry, box(92, 20, 16, 10), box(212, 180, 16, 10)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    std::vector<char> buf(4096);
+    const int len = psx_ws_ui_groups_json(buf.data(), static_cast<int>(buf.size()));
+    const std::string text(buf.data());
+    EXPECT_EQ(len, static_cast<int>(text.size()));
+    EXPECT_EQ(text.rfind("\"active\":1,\"squash\":1,\"dense\":0,", 0), 0u) << text;
+    EXPECT_NE(text.find("\"disp_x\":0,\"disp_w\":320,\"join_gap\":24,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"n\":2,\"rank_dropped\":[],\"items\":[{\"i\":0,\"op\":\"60\","), std::string::npos) << text;
+    // Centre row 185 lies in band 7; the anchor is the right third.
+    EXPECT_NE(text.find("\"y\":180,\"h\":10,\"band\":7,\"family\":2,\"anchor\":320,"), std::string::npos) << text;
+    EXPECT_EQ(text.back(), ']');
+
+    std::vector<char> small(300);
+    psx_ws_ui_groups_json(small.data(), static_cast<int>(small.size()));
+    const std::string cut(small.data());
+    EXPECT_NE(cut.find("\"items\":[]"), std::string::npos) << "no room for an item: " << cut;
+}
+
+}  // namespace
