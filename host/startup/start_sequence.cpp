@@ -422,12 +422,12 @@ int start_and_run(int argc, char** argv, StartState& st) {
         }
     }
 
-    if (int rc = load_game_config_step(st, argv0); rc >= 0) return rc;
-    launcher_boot_timing_mark("host:game_config_done");
-    // The game's colours reach the launcher and the in-game menu alike, so
-    // they are read before either draws.
+    // The game's colours reach the launcher, a refusal's notice and the
+    // in-game menu alike, so they are read before any of them draws.
     const std::string theme_file = (exe_dir_from_argv(argv0) / "assets" / "theme_game.ini").string();
     launcher_theme_load_game_overrides(theme_file.c_str());
+    if (int rc = load_game_config_step(st, argv0); rc >= 0) return rc;
+    launcher_boot_timing_mark("host:game_config_done");
     const std::u8string xlate_base = exe_dir_from_argv(argv0).u8string();
     text_xlate_init(reinterpret_cast<const char*>(xlate_base.c_str()), st.language.c_str());
     player_settings_at_start(st, argv0);
