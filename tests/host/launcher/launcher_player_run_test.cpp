@@ -161,6 +161,28 @@ TEST_F(LauncherAsPlayer, EverySettingsTabShowsItsOwnPage) {
     }
 }
 
+// The launcher reads the hotkeys from the player's config.ini beside the
+// program and finds the keyboard bindings there: a first run writes the
+// game's default keybinds.ini, which a later run leaves as the player made it.
+TEST_F(LauncherAsPlayer, TheBindingFilesBesideTheProgramAreTheLaunchersOwn) {
+    write_file(dir_ / "config.ini", "[KeyMap]\nQuickSave = Ctrl+F2\nScreenshot = None\n");
+    const GameRun r = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabHotkeys + ";wait:3;" +
+                             dump_to("hotkeys.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("hotkeys.txt");
+    EXPECT_TRUE(has(page, "Quick save")) << page;
+    EXPECT_TRUE(has(page, "Ctrl+F2")) << page;
+    EXPECT_TRUE(has(page, "Shift+F5")) << "a hotkey config.ini leaves alone keeps its default\n" << page;
+    const std::string keybinds = read_file(dir_ / "keybinds.ini");
+    EXPECT_TRUE(has(keybinds, "[player1]\nup = Up, W\n")) << keybinds;
+    EXPECT_TRUE(has(keybinds, "[guncon]")) << keybinds;
+    // The player's own file is read, not replaced.
+    write_file(dir_ / "keybinds.ini", "[player1]\ncross = Space\ntriangle = A\n");
+    const GameRun again = launch(std::string("wait:5;view:dashboard;wait:2;quit"));
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(has(read_file(dir_ / "keybinds.ini"), "cross = Space")) << read_file(dir_ / "keybinds.ini");
+}
+
 // A program without its configuration file names no game: the launcher
 // says so in words and never prints a null text, on any of its views.
 TEST_F(LauncherAsPlayer, WithoutAGameConfigurationNoViewPrintsANullText) {
