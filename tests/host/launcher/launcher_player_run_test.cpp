@@ -243,6 +243,26 @@ TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
     EXPECT_FALSE(has(r.err, "wait-play: PLAY is not ready")) << r.err;
 }
 
+// A gamepad player takes the pad that is plugged in, and PLAY writes that
+// pad's profile into input.ini beside keybinds.ini, where the game reads it.
+TEST_F(LauncherAsPlayer, PlayHandsTheGamepadPlayersPadToTheGame) {
+    const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
+    for (const auto& e : fs::directory_iterator(cue.parent_path()))
+        if (e.path().extension() == ".cue" || e.path().extension() == ".bin") fs::copy_file(e.path(), dir_ / e.path().filename());
+    // A dead zone of 30 % (the settings keep it out of 32767).
+    write_file(dir_ / "settings.toml", "[controller]\np1_device = \"gamepad\"\np1_deadzone = 9830\n");
+    const GameRun r = launch("vpad:add:Ruckus Test Pad;wait:10;wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit",
+                             false);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
+    const std::string ini = read_file(dir_ / "input.ini");
+    EXPECT_TRUE(has(ini, "[gamepads]\n")) << ini;
+    EXPECT_TRUE(has(ini, " = Ruckus Test Pad\n")) << ini;
+    EXPECT_TRUE(has(ini, "[mapping.")) << ini;
+    EXPECT_TRUE(has(ini, "name_custom = 0\n")) << ini;
+    EXPECT_TRUE(has(ini, "deadzone  = 30\n")) << "the player's dead zone, written at PLAY\n" << ini;
+}
+
 // A start refused after PLAY is shown where the player pressed PLAY, in a
 // launcher window of its own, and the launcher shows it again when it opens
 // next, from the refusal record the refused run published.
