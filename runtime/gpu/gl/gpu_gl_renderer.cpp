@@ -125,15 +125,16 @@ void gl_renderer_set_proc_loader(GlProcLoader loader) { s_proc_loader = loader; 
 void gl_renderer_set_netplay_query(int (*active)(void)) { s_netplay_query = active; }
 void gl_renderer_set_mod_netplay_banks_query(int (*wanted)(void)) { s_mod_netplay_banks_query = wanted; }
 
-void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* window_mode) {
+void gl_renderer_scale_state(int* hr_scale, int* out_scale, int* reason, int* window_mode) {
     if (hr_scale) *hr_scale = s_hr_scale;
     if (out_scale) *out_scale = s_out_scale;
     if (reason) *reason = s_scale_clamp_reason;
     if (window_mode) *window_mode = s_hiw;
 }
 
-void gl_renderer_scale_info_record(GlScaleInfo* out) {
-    if (!out) return;
+int gl_renderer_scale_info(GlScaleInfo* out) {
+    if (!out) return 0;
+    gl_rth_acquire("scale_info");
     *out = GlScaleInfo{};
     const bool up = s_raster_ok != 0;
     out->requested = s_req_scale;
@@ -167,6 +168,7 @@ void gl_renderer_scale_info_record(GlScaleInfo* out) {
     }
     out->tile_mb = static_cast<int32_t>(bytes >> 20);
     out->dyn_alloc = up ? s_alloc_scale : 0;
+    return up ? 1 : 0;
 }
 
 void gl_renderer_set_cpu_auth_dual(int on) {
@@ -631,7 +633,14 @@ int gl_renderer_render_thread_json(char* buf, int size) {
     }
     const int m = std::snprintf(buf + len, static_cast<size_t>(size - len), "],");
     if (m < 0 || m >= size - len) return len;
-    return len + m;
+    len += m;
+    // The present thread's record follows the ring's.
+    const int p = gl_renderer_present_thread_json(buf + len, static_cast<size_t>(size - len));
+    if (p <= 0 || p >= size - len) {
+        buf[len] = '\0';
+        return len;
+    }
+    return len + p;
 }
 
 }  // extern "C"

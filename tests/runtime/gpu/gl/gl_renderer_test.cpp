@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/gl/gl_renderer_test_support.h"
+#include "runtime/core/mod_arena.h"
 
 
 namespace {
@@ -377,7 +378,7 @@ TEST_F(GlRenderer, ScaleLimitSwitchesAtSetUp) {
         ASSERT_EQ(gl_renderer_init_context(c.window()), 1);
         const std::string text = log.take();
         int hr = 0, out = 0, reason = 0, window = 0;
-        gl_renderer_scale_info(&hr, &out, &reason, &window);
+        gl_renderer_scale_state(&hr, &out, &reason, &window);
         EXPECT_EQ(window, k.window) << k.max_dim;
         EXPECT_EQ(hr, k.hr) << k.max_dim;
         EXPECT_EQ(out, k.out) << k.max_dim;
@@ -574,6 +575,51 @@ TEST_F(GlRenderer, TextureBanksReplaceVramWhileSelected) {
     gl_renderer_set_cpu_auth_dual(0);
     EXPECT_EQ(gl_renderer_select_texture_bank(0), 1);
     mod_texture_banks_clear();
+}
+
+// A mod's shaded textured triangle from a texture bank: precise geometry
+// stored behind the packet in packet memory places it (drawing offset
+// added); without it the packet's own vertices do.
+TEST_F(GlRenderer, BankTrianglesTakeThePreciseGeometryBehindTheirPacket) {
+    open(1);
+    mod_texture_banks_clear();
+    psx_mod_memory_reset_session();
+    const uint16_t bank_word = c15(0, 31, 0) | 0x8000;
+    const std::vector<uint16_t> texels(16 * 16, bank_word);
+    ASSERT_EQ(psx_mod_define_texture_bank(0x0107, 16, 16, texels.data()), 1);
+    const uint32_t at = psx_mod_alloc_texture_packet_memory(80, 4);
+    ASSERT_NE(at, 0u);
+    // A raw, opaque 15-bit triangle carrying bank 0x0107 in its colour words'
+    // top bytes, executed as if read from packet memory.
+    auto draw_from_packet_memory = [&] {
+        gp0_next_source_addr = at;
+        send({0x35000000u, xy(0, 0), 0u, 0x07u << 24, xy(16, 0), 0x0100u << 16 | 15u, 0x01u << 24, xy(0, 16),
+              15u << 8});
+        gp0_next_source_addr = 0xFFFFFFFFu;
+    };
+    auto peek = [](int x, int y) {
+        uint16_t w = 0;
+        EXPECT_EQ(gl_renderer_fbo_peek(x, y, 1, 1, &w), 1);
+        return w;
+    };
+    draw_from_packet_memory();
+    EXPECT_EQ(peek(3, 3), bank_word);
+    EXPECT_EQ(peek(203, 103), 0);
+
+    // The mark and nine floats: three weights, then three positions, to
+    // which the drawing offset (100, 50) is added.
+    send({0xE5000000u | 100u | (50u << 11)});
+    const float geometry[9] = {1.0f, 1.0f, 1.0f, 100.0f, 50.0f, 132.0f, 50.0f, 100.0f, 82.0f};
+    uint8_t bytes[40];
+    const uint32_t mark = 0x48545031u;
+    std::memcpy(bytes, &mark, 4);
+    std::memcpy(bytes + 4, geometry, sizeof geometry);
+    ASSERT_EQ(psx_mod_write_gpu_draw_memory(at + 36, bytes, sizeof bytes), 1);
+    draw_from_packet_memory();
+    EXPECT_EQ(peek(205, 105), bank_word) << "at the precise positions plus the drawing offset";
+    EXPECT_EQ(peek(103, 53), 0) << "not at the packet's own vertices plus the offset";
+    mod_texture_banks_clear();
+    psx_mod_memory_reset_session();
 }
 
 TEST(TextureBanks, DefinitionsAreCheckedAndNeverChange) {

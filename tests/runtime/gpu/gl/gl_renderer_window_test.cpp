@@ -18,7 +18,7 @@ namespace {
 TEST_F(GlRenderer, WindowShowsTheFrameAtTwiceTheScale) {
     open(2);
     int hr = 0;
-    gl_renderer_scale_info(&hr, nullptr, nullptr, nullptr);
+    gl_renderer_scale_state(&hr, nullptr, nullptr, nullptr);
     ASSERT_EQ(hr, 2);
     const std::vector<uint32_t> frame = {
         cmd(0x02, 40, 60, 120), xy(0, 0), xy(320, 240),
@@ -310,7 +310,7 @@ TEST_F(GlRenderer, WindowModeFrameMatchesTheSoftwarePicture) {
         psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
         open(4);
         int hr = 0, out = 0, window = 0;
-        gl_renderer_scale_info(&hr, &out, nullptr, &window);
+        gl_renderer_scale_state(&hr, &out, nullptr, &window);
         ASSERT_EQ(window, 1);
         ASSERT_EQ(hr, 1);
         ASSERT_EQ(out, 4);
@@ -436,7 +436,7 @@ TEST_F(GlRenderer, WindowsMergeOrStandApartByBudget) {
     open(2);
     gl_renderer_set_accurate_blending(0);  // clear colours read back as k/31
     int out = 0, window = 0;
-    gl_renderer_scale_info(nullptr, &out, nullptr, &window);
+    gl_renderer_scale_state(nullptr, &out, nullptr, &window);
     ASSERT_EQ(window, 1);
     ASSERT_EQ(out, 2);
     int a = 0, b = 0;
