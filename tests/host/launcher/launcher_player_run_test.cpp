@@ -63,6 +63,14 @@ protected:
         if (!xauthority_.empty()) env.push_back("XAUTHORITY=" + xauthority_);
         return Tamarind::test::run_game_program(dir_.path(), args, env);
     }
+    // The test disc's .cue and .bin beside the program, where the launcher
+    // finds them by itself.
+    void put_disc_beside_program() const {
+        const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
+        for (const auto& e : fs::directory_iterator(cue.parent_path()))
+            if (e.path().extension() == ".cue" || e.path().extension() == ".bin")
+                fs::copy_file(e.path(), dir_ / e.path().filename());
+    }
     // "dump:" and "shot:" commands writing into the program's folder.
     std::string dump_to(const std::string& name) const { return "dump:" + (dir_ / name).string(); }
     std::string shot_to(const std::string& name) const { return "shot:" + (dir_ / name).string(); }
@@ -231,9 +239,7 @@ TEST_F(LauncherAsPlayer, TheStartFromListCountsWhatItLeavesOut) {
 // then lands on PLAY: one press of the keyboard's activate key starts the
 // game (the test disc's program prints its lines and ends the run).
 TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
-    const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
-    for (const auto& e : fs::directory_iterator(cue.parent_path()))
-        if (e.path().extension() == ".cue" || e.path().extension() == ".bin") fs::copy_file(e.path(), dir_ / e.path().filename());
+    put_disc_beside_program();
     const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit",
                              false);
     EXPECT_TRUE(has(dumped("home.txt"), "Found your disc image next to the program. Press PLAY.")) << dumped("home.txt");
@@ -246,9 +252,7 @@ TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
 // A gamepad player takes the pad that is plugged in, and PLAY writes that
 // pad's profile into input.ini beside keybinds.ini, where the game reads it.
 TEST_F(LauncherAsPlayer, PlayHandsTheGamepadPlayersPadToTheGame) {
-    const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
-    for (const auto& e : fs::directory_iterator(cue.parent_path()))
-        if (e.path().extension() == ".cue" || e.path().extension() == ".bin") fs::copy_file(e.path(), dir_ / e.path().filename());
+    put_disc_beside_program();
     // A dead zone of 30 % (the settings keep it out of 32767).
     write_file(dir_ / "settings.toml", "[controller]\np1_device = \"gamepad\"\np1_deadzone = 9830\n");
     const GameRun r = launch("vpad:add:Ruckus Test Pad;wait:10;wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit",
