@@ -65,6 +65,14 @@ protected:
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         return Tamarind::test::run_game_program(dir_.path(), args, env);
     }
+    // The test disc's .cue and .bin beside the program, where the launcher
+    // finds them by itself.
+    void put_disc_beside_program() const {
+        const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
+        for (const auto& e : fs::directory_iterator(cue.parent_path()))
+            if (e.path().extension() == ".cue" || e.path().extension() == ".bin")
+                fs::copy_file(e.path(), dir_ / e.path().filename());
+    }
     // "dump:" and "shot:" commands writing into the program's folder.
     std::string dump_to(const std::string& name) const { return "dump:" + (dir_ / name).string(); }
     std::string shot_to(const std::string& name) const { return "shot:" + (dir_ / name).string(); }
@@ -163,6 +171,28 @@ TEST_F(LauncherAsPlayer, EverySettingsTabShowsItsOwnPage) {
     }
 }
 
+// The launcher reads the hotkeys from the player's config.ini beside the
+// program and finds the keyboard bindings there: a first run writes the
+// game's default keybinds.ini, which a later run leaves as the player made it.
+TEST_F(LauncherAsPlayer, TheBindingFilesBesideTheProgramAreTheLaunchersOwn) {
+    write_file(dir_ / "config.ini", "[KeyMap]\nQuickSave = Ctrl+F2\nScreenshot = None\n");
+    const GameRun r = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabHotkeys + ";wait:3;" +
+                             dump_to("hotkeys.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("hotkeys.txt");
+    EXPECT_TRUE(has(page, "Quick save")) << page;
+    EXPECT_TRUE(has(page, "Ctrl+F2")) << page;
+    EXPECT_TRUE(has(page, "Shift+F5")) << "a hotkey config.ini leaves alone keeps its default\n" << page;
+    const std::string keybinds = read_file(dir_ / "keybinds.ini");
+    EXPECT_TRUE(has(keybinds, "[player1]\nup = Up, W\n")) << keybinds;
+    EXPECT_TRUE(has(keybinds, "[guncon]")) << keybinds;
+    // The player's own file is read, not replaced.
+    write_file(dir_ / "keybinds.ini", "[player1]\ncross = Space\ntriangle = A\n");
+    const GameRun again = launch(std::string("wait:5;view:dashboard;wait:2;quit"));
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(has(read_file(dir_ / "keybinds.ini"), "cross = Space")) << read_file(dir_ / "keybinds.ini");
+}
+
 // A program without its configuration file names no game: the launcher
 // says so in words and never prints a null text, on any of its views.
 TEST_F(LauncherAsPlayer, WithoutAGameConfigurationNoViewPrintsANullText) {
@@ -211,9 +241,7 @@ TEST_F(LauncherAsPlayer, TheStartFromListCountsWhatItLeavesOut) {
 // then lands on PLAY: one press of the keyboard's activate key starts the
 // game (the test disc's program prints its lines and ends the run).
 TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
-    const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
-    for (const auto& e : fs::directory_iterator(cue.parent_path()))
-        if (e.path().extension() == ".cue" || e.path().extension() == ".bin") fs::copy_file(e.path(), dir_ / e.path().filename());
+    put_disc_beside_program();
     const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit",
                              false);
     EXPECT_TRUE(has(dumped("home.txt"), "Found your disc image next to the program. Press PLAY.")) << dumped("home.txt");
@@ -221,6 +249,24 @@ TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
     EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
     EXPECT_FALSE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out;
     EXPECT_FALSE(has(r.err, "wait-play: PLAY is not ready")) << r.err;
+}
+
+// A gamepad player takes the pad that is plugged in, and PLAY writes that
+// pad's profile into input.ini beside keybinds.ini, where the game reads it.
+TEST_F(LauncherAsPlayer, PlayHandsTheGamepadPlayersPadToTheGame) {
+    put_disc_beside_program();
+    // A dead zone of 30 % (the settings keep it out of 32767).
+    write_file(dir_ / "settings.toml", "[controller]\np1_device = \"gamepad\"\np1_deadzone = 9830\n");
+    const GameRun r = launch("vpad:add:Ruckus Test Pad;wait:10;wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit",
+                             false);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
+    const std::string ini = read_file(dir_ / "input.ini");
+    EXPECT_TRUE(has(ini, "[gamepads]\n")) << ini;
+    EXPECT_TRUE(has(ini, " = Ruckus Test Pad\n")) << ini;
+    EXPECT_TRUE(has(ini, "[mapping.")) << ini;
+    EXPECT_TRUE(has(ini, "name_custom = 0\n")) << ini;
+    EXPECT_TRUE(has(ini, "deadzone  = 30\n")) << "the player's dead zone, written at PLAY\n" << ini;
 }
 
 // A start refused after PLAY is shown where the player pressed PLAY, in a
