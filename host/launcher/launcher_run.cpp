@@ -11,6 +11,7 @@
 #include "host/launcher/last_refusal.h"
 #include "host/launcher/launcher_host.h"
 #include "host/startup/netplay_soft_exit.h"
+#include "host/startup/guest_start.h"
 #include "host/startup/overlay_worker.h"
 #include "host/startup/regional.h"
 #include "host/startup/runtime_paths.h"
@@ -144,6 +145,7 @@ void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings
     r.multitap_analog = s.multitap_analog;
     r.skip_fmv = s.auto_skip_fmv;
     r.turbo_loads = s.turbo_loads;
+    r.skip_launcher = s.has_skip_launcher && s.skip_launcher ? 1 : 0;
 }
 
 void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun& run) {
@@ -224,6 +226,11 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
     s.has_multitap = s.has_multitap_analog = true;
     s.multitap = r.multitap != 0;
     s.multitap_analog = r.multitap_analog != 0;
+    // "Skip launcher on boot": written once the player has set it either way.
+    if (s.has_skip_launcher || r.skip_launcher) {
+        s.has_skip_launcher = true;
+        s.skip_launcher = r.skip_launcher != 0;
+    }
 }
 
 namespace {
@@ -416,6 +423,12 @@ int launcher_run(LauncherRun& run) {
         profiles = fs::absolute(cards / (name && name[0] ? name : "profiles"), ec).lexically_normal().string();
         info.profiles_folder = profiles.c_str();
     }
+    // The start-from list shows the slots and boot replays where this
+    // session keeps them.
+    const std::string start_from =
+        savestate_root_folder(run.memcard_dir.empty() ? exe_dir : run.memcard_dir, run.memcard_dir_from_command_line)
+            .string();
+    info.start_from_folder = start_from.c_str();
     info.discs = roster.empty() ? nullptr : roster.data();
     info.disc_count = static_cast<int32_t>(roster.size());
     if (!find_upward(exe_dir, "tools/prepare_disc.py").empty()) {

@@ -66,6 +66,12 @@
 #include <memory>
 
 
+std::filesystem::path savestate_root_folder(const std::filesystem::path& memcard_dir,
+                                            bool memcard_dir_from_command_line) {
+    return psx_standalone_mode() && !memcard_dir_from_command_line ? standalone_internal_dir(memcard_dir)
+                                                                   : memcard_dir;
+}
+
 namespace {
 
 void hex_member(std::string& out, const char* name, uint32_t value, bool comma = true) {
@@ -106,9 +112,7 @@ void configure_savestates(const StartState& st) {
                                                     host_osd_push};
     savestate_set_frontend_hooks(&frontend);
     replay_host_install_session();
-    const std::filesystem::path root = psx_standalone_mode() && !st.cli.memcard_dir_given
-                                           ? standalone_internal_dir(st.memcard_dir)
-                                           : st.memcard_dir;
+    const std::filesystem::path root = savestate_root_folder(st.memcard_dir, st.cli.memcard_dir_given);
     // States are named by the disc they were taken on, so a state of one
     // disc never loads over another.
     const int position = TamarindV4::disc_roster_index(g_disc_metadata_roster, st.disc) + 1;

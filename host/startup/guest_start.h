@@ -76,3 +76,9 @@ void guest_cpu_context_create(CPUState& ctx);
 std::string exit_trace_json(const CPUState& ctx);
 // Writes it (temporary file and rename); false when it could not be written.
 bool write_exit_trace(const CPUState& ctx, const std::filesystem::path& file);
+
+// The folder that holds the save-state slots (one folder per BIOS) and the
+// boot replays: the memory-card folder, or in standalone mode without a
+// card folder on the command line its internal folder. The launcher's
+// start-from list looks there too.
+std::filesystem::path savestate_root_folder(const std::filesystem::path& memcard_dir, bool memcard_dir_from_command_line);

@@ -38,6 +38,7 @@
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "launcher/ui/services.h"
+#include "launcher/ui/theme.h"
 #include "mods/mod_activation.h"
 #include "mods/mod_builtin.h"
 #include "mods/mod_commit.h"
@@ -421,6 +422,10 @@ int start_and_run(int argc, char** argv, StartState& st) {
         }
     }
 
+    // The game's colours reach the launcher, a refusal's notice and the
+    // in-game menu alike, so they are read before any of them draws.
+    const std::string theme_file = (exe_dir_from_argv(argv0) / "assets" / "theme_game.ini").string();
+    launcher_theme_load_game_overrides(theme_file.c_str());
     if (int rc = load_game_config_step(st, argv0); rc >= 0) return rc;
     launcher_boot_timing_mark("host:game_config_done");
     const std::u8string xlate_base = exe_dir_from_argv(argv0).u8string();

@@ -131,12 +131,21 @@ void draw_assist_pad_chord_hint(const LauncherModel* m, const LauncherTheme& th)
 
 void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme& th, const char* table_id) {
     if (!m || !has_assists(m)) return;
-    ImGui::TextColored(theme_vec4(th.accent2), "HOST SHORTCUTS");
-    ImGui::TextColored(theme_vec4(th.text_muted), "Press a controller button or chord.");
+    const bool global = m->assists_global;
+    // Shortcuts kept as pad-button masks have no keyboard side.
+    const bool keys = !m->assists_pad_mask;
+    ImGui::TextColored(theme_vec4(th.accent2), "%s",
+                       global ? "ASSIST CONTROLS" : !keys ? "CONTROLLER SHORTCUTS" : "HOST SHORTCUTS");
+    const char* about = m->host ? m->host->assist_disclosure : nullptr;
+    ImGui::TextColored(theme_vec4(th.text_muted), "%s",
+                       global                       ? "Global controls; they only operate while Assist Tools is enabled."
+                       : !keys && about && about[0] ? about
+                                                    : "Press a controller button or chord.");
     const bool pad_column = assist_pad_column_available(m);
-    if (ImGui::BeginTable(table_id, pad_column ? 3 : 2, ImGuiTableFlags_SizingFixedFit)) {
+    const int columns = 1 + (keys ? 1 : 0) + (pad_column ? 1 : 0);
+    if (ImGui::BeginTable(table_id, columns, ImGuiTableFlags_SizingFixedFit)) {
         ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthFixed, 150);
-        ImGui::TableSetupColumn("Keyboard", ImGuiTableColumnFlags_WidthFixed, 180);
+        if (keys) ImGui::TableSetupColumn("Keyboard", ImGuiTableColumnFlags_WidthFixed, 180);
         if (pad_column) ImGui::TableSetupColumn("Controller", ImGuiTableColumnFlags_WidthFixed, 180);
         ImGui::TableHeadersRow();
         for (int i = 0; i < m->assist_count; ++i) {
@@ -146,11 +155,13 @@ void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme& th, const
             const char* name = assist_name(m, i);
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(name ? name : "");
-            ImGui::TableNextColumn();
-            const bool key_cap = assist_captured(m, i, false);
-            const std::string key = key_cap ? "[ press a key... ]" : key_name(m->settings.assist_keys[i]);
-            if (capture_button(key.c_str(), "k", key_cap, ImVec2(170, 0), th))
-                launcher_model_begin_assist_capture(m, i, 0);
+            if (keys) {
+                ImGui::TableNextColumn();
+                const bool key_cap = assist_captured(m, i, false);
+                const std::string key = key_cap ? "[ press a key... ]" : key_name(m->settings.assist_keys[i]);
+                if (capture_button(key.c_str(), "k", key_cap, ImVec2(170, 0), th))
+                    launcher_model_begin_assist_capture(m, i, 0);
+            }
             if (pad_column) {
                 ImGui::TableNextColumn();
                 const bool pad_cap = assist_captured(m, i, true);
@@ -171,10 +182,11 @@ void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme& th, const
     } else {
         draw_assist_pad_chord_hint(m, th);
     }
-    if (ImGui::Button("Reset Host Shortcuts")) {
+    if (ImGui::Button(global ? "Reset Assist Controls" : "Reset Host Shortcuts")) {
         launcher_model_reset_assist_bindings(m);
         // The keys live in config.ini as well; the defaults go back there.
-        for (int i = 0; i < m->assist_count; ++i) launcher_binds_set_assist_key(m, i, m->settings.assist_keys[i]);
+        if (keys)
+            for (int i = 0; i < m->assist_count; ++i) launcher_binds_set_assist_key(m, i, m->settings.assist_keys[i]);
     }
     listening_line(m, th);
 }

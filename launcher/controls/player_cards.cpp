@@ -225,6 +225,11 @@ int draw_player_strip(LauncherModel* m, const LauncherTheme& th) {
     const int cols = player_tab_columns(tabs, avail, widest, look.gap);
     const float w = (avail - look.gap * static_cast<float>(cols - 1)) / static_cast<float>(cols);
     int selected = launcher_model_player_tab(m);
+    // A tab the shoulders chose takes the keyboard focus, so the pad's
+    // confirm button works on it at once.
+    const int stepped = player_tab_from_shoulders(selected, tabs);
+    const bool by_pad = stepped != selected;
+    selected = stepped;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     for (int t = 0; t < tabs; ++t) {
@@ -235,6 +240,7 @@ int draw_player_strip(LauncherModel* m, const LauncherTheme& th) {
         ImGui::SetCursorScreenPos(a);
         ImGui::PushID(t);
         if (ImGui::InvisibleButton("tab", ImVec2(w, look.height))) selected = t;
+        if (by_pad && t == stepped) ImGui::SetKeyboardFocusHere(-1);
         const bool hovered = ImGui::IsItemHovered();
         ImGui::PopID();
         const bool on = t == selected;
@@ -254,7 +260,6 @@ int draw_player_strip(LauncherModel* m, const LauncherTheme& th) {
         dl->AddText(ImVec2(dot.x + 11.0f, a.y + (look.height - ts.y) / 2), on ? look.label_selected : look.label,
                     label);
     }
-    selected = player_tab_from_shoulders(selected, tabs);
     const int rows = (tabs + cols - 1) / cols;
     ImGui::SetCursorScreenPos(origin);
     ImGui::Dummy(ImVec2(avail, static_cast<float>(rows) * look.height + static_cast<float>(rows - 1) * look.gap));

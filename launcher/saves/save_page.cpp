@@ -306,15 +306,23 @@ void draw_memcard_slot(LauncherModel* m, const LauncherTheme& t, int slot) {
 
 bool avail_save(const LauncherModel* m) {
     if (!m || !m->profile) return false;
-    return save_kind(m) == 2;
+    const int kind = save_kind(m);
+    return kind == 2 || (kind == 1 && battery_save_offered(m));
 }
 
 void panel_save_draw(LauncherModel* m, const LauncherTheme* theme) {
     if (!m || !theme) return;
     const LauncherTheme& t = *theme;
     if (m->card_service && m->card_service->version == 1) {
-        if (ImGui::Button(tr("Open Memory Card Manager")) && !card_manager_ui::open && m->card_service)
-            card_manager_ui::open_manager(m);
+        // The running game owns the card files; editing them under it would
+        // be undone by its next write.
+        const bool in_game = m->resume_mode;
+        ImGui::BeginDisabled(in_game);
+        const bool clicked = ImGui::Button(tr("Open Memory Card Manager"));
+        ImGui::EndDisabled();
+        if (in_game && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            ImGui::SetTooltip("%s", tr("Close the game before editing memory cards."));
+        if (clicked && !in_game && !card_manager_ui::open && m->card_service) card_manager_ui::open_manager(m);
         ImGui::Spacing();
     }
     if (save_kind(m) != 2) {

@@ -334,21 +334,6 @@ std::string written_value(const RecompLauncherCSettings* s, const BridgeEntry& e
     }
 }
 
-// The start-from choice when the launcher closes; netplay matches always
-// start from power-on.
-void hand_over_start(LauncherModel& m, int end, const RecompLauncherCSettings* committed) {
-    if (!launcher_model_start_from_available(&m)) return;
-    launcher_model_start_sync(&m);
-    PsxStartChoice choice{PSX_START_POWER_ON, -1, nullptr};
-    int slot = -1;
-    const char* path = nullptr;
-    const int kind = launcher_model_start_handover(&m, &slot, &path);
-    if (kind == 1) choice = {PSX_START_SLOT, slot, nullptr};
-    else if (kind == 2) choice = {PSX_START_REPLAY, -1, path};
-    const int netplay = committed && committed->netplay_launch.active ? 1 : 0;
-    psx_start_from_on_close(1, end, netplay, &choice);
-}
-
 int run_with_window(const char* title, RecompLauncherCSettings* settings, const RecompLauncherCGameInfo* g,
                     const char* assets_folder, const char* default_path, char* out, size_t out_size) {
     launcher_boot_timing_mark("rui:run_window:enter");
@@ -382,7 +367,8 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     const auto before = std::make_unique<RecompLauncherCSettings>(m.settings);
     // The scan's summary comes with its rows: the counts of what is not
     // listed and whether this build's own states could be told apart.
-    launcher_model_start_from_load(&m, launcher_program_folder(), nullptr);
+    const char* start_from = g && g->start_from_folder && g->start_from_folder[0] ? g->start_from_folder : nullptr;
+    launcher_model_start_from_load(&m, launcher_program_folder(), start_from);
     launcher_boot_timing_mark("rui:model+binds_ready");
 
     if (!launcher_theme_game_overrides_loaded() && assets_folder) {
@@ -426,7 +412,8 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     if (settings) launcher_settings_save(g, settings, before.get());
 
     if (ui == 1 || ui == 3) {
-        hand_over_start(m, ui == 1 ? PSX_LAUNCHER_END_PLAY : PSX_LAUNCHER_END_RELAUNCH, settings);
+        // A start-from choice never reaches a netplay match or a relaunch.
+        launcher_model_start_from_on_close(&m, ui == 1 ? PSX_LAUNCHER_END_PLAY : PSX_LAUNCHER_END_RELAUNCH);
         if (out && out_size) {
             const char* chosen = launcher_model_effective_rom_path(&m);
             safe_copy(out, out_size, chosen[0] ? chosen : (default_path ? default_path : ""));
@@ -436,7 +423,7 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
         return 3;
     }
     if (settings) std::memset(&settings->netplay_launch, 0, sizeof settings->netplay_launch);
-    hand_over_start(m, PSX_LAUNCHER_END_OTHER, settings);
+    launcher_model_start_from_on_close(&m, PSX_LAUNCHER_END_OTHER);
     return 1;
 }
 

@@ -84,6 +84,8 @@ int gl_renderer_bloom_classification(void);
  * VRAM row 0): bit 0 the mask bit, bit 1 a bloom source. 0 without a
  * pipeline or outside the surface. */
 int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out);
+/* The same of the wide surface of a framebuffer base (surface pixels). */
+int gl_renderer_read_wide_stencil(int base, int x, int y, int w, int h, uint8_t* out);
 
 /* Scale in effect: the full-VRAM surface's, the displayed area's, the clamp
  * reasons (1 texture limit, 2 memory budget, 4 ceiling), high-resolution

@@ -288,6 +288,7 @@ static int dyn_apply(int n) {
     flush_both(kSiteDynres);
     flush_cpu_upload();
     hiw_flush_queue();
+    pack_flush();  // the raw copy is taken from the surface at the old scale
     const uint64_t t1 = phase_end();
 
     // The whole of VRAM at 1x.

@@ -53,7 +53,8 @@ protected:
 
     // The program with the launcher, the script and the test disc named on
     // the command line (unless with_disc is false).
-    GameRun launch(const std::string& script, bool with_disc = true, std::vector<std::string> args = {}) {
+    GameRun launch(const std::string& script, bool with_disc = true, std::vector<std::string> args = {},
+                   const std::vector<std::string>& extra_env = {}) {
         if (with_disc) {
             args.insert(args.begin(), Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string());
             args.insert(args.begin(), "--disc");
@@ -62,7 +63,16 @@ protected:
                                         "DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_FORCE_SCALE=1",
                                         "DUD_SCRIPT=" + script};
         if (!xauthority_.empty()) env.push_back("XAUTHORITY=" + xauthority_);
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
         return Tamarind::test::run_game_program(dir_.path(), args, env);
+    }
+    // The test disc's .cue and .bin beside the program, where the launcher
+    // finds them by itself.
+    void put_disc_beside_program() const {
+        const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
+        for (const auto& e : fs::directory_iterator(cue.parent_path()))
+            if (e.path().extension() == ".cue" || e.path().extension() == ".bin")
+                fs::copy_file(e.path(), dir_ / e.path().filename());
     }
     // "dump:" and "shot:" commands writing into the program's folder.
     std::string dump_to(const std::string& name) const { return "dump:" + (dir_ / name).string(); }
@@ -162,6 +172,28 @@ TEST_F(LauncherAsPlayer, EverySettingsTabShowsItsOwnPage) {
     }
 }
 
+// The launcher reads the hotkeys from the player's config.ini beside the
+// program and finds the keyboard bindings there: a first run writes the
+// game's default keybinds.ini, which a later run leaves as the player made it.
+TEST_F(LauncherAsPlayer, TheBindingFilesBesideTheProgramAreTheLaunchersOwn) {
+    write_file(dir_ / "config.ini", "[KeyMap]\nQuickSave = Ctrl+F2\nScreenshot = None\n");
+    const GameRun r = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabHotkeys + ";wait:3;" +
+                             dump_to("hotkeys.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("hotkeys.txt");
+    EXPECT_TRUE(has(page, "Quick save")) << page;
+    EXPECT_TRUE(has(page, "Ctrl+F2")) << page;
+    EXPECT_TRUE(has(page, "Shift+F5")) << "a hotkey config.ini leaves alone keeps its default\n" << page;
+    const std::string keybinds = read_file(dir_ / "keybinds.ini");
+    EXPECT_TRUE(has(keybinds, "[player1]\nup = Up, W\n")) << keybinds;
+    EXPECT_TRUE(has(keybinds, "[guncon]")) << keybinds;
+    // The player's own file is read, not replaced.
+    write_file(dir_ / "keybinds.ini", "[player1]\ncross = Space\ntriangle = A\n");
+    const GameRun again = launch(std::string("wait:5;view:dashboard;wait:2;quit"));
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(has(read_file(dir_ / "keybinds.ini"), "cross = Space")) << read_file(dir_ / "keybinds.ini");
+}
+
 // A program without its configuration file names no game: the launcher
 // says so in words and never prints a null text, on any of its views.
 TEST_F(LauncherAsPlayer, WithoutAGameConfigurationNoViewPrintsANullText) {
@@ -194,10 +226,10 @@ TEST_F(LauncherAsPlayer, TheStartFromListCountsWhatItLeavesOut) {
         write_file(p, b);
     };
     write_file(dir_ / "overlay_codegen_hash.h", "#define PSX_OVERLAY_CODEGEN_HASH 0x1234ABCDu\n");
-    state(dir_ / "saves/scph1001/state_0000ABCD_slot00.pst", 0x1234ABCDu);
+    state(dir_ / "scph1001/state_0000ABCD_slot00.pst", 0x1234ABCDu);
     // The newest state decides which BIOS the list shows.
-    fs::last_write_time(dir_ / "saves/scph1001/state_0000ABCD_slot00.pst", fs::file_time_type::clock::now() - std::chrono::hours(1));
-    state(dir_ / "saves/zovirarodu/state_0000ABCD_slot02.pst", 0x1234ABCDu);
+    fs::last_write_time(dir_ / "scph1001/state_0000ABCD_slot00.pst", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    state(dir_ / "zovirarodu/state_0000ABCD_slot02.pst", 0x1234ABCDu);
     const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") + ";wait:1;quit");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string page = dumped("dashboard.txt");
@@ -210,9 +242,7 @@ TEST_F(LauncherAsPlayer, TheStartFromListCountsWhatItLeavesOut) {
 // then lands on PLAY: one press of the keyboard's activate key starts the
 // game (the test disc's program prints its lines and ends the run).
 TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
-    const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
-    for (const auto& e : fs::directory_iterator(cue.parent_path()))
-        if (e.path().extension() == ".cue" || e.path().extension() == ".bin") fs::copy_file(e.path(), dir_ / e.path().filename());
+    put_disc_beside_program();
     const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit",
                              false);
     EXPECT_TRUE(has(dumped("home.txt"), "Found your disc image next to the program. Press PLAY.")) << dumped("home.txt");
@@ -220,6 +250,24 @@ TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
     EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
     EXPECT_FALSE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out;
     EXPECT_FALSE(has(r.err, "wait-play: PLAY is not ready")) << r.err;
+}
+
+// A gamepad player takes the pad that is plugged in, and PLAY writes that
+// pad's profile into input.ini beside keybinds.ini, where the game reads it.
+TEST_F(LauncherAsPlayer, PlayHandsTheGamepadPlayersPadToTheGame) {
+    put_disc_beside_program();
+    // A dead zone of 30 % (the settings keep it out of 32767).
+    write_file(dir_ / "settings.toml", "[controller]\np1_device = \"gamepad\"\np1_deadzone = 9830\n");
+    const GameRun r = launch("vpad:add:Ruckus Test Pad;wait:10;wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit",
+                             false);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
+    const std::string ini = read_file(dir_ / "input.ini");
+    EXPECT_TRUE(has(ini, "[gamepads]\n")) << ini;
+    EXPECT_TRUE(has(ini, " = Ruckus Test Pad\n")) << ini;
+    EXPECT_TRUE(has(ini, "[mapping.")) << ini;
+    EXPECT_TRUE(has(ini, "name_custom = 0\n")) << ini;
+    EXPECT_TRUE(has(ini, "deadzone  = 30\n")) << "the player's dead zone, written at PLAY\n" << ini;
 }
 
 // A start refused after PLAY is shown where the player pressed PLAY, in a
@@ -349,6 +397,77 @@ TEST_F(LauncherAsPlayer, WithoutALobbyClientTheNetplayPagesOfferOnlyLan) {
     EXPECT_FALSE(has(after, "How do you want to play?")) << "the LAN card leads to the browser\n" << after;
     EXPECT_FALSE(has(after, "LOBBIES")) << "without a client the browser draws nothing\n" << after;
     EXPECT_TRUE(has(after, "Join Direct")) << "the LAN browser's footer\n" << after;
+}
+
+// "Skip launcher on boot", ticked and confirmed, is kept: the next start
+// goes straight to the game; --launcher brings the launcher back, and
+// unticking the box there lets the launcher open again.
+TEST_F(LauncherAsPlayer, SkipLauncherOnBootIsKeptForTheNextStart) {
+    constexpr const char* kSkipBox = "click:40,818";
+    constexpr const char* kSkipOnBoot = "click:549,496";  // the confirmation's button
+    const GameRun ticked = launch(std::string("wait:5;view:dashboard;wait:3;") + kSkipBox + ";wait:3;" +
+                                  dump_to("asked.txt") + ";wait:1;" + kSkipOnBoot + ";wait:3;" + dump_to("kept.txt") +
+                                  ";wait:1;quit");
+    ASSERT_EQ(ticked.status, 0) << ticked.out << ticked.err;
+    ASSERT_TRUE(has(dumped("asked.txt"), "[ Skip on Boot ]")) << dumped("asked.txt");
+    ASSERT_TRUE(has(dumped("kept.txt"), "[x] Skip launcher on boot")) << dumped("kept.txt");
+    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "skip_launcher = true")) << read_file(dir_ / "settings.toml");
+
+    const GameRun direct = launch("wait:5;quit", true, {"--exit-at-frame", "30"});
+    EXPECT_EQ(direct.status, 0) << direct.out << direct.err;
+    EXPECT_FALSE(has(direct.out, "tamarind: launcher closed; exiting.")) << direct.out;
+    EXPECT_TRUE(has(direct.out, "hello from the guest")) << direct.out << direct.err;
+
+    const GameRun unticked = launch(std::string("wait:5;view:dashboard;wait:3;") + kSkipBox + ";wait:3;" +
+                                        dump_to("unticked.txt") + ";wait:1;quit",
+                                    true, {"--launcher"});
+    ASSERT_EQ(unticked.status, 0) << unticked.out << unticked.err;
+    EXPECT_TRUE(has(dumped("unticked.txt"), "[ ] Skip launcher on boot")) << dumped("unticked.txt");
+    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "skip_launcher = false")) << read_file(dir_ / "settings.toml");
+    const GameRun again = launch("wait:5;quit");
+    EXPECT_TRUE(has(again.out, "tamarind: launcher closed; exiting.")) << again.out << again.err;
+}
+
+// What the game itself records shows in the start-from list: a replay
+// recorded from power-on lands in the memory-card folder's "replays", the
+// list offers it, and choosing it and PLAY plays it back.
+TEST_F(LauncherAsPlayer, AReplayTheGameRecordedIsOfferedAndPlaysBack) {
+    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
+    const GameRun rec = Tamarind::test::run_game_program(
+        dir_.path(), {"--headless", "--disc", disc, "--exit-at-frame", "200"},
+        {"PSX_REPLAY_RECORD_BOOT=1", "PSX_REPLAY_RECORD_FRAMES=20", "PSX_REPLAY_EXIT_AT_END=1"});
+    ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
+    std::vector<fs::path> recorded;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir_ / "replays", ec)) recorded.push_back(e.path());
+    ASSERT_EQ(recorded.size(), 1u) << rec.out << rec.err;
+
+    // The played-back session ends with its replay.
+    const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("list.txt") + ";wait:1;start:0;wait:3;" + kPlay +
+                                 ";wait:200;quit",
+                             true, {}, {"PSX_REPLAY_EXIT_AT_END=1"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string list = dumped("list.txt");
+    EXPECT_TRUE(has(list, "Replay from power-on\n")) << list;
+    EXPECT_FALSE(has(list, "No replay yet.")) << list;
+    EXPECT_TRUE(has(r.out, "replay_playing: path=" + recorded[0].string() + " frames=20")) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "replay_end: frames=20 result=in_sync")) << r.out;
+}
+
+// A match negotiated by another process reaches the launcher through
+// RECOMP_NETPLAY_LAUNCH; this build takes no such match, so the start ends
+// without a window, says why on standard error and in the record's status
+// file, and exits as a closed launcher does.
+TEST_F(LauncherAsPlayer, AMatchThisBuildDidNotNegotiateIsRefusedWithItsStatusFile) {
+    const fs::path record = dir_ / "launch.json";
+    write_file(record, "{\"session\":7}\n");
+    const GameRun r = launch("wait:5;" + shot_to("never.png") + ";quit", true, {}, {"RECOMP_NETPLAY_LAUNCH=" + record.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string why = "this build of the game cannot start a match it did not negotiate itself; update the game";
+    EXPECT_TRUE(has(r.err, "netplay handoff: " + why + "\n")) << r.err;
+    EXPECT_EQ(read_file(dir_ / "launch.json.status"), "{\"ok\":false,\"why\":\"" + why + "\"}\n");
+    EXPECT_TRUE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "never.png")) << "no launcher window opened";
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(HostStart, ThePlayersPresentThreadRunsAndTheRenderThreadReportCarriesIt) {
         video = Tamarind::test::game_debug_request(port, R"({"cmd":"video_info","id":2})");
         after = Tamarind::test::game_debug_request(port, R"({"cmd":"render_thread","id":3})");
     }
-    game.stop();
+    const Tamarind::platform::ProcessResult ended = game.stop();
     ASSERT_TRUE(running) << report.dump() << "\n" << game.output();
     const nlohmann::json v = nlohmann::json::parse(video, nullptr, false);
     ASSERT_TRUE(v.is_object()) << video;
@@ -145,7 +145,8 @@ TEST(HostStart, ThePlayersPresentThreadRunsAndTheRenderThreadReportCarriesIt) {
     EXPECT_EQ(pt["active"], 1) << report.dump();
     EXPECT_EQ(pt["slots"], 3) << report.dump();
     EXPECT_GT(pt["submits"].get<uint64_t>(), 0u) << report.dump();
-    EXPECT_NE(game.output().find("tamarind: present thread on (3 slots)\n"), std::string::npos) << game.output();
+    // On standard error, with the renderer's other lines.
+    EXPECT_NE(ended.err.find("tamarind: present thread on (3 slots)\n"), std::string::npos) << game.output();
 }
 
 // An internal resolution that follows the display is measured on the screen

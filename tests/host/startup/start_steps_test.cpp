@@ -188,4 +188,26 @@ TEST(NetplaySlots, LocalSlotAndSlotCountRules) {
     EXPECT_EQ(netplay_slot_count(9, 1), 5);
 }
 
+// The game's colour overrides beside the program are read at start even when
+// no launcher opens: the in-game menu draws with them, and so does the notice
+// of a start refused for a broken game.toml. Each bad line is reported once,
+// so the two skips below show the file was read exactly once.
+TEST(StartSteps, TheGamesThemeFileIsReadAtStartWithoutTheLauncher) {
+    for (const bool broken_config : {false, true}) {
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        if (broken_config) write_file(dir / "game.toml", read_file(dir / "game.toml") + "\n[game\n");
+        fs::create_directories(dir / "assets");
+        write_file(dir / "assets" / "theme_game.ini", "[colors]\naccent = #FF8800\nAccent = #00FF00\ntext = #12345\n");
+        const Tamarind::test::GameRun r = run_one_frame(dir.path());
+        EXPECT_EQ(r.status != 0, broken_config) << r.out << r.err;
+        for (const char* line : {"Accent = #00FF00", "text = #12345"}) {
+            const std::string said = std::string("vazevo-ze: theme_game.ini: skipped \"") + line + "\"\n";
+            const size_t at = r.err.find(said);
+            EXPECT_NE(at, std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
+        }
+    }
+}
+
 }  // namespace

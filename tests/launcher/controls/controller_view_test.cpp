@@ -6,6 +6,7 @@
 #include "host/input/controller_map.h"
 #include "host/input/host_keymap.h"
 #include "launcher/controls/binds.h"
+#include "launcher/model/cards.h"
 #include "launcher/ui/draw.h"
 #include "launcher/ui/frame_loop.h"
 #include "launcher/controls/input.h"
@@ -446,6 +447,32 @@ TEST_F(ControllerView, ShouldersStepThroughThePlayerTabsAndWrap) {
     EXPECT_EQ(frame_with(ImGuiNavInput_FocusNext, false), 0);  // R1 on the last tab: the first
     EXPECT_EQ(frame_with(ImGuiNavInput_FocusPrev, false), 2);
     EXPECT_EQ(frame_with(ImGuiNavInput_FocusNext, true), 3);   // the left face button held: no step
+}
+
+// R1 on the player strip selects the next tab and gives it the keyboard
+// focus; a click selects without moving the focus there by itself.
+TEST_F(ControllerView, AShoulderSteppedTabTakesTheFocus) {
+    ASSERT_EQ(launcher_model_player_tabs(model_.get()), 2);
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    auto tab_id = [](int t) {
+        ImGui::PushID(t);
+        const ImGuiID id = ImGui::GetID("tab");
+        ImGui::PopID();
+        return id;
+    };
+    ImGuiID want = 0;
+    io.NavInputs[ImGuiNavInput_FocusNext] = 1.0f;
+    begin();
+    draw_player_strip(model_.get(), theme_);
+    want = tab_id(1);
+    end();
+    io.NavInputs[ImGuiNavInput_FocusNext] = 0.0f;
+    begin();
+    draw_player_strip(model_.get(), theme_);
+    end();
+    EXPECT_EQ(launcher_model_player_tab(model_.get()), 1);
+    EXPECT_EQ(ImGui::GetFocusID(), want);
 }
 
 TEST_F(ControllerView, PlayerOneCardNamesItsNetplaySeat) {

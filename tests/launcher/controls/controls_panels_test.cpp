@@ -256,6 +256,39 @@ TEST_F(Panels, ResetHostShortcutsWritesEveryAssistKeyBack) {
     EXPECT_NE(ini.find("TurboToggle = F9"), std::string::npos) << ini;
 }
 
+// The host's two shortcut switches decide the editor's heading, hint,
+// columns and reset button; pad-mask shortcuts have no keyboard side.
+TEST_F(Panels, ShortcutSwitchesShapeTheEditor) {
+    static const int32_t keys[RECOMP_LAUNCHER_ASSISTS] = {SDL_SCANCODE_F8, SDL_SCANCODE_F7, SDL_SCANCODE_TAB,
+                                                          SDL_SCANCODE_F9};
+    game_.assist_key_defaults = keys;
+    game_.assist_disclosure = "Hold Select with a button.";
+    struct Case {
+        int global, pad_mask;
+        const char *heading, *hint, *reset;
+        bool keyboard;
+    } cases[] = {
+        {0, 0, "HOST SHORTCUTS", "Press a controller button or chord.", "Reset Host Shortcuts", true},
+        {1, 0, "ASSIST CONTROLS", "Global controls; they only operate while Assist Tools is enabled.",
+         "Reset Assist Controls", true},
+        {0, 1, "CONTROLLER SHORTCUTS", "Hold Select with a button.", "Reset Host Shortcuts", false},
+        {1, 1, "ASSIST CONTROLS", "Global controls; they only operate while Assist Tools is enabled.",
+         "Reset Assist Controls", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        game_.assists_global = c.global;
+        game_.assist_pad_empty_is_minus1 = c.pad_mask;
+        load();
+        const std::string text = text_of([&] { draw_assist_binding_editor(model_.get(), theme_, "t"); });
+        EXPECT_TRUE(has(text, c.heading)) << text;
+        EXPECT_TRUE(has(text, c.hint)) << text;
+        EXPECT_TRUE(has(text, c.reset)) << text;
+        EXPECT_EQ(has(text, "Keyboard"), c.keyboard) << text;
+        EXPECT_EQ(has(text, "F8"), c.keyboard) << text;
+    }
+}
+
 TEST_F(Panels, InputBlockShowsOnlyWhatIsAvailable) {
     game_.player_count = 2;
     load();

@@ -3,6 +3,7 @@
 #include "launcher/saves/save_page.h"
 
 #include "launcher/model/cards.h"
+#include "launcher/saves/card_manager.h"
 #include "launcher/ui/dashboard.h"
 #include "launcher/ui/panels.h"
 #include "launcher/model/system_profiles.h"
@@ -73,6 +74,9 @@ TEST(SavePage, OnlyMemoryCardConsolesHaveTheSlots) {
     EXPECT_TRUE(avail_save(m.get()));
     m->profile = &kSystemProfileSnes;
     EXPECT_FALSE(avail_save(m.get())) << "a cartridge save only while the host offers one";
+    g.native_save_path = "/saves/game.srm";
+    EXPECT_TRUE(avail_save(m.get())) << "the host offers a cartridge save";
+    g.native_save_path = nullptr;
     m->profile = nullptr;
     EXPECT_FALSE(avail_save(m.get()));
     EXPECT_FALSE(avail_save(nullptr));
@@ -149,6 +153,36 @@ TEST_F(SavePanel, TabRowsDrawAtMostEightAndAnswerTheClickedTab) {
     const ImVec2 origin = ImGui::GetStyle().WindowPadding;
     const int clicked = click_at(ImVec2(origin.x + 2 * (tab_w + look.gap) + tab_w / 2, origin.y + look.height / 2), draw);
     EXPECT_EQ(clicked, 2);
+}
+
+// Over a running game the manager's button is greyed, says why on hover and
+// opens nothing; once the game is closed it opens the manager.
+TEST_F(SavePanel, TheCardManagerWaitsForTheGameToClose) {
+    static const RecompCardService service{1, [] { return static_cast<void*>(nullptr); }, nullptr, nullptr, nullptr,
+                                           nullptr};
+    model_->card_service = &service;
+    const ImVec2 button(ImGui::GetStyle().WindowPadding.x + 20, ImGui::GetStyle().WindowPadding.y + 5);
+    auto draw = [&] {
+        panel_save_draw(model_.get(), &theme_);
+        return 0;
+    };
+    card_manager_ui::notice.clear();
+    model_->resume_mode = true;
+    click_at(button, draw);
+    EXPECT_TRUE(card_manager_ui::notice.empty()) << card_manager_ui::notice;
+    auto tooltip_shown = [] {
+        const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+        return tip && tip->Active;
+    };
+    ImGui::GetIO().MousePos = button;
+    const std::string text = logged(draw);
+    EXPECT_TRUE(tooltip_shown()) << text;
+    model_->resume_mode = false;
+    logged(draw);
+    EXPECT_FALSE(tooltip_shown());
+    click_at(button, draw);
+    EXPECT_EQ(card_manager_ui::notice, "Cannot create card service") << "the opening sequence ran";
+    card_manager_ui::notice.clear();
 }
 
 TEST_F(SavePanel, ACartridgeConsoleShowsTheSavesCaptionAndNoSlots) {

@@ -718,6 +718,37 @@ TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
     EXPECT_GT(gl_renderer_perf_frequency(), 0u);
 }
 
+// Each operation that draws the batches first counts under a flush site of
+// its own: choosing the wide target and dropping it are told apart.
+TEST_F(GlRenderer, WideOperationsFlushAtTheirOwnSites) {
+    open(1);
+    gr_wide_configure(704, 32);
+    auto sites = [] {
+        int s[128];
+        uint64_t c[128];
+        const int n = gl_renderer_batch_sites(1, s, c, 128);
+        std::map<int, uint64_t> m;
+        for (int i = 0; i < n; ++i) m[s[i]] = c[i];
+        return m;
+    };
+    const std::map<int, uint64_t> before = sites();
+    send({cmd(0x20, 0, 248, 0), xy(10, 10), xy(40, 10), xy(10, 40)});
+    gr_wide_set_target(0);
+    send({cmd(0x20, 0, 248, 0), xy(10, 50), xy(40, 50), xy(10, 80)});
+    gr_wide_disable_target();
+    std::vector<int> grown;
+    for (const auto& [site, count] : sites()) {
+        const auto was = before.find(site);
+        const uint64_t old = was == before.end() ? 0 : was->second;
+        if (count != old) {
+            EXPECT_EQ(count, old + 1) << site;
+            grown.push_back(site);
+        }
+    }
+    EXPECT_EQ(grown.size(), 2u) << "one flush each, at two sites";
+    gr_wide_configure(0, 0);
+}
+
 TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
     open(1);
     send({cmd(0x60, 248, 0, 0), xy(300, 300), xy(4, 4)});
@@ -1154,6 +1185,37 @@ TEST_F(GlRenderer, PrecisionDepthHidesFartherTriangles) {
     EXPECT_EQ(px(115, 15), 0x1F) << "the farther triangle stays behind";
     EXPECT_EQ(px(140, 15), 0x7C00) << "outside the near one it shows";
     gl_renderer_set_pgxp_depth(0);
+}
+
+// A depth clear reaches the wide surface as well as VRAM: a farther triangle
+// drawn across the left band after the clear is not hidden there by the
+// depth a nearer one left before it.
+TEST_F(GlRenderer, DepthClearsReachTheWideSurface) {
+    open(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    gl_renderer_set_pgxp_depth(1);
+    auto triangle = [](float sz, uint16_t colour) {
+        gr_set_precise_triangle(1, -20 * 65536, 10 * 65536, 20 * 65536, 10 * 65536, -20 * 65536, 50 * 65536);
+        gr_set_depth_triangle(1, sz, sz, sz);
+        gr_draw_flat_triangle(-20, 10, 20, 10, -20, 50, colour);
+    };
+    triangle(2000.0f, 0x1F);      // near, red
+    gl_renderer_set_pgxp_depth(1);  // asks for a clear, as the next frame would
+    triangle(3000.0f, 0x7C00);    // farther, blue
+    gl_renderer_flush_cpu_uploads();
+    std::vector<uint32_t> wide(704 * 512);
+    int w = 0, h = 0;
+    ASSERT_EQ(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 704 * 512);
+    ASSERT_EQ(w, 704);
+    auto at = [&](int x, int y) {
+        return wide[static_cast<size_t>(y) * 704 + static_cast<size_t>(x + 32)] & 0xFFFFFFu;
+    };
+    EXPECT_EQ(at(-10, 15), 0x0000F8u) << "left band";
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(2, 15), 0x7C00) << "VRAM";
+    gl_renderer_set_pgxp_depth(0);
+    gr_wide_configure(0, 0);
 }
 
 }  // namespace

@@ -183,6 +183,27 @@ TEST_F(GlScaleChange, MaskFollowsTheLiveScaleInsideALargerSurface) {
     gl_renderer_set_post_shader("");
 }
 
+// A scale change drains what is pending first, the pack of what was drawn
+// into the surface among it, before the surface is rescaled.
+TEST_F(GlScaleChange, AStepPacksWhatWasDrawnBeforeRescaling) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    fill(100, 100, 16, 16, 0, 255, 0);
+    VramRect pack{}, cpu{};
+    int gpu_dirty = 0;
+    gl_renderer_dirty_state(&pack, &cpu, &gpu_dirty);
+    ASSERT_TRUE(pack.valid);
+    const uint64_t before = gl_renderer_coh_total();
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    bool packed = false;
+    for (uint64_t s = before; s < gl_renderer_coh_total(); ++s) {
+        int kind = 0;
+        int16_t c[4];
+        ASSERT_EQ(gl_renderer_coh_get(s, nullptr, &kind, c), 1);
+        if (kind == 6 && c[0] <= 100 && c[1] <= 100 && c[2] >= 115 && c[3] >= 115) packed = true;
+    }
+    EXPECT_TRUE(packed);
+}
+
 TEST_F(GlPresent, BrokenPassTurnsOnlyItsChainOff) {
     write_file(dir_ / "broken.pfx", "pfx 1\npass bad\nshader builtin:blur\ninput u_tex source\n"
                                     "uniform u_dir 1 0\npass oops\nshader oops.glsl\ninput u_tex previous\n");

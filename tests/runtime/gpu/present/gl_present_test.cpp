@@ -535,21 +535,20 @@ TEST_F(GlPresentThread, AStartThatFailsIsLoggedAndSwapsStayOnTheRenderThread) {
     busy.present = [](void*, int, uint64_t) -> uint64_t { return 0; };
     ASSERT_EQ(pt_start(&busy), 1);
     testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
     const int started = gl_renderer_render_thread_start(2);
-    const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(started, 1);
     EXPECT_EQ(gl_renderer_present_thread_active(), 0);
     EXPECT_NE(err.find("tamarind: present thread: start failed; swaps stay on the render thread\n"), std::string::npos)
         << err;
-    EXPECT_EQ(out.find("tamarind: present thread on"), std::string::npos) << out;
+    EXPECT_EQ(err.find("tamarind: present thread on"), std::string::npos) << err;
     gl_renderer_render_thread_stop();
     EXPECT_EQ(pt_stop(), 1);
-    // With the thread free again it starts, and says so.
-    testing::internal::CaptureStdout();
+    // With the thread free again it starts, and says so on standard error
+    // with the renderer's other lines.
+    testing::internal::CaptureStderr();
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
-    const std::string on = testing::internal::GetCapturedStdout();
+    const std::string on = testing::internal::GetCapturedStderr();
     EXPECT_EQ(gl_renderer_present_thread_active(), 1);
     EXPECT_NE(on.find("tamarind: present thread on (3 slots)\n"), std::string::npos) << on;
 }
