@@ -75,6 +75,18 @@ TEST(OutOfMemory, LargeRepliesAnswerTheirError) {
     }
 }
 
+// A whole-RAM read sizes its 2 x len reply first; when that cannot be had it
+// says so, and a small read still works.
+TEST(OutOfMemory, WholeRamReadAnswersAllocFailed) {
+    const nlohmann::json r = run_short_of_memory(R"({"cmd":"read_ram","addr":"0x1F801070","len":8388608,"id":6})", 200000);
+    EXPECT_EQ(r["id"], 6);
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_EQ(r["error"], "alloc failed");
+    const nlohmann::json small = run_short_of_memory(R"({"cmd":"read_ram","addr":"0x1F801070","len":4,"id":6})", 200000);
+    EXPECT_EQ(small["ok"], true);
+    EXPECT_EQ(small["len"], 4);
+}
+
 // A handler whose smallest allocation fails still answers, with "oom".
 TEST(OutOfMemory, AnyHandlerAnswersOom) {
     const nlohmann::json r = run_short_of_memory(R"({"cmd":"gpu_opcodes","id":9})", 1);
