@@ -419,6 +419,21 @@ TEST(DebugServerProcess, PresentationsAreHostSpans) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// Entering the game's executable closes the interpreter's preload record; the
+// run report of a finished run shows it.
+TEST(DebugServerProcess, GameEntryClosesThePreloadRecord) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const auto& boot = Tamarind::test::native_boot_disc("hello", {"FOREVER"});
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless", "--disc", boot.cue.string(), "--exit-at-frame", "30"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const json report = json::parse(r.report);
+    const json& preload = report["interp_detail"]["per_address"]["preload"];
+    EXPECT_EQ(preload["game_started"], 1) << preload.dump();
+    EXPECT_EQ(preload["frame"], 0) << "a natively booted executable is entered before the first vertical blank";
+}
+
 // PSX_DEBUG_INITIAL_PAD_TYPE makes port 1 the named pad type (2, the one no
 // host pad becomes by itself) from the start, with centred sticks.
 TEST(DebugServerProcess, InitialPadTypeReachesPortOne) {
