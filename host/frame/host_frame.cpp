@@ -476,7 +476,7 @@ bool run_body(HostFrameResult* result) {
     const uint64_t perf = runtime_perf_section_begin();
     host_present_frame(ff);
     runtime_perf_section_end(perf, &g_runtime_perf.present_ticks);
-    host_span_end(HOST_SPAN_FRAME_PRESENT, span, static_cast<uint32_t>(s_frame_count));
+    host_span_end(HOST_SPAN_FRAME_PRESENT, span, 0);
     ++s_presented;
     return true;
 }

@@ -396,7 +396,7 @@ TEST(DebugServerProcess, TrayCyclesReachTheDiscTrayLog) {
 }
 
 // A windowed game times each presentation into the host span ring, on the
-// frame thread, with the frame it presented.
+// frame thread, stamped with the frame.
 TEST(DebugServerProcess, PresentationsAreHostSpans) {
     const std::vector<std::string> x = Tamarind::test::x_display_env();
     if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
@@ -413,7 +413,8 @@ TEST(DebugServerProcess, PresentationsAreHostSpans) {
     if (!present.is_null()) {
         EXPECT_GE(present[3].get<uint64_t>(), 50u) << "only spans of 50 us and more are kept";
         EXPECT_EQ(present[5], 1) << "on the frame thread";
-        EXPECT_EQ(present[6], present[4]) << "the argument is the frame presented, the latest stamp";
+        EXPECT_GT(present[4].get<uint64_t>(), 0u) << "the frame of the latest stamp";
+        EXPECT_EQ(present[6], 0) << "no argument";
     }
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
