@@ -87,6 +87,17 @@ TEST(OutOfMemory, WholeRamReadAnswersAllocFailed) {
     EXPECT_EQ(small["len"], 4);
 }
 
+// The sound commands answer "alloc" under "err" (their clients read that key).
+TEST(OutOfMemory, SoundCommandsAnswerAllocUnderErr) {
+    for (const char* line : {R"({"cmd":"spu_voices","id":3})", R"({"cmd":"spu_ram","len":4096,"id":3})",
+                             R"({"cmd":"spu_events","count":4096,"id":3})",
+                             R"({"cmd":"audio_events","count":8192,"id":3})"}) {
+        const nlohmann::json r = run_short_of_memory(line, 1);
+        EXPECT_EQ(r, nlohmann::json::parse(R"({"id":3,"ok":false,"err":"alloc"})")) << line;
+        EXPECT_EQ(run_short_of_memory(line, 0)["ok"], true) << line;
+    }
+}
+
 // A handler whose smallest allocation fails still answers, with "oom".
 TEST(OutOfMemory, AnyHandlerAnswersOom) {
     const nlohmann::json r = run_short_of_memory(R"({"cmd":"gpu_opcodes","id":9})", 1);
