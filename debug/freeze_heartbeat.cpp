@@ -27,6 +27,7 @@
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/mdec/mdec.h"
@@ -351,7 +352,10 @@ int write_dump(const Snapshot& s) {
     t.s(",\n  \"tcp_send_stall_ms\":").u(debug_server_get_tcp_stall_ms());
     t.s(",\n  \"tcp_clients_dropped\":").u(debug_server_get_tcp_drops());
     put_bail_keys(t);
-    t.s(",\n  \"present_slow_count\":0,\n  \"present_vsync_disabled\":0");
+    // A wedge that follows blocking swaps shows it: the presenter's slow
+    // count and whether it gave up on the driver's vsync.
+    t.s(",\n  \"present_slow_count\":").u(static_cast<uint32_t>(psx_present_slow_count()));
+    t.s(",\n  \"present_vsync_disabled\":").u(psx_present_vsync_disabled() ? 1u : 0u);
     t.s(",\n  \"wedge_kind\":").u(kind).s(",\n  \"wedge_kind_name\":\"").s(kind_name(kind)).s("\"");
     t.s(",\n  \"caps\":{\"wtrace_all\":").u(kDumpAllWrites).s(",\"wtrace\":").u(kDumpWrites);
     t.s(",\"frames\":").u(kDumpFrames).s(",\"sio_pc\":65536,\"thread\":65536,"

@@ -13,12 +13,14 @@ checked=${TAMARIND_SANITIZE_BUILD_DIR:-${build%/}-sanitize}
 jobs=${TAMARIND_JOBS:-$(nproc)}
 
 # Window and OpenGL tests need a display; give them a virtual one when the
-# machine has none.
+# machine has none. The server must not reset when its last client leaves:
+# a window opened during a reset is refused ("x11 not available"), which
+# parallel tests opening and closing windows meet now and then.
 run_ctest() {
   local dir=$1
   shift
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 "$@")
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --timeout 600 "$@")
   else
     (cd "$dir" && ctest --output-on-failure --timeout 600 "$@")
   fi

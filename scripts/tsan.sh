@@ -32,7 +32,7 @@ mkdir -p "$TAMARIND_TEST_TMP"
 # A report makes the run exit non-zero even when every test passes.
 run_tests() {
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"
   else
     "$@"
   fi

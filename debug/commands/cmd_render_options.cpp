@@ -110,7 +110,7 @@ void cmd_render_thread(uint32_t id, const char*) {
     char fragment[4096];
     const int n = gl_renderer_render_thread_json(fragment, sizeof fragment);
     if (n <= 0 || n >= static_cast<int>(sizeof fragment)) return ReplyText(id).add(",\"active\":0}").send();
-    // The fragment leaves a comma for members after it; the reply has none.
+    // A fragment cut short by its buffer may end in a comma; the reply has none.
     int len = n;
     while (len > 0 && fragment[len - 1] == ',') fragment[--len] = '\0';
     ReplyText(id).add(",%s}", fragment).send();

@@ -220,9 +220,9 @@ void cmd_video_info(uint32_t id, const char*) {
     host.dynres_summary(&dynamic, &level, &floor, &ceiling);
     int res[8] = {};  // code, reference lines, requested scale, high DPI, window, drawable
     host.video_resolution_info(res);
-    const bool gl = gr_backend() == 1;
+    // The OpenGL report, when the OpenGL renderer draws with rasterisation.
     GlScaleInfo s{};
-    if (gl) gl_renderer_scale_info_record(&s);
+    const bool gl = gr_backend() == 1 && gl_renderer_scale_info(&s) != 0;
     GpuDisplayInfo d{};
     gpu_get_display_info(&d);
     const int effective = gr_scale();

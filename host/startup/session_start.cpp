@@ -31,6 +31,7 @@
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/textures/texture_banks.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
 #include "state/host_frame_state.h"
@@ -87,6 +88,7 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     g_turbo_load_wall_multiplier = 0;
     g_turbo_load_release_frames = 6;
     g_turbo_audio_sink_enabled = g_turbo_audio_sink_config_enabled;
+    psx_mod_internal_resolution_reset();
     memcard_set_extension_codec(nullptr, nullptr);
     debug_server_request(0);
     // Mod-owned presentation: the player's own values are kept aside for the

@@ -11,6 +11,7 @@
 #include "launcher/netplay/emoji.h"
 #include "launcher/netplay/moderation.h"
 #include "launcher/ui/progress.h"
+#include "launcher/ui/start_from_view.h"
 
 #include "launcher/model/assets.h"
 #include "launcher/ui/backgrounds.h"
@@ -19,6 +20,7 @@
 #include "launcher/model/extras.h"
 #include "launcher/controls/family_controls.h"
 #include "launcher/ui/file_picker.h"
+#include "launcher/ui/game_panel.h"
 #include "launcher/ui/fonts.h"
 #include "launcher/model/model.h"
 #include "launcher/ui/notice.h"
@@ -126,6 +128,10 @@ void free_artwork() {
                                &g_verdict_ok, &g_verdict_warn, &g_verdict_bad, &g_verdict_none, &g_fixed_controller})
         launcher_texture_free(t);
     for (LauncherTexture& t : g_cart) launcher_texture_free(&t);
+    // The start-from thumbnails belong to this window's GL context: a later
+    // run (a relaunch) must read them again, not draw dead texture names.
+    start_thumbs_clear();
+    game_panel_free_artwork();
 }
 
 long smoke_limit() {

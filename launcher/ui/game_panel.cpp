@@ -353,15 +353,26 @@ void verdict_and_choosers(LauncherModel* m, const LauncherTheme& t, float width)
 
 }  // namespace
 
+void game_panel_free_artwork() {
+    free_gallery();
+    g_artwork.key.clear();  // the next run's window builds the gallery anew
+}
+
+int game_panel_gallery_size() { return static_cast<int>(g_artwork.textures.size()); }
+
 void cover_notice(const char* text) {
     std::snprintf(g_cover_line, sizeof g_cover_line, "%s", tr(text ? text : ""));
     g_cover_line_until = ImGui::GetTime() + 8.0;
 }
 
 bool icon_write(LauncherModel* model, const uint8_t* rgba, int width, int height, bool from_save) {
-    const std::string ico = user_file(model, "launcher-icon.ico"), png = user_file(model, "launcher-icon.png");
-    const bool ok = !ico.empty() && launcher_icon_write_ico(ico.c_str(), rgba, width, height, from_save ? 1 : 0) &&
-                    launcher_icon_write_png(png.c_str(), rgba, width, height, 256, from_save ? 1 : 0);
+    const char* dir = launcher_model_user_dir(model);
+    const bool folder = dir && dir[0];  // never beside whatever the working folder is
+    const std::string ico = folder ? user_file(model, "launcher-icon.ico") : std::string();
+    const std::string png = folder ? user_file(model, "launcher-icon.png") : std::string();
+    // Both files are written; the shortcut uses the ICO, so it alone decides the notice.
+    const bool ok = !ico.empty() && launcher_icon_write_ico(ico.c_str(), rgba, width, height, from_save ? 1 : 0);
+    if (!png.empty()) launcher_icon_write_png(png.c_str(), rgba, width, height, 256, from_save ? 1 : 0);
     char line[200];
     if (ok) std::snprintf(line, sizeof line, "%s %s", tr("Icon saved in the game folder:"), "launcher-icon.ico");
     else std::snprintf(line, sizeof line, "%s", tr("The icon could not be saved in the game folder."));

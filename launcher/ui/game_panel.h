@@ -40,5 +40,9 @@ int game_save_icon_card(const LauncherModel* model, uint8_t out[16 * 16 * 4]);
 // Writes launcher-icon.ico and launcher-icon.png into the game folder from
 // RGBA pixels (a save icon stays sharp) and sets the cover notice.
 bool icon_write(LauncherModel* model, const uint8_t* rgba, int width, int height, bool from_save);
+// Frees the cover gallery's textures (they belong to the launcher window's
+// GL context); the next drawn game panel builds the gallery again.
+void game_panel_free_artwork();
+int game_panel_gallery_size();
 // Sets the cover notice for eight seconds from now.
 void cover_notice(const char* text);

@@ -6,6 +6,7 @@
 #include "launcher/model/setting_ops.h"
 #include "launcher/model/system_profiles.h"
 #include "launcher/model/wizard.h"
+#include "launcher/mods/mod_feature_ops.h"
 
 #include <imgui.h>
 
@@ -86,13 +87,6 @@ void tooltip(const char* text, bool also_disabled) {
 }
 
 const RecompLauncherCModProvider* provider(const LauncherModel* m) { return m ? m->mod_provider : nullptr; }
-
-// The provider's error onto the Mods page.
-void note_error(LauncherModel* m) {
-    const RecompLauncherCModProvider* p = provider(m);
-    const char* e = p && p->error ? p->error(p->user) : nullptr;
-    std::snprintf(m->mods_status, sizeof m->mods_status, "%s", e && e[0] ? e : "The mod operation failed.");
-}
 
 bool same(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
@@ -387,7 +381,7 @@ void psx_apply_preset(LauncherModel* m, bool best) {
         if (!psx_preset_entry(m, v, f, o)) return true;  // not applicable: skipped
         return p->feature_set_option(p->user, f.package_id, f.id, o.id, best ? v.best : v.faithful) != 0;
     };
-    auto stop = [&] { note_error(m); };
+    auto stop = [&] { mod_note_error(m); };
     for (const PsxPresetValue& v : kPsxPreset)
         if (!set(v)) return stop();
     if (!host_list(m) && !set(kPsxPresetModResolution)) return stop();
@@ -407,8 +401,7 @@ void psx_apply_preset(LauncherModel* m, bool best) {
     m->settings.widescreen = 0;
     m->settings.frame_interpolation = 0;
     m->settings.frame_generation = 0;
-    if (m->bios_applies && m->host && (m->host->bios_verify || m->host->bios_verify_ex))
-        launcher_model_refresh_bios_status(m);
+    mod_bios_recheck(m);
 }
 
 bool psx_preset_mods_match(const LauncherModel* m, bool best) {

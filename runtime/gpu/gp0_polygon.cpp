@@ -169,25 +169,73 @@ bool wide_recovery(const int32_t* xs, const int32_t* ys, const int vertex[3]) {
 }
 
 // Decodes a triangle, rejects oversized ones, adds the drawing offset and
-// tests the drawing area; false drops the command. A HUD part is first
-// placed for widescreen in its own coordinates.
+// tests the drawing area; false drops the command. Widescreen places it
+// first in its own coordinates: a HUD part (shaded textured triangles) is
+// narrowed for x-scale, and every triangle takes the native-wide HUD shift.
 bool accept_triangle(WsDrawRange form, const int* words, int32_t* xs, int32_t* ys, bool hud = false) {
     decode_vertices(words, 3, xs, ys);
     if (gpu_triangle_rejected(xs, ys, 0, 2)) return false;
     if (hud) ws_auto_ui_transform_part(xs, ys);
+    ws_nw_hud_shift_vertices(xs, 3);
     add_offset(xs, ys, 3);
     return !outside_draw_area(form, xs, ys, 3);
 }
 
+// The widescreen steps a quad kind takes before its drawing offset.
+enum class QuadSteps { kTextured, kGouraud, kShadedTextured };
+
+// A textured quad tagged for reveal edges continues into the revealed sides
+// with its first texel, in its own rows.
+void textured_reveal_fills(const int32_t* xs, const int32_t* ys, int sides) {
+    const uint32_t* b = gp0_cmd_buf;
+    WsStrip strips[2];
+    const int n = ws_reveal_edge_strips(xs, ys, sides, ws_side_fill_offset(), strips);
+    if (n <= 0) return;
+    modulation_from(b[0]);
+    set_semi();
+    const int u = tex_u(b[2]), v = tex_v(b[2]);
+    for (int i = 0; i < n; ++i) {
+        const WsStrip& st = strips[i];
+        if (st.x1 <= st.x0 || st.y1 <= st.y0) continue;
+        gr_draw_textured_rect_scaled(st.x0 + draw_offset_x, st.y0 + draw_offset_y, st.x1 - st.x0, st.y1 - st.y0, u,
+                                     v, u, v, Tamarind::gp0::palette_x(b[2]), Tamarind::gp0::palette_y(b[2]),
+                                     page_of(b[4]));
+    }
+}
+
+void quad_widescreen(QuadSteps steps, int32_t* xs, int32_t* ys) {
+    switch (steps) {
+        case QuadSteps::kTextured:
+            if (const int sides = ws_nw_reveal_edges(9)) {
+                ws_screen_transform_quad(xs);
+                textured_reveal_fills(xs, ys, sides);
+                return;
+            }
+            ws_auto_ui_transform_quad(xs, ys);
+            ws_screen_transform_quad(xs);
+            ws_nw_backdrop_stretch_quad(xs, ys);
+            ws_nw_hud_shift_vertices(xs, 4);
+            return;
+        case QuadSteps::kGouraud:
+            if (ws_nw_radial_mask_transform(xs, ys)) return;
+            ws_screen_transform_quad(xs);
+            ws_auto_ui_transform_quad(xs, ys);
+            ws_nw_backdrop_stretch_quad(xs, ys);
+            ws_nw_hud_shift_vertices(xs, 4);
+            return;
+        case QuadSteps::kShadedTextured:
+            ws_auto_ui_transform_quad(xs, ys);
+            ws_screen_transform_quad(xs);
+            ws_nw_hud_shift_vertices(xs, 4);
+            return;
+    }
+}
+
 // The same for a quad; draw[] tells which halves survived rejection.
-bool accept_quad(WsDrawRange form, const int* words, int32_t* xs, int32_t* ys, bool draw[2], bool hud = false) {
+bool accept_quad(WsDrawRange form, const int* words, int32_t* xs, int32_t* ys, bool draw[2], QuadSteps steps) {
     decode_vertices(words, 4, xs, ys);
     if (!quad_halves(xs, ys, draw)) return false;
-    if (hud) {
-        ws_auto_ui_transform_quad(xs, ys);
-        ws_screen_transform_quad(xs);
-        ws_nw_hud_shift_vertices(xs, 4);
-    }
+    quad_widescreen(steps, xs, ys);
     add_offset(xs, ys, 4);
     return !outside_draw_area(form, xs, ys, 4);
 }
@@ -238,7 +286,7 @@ void exec_gouraud_quad() {
     static const int kTriWords[2][3] = {{1, 3, 5}, {5, 3, 7}};
     int32_t xs[4], ys[4];
     bool draw[2];
-    if (!accept_quad(WS_RANGE_LAYOUT, kWords, xs, ys, draw)) return;
+    if (!accept_quad(WS_RANGE_LAYOUT, kWords, xs, ys, draw, QuadSteps::kGouraud)) return;
     const uint32_t colours[4] = {gp0_cmd_buf[0], gp0_cmd_buf[2], gp0_cmd_buf[4], gp0_cmd_buf[6]};
     gpu_shaded_quad_capture_note(xs, ys, colours);
     set_semi();
@@ -529,7 +577,7 @@ void gp0_exec_textured_quad(void) {
     apply_texture_page(b[4]);
     int32_t xs[4], ys[4];
     bool draw[2];
-    if (!accept_quad(WS_RANGE_TARGET, kWords, xs, ys, draw, true)) return;
+    if (!accept_quad(WS_RANGE_TARGET, kWords, xs, ys, draw, QuadSteps::kTextured)) return;
     modulation_from(b[0]);
     set_semi();
     if (textured_quad_as_sprite(xs, ys)) return;
@@ -555,7 +603,21 @@ struct ShadedTexVertex {
     int colour, pos, tex;
 };
 
-void draw_shaded_textured(const int32_t* xs, const int32_t* ys, const ShadedTexVertex* v) {
+// A mod's packet drawn from a texture bank may carry precise geometry behind
+// it; its positions and weights replace what the precision layer gave.
+void apply_bank_precision() {
+    float weights[3], positions[6];
+    if (!mod_texture_packet_precision(gp0_cmd_source_addr, weights, positions)) return;
+    int32_t p[6];
+    for (int k = 0; k < 3; ++k) {
+        p[2 * k] = static_cast<int32_t>((static_cast<double>(positions[2 * k]) + draw_offset_x) * 65536.0);
+        p[2 * k + 1] = static_cast<int32_t>((static_cast<double>(positions[2 * k + 1]) + draw_offset_y) * 65536.0);
+    }
+    gr_set_precise_triangle(1, p[0], p[1], p[2], p[3], p[4], p[5]);
+    gr_set_perspective_triangle(1, weights[0], weights[1], weights[2]);
+}
+
+void draw_shaded_textured(const int32_t* xs, const int32_t* ys, const ShadedTexVertex* v, bool bank = false) {
     const uint32_t* b = gp0_cmd_buf;
     uint32_t c[3];
     int u[3], tv[3];
@@ -566,6 +628,7 @@ void draw_shaded_textured(const int32_t* xs, const int32_t* ys, const ShadedTexV
     }
     prepare_precise_triangle(v[0].pos, v[1].pos, v[2].pos, xs, ys);
     prepare_texture_triangle(v[0].pos, v[1].pos, v[2].pos);
+    if (bank) apply_bank_precision();
     gr_draw_shaded_textured_triangle(xs[0], ys[0], u[0], tv[0], c[0], xs[1], ys[1], u[1], tv[1],
                                      c[1], xs[2], ys[2], u[2], tv[2], c[2], Tamarind::gp0::palette_x(b[2]),
                                      Tamarind::gp0::palette_y(b[2]), page_of(b[5]), Tamarind::gp0::raw_bit(b[0]));
@@ -588,7 +651,7 @@ void gp0_exec_shaded_textured_tri(void) {
         bank = id != 0 && gl_renderer_select_texture_bank(id);
     }
     set_semi();
-    draw_shaded_textured(xs, ys, kShadedTexVertex);
+    draw_shaded_textured(xs, ys, kShadedTexVertex, bank);
     if (bank) gl_renderer_select_texture_bank(0);
 }
 
@@ -598,7 +661,7 @@ void gp0_exec_shaded_textured_quad(void) {
     if (native_wide_projective_draw()) return;
     apply_texture_page(gp0_cmd_buf[5]);
     bool draw[2];
-    if (!accept_quad(WS_RANGE_TARGET, kWords, xs, ys, draw, true)) return;
+    if (!accept_quad(WS_RANGE_TARGET, kWords, xs, ys, draw, QuadSteps::kShadedTextured)) return;
     set_semi();
     for_each_half(xs, ys, draw, [&](int h, int32_t* hx, int32_t* hy) {
         const ShadedTexVertex v[3] = {kShadedTexVertex[kQuadHalf[h][0]],

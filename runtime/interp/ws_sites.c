@@ -479,7 +479,9 @@ int interp_ws_branch(uint32_t pc, uint32_t insn, uint32_t rs_v, int taken) {
             if (psx_ws_is_cull_bgez_site(pc)) taken = psx_ws_cull_bgez(rs_v);
             else if (psx_ws_is_cull_screen_x_site(pc)) taken = psx_ws_cull_bgez_hi(rs_v);
         }
-        if (taken && psx_ws_is_cull_branch_keep_site(pc) && psx_ws_x_margin() > 0) taken = 0;
+        /* Of the REGIMM branches only the linking ones are branch-keep
+         * kinds; BLTZ and BGEZ have their own. */
+        if ((rt == 16 || rt == 17) && taken && psx_ws_is_cull_branch_keep_site(pc) && psx_ws_x_margin() > 0) taken = 0;
         taken = psx_ws_masked_reject_site(pc, insn, rs_v, taken);
         return psx_ws_nclip_branch(pc, insn, rs_v, taken);
     }

@@ -591,6 +591,9 @@ TEST(DebugServerProcess, FatalHaltKeepsTheServerAnsweringUntilQuit) {
         ASSERT_EQ(dump["restore_trace"].size(), 1u) << dump["restore_trace"].dump();
         EXPECT_EQ(dump["restore_trace"][0]["name"], "restore_escape");
         EXPECT_EQ(dump["restore_trace"][0]["target"], "0x80010080");
+        // The presenter's slow swaps and its vsync fallback are the live ones.
+        EXPECT_EQ(dump["present_slow_count"], 2);
+        EXPECT_EQ(dump["present_vsync_disabled"], 1);
     }
     const json pong = first_line(request(host.port(), "ping\n"));
     EXPECT_EQ(pong["ok"], true);

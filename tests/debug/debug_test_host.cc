@@ -22,6 +22,7 @@
 #include "runtime/core/fatal.h"
 #include "runtime/dispatch/debug_observers.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/present/gl_presentation.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -131,6 +132,11 @@ int main(int argc, char** argv) {
         // runtime reports them, for the fatal dump to carry.
         g_psx_exec_diag.thread_event(8, &g_cpu, 0x800E0000u, 0x800E00C0u, 0x80010040u);
         g_psx_exec_diag.restore_event(1, 0x80010080u, 2);
+        // Two slow presents noted by the host frame, after which it gave up
+        // on the driver's vsync.
+        psx_present_note_slow();
+        psx_present_note_slow();
+        psx_present_disable_vsync();
         psx_fatal_halt("test fatal stop");
     }
     debug_server_shutdown();

@@ -84,11 +84,13 @@ int gl_renderer_bloom_classification(void);
  * VRAM row 0): bit 0 the mask bit, bit 1 a bloom source. 0 without a
  * pipeline or outside the surface. */
 int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out);
+/* The same of the wide surface of a framebuffer base (surface pixels). */
+int gl_renderer_read_wide_stencil(int base, int x, int y, int w, int h, uint8_t* out);
 
 /* Scale in effect: the full-VRAM surface's, the displayed area's, the clamp
  * reasons (1 texture limit, 2 memory budget, 4 ceiling), high-resolution
  * window mode. */
-void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* window_mode);
+void gl_renderer_scale_state(int* hr_scale, int* out_scale, int* reason, int* window_mode);
 /* Everything about the internal scale, in this order: requested, output
  * (0 without rasterisation), largest usable, GPU size limit, clamp reason,
  * allocation retries, VRAM budget (MiB), surface width and height
@@ -102,7 +104,9 @@ typedef struct GlScaleInfo {
     int32_t tiles_on, tile_col0, tile_cols, tile_w, tile_h, tile_growths, tiles, tile_mb;
     int32_t dyn_alloc;
 } GlScaleInfo;
-void gl_renderer_scale_info_record(GlScaleInfo* out);
+/* Fills the record (null: 0) once the render thread's work so far is done;
+ * 1 while GL rasterisation is on. */
+int gl_renderer_scale_info(GlScaleInfo* out);
 
 /* Rendering options. */
 void gl_renderer_set_cpu_auth_dual(int on);

@@ -294,7 +294,7 @@ static void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
     if (backdrop) {
         // Its own batch, not replayed into the wide target: the rows are
         // painted there whole.
-        flush_both(kSiteWide);
+        flush_both(kSiteBackdropBefore);
         s_wide_suppress = 1;
     }
     const uint16_t cs[3] = {colour, colour, colour};
@@ -303,7 +303,7 @@ static void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
     gpu_geometry_triangle(xs1, ys1, cs, blend);
     gpu_geometry_triangle(xs2, ys2, cs, blend);
     if (!backdrop) return;
-    flush_flat_batch_impl(kSiteWide);
+    flush_flat_batch_impl(kSiteBackdropAfter);
     s_wide_suppress = 0;
     if (s_ws_ablate != 1) wide_backdrop_rows(y, h, colour, blend);
 }
@@ -716,6 +716,14 @@ void gl_rth_exec(void*, const RtRecordHeader* h, const void* payload) {
     }
     s_rthx_prim = 0;
 }
+
+// The widescreen class of the primitive being recorded, in the flags of its
+// record.
+int16_t prim_flags() {
+    if (s_rthm_wide_w <= 0 || !g_ws_bd_stretch_on) return 0;
+    if (g_ws_bd_phase_mode) return static_cast<int16_t>(1 | ((psx_ws_prim_in_backdrop() << 2) & 12));
+    return psx_ws_prim_is_tagged() ? 3 : 1;
+}
 }  // namespace glrender
 
 // ---------------------------------------------------------------------------
@@ -730,6 +738,9 @@ static void rtb_init(uint16_t* vram) {
     }
     s_rth_a0_open = 0;
     glb_init(vram);
+    // No upload is open now: a native authority asked for while one was
+    // starts here.
+    if (s_hd_authority_pending) gl_renderer_set_hd_texture_mode(1);
     if (s_rth_on.load() && !rt_held() && s_rth_vram_priv) {
         sw_renderer_rebind_vram(s_rth_vram_priv);
         gpu_hd_textures_bind_vram(s_rth_vram_priv);
@@ -808,13 +819,6 @@ static void rtb_copy_rect(int sx, int sy, int dx, int dy, int w, int h) {
     if (rth_gate() && record(8, 0, {u32(sx), u32(sy), u32(dx), u32(dy), u32(w), u32(h)})) return;
     if (rth_records()) return;
     glb_copy_rect(sx, sy, dx, dy, w, h);
-}
-
-// The widescreen class of the primitive being recorded.
-static int16_t prim_flags() {
-    if (s_rthm_wide_w <= 0 || !g_ws_bd_stretch_on) return 0;
-    if (g_ws_bd_phase_mode) return static_cast<int16_t>(1 | ((psx_ws_prim_in_backdrop() << 2) & 12));
-    return psx_ws_prim_is_tagged() ? 3 : 1;
 }
 
 static void rtb_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {

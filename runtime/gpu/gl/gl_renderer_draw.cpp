@@ -396,8 +396,27 @@ static float* flat_batch_room(GLenum mode, int blend, int gate, int depth, int b
 }
 
 namespace glrender {
+// A depth-clear batch over the drawing area, drawn at once: its flush clears
+// depth instead of drawing on every surface the batch reaches (VRAM, the
+// windows, and the wide surface, whose side bands the 1024 columns on either
+// side cover).
+void draw_depth_clear_batch() {
+    float* v = flat_batch_room(GL_TRIANGLES, -1, 0, 2, 0, 6, 8184);
+    const float x0 = static_cast<float>(s_area_x1 - 1024), x1 = static_cast<float>(s_area_x2 + 1 + 1024);
+    const float y0 = static_cast<float>(s_area_y1), y1 = static_cast<float>(s_area_y2 + 1);
+    const float corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (int i = 0; i < 6; ++i) {
+        float* c = v + i * kGeoFloats;
+        c[0] = corners[i][0];
+        c[1] = corners[i][1];
+        c[2] = c[3] = c[4] = 0.0f;
+        c[5] = -1.0f;
+    }
+    flush_flat_batch_impl(kSiteDepthClearBatch);
+}
+
 void gpu_geometry_triangle(const int xs[3], const int ys[3], const uint16_t cs[3], int blend) {
-    if (s_tb_n) flush_tex_batch_impl(kSiteFlatAdd);
+    if (s_tb_n) flush_tex_batch_impl(kSiteTriangleAfterTextured);
     flush_cpu_upload();
     mark_prim_dirty(xs, ys);
     const int gate = bd_prim_gate(xs, false);
@@ -462,7 +481,7 @@ static void gl_line_ends(float* v) {
 
 namespace glrender {
 void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int blend) {
-    if (s_tb_n) flush_tex_batch_impl(kSiteFlatAdd);
+    if (s_tb_n) flush_tex_batch_impl(kSiteLineAfterTextured);
     flush_cpu_upload();
     mark_box_dirty(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
     const float code = base_code();
@@ -470,7 +489,7 @@ void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1,
     geo_vertex(ends[0], static_cast<float>(x0), static_cast<float>(y0), c0, code);
     geo_vertex(ends[1], static_cast<float>(x1), static_cast<float>(y1), c1, code);
     if (s_out_scale > 1) {
-        if (s_hiw && s_fbl_n == kWindowLines) flush_flat_batch_impl(kSiteFlatFull);
+        if (s_hiw && s_fbl_n == kWindowLines) flush_flat_batch_impl(kSiteWindowLinesFull);
         line_to_quad(ends[0], ends[1], flat_batch_room(GL_TRIANGLES, blend, 0, 0, -1, 6, 8184));
         if (s_hiw) {
             // VRAM is at 1x here: it takes the line itself, the windows the quad.
@@ -772,7 +791,7 @@ void gpu_textured_triangle(TexturedInput in) {
     }
     if (s_tb_n > 8187) {
         ++s_batch_reason[6];
-        flush_tex_batch_impl(kSiteTexturedBreak);
+        flush_tex_batch_impl(kSiteTexturedFull);
     }
     if (s_tb_n == 0) {
         s_tb_semi = key;

@@ -357,8 +357,9 @@ static int dyn_apply(int n) {
         if (n > s_hr_alloc) {
             dyn_stats_locked([](DynStats& s) { ++s.refused; });
             p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            log_line("tamarind: dynamic resolution %dx -> %dx refused (the surface could not be allocated)\n", old_s,
-                     n);
+            std::printf("tamarind: dynamic resolution %dx -> %dx refused (the surface could not be allocated)\n", old_s,
+                        n);
+            std::fflush(stdout);
             return 0;
         }
     }
@@ -421,10 +422,11 @@ static int dyn_apply(int n) {
         s.rects = kept;
     });
     if (s_dyn_timing == 1) {
-        log_line("tamarind: dynamic resolution %dx -> %dx in %.2f ms (drain %.2f, 1x+rects %.2f, reseed %.2f, rects "
-                 "back %.2f, wide %.2f)\n",
-                 old_s, n, dyn_ms(t0, t_end), dyn_ms(t0, t1), dyn_ms(t1, t2), dyn_ms(t2, t3), dyn_ms(t3, t4),
-                 dyn_ms(t4, t5));
+        std::printf("tamarind: dynamic resolution %dx -> %dx in %.2f ms (drain %.2f, 1x+rects %.2f, reseed %.2f, "
+                    "rects back %.2f, wide %.2f)\n",
+                    old_s, n, dyn_ms(t0, t_end), dyn_ms(t0, t1), dyn_ms(t1, t2), dyn_ms(t2, t3), dyn_ms(t3, t4),
+                    dyn_ms(t4, t5));
+        std::fflush(stdout);
     }
     return 1;
 }

@@ -667,7 +667,7 @@ int gl_renderer_stereo_end(uint32_t eye, int keep) {
 int gl_renderer_local_view_end(int keep) {
     gl_rth_acquire("local_view_end");
     if (!s_pass_active || !s_pass_local) return 0;
-    flush_both(kSitePassEnd);
+    flush_both(kSiteLocalViewEnd);
     flush_cpu_upload();
     transaction_restore(keep != 0);
     if (keep) ++s_pass_local_views;

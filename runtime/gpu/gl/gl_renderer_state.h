@@ -439,7 +439,11 @@ enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
     kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
     kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteOptions,
-    kSiteWide, kSiteDepth24, kSiteHdEvict, kSiteDynres, kSitePass, kSitePassJournal, kSitePassEnd
+    kSiteWideConfigure, kSiteWideView, kSiteWideTarget, kSiteWideDisable, kSiteWideClear, kSiteWideMargins,
+    kSiteWideFeedback, kSiteWideDisplay, kSiteWideDump, kSiteBackdropBefore, kSiteBackdropAfter, kSiteDepth24,
+    kSiteHdEvict, kSiteDynres, kSitePass, kSitePassJournal, kSitePassEnd, kSiteLocalViewEnd, kSiteStencilRead,
+    kSiteVramDiff, kSiteWindowRead, kSiteDisplayRead, kSiteSurfaceRead, kSiteTriangleAfterTextured,
+    kSiteLineAfterTextured, kSiteWindowLinesFull, kSiteTexturedFull, kSiteDepthClearBatch
 };
 
 static inline void log_line(const char* fmt, ...) {
@@ -565,6 +569,7 @@ void gl_rth_ctx(void*, int on);
 bool rth_records();
 bool rth_gate();
 bool record(uint16_t kind, int16_t flags, std::initializer_list<uint32_t> values);
+int16_t prim_flags();
 uint32_t u32(int v);
 int wide_alloc_surface(int scale, GLuint* tex, GLuint* rb, GLuint* fbo);
 bool wide_fits(int width, int scale);
@@ -591,6 +596,7 @@ void flush_flat_batch_impl(int site);
 void flush_tex_batch_impl(int site);
 void geo_vertex(float* out, float x, float y, uint16_t colour, float code);
 void gpu_geometry_triangle(const int xs[3], const int ys[3], const uint16_t cs[3], int blend);
+void draw_depth_clear_batch();
 void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int blend);
 int blend_mode_now();
 GLuint new_bound_texture(GLenum unit, GLint min_filter, GLint mag_filter);

@@ -667,27 +667,7 @@ void depth_before_tri() {
         s_depth_need_clear = 0;
         s_depth_last_avg = avg;
         flush_both(kSiteDepthClear);
-        hr_begin(1);
-        glDepthMask(GL_TRUE);
-        glClearDepth(1.0);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        hr_end();
-        if (s_hiw) {
-            // The windows get the clear in their place in the queue: a
-            // depth-clear command over the drawing area.
-            float v[6 * kGeoFloats] = {};
-            const float x0 = static_cast<float>(s_area_x1), x1 = static_cast<float>(s_area_x2 + 1);
-            const float y0 = static_cast<float>(s_area_y1), y1 = static_cast<float>(s_area_y2 + 1);
-            const float corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
-            for (int i = 0; i < 6; ++i) {
-                v[i * kGeoFloats] = corners[i][0];
-                v[i * kGeoFloats + 1] = corners[i][1];
-                v[i * kGeoFloats + 5] = -1.0f;
-            }
-            s_hq_depth_cur = 2;
-            hiw_enqueue_batch(2, v, 6, -1, s_mask_set, nullptr, 0, 0);
-            s_hq_depth_cur = 0;
-        }
+        draw_depth_clear_batch();
         ++s_depth_clears;
         ++s_depth_clear_reason[std::clamp(s_depth_need_reason, 0, 4)];
         if (std::FILE* f = pgxp_tri_log()) std::fputs("C\n", f);

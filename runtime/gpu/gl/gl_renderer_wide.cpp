@@ -185,13 +185,16 @@ static void wide_blit_center(GLuint fbo, int base) {
     // In window mode the frame comes from the window that holds it, or the
     // 1x VRAM surface overlaid by what windows there are.
     const HiWindow* t = s_hiw ? hiw_ensure(base, base + c) : nullptr;
+    // The windows' bloom-source marks travel with their colour.
+    const GLbitfield buffers =
+        (s_bcls_on && s_hiw) ? GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT;
     glDisable(GL_SCISSOR_TEST);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     if (!t) {
         const int R = s_hr_scale;
         p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
         p_glBlitFramebuffer(R * base, 0, R * (base + c), 512 * R, S * g_wide_off, 0, S * (g_wide_off + c), 512 * S,
-                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                            buffers, GL_NEAREST);
     }
     for (int i = 0; s_hiw && i < s_hiw_n; ++i) {
         const HiWindow& o = s_hiw_t[i];
@@ -200,7 +203,7 @@ static void wide_blit_center(GLuint fbo, int base) {
         if (a >= b) continue;
         p_glBindFramebuffer(GL_READ_FRAMEBUFFER, o.fbo);
         p_glBlitFramebuffer((a - o.x0) * S, 0, (b - o.x0) * S, 512 * S, (g_wide_off + a - base) * S, 0,
-                            (g_wide_off + b - base) * S, 512 * S, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+                            (g_wide_off + b - base) * S, 512 * S, buffers, GL_NEAREST);
     }
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -229,8 +232,9 @@ void glb_wide_configure(int width, int offset) {
     if (!s_raster_ok) return;
     ++s_cw_wide_cfgs;
     const WorkTimer timed(s_cw_wide_ms);
-    if (s_fb_n && s_fb_mode == GL_LINES) flush_flat_batch_impl(kSiteWide);
-    if (s_tb_n) flush_tex_batch_impl(kSiteWide);
+    if (s_fb_n && s_fb_mode == GL_LINES) flush_flat_batch_impl(kSiteWideConfigure);
+    if (s_tb_n) flush_tex_batch_impl(kSiteWideConfigure);
+    hiw_flush_queue();
     if (width < 1) {
         wide_free_all();
         g_wide_w = g_wide_off = 0;
@@ -248,7 +252,7 @@ int glb_wide_set_view(int enabled, int shift, int pad_left, int pad_right) {
     if (!enabled) shift = pad_left = pad_right = 0;
     if (enabled != s_view_enabled || shift != s_view_shift || pad_left != s_view_pad_left ||
         pad_right != s_view_pad_right) {
-        flush_both(kSiteWide);
+        flush_both(kSiteWideView);
     }
     s_view_enabled = enabled ? 1 : 0;
     s_view_shift = shift;
@@ -264,13 +268,13 @@ void glb_wide_set_target(int base) {
     }
     ++s_cw_wide_sets;
     const WorkTimer timed(s_cw_wide_ms);
-    flush_both(kSiteWide);
+    flush_both(kSiteWideTarget);
     g_wide_cur = wide_fbo_for(base);
     g_wide_cur_base = base;
 }
 
 void glb_wide_disable_target(void) {
-    flush_both(kSiteWide);
+    flush_both(kSiteWideDisable);
     g_wide_cur = 0;
 }
 }  // namespace glrender
@@ -291,7 +295,7 @@ void glb_wide_clear(int base, int y, int h, uint16_t colour) {
     if (!s_raster_ok || s_ws_ablate == 1) return;
     ++s_cw_wide_clears;
     const WorkTimer timed(s_cw_wide_ms);
-    if (s_tb_n) flush_tex_batch_impl(kSiteWide);
+    if (s_tb_n) flush_tex_batch_impl(kSiteWideClear);
     hiw_flush_queue();
     const GLuint fbo = wide_fbo_for(base);
     if (!fbo) return;
@@ -312,7 +316,7 @@ void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) 
     if (!s_raster_ok || s_ws_ablate == 1 || g_wide_off <= 0) return;
     ++s_cw_wide_clears;
     const WorkTimer timed(s_cw_wide_ms);
-    flush_both(kSiteWide);
+    flush_both(kSiteWideMargins);
     hiw_flush_queue();
     const GLuint fbo = wide_fbo_for(base);
     if (!fbo) return;
@@ -359,7 +363,7 @@ namespace glrender {
 void glb_wide_feedback_rect(int src_base, int sx, int sy, int dx, int dy, int w, int h, int r, int g, int b,
                                    int raw, int blend) {
     if (!s_raster_ok || !g_wide_cur || w < 1 || h < 1 || g_wide_w < 1) return;
-    flush_pending(kSiteWide);
+    flush_pending(kSiteWideFeedback);
     const int slot = wide_slot_of(src_base);
     if (slot < 0 || s_wide_fbo[slot] == g_wide_cur) return;
     if (!feedback_program()) return;
@@ -431,7 +435,7 @@ namespace glrender {
 int glb_render_wide_display(uint32_t* out, int pitch, int base, int y, int h) {
     const int slot = wide_slot_of(base);
     if (!s_raster_ok || !s_ctx || g_wide_w <= 0 || slot < 0 || !out) return 0;
-    flush_both(kSiteWide);
+    flush_both(kSiteWideDisplay);
     flush_cpu_upload();
     wide_blit_center(s_wide_fbo[slot], base);
     glFinish();
@@ -447,7 +451,7 @@ int glb_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int
     const int slot = wide_slot_of(base);
     if (!s_raster_ok || !s_ctx || g_wide_w <= 0 || slot < 0 || !out) return 0;
     // Everything drawn so far belongs in the picture, untextured batches too.
-    flush_both(kSiteWide);
+    flush_both(kSiteWideDump);
     flush_cpu_upload();
     hiw_flush_queue();
     wide_blit_center(s_wide_fbo[slot], base);
@@ -464,6 +468,19 @@ int glb_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int
 }
 }  // namespace glrender
 
+int gl_renderer_read_wide_stencil(int base, int x, int y, int w, int h, uint8_t* out) {
+    gl_rth_acquire("diag");
+    const int slot = wide_slot_of(base);
+    if (!s_raster_ok || slot < 0 || !out || x < 0 || y < 0 || w <= 0 || h <= 0) return 0;
+    const int S = s_wide_as[slot];
+    if (x + w > g_wide_w * S || y + h > 512 * S) return 0;
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_wide_fbo[slot]);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, out);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return 1;
+}
 }  // extern "C"
 
 // ---------------------------------------------------------------------------

@@ -125,15 +125,16 @@ void gl_renderer_set_proc_loader(GlProcLoader loader) { s_proc_loader = loader; 
 void gl_renderer_set_netplay_query(int (*active)(void)) { s_netplay_query = active; }
 void gl_renderer_set_mod_netplay_banks_query(int (*wanted)(void)) { s_mod_netplay_banks_query = wanted; }
 
-void gl_renderer_scale_info(int* hr_scale, int* out_scale, int* reason, int* window_mode) {
+void gl_renderer_scale_state(int* hr_scale, int* out_scale, int* reason, int* window_mode) {
     if (hr_scale) *hr_scale = s_hr_scale;
     if (out_scale) *out_scale = s_out_scale;
     if (reason) *reason = s_scale_clamp_reason;
     if (window_mode) *window_mode = s_hiw;
 }
 
-void gl_renderer_scale_info_record(GlScaleInfo* out) {
-    if (!out) return;
+int gl_renderer_scale_info(GlScaleInfo* out) {
+    if (!out) return 0;
+    gl_rth_acquire("scale_info");
     *out = GlScaleInfo{};
     const bool up = s_raster_ok != 0;
     out->requested = s_req_scale;
@@ -167,6 +168,7 @@ void gl_renderer_scale_info_record(GlScaleInfo* out) {
     }
     out->tile_mb = static_cast<int32_t>(bytes >> 20);
     out->dyn_alloc = up ? s_alloc_scale : 0;
+    return up ? 1 : 0;
 }
 
 void gl_renderer_set_cpu_auth_dual(int on) {
@@ -322,7 +324,7 @@ int gl_renderer_projective_supported(void) {
 void gl_renderer_draw_projected_triangle(const double v[3][8], int tpage, int clut_x, int clut_y, int raw, int semi,
                                          int perspective) {
     if (rth_gate()) {
-        void* p = rt_cmd_begin(28, 0, 216);
+        void* p = rt_cmd_begin(28, prim_flags(), 216);
         if (p) {
             std::memcpy(p, v, 192);
             const uint32_t tail[6] = {u32(tpage) & 0xFFFF, u32(clut_x) & 0xFFFF, u32(clut_y) & 0xFFFF,
@@ -495,7 +497,7 @@ int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out) {
     gl_rth_acquire("diag");
     const int S = s_hr_scale;
     if (!s_raster_ok || !out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 * S || y + h > 512 * S) return 0;
-    flush_both(kSitePeek);
+    flush_both(kSiteStencilRead);
     flush_cpu_upload();
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -621,7 +623,8 @@ int gl_renderer_render_thread_json(char* buf, int size) {
         static_cast<unsigned long long>(st.room_waits), static_cast<double>(st.room_wait_ns) / 1e6,
         static_cast<double>(st.acquire_wait_ns) / 1e6, static_cast<double>(st.render_busy_ns) / 1e6,
         static_cast<double>(st.render_idle_ns) / 1e6, static_cast<unsigned long long>(st.ring_high_water));
-    if (len < 0 || len >= size) return len < 0 ? 0 : size - 1;
+    // A member cut short would break the caller's JSON: only whole prints count.
+    if (len < 0 || len >= size) return 0;
     for (int k = 0; k < n; ++k) {
         const int m = std::snprintf(buf + len, static_cast<size_t>(size - len), "%s{\"frame\":%llu,\"wait_us\":%.1f,\"reason\":\"%s\"}",
                                     k ? "," : "", static_cast<unsigned long long>(ev[k].frames_produced),
@@ -631,7 +634,14 @@ int gl_renderer_render_thread_json(char* buf, int size) {
     }
     const int m = std::snprintf(buf + len, static_cast<size_t>(size - len), "],");
     if (m < 0 || m >= size - len) return len;
-    return len + m;
+    len += m;
+    // The present thread's record follows the ring's.
+    const int p = gl_renderer_present_thread_json(buf + len, static_cast<size_t>(size - len));
+    if (p <= 0 || p >= size - len) {
+        buf[len] = '\0';
+        return len;
+    }
+    return len + p;
 }
 
 }  // extern "C"
@@ -737,7 +747,7 @@ int gl_renderer_vram_diff(int* count, int bbox[4], uint32_t items[8], uint32_t v
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    flush_both(kSitePeek);
+    flush_both(kSiteVramDiff);
     flush_cpu_upload();
     rect_add(&s_pack_dirty, 0, 0, 1023, 511);
     pack_flush();
@@ -907,7 +917,7 @@ int gl_renderer_hires_windows(int spans[8]) {
 int gl_renderer_read_hires_window(int x0, int x1, uint8_t* out, uint64_t capacity, int* width, int* height) {
     gl_rth_acquire("diag");
     if (!s_raster_ok) return 0;
-    flush_both(kSitePeek);
+    flush_both(kSiteWindowRead);
     flush_cpu_upload();
     const HiWindow* t = hiw_ensure(x0, x1);
     if (!t) return 0;
@@ -947,7 +957,7 @@ static int read_display_rect(int x, int y, int w, int h, uint8_t* out, int row_p
     const int S = s_out_scale;
     const uint64_t count = static_cast<uint64_t>(w) * S * static_cast<uint64_t>(h) * S;
     if (count > 0x7FFFFFFFull) return 0;
-    flush_both(kSitePeek);
+    flush_both(kSiteDisplayRead);
     flush_cpu_upload();
     GLuint fbo = s_hr_fbo;
     if (s_hiw) {
@@ -1015,7 +1025,7 @@ int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* h
     if (!s_raster_ok) return 0;
     const int w = 1024 * s_hr_scale, h = 512 * s_hr_scale;
     if (capacity < static_cast<uint64_t>(w) * h * 4) return 0;
-    flush_both(kSitePeek);
+    flush_both(kSiteSurfaceRead);
     flush_cpu_upload();
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);

@@ -15,6 +15,7 @@
 #include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gl/openxr_copies.h"
 #include "runtime/gpu/gl/gl_stereo.h"
+#include "runtime/gpu/present/gl_presentation.h"
 
 static_assert(sizeof(VrViewRecord) == 176, "view record layout");
 static_assert(sizeof(PsxOpenxrStats) == 864, "statistics block layout");
@@ -54,7 +55,6 @@ double s_pose_bob_pitch_deg;
 uint32_t s_pose_bob_armed;
 int s_xr_mirror = -2;
 uint64_t s_xr_begin_pair;
-PsxOpenxrNativeSurface s_native_surface;
 
 bool is_finite(double v) { return std::isfinite(v); }
 
@@ -116,6 +116,14 @@ void drop_surfaces() {
 }
 
 bool render_pass_active() { return gl_renderer_pass_active() != 0; }
+
+// The native surface is the swap's: it hands the frame over and the native
+// copy reads the rectangle the swap keeps.
+bool native_surface_enabled() {
+    PsxOpenxrNativeSurface n{};
+    psx_openxr_native_surface_settings(&n);
+    return n.enabled != 0;
+}
 
 }  // namespace
 
@@ -366,21 +374,9 @@ int xr_mirror_mode(void) {
 
 int xr_mirror_active(void) { return xr_mirror_mode() != 0 && s_stats.running != 0; }
 
-void psx_openxr_native_surface_settings(PsxOpenxrNativeSurface* out) {
-    if (out) *out = s_native_surface;
-}
-
-void psx_openxr_native_surface_set_rect(int32_t x, int32_t y, int32_t w, int32_t h) {
-    s_native_surface.rect[0] = x;
-    s_native_surface.rect[1] = y;
-    s_native_surface.rect[2] = w;
-    s_native_surface.rect[3] = h;
-}
-
 void psx_openxr_renderer_shutdown(void) {
     psx_openxr_shutdown();
-    s_native_surface.enabled = 0;
-    s_native_surface.pending = 0;
+    gl_renderer_native_surface_set(0, 0, 0, 0);
 }
 
 int psx_mod_openxr_enable(int flag) {
@@ -415,17 +411,13 @@ int psx_mod_openxr_native_surface(double distance_m, double width_m, double unit
          units_per_meter > 65536.0)) {
         return 0;
     }
-    s_native_surface.distance = distance_m;
-    s_native_surface.width = width_m;
-    s_native_surface.units = units_per_meter;
-    s_native_surface.pending = 0;
-    s_native_surface.enabled = distance_m != 0.0;
+    gl_renderer_native_surface_set(distance_m != 0.0 ? 1 : 0, distance_m, width_m, units_per_meter);
     return 1;
 }
 
 int psx_mod_openxr_begin(uint32_t width, uint32_t height, double units_per_meter) {
     take_renderer("openxr_begin");
-    if (s_native_surface.enabled || render_pass_active() || gl_renderer_stereo_unavailable()) return 0;
+    if (native_surface_enabled() || render_pass_active() || gl_renderer_stereo_unavailable()) return 0;
     if (height < 1 || height > 512 || width < 1 || width > 1024) return 0;
     uint64_t id = 0, cycle = 0;
     s_xr_begin_pair = stereo_pair_current(&id, &cycle) ? id : 0;
@@ -473,7 +465,8 @@ void psx_openxr_reset_for_test(void) {
     psx_openxr_pose_clear();
     s_xr_mirror = -2;
     s_xr_begin_pair = 0;
-    s_native_surface = PsxOpenxrNativeSurface{};
+    gl_renderer_native_surface_set(0, 0, 0, 0);
+    psx_openxr_native_surface_set_rect(0, 0, 0, 0);
 }
 
 void psx_openxr_set_stats_for_test(const PsxOpenxrStats* stats) { s_stats = stats ? *stats : PsxOpenxrStats{}; }

@@ -127,14 +127,16 @@ int xr_mirror_mode(void);
 /* 0 in mode 0, else whether a session runs. */
 int xr_mirror_active(void);
 
-/* Native-surface settings as the swap reads them. */
+/* The native surface as the presenter's swap keeps it (the mod entry point
+ * below writes it there). */
 typedef struct PsxOpenxrNativeSurface {
     uint32_t enabled, pending;
     double distance, width, units;
     int32_t rect[4]; /* x, y, w, h of the window image the swap shows */
 } PsxOpenxrNativeSurface;
 void psx_openxr_native_surface_settings(PsxOpenxrNativeSurface* out);
-/* The swap: the rectangle of the window image a native copy takes. */
+/* The rectangle of the window image a native copy takes (the swap sets it
+ * at every present). */
 void psx_openxr_native_surface_set_rect(int32_t x, int32_t y, int32_t w, int32_t h);
 /* The renderer's shutdown: the bridge down and the native surface off. */
 void psx_openxr_renderer_shutdown(void);

@@ -29,6 +29,7 @@
 #include "runtime/gpu/gl/gl_stereo_internal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/present/pfx_chain.h"
 #include "runtime/gpu/gl/render_pass.h"
 #include "runtime/core/video_timing.h"
@@ -463,6 +464,9 @@ bool rth_record_present(int kind, unsigned argc, const uint32_t* args) {
     present_record_write(p, h, images);
     rt_cmd_commit();
     if (s_hooks && s_hooks->osd_present_done) s_hooks->osd_present_done();
+    // The render thread replays the present without rolling the backdrop
+    // gate's frame counts over: the record is the frame's present here.
+    psx_ws_dbg_gate_frame_snapshot();
     ++s_rth_presents;
     return true;
 }
@@ -610,8 +614,8 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     if (stereo_mode() == 2 && stereo_present(gpu_ws_display_width(), h)) return 1;
     const bool same = s_last_present_path == 1 && base_x == s_last_dx && y == s_last_dy && wide.wide_w == s_last_dw &&
                       h == s_last_dh;
-    if (s_force_present_remaining == 0 && same && !cells_dirty(0, y, 1024, h, true) && !osd_needs_present() &&
-        !vsync_owns_cadence() && !window_resized()) {
+    if (s_force_present_remaining == 0 && same && !s_native_surface_enabled && !cells_dirty(0, y, 1024, h, true) &&
+        !osd_needs_present() && !vsync_owns_cadence() && !window_resized()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
         gl_perf_present_enter();
@@ -1385,6 +1389,24 @@ void gl_renderer_native_surface_set(int enabled, double distance, double width, 
     s_native_surface_width = width;
     s_native_surface_units = units;
 }
+
+// The bridge's view of the native surface: the settings and the rectangle
+// of the window picture the swap hands over.
+void psx_openxr_native_surface_settings(PsxOpenxrNativeSurface* out) {
+    if (!out) return;
+    *out = PsxOpenxrNativeSurface{};
+    out->enabled = static_cast<uint32_t>(s_native_surface_enabled);
+    out->pending = static_cast<uint32_t>(s_native_surface_pending);
+    out->distance = s_native_surface_distance;
+    out->width = s_native_surface_width;
+    out->units = s_native_surface_units;
+    out->rect[0] = s_native_rect.x;
+    out->rect[1] = s_native_rect.y;
+    out->rect[2] = s_native_rect.w;
+    out->rect[3] = s_native_rect.h;
+}
+
+void psx_openxr_native_surface_set_rect(int32_t x, int32_t y, int32_t w, int32_t h) { s_native_rect = Box{x, y, w, h}; }
 
 void gl_renderer_test_swap_extra_ns(uint64_t ns) { s_test_swap_extra_ns = ns; }
 void gl_renderer_test_swap_interval_setter(int (*set)(int)) { s_set_interval = set ? set : SDL_GL_SetSwapInterval; }

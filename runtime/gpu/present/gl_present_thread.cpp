@@ -242,8 +242,7 @@ bool Tamarind::gl::present_thread_begin() {
         return false;
     }
     s_pt_on.store(1);
-    std::printf("tamarind: present thread on (%d slots)\n", s_pt_slots);
-    std::fflush(stdout);
+    std::fprintf(stderr, "tamarind: present thread on (%d slots)\n", s_pt_slots);
     return true;
 }
 

@@ -299,6 +299,12 @@ int ws_bdx_recent(void) {
            static_cast<uint32_t>(s_frame_count) - o.last_short_frame <= 6u;
 }
 
+size_t ws_bdx_state_parts(WsStatePart out[2]) {
+    out[0] = WsStatePart{&s_bdx, sizeof s_bdx};
+    out[1] = WsStatePart{&s_bdx_out, sizeof s_bdx_out};
+    return 2;
+}
+
 void ws_gp0_steps_reset(void) {
     s_bdx = Bdx{};
     s_bdx_out = WsBdxResult{};

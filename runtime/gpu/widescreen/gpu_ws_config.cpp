@@ -262,6 +262,8 @@ void gpu_ws_gte_activity(GpuWsGteActivity* out) {
     if (out) *out = s_gte;
 }
 
+WsStatePart gpu_ws_gte_state_part(void) { return WsStatePart{&s_gte, sizeof s_gte}; }
+
 void gpu_ws_reset_gte_stamps(void) {
     const int32_t old = frame_now() - 1000;
     s_gte.world_scale[0] = s_gte.world_scale[1] = old;

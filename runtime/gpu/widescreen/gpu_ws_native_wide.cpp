@@ -401,7 +401,8 @@ void ws_expand_fullscreen_rect(int32_t* x, int32_t y, int32_t* w, int32_t h) {
 
 int ws_repeat_textured_rect_reveal(int32_t x, int32_t y, int32_t w, int32_t h, int32_t u, int32_t v,
                                    uint32_t palette, uint32_t page) {
-    const int32_t R = ws_native_wide_active() && ws_draw_area_is_display_buffer() ? ws_nw_configured_offset() : 0;
+    int32_t reach = 0;
+    const int32_t R = ws_native_wide_active() && wide_target(WS_RANGE_LAYOUT, &reach) ? ws_nw_configured_offset() : 0;
     if (R <= 0 || gp0_cmd_source_addr == kNoSource) return 0;
     const int32_t D = ws_disp_w();
     const int32_t E = static_cast<int32_t>(draw_area_left), F = E + D;

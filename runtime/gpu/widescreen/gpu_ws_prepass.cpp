@@ -282,6 +282,17 @@ void mark_shared_groups(uint32_t n, int32_t W, int32_t H) {
     }
 }
 
+// Whether 32 or more retained items make a dense list. On a netplay split
+// screen presented native-wide the halves carry each player's own HUD, so
+// the list is dense only while the state gate says the split is not in use.
+bool dense_list() {
+    if (ws_draw_cfg.gte_game_mode) return false;
+    const bool split_recent = split_recent_left_age <= 8 && split_recent_right_age <= 8;
+    if (gpu_ws_local_viewport_cfg() && gpu_ws_local_viewport_native() && split_recent)
+        return !gpu_last_frame_vertical_split_screen();
+    return true;
+}
+
 void finalize(uint16_t top) {
     const uint32_t n = ws_ui_prepass_count;
     if (n == 0) return;
@@ -357,7 +368,7 @@ void finalize(uint16_t top) {
     ws_ui_reject[WS_UI_REJECT_RANK] += n - kept;
     ws_ui_prepass_count = kept;
     if (kept == 0) return;
-    ws_auto_ui_dense = kept >= 32 && !ws_draw_cfg.gte_game_mode;
+    ws_auto_ui_dense = kept >= 32 && dense_list();
     static WsUiBox boxes[WS_UI_MAX_ITEMS];
     for (uint32_t i = 0; i < kept; ++i) boxes[i] = box_of(ws_ui_prepass[i]);
     ws_ui_group_assign(boxes, kept, W, ws_auto_ui_dense, s_in_place);
@@ -837,6 +848,7 @@ uint32_t ws_frame_state_bytes(void) {
 }
 
 void ws_frame_state_save(void* out) {
+    ws_pass_scene_save();
     uint8_t* p = static_cast<uint8_t*>(out);
     ws_tags_state_save(p);
     size_t n = 0;

@@ -2,12 +2,15 @@
 // step is a few comparisons; only the movie test reads devices, once a frame.
 #include "runtime/gpu/widescreen/gpu_ws_scene.h"
 
+#include <vector>
+
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/widescreen/gpu_ws_command.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 
 namespace {
@@ -154,9 +157,50 @@ void ws_scene_reset(int keep_movie) {
 
 void ws_scene_hold_restart(void) { s_hold = WsSceneHold{0, 1, 0, 0}; }
 
-// The latch, the hold and the movie cache live outside the checkpoint's
-// copy of the frame state, so what a pass decided already stands once the
-// checkpoint is put back: there is nothing to move.
-void ws_pass_scene_transfer(void) {}
+}  // extern "C"
+
+namespace {
+
+// What the 4:3 decision reads and keeps across calls. A render pass re-runs
+// guest code for the same frame; putting this back makes every pass of a
+// frame, and the frame after, decide as if only the first had run.
+size_t scene_parts(WsStatePart* out) {
+    size_t n = 0;
+    out[n++] = WsStatePart{&s_latch, sizeof s_latch};
+    out[n++] = WsStatePart{&s_hold, sizeof s_hold};
+    out[n++] = WsStatePart{&s_movie_frame, sizeof s_movie_frame};
+    out[n++] = WsStatePart{&s_movie_cached, sizeof s_movie_cached};
+    out[n++] = WsStatePart{&ws_ovh_frame, sizeof ws_ovh_frame};
+    out[n++] = WsStatePart{&ws_ovh_count, sizeof ws_ovh_count};
+    out[n++] = WsStatePart{&ws_ovh_prev, sizeof ws_ovh_prev};
+    out[n++] = WsStatePart{&ws_last_ovh_stamp, sizeof ws_last_ovh_stamp};
+    out[n++] = WsStatePart{&ws_sust_ovh_stamp, sizeof ws_sust_ovh_stamp};
+    out[n++] = gpu_ws_gte_state_part();
+    n += ws_bdx_state_parts(out + n);
+    return n;
+}
+
+constexpr size_t kSceneParts = 12;
+std::vector<uint8_t> s_pass_scene;
+
+}  // namespace
+
+extern "C" {
+
+void ws_pass_scene_save(void) {
+    WsStatePart parts[kSceneParts];
+    const size_t n = scene_parts(parts);
+    s_pass_scene.assign(ws_state_parts_bytes(parts, n), 0);
+    ws_state_parts_save(parts, n, s_pass_scene.data());
+}
+
+// Called after the checkpoint's frame state is back, and again after the
+// draw-target sync, which asks the decision and may have moved the latch.
+void ws_pass_scene_transfer(void) {
+    if (s_pass_scene.empty()) return;
+    WsStatePart parts[kSceneParts];
+    const size_t n = scene_parts(parts);
+    ws_state_parts_restore(parts, n, s_pass_scene.data());
+}
 
 }  // extern "C"

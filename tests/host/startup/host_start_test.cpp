@@ -7,6 +7,7 @@
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -91,6 +92,61 @@ TEST(HostStart, TheGameWindowTakesTheGamesPictureSettings) {
     EXPECT_EQ(v["effective_scale"], v["requested_scale"]) << video;
     EXPECT_EQ(v["hidpi_window"], 1) << video;
     EXPECT_EQ(v["dynamic"], 1) << "dynamic resolution runs from the start\n" << video;
+}
+
+// The player's render and present threads start with the game window, and
+// the debug server's render-thread report carries the present thread's own
+// record (its slots and what it has shown).
+TEST(HostStart, ThePlayersPresentThreadRunsAndTheRenderThreadReportCarriesIt) {
+    const std::vector<std::string> x = Tamarind::test::x_display_env();
+    if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    {
+        std::FILE* f = std::fopen((dir / "settings.toml").string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("[video]\nrenderer = \"opengl\"\nrender_thread = true\npresent_thread = true\n", f);
+        std::fclose(f);
+    }
+    const uint16_t port = Tamarind::platform::tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    std::vector<std::string> env = x;
+    env.push_back("PSX_DEBUG_SERVER=1");
+    Tamarind::test::RunningGame game(
+        dir.path(), {"--hidden-window", "--disc", forever_disc().string(), "--debug-port", std::to_string(port)}, env);
+    nlohmann::json report;
+    // The render thread starts at the first vblank; ask until it runs.
+    const bool running = Tamarind::test::wait_until([&] {
+        const std::string line = Tamarind::test::game_debug_request(port, R"({"cmd":"render_thread","id":1})");
+        if (line.empty()) return false;
+        report = nlohmann::json::parse(line, nullptr, false);
+        return report.is_object() && report.value("active", 0) == 1 && report.contains("present_thread") &&
+               report["present_thread"].value("presents", 0) > 0;
+    }, 60.0, std::chrono::milliseconds(50));
+    // The video report reads the renderer's scale state once the render
+    // thread has handed it over.
+    std::string video, after;
+    if (running) {
+        video = Tamarind::test::game_debug_request(port, R"({"cmd":"video_info","id":2})");
+        after = Tamarind::test::game_debug_request(port, R"({"cmd":"render_thread","id":3})");
+    }
+    const Tamarind::platform::ProcessResult ended = game.stop();
+    ASSERT_TRUE(running) << report.dump() << "\n" << game.output();
+    const nlohmann::json v = nlohmann::json::parse(video, nullptr, false);
+    ASSERT_TRUE(v.is_object()) << video;
+    EXPECT_EQ(v["gl"], 1) << video;
+    EXPECT_EQ(v["fbo_w"], 1024 * v["hr_scale"].get<int>()) << video;
+    const nlohmann::json a = nlohmann::json::parse(after, nullptr, false);
+    ASSERT_TRUE(a.is_object() && a.contains("recent_acquires")) << after;
+    bool scale_info = false;
+    for (const nlohmann::json& e : a["recent_acquires"]) scale_info = scale_info || e.value("reason", "") == "scale_info";
+    EXPECT_TRUE(scale_info) << after;
+    const nlohmann::json& pt = report["present_thread"];
+    EXPECT_EQ(pt["active"], 1) << report.dump();
+    EXPECT_EQ(pt["slots"], 3) << report.dump();
+    EXPECT_GT(pt["submits"].get<uint64_t>(), 0u) << report.dump();
+    // On standard error, with the renderer's other lines.
+    EXPECT_NE(ended.err.find("tamarind: present thread on (3 slots)\n"), std::string::npos) << game.output();
 }
 
 // An internal resolution that follows the display is measured on the screen

@@ -17,6 +17,7 @@
 #include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime_state.h"
 #include "runtime/dynamic/mod_code.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/widescreen/gpu_ws_clamps.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_sites.h"
@@ -78,9 +79,11 @@ TEST_F(SessionStart, ModStateIsClearedAndTheModsControllerModesReachTheStart) {
     g_turbo_audio_sink_config_enabled = 1;
     g_turbo_audio_sink_enabled = 0;
     psx_audio_sync_set_enabled(1);
+    ASSERT_EQ(psx_mod_set_internal_resolution(960), 1) << "an earlier session's mod asked for 960 lines";
     int target = 0;
     int modes[5] = {1, 1, 2, 1, 1};
     ASSERT_TRUE(session_start_hook(false, 120, &target, modes));
+    EXPECT_EQ(psx_mod_internal_resolution_request(), 0) << "the request is the new session's mods' to make";
     EXPECT_EQ(g_frame_interpolation, 0);
     EXPECT_EQ(g_mod_texfilter, -1);
     EXPECT_EQ(g_mod_disc_speed_divisor, -1) << "no mod chose a disc speed";

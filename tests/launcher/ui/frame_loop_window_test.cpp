@@ -15,8 +15,12 @@
 #include "launcher/controls/psx_binds.h"
 #include "launcher/ui/script.h"
 #include "launcher/ui/simple_home.h"
+#include "launcher/ui/start_from_view.h"
+#include "launcher/ui/game_panel.h"
+#include "launcher/saves/card_icons.h"
 #include "launcher/model/wizard.h"
 #include "launcher/model/worker.h"
+#include "launcher/model/discs.h"
 
 #include "tests/launcher/fake_card_service.h"
 #include "tests/launcher/psx_model_fixture.h"
@@ -28,11 +32,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <cfloat>
@@ -127,6 +133,56 @@ TEST_F(FrameLoopWindow, SmokeFramesDrawThatManyFramesThenQuit) {
 
 // An idle launcher lays frames out now and then without drawing them, and
 // an event is answered by a drawn frame at once.
+// The dashboard's START FROM thumbnails and the game panel's cover gallery
+// are textures of this window's GL context: the loop's end frees them, so a
+// relaunch reads them again.
+TEST_F(FrameLoopWindow, TheLoopsEndFreesTheStartFromThumbnailsAndTheCovers) {
+    TempDir dir;
+    const std::string art = (dir / "art").string();
+    std::filesystem::create_directories(dir / "art" / "SLUS-99999");
+    {
+        const std::vector<uint8_t> px(8 * 8 * 4, 0x80);
+        ASSERT_EQ(launcher_icon_write_png((dir / "art" / "SLUS-99999" / "front.png").string().c_str(), px.data(), 8,
+                                          8, 8, 0),
+                  1);
+    }
+    g_.regional_artwork = art.c_str();
+    std::snprintf(m_->disc_serial, sizeof m_->disc_serial, "%s", "SLUS-99999");
+    const auto file = dir / "slot1.thumb";
+    {
+        std::FILE* f = std::fopen(file.string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string px(4 * 4 * 4, '\x40');
+        std::fwrite(px.data(), 1, px.size(), f);
+        std::fclose(f);
+    }
+    make_launchable();
+    m_->start_from_offered = true;
+    m_->view = 0;
+    LauncherStartEntry e{};
+    e.kind = LAUNCHER_START_STATE;
+    e.slot = 1;
+    e.time = 1700000000;
+    std::snprintf(e.label, sizeof e.label, "Slot 1");
+    std::snprintf(e.thumb_path, sizeof e.thumb_path, "%s", file.string().c_str());
+    e.thumb_width = e.thumb_height = 4;
+    const LauncherStartSummary summary{1, 0, 0, 0};
+    launcher_model_set_start_entries(m_.get(), &e, 1, reinterpret_cast<const uint8_t*>(&summary));
+    int cached = 0, covers = 0;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase != 1) return;
+        cached = std::max(cached, start_thumbs_cached());
+        covers = std::max(covers, game_panel_gallery_size());
+    };
+    setenv("DUD_SMOKE_FRAMES", "4", 1);
+    EXPECT_EQ(run(""), 2);
+    EXPECT_EQ(cached, 1) << "the dashboard drew the row's thumbnail";
+    EXPECT_EQ(covers, 1) << "the game panel showed the cover";
+    EXPECT_EQ(start_thumbs_cached(), 0);
+    EXPECT_EQ(game_panel_gallery_size(), 0);
+    g_.regional_artwork = nullptr;
+}
+
 TEST_F(FrameLoopWindow, AnIdleLoopDrawsNothingUntilAnEventComes) {
     int laid = 0, drawn = 0, laid_at_event = 0;
     bool answered = false;

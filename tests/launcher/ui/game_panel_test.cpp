@@ -2,6 +2,7 @@
 // gallery's pixel budget and wrap-around, and the chooser's label and title
 // for a set of discs, and the card whose save gives the desktop icon.
 #include "launcher/ui/game_panel.h"
+#include "launcher/ui/dashboard.h"
 
 #include "launcher/model/cards.h"
 #include "launcher/ui/draw.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -138,6 +140,39 @@ TEST_F(GameSaveIcon, TheFirstCardHoldingTheSaveWins) {
     EXPECT_EQ(found(), 1);
     model_->disc_serial[0] = '\0';
     EXPECT_EQ(found(), 0) << "no serial to look for";
+}
+
+// The desktop icon: both files are written, and the ICO alone (the one a
+// shortcut uses) decides the notice; without a game folder nothing is written.
+TEST_F(GamePanelRows, TheIconNoticeFollowsTheIcoFile) {
+    namespace fs = std::filesystem;
+    Tamarind::test::TempDir dir;
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    std::snprintf(m->user_dir, sizeof m->user_dir, "%s/", dir.path().string().c_str());
+    std::vector<uint8_t> px(16 * 16 * 4, 200);
+    const fs::path ico = dir / "launcher-icon.ico", png = dir / "launcher-icon.png";
+    struct Case {
+        const char* in_the_way;  // a folder of that name makes its write fail
+        bool ok, ico_written, png_written;
+    } cases[] = {{nullptr, true, true, true}, {"launcher-icon.png", true, true, false}, {"launcher-icon.ico", false, false, true}};
+    for (const Case& c : cases) {
+        fs::remove_all(ico);
+        fs::remove_all(png);
+        if (c.in_the_way) fs::create_directory(dir / c.in_the_way);
+        g_cover_line[0] = '\0';
+        EXPECT_EQ(icon_write(m.get(), px.data(), 16, 16, false), c.ok) << (c.in_the_way ? c.in_the_way : "none");
+        EXPECT_EQ(fs::is_regular_file(ico), c.ico_written);
+        EXPECT_EQ(fs::is_regular_file(png), c.png_written);
+        EXPECT_EQ(std::string(g_cover_line), c.ok ? "Icon saved in the game folder: launcher-icon.ico"
+                                                  : "The icon could not be saved in the game folder.");
+    }
+    fs::remove_all(ico);
+    fs::remove_all(png);
+    m->user_dir[0] = '\0';
+    EXPECT_FALSE(icon_write(m.get(), px.data(), 16, 16, false));
+    EXPECT_FALSE(fs::exists("launcher-icon.ico")) << "nothing lands in the working folder";
+    EXPECT_FALSE(fs::exists("launcher-icon.png"));
 }
 
 }  // namespace

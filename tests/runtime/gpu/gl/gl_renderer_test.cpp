@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/gl/gl_renderer_test_support.h"
+#include "runtime/core/mod_arena.h"
 
 
 namespace {
@@ -377,7 +378,7 @@ TEST_F(GlRenderer, ScaleLimitSwitchesAtSetUp) {
         ASSERT_EQ(gl_renderer_init_context(c.window()), 1);
         const std::string text = log.take();
         int hr = 0, out = 0, reason = 0, window = 0;
-        gl_renderer_scale_info(&hr, &out, &reason, &window);
+        gl_renderer_scale_state(&hr, &out, &reason, &window);
         EXPECT_EQ(window, k.window) << k.max_dim;
         EXPECT_EQ(hr, k.hr) << k.max_dim;
         EXPECT_EQ(out, k.out) << k.max_dim;
@@ -576,6 +577,51 @@ TEST_F(GlRenderer, TextureBanksReplaceVramWhileSelected) {
     mod_texture_banks_clear();
 }
 
+// A mod's shaded textured triangle from a texture bank: precise geometry
+// stored behind the packet in packet memory places it (drawing offset
+// added); without it the packet's own vertices do.
+TEST_F(GlRenderer, BankTrianglesTakeThePreciseGeometryBehindTheirPacket) {
+    open(1);
+    mod_texture_banks_clear();
+    psx_mod_memory_reset_session();
+    const uint16_t bank_word = c15(0, 31, 0) | 0x8000;
+    const std::vector<uint16_t> texels(16 * 16, bank_word);
+    ASSERT_EQ(psx_mod_define_texture_bank(0x0107, 16, 16, texels.data()), 1);
+    const uint32_t at = psx_mod_alloc_texture_packet_memory(80, 4);
+    ASSERT_NE(at, 0u);
+    // A raw, opaque 15-bit triangle carrying bank 0x0107 in its colour words'
+    // top bytes, executed as if read from packet memory.
+    auto draw_from_packet_memory = [&] {
+        gp0_next_source_addr = at;
+        send({0x35000000u, xy(0, 0), 0u, 0x07u << 24, xy(16, 0), 0x0100u << 16 | 15u, 0x01u << 24, xy(0, 16),
+              15u << 8});
+        gp0_next_source_addr = 0xFFFFFFFFu;
+    };
+    auto peek = [](int x, int y) {
+        uint16_t w = 0;
+        EXPECT_EQ(gl_renderer_fbo_peek(x, y, 1, 1, &w), 1);
+        return w;
+    };
+    draw_from_packet_memory();
+    EXPECT_EQ(peek(3, 3), bank_word);
+    EXPECT_EQ(peek(203, 103), 0);
+
+    // The mark and nine floats: three weights, then three positions, to
+    // which the drawing offset (100, 50) is added.
+    send({0xE5000000u | 100u | (50u << 11)});
+    const float geometry[9] = {1.0f, 1.0f, 1.0f, 100.0f, 50.0f, 132.0f, 50.0f, 100.0f, 82.0f};
+    uint8_t bytes[40];
+    const uint32_t mark = 0x48545031u;
+    std::memcpy(bytes, &mark, 4);
+    std::memcpy(bytes + 4, geometry, sizeof geometry);
+    ASSERT_EQ(psx_mod_write_gpu_draw_memory(at + 36, bytes, sizeof bytes), 1);
+    draw_from_packet_memory();
+    EXPECT_EQ(peek(205, 105), bank_word) << "at the precise positions plus the drawing offset";
+    EXPECT_EQ(peek(103, 53), 0) << "not at the packet's own vertices plus the offset";
+    mod_texture_banks_clear();
+    psx_mod_memory_reset_session();
+}
+
 TEST(TextureBanks, DefinitionsAreCheckedAndNeverChange) {
     mod_texture_banks_clear();
     const std::vector<uint16_t> a(4 * 2, 0x1234), b(4 * 2, 0x4321);
@@ -670,6 +716,37 @@ TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
     uint64_t batches[9];
     EXPECT_EQ(gl_renderer_batch_diag(batches), batches[0]);
     EXPECT_GT(gl_renderer_perf_frequency(), 0u);
+}
+
+// Each operation that draws the batches first counts under a flush site of
+// its own: choosing the wide target and dropping it are told apart.
+TEST_F(GlRenderer, WideOperationsFlushAtTheirOwnSites) {
+    open(1);
+    gr_wide_configure(704, 32);
+    auto sites = [] {
+        int s[128];
+        uint64_t c[128];
+        const int n = gl_renderer_batch_sites(1, s, c, 128);
+        std::map<int, uint64_t> m;
+        for (int i = 0; i < n; ++i) m[s[i]] = c[i];
+        return m;
+    };
+    const std::map<int, uint64_t> before = sites();
+    send({cmd(0x20, 0, 248, 0), xy(10, 10), xy(40, 10), xy(10, 40)});
+    gr_wide_set_target(0);
+    send({cmd(0x20, 0, 248, 0), xy(10, 50), xy(40, 50), xy(10, 80)});
+    gr_wide_disable_target();
+    std::vector<int> grown;
+    for (const auto& [site, count] : sites()) {
+        const auto was = before.find(site);
+        const uint64_t old = was == before.end() ? 0 : was->second;
+        if (count != old) {
+            EXPECT_EQ(count, old + 1) << site;
+            grown.push_back(site);
+        }
+    }
+    EXPECT_EQ(grown.size(), 2u) << "one flush each, at two sites";
+    gr_wide_configure(0, 0);
 }
 
 TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
@@ -1108,6 +1185,37 @@ TEST_F(GlRenderer, PrecisionDepthHidesFartherTriangles) {
     EXPECT_EQ(px(115, 15), 0x1F) << "the farther triangle stays behind";
     EXPECT_EQ(px(140, 15), 0x7C00) << "outside the near one it shows";
     gl_renderer_set_pgxp_depth(0);
+}
+
+// A depth clear reaches the wide surface as well as VRAM: a farther triangle
+// drawn across the left band after the clear is not hidden there by the
+// depth a nearer one left before it.
+TEST_F(GlRenderer, DepthClearsReachTheWideSurface) {
+    open(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    gl_renderer_set_pgxp_depth(1);
+    auto triangle = [](float sz, uint16_t colour) {
+        gr_set_precise_triangle(1, -20 * 65536, 10 * 65536, 20 * 65536, 10 * 65536, -20 * 65536, 50 * 65536);
+        gr_set_depth_triangle(1, sz, sz, sz);
+        gr_draw_flat_triangle(-20, 10, 20, 10, -20, 50, colour);
+    };
+    triangle(2000.0f, 0x1F);      // near, red
+    gl_renderer_set_pgxp_depth(1);  // asks for a clear, as the next frame would
+    triangle(3000.0f, 0x7C00);    // farther, blue
+    gl_renderer_flush_cpu_uploads();
+    std::vector<uint32_t> wide(704 * 512);
+    int w = 0, h = 0;
+    ASSERT_EQ(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 704 * 512);
+    ASSERT_EQ(w, 704);
+    auto at = [&](int x, int y) {
+        return wide[static_cast<size_t>(y) * 704 + static_cast<size_t>(x + 32)] & 0xFFFFFFu;
+    };
+    EXPECT_EQ(at(-10, 15), 0x0000F8u) << "left band";
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(2, 15), 0x7C00) << "VRAM";
+    gl_renderer_set_pgxp_depth(0);
+    gr_wide_configure(0, 0);
 }
 
 }  // namespace

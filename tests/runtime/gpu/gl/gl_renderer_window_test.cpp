@@ -18,7 +18,7 @@ namespace {
 TEST_F(GlRenderer, WindowShowsTheFrameAtTwiceTheScale) {
     open(2);
     int hr = 0;
-    gl_renderer_scale_info(&hr, nullptr, nullptr, nullptr);
+    gl_renderer_scale_state(&hr, nullptr, nullptr, nullptr);
     ASSERT_EQ(hr, 2);
     const std::vector<uint32_t> frame = {
         cmd(0x02, 40, 60, 120), xy(0, 0), xy(320, 240),
@@ -310,7 +310,7 @@ TEST_F(GlRenderer, WindowModeFrameMatchesTheSoftwarePicture) {
         psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
         open(4);
         int hr = 0, out = 0, window = 0;
-        gl_renderer_scale_info(&hr, &out, nullptr, &window);
+        gl_renderer_scale_state(&hr, &out, nullptr, &window);
         ASSERT_EQ(window, 1);
         ASSERT_EQ(hr, 1);
         ASSERT_EQ(out, 4);
@@ -427,6 +427,35 @@ TEST_F(GlRenderer, DeferredQueueTakesWhatTheWindowsShow) {
     EXPECT_EQ(p[0], 0);
 }
 
+// In window mode the frame of a wide surface comes from the window that
+// holds it; with bloom classification on, the window's bloom-source marks
+// come along with its colour.
+TEST_F(GlRenderer, WideFrameFromAWindowKeepsItsBloomSources) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    gl_renderer_set_bloom_classification(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int w0 = 0, w1 = 0;
+    ASSERT_EQ(gl_renderer_hires_window(0, 640, &w0, &w1), 1);
+    // An additive triangle inside the frame: with no backdrop stretch,
+    // wide-fast mode leaves it to the frame copy.
+    const int stretch = g_ws_bd_stretch_on;
+    g_ws_bd_stretch_on = 0;
+    send({0xE1000000u | 1u << 5, cmd(0x22, 80, 80, 80), xy(100, 100), xy(140, 100), xy(100, 140)});
+    std::vector<uint32_t> wide(704u * 2u * 512u * 2u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 704 * 2);
+    EXPECT_EQ(wide[static_cast<size_t>(110 * 2) * 1408 + (32 + 110) * 2] & 0xFF0000u, 0x500000u) << "the frame";
+    uint8_t marks = 0;
+    ASSERT_EQ(gl_renderer_read_wide_stencil(0, (32 + 110) * 2, 110 * 2, 1, 1, &marks), 1);
+    EXPECT_EQ((marks >> 1) & 1, 1) << "bloom source";
+    g_ws_bd_stretch_on = stretch;
+    gl_renderer_set_bloom_classification(0);
+    gr_wide_configure(0, 0);
+}
+
 // Window placement against a budget: two windows apart when the union does
 // not fit, a fill across both clears its part of each, and a fifth range
 // beside four is refused with the count 4.
@@ -436,7 +465,7 @@ TEST_F(GlRenderer, WindowsMergeOrStandApartByBudget) {
     open(2);
     gl_renderer_set_accurate_blending(0);  // clear colours read back as k/31
     int out = 0, window = 0;
-    gl_renderer_scale_info(nullptr, &out, nullptr, &window);
+    gl_renderer_scale_state(nullptr, &out, nullptr, &window);
     ASSERT_EQ(window, 1);
     ASSERT_EQ(out, 2);
     int a = 0, b = 0;
@@ -492,6 +521,22 @@ TEST_F(GlRenderer, QueuedWidePassesBindTheirSurfaceOnce) {
     ASSERT_EQ(w, 1408);
     EXPECT_EQ(wide[static_cast<size_t>(20 * 2) * 1408 + (32 + 20) * 2] & 0xFFFFFFu, 0xF80000u);
     EXPECT_EQ(wide[static_cast<size_t>(120 * 2) * 1408 + (32 + 20) * 2] & 0xFFFFFFu, 0xF80000u);
+    gl_renderer_set_wide_fast(1);
+}
+
+// Configuring the wide view, even to the same geometry, draws what waits in
+// the queue first.
+TEST_F(GlRenderer, AWideConfigurationDrawsTheQueueFirst) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    ASSERT_TRUE(wide_target_at_zero());
+    two_red_batches();
+    ASSERT_EQ(queue_stat(4), 2u);
+    const uint64_t flushes = queue_stat(1);
+    gr_wide_configure(704, 32);
+    EXPECT_EQ(queue_stat(4), 0u);
+    EXPECT_EQ(queue_stat(1), flushes + 1);
     gl_renderer_set_wide_fast(1);
 }
 
@@ -706,6 +751,46 @@ TEST_F(GlRenderer, TextureLodAveragesMinifiedTexels) {
     EXPECT_EQ(mids[2], counted[2]) << "the stable filter averages its footprint";
     gr_set_texture_filter(0);
     gl_renderer_set_texture_lod(0, 1);
+    gr_wide_configure(0, 0);
+}
+
+// A projected triangle recorded for the render thread carries the backdrop
+// class of its primitive: a backdrop is stretched over the wide surface as
+// the direct path stretches it, into the right band.
+TEST_F(GlRenderer, RecordedProjectedTrianglesKeepTheirBackdropClass) {
+    open(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    g_ws_bd_stretch_on = 1;
+    g_ws_bd_phase_mode = 1;
+    gpu_ws_set_nw_phase_backdrop(1);
+    ++s_frame_count;  // a frame without 3D so far: the backdrop phase is open
+    upload(640, 0, 64, 64, std::vector<uint16_t>(64 * 64, 0x7FFF));
+    const double v[3][8] = {
+        {500, 100, 1, 0, 0, 1, 1, 1}, {630, 100, 1, 63, 0, 1, 1, 1}, {630, 160, 1, 63, 63, 1, 1, 1}};
+    auto band_pixels = [] {
+        std::vector<uint32_t> wide(704 * 512);
+        int w = 0, h = 0;
+        EXPECT_EQ(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 704 * 512);
+        int n = 0;
+        for (int y = 100; y < 160; ++y) {
+            // White, whether or not accurate blending is on.
+            for (int x = 672; x < 704; ++x) n += (wide[static_cast<size_t>(y) * 704 + x] & 0xF0F0F0u) == 0xF0F0F0u;
+        }
+        return n;
+    };
+    gl_renderer_draw_projected_triangle(v, 10 | 2 << 7, 0, 0, 1, -1, 1);
+    const int direct = band_pixels();
+    EXPECT_GT(direct, 0) << "stretched into the right band";
+    gr_wide_clear(0, 0, 512, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_draw_projected_triangle(v, 10 | 2 << 7, 0, 0, 1, -1, 1);
+    gl_renderer_render_thread_sync("test");
+    EXPECT_EQ(band_pixels(), direct);
+    gl_renderer_render_thread_stop();
+    gpu_ws_set_nw_phase_backdrop(0);
+    g_ws_bd_phase_mode = 0;
+    g_ws_bd_stretch_on = 0;
     gr_wide_configure(0, 0);
 }
 
@@ -1318,6 +1403,16 @@ TEST_F(GlRenderer, ReplacementModeWaitsForAnOpenUpload) {
     gl_renderer_set_hd_texture_mode(0);
     EXPECT_EQ(gl_renderer_hd_texture_mode(), 0);
     EXPECT_EQ(surface_word(600, 200), 0x1234);
+    // The GPU starting over leaves no upload open: a mode asked for while
+    // one was open starts then.
+    ASSERT_EQ(gl_renderer_render_thread_start(1), 1);
+    ASSERT_EQ(gr_vram_upload_set_open(1), 1);
+    gl_renderer_set_hd_texture_mode(1);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 0) << "pending";
+    gpu_reset_state(0);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 1);
+    gl_renderer_render_thread_stop();
+    gl_renderer_set_hd_texture_mode(0);
 }
 
 }  // namespace

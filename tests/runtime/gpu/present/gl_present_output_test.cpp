@@ -170,7 +170,7 @@ TEST_F(GlScaleChange, MaskFollowsTheLiveScaleInsideALargerSurface) {
     gl_renderer_test_fail_surface_realloc(0);
     ASSERT_EQ(stepped, 1);
     GlScaleInfo info{};
-    gl_renderer_scale_info_record(&info);
+    gl_renderer_scale_info(&info);
     ASSERT_EQ(info.live, 2);
     ASSERT_EQ(info.surface_w, 4096);  // the 4x allocation kept
     clear_surface_corner(false, 1.0, 2);  // 160 x 120 pixels: VRAM (0, 0)-(80, 60) at 2x

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/present/gl_present_test_support.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 
 namespace {
 
@@ -285,6 +286,27 @@ TEST_F(GlPresent, RenderThreadReplaysRecordedPresents) {
     gl_renderer_render_thread_stop();
 }
 
+// The backdrop debug gate's per-frame counts roll over once per presented
+// frame, also when the present is recorded for the render thread.
+TEST_F(GlPresent, RecordedPresentsRollTheBackdropGateCountsOver) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_render_thread_sync("test_frame");
+    gl_renderer_render_thread_frame_boundary();
+    gpu_ws_set_backdrop_debug_gate(7, 0, 0, 0);  // every primitive matches
+    for (int i = 0; i < 5; ++i) psx_ws_prim_in_backdrop();
+    g_dbg_match_n = 0;
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(g_dbg_match_n, 5u);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(g_dbg_match_n, 0u) << "nothing matched in the frame after";
+    gpu_ws_set_backdrop_debug_gate(0, 0, 0, 0);
+    gl_renderer_render_thread_sync("test_frame");
+    gl_renderer_render_thread_stop();
+}
+
 TEST_F(GlPresent, ReplayedPresentDrawsTheOsdItsRecordCarries) {
     fill(0, 0, 320, 240, 255, 0, 0);
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
@@ -361,6 +383,44 @@ TEST_F(GlPresent, BezelFillsTheMarginsAndAWideSurfaceMustExist) {
     EXPECT_TRUE(is(50, 360, 0, 0, 0));
     // No wide surface for that column: nothing presented, the caller falls back.
     EXPECT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 0);
+}
+
+// A native surface that a mod arms is the swap's: from then on no unchanged
+// frame is skipped (each is the headset's), on the VRAM and the wide paths,
+// the rectangle the native copy takes is the presented box, and the bridge
+// refuses an eye session while it is armed.
+TEST_F(GlPresent, AnArmedNativeSurfaceKeepsEveryFramePresented) {
+    PsxOpenxrStats compiled{};
+    compiled.compiled = 1;  // a build with OpenXR support
+    psx_openxr_set_stats_for_test(&compiled);
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_TRUE(wide_target(426, 53));
+    gl_renderer_invalidate_present();
+    for (int i = 0; i < 8; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_present_probe_reset();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 1u) << "unarmed, an unchanged frame is skipped";
+
+    ASSERT_EQ(psx_mod_openxr_native_surface(2.0, 1.0, 100.0), 1);
+    EXPECT_EQ(psx_mod_openxr_begin(512, 240, 100.0), 0) << "the native surface holds the headset";
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 0u);
+    PsxOpenxrNativeSurface native{};
+    psx_openxr_native_surface_settings(&native);
+    EXPECT_EQ(native.enabled, 1u);
+    EXPECT_DOUBLE_EQ(native.distance, 2.0);
+    int box[4];
+    gl_renderer_last_present_box(box);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(native.rect[i], box[i]) << i;
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1);
+    EXPECT_EQ(skipped(), 0u) << "the wide path too";
+
+    ASSERT_EQ(psx_mod_openxr_native_surface(0, 0, 0), 1);  // off again
+    gl_renderer_present_wide_fbo(0, 0, 240, 0);
+    EXPECT_EQ(skipped(), 1u);
+    gr_wide_configure(0, 0);
+    psx_openxr_reset_for_test();
 }
 
 TEST_F(GlPresent, ThreeSlowSwapsTurnVsyncOffOnce) {
@@ -475,21 +535,20 @@ TEST_F(GlPresentThread, AStartThatFailsIsLoggedAndSwapsStayOnTheRenderThread) {
     busy.present = [](void*, int, uint64_t) -> uint64_t { return 0; };
     ASSERT_EQ(pt_start(&busy), 1);
     testing::internal::CaptureStderr();
-    testing::internal::CaptureStdout();
     const int started = gl_renderer_render_thread_start(2);
-    const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(started, 1);
     EXPECT_EQ(gl_renderer_present_thread_active(), 0);
     EXPECT_NE(err.find("tamarind: present thread: start failed; swaps stay on the render thread\n"), std::string::npos)
         << err;
-    EXPECT_EQ(out.find("tamarind: present thread on"), std::string::npos) << out;
+    EXPECT_EQ(err.find("tamarind: present thread on"), std::string::npos) << err;
     gl_renderer_render_thread_stop();
     EXPECT_EQ(pt_stop(), 1);
-    // With the thread free again it starts, and says so.
-    testing::internal::CaptureStdout();
+    // With the thread free again it starts, and says so on standard error
+    // with the renderer's other lines.
+    testing::internal::CaptureStderr();
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
-    const std::string on = testing::internal::GetCapturedStdout();
+    const std::string on = testing::internal::GetCapturedStderr();
     EXPECT_EQ(gl_renderer_present_thread_active(), 1);
     EXPECT_NE(on.find("tamarind: present thread on (3 slots)\n"), std::string::npos) << on;
 }
@@ -599,6 +658,36 @@ TEST_F(GlScaleChange, LiveStepsDownAndBackKeepTheSurface) {
     EXPECT_TRUE(is(160 + 16 * 3 + 12, 16 * 3 + 12, 0, 0, 255));
 }
 
+// A step up whose larger surface cannot be made is refused, says so on
+// standard output and leaves the live scale and its surface as they were.
+TEST_F(GlScaleChange, AStepUpWhoseSurfaceCannotBeMadeIsRefusedAndSaysSo) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    GlScaleInfo info{};
+    gl_renderer_scale_info(&info);
+    ASSERT_EQ(info.surface_w, 2048) << "the 2x surface took the 4x one's place";
+    uint64_t refused = 0;
+    gl_renderer_dynres_counts(&refused, nullptr, nullptr);
+    gl_renderer_test_fail_surface_realloc(1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int stepped = gl_renderer_step_internal_scale_now(4);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    gl_renderer_test_fail_surface_realloc(0);
+    EXPECT_EQ(stepped, 0);
+    EXPECT_NE(out.find("tamarind: dynamic resolution 2x -> 4x refused (the surface could not be allocated)\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(err.find("dynamic resolution"), std::string::npos) << err;
+    uint64_t after = 0;
+    gl_renderer_dynres_counts(&after, nullptr, nullptr);
+    EXPECT_EQ(after, refused + 1);
+    gl_renderer_scale_info(&info);
+    EXPECT_EQ(info.live, 2);
+    EXPECT_EQ(info.surface_w, 2048);
+}
+
 TEST_F(GlScaleChange, KeptRectanglesKeepTheirDetailAndTheRestComesFromTheOneTimesCopy) {
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
     // Diagonal edges: at 4x the pixels they cross hold detail finer than VRAM's.
@@ -690,7 +779,7 @@ TEST_F(GlScaleChange, DebugCheckStepsDownAndBackWithoutChangingVram) {
 
 TEST_F(GlScaleChange, ScaleInfoFollowsTheLiveAndAllocatedScales) {
     GlScaleInfo info{};
-    gl_renderer_scale_info_record(&info);
+    gl_renderer_scale_info(&info);
     EXPECT_EQ(info.requested, 4);
     EXPECT_EQ(info.output, 4);
     EXPECT_EQ(info.live, 4);
@@ -705,13 +794,13 @@ TEST_F(GlScaleChange, ScaleInfoFollowsTheLiveAndAllocatedScales) {
     EXPECT_EQ(info.dyn_alloc, 0);
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
     ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
-    gl_renderer_scale_info_record(&info);
+    gl_renderer_scale_info(&info);
     EXPECT_EQ(info.output, 2);
     EXPECT_EQ(info.live, 2);
     EXPECT_EQ(info.surface_w, 2048);  // the smaller surface was allocated
     EXPECT_EQ(info.dyn_alloc, 4);
     gl_renderer_shutdown();
-    gl_renderer_scale_info_record(&info);
+    gl_renderer_scale_info(&info);
     EXPECT_EQ(info.output, 0);
     EXPECT_EQ(info.surface_w, 0);
     EXPECT_EQ(info.live, 0);

@@ -201,6 +201,12 @@ TEST_F(WsNwAdjust, RepeatedTileFillsBothRevealedSides) {
     ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 104, 1), 426);
     for (int x : {-53, -33, -1, 320, 351, 352, 372}) EXPECT_NE(row[x + 53] & 0xFFFFFFu, 0u) << x;
     EXPECT_EQ(row[10 + 53] & 0xFFFFFFu, 0u) << "the tile itself is the caller's draw";
+
+    // Drawn onto the shown picture, with no display buffer known there.
+    ws_fb_n = 0;
+    gpu_write_gp1(0x03000000u);
+    EXPECT_EQ(ws_repeat_textured_rect_reveal(0, 100, 32, 8, 0, 0, 0, kPage15), 4)
+        << "the displayed area is a wide target too";
 }
 
 // Through GP0: a feedback-tagged rectangle copying the other display buffer
@@ -292,6 +298,57 @@ TEST_F(WsNwAdjust, Gp0LinesTakeTheHudShift) {
     send({0x400000FFu, xy(150, 60), xy(170, 60)});  // centre third: stays
     ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 60, 1), 426);
     EXPECT_EQ(row[53 + 160], 0xFFFF0000u);
+}
+
+// Triangles, Gouraud quads and textured quads take the native-wide steps of
+// their kind: the HUD shift, the backdrop stretch and radial masks, and the
+// reveal-edge fills with the quad's first texel.
+TEST_F(WsNwAdjust, Gp0TrianglesAndOtherQuadsTakeTheNativeWideSteps) {
+    ws_nw_sync_target();
+    sw_wide_clear(0, 0, 240, 0x03E0);  // green margins
+    constexpr uint32_t G = 0xFF00FF00u, R = 0xFFFF0000u;
+    std::vector<uint32_t> row(426);
+    auto at = [&](int x, int y) {
+        EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, y, 1), 426);
+        return row[static_cast<size_t>(53 + x)];
+    };
+
+    gpu_ws_set_nw_hud_corners(1);
+    send({0x200000FFu, xy(10, 40), xy(30, 40), xy(10, 48)});  // centre in the left third
+    EXPECT_EQ(at(-42, 41), R) << "a HUD triangle moves left by the reveal";
+    EXPECT_NE(at(11, 41), R);
+    gpu_ws_set_nw_hud_corners(0);
+
+    // A full-screen Gouraud quad is a backdrop: stretched over the widened width.
+    const std::vector<uint32_t> backdrop = {0x380000FFu, xy(0, 0), 0xFFu, xy(320, 0), 0xFFu, xy(0, 240), 0xFFu,
+                                            xy(320, 240)};
+    send(backdrop);
+    EXPECT_EQ(at(-50, 120), G) << "backdrop stretch is off";
+    gpu_ws_set_nw_backdrop(1);
+    send(backdrop);
+    EXPECT_EQ(at(-50, 120), R);
+    EXPECT_EQ(at(370, 120), R);
+    gpu_ws_set_nw_backdrop(0);
+
+    // A radial mask drawn as a Gouraud quad is scaled about the centre.
+    sw_wide_clear(0, 0, 240, 0x03E0);
+    put_packet(0x1000, {0x380000FFu, xy(40, 100), 0xFFu, xy(280, 100), 0xFFu, xy(40, 140), 0xFFu, xy(280, 140)});
+    gpu_ws_tag_radial_screen_mask_quad(0x1000, 2.0f);
+    gpu_ws_draw_set_margin(53);
+    run(0x1000);
+    EXPECT_EQ(at(-50, 120), R) << "40..280 scaled by 2 about 160 reaches -80..400";
+
+    // A textured band tagged for reveal edges fills both sides in its rows.
+    sw_wide_clear(0, 0, 240, 0x03E0);
+    upload(768, 0, 4, 4, std::vector<uint16_t>(16, 0x001F));  // red texels on page 12
+    const uint32_t page = static_cast<uint32_t>(kPage15) << 16;
+    put_packet(0x1100, {0x2D808080u, xy(0, 100), uvw(0, 0, 0), xy(320, 100), page | 0x0000u, xy(0, 110), 0u,
+                        xy(320, 110), 0u});
+    gpu_ws_tag_reveal_edge_quad(0x1100, 3);
+    run(0x1100);
+    EXPECT_EQ(at(-50, 105), R);
+    EXPECT_EQ(at(370, 105), R);
+    EXPECT_EQ(at(-50, 112), G) << "only its own rows";
 }
 
 // Flat quads through GP0 onto the display buffer's wide surface: a reveal

@@ -186,6 +186,29 @@ TEST_F(WsPrepass, ThirtyTwoItemsMakeTheListDense) {
     ASSERT_EQ(ws_ui_prepass_count, 32u);
     EXPECT_EQ(ws_auto_ui_dense, 1);
     for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(ws_ui_prepass[i].anchor, 160);
+
+    // A netplay split screen presented native-wide, both halves drawn
+    // lately: dense only while the state gate rejects the split view.
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    gpu_ws_set_local_viewport_native_wide(1);
+    split_recent_left_age = split_recent_right_age = 2;
+    const uint32_t split_view = 7;
+    psx_write_word(0x80006000u, 7);
+    gpu_ws_set_local_viewport_state_gate(0x80006000u, &split_view, 1);
+    gpu_ws_prepass_linked_list(node_at(0));
+    EXPECT_EQ(ws_auto_ui_dense, 0) << "the split view is in use";
+    psx_write_word(0x80006000u, 3);
+    gpu_ws_prepass_linked_list(node_at(0));
+    EXPECT_EQ(ws_auto_ui_dense, 1) << "the gate says the split is not in use";
+    gpu_ws_set_local_viewport_state_gate(0, nullptr, 0);
+    gpu_ws_prepass_linked_list(node_at(0));
+    EXPECT_EQ(ws_auto_ui_dense, 0) << "no gate: the split counts as in use";
+    split_recent_left_age = 9;
+    gpu_ws_prepass_linked_list(node_at(0));
+    EXPECT_EQ(ws_auto_ui_dense, 1) << "one half not drawn for 9 frames: no split";
+    split_recent_left_age = split_recent_right_age = 255;
+    gpu_ws_set_local_viewport_native_wide(0);
+    gpu_ws_set_netplay_local_viewport(0, 0);
 }
 
 TEST_F(WsPrepass, DirectPathFindsTheSameItems) {

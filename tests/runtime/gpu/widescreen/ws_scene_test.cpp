@@ -7,6 +7,7 @@
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
 #include "runtime/gpu/widescreen/gpu_ws_scene.h"
+#include "runtime/gpu/gpu_snapshot.h"
 #include "runtime/gpu/widescreen/gpu_ws.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/widescreen/ws_draw_fixture.h"
@@ -99,6 +100,46 @@ TEST_F(WsScene, OverhangStartsTheLatchAndProjectionKeepsItForSixFrames) {
     at(127);  // the overhang 7 frames old, projection continuing
     world3d();
     EXPECT_EQ(native(), 1) << "leaving gameplay released the latch";
+}
+
+// A render pass re-runs guest code for the frame; the checkpoint puts the
+// decision's inputs and memory back, so the pass leaves no trace on it.
+TEST_F(WsScene, ARenderPassCheckpointPutsTheDecisionStateBack) {
+    at(100);
+    world3d();
+    overhang_now();
+    ASSERT_EQ(native(), 0);
+    WsSceneLatch latch0, latch1;
+    WsSceneHold hold0, hold1;
+    GpuWsGteActivity gte0, gte1;
+    ws_scene_latch(&latch0);
+    ws_scene_hold(&hold0);
+    gpu_ws_gte_activity(&gte0);
+    const int32_t ovh0 = ws_ovh_count, sust0 = ws_sust_ovh_stamp;
+    ASSERT_EQ(gpu_pass_checkpoint_save(), 1);
+
+    // The pass: more projection and overhang, then a decision that drops
+    // the latch (gameplay off for its length).
+    psx_ws_note_gte_project(600);
+    ws_ovh_count += 5;
+    ws_sust_ovh_stamp = -5000;
+    gameplay(false);
+    EXPECT_EQ(native(), 1);
+    gameplay(true);
+    ASSERT_EQ(gpu_pass_checkpoint_restore(), 1);
+
+    ws_scene_latch(&latch1);
+    ws_scene_hold(&hold1);
+    gpu_ws_gte_activity(&gte1);
+    EXPECT_EQ(latch1.active, latch0.active);
+    EXPECT_EQ(latch1.last_wide, latch0.last_wide);
+    EXPECT_EQ(latch1.last_seen, latch0.last_seen);
+    EXPECT_EQ(hold1.valid, hold0.valid);
+    EXPECT_EQ(gte1.count, gte0.count);
+    EXPECT_EQ(gte1.world_scale[0], gte0.world_scale[0]);
+    EXPECT_EQ(ws_ovh_count, ovh0);
+    EXPECT_EQ(ws_sust_ovh_stamp, sust0);
+    EXPECT_EQ(native(), 0) << "the frame decides as before the pass";
 }
 
 // The host's present ring carries the backdrop veto of the moment: a 2D

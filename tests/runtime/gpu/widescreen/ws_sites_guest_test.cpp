@@ -95,5 +95,31 @@ TEST_F(WsGuestSites, ABltzSiteKeepsAnObjectPastTheLeftEdge) {
     EXPECT_EQ(run(5), 1u);
 }
 
+// A branch-keep site names the branches that have no cull kind of their own:
+// at a BLTZ it changes nothing, at a BLTZAL it keeps the branch from being
+// taken while the view is widened.
+TEST_F(WsGuestSites, BranchKeepSitesLeaveBltzToItsOwnKind) {
+    load(kLeftEdge);
+    const uint32_t site[] = {kAt};
+    gpu_ws_set_branch_cull_sites(nullptr, 0, nullptr, 0, site, 1);
+    ws_xscale(16, 9);
+    EXPECT_EQ(run(-400), 0u) << "BLTZ at a branch-keep site stays vanilla";
+    EXPECT_EQ(run(5), 1u);
+    // The same test as BLTZAL (its link register is not read back).
+    load(R"(
+    bltzal $a0, 1f
+    addiu $v0, $zero, 0
+    addiu $v0, $zero, 1
+1:  jr $t9
+    nop
+)");
+    for (int i = 1; i < 31; i++) r()[i] = 0;
+    r()[4] = static_cast<uint32_t>(-400);
+    r()[25] = 0x80001000u;
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    EXPECT_EQ(dirty_ram_dispatch(&ctx(), kAt, 0), 1);
+    EXPECT_EQ(r()[2], 1u) << "BLTZAL at a branch-keep site is not taken while widened";
+}
+
 }  // namespace
 }  // namespace Tamarind::test
