@@ -8,6 +8,7 @@
 #include "debug/frame_history.h"
 #include "debug/reply_text.h"
 #include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -40,7 +41,7 @@ struct Slot {
 
 Slot s_ring[kSlots];
 uint8_t* s_pixels = nullptr;
-int s_recording = -1;  // -1 not read yet, 0 off, 1 on
+int s_recording = -1;  // -1 not read yet, 0 off, 1 on, 2 while no render thread runs
 uint32_t s_frozen = 0;
 uint64_t s_mark_count = 0;
 uint64_t s_mark_frame = 0;
@@ -50,11 +51,11 @@ uint32_t s_wide_ok = 0;
 bool recording_on() {
     if (s_recording < 0) {
         const auto& v = debug_switches().display_ring;
-        // Unset: on, as long as no OpenGL render thread would be stalled by a
-        // read-back (the software renderer keeps VRAM on the CPU).
-        s_recording = v && !v->empty() && (*v)[0] == '0' ? 0 : 1;
+        s_recording = !v || v->empty() ? 2 : (*v)[0] == '0' ? 0 : 1;
     }
-    return s_recording == 1;
+    // Unset: on as long as no OpenGL render thread would be stalled by a
+    // read-back every frame.
+    return s_recording == 1 || (s_recording == 2 && !gl_renderer_render_thread_active());
 }
 
 }  // namespace
@@ -87,10 +88,12 @@ extern "C" int debug_server_capture_mark(void) {
     char name[64];
     std::snprintf(name, sizeof name, "capture_mark_%llu_wide.png", (ull)s_mark_frame);
     s_wide_path = name;
-    // No renderer here composes a wide picture yet: the mark is taken without it.
-    s_wide_ok = 0;
+    gl_renderer_sync_cpu();
+    uint32_t w = 0, h = 0;
+    s_wide_ok = gr_wide_supported() && write_wide_png(s_wide_path, &w, &h).empty() ? 1 : 0;
     s_frozen = 1;
     gpu_gp0_ring_set_frozen(1);
+    gl_renderer_render_thread_sync("capture_mark");
     present_image_ring_set_frozen(1);
     gpu_timeline_set_frozen(1);
     return 0;
@@ -217,6 +220,8 @@ void cmd_capture_mark(uint32_t id, const char* line) {
     } else if (std::strcmp(op, "status") != 0) {
         return debug_reply_error(id, "op must be status|mark|release");
     }
+    // Deferred read-backs land before the span is read.
+    gl_renderer_render_thread_sync("display_ring");
     uint32_t lo = 0, hi = 0;
     ring_span(&lo, &hi);
     int gp0_first = 0, gp0_last = 0;

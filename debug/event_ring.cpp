@@ -4,6 +4,7 @@
 #include "debug/diag_files.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
+#include "runtime/dynamic/overlay_loader.h"
 #include "runtime/interp/dirty_dispatch.h"
 
 #include <cstdio>
@@ -52,8 +53,7 @@ const char* event_ring_mode_name(int mode) {
 void event_ring_record_aux(int kind, uint32_t detail, uint32_t aux) {
     const uint64_t s = s_seq++;
     EventRecord& e = s_ring[s % kCapacity];
-    // No overlay loader exists yet, so no load is ever in progress.
-    const uint32_t ovl = 0;
+    const uint32_t ovl = overlay_loader_get_inprogress();
     const int mode = ovl ? 2 : dirty_ram_interp_is_active() ? 3 : 1;
     e.seq = s;
     e.cycle = psx_get_cycle_count();

@@ -74,12 +74,18 @@ int no_scanlines(float* strength) {
     return 0;
 }
 
+uint64_t no_tray_log(DebugDiscTrayEvent*, int* count) {
+    if (count) *count = 0;
+    return 0;
+}
+
 constexpr DebugHostControls kNoHost = {
     .start_refusal_json = no_text,
     .launcher_status_json = no_text,
     .disc_warning_json = no_text,
     .disc_tray_cycle = no_disc_change,
     .disc_tray_mounted_disc = none,
+    .disc_tray_log = no_tray_log,
     .turbo_loads = no_turbo_loads,
     .turbo_audio_sink = no_audio_sink,
     .fmv_config = no_fmv_config,
@@ -138,6 +144,7 @@ void debug_set_host_controls(const DebugHostControls* controls) {
     take(s.disc_warning_json, c.disc_warning_json, kNoHost.disc_warning_json);
     take(s.disc_tray_cycle, c.disc_tray_cycle, kNoHost.disc_tray_cycle);
     take(s.disc_tray_mounted_disc, c.disc_tray_mounted_disc, kNoHost.disc_tray_mounted_disc);
+    take(s.disc_tray_log, c.disc_tray_log, kNoHost.disc_tray_log);
     take(s.turbo_loads, c.turbo_loads, kNoHost.turbo_loads);
     take(s.turbo_audio_sink, c.turbo_audio_sink, kNoHost.turbo_audio_sink);
     take(s.fmv_config, c.fmv_config, kNoHost.fmv_config);

@@ -23,6 +23,22 @@ struct DebugTurboAudioSink {
     uint64_t discarded_frames;
 };
 
+// One disc-tray event with its origin and result named.
+struct DebugDiscTrayEvent {
+    uint64_t seq;
+    uint64_t cycle;
+    int origin;
+    int requested;
+    int from;
+    int to;
+    int result;
+    int rewind_dropped;
+    const char* origin_name;
+    const char* result_name;
+};
+
+constexpr int kDebugDiscTrayEvents = 32;
+
 struct DebugHostControls {
     // The run report's start texts: a JSON value written into buffer, and its
     // length (0: none).
@@ -33,6 +49,9 @@ struct DebugHostControls {
     // 0 when the disc changed (or was reinserted); any other code: refused.
     int (*disc_tray_cycle)(int disc, int origin);
     int (*disc_tray_mounted_disc)();
+    // The disc-tray log: up to kDebugDiscTrayEvents newest events, oldest
+    // first, into out (*count of them); the number of events ever logged.
+    uint64_t (*disc_tray_log)(DebugDiscTrayEvent* out, int* count);
 
     // enable 0 or 1 switches, any other value only reads.
     void (*turbo_loads)(int enable, DebugTurboLoads* out);

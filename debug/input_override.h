@@ -1,6 +1,6 @@
-/* The debug input overrides that no host component applies yet: the port-1
- * analog axes, triggers, pad type and connected overrides, and the savestate
- * load a scripted route may wait for. */
+/* The debug input overrides the host applies beside the override words (the
+ * port-1 analog axes and pad type, the connected overrides; the triggers are
+ * only reported), and the savestate load a scripted route may wait for. */
 #ifndef TAMARIND_DEBUG_INPUT_OVERRIDE_H
 #define TAMARIND_DEBUG_INPUT_OVERRIDE_H
 

@@ -2,7 +2,6 @@
 
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/interp/dirty_dispatch.h"
-#include "runtime/interp/fntrace.h"
 #include "runtime/validity/dirty_ram.h"
 
 namespace {
@@ -52,7 +51,7 @@ uint64_t psx_interp_after_entry(uint64_t total, uint64_t at_entry, bool started)
 void interp_report_dispatch_split(uint64_t interpreted, uint64_t* preload, uint64_t* after) {
     DirtyPreloadRecord pre{};
     dirty_ram_pc_table_preload(&pre);
-    const bool started = fntrace_is_game_started() != 0;
+    const bool started = pre.v[0] != 0;
     uint64_t then = 0;
     for (int i = 0; i < 20; ++i) then += pre.v[DIRTY_PRELOAD_MISSES + i];
     *preload = started ? then : interpreted;
@@ -61,11 +60,11 @@ void interp_report_dispatch_split(uint64_t interpreted, uint64_t* preload, uint6
 
 void interp_report_append(SafeText& out) {
     SafeText t(s_buffer, sizeof s_buffer);
-    // The interpreter's preload record, closed at game entry. It keeps no
-    // address or entry counts.
+    // The interpreter's preload record, closed at game entry.
     DirtyPreloadRecord pre{};
     dirty_ram_pc_table_preload(&pre);
-    const bool started = fntrace_is_game_started() != 0;
+    const bool started = pre.v[0] != 0;
+    const uint64_t* totals_then = &pre.v[DIRTY_PRELOAD_TOTALS];
     const uint64_t now[5] = {g_dirty_ram_blocks_run, g_dirty_ram_insns_run, g_dirty_ram_aborts,
                              g_dirty_ram_guard_yields, g_dirty_ram_native_handoffs};
     uint64_t misses[20];
@@ -87,7 +86,7 @@ void interp_report_append(SafeText& out) {
     t.s(", \"text_hi\": ").q_hex8(g_overlay_region_floor).s("},\n");
     put_totals(t, "interpreter", now);
     uint64_t after[5];
-    for (int i = 0; i < 5; ++i) after[i] = psx_interp_after_entry(now[i], pre.v[i], started);
+    for (int i = 0; i < 5; ++i) after[i] = psx_interp_after_entry(now[i], totals_then[i], started);
     put_totals(t, "interpreter_after_game_entry", after);
     uint64_t addresses = 0, place_addr[3] = {}, place_hits[3] = {}, place_entries[3] = {};
     int hot[kHottest];
@@ -117,13 +116,15 @@ void interp_report_append(SafeText& out) {
         t.s(p ? ", \"" : "\"").s(kPlaces[p]).s("\": {\"addresses\": ").u(place_addr[p]).s(", \"hits\": ");
         t.u(place_hits[p]).s(", \"entries\": ").u(place_entries[p]).c('}');
     }
-    t.s("}, \"preload\": {\"game_started\": ").u(started ? 1 : 0).s(", \"frame\": ").u(pre.v[11]);
-    t.s(", \"addresses\": 0, \"by_place\": {");
+    uint64_t preload_addresses = 0;
+    for (int p = 0; p < 3; ++p) preload_addresses += psx_interp_preload_addresses(&pre, p);
+    t.s("}, \"preload\": {\"game_started\": ").u(started ? 1 : 0).s(", \"frame\": ").u(pre.v[1]);
+    t.s(", \"addresses\": ").u(preload_addresses).s(", \"by_place\": {");
     for (int p = 0; p < 3; ++p) {
-        t.s(p ? ", \"" : "\"").s(kPlaces[p]).s("\": {\"addresses\": 0, \"hits\": ").u(pre.v[5 + 2 * p]);
-        t.s(", \"entries\": 0, \"insns\": ").u(pre.v[6 + 2 * p]).c('}');
+        t.s(p ? ", \"" : "\"").s(kPlaces[p]).s("\": {\"addresses\": ").u(psx_interp_preload_addresses(&pre, p));
+        t.s(", \"hits\": ").u(pre.v[4 + p]).s(", \"entries\": ").u(pre.v[7 + p]).c('}');
     }
-    const uint64_t* at_entry = started ? &pre.v[0] : now;
+    const uint64_t* at_entry = started ? totals_then : now;
     t.s("}, \"interpreter\": {\"blocks_run\": ").u(at_entry[0]).s(", \"insns_run\": ").u(at_entry[1]);
     t.s(", \"aborts\": ").u(at_entry[2]).s(", \"guard_yields\": ").u(at_entry[3]).s(", \"native_handoffs\": ");
     t.u(at_entry[4]).s("}}, \"hottest_max\": ").u(kHottest).s(", \"hottest\": [");

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -131,7 +132,14 @@ void cmd_read_ram(uint32_t id, const char* line) {
     if (len < 1) len = 1;
     if (static_cast<uint32_t>(len) > g_psx_ram_size) len = static_cast<int>(g_psx_ram_size);
     std::string text;
-    text.reserve(static_cast<size_t>(len) * 2 + 256);
+    // A whole-RAM read is one 16 MiB line; without the memory for it the
+    // client hears why.
+    try {
+        text.reserve(static_cast<size_t>(len) * 2 + 256);
+    } catch (const std::bad_alloc&) {
+        debug_reply_error(id, "alloc failed");
+        return;
+    }
     char head[96];
     std::snprintf(head, sizeof head, "{\"id\":%d,\"ok\":true,\"addr\":\"0x%08X\",\"len\":%d,\"hex\":\"",
                   static_cast<int>(id), addr, len);

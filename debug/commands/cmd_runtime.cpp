@@ -228,8 +228,23 @@ bool write_menu_image(const char* name) {
 
 }  // namespace
 
-// The disc-tray log belongs to start-up, which keeps none yet: the tray
-// counters read 0 until it does.
+void cmd_disc_tray_log(uint32_t id, const char*) {
+    DebugDiscTrayEvent events[kDebugDiscTrayEvents];
+    int n = 0;
+    const uint64_t total = debug_host_controls().disc_tray_log(events, &n);
+    ReplyText r(id);
+    r.add(",\"total\":%llu,\"events\":[", (ull)total);
+    bool first = true;
+    for (int i = 0; i < n; ++i) {
+        const DebugDiscTrayEvent& e = events[i];
+        r.item(first).add("{\"seq\":%llu,\"cycle\":%llu,\"origin\":\"%s\",\"requested\":%d,\"from\":%d,\"to\":%d,"
+                          "\"result\":\"%s\",\"rewind_dropped\":%d}",
+                          (ull)e.seq, (ull)e.cycle, e.origin_name, e.requested, e.from, e.to, e.result_name,
+                          e.rewind_dropped);
+    }
+    r.add("]}").send();
+}
+
 void cmd_runtime_menu(uint32_t id, const char* line) {
     char op[32] = "";
     json_get_str(line, "op", op, sizeof op);
@@ -254,10 +269,14 @@ void cmd_runtime_menu(uint32_t id, const char* line) {
     } else if (std::strcmp(op, "status") == 0 || op[0] == '\0') {
         ok = true;
     }
-    debug_server_send_fmt("{\"id\":%d,\"ok\":%s,\"open\":%s,\"selected\":%d,\"mounted\":%d,\"tray_events\":0,"
-                          "\"last_result\":0}",
+    DebugDiscTrayEvent events[kDebugDiscTrayEvents];
+    int held = 0;
+    const uint64_t tray_events = host.disc_tray_log(events, &held);
+    debug_server_send_fmt("{\"id\":%d,\"ok\":%s,\"open\":%s,\"selected\":%d,\"mounted\":%d,\"tray_events\":%llu,"
+                          "\"last_result\":%d}",
                           static_cast<int>(id), ok ? "true" : "false", host.runtime_menu_is_open() ? "true" : "false",
-                          host.runtime_menu_selected_disc(), host.disc_tray_mounted_disc());
+                          host.runtime_menu_selected_disc(), host.disc_tray_mounted_disc(), (ull)tray_events,
+                          held > 0 ? events[held - 1].result : 0);
 }
 
 void cmd_menu_host(uint32_t id, const char*) {

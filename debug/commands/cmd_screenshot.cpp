@@ -259,13 +259,22 @@ void reply_written_scaled(uint32_t id, const std::string& path, uint32_t w, uint
 
 }  // namespace
 
+std::string write_wide_png(const std::string& path, uint32_t* width, uint32_t* height) {
+    std::vector<uint8_t> rgb;
+    uint32_t w = 0, h = 0;
+    if (const char* why = wide_picture(&rgb, &w, &h)) return why;
+    std::string error = write_png(path, rgb, w, h);
+    if (!error.empty()) return error;
+    if (width) *width = w;
+    if (height) *height = h;
+    return {};
+}
+
 void cmd_wide_shot(uint32_t id, const char* line) {
     const std::string path = request_path(line, "psx_wide.png");
     gl_renderer_sync_cpu();
-    std::vector<uint8_t> rgb;
     uint32_t w = 0, h = 0;
-    if (const char* why = wide_picture(&rgb, &w, &h)) return debug_reply_error(id, why);
-    const std::string error = write_png(path, rgb, w, h);
+    const std::string error = write_wide_png(path, &w, &h);
     if (!error.empty()) return debug_reply_error(id, error.c_str());
     reply_written(id, path, w, h);
 }

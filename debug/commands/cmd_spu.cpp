@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,22 @@ const char* audio_event_name(uint16_t kind) {
     static const char* const kNames[] = {"?",      "REG",     "RENDER", "SKIP", "UNDERRUN", "MUTE",
                                          "UNMUTE", "CD_PUSH", "DMA",    "XA_ZERO", "SINK_DROP"};
     return kind >= 1 && kind <= 10 ? kNames[kind] : "?";
+}
+
+// These replies answer "alloc" under "err", as their clients read it, when
+// their memory cannot be had.
+void send_or_alloc(uint32_t id, const ReplyText& r) {
+    if (r.failed()) return reply_err(id, "alloc");
+    r.send();
+}
+
+template <typename Body>
+void answer_alloc_failure(uint32_t id, Body body) {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        reply_err(id, "alloc");
+    }
 }
 
 }  // namespace
@@ -69,7 +86,7 @@ void cmd_spu_status(uint32_t id, const char*) {
         .send();
 }
 
-void cmd_spu_voices(uint32_t id, const char*) {
+static void spu_voices_reply(uint32_t id, const char*) {
     SpuGlobalState g{};
     spu_get_global_state(&g);
     ReplyText r(id);
@@ -90,10 +107,11 @@ void cmd_spu_voices(uint32_t id, const char*) {
               s.repeat_addr & 0xFFFFFu, s.flags_and_index & 0xFFu, s.flags_and_index >> 8, s.phase_and_env & 0xFFFFu,
               s.phase_and_env >> 16, s.env_phase, s.vol_cur_l, s.vol_cur_r);
     }
-    r.add("]}").send();
+    r.add("]}");
+    send_or_alloc(id, r);
 }
 
-void cmd_spu_ram(uint32_t id, const char* line) {
+static void spu_ram_reply(uint32_t id, const char* line) {
     uint32_t addr = 0;
     char text[32];
     if (json_get_str(line, "addr", text, sizeof text) && !debug_parse_auto_u32(text, &addr)) addr = 0;
@@ -103,10 +121,11 @@ void cmd_spu_ram(uint32_t id, const char* line) {
     ReplyText r(id);
     r.add(",\"addr\":\"0x%05X\",\"len\":%u,\"hex\":\"", addr, got);
     for (uint32_t i = 0; i < got; ++i) r.add("%02X", bytes[i]);
-    r.add("\"}").send();
+    r.add("\"}");
+    send_or_alloc(id, r);
 }
 
-void cmd_spu_events(uint32_t id, const char* line) {
+static void spu_events_reply(uint32_t id, const char* line) {
     const uint32_t count = static_cast<uint32_t>(request_int_clamped(line, "count", 256, 1, 4096));
     std::vector<SpuEvent> events(count);
     const uint32_t n = spu_event_get(events.data(), count);
@@ -119,7 +138,8 @@ void cmd_spu_events(uint32_t id, const char* line) {
               i ? "," : "", (ull)e.seq, e.frame, spu_event_name(e.kind), e.v, e.pitch, e.addr & 0xFFFFFu, e.adsr_lo,
               e.adsr_hi, e.vol_l, e.vol_r);
     }
-    r.add("]}").send();
+    r.add("]}");
+    send_or_alloc(id, r);
 }
 
 void cmd_spu_events_reset(uint32_t id, const char*) {
@@ -176,7 +196,7 @@ void cmd_audio_wav(uint32_t id, const char* line) {
         .send();
 }
 
-void cmd_audio_events(uint32_t id, const char* line) {
+static void audio_events_reply(uint32_t id, const char* line) {
     const uint32_t count = static_cast<uint32_t>(request_int_clamped(line, "count", 256, 1, 8192));
     std::vector<AudioTraceEvent> events(count);
     const uint32_t n = audio_trace_events_get(events.data(), count);
@@ -187,7 +207,8 @@ void cmd_audio_events(uint32_t id, const char* line) {
         r.add("%s{\"seq\":%llu,\"smp\":%llu,\"frame\":%u,\"kind\":\"%s\",\"a\":\"0x%X\",\"b\":\"0x%X\"}", i ? "," : "",
               (ull)e.seq, (ull)e.smp, e.frame, audio_event_name(e.kind), e.a, e.b);
     }
-    r.add("]}").send();
+    r.add("]}");
+    send_or_alloc(id, r);
 }
 
 void cmd_fmv_state(uint32_t id, const char*) {
@@ -209,4 +230,20 @@ void cmd_fmv_state(uint32_t id, const char*) {
              m.decode_macroblocks, m.dma_out_words, cdrom_xa_mode_enabled(), (ull)cdrom_get_dataready_fires(),
              (ull)psx_irq_raise_count(kCdromIrqLine), sio_get_pad_buttons() & 0xFFFFu)
         .send();
+}
+
+void cmd_spu_voices(uint32_t id, const char* line) {
+    answer_alloc_failure(id, [&] { spu_voices_reply(id, line); });
+}
+
+void cmd_spu_ram(uint32_t id, const char* line) {
+    answer_alloc_failure(id, [&] { spu_ram_reply(id, line); });
+}
+
+void cmd_spu_events(uint32_t id, const char* line) {
+    answer_alloc_failure(id, [&] { spu_events_reply(id, line); });
+}
+
+void cmd_audio_events(uint32_t id, const char* line) {
+    answer_alloc_failure(id, [&] { audio_events_reply(id, line); });
 }

@@ -1,6 +1,5 @@
 // The command table: every command name of the debug server and its handler,
-// looked up by exact, case-sensitive name in table order. Commands whose
-// subject is not built in this program answer with a "not available" error.
+// looked up by exact, case-sensitive name in table order.
 #include "debug/commands/debug_commands.h"
 
 #include "config/game_options.h"
@@ -258,6 +257,7 @@ void cmd_cdrom_trace_clear(uint32_t id, const char* line);
 void cmd_cdrom_timing_dump(uint32_t id, const char* line);
 void cmd_cd_read_log(uint32_t id, const char* line);
 void cmd_disc_select(uint32_t id, const char* line);
+void cmd_disc_tray_log(uint32_t id, const char* line);
 void cmd_cd_reinsert(uint32_t id, const char* line);
 void cmd_cdrom_instant_rate(uint32_t id, const char* line);
 void cmd_cd_overwrite(uint32_t id, const char* line);
@@ -389,13 +389,6 @@ void cmd_frame_trace(uint32_t id, const char* line);
 
 namespace {
 
-void not_available(uint32_t id, const char* what) {
-    debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"error\":\"not available: %s\"}", static_cast<int>(id), what);
-}
-
-void na_tray_log(uint32_t id, const char*) {
-    not_available(id, "the disc-tray service keeps no event log yet");
-}
 // The per-game options table as armed at start and its current values.
 void cmd_game_options(uint32_t id, const char*) {
     std::string json(1024, '\0');
@@ -405,7 +398,7 @@ void cmd_game_options(uint32_t id, const char*) {
         n = game_options_debug_json(json.data(), json.size());
     }
     json.resize(static_cast<size_t>(n));
-    const std::string line = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"game_options\":" + json + "}";
+    const std::string line = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"go\":" + json + "}";
     debug_server_send_line(line.c_str());
 }
 
@@ -723,7 +716,7 @@ const DebugCommand s_commands[] = {
     {"cdrom_trace_clear", cmd_cdrom_trace_clear},
     {"cdrom_timing_dump", cmd_cdrom_timing_dump},
     {"cd_read_log", cmd_cd_read_log},
-    {"disc_tray_log", na_tray_log},
+    {"disc_tray_log", cmd_disc_tray_log},
     {"disc_select", cmd_disc_select},
     {"cd_reinsert", cmd_cd_reinsert},
     {"cdrom_instant_rate", cmd_cdrom_instant_rate},

@@ -29,6 +29,8 @@ void debug_command_families_init(void);
 #ifdef __cplusplus
 }
 
+#include <string>
+
 /* "quit" asks the server to end the run once its reply is out. */
 void debug_server_request_quit();
 /* The cold-boot pad override of PSX_DEBUG_INITIAL_PAD_TYPE. */
@@ -47,6 +49,10 @@ void debug_phase_sampler_start();
 void debug_reply_error(uint32_t id, const char* text);
 /* {"id":N,"ok":true} */
 void debug_reply_ok(uint32_t id);
+/* The renderer's widescreen composition of the displayed frame as a PNG
+ * under a bare name in the diagnostics folder (make the CPU copy of VRAM
+ * current first); empty on success with the size stored, else why not. */
+std::string write_wide_png(const std::string& path, uint32_t* width, uint32_t* height);
 #endif
 
 #endif

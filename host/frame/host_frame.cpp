@@ -292,7 +292,9 @@ bool run_body(HostFrameResult* result) {
     debug_server_poll();
     debug_server_record_display_frame();
     psx_headroom_record_frame();
-    ++s_frame_count;
+    // Records this frame into the debug frame history and advances the
+    // frame counter.
+    debug_server_record_frame();
     runtime_perf_frame_begin();
     debug_server_history_frame();
 
@@ -320,14 +322,14 @@ bool run_body(HostFrameResult* result) {
         const uint64_t perf = runtime_perf_section_begin();
         overlay_autocapture_tick();
         runtime_perf_section_end(perf, &g_runtime_perf.autocapture_ticks);
-        host_span_end(1, start, 0);
+        host_span_end(HOST_SPAN_AUTOCAPTURE_TICK, start, 0);
     }
     if (const CodeProviderOps* provider = code_provider_active(); provider && provider->frame_poll) {
         const uint64_t start = host_span_begin();
         const uint64_t perf = runtime_perf_section_begin();
         provider->frame_poll();
         runtime_perf_section_end(perf, &g_runtime_perf.provider_ticks);
-        host_span_end(2, start, 0);
+        host_span_end(HOST_SPAN_PROVIDER_POLL, start, 0);
     }
     int armed = 0;
     const int disc = mod_runtime_disc_request(&armed);
@@ -470,9 +472,11 @@ bool run_body(HostFrameResult* result) {
         }
     }
     if (gpu_depth24_present_hold_tick()) return false;
+    const uint64_t span = host_span_begin();
     const uint64_t perf = runtime_perf_section_begin();
     host_present_frame(ff);
     runtime_perf_section_end(perf, &g_runtime_perf.present_ticks);
+    host_span_end(HOST_SPAN_FRAME_PRESENT, span, 0);
     ++s_presented;
     return true;
 }

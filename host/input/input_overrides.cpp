@@ -1,6 +1,7 @@
 #include "host/input/input_overrides.h"
 
 #include "debug/host_frame_diag.h"
+#include "debug/input_override.h"
 #include "host/input/input_players.h"
 #include "host/input/pad_input.h"
 #include "host/video/sdl_shim.h"
@@ -22,8 +23,21 @@ unsigned s_hold_words[2] = {0xFFFF, 0xFFFF};
 
 constexpr uint16_t kUp = 0x0010, kRight = 0x0020, kDown = 0x0040, kLeft = 0x0080;
 
+// The debug server's connected override of port 1 (0) or 2 (1); true when it
+// holds the pad unplugged.
+bool apply_connected_override(int port) {
+    const int c = debug_server_get_pad_connected_override(port);
+    if (c < 0) return false;
+    if (sio_get_pad_connected(static_cast<unsigned>(port)) != c) sio_set_pad_connected(port, c);
+    return c == 0;
+}
+
 // Drives (word >= 0) or releases a port that an override wrote.
 void drive_port(int port, int word, bool& driven) {
+    if (word >= 0 && port == 1 && apply_connected_override(1)) {
+        driven = true;
+        return;
+    }
     if (word >= 0) {
         driven = true;
         if (!sio_get_pad_connected(static_cast<unsigned>(port))) {
@@ -62,15 +76,25 @@ void apply_input_override_to_sio(int word) {
         asked = p.mode == kModeDigital ? 2 : 1;
     }
     const bool analog = controller_policy_ask(0, base, asked, 0, dpad, w, centre) == kModeAnalog;
-    uint8_t x = 128, y = 128;
+    uint8_t x = 128, y = 128, rx = 128, ry = 128;
     if (analog) {
         x = !(w & kRight) ? 255 : !(w & kLeft) ? 0 : 128;
         y = !(w & kDown) ? 255 : !(w & kUp) ? 0 : 128;
     }
-    sio_set_pad_sticks(0, x, y, 128, 128);
-    const uint8_t type = p.steering_wheel ? 2 : analog ? 1 : 0;
-    if (!live) sio_request_pad_type(0, type);
-    psx_selfcheck_note_pad(0, w, x, y, 128, 128, type);
+    // A tool's stick values and pad type stand above what the word implies.
+    uint32_t axes = 0;
+    if (debug_server_get_axis_override(&axes)) {
+        x = static_cast<uint8_t>(axes);
+        y = static_cast<uint8_t>(axes >> 8);
+        rx = static_cast<uint8_t>(axes >> 16);
+        ry = static_cast<uint8_t>(axes >> 24);
+    }
+    sio_set_pad_sticks(0, x, y, rx, ry);
+    const int forced_type = debug_server_get_pad_type_override();
+    const uint8_t type = forced_type >= 0 ? static_cast<uint8_t>(forced_type) : p.steering_wheel ? 2 : analog ? 1 : 0;
+    if (!live || forced_type >= 0) sio_request_pad_type(0, type);
+    apply_connected_override(0);
+    psx_selfcheck_note_pad(0, w, x, y, rx, ry, type);
 }
 
 void apply_input_override_port2(int word) {

@@ -57,6 +57,22 @@ void video_set_live(int internal_resolution, int supersample_milli, int out[7]) 
     psx_video_resolution_applied(&out[3], &out[4], &out[5], &out[6]);
 }
 
+// The tray service's ring, oldest first.
+uint64_t disc_tray_log(DebugDiscTrayEvent* out, int* count) {
+    const PsxDiscTrayLogEntry* ring = nullptr;
+    const uint64_t total = psx_disc_tray_log(&ring);
+    int n = 0;
+    const uint64_t first = total > PSX_DISC_TRAY_LOG_ENTRIES ? total - PSX_DISC_TRAY_LOG_ENTRIES : 0;
+    for (uint64_t seq = first; ring && out && seq < total && n < kDebugDiscTrayEvents; ++seq) {
+        const PsxDiscTrayLogEntry& e = ring[seq % PSX_DISC_TRAY_LOG_ENTRIES];
+        out[n++] = DebugDiscTrayEvent{e.seq,   e.cycle,  e.origin, e.requested, e.before, e.after, e.result,
+                                      e.rewind_dropped, psx_disc_tray_origin_name(e.origin),
+                                      psx_disc_tray_result_name(e.result)};
+    }
+    if (count) *count = n;
+    return total;
+}
+
 }  // namespace
 
 void diagnostics_host_controls_install() {
@@ -66,6 +82,7 @@ void diagnostics_host_controls_install() {
         .disc_warning_json = psx_disc_warning_json,
         .disc_tray_cycle = psx_disc_tray_cycle,
         .disc_tray_mounted_disc = psx_disc_tray_mounted_disc,
+        .disc_tray_log = disc_tray_log,
         .turbo_loads = turbo_loads,
         .turbo_audio_sink = turbo_audio_sink,
         .fmv_config = debug_get_fmv_config,

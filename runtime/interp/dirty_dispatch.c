@@ -177,31 +177,60 @@ static DirtyPcEntry* pc_table_probe(uint32_t phys, int claim) {
 
 const DirtyPcEntry* dirty_ram_pc_table_find(uint32_t phys) { return phys ? pc_table_probe(phys, 0) : NULL; }
 
-void dirty_ram_pc_table_game_load(void) {
-    if (s_preload_closed) return;
-    s_preload.v[0] = g_dirty_ram_blocks_run;
-    s_preload.v[1] = g_dirty_ram_insns_run;
-    s_preload.v[2] = g_dirty_ram_aborts;
-    s_preload.v[3] = g_dirty_ram_guard_yields;
-    s_preload.v[4] = g_dirty_ram_native_handoffs;
-    /* The overlay loader's miss counts at entry (above the kernel, then the
-     * kernel): the report splits the interpreted dispatches by them. */
-    overlay_loader_get_miss_reasons(&s_preload.v[DIRTY_PRELOAD_MISSES], &s_preload.v[DIRTY_PRELOAD_MISSES + 10]);
-    /* Per-region sums (kernel, game text, the rest) of dispatches and
-     * instructions; the entries then start afresh for the game. */
-    uint32_t lo = g_text_image_lo, floor = g_overlay_region_floor;
-    for (uint32_t i = 0; i < DIRTY_PC_TABLE_SIZE; i++) {
-        DirtyPcEntry* e = &g_dirty_ram_pc_table[i];
+static int preload_place(uint32_t pc, uint32_t kernel_end, uint32_t text_lo, uint32_t text_hi) {
+    const uint32_t p = pc & 0x1FFFFFFFu;
+    return p < kernel_end ? 0 : (p >= text_lo && p < text_hi) ? 1 : 2;
+}
+
+void psx_interp_preload_counters(DirtyPreloadRecord* rec, const uint64_t totals[5], const uint64_t misses[20]) {
+    if (!rec || rec->v[0]) return;
+    if (totals) memcpy(&rec->v[DIRTY_PRELOAD_TOTALS], totals, 5 * sizeof totals[0]);
+    if (misses) memcpy(&rec->v[DIRTY_PRELOAD_MISSES], misses, 20 * sizeof misses[0]);
+}
+
+void psx_interp_preload_close(DirtyPcEntry* table, uint32_t count, uint32_t kernel_end, uint32_t text_lo,
+                              uint32_t text_hi, uint64_t frame, DirtyPreloadRecord* rec) {
+    if (!rec) return;
+    uint64_t addresses[3] = {0, 0, 0};
+    for (uint32_t i = 0; table && i < count; i++) {
+        DirtyPcEntry* e = &table[i];
         if (!e->key || !e->dispatches) continue;
-        uint32_t off = e->key & g_psx_ram_mask;
-        int region = off < 0x10000u ? 0 : (off >= lo && off < floor) ? 1 : 2;
-        s_preload.v[5 + region * 2] += e->dispatches;
-        s_preload.v[6 + region * 2] += e->instructions;
-        uint32_t key = e->key;
+        const int place = preload_place(e->key, kernel_end, text_lo, text_hi);
+        addresses[place]++;
+        rec->v[4 + place] += e->dispatches;
+        rec->v[7 + place] += e->fresh_entries;
+        /* The table starts afresh for the game; the addresses stay. */
+        const uint32_t key = e->key;
         memset(e, 0, sizeof *e);
         e->key = key;
     }
-    s_preload.v[11] = s_frame_count;
+    for (int place = 0; place < 3; place++) {
+        const uint64_t sum = psx_interp_preload_addresses(rec, place) + addresses[place];
+        const uint64_t word = sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : sum;
+        uint64_t* w = &rec->v[2 + place / 2];
+        const int shift = (place % 2) * 32;
+        *w = (*w & ~(0xFFFFFFFFull << shift)) | (word << shift);
+    }
+    rec->v[0] = 1;
+    rec->v[1] = frame;
+}
+
+uint32_t psx_interp_preload_addresses(const DirtyPreloadRecord* rec, int place) {
+    if (!rec || place < 0 || place > 2) return 0;
+    return (uint32_t)(rec->v[2 + place / 2] >> ((place % 2) * 32));
+}
+
+void dirty_ram_pc_table_game_load(void) {
+    if (s_preload_closed) return;
+    const uint64_t totals[5] = {g_dirty_ram_blocks_run, g_dirty_ram_insns_run, g_dirty_ram_aborts,
+                                g_dirty_ram_guard_yields, g_dirty_ram_native_handoffs};
+    /* The overlay loader's miss counts at entry (above the kernel, then the
+     * kernel): the report splits the interpreted dispatches by them. */
+    uint64_t misses[20];
+    overlay_loader_get_miss_reasons(misses, misses + 10);
+    psx_interp_preload_counters(&s_preload, totals, misses);
+    psx_interp_preload_close(g_dirty_ram_pc_table, DIRTY_PC_TABLE_SIZE, 0x10000u, g_text_image_lo,
+                             g_overlay_region_floor, s_frame_count, &s_preload);
     s_preload_closed = 1;
 }
 

@@ -107,10 +107,13 @@ typedef struct DirtySpanFailure {
     uint64_t instructions;
 } DirtySpanFailure;
 
-/* Words 0..4 the interpreter totals at game entry, 5..10 dispatches and
- * instructions per place (kernel, game text, the rest), 11 the frame, 15..34
- * the overlay loader's two miss-reason blocks then. */
-enum { DIRTY_PRELOAD_VALUES = 35, DIRTY_PRELOAD_MISSES = 15 };
+/* The interpreter preload record, closed at game entry: word 0 game started
+ * (non-zero once closed), 1 the frame then, 2..3 the addresses per place
+ * (kernel, game text, the rest) as three 32-bit counts, 4..6 hits and 7..9
+ * entries per place, 10..14 the interpreter totals then (blocks, instructions,
+ * aborts, guard yields, native hand-offs), 15..34 the overlay loader's two
+ * miss-reason blocks then (above the kernel, the kernel). */
+enum { DIRTY_PRELOAD_VALUES = 35, DIRTY_PRELOAD_TOTALS = 10, DIRTY_PRELOAD_MISSES = 15 };
 typedef struct DirtyPreloadRecord {
     uint64_t v[DIRTY_PRELOAD_VALUES];
 } DirtyPreloadRecord;
@@ -128,6 +131,16 @@ int dirty_ram_interp_is_active(void);
 int psx_exec_phase(void);
 void dirty_ram_pc_table_game_load(void);
 DirtyPreloadRecord* dirty_ram_pc_table_preload(DirtyPreloadRecord* out);
+/* Before the record is closed: the totals (5 words) and the two miss blocks
+ * (20 words) at game entry; either may be null. */
+void psx_interp_preload_counters(DirtyPreloadRecord* rec, const uint64_t totals[5], const uint64_t misses[20]);
+/* Folds the table's live entries into the record by place (pc masked to
+ * physical: below kernel_end the kernel, [text_lo, text_hi) the text, else
+ * the rest), clears their counts and closes the record at frame. */
+void psx_interp_preload_close(DirtyPcEntry* table, uint32_t count, uint32_t kernel_end, uint32_t text_lo,
+                              uint32_t text_hi, uint64_t frame, DirtyPreloadRecord* rec);
+/* The address count of a place (0..2) in the record. */
+uint32_t psx_interp_preload_addresses(const DirtyPreloadRecord* rec, int place);
 void dirty_ram_irq_ambient_resync_after_restore(void);
 int dirty_ram_dispatch_game_direct(void);
 /* The pc-table entry of a physical entry address; null when none. */

@@ -368,6 +368,183 @@ TEST(DebugServerProcess, ThePhaseSamplerRunsBesideTheGame) {
     game.quit();
 }
 
+// The game program, headless on the made disc that draws for ever, with its
+// debug server on; quit() ends it through the server and answers its status.
+class GameWithServer {
+public:
+    // A windowed game needs the X server of the environment given.
+    explicit GameWithServer(const std::vector<std::string>& env = {}, bool windowed = false)
+        : port_(tcp_free_loopback_port()), boot_(Tamarind::test::native_boot_disc("hello", {"FOREVER"})) {
+        Tamarind::test::install_test_game_folder(dir_.path());
+        std::vector<std::string> e{"PSX_DEBUG_SERVER=1"};
+        e.insert(e.end(), env.begin(), env.end());
+        std::vector<std::string> args{"--disc", boot_.cue.string(), "--debug-port", std::to_string(port_)};
+        args.insert(args.begin(), windowed ? "--no-launcher" : "--headless");
+        game_ = std::async(std::launch::async,
+                           [this, e, args] { return Tamarind::test::run_game_program(dir_.path(), args, e); });
+    }
+    ~GameWithServer() {
+        if (game_.valid()) {
+            request(port_, "quit\n");
+            game_.wait();
+        }
+    }
+    uint16_t port() const { return port_; }
+    const Tamarind::test::NativeBootDisc& boot() const { return boot_; }
+    // The first request waits until the server takes connections.
+    json first(const std::string& line) { return json::parse(Tamarind::test::game_debug_request(port_, line)); }
+    json ask(const std::string& line) { return first_line(request(port_, line + "\n")); }
+    Tamarind::test::GameRun quit() {
+        EXPECT_EQ(request(port_, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+        return game_.get();
+    }
+
+private:
+    TempDir dir_;
+    uint16_t port_;
+    const Tamarind::test::NativeBootDisc& boot_;
+    std::future<Tamarind::test::GameRun> game_;
+};
+
+// The host frame of the game records every frame into the frame history:
+// the registers, and the bytes of each snapshot window as they stood then.
+TEST(DebugServerProcess, TheGameRecordsEachFrameIntoTheHistory) {
+    GameWithServer game;
+    const uint16_t port = game.port();
+    const auto& boot = game.boot();
+    char window[64];
+    std::snprintf(window, sizeof window, R"({"cmd":"set_snapshot","id":2,"slot":1,"addr":"0x%08X"})",
+                  boot.program.load);
+    const json set = game.first(window);
+    EXPECT_EQ(set["ok"], true) << set.dump();
+    json history, frame;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        history = first_line(request(port, "{\"cmd\":\"history\",\"id\":3}\n"));
+        return history.value("count", 0) >= 2;
+    })) << history.dump();
+    const uint64_t newest = history["newest"];
+    EXPECT_EQ(history["oldest"], 0);
+    frame = first_line(request(port, "{\"cmd\":\"get_frame\",\"id\":4,\"frame\":" + std::to_string(newest) + "}\n"));
+    EXPECT_EQ(frame["ok"], true) << frame.dump();
+    EXPECT_EQ(frame["frame"], newest);
+    EXPECT_EQ(frame["gpr"].size(), 32u);
+    EXPECT_EQ(frame["gpr"][0], "0x00000000");
+    // The program's own first bytes, as read now and as the window kept them.
+    std::snprintf(window, sizeof window, R"("addr":"0x%08X","len":16)", boot.program.load);
+    const json live = first_line(request(port, std::string("{\"cmd\":\"read_ram\",\"id\":5,") + window + "}\n"));
+    const json kept = first_line(request(
+        port, "{\"cmd\":\"read_frame_ram\",\"id\":6,\"frame\":" + std::to_string(newest) + "," + window + "}\n"));
+    EXPECT_EQ(kept["ok"], true) << kept.dump();
+    EXPECT_EQ(kept["hex"], live["hex"]) << kept.dump();
+    EXPECT_NE(kept["hex"], "00000000000000000000000000000000");
+    const json ranges = first_line(request(port, "{\"cmd\":\"frame_range\",\"id\":7,\"start\":" +
+                                                     std::to_string(newest - 1) + ",\"end\":" +
+                                                     std::to_string(newest) + "}\n"));
+    ASSERT_EQ(ranges["frames"].size(), 2u) << ranges.dump();
+    EXPECT_FALSE(ranges["frames"][1].contains("available")) << ranges.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// The pads the guest reads carry a tool's stick values, pad type and
+// connected state, not only its button word.
+TEST(DebugServerProcess, InputOverridesReachTheEmulatedPads) {
+    GameWithServer game;
+    EXPECT_EQ(game.first(R"({"cmd":"set_input","id":1,"buttons":"0xFFBF","pad_type":1,"lx":10,"ly":20,"rx":30,"ry":40})")["ok"],
+              true);
+    json pads;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        pads = game.ask(R"({"cmd":"pad_status","id":2})");
+        return pads["slot0"]["sticks"] == json::parse("[10,20,30,40]") && pads["slot0"]["type"] == 1 &&
+               pads["slot0"]["buttons"] == "0xFFBF";
+    })) << pads.dump();
+    for (const int connected : {0, 1, 0}) {
+        const json set = game.ask(R"({"cmd":"set_input","id":3,"port":2,"buttons":"0xFFFF","connected":)" +
+                                  std::to_string(connected) + "}");
+        EXPECT_EQ(set["ok"], true) << set.dump();
+        EXPECT_TRUE(Tamarind::test::wait_until([&] {
+            pads = game.ask(R"({"cmd":"pad_status","id":4})");
+            return pads["slot1"]["connected"] == (connected == 1);
+        })) << connected << " " << pads.dump();
+    }
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// A tray cycle asked through the server lands in the disc-tray log, which the
+// log command and the runtime menu's counters read.
+TEST(DebugServerProcess, TrayCyclesReachTheDiscTrayLog) {
+    GameWithServer game;
+    json menu = game.first(R"({"cmd":"runtime_menu","id":1,"op":"status"})");
+    EXPECT_EQ(menu["tray_events"], 0) << menu.dump();
+    EXPECT_EQ(game.ask(R"({"cmd":"cd_reinsert","id":2})")["ok"], true);
+    const json log = game.ask(R"({"cmd":"disc_tray_log","id":4})");
+    ASSERT_EQ(log["total"], 1) << log.dump();
+    ASSERT_EQ(log["events"].size(), 1u) << log.dump();
+    EXPECT_EQ(log["events"][0]["origin"], "debug_reinsert") << log.dump();
+    EXPECT_EQ(log["events"][0]["result"], "ok") << log.dump();
+    EXPECT_EQ(log["events"][0]["seq"], 0);
+    menu = game.ask(R"({"cmd":"runtime_menu","id":5})");
+    EXPECT_EQ(menu["tray_events"], 1) << menu.dump();
+    EXPECT_EQ(menu["last_result"], 0) << menu.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// A windowed game times each presentation into the host span ring, on the
+// frame thread, stamped with the frame.
+TEST(DebugServerProcess, PresentationsAreHostSpans) {
+    const std::vector<std::string> x = Tamarind::test::x_display_env();
+    if (x.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    GameWithServer game(x, true);
+    json spans = game.first(R"({"cmd":"host_span_ring","id":1})");
+    json present;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        spans = game.ask(R"({"cmd":"host_span_ring","id":2})");
+        for (const json& e : spans["events"]) {
+            if (e[1] == "frame_present") present = e;
+        }
+        return !present.is_null();
+    })) << spans.dump();
+    if (!present.is_null()) {
+        EXPECT_GE(present[3].get<uint64_t>(), 50u) << "only spans of 50 us and more are kept";
+        EXPECT_EQ(present[5], 1) << "on the frame thread";
+        EXPECT_GT(present[4].get<uint64_t>(), 0u) << "the frame of the latest stamp";
+        EXPECT_EQ(present[6], 0) << "no argument";
+    }
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// Entering the game's executable closes the interpreter's preload record; the
+// run report of a finished run shows it.
+TEST(DebugServerProcess, GameEntryClosesThePreloadRecord) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const auto& boot = Tamarind::test::native_boot_disc("hello", {"FOREVER"});
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless", "--disc", boot.cue.string(), "--exit-at-frame", "30"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const json report = json::parse(r.report);
+    const json& preload = report["interp_detail"]["per_address"]["preload"];
+    EXPECT_EQ(preload["game_started"], 1) << preload.dump();
+    EXPECT_EQ(preload["frame"], 0) << "a natively booted executable is entered before the first vertical blank";
+}
+
+// PSX_DEBUG_INITIAL_PAD_TYPE makes port 1 the named pad type (2, the one no
+// host pad becomes by itself) from the start, with centred sticks.
+TEST(DebugServerProcess, InitialPadTypeReachesPortOne) {
+    GameWithServer game({"PSX_DEBUG_INITIAL_PAD_TYPE=2"});
+    json pads = game.first(R"({"cmd":"pad_status","id":1})");
+    EXPECT_EQ(pads["override_pad_type"], 2) << pads.dump();
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        pads = game.ask(R"({"cmd":"pad_status","id":2})");
+        return pads["slot0"]["type"] == 2 && pads["slot0"]["sticks"] == json::parse("[128,128,128,128]");
+    })) << pads.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 TEST(DebugServerProcess, QuitRepliesThenExitsWithZeroAndReportNamesTheOrigin) {
     TempDir dir;
     Host host(dir.path(), "serve", 30000);

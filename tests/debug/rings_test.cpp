@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/dynamic/overlay_loader.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,6 +41,24 @@ TEST(EventRing, KeepsTheNewestAndDumpsThem) {
     const json small = json::parse(std::string(buf, static_cast<size_t>(n)));
     EXPECT_EQ(small["total"], 70000);
     EXPECT_LT(small["events"].size(), 100u);
+}
+
+// A record made while an overlay load runs names that load and the overlay
+// mode.
+TEST(EventRing, StampsTheOverlayLoadInProgress) {
+    event_ring_clear();
+    overlay_loader_set_native_nesting(1, 0x80165000u);
+    event_ring_record(EVENT_DMA_KICK, 3);
+    overlay_loader_set_native_nesting(0, 0);
+    event_ring_record(EVENT_DMA_KICK, 3);
+    EventRecord e{};
+    ASSERT_EQ(event_ring_get(0, &e), 1);
+    EXPECT_EQ(e.ovl, 0x80165000u);
+    EXPECT_STREQ(event_ring_mode_name(e.mode), "NATIVE_OVERLAY");
+    ASSERT_EQ(event_ring_get(1, &e), 1);
+    EXPECT_EQ(e.ovl, 0u);
+    EXPECT_STREQ(event_ring_mode_name(e.mode), "STATIC");
+    event_ring_clear();
 }
 
 TEST(HostSpans, ThresholdCapAndThreads) {

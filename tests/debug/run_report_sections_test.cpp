@@ -11,6 +11,7 @@
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp.h"
+#include "runtime/validity/dirty_ram.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -165,6 +166,47 @@ TEST_F(RunReportSections, OverlayLoaderCountersAndMissesAtEntry) {
     EXPECT_EQ(detail["loader_miss"]["above_kernel"]["stale_bytes"], 12);
     EXPECT_EQ(detail["loader_miss_preload"]["above_kernel"]["stale_bytes"], 9);
     EXPECT_EQ(detail["loader_miss_after_game_entry"]["above_kernel"]["stale_bytes"], 3);
+}
+
+// At game entry the interpreted addresses are folded into the preload record
+// by place and the table starts afresh; the report reads them back.
+TEST_F(RunReportSections, PreloadRecordKeepsTheAddressesByPlace) {
+    const uint32_t saved_lo = g_text_image_lo, saved_floor = g_overlay_region_floor;
+    g_text_image_lo = 0x10000u;
+    g_overlay_region_floor = 0x100000u;
+    struct Seed {
+        uint32_t pc;
+        uint64_t hits, entries;
+    } seeds[] = {{0x80001000u, 4, 1}, {0x80020000u, 10, 2}, {0xA0020040u, 5, 3}, {0x00180000u, 7, 1}, {0, 9, 9}};
+    int slot = 0;
+    for (const Seed& e : seeds) {
+        g_dirty_ram_pc_table[slot].key = e.pc;
+        g_dirty_ram_pc_table[slot].dispatches = e.hits;
+        g_dirty_ram_pc_table[slot].fresh_entries = e.entries;
+        g_dirty_ram_pc_table[slot].instructions = 100;
+        ++slot;
+    }
+    g_dirty_ram_insns_run = 77;
+    dirty_ram_pc_table_game_load();
+    g_dirty_ram_insns_run = 80;
+    const ordered detail = dump()["interp_detail"];
+    g_text_image_lo = saved_lo;
+    g_overlay_region_floor = saved_floor;
+    const ordered& preload = detail["per_address"]["preload"];
+    EXPECT_EQ(preload["game_started"], 1);
+    EXPECT_EQ(preload["addresses"], 4) << preload.dump();
+    EXPECT_EQ(preload["by_place"], ordered::parse(R"({"kernel":{"addresses":1,"hits":4,"entries":1},
+        "text":{"addresses":2,"hits":15,"entries":5},"overlay":{"addresses":1,"hits":7,"entries":1}})"));
+    EXPECT_EQ(preload["interpreter"]["insns_run"], 77);
+    EXPECT_EQ(detail["interpreter_after_game_entry"]["insns_run"], 3);
+    EXPECT_EQ(detail["per_address"]["addresses"], 0) << "the table starts afresh for the game";
+    EXPECT_EQ(g_dirty_ram_pc_table[1].key, 0x80020000u) << "the address stays";
+    EXPECT_EQ(g_dirty_ram_pc_table[1].instructions, 0u);
+    DirtyPreloadRecord closed{};
+    dirty_ram_pc_table_preload(&closed);
+    const uint64_t totals[5] = {1, 2, 3, 4, 5};
+    psx_interp_preload_counters(&closed, totals, nullptr);
+    EXPECT_EQ(closed.v[DIRTY_PRELOAD_TOTALS + 1], 77u) << "a closed record changes no more";
 }
 
 TEST_F(RunReportSections, StackProfileIsEmbedded) {

@@ -5,6 +5,7 @@
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
+#include "host/media/disc_tray.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/dynamic/mod_code.h"
@@ -51,7 +52,9 @@ TEST(DebugCommandTable, LookupIsExactAndRemovedCommandsSaySo) {
     EXPECT_EQ(run(R"({"cmd":"PING","id":1})"), json::parse(R"({"id":1,"ok":false,"error":"unknown command"})"));
     EXPECT_EQ(run(R"({"id":9})"), json::parse(R"({"id":9,"ok":false,"error":"unknown command"})"));
     EXPECT_EQ(run(R"({"cmd":"continue","id":3})")["error"], "continue is removed (pause is removed; nothing to resume)");
-    EXPECT_EQ(run(R"({"cmd":"disc_tray_log","id":4})")["error"], "not available: the disc-tray service keeps no event log yet");
+    psx_disc_tray_reset();
+    EXPECT_EQ(run(R"({"cmd":"disc_tray_log","id":4})"), json::parse(R"({"id":4,"ok":true,"total":0,"events":[]})"))
+        << "no tray event yet";
     debug_server_run_command("");
     EXPECT_STREQ(debug_server_reply_text(), "") << "an empty line runs nothing";
     s_frame_count = 1234;
@@ -71,9 +74,9 @@ TEST(DebugCommandTable, GameOptionsShowsTheArmedTable) {
     const json reply = run(R"({"cmd":"game_options","id":5})");
     EXPECT_EQ(reply["id"], 5);
     EXPECT_EQ(reply["ok"], true);
-    EXPECT_EQ(reply["game_options"]["count"], 2);
-    EXPECT_EQ(reply["game_options"]["fields"][1]["name"], "lang");
-    EXPECT_EQ(reply["game_options"]["fields"][1]["addr"], "0x800A0002");
+    EXPECT_EQ(reply["go"]["count"], 2);
+    EXPECT_EQ(reply["go"]["fields"][1]["name"], "lang");
+    EXPECT_EQ(reply["go"]["fields"][1]["addr"], "0x800A0002");
     game_options_configure(values.c_str(), addrs, sizes, names, nullptr, nullptr, 0);
 }
 

@@ -753,6 +753,40 @@ TEST_F(WideCommands, WideSurfaceAsColourAsAlphaAndAsTheDisplayBand) {
     EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_wide_hires"})")["error"], "display disabled");
 }
 
+// A capture mark keeps the wide picture of the moment beside the frozen
+// rings; without native wide it is still taken, with wide_ok 0.
+TEST_F(WideCommands, CaptureMarkWritesTheWidePicture) {
+    Tamarind::test::WideGameplay gameplay;
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    s_frame_count = 40;
+    json r = run_debug_command(R"({"cmd":"capture_mark","op":"mark"})");
+    EXPECT_EQ(r["frozen"], 1);
+    EXPECT_EQ(r["wide_ok"], 0);
+    run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
+    const WsDrawConfig saved = ws_draw_cfg;
+    const int saved_mode = ws_mode;
+    ws_mode = 2;
+    const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
+    gpu_ws_draw_set_config(&wide);
+    gr_wide_configure(427, 53);
+    gr_wide_set_target(0);
+    sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
+    s_frame_count = 41;
+    r = run_debug_command(R"({"cmd":"capture_mark","op":"mark"})");
+    run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
+    ws_mode = saved_mode;
+    gpu_ws_draw_set_config(&saved);
+    EXPECT_EQ(r["wide_ok"], 1) << r.dump();
+    EXPECT_EQ(r["wide_path"], "capture_mark_41_wide.png");
+    int w = 0, h = 0;
+    const std::vector<uint8_t> rgb = decode_rgb(dir / "capture_mark_41_wide.png", &w, &h);
+    ASSERT_EQ(w, 426);
+    EXPECT_EQ(h, 240);
+    EXPECT_EQ(rgb_at(rgb, w, 53, 0), (std::vector<int>{0, 255, 0}));
+}
+
 TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
     Tamarind::test::WideGameplay gameplay;
     Tamarind::test::TempDir dir;

@@ -75,6 +75,29 @@ TEST(OutOfMemory, LargeRepliesAnswerTheirError) {
     }
 }
 
+// A whole-RAM read sizes its 2 x len reply first; when that cannot be had it
+// says so, and a small read still works.
+TEST(OutOfMemory, WholeRamReadAnswersAllocFailed) {
+    const nlohmann::json r = run_short_of_memory(R"({"cmd":"read_ram","addr":"0x1F801070","len":8388608,"id":6})", 200000);
+    EXPECT_EQ(r["id"], 6);
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_EQ(r["error"], "alloc failed");
+    const nlohmann::json small = run_short_of_memory(R"({"cmd":"read_ram","addr":"0x1F801070","len":4,"id":6})", 200000);
+    EXPECT_EQ(small["ok"], true);
+    EXPECT_EQ(small["len"], 4);
+}
+
+// The sound commands answer "alloc" under "err" (their clients read that key).
+TEST(OutOfMemory, SoundCommandsAnswerAllocUnderErr) {
+    for (const char* line : {R"({"cmd":"spu_voices","id":3})", R"({"cmd":"spu_ram","len":4096,"id":3})",
+                             R"({"cmd":"spu_events","count":4096,"id":3})",
+                             R"({"cmd":"audio_events","count":8192,"id":3})"}) {
+        const nlohmann::json r = run_short_of_memory(line, 1);
+        EXPECT_EQ(r, nlohmann::json::parse(R"({"id":3,"ok":false,"err":"alloc"})")) << line;
+        EXPECT_EQ(run_short_of_memory(line, 0)["ok"], true) << line;
+    }
+}
+
 // A handler whose smallest allocation fails still answers, with "oom".
 TEST(OutOfMemory, AnyHandlerAnswersOom) {
     const nlohmann::json r = run_short_of_memory(R"({"cmd":"gpu_opcodes","id":9})", 1);

@@ -2,6 +2,7 @@
 // and its overlay picture, the savestate, rewind and netplay state, mod
 // commands and counters, resident packs and text translation.
 #include "debug/debug_server.h"
+#include "host/media/disc_tray.h"
 #include "host/menus/ingame_menu.h"
 #include "host/menus/psx_runtime_menu.h"
 #include "mods/mod_debug.h"
@@ -44,6 +45,7 @@ const PsxRuntimeMenuHost kSettings = {
 class RuntimeMenuCommand : public testing::Test {
 protected:
     void SetUp() override {
+        psx_disc_tray_reset();
         ingame_menus_reset();
         psx_runtime_menu_reset();
         psx_runtime_menu_set_plain(1);
