@@ -71,9 +71,10 @@ int make_fbo(GLuint* fbo, GLuint colour, GLuint depth_stencil) {
 
 int stage_tex_grow(GLuint tex, int* width, int* height, int want_w, int want_h, const char* what,
                           int* refused_logged) {
-    if (*width >= want_w && *height >= want_h) return 1;
+    const bool test_refusal = s_test_refuse_scratch && tex == s_scratch_tex;
+    if (!test_refusal && *width >= want_w && *height >= want_h) return 1;
     const int nw = std::max(*width, want_w), nh = std::max(*height, want_h);
-    bool ok = nw > 0 && nh > 0 && !(s_gl_max_dim > 0 && std::max(nw, nh) > s_gl_max_dim);
+    bool ok = !test_refusal && nw > 0 && nh > 0 && !(s_gl_max_dim > 0 && std::max(nw, nh) > s_gl_max_dim);
     if (ok) {
         drain_gl_errors();
         p_glActiveTexture(GL_TEXTURE0);
@@ -569,6 +570,7 @@ static void depth24_clear_band(const Depth24Band& b) {
 
 namespace glrender {
 void depth24_upload_policy() {
+    if (!s_raster_ok) return;
     const bool render_thread = on_render_thread();
     if (!render_thread && gpu_display_is_depth24()) {
         if (s_depth24_skip_up) return;
@@ -582,13 +584,11 @@ void depth24_upload_policy() {
     }
     if (!s_depth24_skip_up) return;
     s_depth24_skip_up = 0;
-    if (s_raster_ok) {
-        if (s_d24_skip_fb.active) {
-            depth24_clear_band(s_d24_skip_fb);
-            s_d24_skip_fb.active = 0;
-        }
-        if (s_up.n) flush_cpu_upload();
+    if (s_d24_skip_fb.active) {
+        depth24_clear_band(s_d24_skip_fb);
+        s_d24_skip_fb.active = 0;
     }
+    if (s_up.n) flush_cpu_upload();
     gpu_depth24_upload_span_reset();
     gl_rth_acquire("invalidate_present");
     invalidate_presentation();

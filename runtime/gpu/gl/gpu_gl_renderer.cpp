@@ -945,6 +945,7 @@ void gl_renderer_hires_queue_stats(uint64_t out[6]) {
 void gl_renderer_fail_hires_window_alloc(int on) { s_fail_hiw_alloc = on != 0; }
 void gl_renderer_test_fail_queue_growth(int on) { s_hq_fail_growth = on != 0; }
 void gl_renderer_test_fail_wide_realloc(int on) { s_wide_fail_alloc = on != 0; }
+void gl_renderer_test_refuse_scratch(int on) { s_test_refuse_scratch = on != 0; }
 void gl_renderer_test_fail_surface_realloc(int on) { s_hr_fail_alloc = on != 0; }
 
 }  // extern "C"
@@ -1012,7 +1013,7 @@ int gl_renderer_read_display_hires(int x, int y, int w, int h, uint8_t* out, uin
 int gl_renderer_capture_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h) {
     gl_rth_acquire("capture_display_hires");
     if (!out || w <= 0 || h <= 0 || static_cast<int64_t>(pitch) < static_cast<int64_t>(w) * s_out_scale * 4) return 0;
-    if (s_raster_ok) depth24_upload_policy();
+    depth24_upload_policy();
     if (s_raster_ok && !s_d24_skip_fb.active && pitch % 4 == 0) {
         const int n = read_display_rect(x, y, w, h, reinterpret_cast<uint8_t*>(out), pitch / 4);
         if (n > 0) return n;
