@@ -530,6 +530,9 @@ void pack_flush();
 void flush_pack_if_sampling(int page_x, int page_y, int depth, int clut_x, int clut_y);
 bool on_render_thread();
 bool netplay_active();
+// Console words of a rectangle of the raw framebuffer, rows row_words
+// apart (0: w), the window's framebuffer left alone.
+void read_raw_words(int x, int y, int w, int h, uint16_t* out, int row_words);
 void ensure_cpu();
 extern Depth24Band s_d24_skip_fb;
 void depth24_mark_scanout_band();

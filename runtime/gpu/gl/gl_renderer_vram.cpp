@@ -464,6 +464,20 @@ bool on_render_thread() { return rt_on_render_thread() != 0; }
 
 bool netplay_active() { return s_netplay_query && s_netplay_query(); }
 
+void read_raw_words(int x, int y, int w, int h, uint16_t* out, int row_words) {
+    // Bound for drawing as well: a read while the window is the draw
+    // framebuffer has the driver size the window's buffers then, and a
+    // resize before the next swap would be presented at the old size.
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_raw_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, row_words);
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    glReadPixels(x, y, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, out);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void ensure_cpu() {
     if (!s_raster_ok || !s_gpu_dirty || on_render_thread()) return;
     if (cpu_is_authority() || netplay_active()) {
@@ -475,15 +489,7 @@ void ensure_cpu() {
     flush_cpu_upload();
     pack_flush();
     const VramRect r = s_cpu_dirty.valid ? s_cpu_dirty : VramRect{0, 0, 1023, 511, 1};
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 1024);
-    glPixelStorei(GL_PACK_ALIGNMENT, 2);
-    glReadPixels(r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
-                 s_vram + r.y0 * 1024 + r.x0);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    read_raw_words(r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1, s_vram + r.y0 * 1024 + r.x0, 1024);
     s_gpu_dirty = 0;
     s_cpu_dirty.valid = 0;
     coh_record(7, r.x0, r.y0, r.x1, r.y1);

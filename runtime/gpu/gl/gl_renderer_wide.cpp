@@ -415,11 +415,11 @@ static int wide_read(int slot, int r0, int n, uint32_t* out, int stride_bytes, b
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_wide_fbo[slot]);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_wide_fbo[slot]);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, r0, W, n, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // A row never passes the caller's stride, whatever width it expected.
     const int copied = std::min(W, stride_bytes / 4);
     if (copied <= 0) return 0;
@@ -474,11 +474,11 @@ int gl_renderer_read_wide_stencil(int base, int x, int y, int w, int h, uint8_t*
     if (!s_raster_ok || slot < 0 || !out || x < 0 || y < 0 || w <= 0 || h <= 0) return 0;
     const int S = s_wide_as[slot];
     if (x + w > g_wide_w * S || y + h > 512 * S) return 0;
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_wide_fbo[slot]);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_wide_fbo[slot]);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, w, h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, out);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return 1;
 }
 }  // extern "C"
