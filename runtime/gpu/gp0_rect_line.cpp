@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/widescreen/gpu_ws_adaptive.h"
 #include "runtime/gpu/gpu_neighbours.h"

@@ -68,7 +68,6 @@ const GpuRenderBackend* gl_backend_get(void);
 void gl_renderer_note_wide_triangle_recovery(int recovery);
 int gl_renderer_pgxp_render_wanted(void);
 int gl_renderer_select_texture_bank(uint16_t bank);
-int gl_renderer_select_texture_bank_live_clut(uint16_t bank);
 
 /* Texture replacement. */
 uint16_t mod_texture_packet_bank(uint32_t source_address, const uint32_t* packet, int words);
