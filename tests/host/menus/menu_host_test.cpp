@@ -22,6 +22,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/input/input_players.h"
 #include "host/input/pad_input.h"
+#include "host/launcher/launcher_host.h"
 #include "host/menus/ingame_menu.h"
 #include "host/menus/menu_doubles.h"
 #include "host/menus/overlay_menu.h"
@@ -553,6 +554,28 @@ TEST_F(MenuHost, DebugViewInItsOrder) {
         at = next;
     }
     EXPECT_EQ(psx_debug_menu_host_json(json, 8), 7) << "cut to the buffer";
+}
+
+// The game record the menu gets is the one the launcher gets at start-up:
+// the platform's profile, the disc check, and frame interpolation only when
+// the game offers it; then the menu's own title and mounted disc.
+TEST_F(MenuHost, LauncherGameInfoStartsFromTheStartUpProfile) {
+    g_ovl_name = "Ruckus";
+    g_ovl_disc_path = "/discs/Ruckus.cue";
+    for (const int offered : {0, 1}) {
+        g_offer_frame_interpolation = offered;
+        RecompLauncherCGameInfo info{};
+        h.launcher_game_info(&info);
+        EXPECT_STREQ(info.platform_key, "psx");
+        EXPECT_STREQ(info.platform_name, "PLAYSTATION");
+        EXPECT_STREQ(info.media_noun, "Disc");
+        EXPECT_EQ(info.disc_verify, &ae_disc_verify);
+        EXPECT_EQ(info.frame_interpolation_offered, offered);
+        EXPECT_STREQ(info.title, "Ruckus");
+        ASSERT_EQ(info.disc_count, 1);
+        EXPECT_STREQ(info.discs[0].label, "Game disc");
+    }
+    g_offer_frame_interpolation = 0;
 }
 
 // ---- Registration, attachment and the hook points ----
