@@ -422,6 +422,35 @@ TEST_F(MenuHost, LauncherSettingsDeadZonesAndTheSettingsFile) {
     runtime_paths_set_module_path_for_test(nullptr, false);
 }
 
+// A game that locks the players' devices keeps them locked in the menu's
+// settings pages: the start-up hands the lock to the attached menu, and a
+// posted record that moves player 2 to the keyboard leaves player 2 alone.
+TEST_F(MenuHost, TheGamesDeviceLockReachesTheMenusSettings) {
+    Tamarind::test::TempDir dir;
+    const std::string argv0 = (dir / "Ruckus_Zovirarodu").string();
+    runtime_paths_set_module_path_for_test(argv0.c_str(), true);
+    ASSERT_EQ(psx_menu_set_provider(&provider_), 1);
+    const int gl = g_gl_active;
+    for (const bool locked : {true, false}) {
+        if (g_ovl) recomp_overlay_detach();
+        set_player_device(g_players[1], "none", kModeAnalog);
+        g_gl_active = 1;
+        testing::internal::CaptureStdout();
+        ingame_menus_startup(argv0.c_str(), "/discs/one.cue", locked);
+        g_gl_active = gl;
+        RecompLauncherCSettings r{};
+        mh_launcher_settings_get(&r);
+        r.input_source[1] = 1;  // keyboard
+        mh_launcher_settings_apply(&r);
+        host_pause_service();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(g_ovl_on);
+        EXPECT_EQ(g_players[1].device, locked ? kDeviceNone : kDeviceKeyboard) << "locked " << locked;
+    }
+    EXPECT_EQ(psx_menu_set_provider(nullptr), 1);
+    runtime_paths_set_module_path_for_test(nullptr, false);
+}
+
 TEST_F(MenuHost, QuitShutsTheRuntimeDownAndExits) {
     Tamarind::test::TempDir dir;
     const Tamarind::test::ScopedCwd cwd(dir.path());  // the shutdown writes its run report here
