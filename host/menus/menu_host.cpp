@@ -265,6 +265,8 @@ void mh_launcher_game_info(RecompLauncherCGameInfo* info) {
     }
     info->renderer_labels = kRendererLabels;
     info->renderer_count = 2;  // no Vulkan renderer in this build
+    // The host applies variable refresh like the other vsync modes.
+    info->vrr_allowed = 1;
     const RecompLauncherCModProvider* mods = s_mods->launcher_provider();
     info->mod_provider = mods ? player_settings_install(mods) : nullptr;
 }

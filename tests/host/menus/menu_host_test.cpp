@@ -27,6 +27,7 @@
 #include "host/menus/menu_doubles.h"
 #include "host/menus/overlay_menu.h"
 #include "host/menus/pause_stack.h"
+#include "host/menus/psx_menu_provider.h"
 #include "host/menus/psx_runtime_menu.h"
 #include "host/menus/settings_exchange.h"
 #include "host/startup/runtime_paths.h"
@@ -605,6 +606,26 @@ TEST_F(MenuHost, LauncherGameInfoStartsFromTheStartUpProfile) {
         EXPECT_STREQ(info.discs[0].label, "Game disc");
     }
     g_offer_frame_interpolation = 0;
+}
+
+// The built-in game menu on the real host table offers every vsync mode the
+// host applies, variable refresh among them, as the launcher does: a player
+// who chose VRR there sees "VRR" in the game menu, not "?".
+TEST_F(MenuHost, TheBuiltInMenuOffersVariableRefresh) {
+    g_menu_host.builtin_provider = 1;
+    const PsxMenuProvider* builtin = vazevo_ze_psx_menu_provider();
+    ASSERT_EQ(builtin->attach(builtin->user, nullptr, nullptr, &g_menu_host), 1);
+    const RecompRuntimeUi* ui = rui_psx::model();
+    ASSERT_NE(ui, nullptr);
+    const RecompRuntimeUiItem* vsync = nullptr;
+    for (size_t i = 0; i < ui->item_count; ++i) {
+        if (std::string(ui->items[i].id) == "graphics.vsync") vsync = &ui->items[i];
+    }
+    ASSERT_NE(vsync, nullptr);
+    ASSERT_EQ(vsync->choice_count, 4u);
+    EXPECT_STREQ(vsync->choices[3], "VRR");
+    EXPECT_EQ(vsync->values[3], 2);
+    builtin->detach(builtin->user);
 }
 
 // ---- Registration, attachment and the hook points ----
