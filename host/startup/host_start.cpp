@@ -62,7 +62,9 @@ int video_refusal(const std::string& message) {
 }
 
 // The in-game menus once the window (if any) and host input exist.
-void menus(const StartState& st, const char* argv0) { ingame_menus_startup(argv0, st.disc.string().c_str()); }
+void menus(const StartState& st, const char* argv0) {
+    ingame_menus_startup(argv0, st.disc.string().c_str(), st.game.lock_device);
+}
 
 // A capture run without a state to load begins at once, one with a state
 // after that state is loaded; a capture that cannot begin ends the process
