@@ -7,8 +7,7 @@
  * buttons into a running sum, so that one changed input shows in RAM for
  * the rest of the run. SPIN makes it spin for ever in a two-instruction loop
  * after its first frames, as a wait for the vertical blank does, with
- * interrupts still taken. GTE_UNDEFINED makes it issue a GTE command number
- * the coprocessor does not have, right after its first line. */
+ * interrupts still taken. */
 #include "kernel.h"
 
 static u32 heap_area[0x4000 / 4];
@@ -103,11 +102,6 @@ static volatile u32 pad_sum;
 
 int main(void) {
     k_printf("hello from the guest\n");
-#ifdef GTE_UNDEFINED
-    /* A coprocessor command number the GTE does not have (0x3C). */
-    __asm__ volatile(".word 0x4A08003C");
-    k_printf("after the undefined GTE command\n");
-#endif
     k_printf("printf: %d %x %s [%5s|%-5s] %p %c%%\n", -42, 0xBEEF, "abc", "ab", "cd", (void*)0x1234, 'z');
     k_puts("puts line\n");
     k_printf("strings: %d %d\n", k_strlen("native"), k_strcmp("abc", "abd") < 0);

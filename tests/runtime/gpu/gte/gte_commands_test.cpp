@@ -4,11 +4,7 @@
 #include <string>
 
 #include "psx_cycles.h"
-#include "runtime/core/fatal.h"
 #include "runtime/gpu/gte/gte.h"
-#include "support/game_process.h"
-#include "support/native_boot_disc.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -219,52 +215,21 @@ TEST_F(GteCommands, TimedExecuteStartsTheBusyTime) {
     EXPECT_EQ(ctx.gte_ready_cycle, psx_get_cycle_count() + (uint64_t)latency);
 }
 
-struct HaltExit {};
-[[noreturn]] void halt_exit(int) { throw HaltExit{}; }
-
-// A command number the coprocessor does not have ends the run through the
-// fatal halt, naming the number and the word, before anything is written
-// back.
-TEST_F(GteCommands, AnUndefinedCommandHaltsBeforeWritingBack) {
+TEST_F(GteCommands, UndefinedCommandChangesNothingAndIsLoggedOnce) {
     wd(15, 0x12345678);
     wc(31, 0x7FFFF000);
     const CPUState before = ctx;
-    const struct {
-        unsigned word;
-        const char* reason;
-    } cases[] = {{0x00u, "GTE undefined command 0x00 (word 0x00000000)"},
-                 {0x02u, "GTE undefined command 0x02 (word 0x00000002)"},
-                 {kSf | 0x3Cu, "GTE undefined command 0x3C (word 0x0008003C)"}};
-    for (const auto& c : cases) {
-        Tamarind::test::TempDir dir;
-        Tamarind::test::ScopedCwd cwd(dir.path());
-        psx_fatal_reset_for_test();
-        psx_fatal_set_exit_for_test(halt_exit);
-        testing::internal::CaptureStderr();
-        EXPECT_THROW(gte_execute(&ctx, c.word), HaltExit);
-        testing::internal::GetCapturedStderr();
-        const char* reason = psx_fatal_reason();
-        EXPECT_STREQ(reason ? reason : "(no halt)", c.reason);
-        psx_fatal_set_exit_for_test(nullptr);
-        psx_fatal_reset_for_test();
-        EXPECT_EQ(0, std::memcmp(&before, &ctx, sizeof ctx)) << c.reason;
+    const uint64_t seen = gte_undefined_command_count();
+    testing::internal::CaptureStderr();
+    for (unsigned cmd : {0x00u, 0x02u, kSf | 0x3Cu}) psx_hle_gte_execute(&ctx, cmd);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, std::memcmp(&before, &ctx, sizeof ctx));
+    EXPECT_EQ(gte_undefined_command_count(), seen + 3);
+    if (seen == 0) {
+        EXPECT_EQ(log, "tamarind gte: undefined command number 0x00 (word 0x00000000) ignored\n");
+    } else {
+        EXPECT_EQ(log, "");
     }
-}
-
-// The program itself: the guest's first line, then the halt's line and its
-// status; nothing after the command runs.
-TEST(GteProgram, AnUndefinedCommandEndsTheRunWithStatusOne) {
-    Tamarind::test::TempDir dir;
-    Tamarind::test::install_test_game_folder(dir.path());
-    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
-        dir.path(), {"--headless", "--disc", Tamarind::test::native_boot_disc("hello", {"GTE_UNDEFINED"}).cue.string(),
-                     "--exit-at-frame", "600"});
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    const std::string all = r.out + r.err;
-    EXPECT_NE(all.find("hello from the guest"), std::string::npos) << all;
-    EXPECT_EQ(all.find("after the undefined GTE command"), std::string::npos) << all;
-    EXPECT_NE(r.err.find("FATAL: GTE undefined command 0x3C (word 0x0008003C)\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.report.find("GTE undefined command 0x3C"), std::string::npos) << r.report;
 }
 
 TEST(GtePacket, RunsOnlyTheSixPacketCommands) {
