@@ -476,6 +476,32 @@ TEST(DebugServerProcess, ADumpRequestedAtAFrameIsWrittenOnceTheFrameArrives) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// The screenshot commands of the game program write the displayed picture
+// into its folder (the diagnostics folder), refuse a name with a folder part
+// as a file that cannot be opened, and say that a headless run presents
+// nothing to take a present shot from.
+TEST(DebugServerProcess, ScreenshotsOfTheGameLandInItsFolder) {
+    GameWithServer game;
+    json shot = game.first(R"({"cmd":"screenshot","id":1})");
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        if (shot.value("ok", false)) return true;
+        shot = game.ask(R"({"cmd":"screenshot","id":1})");
+        return shot.value("ok", false);
+    })) << shot.dump();
+    EXPECT_EQ(shot["path"], "psx_screenshot.png");
+    EXPECT_GT(shot.value("width", 0), 0);
+    EXPECT_GT(fs::file_size(game.dir() / "psx_screenshot.png"), 0u);
+    const json band = game.ask(R"({"cmd":"dump_buffer","id":2,"y":400,"path":"band.png"})");
+    EXPECT_EQ(band["y"], 400) << band.dump();
+    EXPECT_TRUE(fs::exists(game.dir() / "band.png"));
+    const json refused = game.ask(R"({"cmd":"screenshot_file","id":3,"path":"sub/x.png"})");
+    EXPECT_EQ(refused["error"], "cannot open file") << refused.dump();
+    EXPECT_EQ(game.ask(R"({"cmd":"present_shot","id":4})")["error"],
+              "present_shot unavailable (headless, or the Vulkan backend which has no present readback)");
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 // A PSX_DUMP_AT_FRAME that is no frame count of 1 or more is refused with a
 // warning at start, and no dump is requested.
 TEST(DebugServerProcess, ADumpFrameThatIsNoFrameCountIsRefused) {
