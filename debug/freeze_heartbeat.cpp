@@ -635,12 +635,16 @@ void freeze_heartbeat_stop(void) {
     s_started.store(0);
 }
 
+int freeze_dump_write_now(uint32_t kind) {
+    const Snapshot s = take_snapshot();
+    s_last_wedge_kind = kind;
+    return write_dump(s);
+}
+
 void freeze_heartbeat_fatal_dump(const char*) {
     int expected = 0;
     if (!s_fatal_dumped.compare_exchange_strong(expected, 1)) return;
-    const Snapshot s = take_snapshot();
-    s_last_wedge_kind = WEDGE_FATAL;
-    write_dump(s);
+    freeze_dump_write_now(WEDGE_FATAL);
 }
 
 }  // extern "C"

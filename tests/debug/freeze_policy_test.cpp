@@ -130,7 +130,7 @@ TEST(FreezeDump, NamesAndKinds) {
     EXPECT_STREQ(freeze_wedge_kind_name(9), "unknown");
 }
 
-// A fatal dump holds each trace's newest records up to the limits its caps
+// A dump holds each trace's newest records up to the limits its caps
 // name (far more than one buffer of text: the dump streams into its file),
 // and the bail counters as they stand.
 TEST(FreezeDump, AFatalDumpCarriesTheTracesUpToTheirCapsAndTheBailCounters) {
@@ -145,7 +145,7 @@ TEST(FreezeDump, AFatalDumpCarriesTheTracesUpToTheirCapsAndTheBailCounters) {
     constexpr uint32_t kSwitches = 3000;
     for (uint32_t i = 0; i < kSwitches; ++i) debug_server_log_thread_event(1, nullptr, 0x800E0000u, 0x800E00C0u, i);
     g_psx_bail_anomaly = 3;
-    freeze_heartbeat_fatal_dump("test");
+    EXPECT_EQ(freeze_dump_write_now(WEDGE_FATAL), 1);
     g_psx_bail_anomaly = 0;
     nlohmann::json dump;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
