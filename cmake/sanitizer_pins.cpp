@@ -33,5 +33,11 @@ const bool g_driver_pinned = [] {
 // started with their own environment (the tests' child processes) know them
 // too; our own code is never listed here.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// The leak check's tracking of dynamically allocated thread-local blocks
+// guesses the C library's block header; this C library takes those blocks
+// from malloc, so the guess reads the allocator's own chunk header as a
+// range and the check crashes at exit whenever a block lands 16 bytes into
+// a page. The blocks stay reachable without it: the dynamic linker
+// allocates them, and the check treats the linker's allocations as roots.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0:intercept_tls_get_addr=0"; }
 #endif

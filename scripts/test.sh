@@ -26,34 +26,10 @@ run_ctest() {
   fi
 }
 
-# Whether every failed case of the log ended in the leak checker's own crash
-# and nothing else (no assertion, no sanitizer report).
-only_tracer_crashes() {
-  local log=$1 failed=$2 n_failed n_tracer
-  n_failed=$(grep -c . "$failed" 2>/dev/null || true)
-  n_tracer=$(grep -c 'LeakSanitizer has encountered a fatal error' "$log" 2>/dev/null || true)
-  [ "${n_failed:-0}" -gt 0 ] && [ "$n_failed" = "$n_tracer" ] && grep -q 'Tracer caught signal' "$log" &&
-    ! grep -qE '^[^ ]*:[0-9]+: Failure|^\[  FAILED  \]|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|leak of' "$log"
-}
-
 run_suite() {
   local dir=$1 status=0
-  local log="$dir/Testing/Temporary/LastTest.log" failed="$dir/Testing/Temporary/LastTestsFailed.log"
+  local log="$dir/Testing/Temporary/LastTest.log"
   run_ctest "$dir" --parallel "$jobs" || status=$?
-  if [ "$status" -ne 0 ]; then
-    # The leak checker's own tracer thread can crash while it stops a
-    # process's threads at exit ("Tracer caught signal"): no finding, only a
-    # check that did not run. When every failed case ended that way, those
-    # cases run again (twice at most), with the leak check on.
-    local attempt
-    for attempt in 1 2; do
-      only_tracer_crashes "$log" "$failed" || break
-      echo "test.sh: the leak checker itself crashed in every failed case of $dir; running them again" >&2
-      status=0
-      run_ctest "$dir" --rerun-failed || status=$?
-      [ "$status" -eq 0 ] && break
-    done
-  fi
   if [ "$status" -ne 0 ]; then
     # A failing whole-program run hides its case among thousands of lines:
     # repeat the failed cases and their assertions last, where they are seen.
