@@ -424,7 +424,6 @@ void fail_load(CPUState* cpu, uint8_t* rollback, size_t rollback_len) {
         boot_state_load_buffer_quiet(rollback, rollback_len, bios_checksum(), entry_pc(), cpu);
         psx_cycles_resync_after_restore(cpu);
         interrupts_resync_after_restore();
-        cdrom_resync_deadlines_after_restore();
         std::free(rollback);
     }
     if (s_anchor_wait_load) {
@@ -524,7 +523,8 @@ extern "C" {
 void savestate_finish_restore(CPUState* cpu) {
     psx_cycles_resync_after_restore(cpu);
     interrupts_resync_after_restore();
-    cdrom_resync_deadlines_after_restore();
+    // The drive's block already re-based its deadlines and brought back the
+    // lid of the saved moment; only the post-load boost is added.
     cdrom_accelerate_after_savestate();
 }
 

@@ -15,7 +15,6 @@
 
 #include "psx_cycles.h"
 #include "runtime/bios/boot_state.h"
-#include "runtime/cdrom/cdrom.h"
 #include "runtime/core/ram_size.h"
 #include "runtime/core/bus_modes.h"
 #include "runtime/core/switches.h"
@@ -503,7 +502,6 @@ void rt_after_load(CPUState* cpu, uint32_t csv, uint64_t host_frame) {
     // pass must start the same way.
     psx_cycles_resync_after_restore(cpu);
     interrupts_resync_after_restore();
-    cdrom_resync_deadlines_after_restore();
     interrupts_set_cycles_since_vblank(csv);
     s_frame_count = host_frame;
     overlay_loader_clear_lazy_miss();

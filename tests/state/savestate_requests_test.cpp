@@ -309,6 +309,36 @@ TEST_F(SavestateRequests, ASlotFoundOnlyUnderDiscTwoMountsDiscTwo) {
     EXPECT_FALSE(fs::exists(slot_file(0, 1)));
 }
 
+// A state saved while the lid is open (a disc change under way) comes back
+// with the lid open and its close still ahead: the guest sees the disc come
+// back as it would have, and a rolled-back load leaves the lid as it was.
+TEST_F(SavestateRequests, AStateSavedWithTheLidOpenLoadsWithTheLidOpen) {
+    Bytes sectors(2048 * 32, 0);
+    std::ofstream(dir / "disc.iso", std::ios::binary).write(reinterpret_cast<const char*>(sectors.data()), sectors.size());
+    cdrom_init((dir / "disc.iso").string().c_str());
+    ASSERT_EQ(cdrom_has_disc(), 1);
+    debug_force_cd_reinsert();
+    ASSERT_EQ(cdrom_has_disc(), 0);
+    ASSERT_EQ(savestate_request_save(5), 1);
+    poll();
+    ASSERT_TRUE(fs::exists(slot_file(5)));
+
+    ASSERT_TRUE(m.run(600) && m.run_to_loop_top());
+    ASSERT_EQ(savestate_request_load(5), 1);
+    poll();
+    ASSERT_EQ(savestate_take_load_completed(), 1);
+    EXPECT_EQ(cdrom_has_disc(), 0) << "the lid of the saved moment is still open";
+
+    // A damaged slot rolls back to the open lid of the moment as well.
+    Bytes file = read_all(slot_file(5));
+    file[file.size() / 2] ^= 0x5A;
+    std::ofstream(slot_file(5), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    ASSERT_EQ(savestate_request_load(5), 1);
+    poll();
+    ASSERT_EQ(savestate_take_load_failed(), 1);
+    EXPECT_EQ(cdrom_has_disc(), 0) << "the rollback keeps the open lid";
+}
+
 // A slot keeps the HD-texture residency of its state beside it and hands it
 // back to the texture session when the state loads; a record the session
 // cannot take is reported, and a save without a session leaves none.

@@ -277,4 +277,46 @@ TEST(ParityTraceStart, TheProgramArmsBothTracesOnceInOrder) {
     }
 }
 
+// Through the program: a disc the native boot cannot lay out ends the start
+// with the boot's own reason and status 1 before any guest code runs; a
+// disc it can lay out reaches the entry line.
+TEST(NativeBootStart, ADiscTheKernelCannotHoldEndsTheStartWithItsReason) {
+    struct Case {
+        const char* name;
+        std::string event;
+        uint32_t load;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"five events fit", "5", 0x80010000u, "tamarind: native kernel boot entry=0x"},
+        {"four events", "4", 0x80010000u,
+         "tamarind: native kernel startup: SYSTEM.CNF kernel tables do not fit in native kernel RAM"},
+        {"text in the kernel area", "10", 0x80008000u,
+         "tamarind: native kernel startup: disc executable or initial stack lies outside contiguous game RAM"},
+    };
+    const Tamarind::test::NativeBootDisc& hello = Tamarind::test::native_boot_disc("hello");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tamarind::test::TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        Tamarind::test::GuestProgram program = hello.program;
+        program.entry = program.entry - hello.program.load + c.load;
+        program.load = c.load;
+        const std::vector<uint8_t> exe = Tamarind::test::make_psx_exe(program);
+        const std::string cnf = Tamarind::test::system_cnf("TEST_000.01", "4", c.event);
+        const std::filesystem::path cue = Tamarind::test::make_boot_disc(
+            dir / "disc", {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())}, {"TEST_000.01", exe}});
+        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+            dir.path(), {"--headless", "--exit-at-frame", "2", "--disc", cue.string()});
+        const std::string said = r.out + r.err;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        const bool refused = std::string(c.said).find("startup:") != std::string::npos;
+        EXPECT_EQ(r.status, refused ? 1 : 0) << said;
+        if (refused) {
+            EXPECT_EQ(said.find("native kernel boot entry"), std::string::npos) << "no guest run\n" << said;
+            EXPECT_EQ(said.find("tamarind runtime: executing from PC="), std::string::npos) << said;
+        }
+    }
+}
+
 }  // namespace

@@ -105,7 +105,6 @@ TEST_F(NativeBootState, DISABLED_RestoreAndRunInAFreshProcess) {
     ASSERT_EQ(boot_state_load((from / "mid.state").c_str(), kBios, kEntry, &ctx), 1) << boot_state_last_error();
     psx_cycles_resync_after_restore(&ctx);
     interrupts_resync_after_restore();
-    cdrom_resync_deadlines_after_restore();
     Plan::count_frames_from_now();
     ASSERT_EQ(psx_scheduler_arm_resume(ctx.pc), 1);
     run();

@@ -149,12 +149,12 @@ public:
         return pc == kLoop;
     }
 
-    // What the caller of a load completes: guest time, interrupt delivery and
-    // the drive around the restored state, then the restored PC.
+    // What the caller of a load completes: guest time and interrupt delivery
+    // around the restored state (the drive's block re-bases itself), then
+    // the restored PC.
     void resync_after_load() {
         psx_cycles_resync_after_restore(&ctx);
         interrupts_resync_after_restore();
-        cdrom_resync_deadlines_after_restore();
         pc = ctx.pc;
     }
 
