@@ -75,9 +75,14 @@ extern "C" void debug_server_record_display_frame(void) {
     if (info.disabled || info.width == 0 || info.height == 0) return;
     gpu_timeline_note(8, 0, (info.display_y << 16) | info.display_x);
     slot.info = info;
-    const uint16_t* vram = gpu_get_vram();
-    if (!vram) return;
-    std::memcpy(slot.pixels, vram, kVramBytes);
+    // The OpenGL surface holds what was drawn; a 24-bit picture, or a run
+    // without that surface, is read from the CPU copy.
+    uint16_t* copy = reinterpret_cast<uint16_t*>(slot.pixels);
+    if (info.depth24 || !gl_renderer_fbo_peek_deferred(0, 0, 1024, 512, copy)) {
+        const uint16_t* vram = gpu_get_vram();
+        if (!vram) return;
+        std::memcpy(slot.pixels, vram, kVramBytes);
+    }
     slot.valid = 1;
 }
 

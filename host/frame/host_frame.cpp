@@ -144,7 +144,7 @@ void nested_menu_loops() {
 // Host input and menus. False when the frame's input work
 // ends early (a netplay soft exit began).
 bool host_input_and_menus(int port1) {
-    const bool mouse_live = local_mouse_live(port1);
+    const bool mouse_live = local_mouse_frame_live(port1);
     psx_local_mouse_begin(sdl_window, mouse_live);
     if (!drain_host_events()) return false;
     host_pause_service();
@@ -309,7 +309,7 @@ bool run_body(HostFrameResult* result) {
     }
     s_digital_pad_injected_frame = port1 >= 0 ? 1 : 0;
     host_frame_stamp(s_frame_count, static_cast<uint32_t>(g_dirty_ram_insns_run), 0);
-    psx_local_mouse_begin(sdl_window, capture ? false : local_mouse_live(port1));
+    psx_local_mouse_begin(sdl_window, local_mouse_frame_live(port1));
     openxr_ready_report_tick(s_frame_count);
     frame_report_tick();
     runtime_perf_diag_tick();
@@ -462,11 +462,11 @@ bool run_body(HostFrameResult* result) {
             if (!psx_local_mouse_installed()) {
                 SDL_PumpEvents();
             } else {
-                psx_local_mouse_begin(sdl_window, local_mouse_live(port1));
+                psx_local_mouse_begin(sdl_window, local_mouse_frame_live(port1));
                 if (!drain_host_events()) return false;
                 host_pause_service();
                 nested_menu_loops();
-                psx_local_mouse_begin(sdl_window, local_mouse_live(port1));
+                psx_local_mouse_begin(sdl_window, local_mouse_frame_live(port1));
             }
             sample_input_again(port1, port2);
         }

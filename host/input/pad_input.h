@@ -139,6 +139,10 @@ void psx_pad_apply_to_sio(unsigned port, const PsxNetPad* pad);
 }
 int pad_ext_live(const LocalInputState* state);
 bool local_mouse_live(int override);
+// What the host frame tells the local mouse policy each frame: live local
+// input, except in a capture run or while a player's device is the mouse
+// (the host mouse is then that player's emulated mouse).
+bool local_mouse_frame_live(int override);
 int pad_ext_guard_active(void* user);
 void pad_ext_host_extras(void* user, int port, uint32_t* flags, uint32_t* left_trigger, uint32_t* right_trigger);
 void pad_ext_source_release(void* user, int port, PsxNetPad* out);

@@ -16,6 +16,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
+#include "state/session_services.h"
 #include "state/state_hooks.h"
 
 #include <SDL.h>
@@ -310,6 +311,11 @@ bool local_mouse_live(int override) {
                             savestate_input_guard_active() ? 1u : 0u,
                             psx_host_ui_capture_active() ? 1u : 0u};
     return pad_ext_live(&s) != 0;
+}
+
+bool local_mouse_frame_live(int override) {
+    if (psx_capture_requested() || any_player_uses(kDeviceMouse)) return false;
+    return local_mouse_live(override);
 }
 
 int pad_ext_guard_active(void*) { return savestate_input_guard_active() ? 1 : 0; }

@@ -63,7 +63,9 @@ int psx_host_menu_overlay_image(const uint32_t** pixels, int* w, int* h);
 // The start-up steps of the menus once the window, the renderer and host
 // input exist: the runtime menu (plain in standalone mode) with its host
 // setting access, the look catalog, and the menu provider attached.
-void ingame_menus_startup(const char* argv0, const char* disc_path);
+// lock_device is the game's lock of the players' devices, which the menu's
+// settings pages must keep.
+void ingame_menus_startup(const char* argv0, const char* disc_path, bool lock_device = false);
 
 // Every in-game menu module back to program start (tests).
 void ingame_menus_reset();

@@ -11,6 +11,7 @@
 #include "host/input/mod_input.h"
 #include "host/input/pad_input.h"
 #include "host/input/psx_keybinds.h"
+#include "host/launcher/launcher_host.h"
 #include "host/media/disc_tray.h"
 #include "host/menus/ingame_menu.h"
 #include "host/menus/pause_stack.h"
@@ -244,13 +245,17 @@ const char* const kRendererLabels[] = {"Software", "OpenGL", "Vulkan"};
 void mh_launcher_game_info(RecompLauncherCGameInfo* info) {
     if (!info) return;
     *info = RecompLauncherCGameInfo{};
+    // What the launcher got at start-up comes first: the platform's words
+    // and colours, and the disc check the menu's disc rows use.
+    launcher_profile_apply(info);
+    info->disc_verify = ae_disc_verify;
     info->title = g_ovl_name.c_str();
     info->config_path = g_ovl_config.c_str();
     info->keybinds_path = g_ovl_keybinds.c_str();
     info->controller_types_offered = 1;
     info->controller_types_changeable = g_ovl_lock_mode ? 0 : 1;
     info->locked_controller_type = g_ovl_lock_mode ? g_ovl_locked_modes[0] : 0;
-    info->frame_interpolation_offered = 1;
+    info->frame_interpolation_offered = g_offer_frame_interpolation;
     // The mounted disc as the one entry of the disc set.
     static RecompLauncherCDisc mounted{};
     if (!g_ovl_disc_path.empty()) {
@@ -260,6 +265,8 @@ void mh_launcher_game_info(RecompLauncherCGameInfo* info) {
     }
     info->renderer_labels = kRendererLabels;
     info->renderer_count = 2;  // no Vulkan renderer in this build
+    // The host applies variable refresh like the other vsync modes.
+    info->vrr_allowed = 1;
     const RecompLauncherCModProvider* mods = s_mods->launcher_provider();
     info->mod_provider = mods ? player_settings_install(mods) : nullptr;
 }

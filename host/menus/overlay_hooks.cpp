@@ -187,7 +187,7 @@ void recomp_overlay_detach() {
     psx_runtime_menu_set_fallback_enabled(1);
 }
 
-void ingame_menus_startup(const char* argv0, const char* disc_path) {
+void ingame_menus_startup(const char* argv0, const char* disc_path, bool lock_device) {
     psx_runtime_menu_set_plain(g_standalone ? 1 : 0);
     psx_runtime_menu_set_host(&kRuntimeMenuHost);
     psx_runtime_menu_init();
@@ -197,7 +197,7 @@ void ingame_menus_startup(const char* argv0, const char* disc_path) {
     ovl_look_catalog_snapshot();
     int modes[kInputPlayers];
     for (int i = 0; i < kInputPlayers; ++i) modes[i] = static_cast<int>(g_players[i].mode);
-    recomp_overlay_setup(argv0, disc_path, g_controller_mode_locked ? 1 : 0, 0, modes);
+    recomp_overlay_setup(argv0, disc_path, g_controller_mode_locked ? 1 : 0, lock_device ? 1 : 0, modes);
 }
 
 void overlay_hooks_reset() {

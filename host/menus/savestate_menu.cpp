@@ -27,6 +27,7 @@
 #include "host/video/window.h"
 #include "mods/mod_runtime.h"
 #include "psx_cycles.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
@@ -378,7 +379,11 @@ void psx_frontend_on_rb_snap_loaded(void) {
     ++s_movie_epoch;
     g_audio_cycle_resync = 1;
     s_d24_cutover_blank = 0;
-    if (gpu_display_is_depth24() || mdec_recently_active(8)) host_frame_force_present_after_load();
+    // A restore inside a movie must show its picture at once, even while
+    // the stream that feeds it has not decoded a new frame yet.
+    if (gpu_display_is_depth24() || mdec_recently_active(8) || cdrom_fmv_stream_pending()) {
+        host_frame_force_present_after_load();
+    }
     gl_renderer_restage_vram_after_savestate();
     vk_renderer_restage_vram_after_savestate();
     gl_renderer_invalidate_present();

@@ -3,6 +3,7 @@
 #include "codegen/autocapture.h"
 #include "codegen/codegen_services.h"
 #include "debug/crash_trace.h"
+#include "host/frame/frame_turbo.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/host_mod_settings.h"
 #include "host/input/host_hotkeys.h"
@@ -15,6 +16,7 @@
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/bios/native_kernel.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/disc/digest.h"
@@ -69,12 +71,23 @@ void set_pad_analog(int port, long v) {
     if (sio_get_pad_analog(port) != v) sio_set_pad_type(port, static_cast<unsigned>(v), 128, 128, 128, 128);
 }
 
-// The CD-ROM drive's speed settings and the turbo-load values join this
-// table when their owners exist; a replay made without them still applies
-// every line it knows.
+// In the order of the text; "mods" follows p1_config_capable.
 const Setting kSettings[] = {
+    {"cd_speed", [] { return static_cast<long>(cdrom_get_speed()); },
+     [](long v) { cdrom_set_speed(static_cast<int>(v)); }},
+    // A rate of 0 was never a rate: the run keeps its own.
+    {"cd_instant_rate", [] { return static_cast<long>(cdrom_get_instant_rate()); },
+     [](long v) {
+         if (v > 0) cdrom_set_instant_rate(static_cast<int>(v));
+     }},
+    {"turbo_loads", [] { return static_cast<long>(g_turbo_loads_enabled); },
+     [](long v) { g_turbo_loads_enabled = v != 0 ? 1 : 0; }},
+    {"turbo_load_wall", [] { return static_cast<long>(g_turbo_load_wall_multiplier); },
+     [](long v) { g_turbo_load_wall_multiplier = static_cast<int>(v); }},
     {"p1_connected", [] { return pad_connected(0); }, [](long v) { sio_set_pad_connected(0, v != 0); }},
     {"p1_config_capable", [] { return pad_capable(0); }, [](long v) { sio_set_pad_config_capable(0, v != 0); }},
+    {"cd_game_speed", [] { return static_cast<long>(cdrom_get_game_speed()); },
+     [](long v) { cdrom_set_game_speed(static_cast<int>(v)); }},
     {"auto_skip_fmv", [] { return static_cast<long>(g_auto_skip_fmv); }, [](long v) { g_auto_skip_fmv = v != 0; }},
     {"idle_skip", [] { return static_cast<long>(psx_idle_skip_setting()); },
      [](long v) { psx_idle_skip_set_enabled(v != 0); }},

@@ -358,7 +358,8 @@ void controller_table(const TamarindV4::RuntimeConfig& r, GameConfigHandoff& h) 
     h.lock_mode = r.lock_mode;
     h.lock_device = r.lock_device;
     if (r.anti_deadzone_set) g_runtime_settings.controller_anti_deadzone = r.anti_deadzone;
-    if (r.multitap_port_set) sio_set_multitap_port(r.multitap_port == 2 ? 2 : 1);
+    // The serial port takes whether the multitap sits in port 2.
+    if (r.multitap_port_set) sio_set_multitap_port(r.multitap_port == 2 ? 1 : 0);
     if (r.multitap_analog_set) sio_set_multitap_analog(r.multitap_analog ? 1 : 0);
     sio_set_legacy_cfg(r.legacy_pad_config ? 1 : 0);
     if (const char* v = psx_switch(PSX_SW_GL_FORCE_CPU_PRESENT); v && v[0] && v[0] != '0') g_gl_fbo_present = 0;

@@ -51,7 +51,9 @@ void host_audio(const StartState& st, bool open_device) {
         hooks.capture_audio = [](const int16_t* frames, uint32_t count) { psx_capture_audio(frames, count); };
         psx_host_audio_set_hooks(&hooks);
     }
-    host_session().audio_device = psx_host_audio_start(!open_device, st.audio_buffer_ms);
+    // The target the activated mods' audio synchronisation asks for, the
+    // player's buffer length without one.
+    host_session().audio_device = psx_host_audio_start(!open_device, st.audio_sync_target);
     sdl_audio_pump(0);
 }
 
@@ -60,7 +62,9 @@ int video_refusal(const std::string& message) {
 }
 
 // The in-game menus once the window (if any) and host input exist.
-void menus(const StartState& st, const char* argv0) { ingame_menus_startup(argv0, st.disc.string().c_str()); }
+void menus(const StartState& st, const char* argv0) {
+    ingame_menus_startup(argv0, st.disc.string().c_str(), st.game.lock_device);
+}
 
 // A capture run without a state to load begins at once, one with a state
 // after that state is loaded; a capture that cannot begin ends the process

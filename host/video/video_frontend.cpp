@@ -98,14 +98,16 @@ void measure_internal_resolution() {
     const int match = g_runtime_settings.video_match_max_lines;
     int height = psx_sdl_display_pixel_height(sdl_window);
     if (match > 0 && height > match) height = match;
-    if (disable_at > 0 && disable_at <= height) g_runtime_settings.video_ss_milli = 1000;
-    const int scale = psx_host_enh_render_scale(code, g_video_ref_lines, height, 32, g_runtime_settings.video_ss_milli,
-                                                match, g_title_scale, g_video_mod_supersample_chosen ? 1 : 0);
+    // A display this tall drops supersampling from this measure only: the
+    // player's factor stays the setting the menu shows and saves.
+    const int ss = disable_at > 0 && disable_at <= height ? 1000 : g_runtime_settings.video_ss_milli;
+    const int scale = psx_host_enh_render_scale(code, g_video_ref_lines, height, 32, ss, match, g_title_scale,
+                                                g_video_mod_supersample_chosen ? 1 : 0);
     gr_set_scale(scale);
     g_video_requested_scale = scale;
     const PsxIrPreset* preset = psx_ir_preset_for_code(code);
     std::printf("tamarind: internal resolution %s: %d px -> %dx requested (supersample %.3gx)\n",
-                preset ? preset->label : "custom", height, scale, g_runtime_settings.video_ss_milli / 1000.0);
+                preset ? preset->label : "custom", height, scale, ss / 1000.0);
     std::fflush(stdout);
 }
 
@@ -153,7 +155,7 @@ int host_video_open_hidden_gl(SDL_Window** window) {
         std::fprintf(stderr, "tamarind: hidden OpenGL SDL init failed: %s\n", SDL_GetError());
         return 1;
     }
-    gl_renderer_window_attributes();
+    configure_core_gl_context_attributes();
     *window = SDL_CreateWindow("tamarind hidden OpenGL validation", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!*window) {
@@ -216,7 +218,7 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
         // The visual is chosen with the window: the renderer's core context
         // needs its double buffer and stencil bits from the start.
         flags |= SDL_WINDOW_OPENGL;
-        gl_renderer_window_attributes();
+        configure_core_gl_context_attributes();
         // A picture drawn above native resolution is worth every pixel the
         // screen has.
         if (g_video_scale_applies && (g_video_requested_scale > 1 || effective_internal_resolution() == -1)) {
@@ -289,7 +291,7 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
 
     const int s = netplay_scale_locked() ? 1 : std::max(g_video_scale, 1);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    sdl_renderer = psx_sdl_create_renderer(sdl_window, present_effective_swap_interval() >= 1 ? 3 : 1);
+    sdl_renderer = psx_sdl_create_renderer(sdl_window, present_effective_swap_interval() != 0 ? 3 : 1);
     if (!sdl_renderer) sdl_renderer = Tamarind::sdl3::CreateRenderer(sdl_window);
     if (!sdl_renderer) {
         return fail(error, "SDL_CreateRenderer",

@@ -274,7 +274,9 @@ void video_startup_options(bool netplay) {
         lines = g_runtime_settings.video_match_max_lines;
     apply_internal_resolution(std::max(lines, 1));
     if (g_video_scale < 1) g_video_scale = 1;
-    if (present(PSX_SW_DYNRES)) g_video_dynres_env = set(PSX_SW_DYNRES) ? 1 : 0;
+    // An integer: 0 off, anything else on; a word that is no number leaves
+    // the player's choice in force.
+    if (int dynres = 0; integer_of(PSX_SW_DYNRES, &dynres)) g_video_dynres_env = dynres != 0 ? 1 : 0;
     resolution_switch(PSX_SW_DYNRES_MIN, &g_video_dynres_min_env);
     scale_to_backend(netplay);
     session_host_look();

@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_internal.h"
+#include "runtime/gpu/widescreen/gpu_ws_adaptive.h"
+#include "runtime/gpu/gpu_neighbours.h"
+#include "psx_memory.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
@@ -16,6 +20,8 @@ using Tamarind::gp0::parse_vertex;
 namespace {
 
 constexpr uint32_t kPolylineEnd = 0x50005000u;
+// The host arena marker of a packet that names its texture bank.
+constexpr uint32_t kHostBankMarker = 0x51324248u;
 
 bool is_terminator(uint32_t w) { return (w & 0xF000F000u) == kPolylineEnd; }
 
@@ -100,6 +106,40 @@ bool draw_tiled_strip(int32_t x, int32_t y, int32_t w, int32_t h, int32_t tu, in
         gr_draw_textured_rect_scaled(hx, hy, scaled_w, h, tu, tv, tu + w, tv + h, Tamarind::gp0::palette_x(b[2]),
                                      Tamarind::gp0::palette_y(b[2]), Tamarind::gp0::state_texpage());
     }
+    return true;
+}
+
+// A 16 x 16 sprite of the widescreen background host arena: placed as it
+// stands (no sprite transform, no HUD shift), from the texture bank its
+// packet names, mirrored when its marker's top bit says so. False when the
+// packet is none of the arena's.
+bool draw_host_background_sprite(int32_t x, int32_t y) {
+    const uint32_t marker = ws_bg2d_host_packet_marker();
+    if (marker == 0) return false;
+    const uint32_t* b = gp0_cmd_buf;
+    x += draw_offset_x;
+    y += draw_offset_y;
+    int32_t left = 0, right = 0;
+    draw_area_host_x_bounds(&left, &right);
+    if (left >= x + 16 || right < x || static_cast<int32_t>(draw_area_top) >= y + 16 ||
+        static_cast<int32_t>(draw_area_bottom) < y) {
+        return true;
+    }
+    uint16_t bank = 0;
+    if ((marker & 0x7FFFFFFFu) == kHostBankMarker) {
+        bank = static_cast<uint16_t>(psx_read_word_raw((gp0_cmd_source_addr & 0x1FFFFFFFu) + 12) >> 16);
+        if (bank != 0 && !(gr_backend() == 1 && gl_renderer_select_texture_bank_live_clut(bank))) return true;
+    }
+    modulation_from(b[0]);
+    set_semi(b[0]);
+    const int u = static_cast<int>(b[2] & 0xFF), v = static_cast<int>((b[2] >> 8) & 0xFF);
+    const int px = Tamarind::gp0::palette_x(b[2]), py = Tamarind::gp0::palette_y(b[2]);
+    if (marker & 0x80000000u) {
+        gr_draw_textured_rect_scaled(x, y, 16, 16, u + 15, v, u - 1, v + 16, px, py, Tamarind::gp0::state_texpage());
+    } else {
+        gr_draw_textured_rect(x, y, 16, 16, u, v, px, py, Tamarind::gp0::state_texpage());
+    }
+    if (bank != 0) gl_renderer_select_texture_bank(0);
     return true;
 }
 
@@ -214,6 +254,7 @@ void exec_fixed_rect(uint8_t opcode) {
     const bool textured = (opcode & 0x04) != 0;
     const int size = (opcode >> 3) & 3;  // 1: 1 x 1, 2: 8 x 8, 3: 16 x 16
     const int32_t n = size == 1 ? 1 : (size == 2 ? 8 : 16);
+    if (opcode >= 0x7C && draw_host_background_sprite(x, y)) return;
     int32_t w = n, h = n;
     const bool narrowed = widescreen_place(&x, &y, &w, &h);
     x += draw_offset_x;

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "runtime/gpu/gpu_internal.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_vblank.h"
 #include "runtime/gpu/gl/gl_render_pass.h"
 #include "runtime/gpu/gpu_display.h"
@@ -110,8 +113,17 @@ void exec_fill() {
     const int y = static_cast<int>((w1 >> 16) & 0x1FF);
     const int width = static_cast<int>(((w2 & 0x3FF) + 15) & ~15u);
     const int height = static_cast<int>((w2 >> 16) & 0x1FF);
-    gr_fill_rect(x, y, width, height, colour15(gp0_cmd_buf[0]));
+    const uint16_t colour = colour15(gp0_cmd_buf[0]);
+    gr_fill_rect(x, y, width, height, colour);
     gpu_timeline_note(9, w1 & 0x01FF03F0, (w2 & 0x01FF0000) | static_cast<uint32_t>(width));
+    // A display buffer cleared while the picture is presented wide takes its
+    // revealed sides with it.
+    if (ws_mode != 2 || gpu_ws_present_native_43()) return;
+    bool buffer = false;
+    for (uint32_t i = 0; i < ws_fb_n && i < 4; ++i) buffer = buffer || ws_fb_base[i] == static_cast<uint32_t>(x);
+    int32_t target = 0;
+    if (!buffer && ws_local_viewport_draw_target(&target) && target == x) buffer = true;
+    if (buffer) gr_wide_clear(x, y, height, colour);
 }
 
 void exec_copy() {

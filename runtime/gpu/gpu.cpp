@@ -247,15 +247,15 @@ void gp0_dispatch_command(uint8_t opcode) {
         case 0xE3:
             draw_area_left = w & 0x3FF;
             draw_area_top = (w >> 10) & 0x3FF;
+            split_trace_note_draw_area();
             push_draw_area();
             gpu_timeline_note(3, draw_area_left, draw_area_top);
-            split_trace_note_draw_area();
             break;
         case 0xE4:
             draw_area_right = w & 0x3FF;
             draw_area_bottom = (w >> 10) & 0x3FF;
-            push_draw_area();
             split_trace_note_draw_area();
+            push_draw_area();
             break;
         case 0xE5:
             exec_draw_offset(w);

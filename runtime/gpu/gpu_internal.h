@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/widescreen/gpu_ws_adaptive.h"
 
 // Texture correction of textured triangles: the switch and its counters
 // (gp0_polygon.cpp; gpu_diag.cpp sets and reads them).
@@ -16,9 +17,11 @@ constexpr uint32_t kNoSource = 0xFFFFFFFFu;
 
 inline int32_t sext11(uint32_t v) { return static_cast<int32_t>(v << 21) >> 21; }
 
-// x from bits 0-10, y from bits 16-26, both sign-extended.
+// x from bits 0-10, y from bits 16-26, both sign-extended; while the
+// widescreen background host area is in use, the commands it marks wide keep
+// all 16 bits of x.
 inline void parse_vertex(uint32_t word, int32_t* x, int32_t* y) {
-    *x = sext11(word & 0x7FF);
+    *x = g_bg2d_host_size != 0 && ws_vertex_x_wide() ? static_cast<int16_t>(word & 0xFFFF) : sext11(word & 0x7FF);
     *y = sext11((word >> 16) & 0x7FF);
 }
 

@@ -73,8 +73,11 @@ static void header_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, voi
 
 static void word_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void* user) {
     uint32_t addr = resolve(ops, user, w->current + 4u + 4u * w->node_done);
-    uint32_t word = ops->read_word(user, addr);
-    if (w->deliver && ops->emit_word) ops->emit_word(user, addr, word);
+    /* A node its owner does not want delivered is stepped over unread. */
+    if (w->deliver) {
+        uint32_t word = ops->read_word(user, addr);
+        if (ops->emit_word) ops->emit_word(user, addr, word);
+    }
     w->words++;
     w->node_done++;
     if (w->node_done >= w->node_words) follow_next(w, ops, user);

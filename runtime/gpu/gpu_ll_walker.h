@@ -37,7 +37,7 @@ typedef struct DmaGpuLinkedList {
     uint32_t wait_cycles;
     uint32_t nodes;  /* headers read */
     uint32_t budget; /* stored for the caller */
-    uint32_t words;  /* headers plus packet words read */
+    uint32_t words;  /* headers and packet words handled */
     int32_t ot_rank; /* index of the last empty node, -1 before the first */
 } DmaGpuLinkedList;
 

@@ -332,7 +332,7 @@ static void address_byte(uint8_t b) {
 /* The tap's request byte (the one after 0x42) chooses what the next poll
  * gets: the four seats for 0x01, seat A alone otherwise. A driver that asks
  * every time gets the four seats every time. */
-static void multitap_finish(void) {
+static void mtap_finish_42(void) {
     const uint32_t p = selected_slot;
     if (multitap_port_here() && pad_current_cmd == 0x42 && pad_mtap_addr == 1 && p <= 1) {
         mtap_next_mode[p] = mtap_req_this[p] ? 1 : 0;
@@ -560,7 +560,7 @@ static void data_byte(uint8_t b) {
     const int slot = pad_active_logical > 4 ? (int)port : pad_active_logical;
     if (!bad_slot(slot)) host_byte(slot, pos, b);
     if (pos >= pad_response_len || pos >= SIO_PAD_REPLY_MAX) {
-        multitap_finish();
+        mtap_finish_42();
         refuse(0xFF);
         return;
     }
@@ -570,7 +570,7 @@ static void data_byte(uint8_t b) {
         sio_reply_ack(r);
     } else {
         sio_reply_no_ack(r);
-        multitap_finish();
+        mtap_finish_42();
         end_transaction();
     }
 }

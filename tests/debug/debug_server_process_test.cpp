@@ -471,6 +471,36 @@ TEST(DebugServerProcess, InputOverridesReachTheEmulatedPads) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// With geometry correction on, the precision layer notes the game's stores;
+// each note carries the store's PC and the frame, so the store-ring command
+// finds a frame's stores by PC.
+TEST(DebugServerProcess, ThePrecisionStoreNotesCarryTheStoresPcAndFrame) {
+    GameWithServer game({"PSX_GEOMETRY_CORRECTION=1"});
+    const auto& boot = game.boot();
+    json ring;
+    json note;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        ring = game.first(R"({"cmd":"pgxp_store_ring","id":1,"count":64})");
+        for (const json& s : ring.value("stores", json::array())) {
+            if (s.value("f", 0u) > 0) {
+                note = s;
+                return true;
+            }
+        }
+        return false;
+    })) << ring.dump();
+    const uint32_t pc = std::stoul(note["pc"].get<std::string>(), nullptr, 16);
+    EXPECT_GE(pc, boot.program.load) << note.dump();
+    EXPECT_LT(pc, boot.program.load + boot.program.text.size()) << note.dump();
+    // The command's own filters find the note by its PC and frame.
+    const json found = game.ask(R"({"cmd":"pgxp_store_ring","id":2,"count":65536,"pc":")" +
+                                note["pc"].get<std::string>() + R"(","frame":)" + std::to_string(note["f"].get<uint32_t>()) +
+                                "}");
+    EXPECT_GE(found.value("count", 0), 1) << found.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 // A tray cycle asked through the server lands in the disc-tray log, which the
 // log command and the runtime menu's counters read.
 TEST(DebugServerProcess, TrayCyclesReachTheDiscTrayLog) {

@@ -232,6 +232,11 @@ void gl_renderer_wide_state(int* width, int* offset, int* has_target, int* targe
  * mode 0..3 or -1 opaque, and the active policy's name. */
 uint64_t gl_batch_classify(int semi_mode, int mask_check, int bank_batchable);
 const char* gl_batch_policy_name(void);
+/* The two policies, same packing: one key per blend mode while the mask bit
+ * is checked (lle), or key 4 for every primitive that neither checks the
+ * mask nor subtracts (hle, the active one). */
+uint64_t gl_batch_policy_lle(int semi_mode, int mask_check, int bank_batchable);
+uint64_t gl_batch_policy_hle(int semi_mode, int mask_check, int bank_batchable);
 
 /* The high-resolution surface read back as RGBA8 (1024S x 512S, rows from
  * VRAM row 0); answers 0 without a pipeline or when out is too small. */
@@ -267,6 +272,9 @@ void gl_renderer_test_fail_wide_realloc(int on);
 /* Test seam: a scale change cannot allocate a new high-resolution surface
  * (a smaller scale is drawn inside the larger one kept). */
 void gl_renderer_test_fail_surface_realloc(int on);
+/* Test seam: the copy/stencil scratch refuses every request as a scratch
+ * that cannot grow to the size asked would. */
+void gl_renderer_test_refuse_scratch(int on);
 
 #ifdef __cplusplus
 }

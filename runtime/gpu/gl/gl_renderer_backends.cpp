@@ -398,7 +398,7 @@ static void glb_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, in
 }
 
 static void read_back_for_cpu() {
-    if (s_raster_ok) depth24_upload_policy();
+    depth24_upload_policy();
     ensure_cpu();
 }
 
@@ -416,7 +416,7 @@ int glb_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int 
 
 static void glb_vram_write(int x, int y, uint16_t value) {
     if (pass_guard_refuse("poke", x & 1023, y & 511, 1, 1)) return;
-    if (s_raster_ok) depth24_upload_policy();
+    depth24_upload_policy();
     sw_vram_write(x, y, value);
     up_add(x & 1023, y & 511, x & 1023, y & 511);
 }
@@ -424,10 +424,6 @@ static void glb_vram_write(int x, int y, uint16_t value) {
 static uint16_t glb_vram_read(int x, int y) {
     read_back_for_cpu();
     return sw_vram_read(x, y);
-}
-
-static void glb_display_mode_changed() {
-    if (s_raster_ok) depth24_upload_policy();
 }
 
 // A transfer onto the shown part of a 24-bit display, about the size of the
@@ -441,7 +437,7 @@ static bool is_movie_frame(int x, int y, int w, int h) {
 
 static void glb_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
     if (pass_guard_refuse_wrapped("upload", x, y, w, h)) return;
-    if (s_raster_ok) depth24_upload_policy();
+    depth24_upload_policy();
     sw_vram_transfer_in(x, y, w, h, src);
     if (is_movie_frame(x, y, w, h)) {
         if (w >= 1024 && h >= 512) {
@@ -528,7 +524,7 @@ const GpuRenderBackend GL_BACKEND = {
     nullptr,  // hd_texture_note
     nullptr,  // vram_upload_open
     glb_wide_feedback_rect,
-    glb_display_mode_changed,
+    depth24_upload_policy,
 };
 
 void note_wide_recovery(int rescued) {
@@ -1106,7 +1102,7 @@ static int rtb_wide_dump_full(uint32_t* out, int capacity, int* width, int* heig
 
 static void rtb_display_mode_changed(void) {
     if (rth_records()) gl_rth_acquire("display_mode_changed");
-    if (s_raster_ok) depth24_upload_policy();
+    depth24_upload_policy();
 }
 
 }  // extern "C"

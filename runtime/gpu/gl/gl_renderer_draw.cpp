@@ -180,9 +180,12 @@ static void tex_colour_passes(int count, int key, int set_mask, int check_mask, 
     glDrawArrays(GL_TRIANGLES, 0, count);
 }
 
-// A mask-tested draw into the wide target needs its stencil current.
-static void wide_stencil_for_batch() {
-    if (g_wide_cur && s_mask_check && s_out_scale > 1 && !wide_stencil_full()) wide_stencil_ready();
+// A mask-tested draw needs its stencils current: a rebuild the scratch
+// refused is tried again, and the wide target's stale part is rebuilt.
+static void mask_stencils_for_batch() {
+    if (!s_mask_check) return;
+    if (!s_stencil_valid) rebuild_mask_stencils();
+    if (g_wide_cur && s_out_scale > 1 && !wide_stencil_full()) wide_stencil_ready();
 }
 
 // In window mode a batch just drawn into VRAM is queued for the windows, and
@@ -243,7 +246,7 @@ static void flat_batch_draw_hr_lines(int tris, int lines) {
 namespace glrender {
 void flush_flat_batch_impl(int site) {
     if (s_fb_n == 0) return;
-    wide_stencil_for_batch();
+    mask_stencils_for_batch();
     const int n = s_fb_n;
     const GLenum mode = s_fb_mode;
     const int semi = s_fb_semi, mask = s_fb_mask, gate = s_fb_gate;
@@ -315,7 +318,7 @@ void flush_flat_batch_impl(int site) {
 void flush_tex_batch_impl(int site) {
     const int n = s_tb_n;
     if (n == 0) return;
-    wide_stencil_for_batch();
+    mask_stencils_for_batch();
     batch_queue_room(s_tb_gate, true, s_tb, n, kTexFloats, GL_TRIANGLES);
     s_tb_n = 0;
     ++s_batch_total;

@@ -66,10 +66,6 @@ uint64_t parse_vram_budget(const char* text);
 // The window switch from its text: 1 forced, -1 refused, 0 when needed.
 int parse_window_switch(const char* text);
 
-// Batch policies: key in the low half, isolate flag in the high half.
-uint64_t batch_policy_lle(int semi_mode, int mask_check, int bank_batchable);
-uint64_t batch_policy_hle(int semi_mode, int mask_check, int bank_batchable);
-
 // The upload queue's merge rule on its own (no GL): queue holds up to 16
 // rectangles; answers 1 when the queue must be applied before `rect` can be
 // queued (the caller applies it, empties the queue and queues again).
@@ -110,7 +106,18 @@ StaleRect wide_draw_area(const float* v, int count, int stride, int xoff, float 
 // two, answered), and in `pending` what lies in the frame between.
 int stale_bands(StaleRect r, int off, int e, StaleRect parts[2], StaleRect* pending);
 // Tiles of at most 2048 x 2048 covering (x, y, w, h), rows from y up and
-// columns from x: up to `cap` tiles as x, y, w, h; answers the count.
+// columns from x, each handed to fn(x, y, w, h) in turn.
+template <class Fn>
+void for_each_stencil_tile(int x, int y, int w, int h, Fn&& fn) {
+    const int tw = w < 2048 ? w : 2048, th = h < 2048 ? h : 2048;
+    if (tw <= 0 || th <= 0) return;
+    for (int ty = y; ty < y + h; ty += th) {
+        for (int tx = x; tx < x + w; tx += tw) {
+            fn(tx, ty, x + w - tx < tw ? x + w - tx : tw, y + h - ty < th ? y + h - ty : th);
+        }
+    }
+}
+// The same tiles, up to `cap` of them as x, y, w, h; answers the count.
 int stencil_tiles(int x, int y, int w, int h, int (*out)[4], int cap);
 
 // High-resolution windows: spans of VRAM columns [x0, x1) held at the output

@@ -52,19 +52,16 @@ int stale_bands(StaleRect r, int off, int e, StaleRect parts[2], StaleRect* pend
 }
 
 int stencil_tiles(int x, int y, int w, int h, int (*out)[4], int cap) {
-    const int tw = std::min(w, 2048), th = std::min(h, 2048);
     int n = 0;
-    for (int ty = y; tw > 0 && th > 0 && ty < y + h; ty += th) {
-        for (int tx = x; tx < x + w; tx += tw) {
-            if (n < cap) {
-                out[n][0] = tx;
-                out[n][1] = ty;
-                out[n][2] = std::min(tw, x + w - tx);
-                out[n][3] = std::min(th, y + h - ty);
-            }
-            ++n;
+    for_each_stencil_tile(x, y, w, h, [&](int tx, int ty, int tw, int th) {
+        if (n < cap) {
+            out[n][0] = tx;
+            out[n][1] = ty;
+            out[n][2] = tw;
+            out[n][3] = th;
         }
-    }
+        ++n;
+    });
     return n;
 }
 

@@ -54,6 +54,7 @@ GLuint s_hr_tex = 0, s_hr_fbo = 0, s_hr_rb = 0;
 GLuint s_scratch_tex = 0, s_scratch_fbo = 0;
 int s_scratch_w = 0, s_scratch_h = 0;
 int s_scratch_refused_logged = 0;
+int s_test_refuse_scratch = 0;
 GLuint s_hiw_scratch_tex = 0, s_hiw_scratch_fbo = 0;
 GLuint s_up_tex = 0, s_raw_tex = 0, s_raw_fbo = 0, s_present_tex = 0;
 // Pixel-unpack buffer of the buffered raw upload (PSX_GL_PBO_UPLOAD).

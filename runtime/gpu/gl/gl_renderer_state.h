@@ -217,6 +217,7 @@ extern GLuint s_hr_tex, s_hr_fbo, s_hr_rb;
 extern GLuint s_scratch_tex, s_scratch_fbo;
 extern int s_scratch_w, s_scratch_h;
 extern int s_scratch_refused_logged;
+extern int s_test_refuse_scratch;  // test seam: the copy/stencil scratch refuses every request
 extern GLuint s_hiw_scratch_tex, s_hiw_scratch_fbo;
 extern GLuint s_up_tex, s_raw_tex, s_raw_fbo, s_present_tex;
 // Pixel-unpack buffer of the buffered raw upload (PSX_GL_PBO_UPLOAD).
@@ -529,6 +530,9 @@ void pack_flush();
 void flush_pack_if_sampling(int page_x, int page_y, int depth, int clut_x, int clut_y);
 bool on_render_thread();
 bool netplay_active();
+// Console words of a rectangle of the raw framebuffer, rows row_words
+// apart (0: w), the window's framebuffer left alone.
+void read_raw_words(int x, int y, int w, int h, uint16_t* out, int row_words);
 void ensure_cpu();
 extern Depth24Band s_d24_skip_fb;
 void depth24_mark_scanout_band();
@@ -661,22 +665,16 @@ static void faithful_sw(Sw&& sw) {
 // answers whether OpenGL draws.
 template <typename Sw>
 static bool authority_untextured(Sw&& sw) {
-    int R = s_raster_ok;
-    if (R) {
-        depth24_upload_policy();
-        R = s_raster_ok;
-    }
+    depth24_upload_policy();
+    const int R = s_raster_ok;
     if (!R || s_depth24_skip_up || ((s_cpu_auth_dual || s_hd_native_authority) && !s_pass_active)) faithful_sw(sw);
     return R != 0;
 }
 
 template <typename Sw, typename Gl>
 static void authority_textured(Sw&& sw, Gl&& gl) {
-    int R = s_raster_ok;
-    if (R) {
-        depth24_upload_policy();
-        R = s_raster_ok;
-    }
+    depth24_upload_policy();
+    const int R = s_raster_ok;
     const int N = s_hd_native_authority, D = s_cpu_auth_dual;
     if (!R) {
         faithful_sw(sw);

@@ -71,9 +71,10 @@ int make_fbo(GLuint* fbo, GLuint colour, GLuint depth_stencil) {
 
 int stage_tex_grow(GLuint tex, int* width, int* height, int want_w, int want_h, const char* what,
                           int* refused_logged) {
-    if (*width >= want_w && *height >= want_h) return 1;
+    const bool test_refusal = s_test_refuse_scratch && tex == s_scratch_tex;
+    if (!test_refusal && *width >= want_w && *height >= want_h) return 1;
     const int nw = std::max(*width, want_w), nh = std::max(*height, want_h);
-    bool ok = nw > 0 && nh > 0 && !(s_gl_max_dim > 0 && std::max(nw, nh) > s_gl_max_dim);
+    bool ok = !test_refusal && nw > 0 && nh > 0 && !(s_gl_max_dim > 0 && std::max(nw, nh) > s_gl_max_dim);
     if (ok) {
         drain_gl_errors();
         p_glActiveTexture(GL_TEXTURE0);
@@ -463,6 +464,20 @@ bool on_render_thread() { return rt_on_render_thread() != 0; }
 
 bool netplay_active() { return s_netplay_query && s_netplay_query(); }
 
+void read_raw_words(int x, int y, int w, int h, uint16_t* out, int row_words) {
+    // Bound for drawing as well: a read while the window is the draw
+    // framebuffer has the driver size the window's buffers then, and a
+    // resize before the next swap would be presented at the old size.
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_raw_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, row_words);
+    glPixelStorei(GL_PACK_ALIGNMENT, 2);
+    glReadPixels(x, y, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, out);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void ensure_cpu() {
     if (!s_raster_ok || !s_gpu_dirty || on_render_thread()) return;
     if (cpu_is_authority() || netplay_active()) {
@@ -474,15 +489,7 @@ void ensure_cpu() {
     flush_cpu_upload();
     pack_flush();
     const VramRect r = s_cpu_dirty.valid ? s_cpu_dirty : VramRect{0, 0, 1023, 511, 1};
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 1024);
-    glPixelStorei(GL_PACK_ALIGNMENT, 2);
-    glReadPixels(r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1, GL_RED_INTEGER, GL_UNSIGNED_SHORT,
-                 s_vram + r.y0 * 1024 + r.x0);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    read_raw_words(r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1, s_vram + r.y0 * 1024 + r.x0, 1024);
     s_gpu_dirty = 0;
     s_cpu_dirty.valid = 0;
     coh_record(7, r.x0, r.y0, r.x1, r.y1);
@@ -569,6 +576,7 @@ static void depth24_clear_band(const Depth24Band& b) {
 
 namespace glrender {
 void depth24_upload_policy() {
+    if (!s_raster_ok) return;
     const bool render_thread = on_render_thread();
     if (!render_thread && gpu_display_is_depth24()) {
         if (s_depth24_skip_up) return;
@@ -582,13 +590,11 @@ void depth24_upload_policy() {
     }
     if (!s_depth24_skip_up) return;
     s_depth24_skip_up = 0;
-    if (s_raster_ok) {
-        if (s_d24_skip_fb.active) {
-            depth24_clear_band(s_d24_skip_fb);
-            s_d24_skip_fb.active = 0;
-        }
-        if (s_up.n) flush_cpu_upload();
+    if (s_d24_skip_fb.active) {
+        depth24_clear_band(s_d24_skip_fb);
+        s_d24_skip_fb.active = 0;
     }
+    if (s_up.n) flush_cpu_upload();
     gpu_depth24_upload_span_reset();
     gl_rth_acquire("invalidate_present");
     invalidate_presentation();

@@ -415,11 +415,11 @@ static int wide_read(int slot, int r0, int n, uint32_t* out, int stride_bytes, b
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_wide_fbo[slot]);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_wide_fbo[slot]);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, r0, W, n, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // A row never passes the caller's stride, whatever width it expected.
     const int copied = std::min(W, stride_bytes / 4);
     if (copied <= 0) return 0;
@@ -474,11 +474,11 @@ int gl_renderer_read_wide_stencil(int base, int x, int y, int w, int h, uint8_t*
     if (!s_raster_ok || slot < 0 || !out || x < 0 || y < 0 || w <= 0 || h <= 0) return 0;
     const int S = s_wide_as[slot];
     if (x + w > g_wide_w * S || y + h > 512 * S) return 0;
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_wide_fbo[slot]);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_wide_fbo[slot]);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, w, h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, out);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return 1;
 }
 }  // extern "C"
@@ -539,29 +539,32 @@ static void stencil_pass_end() {
     p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-static void rebuild_target_stencil_tiled(GLuint fbo, int W, int H, int x, int y, int w, int h) {
+// Both answer false when the scratch could not hold the colour: the stencil
+// was left as it was, still stale.
+static bool rebuild_target_stencil_tiled(GLuint fbo, int W, int H, int x, int y, int w, int h) {
     const int cx0 = std::max(x, 0), cy0 = std::max(y, 0), cx1 = std::min(x + w, W), cy1 = std::min(y + h, H);
-    if (cx1 <= cx0 || cy1 <= cy0) return;
+    if (cx1 <= cx0 || cy1 <= cy0) return true;
     w = cx1 - cx0;
     h = cy1 - cy0;
     if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, std::min(w, 2048), std::min(h, 2048),
                         "copy/stencil scratch", &s_scratch_refused_logged)) {
-        return;
+        return false;
     }
-    // Surfaces are at most 32 x 1024 by 32 x 512 pixels: 16 x 8 tiles.
-    int tiles[128][4];
-    const int n = std::min(stencil_tiles(cx0, cy0, w, h, tiles, 128), 128);
-    for (int i = 0; i < n; ++i) stencil_tile_pass(fbo, W, H, tiles[i][0], tiles[i][1], tiles[i][2], tiles[i][3]);
+    for_each_stencil_tile(cx0, cy0, w, h, [&](int tx, int ty, int tw, int th) {
+        stencil_tile_pass(fbo, W, H, tx, ty, tw, th);
+    });
     stencil_pass_end();
+    return true;
 }
 
-static void rebuild_target_stencil(GLuint fbo, int W, int H) {
+static bool rebuild_target_stencil(GLuint fbo, int W, int H) {
     if (!stage_tex_grow(s_scratch_tex, &s_scratch_w, &s_scratch_h, W, H, "copy/stencil scratch",
                         &s_scratch_refused_logged)) {
-        return;
+        return false;
     }
     stencil_tile_pass(fbo, W, H, 0, 0, W, H);
     stencil_pass_end();
+    return true;
 }
 
 namespace glrender {
@@ -585,30 +588,38 @@ void wst_note_draw(GLuint fbo, const float* v, int count, int stride, int xoff, 
 }
 }  // namespace glrender
 
-static void wst_rebuild_part(int slot, const StaleRect& r) {
+static bool wst_rebuild_part(int slot, const StaleRect& r) {
     const int S = s_out_scale;
-    rebuild_target_stencil_tiled(s_wide_fbo[slot], g_wide_w * S, 512 * S, r.x0 * S, r.y0 * S, (r.x1 - r.x0) * S,
-                                 (r.y1 - r.y0) * S);
+    if (!rebuild_target_stencil_tiled(s_wide_fbo[slot], g_wide_w * S, 512 * S, r.x0 * S, r.y0 * S, (r.x1 - r.x0) * S,
+                                      (r.y1 - r.y0) * S)) {
+        return false;
+    }
     ++s_wst_rebuilds;
     s_wst_px += static_cast<uint64_t>(r.x1 - r.x0) * static_cast<uint64_t>(r.y1 - r.y0);
+    return true;
 }
 
-static void wst_rebuild(int slot, int bands_only) {
+// Answers false when a part could not be rebuilt; the slot's rectangle then
+// stays as it was, for the next mask-tested draw to try again.
+static bool wst_rebuild(int slot, int bands_only) {
     const StaleRect r = s_wst[slot];
-    if (r.empty() || !s_wide_fbo[slot]) return;
+    if (r.empty() || !s_wide_fbo[slot]) return true;
     const int off = g_wide_off, e = g_wide_w - off;
     if (!bands_only || off < 1 || e <= off) {
-        wst_rebuild_part(slot, r);
+        if (!wst_rebuild_part(slot, r)) return false;
         s_wst[slot] = StaleRect{};
-        return;
+        return true;
     }
     StaleRect parts[2], pending;
     const int n = stale_bands(r, off, e, parts, &pending);
-    for (int i = 0; i < n; ++i) wst_rebuild_part(slot, parts[i]);
+    bool rebuilt = true;
+    for (int i = 0; i < n; ++i) rebuilt = wst_rebuild_part(slot, parts[i]) && rebuilt;
+    if (!rebuilt) return false;
     // The frame part is replaced from VRAM before it is read in wide-fast
     // mode, so it may wait.
     if (!pending.empty()) ++s_wst_deferred;
     s_wst[slot] = pending;
+    return true;
 }
 
 namespace glrender {
@@ -622,40 +633,42 @@ void wide_stencil_ready() {
 
 void rebuild_mask_stencils() {
     hiw_flush_queue();
+    // What the scratch refuses stays stale (and the stencil not valid), so
+    // the next mask-tested draw tries again; the refusal was logged.
+    bool vram_rebuilt = true, all_rebuilt = true;
     if (s_out_scale < 2) {
-        rebuild_target_stencil(s_hr_fbo, 1024 * s_hr_scale, 512 * s_hr_scale);
+        vram_rebuilt = rebuild_target_stencil(s_hr_fbo, 1024 * s_hr_scale, 512 * s_hr_scale);
         for (int i = 0; i < 4; ++i) {
-            if (s_wide_fbo[i]) rebuild_target_stencil(s_wide_fbo[i], g_wide_w * s_out_scale, 512 * s_hr_scale);
+            if (s_wide_fbo[i] && !rebuild_target_stencil(s_wide_fbo[i], g_wide_w * s_out_scale, 512 * s_hr_scale)) {
+                all_rebuilt = false;
+                continue;
+            }
             s_wst[i] = StaleRect{};
         }
     } else {
         if (s_stencil_stale.valid) {
             const VramRect& r = s_stencil_stale;
             const int S = s_hr_scale;
-            rebuild_target_stencil_tiled(s_hr_fbo, 1024 * S, 512 * S, r.x0 * S, r.y0 * S, (r.x1 - r.x0 + 1) * S,
-                                         (r.y1 - r.y0 + 1) * S);
+            vram_rebuilt = rebuild_target_stencil_tiled(s_hr_fbo, 1024 * S, 512 * S, r.x0 * S, r.y0 * S,
+                                                        (r.x1 - r.x0 + 1) * S, (r.y1 - r.y0 + 1) * S);
             const int O = s_out_scale;
-            for (int i = 0; s_hiw && i < s_hiw_n; ++i) {
+            for (int i = 0; vram_rebuilt && s_hiw && i < s_hiw_n; ++i) {
                 const HiWindow& t = s_hiw_t[i];
                 const int a = std::max(r.x0, t.x0), b = std::min(r.x1 + 1, t.x1);
                 if (a >= b) continue;
-                rebuild_target_stencil_tiled(t.fbo, (t.x1 - t.x0) * O, 512 * O, (a - t.x0) * O, r.y0 * O, (b - a) * O,
-                                             (r.y1 - r.y0 + 1) * O);
+                vram_rebuilt = rebuild_target_stencil_tiled(t.fbo, (t.x1 - t.x0) * O, 512 * O, (a - t.x0) * O,
+                                                            r.y0 * O, (b - a) * O, (r.y1 - r.y0 + 1) * O);
             }
         }
         const int bands_only = (wide_fast_center_valid() && !s_view_enabled) ? 1 : 0;
         for (int i = 0; i < 4; ++i) {
             if (!s_wide_fbo[i]) continue;
-            if (wide_stencil_full()) {
-                wst_add(i, 0, 0, g_wide_w, 512);
-                wst_rebuild(i, 0);
-            } else {
-                wst_rebuild(i, bands_only);
-            }
+            if (wide_stencil_full()) wst_add(i, 0, 0, g_wide_w, 512);
+            if (!wst_rebuild(i, wide_stencil_full() ? 0 : bands_only)) all_rebuilt = false;
         }
     }
-    s_stencil_valid = 1;
-    s_stencil_stale.valid = 0;
+    if (vram_rebuilt) s_stencil_stale.valid = 0;
+    s_stencil_valid = vram_rebuilt && all_rebuilt ? 1 : 0;
 }
 }  // namespace glrender
 
@@ -737,7 +750,11 @@ static HiWindow* hiw_alloc_tile(int x0, int x1, unsigned mask) {
     s_hiw_t[kept] = w;
     s_hiw_n = kept + 1;
     ++s_hiw_grows;
-    rebuild_target_stencil_tiled(w.fbo, W, H, 0, 0, W, H);
+    if (!rebuild_target_stencil_tiled(w.fbo, W, H, 0, 0, W, H)) {
+        // Left stale like any other: the next mask-tested draw tries again.
+        rect_add(&s_stencil_stale, x0, 0, x1 - 1, 511);
+        s_stencil_valid = 0;
+    }
     const uint64_t s = static_cast<uint64_t>(std::max(1, S));
     log_line("tamarind: GL high-resolution window x=[%d,%d) at %dx: %dx%d (%llu MiB; %d tile%s)\n", x0, x1, S, W, H,
              static_cast<unsigned long long>(s * s * static_cast<uint64_t>(x1 - x0) / 256u), s_hiw_n,

@@ -499,11 +499,11 @@ int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out) {
     if (!s_raster_ok || !out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 * S || y + h > 512 * S) return 0;
     flush_both(kSiteStencilRead);
     flush_cpu_upload();
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, w, h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, out);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return 1;
 }
 
@@ -729,12 +729,7 @@ int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out) {
     rect_add(&s_pack_dirty, x, y, x + w - 1, y + h - 1);
     pack_flush();
     coh_record(10, x, y, x + w - 1, y + h - 1);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 2);
-    glReadPixels(x, y, w, h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, out);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    read_raw_words(x, y, w, h, out, 0);
     return 1;
 }
 
@@ -752,12 +747,7 @@ int gl_renderer_vram_diff(int* count, int bbox[4], uint32_t items[8], uint32_t v
     rect_add(&s_pack_dirty, 0, 0, 1023, 511);
     pack_flush();
     coh_record(11, 0, 0, 1023, 511);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 2);
-    glReadPixels(0, 0, 1024, 512, GL_RED_INTEGER, GL_UNSIGNED_SHORT, gpu.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    read_raw_words(0, 0, 1024, 512, gpu.data(), 0);
     int n = 0, samples = 0;
     int box[4] = {1024, 512, -1, -1};
     for (int y = 0; y < 512; ++y) {
@@ -923,11 +913,11 @@ int gl_renderer_read_hires_window(int x0, int x1, uint8_t* out, uint64_t capacit
     if (!t) return 0;
     const int w = (t->x1 - t->x0) * s_out_scale, h = 512 * s_out_scale;
     if (!out || capacity < static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u) return 0;
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (width) *width = w;
     if (height) *height = h;
     return 1;
@@ -945,6 +935,7 @@ void gl_renderer_hires_queue_stats(uint64_t out[6]) {
 void gl_renderer_fail_hires_window_alloc(int on) { s_fail_hiw_alloc = on != 0; }
 void gl_renderer_test_fail_queue_growth(int on) { s_hq_fail_growth = on != 0; }
 void gl_renderer_test_fail_wide_realloc(int on) { s_wide_fail_alloc = on != 0; }
+void gl_renderer_test_refuse_scratch(int on) { s_test_refuse_scratch = on != 0; }
 void gl_renderer_test_fail_surface_realloc(int on) { s_hr_fail_alloc = on != 0; }
 
 }  // extern "C"
@@ -1012,7 +1003,7 @@ int gl_renderer_read_display_hires(int x, int y, int w, int h, uint8_t* out, uin
 int gl_renderer_capture_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h) {
     gl_rth_acquire("capture_display_hires");
     if (!out || w <= 0 || h <= 0 || static_cast<int64_t>(pitch) < static_cast<int64_t>(w) * s_out_scale * 4) return 0;
-    if (s_raster_ok) depth24_upload_policy();
+    depth24_upload_policy();
     if (s_raster_ok && !s_d24_skip_fb.active && pitch % 4 == 0) {
         const int n = read_display_rect(x, y, w, h, reinterpret_cast<uint8_t*>(out), pitch / 4);
         if (n > 0) return n;
@@ -1027,11 +1018,11 @@ int gl_renderer_read_surface(uint8_t* out, uint64_t capacity, int* width, int* h
     if (capacity < static_cast<uint64_t>(w) * h * 4) return 0;
     flush_both(kSiteSurfaceRead);
     flush_cpu_upload();
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (width) *width = w;
     if (height) *height = h;
     return 1;

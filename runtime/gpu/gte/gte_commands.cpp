@@ -144,7 +144,7 @@ struct ProjectedPoint {
     }
 }
 
-GTE_INLINE void push_rgb(GTEState* s, uint32_t& f) {
+GTE_INLINE void push_rgb_from_mac(GTEState* s, uint32_t& f) {
     const uint32_t r = colour_sat(f, 1, s->mac[0]);
     const uint32_t g = colour_sat(f, 2, s->mac[1]);
     const uint32_t b = colour_sat(f, 3, s->mac[2]);
@@ -178,7 +178,7 @@ GTE_INLINE void color_multiply(GTEState* s, uint32_t& f, int sf, bool lm) {
 }
 
 // MAC = A + (FC - A) * IR0, with the intermediate limited without lm.
-GTE_INLINE void depth_cue(GTEState* s, uint32_t& f, const int64_t* a, int sf, bool lm) {
+GTE_INLINE void depth_cue_from_mac(GTEState* s, uint32_t& f, const int64_t* a, int sf, bool lm) {
     for (int i = 0; i < 3; ++i) {
         // The difference passes through the 32-bit MAC register before it
         // is limited, as every IR value does.
@@ -192,14 +192,14 @@ GTE_INLINE void depth_cue(GTEState* s, uint32_t& f, const int64_t* a, int sf, bo
 GTE_INLINE void depth_cue_colour_products(GTEState* s, uint32_t& f, int sf, bool lm) {
     int64_t a[3];
     for (int i = 0; i < 3; ++i) a[i] = ((int64_t)rgbc_byte(s, i) * s->ir[i + 1]) << 4;
-    depth_cue(s, f, a, sf, lm);
+    depth_cue_from_mac(s, f, a, sf, lm);
 }
 
 GTE_INLINE void dpcs_from(GTEState* s, uint32_t& f, uint32_t colour, int sf, bool lm) {
     int64_t a[3];
     for (int i = 0; i < 3; ++i) a[i] = (int64_t)((colour >> (8 * i)) & 0xFF) << 16;
-    depth_cue(s, f, a, sf, lm);
-    push_rgb(s, f);
+    depth_cue_from_mac(s, f, a, sf, lm);
+    push_rgb_from_mac(s, f);
 }
 
 GTE_INLINE void avsz(GTEState* s, int64_t sum) {
@@ -257,7 +257,7 @@ GTE_INLINE RtpParams rtp_params(const GTEState* s, unsigned cmd) {
 // camera rotation carries it.
 RtpParams rtp_params_hooked(const GTEState* s, unsigned cmd) {
     RtpParams p = rtp_params(s, cmd);
-    p.h = scaled_h(s->h);
+    p.h = gte_h_scaled(s->h);
     p.pose = pose_command();
     if (!p.pose.float_matrix && !p.pose.rotate) {
         const int32_t* view = g_projection.render_view;
@@ -483,7 +483,7 @@ void gte_gpf(GTEState* s, unsigned cmd) {
     const bool lm = lm_of(cmd);
     with_flags(s, [&](uint32_t& f) {
         for (int i = 1; i <= 3; ++i) set_mac_ir(s, f, i, acc(f, i, (int64_t)s->ir[0] * s->ir[i]), sf, lm);
-        push_rgb(s, f);
+        push_rgb_from_mac(s, f);
     });
 }
 
@@ -496,7 +496,7 @@ void gte_gpl(GTEState* s, unsigned cmd) {
             s->mac[i - 1] = (int32_t)((uint32_t)s->mac[i - 1] + (uint32_t)product);
             s->ir[i] = ir_sat(f, i, s->mac[i - 1], lm);
         }
-        push_rgb(s, f);
+        push_rgb_from_mac(s, f);
     });
 }
 
@@ -506,7 +506,7 @@ void gte_ncs_internal(GTEState* s, short* v, unsigned cmd) {
     with_flags(s, [&](uint32_t& f) {
         light_transform(s, f, v, sf, lm);
         light_color(s, f, sf, lm);
-        push_rgb(s, f);
+        push_rgb_from_mac(s, f);
     });
 }
 
@@ -517,7 +517,7 @@ void gte_nccs_internal(GTEState* s, short* v, unsigned cmd) {
         light_transform(s, f, v, sf, lm);
         light_color(s, f, sf, lm);
         color_multiply(s, f, sf, lm);
-        push_rgb(s, f);
+        push_rgb_from_mac(s, f);
     });
 }
 
@@ -528,7 +528,7 @@ void gte_ncds_internal(GTEState* s, short* v, unsigned cmd) {
         light_transform(s, f, v, sf, lm);
         light_color(s, f, sf, lm);
         depth_cue_colour_products(s, f, sf, lm);
-        push_rgb(s, f);
+        push_rgb_from_mac(s, f);
     });
 }
 
@@ -546,7 +546,7 @@ void gte_cc(GTEState* s, unsigned cmd) {
     with_flags(s, [&](uint32_t& f) {
         light_color(s, f, sf, lm);
         color_multiply(s, f, sf, lm);
-        push_rgb(s, f);
+        push_rgb_from_mac(s, f);
     });
 }
 
@@ -564,14 +564,14 @@ void cdp(GTEState* s, unsigned cmd) {
     with_flags(s, [&](uint32_t& f) {
         light_color(s, f, sf, lm);
         depth_cue_colour_products(s, f, sf, lm);
-        push_rgb(s, f);
+        push_rgb_from_mac(s, f);
     });
 }
 
 void dcpl(GTEState* s, unsigned cmd) {
     with_flags(s, [&](uint32_t& f) {
         depth_cue_colour_products(s, f, shift_of(cmd), lm_of(cmd));
-        push_rgb(s, f);
+        push_rgb_from_mac(s, f);
     });
 }
 
@@ -579,8 +579,8 @@ void intpl(GTEState* s, unsigned cmd) {
     int64_t a[3];
     for (int i = 0; i < 3; ++i) a[i] = (int64_t)s->ir[i + 1] << 12;
     with_flags(s, [&](uint32_t& f) {
-        depth_cue(s, f, a, shift_of(cmd), lm_of(cmd));
-        push_rgb(s, f);
+        depth_cue_from_mac(s, f, a, shift_of(cmd), lm_of(cmd));
+        push_rgb_from_mac(s, f);
     });
 }
 

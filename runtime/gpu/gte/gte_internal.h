@@ -70,7 +70,7 @@ extern ProjectionState g_projection;
 void refresh_projection_hooks();
 
 // H scaled by the field-of-view ratio (H', never 0 unless H is 0).
-uint32_t scaled_h(uint32_t h);
+uint32_t gte_h_scaled(uint32_t h);
 
 // The horizontal factor b/d applied to one point's X product.
 struct HorizontalFactor {

@@ -101,7 +101,7 @@ bool evaluate_precise(const GTEState* s, int64_t m) {
     s_nclip_last.precise_valid = 1;
     s_nclip_last.generation = s_geom_generation;
 
-    const uint32_t h = scaled_h(s->h);
+    const uint32_t h = gte_h_scaled(s->h);
     bool all_consistent = true, any_saturated = false, division_safe = true, at_limit = false;
     for (int i = 0; i < 3; ++i) {
         const int32_t sx = (int16_t)s->sxy[i], sy = (int16_t)(s->sxy[i] >> 16);

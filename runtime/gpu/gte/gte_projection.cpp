@@ -99,7 +99,7 @@ void refresh_projection_hooks() {
                   : 0u;
 }
 
-uint32_t scaled_h(uint32_t h) {
+uint32_t gte_h_scaled(uint32_t h) {
     const ProjectionState& p = g_projection;
     if (p.h_num == p.h_den) return h;
     if (h == 0) return 0;

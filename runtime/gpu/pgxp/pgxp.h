@@ -265,7 +265,7 @@ uint64_t pgxp_word_miss_ring(PGXPWordMiss** ring, uint32_t* capacity);
 void pgxp_get_stats(PGXPStats* out);
 void pgxp_get_hook_stats(PGXPHookStats* out);
 uint64_t pgxp_store_ring(PGXPStoreNote** ring, uint32_t* capacity);
-void pgxp_set_trace_sources(uint32_t* pc, uint32_t* frame);
+void pgxp_set_trace_sources(const uint32_t* pc, const uint64_t* frame);
 int pgxp_debug_shadow(int space, uint32_t key, int32_t* live, int32_t* value, int32_t* flags,
                       int32_t* x, int32_t* y, int16_t* z);
 int pgxp_test_active(void);

@@ -21,17 +21,20 @@ int32_t fixed_screen(double v) {
     return (int32_t)std::floor(v);
 }
 
-// Wide window away from the +-1024 screen edge while projections are kept.
-bool axis_agrees(int32_t precise, int16_t native) {
+inline bool off_edge(int16_t native) { return native >= -1023 && native <= 1022; }
+
+// While projections are kept, a coordinate away from the +-1024 screen edge
+// may sit a few pixels off; otherwise it must match its integer.
+bool axis_agrees(int32_t precise, int16_t native, bool wide) {
     const int64_t diff = (int64_t)precise - (int64_t)native * 65536;
-    if (s_preserve_projection && native >= -1023 && native <= 1022) return diff >= -0x3FFFF && diff <= 0x4FFFF;
+    if (wide) return diff >= -0x3FFFF && diff <= 0x4FFFF;
     return (precise >> 16) == native;
 }
 
 bool nclip_axis_passes(int32_t precise, int16_t native, bool loose) {
     const int64_t diff = (int64_t)precise - (int64_t)native * 65536;
     if (loose) return diff >= -0xFFFF && diff <= 0x1FFFF;
-    return axis_agrees(precise, native);
+    return axis_agrees(precise, native, s_preserve_projection && off_edge(native));
 }
 
 // Precise value of one 16-bit half of a record standing for integer e.
@@ -87,7 +90,10 @@ int pgxp_project_precise(int64_t X, int64_t Y, int64_t Z, int shift, int ir1, in
 
 int pgxp_ppp_accept(int32_t sx, int32_t sy, uint32_t sxy) {
     const int16_t nx = (int16_t)sxy, ny = (int16_t)(sxy >> 16);
-    if (axis_agrees(sx, nx) && axis_agrees(sy, ny)) {
+    // The wide window is for points inside the screen: one at the
+    // horizontal edge holds both axes to their integers.
+    const bool wide = s_preserve_projection && off_edge(nx);
+    if (axis_agrees(sx, nx, wide) && axis_agrees(sy, ny, wide && off_edge(ny))) {
         ++s_stats.ppp_produced;
         return 1;
     }

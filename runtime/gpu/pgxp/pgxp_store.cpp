@@ -45,8 +45,9 @@ uint64_t* s_sources = nullptr;
 uint64_t s_source_revision = 0;
 
 namespace {
-uint32_t* s_trace_pc = nullptr;
-uint32_t* s_trace_frame = nullptr;
+// The debug server's last-store PC and frame counter, stamped on the notes.
+const uint32_t* s_trace_pc = nullptr;
+const uint64_t* s_trace_frame = nullptr;
 
 enum : uint32_t {
     kLB = 0x20, kLH = 0x21, kLWL = 0x22, kLW = 0x23, kLBU = 0x24, kLHU = 0x25, kLWR = 0x26,
@@ -107,7 +108,7 @@ void note_store(uint8_t op, uint8_t reg, const PGXPValue* src, uint32_t addr, ui
     const uint64_t seq = s_store_seq++;
     PGXPStoreNote& n = s_store_ring[seq & (kStoreRingSize - 1)];
     n.seq = seq;
-    n.frame = s_trace_frame ? *s_trace_frame : 0;
+    n.frame = s_trace_frame ? (uint32_t)*s_trace_frame : 0;
     n.pc = s_trace_pc ? *s_trace_pc : 0;
     n.addr = addr;
     n.v = v;
@@ -352,7 +353,7 @@ uint64_t pgxp_store_ring(PGXPStoreNote** ring, uint32_t* capacity) {
     return s_store_ring ? s_store_seq : 0;
 }
 
-void pgxp_set_trace_sources(uint32_t* pc, uint32_t* frame) {
+void pgxp_set_trace_sources(const uint32_t* pc, const uint64_t* frame) {
     s_trace_pc = pc;
     s_trace_frame = frame;
 }

@@ -17,6 +17,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 
 extern "C" {
@@ -258,6 +259,16 @@ WsView* ws_bg2d_layer_view(WsView* out, uint32_t layer) {
 }
 
 int ws_bg2d_host_packet(void) { return host_packet_tag() != 0; }
+
+uint32_t ws_bg2d_host_packet_marker(void) {
+    return host_packet_tag() != 0 ? psx_read_word_raw((gp0_cmd_source_addr & kMask) + 24) : 0;
+}
+
+int ws_vertex_x_wide(void) {
+    if (!have_arena()) return 0;
+    if (host_packet_tag() != 0) return 1;
+    return ws_mode == 2 && !gpu_ws_present_native_43() && ws_world_role();
+}
 
 WsView* ws_view_packet(WsView* out) {
     if (!out) return out;

@@ -39,6 +39,13 @@ WsView* ws_bg2d_layer_view(WsView* out, uint32_t layer);
 WsView* ws_view_packet(WsView* out);
 /* 1 when the packet being executed is one of the host arena's own. */
 int ws_bg2d_host_packet(void);
+/* The marker word of the host arena packet being executed (bit 31 kept),
+ * 0 when the packet is none of the arena's. */
+uint32_t ws_bg2d_host_packet_marker(void);
+/* 1 when the vertices of the command being executed keep a 16-bit x: while
+ * the host arena is in use, its own packets and packets tagged as world
+ * primitives of a wide frame reach past the 11-bit screen range. */
+int ws_vertex_x_wide(void);
 
 /* ---- 2D background configuration ---- */
 extern uint32_t g_bg2d_layer_base, g_bg2d_layer_count, g_bg2d_layer_struct_stride, g_bg2d_ring_base;

@@ -153,8 +153,13 @@ void select_view(uint32_t opcode) {
     if (opcode >= 0x20 && opcode <= 0x7F) margin_clear(view);
     WsView packet;
     ws_view_packet(&packet);
-    // HUD packets keep their 4:3 place.
-    if (wide_presentation() && (ws_nw_left_hud_packet() || ws_explicit_hud_anchor_ex(nullptr, nullptr))) packet = WsView{};
+    // HUD packets keep their 4:3 place; a packet the host arena's frame tags
+    // as a world primitive stays in the view whatever HUD anchor it has.
+    const bool world = g_bg2d_host_size != 0 && ws_world_role();
+    if (wide_presentation() &&
+        (ws_nw_left_hud_packet() || (!world && ws_explicit_hud_anchor_ex(nullptr, nullptr)))) {
+        packet = WsView{};
+    }
     const int enabled = (ws_view_manual || camera_view()) && wide_presentation() && ws_disp_w() <= 384;
     gr_wide_set_view(enabled, packet.shift, packet.pad_left, packet.pad_right);
 }

@@ -177,6 +177,18 @@ TEST_F(PadInput, NegconTakesCrossOrTheTriggerAsI) {
     EXPECT_EQ(p.axis[2], 255);
 }
 
+// The local mouse policy may take the host mouse only while no player plays
+// with the emulated mouse: the host frame tells it so every frame.
+TEST_F(PadInput, AMousePlayerKeepsTheLocalMousePolicyIdle) {
+    set_player(0, "keyboard");
+    set_player(1, "none");
+    EXPECT_TRUE(local_mouse_frame_live(-1));
+    EXPECT_FALSE(local_mouse_frame_live(0xFFFF)) << "a player-1 override is pending";
+    set_player(1, "mouse");
+    EXPECT_TRUE(local_mouse_live(-1)) << "live local input as such";
+    EXPECT_FALSE(local_mouse_frame_live(-1));
+}
+
 TEST_F(PadInput, OppositeDirectionsNewerWinsSimultaneousCancel) {
     struct Step {
         uint16_t raw, seen;

@@ -22,10 +22,12 @@
 #include "host/frame/present_cadence.h"
 #include "host/input/input_players.h"
 #include "host/input/pad_input.h"
+#include "host/launcher/launcher_host.h"
 #include "host/menus/ingame_menu.h"
 #include "host/menus/menu_doubles.h"
 #include "host/menus/overlay_menu.h"
 #include "host/menus/pause_stack.h"
+#include "host/menus/psx_menu_provider.h"
 #include "host/menus/psx_runtime_menu.h"
 #include "host/menus/settings_exchange.h"
 #include "host/startup/runtime_paths.h"
@@ -421,6 +423,35 @@ TEST_F(MenuHost, LauncherSettingsDeadZonesAndTheSettingsFile) {
     runtime_paths_set_module_path_for_test(nullptr, false);
 }
 
+// A game that locks the players' devices keeps them locked in the menu's
+// settings pages: the start-up hands the lock to the attached menu, and a
+// posted record that moves player 2 to the keyboard leaves player 2 alone.
+TEST_F(MenuHost, TheGamesDeviceLockReachesTheMenusSettings) {
+    Tamarind::test::TempDir dir;
+    const std::string argv0 = (dir / "Ruckus_Zovirarodu").string();
+    runtime_paths_set_module_path_for_test(argv0.c_str(), true);
+    ASSERT_EQ(psx_menu_set_provider(&provider_), 1);
+    const int gl = g_gl_active;
+    for (const bool locked : {true, false}) {
+        if (g_ovl) recomp_overlay_detach();
+        set_player_device(g_players[1], "none", kModeAnalog);
+        g_gl_active = 1;
+        testing::internal::CaptureStdout();
+        ingame_menus_startup(argv0.c_str(), "/discs/one.cue", locked);
+        g_gl_active = gl;
+        RecompLauncherCSettings r{};
+        mh_launcher_settings_get(&r);
+        r.input_source[1] = 1;  // keyboard
+        mh_launcher_settings_apply(&r);
+        host_pause_service();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(g_ovl_on);
+        EXPECT_EQ(g_players[1].device, locked ? kDeviceNone : kDeviceKeyboard) << "locked " << locked;
+    }
+    EXPECT_EQ(psx_menu_set_provider(nullptr), 1);
+    runtime_paths_set_module_path_for_test(nullptr, false);
+}
+
 TEST_F(MenuHost, QuitShutsTheRuntimeDownAndExits) {
     Tamarind::test::TempDir dir;
     const Tamarind::test::ScopedCwd cwd(dir.path());  // the shutdown writes its run report here
@@ -553,6 +584,48 @@ TEST_F(MenuHost, DebugViewInItsOrder) {
         at = next;
     }
     EXPECT_EQ(psx_debug_menu_host_json(json, 8), 7) << "cut to the buffer";
+}
+
+// The game record the menu gets is the one the launcher gets at start-up:
+// the platform's profile, the disc check, and frame interpolation only when
+// the game offers it; then the menu's own title and mounted disc.
+TEST_F(MenuHost, LauncherGameInfoStartsFromTheStartUpProfile) {
+    g_ovl_name = "Ruckus";
+    g_ovl_disc_path = "/discs/Ruckus.cue";
+    for (const int offered : {0, 1}) {
+        g_offer_frame_interpolation = offered;
+        RecompLauncherCGameInfo info{};
+        h.launcher_game_info(&info);
+        EXPECT_STREQ(info.platform_key, "psx");
+        EXPECT_STREQ(info.platform_name, "PLAYSTATION");
+        EXPECT_STREQ(info.media_noun, "Disc");
+        EXPECT_EQ(info.disc_verify, &ae_disc_verify);
+        EXPECT_EQ(info.frame_interpolation_offered, offered);
+        EXPECT_STREQ(info.title, "Ruckus");
+        ASSERT_EQ(info.disc_count, 1);
+        EXPECT_STREQ(info.discs[0].label, "Game disc");
+    }
+    g_offer_frame_interpolation = 0;
+}
+
+// The built-in game menu on the real host table offers every vsync mode the
+// host applies, variable refresh among them, as the launcher does: a player
+// who chose VRR there sees "VRR" in the game menu, not "?".
+TEST_F(MenuHost, TheBuiltInMenuOffersVariableRefresh) {
+    g_menu_host.builtin_provider = 1;
+    const PsxMenuProvider* builtin = vazevo_ze_psx_menu_provider();
+    ASSERT_EQ(builtin->attach(builtin->user, nullptr, nullptr, &g_menu_host), 1);
+    const RecompRuntimeUi* ui = rui_psx::model();
+    ASSERT_NE(ui, nullptr);
+    const RecompRuntimeUiItem* vsync = nullptr;
+    for (size_t i = 0; i < ui->item_count; ++i) {
+        if (std::string(ui->items[i].id) == "graphics.vsync") vsync = &ui->items[i];
+    }
+    ASSERT_NE(vsync, nullptr);
+    ASSERT_EQ(vsync->choice_count, 4u);
+    EXPECT_STREQ(vsync->choices[3], "VRR");
+    EXPECT_EQ(vsync->values[3], 2);
+    builtin->detach(builtin->user);
 }
 
 // ---- Registration, attachment and the hook points ----

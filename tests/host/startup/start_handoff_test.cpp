@@ -3,6 +3,7 @@
 // the guest cycle scale's RAM condition, precision for mods only, the window
 // width, a settings table of the wrong kind, a mod's disc patch as the drive
 // and the kernel's program loader read it, disc speed and load acceleration.
+#include "config/game_toml_fixture.h"
 #include "host/video/image_files.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
@@ -94,6 +95,33 @@ TEST(StartHandoff, PrecisionForModsOnlyStaysOffWithoutAMod) {
         const Tamarind::test::GameRun r = run_disc(dir.path(), forever_disc(), "1");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out.find("tamarind: geometry correction on") != std::string::npos, c.geometry_line) << r.out;
+    }
+}
+
+// A game for three players gets the multitap in the port game.toml names: the
+// kernel's pad buffer of port 1 holds the multitap's four-seat block only
+// when it sits in port 1, and the pad in port 1 otherwise.
+TEST(StartHandoff, TheMultitapGoesInThePortTheGameNames) {
+    const struct {
+        const char* port;
+        unsigned id;  // second byte of port 1's pad buffer
+    } cases[] = {{"1", 0x80}, {"2", 0x41}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        write_file(dir.path() / "game.toml",
+                   Tamarind::test::minimal_game("players = 3\n", "bios_config = \"bios.toml\"",
+                                                std::string("[controller]\nmultitap_port = ") + c.port + "\n"));
+        const Tamarind::test::GameRun r = run_disc(dir.path(), Tamarind::test::native_boot_disc("hello").cue, "600");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string guest = r.out + r.err;
+        const size_t at = guest.find("pad: ");
+        unsigned status = 0, id = 0;
+        ASSERT_TRUE(at != std::string::npos && std::sscanf(guest.c_str() + at, "pad: %x %x", &status, &id) == 2)
+            << guest;
+        EXPECT_EQ(status, 0u) << guest;
+        EXPECT_EQ(id, c.id) << guest;
     }
 }
 

@@ -23,9 +23,13 @@
 
 namespace Tamarind::test {
 
-void GameWindowFixture::open_window(const char* driver, bool opengl) {
-    const char* old = std::getenv("SDL_VIDEODRIVER");
-    saved_driver_ = old ? std::optional<std::string>(old) : std::nullopt;
+void GameWindowFixture::open_window(const char* driver, bool opengl, int vsync) {
+    // The driver from before the first window of the test comes back.
+    if (!driver_saved_) {
+        const char* old = std::getenv("SDL_VIDEODRIVER");
+        saved_driver_ = old ? std::optional<std::string>(old) : std::nullopt;
+        driver_saved_ = true;
+    }
     setenv("SDL_VIDEODRIVER", driver, 1);
     reset_host();
     // As start-up does: the renderer's table before the GPU reset.
@@ -35,7 +39,8 @@ void GameWindowFixture::open_window(const char* driver, bool opengl) {
     gpu_reset_state(1);
     mdec_init();
     g_video_aa = 0;
-    g_video_vsync = 0;
+    g_video_vsync = vsync;
+    if (vsync != 0) present_cadence_read_env();
     present_shot_set_folder(dir_.path());
     HostVideoOptions options;
     options.window_width = 640;

@@ -17,8 +17,9 @@ class GameWindowFixture : public MachineCoreTest {
 protected:
     // Opens the window on the driver (the caller skips x11 without a
     // display); its start-up output is kept in opened_output_. With opengl the
-    // window is asked for the OpenGL renderer.
-    void open_window(const char* driver, bool opengl = false);
+    // window is asked for the OpenGL renderer. A vsync setting other than 0
+    // opens it with that setting and the cadence switches as they stand.
+    void open_window(const char* driver, bool opengl = false, int vsync = 0);
     void TearDown() override;
     // Host frame, cadence, video, presentation, OSD and window state back to
     // their start values.
@@ -28,6 +29,7 @@ protected:
 
     TempDir dir_;
     std::optional<std::string> saved_driver_;
+    bool driver_saved_ = false;
     std::string opened_output_;
     bool opened_ = false;
 };

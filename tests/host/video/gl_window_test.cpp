@@ -16,6 +16,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/video/game_window_fixture.h"
 #include "host/video/sw_present.h"
+#include "host/video/video_settings.h"
 #include "host/video/video_startup.h"
 #include "host/video/window.h"
 #include "runtime/gpu/present/gl_presentation.h"
@@ -111,6 +112,26 @@ TEST_F(GlGameWindow, DriverWithoutOpenGlOpensAPlainWindow) {
     EXPECT_EQ(g_gl_active, 0);
     EXPECT_NE(opened_output_.find("tamarind: OpenGL window refused ("), std::string::npos) << opened_output_;
     EXPECT_EQ(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_OPENGL, 0u);
+}
+
+// A display at or above the supersampling limit drops supersampling from the
+// window's measure of the scale only: the player's factor stays set.
+TEST_F(GlGameWindow, TheWindowsMeasureKeepsThePlayersSupersampling) {
+    struct Restore {
+        RuntimeSettings saved = g_runtime_settings;
+        ~Restore() {
+            g_runtime_settings = saved;
+            psx_mod_internal_resolution_reset();
+        }
+    } restore;
+    ASSERT_EQ(psx_mod_set_internal_resolution(720), 1);
+    g_runtime_settings.video_ss_milli = 2000;
+    g_runtime_settings.video_ss_disable_at_lines = 100;
+    open_window("x11", true);
+    ASSERT_EQ(g_gl_active, 1);
+    EXPECT_NE(opened_output_.find("tamarind: internal resolution 720p: "), std::string::npos) << opened_output_;
+    EXPECT_EQ(g_video_requested_scale, 3) << "720 lines over 240 without supersampling";
+    EXPECT_EQ(g_runtime_settings.video_ss_milli, 2000);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/input/host_hotkeys.h"
 #include "host/input/host_input.h"
+#include "host/menus/savestate_menu.h"
 #include "runtime/core/switches.h"
 #include "host/video/game_window_fixture.h"
 #include "host/video/host_osd.h"
@@ -33,6 +34,8 @@
 #include "psx_memory.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/core/video_timing.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_internal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gpu_control.h"
@@ -199,6 +202,29 @@ TEST_P(GameWindow, DisabledDisplayShowsOneBlackFrame) {
     run_frames(1);
     EXPECT_EQ(present_shot_seq(), seq + 1);
     expect_screenshot(dir_ / "again.png", "window_black");
+}
+
+// A snapshot-ring restore in the middle of a streamed movie (an XA-mode read
+// under way) forces one present even though the display shows nothing new;
+// a restore with no stream pending forces none.
+TEST_P(GameWindow, ASnapshotRestoreDuringAMovieStreamForcesOnePresent) {
+    guest_draws_frame();
+    gp1(0x03000001u);  // display off: frames stop being presented
+    run_frames(2);
+    unsigned seq = present_shot_seq();
+    ASSERT_EQ(present_shot_request("idle.png"), 1);
+    psx_frontend_on_rb_snap_loaded();
+    run_frames(1);
+    EXPECT_EQ(present_shot_seq(), seq) << "no stream pending: nothing forced";
+
+    g_cd.reading = 1;
+    g_cd.mode_reg = CD_MODE_XA;
+    ASSERT_NE(cdrom_fmv_stream_pending(), 0);
+    psx_frontend_on_rb_snap_loaded();
+    g_cd.reading = 0;
+    g_cd.mode_reg = 0;
+    run_frames(1);
+    EXPECT_EQ(present_shot_seq(), seq + 1);
 }
 
 // A mod's adaptive aspect follows the window's shape frame by frame: 4:3

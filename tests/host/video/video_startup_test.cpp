@@ -93,4 +93,24 @@ TEST_F(VideoStartup, AMatchKeepsItsScaleOnlyWithTheDualRaster) {
     }
 }
 
+
+// PSX_DYNRES is an integer: 0 turns dynamic resolution off, any other number
+// on; a word that is no number leaves the player's choice (unset).
+TEST_F(VideoStartup, TheDynamicResolutionSwitchIsAnInteger) {
+    struct Case {
+        const char* text;
+        int env;
+    };
+    const Case cases[] = {{"0", 0}, {"1", 1}, {"05", 1}, {"-3", 1}, {"on", -1}, {"", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_video_dynres_env = -1;
+        psx_switch_set(PSX_SW_DYNRES, c.text);
+        run(false);
+        EXPECT_EQ(g_video_dynres_env, c.env);
+    }
+    psx_switch_set(PSX_SW_DYNRES, nullptr);
+    g_video_dynres_env = -1;
+}
+
 }  // namespace

@@ -15,6 +15,7 @@ struct FakeBus {
     std::map<uint32_t, uint32_t> mem;
     std::vector<std::string> log;
     int completions = 0;
+    int reads = 0;
     int last_aborted = -1;
     bool deliver = true;
 
@@ -28,7 +29,10 @@ FakeBus& bus(void* user) { return *static_cast<FakeBus*>(user); }
 
 const DmaGpuLinkedListOps kOps = {
     [](void*, uint32_t a) { return a & 0x1FFFFCu; },
-    [](void* u, uint32_t a) { return bus(u).mem[a]; },
+    [](void* u, uint32_t a) {
+        ++bus(u).reads;
+        return bus(u).mem[a];
+    },
     [](void* u, uint32_t a, uint32_t h) {
         bus(u).log.push_back("hdr " + std::to_string(a) + " " + std::to_string(h >> 24));
     },
@@ -188,6 +192,19 @@ TEST(GpuLinkedListWalker, UnknownPhaseEndsTheWalkAsFailed) {
     EXPECT_EQ(b.completions, 1);
     EXPECT_EQ(b.last_aborted, 1);
     EXPECT_TRUE(b.log.empty());
+}
+
+// A node whose owner declines delivery is paced word by word but its words
+// are never read: only the headers are.
+TEST(GpuLinkedListWalker, ADeclinedNodeIsSteppedOverUnread) {
+    FakeBus b = small_table();
+    b.deliver = false;
+    DmaGpuLinkedList w;
+    dma_gpu_ll_start(&w, 0x100, 0x40000);
+    dma_gpu_ll_advance(&w, 0xFFFFFFFFu, &kOps, &b);
+    EXPECT_EQ(b.completions, 1);
+    EXPECT_EQ(b.reads, 4) << "four headers, no packet words";
+    EXPECT_EQ(w.words, 6u) << "the two words still count as steps";
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "gpu_test_support.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "tests/runtime/gpu/widescreen/ws_fixture.h"
 #include "support/temp_dir.h"
 
 using namespace Tamarind::gputest;
@@ -203,6 +205,32 @@ TEST_F(SwWide, WidePassGolden) {
     Tamarind::test::TempDir dir;
     expect_frame_png("wide_pass", 856, 480, frame, dir / "wide.png");
     sw_renderer_set_scale(1);
+}
+
+// A fill of a display buffer while the picture is presented wide clears the
+// buffer's wide surface over the same rows; a fill elsewhere, or a frame
+// shown at 4:3, leaves it.
+TEST_F(SwWide, AFillOfADisplayBufferClearsItsWideSurface) {
+    struct Restore {
+        ~Restore() { Tamarind::test::ws_reset_all(false); }
+    } restore;
+    Tamarind::test::ws_reset_all();
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    sw_wide_configure(428, 54);
+    gpu_write_gp1(0x05000000u);  // the display buffer at x 0
+    send({0x02000000u | rgb(255, 0, 0), 0x00040000u, 0x00020010u});
+    std::vector<uint32_t> surf = dump(0);
+    ASSERT_EQ(surf.size(), 428u * kRows);
+    EXPECT_EQ(surf[4 * 428 + 0], argb(0x001F));
+    EXPECT_EQ(surf[5 * 428 + 427], argb(0x001F));
+    EXPECT_EQ(surf[6 * 428 + 0], argb(0));
+    send({0x02000000u | rgb(0, 255, 0), 0x00080200u, 0x00020010u});  // x 512: no buffer
+    surf = dump(0);
+    EXPECT_EQ(surf[8 * 428 + 0], argb(0));
+    Tamarind::test::ws_present_43(true);
+    send({0x02000000u | rgb(0, 0, 255), 0x000A0000u, 0x00020010u});
+    surf = dump(0);
+    EXPECT_EQ(surf[10 * 428 + 0], argb(0)) << "a frame shown at 4:3";
 }
 
 }  // namespace

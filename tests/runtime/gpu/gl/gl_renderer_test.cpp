@@ -4,6 +4,7 @@
 
 #include "runtime/gpu/gl/gl_renderer_test_support.h"
 #include "runtime/core/mod_arena.h"
+#include "runtime/gpu/present/gl_present_core.h"
 
 
 namespace {
@@ -65,8 +66,8 @@ TEST(GlRendererRules, BatchPolicies) {
         {2, 0, 0, 2, 1, 2, 1},   {2, 0, 1, 2, 0, 2, 0}, {-1, 1, 0, -1, 0, -1, 0}, {1, 1, 1, 1, 0, 1, 0},
     };
     for (const Case& c : cases) {
-        const uint64_t hle = gl::batch_policy_hle(c.semi, c.check, c.bank);
-        const uint64_t lle = gl::batch_policy_lle(c.semi, c.check, c.bank);
+        const uint64_t hle = gl_batch_policy_hle(c.semi, c.check, c.bank);
+        const uint64_t lle = gl_batch_policy_lle(c.semi, c.check, c.bank);
         EXPECT_EQ(static_cast<int32_t>(hle & 0xFFFFFFFFu), c.hle_key) << c.semi << "/" << c.check;
         EXPECT_EQ(static_cast<int>(hle >> 32), c.hle_isolate) << c.semi << "/" << c.check;
         EXPECT_EQ(static_cast<int32_t>(lle & 0xFFFFFFFFu), c.lle_key) << c.semi << "/" << c.check;
@@ -204,6 +205,23 @@ TEST(GlRendererRules, WideStencilStaleAreas) {
     EXPECT_EQ(tiles[2][2], 5000 - 4096);
     EXPECT_EQ(tiles[2][3], 600);
     EXPECT_EQ(gl::stencil_tiles(0, 0, 4096, 4096, tiles, 16), 4);
+    // A surface wider than 32,768 pixels: every one of its 20 x 8 tiles is
+    // visited, once, and together they cover it.
+    int visited = 0;
+    int64_t area = 0;
+    bool in_order = true;
+    int last_x = -1, last_y = -1;
+    gl::for_each_stencil_tile(0, 0, 20 * 2048, 8 * 2048 - 7, [&](int x, int y, int w, int h) {
+        in_order = in_order && (y > last_y || (y == last_y && x > last_x));
+        last_x = x;
+        last_y = y;
+        ++visited;
+        area += static_cast<int64_t>(w) * h;
+    });
+    EXPECT_EQ(visited, 160);
+    EXPECT_EQ(area, int64_t{20 * 2048} * (8 * 2048 - 7));
+    EXPECT_TRUE(in_order);
+    EXPECT_EQ(gl::stencil_tiles(0, 0, 20 * 2048, 8 * 2048, tiles, 16), 160);
 }
 
 TEST(GlRendererRules, UploadQueueMerges) {
@@ -521,6 +539,33 @@ TEST_F(GlRenderer, Depth24DisplayKeepsMovieFramesOffTheSurfaces) {
         gl_renderer_render_thread_stop();
         context_.reset();
     }
+}
+
+}  // namespace
+
+namespace glrender {
+void depth24_upload_policy();
+}
+
+namespace {
+
+// The display-mode slot is the 24-bit upload policy itself, and the policy
+// leaves everything as it stands while no pipeline is ready.
+TEST_F(GlRenderer, DisplayModeSlotIsTheUploadPolicyWhichWaitsForThePipeline) {
+    open(1);
+    gpu_write_gp1(0x08000011u);  // 24-bit: the upload skip starts
+    ASSERT_EQ(gl::pgpu_core().depth24_skip, 1);
+    EXPECT_EQ(gl_backend_get()->display_mode_changed, &glrender::depth24_upload_policy);
+    gl_renderer_shutdown();
+    gpu_write_gp1(0x08000001u);  // 15-bit again, with no pipeline
+    glrender::depth24_upload_policy();
+    EXPECT_EQ(gl::pgpu_core().depth24_skip, 1) << "no pipeline: the skip is not left";
+    EXPECT_EQ(gl_backend_get()->display_mode_changed, &glrender::depth24_upload_policy);
+    // A ready pipeline leaves it on the next change.
+    ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
+    gpu_write_gp1(0x08000011u);
+    gpu_write_gp1(0x08000001u);
+    EXPECT_EQ(gl::pgpu_core().depth24_skip, 0);
 }
 
 // A mod's texture bank is sampled instead of VRAM while it is selected.

@@ -191,24 +191,50 @@ TEST_F(GlRenderer, NativeWideTriangleLeftOfTheFrameShowsInTheLeftBand) {
     gr_wide_configure(0, 0);
 }
 
-// A semi-transparent draw in a side band writes mask bits without the
-// stencil; switching the mask test on rebuilds the band's stencil, so a
-// mask-tested draw there keeps those pixels.
-TEST_F(GlRenderer, WideBandStencilIsRebuiltForTheMaskTest) {
-    open(2);
+// Red texels with the mask bit drawn semi-transparent at (x, y): colour and
+// mask bit without the stencil.
+static void masked_red_without_stencil(int x, int y) {
+    const std::vector<uint16_t> texels(16 * 16, static_cast<uint16_t>(0x8000 | 0x1F));
+    upload(640, 0, 16, 16, texels);
+    gr_set_color_modulation(128, 128, 128, 1);
+    gr_set_semi_transparency(1, 0);
+    gr_draw_textured_rect(x, y, 16, 10, 0, 0, 0, 0, 10 | 2 << 7);
+    gr_set_semi_transparency(0, 0);
+    gl_renderer_flush_cpu_uploads();
+}
+
+// A wide view of 704 with margins of 32 at scale 2 whose target is the
+// surface of VRAM x 0, with masked red in its left band.
+static void wide_band_with_masked_red() {
     gr_wide_configure(704, 32);
     gr_wide_set_target(0);
     int has_target = 0;
     gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
     ASSERT_EQ(has_target, 1);
-    // A 15-bit page at (640, 0) of red texels with the mask bit.
-    const std::vector<uint16_t> texels(16 * 16, static_cast<uint16_t>(0x8000 | 0x1F));
-    upload(640, 0, 16, 16, texels);
-    gr_set_color_modulation(128, 128, 128, 1);
-    gr_set_semi_transparency(1, 0);
-    gr_draw_textured_rect(-16, 10, 16, 10, 0, 0, 0, 0, 10 | 2 << 7);
-    gr_set_semi_transparency(0, 0);
+    masked_red_without_stencil(-16, 10);
+}
+
+// Draws green over the masked red with the mask test on and expects the red
+// kept.
+static void green_over_masked_band_keeps_the_red() {
+    gr_draw_flat_rect(-16, 10, 16, 10, static_cast<uint16_t>(0x1F << 5));  // green, mask-tested
+    gr_set_mask_bits(0, 0);
     gl_renderer_flush_cpu_uploads();
+    std::vector<uint32_t> wide(1408 * 1024);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 1408);
+    const uint32_t got = wide[static_cast<size_t>(15 * 2) * 1408 + static_cast<size_t>((32 - 8) * 2)] & 0xFFFFFFu;
+    EXPECT_EQ(got & 0x00FF00u, 0u) << std::hex << got << ": the masked pixels were drawn over";
+    EXPECT_NE(got & 0xFF0000u, 0u) << std::hex << got;
+}
+
+// A semi-transparent draw in a side band writes mask bits without the
+// stencil; switching the mask test on rebuilds the band's stencil, so a
+// mask-tested draw there keeps those pixels.
+TEST_F(GlRenderer, WideBandStencilIsRebuiltForTheMaskTest) {
+    open(2);
+    wide_band_with_masked_red();
     int stale[4];
     uint64_t before[3], after[3];
     gl_renderer_wide_stencil_state(0, stale, before);
@@ -223,16 +249,55 @@ TEST_F(GlRenderer, WideBandStencilIsRebuiltForTheMaskTest) {
     EXPECT_EQ(after[2], before[2] + 1) << "the frame part waits for the frame copy";
     EXPECT_EQ(stale[0], 32);
     EXPECT_EQ(stale[2], 35);
-    gr_draw_flat_rect(-16, 10, 16, 10, static_cast<uint16_t>(0x1F << 5));  // green, mask-tested
+    green_over_masked_band_keeps_the_red();
+    gr_wide_configure(0, 0);
+}
+
+// When the scratch refuses the rebuild as mask testing starts, the stencil
+// stays stale and the next mask-tested draw rebuilds it: that draw keeps the
+// masked pixels.
+TEST_F(GlRenderer, RefusedStencilRebuildIsTriedAgainByTheNextMaskTestedDraw) {
+    open(1);
+    masked_red_without_stencil(100, 100);
+    gl_renderer_test_refuse_scratch(1);
+    gr_set_mask_bits(0, 1);
+    gl_renderer_test_refuse_scratch(0);
+    uint8_t stencil = 0xFF;
+    ASSERT_EQ(gl_renderer_read_stencil(104, 104, 1, 1, &stencil), 1);
+    EXPECT_EQ(stencil & 1, 0) << "the refused rebuild changed the stencil";
+    gr_draw_flat_rect(96, 96, 32, 32, static_cast<uint16_t>(0x1F << 5));  // green, mask-tested
     gr_set_mask_bits(0, 0);
     gl_renderer_flush_cpu_uploads();
-    std::vector<uint32_t> wide(1408 * 1024);
-    int w = 0, h = 0;
-    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
-    ASSERT_EQ(w, 1408);
-    const uint32_t got = wide[static_cast<size_t>(15 * 2) * 1408 + static_cast<size_t>((32 - 8) * 2)] & 0xFFFFFFu;
-    EXPECT_EQ(got & 0x00FF00u, 0u) << std::hex << got << ": the masked pixels were drawn over";
-    EXPECT_NE(got & 0xFF0000u, 0u) << std::hex << got;
+    uint16_t masked = 0, open_px = 0;
+    ASSERT_EQ(gl_renderer_fbo_peek(104, 104, 1, 1, &masked), 1);
+    ASSERT_EQ(gl_renderer_fbo_peek(98, 98, 1, 1, &open_px), 1);
+    EXPECT_EQ(masked & 0x83E0u, 0x8000u) << std::hex << masked << ": the masked pixels were drawn over";
+    EXPECT_NE(masked & 0x1Fu, 0u) << std::hex << masked;
+    EXPECT_EQ(open_px, 0x1F << 5) << std::hex << open_px;
+    ASSERT_EQ(gl_renderer_read_stencil(104, 104, 1, 1, &stencil), 1);
+    EXPECT_EQ(stencil & 1, 1);
+}
+
+// The same in a wide surface's side band: a refused rebuild keeps the stale
+// rectangle whole and counts nothing, and the next mask-tested draw there
+// rebuilds it.
+TEST_F(GlRenderer, RefusedWideStencilRebuildKeepsItsStaleRectangle) {
+    open(2);
+    wide_band_with_masked_red();
+    int stale[4], kept[4];
+    uint64_t before[3], after[3];
+    gl_renderer_wide_stencil_state(0, stale, before);
+    ASSERT_LT(stale[0], stale[2]);
+    gl_renderer_test_refuse_scratch(1);
+    gr_set_mask_bits(0, 1);
+    gl_renderer_test_refuse_scratch(0);
+    gl_renderer_wide_stencil_state(0, kept, after);
+    EXPECT_EQ(std::vector<int>(kept, kept + 4), std::vector<int>(stale, stale + 4)) << "the stale rectangle was dropped";
+    EXPECT_EQ(after[0], before[0]) << "a refused rebuild counted";
+    EXPECT_EQ(after[1], before[1]);
+    green_over_masked_band_keeps_the_red();
+    gl_renderer_wide_stencil_state(0, kept, after);
+    EXPECT_GT(after[0], before[0]) << "the next mask-tested draw did not rebuild";
     gr_wide_configure(0, 0);
 }
 

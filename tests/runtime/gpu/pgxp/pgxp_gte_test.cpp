@@ -85,6 +85,34 @@ TEST_F(PgxpGte, ProjectionVerdicts) {
     EXPECT_TRUE(s_gte[15].flags & PGXP_UNCLAMPED);
 }
 
+// The wide agreement window holds only away from the screen's horizontal
+// edge: with SX at the edge, Y is held to its integer too, while a point
+// nearer the middle may sit a few pixels off on either axis.
+TEST_F(PgxpGte, TheVerticalWindowOfAProjectionIsWideOnlyWhenTheHorizontalOneIs) {
+    pgxp_set_preserve_projection(1);
+    const auto word = [](int16_t sx, int16_t sy) { return (uint32_t)(uint16_t)sx | ((uint32_t)(uint16_t)sy << 16); };
+    const struct {
+        int16_t sx, sy;
+        double px, py;
+        int accepted;
+    } cases[] = {
+        {500, 100, 500.5, 102.5, 1},    // both axes inside: both windows wide
+        {1023, 100, 1023.5, 102.5, 0},  // SX at the edge: Y must match its integer
+        {1023, 100, 1023.5, 100.5, 1},  // ... which it does here
+        {-1024, 100, -1023.5, 97.5, 0},
+        {500, 1023, 501.5, 1023.5, 1},  // SY at the edge only narrows Y
+        {500, 1023, 502.5, 1024.5, 0},
+    };
+    for (const auto& c : cases) {
+        PGXPStats a{}, b{};
+        pgxp_get_stats(&a);
+        EXPECT_EQ(pgxp_ppp_accept(fx(c.px), fx(c.py), word(c.sx, c.sy)), c.accepted) << c.sx << "," << c.sy;
+        pgxp_get_stats(&b);
+        EXPECT_EQ(b.ppp_produced - a.ppp_produced, uint64_t(c.accepted)) << c.sx << "," << c.sy;
+        EXPECT_EQ(b.ppp_window_fallback - a.ppp_window_fallback, uint64_t(1 - c.accepted)) << c.sx << "," << c.sy;
+    }
+}
+
 TEST_F(PgxpGte, ProjectionRecordWhileTracking) {
     pgxp_set_projection_tracking(1);
     rtps(10, 20, 0x100);

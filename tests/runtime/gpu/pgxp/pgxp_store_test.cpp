@@ -124,7 +124,8 @@ TEST_F(PgxpStore, StoreRingNotesWordAndHalfStores) {
     const uint64_t before = pgxp_store_ring(&ring, &cap);
     ASSERT_NE(ring, nullptr);
     EXPECT_EQ(cap, 262144u);
-    uint32_t pc = 0x80012340, frame = 9;
+    uint32_t pc = 0x80012340;
+    uint64_t frame = 0x100000009ull;  // the note keeps the low 32 bits
     pgxp_set_trace_sources(&pc, &frame);
     s_gpr[4] = precise(0x00010002, fx(2.5), fx(1.5));
     store(SW, 4, 0x8000, 0x00010002);

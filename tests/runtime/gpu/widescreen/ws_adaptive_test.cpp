@@ -7,10 +7,13 @@
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "runtime/gpu/widescreen/gpu_ws_adaptive.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/core/machine_fixture.h"
 #include "tests/runtime/gpu/widescreen/ws_fixture.h"
+#include "tests/runtime/gpu/gpu_test_support.h"
 
 namespace Tamarind::test {
 namespace {
@@ -175,6 +178,110 @@ TEST_F(WsAdaptive, PacketsCarryTheirOwnOrTheirLayersView) {
     EXPECT_TRUE(same(*ws_view_packet(&v), {53, 53, 0, 0, 0})) << "past the layer's packets";
     EXPECT_EQ(gpu_ws_bg2d_get_view(0, &v), 320);
     EXPECT_EQ(v.left, 44);
+}
+
+// While the host arena is in use, its own packets and packets tagged as
+// world primitives keep a 16-bit vertex x: the x field 0x0864 is 2148 there
+// (a triangle spanning past 1024 columns, dropped) and 100 elsewhere.
+TEST_F(WsAdaptive, HostAreaPacketsAndWorldPrimitivesKeepA16BitVertexX) {
+    using namespace Tamarind::gputest;
+    reset_gpu();
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    gpu_ws_bg2d_set_host_arena(0x80070000u, 4096);
+    const uint32_t host = 0x80070000u + 4 + 32 * 2, plain = 0x80074000u;
+    psx_write_word(host + 24, 0x51324247u);
+    const auto draw = [](uint32_t source) {
+        set_px(102, 7, 0);
+        gpu_set_gp0_source(source);
+        send({0x20000000u | rgb(255, 0, 0), 0x00050864u, xy(110, 5), xy(100, 15)});
+        return px(102, 7) != 0;
+    };
+    EXPECT_FALSE(draw(host)) << "a host packet's x is 16 bits";
+    EXPECT_TRUE(draw(plain)) << "an untagged packet's x is 11 bits";
+    gpu_ws_tag_world_primitive(plain - 4, 1);
+    EXPECT_FALSE(draw(plain)) << "a world primitive of a wide frame";
+    ws_present_43(true);
+    EXPECT_TRUE(draw(plain)) << "a frame shown at 4:3 is not wide";
+    ws_present_43(false);
+    gpu_ws_bg2d_set_host_arena(0, 0);
+    EXPECT_TRUE(draw(host)) << "without the host area every x is 11 bits";
+    EXPECT_TRUE(draw(plain));
+}
+
+// A 16 x 16 sprite of the host arena is drawn from its own packet: mirrored
+// when its marker's top bit is set, and dropped when it names a texture bank
+// that the software renderer cannot select.
+TEST_F(WsAdaptive, HostAreaSpritesMirrorAndNeedTheirTextureBank) {
+    using namespace Tamarind::gputest;
+    reset_gpu();
+    load_test_textures();
+    send({0xE1000000u | kPage15});
+    gpu_ws_bg2d_set_host_arena(0x80070000u, 4096);
+    const uint32_t mirrored = 0x80070000u + 4 + 32 * 1, banked = 0x80070000u + 4 + 32 * 2;
+    psx_write_word(mirrored + 24, 0x80000000u | 0x51324247u);
+    psx_write_word(banked + 24, 0x51324248u);
+    const auto sprite = [](uint32_t source, int x, int y) {
+        gpu_set_gp0_source(source);
+        send({0x7D000000u, xy(x, y), uvw(0, 0, 0)});
+    };
+    sprite(mirrored, 100, 100);
+    int differing = 0;
+    for (int v = 0; v < 16; ++v)
+        for (int u = 0; u < 16; ++u) differing += px(100 + u, 100 + v) != px(768 + 15 - u, v);
+    EXPECT_EQ(differing, 0) << "texel u+15-i at column i";
+    const auto drawn = [](int x, int y) {
+        int n = 0;
+        for (int v = 0; v < 16; ++v)
+            for (int u = 0; u < 16; ++u) n += px(x + u, y + v) != 0;
+        return n;
+    };
+    psx_write_word(banked + 12, 5u << 16);
+    sprite(banked, 200, 100);
+    EXPECT_EQ(drawn(200, 100), 0) << "bank 5 needs the OpenGL renderer";
+    psx_write_word(banked + 12, 0);
+    sprite(banked, 200, 100);
+    EXPECT_GT(drawn(200, 100), 0) << "no bank: the sprite as it stands";
+}
+
+// A packet with an explicit HUD anchor keeps its 4:3 place (no view shift),
+// unless the host arena's frame tags it as a world primitive: that one keeps
+// the view's shift.
+TEST_F(WsAdaptive, WorldPrimitivesOfTheHostAreaKeepTheViewDespiteAHudAnchor) {
+    using namespace Tamarind::gputest;
+    reset_gpu();
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    sw_wide_configure(426, 53);
+    const uint32_t header = 0x80074000u, source = header + 4;
+    const uint32_t words[3] = {0x60000000u | rgb(255, 0, 0), xy(10, 10), xy(4, 4)};
+    for (uint32_t i = 0; i < 3; ++i) psx_write_word(source + 4 * i, words[i]);
+    // The column a line at x 0 lands on in the wide surface after the packet
+    // chose the view.
+    const auto line_column = [&] {
+        gpu_set_gp0_source(source);
+        send({words[0], words[1], words[2]});
+        sw_wide_set_target(0);
+        sw_draw_line(0, 2, 0, 2, 0x03E0);
+        std::vector<uint32_t> out(426u * 512u);
+        int w = 0, h = 0;
+        if (sw_wide_dump_full(out.data(), static_cast<int>(out.size()), &w, &h, 0) <= 0) return -1;
+        for (int x = 0; x < w; ++x) {
+            if (out[2u * static_cast<uint32_t>(w) + static_cast<uint32_t>(x)] != 0xFF000000u) return x;
+        }
+        return -1;
+    };
+    ASSERT_EQ(gpu_ws_set_manual_view_anchor(1, 10), 0);
+    gpu_ws_tag_hud_prim(header, -1);
+    const int hud = line_column();
+    ASSERT_GE(hud, 0);
+    sw_wide_configure(0, 0);
+    sw_wide_configure(426, 53);
+    gpu_ws_bg2d_set_host_arena(0x80070000u, 4096);
+    gpu_ws_tag_hud_prim(header, -1);
+    gpu_ws_tag_world_primitive(header, 1);
+    const int world = line_column();
+    EXPECT_EQ(world - hud, 10) << "the world primitive keeps the view's shift of 10";
+    gpu_ws_set_manual_view_anchor(0, 0);
+    sw_wide_configure(0, 0);
 }
 
 // One layer of two pages streamed into a 64-column ring from a page map.

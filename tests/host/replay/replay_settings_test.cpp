@@ -1,0 +1,85 @@
+// The settings text a replay records and applies on playback: every setting
+// that changes how the game runs, in its fixed order, and the report of what
+// a replay names that this run does not have.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/frame/frame_turbo.h"
+#include "host/replay/replay_host.h"
+#include "runtime/cdrom/cdrom.h"
+
+namespace {
+
+// The CD-ROM speeds and the turbo-load values, put back after each test.
+class ReplaySettings : public testing::Test {
+protected:
+    void SetUp() override {
+        speed_ = cdrom_get_speed();
+        game_speed_ = cdrom_get_game_speed();
+        rate_ = cdrom_get_instant_rate();
+        turbo_ = g_turbo_loads_enabled;
+        wall_ = g_turbo_load_wall_multiplier;
+    }
+    void TearDown() override {
+        cdrom_set_speed(speed_);
+        cdrom_set_game_speed(game_speed_);
+        cdrom_set_instant_rate(rate_);
+        g_turbo_loads_enabled = turbo_;
+        g_turbo_load_wall_multiplier = wall_;
+    }
+    int speed_ = 0, game_speed_ = 0, rate_ = 0, turbo_ = 0, wall_ = 0;
+};
+
+std::vector<std::string> names_of(const std::string& text) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end - at);
+        names.push_back(line.substr(0, line.find('=')));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return names;
+}
+
+TEST_F(ReplaySettings, TheTextCarriesEverySettingInItsOrder) {
+    cdrom_set_speed(4);
+    cdrom_set_instant_rate(12);
+    g_turbo_loads_enabled = 1;
+    g_turbo_load_wall_multiplier = 3;
+    cdrom_set_game_speed(2);
+    char buf[1024];
+    replay_host_settings_capture(buf, sizeof buf);
+    const std::string text(buf);
+    EXPECT_EQ(names_of(text),
+              (std::vector<std::string>{"cd_speed", "cd_instant_rate", "turbo_loads", "turbo_load_wall", "p1_connected",
+                                        "p1_config_capable", "mods", "cd_game_speed", "auto_skip_fmv", "idle_skip",
+                                        "p1_analog", "p2_connected", "p2_config_capable", "p2_analog"}))
+        << text;
+    for (const char* line : {"cd_speed=4\n", "cd_instant_rate=12\n", "turbo_loads=1\n", "turbo_load_wall=3\n",
+                             "cd_game_speed=2\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
+}
+
+TEST_F(ReplaySettings, PlaybackAppliesTheSpeedsAndReportsWhatItDoesNotKnow) {
+    cdrom_set_instant_rate(12);
+    char mismatch[256];
+    replay_settings_apply_text(
+        "cd_speed=2\ncd_instant_rate=0\nturbo_loads=5\nturbo_load_wall=4\ncd_game_speed=0\nfoo=1\n", mismatch,
+        sizeof mismatch);
+    EXPECT_EQ(cdrom_get_speed(), 2);
+    EXPECT_EQ(cdrom_get_instant_rate(), 12) << "a rate of 0 leaves the rate as it is";
+    EXPECT_EQ(g_turbo_loads_enabled, 1);
+    EXPECT_EQ(g_turbo_load_wall_multiplier, 4);
+    EXPECT_EQ(cdrom_get_game_speed(), 0);
+    EXPECT_STREQ(mismatch, "foo");
+    replay_settings_apply_text("cd_instant_rate=30\nturbo_loads=0\n", mismatch, sizeof mismatch);
+    EXPECT_EQ(cdrom_get_instant_rate(), 30);
+    EXPECT_EQ(g_turbo_loads_enabled, 0);
+    EXPECT_STREQ(mismatch, "");
+}
+
+}  // namespace
