@@ -144,14 +144,14 @@ const Slot* requested_slot(uint32_t id, const char* line, uint64_t* frame, char*
 bool write_file(uint32_t id, const char* path, const void* bytes, size_t size, bool png, uint32_t w, uint32_t h) {
     DiagFile f;
     std::string error;
-    bool ok = f.open(path, &error);
-    if (ok) {
-        ok = png ? png_write_channels(f.stream(), static_cast<const uint8_t*>(bytes), w, h) != 0
-                 : std::fwrite(bytes, 1, size, f.stream()) == size;
-        if (!ok && error.empty()) error = png ? "png encode failed" : "write failed";
+    if (!f.open(path, &error)) {
+        debug_reply_error(id, "cannot open file");
+        return false;
     }
-    ok = ok && f.commit(&error);
-    if (!ok) debug_reply_error(id, error.empty() ? "cannot open file" : error.c_str());
+    const bool ok = (png ? png_write_channels(f.stream(), static_cast<const uint8_t*>(bytes), w, h) != 0
+                         : std::fwrite(bytes, 1, size, f.stream()) == size) &&
+                    f.commit(&error);
+    if (!ok) debug_reply_error(id, png ? "png encode failed" : "write failed");
     return ok;
 }
 

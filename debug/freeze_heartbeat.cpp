@@ -53,14 +53,13 @@ namespace {
 constexpr uint32_t kRing = 64;
 constexpr uint32_t kWindow = 20;
 constexpr int kStackFrames = 128;
-constexpr size_t kDumpBytes = 8 << 20;
-// The newest write records a dump carries: what fits in its 8 MiB.
-constexpr uint64_t kDumpAllWrites = 16384;
-constexpr uint64_t kDumpWrites = 4096;
+// A dump streams through this buffer into its file, so it holds each
+// trace's newest records up to these limits (the caps key names them).
+constexpr size_t kDumpBytes = 65536;
+constexpr uint64_t kDumpAllWrites = 262144;
+constexpr uint64_t kDumpWrites = 65536;
 constexpr uint64_t kDumpFrames = 3600;
-// The thread and restore traces' newest records in a dump (so that the
-// stack samples after them still fit the dump's buffer).
-constexpr uint64_t kDumpThreadRecords = 2048;
+constexpr uint64_t kDumpThreadRecords = 65536;
 
 struct Beat {
     uint64_t frame, cycle, reentry_blocks, interp_insns;
@@ -221,7 +220,7 @@ void put_heartbeat_keys(SafeText& t, const Snapshot& s, bool dump) {
 
 void put_bail_keys(SafeText& t) {
     t.s(",\n  \"bail_first\":").u(g_psx_bail_first).s(",\n  \"bail_resolved\":").u(g_psx_bail_resolved);
-    t.s(",\n  \"bail_flattened\":").u(g_psx_bail_flattened).s(",\n  \"bail_anomaly\":0");
+    t.s(",\n  \"bail_flattened\":").u(g_psx_bail_flattened).s(",\n  \"bail_anomaly\":").u(g_psx_bail_anomaly);
 }
 
 // Stack samples of the emulation thread, named after it runs again.
@@ -261,8 +260,6 @@ void put_stack_sample(SafeText& out) {
     out.s("]");
 }
 
-// The newest write records, oldest first, as far as the dump's budget goes
-// (the caps key names the limits).
 // The newest records of the thread and restore traces (the read races the
 // emulation thread, as every freeze-dump read does).
 void put_thread_traces(SafeText& t) {
@@ -346,7 +343,13 @@ int write_dump(const Snapshot& s) {
         return 0;
     }
     const uint32_t kind = s_last_wedge_kind;
+    const int fd = safe_create_file(name);
+    if (fd < 0) {
+        s_dump_in_progress.store(0);
+        return 0;
+    }
     SafeText t(s_dump_text, sizeof s_dump_text);
+    t.stream_to(fd);
     t.s("{\n");
     put_heartbeat_keys(t, s, true);
     t.s(",\n  \"tcp_send_stall_ms\":").u(debug_server_get_tcp_stall_ms());
@@ -358,8 +361,8 @@ int write_dump(const Snapshot& s) {
     t.s(",\n  \"present_vsync_disabled\":").u(psx_present_vsync_disabled() ? 1u : 0u);
     t.s(",\n  \"wedge_kind\":").u(kind).s(",\n  \"wedge_kind_name\":\"").s(kind_name(kind)).s("\"");
     t.s(",\n  \"caps\":{\"wtrace_all\":").u(kDumpAllWrites).s(",\"wtrace\":").u(kDumpWrites);
-    t.s(",\"frames\":").u(kDumpFrames).s(",\"sio_pc\":65536,\"thread\":65536,"
-        "\"restore\":65536,\"fn_entry\":65536,\"dirty_block\":262144},\n");
+    t.s(",\"frames\":").u(kDumpFrames).s(",\"sio_pc\":65536,\"thread\":").u(kDumpThreadRecords);
+    t.s(",\"restore\":").u(kDumpThreadRecords).s(",\"fn_entry\":65536,\"dirty_block\":262144},\n");
     put_ring(t, "heartbeat_ring");
     t.s(",\n");
     put_write_traces(t);
@@ -388,7 +391,9 @@ int write_dump(const Snapshot& s) {
     t.s("]\n,\n");
     put_cpu_block(t);
     t.s("\n}\n");
-    const bool ok = t.ok() && safe_write_file(name, t.data(), t.size());
+    bool ok = t.finish();
+    if (close(fd) != 0) ok = false;
+    if (!ok) unlink(name);
     s_dump_in_progress.store(0);
     return ok ? 1 : 0;
 }
@@ -630,12 +635,16 @@ void freeze_heartbeat_stop(void) {
     s_started.store(0);
 }
 
+int freeze_dump_write_now(uint32_t kind) {
+    const Snapshot s = take_snapshot();
+    s_last_wedge_kind = kind;
+    return write_dump(s);
+}
+
 void freeze_heartbeat_fatal_dump(const char*) {
     int expected = 0;
     if (!s_fatal_dumped.compare_exchange_strong(expected, 1)) return;
-    const Snapshot s = take_snapshot();
-    s_last_wedge_kind = WEDGE_FATAL;
-    write_dump(s);
+    freeze_dump_write_now(WEDGE_FATAL);
 }
 
 }  // extern "C"

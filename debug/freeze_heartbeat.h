@@ -32,6 +32,10 @@ void freeze_heartbeat_stop(void);
 void freeze_heartbeat_set_paused(int paused);
 /* Once per process: a dump of kind "fatal" (async-signal-safe). */
 void freeze_heartbeat_fatal_dump(const char* reason);
+/* One dump of the given wedge kind now, from a fresh snapshot; 1 when the
+ * file was written whole, 0 when another dump is being written or the file
+ * failed. */
+int freeze_dump_write_now(uint32_t kind);
 /* "psx_freeze_dump_<label>_<epoch>_<seq>.json"; 0 when it does not fit. */
 int freeze_dump_format_path(char* buf, size_t size, const char* label, int64_t epoch, uint32_t seq);
 const char* freeze_wedge_kind_name(uint32_t kind);

@@ -192,6 +192,7 @@ void cmd_hr_counters(uint32_t id, const char* line) {
     uint64_t totals[PSX_HEADROOM_WORDS];
     psx_headroom_totals(totals);
     ReplyText r(id);
+    if (!r.reserve(static_cast<size_t>(count) * 3072u + 16384u, "alloc failed")) return r.send();
     r.add(",\"schema\":1,\"enabled\":true,\"frame\":%llu,\"cycles\":%llu,\"seq\":%llu,\"oldest\":%llu,"
           "\"capacity\":4096,\"history_from\":%llu,\"history_next\":%llu,\"history_limit\":128",
           (unsigned long long)totals[1], (unsigned long long)totals[2], (unsigned long long)q,

@@ -8,11 +8,47 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+bool write_all(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t w = write(fd, data + done, size - done);
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SafeText::drain() {
+    if (write_failed_ || !write_all(fd_, buf_, len_)) {
+        write_failed_ = true;
+        ok_ = false;
+        return false;
+    }
+    len_ = 0;
+    buf_[0] = '\0';
+    return true;
+}
+
+bool SafeText::finish() {
+    if (fd_ < 0) return ok_;
+    return drain() && ok_;
+}
+
 void SafeText::put(const char* p, size_t n) {
     if (!ok_) return;
     if (len_ + n + 1 > cap_) {
-        ok_ = false;
-        return;
+        if (fd_ < 0 || !drain()) {
+            ok_ = false;
+            return;
+        }
+        if (n + 1 > cap_) {
+            if (!write_all(fd_, p, n)) write_failed_ = true, ok_ = false;
+            return;
+        }
     }
     std::memcpy(buf_ + len_, p, n);
     len_ += n;
@@ -102,25 +138,20 @@ SafeText& SafeText::hex_bytes(const uint8_t* bytes, size_t count) {
 }
 
 SafeText& SafeText::piece(const SafeText& other) {
-    if (other.ok() && ok_ && len_ + other.size() + 1 <= cap_) {
+    if (other.ok() && ok_ && (fd_ >= 0 || len_ + other.size() + 1 <= cap_)) {
         put(other.data(), other.size());
     }
     return *this;
 }
 
+int safe_create_file(const char* name) {
+    return open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
 bool safe_write_file(const char* name, const char* data, size_t size) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = safe_create_file(name);
     if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < size) {
-        const ssize_t w = write(fd, data + done, size - done);
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(w);
-    }
+    bool ok = write_all(fd, data, size);
     if (close(fd) != 0) ok = false;
     if (!ok) unlink(name);
     return ok;

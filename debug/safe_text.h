@@ -9,6 +9,11 @@
 class SafeText {
 public:
     SafeText(char* buffer, size_t capacity) : buf_(buffer), cap_(capacity) { clear(); }
+    // From now on a full buffer is written to the open file `fd` and emptied,
+    // so a text longer than the buffer streams out; a failed write turns
+    // ok() false for good. finish() writes what is left.
+    void stream_to(int fd) { fd_ = fd; }
+    bool finish();
     void clear() {
         len_ = 0;
         ok_ = cap_ > 0;
@@ -43,10 +48,14 @@ public:
 
 private:
     void put(const char* p, size_t n);
+    // Streaming: writes the buffer out; false when the file refused it.
+    bool drain();
     char* buf_;
     size_t cap_;
     size_t len_ = 0;
     bool ok_ = true;
+    int fd_ = -1;
+    bool write_failed_ = false;
 };
 
 // A piece built on the stack, appended to a report whole or not at all.
@@ -64,6 +73,9 @@ private:
 bool safe_write_file_replacing(const char* name, const char* data, size_t size);
 // Writes bytes to name directly (a file that fails is removed); same calls.
 bool safe_write_file(const char* name, const char* data, size_t size);
+// Creates (or truncates) name for writing with the same calls, never through
+// a link; -1 when it cannot.
+int safe_create_file(const char* name);
 
 // Guest memory without side effects (async-signal-safe): the scratchpad or
 // RAM, never devices or ROM; clipped at the end of the memory. The count

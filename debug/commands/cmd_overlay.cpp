@@ -99,11 +99,11 @@ void cmd_overlay_loader_status(uint32_t id, const char*) {
           (ull)d[0], (ull)d[1], (ull)d[2], (ull)d[3], (ull)d[4], (ull)d[5]);
     uint64_t ci[6] = {};
     overlay_loader_get_ci_skip_diag(&ci[0], &ci[1], &ci[2], &ci[3], &ci[4], &ci[5]);
-    // No machine-state image warms the loader in this program: both read 0.
     r.add(",\"ci_skip_unit\":%llu,\"ci_skip_supp\":%llu,\"ci_skip_none\":%llu,\"ci_skip_sr\":%llu,"
-          "\"ci_skip_deliv\":%llu,\"ci_enter\":%llu,\"call_unit_depth\":%u,\"image_warm_loaded\":0,"
-          "\"image_warm_pending\":0}",
-          (ull)ci[0], (ull)ci[1], (ull)ci[2], (ull)ci[3], (ull)ci[4], (ull)ci[5], overlay_loader_call_unit_depth());
+          "\"ci_skip_deliv\":%llu,\"ci_enter\":%llu,\"call_unit_depth\":%u,\"image_warm_loaded\":%llu,"
+          "\"image_warm_pending\":%u}",
+          (ull)ci[0], (ull)ci[1], (ull)ci[2], (ull)ci[3], (ull)ci[4], (ull)ci[5], overlay_loader_call_unit_depth(),
+          (ull)overlay_loader_image_warm_loaded(), overlay_loader_image_warm_pending());
     r.send();
 }
 

@@ -67,7 +67,7 @@ void cmd_present_image_ring_get(uint32_t id, const char* line) {
     ok = ok && png_write_channels(f.stream(), rgb, static_cast<uint32_t>(w), static_cast<uint32_t>(h)) &&
          f.commit(&error);
     std::free(rgb);
-    if (!ok) return debug_reply_error(id, error.empty() ? "png write failed" : error.c_str());
+    if (!ok) return debug_reply_error(id, "png write failed");
     ReplyText(id)
         .add(",\"frame\":%u,\"sequence\":%lld,\"width\":%d,\"height\":%d}", shown_frame,
              by_sequence ? static_cast<long long>(sequence) : -1LL, w, h)

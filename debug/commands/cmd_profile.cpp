@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -174,7 +175,7 @@ void cmd_hr_profile_dump(uint32_t id, const char* line) {
     DiagFile f;
     std::string error;
     if (!f.open(path, &error)) {
-        debug_reply_error(id, ("open failed: " + error).c_str());
+        debug_reply_error(id, "open failed");
         return;
     }
     const uint64_t q = host_sampler_seq();
@@ -222,7 +223,12 @@ void cmd_event_ring_dump(uint32_t id, const char* line) {
 
 void cmd_event_ring_tail(uint32_t id, const char* line) {
     const int n = request_int_clamped(line, "n", 64, 1, 4000);
-    std::vector<char> buf(static_cast<size_t>(n + 2) * 256);
+    std::vector<char> buf;
+    try {
+        buf.resize(static_cast<size_t>(n + 2) * 256);
+    } catch (const std::bad_alloc&) {
+        return debug_reply_error(id, "alloc failed");
+    }
     event_ring_dump_json(buf.data(), static_cast<int>(buf.size()), n);
     ReplyText(id).add(",\"ring\":%s}", buf.data()).send();
 }

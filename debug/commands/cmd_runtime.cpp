@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <mutex>
 #include <vector>
 
@@ -434,16 +435,23 @@ void cmd_overlay_image(uint32_t id, const char* line) {
         return debug_reply_error(id, "panel must be save_states or rewind");
     }
     if (!px || w < 1 || w > 2048 || h < 1 || h > 2048) return debug_reply_error(id, "overlay is not open");
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    std::vector<uint8_t> rgb;
+    try {
+        rgb.resize(static_cast<size_t>(w) * h * 3);
+    } catch (const std::bad_alloc&) {
+        return debug_reply_error(id, "overlay allocation failed");
+    }
     for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
         rgb[i * 3] = static_cast<uint8_t>(px[i] >> 16);
         rgb[i * 3 + 1] = static_cast<uint8_t>(px[i] >> 8);
         rgb[i * 3 + 2] = static_cast<uint8_t>(px[i]);
     }
+    // A name the diagnostics folder refuses fails like any file that cannot
+    // be opened.
     DiagFile f;
     std::string error;
-    if (!f.open(path, &error)) return debug_reply_error(id, error.c_str());
-    if (!png_write_channels(f.stream(), rgb.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h)) ||
+    if (!f.open(path, &error) ||
+        !png_write_channels(f.stream(), rgb.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h)) ||
         !f.commit(&error)) {
         return debug_reply_error(id, "overlay PNG write failed");
     }

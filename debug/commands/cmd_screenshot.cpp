@@ -33,13 +33,13 @@ std::string request_path(const char* line, const char* fallback) {
 
 uint8_t widen5(uint32_t c) { return static_cast<uint8_t>(c << 3 | c >> 2); }
 
-// Writes the RGB image; an error text, or empty on success.
+// Writes the RGB image; an error text, or empty on success. A name the
+// diagnostics folder refuses cannot be opened, like any other.
 std::string write_png(const std::string& name, const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h) {
     DiagFile f;
     std::string error;
-    if (!f.open(name.c_str(), &error)) return error.empty() ? "cannot open file" : error;
-    if (!png_write_channels(f.stream(), rgb.data(), w, h)) return "png encode failed";
-    if (!f.commit(&error)) return error.empty() ? "png encode failed" : error;
+    if (!f.open(name.c_str(), &error)) return "cannot open file";
+    if (!png_write_channels(f.stream(), rgb.data(), w, h) || !f.commit(&error)) return "png encode failed";
     return {};
 }
 

@@ -25,9 +25,13 @@ struct FreezeControls {
 } s_freeze;
 
 
+// The stats reply fits one 64 KiB buffer: a bitmap array stops once the
+// text has reached this length.
+constexpr size_t kBitmapTextLimit = 65472;
+
 void add_words(ReplyText& r, const char* key, uint32_t count, uint32_t (*word)(uint32_t)) {
     r.add(",\"%s\":[", key);
-    for (uint32_t i = 0; i < count; ++i) r.add("%s\"0x%08X\"", i ? "," : "", word(i));
+    for (uint32_t i = 0; i < count && r.size() < kBitmapTextLimit; ++i) r.add("%s\"0x%08X\"", i ? "," : "", word(i));
     r.add("]");
 }
 
@@ -42,7 +46,7 @@ void empty_log_file(uint32_t id, const char* line, const char* default_name) {
     char path[512];
     if (!json_get_str(line, "path", path, sizeof path)) std::strcpy(path, default_name);
     std::string error;
-    if (!diag_write_text(path, "[]\n", &error)) return debug_reply_error(id, ("open failed: " + error).c_str());
+    if (!diag_write_text(path, "[]\n", &error)) return debug_reply_error(id, "open failed");
     char escaped[1100];
     json_escape_string(escaped, sizeof escaped, path);
     ReplyText(id).add(",\"file\":\"%s\",\"entries\":0}", escaped).send();

@@ -7,8 +7,10 @@
 #include "host/startup/regional.h"
 #include "host/startup/runtime_paths.h"
 #include "host/video/window.h"
+#include "mods/mod_netplay_plans.h"
 #include "mods/mod_runtime.h"
 #include "runtime/bios/psx_bios.h"
+#include "state/netplay_title_profile.h"
 
 #include <cstring>
 
@@ -28,6 +30,10 @@ const int32_t kShortcutKeys[RECOMP_LAUNCHER_ASSISTS] = {};
 int32_t s_shortcut_pads[RECOMP_LAUNCHER_ASSISTS];
 std::string s_artwork_dir;
 std::string s_icon_path;
+
+// The launcher tells the mod runtime while it shows the netplay pages, so
+// that the mods list offers only the title's loading feature there.
+void lobby_view(int on) { TamarindV4::mod_runtime_set_netplay_lobby_view(on != 0); }
 
 bool ieq(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
@@ -154,9 +160,9 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     s_artwork_dir = root.empty() ? std::string() : (root / "artwork").string();
     info->regional_artwork = root.empty() ? nullptr : s_artwork_dir.c_str();
     info->quick_controls = g_launcher_quick_controls;
-    // The lobby view switch is offered only by a mod netplay profile that
-    // declares a lobby view; the mod runtime has none yet.
-    info->lobby_view = nullptr;
+    // Only a title netplay profile with a loading feature has a lobby view.
+    const PSXModNetplayProfile* profile = psx_mod_netplay_profile();
+    info->lobby_view = profile && profile->loading_feature ? lobby_view : nullptr;
     info->mod_provider = player_settings_install(TamarindV4::mod_runtime_launcher_provider());
     const char* icon = psx_window_icon_path(g_lnch_argv0.empty() ? nullptr : g_lnch_argv0.c_str());
     s_icon_path = icon ? icon : "";

@@ -30,6 +30,8 @@ typedef struct PsxBiosDispatcher {
 extern uint32_t g_psx_dispatch_depth;
 extern uint32_t g_psx_call_bail;
 extern uint64_t g_psx_bail_first, g_psx_bail_resolved, g_psx_bail_flattened;
+/* Calls that an exception entry found still marked as bailing. */
+extern uint64_t g_psx_bail_anomaly;
 extern uint64_t g_dispatch_static_hits;
 /* Kernel-call stubs whose steps were timed together (the fast paths only). */
 extern uint64_t g_dispatch_stub_steps_at_once;

@@ -431,6 +431,9 @@ void load_bios_resident_shards(void) {
 atomic_int g_overlay_image_warm_pending;
 atomic_int g_overlay_image_warm_loaded;
 
+uint64_t overlay_loader_image_warm_loaded(void) { return (uint64_t)atomic_load(&g_overlay_image_warm_loaded); }
+uint32_t overlay_loader_image_warm_pending(void) { return (uint32_t)atomic_load(&g_overlay_image_warm_pending); }
+
 /* Shared by the loader and one read-ahead thread; a reset cancels it, and
  * whichever of the two lets go last frees it. */
 typedef struct WarmShared {

@@ -77,6 +77,10 @@ uint32_t overlay_loader_get_inprogress(void);
 void overlay_loader_native_nesting(int* depth, uint32_t* inprogress);
 void overlay_loader_set_native_nesting(int depth, uint32_t inprogress);
 uint32_t overlay_loader_call_unit_depth(void);
+/* Libraries the read-ahead thread has mapped ahead of need, and its jobs
+ * still pending. */
+uint64_t overlay_loader_image_warm_loaded(void);
+uint32_t overlay_loader_image_warm_pending(void);
 int overlay_unit_defer_enabled(void);
 
 /* ---- Publishing, admission and session control ---- */

@@ -129,8 +129,10 @@ static void observe(char kind, const char* path) {
     s_ol.observer(kind, unit);
 }
 
-static int commit_published(OverlayPrepared* p, int unit_load) {
-    if (!p) return 0;
+/* The host span kinds of a commit as a whole and of the library load in it. */
+enum { SPAN_COMMIT = 3, SPAN_LIBRARY_LOAD = 5 };
+
+static int commit_published_impl(OverlayPrepared* p, int unit_load) {
     PsxDynlib* handle = p->handle;
     int fd = p->fd;
     char path[OVL_PATH_MAX], real[OVL_PATH_MAX];
@@ -146,7 +148,7 @@ static int commit_published(OverlayPrepared* p, int unit_load) {
         const PsxDynamicHostServices* h = psx_dynamic_host_services();
         uint64_t t = h->host_span_begin ? h->host_span_begin() : 0;
         r = load_one_dll_impl(real, handle, fd);
-        if (h->host_span_end) h->host_span_end(3, t, r);
+        if (h->host_span_end) h->host_span_end(SPAN_LIBRARY_LOAD, t, r);
         psx_dynlib_file_close(fd);
         if (r > 0) observe('L', real);
         return r;
@@ -155,6 +157,15 @@ static int commit_published(OverlayPrepared* p, int unit_load) {
     }
     psx_dynlib_close(handle);
     psx_dynlib_file_close(fd);
+    return r;
+}
+
+static int commit_published(OverlayPrepared* p, int unit_load) {
+    if (!p) return 0;
+    const PsxDynamicHostServices* h = psx_dynamic_host_services();
+    uint64_t t = h->host_span_begin ? h->host_span_begin() : 0;
+    const int r = commit_published_impl(p, unit_load);
+    if (h->host_span_end) h->host_span_end(SPAN_COMMIT, t, r);
     return r;
 }
 

@@ -50,12 +50,13 @@ extern "C" {
 
 #define PSX_ROUTINE(name) void name(CPUState* ctx)
 
-/* Entry: entry store, nesting count, then the resume ladder on the pc word
- * (a word that names no resume point starts at the entry). */
+/* Entry: nesting count, then the resume ladder on the pc word (a word that
+ * names no resume point starts at the entry); only a start at the entry is
+ * noted as the routine last entered, so a return into a caller keeps naming
+ * the routine that ran last from its start. */
 #define PSX_ENTER(name)                           \
     uint32_t* const r = ctx->gpr;                 \
     (void)r;                                      \
-    g_psx_last_fn_entry = PSX_ENTRY_##name;       \
     g_psx_cyc_bb_defer++;                         \
     if (PSX_RESUMES_##name) {                     \
         uint32_t rw_ = ctx->pc;                   \
@@ -63,7 +64,8 @@ extern "C" {
             ctx->pc = 0;                          \
             PSX_LADDER_##name(rw_)                \
         }                                         \
-    }
+    }                                             \
+    g_psx_last_fn_entry = PSX_ENTRY_##name;
 
 /* Exit on every path: nesting count down, batched cycles flushed at 0. */
 #define PSX_EXIT()               \
@@ -364,7 +366,7 @@ static inline __attribute__((always_inline)) int psx_patch_words_intact(CPUState
  * table) keeps its whole code in its routine and that code from its first
  * extra entry on in one shared body as well, entered with the address to
  * start at: an extra entry (generated from the alias list, it notes its own
- * address as the last entry first) or a resume point of the owner that the
+ * address as the last entry first when it starts there) or a resume point of the owner that the
  * owner hands over. An extra entry that takes resume points of the body is
  * entered with the pc word naming one; the body starts there instead. The
  * generated ladder jumps to the label of that address; the body leaves like
@@ -379,10 +381,10 @@ static inline __attribute__((always_inline)) int psx_patch_words_intact(CPUState
         ctx->pc = 0;                                             \
         PSX_ALIAS_LADDER_##name(at_)                             \
     }
-#define PSX_GAME_ALIAS_ENTRY(name, entry, body) \
-    void name(CPUState* ctx) {                   \
-        g_psx_last_fn_entry = (entry);           \
-        body(ctx, (entry));                      \
+#define PSX_GAME_ALIAS_ENTRY(name, entry, body)                        \
+    void name(CPUState* ctx) {                                          \
+        if (ctx->pc == 0 || ctx->pc == (entry)) g_psx_last_fn_entry = (entry); \
+        body(ctx, (entry));                                             \
     }
 
 /* The game's kernel-call stubs (bodies generated from the stub list): one

@@ -521,20 +521,20 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     if (psx_mod_try_function_entry(ctx, target)) goto out;
     if (psx_mod_try_function_replacement(ctx, target)) goto out;
 
+    /* The capture of run-time code reads the bitmaps: they are marked even
+     * when the pc table has no room for the address's statistics. */
+    interp_word_bit_set(g_dirty_ram_dispatch_pc_bitmap, phys);
+    const uint32_t seg = target >> 29;
+    const int plane = seg == 0 ? 0 : seg == 4 ? 1 : seg == 5 ? 2 : -1;
+    if (plane >= 0) interp_word_bit_set(g_dirty_ram_dispatch_seg_bitmap[plane], phys);
     run.entry = pc_table_probe(phys, 1);
     if (run.entry) {
         run.entry->dispatches++;
-        interp_word_bit_set(g_dirty_ram_dispatch_pc_bitmap, phys);
-        uint32_t seg = target >> 29;
-        int plane = seg == 0 ? 0 : seg == 4 ? 1 : seg == 5 ? 2 : -1;
-        if (plane >= 0) interp_word_bit_set(g_dirty_ram_dispatch_seg_bitmap[plane], phys);
         if (target != g_dirty_interp_chain_target) {
             run.entry->fresh_entries++;
             run.entry->resident_crc = psx_overlay_resident_crc_at(phys, &run.entry->resident_flag);
             run.entry->return_address = ctx->gpr[PSX_REG_RA];
         }
-    } else {
-        interp_word_bit_set(g_dirty_ram_dispatch_pc_bitmap, phys);
     }
     g_dirty_interp_chain_target = 0;
     run.flow.page = phys >> 12;

@@ -390,6 +390,7 @@ public:
         }
     }
     uint16_t port() const { return port_; }
+    const fs::path& dir() const { return dir_.path(); }
     const Tamarind::test::NativeBootDisc& boot() const { return boot_; }
     // The first request waits until the server takes connections.
     json first(const std::string& line) { return json::parse(Tamarind::test::game_debug_request(port_, line)); }
@@ -444,6 +445,82 @@ TEST(DebugServerProcess, TheGameRecordsEachFrameIntoTheHistory) {
     EXPECT_FALSE(ranges["frames"][1].contains("available")) << ranges.dump();
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// PSX_DUMP_AT_FRAME asks the freeze heartbeat of the game program for one
+// dump of kind "requested" once the frame counter has reached that frame;
+// the heartbeat file reports the request and the dump done.
+TEST(DebugServerProcess, ADumpRequestedAtAFrameIsWrittenOnceTheFrameArrives) {
+    GameWithServer game({"PSX_DUMP_AT_FRAME=30"});
+    auto requested_dumps = [&] {
+        std::vector<json> dumps;
+        for (const auto& e : fs::directory_iterator(game.dir())) {
+            if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) != 0) continue;
+            const json d = parsed(e.path());
+            if (d.value("wedge_kind_name", "") == "requested") dumps.push_back(d);
+        }
+        return dumps;
+    };
+    json heartbeat;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        heartbeat = parsed(game.dir() / "psx_freeze_heartbeat.json");
+        return heartbeat.value("requested_dumps", 0) == 1 && requested_dumps().size() == 1;
+    })) << heartbeat.dump();
+    EXPECT_EQ(heartbeat["requested_dump_frame"], 30);
+    const json dump = requested_dumps().front();
+    EXPECT_EQ(dump["wedge_kind"], 6);
+    EXPECT_GE(dump["frame_count"].get<uint64_t>(), 30u);
+    EXPECT_TRUE(dump["main_stack"].empty());
+    EXPECT_TRUE(dump["main_stack_samples"].empty());
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// The screenshot commands of the game program write the displayed picture
+// into its folder (the diagnostics folder), refuse a name with a folder part
+// as a file that cannot be opened, and say that a headless run presents
+// nothing to take a present shot from.
+TEST(DebugServerProcess, ScreenshotsOfTheGameLandInItsFolder) {
+    GameWithServer game;
+    json shot = game.first(R"({"cmd":"screenshot","id":1})");
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        if (shot.value("ok", false)) return true;
+        shot = game.ask(R"({"cmd":"screenshot","id":1})");
+        return shot.value("ok", false);
+    })) << shot.dump();
+    EXPECT_EQ(shot["path"], "psx_screenshot.png");
+    EXPECT_GT(shot.value("width", 0), 0);
+    EXPECT_GT(fs::file_size(game.dir() / "psx_screenshot.png"), 0u);
+    const json band = game.ask(R"({"cmd":"dump_buffer","id":2,"y":400,"path":"band.png"})");
+    EXPECT_EQ(band["y"], 400) << band.dump();
+    EXPECT_TRUE(fs::exists(game.dir() / "band.png"));
+    const json refused = game.ask(R"({"cmd":"screenshot_file","id":3,"path":"sub/x.png"})");
+    EXPECT_EQ(refused["error"], "cannot open file") << refused.dump();
+    EXPECT_EQ(game.ask(R"({"cmd":"present_shot","id":4})")["error"],
+              "present_shot unavailable (headless, or the Vulkan backend which has no present readback)");
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// A PSX_DUMP_AT_FRAME that is no frame count of 1 or more is refused with a
+// warning at start, and no dump is requested.
+TEST(DebugServerProcess, ADumpFrameThatIsNoFrameCountIsRefused) {
+    for (const char* value : {"0", "-5", "12x"}) {
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+            dir.path(),
+            {"--headless", "--disc", Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string(),
+             "--exit-at-frame", "40"},
+            {std::string("PSX_DUMP_AT_FRAME=") + value});
+        EXPECT_EQ(r.status, 0) << value << r.err;
+        EXPECT_NE(r.err.find("[freeze] PSX_DUMP_AT_FRAME is not a frame count of 1 or more; no dump is requested\n"),
+                  std::string::npos)
+            << value << r.err;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            EXPECT_NE(e.path().filename().string().rfind("psx_freeze_dump_", 0), 0u) << value;
+        }
+    }
 }
 
 // The pads the guest reads carry a tool's stick values, pad type and

@@ -1,13 +1,23 @@
 // Wedge classification and the freeze dump policy.
 #include "debug/freeze_heartbeat.h"
 
+#include "debug/debug_hooks.h"
+#include "debug/debug_server.h"
+#include "debug/dispatch_diag.h"
+#include "debug/frame_history.h"
+#include "debug/thread_restore_trace.h"
+#include "debug/write_trace.h"
 #include "psx_cycles.h"
 #include "runtime/dispatch/cycle_profile.h"
+#include "runtime/dispatch/dispatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -118,6 +128,45 @@ TEST(FreezeDump, NamesAndKinds) {
     EXPECT_EQ(freeze_dump_format_path(name, 20, "psx-runtime", 1700000000, 0), 0);
     EXPECT_STREQ(freeze_wedge_kind_name(6), "requested");
     EXPECT_STREQ(freeze_wedge_kind_name(9), "unknown");
+}
+
+// A dump holds each trace's newest records up to the limits its caps
+// name (far more than one buffer of text: the dump streams into its file),
+// and the bail counters as they stand.
+TEST(FreezeDump, AFatalDumpCarriesTheTracesUpToTheirCapsAndTheBailCounters) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    g_capture_freeze_frame = 0;
+    write_trace_reset_for_test();
+    thread_trace_clear();
+    debug_server_run_command(R"({"cmd":"wtrace_range","lo":"0x80001000","hi":"0x80021000"})");
+    constexpr uint32_t kStores = 20000;
+    for (uint32_t i = 0; i < kStores; ++i) debug_server_trace_write_check(0x1000 + 4 * i, 0, i, 4);
+    constexpr uint32_t kSwitches = 3000;
+    for (uint32_t i = 0; i < kSwitches; ++i) debug_server_log_thread_event(1, nullptr, 0x800E0000u, 0x800E00C0u, i);
+    g_psx_bail_anomaly = 3;
+    EXPECT_EQ(freeze_dump_write_now(WEDGE_FATAL), 1);
+    g_psx_bail_anomaly = 0;
+    nlohmann::json dump;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        if (e.path().filename().string().rfind("psx_freeze_dump_", 0) == 0) {
+            dump = nlohmann::json::parse(std::ifstream(e.path()));
+        }
+    }
+    write_trace_reset_for_test();
+    thread_trace_clear();
+    ASSERT_TRUE(dump.is_object()) << "no dump written";
+    EXPECT_EQ(dump["wedge_kind_name"], "fatal");
+    EXPECT_EQ(dump["bail_anomaly"], 3);
+    EXPECT_EQ(dump["caps"], nlohmann::json::parse(R"({"wtrace_all":262144,"wtrace":65536,"frames":3600,)"
+                                                  R"("sio_pc":65536,"thread":65536,"restore":65536,)"
+                                                  R"("fn_entry":65536,"dirty_block":262144})"));
+    ASSERT_EQ(dump["wtrace_all"].size(), kStores);
+    EXPECT_EQ(dump["wtrace_all"].back()["new"], "0x00004E1F") << "the newest last";
+    ASSERT_EQ(dump["wtrace"].size(), kStores);
+    EXPECT_EQ(dump["wtrace"].front()["addr"], "0x00001000") << "the oldest first";
+    EXPECT_EQ(dump["thread_trace"].size(), kSwitches);
+    EXPECT_TRUE(dump["cpu"].is_object()) << "the CPU block closes the dump";
 }
 
 // The heartbeat thread is joined by its stop (the exit work runs it before

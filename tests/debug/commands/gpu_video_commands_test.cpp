@@ -142,8 +142,9 @@ TEST_F(GpuCommands, ScreenshotWritesTheDisplayedAreaInTheDiagnosticsFolder) {
     EXPECT_EQ(hires["scale"], 1);
     EXPECT_EQ(hires["width"], 320);
     EXPECT_EQ(std::filesystem::file_size(dir / "psx_screenshot_hires.png"), png_file_size(320, 240));
-    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_file","path":"sub/x.png"})")["ok"], false);
-    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot","path":"../x.png"})")["ok"], false);
+    // A name the diagnostics folder refuses is a file that cannot be opened.
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_file","path":"sub/x.png"})")["error"], "cannot open file");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot","path":"../x.png"})")["error"], "cannot open file");
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "x.png"));
     const json band = run_debug_command(R"({"cmd":"dump_buffer","y":400,"path":"band.png"})");
     EXPECT_EQ(band["y"], 400);
@@ -306,7 +307,10 @@ TEST_F(GpuCommands, DisplayRingSlotsAsPictureAndRawVram) {
         {R"({"cmd":"display_ring_aux","frame":1069,"path":"a.raw"})", "frame not in display ring"},
     };
     for (const Case& c : cases) EXPECT_EQ(run_debug_command(c.line)["error"], c.error) << c.line;
-    EXPECT_EQ(run_debug_command(R"({"cmd":"display_ring_aux","frame":1005,"path":"../a.raw"})")["ok"], false);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"display_ring_aux","frame":1005,"path":"../a.raw"})")["error"],
+              "cannot open file");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"display_ring_get","frame":1005,"path":"a/b.png"})")["error"],
+              "cannot open file");
 }
 
 }  // namespace

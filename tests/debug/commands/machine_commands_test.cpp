@@ -16,6 +16,7 @@
 #include "runtime/timers/timers.h"
 
 #include <gtest/gtest.h>
+#include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 
 #include "debug/debug_reply.h"
@@ -164,12 +165,35 @@ TEST(ValidityCommands, FreezeControlsAndEmptyLogs) {
     EXPECT_EQ(snap["regs"]["ra"], "0x00000000");
     EXPECT_EQ(run(R"({"cmd":"dirty_insn_dump_file"})")["entries"], 0);
     EXPECT_EQ(Tamarind::test::read_file(dir / "dirty_insn_log.json"), "[]\n");
-    EXPECT_EQ(run(R"({"cmd":"dirty_block_dump_file","path":"a/b.json"})")["ok"], false);
+    EXPECT_EQ(run(R"({"cmd":"dirty_block_dump_file","path":"a/b.json"})")["error"], "open failed");
+    EXPECT_EQ(run(R"({"cmd":"dirty_insn_dump_file","path":"a/b.json"})")["error"], "open failed");
     const json st = run(R"({"cmd":"dirty_ram_stats","lo":"0x2000","hi":"0x1000","skip":5})");
     EXPECT_EQ(st["per_pc_matching"], 0);
     EXPECT_EQ(st["per_pc"].size(), 0u);
     EXPECT_EQ(run(R"({"cmd":"dirty_insn_log","pc_hi":"0x100"})")["emitted"], 0);
     EXPECT_TRUE(run(R"({"cmd":"direct_memory_stats"})")["store_helper_other"].is_number());
+}
+
+// A full per-PC table fills the stats reply's 64 KiB: the entries stop first,
+// then each bitmap array once the text has reached 65,472 bytes, and the
+// reply stays one valid object inside the buffer.
+TEST(ValidityCommands, StatsOfAFullTableStayInsideTheirBuffer) {
+    const uint32_t ram_size = g_psx_ram_size;
+    g_psx_ram_size = 0x800000u;  // 64 bitmap words per array
+    for (uint32_t i = 0; i < 2000; ++i) {
+        DirtyPcEntry& e = g_dirty_ram_pc_table[i];
+        e = DirtyPcEntry{0x80100000u + 4 * i, 0xFFFFFFFFFFull, 0xFFFFFFFFFFull, 0xFFFFFFFFFFull, 0xDEADBEEFu, 1,
+                         0x80012340u};
+    }
+    debug_server_run_command(R"({"cmd":"dirty_ram_stats"})");
+    const std::string text = debug_server_reply_text();
+    for (uint32_t i = 0; i < 2000; ++i) g_dirty_ram_pc_table[i] = DirtyPcEntry{};
+    g_psx_ram_size = ram_size;
+    EXPECT_LE(text.size(), 65536u);
+    const json st = json::parse(text);
+    EXPECT_EQ(st["per_pc_matching"], 2000);
+    EXPECT_LT(st["per_pc_emitted"].get<int>(), 2000);
+    EXPECT_LT(st["text_diverged_bitmap_words"].size(), 64u) << "the last array stopped early";
 }
 
 }  // namespace

@@ -13,6 +13,12 @@
 
 #include "debug/debug_server.h"
 #include "runtime/gpu/gpu_timeline.h"
+#include "state/host_frame_state.h"
+#include "state/savestate_requests.h"
+#include "state/savestate_slots.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -73,6 +79,37 @@ TEST(OutOfMemory, LargeRepliesAnswerTheirError) {
         // With memory to spare the same request succeeds.
         EXPECT_EQ(run_short_of_memory(c.line, 0)["ok"], true) << c.line;
     }
+}
+
+// The event ring's tail and the headroom counters size their reply buffer
+// first and answer "alloc failed" when it cannot be had.
+TEST(OutOfMemory, RingAndCounterRepliesAnswerAllocFailed) {
+    for (const char* line : {R"({"cmd":"event_ring_tail","n":64,"id":5})", R"({"cmd":"hr_counters","id":5})"}) {
+        const nlohmann::json r = run_short_of_memory(line, 16000);
+        EXPECT_EQ(r, nlohmann::json::parse(R"({"id":5,"ok":false,"error":"alloc failed"})")) << line;
+        EXPECT_EQ(run_short_of_memory(line, 0)["ok"], true) << line;
+    }
+}
+
+// An open menu overlay whose RGB copy cannot be had answers its own error.
+TEST(OutOfMemory, MenuOverlayImageAnswersOverlayAllocationFailed) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    savestate_requests_reset_for_test();
+    savestate_slots_reset_for_test();
+    savestate_configure(dir.path().c_str(), 0x1234u, 0x80012ABCu, "", 0);
+    psx_savestate_menu_set_state(1, 0);
+    const uint32_t* px = nullptr;
+    int w = 0, h = 0;
+    ASSERT_EQ(psx_savestate_menu_overlay_image(&px, &w, &h), 1);  // drawn while memory lasts
+    const char* line = R"({"cmd":"overlay_image","panel":"save_states","path":"menu.png","id":8})";
+    EXPECT_EQ(run_short_of_memory(line, static_cast<size_t>(w) * h * 3),
+              nlohmann::json::parse(R"({"id":8,"ok":false,"error":"overlay allocation failed"})"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "menu.png"));
+    EXPECT_EQ(run_short_of_memory(line, 0)["width"], w);
+    psx_savestate_menu_set_state(0, 0);
+    savestate_requests_reset_for_test();
+    savestate_slots_reset_for_test();
 }
 
 // A whole-RAM read sizes its 2 x len reply first; when that cannot be had it

@@ -8,6 +8,9 @@
 #include "runtime/dynamic/data_shards.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/validity/dirty_ram.h"
+#include "state/host_frame_state.h"
+#include "state/savestate_requests.h"
+#include "state/savestate_slots.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +148,32 @@ TEST(OverlayCommands, MenuOverlaysWhileClosed) {
         {R"({"cmd":"overlay_image","panel":"save_states","path":"a.png"})", "overlay is not open"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.request)["error"], c.error) << c.request;
+}
+
+// The open slot menu renders to a PNG in the diagnostics folder; a file that
+// cannot be opened or written is the PNG error, whatever the reason.
+TEST(OverlayCommands, OpenSlotMenuRendersToAPngOrAnswersThePngError) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    savestate_requests_reset_for_test();
+    savestate_slots_reset_for_test();
+    static const SavestateFrontendHooks hooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    savestate_set_frontend_hooks(&hooks);
+    savestate_configure(dir.path().c_str(), 0x1234u, 0x80012ABCu, "", 0);
+    psx_savestate_menu_set_state(1, 0);
+    const json shot = run(R"({"cmd":"overlay_image","panel":"save_states","path":"menu.png"})");
+    EXPECT_EQ(shot["width"], 640) << shot.dump();
+    EXPECT_EQ(shot["height"], 480);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "menu.png"));
+    std::filesystem::create_directory(dir.path() / "taken.png");
+    for (const char* path : {"sub/menu.png", "taken.png"}) {
+        const json r = run(std::string(R"({"cmd":"overlay_image","panel":"save_states","path":")") + path + "\"}");
+        EXPECT_EQ(r["error"], "overlay PNG write failed") << path;
+    }
+    psx_savestate_menu_set_state(0, 0);
+    savestate_set_frontend_hooks(nullptr);
+    savestate_requests_reset_for_test();
+    savestate_slots_reset_for_test();
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ TEST(PresentImageRingCommands, StatsGetAndRefusals) {
         EXPECT_EQ(run_debug_command(c.line)["error"], c.error) << c.line;
     }
     // Names leave the diagnostics folder neither upwards nor sideways.
-    EXPECT_FALSE(run_debug_command(R"({"cmd":"present_image_ring_get","frame":41,"path":"../up.png"})")["ok"]);
+    // A refused name fails as a write, like a file that cannot be opened.
+    EXPECT_EQ(run_debug_command(R"({"cmd":"present_image_ring_get","frame":41,"path":"../up.png"})")["error"],
+              "png write failed");
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "up.png"));
 
     // The capture mark freezes the ring with the other diagnostic rings.

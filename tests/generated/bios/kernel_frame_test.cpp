@@ -20,14 +20,16 @@ using KernelFrame = BiosMachine;
 
 TEST_F(KernelFrame, EntryStoreAndResumeLadder) {
     // Clear counter: entry, a resume word that is no resume point of the
-    // routine, and the resume point of its "return 0" block.
+    // routine, and the resume point of its "return 0" block. Only a start at
+    // the entry notes the routine as the one last entered.
     struct Case {
         uint32_t pc_word;
         uint32_t a0;
         uint32_t v0;
-    } cases[] = {{0, 1, 1}, {0xDEADBEEFu, 1, 1}, {0xBFC1FE84u, 1, 0}};
+        uint32_t last_entry;
+    } cases[] = {{0, 1, 1, 0x1E8Cu}, {0xDEADBEEFu, 1, 1, 0x1E8Cu}, {0xBFC1FE84u, 1, 0, 0x12345678u}};
     for (const Case& c : cases) {
-        g_psx_last_fn_entry = 0;
+        g_psx_last_fn_entry = 0x12345678u;
         ctx.gpr[PSX_REG_A0] = c.a0;
         ctx.gpr[PSX_REG_RA] = 0x1234u;
         ctx.pc = c.pc_word;
@@ -35,7 +37,7 @@ TEST_F(KernelFrame, EntryStoreAndResumeLadder) {
         Zovirarodu_func_00001E8C(&ctx);
         EXPECT_EQ(ctx.gpr[PSX_REG_V0], c.v0) << std::hex << c.pc_word;
         EXPECT_EQ(ctx.pc, 0x1234u);
-        EXPECT_EQ(g_psx_last_fn_entry, 0x1E8Cu);
+        EXPECT_EQ(g_psx_last_fn_entry, c.last_entry) << std::hex << c.pc_word;
         EXPECT_EQ(g_psx_cyc_bb_defer, depth);
     }
     // The re-entry thunk and the dispatch key of the same resume point agree.

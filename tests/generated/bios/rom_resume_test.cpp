@@ -1,8 +1,9 @@
 // Resume entries of the ROM service routines: the generated forwarders
-// continue their routine at the resume point (the entry store names the
-// routine), a word that is no resume point starts the routine at its entry,
-// the dispatch rows reach the resume entries in every address form, and
-// blocks only the resume ladder reaches run as the guest code has them.
+// continue their routine at the resume point (a resume is no start at the
+// entry, so the routine last entered stays the one noted), a word that is
+// no resume point starts the routine at its entry, the dispatch rows reach
+// the resume entries in every address form, and blocks only the resume
+// ladder reaches run as the guest code has them.
 #include "rom_machine.h"
 
 extern "C" {
@@ -26,9 +27,9 @@ TEST_F(RomResume, ForwardersContinueTheirRoutine) {
     set_word(0x5F18 + 12, 0xABCDu);
     ctx.gpr[PSX_REG_A0] = 0xBFC09704u;
     ctx.gpr[PSX_REG_SP] = 0x801FFE00u;
-    g_psx_last_fn_entry = 0;
+    g_psx_last_fn_entry = 0x1FC06990u;  // the caller's callee, entered last
     run_native(Zovirarodu_func_1FC04168_cont_BFC041A0);
-    EXPECT_EQ(g_psx_last_fn_entry, 0x1FC04168u);
+    EXPECT_EQ(g_psx_last_fn_entry, 0x1FC06990u);
     EXPECT_EQ(ctx.pc, 0xBFC06990u);
     EXPECT_EQ(ctx.gpr[PSX_REG_RA], 0xBFC041ACu);
     EXPECT_EQ(ctx.gpr[PSX_REG_A2], 0xABCDu);
@@ -37,9 +38,9 @@ TEST_F(RomResume, ForwardersContinueTheirRoutine) {
     // no other device is named, so the list ends and returns to the frame's
     // ra.
     set_word(0x801FFE00u + 36, 0x80012340u);
-    g_psx_last_fn_entry = 0;
+    g_psx_last_fn_entry = 0x1FC06990u;
     run_native(Zovirarodu_func_1FC04168_cont_BFC041AC);
-    EXPECT_EQ(g_psx_last_fn_entry, 0x1FC04168u);
+    EXPECT_EQ(g_psx_last_fn_entry, 0x1FC06990u);
     EXPECT_EQ(ctx.pc, 0x80012340u);
     EXPECT_EQ(ctx.gpr[PSX_REG_SP], 0x801FFE00u + 40);
 }
@@ -47,7 +48,9 @@ TEST_F(RomResume, ForwardersContinueTheirRoutine) {
 TEST_F(RomResume, AWordThatIsNoResumePointStartsAtTheEntryAndIsCleared) {
     ctx.gpr[PSX_REG_RA] = 0x80012340u;
     ctx.pc = 0xBFC041A4u;
+    g_psx_last_fn_entry = 0;
     run_native(Zovirarodu_func_1FC04168);
+    EXPECT_EQ(g_psx_last_fn_entry, 0x1FC04168u);
     EXPECT_EQ(ctx.pc, 0x80012340u);  // ran the whole list (no device) and returned
     EXPECT_EQ(ctx.gpr[PSX_REG_SP], 0x801FFF00u);
 }

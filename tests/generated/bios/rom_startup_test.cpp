@@ -285,8 +285,9 @@ TEST_F(Startup, EveryResumePointGoesOnWithItsStep) {
         set_word(frame + 116, 0x801FFF60u);
         set_word(frame + 88, 3);
         ctx.pc = 0;
+        g_psx_last_fn_entry = 0x1FC06990u;  // a resume is no start of the routine
         run_native(entry);
-        EXPECT_EQ(g_psx_last_fn_entry, 0x1FC06C7Cu);
+        EXPECT_EQ(g_psx_last_fn_entry, 0x1FC06990u);
         EXPECT_EQ(ctx.pc & 0x1FFFFFFFu, row.target & 0x1FFFFFFFu);
         EXPECT_EQ(ctx.gpr[PSX_REG_RA], row.ra);
     }

@@ -159,10 +159,11 @@ TEST_F(RomString, ResumeKeysContinueTheLoops) {
     put(kA, "hello");
     ctx.gpr[PSX_REG_A0] = kA;
     ctx.gpr[PSX_REG_V0] = 2;
+    g_psx_last_fn_entry = 0x1FC06008u;
     Outcome o = call(0x1FC059D0u);  // the length loop's head with two bytes counted
     ASSERT_TRUE(o.returned);
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 5u);
-    EXPECT_EQ(g_psx_last_fn_entry, 0x1FC059CCu);
+    EXPECT_EQ(g_psx_last_fn_entry, 0x1FC06008u);  // a resume is no start of the routine
     // The compare loop entered at its second block loops through the entry.
     put(kA, "ab");
     put(kB, "ab");

@@ -14,6 +14,8 @@
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "launcher/ui/services.h"
+#include "mods/mod_netplay_plans.h"
+#include "state/netplay_title_profile.h"
 #include "runtime/bios/psx_bios.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -148,6 +150,34 @@ TEST(LauncherRecord, ShortcutPadDefaultsAndProfiles) {
 }
 
 // The fast-forward shortcut's mode goes to the launcher and comes back.
+// The record carries a lobby-view switch only for a title netplay profile
+// with a loading feature; the launcher's switch reaches the mod runtime.
+TEST(LauncherRecord, ALoadingProfileOffersTheLobbyViewSwitch) {
+    psx_mod_netplay_reset_for_test();
+    RecompLauncherCGameInfo info{};
+    ae_fill_psx_launcher_game_info(&info, "Ruckus", "(USA)", 4, true, 1, false, nullptr, 3);
+    EXPECT_EQ(info.lobby_view, nullptr) << "no profile, no lobby view";
+    static PSXModNetplayProfile plain{};
+    plain.id = "ruckus";
+    plain.version = "1.2";
+    ASSERT_EQ(psx_mod_register_netplay_profile(&plain), 1);
+    ae_fill_psx_launcher_game_info(&info, "Ruckus", "(USA)", 4, true, 1, false, nullptr, 3);
+    EXPECT_EQ(info.lobby_view, nullptr) << "a profile without a loading feature";
+    psx_mod_netplay_reset_for_test();
+    static PSXModNetplayProfile loading = plain;
+    loading.loading_package = "load";
+    loading.loading_feature = "fast";
+    loading.loading_option = "on";
+    ASSERT_EQ(psx_mod_register_netplay_profile(&loading), 1);
+    ae_fill_psx_launcher_game_info(&info, "Ruckus", "(USA)", 4, true, 1, false, nullptr, 3);
+    ASSERT_NE(info.lobby_view, nullptr);
+    info.lobby_view(1);
+    EXPECT_TRUE(TamarindV4::mod_runtime_netplay_lobby_view());
+    info.lobby_view(0);
+    EXPECT_FALSE(TamarindV4::mod_runtime_netplay_lobby_view());
+    psx_mod_netplay_reset_for_test();
+}
+
 TEST(LauncherRecord, ShortcutModeRoundTrips) {
     for (const bool toggle : {false, true}) {
         LauncherRun run;

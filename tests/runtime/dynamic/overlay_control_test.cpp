@@ -3,7 +3,11 @@
 // end, miss accounting and the diagnostic texts.
 #include "psx_cycles.h"
 #include "psx_irq.h"
+#include "runtime/dynamic/dynamic_services.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
+
+#include <utility>
+#include <vector>
 
 namespace Tamarind::test {
 namespace {
@@ -135,6 +139,29 @@ TEST_F(OverlayControl, CommittingAPublishedLibraryRegistersItOnce) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "Lgcc/" PSX_DYNLIB_ARCH_TAG "/" + cg_tag() + "/00100000_0000ABCD.so");
     overlay_loader_set_code_observer(nullptr);
+}
+
+// Every commit is timed as a host span of its own (kind 3), refused ones
+// included; the library load inside it as a library-load span (kind 5).
+TEST_F(OverlayControl, ACommitAndItsLibraryLoadAreTimedAsHostSpans) {
+    if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+    place(add_one_code(), kFnAddr);
+    start_loader();
+    fs::path so = build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    static std::vector<std::pair<int, int>>* s_spans;
+    std::vector<std::pair<int, int>> spans;
+    s_spans = &spans;
+    const PsxDynamicHostServices before = *psx_dynamic_host_services();
+    PsxDynamicHostServices timed = before;
+    timed.host_span_begin = [] { return uint64_t{0}; };
+    timed.host_span_end = [](int kind, uint64_t, int argument) { s_spans->push_back({kind, argument}); };
+    psx_dynamic_set_host_services(&timed);
+    EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), 1);
+    EXPECT_EQ(spans, (std::vector<std::pair<int, int>>{{5, 1}, {3, 1}}));
+    spans.clear();
+    EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), 0);  // loaded already
+    EXPECT_EQ(spans, (std::vector<std::pair<int, int>>{{3, 0}}));
+    psx_dynamic_set_host_services(&before);
 }
 
 TEST(OverlayBackend, Resolution) {

@@ -6,6 +6,10 @@
 
 #include "tests/runtime/dynamic/shard_fixture.h"
 
+#include "debug/debug_server.h"
+#include "tests/debug/debug_reply.h"
+#include "tests/support/wait.h"
+
 namespace Tamarind::test {
 namespace {
 
@@ -60,6 +64,26 @@ TEST_F(OverlayLoader, RunsNativelyWhileItsBytesMatchAndInterpretsWhileTheyDoNot)
                                 nullptr, nullptr, &revalidations);
     EXPECT_EQ(invalidations, 1u);
     EXPECT_EQ(revalidations, 1u);
+}
+
+// A small library of the game's own text is mapped ahead of need by the
+// read-ahead thread (a few seconds after start-up); the debug server's loader
+// status counts the job while it is pending and the image once it is mapped.
+TEST_F(OverlayLoader, TheReadAheadOfGameTextLibrariesShowsInTheLoaderStatus) {
+    constexpr uint32_t kTextFn = 0x80010100u;
+    place(add_one_code(), kTextFn);
+    build(folder(), "00010000_0000ABCD.so", spec_of({add_one_fn(kTextFn)}));
+    auto status = [] { return run_debug_command(R"({"cmd":"overlay_loader_status"})"); };
+    const uint64_t loaded_before = status()["image_warm_loaded"].get<uint64_t>();
+    start_loader();
+    ASSERT_TRUE(overlay_loader_is_active());
+    // The thread counts the image before it lets go of the job.
+    const nlohmann::json now = status();
+    EXPECT_GE(now["image_warm_pending"].get<uint64_t>() + now["image_warm_loaded"].get<uint64_t>(), loaded_before + 1);
+    EXPECT_TRUE(wait_until([&] {
+        const nlohmann::json s = status();
+        return s["image_warm_loaded"].get<uint64_t>() == loaded_before + 1 && s["image_warm_pending"] == 0;
+    })) << status().dump();
 }
 
 TEST_F(OverlayLoader, CallFromInterpretedCodeRunsTheShardAsACallUnit) {

@@ -2,6 +2,8 @@
 // and hand back, run spans, the instruction guard and the statistics.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "psx_cycles.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/interp/fntrace.h"
@@ -147,6 +149,31 @@ TEST_F(DirtyDispatch, CountsEntriesAndContinuations) {
     EXPECT_TRUE(g_dirty_ram_dispatch_seg_bitmap[1][phys >> 5] & (1u << ((phys >> 2) & 7)));
     EXPECT_FALSE(g_dirty_ram_dispatch_seg_bitmap[0][phys >> 5] & (1u << ((phys >> 2) & 7)));
     EXPECT_EQ(dirty_ram_pc_table_find(0x00123450u), nullptr);
+}
+
+// An address whose 128 probe slots all belong to other addresses gets no
+// statistics, but the capture still finds it in both bitmaps.
+TEST_F(DirtyDispatch, AnAddressWithoutRoomInThePcTableIsStillMarked) {
+    const uint32_t at = CODE + 0x200;
+    code({addiu(2, 0, 7), jr(31), NOP}, at);
+    const uint32_t target = (at & 0x1FFFFFFFu) | 0xA0000000u;  // through KSEG1
+    const uint32_t phys = target & 0x1FFFFFFFu;
+    const uint32_t h = phys * 0x9E3779B1u;
+    std::vector<DirtyPcEntry> saved;
+    for (uint32_t k = 0; k < 128; ++k) {
+        DirtyPcEntry& e = g_dirty_ram_pc_table[(h + k) % DIRTY_PC_TABLE_SIZE];
+        saved.push_back(e);
+        if (e.key == 0) e.key = 0x00F00000u + 4u * k;
+    }
+    auto bit = [phys](const uint8_t* map) { return (map[phys >> 5] >> ((phys >> 2) & 7)) & 1u; };
+    const uint32_t plane0 = bit(g_dirty_ram_dispatch_seg_bitmap[0]);
+    EXPECT_EQ(dirty_ram_dispatch(&ctx(), target, 0), 1);
+    EXPECT_EQ(r()[2], 7u);
+    EXPECT_EQ(dirty_ram_pc_table_find(phys), nullptr);
+    EXPECT_EQ(bit(g_dirty_ram_dispatch_pc_bitmap), 1u);
+    EXPECT_EQ(bit(g_dirty_ram_dispatch_seg_bitmap[2]), 1u);
+    EXPECT_EQ(bit(g_dirty_ram_dispatch_seg_bitmap[0]), plane0);
+    for (uint32_t k = 0; k < 128; ++k) g_dirty_ram_pc_table[(h + k) % DIRTY_PC_TABLE_SIZE] = saved[k];
 }
 
 TEST_F(DirtyDispatch, InstructionGuardYieldsAndResumesAtTheSamePc) {

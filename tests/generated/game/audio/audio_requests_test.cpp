@@ -700,12 +700,14 @@ TEST_F(AudioRequests, ACaseResumesAtTheReturnOfItsCall) {
     set_word(sp + 0x38, kSentinel);
     ctx.gpr[PSX_REG_SP] = sp;
     // After the sound reset of the silence case: the voices' reset follows.
+    // The pause case's entry takes the resume, which is no start of it.
+    g_psx_last_fn_entry = kSentinel;
     const Outcome o = resume(0x80025470u);
     ASSERT_TRUE(o.returned) << o.fatal << (o.step_limit ? " step limit" : "") << " steps " << o.steps;
     EXPECT_EQ(callees(), U{SND_VOICES_RESET});
     EXPECT_EQ(ctx.gpr[PSX_REG_SP], sp + 0x40);
     EXPECT_EQ((U{ctx.gpr[16], ctx.gpr[17], ctx.gpr[18], ctx.gpr[19]}), (U{0x1110, 0x1111, 0x1112, 0x1113}));
-    EXPECT_EQ(g_psx_last_fn_entry, 0x80024FA8u) << "through the pause case's entry";
+    EXPECT_EQ(g_psx_last_fn_entry, kSentinel);
 }
 
 }  // namespace
