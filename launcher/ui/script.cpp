@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,12 +56,22 @@ struct Script {
     int press_button = 0;
     bool resized = false;  // a "size:" command ran
     int play_waited = 0;   // frames "wait-play" has held so far
+    double play_wait_start = 0;  // when it began holding, in clock seconds
 };
 Script s;
 LauncherScriptModelOps s_ops{};
 
 constexpr SDL_JoystickID kScriptPadId = 42;
-constexpr int kPlayWaitFrames = 1200;  // about 20 s of frames
+// "wait-play" gives up only after both: frames alone would make a busy
+// machine (slow background checks, fast frames) give up early.
+constexpr int kPlayWaitFrames = 1200;
+constexpr double kPlayWaitSeconds = 120.0;
+double (*s_clock)() = nullptr;
+
+double clock_seconds() {
+    if (s_clock) return s_clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 bool starts(std::string_view cmd, std::string_view prefix) { return cmd.substr(0, prefix.size()) == prefix; }
 
@@ -274,10 +285,13 @@ void run_model_command(LauncherPlatform*, LauncherModel* m, const char* cmd) {
         // script that never sees PLAY ready goes on after a bounded wait and
         // says so, rather than hanging.
         const bool ready = s_ops.play_ready && s_ops.play_ready(m);
-        if (!ready && ++s.play_waited < kPlayWaitFrames) {
+        if (!ready && s.play_waited++ == 0) s.play_wait_start = clock_seconds();
+        if (!ready && (s.play_waited < kPlayWaitFrames || clock_seconds() - s.play_wait_start < kPlayWaitSeconds)) {
             --s.next;
         } else {
-            if (!ready) std::fprintf(stderr, "[dbg] wait-play: PLAY is not ready after %d frames\n", kPlayWaitFrames);
+            if (!ready)
+                std::fprintf(stderr, "[dbg] wait-play: PLAY is not ready after %d frames and %.0f s\n", s.play_waited,
+                             clock_seconds() - s.play_wait_start);
             s.play_waited = 0;
         }
     } else if (starts(c, "padbutton:")) {
@@ -365,6 +379,8 @@ int step(LauncherPlatform* p, LauncherModel* m, bool with_model) {
 void launcher_debug_set_model_ops(const LauncherScriptModelOps* ops) { s_ops = ops ? *ops : LauncherScriptModelOps{}; }
 
 void launcher_debug_init(void) { launcher_debug_init_script(std::getenv("DUD_SCRIPT")); }
+
+void launcher_debug_set_clock_for_test(double (*now_seconds)(void)) { s_clock = now_seconds; }
 
 void launcher_debug_init_script(const char* text) {
     s.active = false;

@@ -40,6 +40,8 @@ void launcher_debug_set_model_ops(const LauncherScriptModelOps* ops);
 
 void launcher_debug_init(void);
 void launcher_debug_init_script(const char* text);
+/* The clock "wait-play" bounds its wait by (null: the steady clock). */
+void launcher_debug_set_clock_for_test(double (*now_seconds)(void));
 int launcher_debug_active(void);
 /* While a script runs it owns the pointer (the desktop's pointer may be moved
  * by anything): 1 with where its last click put it, in window units, or

@@ -174,16 +174,38 @@ TEST_F(LauncherScript, WaitPlayHoldsUntilPlayIsReadyAndIsBounded) {
     EXPECT_EQ(run(), 3);  // wait-play passes, then the view, then the end
     EXPECT_EQ(model_.views, std::vector<int>{10});
 
+    // PLAY never ready: the wait ends only once both its frames and its
+    // seconds have run out, so fast frames on a busy machine keep waiting.
+    static double fake_now = 0;
+    launcher_debug_set_clock_for_test([] { return fake_now; });
+    launcher_debug_init_script("wait-play;view:home");
+    model_ = FakeModel{};
+    model_.play_ready_after = -1;
+    fake_now = 0;
+    EXPECT_EQ(run(5000), -1) << "frames alone do not end the wait";
+    EXPECT_TRUE(model_.views.empty());
+    fake_now = 119;
+    EXPECT_EQ(run(10), -1);
+    fake_now = 121;
+    testing::internal::CaptureStderr();
+    const int steps = run(10);
+    const std::string err = testing::internal::GetCapturedStderr();
+    launcher_debug_set_clock_for_test(nullptr);
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(model_.views, std::vector<int>{10});
+    EXPECT_NE(err.find("[dbg] wait-play: PLAY is not ready after"), std::string::npos) << err;
+
+    // Seconds alone do not end it either: a slow machine still gets its frames.
+    launcher_debug_set_clock_for_test([] { return fake_now += 1000; });
     launcher_debug_init_script("wait-play;view:home");
     model_ = FakeModel{};
     model_.play_ready_after = -1;
     testing::internal::CaptureStderr();
-    const int steps = run(5000);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_GT(steps, 100);
-    EXPECT_LT(steps, 5000);
-    EXPECT_EQ(model_.views, std::vector<int>{10});
-    EXPECT_NE(err.find("[dbg] wait-play: PLAY is not ready after"), std::string::npos) << err;
+    const int slow = run(5000);
+    testing::internal::GetCapturedStderr();
+    launcher_debug_set_clock_for_test(nullptr);
+    EXPECT_GT(slow, 1000);
+    EXPECT_LT(slow, 5000);
 }
 
 TEST_F(LauncherScript, PadEventsOnlyForValidArguments) {
