@@ -189,11 +189,14 @@ void cmd_hr_profile_dump(uint32_t id, const char* line) {
         for (int w = 0; w < 4; ++w) {
             for (int b = 0; b < 4; ++b) rec[8 + 4 * w + b] = static_cast<uint8_t>(words[w] >> (8 * b));
         }
-        std::fwrite(rec, 1, sizeof rec, f.stream());
+        if (std::fwrite(rec, 1, sizeof rec, f.stream()) != sizeof rec) {
+            debug_reply_error(id, "write failed");  // the temporary file is closed and removed
+            return;
+        }
         ++written;
     }
     if (!f.commit(&error)) {
-        debug_reply_error(id, "write failed");
+        debug_reply_error(id, "close failed");
         return;
     }
     ReplyText(id)
