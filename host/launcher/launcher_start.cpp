@@ -14,6 +14,7 @@
 #include "host/menus/psx_runtime_menu.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
+#include "runtime/sio/sio_pads.h"
 #include "runtime/core/switches.h"
 
 #include <algorithm>
@@ -95,6 +96,14 @@ LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
         s.aspect_height = g_video_aspect_den;
     }
     if (!s.has_window_width && g_video_win_w > 0) s.window_width = g_video_win_w;
+    if (!s.has_multitap) s.multitap = st.multitap;
+    if (!s.has_multitap_analog) s.multitap_analog = sio_get_multitap_analog() != 0;
+    if (!s.has_enable1) s.enable1 = st.card_enabled[0];
+    if (!s.has_enable2) s.enable2 = st.card_enabled[1];
+    for (size_t i = 0; i < 5; ++i) {
+        if (!s.has_pad_deadzone[i]) s.pad_deadzone[i] = st.pad_deadzone[i];
+    }
+    if (!s.has_deadzone && st.deadzone >= 0) s.deadzone = st.deadzone;
     for (size_t i = 0; i < 5; ++i) {
         if (!s.has_pad_mode[i]) s.pad_mode[i] = st.pad_mode[i];
         if (!s.has_pad_device[i]) s.pad_device[i] = st.pad_device[i];

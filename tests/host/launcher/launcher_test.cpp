@@ -680,7 +680,7 @@ TEST_F(LauncherRunTest, PlayTakesTheMatchsSeatsMaskAndSlotCount) {
 
 // settings.toml is silent: the launcher shows the values the start already
 // runs with (game.toml's), and a Play that changes nothing keeps them.
-TEST_F(LauncherRunTest, SilentSettingsShowAndKeepTheRunningVideoChoices) {
+TEST_F(LauncherRunTest, SilentSettingsShowAndKeepTheRunningChoices) {
     StartState st;
     st.settings_path = dir / "settings.toml";
     const int saved[] = {g_video_vsync, g_fullscreen, g_video_aspect_num, g_video_aspect_den, g_video_win_w};
@@ -689,6 +689,9 @@ TEST_F(LauncherRunTest, SilentSettingsShowAndKeepTheRunningVideoChoices) {
     g_video_aspect_num = 16;
     g_video_aspect_den = 9;
     g_video_win_w = 1920;
+    st.multitap = false;
+    st.card_enabled[1] = false;
+    st.pad_deadzone[0] = 9000;
     LauncherRun seeded = launcher_run_from_start(st, exe.c_str());
     seeded.init_video = run.init_video;
     seeded.shutdown_video = run.shutdown_video;
@@ -702,6 +705,11 @@ TEST_F(LauncherRunTest, SilentSettingsShowAndKeepTheRunningVideoChoices) {
     EXPECT_EQ(shown.display_aspect, 1);  // 16:9
     EXPECT_EQ(shown.fullscreen, 1);
     EXPECT_EQ(shown.window_size, 1920);
+    EXPECT_EQ(shown.multitap, 0);
+    EXPECT_EQ(shown.memcard_enabled[1], -1);
+    EXPECT_EQ(shown.deadzone[0], 27);  // 9000 of 32767
+    EXPECT_FALSE(st.multitap);
+    EXPECT_FALSE(st.card_enabled[1]);
     EXPECT_EQ(g_video_vsync, 0);
     EXPECT_EQ(g_fullscreen, 1);
     EXPECT_EQ(g_video_aspect_num, 16);
