@@ -344,8 +344,11 @@ void render_menu(const Frame& f, RecompRuntimeUi* ui, const Palette& p) {
     rect(f, left, L.rows_bottom - 4 * g, L.W - 16 * g, g, p.border, 255);
     if (!L.touch) {
         // The hint breaks between words onto a second line (there is room
-        // for one under it) rather than losing the end of a word.
-        const std::vector<std::string> lines = hint_lines(footer_hint(ui), (right - left + g) / (6 * g), 2);
+        // for one under it) rather than losing the end of a word; the status
+        // line sits over that second line, so while it shows the hint keeps
+        // to one.
+        const int hint_max = ui->status_frames > 0 ? 1 : 2;
+        const std::vector<std::string> lines = hint_lines(footer_hint(ui), (right - left + g) / (6 * g), hint_max);
         for (size_t i = 0; i < lines.size(); ++i)
             draw_text(f, left, L.rows_bottom + 3 * g + 9 * g * static_cast<int>(i), g, p.muted, lines[i].c_str(), right);
     }

@@ -242,7 +242,7 @@ void draw_items(RecompRuntimeUi* ui, const LauncherTheme& t, const Layout& L) {
         if (editing) text_field(ui, item, L, row_min, row_max);
         if (range_buttons) {
             const float frame_h = ImGui::GetFrameHeight();
-            const ImVec2 size(size_u, L.touch ? std::max(0.72f * L.row_height, frame_h) : frame_h);
+            const ImVec2 size(size_u, L.touch ? std::max(0.72f * row_h, frame_h) : frame_h);
             ImGui::SetCursorScreenPos(ImVec2(row_max.x - L.gap - 2 * size_u - button_gap,
                                              row_min.y + (row_max.y - row_min.y - size.y) / 2));
             if (ImGui::Button("-", size)) {

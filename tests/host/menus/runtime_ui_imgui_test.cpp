@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -228,6 +229,51 @@ TEST_F(ImGuiMenu, TextFieldCommitsOnEnterAndCancelsOnEscape) {
     EXPECT_EQ(ui_->text_editing, 0u);
     EXPECT_EQ(g_texts["player.name"], "Bo") << "Enter stores what was typed over the selected text";
     EXPECT_STREQ(ui_->status, "Saved");
+}
+
+// A touch-layout range row with help text is taller than the theme's row
+// height; its "-" and "+" buttons take their height from that row.
+TEST_F(ImGuiMenu, TouchRangeButtonsFollowTheRowHeight) {
+    const RecompRuntimeUiItem items[] = {
+        {"audio.volume", "Sound", "Volume", "Louder.", RUI_ITEM_RANGE, 0, 100, 5, nullptr, 0, nullptr},
+    };
+    const RecompRuntimeUiDesc d = desc(items, std::size(items), RUI_LAYOUT_TOUCH);
+    ui_ = recomp_runtime_ui_create(&d);
+    ASSERT_EQ(recomp_runtime_ui_open_section(ui_, "Sound"), 1);
+    ImGuiIO& io = ImGui::GetIO();
+    frame(1000, 600);
+    frame(1000, 600);
+    ImGuiWindow* pane = window_named("##items");
+    ASSERT_NE(pane, nullptr);
+    // 1000 x 600 touch: row scale 92 / 44; the row is 92 plus a gap (one
+    // line of help adds nothing more).
+    const float l = 92.0f / 44.0f, row_h = 92.0f + 8.0f * l;
+    const float u = std::max(0.9f * row_h, 76.0f);
+    // Down the middle of the "+" button, the last thing in the row.
+    const float x = pane->ContentRegionRect.Max.x - 8.0f * l - u / 2;
+    std::vector<ImGuiID> hovered;
+    for (float y = pane->InnerRect.Min.y; y < pane->InnerRect.Max.y; y += 1.0f) {
+        io.MousePos = ImVec2(x, y);
+        frame(1000, 600);
+        frame(1000, 600);
+        hovered.push_back(GImGui->HoveredId);
+    }
+    // The row's own id lies above and below the button; the button's run is
+    // the other id in between.
+    const ImGuiID row_id = hovered.empty() ? 0 : [&] {
+        for (ImGuiID id : hovered)
+            if (id) return id;
+        return ImGuiID{0};
+    }();
+    ASSERT_NE(row_id, 0u) << "the row was never hovered";
+    int button_px = 0;
+    ImGuiID button_id = 0;
+    for (ImGuiID id : hovered) {
+        if (id == 0 || id == row_id) continue;
+        if (button_id == 0) button_id = id;
+        if (id == button_id) ++button_px;
+    }
+    EXPECT_NEAR(button_px, 0.72f * row_h, 1.5f) << "0.72 of the row's height, not of the theme's row height";
 }
 
 // ---- The provider's picture through OpenGL ----

@@ -266,6 +266,40 @@ TEST(SoftwareMenuRenderer, HintsBreakBetweenWords) {
     for (const Case& c : cases) EXPECT_EQ(hint_lines(c.text, c.columns, c.max_lines), c.lines) << c.text;
 }
 
+// A help text long enough for the hint's second line would run under the
+// status ("Saved" after a change); while the status shows the hint keeps to
+// one line.
+TEST(SoftwareMenuRenderer, StatusIsNotDrawnOverTheHintsSecondLine) {
+    const std::vector<RecompRuntimeUiItem> items = {
+        {"video.threaded", "Video", "Threaded",
+         "Present OpenGL frames on another thread. Requires Render thread; restarts when this menu closes.",
+         RUI_ITEM_TOGGLE, 0, 1, 1, nullptr, 0, nullptr},
+    };
+    Values values;
+    values.v = {{"video.threaded", 0}};
+    RecompRuntimeUi* ui = make(items, &values);
+    recomp_runtime_ui_open_section(ui, "Video");
+    const LauncherTheme t = psx_theme();
+    // At 640 x 480 (g = 2) the hint's lines start at y 418 and 436, 14
+    // pixels high; the status line is at y 444, right-aligned to x 548.
+    auto muted_in = [&](const Canvas& c, int y0, int y1, int x0, int x1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += c.at(x, y) == rgb(t.text_muted) ? 1 : 0;
+        return n;
+    };
+    Canvas quiet(640, 480);
+    recomp_runtime_ui_render_argb8888(ui, quiet.data(), 640, 480, 640 * 4);
+    ASSERT_GT(muted_in(quiet, 436, 450, 84, 548), 0) << "without a status the hint takes two lines";
+    recomp_runtime_ui_handle_input(ui, RUI_INPUT_ACCEPT, 1, 0);
+    ASSERT_STREQ(ui->status, "Saved");
+    Canvas c(640, 480);
+    recomp_runtime_ui_render_argb8888(ui, c.data(), 640, 480, 640 * 4);
+    EXPECT_GT(muted_in(c, 418, 432, 84, 548), 0) << "the first line stays";
+    EXPECT_EQ(muted_in(c, 436, 458, 84, 548), 0) << "nothing of the hint under the status";
+    recomp_runtime_ui_destroy(ui);
+}
+
 TEST(SoftwareMenuRenderer, MenuPictureMatchesExpectedImage) {
     const char* const vsync[] = {"Off", "On", "Adaptive"};
     const int32_t vsync_values[] = {0, 1, -1};
