@@ -246,9 +246,10 @@ int cdrom_drive(StartState& st) {
     }
     gpu_set_power_on_video_mode(pal);
     sync_guest_cadence_to_video_standard();
-    if (st.cli.game_config_given && st.game.in_use) {
-        arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, disc);
-    }
+    // Whether the configuration was named on the command line or found
+    // beside the program: without the reference image no translated game
+    // function may run, and the whole game would be interpreted.
+    if (st.game.in_use) arm_text_image_guard(st.game.exe_path.string(), st.game.load_address, disc);
     // What the selected mods change on the disc reaches the drive from here
     // on: the BIOS and the game read the patched sectors.
     mod_runtime_enable_disc_patches();

@@ -398,6 +398,9 @@ static void deliver(CPUState* ctx, int netplay_flag) {
         same = 1;
     }
 
+    /* The record keeps the registers as the handler left them, beside the
+     * saved ones, so it is written before they are put back. */
+    psx_irqctx_exit(record, ctx, s.gpr, reason, (uint32_t)same, (uint32_t)same);
     if (same) {
         uint32_t k0 = ctx->gpr[PSX_REG_K0];
         memcpy(ctx->gpr, s.gpr, sizeof s.gpr);
@@ -409,7 +412,6 @@ static void deliver(CPUState* ctx, int netplay_flag) {
         }
     }
 
-    psx_irqctx_exit(record, ctx, s.gpr, reason, (uint32_t)same, (uint32_t)same);
     uint32_t ct_switch = s_changethread_in_handler_switch;
     g_psx_rfe_escape_pending = 0;
     s_changethread_in_handler_switch = 0;

@@ -116,11 +116,12 @@ TEST_F(TextImageGuardTest, NotingLogsTheForeignPages) {
 }
 
 
-// The running program arms the guard when the command line names the game's
-// configuration: with no local executable, from the mounted disc's boot
-// executable (its text, after the header, from the load address). A
-// configuration found beside the program arms nothing.
-TEST(TextImageGuardProgram, AGameNamedOnTheCommandLineArmsTheGuardFromTheDisc) {
+// The running program arms the guard whenever it runs with the game's
+// configuration, named on the command line or found beside the program:
+// with no local executable, from the mounted disc's boot executable (its
+// text, after the header, from the load address). Unarmed, no translated
+// game function could ever run.
+TEST(TextImageGuardProgram, TheGamesConfigurationArmsTheGuardFromTheDisc) {
     const std::string disc = Tamarind::test::native_boot_disc("hello").cue.string();
     for (const bool named : {true, false}) {
         SCOPED_TRACE(named ? "--game given" : "game.toml beside the program");
@@ -131,14 +132,11 @@ TEST(TextImageGuardProgram, AGameNamedOnTheCommandLineArmsTheGuardFromTheDisc) {
         const Tamarind::test::GameRun r = Tamarind::test::run_game_program(dir.path(), args);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         const size_t armed = r.out.find("tamarind: text image guard armed (0x80010000..0x");
-        if (!named) {
-            EXPECT_EQ(r.out.find("text image guard"), std::string::npos) << r.out;
-            continue;
-        }
         ASSERT_NE(armed, std::string::npos) << r.out;
         const std::string line = r.out.substr(armed, r.out.find('\n', armed) - armed);
         EXPECT_EQ(line, "tamarind: text image guard armed (0x80010000..0x80011000, disc " +
                             Tamarind::test::native_boot_disc("hello").exe_name + ")");
+        EXPECT_EQ(r.out.find("text image guard NOT armed"), std::string::npos) << r.out;
     }
 }
 

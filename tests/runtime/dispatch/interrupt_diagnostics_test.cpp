@@ -31,6 +31,11 @@ TEST_F(InterruptDiagnostics, ADeliveryIsCountedAndRecordedFromEntryToExit) {
     EXPECT_EQ(r.vblank, 0u);
     EXPECT_GE(r.exit_cycle, r.entry_cycle);
     EXPECT_EQ(r.restored, 1u);
+    // The exit fields hold the registers as the handler left them (it sets
+    // v0), beside the values the interrupted code gets back.
+    EXPECT_EQ(r.v0_exit, 0xBEEFu);
+    EXPECT_NE(r.v0_saved, 0xBEEFu);
+    EXPECT_EQ(r.ra_exit, r.ra_saved);
     uint64_t path_eval = 0, delivered = 0;
     psx_interrupt_check_path_diag(nullptr, nullptr, nullptr, nullptr, &path_eval, &delivered);
     EXPECT_GE(path_eval, 1u);
