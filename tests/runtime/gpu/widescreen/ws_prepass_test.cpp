@@ -261,6 +261,37 @@ TEST_F(WsPrepass, HudTransforms) {
     EXPECT_EQ(fx, 160 + ws_scale_x(200 - 160)) << "a sprite in the middle third is anchored at the centre";
 }
 
+// The sprite rule in a split screen laid out for the local player: thirds
+// of that player's widened viewport, measured from its left edge.
+TEST_F(WsPrepass, SplitScreenSpritesAnchorInTheLocalViewport) {
+    gpu_ws_configure(16, 9, 0, 1, 2);
+    configure(2, 16, 9, 3, 4, 1);  // the x-scale set directly beside the split layout
+    gpu_write_gp1(0x03000000u);    // display on
+    split_recent_left_age = split_recent_right_age = 0;
+    put_packet(0x1100, {0x74808080u, xy(100, 40), uvw(0, 0, 0)});
+    executing(0x1100);
+    struct Case {
+        int port, x, anchor;
+    } cases[] = {
+        {0, 100, 0},                   // left edge 0, width 426: left third
+        {1, 300, 160 + 426 / 2},       // left edge 160: centre third
+        {1, 180, 160},                 // just right of the edge: left third
+        {0, 400, 426},                 // right third
+    };
+    for (const Case& c : cases) {
+        gpu_ws_set_netplay_local_viewport(1, c.port);
+        int32_t x0 = 0, w0 = 0;
+        ASSERT_EQ(ws_local_viewport_layout(&x0, nullptr, &w0, nullptr), 1);
+        ASSERT_EQ(w0, 426);
+        int32_t fx = c.x;
+        EXPECT_EQ(ws_sprt_fixed_transform(&fx, 40, 8, 8), 6) << c.x;
+        EXPECT_EQ(fx, c.anchor + ws_scale_x(c.x - c.anchor)) << "port " << c.port << " x " << c.x;
+    }
+    split_recent_left_age = split_recent_right_age = 255;
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    gpu_ws_configure(4, 3, 0, 0, 0);
+}
+
 TEST_F(WsPrepass, AnExplicitPacketTakesItsItemsTransform) {
     build_list({kEntry, box(0, 0, 320, 240), box(20, 20, 16, 16)});
     gpu_ws_prepass_linked_list(node_at(0));
