@@ -293,12 +293,23 @@ void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
     c.slot = l.slot;
     c.input_player = l.input_player;
     c.input_delay = l.delay;
+    c.prediction = l.prediction;
     c.session_id = l.session;
     std::snprintf(c.bind, sizeof c.bind, "%.63s", l.bind);
     std::snprintf(c.peer, sizeof c.peer, "%.63s", l.peer);
+    c.force_turn = l.force_relay;
+    c.mode = l.rollback;
+    c.guest_memcard = l.guest_memcard;
+    c.host_spectates = l.host_spectates;
+    // A match without a seat list leaves every seat unassigned.
+    c.seat_map_valid = l.seat_map_valid;
+    for (int i = 0; i < 9; ++i) c.seat_map[i] = l.seat_map_valid ? l.seat_map[i] : -1;
+    c.seat_mask = l.mask;
     c.ice_launch = l.ice_hub != 0 ? 1 : 0;
     c.ice_hub_seat = ae_np_launch_is_ice_hub(l);
+    c.requested_slots = l.slot_limit;
     c.slots = launcher_netplay_slots(l, run.players);
+    if (l.slot_limit <= 0) c.requested_slots = c.slots;
     run.netplay_from_lobby = !run.lobby_handoff_active;
     netplay_set_from_lobby(run.netplay_from_lobby);
     std::printf("tamarind: launcher netplay slot=%d slots=%d mask=0x%x bind=%s peer=%s session=%u\n", c.slot,

@@ -4,11 +4,17 @@
 #include "host/launcher/launcher_start.h"
 
 #include "config/user_settings.h"
+#include "host/audio/host_volume.h"
+#include "host/frame/host_frame.h"
+#include "host/frame/present_cadence.h"
 #include "host/launcher/launcher_host.h"
 #include "host/media/disc_resolve.h"
 #include "host/startup/host_start.h"
 #include "host/startup/start_refusal.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "host/video/video_settings.h"
+#include "host/video/window.h"
+#include "runtime/sio/sio_pads.h"
 #include "runtime/core/switches.h"
 
 #include <algorithm>
@@ -78,6 +84,26 @@ LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
     TamarindV4::UserSettings& s = run.snapshot;
     if (!s.has_language) s.language = st.language;
     if (!s.has_renderer) s.renderer = g_video_renderer;
+    // game.toml's own video choices are running already: a Play that changes
+    // nothing must not replace them with the settings file's defaults.
+    if (!s.has_volume) s.volume = host_volume_get();
+    if (!s.has_vsync) s.vsync = g_video_vsync;
+    if (!s.has_render_thread) s.render_thread = g_render_thread != 0;
+    if (!s.has_present_thread) s.present_thread = g_present_thread != 0;
+    if (!s.has_fullscreen) s.fullscreen = g_fullscreen;
+    if (!s.has_aspect_ratio && g_video_aspect_num > 0 && g_video_aspect_den > 0) {
+        s.aspect_width = g_video_aspect_num;
+        s.aspect_height = g_video_aspect_den;
+    }
+    if (!s.has_window_width && g_video_win_w > 0) s.window_width = g_video_win_w;
+    if (!s.has_multitap) s.multitap = st.multitap;
+    if (!s.has_multitap_analog) s.multitap_analog = sio_get_multitap_analog() != 0;
+    if (!s.has_enable1) s.enable1 = st.card_enabled[0];
+    if (!s.has_enable2) s.enable2 = st.card_enabled[1];
+    for (size_t i = 0; i < 5; ++i) {
+        if (!s.has_pad_deadzone[i]) s.pad_deadzone[i] = st.pad_deadzone[i];
+    }
+    if (!s.has_deadzone && st.deadzone >= 0) s.deadzone = st.deadzone;
     for (size_t i = 0; i < 5; ++i) {
         if (!s.has_pad_mode[i]) s.pad_mode[i] = st.pad_mode[i];
         if (!s.has_pad_device[i]) s.pad_device[i] = st.pad_device[i];

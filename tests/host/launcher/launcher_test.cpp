@@ -7,6 +7,7 @@
 #include "config/user_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_keymap.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
@@ -624,6 +625,12 @@ TEST_F(LauncherRunTest, PlayTakesTheLaunchersNetplayMatch) {
         s.netplay_launch.slot = 1;
         s.netplay_launch.session = 77;
         std::snprintf(s.netplay_launch.peer, sizeof s.netplay_launch.peer, "127.0.0.1:7000");
+        s.netplay_launch.prediction = 7;
+        s.netplay_launch.force_relay = 1;
+        s.netplay_launch.rollback = 1;
+        s.netplay_launch.guest_memcard = 1;
+        s.netplay_launch.host_spectates = 1;
+        s.netplay_launch.seat_map[0] = 3;  // ignored: the match carries no seat list
     };
     testing::internal::CaptureStdout();
     ASSERT_EQ(launcher_run(run), -1);
@@ -631,11 +638,88 @@ TEST_F(LauncherRunTest, PlayTakesTheLaunchersNetplayMatch) {
     EXPECT_EQ(config.enabled, 1);
     EXPECT_EQ(config.slot, 1);
     EXPECT_EQ(config.slots, 4);
+    // The match's own switches reach the session, not the defaults.
+    EXPECT_EQ(config.prediction, 7);
+    EXPECT_EQ(config.force_turn, 1);
+    EXPECT_EQ(config.mode, 1);
+    EXPECT_EQ(config.guest_memcard, 1);
+    EXPECT_EQ(config.host_spectates, 1);
+    EXPECT_EQ(config.seat_map_valid, 0);
+    for (int seat : config.seat_map) EXPECT_EQ(seat, -1);
+    EXPECT_EQ(config.requested_slots, 4);  // no slot count in the match: the computed one
     EXPECT_STREQ(config.peer, "127.0.0.1:7000");
     EXPECT_TRUE(run.netplay_from_lobby);
     EXPECT_NE(out.find("tamarind: launcher netplay slot=1 slots=4 mask=0x0 bind= peer=127.0.0.1:7000 session=77\n"),
               std::string::npos)
         << out;
+}
+
+TEST_F(LauncherRunTest, PlayTakesTheMatchsSeatsMaskAndSlotCount) {
+    PsxNetplayConfig config{};
+    run.netplay = &config;
+    run.players = 4;
+    window.result = 0;
+    window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) {
+        s.netplay_launch.active = 1;
+        s.netplay_launch.slot = 0;
+        s.netplay_launch.slot_limit = 3;
+        s.netplay_launch.mask = 0x5;
+        s.netplay_launch.seat_map_valid = 1;
+        for (int i = 0; i < 9; ++i) s.netplay_launch.seat_map[i] = 8 - i;
+    };
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(launcher_run(run), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(config.slots, 3);
+    EXPECT_EQ(config.requested_slots, 3);
+    EXPECT_EQ(config.seat_mask, 0x5u);
+    EXPECT_EQ(config.seat_map_valid, 1);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(config.seat_map[i], 8 - i) << i;
+    EXPECT_NE(out.find("slot=0 slots=3 mask=0x5 "), std::string::npos) << out;
+}
+
+// settings.toml is silent: the launcher shows the values the start already
+// runs with (game.toml's), and a Play that changes nothing keeps them.
+TEST_F(LauncherRunTest, SilentSettingsShowAndKeepTheRunningChoices) {
+    StartState st;
+    st.settings_path = dir / "settings.toml";
+    const int saved[] = {g_video_vsync, g_fullscreen, g_video_aspect_num, g_video_aspect_den, g_video_win_w};
+    g_video_vsync = 0;
+    g_fullscreen = 1;
+    g_video_aspect_num = 16;
+    g_video_aspect_den = 9;
+    g_video_win_w = 1920;
+    st.multitap = false;
+    st.card_enabled[1] = false;
+    st.pad_deadzone[0] = 9000;
+    LauncherRun seeded = launcher_run_from_start(st, exe.c_str());
+    seeded.init_video = run.init_video;
+    seeded.shutdown_video = run.shutdown_video;
+    seeded.join_overlay_worker = run.join_overlay_worker;
+    RecompLauncherCSettings shown{};
+    window.result = 0;
+    window.choose = [&](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) { shown = s; };
+    const int rc = launcher_run(seeded);
+    EXPECT_EQ(launcher_result_to_start(st, seeded, rc, exe.c_str()), -1);
+    EXPECT_EQ(shown.vsync, 2);           // off
+    EXPECT_EQ(shown.display_aspect, 1);  // 16:9
+    EXPECT_EQ(shown.fullscreen, 1);
+    EXPECT_EQ(shown.window_size, 1920);
+    EXPECT_EQ(shown.multitap, 0);
+    EXPECT_EQ(shown.memcard_enabled[1], -1);
+    EXPECT_EQ(shown.deadzone[0], 27);  // 9000 of 32767
+    EXPECT_FALSE(st.multitap);
+    EXPECT_FALSE(st.card_enabled[1]);
+    EXPECT_EQ(g_video_vsync, 0);
+    EXPECT_EQ(g_fullscreen, 1);
+    EXPECT_EQ(g_video_aspect_num, 16);
+    EXPECT_EQ(g_video_aspect_den, 9);
+    EXPECT_EQ(g_video_win_w, 1920);
+    g_video_vsync = saved[0];
+    g_fullscreen = saved[1];
+    g_video_aspect_num = saved[2];
+    g_video_aspect_den = saved[3];
+    g_video_win_w = saved[4];
 }
 
 TEST_F(LauncherRunTest, MemoryCardFolderFromTheCommandLineIsKept) {
