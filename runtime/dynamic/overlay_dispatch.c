@@ -195,8 +195,11 @@ static int32_t choose_library(uint32_t segment, uint32_t phys, uint32_t base) {
         for (int32_t l = s_ol.lazy_page_head[phys >> 12]; l >= 0; l = s_ol.lazy_links[l].next) {
             int32_t row = s_ol.lazy_links[l].item;
             if (s_ol.lazy[row].e.entry == full || !lazy_is_loadable(row, segment, phys)) continue;
+            /* An interior address is only served by a library compiled for
+             * the region it lies in. */
             int32_t ci = s_ol.lazy[row].ci;
-            if (s_ol.cache[ci].region == base && better(ci, region)) region = ci;
+            if (s_ol.cache[ci].region != base) continue;
+            if (better(ci, region)) region = ci;
             if (library_complete(ci) && better(ci, complete)) complete = ci;
         }
     }

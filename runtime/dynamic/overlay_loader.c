@@ -446,12 +446,16 @@ static void warm_shared_release(WarmShared* w) {
     if (w && atomic_fetch_sub(&w->refs, 1) == 1) free(w);
 }
 
+typedef struct WarmJob {
+    int32_t ci;
+    char path[OVL_PATH_MAX];
+} WarmJob;
+
 typedef struct WarmJobs {
     int n;
     WarmShared* shared;
     uint64_t start_us;
-    int32_t ci[8];
-    char path[8][OVL_PATH_MAX];
+    WarmJob job[];
 } WarmJobs;
 
 static int warm_cas(int32_t ci, int from, int to) {
@@ -472,9 +476,10 @@ static int overlay_image_warm_main(void* arg) {
         thrd_sleep(&ts, NULL);
     }
     for (int i = 0; i < jobs->n && !atomic_load(&jobs->shared->cancelled); i++) {
-        if (warm_cas(jobs->ci[i], 1, 1)) {
-            int ok = psx_dynlib_prefetch(jobs->path[i]);
-            if (!warm_cas(jobs->ci[i], 1, ok ? 2 : -1)) warm_cas(jobs->ci[i], 3, 0);
+        const WarmJob* j = &jobs->job[i];
+        if (warm_cas(j->ci, 1, 1)) {
+            int ok = psx_dynlib_prefetch(j->path);
+            if (!warm_cas(j->ci, 1, ok ? 2 : -1)) warm_cas(j->ci, 3, 0);
             else if (ok) atomic_fetch_add(&g_overlay_image_warm_loaded, 1);
         }
         atomic_fetch_sub(&g_overlay_image_warm_pending, 1);
@@ -484,9 +489,17 @@ static int overlay_image_warm_main(void* arg) {
     return 0;
 }
 
+/* The small libraries of the game executable's text: worth mapping early. */
+static int warm_selects(const OvlCacheEntry* ce) {
+    return ce->region == 0x00010000u && !ce->suppressed && ce->man_entries >= 1 && ce->man_entries <= 8;
+}
+
 static void overlay_image_warm_seed_boot_text(uint64_t start_us) {
     if (!s_ol.warm_enabled || s_ol.warm_released_all || s_ol.cand_n >= CAND_CAP) return;
-    WarmJobs* jobs = calloc(1, sizeof *jobs);
+    int selected = 0;
+    for (int32_t ci = 0; ci < s_ol.cache_n; ci++) selected += warm_selects(&s_ol.cache[ci]);
+    if (selected == 0) return;
+    WarmJobs* jobs = calloc(1, sizeof *jobs + (size_t)selected * sizeof(WarmJob));
     if (!jobs) return;
     if (!s_warm_shared && (s_warm_shared = calloc(1, sizeof *s_warm_shared)) != NULL)
         atomic_store(&s_warm_shared->refs, 1);
@@ -496,12 +509,11 @@ static void overlay_image_warm_seed_boot_text(uint64_t start_us) {
     }
     jobs->shared = s_warm_shared;
     jobs->start_us = start_us;
-    for (int32_t ci = 0; ci < s_ol.cache_n && jobs->n < 8; ci++) {
+    for (int32_t ci = 0; ci < s_ol.cache_n && jobs->n < selected; ci++) {
         OvlCacheEntry* ce = &s_ol.cache[ci];
-        if (ce->region != 0x00010000u || ce->suppressed || ce->man_entries < 1 || ce->man_entries > 8) continue;
-        if (!warm_cas(ci, 0, 1)) continue;
-        jobs->ci[jobs->n] = ci;
-        snprintf(jobs->path[jobs->n], OVL_PATH_MAX, "%s", ce->path);
+        if (!warm_selects(ce) || !warm_cas(ci, 0, 1)) continue;
+        jobs->job[jobs->n].ci = ci;
+        snprintf(jobs->job[jobs->n].path, OVL_PATH_MAX, "%s", ce->path);
         jobs->n++;
         atomic_fetch_add(&g_overlay_image_warm_pending, 1);
     }
@@ -510,7 +522,7 @@ static void overlay_image_warm_seed_boot_text(uint64_t start_us) {
     if (jobs->n == 0 || thrd_create(&t, overlay_image_warm_main, jobs) != thrd_success) {
         warm_shared_release(s_warm_shared);
         for (int i = 0; i < jobs->n; i++) {
-            warm_cas(jobs->ci[i], 1, 0);
+            warm_cas(jobs->job[i].ci, 1, 0);
             atomic_fetch_sub(&g_overlay_image_warm_pending, 1);
         }
         free(jobs);

@@ -86,6 +86,28 @@ TEST_F(OverlayLoader, TheReadAheadOfGameTextLibrariesShowsInTheLoaderStatus) {
     })) << status().dump();
 }
 
+// Every small library of the game's text is read ahead, however many
+// there are (here one more than a manifest of a read-ahead file may list).
+TEST_F(OverlayLoader, TheReadAheadTakesEverySmallGameTextLibrary) {
+    constexpr int kLibs = 9;
+    auto status = [] { return run_debug_command(R"({"cmd":"overlay_loader_status"})"); };
+    const uint64_t loaded_before = status()["image_warm_loaded"].get<uint64_t>();
+    for (int i = 0; i < kLibs; i++) {
+        const uint32_t at = 0x80010100u + 0x100u * static_cast<uint32_t>(i);
+        place(add_one_code(), at);
+        char name[40];
+        std::snprintf(name, sizeof name, "00010000_%08X.so", 0x100u + static_cast<unsigned>(i));
+        build(folder(), name, spec_of({add_one_fn(at)}));
+    }
+    start_loader();
+    ASSERT_TRUE(overlay_loader_is_active());
+    EXPECT_TRUE(wait_until([&] {
+        const nlohmann::json s = status();
+        return s["image_warm_pending"] == 0 && s["image_warm_loaded"].get<uint64_t>() != loaded_before;
+    })) << status().dump();
+    EXPECT_EQ(status()["image_warm_loaded"].get<uint64_t>(), loaded_before + kLibs);
+}
+
 TEST_F(OverlayLoader, CallFromInterpretedCodeRunsTheShardAsACallUnit) {
     build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
     start_loader();
@@ -116,6 +138,35 @@ TEST_F(OverlayLoader, AnInteriorAddressLoadsTheLibraryWhoseRangeCoversIt) {
     EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
     EXPECT_EQ(r()[2], 8u);
     EXPECT_EQ(ctx().pc, kReturn);
+}
+
+// A lazy load at an interior address takes only libraries compiled for the
+// region the address lies in: a library of another region whose range covers
+// the address stays unloaded, even from a higher tier.
+TEST_F(OverlayLoader, AnInteriorAddressLoadsOnlyALibraryOfItsOwnRegion) {
+    code({addiu(2, 4, 1), addiu(2, 2, 1), jr(31), NOP}, kFnAddr);
+    auto interior = [](const char* step) {
+        return ShardFn{kFnAddr, {{kFnAddr, 0x1000}},
+                       std::string("  if (c->pc != 0x80100004u) { cb->native_bad_entry(c, 0x80100000u, c->pc); return; }\n"
+                                   "  c->gpr[2] = ") + step + ";\n  c->pc = c->gpr[31];"};
+    };
+    build(folder("gcc"), "000FF000_00000002.so", spec_of({interior("99")}));
+    start_loader();
+    r()[2] = 7;
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 0) << "the other region's library is not taken";
+    int loaded = -1;
+    overlay_loader_get_counters(&loaded, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr);
+    EXPECT_EQ(loaded, 0);
+
+    // With a library of the address's own region beside it (a lower tier),
+    // that one is loaded and runs.
+    overlay_loader_reset();
+    build(folder("tcc"), "00100000_00000001.so", spec_of({interior("c->gpr[2] + 1")}));
+    start_loader();
+    r()[2] = 7;
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    EXPECT_EQ(r()[2], 8u);
 }
 
 TEST_F(OverlayLoader, ChangedBytesAtLoadTimeRegisterTheCandidateStaleAndTheMissIsRemembered) {
