@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace Tamarind::platform {
@@ -26,3 +27,10 @@ void lower_this_thread(int nice) {
 }
 
 }  // namespace Tamarind::platform
+
+extern "C" void platform_lower_this_thread(int nice) { Tamarind::platform::lower_this_thread(nice); }
+
+extern "C" int platform_this_thread_niceness(void) {
+    errno = 0;
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}

@@ -4,6 +4,15 @@
 #ifndef TAMARIND_PLATFORM_THREAD_TRAITS_H
 #define TAMARIND_PLATFORM_THREAD_TRAITS_H
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* For C callers: lower_this_thread, and the calling thread's niceness. */
+void platform_lower_this_thread(int nice);
+int platform_this_thread_niceness(void);
+#ifdef __cplusplus
+}
+
 namespace Tamarind::platform {
 
 /* Names the calling thread; the system keeps 15 bytes of it. */
@@ -14,5 +23,6 @@ void name_this_thread(const char* name);
 void lower_this_thread(int nice);
 
 }  // namespace Tamarind::platform
+#endif
 
 #endif

@@ -4,6 +4,7 @@
  * and before any of its code is trusted, the loader's start-up and reset,
  * the BIOS-resident shards and the read-ahead of small libraries. */
 #include <stdatomic.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +18,7 @@
 #include "runtime/dynamic/overlay_internal.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/core/ring_clear.h"
+#include "platform/thread_traits.h"
 
 /* The values at program start; the reset puts the same back. */
 #define OVL_INITIAL_FIELDS                                                                                            \
@@ -430,6 +432,9 @@ void load_bios_resident_shards(void) {
  * only in the slots' state words (compare-and-swap) and the two counters. */
 atomic_int g_overlay_image_warm_pending;
 atomic_int g_overlay_image_warm_loaded;
+/* The niceness the read-ahead thread last ran at (INT32_MIN before it ran). */
+static atomic_int g_overlay_image_warm_nice = INT32_MIN;
+int overlay_loader_image_warm_niceness(void) { return atomic_load(&g_overlay_image_warm_nice); }
 
 uint64_t overlay_loader_image_warm_loaded(void) { return (uint64_t)atomic_load(&g_overlay_image_warm_loaded); }
 uint32_t overlay_loader_image_warm_pending(void) { return (uint32_t)atomic_load(&g_overlay_image_warm_pending); }
@@ -469,6 +474,9 @@ void ovl_warm_cancel(int32_t ci) {
 
 static int overlay_image_warm_main(void* arg) {
     WarmJobs* jobs = arg;
+    /* Reading ahead must never compete with the emulation thread. */
+    platform_lower_this_thread(5);
+    atomic_store(&g_overlay_image_warm_nice, platform_this_thread_niceness());
     uint64_t now = now_us();
     if (jobs->start_us > now) {
         uint64_t wait = jobs->start_us - now;

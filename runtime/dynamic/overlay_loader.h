@@ -81,6 +81,8 @@ uint32_t overlay_loader_call_unit_depth(void);
  * still pending. */
 uint64_t overlay_loader_image_warm_loaded(void);
 uint32_t overlay_loader_image_warm_pending(void);
+/* The niceness the read-ahead thread ran at, INT32_MIN before it ran. */
+int overlay_loader_image_warm_niceness(void);
 int overlay_unit_defer_enabled(void);
 
 /* ---- Publishing, admission and session control ---- */

@@ -9,6 +9,8 @@
 #include "debug/debug_server.h"
 #include "tests/debug/debug_reply.h"
 #include "tests/support/wait.h"
+#include "platform/thread_traits.h"
+#include "runtime/dynamic/overlay_loader.h"
 
 namespace Tamarind::test {
 namespace {
@@ -106,6 +108,10 @@ TEST_F(OverlayLoader, TheReadAheadTakesEverySmallGameTextLibrary) {
         return s["image_warm_pending"] == 0 && s["image_warm_loaded"].get<uint64_t>() != loaded_before;
     })) << status().dump();
     EXPECT_EQ(status()["image_warm_loaded"].get<uint64_t>(), loaded_before + kLibs);
+    // It reads ahead below the emulation thread's priority (unless the
+    // whole run is already at the lowest).
+    const int base = platform_this_thread_niceness();
+    if (base < 19) EXPECT_GT(overlay_loader_image_warm_niceness(), base);
 }
 
 TEST_F(OverlayLoader, CallFromInterpretedCodeRunsTheShardAsACallUnit) {
