@@ -3,6 +3,7 @@
 // result carried back into the start.
 #include "host/launcher/launcher_start.h"
 
+#include "config/runtime_settings.h"
 #include "config/user_settings.h"
 #include "host/audio/host_volume.h"
 #include "host/frame/host_frame.h"
@@ -104,6 +105,16 @@ LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
         if (!s.has_pad_deadzone[i]) s.pad_deadzone[i] = st.pad_deadzone[i];
     }
     if (!s.has_deadzone && st.deadzone >= 0) s.deadzone = st.deadzone;
+    // A game's own shortcuts (a direct shortcut, or none without Select
+    // shortcuts) and pacing are running already, as are the mouse choices.
+    if (!s.has_rewind_pad) s.rewind_pad = g_hotkey_pad_rewind;
+    if (!s.has_save_state_menu_pad) s.save_state_menu_pad = g_hotkey_pad_save_state_menu;
+    if (!s.has_fast_forward_pad) s.fast_forward_pad = g_hotkey_pad_fast_forward;
+    if (!s.has_fast_forward_toggle_pad) s.fast_forward_toggle_pad = g_hotkey_pad_fast_forward_toggle;
+    if (!s.has_fast_forward_speed) s.fast_forward_speed = psx_fast_forward_preference(g_fast_forward_preference);
+    if (!s.has_fast_forward_mode) s.fast_forward_toggle = g_fast_forward_toggle_mode != 0;
+    if (!s.has_mouse_sensitivity) s.mouse_sensitivity = g_runtime_settings.mouse_sensitivity;
+    if (!s.has_mouse_capture) s.mouse_capture = g_runtime_settings.mouse_capture_wanted != 0;
     for (size_t i = 0; i < 5; ++i) {
         if (!s.has_pad_mode[i]) s.pad_mode[i] = st.pad_mode[i];
         if (!s.has_pad_device[i]) s.pad_device[i] = st.pad_device[i];

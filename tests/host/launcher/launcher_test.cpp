@@ -5,6 +5,7 @@
 
 #include "config/runtime_settings.h"
 #include "config/user_settings.h"
+#include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_keymap.h"
 #include "host/menus/psx_runtime_menu.h"
@@ -692,6 +693,15 @@ TEST_F(LauncherRunTest, SilentSettingsShowAndKeepTheRunningChoices) {
     st.multitap = false;
     st.card_enabled[1] = false;
     st.pad_deadzone[0] = 9000;
+    // A game without Select shortcuts, a slower fast-forward in toggle mode
+    // and a finer mouse.
+    const int saved_pads[] = {g_hotkey_pad_rewind, g_hotkey_pad_save_state_menu, g_hotkey_pad_fast_forward,
+                              g_fast_forward_toggle_mode};
+    const double saved_ff = g_fast_forward_preference, saved_mouse = g_runtime_settings.mouse_sensitivity;
+    g_hotkey_pad_rewind = g_hotkey_pad_save_state_menu = g_hotkey_pad_fast_forward = 0;
+    g_fast_forward_preference = 2;
+    g_fast_forward_toggle_mode = 1;
+    g_runtime_settings.mouse_sensitivity = 0.5;
     LauncherRun seeded = launcher_run_from_start(st, exe.c_str());
     seeded.init_video = run.init_video;
     seeded.shutdown_video = run.shutdown_video;
@@ -715,6 +725,19 @@ TEST_F(LauncherRunTest, SilentSettingsShowAndKeepTheRunningChoices) {
     EXPECT_EQ(g_video_aspect_num, 16);
     EXPECT_EQ(g_video_aspect_den, 9);
     EXPECT_EQ(g_video_win_w, 1920);
+    EXPECT_EQ(seeded.snapshot.rewind_pad, 0);
+    EXPECT_EQ(g_hotkey_pad_rewind, 0);
+    EXPECT_EQ(g_hotkey_pad_save_state_menu, 0);
+    EXPECT_EQ(g_hotkey_pad_fast_forward, 0);
+    EXPECT_EQ(g_fast_forward_preference, 2);
+    EXPECT_EQ(g_fast_forward_toggle_mode, 1);
+    EXPECT_EQ(g_runtime_settings.mouse_sensitivity, 0.5);
+    g_hotkey_pad_rewind = saved_pads[0];
+    g_hotkey_pad_save_state_menu = saved_pads[1];
+    g_hotkey_pad_fast_forward = saved_pads[2];
+    g_fast_forward_toggle_mode = saved_pads[3];
+    g_fast_forward_preference = saved_ff;
+    g_runtime_settings.mouse_sensitivity = saved_mouse;
     g_video_vsync = saved[0];
     g_fullscreen = saved[1];
     g_video_aspect_num = saved[2];
