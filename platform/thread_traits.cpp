@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace Tamarind::platform {
@@ -31,6 +30,5 @@ void lower_this_thread(int nice) {
 extern "C" void platform_lower_this_thread(int nice) { Tamarind::platform::lower_this_thread(nice); }
 
 extern "C" int platform_this_thread_niceness(void) {
-    errno = 0;
     return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
 }
