@@ -354,6 +354,11 @@ bool launcher_commit_job_active() { return s_launch_commit && s_launch_commit->j
 
 bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_Event* event) {
     if (!event) return false;
+    // A scripted run holds its own keys. The interface lets go of every held
+    // key when the window loses the focus, and on a shared display another
+    // program's window can take it in the frame a scripted press lands.
+    if (launcher_debug_active() && event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+        return false;
     scale_mouse(platform, event);
     const bool job = launcher_commit_job_active();
     if (is_close(platform, *event)) {

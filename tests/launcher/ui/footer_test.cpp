@@ -9,6 +9,7 @@
 #include "launcher/model/gate.h"
 #include "launcher/mods/option_controls.h"
 #include "launcher/ui/shell.h"
+#include "launcher/ui/script.h"
 #include "launcher/ui/simple_home.h"
 #include "launcher/model/wizard.h"
 
@@ -342,6 +343,23 @@ TEST(FrameLoopEvents, CloseRequestSetsTheQuitRequest) {
     q.type = SDL_QUIT;
     EXPECT_TRUE(launcher_route_event(&p, nullptr, &q)) << "the interface still sees it";
     EXPECT_EQ(p.close_requested, 1);
+}
+
+// Another window taking the focus would make the interface let go of a key
+// the script holds down; the player's own focus changes still reach it.
+TEST(FrameLoopEvents, AScriptedRunKeepsItsKeysWhenAnotherWindowTakesTheFocus) {
+    LauncherPlatform p{};
+    p.logical_to_window = 1.0f;
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_Event gained = lost;
+    gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    launcher_debug_init_script("keydown:space;wait:1;keyup:space");
+    EXPECT_FALSE(launcher_route_event(&p, nullptr, &lost));
+    EXPECT_TRUE(launcher_route_event(&p, nullptr, &gained));
+    launcher_debug_init_script(nullptr);
+    EXPECT_TRUE(launcher_route_event(&p, nullptr, &lost)) << "without a script the focus loss goes on";
 }
 
 TEST(FrameLoopEvents, ModOptionCaptureTakesPresses) {
