@@ -789,11 +789,13 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
      * (loads are timed by the load path instead). */
     if (likely(known || !g_ls_replay_active)) {
         int32_t ia = g_psx_icache_active;
-        if (unlikely(ia < 0)) {
+        if (likely(ia > 0)) {
+            if (unlikely(g_psx_icache_tv[(pc >> 2) & 0x3FF] != pc)) {
+                psx_icache_fetch_miss(ctx, pc);
+                *co = 1;
+            }
+        } else if (unlikely(ia < 0)) {
             psx_icache_fetch(ctx, pc);
-            *co = 1;
-        } else if (ia > 0 && unlikely(g_psx_icache_tv[(pc >> 2) & 0x3FF] != pc)) {
-            psx_icache_fetch_miss(ctx, pc);
             *co = 1;
         }
     }
@@ -1236,14 +1238,14 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
 
 /* Whether every per-instruction check the known copies take as decided is
  * off: no instruction hooks, PGXP or sites, the cycle charge at scale 1.0 on
- * its plain road outside device service, no bus recording or replay, the
- * load timing decided and no unsupported instruction on record. Only code
- * that leaves the inline paths can change any of them. */
+ * its plain road outside device service, no bus recording or replay and no
+ * unsupported instruction on record. Only code that leaves the inline paths
+ * can change any of them. */
 static inline int run_checks_off(void) {
     return (g_psx_mod_instruction_hooks | g_pgxp_active | g_psx_mod_immediate_live | g_psx_ws_sites_live |
             g_psx_draw_distance_clamp_live | g_ls_replay_active | g_event_step_conservative | psx_in_device_service |
             g_ls_mode | g_ds_recording | g_unsupported_seen | (g_psx_gcs_recip_q16 ^ PSX_GCS_UNITY)) == 0 &&
-           !g_psx_cyc_local_acc && g_psx_load_delay >= 0;
+           !g_psx_cyc_local_acc;
 }
 
 /* ---------------------------------------------------------------- runs */
