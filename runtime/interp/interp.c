@@ -108,11 +108,11 @@ __attribute__((cold, noinline)) static int address_error(CPUState* ctx, uint32_t
  * charge stays out of line so that the callers keep a small frame. */
 __attribute__((noinline)) static void step_charge_slow(void) { psx_cyc_charge(1); }
 
-static inline __attribute__((always_inline)) void step_charge(void) {
+static inline __attribute__((always_inline)) void step_charge(int known, uint32_t* co) {
     uint32_t b = g_psx_cyc_batch;
-    const int plain = g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
-                      (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
-                      !g_psx_cyc_local_acc;
+    const int plain = known || (g_psx_gcs_recip_q16 == PSX_GCS_UNITY &&
+                                (g_ls_replay_active | g_event_step_conservative | psx_in_device_service) == 0 &&
+                                !g_psx_cyc_local_acc);
     if (likely(plain && b != 0 && b + 1 < g_psx_cyc_batch_limit)) {
         g_psx_cyc_batch = b + 1;
         return;
@@ -126,37 +126,43 @@ static inline __attribute__((always_inline)) void step_charge(void) {
         return;
     }
     step_charge_slow();
+    *co = 1;
 }
 
 /* A load's access cost through the block charge, taken inline at scale 1.0
  * off the slow path: a batch held back goes in first, as the charge's own
  * road takes it in. */
-static inline __attribute__((always_inline)) void load_charge(uint32_t n) {
+static inline __attribute__((always_inline)) void load_charge(uint32_t n, int known, uint32_t* co) {
     const uint32_t b = g_psx_cyc_batch;
-    if (likely(((g_psx_gcs_recip_q16 ^ PSX_GCS_UNITY) | g_ls_replay_active | g_event_step_conservative) == 0 &&
+    if (likely((known || ((g_psx_gcs_recip_q16 ^ PSX_GCS_UNITY) | g_ls_replay_active | g_event_step_conservative) == 0) &&
                b + n >= b)) {
         if (b) {
             g_psx_cyc_batch = 0;
             g_psx_cyc_batch_limit = 0;
         }
         psx_cycle_count += b + n;
-        psx_cyc_service_if_due();
+        if ((known || !psx_in_device_service) && psx_cycle_count >= psx_next_service_cycle) {
+            psx_devices_service_to_now();
+            *co = 1;
+        }
         return;
     }
     psx_cpu_charge(n);
+    *co = 1;
 }
 
 /* The per-instruction step, dependency clearing, retire, access cost and
  * polling surcharge of a load from the RAM window served inline: the steps
  * the timed load helpers take for such an address (cost 5). */
-static inline __attribute__((always_inline)) void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs) {
+static inline __attribute__((always_inline)) void fast_load_timing(CPUState* ctx, uint32_t rt, uint32_t rs, int known,
+                                                                   uint32_t* co) {
     uint8_t* ab = ctx->load_absorb;
     uint32_t idx = ctx->load_absorb_index;
     uint8_t* step = &ab[idx > PSX_LOAD_NO_REG ? PSX_LOAD_NO_REG : idx];
     if (*step)
         (*step)--;
     else
-        step_charge();
+        step_charge(known, co);
     if (rs) ab[rs] = 0;
     uint32_t p = ctx->load_pending_reg;
     if (p > PSX_LOAD_NO_REG) p = PSX_LOAD_NO_REG;
@@ -168,47 +174,54 @@ static inline __attribute__((always_inline)) void fast_load_timing(CPUState* ctx
     ab[k > PSX_LOAD_NO_REG ? PSX_LOAD_NO_REG : k] = 0;
     ctx->load_absorb_index = 0;
     ctx->load_pending_absorb = 5;
-    load_charge(5 + ((ctx->load_prev_reg >> 4) & 2));
+    load_charge(5 + ((ctx->load_prev_reg >> 4) & 2), known && !*co, co);
     ctx->load_pending_reg = (uint8_t)rt;
     int32_t poll = g_psx_poll_proof;
     if (unlikely(poll != 0)) {
         uint32_t n = poll > 0 ? (uint32_t)poll : psx_poll_proof_cycles();
         if (n && !g_ls_replay_active) psx_cpu_charge(n);
+        *co = 1;
     }
 }
 
 /* A store through the context's callback; the bus's own callback takes its
  * plain store inline when nothing watches it. */
-static inline __attribute__((always_inline)) void store_to(CPUState* ctx, uint32_t a, uint32_t v, unsigned n) {
+static inline __attribute__((always_inline)) void store_to(CPUState* ctx, uint32_t a, uint32_t v, unsigned n,
+                                                             uint32_t* co) {
     if (n == 4) {
-        if (ctx->write_word != psx_write_word || !psx_store_plain_quiet(a, v, 4)) ctx->write_word(a, v);
+        if (ctx->write_word == psx_write_word && psx_store_plain_quiet(a, v, 4)) return;
+        ctx->write_word(a, v);
     } else if (n == 2) {
-        if (ctx->write_half != psx_write_half || !psx_store_plain_quiet(a, v, 2)) ctx->write_half(a, v);
-    } else if (ctx->write_byte != psx_write_byte || !psx_store_plain_quiet(a, v, 1)) {
+        if (ctx->write_half == psx_write_half && psx_store_plain_quiet(a, v, 2)) return;
+        ctx->write_half(a, v);
+    } else {
+        if (ctx->write_byte == psx_write_byte && psx_store_plain_quiet(a, v, 1)) return;
         ctx->write_byte(a, v);
     }
+    *co = 1;
 }
 
-static inline int ram_fast_ok(uint32_t address) {
-    return address < 0xC0000000u && (address & 0x1F800000u) == 0 && !g_ls_mode &&
-           !g_ds_recording;
+static inline int ram_fast_ok(uint32_t address, int known) {
+    return address < 0xC0000000u && (address & 0x1F800000u) == 0 && (known || (!g_ls_mode && !g_ds_recording));
 }
 
 static inline uint8_t* ram_at(uint32_t address) {
     return g_psx_ram + (address & 0x1FFFFFFFu & g_psx_ram_mask);
 }
 
-static inline int load_timing_on(void) {
+static inline int load_timing_on(uint32_t* co) {
     int32_t on = g_psx_load_delay;
-    return likely(on >= 0) ? on : psx_load_delay_enabled();
+    if (likely(on >= 0)) return on;
+    *co = 1;
+    return psx_load_delay_enabled();
 }
 
 /* A halfword (half set) or word load: the inline RAM path, or the timed
  * load helper for everything else. */
 static inline __attribute__((always_inline)) uint32_t load_ram(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs,
-                                                               int half) {
-    if (likely(ram_fast_ok(a))) {
-        if (load_timing_on()) fast_load_timing(ctx, rt, rs);
+                                                               int half, int known, uint32_t* co) {
+    if (likely(ram_fast_ok(a, known))) {
+        if (load_timing_on(co)) fast_load_timing(ctx, rt, rs, known, co);
         if (half) {
             uint16_t v;
             memcpy(&v, ram_at(a), 2);
@@ -220,6 +233,7 @@ static inline __attribute__((always_inline)) uint32_t load_ram(CPUState* ctx, ui
         psx_hr_runtime_fast_loads[2]++;
         return v;
     }
+    *co = 1;
     if (half) return psx_cyc_load_half_slow(ctx, a, rt, 1u << rs) & 0xFFFFu;
     return psx_cyc_load_word_slow(ctx, a, rt, 1u << rs);
 }
@@ -227,10 +241,17 @@ static inline __attribute__((always_inline)) uint32_t load_ram(CPUState* ctx, ui
 /* LB and LBU: the timed byte load, with its timing and its direct RAM read
  * taken inline for an address in the RAM window (below KSEG2); the helper
  * does everything else. */
-static inline __attribute__((always_inline)) uint32_t load_byte(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs) {
-    if (unlikely(a > 0xBFFFFFFFu || (a & 0x1F800000u))) return psx_cyc_load_byte(ctx, a, rt, 1u << rs) & 0xFFu;
-    if (load_timing_on()) fast_load_timing(ctx, rt, rs);
-    if (unlikely(!psx_mem_direct_allowed())) return psx_read_byte(a) & 0xFFu;
+static inline __attribute__((always_inline)) uint32_t load_byte(CPUState* ctx, uint32_t a, uint32_t rt, uint32_t rs,
+                                                                int known, uint32_t* co) {
+    if (unlikely(a > 0xBFFFFFFFu || (a & 0x1F800000u))) {
+        *co = 1;
+        return psx_cyc_load_byte(ctx, a, rt, 1u << rs) & 0xFFu;
+    }
+    if (load_timing_on(co)) fast_load_timing(ctx, rt, rs, known, co);
+    if (unlikely(!psx_mem_direct_allowed())) {
+        *co = 1;
+        return psx_read_byte(a) & 0xFFu;
+    }
     psx_hr_runtime_fast_loads[0]++;
     return ram[a & g_psx_ram_mask & 0x1FFFFFFFu];
 }
@@ -243,11 +264,12 @@ static inline __attribute__((always_inline)) uint32_t load_byte(CPUState* ctx, u
 enum { ROLE_RS = 1, ROLE_RT = 2, ROLE_RD = 4, ROLE_RA = 8 };
 #define RRR (ROLE_RS | ROLE_RT | ROLE_RD)
 
-static inline __attribute__((always_inline)) void interlock(CPUState* ctx, uint32_t insn, uint32_t roles) {
+static inline __attribute__((always_inline)) void interlock(CPUState* ctx, uint32_t insn, uint32_t roles, int known,
+                                                              uint32_t* co) {
     uint8_t* ab = ctx->load_absorb;
     uint8_t idx = ctx->load_absorb_index;
     if (ab[idx] == 0) {
-        if (!g_ls_replay_active) step_charge();
+        if (known || !g_ls_replay_active) step_charge(known, co);
     } else {
         ab[idx]--;
     }
@@ -617,7 +639,8 @@ __attribute__((noinline)) static int call_path(CPUState* ctx, uint32_t pc, uint3
 }
 
 /* A JALR inside the call/return watch window, from its delay slot on. */
-__attribute__((noinline)) static int jalr_watched(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int call);
+__attribute__((noinline)) static int jalr_watched(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int call,
+                                                  int known);
 
 /* ---------------------------------------------------------- delay slots */
 
@@ -628,8 +651,11 @@ static inline int is_control_transfer(uint32_t w) {
 }
 
 static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn);
+__attribute__((noinline)) static int exec_slot_known(CPUState* ctx, uint32_t pc, uint32_t insn);
 
-static inline __attribute__((always_inline)) int delay_slot_at(CPUState* ctx, uint32_t pc) {
+/* known: the branch's run found every per-instruction check off and nothing
+ * has left the inline paths since, so the slot may take them as decided. */
+static inline __attribute__((always_inline)) int delay_slot_at(CPUState* ctx, uint32_t pc, int known) {
     uint32_t w = fetch_ram_word(pc);
     if (unlikely(is_control_transfer(w))) {
         unsupported(pc, w, "control-transfer in delay slot");
@@ -637,33 +663,34 @@ static inline __attribute__((always_inline)) int delay_slot_at(CPUState* ctx, ui
     }
     uint32_t saved_break = s_break_in_delay;
     s_break_in_delay = 1;
-    int r = exec_in_delay_slot(ctx, pc, w);
+    int r = known && !s_ld.armed ? exec_slot_known(ctx, pc, w) : exec_in_delay_slot(ctx, pc, w);
     g_dirty_ram_insns_run++;
     s_break_in_delay = saved_break;
     return r;
 }
 
-int exec_delay_slot(CPUState* ctx, uint32_t pc) { return delay_slot_at(ctx, pc); }
+int exec_delay_slot(CPUState* ctx, uint32_t pc) { return delay_slot_at(ctx, pc, 0); }
 
 /* Runs the delay slot of the branch at pc. Non-zero when the slot itself
  * moved control (an exception): its PC then wins over the branch. */
-static inline int run_delay_slot(CPUState* ctx, uint32_t pc) {
-    if (delay_slot_at(ctx, pc + 4) && !g_unsupported_seen) return 1;
+static inline __attribute__((always_inline)) int run_delay_slot(CPUState* ctx, uint32_t pc, int known) {
+    if (delay_slot_at(ctx, pc + 4, known) && !g_unsupported_seen) return 1;
     return 0;
 }
 
 /* A jump (link already written): the delay slot, then the transfer or,
  * for a call, the call path. */
-static inline int jump_after_slot(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int call, int is_jal) {
-    if (run_delay_slot(ctx, pc)) return 1;
+static inline __attribute__((always_inline)) int jump_after_slot(CPUState* ctx, uint32_t pc, uint32_t target,
+                                                                 uint32_t* next, int call, int is_jal, int known) {
+    if (run_delay_slot(ctx, pc, known)) return 1;
     uint32_t code;
     if (call) return call_path(ctx, pc, target, next, is_jal, &code);
     ctx->pc = target;
     return 1;
 }
 
-static int jalr_watched(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int call) {
-    if (run_delay_slot(ctx, pc)) return 1;
+static int jalr_watched(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* next, int call, int known) {
+    if (run_delay_slot(ctx, pc, known)) return 1;
     int slot = callret_begin(ctx, pc, target);
     uint32_t code = 14;
     int r = 1;
@@ -675,8 +702,9 @@ static int jalr_watched(CPUState* ctx, uint32_t pc, uint32_t target, uint32_t* n
 
 /* A conditional branch (condition already evaluated): the delay slot, then
  * the target or the instruction after the slot. */
-static inline int branch_after_slot(CPUState* ctx, uint32_t pc, int taken, uint32_t target) {
-    if (run_delay_slot(ctx, pc)) return 1;
+static inline __attribute__((always_inline)) int branch_after_slot(CPUState* ctx, uint32_t pc, int taken, uint32_t target,
+                                                                   int known) {
+    if (run_delay_slot(ctx, pc, known)) return 1;
     ctx->pc = taken ? target : pc + 8;
     return 1;
 }
@@ -692,11 +720,15 @@ static inline uint32_t sext16(uint32_t insn) { return (uint32_t)(int32_t)(int16_
 /* One instruction; in_ds is set for a branch delay slot. lean is set when,
  * at entry, no load is pending and neither instruction hooks nor PGXP are
  * on: the load-delay entry, the hooks and PGXP's early question then drop
- * out at compile time. Compiled once per combination so that each copy
- * keeps its state in registers. */
+ * out at compile time. known is set when the run found every check of
+ * run_checks_off() off at entry: until something leaves the inline paths
+ * (which sets *co), those checks are taken as decided. Compiled once per
+ * combination so that each copy keeps its state in registers. */
 static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next,
-                                                           uint32_t in_ds, int lean) {
+                                                           uint32_t in_ds, int lean, int known, uint32_t* co) {
     uint32_t* r = ctx->gpr;
+#define KNOWN (known && !*co)
+#define PGXP_ON() (!KNOWN && pgxp_on())
 
     /* 1. Load delay entry: the step number, and the pending load when this
      * instruction is the one that must see the old value. */
@@ -712,12 +744,13 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     }
 
     /* 2. Mod hooks. */
-    if (!lean && g_psx_mod_instruction_hooks != 0 && g_psx_mod_exec.instruction) g_psx_mod_exec.instruction(ctx, pc, insn);
-    if (!lean && g_psx_mod_immediate_live) insn = psx_mod_immediate_patch(pc, insn);
+    if (!lean && !known && g_psx_mod_instruction_hooks != 0 && g_psx_mod_exec.instruction)
+        g_psx_mod_exec.instruction(ctx, pc, insn);
+    if (!lean && !known && g_psx_mod_immediate_live) insn = psx_mod_immediate_patch(pc, insn);
 
     /* Widescreen and draw-distance sites see the operands as they were
      * before the instruction. */
-    const int ws = !lean && (g_psx_ws_sites_live | g_psx_draw_distance_clamp_live);
+    const int ws = !lean && !known && (g_psx_ws_sites_live | g_psx_draw_distance_clamp_live);
     uint32_t ws_rs = 0, ws_rt = 0;
     if (ws) {
         interp_ws_clamp(ctx, pc, insn);
@@ -739,7 +772,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     uint32_t old = 0;
     if (!lean) {
         old = (noted_rt == RT) ? noted_old : r[RT];
-        if (pgxp_on() && RT && ((op - 0x20u) <= 6u || (op == COP2 && (RS | 2) == 2)))
+        if (PGXP_ON() && RT && ((op - 0x20u) <= 6u || (op == COP2 && (RS | 2) == 2)))
             pgxp_ask = psx_pgxp_load_delay_prepare(RT);
     }
 
@@ -754,19 +787,26 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
 
     /* 7. Instruction fetch timing; the interlock step follows in each case
      * (loads are timed by the load path instead). */
-    if (likely(!g_ls_replay_active)) {
+    if (likely(known || !g_ls_replay_active)) {
         int32_t ia = g_psx_icache_active;
-        if (unlikely(ia < 0))
+        if (likely(ia > 0)) {
+            if (unlikely(g_psx_icache_tv[(pc >> 2) & 0x3FF] != pc)) {
+                psx_icache_fetch_miss(ctx, pc);
+                *co = 1;
+            }
+        } else if (unlikely(ia < 0)) {
             psx_icache_fetch(ctx, pc);
-        else if (ia > 0 && unlikely(g_psx_icache_tv[(pc >> 2) & 0x3FF] != pc))
-            psx_icache_fetch_miss(ctx, pc);
+            *co = 1;
+        }
     }
 
     /* 9. Execute. */
     int res = 0;
     uint32_t imm = sext16(insn);
 
-#define STEP(roles) interlock(ctx, insn, (roles))
+#define STEP(roles) interlock(ctx, insn, (roles), KNOWN, co)
+/* Left the inline paths: the run asks its checks again afterwards. */
+#define OUT() (*co = 1)
 #define WR(reg, v) \
     do { \
         r[reg] = (v); \
@@ -776,11 +816,12 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     do { \
         uint32_t res_ = (v); \
         WR(reg, res_); \
-        if (pgxp_on()) psx_pgxp_alu(ctx, insn, res_, (a), (b)); \
+        if (PGXP_ON()) psx_pgxp_alu(ctx, insn, res_, (a), (b)); \
     } while (0)
 #define MEMADDR() \
     uint32_t addr = r[RS] + imm; \
-    if (g_psx_mod_instruction_hooks && g_psx_mod_exec.memory_address) addr = g_psx_mod_exec.memory_address(ctx, pc, insn, addr)
+    if (!KNOWN && g_psx_mod_instruction_hooks && g_psx_mod_exec.memory_address) \
+    addr = g_psx_mod_exec.memory_address(ctx, pc, insn, addr)
 #define LOAD_OLD() \
     do { \
         if (lean) old = r[RT]; \
@@ -802,10 +843,12 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         uint32_t target = r[RS];
         if (target & 3) {
             res = address_error(ctx, pc, target, 4);
+            OUT();
             break;
         }
         dest1 = target;
-        res = jump_after_slot(ctx, pc, target, next, 0, 0);
+        res = jump_after_slot(ctx, pc, target, next, 0, 0, KNOWN);
+        OUT();
         break;
     }
     case SPC(0x09): { /* JALR */
@@ -813,24 +856,28 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         uint32_t target = r[RS];
         if (target & 3) {
             res = address_error(ctx, pc, target, 4);
+            OUT();
             break;
         }
         if (RD) WR(RD, pc + 8);
         dest1 = target;
         if (unlikely(g_callret_lo < g_callret_hi) && pc - g_callret_lo < g_callret_hi - g_callret_lo)
-            res = jalr_watched(ctx, pc, target, next, RD == 31);
+            res = jalr_watched(ctx, pc, target, next, RD == 31, KNOWN);
         else
-            res = jump_after_slot(ctx, pc, target, next, RD == 31, 0);
+            res = jump_after_slot(ctx, pc, target, next, RD == 31, 0, KNOWN);
+        OUT();
         break;
     }
     case SPC(0x0C): /* SYSCALL */
         STEP(0);
+        OUT();
         ctx->pc = pc;
         psx_syscall(ctx, insn);
         res = ctx->pc != 0;
         break;
     case SPC(0x0D): /* BREAK */
         STEP(0);
+        OUT();
         if (!s_break_in_delay) {
             dirty_ram_ld_delay_flush(ctx);
             if (psx_break_enter_guest_vector(ctx, pc)) {
@@ -842,22 +889,24 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     case SPC(0x10):
         STEP(ROLE_RD);
         psx_muldiv_stall(ctx);
+        OUT();
         ALU(RD, ctx->hi, ctx->hi, 0);
         break;
     case SPC(0x12):
         STEP(ROLE_RD);
         psx_muldiv_stall(ctx);
+        OUT();
         ALU(RD, ctx->lo, ctx->lo, 0);
         break;
     case SPC(0x11):
         STEP(ROLE_RS);
         ctx->hi = r[RS];
-        if (pgxp_on()) psx_pgxp_alu(ctx, insn, ctx->hi, ctx->hi, 0);
+        if (PGXP_ON()) psx_pgxp_alu(ctx, insn, ctx->hi, ctx->hi, 0);
         break;
     case SPC(0x13):
         STEP(ROLE_RS);
         ctx->lo = r[RS];
-        if (pgxp_on()) psx_pgxp_alu(ctx, insn, ctx->lo, ctx->lo, 0);
+        if (PGXP_ON()) psx_pgxp_alu(ctx, insn, ctx->lo, ctx->lo, 0);
         break;
     case SPC(0x18): {
         STEP(ROLE_RS | ROLE_RT);
@@ -865,7 +914,8 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         ctx->lo = (uint32_t)p;
         ctx->hi = (uint32_t)((uint64_t)p >> 32);
         psx_muldiv_set(ctx, psx_mult_latency_s((int32_t)r[RS]));
-        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
+        OUT();
+        if (PGXP_ON()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
         break;
     }
     case SPC(0x19): {
@@ -874,7 +924,8 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         ctx->lo = (uint32_t)p;
         ctx->hi = (uint32_t)(p >> 32);
         psx_muldiv_set(ctx, psx_mult_latency_u(r[RS]));
-        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
+        OUT();
+        if (PGXP_ON()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
         break;
     }
     case SPC(0x1A): case SPC(0x1B): /* DIV, DIVU */
@@ -884,7 +935,8 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         else
             psx_guest_div(r[RS], r[RT], &ctx->hi, &ctx->lo);
         psx_muldiv_set(ctx, PSX_DIV_LATENCY);
-        if (pgxp_on()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
+        OUT();
+        if (PGXP_ON()) psx_pgxp_muldiv(ctx, insn, ctx->hi, ctx->lo, r[RS], r[RT]);
         break;
     case SPC(0x20): case SPC(0x21): STEP(RRR); ALU(RD, r[RS] + r[RT], r[RS], r[RT]); break;
     case SPC(0x22): case SPC(0x23): STEP(RRR); ALU(RD, r[RS] - r[RT], r[RS], r[RT]); break;
@@ -898,6 +950,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         STEP(ROLE_RS | (((RT & 0x1E) == 16) ? ROLE_RA : 0));
         if (RT != 0 && RT != 1 && RT != 16 && RT != 17) {
             unsupported(pc, insn, "REGIMM rt");
+            OUT();
             res = 1;
             break;
         }
@@ -907,7 +960,8 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         if (RT & 16) WR(31, pc + 8);
         dest1 = target;
         dest2 = pc + 8;
-        res = branch_after_slot(ctx, pc, taken, target);
+        res = branch_after_slot(ctx, pc, taken, target, KNOWN);
+        OUT();
         break;
     }
     case 0x02: case 0x03: {
@@ -915,7 +969,8 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         uint32_t target = ((insn << 2) & 0x0FFFFFFCu) | ((pc + 4) & 0xF0000000u);
         if (op == 0x03) WR(31, pc + 8);
         dest1 = target;
-        res = jump_after_slot(ctx, pc, target, next, op == 0x03, 1);
+        res = jump_after_slot(ctx, pc, target, next, op == 0x03, 1, KNOWN);
+        OUT();
         break;
     }
     case 0x04: case 0x05: case 0x06: case 0x07: {
@@ -932,7 +987,8 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         uint32_t target = pc + 4 + (imm << 2);
         dest1 = target;
         dest2 = pc + 8;
-        res = branch_after_slot(ctx, pc, taken, target);
+        res = branch_after_slot(ctx, pc, taken, target, KNOWN);
+        OUT();
         break;
     }
     case 0x08: case 0x09: STEP(ROLE_RS | ROLE_RT); ALU(RT, r[RS] + imm, r[RS], imm); break;
@@ -944,6 +1000,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     case 0x0F: STEP(ROLE_RT); ALU(RT, insn << 16, 0, 0); break;
     case COP0:
         STEP(0);
+        OUT();
         if (RS == 0 || RS == 2) {
             WR(RT, ctx->cop0[RD]);
             ctx->load_pending_reg = (uint8_t)(RT ? RT : PSX_LOAD_NO_REG);
@@ -976,6 +1033,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         break;
     case COP2:
         STEP(0);
+        OUT();
         if (RS == 0 || RS == 2) {
             LOAD_OLD();
             DELAYED();
@@ -1001,10 +1059,10 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         LOAD_OLD();
         DELAYED();
         MEMADDR();
-        uint32_t v = load_byte(ctx, addr, RT, RS);
+        uint32_t v = load_byte(ctx, addr, RT, RS, KNOWN, co);
         if (op == 0x20) v = (uint32_t)(int32_t)(int8_t)v;
         WR(RT, v);
-        if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
+        if (PGXP_ON()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
     case 0x21: case 0x23: case 0x25: { /* LH, LW, LHU */
@@ -1013,28 +1071,29 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         int half = op != 0x23;
         if (addr & (half ? 1u : 3u)) {
             res = address_error(ctx, pc, addr, 4);
+            OUT();
             break;
         }
         DELAYED();
-        uint32_t v = load_ram(ctx, addr, RT, RS, half);
+        uint32_t v = load_ram(ctx, addr, RT, RS, half, KNOWN, co);
         if (op == 0x21) v = (uint32_t)(int32_t)(int16_t)v;
         if (ws) v = interp_ws_load(pc, insn, v);
         WR(RT, v);
-        if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
+        if (PGXP_ON()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
     case 0x22: case 0x26: { /* LWL, LWR */
         LOAD_OLD();
         DELAYED();
         MEMADDR();
-        uint32_t w = load_ram(ctx, addr & ~3u, RT, RS, 0);
+        uint32_t w = load_ram(ctx, addr & ~3u, RT, RS, 0, KNOWN, co);
         uint32_t sh = (addr & 3) * 8, cur = r[RT], v;
         if (op == 0x22)
             v = (cur & (0x00FFFFFFu >> sh)) | (w << (24 - sh));
         else
             v = (cur & ~(0xFFFFFFFFu >> sh)) | (w >> sh);
         WR(RT, v);
-        if (pgxp_on()) psx_pgxp_load(ctx, insn, addr, v);
+        if (PGXP_ON()) psx_pgxp_load(ctx, insn, addr, v);
         break;
     }
     case 0x28: case 0x29: case 0x2B: { /* SB, SH, SW */
@@ -1042,25 +1101,27 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         MEMADDR();
         if ((op == 0x29 && (addr & 1)) || (op == 0x2B && (addr & 3))) {
             res = address_error(ctx, pc, addr, 5);
+            OUT();
             break;
         }
         g_debug_last_store_pc = pc;
         uint32_t v = r[RT];
         if (op == 0x28) {
             v &= 0xFFu;
-            store_to(ctx, addr, v, 1);
+            store_to(ctx, addr, v, 1, co);
         } else if (op == 0x29) {
             v &= 0xFFFFu;
             if (ws) v = interp_ws_store_half(pc, v);
-            store_to(ctx, addr, v, 2);
+            store_to(ctx, addr, v, 2, co);
         } else {
-            store_to(ctx, addr, v, 4);
+            store_to(ctx, addr, v, 4, co);
         }
-        if (pgxp_on()) psx_pgxp_store(ctx, insn, addr, v);
+        if (PGXP_ON()) psx_pgxp_store(ctx, insn, addr, v);
         break;
     }
     case 0x2A: case 0x2E: { /* SWL, SWR */
         STEP(ROLE_RS | ROLE_RT);
+        OUT();
         MEMADDR();
         g_debug_last_store_pc = pc;
         uint32_t a = addr & ~3u, sh = (addr & 3) * 8, cur = ctx->read_word(a), v = r[RT], m;
@@ -1069,11 +1130,12 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         else
             m = (cur & ~(0xFFFFFFFFu << sh)) | (v << sh);
         ctx->write_word(a, m);
-        if (pgxp_on()) psx_pgxp_store(ctx, insn, addr, v);
+        if (PGXP_ON()) psx_pgxp_store(ctx, insn, addr, v);
         break;
     }
     case 0x32: { /* LWC2 */
         STEP(0);
+        OUT();
         MEMADDR();
         psx_gte_stall(ctx);
         uint32_t v = psx_cyc_lwc2_read(ctx, addr);
@@ -1083,6 +1145,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     }
     case 0x3A: { /* SWC2 */
         STEP(0);
+        OUT();
         MEMADDR();
         psx_gte_stall(ctx);
         uint32_t v = gte_read_data(ctx, RT);
@@ -1094,6 +1157,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
     }
     default:
         STEP(0);
+        OUT();
         /* Unknown SPECIAL function codes do nothing; other opcodes are
          * not supported. */
         if (op != SPECIAL) {
@@ -1103,6 +1167,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         break;
     }
 #undef STEP
+#undef OUT
 #undef WR
 #undef ALU
 #undef MEMADDR
@@ -1129,7 +1194,7 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
         s_ld.next = pc + 4;
         s_ld.seq = S;
         s_ld.age = in_ds ? 2 : 0;
-        if (pgxp_on()) psx_pgxp_load_delay_arm(RT);
+        if (PGXP_ON()) psx_pgxp_load_delay_arm(RT);
     } else if (unlikely(s_ld.armed) && s_ld.age == 2) {
         /* 12. A load armed in this branch's delay slot waits for the branch's
          * destination; anywhere else it just keeps the loaded value. */
@@ -1137,23 +1202,27 @@ static inline __attribute__((always_inline)) int exec_core(CPUState* ctx, uint32
             s_ld.age = 0;
             s_ld.next = ctx->pc;
         } else {
-            if (pgxp_on()) psx_pgxp_load_delay_end(s_ld.rt, 1);
+            if (PGXP_ON()) psx_pgxp_load_delay_end(s_ld.rt, 1);
             s_ld.armed = 0;
             s_ld.age = 0;
         }
     }
     return res;
+#undef KNOWN
+#undef PGXP_ON
 #undef RS
 #undef RT
 #undef RD
 }
 
 __attribute__((noinline)) static int exec_top_lean(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
-    return exec_core(ctx, pc, insn, next, 0, 1);
+    uint32_t co = 0;
+    return exec_core(ctx, pc, insn, next, 0, 1, 0, &co);
 }
 
 __attribute__((noinline)) static int exec_top_full(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
-    return exec_core(ctx, pc, insn, next, 0, 0);
+    uint32_t co = 0;
+    return exec_core(ctx, pc, insn, next, 0, 0, 0, &co);
 }
 
 /* The lean copy whenever nothing needs the full entry. */
@@ -1165,6 +1234,18 @@ static inline int lean_entry(void) {
 int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
     if (likely(lean_entry())) return exec_top_lean(ctx, pc, insn, next);
     return exec_top_full(ctx, pc, insn, next);
+}
+
+/* Whether every per-instruction check the known copies take as decided is
+ * off: no instruction hooks, PGXP or sites, the cycle charge at scale 1.0 on
+ * its plain road outside device service, no bus recording or replay and no
+ * unsupported instruction on record. Only code that leaves the inline paths
+ * can change any of them. */
+static inline int run_checks_off(void) {
+    return (g_psx_mod_instruction_hooks | g_pgxp_active | g_psx_mod_immediate_live | g_psx_ws_sites_live |
+            g_psx_draw_distance_clamp_live | g_ls_replay_active | g_event_step_conservative | psx_in_device_service |
+            g_ls_mode | g_ds_recording | g_unsupported_seen | (g_psx_gcs_recip_q16 ^ PSX_GCS_UNITY)) == 0 &&
+           !g_psx_cyc_local_acc;
 }
 
 /* ---------------------------------------------------------------- runs */
@@ -1201,6 +1282,10 @@ int interp_run_straight(CPUState* ctx, uint32_t pc, InterpFlow* f, InterpLast* l
     uint64_t insns = f->insns;
     const uint64_t limit = f->limit;
     const uint32_t checks = f->checks;
+    /* known: the checks were found off and nothing has left the inline paths
+     * since (co counts such a leaving; they are asked again after it). */
+    int known = run_checks_off();
+    uint32_t co = 0;
     for (;;) {
         word = fetch_ram_word(pc);
         if (unlikely(insns >= limit || is_trap_word(word))) {
@@ -1209,14 +1294,26 @@ int interp_run_straight(CPUState* ctx, uint32_t pc, InterpFlow* f, InterpLast* l
             next = pc + 4;
             break;
         }
-        res = likely(lean_entry()) ? exec_core(ctx, pc, word, &next, 0, 1) : exec_core(ctx, pc, word, &next, 0, 0);
-        if (unlikely(g_unsupported_seen)) {
+        if (likely(known)) {
+            res = likely(!s_ld.armed) ? exec_core(ctx, pc, word, &next, 0, 1, 1, &co)
+                                      : exec_core(ctx, pc, word, &next, 0, 0, 1, &co);
+        } else {
+            res = likely(lean_entry()) ? exec_top_lean(ctx, pc, word, &next) : exec_top_full(ctx, pc, word, &next);
+            co = 1;
+        }
+        /* An unsupported instruction and a write of Status or Cause both
+         * leave the inline paths. */
+        if (unlikely(co | res) && unlikely(g_unsupported_seen)) {
             code = INTERP_UNSUPPORTED;
             break;
         }
         g_dirty_ram_insns_run++;
         insns++;
-        if (res || unlikely(writes_status_or_cause(word)) || (checks && successor_for_caller(f, next))) break;
+        if (res || (unlikely(co) && writes_status_or_cause(word)) || (checks && successor_for_caller(f, next))) break;
+        if (unlikely(co)) {
+            co = 0;
+            known = run_checks_off();
+        }
         pc = next;
     }
     f->insns = insns;
@@ -1228,13 +1325,18 @@ int interp_run_straight(CPUState* ctx, uint32_t pc, InterpFlow* f, InterpLast* l
 }
 
 __attribute__((noinline)) static int exec_slot_lean(CPUState* ctx, uint32_t pc, uint32_t insn) {
-    uint32_t scratch;
-    return exec_core(ctx, pc, insn, &scratch, 1, 1);
+    uint32_t scratch, co = 0;
+    return exec_core(ctx, pc, insn, &scratch, 1, 1, 0, &co);
 }
 
 __attribute__((noinline)) static int exec_slot_full(CPUState* ctx, uint32_t pc, uint32_t insn) {
-    uint32_t scratch;
-    return exec_core(ctx, pc, insn, &scratch, 1, 0);
+    uint32_t scratch, co = 0;
+    return exec_core(ctx, pc, insn, &scratch, 1, 0, 0, &co);
+}
+
+static int exec_slot_known(CPUState* ctx, uint32_t pc, uint32_t insn) {
+    uint32_t scratch, co = 0;
+    return exec_core(ctx, pc, insn, &scratch, 1, 1, 1, &co);
 }
 
 static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn) {

@@ -13,6 +13,7 @@
 
 #include "platform/process.h"
 #include "psx_cycle_charge.h"
+#include "runtime/core/cycle_scale.h"
 #include "runtime/core/icache.h"
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/irq_delivery.h"
@@ -133,6 +134,55 @@ TEST_P(InterpRuns, RunAsOneInstructionAtATimeDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, InterpRuns, ::testing::Values("control", "arith", "packed", "bench_mix"));
+
+// The cycle scale switched on by a store in the middle of a run: the run,
+// which took the mode checks as decided, asks them again after the store
+// and times every later instruction as one instruction at a time does.
+// Without the switch the guest time differs, so the scale took hold mid-run.
+uint32_t g_scale_after_stores;
+void scaling_word(uint32_t a, uint32_t v) {
+    psx_write_word(a, v);
+    if (g_scale_after_stores && --g_scale_after_stores == 0) psx_guest_cycle_scale_set(2);
+}
+
+TEST(InterpRunModes, ScaleSwitchedOnMidRunTimesTheRestAsOneAtATime) {
+    if (platform::find_program("mipsel-linux-gnu-gcc").empty()) GTEST_SKIP() << "mipsel-linux-gnu-gcc not installed";
+    TempDir dir;
+    const auto elf = dir / "arith";
+    const platform::ProcessResult cc = platform::run_process(program_build_command("arith", elf));
+    ASSERT_EQ(cc.exit_code, 0) << platform::describe(cc) << "\n" << cc.err;
+    GuestImage img;
+    ASSERT_TRUE(load_elf(elf, &img));
+
+    struct Seen {
+        uint64_t cycles = 0;
+        uint32_t batch = 0;
+        std::vector<uint8_t> executed;
+    };
+    const auto run = [&](Road road, uint32_t after) {
+        psx_runtime_reset_all();
+        InterpMachine m;
+        m.load(img);
+        m.ctx().write_word = scaling_word;
+        g_scale_after_stores = after;
+        const InterpMachine::Result r = m.run(img, 50'000'000, road == Road::one_at_a_time);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(g_scale_after_stores, 0u) << "the program made the stores";
+        Seen s;
+        s.cycles = psx_get_cycle_count();
+        s.batch = g_psx_cyc_batch;
+        s.executed.assign(g_dirty_ram_exec_pc_bitmap, g_dirty_ram_exec_pc_bitmap + sizeof g_dirty_ram_exec_pc_bitmap);
+        psx_guest_cycle_scale_set(1);
+        g_scale_after_stores = 0;
+        psx_runtime_reset_all();
+        return s;
+    };
+    const Seen runs = run(Road::runs, 40), single = run(Road::one_at_a_time, 40), never = run(Road::runs, 0);
+    EXPECT_EQ(runs.cycles, single.cycles) << "guest time";
+    EXPECT_EQ(runs.batch, single.batch);
+    EXPECT_TRUE(runs.executed == single.executed) << "executed-code marks";
+    EXPECT_NE(runs.cycles, never.cycles) << "the scale changed the timing";
+}
 
 namespace m = mips;
 
