@@ -141,8 +141,9 @@ static inline __attribute__((always_inline)) void load_charge(uint32_t n, int kn
             g_psx_cyc_batch_limit = 0;
         }
         psx_cycle_count += b + n;
-        if ((known || !psx_in_device_service) && psx_cycle_count >= psx_next_service_cycle) {
-            psx_devices_service_to_now();
+        /* Service may be due: the run asks its checks again afterwards. */
+        if (psx_cycle_count >= psx_next_service_cycle) {
+            psx_cyc_service_if_due();
             *co = 1;
         }
         return;
@@ -1226,10 +1227,13 @@ __attribute__((noinline)) static int exec_top_full(CPUState* ctx, uint32_t pc, u
 }
 
 /* The lean copy whenever nothing needs the full entry. */
-static inline int lean_entry(void) {
-    return (s_ld.armed | g_psx_mod_instruction_hooks | g_pgxp_active | g_psx_mod_immediate_live | g_psx_ws_sites_live |
+/* No instruction hooks, PGXP, immediate patches or sites. */
+static inline int instruction_extras_off(void) {
+    return (g_psx_mod_instruction_hooks | g_pgxp_active | g_psx_mod_immediate_live | g_psx_ws_sites_live |
             g_psx_draw_distance_clamp_live) == 0;
 }
+
+static inline int lean_entry(void) { return !s_ld.armed && instruction_extras_off(); }
 
 int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
     if (likely(lean_entry())) return exec_top_lean(ctx, pc, insn, next);
@@ -1242,9 +1246,9 @@ int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) 
  * unsupported instruction on record. Only code that leaves the inline paths
  * can change any of them. */
 static inline int run_checks_off(void) {
-    return (g_psx_mod_instruction_hooks | g_pgxp_active | g_psx_mod_immediate_live | g_psx_ws_sites_live |
-            g_psx_draw_distance_clamp_live | g_ls_replay_active | g_event_step_conservative | psx_in_device_service |
-            g_ls_mode | g_ds_recording | g_unsupported_seen | (g_psx_gcs_recip_q16 ^ PSX_GCS_UNITY)) == 0 &&
+    return instruction_extras_off() &&
+           (g_ls_replay_active | g_event_step_conservative | psx_in_device_service | g_ls_mode | g_ds_recording |
+            g_unsupported_seen | (g_psx_gcs_recip_q16 ^ PSX_GCS_UNITY)) == 0 &&
            !g_psx_cyc_local_acc;
 }
 
