@@ -1265,10 +1265,14 @@ static inline int writes_status_or_cause(uint32_t w) {
  * would all let the run go on (the page they note is noted then). Only pure
  * questions are asked here; whatever may count or change something is left
  * to the caller. */
-static inline int successor_for_caller(InterpFlow* f, uint32_t next) {
+static inline __attribute__((always_inline)) int successor_for_caller(InterpFlow* f, uint32_t next) {
     if ((f->stop_pc && next == f->stop_pc) || (next & 0x1FFF0000u) == 0) return 1;
-    if (f->in_text && psx_game_row_at(next)) return 1;
     const uint32_t page = (next & 0x1FFFFFFFu) >> 12;
+    /* A word of the text that starts no translated function lets the run go
+     * on whether its page is clean or dirty, so a clean page already looked
+     * at is not asked again at every word of it. */
+    if (page == f->page && !f->page_dirty && psx_game_text_holds(next) && !psx_game_row_at(next)) return 0;
+    if (f->in_text && psx_game_row_at(next)) return 1;
     if (page != f->page || !f->page_dirty) {
         const int dirty = dirty_ram_is_dirty_inline(next);
         if (!dirty && (!psx_game_text_holds(next) || psx_game_row_at(next))) return 1;
