@@ -1226,13 +1226,13 @@ __attribute__((noinline)) static int exec_top_full(CPUState* ctx, uint32_t pc, u
     return exec_core(ctx, pc, insn, next, 0, 0, 0, &co);
 }
 
-/* The lean copy whenever nothing needs the full entry. */
 /* No instruction hooks, PGXP, immediate patches or sites. */
 static inline int instruction_extras_off(void) {
     return (g_psx_mod_instruction_hooks | g_pgxp_active | g_psx_mod_immediate_live | g_psx_ws_sites_live |
             g_psx_draw_distance_clamp_live) == 0;
 }
 
+/* The lean copy whenever nothing needs the full entry. */
 static inline int lean_entry(void) { return !s_ld.armed && instruction_extras_off(); }
 
 int exec_one_fetched(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t* next) {
