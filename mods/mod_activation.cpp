@@ -312,6 +312,7 @@ void mod_runtime_install_hooks(void) {
     PsxModExecHooks hooks = base;
     if (watch) hooks.on_dispatch = mod_runtime_on_dispatch;
     psx_set_mod_exec_hooks(&hooks);
+    text_xlate_note_hooks();
     static const GpuModHooks gpu = {mod_runtime_on_vblank, text_xlate_vram_upload};
     gpu_set_mod_hooks(&gpu);
     static const DiscModView disc = {mod_runtime_disc_extent_start, mod_runtime_disc_sector_count,

@@ -31,6 +31,9 @@ int psx_mod_function_entry(CPUState* ctx, uint32_t target);
 /* Observers of every dispatch: the committed mod plan and text translation. */
 void mod_runtime_on_dispatch(uint32_t target);
 void text_xlate_on_dispatch(CPUState* ctx, uint32_t target);
+/* Tells the dispatch records whether text translation's hook, when it is
+ * the installed one, would return at once; the hook installer calls it. */
+void text_xlate_note_hooks(void);
 /* Adds n (taken as unsigned 32-bit) to a named statistics counter of the
  * mod runtime; a null or empty name is ignored. */
 void psx_mod_counter_add(const char* name, int n);

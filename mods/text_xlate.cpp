@@ -116,6 +116,14 @@ std::string g_dir;
 std::string g_lang = "en";
 bool g_capture_on = false;
 bool g_apply_armed = false;
+
+// Every dispatch would call the hook; while it would return at once the
+// dispatch records are told to skip it. Called after each change of the
+// two switches and whenever the hooks are installed.
+void note_quiet() {
+    g_psx_xlate_quiet =
+        g_psx_mod_exec.xlate_on_dispatch == &text_xlate_on_dispatch && !g_capture_on && !g_apply_armed ? 1u : 0u;
+}
 std::atomic<uint64_t> g_calls{0}, g_hits{0};
 std::mutex g_mtx;
 std::unordered_map<uint64_t, TableEntry> g_table;
@@ -253,6 +261,7 @@ void load_tables_locked() {
     std::error_code ec;
     if (g_dir.empty() || !fs::is_directory(utf8_path(g_dir), ec)) {
         g_apply_armed = false;
+        note_quiet();
         return;
     }
     const bool pass = passthrough();
@@ -294,6 +303,7 @@ void load_tables_locked() {
     g_msg_sep_pending = static_cast<int>(g_msg_seps.size());
     g_apply_armed = !pass && (!g_table.empty() || !g_glyph_labels.empty() || !g_vram_patches.empty() ||
                               !g_msg_inplace.empty() || !g_msg_seps.empty());
+    note_quiet();
     for (auto& [hash, capture] : g_inv) capture.xl = g_table.count(hash) != 0;
     std::fprintf(stderr,
                  "[xlate] loaded %zu entries + %zu glyph-labels + %zu vram-patches + %zu msg-inplace from %zu file(s) "
@@ -842,6 +852,7 @@ extern "C" void text_xlate_reset_for_tests(void) {
     g_lang = "en";
     g_capture_on = false;
     g_apply_armed = false;
+    note_quiet();
     g_calls = 0;
     g_hits = 0;
     g_table.clear();
@@ -857,6 +868,8 @@ extern "C" void text_xlate_reset_for_tests(void) {
     s_le.state = -1;
     s_allow_nul.state = -1;
 }
+
+extern "C" void text_xlate_note_hooks(void) { note_quiet(); }
 
 extern "C" void text_xlate_on_dispatch(CPUState* ctx, uint32_t pc) {
     if (!g_capture_on && !g_apply_armed) return;

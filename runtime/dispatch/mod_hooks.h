@@ -43,6 +43,10 @@ typedef struct PsxModExecHooks {
 } PsxModExecHooks;
 
 extern PsxModExecHooks g_psx_mod_exec;
+/* Set by the text translation while its dispatch hook is installed and
+ * would return at once (it neither captures nor applies): the dispatch
+ * records then skip the call. Installing hooks clears it. */
+extern uint32_t g_psx_xlate_quiet;
 
 /* Switches the mod runtime sets: registered guest-function replacements,
  * per-instruction hooks, function-entry hooks. */

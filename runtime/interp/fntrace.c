@@ -94,7 +94,7 @@ void fntrace_record(CPUState* ctx, uint32_t target) {
 
     if ((sp ^ g_fntrace_spdom_prev_sp) > 0xFFFFu) fntrace_stack_switch(ctx, target);
 
-    if (g_psx_mod_exec.xlate_on_dispatch) g_psx_mod_exec.xlate_on_dispatch(ctx, target);
+    if (g_psx_mod_exec.xlate_on_dispatch && !g_psx_xlate_quiet) g_psx_mod_exec.xlate_on_dispatch(ctx, target);
 
     psx_parity_record(0, target, ra, sp, 0, parity_rw_cb, ctx);
 

@@ -87,7 +87,7 @@ static inline void fntrace_record_fast(CPUState* ctx, uint32_t target) {
     /* Text translation watches every dispatch and returns at once while it
      * neither captures nor applies: it is called here, where the full
      * record calls it, rather than sending each dispatch down that road. */
-    if (g_psx_mod_exec.xlate_on_dispatch) g_psx_mod_exec.xlate_on_dispatch(ctx, target);
+    if (g_psx_mod_exec.xlate_on_dispatch && !g_psx_xlate_quiet) g_psx_mod_exec.xlate_on_dispatch(ctx, target);
     if ((target & 0x1FFFFFFFu) < 0x40u) g_insn_log_frozen = 1;
 }
 void fntrace_set_game_range(uint32_t address);

@@ -13,6 +13,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/include/cpu_state.h"
 #include "runtime/include/psx_memory.h"
+#include "runtime/interp/fntrace.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/hostile_toml.h"
@@ -518,11 +519,40 @@ TEST_F(TextXlate, EveryViewParsesAsJson) {
 namespace {
 
 // The mod runtime hands the hook to the dispatcher, which calls it for
-// every guest dispatch.
-TEST(TextXlateHooks, TheModRuntimeInstallsTheDispatchHook) {
+// every guest dispatch; while the hook would return at once the dispatch
+// record skips it, and a table or capture switched on is seen at the next
+// dispatch.
+TEST_F(TextXlate, TheDispatchRecordCallsTheHookWhileItHasWorkToDo) {
     mod_runtime_install_hooks();
     EXPECT_EQ(g_psx_mod_exec.xlate_on_dispatch, &text_xlate_on_dispatch);
+    EXPECT_EQ(g_psx_xlate_quiet, 1u) << "nothing to capture or apply";
+    poke(0x80040000u, hex("0083658358836700"));
+    CPUState ctx{};
+    ctx.gpr[4] = 0x80040001u;
+    ctx.gpr[29] = 0x801FFF00u;
+    fntrace_record_fast(&ctx, 0x80045678u);
+    EXPECT_TRUE(view("todo").empty());
+
+    psx_switch_set(PSX_SW_XLATE_CAPTURE, "1");
+    text_xlate_init((dir.path() / "none").string().c_str(), "fr");
+    EXPECT_EQ(g_psx_xlate_quiet, 0u);
+    fntrace_record_fast(&ctx, 0x80045678u);
+    ASSERT_EQ(view("todo").size(), 1u) << "the capture sees the dispatch";
+
+    // A table armed without capture also takes the dispatches.
+    psx_switches_clear();
+    text_xlate_reset_for_tests();
+    EXPECT_EQ(g_psx_xlate_quiet, 1u);
+    table("a.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nfr = \"Hi!\"\n");
+    load("fr");
+    EXPECT_EQ(g_psx_xlate_quiet, 0u);
+    ctx.gpr[4] = 0x80040001u;
+    fntrace_record_fast(&ctx, 0x80045678u);
+    EXPECT_NE(ctx.gpr[4], 0x80040001u) << "the record was replaced by its translation";
+
+    // Another installer's hook is always called.
     psx_set_mod_exec_hooks(nullptr);
+    EXPECT_EQ(g_psx_xlate_quiet, 0u);
 }
 
 // The program reads the tables of the "translations" folder beside it once
