@@ -464,9 +464,7 @@ void psx_devices_mmio_sync(void) {
     }
 }
 
-uint64_t psx_get_cycle_count(void) {
-    return psx_cycle_count + g_psx_cyc_batch + (g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0u);
-}
+uint64_t psx_get_cycle_count(void) { return psx_cycle_count_exact(); }
 
 /* ---- Queries --------------------------------------------------------------- */
 

@@ -28,6 +28,7 @@ static int row_native_ok(const PsxGameDispatchEntry* row) {
     return dirty_ram_text_native_ok_ranges((const uint32_t*)r, row->range_count);
 }
 
+int psx_game_row_native_ok(const PsxGameDispatchEntry* row) { return row_native_ok(row); }
 int psx_game_text_native_ok(uint32_t a) { return row_native_ok(psx_game_row_lookup(a)); }
 int psx_game_text_native_ok_full(uint32_t a) { return psx_game_text_native_ok(a); }
 

@@ -51,6 +51,15 @@ static inline const PsxGameDispatchEntry* psx_game_row_at(uint32_t a) {
     return row && row->guest_address == a ? row : 0;
 }
 
+/* psx_game_text_native_ok for the dispatch and interpreter roads: a word
+ * that starts no row is answered here; a row's code ranges are compared
+ * out of line. */
+int psx_game_row_native_ok(const PsxGameDispatchEntry* row);
+static inline int psx_game_text_native_ok_inline(uint32_t a) {
+    const PsxGameDispatchEntry* row = psx_game_row_at(a);
+    return row && row->range_count != 0 && psx_game_row_native_ok(row);
+}
+
 /* The function entry a reaches through another address segment (KUSEG,
  * KSEG0, KSEG1) than its own, or 0: what psx_segment_miss_home answers with
  * psx_game_is_function_entry as its predicate, from one index read (a word

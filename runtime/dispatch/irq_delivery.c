@@ -42,11 +42,12 @@ static uint64_t g_exc_setjmp_epoch;
 static PsxFiber g_exception_owner_fiber;
 static uint32_t g_pending_exception_longjmp;
 static uint64_t post_exception_cooldown_until;
-static uint32_t psx_defer_switch_pending, s_defer_switch_from, s_defer_switch_target;
+uint32_t g_psx_defer_switch_pending;
+static uint32_t s_defer_switch_from, s_defer_switch_target;
 static uint32_t s_changethread_in_handler_switch;
 static uint32_t s_compiled_interrupt_resume_pc;
-static uint32_t s_last_interrupt_check_pc;
-static uint64_t s_last_interrupt_check_cycle = ~0ull;
+uint32_t g_psx_last_irq_check_pc;
+uint64_t g_psx_last_irq_check_cycle = ~0ull;
 static uint16_t s_last_outcome = 0xFFFF;
 static uint32_t s_last_istat;
 
@@ -135,7 +136,7 @@ static inline void suppress_lower(void) {
 }
 
 static inline void exit_check(int netplay_flag) {
-    if (netplay_flag && !psx_defer_switch_pending) gpu_vblank_flush_present();
+    if (netplay_flag && !g_psx_defer_switch_pending) gpu_vblank_flush_present();
     suppress_lower();
 }
 
@@ -152,8 +153,8 @@ static inline void fast_maintenance(CPUState* ctx) {
 }
 
 static void record_check(uint32_t pc) {
-    s_last_interrupt_check_pc = pc;
-    s_last_interrupt_check_cycle = psx_get_cycle_count();
+    g_psx_last_irq_check_pc = pc;
+    g_psx_last_irq_check_cycle = psx_get_cycle_count();
 }
 
 /* ---- The inline checks (psx_irq_check.h) ---------------------------------- */
@@ -190,7 +191,7 @@ void psx_irq_fold_fast_checks(void) {
 static void arm_fast_checks(void) {
     g_psx_irq_fast_checks_left = g_psx_irq_fast_checks_armed = 0;
     if (!fast_checks_allowed() || g_psx_guest_time_frozen || g_psx_cyc_local_acc || g_psx_in_exception ||
-        psx_defer_switch_pending || g_return_to_lobby_req || g_run_end_req || g_psx_savestate_pending || g_ls_suppress_record ||
+        g_psx_defer_switch_pending || g_return_to_lobby_req || g_run_end_req || g_psx_savestate_pending || g_ls_suppress_record ||
         psx_idle_skip_is_enabled() || psx_session_netplay_active() || (i_stat & i_mask)) {
         psx_irq_check_request();
         return;
@@ -201,7 +202,7 @@ static void arm_fast_checks(void) {
 
 int psx_interrupt_delivery_needed(CPUState* ctx) {
     if (g_psx_guest_time_frozen) return 0;
-    if (psx_defer_switch_pending) {
+    if (g_psx_defer_switch_pending) {
         s_need_defer++;
         return 1;
     }
@@ -387,7 +388,7 @@ static void deliver(CPUState* ctx, int netplay_flag) {
         same = 1;
         if (psx_scheduler_top_level_resume_active()) {
             if (s_compiled_interrupt_resume_pc) ctx->pc = s_compiled_interrupt_resume_pc;
-            else if (s_last_interrupt_check_pc) ctx->pc = s_last_interrupt_check_pc;
+            else if (g_psx_last_irq_check_pc) ctx->pc = g_psx_last_irq_check_pc;
         } else {
             ctx->pc = 0;
         }
@@ -460,14 +461,14 @@ static void deliver(CPUState* ctx, int netplay_flag) {
             ctx->cop0[PSX_COP0_SR] = s.sr_before;
             ctx->pc = g_exception_real_epc;
             psx_sched_set_current_tcb(ctx, s.entry_tcb);
-            psx_defer_switch_pending = 1;
+            g_psx_defer_switch_pending = 1;
             s_defer_switch_from = s.entry_tcb;
             s_defer_switch_target = exit_tcb;
             s_compiled_interrupt_resume_pc = 0;
             thread_event(0x1F, ctx, s.entry_tcb, exit_tcb, ctx->pc);
         }
     }
-    if (netplay_flag && !psx_defer_switch_pending) gpu_vblank_flush_present();
+    if (netplay_flag && !g_psx_defer_switch_pending) gpu_vblank_flush_present();
 }
 
 /* Performs a switch deferred from inside a handler once the interrupted
@@ -477,14 +478,14 @@ static int try_deferred_switch(CPUState* ctx) {
     if (!psx_hle_scheduler_enabled()) return 0;
     uint32_t from = s_defer_switch_from, to = s_defer_switch_target;
     if (!from || !to || (psx_sched_current_tcb(ctx) & 0x1FFFFFFFu) != from) {
-        thread_event(0x21, ctx, from, to, s_last_interrupt_check_pc);
-        psx_defer_switch_pending = 0;
+        thread_event(0x21, ctx, from, to, g_psx_last_irq_check_pc);
+        g_psx_defer_switch_pending = 0;
         return 0;
     }
-    uint32_t pc = s_last_interrupt_check_pc;
+    uint32_t pc = g_psx_last_irq_check_pc;
     if (!pc || (pc & 3u) || g_cosim_dirty_pump_site || !psx_is_dispatchable(pc)) return 0;
     if (overlay_loader_shadow_native_thread_switch_bail()) return 1;
-    psx_defer_switch_pending = 0;
+    g_psx_defer_switch_pending = 0;
     ds_note_thread_switch();
     dirty_ram_ld_delay_flush(ctx);
     psx_sched_save_context(ctx, from, pc);
@@ -505,14 +506,14 @@ void psx_check_interrupts(CPUState* ctx) {
     const uint32_t sr = ctx->cop0[PSX_COP0_SR];
     uint32_t pend, sw;
     if (psx_session_netplay_active()) {
-        if (hint) s_last_interrupt_check_pc = hint;
+        if (hint) g_psx_last_irq_check_pc = hint;
         if (g_psx_in_exception) goto full;
-        if (!psx_defer_switch_pending) {
+        if (!g_psx_defer_switch_pending) {
             gpu_vblank_flush_present();
             netplay_flag = psx_interrupt_delivery_needed(ctx);
         }
-        if ((i_stat & i_mask) == 1u && (s_last_interrupt_check_pc == PSX_NETPLAY_VBLANK_HOLD_PC0 ||
-                                        s_last_interrupt_check_pc == PSX_NETPLAY_VBLANK_HOLD_PC1)) {
+        if ((i_stat & i_mask) == 1u && (g_psx_last_irq_check_pc == PSX_NETPLAY_VBLANK_HOLD_PC0 ||
+                                        g_psx_last_irq_check_pc == PSX_NETPLAY_VBLANK_HOLD_PC1)) {
             exit_check(netplay_flag);
             return;
         }
@@ -524,20 +525,20 @@ void psx_check_interrupts(CPUState* ctx) {
         if (g_psx_in_exception) goto full;
     }
     pend = i_stat & i_mask;
-    if (!psx_defer_switch_pending && pend && (sr & SR_IEC_IM2) != SR_IEC_IM2) {
+    if (!g_psx_defer_switch_pending && pend && (sr & SR_IEC_IM2) != SR_IEC_IM2) {
         s_irq_path_fast_sr++;
         fast_maintenance(ctx);
         exit_check(netplay_flag);
         return;
     }
     sw = ctx->cop0[PSX_COP0_CAUSE] & sr & 0x300u;
-    if (!pend && !sw && !psx_defer_switch_pending) {
+    if (!pend && !sw && !g_psx_defer_switch_pending) {
         if (psx_idle_skip_is_enabled()) {
             record_check(hint);
             psx_idle_note_check(ctx, hint);
             if (i_stat & i_mask) {
                 if (g_psx_in_exception) goto full;
-                if (psx_defer_switch_pending) goto full_record;
+                if (g_psx_defer_switch_pending) goto full_record;
                 goto hardware;
             }
         }
@@ -547,7 +548,7 @@ void psx_check_interrupts(CPUState* ctx) {
         arm_fast_checks();
         return;
     }
-    if (psx_defer_switch_pending || !pend) goto full_record;
+    if (g_psx_defer_switch_pending || !pend) goto full_record;
 hardware:
     record_check(hint);
     g_ls_suppress_record++;
@@ -565,10 +566,10 @@ full_record:
     total_checks++;
     if ((total_checks & 0x3FFFu) == 0) psx_debug_poll();
     interrupts_service_scheduled_events();
-    if ((i_stat & i_mask) == 0) psx_idle_note_check(ctx, s_last_interrupt_check_pc);
+    if ((i_stat & i_mask) == 0) psx_idle_note_check(ctx, g_psx_last_irq_check_pc);
     if (!g_psx_in_exception) {
-        polls(ctx, s_last_interrupt_check_pc, 0);
-        if (psx_defer_switch_pending && try_deferred_switch(ctx)) {
+        polls(ctx, g_psx_last_irq_check_pc, 0);
+        if (g_psx_defer_switch_pending && try_deferred_switch(ctx)) {
             exit_check(netplay_flag);
             return;
         }
@@ -639,10 +640,6 @@ void psx_check_interrupts_at_full(CPUState* ctx, uint32_t next_pc) {
     s_compiled_interrupt_resume_pc = saved;
 }
 
-int psx_interrupts_checked_at_current_cycle(uint32_t pc) {
-    return psx_get_cycle_count() == s_last_interrupt_check_cycle &&
-           ((pc ^ s_last_interrupt_check_pc) & 0x1FFFFFFFu) == 0;
-}
 
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc) {
     if (psx_interrupts_checked_at_current_cycle(pc)) return;
@@ -701,23 +698,22 @@ int psx_restore_state_escape(void) {
 }
 
 uint32_t psx_exception_nest_depth(void) { return exception_nest_depth; }
-int psx_deferred_switch_is_pending(void) { return (int)psx_defer_switch_pending; }
 uint64_t psx_exception_setjmp_epoch(void) { return g_exc_setjmp_epoch; }
 void psx_note_changethread_in_handler_switch(void) { s_changethread_in_handler_switch = 1; }
 void psx_irq_arm_compiled_resume_pc(uint32_t pc) {
     if (pc == 0 || (pc & 3u)) return;
     s_compiled_interrupt_resume_pc = pc;
-    s_last_interrupt_check_pc = pc;
+    g_psx_last_irq_check_pc = pc;
 }
 uint32_t psx_compiled_irq_resume_pc(void) { return s_compiled_interrupt_resume_pc; }
 int psx_irq_present_unsafe_now(void) {
     uint32_t pc = s_compiled_interrupt_resume_pc;
-    if (pc == 0) pc = s_last_interrupt_check_pc;
+    if (pc == 0) pc = g_psx_last_irq_check_pc;
     if (pc == 0) pc = psx_session_rb_sticky_bb_pc();
     return pc == PSX_NETPLAY_VBLANK_HOLD_PC0 || pc == PSX_NETPLAY_VBLANK_HOLD_PC1;
 }
-uint32_t psx_last_irq_check_pc(void) { return s_last_interrupt_check_pc; }
-uint64_t psx_last_irq_check_cycle(void) { return s_last_interrupt_check_cycle; }
+uint32_t psx_last_irq_check_pc(void) { return g_psx_last_irq_check_pc; }
+uint64_t psx_last_irq_check_cycle(void) { return g_psx_last_irq_check_cycle; }
 uint64_t psx_interrupt_total_checks(void) { return total_checks; }
 uint64_t psx_interrupt_at_calls(void) {
     psx_irq_fold_fast_checks();
@@ -735,20 +731,20 @@ uint32_t psx_interrupt_fast_maintenance(void) {
 }
 void psx_irq_clear_resume_latches(void) {
     s_compiled_interrupt_resume_pc = 0;
-    s_last_interrupt_check_pc = 0;
-    s_last_interrupt_check_cycle = ~0ull;
+    g_psx_last_irq_check_pc = 0;
+    g_psx_last_irq_check_cycle = ~0ull;
 }
 uint64_t psx_irq_cooldown_until(void) { return post_exception_cooldown_until; }
 void psx_irq_cooldown_put(uint64_t until) { post_exception_cooldown_until = until; }
 void psx_irq_deferred_switch_get(uint32_t* from, uint32_t* target, uint32_t* pending) {
     *from = s_defer_switch_from;
     *target = s_defer_switch_target;
-    *pending = psx_defer_switch_pending;
+    *pending = g_psx_defer_switch_pending;
 }
 void psx_irq_deferred_switch_put(uint32_t from, uint32_t target, uint32_t pending) {
     s_defer_switch_from = from;
     s_defer_switch_target = target;
-    psx_defer_switch_pending = pending;
+    g_psx_defer_switch_pending = pending;
     psx_irq_check_request();
 }
 void psx_irq_delivery_reset_after_restore(void) {
@@ -757,7 +753,7 @@ void psx_irq_delivery_reset_after_restore(void) {
     exception_nest_depth = 0;
     s_changethread_in_handler_switch = 0;
     post_exception_cooldown_until = 0;
-    psx_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
+    g_psx_defer_switch_pending = s_defer_switch_from = s_defer_switch_target = 0;
     g_exception_real_epc = 0;
     g_exc_escape_reason = 0;
     g_psx_rfe_escape_pending = 0;
@@ -800,8 +796,8 @@ void psx_irq_delivery_reset(void) {
     g_exc_setjmp_epoch = 0;
     g_exception_owner_fiber = NULL;
     s_compiled_interrupt_resume_pc = 0;
-    s_last_interrupt_check_pc = 0;
-    s_last_interrupt_check_cycle = ~0ull;
+    g_psx_last_irq_check_pc = 0;
+    g_psx_last_irq_check_cycle = ~0ull;
     s_last_outcome = 0xFFFF;
     s_last_istat = 0;
     psx_hr_interrupt_at_calls = 0;

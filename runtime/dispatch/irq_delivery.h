@@ -30,7 +30,13 @@ enum {
 
 /* The interrupt controller and the delivery state at power-on. */
 void interrupts_init(void);
-int psx_interrupts_checked_at_current_cycle(uint32_t pc);
+/* Where and when interrupts were last checked; a check at the same PC and
+ * cycle would find nothing new. Asked at every interpreted transfer. */
+extern uint32_t g_psx_last_irq_check_pc;
+extern uint64_t g_psx_last_irq_check_cycle;
+static inline int psx_interrupts_checked_at_current_cycle(uint32_t pc) {
+    return psx_cycle_count_exact() == g_psx_last_irq_check_cycle && ((pc ^ g_psx_last_irq_check_pc) & 0x1FFFFFFFu) == 0;
+}
 int psx_interrupt_delivery_needed(CPUState* ctx);
 #if defined(__GNUC__)
 __attribute__((noreturn))
@@ -42,7 +48,8 @@ __attribute__((noreturn))
 void deferred_exception_longjmp(int value);
 
 uint32_t psx_exception_nest_depth(void);
-int psx_deferred_switch_is_pending(void);
+extern uint32_t g_psx_defer_switch_pending;
+static inline int psx_deferred_switch_is_pending(void) { return (int)g_psx_defer_switch_pending; }
 uint64_t psx_exception_setjmp_epoch(void);
 void psx_note_changethread_in_handler_switch(void);
 /* Sets the escape reason of the current handler (thread-switch syscalls). */

@@ -93,6 +93,9 @@ void psx_devices_mmio_sync(void);
 void psx_devices_io_written(void);
 /* Exact guest time: the counter plus everything charged but not flushed. */
 uint64_t psx_get_cycle_count(void);
+static inline uint64_t psx_cycle_count_exact(void) {
+    return psx_cycle_count + g_psx_cyc_batch + (g_psx_cyc_local_acc ? *g_psx_cyc_local_acc : 0u);
+}
 /* Cycles until the next event the guest can observe while it waits (events
  * on enabled lines, sample events only when line 9 is enabled); at least 1. */
 uint32_t psx_idle_cycles_to_next_observable_event(void);

@@ -376,7 +376,7 @@ static int interpret(CPUState* ctx, Run* run) {
         }
 
         uint32_t nphys = next & 0x1FFFFFFFu;
-        if (flow->in_text && psx_game_text_native_ok_full(next) && interp_enter_compiled(ctx, next)) {
+        if (flow->in_text && psx_game_text_native_ok_inline(next) && interp_enter_compiled(ctx, next)) {
             g_dirty_ram_native_handoffs++;
             return 1;
         }
@@ -394,7 +394,7 @@ static int interpret(CPUState* ctx, Run* run) {
         if ((nphys >> 12) != flow->page || !flow->page_dirty) {
             flow->page = nphys >> 12;
             flow->page_dirty = (uint32_t)dirty_ram_is_dirty_inline(next);
-            if (!flow->page_dirty && (!psx_game_address_in_text(next) || psx_game_text_native_ok(next))) {
+            if (!flow->page_dirty && (!psx_game_text_holds(next) || psx_game_text_native_ok_inline(next))) {
                 ctx->pc = next;
                 if (!psx_interrupts_checked_at_current_cycle(next)) pump(ctx, next, DIRTY_PUMP_LEFT_DIRTY);
                 return 1;
@@ -484,7 +484,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
         goto out;
     }
 
-    if (psx_game_text_native_ok(target)) {
+    if (psx_game_text_native_ok_inline(target)) {
         g_mixed_depth++;
         ls_func_enter(target, ctx);
         g_exec_phase = 3;
@@ -494,7 +494,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
         g_mixed_depth--;
         if (r) goto out;
     }
-    run.flow.in_text = psx_game_address_in_text(target);
+    run.flow.in_text = psx_game_text_holds(target);
     if (run.flow.in_text) {
         const uint32_t home = psx_game_entry_segment_home(target);
         if (home) psx_segment_miss_record_kind(target, home, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP],

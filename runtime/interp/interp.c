@@ -530,7 +530,7 @@ uintptr_t interp_host_stack_base(uintptr_t here) {
 
 int interp_enter_compiled(CPUState* ctx, uint32_t target) {
     if (target == 0x8001A954u) dirty_site_count(&g_site_interp);
-    if (!psx_game_text_native_ok(target)) return 0;
+    if (!psx_game_text_native_ok_inline(target)) return 0;
     if (s_mixed_owner < 0) mixed_settings();
     if (s_mixed_owner) {
         uintptr_t here = (uintptr_t)__builtin_frame_address(0);

@@ -111,7 +111,9 @@ TEST_F(OverlayLoader, TheReadAheadTakesEverySmallGameTextLibrary) {
     // It reads ahead below the emulation thread's priority (unless the
     // whole run is already at the lowest).
     const int base = platform_this_thread_niceness();
-    if (base < 19) EXPECT_GT(overlay_loader_image_warm_niceness(), base);
+    if (base < 19) {
+        EXPECT_GT(overlay_loader_image_warm_niceness(), base);
+    }
 }
 
 TEST_F(OverlayLoader, CallFromInterpretedCodeRunsTheShardAsACallUnit) {
