@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "cpu_state.h"
+#include "runtime/bios/psx_bios.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -123,6 +124,13 @@ int psx_bios_hle_dispatch_quiet(uint32_t address);
 /* The hook: 1 consumed (the dispatcher goes on at the next guest PC), 0 not
  * handled. physical is the target masked with 0x1FFFFFFF. */
 int bios_hle_dispatch(CPUState* ctx, uint32_t physical);
+/* 1 where the hook surely leaves the address alone: above the kernel's
+ * 64 KiB and below the ROM, but for the shell's entry (the boot skip).
+ * The dispatcher asks it before calling the hook at every dispatch. */
+static inline int bios_hle_dispatch_passes(uint32_t physical) {
+    const uint32_t t = physical & 0x1FFFFFFFu;
+    return t - 0x10000u < 0x1FC00000u - 0x10000u && t != psx_bios_image.shell_entry_phys;
+}
 
 /* Ring of kernel calls, identical repeats folded. */
 typedef struct PsxHleRecord {

@@ -7,6 +7,7 @@
 #include "psx_mem_access.h"
 #include "psx_memory.h"
 #include "runtime/bios/bios_backend.h"
+#include "runtime/bios/native_kernel.h"
 #include "runtime/core/psx_timing.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/trace_context.h"
@@ -328,7 +329,9 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
          * vector stubs, function overrides, the dynamic layer's claims, the
          * BIOS table. */
         if (hooks && psx_mod_try_guest_function(ctx, t)) {
-        } else if (hooks && g_psx_bios_hle_hook && g_psx_bios_hle_hook(ctx, p)) {
+        } else if (hooks && g_psx_bios_hle_hook &&
+                   (g_psx_bios_hle_hook != bios_hle_dispatch || !bios_hle_dispatch_passes(p)) &&
+                   g_psx_bios_hle_hook(ctx, p)) {
             if (ctx->pc == 0) ctx->pc = ctx->gpr[PSX_REG_RA];
         } else if (emulate_vector_stub(ctx, t, p, fast)) {
         } else if (hooks && g_psx_func_override_hook && g_psx_func_override_hook(ctx, p)) {

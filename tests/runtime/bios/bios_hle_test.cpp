@@ -37,9 +37,11 @@ TEST_F(BiosHle, TheShellIsSkippedOnceBeforeTheGameStarts) {
     psx_bios_hle_configure(0, 1);
     EXPECT_EQ(psx_bios_hle_boot_skip_enabled(), 1);
     EXPECT_EQ(psx_bios_hle_boot_turbo_active(), 1);
+    // Through the dispatcher, which passes other RAM addresses by without
+    // calling the hook: the shell's entry in RAM still reaches it.
     ctx.gpr[PSX_REG_V0] = 9;
     ctx.gpr[PSX_REG_RA] = kReturn;
-    EXPECT_EQ(bios_hle_dispatch(&ctx, 0x30000u), 1);
+    psx_dispatch_call(&ctx, 0x80030000u, kReturn);
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
     EXPECT_EQ(psx_hle_ring_entry(psx_hle_ring_seq() - 1)->route, 2);
     EXPECT_EQ(bios_hle_dispatch(&ctx, 0x30000u), 0);
