@@ -143,7 +143,8 @@ static int pump(CPUState* ctx, uint32_t resume, uint32_t site) {
     return !SAME29(ctx->pc, resume);
 }
 
-int dirty_ram_pump_boundary(CPUState* ctx, uint32_t pc, uint32_t site) {
+/* Inline in the interpreter loop, which pumps at every transfer. */
+static inline __attribute__((always_inline)) int pump_boundary(CPUState* ctx, uint32_t pc, uint32_t site) {
     s_last_pump_insns = g_dirty_ram_insns_run;
     if (!psx_interrupts_checked_at_current_cycle(pc) && !psx_check_interrupts_idle_inline(ctx))
         check_interrupts_from(ctx, pc, site);
@@ -155,6 +156,8 @@ int dirty_ram_pump_boundary(CPUState* ctx, uint32_t pc, uint32_t site) {
         return 1;
     return 0;
 }
+
+int dirty_ram_pump_boundary(CPUState* ctx, uint32_t pc, uint32_t site) { return pump_boundary(ctx, pc, site); }
 
 /* ------------------------------------------------------------- pc table */
 
@@ -355,7 +358,7 @@ static int interpret(CPUState* ctx, Run* run) {
             if (g_psx_rfe_escape_pending) psx_rfe_escape_check(ctx);
             uint32_t npc = ctx->pc;
             if (!npc) return 1;
-            if (dirty_ram_pump_boundary(ctx, npc, DIRTY_PUMP_TRANSFER)) return 1;
+            if (pump_boundary(ctx, npc, DIRTY_PUMP_TRANSFER)) return 1;
             npc = ctx->pc;
             if (!npc || npc == flow->stop_pc || !run->chaining || interp_ram_offset(npc) <= 0xFFFFu ||
                 !dirty_ram_is_dirty_inline(npc))
@@ -453,7 +456,8 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
         psx_fatal_halt("dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + "
                        "dirty_block cycle for the recursing PC)");
     }
-    fntrace_maybe_mark_game_started(ctx, target);
+    /* The slow-record flag is set while a game-start rule waits. */
+    if (g_fntrace_slow) fntrace_maybe_mark_game_started(ctx, target);
     if (target == 0x8001A954u) dirty_site_count(&g_site_dd954);
     if (target == 0x80046264u) dirty_site_count(&g_site_dd264);
 
