@@ -178,35 +178,35 @@ typedef struct Replacement {
 } Replacement;
 
 static Replacement s_replacements[PSX_MOD_REPLACEMENT_CAP];
-static uint32_t s_replacement_count;
+uint32_t g_psx_mod_replacement_count;
 static int32_t s_replacement_depth;
 
 int psx_mod_set_function_replacement(uint32_t address, PsxModReplacementFn replacement) {
     if (address == 0 || (address & 3u)) return 0;
     uint32_t phys = address & 0x1FFFFFFFu;
-    for (uint32_t i = 0; i < s_replacement_count; i++) {
+    for (uint32_t i = 0; i < g_psx_mod_replacement_count; i++) {
         if (s_replacements[i].addr != phys) continue;
         if (replacement) {
             s_replacements[i].fn = replacement;
         } else {
-            s_replacements[i] = s_replacements[--s_replacement_count];
-            memset(&s_replacements[s_replacement_count], 0, sizeof s_replacements[0]);
+            s_replacements[i] = s_replacements[--g_psx_mod_replacement_count];
+            memset(&s_replacements[g_psx_mod_replacement_count], 0, sizeof s_replacements[0]);
         }
         return 1;
     }
     if (!replacement) return 1;
-    if (s_replacement_count >= PSX_MOD_REPLACEMENT_CAP) return 0;
-    s_replacements[s_replacement_count].addr = phys;
-    s_replacements[s_replacement_count].fn = replacement;
-    s_replacement_count++;
+    if (g_psx_mod_replacement_count >= PSX_MOD_REPLACEMENT_CAP) return 0;
+    s_replacements[g_psx_mod_replacement_count].addr = phys;
+    s_replacements[g_psx_mod_replacement_count].fn = replacement;
+    g_psx_mod_replacement_count++;
     return 1;
 }
 
 int psx_mod_try_function_replacement(CPUState* ctx, uint32_t address) {
-    if (!ctx || s_replacement_count == 0) return 0;
+    if (!ctx || g_psx_mod_replacement_count == 0) return 0;
     uint32_t phys = address & 0x1FFFFFFFu;
     PsxModReplacementFn fn = NULL;
-    for (uint32_t i = 0; i < s_replacement_count && !fn; i++)
+    for (uint32_t i = 0; i < g_psx_mod_replacement_count && !fn; i++)
         if (s_replacements[i].addr == phys) fn = s_replacements[i].fn;
     if (!fn) return 0;
     uint32_t ra = ctx->gpr[PSX_REG_RA];
@@ -221,7 +221,7 @@ int psx_mod_try_function_replacement(CPUState* ctx, uint32_t address) {
 
 void psx_mod_clear_function_replacements(void) {
     memset(s_replacements, 0, sizeof s_replacements);
-    s_replacement_count = 0;
+    g_psx_mod_replacement_count = 0;
 }
 
 int32_t psx_mod_function_replacement_depth(void) { return s_replacement_depth; }

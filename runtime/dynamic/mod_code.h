@@ -49,6 +49,9 @@ typedef int (*PsxModReplacementFn)(CPUState* ctx);
 enum { PSX_MOD_REPLACEMENT_CAP = 64 };
 int psx_mod_set_function_replacement(uint32_t address, PsxModReplacementFn replacement);
 int psx_mod_try_function_replacement(CPUState* ctx, uint32_t address);
+/* The number of registered replacements: with none, the dispatch roads
+ * skip the lookup. */
+extern uint32_t g_psx_mod_replacement_count;
 void psx_mod_clear_function_replacements(void);
 int32_t psx_mod_function_replacement_depth(void);
 void psx_mod_function_replacement_restore_depth(int32_t depth);

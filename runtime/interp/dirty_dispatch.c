@@ -366,7 +366,7 @@ static int interpret(CPUState* ctx, Run* run) {
             if ((overlay_loader_is_candidate(npc) && overlay_loader_dispatch(ctx, npc)) ||
                 (flow->in_text && interp_enter_compiled(ctx, npc)) ||
                 psx_mod_try_function_entry(ctx, npc) ||
-                psx_mod_try_function_replacement(ctx, npc)) {
+                (g_psx_mod_replacement_count && psx_mod_try_function_replacement(ctx, npc))) {
                 g_dirty_ram_native_handoffs++;
                 return 1;
             }
@@ -523,7 +523,7 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     run.chaining = off > 0xFFFFu;
 
     if (psx_mod_try_function_entry(ctx, target)) goto out;
-    if (psx_mod_try_function_replacement(ctx, target)) goto out;
+    if (g_psx_mod_replacement_count && psx_mod_try_function_replacement(ctx, target)) goto out;
 
     /* The capture of run-time code reads the bitmaps: they are marked even
      * when the pc table has no room for the address's statistics. */
