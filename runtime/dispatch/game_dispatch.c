@@ -22,19 +22,18 @@ int psx_game_address_in_text(uint32_t a) { return psx_game_text_holds(a); }
 
 int psx_game_is_function_entry(uint32_t a) { return psx_game_row_lookup(a) != 0; }
 
-static int row_native_ok(const PsxGameDispatchEntry* row) {
+int psx_game_row_native_ok(const PsxGameDispatchEntry* row) {
     if (!row || row->range_count == 0) return 0;
     const PsxCodeRange* r = &psx_game_tables->ranges[row->first_range];
     return dirty_ram_text_native_ok_ranges((const uint32_t*)r, row->range_count);
 }
 
-int psx_game_row_native_ok(const PsxGameDispatchEntry* row) { return row_native_ok(row); }
-int psx_game_text_native_ok(uint32_t a) { return row_native_ok(psx_game_row_lookup(a)); }
+int psx_game_text_native_ok(uint32_t a) { return psx_game_text_native_ok_inline(a); }
 int psx_game_text_native_ok_full(uint32_t a) { return psx_game_text_native_ok(a); }
 
 int psx_dispatch_game_compiled(CPUState* ctx, uint32_t a) {
     const PsxGameDispatchEntry* row = psx_game_row_lookup(a);
-    if (!row_native_ok(row)) return 0;
+    if (!psx_game_row_native_ok(row)) return 0;
     psx_check_interrupts_dispatch_entry(ctx, a);
     ctx->pc = row->resume_pc;
     if (!psx_vsync_query_hle_try(ctx, a)) row->fn(ctx);

@@ -53,7 +53,7 @@ static inline const PsxGameDispatchEntry* psx_game_row_at(uint32_t a) {
 
 /* psx_game_text_native_ok for the dispatch and interpreter roads: a word
  * that starts no row is answered here; a row's code ranges are compared
- * out of line. */
+ * out of line (psx_game_row_native_ok: 1 when the row's code is intact). */
 int psx_game_row_native_ok(const PsxGameDispatchEntry* row);
 static inline int psx_game_text_native_ok_inline(uint32_t a) {
     const PsxGameDispatchEntry* row = psx_game_row_at(a);
