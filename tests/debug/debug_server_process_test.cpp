@@ -315,6 +315,30 @@ private:
     std::future<Tamarind::test::GameRun> run_;
 };
 
+// Text translation's dispatch hook through the program's own start-up:
+// with nothing to capture or apply the game's dispatches pass it by; with
+// capture switched on by the environment every dispatch reaches it.
+TEST(DebugServerProcess, TextTranslationSeesTheGamesDispatchesOnlyWhileItCaptures) {
+    const auto calls_after_frames = [](DebuggedGame& game) {
+        json frame;
+        EXPECT_TRUE(Tamarind::test::wait_until([&] {
+            frame = game.ask(R"({"cmd":"frame_fingerprint","id":1,"count":1})");
+            return frame.value("total", 0) > 30;
+        })) << frame.dump();
+        const json x = game.ask(R"({"cmd":"xlate","id":2,"sub":"stats"})");
+        EXPECT_TRUE(x.contains("xlate") && x["xlate"].is_object()) << x.dump();
+        return x.contains("xlate") && x["xlate"].is_object() ? x["xlate"].value("calls", -1) : -1;
+    };
+    {
+        DebuggedGame quiet;
+        EXPECT_EQ(calls_after_frames(quiet), 0);
+        quiet.quit();
+    }
+    DebuggedGame capturing({"PSX_XLATE_CAPTURE=1"});
+    EXPECT_GT(calls_after_frames(capturing), 0);
+    capturing.quit();
+}
+
 // The game's own stores reach the write traces from its start-up on: the
 // frame fingerprint counts them, the all-writes ring holds them, and a range
 // a client arms records them with the storing PC.
@@ -332,7 +356,9 @@ TEST(DebugServerProcess, TheGamesStoresReachTheWriteTraces) {
         dump = game.ask(R"({"cmd":"wtrace_dump","id":4,"newest":1,"count":1})");
         return dump.value("emitted", 0) == 1;
     })) << dump.dump();
-    if (dump.value("emitted", 0) == 1) EXPECT_NE(dump["entries"][0]["pc"], "0x00000000") << dump.dump();
+    if (dump.value("emitted", 0) == 1) {
+        EXPECT_NE(dump["entries"][0]["pc"], "0x00000000") << dump.dump();
+    }
     game.quit();
 }
 
