@@ -640,7 +640,6 @@ void psx_check_interrupts_at_full(CPUState* ctx, uint32_t next_pc) {
     s_compiled_interrupt_resume_pc = saved;
 }
 
-
 void psx_check_interrupts_dispatch_entry(CPUState* ctx, uint32_t pc) {
     if (psx_interrupts_checked_at_current_cycle(pc)) return;
     psx_check_interrupts_at(ctx, pc);
