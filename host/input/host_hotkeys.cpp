@@ -100,6 +100,8 @@ void toggle_fps_readout() {
     }
     s_fps_telemetry_enabled = !s_fps_telemetry_enabled;
     if (s_fps_telemetry_enabled) {
+        // A new measure: the time the readout was off is not part of it.
+        fps_telemetry_restart();
         s_fps_base_title.clear();
         host_osd_push("FPS readout on", 1500);
         return;

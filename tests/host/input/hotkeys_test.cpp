@@ -1,6 +1,8 @@
 // Host hotkeys and controller shortcuts driven through SDL's event queue,
 // and the pause stack with its host pause loop.
 #include "host/input/input_fixture.h"
+#include "host/frame/frame_fixture.h"
+#include "runtime/gpu/gpu_ports.h"
 
 #include "config/runtime_settings.h"
 #include "host/audio/host_volume.h"
@@ -103,6 +105,42 @@ TEST_F(Hotkeys, DefaultHotkeysDoTheirActions) {
     press(SDL_SCANCODE_F10, KMOD_LCTRL);
     EXPECT_NE(g_runtime_settings.mouse_capture_wanted, wanted) << "MouseCapture";
     g_runtime_settings.mouse_capture_wanted = wanted;
+}
+
+// The FPS readout measures from the moment it is turned on: a readout
+// switched off during a long stop and on again does not average the stop
+// into its first figure.
+TEST_F(Hotkeys, TheFpsReadoutMeasuresFromWhenItIsTurnedOn) {
+    g_headless = 1;  // the figure goes to standard error only
+    SimHostClock clock;
+    const uint64_t frames = s_frame_count;
+    // One readout second of 60 game frames; answers the line it printed.
+    const auto second = [&]() {
+        clock.advance_ms(1000);
+        s_frame_count += 60;
+        testing::internal::CaptureStderr();
+        fps_telemetry_tick();
+        return testing::internal::GetCapturedStderr();
+    };
+    const auto tick = [&]() {
+        testing::internal::CaptureStderr();
+        fps_telemetry_tick();
+        return testing::internal::GetCapturedStderr();
+    };
+    press(SDL_SCANCODE_F);
+    ASSERT_EQ(s_fps_telemetry_enabled, 1);
+    EXPECT_EQ(tick(), "") << "the first frame only starts the measure";
+    EXPECT_NE(second().find("[FPS] game: 60.0 fps"), std::string::npos);
+    press(SDL_SCANCODE_F);
+    ASSERT_EQ(s_fps_telemetry_enabled, 0);
+    clock.advance_ms(10000);  // ten seconds stopped, no frames
+    press(SDL_SCANCODE_F);
+    ASSERT_EQ(s_fps_telemetry_enabled, 1);
+    EXPECT_EQ(tick(), "") << "turning it on starts a new measure";
+    EXPECT_NE(second().find("[FPS] game: 60.0 fps"), std::string::npos);
+    press(SDL_SCANCODE_F);
+    s_frame_count = frames;
+    g_headless = 0;
 }
 
 // Ctrl+C reinserts the disc through the disc tray (the lid opens and closes
