@@ -255,6 +255,8 @@ void mh_launcher_game_info(RecompLauncherCGameInfo* info) {
     info->controller_types_offered = 1;
     info->controller_types_changeable = g_ovl_lock_mode ? 0 : 1;
     info->locked_controller_type = g_ovl_lock_mode ? g_ovl_locked_modes[0] : 0;
+    // The game fixes each player's device: the menu offers no device choice.
+    info->player_tabs_hidden = g_ovl_lock_device ? 1 : 0;
     info->frame_interpolation_offered = g_offer_frame_interpolation;
     // The mounted disc as the one entry of the disc set.
     static RecompLauncherCDisc mounted{};

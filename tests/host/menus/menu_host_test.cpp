@@ -606,6 +606,13 @@ TEST_F(MenuHost, LauncherGameInfoStartsFromTheStartUpProfile) {
         EXPECT_STREQ(info.discs[0].label, "Game disc");
     }
     g_offer_frame_interpolation = 0;
+    // The game's device lock: the menu's record offers no device choice.
+    for (const bool locked : {true, false}) {
+        g_ovl_lock_device = locked;
+        RecompLauncherCGameInfo info{};
+        h.launcher_game_info(&info);
+        EXPECT_EQ(info.player_tabs_hidden, locked ? 1 : 0) << "locked " << locked;
+    }
 }
 
 // The built-in game menu on the real host table offers every vsync mode the
