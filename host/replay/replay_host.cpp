@@ -404,6 +404,11 @@ void replay_host_exit(int status, const char* reason) { replay_exit(status, reas
 
 void replay_exit(int status, const char* reason) {
     psx_capture_finish();
+    // A run whose pictures or sound could not be written did not succeed.
+    if (status == 0 && psx_capture_failed()) {
+        status = 2;
+        reason = "capture-output-failed";
+    }
     std::fflush(stdout);
     psx_crash_trace_set_exit_origin(reason ? reason : "");
     std::exit(status);

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "host/frame/frame_turbo.h"
+#include "host/input/host_input.h"
 #include "host/replay/replay_host.h"
 #include "runtime/cdrom/cdrom.h"
+#include "state/host_frame_state.h"
+#include "state/session_services.h"
 
 namespace {
 
@@ -80,6 +83,36 @@ TEST_F(ReplaySettings, PlaybackAppliesTheSpeedsAndReportsWhatItDoesNotKnow) {
     EXPECT_EQ(cdrom_get_instant_rate(), 30);
     EXPECT_EQ(g_turbo_loads_enabled, 0);
     EXPECT_STREQ(mismatch, "");
+}
+
+}  // namespace
+
+namespace {
+
+// A replay that ends well still ends in failure when its capture output
+// could not be written: the exit status tells the tool that started it.
+TEST(ReplayExit, AFailedCaptureOutputTurnsASuccessfulExitIntoAFailure) {
+    struct Case {
+        bool capture_fails;
+        int status;
+        int expected;
+    };
+    for (const Case c : {Case{false, 0, 0}, Case{true, 0, 2}, Case{true, 3, 3}}) {
+        SCOPED_TRACE(testing::Message() << "fails " << c.capture_fails << " status " << c.status);
+        const auto run = [&c] {
+            psx_capture_reset_for_test();
+            if (c.capture_fails) {
+                std::string opt = "--capture-wav", path = "/nonexistent-folder/sound.wav";
+                char* argv[] = {opt.data(), opt.data(), path.data()};
+                int index = 1;
+                psx_capture_parse_arg(3, argv, &index);
+                psx_capture_begin();
+            }
+            replay_exit(c.status, "replay-complete");
+        };
+        EXPECT_EXIT(run(),
+            testing::ExitedWithCode(c.expected), "");
+    }
 }
 
 }  // namespace
