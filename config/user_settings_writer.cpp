@@ -8,10 +8,13 @@
 #include "config/path_rules.h"
 #include "config/player_settings_table.h"
 #include "config/project_root.h"
+#include "config/user_settings_keep.h"
 
 #include <toml.hpp>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <locale>
 #include <sstream>
 #include <system_error>
@@ -79,15 +82,49 @@ std::string stored_path(const fs::path& p, const fs::path& folder, const fs::pat
     return toml_quoted(s);
 }
 
+// Writes the fixed layout; the player's own lines of the file being
+// replaced (kept) go back under their tables: comments above the keys they
+// stood above, everything else the writer does not own at the end of its
+// table, the player's own tables at the end of the file.
 class Writer {
 public:
-    explicit Writer(const UserSettings& s) : s_(s) { out_.imbue(std::locale::classic()); }
+    Writer(const UserSettings& s, KeptSettings& kept) : s_(s), kept_(kept) { out_.imbue(std::locale::classic()); }
 
-    void line(const char* prefix, const std::string& value) { out_ << prefix << value << '\n'; }
-    void line(const char* prefix, bool value) { out_ << prefix << b(value) << '\n'; }
-    void line(const char* prefix, int32_t value) { out_ << prefix << value << '\n'; }
+    void line(const char* prefix, const std::string& value) {
+        std::string_view key(prefix);
+        key = key.substr(0, key.find_first_of(" ="));
+        const KeptSettings::Comments c = kept_.take(table_, key);
+        out_ << c.above << prefix << value;
+        if (!c.trailing.empty()) out_ << ' ' << c.trailing;
+        out_ << '\n';
+    }
+    void line(const char* prefix, bool value) { line(prefix, std::string(b(value))); }
+    void line(const char* prefix, int32_t value) { line(prefix, std::to_string(value)); }
     void real(const char* prefix, double value) { line(prefix, format_double_exact(value)); }
-    void header(const char* name) { out_ << '\n' << '[' << name << ']' << '\n'; }
+    // Starts a table: its header, after the comments the player put above it.
+    void header(const char* name, bool blank_before = true) {
+        end_table();
+        table_ = name;
+        ended_ = false;
+        if (blank_before) out_ << '\n';
+        out_ << kept_.header_comments(name) << '[' << name << ']' << '\n';
+    }
+    // Ends the table being written with the player's own lines of it (a
+    // blank line after them at the top of the file, before the first table).
+    void end_table() {
+        if (ended_) return;
+        ended_ = true;
+        const std::string rest = kept_.rest(table_);
+        out_ << rest;
+        if (table_.empty() && !rest.empty()) out_ << '\n';
+    }
+    bool kept(const char* name) const { return kept_.holds(name); }
+    void finish() {
+        end_table();
+        table_ = "\x01";  // no table: nothing more is taken
+        const std::string others = kept_.other_tables();
+        if (!others.empty()) out_ << '\n' << others;
+    }
     void raw(const char* text) { out_ << text; }
 
     static bool section_has_extras(const UserSettings& s, std::string_view section) {
@@ -120,7 +157,7 @@ public:
             default:
                 value = toml_quoted(text);
             }
-            out_ << row.key << " = " << value << '\n';
+            line((std::string(row.key) + " = ").c_str(), value);
         }
     }
 
@@ -128,8 +165,17 @@ public:
 
 private:
     const UserSettings& s_;
+    KeptSettings& kept_;
+    std::string table_;  // "" for the top of the file
+    bool ended_ = false;
     std::ostringstream out_;
 };
+
+std::string text_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 }  // namespace
 
@@ -138,13 +184,17 @@ std::string user_settings_text(const fs::path& path, const UserSettings& s) {
     fs::path folder = host_absolute(path, ec).parent_path();
     if (ec) folder = path.parent_path();
 
-    Writer w(s);
+    KeptSettings kept(text_of(path));
+    Writer w(s, kept);
     w.raw("# tamarind user settings - written by the launcher. Safe to hand-edit.\n"
-          "# Overrides the bundled game.toml; the command line overrides this file.\n"
-          "settings_format = 2\n\n");
-    if (s.legacy_builtin_settings_migrated) w.raw("legacy_builtin_settings_migrated = true\n\n");
-
-    w.raw("[video]\n");
+          "# Overrides the bundled game.toml; the command line overrides this file.\n");
+    w.line("settings_format = ", int32_t(2));
+    w.raw("\n");
+    if (s.legacy_builtin_settings_migrated) {
+        w.line("legacy_builtin_settings_migrated = ", true);
+        w.raw("\n");
+    }
+    w.header("video", false);
     if (s.has_renderer) {
         w.line("renderer          = ", std::string(s.renderer == 2 ? "\"vulkan\""
                                                    : s.renderer == 1 ? "\"opengl\""
@@ -173,19 +223,19 @@ std::string user_settings_text(const fs::path& path, const UserSettings& s) {
     if (s.has_adaptive_view) w.line("adaptive_view     = ", s.adaptive_view);
     w.extras("video");
 
-    if (Writer::section_has_extras(s, "runtime")) {
+    if (Writer::section_has_extras(s, "runtime") || w.kept("runtime")) {
         w.header("runtime");
         w.extras("runtime");
     }
 
-    if (s.has_volume || Writer::section_has_extras(s, "audio")) {
+    if (s.has_volume || Writer::section_has_extras(s, "audio") || w.kept("audio")) {
         w.header("audio");
         if (s.has_volume) w.line("volume = ", s.volume < 0 ? 0 : (s.volume > 100 ? 100 : s.volume));
         w.extras("audio");
     }
 
     if (s.has_rewind_pad || s.has_save_state_menu_pad || s.has_fast_forward_speed || s.has_fast_forward_mode ||
-        s.has_fast_forward_pad || s.has_fast_forward_toggle_pad) {
+        s.has_fast_forward_pad || s.has_fast_forward_toggle_pad || w.kept("hotkeys")) {
         w.header("hotkeys");
         if (s.has_rewind_pad) w.line("rewind_pad = ", s.rewind_pad);
         if (s.has_save_state_menu_pad) w.line("save_state_menu_pad = ", s.save_state_menu_pad);
@@ -197,7 +247,7 @@ std::string user_settings_text(const fs::path& path, const UserSettings& s) {
         if (s.has_fast_forward_toggle_pad) w.line("fast_forward_toggle_pad = ", s.fast_forward_toggle_pad);
     }
 
-    if (s.has_skip_launcher || s.has_plain_defaults) {
+    if (s.has_skip_launcher || s.has_plain_defaults || w.kept("launcher")) {
         w.header("launcher");
         if (s.has_skip_launcher) w.line("skip_launcher = ", s.skip_launcher);
         if (s.has_plain_defaults) w.line("plain_defaults = ", s.plain_defaults);
@@ -205,24 +255,24 @@ std::string user_settings_text(const fs::path& path, const UserSettings& s) {
 
     const bool name = s.has_player_name && !s.player_name.empty();
     const bool lobby = s.has_lobby_url && !s.lobby_url.empty();
-    if (name || lobby) {
+    if (name || lobby || w.kept("netplay")) {
         w.header("netplay");
         if (name) w.line("player_name = ", toml_quoted(s.player_name));
         if (lobby) w.line("lobby_url = ", toml_quoted(s.lobby_url));
     }
 
-    if (s.has_bios_path) {
+    if (s.has_bios_path || w.kept("bios")) {
         w.header("bios");
-        w.line("path = ", stored_path(s.bios_path, folder, fs::path()));
+        if (s.has_bios_path) w.line("path = ", stored_path(s.bios_path, folder, fs::path()));
     }
 
-    if (s.has_disc_path || s.has_disc_selected) {
+    if (s.has_disc_path || s.has_disc_selected || w.kept("disc")) {
         w.header("disc");
         if (s.has_disc_path) w.line("path = ", stored_path(s.disc_path, folder, fs::path()));
         if (s.has_disc_selected) w.line("selected = ", s.disc_selected);
     }
 
-    if (s.has_memcard_dir || s.has_card1 || s.has_card2 || s.has_enable1 || s.has_enable2) {
+    if (s.has_memcard_dir || s.has_card1 || s.has_card2 || s.has_enable1 || s.has_enable2 || w.kept("memcard")) {
         w.header("memcard");
         if (s.has_memcard_dir) w.line("dir     = ", stored_path(s.memcard_dir, folder, g_install_root));
         if (s.has_card1) w.line("card1   = ", stored_path(s.card1, folder, g_install_root));
@@ -234,7 +284,8 @@ std::string user_settings_text(const fs::path& path, const UserSettings& s) {
     bool any_pad = false;
     for (int p = 0; p < kUserPlayers; ++p) any_pad |= s.has_pad_device[p] || s.has_pad_mode[p] || s.has_pad_deadzone[p];
     if (Writer::section_has_extras(s, "controller") || s.has_mouse_sensitivity || s.has_mouse_capture ||
-        s.has_deadzone || s.has_multitap || s.has_multitap_analog || s.has_jogcon_force_feedback || any_pad) {
+        s.has_deadzone || s.has_multitap || s.has_multitap_analog || s.has_jogcon_force_feedback || any_pad ||
+        w.kept("controller")) {
         w.header("controller");
         w.extras("controller");
         for (int p = 0; p < kUserPlayers; ++p) {
@@ -265,17 +316,18 @@ std::string user_settings_text(const fs::path& path, const UserSettings& s) {
         }
     }
 
-    if (s.has_language) {
+    if (s.has_language || w.kept("localization")) {
         w.header("localization");
-        w.line("language = ", toml_quoted(s.language));
+        if (s.has_language) w.line("language = ", toml_quoted(s.language));
     }
 
-    if (s.has_timing_mode || s.has_timing_extra_early || s.has_timing_extra_late) {
+    if (s.has_timing_mode || s.has_timing_extra_early || s.has_timing_extra_late || w.kept("corvane_timing")) {
         w.header("corvane_timing");
         if (s.has_timing_mode) w.line("mode = ", toml_quoted(s.timing_mode));
         if (s.has_timing_extra_early) w.line("extra_early = ", s.timing_extra_early);
         if (s.has_timing_extra_late) w.line("extra_late = ", s.timing_extra_late);
     }
+    w.finish();
     return w.str();
 }
 

@@ -677,4 +677,112 @@ TEST(UserSettingsWriter, IndependentReaderAgrees) {
     }
 }
 
+// ------------------------------------------------- the player's own lines
+
+// What the player wrote and the program does not read: every one of these
+// leaves must come through a save untouched.
+const char* const kPlayersFile =
+    "# tamarind user settings - written by the launcher. Safe to hand-edit.\n"
+    "# my own notes, kept at the top\n"
+    "settings_format = 2\n"
+    "top_secret = \"kept\"\n"
+    "\n"
+    "# about the video table\n"
+    "[video]\n"
+    "# I want the software renderer\n"
+    "renderer = \"software\" # really\n"
+    "turbo_loads = true\n"
+    "my_unknown_key = [1,\n"
+    "  2, # a comment inside\n"
+    "  \"]#\"]\n"
+    "\"quoted key\" = '''a\n"
+    "b'''\n"
+    "\n"
+    "# a free comment of the video table\n"
+    "\n"
+    "[audio]\n"
+    "volume = 70\n"
+    "mixer.depth = 3\n"
+    "\n"
+    "[video.sub]\n"
+    "a = 1\n"
+    "\n"
+    "# my table\n"
+    "[mine]\n"
+    "x = { y = \"z\" }\n"
+    "[[mine.list]]\n"
+    "n = 1\n"
+    "# the end\n";
+
+Leaves leaves_of_text(const std::string& text) {
+    std::istringstream in(text);
+    Leaves out;
+    flatten(toml::parse(in, "settings.toml"), "", out);
+    return out;
+}
+
+TEST(UserSettingsWriter, ThePlayersOwnLinesSurviveASave) {
+    TempDir dir;
+    const fs::path path = dir / "settings.toml";
+    write_file(path, kPlayersFile);
+    UserSettings s = load_user_settings(path);
+    ASSERT_TRUE(s.has_renderer);
+    ASSERT_EQ(s.renderer, 0);
+    s.volume = 75;
+    ASSERT_TRUE(save_user_settings(path, s));
+    const std::string after = read_file(path);
+
+    Leaves before = leaves_of_text(kPlayersFile), now = leaves_of_text(after);
+    before["audio.volume"] = {"int", "75"};
+    before.erase("video.turbo_loads");  // read, never written
+    EXPECT_EQ(now, before) << after;
+    s.has_turbo_loads = s.turbo_loads = false;
+    EXPECT_EQ(load_user_settings(path), s) << after;
+    for (const char* kept : {"# my own notes, kept at the top\n", "# about the video table\n[video]\n",
+                             "# I want the software renderer\nrenderer          = \"software\" # really\n",
+                             "  2, # a comment inside\n", "# a free comment of the video table\n",
+                             "# my table\n[mine]\n", "# the end\n"}) {
+        EXPECT_NE(after.find(kept), std::string::npos) << kept << "\n---\n" << after;
+    }
+    EXPECT_EQ(after.find("tamarind user settings"), after.rfind("tamarind user settings")) << after;
+    // A second save of the same record changes nothing.
+    ASSERT_TRUE(save_user_settings(path, s));
+    EXPECT_EQ(read_file(path), after);
+}
+
+// Lines that would clash with what the writer writes give way to it; the
+// file still reads, with the writer's value.
+TEST(UserSettingsWriter, LinesThatClashWithTheWritersTablesGiveWay) {
+    const char* const cases[] = {
+        "video = 5\n",
+        "[[video]]\na = 1\n",
+        "[video.renderer]\nx = 1\n",
+        "[video]\nrenderer.x = 1\n",
+        "video.renderer = \"software\"\n",
+        "[settings_format]\nx = 1\n",
+        "[video]\nrenderer = \"banana\"\n",
+    };
+    for (const char* text : cases) {
+        TempDir dir;
+        const fs::path path = dir / "settings.toml";
+        write_file(path, text);
+        UserSettings s;
+        s.has_renderer = true, s.renderer = 0;
+        ASSERT_TRUE(save_user_settings(path, s)) << text;
+        const std::string after = read_file(path);
+        const UserSettings back = load_user_settings(path);
+        EXPECT_FALSE(back.load_failed) << text << "\n---\n" << after;
+        EXPECT_TRUE(back.has_renderer && back.renderer == 0) << text << "\n---\n" << after;
+    }
+    // A dotted key into one of the writer's tables that the writer does not
+    // own moves under that table.
+    TempDir dir;
+    write_file(dir / "settings.toml", "video.mine = 7\n");
+    ASSERT_TRUE(save_user_settings(dir / "settings.toml", UserSettings{}));
+    EXPECT_EQ(read_file(dir / "settings.toml"),
+              "# tamarind user settings - written by the launcher. Safe to hand-edit.\n"
+              "# Overrides the bundled game.toml; the command line overrides this file.\n"
+              "settings_format = 2\n\n[video]\nmine = 7\n");
+}
+
 }  // namespace
