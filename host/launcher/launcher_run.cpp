@@ -149,6 +149,11 @@ void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings
 }
 
 void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun& run) {
+    // What the launcher was shown: a value it hands back unchanged keeps the
+    // exact value it came from (the launcher shows dead zones in percent and
+    // only three aspects, which would otherwise round what the player wrote).
+    RecompLauncherCSettings shown{};
+    launcher_settings_to_record(run, shown);
     UserSettings& s = run.snapshot;
     s.has_player_name = true;
     s.player_name = r.player_name;
@@ -159,8 +164,10 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
                          ? r.window_scale * 320
                          : r.window_size;
     s.has_aspect_ratio = true;
-    s.aspect_width = r.display_aspect == 1 ? 16 : r.display_aspect == 2 ? 21 : 4;
-    s.aspect_height = r.display_aspect == 1 || r.display_aspect == 2 ? 9 : 3;
+    if (r.display_aspect != shown.display_aspect) {
+        s.aspect_width = r.display_aspect == 1 ? 16 : r.display_aspect == 2 ? 21 : 4;
+        s.aspect_height = r.display_aspect == 1 || r.display_aspect == 2 ? 9 : 3;
+    }
     s.has_fullscreen = true;
     s.fullscreen = r.fullscreen;
     s.has_renderer = true;
@@ -188,11 +195,12 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
                         : run.lock_mode          ? run.default_pad_mode
                                                  : r.controller_type[i];
         s.has_pad_mode[k] = true;
-        s.pad_deadzone[k] = r.deadzone[i] * 32767 / 100;
+        if (r.deadzone[i] != shown.deadzone[i]) s.pad_deadzone[k] = r.deadzone[i] * 32767 / 100;
         s.has_pad_deadzone[k] = true;
     }
     s.has_deadzone = true;
-    s.deadzone = r.deadzone[0] * 32767 / 100;
+    if (r.deadzone[0] != shown.deadzone[0] || !s.has_pad_deadzone[0]) s.deadzone = r.deadzone[0] * 32767 / 100;
+    else s.deadzone = s.pad_deadzone[0];
     s.has_rewind_pad = s.has_save_state_menu_pad = s.has_fast_forward_pad = s.has_fast_forward_toggle_pad = true;
     s.rewind_pad = hotkey_pad_code(r.assist_pads[0], 1272);
     s.save_state_menu_pad = hotkey_pad_code(r.assist_pads[1], 2040);

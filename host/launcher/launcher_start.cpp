@@ -84,6 +84,9 @@ LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
     // Where settings.toml is silent the launcher shows the start's values.
     TamarindV4::UserSettings& s = run.snapshot;
     if (!s.has_language) s.language = st.language;
+    // The software renderer is handed to the launcher only as the
+    // player's own choice in settings.toml.
+    run.renderer_from_settings = s.has_renderer;
     if (!s.has_renderer) s.renderer = g_video_renderer;
     // game.toml's own video choices are running already: a Play that changes
     // nothing must not replace them with the settings file's defaults.

@@ -3,6 +3,7 @@
 // its automation script. What it shows is read from the script's text dumps
 // (one frame's text, checkboxes as "[x]" and "[ ]") and screenshots, what it
 // keeps from the files it leaves behind.
+#include "config/user_settings.h"
 #include "support/game_process.h"
 #include "support/hd_texture_pack_support.h"
 #include "support/native_boot_disc.h"
@@ -99,6 +100,58 @@ TEST_F(LauncherAsPlayer, SettingsTheLauncherDoesNotShowSurviveItsRun) {
     EXPECT_TRUE(has(kept, "legacy_builtin_settings_migrated = true")) << kept;
     EXPECT_TRUE(has(kept, "adaptive_view     = true")) << kept;
     EXPECT_TRUE(has(kept, "[corvane_timing]\nmode = \"medium\"\nextra_early = 5\n")) << kept;
+}
+
+// The settings the player wrote keep their values through a launcher run
+// that changes nothing, and their comments and the keys this program does
+// not read stay in the file.
+TEST_F(LauncherAsPlayer, TheSettingsThePlayerWroteAreKeptWhenNothingChanges) {
+    const std::string mine = "# my settings\n"
+                             "[video]\n"
+                             "# software on this old laptop\n"
+                             "renderer = \"software\"\n"
+                             "my_unknown_key = 3\n"
+                             "aspect_ratio = \"16:10\"\n"
+                             "vsync = \"adaptive\"\n"
+                             "window_width = 960\n"
+                             "[audio]\n"
+                             "volume = 70\n"
+                             "[controller]\n"
+                             "p1_deadzone = 3277\n"
+                             "deadzone = 3277\n"
+                             "[hotkeys]\n"
+                             "fast_forward_speed = 2.5\n"
+                             "[my_tools]\n"
+                             "colour = \"green\"\n";
+    write_file(dir_ / "settings.toml", mine);
+    const TamarindV4::UserSettings before = TamarindV4::load_user_settings(dir_ / "settings.toml");
+    const GameRun r = launch("wait:5;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string kept = read_file(dir_ / "settings.toml");
+    const TamarindV4::UserSettings after = TamarindV4::load_user_settings(dir_ / "settings.toml");
+    EXPECT_EQ(after.renderer, 0) << kept;
+    EXPECT_EQ(after.aspect_width * 100 + after.aspect_height, before.aspect_width * 100 + before.aspect_height) << kept;
+    EXPECT_EQ(after.vsync, before.vsync) << kept;
+    EXPECT_EQ(after.window_width, before.window_width) << kept;
+    EXPECT_EQ(after.volume, before.volume) << kept;
+    EXPECT_EQ(after.pad_deadzone[0], 3277) << kept;
+    EXPECT_EQ(after.deadzone, 3277) << kept;
+    EXPECT_EQ(after.fast_forward_speed, before.fast_forward_speed) << kept;
+    for (const char* line : {"# my settings\n", "# software on this old laptop\nrenderer          = \"software\"\n",
+                             "my_unknown_key = 3\n", "[my_tools]\ncolour = \"green\"\n"}) {
+        EXPECT_TRUE(has(kept, line)) << line << "\n---\n" << kept;
+    }
+}
+
+// PLAY starts the renderer settings.toml names.
+TEST_F(LauncherAsPlayer, PlayStartsTheRendererTheSettingsName) {
+    put_disc_beside_program();
+    write_file(dir_ / "settings.toml", "[video]\nrenderer = \"software\"\n");
+    const GameRun r = launch("wait:5;wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit", false);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "tamarind: renderer backend requested: software")) << r.out;
+    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "renderer          = \"software\"")) << read_file(dir_ / "settings.toml");
 }
 
 // An option changed on a settings page is saved at once, and the next

@@ -69,12 +69,17 @@ TEST(LauncherRecord, SettingsConversionsBothWays) {
     r.pad_slot[1] = 2;
     r.input_source[2] = 0;
     launcher_settings_from_record(r, run);
-    EXPECT_EQ(run.snapshot.pad_deadzone[0], 3276);
+    EXPECT_EQ(run.snapshot.pad_deadzone[0], 3277) << "handed back as it was shown, so kept exactly";
     EXPECT_EQ(run.snapshot.vsync, -1);
     EXPECT_EQ(run.snapshot.aspect_width, 21);
     EXPECT_EQ(run.snapshot.pad_device[1], " Pad2 ");  // already names a gamepad
     EXPECT_EQ(run.pad_number[1], 2);
     EXPECT_EQ(run.snapshot.pad_device[2], "none");
+    // A percent the player chose comes back in the stick's units.
+    run.snapshot.pad_deadzone[0] = 5000;
+    r.deadzone[0] = 10;
+    launcher_settings_from_record(r, run);
+    EXPECT_EQ(run.snapshot.pad_deadzone[0], 3276);
 }
 
 // The launcher shows the window width as a scale: the width comes back as
