@@ -56,9 +56,13 @@ imgui_src=/usr/src/imgui-src
 if [ ! -f "$imgui_src/imgui-1.86+ds/imgui.cpp" ]; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' 'Components: main' \
-      'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' | $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+  # Source packages come from the mirrors the machine already uses: the same
+  # URIs, suites and components as its binary entries.
+  entries="$(dirname "$0")/apt_source_entries.sh"
+  if ! bash "$entries" has-src; then
+    parts=""
+    eval "$(apt-config shell parts Dir::Etc::sourceparts/d)"
+    bash "$entries" src | $SUDO tee "${parts:-/etc/apt/sources.list.d/}debian-src.sources" >/dev/null
     $SUDO apt-get update -qq
   fi
   $SUDO mkdir -p "$imgui_src"

@@ -19,3 +19,10 @@ add_test(NAME scripts_check_header_declarations_catches_a_second_declaration
     ${PROJECT_SOURCE_DIR}/scripts/check_header_declarations.sh)
 set_tests_properties(scripts_check_header_declarations_catches_a_second_declaration PROPERTIES
   ENVIRONMENT "TAMARIND_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
+
+# setup.sh takes its source-package entries from the machine's own apt
+# configuration; the helper on a miniature apt folder.
+add_test(NAME scripts_apt_source_entries_follow_the_machines_sources
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/apt_source_entries_test.sh ${PROJECT_SOURCE_DIR}/scripts/apt_source_entries.sh)
+set_tests_properties(scripts_apt_source_entries_follow_the_machines_sources PROPERTIES
+  ENVIRONMENT "TAMARIND_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/tmp")
