@@ -83,6 +83,7 @@ uint32_t g_p1_claimed_buttons = 0;
 namespace {
 
 int s_capture_load_pending = 0;
+int s_capture_reading = 0;  // the capture reads this frame's picture back
 uint8_t s_replay_terminal_boundary = 0;
 int turbo_skip = 0;
 int turbo_was_down = 0;
@@ -285,6 +286,13 @@ bool run_body(HostFrameResult* result) {
         if (!psx_run_end_requested()) psx_crash_trace_set_exit_origin("capture-complete");
         psx_request_run_end();
     }
+    // The OpenGL presenter leaves out the present of an unchanged picture,
+    // and the capture reads its picture from the window after a present: a
+    // capture that starts reading while the guest draws nothing has the
+    // picture drawn again.
+    const int reading = psx_capture_wants_readback();
+    if (reading && !s_capture_reading && g_gl_active) gl_renderer_invalidate_present();
+    s_capture_reading = reading;
     s_replay_terminal_boundary = 1;
     psx_scheduler_top_level_resume_clear();
 
@@ -597,6 +605,7 @@ uint64_t host_frame_presented_count() { return s_presented; }
 
 void host_frame_reset() {
     s_capture_load_pending = 0;
+    s_capture_reading = 0;
     s_replay_terminal_boundary = 0;
     turbo_skip = turbo_was_down = 0;
     s_presentation_fast_forward = 0;
