@@ -248,7 +248,9 @@ bool command_line_help_requested(int argc, char** argv) {
 
 void command_line_print_help(std::FILE* out) {
     std::fprintf(out, "Usage: Ruckus_Zovirarodu [options] [BIOS]\n"
-                      "Without options the launcher opens; a disc and a BIOS given here start the game.\n\n");
+                      "The launcher opens first, with the disc and BIOS given here chosen in it; the game starts\n"
+                      "directly only with --no-launcher, --headless, --hidden-window, a capture, --game-mode,\n"
+                      "PSX_NO_LAUNCHER set, or skip_launcher = true in settings.toml's [launcher] table.\n\n");
     for (const OptionHelp& o : kOptions) {
         char head[64];
         std::snprintf(head, sizeof head, "%s%s%s", o.name, *o.value ? " " : "", o.value);

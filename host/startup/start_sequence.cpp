@@ -171,7 +171,9 @@ int load_game_config_step(StartState& st, const char* argv0) {
         if (st.overlay_worker_wanted) st.overlay_inputs = overlay_worker_inputs(config, argv0);
     } catch (const std::exception& e) {
         const std::string p = path.string();
-        std::fprintf(stderr, "tamarind: failed to load --game %s: %s\n", p.c_str(), e.what());
+        // "--game" only when the command line named the file.
+        std::fprintf(stderr, "tamarind: failed to load %s %s: %s\n",
+                     st.cli.game_config_given ? "--game" : "the game configuration", p.c_str(), e.what());
         const std::string message =
             "This program could not read its configuration file and cannot start.\n\n" + p + "\n\n" + e.what();
         psx_start_refusal_set("config_unreadable", "Configuration could not be read", message.c_str());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,26 @@ TEST(ReadmeOptions, EveryOptionTheProgramPrintsIsInTheReadme) {
     ASSERT_FALSE(readme.empty());
     for (const std::string& option : options) EXPECT_TRUE(names_option(readme, option)) << option << " is not in README.md";
     EXPECT_TRUE(names_option(readme, "-h"));
+}
+
+// A disc named on the command line still opens the launcher (the launcher's
+// script quits it at once), and --help and the README say so.
+TEST(ReadmeOptions, ADiscOnTheCommandLineStillOpensTheLauncherAsHelpAndReadmeSay) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const Tamarind::test::GameRun help = Tamarind::test::run_game_program(dir.path(), {"--help"}, {});
+    EXPECT_NE(help.out.find("The launcher opens first, with the disc and BIOS given here chosen in it;"), std::string::npos)
+        << help.out;
+    const std::string readme = read_text(fs::path(TAMARIND_SOURCE_DIR) / "README.md");
+    EXPECT_NE(readme.find("`build/Ruckus_Zovirarodu --disc Ruckus.cue` opens the launcher too"), std::string::npos);
+    EXPECT_EQ(readme.find("starts **the game directly**"), std::string::npos);
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !display[0]) GTEST_SKIP() << "no X display (the suite runs under xvfb-run)";
+    std::vector<std::string> env = {std::string("DISPLAY=") + display, "SDL_VIDEODRIVER=x11", "DUD_SCRIPT=wait:2;quit"};
+    if (const char* x = std::getenv("XAUTHORITY")) env.push_back(std::string("XAUTHORITY=") + x);
+    const Tamarind::test::GameRun r =
+        Tamarind::test::run_game_program(dir.path(), {"--disc", (dir / "missing.cue").string()}, env);
+    EXPECT_NE(r.out.find("tamarind: launcher closed; exiting."), std::string::npos) << r.out << r.err;
 }
 
 TEST(ReadmeOptions, AWholeWordIsNeeded) {

@@ -153,6 +153,20 @@ TEST(StartExe, UnreadableConfigurationLogsThePathAndTheReadersText) {
     EXPECT_NE(r.err.find(head), std::string::npos) << r.err;
 }
 
+// game.toml beside the program was not named on the command line: its
+// failure does not call it "--game".
+TEST(StartExe, AnUnreadableGameTomlBesideTheProgramIsNotCalledAnOption) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    write_file(dir / "game.toml", "[game]\nname = = \"Ruckus\"\n");
+    RunResult r = run_program(dir.path(), {"--headless"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tamarind: failed to load the game configuration " + (dir / "game.toml").string() + ": "),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("--game"), std::string::npos) << r.err;
+}
+
 // The plugins of the program's builtin mods, in id order.
 const char* const kBuiltinPluginIds[] = {"psx.8mb-ram",           "psx.bezel",
                                          "psx.cd-speed",          "psx.debug-server",
