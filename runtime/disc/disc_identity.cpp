@@ -105,120 +105,27 @@ void finish_scan(DiscIdentity& id, const std::string& expected, const std::vecto
     id.region = region_from_serial(!id.serial.empty() ? id.serial : expected);
 }
 
-// Records both check values. A stored expected value may be either: the
-// track's (the same in every container) or the whole image's (the data file
-// of a cue sheet or bare image, every raw sector of a CHD).
-void set_crc(DiscIdentity& id, uint32_t track_crc, uint32_t whole_crc, uint32_t expected_crc) {
-    id.image_crc32 = track_crc;
-    id.whole_image_crc32 = whole_crc;
+void set_crc(DiscIdentity& id, uint32_t crc, uint32_t expected_crc) {
+    id.image_crc32 = crc;
     id.crc_computed = true;
-    if (id.crc_check) id.crc_matches = track_crc == expected_crc || whole_crc == expected_crc;
+    if (id.crc_check) id.crc_matches = crc == expected_crc;
 }
 
-struct Crc32 {
-    uint32_t reg = 0xFFFFFFFFu;
-    void add(const void* data, uint64_t size) { reg = crc32_update(reg, data, size); }
-    void add_zeros(uint64_t size) {
-        static const uint8_t zeros[4096] = {};
-        for (; size; size -= std::min<uint64_t>(size, sizeof zeros)) add(zeros, std::min<uint64_t>(size, sizeof zeros));
-    }
-    uint32_t value() const { return ~reg; }
-};
-
-// The sectors the check value covers: the first data track (the first track
-// when none is data), from its pregap to the next track's pregap.
-struct CheckedTrack {
-    uint32_t first = 0, end = 0;
-    bool raw = true;
-    uint32_t sector_bytes() const { return raw ? 2352 : 2048; }
-    bool holds(uint32_t lba) const { return lba >= first && lba < end; }
-};
-
-CheckedTrack checked_track(const PS1::ISOReader& reader) {
-    const std::vector<PS1::CDTrack>& tracks = reader.Tracks();
-    size_t chosen = 0;
-    for (size_t i = 0; i < tracks.size(); ++i)
-        if (!tracks[i].audio) {
-            chosen = i;
-            break;
-        }
-    CheckedTrack t;
-    t.first = tracks.empty() ? 0 : tracks[chosen].pregap_lba;
-    t.end = reader.GetSectorCount();
-    if (chosen + 1 < tracks.size()) t.end = std::max(t.first, std::min(t.end, tracks[chosen + 1].pregap_lba));
-    t.raw = tracks.empty() || tracks[chosen].raw;
-    return t;
-}
-
-// Where the track's bytes lie in one image file: in order, each piece is a
-// run of unstored (zero) sectors followed by a byte range of the file.
-struct TrackPiece {
-    uint64_t zeros = 0;
-    uint64_t begin = 0, end = 0;
-};
-
-// The track as pieces of file `segment` of the reader's layout; false when
-// it does not lie in that file in file order.
-bool track_pieces(const PS1::ISOReader& reader, const CheckedTrack& t, int32_t segment, std::vector<TrackPiece>* out,
-                  uint64_t* trailing_zeros) {
-    const uint64_t size = t.sector_bytes();
-    uint64_t zeros = 0, last_end = 0;
-    for (uint32_t lba = t.first; lba < t.end;) {
-        const PS1::BinSpan* span = reader.SpanForLBA(lba);
-        if (!span) return false;
-        const uint32_t n = std::min(t.end - lba, span->count - (lba - span->lba));
-        if (span->segment < 0) {
-            zeros += n * size;
-        } else {
-            const uint64_t begin = (uint64_t(span->file_sector) + (lba - span->lba)) * size;
-            if (span->segment != segment || begin < last_end) return false;
-            out->push_back(TrackPiece{zeros, begin, begin + n * size});
-            zeros = 0;
-            last_end = begin + n * size;
-        }
-        lba += n;
-    }
-    *trailing_zeros = zeros;
-    return true;
-}
-
-// The whole data file's CRC and, when `pieces` is given, the track's from
-// the same bytes as they stream past.
-bool file_crcs(std::ifstream& in, const std::vector<TrackPiece>* pieces, uint64_t trailing_zeros, uint32_t* whole,
-               uint32_t* track) {
+// The whole data file, streamed in 1 MiB pieces.
+bool file_crc32(std::ifstream& in, uint32_t* crc) {
     in.clear();
     in.seekg(0);
     if (!in) return false;
     std::vector<char> buffer(kPiece);
-    Crc32 w, t;
-    size_t next = 0;
-    bool zeros_fed = false;
-    uint64_t pos = 0;
+    uint32_t reg = 0xFFFFFFFFu;
     while (in) {
         in.read(buffer.data(), std::streamsize(buffer.size()));
         const std::streamsize got = in.gcount();
         if (got <= 0) break;
-        w.add(buffer.data(), uint64_t(got));
-        const uint64_t stop = pos + uint64_t(got);
-        while (pieces && next < pieces->size() && (*pieces)[next].begin < stop) {
-            const TrackPiece& p = (*pieces)[next];
-            if (!zeros_fed) t.add_zeros(p.zeros);
-            zeros_fed = true;
-            const uint64_t from = std::max(p.begin, pos), to = std::min(p.end, stop);
-            t.add(buffer.data() + (from - pos), to - from);
-            if (p.end > stop) break;
-            ++next;
-            zeros_fed = false;
-        }
-        pos = stop;
+        reg = crc32_update(reg, buffer.data(), uint64_t(got));
     }
     if (in.bad()) return false;
-    if (pieces) {
-        if (next < pieces->size()) return false;  // the file ended inside the track
-        t.add_zeros(trailing_zeros);
-        *track = t.value();
-    }
-    *whole = w.value();
+    *crc = ~reg;
     return true;
 }
 
@@ -269,22 +176,6 @@ void apply_netplay_disc_expect(DiscIdentity& id, const NetplayDiscExpect& expect
         id.netplay_ok = false;
         id.netplay_message = "Disc TOC fingerprint does not match this build's required dump.";
     }
-}
-
-bool disc_content_crc32(PS1::ISOReader& reader, uint32_t* crc, std::string* error) {
-    if (!reader.IsOpen() || !crc) return false;
-    const CheckedTrack t = checked_track(reader);
-    uint8_t sector[2352];
-    Crc32 c;
-    for (uint32_t lba = t.first; lba < t.end; ++lba) {
-        if (!(t.raw ? reader.ReadRawSector(lba, sector) : reader.ReadSector(lba, sector))) {
-            if (error) *error = reader.LastError();
-            return false;
-        }
-        c.add(sector, t.sector_bytes());
-    }
-    *crc = c.value();
-    return true;
 }
 
 DiscIdentity identify_disc(const fs::path& disc, const std::string& expected_serial, uint32_t expected_crc,
@@ -351,24 +242,16 @@ DiscIdentity identify_disc(const fs::path& disc, const std::string& expected_ser
         }
         finish_scan(id, expected_serial, scanned ? &scan : nullptr);
         if (compute_crc) {
-            // One walk over every sector, each in the form its track stores
-            // (whole 2352-byte sectors, or 2048 bytes for a CHD made from
-            // such an image), gives both values.
-            const CheckedTrack t = checked_track(reader);
-            const std::vector<PS1::CDTrack>& tracks = reader.Tracks();
-            Crc32 whole, track;
+            // Every sector of the disc as its CHD frame stores it, 2352
+            // bytes each, also on tracks made from 2048-byte images.
+            uint32_t reg = 0xFFFFFFFFu;
             uint8_t sector[2352];
             bool ok = true;
-            size_t k = 0;
-            for (uint32_t lba = 0, n = reader.GetSectorCount(); lba < n && ok; ++lba) {
-                while (k + 1 < tracks.size() && lba >= tracks[k + 1].pregap_lba) ++k;
-                const bool raw = tracks.empty() || tracks[k].raw;
-                ok = raw ? reader.ReadRawSector(lba, sector) : reader.ReadSector(lba, sector);
-                if (!ok) break;
-                whole.add(sector, raw ? 2352 : 2048);
-                if (t.holds(lba)) track.add(sector, t.sector_bytes());
+            for (uint32_t lba = 0, count = reader.GetSectorCount(); lba < count && ok; ++lba) {
+                ok = reader.ReadChdFrame(lba, sector);
+                if (ok) reg = crc32_update(reg, sector, sizeof sector);
             }
-            if (ok) set_crc(id, track.value(), whole.value(), expected_crc);
+            if (ok) set_crc(id, ~reg, expected_crc);
             else {
                 id.crc_computed = false;
                 id.message = "The CHD opened, but a raw sector could not be decoded.";
@@ -410,25 +293,8 @@ DiscIdentity identify_disc(const fs::path& disc, const std::string& expected_ser
     const bool scanned = in.gcount() == std::streamsize(scan.size());
     if (!scanned) id.message = "The ISO header is present, but the image could not be scanned.";
     finish_scan(id, expected_serial, scanned ? &scan : nullptr);
-    if (compute_crc) {
-        // The whole data file streams once; the track's value, the same for
-        // every container of the disc, is taken from those bytes when the
-        // image mounts. A track laid out against file order (never seen in
-        // a real sheet) is read again through the reader.
-        PS1::ISOReader reader;
-        const bool mounted = reader.Open(mount);
-        std::vector<TrackPiece> pieces;
-        uint64_t trailing = 0;
-        bool in_file = false;
-        if (mounted) {
-            const int32_t segment = id.is_cue && !id.fell_back ? int32_t(parse_cue_sheet(res.mount_path).data_file_index()) : 0;
-            in_file = track_pieces(reader, checked_track(reader), segment, &pieces, &trailing);
-        }
-        uint32_t whole = 0, track = 0;
-        bool ok = file_crcs(in, in_file ? &pieces : nullptr, trailing, &whole, &track);
-        if (ok && mounted && !in_file) ok = disc_content_crc32(reader, &track, nullptr);
-        if (ok) set_crc(id, mounted ? track : whole, whole, expected_crc);
-    }
+    uint32_t crc = 0;
+    if (compute_crc && file_crc32(in, &crc)) set_crc(id, crc, expected_crc);
     return done(true);
 }
 

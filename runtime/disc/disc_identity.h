@@ -31,10 +31,9 @@ struct DiscIdentity {
     bool expected_serial_given = false;
     bool serial_matches = false;
     bool crc_computed = false;
-    uint32_t image_crc32 = 0;        // the first data track's check value, alike in every container
-    uint32_t whole_image_crc32 = 0;  // the whole data file, or every raw sector of a CHD
+    uint32_t image_crc32 = 0;  // the whole data file, or every 2352-byte sector of a CHD
     bool crc_check = false;
-    bool crc_matches = false;  // the expected value equals either of the two
+    bool crc_matches = false;
     bool is_cue = false;
     bool fell_back = false;
     bool substituted = false;
@@ -58,11 +57,5 @@ std::string disc_toc_fingerprint(const PS1::ISOReader& reader);
 std::string disc_toc_text(const PS1::ISOReader& reader);
 
 void apply_netplay_disc_expect(DiscIdentity& identity, const NetplayDiscExpect& expect);
-
-// The image check value: CRC-32 over the first data track (the first track
-// when none is data), from its pregap to the next track's pregap, each
-// sector in the form the image stores it (2352 bytes, or 2048 for 2048-byte
-// images). The same disc gives the same value as cue/bin, single file or CHD.
-bool disc_content_crc32(PS1::ISOReader& reader, uint32_t* crc, std::string* error);
 
 }  // namespace TamarindV4

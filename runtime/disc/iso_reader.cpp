@@ -294,6 +294,13 @@ bool ISOReader::ReadRawSector(uint32_t lba, uint8_t* out) {
     return ReadBin(lba, out, true);
 }
 
+bool ISOReader::ReadChdFrame(uint32_t lba, uint8_t* out) {
+    if (!open || !out || !chd_state) return false;
+    if (read_chd_raw(*chd_state, lba, out, nullptr)) return true;
+    last_error = chd_state->last_error;
+    return false;
+}
+
 bool ISOReader::ReadSubChannelQ(uint32_t lba, uint8_t* out, bool* valid) const {
     if (!out || !valid || !open) return false;
     int32_t number = 1;

@@ -103,6 +103,10 @@ public:
 
     bool ReadSector(uint32_t lba, uint8_t* out);
     bool ReadRawSector(uint32_t lba, uint8_t* out);
+    // The 2352 bytes a CHD frame holds for the sector, whatever its track
+    // stores (2048-byte tracks keep their data at the start); false for an
+    // image that is not a CHD.
+    bool ReadChdFrame(uint32_t lba, uint8_t* out);
     bool ReadSubChannelQ(uint32_t lba, uint8_t* out, bool* valid) const;
     const BinSpan* SpanForLBA(uint32_t lba) const;
 

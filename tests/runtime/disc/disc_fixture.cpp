@@ -110,6 +110,15 @@ GameDisc make_game_disc(const fs::path& dir) {
     return d;
 }
 
+std::vector<uint8_t> chd_frames_of_cooked(const std::vector<uint8_t>& cooked) {
+    std::vector<uint8_t> framed;
+    for (size_t at = 0; at + 2048 <= cooked.size(); at += 2048) {
+        framed.insert(framed.end(), cooked.begin() + std::ptrdiff_t(at), cooked.begin() + std::ptrdiff_t(at + 2048));
+        framed.resize(framed.size() + 304);
+    }
+    return framed;
+}
+
 fs::path make_chd(const fs::path& input, const fs::path& out, const std::string& codec) {
     if (!run_process({"chdman", "createcd", "-i", input.string(), "-o", out.string(), "-c", codec, "-f"}).succeeded())
         return {};

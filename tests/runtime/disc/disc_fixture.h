@@ -32,6 +32,10 @@ std::vector<uint8_t> mode1_sector(uint32_t lba, const uint8_t* user);
 // `count` sectors of smooth 16-bit stereo audio (compressible, not constant).
 std::vector<uint8_t> audio_sectors(uint32_t count, uint32_t seed);
 
+// The 2352 bytes a CHD frame holds for each 2048-byte sector of `cooked`:
+// the sector's data followed by zeros.
+std::vector<uint8_t> chd_frames_of_cooked(const std::vector<uint8_t>& cooked);
+
 // The file tree put on the data track.
 void write_game_tree(const fs::path& root);
 

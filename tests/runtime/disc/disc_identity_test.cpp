@@ -28,6 +28,18 @@ protected:
         std::vector<uint8_t> b = read_bytes(p);
         return crc32_compute(b.data(), b.size());
     }
+    // CRC-32 of every raw sector the reader gives, in order.
+    static uint32_t RawSectorsCrc(const fs::path& p) {
+        PS1::ISOReader r;
+        EXPECT_TRUE(r.Open(p.string()));
+        uint32_t reg = 0xFFFFFFFFu;
+        uint8_t s[2352];
+        for (uint32_t lba = 0; lba < r.GetSectorCount(); ++lba) {
+            EXPECT_TRUE(r.ReadRawSector(lba, s)) << lba;
+            reg = crc32_update(reg, s, sizeof s);
+        }
+        return ~reg;
+    }
     static Tamarind::test::TempDir* dir_;
     static GameDisc* disc_;
     static fs::path* chd_;
@@ -42,8 +54,10 @@ fs::path* DiscIdentityTest::iso_chd_ = nullptr;
 TEST_F(DiscIdentityTest, SameDiscIdentifiesAlikeInEveryContainer) {
     ASSERT_FALSE(chd_->empty());
     const uint32_t data_crc = FileCrc(disc_->data_bin);
+    const uint32_t chd_crc = RawSectorsCrc(disc_->cue);
+    ASSERT_NE(chd_crc, data_crc);
     const DiscIdentity cue = identify_disc(disc_->cue, "SLUS-99999", data_crc, true, true);
-    const DiscIdentity chd = identify_disc(*chd_, "SLUS-99999", data_crc, true, true);
+    const DiscIdentity chd = identify_disc(*chd_, "SLUS-99999", chd_crc, true, true);
     const DiscIdentity track = identify_disc(disc_->data_bin, "SLUS-99999", data_crc, true, true);
     for (const DiscIdentity* id : {&cue, &chd, &track}) {
         EXPECT_TRUE(id->toc_opened);
@@ -54,33 +68,40 @@ TEST_F(DiscIdentityTest, SameDiscIdentifiesAlikeInEveryContainer) {
         EXPECT_EQ(id->region, "NTSC-U");
         EXPECT_TRUE(id->serial_matches);
         EXPECT_TRUE(id->crc_computed);
-        // The check value of a one-file-per-track dump is its data file's CRC.
-        EXPECT_EQ(id->image_crc32, data_crc);
         EXPECT_TRUE(id->crc_matches);
         EXPECT_EQ(id->track_count, 3u);
         EXPECT_EQ(id->leadout_lba, cue.leadout_lba);
         EXPECT_EQ(id->toc_fingerprint, cue.toc_fingerprint);
         EXPECT_TRUE(id->message.empty()) << id->message;
     }
+    // A one-file-per-track dump is checked by its data file; a CHD by every
+    // raw sector of the disc, its audio tracks included.
+    EXPECT_EQ(cue.image_crc32, data_crc);
+    EXPECT_EQ(track.image_crc32, data_crc);
+    EXPECT_EQ(chd.image_crc32, chd_crc);
+    EXPECT_FALSE(identify_disc(*chd_, "", data_crc, true, true).crc_matches);
     EXPECT_TRUE(cue.is_cue);
     EXPECT_TRUE(track.substituted && track.is_cue);
     EXPECT_TRUE(chd.is_chd);
 
-    // An ISO and the CHD made from it: the 2048-byte form is what is checked.
+    // An ISO is checked by its file; the CHD made from it by its 2352-byte
+    // frames, each the sector's 2048 bytes followed by zeros.
     const DiscIdentity iso = identify_disc(disc_->iso, "", 0, false, true);
     const DiscIdentity iso_chd = identify_disc(*iso_chd_, "", 0, false, true);
+    const std::vector<uint8_t> cooked = read_bytes(disc_->iso);
+    const std::vector<uint8_t> framed = chd_frames_of_cooked(cooked);
     EXPECT_EQ(iso.image_crc32, FileCrc(disc_->iso));
-    EXPECT_EQ(iso_chd.image_crc32, iso.image_crc32);
+    EXPECT_TRUE(iso_chd.crc_computed);
+    EXPECT_EQ(iso_chd.image_crc32, crc32_compute(framed.data(), framed.size()));
     EXPECT_EQ(iso_chd.toc_fingerprint, iso.toc_fingerprint);
     EXPECT_EQ(iso_chd.serial, "SLUS-99999");
     EXPECT_FALSE(iso.crc_matches);  // computed, not compared
 }
 
-// One .bin holding all three tracks: a stored expected value may be the
-// whole file's CRC or the data track's, and both come out of one pass. The
-// track's value, taken from the streamed file bytes, must equal a sector by
-// sector reading, also when the data track has an unstored pregap.
-TEST_F(DiscIdentityTest, SingleFileImagePassesWithTheWholeImageOrTheTrackValue) {
+// One .bin holding all three tracks is checked by the whole file's CRC,
+// not its data track's, also when the data track has an unstored pregap;
+// the CHD of it by its raw sectors, an unstored pregap read as zeros.
+TEST_F(DiscIdentityTest, SingleFileImageIsCheckedByTheWholeImage) {
     const fs::path dir = dir_->path() / "single";
     fs::create_directories(dir);
     std::vector<uint8_t> bin = read_bytes(disc_->data_bin);
@@ -106,36 +127,27 @@ TEST_F(DiscIdentityTest, SingleFileImagePassesWithTheWholeImageOrTheTrackValue) 
     const uint32_t whole = crc32_compute(bin.data(), bin.size());
     const uint32_t track = FileCrc(disc_->data_bin);
     ASSERT_NE(whole, track);
-    for (const fs::path& disc : {dir / "single.cue", dir / "single.bin"}) {
+    for (const fs::path& disc : {dir / "single.cue", dir / "gap.cue", dir / "single.bin"}) {
         SCOPED_TRACE(disc.filename().string());
-        for (uint32_t expected : {whole, track}) {
-            const DiscIdentity id = identify_disc(disc, "SLUS-99999", expected, true, true);
-            EXPECT_TRUE(id.crc_computed);
-            EXPECT_EQ(id.image_crc32, track);
-            EXPECT_EQ(id.whole_image_crc32, whole);
-            EXPECT_TRUE(id.crc_matches);
-            EXPECT_EQ(id.track_count, 3u);
-        }
+        const DiscIdentity id = identify_disc(disc, "SLUS-99999", whole, true, true);
+        EXPECT_TRUE(id.crc_computed);
+        EXPECT_EQ(id.image_crc32, whole);
+        EXPECT_TRUE(id.crc_matches);
+        EXPECT_EQ(id.track_count, 3u);
+        EXPECT_FALSE(identify_disc(disc, "", track, true, true).crc_matches);
         EXPECT_FALSE(identify_disc(disc, "", whole ^ 1, true, true).crc_matches);
     }
 
-    const DiscIdentity gap = identify_disc(dir / "gap.cue", "", whole, true, true);
-    PS1::ISOReader reader;
-    ASSERT_TRUE(reader.Open((dir / "gap.cue").string()));
-    uint32_t read_back = 0;
-    ASSERT_TRUE(disc_content_crc32(reader, &read_back, nullptr));
-    EXPECT_EQ(gap.image_crc32, read_back);
-    EXPECT_NE(gap.image_crc32, track);  // the three unstored sectors count as zeros
-    EXPECT_EQ(gap.whole_image_crc32, whole);
-    EXPECT_TRUE(gap.crc_matches);  // by the whole file
-
-    // The CHD of the same disc checks by the same track value.
+    // The third track's unstored pregap is part of the CHD's sectors.
     const fs::path chd = make_chd(dir / "single.cue", dir / "single.chd", "cdzl");
     ASSERT_FALSE(chd.empty());
-    const DiscIdentity from_chd = identify_disc(chd, "", track, true, true);
-    EXPECT_EQ(from_chd.image_crc32, track);
+    const uint32_t raw = RawSectorsCrc(dir / "single.cue");
+    ASSERT_NE(raw, whole);
+    const DiscIdentity from_chd = identify_disc(chd, "", raw, true, true);
+    EXPECT_EQ(from_chd.image_crc32, raw) << from_chd.message;
     EXPECT_TRUE(from_chd.crc_matches);
-    EXPECT_TRUE(identify_disc(chd, "", from_chd.whole_image_crc32, true, true).crc_matches);
+    EXPECT_FALSE(identify_disc(chd, "", whole, true, true).crc_matches);
+    EXPECT_FALSE(identify_disc(chd, "", track, true, true).crc_matches);
 }
 
 TEST_F(DiscIdentityTest, SerialMatching) {
