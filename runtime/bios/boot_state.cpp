@@ -280,6 +280,14 @@ bool fill_vram(uint8_t* dst, bool raw) {
             gr_vram_transfer_out(0, 0, 1024, 512, reinterpret_cast<uint16_t*>(out));
         }
     };
+    if (raw) {
+        // The dirty rows name every change only while the software renderer
+        // draws into the CPU copy; another renderer holds newer pixels on its
+        // own side, and its captures read the whole VRAM back. Switching on
+        // marks every row, so the first capture after it copies everything.
+        const int rows_complete = gr_backend() == 0 ? 1 : 0;
+        if (gpu_vram_dirty_tracking() != rows_complete) gpu_vram_dirty_set_tracking(rows_complete);
+    }
     if (!raw || !gpu_vram_dirty_tracking()) {
         read_all(dst);
         s_last_vram_dirty_rows = kVramRows;

@@ -172,6 +172,8 @@ void gpu_init(void) {
     // The command census counts this run's commands, not an earlier one's.
     std::memset(gp0_opcode_count, 0, sizeof gp0_opcode_count);
     gpu_pass_checkpoint_reset();
+    // Row tracking is off until a raw capture asks for it.
+    gpu_vram_dirty_set_tracking(0);
     video_mode = static_cast<uint32_t>(s_power_on_video_mode);
     psx_video_timing_set_pal(s_power_on_video_mode);
 }

@@ -17,6 +17,8 @@
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/core/ram_size.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/interp/fntrace.h"
 #include "state_machine.h"
@@ -464,6 +466,36 @@ TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
     uint64_t no_cap = 7;
     EXPECT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, nullptr, &no_cap, &size), 0);
     (void)none;
+}
+
+// The per-frame captures (rewind, the capture ring) need no one to switch
+// row tracking on: the first raw capture with the software renderer does,
+// and copies everything; the next copies only the rows drawn since. A
+// machine reset switches it off again.
+TEST_F(BootState, RawCapturesOfTheSoftwareRendererTrackRowsByThemselves) {
+    ASSERT_EQ(gr_backend(), 0);
+    ASSERT_EQ(gpu_vram_dirty_tracking(), 0);
+    uint8_t* buf = nullptr;
+    uint64_t cap = 0, size = 0;
+    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
+    EXPECT_EQ(gpu_vram_dirty_tracking(), 1);
+    EXPECT_EQ(boot_state_last_vram_dirty_rows(), 512u);
+    EXPECT_EQ(boot_state_last_vram_incremental(), 0u);
+    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
+    EXPECT_EQ(boot_state_last_vram_dirty_rows(), 0u);
+    EXPECT_EQ(boot_state_last_vram_incremental(), 1u);
+    ASSERT_TRUE(m.run(200));  // fills 16 x 16 blocks in rows 0..15
+    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
+    EXPECT_EQ(boot_state_last_vram_dirty_rows(), 16u);
+    EXPECT_EQ(boot_state_last_vram_incremental(), 1u);
+    Parsed image = parse(Bytes(buf, buf + size));
+    std::free(buf);
+    const Sec* pixels = find(image, BOOT_STATE_SEC_VRAM);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(pixels->payload.size(), 0x100000u);
+    EXPECT_EQ(std::memcmp(pixels->payload.data(), gpu_get_vram(), 0x100000), 0);
+    m.reset();
+    EXPECT_EQ(gpu_vram_dirty_tracking(), 0);
 }
 
 // A write that fails keeps the previous file and leaves no temporary file;
