@@ -301,15 +301,20 @@ void glb_wide_clear(int base, int y, int h, uint16_t colour) {
     if (!fbo) return;
     const int S = s_out_scale;
     int r0 = 0, r1 = 0;
-    if (!wide_clear_rows(y, h, &r0, &r1)) return;
-    p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, g_wide_w * S, 512 * S);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, r0, g_wide_w * S, r1 - r0);
-    wide_clear_colour(colour);
-    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // The clear is wide-surface GPU work: profiled frames count it with the
+    // mirror draws.
+    Tamarind::gl::gl_perf_mirror_begin();
+    if (wide_clear_rows(y, h, &r0, &r1)) {
+        p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, g_wide_w * S, 512 * S);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, r0, g_wide_w * S, r1 - r0);
+        wide_clear_colour(colour);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    Tamarind::gl::gl_perf_mirror_end();
 }
 
 void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) {
@@ -322,21 +327,24 @@ void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) 
     if (!fbo) return;
     const int S = s_out_scale, W = g_wide_w * S, m = g_wide_off * S;
     int r0 = 0, r1 = 0;
-    if (!wide_clear_rows(y, h, &r0, &r1) || 2 * m >= W) return;
-    p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, W, 512 * S);
-    glEnable(GL_SCISSOR_TEST);
-    wide_clear_colour(colour);
-    if (sides & 1) {
-        glScissor(0, r0, m, r1 - r0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    Tamarind::gl::gl_perf_mirror_begin();
+    if (wide_clear_rows(y, h, &r0, &r1) && 2 * m < W) {
+        p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, W, 512 * S);
+        glEnable(GL_SCISSOR_TEST);
+        wide_clear_colour(colour);
+        if (sides & 1) {
+            glScissor(0, r0, m, r1 - r0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        }
+        if (sides & 2) {
+            glScissor(W - m, r0, m, r1 - r0);
+            glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
+        p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    if (sides & 2) {
-        glScissor(W - m, r0, m, r1 - r0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
-    p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Tamarind::gl::gl_perf_mirror_end();
 }
 }  // namespace glrender
 
