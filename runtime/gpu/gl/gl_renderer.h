@@ -108,8 +108,8 @@ typedef struct GlScaleInfo {
  * 1 while GL rasterisation is on. */
 int gl_renderer_scale_info(GlScaleInfo* out);
 
-/* Rendering options. */
-void gl_renderer_set_cpu_auth_dual(int on);
+/* Rendering options. The dual-raster switch returns the flag it set. */
+int gl_renderer_set_cpu_auth_dual(int on);
 int gl_renderer_cpu_auth_dual(void);
 void gl_renderer_set_accurate_blending(int on);
 int gl_renderer_accurate_blending(void);

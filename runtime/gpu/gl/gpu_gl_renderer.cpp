@@ -171,7 +171,7 @@ int gl_renderer_scale_info(GlScaleInfo* out) {
     return up ? 1 : 0;
 }
 
-void gl_renderer_set_cpu_auth_dual(int on) {
+int gl_renderer_set_cpu_auth_dual(int on) {
     gl_rth_acquire("set_cpu_auth_dual");
     flush_pending(kSiteOptions);
     s_cpu_auth_dual = on ? 1 : 0;
@@ -179,6 +179,7 @@ void gl_renderer_set_cpu_auth_dual(int on) {
         s_gpu_dirty = 0;
         s_cpu_dirty.valid = 0;
     }
+    return s_cpu_auth_dual;
 }
 
 int gl_renderer_cpu_auth_dual(void) { return s_cpu_auth_dual; }

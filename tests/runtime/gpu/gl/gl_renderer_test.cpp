@@ -811,6 +811,33 @@ TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
     gl_renderer_set_cpu_auth_dual(0);
 }
 
+// The dual-raster switch answers the flag it set; turning it on forgets
+// what the GL surfaces held that the CPU copy lacked (they are never read
+// back in that mode), turning it off keeps the marks of later drawing.
+TEST_F(GlRenderer, DualRasterSwitchAnswersItsFlag) {
+    open(1);
+    const struct {
+        int on, flag;
+    } cases[] = {{1, 1}, {0, 0}, {7, 1}, {-3, 1}, {0, 0}};
+    for (const auto& c : cases) {
+        send({cmd(0x02, 0, 0, 248), xy(320, 320), xy(16, 4)});  // a fill marks both copies dirty
+        VramRect cpu{};
+        int gpu_dirty = 0;
+        gl_renderer_dirty_state(nullptr, &cpu, &gpu_dirty);
+        if (!gl_renderer_cpu_auth_dual()) {
+            EXPECT_EQ(cpu.valid, 1) << c.on;
+            EXPECT_EQ(gpu_dirty, 1) << c.on;
+        }
+        EXPECT_EQ(gl_renderer_set_cpu_auth_dual(c.on), c.flag) << c.on;
+        EXPECT_EQ(gl_renderer_cpu_auth_dual(), c.flag) << c.on;
+        gl_renderer_dirty_state(nullptr, &cpu, &gpu_dirty);
+        if (c.flag) {
+            EXPECT_EQ(cpu.valid, 0) << c.on;
+            EXPECT_EQ(gpu_dirty, 0) << c.on;
+        }
+    }
+}
+
 // Texture feedback: a page the GPU has just drawn into is packed into the
 // raw texture before the next textured primitive samples it, at any scale.
 TEST_F(GlRenderer, APageDrawnOnTheGpuIsSampledByTheNextPrimitive) {
