@@ -273,6 +273,7 @@ std::string selected_disc() { return g.selected_disc; }
 bool has_profiles() { return !g.profiles.empty(); }
 bool disc_selection_locked() { return g.disc_selection_locked; }
 fs::path root() { return g.root; }
+fs::path self() { return g.self; }
 const std::vector<Profile>& profiles() { return g.profiles; }
 const std::vector<std::string>& launch_flags() { return g.launch_flags; }
 

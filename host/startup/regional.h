@@ -47,6 +47,8 @@ bool has_profiles();
 bool disc_selection_locked();
 // The catalog's folder; empty without a catalog.
 std::filesystem::path root();
+// The running executable, weakly canonical; empty before load.
+std::filesystem::path self();
 const std::vector<Profile>& profiles();
 const std::vector<std::string>& launch_flags();
 

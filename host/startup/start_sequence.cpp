@@ -156,11 +156,19 @@ fs::path locate_game_config(const StartState& st, const char* argv0) {
 // Reads game.toml into the start state. Answers -1 to go on, else the exit
 // status.
 int load_game_config_step(StartState& st, const char* argv0) {
+    fs::path path;
     if (!st.cli.game_config_given && TamarindV4::regional::has_profiles()) {
-        std::fprintf(stderr, "Missing regional backend game.toml\n");
-        return 1;
+        // A backend of a program set always plays with the game.toml of its
+        // own folder.
+        path = TamarindV4::regional::self().parent_path() / "game.toml";
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) {
+            std::fprintf(stderr, "Missing regional backend game.toml\n");
+            return 1;
+        }
+    } else {
+        path = locate_game_config(st, argv0);
     }
-    const fs::path path = locate_game_config(st, argv0);
     if (path.empty()) return -1;
     try {
         TamarindV4::GameConfig config = TamarindV4::load_game_config(path);

@@ -191,4 +191,32 @@ TEST(RegionalHandOff, TwoCopiesOfTheProgramHandTheDiscOver) {
     EXPECT_NE(r.err.find("Unsupported European disc or missing backend\n"), std::string::npos) << r.err;
 }
 
+
+// A backend started without "--game" plays with the game.toml of its own
+// folder; without one there it refuses to start.
+TEST(RegionalHandOff, ABackendReadsTheGameTomlOfItsOwnFolder) {
+    TempDir dir;
+    const Discs d = make_discs(dir / "discs");
+    fs::create_directories(dir / "usa");
+    fs::copy_file(TAMARIND_GAME_EXE, dir / "usa" / "ruckus");
+    fs::permissions(dir / "usa" / "ruckus", fs::perms::owner_all);
+    write_file(dir / "regional-launch.toml", profile("SLUS-99999", d.usa, "usa/ruckus"));
+    Tamarind::platform::ProcessOptions options;
+    options.working_dir = dir.path();
+    options.timeout = std::chrono::seconds(60);
+    const std::vector<std::string> args = {(dir / "usa" / "ruckus").string(), "--headless"};
+
+    auto r = Tamarind::platform::run_process(args, options);
+    EXPECT_EQ(r.exit_code, 1) << Tamarind::platform::describe(r);
+    EXPECT_NE(r.err.find("Missing regional backend game.toml\n"), std::string::npos) << r.err;
+
+    write_file(dir / "usa" / "game.toml", "[game\n");
+    r = Tamarind::platform::run_process(args, options);
+    EXPECT_EQ(r.exit_code, 1) << Tamarind::platform::describe(r);
+    EXPECT_EQ(r.err.find("Missing regional backend game.toml"), std::string::npos) << r.err;
+    const std::string read =
+        "tamarind: failed to load the game configuration " + fs::weakly_canonical(dir / "usa" / "game.toml").string();
+    EXPECT_NE(r.err.find(read), std::string::npos) << r.err;
+}
+
 }  // namespace
