@@ -19,6 +19,12 @@ struct PsxTitleLook {
     int dithering;
 };
 
+// The title's post-process chain; its shader path is kept beside it.
+struct PsxTitlePostLook {
+    int post_aa;  // 0 off, 1 fxaa, 2 fxaa_hq
+    float bloom;
+};
+
 struct PsxTitleResolution {
     int internal_resolution;
     int dynamic_resolution;
@@ -72,6 +78,8 @@ struct RuntimeSettings {
 
     PsxTitleLook title_look = {0, 0, 50, 1, 0, 0, 0, 1};
     PsxTitleResolution title_resolution = {-104, 0, 720, 1000};
+    PsxTitlePostLook title_post_look = {0, 0.0f};
+    std::string title_post_shader;  // UTF-8
 };
 
 extern RuntimeSettings g_runtime_settings;

@@ -33,6 +33,7 @@
 #include "psx_memory.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/switches.h"
+#include "runtime/disc/cue_sheet.h"
 #include "runtime/dispatch/guest_threads.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dispatch/vsync_query.h"
@@ -209,10 +210,7 @@ void video_table(const TamarindV4::GameConfig& c) {
     g_video_aa = r.antialiasing ? 1 : 0;
     g_runtime_settings.video_post_aa = r.antialiasing_mode;
     g_runtime_settings.video_bloom = r.bloom;
-    {
-        const std::u8string shader = r.post_shader.u8string();
-        g_runtime_settings.video_post_shader.assign(shader.begin(), shader.end());
-    }
+    g_runtime_settings.video_post_shader = TamarindV4::path_to_utf8(r.post_shader);
     g_runtime_settings.video_ss_milli = r.supersample;
     g_runtime_settings.video_pgxp_tolerance = float(r.pgxp_tolerance);
     g_runtime_settings.video_pgxp_tolerance_set = r.pgxp_tolerance_set;
@@ -295,6 +293,8 @@ void pacing_and_look(const TamarindV4::GameConfig& c) {
                     r.fmv_filter,
                     r.audio_spu_hq ? 1 : 0,
                     r.dithering};
+    g_runtime_settings.title_post_look = {r.antialiasing_mode, float(r.bloom)};
+    g_runtime_settings.title_post_shader = TamarindV4::path_to_utf8(r.post_shader);
     g_audio_spu_hq = r.audio_spu_hq ? 1 : 0;
     g_jogcon_ffb = r.jogcon_force_feedback;
     g_runtime_settings.jogcon_ffb_invert = r.jogcon_force_feedback_invert;

@@ -247,9 +247,11 @@ void session_host_look() {
     PsxHostEnhRequests r{};
     psx_host_enh_requests(&r);
     PsxTitleLook look = g_runtime_settings.title_look;
-    int post_aa = g_runtime_settings.video_post_aa;
-    float bloom = g_runtime_settings.video_bloom;
-    std::string shader = g_runtime_settings.video_post_shader;
+    // The title's values, not the live ones: a launcher run may have left a
+    // choice the player has since taken back.
+    int post_aa = g_runtime_settings.title_post_look.post_aa;
+    float bloom = g_runtime_settings.title_post_look.bloom;
+    std::string shader = g_runtime_settings.title_post_shader;
     if (r.screen_present) {
         if (r.screen_model != -1) look.screen = r.screen_model;
         if (r.scanlines == 0) {

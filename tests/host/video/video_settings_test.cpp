@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include "config/game_toml_fixture.h"
 #include "config/host_enhancements.h"
+#include "config/player_settings.h"
 #include "config/runtime_settings.h"
 #include "config/user_settings.h"
 #include "host/frame/present_cadence.h"
+#include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
 #include "runtime/gpu/gpu_render.h"
 #include "support/temp_dir.h"
@@ -139,6 +142,41 @@ TEST_F(VideoSettings, ScanlinesAndTextureFilter) {
     psx_mod_set_texture_filter(3);
     EXPECT_EQ(g_mod_texfilter, 1) << "above 2 is ignored";
     gr_set_texture_filter(0);
+}
+
+// The session's post chain starts from the title's values: a choice the
+// player made at start and then took back in the launcher does not stay.
+TEST_F(VideoSettings, TheSessionPostChainStartsFromTheTitlesValues) {
+    Tamarind::test::GameTomlProject project;
+    const TamarindV4::GameConfig config = project.load(Tamarind::test::minimal_game(
+        "", "", "[video]\nantialiasing_mode = \"fxaa\"\nbloom = 0.4\npost_shader = \"shaders/warm.glsl\"\n"));
+    GameConfigHandoff handoff;
+    testing::internal::CaptureStdout();
+    game_config_handoff(config, handoff);
+    testing::internal::GetCapturedStdout();
+    const std::string title_shader = g_runtime_settings.video_post_shader;
+    EXPECT_NE(title_shader.find("warm.glsl"), std::string::npos);
+
+    bool keep_intro = false;
+    int buffer_ms = 180;
+    TamarindV4::UserSettings chosen;
+    chosen.extra_settings = {{"video.antialiasing_mode", "fxaa_hq"}, {"video.bloom", "1.5"},
+                             {"video.post_shader", "mine.glsl"}};
+    apply_extra_player_settings(chosen, keep_intro, buffer_ms);  // settings.toml at start
+    apply_extra_player_settings(TamarindV4::UserSettings{}, keep_intro, buffer_ms);  // the launcher's play
+    psx_host_enh_reset();  // the session starts
+    session_host_look();
+    EXPECT_EQ(g_runtime_settings.video_post_aa, 1);
+    EXPECT_FLOAT_EQ(g_runtime_settings.video_bloom, 0.4f);
+    EXPECT_EQ(g_runtime_settings.video_post_shader, title_shader);
+
+    apply_extra_player_settings(chosen, keep_intro, buffer_ms);
+    psx_host_enh_reset();
+    session_host_look();
+    EXPECT_EQ(g_runtime_settings.video_post_aa, 2);
+    EXPECT_FLOAT_EQ(g_runtime_settings.video_bloom, 1.5f);
+    EXPECT_EQ(g_runtime_settings.video_post_shader, "mine.glsl");
+    runtime_settings_reset();
 }
 
 TEST_F(VideoSettings, LiveChangeWithoutOpenGLNeedsARelaunchAndIsSaved) {
