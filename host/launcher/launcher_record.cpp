@@ -109,10 +109,9 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     info->keybinds_path = g_rui_keybinds_path.empty() ? nullptr : g_rui_keybinds_path.c_str();
     info->controller_types_offered = 1;
     info->controller_types_changeable = mode_locked ? 0 : 1;
-    info->locked_controller_type = mode_locked ? default_pad_mode : 0;
-    // The launcher's record has no device lock: a locked device keeps the
-    // player's source as the settings record hands it over.
-    (void)device_locked;
+    info->locked_controller_type = default_pad_mode;
+    // A game that fixes each player's device offers no per-player choice.
+    info->player_tabs_hidden = device_locked ? 1 : 0;
     info->frame_interpolation_offered = g_offer_frame_interpolation;
     // The picture options come from the runtime's own settings pages, and
     // frame interpolation needs the second renderer.

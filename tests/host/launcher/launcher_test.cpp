@@ -3,6 +3,7 @@
 #include "host/launcher/launcher_run.h"
 #include "host/launcher/launcher_start.h"
 
+#include "config/game_toml_fixture.h"
 #include "config/runtime_settings.h"
 #include "config/user_settings.h"
 #include "host/frame/host_frame.h"
@@ -540,6 +541,42 @@ TEST_F(LauncherRunTest, PlayAppliesAndSavesTheChoices) {
     EXPECT_EQ(saved.player_name, "Ann");
     EXPECT_EQ(saved.pad_deadzone[0], 3276);
     EXPECT_EQ(joins, 0);
+}
+
+// game.toml's controller locks reach the launcher: a locked type is the one
+// every player takes, a locked device hides the players' tabs.
+TEST_F(LauncherRunTest, TheGamesControllerLocksReachTheLauncher) {
+    struct Case {
+        const char* controller;
+        int changeable, type, tabs_hidden;
+    };
+    const Case cases[] = {
+        {"", 1, 1, 0},
+        {"lock_mode = true\np1_mode = \"digital\"\n", 0, 2, 0},
+        {"lock_device = true\n", 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controller);
+        Tamarind::test::GameTomlProject project;
+        const TamarindV4::GameConfig config =
+            project.load(Tamarind::test::minimal_game("", "", std::string("[controller]\n") + c.controller));
+        StartState st;
+        st.settings_path = dir / "settings.toml";
+        testing::internal::CaptureStdout();
+        game_config_handoff(config, st.game);
+        testing::internal::GetCapturedStdout();
+        LauncherRun seeded = launcher_run_from_start(st, exe.c_str());
+        seeded.init_video = run.init_video;
+        seeded.shutdown_video = run.shutdown_video;
+        seeded.join_overlay_worker = run.join_overlay_worker;
+        RecompLauncherCGameInfo shown{};
+        window.result = 1;
+        window.choose = [&shown](RecompLauncherCSettings&, RecompLauncherCGameInfo& info) { shown = info; };
+        launcher_run(seeded);
+        EXPECT_EQ(shown.controller_types_changeable, c.changeable);
+        EXPECT_EQ(shown.locked_controller_type, c.type);
+        EXPECT_EQ(shown.player_tabs_hidden, c.tabs_hidden);
+    }
 }
 
 // The start's launcher step: the run is seeded from the start so far, and a
