@@ -29,6 +29,7 @@
 #include "host/startup/host_start.h"
 #include "host/startup/machine_construction.h"
 #include "host/startup/mod_plugin_audit.h"
+#include "host/startup/overlay_worker.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
@@ -497,6 +498,9 @@ int start_and_run(int argc, char** argv, StartState& st) {
 
 // Every path ends here: the fixed teardown, then the diagnostics report.
 void end_of_process(StartState& st) {
+    // A start that ended early may leave the compile worker running; its
+    // thread must not outlive the process's exit.
+    (void)overlay_worker_join();
     if (st.returned_to_lobby) {
         teardown_game_session_keep_lobby();
         TamarindV4::mod_runtime_end_netplay();

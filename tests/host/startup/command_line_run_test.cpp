@@ -95,18 +95,21 @@ TEST(CommandLineRun, MistypedOptionsAreNamedAndTheRunGoesOn) {
 
 // SDL finds no display (nothing in DISPLAY, no driver named) and would fall
 // back to windows nobody sees: the launcher and a direct start refuse at
-// once, as a window that cannot be opened does.
+// once, as a window that cannot be opened does; a compile worker started
+// for the game's code cache is joined before the program ends.
 TEST(CommandLineRun, WithoutADisplayTheStartIsRefusedAtOnce) {
     const struct {
         const char* name;
         std::vector<std::string> args;
+        const char* game_tail;
     } cases[] = {
-        {"launcher", {}},
-        {"direct start", {"--no-launcher", "--disc", hello_disc().string()}},
+        {"launcher", {}, ""},
+        {"direct start", {"--no-launcher", "--disc", hello_disc().string()}, ""},
+        {"launcher with the code cache", {}, "[runtime]\noverlay_cache = true\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;
-        Tamarind::test::install_test_game_folder(dir.path());
+        Tamarind::test::install_test_game_folder(dir.path(), c.game_tail);
         const GameRun r = Tamarind::test::run_game_program(dir.path(), c.args, {"SDL_VIDEODRIVER="});
         EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out << r.err;
         EXPECT_NE(r.err.find("SDL_Init failed: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n"),
