@@ -522,7 +522,7 @@ TEST_F(LauncherRunTest, PlayAppliesAndSavesTheChoices) {
         s.language = 1;
         s.multitap_analog = 0;
         s.bios_path[0] = '\0';  // the player cleared the BIOS
-        s.deadzone[0] = 10;
+        s.deadzone[0] = 20;  // the start showed 10 %
         std::snprintf(s.player_name, sizeof s.player_name, "Ann");
     };
     ASSERT_EQ(launcher_run(run), -1);
@@ -539,7 +539,7 @@ TEST_F(LauncherRunTest, PlayAppliesAndSavesTheChoices) {
     EXPECT_EQ(saved.renderer, 0);
     EXPECT_EQ(saved.language, "fr");
     EXPECT_EQ(saved.player_name, "Ann");
-    EXPECT_EQ(saved.pad_deadzone[0], 3276);
+    EXPECT_EQ(saved.pad_deadzone[0], 6553);
     EXPECT_EQ(joins, 0);
 }
 
