@@ -333,6 +333,7 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme&
     ImGui::EndChild();
     if (clicked) builtin_picker_click(*clicked);
 
+    bool name_entered = false;
     if (g_picker.kind == kPickOpen || g_picker.kind == kPickSave) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(g_picker.kind == kPickOpen ? "File" : "Save as");
@@ -342,8 +343,10 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme&
             g_picker.focus_name_field = false;
         }
         ImGui::SetNextItemWidth(-1);
-        if (ImGui::InputText("##builtin_picker_selected", g_picker.selected, sizeof g_picker.selected))
-            g_picker.overwrite_armed = false;
+        // Enter in the field confirms the typed name, as the button does.
+        name_entered = ImGui::InputText("##builtin_picker_selected", g_picker.selected, sizeof g_picker.selected,
+                                        ImGuiInputTextFlags_EnterReturnsTrue);
+        if (ImGui::IsItemEdited()) g_picker.overwrite_armed = false;
     }
     if (g_picker.message[0]) ImGui::TextColored(col(theme.warn), "%s", g_picker.message);
     ImGui::Dummy(ImVec2(0, 6));
@@ -355,7 +358,12 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme&
         focus_last_item();
         g_picker.focus_confirm = false;
     }
-    if (confirmed) finish_here(builtin_picker_confirm);
+    if (confirmed || name_entered) finish_here(builtin_picker_confirm);
+    if (!g_picker.open) return;
     ImGui::SameLine();
-    if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34))) finish_here([] { builtin_picker_finish(nullptr); });
+    // Escape cancels, as the button does, also while a field is being typed in.
+    const bool escape = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows) &&
+                        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34)) || escape)
+        finish_here([] { builtin_picker_finish(nullptr); });
 }

@@ -229,6 +229,25 @@ void text_dump_end() {
     s_dump_file = nullptr;
 }
 
+// Enter and the keypad's Enter press the focused button as Space does
+// (this Dear ImGui gives Enter to text fields only): a press that began
+// while no text field took the keys is a navigation press while held.
+bool s_enter_presses = false;
+
+void note_enter_key(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
+    const SDL_Scancode sc = e.key.keysym.scancode;
+    if (sc != SDL_SCANCODE_RETURN && sc != SDL_SCANCODE_KP_ENTER) return;
+    if (e.type == SDL_KEYUP) s_enter_presses = false;
+    else if (!e.key.repeat) s_enter_presses = !ImGui::GetIO().WantTextInput;
+}
+
+void enter_as_activate() {
+    if (!s_enter_presses) return;
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+}
+
 void set_nav_flags(const LauncherModel* m) {
     ImGuiIO& io = ImGui::GetIO();
     const bool key_test = simple_home::g.key_test_active;
@@ -456,7 +475,10 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         const bool events = SDL_WaitEventTimeout(&e, launcher_pacing_wait_ms(pacing, SDL_GetTicks64(), busy)) != 0;
         if (events) {
             do {
-                if (launcher_route_event(platform, model, &e)) ImGui_ImplSDL2_ProcessEvent(&e);
+                if (launcher_route_event(platform, model, &e)) {
+                    note_enter_key(e);
+                    ImGui_ImplSDL2_ProcessEvent(&e);
+                }
             } while (SDL_PollEvent(&e));
         }
 
@@ -493,6 +515,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         if (model && !launcher_commit_job_active() && launcher_model_launch_due(model))
             launcher_model_launch_finish(model, launch_play_now(model));
         ImGui_ImplSDL2_NewFrame();
+        enter_as_activate();
         if (platform->logical_to_window != 1.0f && platform->logical_width > 0 && platform->logical_height > 0)
             apply_logical_display(*platform);
         scripted_pointer(*platform);

@@ -655,8 +655,14 @@ void draw_disc_prompt(LauncherModel* model, const LauncherTheme& t) {
                 why = headline;
             }
         } else {
-            why = tr("It is not a PlayStation disc image this program can read. Pick the .cue or .bin file of the "
-                     "disc, or a .chd file.");
+            // A disc that was read but carries no serial is a readable disc:
+            // the check's own sentence says what is missing.
+            char note[256];
+            bool refused = false;
+            launcher_model_disc_note(model, note, sizeof note, &refused);
+            why = refused && note[0] ? std::string(note)
+                                     : tr("It is not a PlayStation disc image this program can read. Pick the .cue "
+                                          "or .bin file of the disc, or a .chd file.");
         }
         text_in(t.warn, why);
         text_in(t.text_muted, tr("Choose another file."));

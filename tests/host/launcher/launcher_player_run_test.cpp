@@ -154,6 +154,60 @@ TEST_F(LauncherAsPlayer, PlayStartsTheRendererTheSettingsName) {
     EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "renderer          = \"software\"")) << read_file(dir_ / "settings.toml");
 }
 
+// Keyboard alone through the first-run disc prompt: Enter (or the keypad's
+// Enter) presses the focused "Choose disc image..." button, a typed file
+// name and Enter pick the file, and Escape closes the picker again.
+TEST_F(LauncherAsPlayer, TheDiscPromptAndItsPickerWorkFromTheKeyboardAlone) {
+    const std::string cue = Tamarind::test::native_boot_disc("hello").cue.string();
+    for (const char* enter : {"Return", "Keypad Enter"}) {
+        fs::remove(dir_ / "settings.toml");
+        fs::remove(dir_ / "disc.cfg");
+        const std::string press = std::string("keydown:") + enter + ";wait:1;keyup:" + enter + ";wait:3;";
+        const GameRun r = launch("wait:5;" + press + dump_to("picker.txt") + ";keydown:escape;wait:1;keyup:escape;wait:3;" +
+                                     dump_to("closed.txt") + ";" + press + "text:" + cue + ";wait:2;" + press +
+                                     dump_to("picked.txt") + ";wait:1;quit",
+                                 false);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string picker = dumped("picker.txt"), closed = dumped("closed.txt"), picked = dumped("picked.txt");
+        EXPECT_TRUE(has(picker, "[ Use selected file ] [ Cancel ]")) << enter << "\n" << picker;
+        EXPECT_FALSE(has(closed, "[ Use selected file ]")) << enter << "\n" << closed;
+        EXPECT_TRUE(has(closed, "Choose disc image...")) << enter << "\n" << closed;
+        EXPECT_FALSE(has(picked, "[ Use selected file ]")) << enter << "\n" << picked;
+        EXPECT_TRUE(has(picked, "Disc image accepted. It is remembered: press PLAY.")) << enter << "\n" << picked;
+    }
+}
+
+// A disc of another game is named for what it is in the first-run prompt:
+// one without a serial is a readable disc that lacks one, not an image the
+// program cannot read.
+TEST_F(LauncherAsPlayer, TheDiscPromptSaysWhyADiscOfAnotherGameCannotBeUsed) {
+    std::string game = read_file(dir_ / "game.toml");
+    game.insert(game.find("[game]\n") + 7, "id = \"SLUS-99999\"\n");
+    write_file(dir_ / "game.toml", game);
+    const std::string cnf = Tamarind::test::system_cnf("HELLO.EXE");
+    const fs::path no_serial = Tamarind::test::make_boot_disc(
+        dir_ / "noserial", {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())},
+                            {"HELLO.EXE", std::vector<uint8_t>(4096, 0)}});
+    const struct {
+        std::string cue;
+        const char* why;
+    } cases[] = {
+        {no_serial.string(), "No serial was found on this disc. This build needs SLUS-99999."},
+        {Tamarind::test::native_boot_disc("hello").cue.string(),
+         "It is a different game or version (disc code TEST-00001). This program needs disc code SLUS-99999."},
+    };
+    const std::string press = "keydown:Return;wait:1;keyup:Return;wait:3;";
+    for (const auto& c : cases) {
+        fs::remove(dir_ / "settings.toml");
+        const GameRun r =
+            launch("wait:5;" + press + "text:" + c.cue + ";wait:2;" + press + dump_to("why.txt") + ";wait:1;quit", false);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string shown = dumped("why.txt");
+        EXPECT_TRUE(has(shown, std::string("That file cannot be used:\n") + c.cue + "\n" + c.why)) << shown;
+        EXPECT_FALSE(has(shown, "It is not a PlayStation disc image this program can read")) << shown;
+    }
+}
+
 // An option changed on a settings page is saved at once, and the next
 // launcher shows it as saved; the pages start from the values the game
 // would use.
