@@ -11,6 +11,7 @@
 #include "game_routines.h"
 
 #include "generated/bios/guest_registers.h"
+#include "generated/bios/guest_muldiv.h"
 #include "psx_gte_ops.h"
 
 /* A guest address of the game text by its low five hex digits. */
@@ -94,6 +95,37 @@
 /* Multiply and divide results, with the interlock on hi and lo. */
 #define MFLO(dst) ((dst) = ctx->lo, psx_muldiv_stall(ctx))
 #define MFHI(dst) ((dst) = ctx->hi, psx_muldiv_stall(ctx))
+
+/* The checks the assembler puts after a signed divide of x by y: a break
+ * for a zero divisor at block z, the overflow test at a (whose delay slot
+ * leaves at = 0x80000000 on either way) and b, its break at c; the breaks
+ * do nothing, the divide's own results stand. Execution goes on at n. */
+#define DIV_CHECKS(x, y, z, a, b, c, n) \
+    RIF((y) != 0, a, z);                \
+    RBLOCK(z);                          \
+    RBLOCK(a);                          \
+    AT = 0x80000000u;                   \
+    RIF((y) != 0xFFFFFFFFu, n, b);      \
+    RBLOCK(b);                          \
+    RIF((x) != AT, n, c);               \
+    RBLOCK(c);                          \
+    RBLOCK(n)
+/* The same where the blocks have synthetic addresses. */
+#define SDIV_CHECKS(x, y, z, a, b, c, n) \
+    RIF((y) != 0, a, z);                 \
+    SBLOCK(z);                           \
+    SBLOCK(a);                           \
+    AT = 0x80000000u;                    \
+    RIF((y) != 0xFFFFFFFFu, n, b);       \
+    SBLOCK(b);                           \
+    RIF((x) != AT, n, c);                \
+    SBLOCK(c);                           \
+    SBLOCK(n)
+/* The check after an unsigned divide: the zero divisor's break at z. */
+#define DIVU_CHECK(y, z, n) \
+    RIF((y) != 0, n, z);    \
+    RBLOCK(z);              \
+    RBLOCK(n)
 
 /* A label of the owner's code that its shared body holds too (the code from
  * the first extra entry on): the body runs from there. */

@@ -201,21 +201,6 @@
     RBLOCK(y);                             \
     reg = SRA(reg, 12)
 
-/* The compiler's checks after a signed divide of n by x: a zero divisor
- * (block z, a break) and 0x80000000 / -1 (blocks m1 and m2, then the break
- * block brk); done follows. The break blocks do nothing: the divide's own
- * results stand, as the processor gives them. */
-#define DIV_CHECKS(n, x, z, m1, m2, brk, done) \
-    RIF((x) != 0, m1, z);                      \
-    RBLOCK(z);                                 \
-    RBLOCK(m1);                                \
-    RIF((x) != 0xFFFFFFFFu, done, m2);         \
-    RBLOCK(m2);                                \
-    RIF((n) != 0x80000000u, done, brk);        \
-    RBLOCK(brk);                               \
-    RBLOCK(done)
-
-
 /* Still in the air: the part's integer y above minus the record's vertical
  * offset (the launched objects' landing test). */
 #define IN_AIR(rec, part) SLT(LH((part) + P_IY), 0u - LH((rec) + R_OFFSET))

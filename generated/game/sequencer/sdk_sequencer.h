@@ -130,25 +130,6 @@ static inline uint32_t seq_flags_or(CPUState* ctx, uint32_t rec, uint32_t bits, 
         RIF(c_, x, f);            \
     } while (0)
 
-/* The compiler's checks after a signed divide of x by y: a break for a zero
- * divisor at z, the overflow test at a (leaving at = 0x80000000) and b, its
- * break at c; the breaks do nothing. Execution goes on at n. */
-#define DIV_CHECKS(x, y, z, a, b, c, n)           \
-    RIF((y) != 0, a, z);                          \
-    RBLOCK(z);                                    \
-    RBLOCK(a);                                    \
-    AT = 0x80000000u;                             \
-    RIF((y) != 0xFFFFFFFFu, n, b);                \
-    RBLOCK(b);                                    \
-    RIF((x) != AT, n, c);                         \
-    RBLOCK(c);                                    \
-    RBLOCK(n)
-/* The same after an unsigned divide: the zero divisor's break at z. */
-#define DIVU_CHECK(y, z, n)  \
-    RIF((y) != 0, n, z);     \
-    RBLOCK(z);               \
-    RBLOCK(n)
-
 /* The tick step of the record rec for the tempo in its field tf, with a2 =
  * P (resolution x tempo), a1 = 60 x rate and a3 = 15 x rate, the rate in
  * register s: countdown mode (block cd; the count of ticks per delta unit,

@@ -414,8 +414,8 @@ PSX_ROUTINE(func_800701A4) {
     S1 = A3;
     V0 = LH(S0 + SR_VOLUME + 2u * A0);
     T1 = S1 & 0xFFu;
-    V1 = snd_mul(ctx, T1, V0);
-    T3 = SND_DIVS_127(V1);
+    V1 = MUL(T1, V0);
+    T3 = DIVS_127(V1);
     V1 = S0 + A0;
     V0 = LHU(S0 + SR_VOL_L);
     T2 = LBU(V1 + SR_PAN);

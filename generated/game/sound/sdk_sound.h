@@ -150,41 +150,8 @@
 #define SHP(a, v, pc) (g_debug_last_store_pc = (pc), psx_native_store_half(ctx->write_half, (a), (v)))
 #define SBP(a, v, pc) (g_debug_last_store_pc = (pc), psx_native_store_byte(ctx->write_byte, (a), (v)))
 
-/* Products and quotients as the guest's multiply unit makes them: hi and lo
- * hold the product, and reading it waits for the unit. Divisions by a
- * constant are multiplies by the constant's reciprocal (magic); their
- * quotient is exact for every 32-bit input, so it is taken directly. */
-static inline uint32_t snd_mul(CPUState* ctx, uint32_t a, uint32_t b) {
-    psx_frame_mult(ctx, a, b);
-    psx_muldiv_stall(ctx);
-    return ctx->lo;
-}
-static inline uint32_t snd_mulu(CPUState* ctx, uint32_t a, uint32_t b) {
-    psx_frame_multu(ctx, a, b);
-    psx_muldiv_stall(ctx);
-    return ctx->lo;
-}
-static inline uint32_t snd_divs_by(CPUState* ctx, uint32_t x, uint32_t magic, int32_t d) {
-    psx_frame_mult(ctx, x, magic);
-    psx_muldiv_stall(ctx);
-    return (uint32_t)((int32_t)x / d);
-}
-static inline uint32_t snd_divu_by(CPUState* ctx, uint32_t x, uint32_t magic, uint32_t d) {
-    psx_frame_multu(ctx, x, magic);
-    psx_muldiv_stall(ctx);
-    return x / d;
-}
-/* The reciprocals of the constant divisors. */
-#define SND_DIVU_63(x) snd_divu_by(ctx, (x), 0x04104105u, 63u)
-#define SND_DIVU_127(x) snd_divu_by(ctx, (x), 0x02040811u, 127u)
-#define SND_DIVU_16129(x) snd_divu_by(ctx, (x), 0x040C2051u, 16129u)
-#define SND_DIVU_16383(x) snd_divu_by(ctx, (x), 0x00040011u, 16383u)
-#define SND_DIVS_63(x) snd_divs_by(ctx, (x), 0x82082083u, 63)
-#define SND_DIVS_12(x) snd_divs_by(ctx, (x), 0x2AAAAAABu, 12)
-#define SND_DIVS_127(x) snd_divs_by(ctx, (x), 0x81020409u, 127)
-#define SND_DIVS_16129(x) snd_divs_by(ctx, (x), 0x82061029u, 16129)
-#define SND_DIVS_129(x) snd_divs_by(ctx, (x), 0x0FE03F81u, 129)
-/* A divide instruction: signed, through the processor's rule for a zero
+/* Products and the divisions by constants go through the multiply unit
+ * (generated/bios/guest_muldiv.h). A divide instruction: signed, through the processor's rule for a zero
  * divisor; the compiler's guard traps around it do nothing. */
 static inline uint32_t snd_div(CPUState* ctx, uint32_t a, uint32_t b) {
     psx_frame_div(ctx, a, b);
@@ -211,9 +178,9 @@ static inline void snd_request_key_off(CPUState* ctx, uint32_t koff_lo, uint32_t
  * the product is divided as unsigned all the same). */
 static inline void snd_pan_stage(CPUState* ctx, uint32_t p, uint32_t* l, uint32_t* r) {
     if (p <= 63u)
-        *r = SND_DIVU_63(snd_mulu(ctx, *r, p));
+        *r = DIVU_63(MULU(*r, p));
     else
-        *l = SND_DIVU_63(snd_mulu(ctx, *l, 127u - p));
+        *l = DIVU_63(MULU(*l, 127u - p));
 }
 /* Mono output: both sides take the larger value. */
 static inline void snd_mono(CPUState* ctx, uint32_t* l, uint32_t* r) {

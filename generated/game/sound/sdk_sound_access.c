@@ -25,8 +25,8 @@ PSX_ROUTINE(func_8006E3C8) {
     T0 = LW(SND_REGS_PTR) + 16u * V1;
     T1 = LH(T0);
     T2 = LH(T0 + 2u);
-    SH(A1, SND_DIVS_129(T1), 6E424);
-    SH(A2, SND_DIVS_129(T2), 6E440);
+    SH(A1, DIVS_129(T1), 6E424);
+    SH(A2, DIVS_129(T2), 6E440);
     V0 = 0;
     RBLOCK(6E44C);
     RETURN();

@@ -334,21 +334,21 @@ PSX_ROUTINE(func_8006CFDC) {
     {
         const uint32_t programs = LW(SND_PROGRAMS);
         const uint32_t g = LBU(LW(SND_HEADER) + 0x18u);
-        uint32_t a = SND_DIVS_127(snd_mul(ctx, S4, LH(T8 + VR_VELOCITY)));
-        a = SND_DIVS_16129(snd_mul(ctx, (a << 14) - a, g));
+        uint32_t a = DIVS_127(MUL(S4, LH(T8 + VR_VELOCITY)));
+        a = DIVS_16129(MUL((a << 14) - a, g));
         const uint32_t pan_program = programs + 16u * LH(T8 + VR_BLOCK);
         (void)LBU(pan_program + 1u); /* read and compared with the one used */
-        a = snd_mul(ctx, a, LBU(programs + 16u * LH(T8 + VR_PROGRAM) + 1u));
+        a = MUL(a, LBU(programs + 16u * LH(T8 + VR_PROGRAM) + 1u));
         const uint32_t tone = LW(SND_TONES) + 32u * LH(T8 + VR_TONE);
-        a = SND_DIVU_16129(snd_mul(ctx, a, LBU(tone + 2u)));
-        uint32_t vl = SND_DIVU_127(snd_mulu(ctx, a, LHU(S5 + 0x74u)));
-        uint32_t vr = SND_DIVU_127(snd_mulu(ctx, a, LHU(S5 + 0x76u)));
+        a = DIVU_16129(MUL(a, LBU(tone + 2u)));
+        uint32_t vl = DIVU_127(MULU(a, LHU(S5 + 0x74u)));
+        uint32_t vr = DIVU_127(MULU(a, LHU(S5 + 0x76u)));
         snd_pan_stage(ctx, LBU(tone + 3u), &vl, &vr);
         snd_pan_stage(ctx, LBU(pan_program + 4u), &vl, &vr);
         snd_pan_stage(ctx, S6 & 0xFFu, &vl, &vr);
         snd_mono(ctx, &vl, &vr);
-        vl = SND_DIVU_16383(snd_mulu(ctx, vl, vl));
-        vr = SND_DIVU_16383(snd_mulu(ctx, vr, vr));
+        vl = DIVU_16383(MULU(vl, vl));
+        vr = DIVU_16383(MULU(vr, vr));
         SH(SND_SHADOW(T9), vl, 6D47C);
         SH(SND_SHADOW(T9) + 2u, vr, 6D488);
         SB(SND_DIRTY(T9), LBU(SND_DIRTY(T9)) | 3u, 6D49C);
@@ -520,15 +520,15 @@ PSX_ROUTINE(func_8006BA44) {
     A1 = 0;
     RIF(SLT(0, T0), 6BAE0, 6BB44);
     RBLOCK(6BAE0);
-    T3 = snd_mul(ctx, T0, LBU(T2 + 0x0Du));
-    T4 = SND_DIVS_63(T3);
+    T3 = MUL(T0, LBU(T2 + 0x0Du));
+    T4 = DIVS_63(T3);
     A0 += T4;
     A1 = 2u * (T3 - 63u * T4);
     RGOTO(6BBB0);
     RBLOCK(6BB44);
     RIF(T0 == 0, 6BBB0, 6BB54);
     RBLOCK(6BB54);
-    T3 = snd_mul(ctx, T0, LBU(T2 + 0x0Cu));
+    T3 = MUL(T0, LBU(T2 + 0x0Cu));
     T4 = (uint32_t)((int32_t)(SLT(T3, 0) ? T3 + 63u : T3) >> 6);
     A0 += T4 - 1u;
     A1 = 2u * (T3 - 64u * T4) + 127u;

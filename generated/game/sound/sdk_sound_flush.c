@@ -438,7 +438,7 @@ PSX_ROUTINE(func_8006AED0) {
 /* A pan stage of the ramps: a product shifted by 6 (a negative product
  * rounded toward zero first, then shifted as unsigned). */
 static inline uint32_t snd_ramp_pan(CPUState* ctx, uint32_t side, uint32_t p) {
-    const uint32_t y = snd_mul(ctx, side & 0xFFFFu, p);
+    const uint32_t y = MUL(side & 0xFFFFu, p);
     return (SLT(y, 0) ? y + 63u : y) >> 6;
 }
 
@@ -448,17 +448,17 @@ static inline uint32_t snd_ramp_pan(CPUState* ctx, uint32_t side, uint32_t p) {
  * guest address pc on. */
 static void snd_ramp_volume(CPUState* ctx, uint32_t v, uint32_t k, uint32_t p3, uint32_t pc) {
     const uint32_t g = LBU(LW(SND_HEADER) + 0x18u);
-    uint32_t x = SND_DIVS_16129(snd_mul(ctx, k, (g << 14) - g));
-    x = snd_mul(ctx, snd_mul(ctx, x, LBU(RQ_PROG_VOL)), LBU(RQ_TONE_VOL));
-    const uint32_t vol = SND_DIVU_16129(x);
+    uint32_t x = DIVS_16129(MUL(k, (g << 14) - g));
+    x = MUL(MUL(x, LBU(RQ_PROG_VOL)), LBU(RQ_TONE_VOL));
+    const uint32_t vol = DIVU_16129(x);
     uint32_t l, r;
     const uint32_t p1 = LBU(RQ_TONE_PAN);
     if (p1 <= 63u) {
         l = vol;
-        r = snd_mul(ctx, vol, p1) >> 6;
+        r = MUL(vol, p1) >> 6;
     } else {
         r = vol;
-        l = snd_mul(ctx, vol, 127u - p1) >> 6;
+        l = MUL(vol, 127u - p1) >> 6;
     }
     const uint32_t pans[2] = {LBU(RQ_PROG_PAN), p3};
     for (int i = 0; i < 2; ++i) {

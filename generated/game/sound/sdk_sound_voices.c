@@ -296,7 +296,7 @@ PSX_ROUTINE(func_8006A5D8) {
     PSX_ENTER(func_8006A5D8);
     BLOCK(6A5D8);
     V1 = SX16(LBU(RQ_NOTE) + 60u - LBU(RQ_CENTRE));
-    A0 = SND_DIVS_12(V1);
+    A0 = DIVS_12(V1);
     A1 = V1 - 12u * A0;
     A2 = LBU(RQ_CENTRE_FINE) >> 3;
     if (A2 > 15u) A2 = 15;
@@ -343,19 +343,19 @@ PSX_ROUTINE(func_80069810) {
     {
         const uint32_t v = LH(SND_CUR_VOICE);
         const uint32_t g = LBU(LW(SND_HEADER) + 0x18u);
-        uint32_t x = SND_DIVS_16129(snd_mul(ctx, LBU(RQ_VELOCITY), (g << 14) - g));
-        x = SND_DIVU_16129(snd_mul(ctx, snd_mul(ctx, LBU(RQ_PROG_VOL), x), LBU(RQ_TONE_VOL)));
+        uint32_t x = DIVS_16129(MUL(LBU(RQ_VELOCITY), (g << 14) - g));
+        x = DIVU_16129(MUL(MUL(LBU(RQ_PROG_VOL), x), LBU(RQ_TONE_VOL)));
         const uint32_t id = LH(SND_LAST_CHANNEL);
         const uint32_t table = LW(SND_SEQ_TABLE + 4u * (id & 0xFFu));
         uint32_t vl = x, vr = x;
         if (id != SND_DIRECT_CHANNEL) {
             const uint32_t rec = table + SND_CHANNEL_BYTES * ((id >> 8) & 0xFFu);
-            vl = SND_DIVU_127(snd_mulu(ctx, x, LHU(rec + 0x74u)));
-            vr = SND_DIVU_127(snd_mulu(ctx, x, LHU(rec + 0x76u)));
+            vl = DIVU_127(MULU(x, LHU(rec + 0x74u)));
+            vr = DIVU_127(MULU(x, LHU(rec + 0x76u)));
         }
         snd_note_pans(ctx, &vl, &vr);
-        vl = SND_DIVU_16383(snd_mulu(ctx, vl, vl));
-        vr = SND_DIVU_16383(snd_mulu(ctx, vr, vr));
+        vl = DIVU_16383(MULU(vl, vl));
+        vr = DIVU_16383(MULU(vr, vr));
         const uint32_t shadow = 0x8009E0F0u + 2u * ((v << 3) & 0xFFFFu);
         SH(shadow + 4u, A1, 69A40);
         SH(shadow + 0u, vl, 69A44);
@@ -398,8 +398,8 @@ PSX_ROUTINE(func_80069F3C) {
         const uint32_t id = LH(SND_LAST_CHANNEL);
         const uint32_t rec = SND_CHANNEL_RECORD(id);
         const uint32_t pv = LBU(RQ_PROG_VOL), tv = LBU(RQ_TONE_VOL);
-        uint32_t vl = SND_DIVU_127(snd_mulu(ctx, SND_DIVU_127(snd_mulu(ctx, LHU(rec + 0x74u) * 129u, pv)), tv));
-        uint32_t vr = SND_DIVU_127(snd_mulu(ctx, SND_DIVU_127(snd_mulu(ctx, LHU(rec + 0x76u) * 129u, pv)), tv));
+        uint32_t vl = DIVU_127(MULU(DIVU_127(MULU(LHU(rec + 0x74u) * 129u, pv)), tv));
+        uint32_t vr = DIVU_127(MULU(DIVU_127(MULU(LHU(rec + 0x76u) * 129u, pv)), tv));
         snd_note_pans(ctx, &vl, &vr);
         const uint32_t clock = ((LBU(RQ_NOTE) - LBU(RQ_CENTRE)) << 8) & 0x3F00u;
         SH(LW(SND_REGS_PTR) + 0x1AAu, (T8 & 0xC0FFu) | clock, 6A250);
@@ -498,7 +498,7 @@ PSX_ROUTINE(func_8006A694) {
     T3 = T2 <= 15u ? 0u : 1u;
     if (T3) T2 -= 16u;
     V1 = SX16(A0 + T3 + 60u - LBU(T0 + 4u));
-    A2 = SND_DIVS_12(V1);
+    A2 = DIVS_12(V1);
     A3 = V1 - 12u * A2;
     V0 = snd_octave_pitch(ctx, SX16(T2) + 16u * SX16(A3), A2);
     RETURN();
@@ -537,14 +537,14 @@ PSX_ROUTINE(func_8006A794) {
     T1 = SX16(A1);
     RIF(SLT(T1, 0), 6A88C, 6A820);
     RBLOCK(6A820);
-    T2 = snd_mul(ctx, T1, LBU(T0 + 0x0Du));
-    T3 = SND_DIVS_127(T2);
+    T2 = MUL(T1, LBU(T0 + 0x0Du));
+    T3 = DIVS_127(T2);
     A0 = LHU(S1 + VR_NOTE) + T3;
     A1 = T2 - 127u * T3;
     RGOTO(6A8E8);
     RBLOCK(6A88C);
-    T2 = snd_mul(ctx, T1, LBU(T0 + 0x0Cu));
-    T3 = SND_DIVS_127(T2);
+    T2 = MUL(T1, LBU(T0 + 0x0Cu));
+    T3 = DIVS_127(T2);
     A0 = LHU(S1 + VR_NOTE) + T3 - 1u;
     A1 = T3 + 127u;
     RBLOCK(6A8E8);

@@ -119,7 +119,7 @@ enum {
 static inline uint32_t input_level(CPUState* ctx, uint32_t v) {
     v = SX16(v);
     if (SLT(127, v)) v = 127;
-    return SND_DIVS_127((v << 15) - v);
+    return DIVS_127((v << 15) - v);
 }
 
 /* Input a0 (low byte 0 CD, 1 external) at levels a1 (left) and a2 (right)

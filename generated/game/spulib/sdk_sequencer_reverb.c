@@ -131,9 +131,9 @@ PSX_ROUTINE(func_8006F360) {
     V1 = 6;
     A0 = REVERB_BLOCK;
     SW(REVERB_BLOCK, V1, 6F3C0);
-    V0 = SND_DIVS_127(A2);
+    V0 = DIVS_127(A2);
     SH(REVERB_DEPTH_L, V0, 6F3C8);
-    V0 = SND_DIVS_127(A3);
+    V0 = DIVS_127(A3);
     AT = 0x800E0000u;
     SH(REVERB_DEPTH_R, V0, 6F3D0);
     A2 = (uint32_t)((int32_t)A2 >> 31);

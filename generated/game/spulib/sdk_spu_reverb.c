@@ -131,8 +131,8 @@ PSX_ROUTINE(func_80073D3C) {
     BLOCK(73D3C);
     V1 = LW(S2 + 0x0Cu);
     SW(REVERB_DELAY, V1, 73D48);
-    T0 = SND_DIVS_127(V1 << 13);
-    T1 = SND_DIVS_127(V1 << 12);
+    T0 = DIVS_127(V1 << 13);
+    T1 = DIVS_127(V1 << 12);
     PSX_FALL_THROUGH(func_80073D7C);
 }
 
@@ -213,7 +213,7 @@ PSX_ROUTINE(func_80073E0C) {
     }
     V1 = LW(S2 + 0x10u);
     SW(REVERB_FEEDBACK, V1, 73E70);
-    V0 = SND_DIVS_127(V1 * 0x8100u);
+    V0 = DIVS_127(V1 * 0x8100u);
     SH(RR(7), V0, 73EAC);
     GOTO_OUT(73EBC);
 }

@@ -361,7 +361,10 @@ TEST_F(Hold, SteeringCoversTheDistanceWhileTheObjectComesDown) {
         set_word(p + 0x18, static_cast<uint32_t>(k.x) << 16);
         set_word(p + 0x1C, static_cast<uint32_t>(k.y) << 16);
         set_word(p + 0x20, static_cast<uint32_t>(k.z) << 16);
+        ctx.gpr[1] = 0;
         call_routine(0x80039000u, r, 3, k.max, k.vy);
+        // The overflow test after each divide loads at in a delay slot.
+        EXPECT_EQ(ctx.gpr[1], 0x80000000u);
         const int32_t dist = static_cast<int32_t>(std::sqrt(static_cast<double>(k.x * k.x + k.z * k.z)));
         int32_t t = static_cast<int32_t>(-(static_cast<int64_t>(k.y) << 16) / static_cast<int32_t>(k.vy));
         int32_t t16 = static_cast<int16_t>(t);
