@@ -68,6 +68,7 @@ PSX_ROUTINE(func_8006F2AC) {
     V0 = 1;
     RIF((V1 & 0xFFFFu) >= 10u, 6F338, 6F2E0);
     RBLOCK(6F2E0);
+    AT = 0x800E0000u;
     SW(REVERB_BLOCK, V0, 6F2E4);
     V0 = V1 | 0x100u;
     RIF(A1 == 0, 6F2F8, 6F2F0);
@@ -78,6 +79,7 @@ PSX_ROUTINE(func_8006F2AC) {
     V0 = V1 << 16;
     RBLOCK(6F2FC);
     V0 = (uint32_t)((int32_t)V0 >> 16);
+    AT = 0x800E0000u;
     SW(REVERB_MODE_FIELD, V0, 6F300);
     V0 = V1 << 16;
     S0 = (uint32_t)((int32_t)V0 >> 16);

@@ -213,6 +213,39 @@ TEST_F(Reverb, EntryPointsFillTheBlock) {
     EXPECT_EQ(calls[1].arg, 0u);
 }
 
+// The setters store the block's fields through fixed addresses, which
+// leaves the assembler's register at on the block's upper half when the
+// apply (or the switch before it) is called; a refused mode stores nothing
+// and leaves at alone.
+TEST_F(Reverb, FixedAddressStoresLeaveAtOnTheBlock) {
+    uint32_t at_apply = 0, at_switch = 0;
+    stub(kApply, [&](CPUState& c) {
+        at_apply = c.gpr[1];
+        c.gpr[PSX_REG_V0] = 0;
+    });
+    stub(kSwitch, [&](CPUState& c) { at_switch = c.gpr[1]; });
+    constexpr uint32_t kBefore = 0x5A5A5A5Au;
+    struct Case {
+        uint32_t routine, a0, a1, at_apply, at_switch, at_after;
+    } cases[] = {
+            {kSetMode, 4, 0, 0x800E0000u, kBefore, 0x800E0000u},
+            {kSetMode, 0xFFFC, 0, 0x800E0000u, kBefore, 0x800E0000u},
+            {kSetMode, 0, 0, 0x800E0000u, 0x800E0000u, 0x800E0000u},
+            {kSetMode, 10, 0, kBefore, kBefore, kBefore},
+            {kSetDepth, 1, 0, 0x800E0000u, kBefore, 0x800E0000u},
+            {kSetFeedback, 3, 0, 0x800E0000u, kBefore, 0x800E0000u},
+            {kSetDelay, 40, 0, 0x800E0000u, kBefore, 0x800E0000u},
+    };
+    for (const Case& k : cases) {
+        at_apply = at_switch = kBefore;
+        ctx.gpr[1] = kBefore;
+        call_routine(k.routine, k.a0, k.a1);
+        EXPECT_EQ(at_apply, k.at_apply) << std::hex << k.routine << " " << k.a0;
+        EXPECT_EQ(at_switch, k.at_switch) << std::hex << k.routine << " " << k.a0;
+        EXPECT_EQ(ctx.gpr[1], k.at_after) << std::hex << k.routine << " " << k.a0;
+    }
+}
+
 TEST_F(Reverb, RegisterRecordMasks) {
     for (uint32_t i = 0; i < 32; ++i) set_half(kRecord + 4 + 2 * i, static_cast<uint16_t>(i == 31 ? 0xFFFF : 0x500 + i));
     struct Case {
