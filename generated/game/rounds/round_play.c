@@ -1,8 +1,8 @@
 /* A round's play: the in-game frame driver (round phase 1) and the
  * play-area clamp and test. The play area is a disc of radius 6000 around
  * the origin or the rectangle -5000..5000 by -7500..7500 in the x/z plane,
- * less the object's radius; products keep their low 32 bits as the guest's
- * do. */
+ * less the object's radius; products go through the multiply unit and keep
+ * their low 32 bits as the guest's do. */
 #include "rounds.h"
 
 /* ---- In-game frame driver ------------------------------------------------- */
@@ -221,8 +221,11 @@ PSX_ROUTINE(func_8001A10C) {
     A0 = LW(S0);
     V1 = LH(S0 + 0x48u);
     V1 = S5 - V1;
-    V1 *= V1;
-    V0 = A1 * A1 + A0 * A0;
+    /* x * x + z * z, then (6000 - r) squared, which hi and lo keep (the
+     * scratch register of z's square is not kept). */
+    V0 = MUL(A1, A1);
+    V0 += MUL(A0, A0);
+    V1 = MUL(V1, V1);
     RIF(!SLT(V1, V0), 1A2C4, 1A1BC);
     RBLOCK(1A1BC);
     RCALL(F_ATAN2, 1A1C4);
@@ -317,9 +320,10 @@ PSX_ROUTINE(func_8001A2FC) {
     V1 = LW(A0 + 0x18u);
     A1 = LW(A0 + 0x20u);
     A2 = LH(A0 + 0x68u);
-    V1 = V1 * V1 + A1 * A1;
+    V1 = MUL(V1, V1);
+    V1 += MUL(A1, A1);
     A2 = 6000u - A2;
-    A2 *= A2;
+    A2 = MUL(A2, A2);
     V0 = SLT(A2, V1);
     RGOTO(1A3AC);
     RBLOCK(1A354);

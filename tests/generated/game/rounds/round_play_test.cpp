@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "generated/game/screens/screen_machine.h"
+#include "runtime/core/cpu_timing.h"
 
 namespace Tamarind::test {
 namespace {
@@ -223,6 +224,51 @@ TEST_F(PlayArea, HeldRecordsRecordsWithoutPartsAndFlaggedPartsAreLeftAlone) {
     }
     EXPECT_EQ(at(51).x, 5000);
     EXPECT_TRUE(calls.empty()) << "the rectangle needs no angle";
+}
+
+// The disc's squares are the guest's multiplies: hi and lo are left with
+// the last product (the test's (6000 - r)^2, the clamp's last sine or
+// cosine step when it moves a record, else its (6000 - r)^2), and each
+// product's wait is guest time. The rectangle multiplies nothing.
+TEST_F(PlayArea, TheDiscsSquaresGoThroughTheMultiplyUnit) {
+    constexpr uint32_t kUntouched = 0xDEADBEEFu;
+    struct Case {
+        bool disc;
+        Placed p;
+        uint32_t test_lo, clamp_lo;
+    } cases[] = {
+        {true, {3000, 4000, 100}, 5900u * 5900u, 5900u * 5900u},
+        {true, {-30000, 2000, -20000}, 26000u * 26000u, 0},  // moved: the clamp's last step
+        {false, {9000, 0, 100}, kUntouched, kUntouched},
+    };
+    for (const Case& c : cases) {
+        set_word(kPlay + 0x54, c.disc ? 1u : 0u);
+        place(0, c.p);
+        ctx.hi = ctx.lo = kUntouched;
+        const uint64_t before = psx_cycle_count;
+        call_routine(kOutside, rec(0));
+        const uint64_t spent = psx_cycle_count - before;
+        EXPECT_EQ(ctx.lo, c.test_lo) << c.p.x;
+        EXPECT_EQ(ctx.hi, c.disc ? 0u : kUntouched) << c.p.x;
+        // The disc's three blocks are 32 cycles of instructions and loads;
+        // the rectangle's way is shorter and has no multiply.
+        const uint32_t waits = psx_mult_latency_s(c.p.x) + psx_mult_latency_s(c.p.z) +
+                               psx_mult_latency_s(6000 - c.p.r);
+        if (c.disc) EXPECT_EQ(spent, 32u + waits) << c.p.x;
+
+        place(0, c.p);
+        ctx.hi = ctx.lo = kUntouched;
+        call_routine(kClamp, kPlay);
+        if (c.clamp_lo == 0) {
+            // The record moved: lo is its last axis step, sine x (6000 - r).
+            const int32_t a = static_cast<int16_t>(trig::atan2(c.p.z, c.p.x));
+            const int64_t step = int64_t{trig::sine(a)} * (6000 - c.p.r);
+            EXPECT_EQ(ctx.lo, static_cast<uint32_t>(step));
+            EXPECT_EQ(ctx.hi, static_cast<uint32_t>(static_cast<uint64_t>(step) >> 32));
+        } else {
+            EXPECT_EQ(ctx.lo, c.clamp_lo) << c.p.x;
+        }
+    }
 }
 
 }  // namespace
