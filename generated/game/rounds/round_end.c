@@ -3,9 +3,12 @@
  * (step 2) with the camera aim, and the pose step under the flashing light
  * (step 3) with the sector pass around the winner.
  *
- * Where a routine's known blocks are only its call returns, its branches
- * between them are plain jumps: interrupts are checked at its calls and
- * returns, and its loops are bounded by the character or record count. */
+ * The pose step and the camera aim are re-entered at every block start, of
+ * which only their call returns are given: their other blocks have
+ * synthetic addresses, and every branch checks interrupts. In the sector
+ * pass, whose known blocks are only its call returns, the branches between
+ * them are plain jumps: interrupts are checked at its calls and returns,
+ * and its loop is bounded by the record count. */
 #include "rounds.h"
 
 /* ---- Round-end driver ------------------------------------------------------- */
@@ -461,18 +464,37 @@ PSX_ROUTINE(func_8001BA4C) {
 
 /* ---- Camera aim ------------------------------------------------------------ */
 
+/* Only the entry and the call returns are given; the branches' blocks have
+ * synthetic addresses and estimated charges. */
 enum {
     C_1D904 = PSX_KSPAN(0x1D904, 0x1D968, 4),
-    C_1D968 = PSX_KSPAN(0x1D968, 0x1DA1C, 4),
-    C_1DA1C = PSX_KSPAN(0x1DA1C, 0x1DA5C, 1),
-    C_1DA5C = PSX_KSPAN(0x1DA5C, 0x1DA84, 0),
-    C_1DA84 = PSX_KSPAN(0x1DA84, 0x1DAC8, 1),
-    C_1DAC8 = PSX_KSPAN(0x1DAC8, 0x1DAF4, 2),
-    C_1DAF4 = PSX_KSPAN(0x1DAF4, 0x1DB24, 2),
-    C_1DB24 = PSX_KSPAN(0x1DB24, 0x1DB84, 3),
-    C_1DB84 = PSX_KSPAN(0x1DB84, 0x1DBAC, 1),
-    C_1DBAC = PSX_KSPAN(0x1DBAC, 0x1DBF0, 3),
-    C_1DBF0 = PSX_KSPAN(0x1DBF0, 0x1DC84, 3),
+    C_1D968 = PSX_KCOST(12, 2), /* the side entry's type */
+    C_1D908 = PSX_KCOST(2, 0),  /* type 14's view */
+    C_1D90C = PSX_KCOST(5, 1),  /* the view selector */
+    C_1D910 = PSX_KCOST(3, 0),  /* the common view */
+    C_1D914 = PSX_KCOST(10, 0), /* the view of type and selector */
+    C_1D918 = PSX_KCOST(5, 0),  /* the cosine */
+    C_1DA1C = PSX_KCOST(5, 0),
+    C_1D91C = PSX_KCOST(1, 0),
+    C_1D920 = PSX_KCOST(3, 0),
+    C_1D924 = PSX_KCOST(1, 0),
+    C_1D928 = PSX_KCOST(7, 1),
+    C_1DA5C = PSX_KCOST(12, 0), /* x stored, the sine */
+    C_1DA84 = PSX_KCOST(5, 0),
+    C_1D92C = PSX_KCOST(1, 0),
+    C_1D930 = PSX_KCOST(3, 0),
+    C_1D934 = PSX_KCOST(1, 0),
+    C_1D938 = PSX_KCOST(7, 1),
+    C_1DAC8 = PSX_KCOST(14, 2), /* z stored, the distance */
+    C_1DAF4 = PSX_KCOST(14, 2), /* the distance stored, the angle */
+    C_1DB24 = PSX_KCOST(17, 3), /* the angle stored, the height */
+    C_1D93C = PSX_KCOST(5, 0),  /* type 14's height */
+    C_1DB84 = PSX_KCOST(2, 0),
+    C_1D940 = PSX_KCOST(5, 0),  /* the height */
+    C_1DBAC = PSX_KCOST(15, 3), /* the height stored, the heading */
+    C_1DBF0 = PSX_KCOST(8, 0),  /* the heading stored */
+    C_1D944 = PSX_KCOST(21, 2), /* the snap */
+    C_1D948 = PSX_KCOST(14, 10), /* the result and the exit */
 };
 
 #define VIEW_TYPE14 0x8009DD00u
@@ -485,21 +507,28 @@ enum {
 
 /* One axis of the target: 120 x the sine or cosine (trig) of the direction
  * in s0, rounded (a negative sum through 0x17FF) and made positive, is the
- * step of the target word toward goal. */
-#define AIM_AXIS(trig, r_trig, target, goal, r_step, pc)  \
-    A0 = SX16(S0);                                        \
-    RCALL(trig, r_trig);                                  \
-    V0 = 120u * V0;                                       \
-    V1 = V0 + 0x800u;                                     \
-    if (SLT(V1, 0u)) V1 = V0 + 0x17FFu;                   \
-    V1 = (uint32_t)((int32_t)V1 >> 12);                   \
-    if (SLT(V1, 0u)) V1 = 0u - V1;                        \
-    A0 = LH(target);                                      \
-    A1 = (goal);                                          \
-    A2 = SX16(V1);                                        \
-    RCALL(F_STEP_TOWARD, r_step);                         \
-    V0 = SX16(V0);                                        \
-    SW(target, V0, pc);                                   \
+ * step of the target word toward goal; the blocks of the two branches are
+ * b1 (the negative sum), b2 (the shift), b3 (the sign change) and b4. */
+#define AIM_AXIS(trig, r_trig, target, goal, r_step, pc, b1, b2, b3, b4) \
+    A0 = SX16(S0);                                                      \
+    RCALL(trig, r_trig);                                                \
+    V0 = 120u * V0;                                                     \
+    V1 = V0 + 0x800u;                                                   \
+    RIF(!SLT(V1, 0u), b2, b1);                                          \
+    SBLOCK(b1);                                                         \
+    V1 = V0 + 0x17FFu;                                                  \
+    SBLOCK(b2);                                                         \
+    V1 = (uint32_t)((int32_t)V1 >> 12);                                 \
+    RIF(!SLT(V1, 0u), b4, b3);                                          \
+    SBLOCK(b3);                                                         \
+    V1 = 0u - V1;                                                       \
+    SBLOCK(b4);                                                         \
+    A0 = LH(target);                                                    \
+    A1 = (goal);                                                        \
+    A2 = SX16(V1);                                                      \
+    RCALL(F_STEP_TOWARD, r_step);                                       \
+    V0 = SX16(V0);                                                      \
+    SW(target, V0, pc);                                                 \
     REACHED(V0, goal)
 
 /* One frame's step of the camera block toward the view of character a0: the
@@ -531,15 +560,22 @@ PSX_ROUTINE(func_8001D904) {
     RCALL(F_ATAN2, 1D968);
     S0 = V0;
     V1 = LB(SIDE_TYPE(LBU(S5 + 0x60u)));
-    if (V1 == 14u) {
-        S3 = VIEW_TYPE14;
-    } else {
-        V0 = LW(CAM_VIEW);
-        S3 = SLT(2u, V0) ? VIEW_COMMON : VIEWS + 18u * V1 + 6u * V0;
-    }
+    RIF(V1 != 14u, 1D90C, 1D908);
+    SBLOCK(1D908);
+    S3 = VIEW_TYPE14;
+    RGOTO(1D918);
+    SBLOCK(1D90C);
+    V0 = LW(CAM_VIEW);
+    RIF(!SLT(2u, V0), 1D914, 1D910);
+    SBLOCK(1D910);
+    S3 = VIEW_COMMON;
+    RGOTO(1D918);
+    SBLOCK(1D914);
+    S3 = VIEWS + 18u * V1 + 6u * V0;
+    SBLOCK(1D918);
     S1 = 0xFFFFFFFFu;
-    AIM_AXIS(F_COS, 1DA1C, CAM_TARGET_X, S6, 1DA5C, 1DA60);
-    AIM_AXIS(F_SIN, 1DA84, CAM_TARGET_Z, S7, 1DAC8, 1DACC);
+    AIM_AXIS(F_COS, 1DA1C, CAM_TARGET_X, S6, 1DA5C, 1DA60, 1D91C, 1D920, 1D924, 1D928);
+    AIM_AXIS(F_SIN, 1DA84, CAM_TARGET_Z, S7, 1DAC8, 1DACC, 1D92C, 1D930, 1D934, 1D938);
     A0 = LH(CAM_DISTANCE);
     A1 = LH(S3 + 4u);
     A2 = 0xC0u;
@@ -556,13 +592,14 @@ PSX_ROUTINE(func_8001D904) {
     REACHED(V0, LH(S3 + 2u));
     V1 = LB(SIDE_TYPE(LBU(S5 + 0x60u)));
     A0 = LH(CAM_TARGET_Y);
-    if (V1 != 14u) goto aim_height;
+    RIF(V1 != 14u, 1D940, 1D93C);
+    SBLOCK(1D93C);
     S4 = (uint32_t)-0x380;
     A1 = S4;
     A2 = 0x20u;
     RCALL(F_STEP_TOWARD, 1DB84);
-    goto L_8001DBAC;
-aim_height:
+    RGOTO(1DBAC);
+    SBLOCK(1D940);
     S4 = (uint32_t)-0x1C2;
     A1 = S4;
     A2 = 0x10u;
@@ -578,15 +615,16 @@ aim_height:
     V0 = SX16(V0);
     SW(CAM_YAW, V0, 1DBF4);
     REACHED(V0, S4);
-    if (FP != 0u) {
-        SW(CAM_TARGET_Z, S7, 1DC14);
-        SW(CAM_TARGET_X, S6, 1DC1C);
-        SW(CAM_TARGET_Y, (uint32_t)-0x1C2, 1DC28);
-        SW(CAM_DISTANCE, LH(S3 + 4u), 1DC34);
-        SW(CAM_YAW, SX16(S4), 1DC40);
-        SW(CAM_PITCH, LH(S3 + 2u), 1DC4C);
-        S1 = 1;
-    }
+    RIF(FP == 0u, 1D948, 1D944);
+    SBLOCK(1D944);
+    SW(CAM_TARGET_Z, S7, 1DC14);
+    SW(CAM_TARGET_X, S6, 1DC1C);
+    SW(CAM_TARGET_Y, (uint32_t)-0x1C2, 1DC28);
+    SW(CAM_DISTANCE, LH(S3 + 4u), 1DC34);
+    SW(CAM_YAW, SX16(S4), 1DC40);
+    SW(CAM_PITCH, LH(S3 + 2u), 1DC4C);
+    S1 = 1;
+    SBLOCK(1D948);
     V0 = SX16(S1);
     LOAD(RA, 76u);
     LOAD(FP, 72u);
@@ -604,15 +642,40 @@ aim_height:
 
 /* ---- Round-end step 3: poses -------------------------------------------- */
 
+/* Only the entry and the call returns are given; every other block (the
+ * loop heads and the branches' targets) has a synthetic address and an
+ * estimated charge. The loops' steps are the call returns after their
+ * calls, which the branches that skip a call reach too. */
 enum {
     C_1BBEC = PSX_KSPAN(0x1BBEC, 0x1BC10, 0),
-    C_1BC10 = PSX_KSPAN(0x1BC10, 0x1BC58, 5),
-    C_1BC58 = PSX_KSPAN(0x1BC58, 0x1BCDC, 6),
-    C_1BCDC = PSX_KSPAN(0x1BCDC, 0x1BD4C, 2),
-    C_1BD4C = PSX_KSPAN(0x1BD4C, 0x1BDD4, 12),
-    C_1BDD4 = PSX_KSPAN(0x1BDD4, 0x1BDFC, 1),
-    C_1BDFC = PSX_KSPAN(0x1BDFC, 0x1BE14, 0),
-    C_1BE14 = PSX_KSPAN(0x1BE14, 0x1BE54, 7),
+    C_1BC10 = PSX_KCOST(5, 0),
+    C_1BBF0 = PSX_KCOST(4, 1),  /* pose loop head */
+    C_1BBF4 = PSX_KCOST(5, 2),  /* first part node, state 6 test */
+    C_1BBF8 = PSX_KCOST(2, 0),  /* round update */
+    C_1BC58 = PSX_KCOST(2, 0),
+    C_1BBFC = PSX_KCOST(4, 1),  /* winner test */
+    C_1BC00 = PSX_KCOST(10, 1), /* type 14 test */
+    C_1BC04 = PSX_KCOST(4, 1),  /* motion 47 test */
+    C_1BC08 = PSX_KCOST(5, 1),  /* motion end bit test */
+    C_1BC0C = PSX_KCOST(10, 0), /* 49 + i mod 3 */
+    C_1BC14 = PSX_KCOST(2, 0),  /* the motion call */
+    C_1BCDC = PSX_KCOST(4, 0),  /* next character */
+    C_1BC18 = PSX_KCOST(21, 1), /* light 2 */
+    C_1BD4C = PSX_KCOST(3, 0),
+    C_1BC1C = PSX_KCOST(7, 1),  /* pad loop */
+    C_1BC20 = PSX_KCOST(3, 0),  /* confirm test */
+    C_1BC24 = PSX_KCOST(6, 1),  /* countdown */
+    C_1BC28 = PSX_KCOST(3, 0),
+    C_1BC2C = PSX_KCOST(4, 1),  /* display flag loop head */
+    C_1BC30 = PSX_KCOST(5, 2),
+    C_1BC34 = PSX_KCOST(2, 0),
+    C_1BDD4 = PSX_KCOST(4, 0),
+    C_1BC38 = PSX_KCOST(3, 0),
+    C_1BC3C = PSX_KCOST(2, 0),  /* release loop */
+    C_1BDFC = PSX_KCOST(5, 0),
+    C_1BC40 = PSX_KCOST(2, 0),
+    C_1BE14 = PSX_KCOST(8, 1),
+    C_1BC44 = PSX_KCOST(8, 6),  /* the exit */
 };
 
 #define LIGHT2 0x800CE508u
@@ -638,27 +701,33 @@ PSX_ROUTINE(func_8001BBEC) {
     S4 = MAIN;
     S0 = 0;
     S1 = RECORDS;
-pose_next:
-    if (!SLT(S0, LBU(S2 + P_COUNT))) goto pose_done;
+    SBLOCK(1BBF0);
+    RIF(!SLT(S0, LBU(S2 + P_COUNT)), 1BC18, 1BBF4);
+    SBLOCK(1BBF4);
     S3 = LW(S1 + 0x54u);
-    if (LH(S3 + 0x42u) == 6u) {
-        A0 = S0;
-        RCALL(F_ROUND_UPDATE, 1BC58);
-        goto pose_step;
-    }
+    RIF(LH(S3 + 0x42u) == 6u, 1BBF8, 1BBFC);
+    SBLOCK(1BBF8);
+    A0 = S0;
+    RCALL(F_ROUND_UPDATE, 1BC58);
+    RGOTO(1BCDC);
+    SBLOCK(1BBFC);
     A0 = S1;
-    if (LBU(S2 + P_WINNER) == S0 || LB(SIDE_TYPE(S0)) == 14u) {
-        if (LBU(S1 + 0x61u) != 47u || (LHU(S3 + 0x4Au) & 0x2000u) == 0u) goto pose_step;
-        A1 = 48u;
-    } else {
-        A1 = 49u + S0 % 3u;
-    }
+    RIF(LBU(S2 + P_WINNER) == S0, 1BC04, 1BC00);
+    SBLOCK(1BC00);
+    RIF(LB(SIDE_TYPE(S0)) != 14u, 1BC0C, 1BC04);
+    SBLOCK(1BC04);
+    RIF(LBU(S1 + 0x61u) != 47u, 1BCDC, 1BC08);
+    SBLOCK(1BC08);
+    A1 = 48u;
+    RIF((LHU(S3 + 0x4Au) & 0x2000u) == 0u, 1BCDC, 1BC14);
+    SBLOCK(1BC0C);
+    A1 = 49u + REMS_3(S0);
+    SBLOCK(1BC14);
     RCALL(F_GLOBAL_MOTION, 1BCDC);
-pose_step:
     S0 += 1u;
     S1 += 0x80u;
-    goto pose_next;
-pose_done:
+    RGOTO(1BBF0);
+    SBLOCK(1BC18);
     V0 = LW(FRAME_COUNTER);
     SW(LIGHT2 + 4u, 0u, 1BD18);
     SW(LIGHT2 + 0x14u, 100u, 1BD20);
@@ -670,39 +739,47 @@ pose_done:
     A0 = CAMERA;
     RCALL(F_LIGHTS_AIM, 1BD4C);
     V1 = 0;
-    for (A0 = 0; A0 < 8u; ++A0) V1 |= LW(PAD_NEW(A0));
-    if ((V1 & 0x40u) == 0u) {
-        V0 = LW(S2 + P_COUNTDOWN);
-        SW(S2 + P_COUNTDOWN, V0 + 1u, 1BD88);
-        if (SLT(V0, 120u)) goto pose_return;
-    }
+    A0 = 0;
+    SBLOCK(1BC1C);
+    V1 |= LW(PAD_NEW(A0));
+    A0 += 1u;
+    RIF(A0 < 8u, 1BC1C, 1BC20);
+    SBLOCK(1BC20);
+    RIF((V1 & 0x40u) != 0u, 1BC28, 1BC24);
+    SBLOCK(1BC24);
+    V0 = LW(S2 + P_COUNTDOWN);
+    SW(S2 + P_COUNTDOWN, V0 + 1u, 1BD88);
+    RIF(SLT(V0, 120u), 1BC44, 1BC28);
+    SBLOCK(1BC28);
     S0 = 0;
     S1 = RECORDS;
-flag_next:
-    if (!SLT(S0, LBU(S2 + P_COUNT))) goto flag_done;
-    if (!SLT(LW(LW(S1 + 0x54u) + 0x68u), 0u)) {
-        A0 = S1;
-        RCALL(F_DISPLAY_FLIP, 1BDD4);
-    }
+    SBLOCK(1BC2C);
+    RIF(!SLT(S0, LBU(S2 + P_COUNT)), 1BC38, 1BC30);
+    SBLOCK(1BC30);
+    RIF(SLT(LW(LW(S1 + 0x54u) + 0x68u), 0u), 1BDD4, 1BC34);
+    SBLOCK(1BC34);
+    A0 = S1;
+    RCALL(F_DISPLAY_FLIP, 1BDD4);
     S0 += 1u;
     S1 += 0x80u;
-    goto flag_next;
-flag_done:
+    RGOTO(1BC2C);
+    SBLOCK(1BC38);
     S0 = 0;
     S1 = OBJECTS;
-release_next:
+    SBLOCK(1BC3C);
     A0 = S1;
     RCALL(F_RELEASE, 1BDFC);
     S0 += 1u;
     S1 += 0x80u;
-    if (SLT(S0, 48u)) goto release_next;
+    RIF(SLT(S0, 48u), 1BC3C, 1BC40);
+    SBLOCK(1BC40);
     A0 = 3;
     RCALL(F_RELEASE_LIST, 1BE14);
     SH(MAIN_FLAGS, 0u, 1BE18);
     SH(PLAY_SUB, 0u, 1BE20);
     V0 = LHU(S2 + P_STEP) + 1u;
     SH(S2 + P_STEP, V0, 1BE2C);
-pose_return:
+    SBLOCK(1BC44);
     LOAD(RA, 0x34u);
     LOAD(S4, 0x30u);
     LOAD(S3, 0x2Cu);

@@ -3,6 +3,7 @@
 // data giving each routine its resume points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -450,6 +451,93 @@ TEST(DispatchTableGenerator, EveryBiosRoutineHasItsResumePoints) {
         EXPECT_EQ(it->second, c.count) << "routine " << std::hex << c.key;
     }
     EXPECT_EQ(startup, std::vector<uint32_t>(std::begin(kStartupResumes), std::end(kStartupResumes)));
+}
+
+// The round's routines that are re-entered at every guest block start: the
+// generator, run on the game's own list data and bodies, must give each
+// the block starts given for it (its call returns and the starts known)
+// and, in place of the ones not given, synthetic points numbered upward
+// from its entry past the given ones, each marked synthetic.
+struct EveryBlock {
+    uint32_t entry;
+    std::vector<uint32_t> given;
+    int synthetic;
+};
+const EveryBlock kEveryBlock[] = {
+        {0x80019F0Cu,
+         {0x80019F44u, 0x80019F4Cu, 0x80019F78u, 0x80019F8Cu, 0x80019F9Cu, 0x80019FB4u, 0x80019FC4u, 0x80019FCCu,
+          0x80019FE0u, 0x80019FE8u, 0x80019FFCu, 0x8001A004u, 0x8001A010u, 0x8001A018u, 0x8001A020u, 0x8001A028u,
+          0x8001A030u, 0x8001A038u, 0x8001A048u, 0x8001A060u, 0x8001A070u, 0x8001A078u, 0x8001A088u, 0x8001A08Cu,
+          0x8001A0A0u, 0x8001A0A4u, 0x8001A0B8u, 0x8001A0C8u, 0x8001A0DCu, 0x8001A0F4u},
+         0},
+        {0x8001BBECu, {0x8001BC10u, 0x8001BC58u, 0x8001BCDCu, 0x8001BD4Cu, 0x8001BDD4u, 0x8001BDFCu, 0x8001BE14u}, 21},
+        {0x8001BE54u,
+         {0x8001BE94u, 0x8001BEACu, 0x8001BED0u, 0x8001BED8u, 0x8001BEE8u, 0x8001BEF0u, 0x8001BF1Cu, 0x8001BF4Cu,
+          0x8001BF8Cu, 0x8001BFA8u, 0x8001BFB8u, 0x8001BFC0u, 0x8001BFCCu, 0x8001BFF8u, 0x8001C040u, 0x8001C048u,
+          0x8001C068u},
+         13},
+        {0x8001C0A4u,
+         {0x8001C0E0u, 0x8001C168u, 0x8001C1C4u, 0x8001C280u, 0x8001C2ACu, 0x8001C300u, 0x8001C324u, 0x8001C3DCu,
+          0x8001C3ECu, 0x8001C4F0u, 0x8001C500u, 0x8001C518u, 0x8001C520u, 0x8001C574u, 0x8001C5A8u, 0x8001C5DCu,
+          0x8001C614u, 0x8001C644u, 0x8001C670u, 0x8001C6A8u, 0x8001C6B0u, 0x8001C6C0u, 0x8001C6E0u, 0x8001C6E8u,
+          0x8001C740u, 0x8001C754u, 0x8001C780u, 0x8001C7A4u, 0x8001C7BCu},
+         69},
+        {0x8001D344u,
+         {0x8001D440u, 0x8001D53Cu, 0x8001D568u, 0x8001D5CCu, 0x8001D5DCu, 0x8001D678u, 0x8001D6B8u, 0x8001D6FCu}, 40},
+        {0x8001D740u, {0x8001D89Cu}, 18},
+        {0x8001D904u,
+         {0x8001D968u, 0x8001DA1Cu, 0x8001DA5Cu, 0x8001DA84u, 0x8001DAC8u, 0x8001DAF4u, 0x8001DB24u, 0x8001DB84u,
+          0x8001DBACu, 0x8001DBF0u},
+         17},
+        // The case entries of its switch are entries of its shared body.
+        {0x8001DCD4u,
+         {0x8001DCF4u, 0x8001DD10u, 0x8001DD28u, 0x8001DD30u, 0x8001DD38u, 0x8001DD50u, 0x8001DD74u, 0x8001DD84u,
+          0x8001DD94u, 0x8001DDA4u, 0x8001DDB4u},
+         0},
+};
+
+TEST(DispatchTableGenerator, EveryBlockStartOfTheRoundsRoutinesIsAResumePoint) {
+    TempDir dir;
+    const std::filesystem::path game = std::filesystem::path(TAMARIND_SOURCE_DIR) / "generated" / "game";
+    std::vector<std::string> argv = {"python3",
+                                     std::string(TAMARIND_SOURCE_DIR) + "/generated/gen_dispatch_tables.py",
+                                     "--out",
+                                     (dir / "tables.c").string(),
+                                     "--game-lists",
+                                     game.string(),
+                                     "--game-glue-out",
+                                     (dir / "glue.c").string(),
+                                     "--game-meta-out",
+                                     (dir / "meta.h").string()};
+    for (const auto& e : std::filesystem::recursive_directory_iterator(game))
+        if (e.path().extension() == ".c") argv.push_back(e.path().string());
+    const ProcessResult r = platform::run_process(argv);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string meta = read_file(dir / "meta.h");
+    for (const EveryBlock& k : kEveryBlock) {
+        std::ostringstream name;
+        name << "#define PSX_LADDER_func_" << std::hex << std::uppercase << k.entry << "(";
+        const size_t at = meta.find(name.str());
+        ASSERT_NE(at, std::string::npos) << name.str();
+        const std::string line = meta.substr(at, meta.find('\n', at) - at);
+        std::vector<uint32_t> ladder;
+        for (size_t c = line.find("case 0x"); c != std::string::npos; c = line.find("case 0x", c + 1))
+            ladder.push_back(static_cast<uint32_t>(std::stoul(line.substr(c + 5, 10), nullptr, 16)));
+        std::vector<uint32_t> want = k.given, synthetic;
+        for (uint32_t a = k.entry + 4; static_cast<int>(synthetic.size()) < k.synthetic; a += 4)
+            if (std::find(k.given.begin(), k.given.end(), a) == k.given.end()) synthetic.push_back(a);
+        want.insert(want.end(), synthetic.begin(), synthetic.end());
+        std::sort(want.begin(), want.end());
+        std::sort(ladder.begin(), ladder.end());
+        EXPECT_EQ(ladder, want) << std::hex << k.entry;
+        auto marked = [&](uint32_t a) {
+            std::ostringstream mark;
+            mark << "#define PSX_SYNTHETIC_" << std::hex << std::uppercase << a << " ";
+            return meta.find(mark.str()) != std::string::npos;
+        };
+        for (uint32_t a : synthetic) EXPECT_TRUE(marked(a)) << std::hex << a << " is not marked synthetic";
+        for (uint32_t a : k.given) EXPECT_FALSE(marked(a)) << std::hex << a << " is given, not synthetic";
+    }
 }
 
 }  // namespace

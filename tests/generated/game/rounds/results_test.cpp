@@ -172,6 +172,32 @@ protected:
     int16_t state() const { return static_cast<int16_t>(half(kNode + 0x42)); }
 };
 
+TEST_F(Panel, EveryBlockOfThePanelCanBeResumed) {
+    struct Case {
+        int16_t state, reveal;
+        uint32_t countdown, pads, variant;
+        int top;  // the values 5, top, top
+        uint8_t type1;
+    } cases[] = {
+        {0, 0, 2, 0, 6, 9, 1},    {0, 0, 6, 0, 4, 9, 1},  {1, 0, 0, 0, 6, 9, 1},     {1, 5, 0, 0, 2, 9, 1},
+        {1, 35, 0, 0, 6, 9, 14},  {1, 7, 0, 0x40, 6, 0, 1}, {2, 0, 0, 0x40, 6, 9, 1}, {2, 0, 1, 0, 6, 9, 1},
+        {3, 0, 0, 0, 6, 9, 14},   {3, 0, 5, 0, 4, 9, 1},  {3, 0, 5, 0x40, 6, 9, 1},  {4, 0, 12, 0, 6, 9, 1},
+        {-1, 0, 2, 0, 4, 9, 1},
+    };
+    std::set<uint32_t> resumed;
+    for (const Case& c : cases) {
+        set_half(kNode + 0x42, static_cast<uint16_t>(c.state));
+        set_half(kNode + 0x50, static_cast<uint16_t>(c.reveal));
+        set_word(kCountdown, c.countdown);
+        set_values({5, c.top, c.top});
+        set_byte(side(1) + 0x15, c.type1);
+        for (uint32_t i = 0; i < 3; ++i) set_byte(kPlay + 0x1CE5 + i, static_cast<uint8_t>(i));
+        expect_switching_like_plain(resumed, kPanel, kPlay, kNode, c.pads, c.variant);
+    }
+    EXPECT_EQ(resume_points(kPanel).size(), 8u + 40u);
+    EXPECT_EQ(never_resumed(kPanel, resumed), std::vector<uint32_t>{});
+}
+
 TEST_F(Panel, OpensRevealsTalliesHoldsAndClosesReturningOneOnlyAtTheEnd) {
     set_byte(side(2) + 0x15, 14);
     for (uint32_t i = 0; i < 3; ++i) set_byte(kPlay + 0x1CE5 + i, static_cast<uint8_t>(2 * i + 1));
@@ -267,6 +293,78 @@ TEST_F(Panel, AllValuesAtOrBelowZeroTakeMotion3F) {
     set_half(kNode + 0x50, 35);
     step();
     EXPECT_EQ(motions(), (std::vector<std::pair<uint32_t, uint32_t>>{{rec(0), 0x13F}, {rec(1), 0x13F}, {rec(2), 0x13F}}));
+}
+
+// Every branch of the stage set-up, the tally panel and its tally step
+// checks interrupts at the block it goes to: with every check switching the
+// guest away and back each does what a plain call does, and over these
+// cases each comes back through every one of its block starts.
+TEST_F(Results, EveryBlockOfTheStageSetUpCanBeResumed) {
+    constexpr uint32_t kStageSetUp = 0x8001BE54u;
+    struct Case {
+        uint16_t sub;
+        uint8_t type1, type2;
+    } cases[] = {{0, 1, 2}, {1, 1, 14}, {1, 14, 2}, {2, 1, 2}};
+    std::set<uint32_t> resumed;
+    for (const Case& c : cases) {
+        set_byte(kCount, 4);
+        set_half(kSub, c.sub);
+        set_byte(side(1) + 0x15, c.type1);
+        set_byte(side(2) + 0x15, c.type2);
+        randoms = {3, 5, 7, 9};
+        expect_switching_like_plain(resumed, kStageSetUp, kPlay);
+    }
+    EXPECT_EQ(resume_points(kStageSetUp).size(), 17u + 13u);
+    EXPECT_EQ(never_resumed(kStageSetUp, resumed), std::vector<uint32_t>{});
+}
+
+// The tally step's hurried transfer multiplies the step by each
+// character's remaining units through the multiply unit; the panel's
+// reveal divides its counter by 12 with the compiler's reciprocal. hi and
+// lo keep the last product.
+TEST_F(Results, TheTallyAndTheRevealMultiplyThroughTheUnit) {
+    set_byte(kCount, 3);
+    set_byte(kRule, 4);  // step 5
+    for (uint32_t i = 0; i < 3; ++i) set_byte(kPlay + 0x1CE5 + i, static_cast<uint8_t>(7 + i));
+    set_awards({1, 2, 3});
+    ctx.hi = ctx.lo = 0xDEADBEEFu;
+    EXPECT_EQ(call_routine(0x8001D740u, kPlay, 0x40), 1u);
+    EXPECT_EQ(half(kAward + 4), 3u + 5u * 9u);
+    EXPECT_EQ(ctx.lo, 5u * 9u);
+    EXPECT_EQ(ctx.hi, 0u);
+
+    // Reveal counter 23: 23 mod 12 is no tick; 24 / 12 shows two values.
+    set_half(kNode + 0x42, 1);
+    set_half(kNode + 0x50, 23);
+    ctx.hi = ctx.lo = 0xDEADBEEFu;
+    calls.clear();
+    call_routine(kPanel, kPlay, kNode, 0, 6);
+    EXPECT_TRUE(audio().empty());
+    EXPECT_EQ(of(kDigits).size(), 3u);
+    const uint64_t p = uint64_t{24} * 0x2AAAAAABu;
+    EXPECT_EQ(ctx.lo, static_cast<uint32_t>(p));
+    EXPECT_EQ(ctx.hi, static_cast<uint32_t>(p >> 32));
+}
+
+TEST_F(Results, EveryBlockOfTheTallyStepCanBeResumed) {
+    constexpr uint32_t kTallyStep = 0x8001D740u;
+    struct Case {
+        uint8_t count, rule, units0, units1;
+        uint32_t tick, pads;
+    } cases[] = {{3, 1, 4, 0, 1, 0}, {3, 0x81, 4, 2, 2, 0}, {2, 0, 0, 0, 5, 0}, {4, 2, 3, 1, 7, 0x40}};
+    std::set<uint32_t> resumed;
+    for (const Case& c : cases) {
+        set_byte(kCount, c.count);
+        set_byte(kRule, c.rule);
+        set_byte(kPlay + 0x1CE5, c.units0);
+        set_byte(kPlay + 0x1CE6, c.units1);
+        set_byte(kPlay + 0x1CE7, 0);
+        set_byte(kPlay + 0x1CE8, 1);
+        set_word(kCountdown, c.tick);
+        expect_switching_like_plain(resumed, kTallyStep, kPlay, c.pads);
+    }
+    EXPECT_EQ(resume_points(kTallyStep).size(), 1u + 18u);
+    EXPECT_EQ(never_resumed(kTallyStep, resumed), std::vector<uint32_t>{});
 }
 
 // ---- Results screen -------------------------------------------------------------------
@@ -506,6 +604,9 @@ TEST_F(Screen, EveryCheckOfEachSubStateCanBeResumed) {
         bool closes;
         uint8_t round, rank0, stage, rule;
         uint32_t press;
+        int award0 = 30;      // character 0's award against 50, 40, 10
+        uint8_t meter = 0;
+        uint16_t divisor = 100;  // side entry 0's halfword +2
     };
     const Case cases[] = {
         {0, 45, false, 2, 0xFF, 0, 0, 0},  {0, 1, false, 2, 0xFF, 0, 0, 0},  {1, 0, false, 2, 0xFF, 0, 0, 0},
@@ -513,6 +614,10 @@ TEST_F(Screen, EveryCheckOfEachSubStateCanBeResumed) {
         {4, 0, true, 0, 0xFF, 0, 0, 0},    {4, 0, true, 2, 0xFF, 0, 0, 0},   {5, 12, false, 2, 0, 0, 0, 0},
         {5, 1, false, 2, 0, 0, 0, 0},      {6, 0, false, 2, 1, 0, 0, 0x40},  {6, 0, false, 2, 0, 5, 0, 0x40},
         {6, 0, false, 2, 0, 4, 0, 0x40},   {6, 0, false, 2, 0, 4, 0x80, 0x40}, {6, 0, false, 2, 3, 9, 0x81, 0x40},
+        {1, 9, false, 2, 0xFF, 0, 0, 0},   {3, 0, true, 2, 0xFF, 0, 0, 0, 30, 0, 0},
+        {3, 0, true, 2, 0xFF, 0, 0, 0, 30, 0, 0xFFFF},                        {4, 0, true, 2, 0xFF, 0, 0, 0, 60, 250},
+        {4, 0, true, 2, 0xFF, 0, 2, 0, 60, 252},                              {4, 0, true, 2, 0xFF, 0, 0, 0, 5, 7},
+        {5, 2, false, 2, 0, 0, 0, 0},      {6, 0, false, 2, 0, 4, 0, 0},
     };
     std::set<uint32_t> resumed;
     for (const Case& c : cases) {
@@ -526,6 +631,9 @@ TEST_F(Screen, EveryCheckOfEachSubStateCanBeResumed) {
         set_byte(kRule, c.rule);
         set_word(pad_new(0), c.press);
         set_word(0x800DB1D4u, 9);
+        set_awards({c.award0, 50, 40, 10});
+        set_byte(kMeter, c.meter);
+        set_half(side(0) + 2, c.divisor);
         panel_closes = c.closes;
         const std::vector<uint8_t> before(ram, ram + 0x200000);
         calls.clear();
@@ -550,9 +658,13 @@ TEST_F(Screen, EveryCheckOfEachSubStateCanBeResumed) {
         ++points;
         if (!resumed.count(row.resume_pc)) missed.push_back(row.resume_pc);
     }
-    EXPECT_EQ(points, 29);
-    EXPECT_TRUE(missed.empty()) << missed.size() << " resume points never resumed, the first 0x" << std::hex
-                                << (missed.empty() ? 0u : missed[0]);
+    // The call returns and every other block start (synthetic); only the
+    // break after the third tally's overflow test is never reached: its
+    // dividend, 5 x a halfword, is never 0x80000000.
+    EXPECT_EQ(points, 29 + 69);
+    std::ostringstream list;
+    for (uint32_t a : missed) list << " 0x" << std::hex << a;
+    EXPECT_EQ(missed, (std::vector<uint32_t>{0x8001C120u})) << list.str();
 }
 
 }  // namespace

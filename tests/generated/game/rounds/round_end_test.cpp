@@ -3,6 +3,8 @@
 // winner's pose, the sector pass and the pose step.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "generated/game/screens/screen_machine.h"
 
 namespace Tamarind::test {
@@ -416,6 +418,78 @@ TEST_F(RoundEnd, ThePoseStepPosesFlashesAndEndsOnConfirmOrTime) {
     EXPECT_EQ(of(kFlip).size(), 3u);
     EXPECT_EQ(half(0x800CE2B0u), 0u);
     EXPECT_EQ(half(kSub), 0u);
+}
+
+// The poses' 49 + i mod 3 is the compiler's multiply by the reciprocal of
+// 3: after the step hi and lo hold the product for the last character
+// posed that way, and each product's wait is guest time.
+TEST_F(RoundEnd, ThePoseStepsRemainderByThreeGoesThroughTheMultiplyUnit) {
+    set_word(kCountdown, 0);
+    set_byte(kWinner, 0xFF);
+    set_word(0x800CE4C8u, 0x200);  // the sector pass does nothing
+    for (uint8_t count : {4, 3}) {
+        set_byte(kCount, count);
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
+        call_routine(0x8001BBECu, kPlay);
+        const uint64_t p = uint64_t{count - 1u} * 0x55555556u;
+        EXPECT_EQ(ctx.lo, static_cast<uint32_t>(p)) << int(count);
+        EXPECT_EQ(ctx.hi, static_cast<uint32_t>(p >> 32)) << int(count);
+    }
+}
+
+// Every branch of the pose step checks interrupts at the block it goes to:
+// with every check switching the guest away and back the step does what a
+// plain call does, and over these cases it comes back through every one of
+// its block starts.
+TEST_F(RoundEnd, EveryBlockOfThePoseStepCanBeResumed) {
+    constexpr uint32_t kPoseStep = 0x8001BBECu;
+    struct Case {
+        uint8_t count, winner;
+        uint32_t countdown, press;
+        bool motion47, motion_ended, state6, flagged2;
+    } cases[] = {
+        {4, 0xFF, 0, 0, false, false, false, false}, {4, 0, 5, 0, true, true, true, false},
+        {4, 1, 119, 0, true, false, false, true},    {4, 0xFF, 120, 0, false, false, false, true},
+        {2, 0, 3, 0x40, true, true, false, false},   {0, 0xFF, 0, 0x40, false, false, false, false},
+    };
+    std::set<uint32_t> resumed;
+    for (const Case& c : cases) {
+        set_byte(kCount, c.count);
+        set_byte(kWinner, c.winner);
+        set_word(kCountdown, c.countdown);
+        set_word(pad_new(7), c.press);
+        set_word(0x800CE4C8u, 0x200);  // the sector pass does nothing
+        set_byte(side(3) + 0x15, 14);
+        for (uint32_t i = 0; i < 4; ++i) {
+            set_byte(rec(i) + 0x61, c.motion47 ? 47 : 3);
+            set_half(part(i) + 0x4A, c.motion_ended ? 0x2000 : 0);
+            set_half(part(i) + 0x42, c.state6 && i == 1 ? 6 : 0);
+            set_word(part(i) + 0x68, c.flagged2 && i == 2 ? 0x80000000u : 0);
+        }
+        expect_switching_like_plain(resumed, kPoseStep, kPlay);
+    }
+    EXPECT_EQ(resume_points(kPoseStep).size(), 7u + 21u);
+    EXPECT_EQ(never_resumed(kPoseStep, resumed), std::vector<uint32_t>{});
+}
+
+// The same for the camera aim: the view's three choices, both signs of each
+// axis's step, the height of type 14 and the snap.
+TEST_F(CameraAim, EveryBlockOfTheAimCanBeResumed) {
+    struct Case {
+        uint8_t type;
+        uint32_t selector;
+        int32_t x, z;
+        uint32_t snap;
+    } cases[] = {{2, 1, 600, -600, 0}, {14, 1, -600, 600, 0}, {2, 3, 0, 0, 1}, {2, 1, 300, 900, 1}};
+    std::set<uint32_t> resumed;
+    for (const Case& c : cases) {
+        set_byte(side(2) + 0x15, c.type);
+        set_word(0x800CE4D4u, c.selector);
+        place_camera(c.x, 0, c.z, 0, 0, 0);
+        expect_switching_like_plain(resumed, kAim, rec(2), c.snap);
+    }
+    EXPECT_EQ(resume_points(kAim).size(), 10u + 17u);
+    EXPECT_EQ(never_resumed(kAim, resumed), std::vector<uint32_t>{});
 }
 
 }  // namespace

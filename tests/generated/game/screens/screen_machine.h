@@ -13,6 +13,7 @@
 // request, the disc ticks, then the closing pass.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <set>
@@ -197,6 +198,55 @@ protected:
         set_word(kFrameCounter, word(kFrameCounter) + 1);
         const uint32_t handler = word(0x80078E9Cu + 4u * half(kPhase));
         call_routine(handler, kPlay);
+    }
+
+    // The resume points of the routine entered at entry: every row of its
+    // native function but its entry's.
+    std::vector<uint32_t> resume_points(uint32_t entry) const {
+        std::vector<uint32_t> out;
+        const PsxGameDispatchEntry* e = psx_game_row_lookup(entry);
+        if (!e) return out;
+        for (uint32_t i = 0; i < psx_game_tables->row_count; ++i) {
+            const PsxGameDispatchEntry& row = psx_game_tables->rows[i];
+            if (row.fn == e->fn && row.resume_pc != 0) out.push_back(row.resume_pc);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The routine called with a0..a3 once plainly and once with every
+    // interrupt check switching the guest away and back through the resume
+    // point of its address: the same result, calls and guest memory (but
+    // the stack's page) both ways, from the same random numbers and pool.
+    // The checks' addresses go into resumed.
+    void expect_switching_like_plain(std::set<uint32_t>& resumed, uint32_t routine, uint32_t a0 = 0, uint32_t a1 = 0,
+                                     uint32_t a2 = 0, uint32_t a3 = 0) {
+        const std::vector<uint8_t> before(ram, ram + 0x200000);
+        const std::deque<uint32_t> script = randoms;
+        const uint32_t taken = nodes_taken;
+        calls.clear();
+        const uint32_t v0 = call_routine(routine, a0, a1, a2, a3);
+        const std::vector<Call> plain_calls = calls;
+        const std::vector<uint8_t> plain(ram + 0x10000, ram + 0x1FF000);
+        std::copy(before.begin(), before.end(), ram);
+        randoms = script;
+        nodes_taken = taken;
+        calls.clear();
+        const SwitchedCall r = switching_call(routine, a0, a1, a2, a3);
+        EXPECT_TRUE(r.returned) << std::hex << routine << " " << r.fatal;
+        EXPECT_EQ(ctx.gpr[PSX_REG_V0], v0) << std::hex << routine;
+        EXPECT_EQ(calls, plain_calls) << std::hex << routine;
+        const auto diff = std::mismatch(plain.begin(), plain.end(), ram + 0x10000);
+        EXPECT_TRUE(diff.first == plain.end()) << std::hex << routine << ": guest memory differs from 0x"
+                                               << 0x80010000u + (diff.first - plain.begin());
+        resumed.insert(r.switches.begin(), r.switches.end());
+    }
+    // The resume points of the routine at entry that no check in resumed
+    // came back through.
+    std::vector<uint32_t> never_resumed(uint32_t entry, const std::set<uint32_t>& resumed) const {
+        std::vector<uint32_t> out;
+        for (uint32_t a : resume_points(entry))
+            if (!resumed.count(a)) out.push_back(a);
+        return out;
     }
 
     // One frame in the loading tasks' order, with handler as the mode
