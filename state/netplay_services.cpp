@@ -47,6 +47,7 @@ int psx_netplay_host_profile_initial_settlement(uint64_t*, uint32_t*) { return 0
 int psx_netplay_direct_loopback_scope(const PsxNetplayConfig*) { return 0; }
 int psx_netplay_take_deferred_rb_sync(void) { return 0; }
 int psx_netplay_local_view(void) { return 0; }
+int psx_netplay_local_view_rect(int*, int*, int*, int*) { return 0; }
 int psx_netplay_local_view_shed(void) { return 0; }
 int psx_netplay_ice_stash_from_lobby(void) { return 0; }
 int psx_netplay_ice_stash_held(void) { return 0; }

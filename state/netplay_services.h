@@ -64,6 +64,8 @@ int psx_netplay_host_profile_initial_settlement(uint64_t* cycles, uint32_t* tick
 int psx_netplay_direct_loopback_scope(const PsxNetplayConfig* config);
 int psx_netplay_take_deferred_rb_sync(void);
 int psx_netplay_local_view(void);
+// The VRAM rectangle a local pair view shows: 1 with it, 0 when there is none.
+int psx_netplay_local_view_rect(int* x, int* y, int* w, int* h);
 int psx_netplay_local_view_shed(void);
 int psx_netplay_ice_stash_from_lobby(void);
 int psx_netplay_ice_stash_held(void);

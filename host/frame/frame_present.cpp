@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "debug/host_frame_diag.h"
@@ -30,11 +31,15 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/widescreen/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
 #include "runtime/gpu/gl/render_thread.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/mdec/mdec.h"
+#include "host/video/widescreen_projection.h"
 #include "state/host_frame_state.h"
+#include "state/netplay_services.h"
+#include "state/state_hooks.h"
 
 namespace {
 
@@ -48,6 +53,7 @@ SDL_FRect s_sw_hold_dst{};
 int s_sw_scale_nearest = -1;
 std::vector<uint32_t> black_pad;
 int s_display_rate = -1;  // PSX_GEOMETRY_DISPLAY_RATE, read on first use
+uint32_t s_netplay_present_sim_watermark = 0;
 
 constexpr uint64_t kSlowPresentMs = 250;
 
@@ -199,9 +205,64 @@ void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43) 
     sdl_present_timed();
 }
 
+PresentNetplayFacts netplay_facts() {
+    PresentNetplayFacts f;
+    f.viewport = g_netplay_local_viewport;
+    f.active = psx_netplay_active();
+    if (!f.active) return f;
+    f.split = gpu_last_frame_vertical_split_screen();
+    f.local_port = psx_netplay_local_port();
+    f.pair = psx_netplay_local_view() &&
+             psx_netplay_local_view_rect(&f.pair_rect[0], &f.pair_rect[1], &f.pair_rect[2], &f.pair_rect[3]);
+    return f;
+}
+
 }  // namespace
 
+PresentLocalView present_local_view(const GpuDisplayInfo& info, const PresentNetplayFacts& facts) {
+    PresentLocalView v;
+    if (facts.pair) {
+        const int* r = facts.pair_rect;
+        if (r[2] > 0 && r[3] > 0) v = PresentLocalView{2, r[0], r[1], r[2], r[3]};
+        return v;
+    }
+    const int half = static_cast<int>(info.width / 2);
+    if (facts.viewport == 1 && facts.active && facts.split && (facts.local_port == 0 || facts.local_port == 1) &&
+        half > 0) {
+        v = PresentLocalView{1, static_cast<int>(info.display_x) + facts.local_port * half,
+                             static_cast<int>(info.display_y), half, static_cast<int>(info.height)};
+    }
+    return v;
+}
+
+void present_cut_out(uint32_t* pixels, int pw, int ph, int scale, int ox, int oy, const PresentLocalView& view,
+                     int* out_w, int* out_h) {
+    *out_w = pw;
+    *out_h = ph;
+    if (view.kind == 0 || !pixels || scale < 1) return;
+    const int x0 = std::clamp((view.x - ox) * scale, 0, pw), y0 = std::clamp((view.y - oy) * scale, 0, ph);
+    const int w = std::clamp(view.w * scale, 0, pw - x0), h = std::clamp(view.h * scale, 0, ph - y0);
+    // Each row lands at or before where it was read, so rows taken in order
+    // never overwrite one still to be read.
+    for (int r = 0; r < h; ++r) {
+        std::memmove(pixels + static_cast<size_t>(r) * static_cast<size_t>(w),
+                     pixels + (static_cast<size_t>(y0 + r) * static_cast<size_t>(pw) + static_cast<size_t>(x0)),
+                     static_cast<size_t>(w) * sizeof(uint32_t));
+    }
+    *out_w = w;
+    *out_h = h;
+}
+
+uint32_t present_sim_watermark() { return s_netplay_present_sim_watermark; }
+
+void present_raise_sim_watermark(uint32_t tick) {
+    if (tick != 0 && tick != 0xFFFFFFFFu && tick > s_netplay_present_sim_watermark) {
+        s_netplay_present_sim_watermark = tick;
+    }
+}
+
 void host_present_frame(bool fast_forward) {
+    present_raise_sim_watermark(psx_netplay_sim_tick());
     if (s_force_present_after_load && g_gl_active) gl_renderer_flush_cpu_uploads();
     GpuDisplayInfo info{};
     gpu_get_display_info(&info);
@@ -236,27 +297,37 @@ void host_present_frame(bool fast_forward) {
 
     PresentRingEntry* noted = present_ring_commit(native43 ? 1 : (wide ? 2 : 3), static_cast<int>(info.width),
                                                   static_cast<int>(info.height), src_w);
+    const PresentLocalView view = present_local_view(info, netplay_facts());
     if (g_gl_active && g_gl_fbo_present) {
+        if (view.kind == 2) {
+            gl_renderer_present_vram(view.x, view.y, view.w, view.h, g_video_aa, 1);
+            netplay_note_present();
+            return;
+        }
         // On a split screen the wide surface is the local player's half's.
         if (wide && gl_renderer_present_wide_fbo(ws_nw_present_base(), static_cast<int>(info.display_y),
                                                  static_cast<int>(info.height), g_video_aa)) {
             netplay_note_present();
             return;
         }
-        if (wide) {
-            noted->kind = 3;
-            noted->fallback = 1;
-            noted->source_width = static_cast<uint16_t>(info.width);
+        if (view.kind == 1 && !wide) {
+            gl_renderer_present_vram(view.x, view.y, view.w, view.h, g_video_aa, 0);
+            netplay_note_present();
+            return;
         }
-        note_display_rate(fast_forward);
-        gl_renderer_present_vram(static_cast<int>(info.display_x), static_cast<int>(info.display_y),
-                                 static_cast<int>(info.width), static_cast<int>(info.height), g_video_aa,
-                                 native43 ? 1 : 0);
-        netplay_note_present();
-        return;
+        if (!wide) {
+            note_display_rate(fast_forward);
+            gl_renderer_present_vram(static_cast<int>(info.display_x), static_cast<int>(info.display_y),
+                                     static_cast<int>(info.width), static_cast<int>(info.height), g_video_aa,
+                                     native43 ? 1 : 0);
+            netplay_note_present();
+            return;
+        }
+        // A refused wide present: the CPU path builds the picture, canonical
+        // when it has no wide one either.
     }
     if (g_gl_active) gl_renderer_sync_cpu();
-    if (g_vk_active) {
+    if (g_vk_active && view.kind == 0) {
         if (info.depth24) {
             depth24_stage_scanout(&info, sdl_pixel_buf, info.width);
             vk_renderer_present_cpu();
@@ -268,13 +339,21 @@ void host_present_frame(bool fast_forward) {
         return;
     }
     int pw = 0, ph = 0;
-    if (!wide || !fill_wide_picture(info, src_w, &pw, &ph)) {
+    const bool wide_picture = wide && fill_wide_picture(info, src_w, &pw, &ph);
+    if (!wide_picture) {
         if (wide) {
             noted->kind = 3;
             noted->fallback = 1;
             noted->source_width = static_cast<uint16_t>(info.width);
         }
         fill_picture(info, static_cast<int>(info.width), &pw, &ph);
+    }
+    // The local views are cut out of the canonical picture; a widened one
+    // already shows the local half of a split screen.
+    if (view.kind != 0 && !wide_picture && !info.depth24) {
+        const int scale = std::max(pw / std::max(static_cast<int>(info.width), 1), 1);
+        present_cut_out(sdl_pixel_buf, pw, ph, scale, static_cast<int>(info.display_x),
+                        static_cast<int>(info.display_y), view, &pw, &ph);
     }
     if (g_gl_active) {
         gl_renderer_set_fmv_filter(g_video_fmv_filter);

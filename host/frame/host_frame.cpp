@@ -54,6 +54,7 @@
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
+#include "state/netplay_services.h"
 #include "state/self_check.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
@@ -270,6 +271,23 @@ void load_turbo_and_movie_skip() {
     }
 }
 
+// Whether a frame resimulated in a rollback is shown; a catch-up frame shown
+// live is logged once per tick.
+bool resim_frame_shown() {
+    static uint64_t last_live_ms = 0;
+    static uint32_t logged_tick = 0;
+    const uint32_t tick = psx_netplay_sim_tick();
+    const int shown = netplay_resim_present(tick, present_sim_watermark(), psx_netplay_rb_fmv_media_active(),
+                                            psx_netplay_rb_confirmed_remaining(), psx_host_mono_ms(), &last_live_ms);
+    if (shown == 2 && tick != logged_tick) {
+        logged_tick = tick;
+        std::fprintf(stderr, "tamarind: rb catchup frontier_rem=%u sim=%u target=%u present=live\n",
+                     psx_netplay_rb_confirmed_remaining(), tick, psx_netplay_rb_episode_target());
+        std::fflush(stderr);
+    }
+    return shown != 0;
+}
+
 // The body proper; answers whether the frame reached the present step.
 bool run_body(HostFrameResult* result) {
     if (s_capture_load_pending) {
@@ -480,6 +498,10 @@ bool run_body(HostFrameResult* result) {
         }
     }
     if (gpu_depth24_present_hold_tick()) return false;
+    if (psx_netplay_is_resimulating() && !resim_frame_shown()) {
+        netplay_hold_last_present_tick();
+        return false;
+    }
     const uint64_t span = host_span_begin();
     const uint64_t perf = runtime_perf_section_begin();
     host_present_frame(ff);
@@ -559,6 +581,16 @@ void sdl_vblank_present() {
 }
 
 int psx_presentation_fast_forward() { return s_presentation_fast_forward; }
+
+int netplay_resim_present(uint32_t tick, uint32_t watermark, int movie_media, uint32_t confirmed_remaining,
+                          uint64_t now_ms, uint64_t* last_live_ms) {
+    if (tick != 0 && tick != 0xFFFFFFFFu && tick > watermark) return movie_media ? 0 : 1;
+    if (confirmed_remaining > 24 && now_ms - *last_live_ms >= 150) {
+        *last_live_ms = now_ms;
+        return 2;
+    }
+    return 0;
+}
 
 void recover_disconnected_controllers() {
     const uint64_t now = psx_host_mono_ms();

@@ -7,6 +7,8 @@
 // thread and dynamic resolution.
 #pragma once
 
+#include "runtime/gpu/gpu_display.h"
+
 #include <cstdint>
 
 struct HostFrameResult {
@@ -68,6 +70,39 @@ void host_present_frame(bool fast_forward);
 // ticks at freq) is not ahead by at most one guest period.
 bool display_rate_interval(uint64_t now, uint64_t deadline, uint64_t freq, double period_ms, double host_hz,
                            uint64_t t_ns, uint64_t out[3]);
+// The part of the displayed picture one netplay player sees, in VRAM
+// pixels: kind 0 the whole picture, 1 the local player's half of a vertical
+// split screen, 2 the sub-rectangle of a local pair view.
+struct PresentLocalView {
+    int kind = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+// What the netplay layer and the widescreen layer say of this frame.
+struct PresentNetplayFacts {
+    int viewport = 0;    // g_netplay_local_viewport
+    int active = 0;      // a session runs
+    int split = 0;       // the last frame was a vertical split screen
+    int local_port = -1;
+    int pair = 0;        // a local pair view is shown
+    int pair_rect[4] = {0, 0, 0, 0};
+};
+PresentLocalView present_local_view(const GpuDisplayInfo& info, const PresentNetplayFacts& facts);
+// Moves the view's rectangle of a picture of pw x ph pixels (scale pixels
+// per VRAM pixel, drawn from the display origin ox, oy) to the top-left of
+// the buffer, row by row; answers its size, clipped to the picture.
+void present_cut_out(uint32_t* pixels, int pw, int ph, int scale, int ox, int oy, const PresentLocalView& view,
+                     int* out_w, int* out_h);
+// The highest netplay simulation tick already presented.
+uint32_t present_sim_watermark();
+// Raised to a valid tick (not 0 and not 0xFFFFFFFF) at each present.
+void present_raise_sim_watermark(uint32_t tick);
+// A frame that netplay resimulates during a rollback: 1 when it is shown
+// (its tick is valid and past the watermark, and no rollback movie media
+// plays), 2 when a long catch-up shows it (more than 24 confirmed frames
+// left and at least 150 ms since the last such frame, whose time
+// last_live_ms keeps), 0 when the last picture is shown again.
+int netplay_resim_present(uint32_t tick, uint32_t watermark, int movie_media, uint32_t confirmed_remaining,
+                          uint64_t now_ms, uint64_t* last_live_ms);
 // Presents the held software frame again (menus, pause, netplay hold).
 void host_represent_held_frame();
 // Whether the software presenter holds a frame to show again.
