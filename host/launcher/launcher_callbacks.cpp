@@ -166,8 +166,11 @@ int ae_disc_verify(const char* path, RecompLauncherCDiscVerify* v) {
     const std::string expected = g_lnch_disc_roster.expected_serial
                                      ? g_lnch_disc_roster.expected_serial(path, g_lnch_expected_serial)
                                      : g_lnch_expected_serial;
-    const TamarindV4::DiscIdentity id =
-        TamarindV4::identify_disc(path, expected, g_lnch_expected_crc, g_lnch_has_crc, g_lnch_has_crc);
+    // Where netplay checks are wanted the disc is held to what online play
+    // needs of it (its track list and fingerprint).
+    const TamarindV4::NetplayDiscExpect netplay = netplay_expect_for_disc(path);
+    const TamarindV4::DiscIdentity id = TamarindV4::identify_disc(path, expected, g_lnch_expected_crc, g_lnch_has_crc,
+                                                                  g_lnch_has_crc, g_lnch_netplay_available ? &netplay : nullptr);
     const bool expected_missing = !expected.empty() && !id.serial_matches;
     put(v->serial, expected_missing ? id.serial : (id.serial.empty() ? expected : id.serial));
     put(v->region, id.region);

@@ -10,6 +10,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/input/host_keymap.h"
 #include "host/menus/psx_runtime_menu.h"
+#include "host/startup/guest_start.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
@@ -382,6 +383,29 @@ TEST(LauncherCallbacks, DiscVerdictsAndTheirStatusLines) {
     ASSERT_EQ(ae_disc_verify((dir / "missing.cue").string().c_str(), &v), 1);
     EXPECT_EQ(v.verdict, 3);
     EXPECT_NE(launcher_notes().find("verdict=refused"), std::string::npos);
+}
+
+// Where netplay checks are wanted, the disc is held to what the game's
+// online play asks of it.
+TEST(LauncherCallbacks, ANetplayDiscCheckHoldsTheDiscToTheMatchsExpectation) {
+    TempDir dir;
+    const fs::path disc = Tamarind::test::make_serial_disc(dir / "usa", "SLUS_999.99");
+    g_lnch_expected_serial = "SLUS-99999";
+    g_lnch_has_crc = false;
+    g_lnch_netplay_available = true;
+    g_netplay_disc_expect = {};
+    RecompLauncherCDiscVerify v{};
+    ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
+    EXPECT_EQ(v.verdict, 1);
+    EXPECT_EQ(v.tracks_as_expected, 1);
+    g_netplay_disc_expect.required_tracks = 3;
+    ASSERT_EQ(ae_disc_verify(disc.string().c_str(), &v), 1);
+    EXPECT_EQ(v.tracks_as_expected, 0);
+    EXPECT_EQ(v.verdict, 2);
+    EXPECT_FALSE(g_session_netplay_disc_ok);
+    g_netplay_disc_expect = {};
+    g_lnch_netplay_available = false;
+    g_lnch_expected_serial.clear();
 }
 
 TEST(LauncherCallbacks, DiscCheckModePrintsItsLineAndStatus) {
