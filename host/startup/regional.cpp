@@ -155,8 +155,12 @@ const Profile* identify(const fs::path& disc, bool require_backend) {
 void remember(const Profile& profile, const std::string& disc) {
     toml::value doc(toml::table{{"profile", profile.id}, {"disc", disc}});
     const std::string text = toml::format(doc, 0, 17);
-    if (!psx::atomic_write_file(g.root / kSelection, text, nullptr)) {
-        throw std::runtime_error("Cannot save regional selection");
+    std::string error;
+    if (!psx::atomic_write_file(g.root / kSelection, text, &error)) {
+        // A selection written but not moved over the old one is a failed
+        // commit, not a failed write.
+        throw std::runtime_error(error == "atomic replace failed" ? "Cannot commit regional selection"
+                                                                  : "Cannot save regional selection");
     }
 }
 

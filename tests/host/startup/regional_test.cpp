@@ -157,6 +157,21 @@ TEST_F(RegionalCatalog, SelectOnlyAndProbeAnswerWithoutStartingAnything) {
     EXPECT_EQ(regional::selected_disc(), "");
 }
 
+// A selection that cannot be written, or cannot replace the old record,
+// stops the start with its own message.
+TEST_F(RegionalCatalog, ASelectionThatCannotBeKeptStopsTheStart) {
+    write_file(dir / "regional-launch.toml",
+               profile("SLUS-99999", discs().usa, "a/ruckus") + profile("SLES-12345", discs().europe, "b/ruckus"));
+    // The old record is a folder with something in it: nothing can be moved over it.
+    fs::create_directories(dir / "europe-selection.toml");
+    write_file(dir / "europe-selection.toml" / "keep", "x");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(start({"--regional-select-only", "--disc", discs().europe.string()}), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("regional launcher: Cannot commit regional selection\n"), std::string::npos) << err;
+    EXPECT_EQ(read_file(dir / "europe-selection.toml" / "keep"), "x");
+}
+
 // Two copies of the program form a set: each serves one disc. A start of the
 // first copy with the second one's disc hands the run over to the second,
 // which reports that it was entered.
