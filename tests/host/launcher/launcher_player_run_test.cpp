@@ -8,6 +8,7 @@
 #include "support/hd_texture_pack_support.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
+#include "support/x_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,11 @@ TEST_F(LauncherAsPlayer, PlayStartsTheRendererTheSettingsName) {
 // Enter) presses the focused "Choose disc image..." button, a typed file
 // name and Enter pick the file, and Escape closes the picker again.
 TEST_F(LauncherAsPlayer, TheDiscPromptAndItsPickerWorkFromTheKeyboardAlone) {
+    // Typed text goes to a screen of the test's own: on the shared display a
+    // modifier another test holds would turn the typing into shortcuts.
+    Tamarind::test::PrivateXScreen screen(1280, 1024);
+    ASSERT_TRUE(screen.error().empty()) << screen.error();
+    display_ = screen.display_env().substr(8);
     const std::string cue = Tamarind::test::native_boot_disc("hello").cue.string();
     for (const char* enter : {"Return", "Keypad Enter"}) {
         fs::remove(dir_ / "settings.toml");
@@ -181,6 +187,9 @@ TEST_F(LauncherAsPlayer, TheDiscPromptAndItsPickerWorkFromTheKeyboardAlone) {
 // one without a serial is a readable disc that lacks one, not an image the
 // program cannot read.
 TEST_F(LauncherAsPlayer, TheDiscPromptSaysWhyADiscOfAnotherGameCannotBeUsed) {
+    Tamarind::test::PrivateXScreen screen(1280, 1024);  // for the typing, as above
+    ASSERT_TRUE(screen.error().empty()) << screen.error();
+    display_ = screen.display_env().substr(8);
     std::string game = read_file(dir_ / "game.toml");
     game.insert(game.find("[game]\n") + 7, "id = \"SLUS-99999\"\n");
     write_file(dir_ / "game.toml", game);
