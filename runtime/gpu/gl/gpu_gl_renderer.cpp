@@ -1080,6 +1080,10 @@ void gl_renderer_shutdown() {
     std::free(s_conv);
     s_conv = nullptr;
     s_raster_ok = 0;
+    // A 24-bit display's upload skip ends with the surfaces it protected: a
+    // later context uploads and reads back as usual.
+    s_depth24_skip_up = 0;
+    s_d24_skip_fb.active = 0;
     s_up_diag_on = -1;
     s_win = nullptr;
     s_up.n = 0;

@@ -557,15 +557,22 @@ TEST_F(GlRenderer, DisplayModeSlotIsTheUploadPolicyWhichWaitsForThePipeline) {
     ASSERT_EQ(gl::pgpu_core().depth24_skip, 1);
     EXPECT_EQ(gl_backend_get()->display_mode_changed, &glrender::depth24_upload_policy);
     gl_renderer_shutdown();
-    gpu_write_gp1(0x08000001u);  // 15-bit again, with no pipeline
+    EXPECT_EQ(gl::pgpu_core().depth24_skip, 0) << "the skip ends with the surfaces";
+    gpu_write_gp1(0x08000001u);
+    gpu_write_gp1(0x08000011u);  // 24-bit again, with no pipeline
     glrender::depth24_upload_policy();
-    EXPECT_EQ(gl::pgpu_core().depth24_skip, 1) << "no pipeline: the skip is not left";
+    EXPECT_EQ(gl::pgpu_core().depth24_skip, 0) << "no pipeline: the skip is not entered";
     EXPECT_EQ(gl_backend_get()->display_mode_changed, &glrender::depth24_upload_policy);
-    // A ready pipeline leaves it on the next change.
+    // A new context starts without the skip: its whole-VRAM upload reaches
+    // the surfaces and the render thread may run.
     ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
-    gpu_write_gp1(0x08000011u);
+    EXPECT_EQ(gl::pgpu_core().depth24_skip, 0);
     gpu_write_gp1(0x08000001u);
     EXPECT_EQ(gl::pgpu_core().depth24_skip, 0);
+    gpu_write_gp1(0x08000011u);
+    EXPECT_EQ(gl::pgpu_core().depth24_skip, 1) << "a ready pipeline enters it";
+    gpu_write_gp1(0x08000001u);
+    EXPECT_EQ(gl::pgpu_core().depth24_skip, 0) << "and leaves it on the next change";
 }
 
 // A mod's texture bank is sampled instead of VRAM while it is selected.
