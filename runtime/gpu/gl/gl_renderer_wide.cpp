@@ -35,9 +35,14 @@ int wide_alloc_surface(int scale, GLuint* tex, GLuint* rb, GLuint* fbo) {
     return 0;
 }
 
+// The scale a wide surface must fit at: dynamic resolution may step up to
+// its ceiling later, and a width that fits only below it is refused at once
+// rather than lost at the step.
+static int wide_limit_scale(int scale) { return std::max(s_alloc_scale, scale); }
+
 // Whether a surface of the current width fits the GPU's size limit.
 bool wide_fits(int width, int scale) {
-    const int g = std::max(s_hr_alloc, scale);
+    const int g = wide_limit_scale(scale);
     return !(s_gl_max_dim > 0 && (static_cast<int64_t>(width) * g > s_gl_max_dim || 512 * g > s_gl_max_dim));
 }
 }  // namespace glrender
@@ -49,7 +54,7 @@ static GLuint wide_fbo_for(int base) {
     }
     if (!wide_fits(g_wide_w, s_out_scale)) {
         if (!s_wide_refused_logged) {
-            const int g = std::max(s_hr_alloc, s_out_scale);
+            const int g = wide_limit_scale(s_out_scale);
             log_line("tamarind: GL native-wide surface %dx%d at %dx exceeds the GPU limit %d; presenting 4:3\n",
                      g_wide_w * g, 512 * g, g, s_gl_max_dim);
             s_wide_refused_logged = 1;

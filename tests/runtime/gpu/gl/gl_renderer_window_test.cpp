@@ -156,6 +156,42 @@ TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
     EXPECT_EQ(has_target, 0);
 }
 
+// A wide surface must fit the GPU's size limit at the dynamic-resolution
+// ceiling, not only at the level shown now: a width that fits only below
+// the ceiling is presented 4:3 from the start (and says so once).
+TEST_F(GlRenderer, WideSurfacesFitAtTheDynamicResolutionCeiling) {
+    psx_switch_set(PSX_SW_GL_MAX_DIM, "4096");
+    open(4);
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(1), 1);
+    const struct {
+        int width, margin, has_target;
+        const char* words;
+    } cases[] = {
+        {1100, 390, 0, "native-wide surface 4400x2048 at 4x exceeds the GPU limit 4096; presenting 4:3"},
+        {1024, 352, 1, nullptr},  // 4096 columns at the ceiling: fits
+    };
+    for (const auto& c : cases) {
+        StderrCapture log;
+        gr_wide_configure(c.width, c.margin);
+        gr_wide_set_target(0);
+        gr_wide_set_target(0);
+        const std::string text = log.take();
+        int has_target = -1;
+        gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+        EXPECT_EQ(has_target, c.has_target) << c.width;
+        if (c.words) {
+            const size_t at = text.find(c.words);
+            EXPECT_NE(at, std::string::npos) << text;
+            EXPECT_EQ(text.find(c.words, at + 1), std::string::npos) << "said once: " << text;
+        } else {
+            EXPECT_EQ(text.find("exceeds the GPU limit"), std::string::npos) << text;
+        }
+    }
+    gr_wide_configure(0, 0);
+    gl_renderer_set_dynamic_resolution(0);
+}
+
 // Native widescreen end to end on OpenGL: the widescreen layer sizes the
 // wide surface from the aspect (16:9 reveals 53 columns a side), selects the
 // display buffer's surface, and a GP0 triangle wholly left of the 4:3 frame
