@@ -256,6 +256,7 @@ static void wide_backdrop_rows(int y, int h, uint16_t colour, int blend) {
         hiw_flush_queue();
     }
     if (!s_mask_check) wst_add(wide_slot_of_fbo(g_wide_cur), 0, y, g_wide_w, y + h);
+    const MirrorMark timed;
     const int S = s_out_scale;
     p_glBindFramebuffer(GL_FRAMEBUFFER, g_wide_cur);
     glViewport(0, 0, S * g_wide_w, S * 512);

@@ -470,6 +470,21 @@ struct Depth24Band {
     int x0, y0, x1, y1, active;
 };
 
+// GPU work on a wide surface inside its scope is timed as one mirror pair of
+// the profiled frame; an enclosing pair already open keeps timing it.
+class MirrorMark {
+public:
+    MirrorMark() : opened_(Tamarind::gl::gl_perf_mirror_begin()) {}
+    MirrorMark(const MirrorMark&) = delete;
+    MirrorMark& operator=(const MirrorMark&) = delete;
+    ~MirrorMark() {
+        if (opened_) Tamarind::gl::gl_perf_mirror_end();
+    }
+
+private:
+    bool opened_;
+};
+
 // Adds the time of its scope to a content-work total (milliseconds).
 class WorkTimer {
 public:
@@ -708,6 +723,7 @@ static void wide_replay(int gate, int depth, bool textured, const float* v, int 
     // Colour drawn without the mask test leaves the wide stencil behind.
     if (!s_mask_check) wst_note_draw(g_wide_cur, v, n, stride, shift, scale, centre);
     s_bd_gate = gate;
+    const MirrorMark timed;
     wide_target_begin(shift, loc_xoff, loc_xhalf);
     p_glUniform1f(loc_xscale, scale);
     p_glUniform1f(loc_xcenter, centre);

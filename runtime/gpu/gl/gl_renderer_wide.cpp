@@ -308,7 +308,7 @@ void glb_wide_clear(int base, int y, int h, uint16_t colour) {
     int r0 = 0, r1 = 0;
     // The clear is wide-surface GPU work: profiled frames count it with the
     // mirror draws.
-    Tamarind::gl::gl_perf_mirror_begin();
+    const MirrorMark timed_gpu;
     if (wide_clear_rows(y, h, &r0, &r1)) {
         p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, g_wide_w * S, 512 * S);
@@ -319,7 +319,6 @@ void glb_wide_clear(int base, int y, int h, uint16_t colour) {
         glDisable(GL_SCISSOR_TEST);
         p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    Tamarind::gl::gl_perf_mirror_end();
 }
 
 void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) {
@@ -332,7 +331,7 @@ void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) 
     if (!fbo) return;
     const int S = s_out_scale, W = g_wide_w * S, m = g_wide_off * S;
     int r0 = 0, r1 = 0;
-    Tamarind::gl::gl_perf_mirror_begin();
+    const MirrorMark timed_gpu;
     if (wide_clear_rows(y, h, &r0, &r1) && 2 * m < W) {
         p_glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, W, 512 * S);
@@ -349,7 +348,6 @@ void glb_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) 
         glDisable(GL_SCISSOR_TEST);
         p_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    Tamarind::gl::gl_perf_mirror_end();
 }
 }  // namespace glrender
 

@@ -192,13 +192,14 @@ void Tamarind::gl::gl_perf_present_exit(int wide) {
     s_pf_frames.exit(s_pf_q, s_pf_ring, ticks(), SDL_GetPerformanceFrequency(), wide, s_frame_count);
 }
 
-void Tamarind::gl::gl_perf_mirror_begin() {
-    if (!timing_on() || s_mirror_open_b >= 0) return;
+bool Tamarind::gl::gl_perf_mirror_begin() {
+    if (!timing_on() || s_mirror_open_b >= 0) return false;
     int b = 0, i = 0;
-    if (!s_pf_frames.mirror_begin(&b, &i)) return;
+    if (!s_pf_frames.mirror_begin(&b, &i)) return false;
     present_gl.glQueryCounter(s_pf_q.mirror_query(b, 2 * i), GL_TIMESTAMP);
     s_mirror_open_b = b;
     s_mirror_open_i = i;
+    return true;
 }
 
 void Tamarind::gl::gl_perf_mirror_end() {

@@ -17,7 +17,7 @@ void pres_records_set_hooks(const GlPresentHooks* hooks);
 void gl_perf_present_enter();
 void gl_perf_present_exit(int wide);
 // A mirror draw's timestamp pair (begin before it, end after it).
-void gl_perf_mirror_begin();
+bool gl_perf_mirror_begin();  // true when this call opened the pair
 void gl_perf_mirror_end();
 void pres_records_context_ready();
 void pres_records_context_lost();
