@@ -19,7 +19,6 @@ DebugSwitches read_all() {
     s.pc_probe = sw(PSX_SW_PC_PROBE);
     s.cyc_watch = sw(PSX_SW_CYC_WATCH);
     s.cyc_watch_n = sw(PSX_SW_CYC_WATCH_N);
-    s.fntrace_arm = sw(PSX_SW_FNTRACE_ARM);
     s.fn_filter = sw(PSX_SW_FN_FILTER);
     s.wtrace_boot_ranges = sw(PSX_SW_WTRACE_BOOT_RANGES);
     s.dump_at_frame = sw(PSX_SW_DUMP_AT_FRAME);

@@ -14,7 +14,6 @@ struct DebugSwitches {
     std::optional<std::string> pc_probe;            // PSX_PC_PROBE
     std::optional<std::string> cyc_watch;           // PSX_CYC_WATCH
     std::optional<std::string> cyc_watch_n;         // PSX_CYC_WATCH_N
-    std::optional<std::string> fntrace_arm;         // PSX_FNTRACE_ARM
     std::optional<std::string> fn_filter;           // PSX_FN_FILTER
     std::optional<std::string> wtrace_boot_ranges;  // PSX_WTRACE_BOOT_RANGES
     std::optional<std::string> dump_at_frame;       // PSX_DUMP_AT_FRAME

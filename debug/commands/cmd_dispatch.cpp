@@ -59,7 +59,7 @@ bool parse_filter(const std::string& v, uint32_t* lo, uint32_t* hi) {
 
 // Called once with the other stores at server start.
 void debug_dispatch_family_init() {
-    if (const auto& v = debug_switches().fntrace_arm) fntrace_arm_from_text(v->c_str());
+    fntrace_arm_from_env("PSX_FNTRACE_ARM");
     s_fn = FnTrace{};
     if (const auto& f = debug_switches().fn_filter) {
         if (parse_filter(*f, &s_fn.lo, &s_fn.hi)) s_fn.active = 1;

@@ -213,6 +213,11 @@ void fntrace_arm_from_text(const char* v) {
     }
 }
 
+void fntrace_arm_from_env(const char* name) {
+    const int id = name ? psx_switch_find(name) : -1;
+    if (id >= 0) fntrace_arm_from_text(psx_switch((PsxSwitchId)id));
+}
+
 void fntrace_clear(void) { g_fntrace_seq = 0; }
 
 void fntrace_reset_for_test(void) {

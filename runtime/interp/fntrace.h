@@ -100,6 +100,9 @@ void fntrace_arm_clear(void);
 uint32_t fntrace_arm_count(void);
 uint32_t fntrace_arm_get(uint32_t index);
 void fntrace_arm_from_text(const char* text);
+/* Arms from the switch of that name (e.g. "PSX_FNTRACE_ARM"), as read from
+ * the environment at start; an unknown, unset or empty switch arms nothing. */
+void fntrace_arm_from_env(const char* name);
 void fntrace_clear(void);
 /* Tests: fntrace_clear plus the stack-switch ring's remembered stack pointer,
  * which a run keeps for the whole process. */

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "runtime/core/switches.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp_internal.h"
 #include "tests/runtime/interp/interp_fixture.h"
@@ -91,6 +92,22 @@ TEST_F(Fntrace, ArmingFromAListOfTargets) {
     fntrace_arm_from_text("junk 010 ALLx");  // octal 8; "ALLx" is no number
     ASSERT_EQ(fntrace_arm_count(), 1u);
     EXPECT_EQ(fntrace_arm_get(0), 8u);
+}
+
+// The debug server arms from the switch of the environment variable it
+// names; an unknown or unset name arms nothing.
+TEST_F(Fntrace, ArmingFromTheEnvironmentSwitch) {
+    psx_switch_set(PSX_SW_FNTRACE_ARM, "0x80011A0C 0x8005832C");
+    fntrace_arm_from_env("PSX_FNTRACE_NO_SUCH_SWITCH");
+    EXPECT_EQ(fntrace_arm_count(), 0u);
+    fntrace_arm_from_env("PSX_FNTRACE_ARM");
+    ASSERT_EQ(fntrace_arm_count(), 2u);
+    EXPECT_EQ(fntrace_arm_get(1), 0x8005832Cu);
+    fntrace_arm_clear();
+    psx_switch_set(PSX_SW_FNTRACE_ARM, nullptr);
+    fntrace_arm_from_env("PSX_FNTRACE_ARM");
+    fntrace_arm_from_env(nullptr);
+    EXPECT_EQ(fntrace_arm_count(), 0u);
 }
 
 TEST_F(Fntrace, ArmedTargetsAreRecordedWithTheirArguments) {
