@@ -28,6 +28,11 @@ const char* diag_file_name_error(const char* name) {
     return nullptr;
 }
 
+const char* diag_open_failure(const char* name, const char* otherwise) {
+    const char* why = diag_file_name_error(name);
+    return why ? why : otherwise;
+}
+
 DiagFile::~DiagFile() { discard(); }
 
 void DiagFile::discard() {

@@ -13,6 +13,10 @@
 // Null when name is an acceptable bare file name, else the reason.
 const char* diag_file_name_error(const char* name);
 
+// What a writer replies when its file could not be opened: the reason a
+// refused name was refused, else the writer's own failure text.
+const char* diag_open_failure(const char* name, const char* otherwise);
+
 class DiagFile {
 public:
     DiagFile() = default;

@@ -145,7 +145,7 @@ bool write_file(uint32_t id, const char* path, const void* bytes, size_t size, b
     DiagFile f;
     std::string error;
     if (!f.open(path, &error)) {
-        debug_reply_error(id, "cannot open file");
+        debug_reply_error(id, diag_open_failure(path, "cannot open file"));
         return false;
     }
     const bool ok = (png ? png_write_channels(f.stream(), static_cast<const uint8_t*>(bytes), w, h) != 0

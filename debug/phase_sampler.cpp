@@ -276,8 +276,8 @@ void cmd_gcp_ring(uint32_t id, const char* line) {
         DiagFile f;
         std::string error;
         uint64_t rows = 0, weight = 0;
-        if (!f.open(path, &error) ||
-            !guest_cycle_profile_write_csv(f.writer_path().c_str(), lo, hi, &rows, &weight) || !f.commit(&error)) {
+        if (!f.open(path, &error)) return debug_reply_error(id, diag_open_failure(path, "cannot open path"));
+        if (!guest_cycle_profile_write_csv(f.writer_path().c_str(), lo, hi, &rows, &weight) || !f.commit(&error)) {
             return debug_reply_error(id, "cannot open path");
         }
         r.add(",\"rows\":%llu,\"weight\":%llu}", (ull)rows, (ull)weight).send();

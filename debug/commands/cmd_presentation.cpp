@@ -63,11 +63,11 @@ void cmd_present_image_ring_get(uint32_t id, const char* line) {
     if (!found) return debug_reply_error(id, "image not in presented-image ring");
     DiagFile f;
     std::string error;
-    bool ok = f.open(path, &error);
-    ok = ok && png_write_channels(f.stream(), rgb, static_cast<uint32_t>(w), static_cast<uint32_t>(h)) &&
-         f.commit(&error);
+    const bool opened = f.open(path, &error);
+    const bool ok = opened && png_write_channels(f.stream(), rgb, static_cast<uint32_t>(w), static_cast<uint32_t>(h)) &&
+                    f.commit(&error);
     std::free(rgb);
-    if (!ok) return debug_reply_error(id, "png write failed");
+    if (!ok) return debug_reply_error(id, opened ? "png write failed" : diag_open_failure(path, "png write failed"));
     ReplyText(id)
         .add(",\"frame\":%u,\"sequence\":%lld,\"width\":%d,\"height\":%d}", shown_frame,
              by_sequence ? static_cast<long long>(sequence) : -1LL, w, h)

@@ -175,7 +175,7 @@ void cmd_hr_profile_dump(uint32_t id, const char* line) {
     DiagFile f;
     std::string error;
     if (!f.open(path, &error)) {
-        debug_reply_error(id, "open failed");
+        debug_reply_error(id, diag_open_failure(path, "open failed"));
         return;
     }
     const uint64_t q = host_sampler_seq();

@@ -446,12 +446,11 @@ void cmd_overlay_image(uint32_t id, const char* line) {
         rgb[i * 3 + 1] = static_cast<uint8_t>(px[i] >> 8);
         rgb[i * 3 + 2] = static_cast<uint8_t>(px[i]);
     }
-    // A name the diagnostics folder refuses fails like any file that cannot
-    // be opened.
+    // A name the diagnostics folder refuses is answered with the reason.
     DiagFile f;
     std::string error;
-    if (!f.open(path, &error) ||
-        !png_write_channels(f.stream(), rgb.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h)) ||
+    if (!f.open(path, &error)) return debug_reply_error(id, diag_open_failure(path, "overlay PNG write failed"));
+    if (!png_write_channels(f.stream(), rgb.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h)) ||
         !f.commit(&error)) {
         return debug_reply_error(id, "overlay PNG write failed");
     }

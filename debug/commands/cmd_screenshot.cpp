@@ -34,11 +34,11 @@ std::string request_path(const char* line, const char* fallback) {
 uint8_t widen5(uint32_t c) { return static_cast<uint8_t>(c << 3 | c >> 2); }
 
 // Writes the RGB image; an error text, or empty on success. A name the
-// diagnostics folder refuses cannot be opened, like any other.
+// diagnostics folder refuses is answered with the reason.
 std::string write_png(const std::string& name, const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h) {
     DiagFile f;
     std::string error;
-    if (!f.open(name.c_str(), &error)) return "cannot open file";
+    if (!f.open(name.c_str(), &error)) return diag_open_failure(name.c_str(), "cannot open file");
     if (!png_write_channels(f.stream(), rgb.data(), w, h) || !f.commit(&error)) return "png encode failed";
     return {};
 }

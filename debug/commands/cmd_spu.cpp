@@ -183,6 +183,8 @@ void cmd_audio_wav(uint32_t id, const char* line) {
     debug_request_i64(line, "start", &start);
     debug_request_i64(line, "count", &count);
     const char* failed = "dump failed (bad tap/path or empty ring)";
+    // A refused name says why, whatever the tap holds.
+    if (const char* why = diag_file_name_error(path)) return reply_err(id, why);
     if (tap < 0 || tap >= AUDIO_TAPS || !path[0] || audio_trace_tap_total(tap) == 0) return reply_err(id, failed);
     DiagFile f;
     std::string error;

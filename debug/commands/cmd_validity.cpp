@@ -46,7 +46,7 @@ void empty_log_file(uint32_t id, const char* line, const char* default_name) {
     char path[512];
     if (!json_get_str(line, "path", path, sizeof path)) std::strcpy(path, default_name);
     std::string error;
-    if (!diag_write_text(path, "[]\n", &error)) return debug_reply_error(id, "open failed");
+    if (!diag_write_text(path, "[]\n", &error)) return debug_reply_error(id, diag_open_failure(path, "open failed"));
     char escaped[1100];
     json_escape_string(escaped, sizeof escaped, path);
     ReplyText(id).add(",\"file\":\"%s\",\"entries\":0}", escaped).send();

@@ -521,9 +521,48 @@ TEST(DebugServerProcess, ScreenshotsOfTheGameLandInItsFolder) {
     EXPECT_EQ(band["y"], 400) << band.dump();
     EXPECT_TRUE(fs::exists(game.dir() / "band.png"));
     const json refused = game.ask(R"({"cmd":"screenshot_file","id":3,"path":"sub/x.png"})");
-    EXPECT_EQ(refused["error"], "cannot open file") << refused.dump();
+    EXPECT_EQ(refused["error"], "file name must be a bare name without a folder part") << refused.dump();
     EXPECT_EQ(game.ask(R"({"cmd":"present_shot","id":4})")["error"],
               "present_shot unavailable (headless, or the Vulkan backend which has no present readback)");
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// Every command that writes a file answers a name it may not use with the
+// reason the name was refused, as the writers that check it first do, and
+// writes nothing; a file that merely cannot be opened keeps its own text.
+TEST(DebugServerProcess, FileWritersSayWhyANameIsRefused) {
+    GameWithServer game;
+    // The screenshot needs a picture on the display first.
+    json shot = game.first(R"({"cmd":"screenshot_file","id":1,"path":"first.png"})");
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        if (shot.value("ok", false)) return true;
+        shot = game.ask(R"({"cmd":"screenshot_file","id":1,"path":"first.png"})");
+        return shot.value("ok", false);
+    })) << shot.dump();
+    struct Name {
+        const char* path;
+        const char* reason;
+    };
+    const Name names[] = {{"sub/x.out", "file name must be a bare name without a folder part"},
+                          {"..", "file name must be a bare name"}};
+    const char* commands[] = {"screenshot_file", "dirty_insn_dump_file", "dirty_block_dump_file", "audio_wav",
+                              "hr_profile_dump",  "gcp_ring"};
+    for (const char* cmd : commands) {
+        for (const Name& n : names) {
+            SCOPED_TRACE(std::string(cmd) + " " + n.path);
+            const json reply =
+                game.ask(std::string(R"({"cmd":")") + cmd + R"(","id":2,"path":")" + n.path + R"("})");
+            EXPECT_FALSE(reply.value("ok", true)) << reply.dump();
+            // The sound commands answer in "err".
+            EXPECT_EQ(reply.value("error", reply.value("err", "")), n.reason) << reply.dump();
+        }
+    }
+    EXPECT_FALSE(fs::exists(game.dir() / "sub"));
+    // A good name still gives the file.
+    const json dumped = game.ask(R"({"cmd":"dirty_insn_dump_file","id":3,"path":"insn.json"})");
+    EXPECT_EQ(dumped.value("file", ""), "insn.json") << dumped.dump();
+    EXPECT_TRUE(fs::exists(game.dir() / "insn.json"));
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }

@@ -142,9 +142,9 @@ TEST_F(GpuCommands, ScreenshotWritesTheDisplayedAreaInTheDiagnosticsFolder) {
     EXPECT_EQ(hires["scale"], 1);
     EXPECT_EQ(hires["width"], 320);
     EXPECT_EQ(std::filesystem::file_size(dir / "psx_screenshot_hires.png"), png_file_size(320, 240));
-    // A name the diagnostics folder refuses is a file that cannot be opened.
-    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_file","path":"sub/x.png"})")["error"], "cannot open file");
-    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot","path":"../x.png"})")["error"], "cannot open file");
+    // A name the diagnostics folder refuses is answered with the reason.
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot_file","path":"sub/x.png"})")["error"], "file name must be a bare name without a folder part");
+    EXPECT_EQ(run_debug_command(R"({"cmd":"screenshot","path":"../x.png"})")["error"], "file name must be a bare name without a folder part");
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "x.png"));
     const json band = run_debug_command(R"({"cmd":"dump_buffer","y":400,"path":"band.png"})");
     EXPECT_EQ(band["y"], 400);
@@ -308,9 +308,9 @@ TEST_F(GpuCommands, DisplayRingSlotsAsPictureAndRawVram) {
     };
     for (const Case& c : cases) EXPECT_EQ(run_debug_command(c.line)["error"], c.error) << c.line;
     EXPECT_EQ(run_debug_command(R"({"cmd":"display_ring_aux","frame":1005,"path":"../a.raw"})")["error"],
-              "cannot open file");
+              "file name must be a bare name without a folder part");
     EXPECT_EQ(run_debug_command(R"({"cmd":"display_ring_get","frame":1005,"path":"a/b.png"})")["error"],
-              "cannot open file");
+              "file name must be a bare name without a folder part");
 }
 
 }  // namespace

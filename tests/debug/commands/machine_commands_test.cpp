@@ -165,8 +165,8 @@ TEST(ValidityCommands, FreezeControlsAndEmptyLogs) {
     EXPECT_EQ(snap["regs"]["ra"], "0x00000000");
     EXPECT_EQ(run(R"({"cmd":"dirty_insn_dump_file"})")["entries"], 0);
     EXPECT_EQ(Tamarind::test::read_file(dir / "dirty_insn_log.json"), "[]\n");
-    EXPECT_EQ(run(R"({"cmd":"dirty_block_dump_file","path":"a/b.json"})")["error"], "open failed");
-    EXPECT_EQ(run(R"({"cmd":"dirty_insn_dump_file","path":"a/b.json"})")["error"], "open failed");
+    EXPECT_EQ(run(R"({"cmd":"dirty_block_dump_file","path":"a/b.json"})")["error"], "file name must be a bare name without a folder part");
+    EXPECT_EQ(run(R"({"cmd":"dirty_insn_dump_file","path":"a/b.json"})")["error"], "file name must be a bare name without a folder part");
     const json st = run(R"({"cmd":"dirty_ram_stats","lo":"0x2000","hi":"0x1000","skip":5})");
     EXPECT_EQ(st["per_pc_matching"], 0);
     EXPECT_EQ(st["per_pc"].size(), 0u);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
 
@@ -166,9 +168,11 @@ TEST(OverlayCommands, OpenSlotMenuRendersToAPngOrAnswersThePngError) {
     EXPECT_EQ(shot["height"], 480);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "menu.png"));
     std::filesystem::create_directory(dir.path() / "taken.png");
-    for (const char* path : {"sub/menu.png", "taken.png"}) {
+    // A refused name says why; a target that is a folder fails as a write.
+    for (const auto& [path, error] : {std::pair{"sub/menu.png", "file name must be a bare name without a folder part"},
+                                      std::pair{"taken.png", "overlay PNG write failed"}}) {
         const json r = run(std::string(R"({"cmd":"overlay_image","panel":"save_states","path":")") + path + "\"}");
-        EXPECT_EQ(r["error"], "overlay PNG write failed") << path;
+        EXPECT_EQ(r["error"], error) << path;
     }
     psx_savestate_menu_set_state(0, 0);
     savestate_set_frontend_hooks(nullptr);

@@ -62,9 +62,9 @@ TEST(PresentImageRingCommands, StatsGetAndRefusals) {
         EXPECT_EQ(run_debug_command(c.line)["error"], c.error) << c.line;
     }
     // Names leave the diagnostics folder neither upwards nor sideways.
-    // A refused name fails as a write, like a file that cannot be opened.
+    // A refused name is answered with the reason.
     EXPECT_EQ(run_debug_command(R"({"cmd":"present_image_ring_get","frame":41,"path":"../up.png"})")["error"],
-              "png write failed");
+              "file name must be a bare name without a folder part");
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "up.png"));
 
     // The capture mark freezes the ring with the other diagnostic rings.

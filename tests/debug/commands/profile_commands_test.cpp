@@ -100,7 +100,7 @@ TEST_F(PhaseProfiling, GuestCycleProfileByKeyAndAsCsv) {
     const json csv = run(R"({"cmd":"gcp_ring","path":"gcp.csv"})");
     EXPECT_EQ(csv["rows"], 10);
     EXPECT_TRUE(std::filesystem::exists(dir / "gcp.csv"));
-    EXPECT_EQ(run(R"({"cmd":"gcp_ring","path":"../gcp.csv"})")["error"], "cannot open path");
+    EXPECT_EQ(run(R"({"cmd":"gcp_ring","path":"../gcp.csv"})")["error"], "file name must be a bare name without a folder part");
     guest_cycle_profile_reset();
     g_psx_last_fn_entry = 0;
 }

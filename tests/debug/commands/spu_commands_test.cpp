@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
 
@@ -70,12 +72,14 @@ TEST_F(SpuCommands, AudioWavWritesBareNamesOnly) {
 
     EXPECT_EQ(run(R"({"cmd":"audio_wav","path":"part.wav","start":"0x5A","count":5})")["frames"], 5);
     EXPECT_EQ(fs::file_size(dir / "part.wav"), 44u + 20u);
-    for (const char* bad : {R"({"cmd":"audio_wav","path":"../up.wav"})", R"({"cmd":"audio_wav","path":"a/b.wav"})",
-                            R"({"cmd":"audio_wav","path":"x.wav","tap":4})",
-                            R"({"cmd":"audio_wav","path":"x.wav","start":100})"}) {
+    const std::string refused = "file name must be a bare name without a folder part", failed = "dump failed (bad tap/path or empty ring)";
+    for (const auto& [bad, err] : {std::pair{R"({"cmd":"audio_wav","path":"../up.wav"})", refused},
+                                   std::pair{R"({"cmd":"audio_wav","path":"a/b.wav"})", refused},
+                                   std::pair{R"({"cmd":"audio_wav","path":"x.wav","tap":4})", failed},
+                                   std::pair{R"({"cmd":"audio_wav","path":"x.wav","start":100})", failed}}) {
         const json r = run(bad);
         EXPECT_EQ(r["ok"], false) << bad;
-        EXPECT_EQ(r["err"], "dump failed (bad tap/path or empty ring)") << bad;
+        EXPECT_EQ(r["err"], err) << bad;
     }
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "up.wav"));
     EXPECT_EQ(run(R"({"cmd":"audio_wav"})")["err"], "missing path");
