@@ -26,9 +26,14 @@ std::vector<std::string> mod_registered_plugin_ids();
 
 // Scans the mods folder and loads the player's selection (mods/mod_startup.h);
 // the executable's content digest is what plans match their targets'
-// digests against. False with a reason when mods are unavailable.
+// digests against. False with a reason when mods are unavailable (the
+// catalog cannot be scanned); an unreadable selection file is set aside.
 bool mod_runtime_initialize(const std::filesystem::path& mods_folder, const std::string& game_id,
                             uint32_t entry_address, const std::filesystem::path& executable, std::string& reason);
+// When the start found the selection file unreadable, set it aside and went
+// on with no mod selected: what to tell the player (where the file went and
+// why); empty otherwise.
+std::string mod_state_set_aside_notice();
 // Commits the selected mods for the disc (mods/mod_commit.h): the selection
 // is saved when save_selection is non-zero, and a netplay commit (zero) is
 // checked against the session's fingerprint. False with a reason.

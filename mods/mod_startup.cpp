@@ -1,5 +1,6 @@
 #include "mods/mod_startup.h"
 
+#include "config/user_settings.h"
 #include "mods/mod_disc_view.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -31,6 +33,26 @@ const char* const kFormerSettingMods[7] = {
 namespace {
 
 constexpr const char* kHdTexturesPlugin = "psx.hd-textures";
+
+// What this start did with a selection file it could not read.
+struct StateSetAside {
+    std::string reason;
+    fs::path left_at;   // the file as found
+    fs::path moved_to;  // empty when the move failed
+};
+std::optional<StateSetAside> s_state_set_aside;
+
+// A selection file that cannot be read is kept under a name of its own and
+// the start goes on with no mod selected: a damaged file must not make every
+// start impossible, and the next save writes a fresh one.
+void set_aside_unreadable_state(ModPackageManager& catalog, const std::string& reason) {
+    catalog.selections.clear();
+    catalog.quick_mods.clear();
+    catalog.sources.clear();
+    StateSetAside aside{reason, catalog.root / "state.toml", {}};
+    aside.moved_to = set_aside_broken_user_settings(aside.left_at);
+    s_state_set_aside = std::move(aside);
+}
 
 bool former_setting(const std::string& id) {
     return std::any_of(std::begin(kFormerSettingMods), std::end(kFormerSettingMods),
@@ -120,6 +142,7 @@ bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_i
                             const fs::path& content, std::string& reason) {
     RuntimeMods& s = state();
     reset_runtime(s);
+    s_state_set_aside.reset();
     // The core's mod services ask the mod runtime whether a host-output
     // scope is open.
     psx_set_host_output_scope_query(psx_mod_host_output_scope);
@@ -135,10 +158,11 @@ bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_i
     s.game_id = game_id;
     s.apply_address = entry_address & 0x1FFFFFFFu;
     std::string error;
-    if (!s.manager.scan(&error) || !s.manager.load_state(&error)) {
+    if (!s.manager.scan(&error)) {
         reason = error;
         return false;
     }
+    if (!s.manager.load_state(&error)) set_aside_unreadable_state(s.manager, error);
     for (const std::string& ignored : s.manager.scan_errors) {
         std::fprintf(stderr, "tamarind: mod manifest ignored: %s\n", ignored.c_str());
     }
@@ -158,6 +182,16 @@ bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_i
     }
     s.initialized = true;
     return true;
+}
+
+std::string mod_state_set_aside_notice() {
+    if (!s_state_set_aside) return {};
+    const StateSetAside& a = *s_state_set_aside;
+    std::string text = "mods/state.toml could not be read, so no mod is switched on this run.\n\n" + a.reason + "\n\n";
+    text += a.moved_to.empty() ? "The damaged file was left at:\n" + mod_path_text(a.left_at)
+                               : "The damaged file was preserved as:\n" + mod_path_text(a.moved_to);
+    text += "\n\nChoose your mods again in the launcher (a fresh mods/state.toml will be written).";
+    return text;
 }
 
 void mod_runtime_end_netplay() {

@@ -464,6 +464,9 @@ int start_and_run(int argc, char** argv, StartState& st) {
                                             chosen_disc, mods_reason)) {
         std::fprintf(stderr, "tamarind: mods unavailable: %s\n", mods_reason.c_str());
     }
+    if (const std::string notice = TamarindV4::mod_state_set_aside_notice(); !notice.empty()) {
+        launcher_warning("Mod choices ignored", notice.c_str());
+    }
     launcher_boot_timing_mark("host:pre_overlay_worker");
     if (st.overlay_worker_wanted) overlay_worker_start(st.overlay_inputs);
     if (st.cli.launcher_disc_check) {

@@ -113,17 +113,29 @@ TEST(ModStartupNames, TexturePackFolderNames) {
     for (const auto& [id, want] : cases) EXPECT_EQ(texture_pack_folder_name(id), want) << id;
 }
 
+// A refused selection file is set aside: the runtime starts with nothing
+// selected, and the notice says why and where the file went.
 TEST_F(ModStartup, RefusedSelectionFileLeavesTheRuntimeWithoutMods) {
     put("kept", manifest_head("kept", "1.0.0") + "[[feature]]\nid = \"f\"\nname = \"F\"\n");
-    put_state("format_version = 3\n");
-    EXPECT_FALSE(start("ruckus"));
-    EXPECT_NE(reason_.find("unsupported state format_version"), std::string::npos) << reason_;
-    EXPECT_FALSE(state().initialized);
+    put_state("format_version = 3\n\n[[package]]\nid = \"kept\"\n");
+    EXPECT_TRUE(start("ruckus")) << reason_;
+    EXPECT_TRUE(state().initialized);
+    EXPECT_TRUE(state().manager.selections.empty());
+    EXPECT_FALSE(fs::exists(root() / "state.toml"));
+    EXPECT_EQ(read_file(root() / "state.toml.bad"), "format_version = 3\n\n[[package]]\nid = \"kept\"\n");
+    const std::string notice = mod_state_set_aside_notice();
+    EXPECT_NE(notice.find("unsupported state format_version"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("The damaged file was preserved as:\n" + (root() / "state.toml.bad").string()),
+              std::string::npos)
+        << notice;
     // A commit then succeeds without installing anything.
     std::string reason;
-    state().committed = false;
     EXPECT_TRUE(mod_runtime_commit(fs::path(), reason, 1)) << reason;
-    EXPECT_FALSE(state().committed);
+    EXPECT_TRUE(state().plan.packages.empty());
+    // A start that reads its file says nothing.
+    put_state("format_version = 2\n");
+    EXPECT_TRUE(start("ruckus")) << reason_;
+    EXPECT_EQ(mod_state_set_aside_notice(), "");
 }
 
 // Run alone in a fresh copy of this program (other tests clear the

@@ -1,0 +1,101 @@
+// The player's mod selection file at start, seen in real headless runs of
+// the game program: a file that cannot be read is kept under a name of its
+// own, the run goes on with no mod switched on, and the player is told where
+// the file went.
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Tamarind::test::read_file;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+Tamarind::test::GameRun run_one_frame(const fs::path& dir) {
+    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
+    return Tamarind::test::run_game_program(dir, {"--headless", "--disc", disc, "--exit-at-frame", "1"});
+}
+
+// 300 bytes of a fixed pseudo-random sequence: the same file on every run.
+std::string noise() {
+    std::string out;
+    uint32_t x = 0x9E3779B9u;
+    for (int i = 0; i < 300; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out += char(x & 0xFF);
+    }
+    return out;
+}
+
+TEST(ModStateStart, ADamagedSelectionFileIsSetAsideAndTheRunGoesOnWithoutMods) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const std::string selection = "format_version = 2\n\n[[package]]\nid = \"psx.fast-loading\"\n\n[[feature]]\n"
+                                  "package_id = \"psx.fast-loading\"\nid = \"fast-loading\"\nenabled = true\n";
+    const std::vector<Case> cases = {
+        {"an empty file", ""},
+        {"300 random bytes", noise()},
+        {"a file cut off in the middle of a table", selection.substr(0, selection.size() / 2 + 7)},
+        {"a Latin-1 byte in a comment", "# caf\xE9\n" + selection},
+        {"a duplicate key", "format_version = 2\nformat_version = 2\n"},
+    };
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    fs::create_directories(dir / "mods");
+    write_file(dir / "mods" / "state.toml.bad", "an older damaged file\n");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        write_file(dir / "mods" / "state.toml", cases[i].text);
+        const Tamarind::test::GameRun r = run_one_frame(dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const fs::path kept = dir / "mods" / ("state.toml.bad." + std::to_string(i + 2));
+        EXPECT_EQ(read_file(kept), cases[i].text) << "the damaged file is kept whole";
+        EXPECT_EQ(read_file(dir / "mods" / "state.toml.bad"), "an older damaged file\n") << "earlier copies stay";
+        EXPECT_NE(r.err.find("Mod choices ignored: mods/state.toml could not be read, so no mod is switched on this "
+                             "run.\n\n" + (dir / "mods" / "state.toml").string() + ": "),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("\n\nThe damaged file was preserved as:\n" + kept.string() +
+                             "\n\nChoose your mods again in the launcher (a fresh mods/state.toml will be written)."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("mods unavailable"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("cannot establish save-state scope"), std::string::npos) << r.err;
+    }
+    // The next start reads what this one left: nothing to warn about.
+    const Tamarind::test::GameRun again = run_one_frame(dir.path());
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(again.err.find("Mod choices ignored"), std::string::npos) << again.err;
+    EXPECT_FALSE(fs::exists(dir / "mods" / ("state.toml.bad." + std::to_string(cases.size() + 2))));
+}
+
+// A readable selection file is used as it is and never moved.
+TEST(ModStateStart, AReadableSelectionFileStaysWhereItIs) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    fs::create_directories(dir / "mods");
+    write_file(dir / "mods" / "state.toml", "format_version = 2\n\n[[package]]\nid = \"psx.not-installed\"\n");
+    const Tamarind::test::GameRun r = run_one_frame(dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(dir / "mods" / "state.toml.bad"));
+    EXPECT_EQ(r.err.find("Mod choices ignored"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("tamarind: mod selection kept but inactive: psx.not-installed is not in this build's mod "
+                         "catalog\n"),
+              std::string::npos)
+        << r.out;
+}
+
+}  // namespace
