@@ -69,8 +69,7 @@ bool owned_by_live_process(unsigned long long pid, const std::string& name) {
         std::lock_guard<std::mutex> lock(in_flight_mutex());
         return in_flight().count(name) != 0;
     }
-    // A pid we may not signal belongs to a live process too.
-    return pid > 0x7fffffffULL || ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    return temp_owner_may_be_running(pid);
 }
 
 bool write_all(int fd, std::string_view content) {
@@ -94,6 +93,12 @@ bool fail(AtomicWriteError* error, AtomicWriteError what) {
 }
 
 }  // namespace
+
+bool temp_owner_may_be_running(unsigned long long pid) {
+    if (pid == static_cast<unsigned long long>(::getpid())) return true;
+    // A pid we may not signal belongs to a live process too.
+    return pid > 0x7fffffffULL || ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 void atomic_file_set_before_rename_hook(AtomicBeforeRenameHook hook) { s_before_rename = hook; }
 

@@ -37,6 +37,11 @@ bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std:
  * (it may be writing it). Answers how many were removed. */
 size_t atomic_file_clear_stale(const std::filesystem::path& dest);
 
+/* Whether the owner of a temporary file, by its pid, may still be writing
+ * it: this process, a running process, or one this process may not signal.
+ * For sweeps of temporaries named by other writers than the one above. */
+bool temp_owner_may_be_running(unsigned long long pid);
+
 /* Test seam: called with the finished, closed temporary file just before it
  * is renamed over dest, so a test can stop the process there and check that
  * dest is still whole. Null removes it. */

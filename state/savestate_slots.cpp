@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/atomic_file.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/gpu/gpu_display.h"
 #include "state/host_frame_state.h"
@@ -194,6 +195,27 @@ int read_whole(const char* path, size_t max, void** data, size_t* len) {
     return 1;
 }
 
+// A killed run leaves its slot writes' temporaries behind, each a whole
+// state; they are removed when no running process owns them. Only regular
+// files are removed, never a link or a folder.
+void sweep_slot_temporaries(const char* folder) {
+    DIR* d = opendir(folder[0] ? folder : ".");
+    if (!d) return;
+    size_t removed = 0;
+    while (const dirent* e = readdir(d)) {
+        const unsigned long long pid = savestate_temporary_owner(e->d_name);
+        if (pid == 0 || Tamarind::platform::temp_owner_may_be_running(pid)) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (unlinkat(dirfd(d), e->d_name, 0) == 0) ++removed;
+    }
+    closedir(d);
+    if (removed) {
+        std::fprintf(stderr, "tamarind: removed %zu temporary file(s) an interrupted savestate write left in %s\n",
+                     removed, folder[0] ? folder : ".");
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -208,6 +230,7 @@ void savestate_configure(const char* root, uint32_t bios_checksum, uint32_t entr
     if (!bios_token || !*bios_token) {
         copy_cut(s_dir, sizeof s_dir, root);
         make_folders(s_dir);
+        sweep_slot_temporaries(s_dir);
         return;
     }
     copy_cut(s_root, sizeof s_root, root);
@@ -218,6 +241,7 @@ void savestate_configure(const char* root, uint32_t bios_checksum, uint32_t entr
     const int n = std::snprintf(s_dir, sizeof s_dir, "%s/%s", s_root, s_bios_token);
     if (n < 0 || static_cast<size_t>(n) >= sizeof s_dir) copy_cut(s_dir, sizeof s_dir, s_root);
     make_folders(s_dir);
+    sweep_slot_temporaries(s_dir);
     if (s_disc_number > 0) legacy_notice();
 }
 
@@ -454,6 +478,28 @@ int write_file_durable(const char* path, const void* data, size_t len, WriteFail
 }  // namespace
 
 extern "C" {
+
+unsigned long long savestate_temporary_owner(const char* name) {
+    if (!name || std::strncmp(name, "state_", 6) != 0) return 0;
+    // Digits from p on (at most 19, so no overflow); false when there are none.
+    auto digits = [](const char*& p, unsigned long long& value) {
+        const char* from = p;
+        for (value = 0; *p >= '0' && *p <= '9' && p - from < 19; ++p) value = value * 10 + unsigned(*p - '0');
+        return p > from;
+    };
+    for (const char* ext : {".pst.tmp", ".thumb.tmp", ".hdres.tmp"}) {
+        for (const char* at = std::strstr(name, ext); at; at = std::strstr(at + 1, ext)) {
+            const char* p = at + std::strlen(ext);
+            unsigned long long pid = 0, counter = 0;
+            if (*p == '-') {
+                if (digits(++p, pid) && *p == '\0') return pid;
+            } else if (*p == '.' && digits(++p, pid) && *p == '.' && digits(++p, counter) && *p == '\0') {
+                return pid;
+            }
+        }
+    }
+    return 0;
+}
 
 int savestate_write_file_durable(const char* path, const void* data, size_t len) {
     return write_file_durable(path, data, len, nullptr);

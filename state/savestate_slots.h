@@ -77,6 +77,12 @@ int savestate_parse_thumb(const uint8_t* data, size_t size, uint32_t* pixels);
 /* Writes data to path through a temporary name beside it, forced to disk
  * and renamed over path; 1 on success, else path is untouched. */
 int savestate_write_file_durable(const char* path, const void* data, size_t len);
+/* The pid in the name of a slot write's temporary file: "<state file>.tmp-<pid>"
+ * (the small files' writer) or "<state file>.tmp.<pid>.<n>" (the machine
+ * state's), where the state file is "state_*" with the extension pst, thumb
+ * or hdres; 0 for any other name. The start removes such files of dead
+ * processes from the slot folder. */
+unsigned long long savestate_temporary_owner(const char* name);
 
 /* Tests: back to the unconfigured state of a new session. */
 void savestate_slots_reset_for_test(void);

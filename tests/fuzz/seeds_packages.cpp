@@ -209,6 +209,9 @@ void savestate_thumb_seeds() {
     wide[8] = 120;
     seed("savestate_thumb", "160x120.thumb", wide);
     seed("savestate_thumb", "short.thumb", Bytes(thumb.begin(), thumb.end() - 1));
+    seed("savestate_leftovers", "thumb_write", std::string("state_80010000_slot01.thumb.tmp-4242"));
+    seed("savestate_leftovers", "state_write", std::string("state_80010000_disc1_quick.pst.tmp.4242.7"));
+    seed("savestate_leftovers", "look_alike", std::string("state_80010000_slot01.txt.tmp-4242"));
 }
 
 void disc_range_seeds() {
