@@ -587,3 +587,42 @@ TEST_F(LauncherAsPlayer, AMatchThisBuildDidNotNegotiateIsRefusedWithItsStatusFil
 }
 
 }  // namespace
+
+// Removing a mod package on the mods page takes its folder away with its
+// last version, and the player's choices for it with it; another package's
+// folder and choices stay, and the next start has nothing to report of it.
+TEST_F(LauncherAsPlayer, RemovingAModPackageTakesItsFolderAndChoicesAway) {
+    const auto package = [&](const std::string& id, const std::string& name, const std::string& feature) {
+        fs::create_directories(dir_ / "mods/installed" / id / "1.0.0");
+        write_file(dir_ / "mods/installed" / id / "1.0.0/manifest.toml",
+                   "format_version = 11\nid = \"" + id + "\"\nversion = \"1.0.0\"\nname = \"" + name +
+                       "\"\n[[target]]\ngame_id = \"*\"\n[[feature]]\nid = \"" + feature + "\"\nname = \"" + name +
+                       " feature\"\n");
+    };
+    package("demo.pack", "Demo Pack", "f");  // listed first of the installed packages
+    package("other.pack", "Other Pack", "g");
+    write_file(dir_ / "mods/state.toml",
+               "format_version = 2\n\n[quick_mods]\n\"demo.pack/f\" = true\n\"other.pack/g\" = true\n\n[[package]]\n"
+               "id = \"demo.pack\"\nversion = \"1.0.0\"\n\n[[package]]\nid = \"other.pack\"\n\n[[feature]]\n"
+               "package_id = \"demo.pack\"\nid = \"f\"\nenabled = false\n[feature.values]\nlevel = \"3\"\n\n"
+               "[[feature]]\npackage_id = \"other.pack\"\nid = \"g\"\nenabled = false\n");
+    // The installed packages, Demo Pack's Remove button, then the dialog's.
+    const GameRun r = launch("wait:5;view:mods;wait:5;click:152,148;wait:3;" + dump_to("before.txt") +
+                             ";wait:1;click:406,298;wait:3;click:572,470;wait:3;" + dump_to("after.txt") +
+                             ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(dumped("before.txt"), "Demo Pack 1.0.0\n[ Remove ]")) << dumped("before.txt");
+    EXPECT_FALSE(has(dumped("after.txt"), "Demo Pack")) << dumped("after.txt");
+    EXPECT_FALSE(fs::exists(dir_ / "mods/installed/demo.pack"));
+    EXPECT_TRUE(fs::exists(dir_ / "mods/installed/other.pack/1.0.0/manifest.toml"));
+    const std::string state = read_file(dir_ / "mods/state.toml");
+    EXPECT_FALSE(has(state, "demo.pack")) << state;
+    EXPECT_TRUE(has(state, "\"other.pack/g\" = true")) << state;
+    EXPECT_TRUE(has(state, "package_id = \"other.pack\"\nid = \"g\"")) << state;
+
+    const GameRun next = Tamarind::test::run_game_program(
+        dir_.path(), {"--headless", "--disc", Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string(),
+                      "--exit-at-frame", "1"});
+    ASSERT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_FALSE(has(next.out, "mod selection kept but inactive")) << next.out;
+}
