@@ -467,7 +467,11 @@ int launcher_run(LauncherRun& run) {
         bios_usable = bios_verify.usable != 0;
     }
     const bool disc_ok = disc_validates(run.current_disc, run.game_id);
-    const std::string disc_for_launcher = disc_ok ? run.current_disc : std::string();
+    // A disc the player named that does not validate still goes to the
+    // launcher, which says why it cannot be used and lets the player choose:
+    // withheld, it would be replaced by whatever image the launcher finds.
+    const bool disc_there = !run.current_disc.empty() && entry_exists(run.current_disc);
+    const std::string disc_for_launcher = disc_there ? run.current_disc : std::string();
     info.setup_needed = disc_ok && bios_usable ? 0 : 1;
     // Without a code-generation host this build cannot regenerate itself.
     g_lnch_can_regen = psx_bios_registry_count == 0;

@@ -766,7 +766,7 @@ void request_bios_picker(LauncherModel* model, const char* title, bool embed) {
 namespace simple_home {
 
 std::string game_data_folder(const LauncherModel* model) {
-    fs::path base = fs::path(asset(""));
+    fs::path base = fs::path(program_folder());
     const char* image = std::getenv("RECOMP_APPIMAGE_PATH");
     if (image && image[0]) base = fs::path(image).parent_path();
     const RecompLauncherCSimpleHome* h = model ? model->simple_home : nullptr;
@@ -805,6 +805,9 @@ PromptOutcome prompt_decide(LauncherModel* model) {
             said = "Game data found. It is remembered: press PLAY.";
         if (said) {
             st.status_message = tr(said);
+            // Which image was found, so that the player knows what PLAY starts.
+            const bool found = !standalone && !st.picked_in_prompt && st.found_beside_program;
+            if (found) st.status_message += "\n" + std::string(model->rom_path);
             st.status_ok = true;
         }
         return PromptOutcome::finished;

@@ -5,6 +5,7 @@
 #include "launcher/ui/file_picker.h"
 #include "launcher/model/links.h"
 #include "launcher/model/model.h"
+#include "launcher/model/setup_files.h"
 #include "launcher/ui/panels.h"
 #include "launcher/model/system_profiles.h"
 
@@ -167,6 +168,15 @@ bool content_usable(const LauncherModel* m) {
     return true;
 }
 
+std::string program_folder() {
+    // Relative asset names resolve against the assets folder's parent, which
+    // is the program's folder only while an "assets" folder sits beside the
+    // program: the folder the program runs from is asked first.
+    const char* running = launcher_program_folder();
+    if (running && running[0]) return running;
+    return asset("");
+}
+
 std::vector<std::string> disc_search_folders(const LauncherModel* model) {
     const char* data_folder =
         model && model->simple_home && model->simple_home->file_names[4] ? model->simple_home->file_names[4] : "";
@@ -176,7 +186,7 @@ std::vector<std::string> disc_search_folders(const LauncherModel* model) {
         out.push_back(utf8(base));
         out.push_back(utf8(base / "disc"));
     };
-    add_three(native(asset("")));
+    add_three(native(program_folder()));
     const char* image = std::getenv("RECOMP_APPIMAGE_PATH");
     if (image && image[0]) add_three(native(image).parent_path());
     return out;

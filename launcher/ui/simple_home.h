@@ -76,6 +76,8 @@ void mark_save(LauncherModel* model, const std::string& path);
 // Content chosen, measured and, on a disc platform, not refused.
 bool content_usable(const LauncherModel* model);
 bool content_present(const LauncherModel* model);
+// The folder the program runs from (where its disc image is looked for).
+std::string program_folder();
 // The folders searched for a disc image, in order.
 std::vector<std::string> disc_search_folders(const LauncherModel* model);
 void autodetect_disc(LauncherModel* model);

@@ -61,12 +61,17 @@ protected:
             args.insert(args.begin(), Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string());
             args.insert(args.begin(), "--disc");
         }
+        return launch_in(dir_.path(), script, args, extra_env);
+    }
+    // The same for a program installed in another folder.
+    GameRun launch_in(const fs::path& folder, const std::string& script, const std::vector<std::string>& args,
+                      const std::vector<std::string>& extra_env = {}) {
         std::vector<std::string> env = {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11",
                                         "DUD_FORCE_USABLE_BOUNDS=1280x1024", "DUD_FORCE_SCALE=1",
                                         "DUD_SCRIPT=" + script};
         if (!xauthority_.empty()) env.push_back("XAUTHORITY=" + xauthority_);
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        return Tamarind::test::run_game_program(dir_.path(), args, env);
+        return Tamarind::test::run_game_program(folder, args, env);
     }
     // The test disc's .cue and .bin beside the program, where the launcher
     // finds them by itself.
@@ -361,7 +366,9 @@ TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
     put_disc_beside_program();
     const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit",
                              false);
-    EXPECT_TRUE(has(dumped("home.txt"), "Found your disc image next to the program. Press PLAY.")) << dumped("home.txt");
+    EXPECT_TRUE(has(dumped("home.txt"), "Found your disc image next to the program. Press PLAY.\n" +
+                                            (dir_ / Tamarind::test::native_boot_disc("hello").cue.filename()).string()))
+        << dumped("home.txt");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
     EXPECT_FALSE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out;
@@ -625,4 +632,49 @@ TEST_F(LauncherAsPlayer, RemovingAModPackageTakesItsFolderAndChoicesAway) {
                       "--exit-at-frame", "1"});
     ASSERT_EQ(next.status, 0) << next.out << next.err;
     EXPECT_FALSE(has(next.out, "mod selection kept but inactive")) << next.out;
+}
+
+// The launcher looks for a disc image only beside the program (its folder
+// and that folder's "disc"), never in the folder above; and a disc the
+// player named that cannot be used is shown as such, not swapped for an
+// image the launcher found by itself.
+TEST_F(LauncherAsPlayer, TheLauncherNeverSwapsThePlayersDiscForOneFoundElsewhere) {
+    const fs::path game = dir_ / "game";  // the program's folder, without artwork
+    Tamarind::test::install_test_game_folder(game);
+    const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
+    const auto put_disc = [&](const fs::path& where) {
+        fs::create_directories(where);
+        for (const auto& e : fs::directory_iterator(cue.parent_path()))
+            if (e.path().extension() == ".cue" || e.path().extension() == ".bin")
+                fs::copy_file(e.path(), where / e.path().filename(), fs::copy_options::overwrite_existing);
+    };
+    put_disc(dir_.path());
+    put_disc(dir_ / "disc");
+    std::string junk(1 << 20, '\0');
+    uint32_t x = 1;
+    for (char& c : junk) c = char((x = x * 1103515245u + 12345u) >> 24);
+    write_file(game / "junk.iso", junk);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"nothing named, a disc only in the folder above", {"--launcher"}, {"Choose your Ruckus (USA) disc image"}},
+        {"a named file that is no disc, a disc beside the program",
+         {"--launcher", "--disc", (game / "junk.iso").string()},
+         {"That file cannot be used:\n" + (game / "junk.iso").string() + "\nIt is not a PlayStation disc image"}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        if (i == 1) put_disc(game);
+        const std::string page = "page" + std::to_string(i) + ".txt";
+        const GameRun r = launch_in(game, "wait:5;dump:" + (game / page).string() + ";wait:1;quit", c.args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string shown = read_file(game / page);
+        for (const std::string& text : c.shown) EXPECT_TRUE(has(shown, text)) << shown;
+        EXPECT_FALSE(has(shown, "Found your disc image next to the program.")) << shown;
+        EXPECT_FALSE(has(read_file(game / "settings.toml"), cue.filename().string())) << read_file(game / "settings.toml");
+    }
 }

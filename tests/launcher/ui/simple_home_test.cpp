@@ -236,7 +236,8 @@ TEST_F(SimpleHome, FreshInstallWalksTheWizardToAnEnabledPlay) {
     EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::finished);
     EXPECT_FALSE(model->setup_open);
     EXPECT_TRUE(simple_home::g.status_ok);
-    EXPECT_EQ(simple_home::g.status_message, "Found your disc image next to the program. Press PLAY.");
+    EXPECT_EQ(simple_home::g.status_message, "Found your disc image next to the program. Press PLAY.\n" +
+                                                 (program / "disc" / "Ruckus good.cue").string());
     EXPECT_EQ(simple_home::g.focus_play_frames, 3);
     EXPECT_EQ(launcher_model_can_launch(model.get()), 1);
 }
