@@ -94,9 +94,7 @@ void switch_volume_off() {
 
 // Draws one glyph as 2 x 2 blocks, skipping pixels outside the image.
 void draw_glyph(char ch, int column, int line, int pitch) {
-    unsigned c = static_cast<unsigned char>(ch);
-    if (c < 32 || c > 126) c = '?';
-    const uint8_t* glyph = FONT8X8[c - 32];
+    const uint8_t* glyph = osd_glyph_rows(static_cast<unsigned char>(ch));
     for (int r = 0; r < 8; ++r) {
         for (int b = 0; b < 8; ++b) {
             if (!(glyph[r] >> b & 1)) continue;
@@ -181,7 +179,8 @@ std::vector<std::string> plain_lines(const std::string& msg) {
 }
 
 void rebuild_plain(const char* message) {
-    std::vector<std::string> lines = plain_lines(message);
+    // Laid out and drawn one byte per character.
+    std::vector<std::string> lines = plain_lines(osd_glyphs(message));
     size_t longest = 0;
     for (const std::string& l : lines) longest = std::max(longest, l.size());
     const size_t n = std::max<size_t>(lines.size(), 1);
@@ -198,7 +197,7 @@ void rebuild_diagnostic(const char* message) {
     std::snprintf(text, sizeof text, "%.63s%s%.63s%s%.63s", message, m && l1[0] ? "\n" : "", l1,
                   (m || l1[0]) && l2[0] ? "\n" : "", l2);
     std::vector<std::string> lines;
-    const std::string all = text;
+    const std::string all = osd_glyphs(text);
     size_t start = 0;
     while (lines.size() < 3) {
         const size_t nl = all.find('\n', start);

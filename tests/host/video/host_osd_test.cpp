@@ -177,6 +177,47 @@ TEST_F(Osd, PlainLayoutWrapsIntoAtMostThreeLines) {
     }
 }
 
+// Every character of the program's own notices is drawn as itself: the
+// rewind notice's dash is one dash, not one question mark per byte.
+TEST_F(Osd, NoticesDrawTheirTypographicCharacters) {
+    // Reads one cell back through every glyph the OSD has, as UTF-8.
+    const auto cell = [](const Image& img, int column) {
+        const auto matches = [&](const uint8_t* rows) {
+            for (int r = 0; r < 8; ++r)
+                for (int b = 0; b < 8; ++b) {
+                    const int x = 4 + 16 * column + 2 * b, y = 4 + 2 * r;
+                    if (x >= img.w || y >= img.h) continue;
+                    if ((img.at(x, y) == 0xFFFFFFFFu) != (((rows[r] >> b) & 1) != 0)) return false;
+                }
+            return true;
+        };
+        for (int g = 33; g < 127; ++g)
+            if (matches(FONT8X8[g - 32])) return std::string(1, static_cast<char>(g));
+        static const char* const kUtf8[] = {"\xE2\x80\x94", "\xE2\x80\x93", "\xE2\x80\xA6", "\xC3\x97",
+                                            "\xC2\xB0",     "\xE2\x80\xA2", "\xE2\x86\x92", "\xE2\x86\x90"};
+        static_assert(std::size(kUtf8) == std::size(kOsdExtraGlyphs));
+        for (size_t g = 0; g < std::size(kOsdExtraGlyphs); ++g)
+            if (matches(kOsdExtraGlyphs[g].rows)) return std::string(kUtf8[g]);
+        return std::string(" ");
+    };
+    const std::string cases[] = {
+        "Rewind is off \xE2\x80\x94 enable it in Settings",
+        "Saving\xE2\x80\xA6 2\xC3\x97 40\xC2\xB0 \xE2\x80\xA2 \xE2\x86\x90 \xE2\x86\x92 1\xE2\x80\x93" "2",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        host_osd_push(text.c_str(), 1000);
+        const Image img = text_image();
+        ASSERT_TRUE(img.ok);
+        EXPECT_EQ(img.h, 24) << "one line";
+        std::string drawn;
+        for (int c = 0; c * 16 + 8 < img.w; ++c) drawn += cell(img, c);
+        EXPECT_EQ(drawn, text);
+    }
+    EXPECT_EQ(osd_glyphs("caf\xC3\xA9 \xE2\x80\x9Cok\xE2\x80\x9D \xFF"), "caf? \"ok\" ?")
+        << "a character without a glyph is one question mark";
+}
+
 TEST_F(Osd, DiagnosticLinesJoinTheMessage) {
     EXPECT_EQ(host_osd_set_diagnostics("", "frame 12.0 ms"), 1);
     Image img = text_image();
