@@ -222,6 +222,22 @@ TEST_F(LauncherAsPlayer, TheDiscPromptSaysWhyADiscOfAnotherGameCannotBeUsed) {
     }
 }
 
+// F11 works in the standalone presentation only, and only that presentation
+// shows the Options page that names it; a normal run's launcher never does.
+TEST_F(LauncherAsPlayer, OnlyTheStandaloneLauncherNamesF11) {
+    struct Case {
+        std::vector<std::string> env;
+        bool names_f11;
+    } cases[] = {{{}, false}, {{"PSX_STANDALONE=1"}, true}};
+    for (const Case& c : cases) {
+        const GameRun r = launch("wait:5;view:options;wait:3;" + dump_to("options.txt") + ";wait:1;quit", true, {}, c.env);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string page = dumped("options.txt");
+        EXPECT_EQ(has(page, "While you play, F11 or Alt+Enter switches between the two."), c.names_f11) << page;
+        EXPECT_EQ(has(page, "F11"), c.names_f11) << page;
+    }
+}
+
 // An option changed on a settings page is saved at once, and the next
 // launcher shows it as saved; the pages start from the values the game
 // would use.
