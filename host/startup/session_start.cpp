@@ -2,6 +2,7 @@
 // mod-owned and session-owned state, whatever the launcher or earlier
 // start-up steps changed; then the selected mods' choices are applied.
 #include "host/startup/start_steps.h"
+#include "host/startup/widescreen_start.h"
 
 #include "config/host_enhancements.h"
 #include "debug/debug_server.h"
@@ -29,6 +30,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/widescreen/gpu_ws_clamps.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/textures/texture_banks.h"
 #include "runtime/gpu/present/gl_presentation.h"
@@ -106,6 +108,7 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
     g_ws_adaptive_view = 0;
     g_ws_adaptive_max_num = 16;
     g_ws_adaptive_max_den = 9;
+    gpu_ws_set_auto_ui_proportional(g_ws_auto_ui_proportional_cfg);
     psx_mod_set_world_scene_predicate(nullptr);
     gpu_ws_set_native_scene_predicate(nullptr);
     psx_mod_set_retained_scene_predicate(nullptr);

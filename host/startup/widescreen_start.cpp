@@ -14,6 +14,8 @@
 #include "runtime/gpu/widescreen/gpu_ws_sites.h"
 #include "runtime/gpu/widescreen/gpu_ws_tags.h"
 
+int g_ws_auto_ui_proportional_cfg = 0;
+
 namespace {
 
 int count(const std::vector<uint32_t>& v) { return static_cast<int>(v.size()); }
@@ -141,7 +143,8 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
     // The drawing side: the UI pre-pass and the native-wide adjustments.
     gpu_ws_set_auto_ui_squash(c.auto_ui_squash);
     gpu_ws_set_auto_ui_in_place(c.auto_ui_in_place);
-    gpu_ws_set_auto_ui_proportional(c.auto_ui_proportional);
+    g_ws_auto_ui_proportional_cfg = c.auto_ui_proportional ? 1 : 0;
+    gpu_ws_set_auto_ui_proportional(g_ws_auto_ui_proportional_cfg);
     gpu_ws_set_full_2d(c.full_2d);
     gpu_ws_bg2d_configure(c.bg2d_layer_base, c.bg2d_ring_base, c.bg2d_map_size_addr, c.bg2d_layer_stride_addr,
                           c.bg2d_ring_cols, c.bg2d_layer_count, c.bg2d_layer_struct_stride,

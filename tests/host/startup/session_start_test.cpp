@@ -2,6 +2,7 @@
 // the session begins with mod-owned state back to its defaults, the mods'
 // controller modes handed to the start, and immediate patches opened for the
 // session's kind.
+#include "config/game_toml_fixture.h"
 #include "config/user_settings.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/frame_turbo.h"
@@ -10,6 +11,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/input/pad_input.h"
 #include "host/startup/start_steps.h"
+#include "host/startup/widescreen_start.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "mods/mod_guest_hooks.h"
@@ -20,6 +22,7 @@
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/widescreen/gpu_ws_clamps.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
 #include "runtime/gpu/widescreen/gpu_ws_sites.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/spu/audio_trace.h"
@@ -123,6 +126,24 @@ TEST_F(SessionStart, TheWidescreenChoicesOfModsBeginAnew) {
     EXPECT_EQ(g_ws_bd_margin, 0) << "no adaptive backdrop preload";
     EXPECT_EQ(psx_mod_draw_distance_clamp_enabled(), 0);
     EXPECT_EQ(g_bezel_path, "");
+}
+
+// A session's proportional HUD is the title's again, whatever a mod of an
+// earlier session set.
+TEST_F(SessionStart, TheProportionalHudIsTheTitlesAgain) {
+    for (const char* size : {"original", "proportional"}) {
+        SCOPED_TRACE(size);
+        Tamarind::test::GameTomlProject project;
+        widescreen_config_apply(project.load(Tamarind::test::minimal_game(
+            "", "", std::string("[widescreen]\nauto_ui_size = \"") + size + "\"\n")));
+        const int title = std::string(size) == "proportional" ? 1 : 0;
+        gpu_ws_set_auto_ui_proportional(1 - title);  // a plugin's choice
+        int target = 0;
+        ASSERT_TRUE(session_start_hook(false, 120, &target, nullptr));
+        EXPECT_EQ(gpu_ws_auto_ui_proportional(), title);
+    }
+    gpu_ws_set_auto_ui_proportional(0);
+    g_ws_auto_ui_proportional_cfg = 0;
 }
 
 // A match shows the player's own view mods to that player alone.
