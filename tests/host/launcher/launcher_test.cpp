@@ -513,6 +513,14 @@ protected:
         runtime_paths_set_module_path_for_test(nullptr, false);
         s_window = nullptr;
     }
+    // The start's launcher run, with this fixture's window system and worker.
+    LauncherRun seeded_from(StartState& st) {
+        LauncherRun seeded = launcher_run_from_start(st, exe.c_str());
+        seeded.init_video = run.init_video;
+        seeded.shutdown_video = run.shutdown_video;
+        seeded.join_overlay_worker = run.join_overlay_worker;
+        return seeded;
+    }
     TempDir dir;
     std::string exe;
     TestWindow window;
@@ -589,10 +597,7 @@ TEST_F(LauncherRunTest, TheGamesControllerLocksReachTheLauncher) {
         testing::internal::CaptureStdout();
         game_config_handoff(config, st.game);
         testing::internal::GetCapturedStdout();
-        LauncherRun seeded = launcher_run_from_start(st, exe.c_str());
-        seeded.init_video = run.init_video;
-        seeded.shutdown_video = run.shutdown_video;
-        seeded.join_overlay_worker = run.join_overlay_worker;
+        LauncherRun seeded = seeded_from(st);
         RecompLauncherCGameInfo shown{};
         window.result = 1;
         window.choose = [&shown](RecompLauncherCSettings&, RecompLauncherCGameInfo& info) { shown = info; };
@@ -768,10 +773,7 @@ TEST_F(LauncherRunTest, SilentSettingsShowAndKeepTheRunningChoices) {
     g_fast_forward_preference = 2;
     g_fast_forward_toggle_mode = 1;
     g_runtime_settings.mouse_sensitivity = 0.5;
-    LauncherRun seeded = launcher_run_from_start(st, exe.c_str());
-    seeded.init_video = run.init_video;
-    seeded.shutdown_video = run.shutdown_video;
-    seeded.join_overlay_worker = run.join_overlay_worker;
+    LauncherRun seeded = seeded_from(st);
     RecompLauncherCSettings shown{};
     window.result = 0;
     window.choose = [&](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) { shown = s; };
