@@ -331,12 +331,21 @@ int ws_nw_left_hud_packet(void) {
 int32_t ws_nw_hud_shift(int32_t x, int32_t w) {
     if (!adjusting()) return 0;
     const int32_t R = ws_nw_configured_offset();
-    if (const int side = ws_hud_role()) return R * side;
+    // World items of a streamed 2D background stay with the scenery.
+    if (g_bg2d_host_size != 0 && ws_world_role()) return 0;
+    if (const int side = ws_hud_role()) {
+        // The view already moved the picture by its shift; the HUD lands on
+        // the screen edge, not past it.
+        WsView view{};
+        ws_view_current(&view);
+        return R * side - view.shift;
+    }
     int side = 0;
     if (ws_explicit_hud_anchor_ex(&side, nullptr)) return R * sign_of(side);
     if (!ws_nw_left_hud_packet() && !s_hud_corners) return 0;
     if (ws_draw_cfg.anchor_addr != 0 && psx_ws_prim_is_tagged() && !s_hud_tag_rects) return 0;
-    const int64_t W = ws_disp_w(), e = 6 * static_cast<int64_t>(x) + 3 * static_cast<int64_t>(w);
+    const int64_t W = ws_disp_w(), B = gpu_ws_netplay_local_viewport_base_x();
+    const int64_t e = 6 * static_cast<int64_t>(x) + 3 * static_cast<int64_t>(w) - 6 * B;
     if (e < 2 * W) return -R;
     if (e > 4 * W) return R;
     return 0;
@@ -378,22 +387,22 @@ int ws_nw_radial_mask_transform(int32_t x[4], int32_t y[4]) {
 
 void ws_nw_backdrop_stretch_quad(int32_t x[4], int32_t y[4]) {
     if (!adjusting() || !s_backdrop || ws_explicit_hud_anchor_ex(nullptr, nullptr)) return;
-    const int32_t W = ws_disp_w(), R = ws_nw_configured_offset();
+    const int32_t W = ws_disp_w(), R = ws_nw_configured_offset(), B = gpu_ws_netplay_local_viewport_base_x();
     const int32_t x0 = std::min({x[0], x[1], x[2], x[3]}), x1 = std::max({x[0], x[1], x[2], x[3]});
     const int32_t y0 = std::min({y[0], y[1], y[2], y[3]}), y1 = std::max({y[0], y[1], y[2], y[3]});
-    if (x0 > 24 || x1 < W - 24 || y1 - y0 <= 63) return;
+    if (x0 > B + 24 || x1 < B + W - 24 || y1 - y0 <= 63) return;
     for (int i = 0; i < 4; ++i) {
         const bool near_x = x[i] - x0 <= 24 || x1 - x[i] <= 24, near_y = y[i] - y0 <= 24 || y1 - y[i] <= 24;
         if (!near_x || !near_y) return;
     }
-    const int64_t c = W / 2;
+    const int64_t c = static_cast<int64_t>(B) + W / 2;
     for (int i = 0; i < 4; ++i) x[i] = static_cast<int32_t>(c + div_round((x[i] - c) * (W + 2 * R), W));
 }
 
 void ws_expand_fullscreen_rect(int32_t* x, int32_t y, int32_t* w, int32_t h) {
     if (!ws_native_wide_active()) return;
-    const int32_t W = ws_disp_w(), R = ws_nw_configured_offset();
-    if (*x <= 0 && *x + *w >= W && y <= 0 && y + h >= display_height()) {
+    const int32_t W = ws_disp_w(), R = ws_nw_configured_offset(), V = gpu_ws_netplay_local_viewport_base_x();
+    if (*x <= V && *x + *w >= V + W && y <= 0 && y + h >= display_height()) {
         *x -= R;
         *w += 2 * R;
     }

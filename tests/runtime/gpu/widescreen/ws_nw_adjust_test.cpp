@@ -388,3 +388,73 @@ TEST_F(WsNwAdjust, Gp0FlatQuadsReachTheRevealedSides) {
 }
 
 }  // namespace
+
+// A HUD-tagged item lands on the edge of the widened screen the view shows:
+// the view's shift is taken off its move; with a 2D background arena the
+// world items stay with the scenery.
+TEST_F(WsNwAdjust, HudRoleTakesTheViewShiftAndWorldItemsStay) {
+    put_packet(0x1000, {0x60202020u, xy(10, 10), xy(20, 10)});
+    gpu_ws_tag_hud_primitive(0x1000, -1);
+    gpu_ws_tag_world_primitive(0x1000, 1);
+    executing(0x1000);
+    EXPECT_EQ(ws_nw_hud_shift(10, 20), -53);
+    gpu_ws_set_manual_view_anchor(1, 20);  // left reveal 73, right 33
+    EXPECT_EQ(ws_nw_hud_shift(10, 20), -73);
+    gpu_ws_tag_hud_primitive(0x1000, 1);
+    EXPECT_EQ(ws_nw_hud_shift(290, 20), 33);
+    gpu_ws_bg2d_set_host_arena(0x100000, 4096);
+    EXPECT_EQ(ws_nw_hud_shift(290, 20), 0) << "a world item of a 2D background";
+    gpu_ws_bg2d_set_host_arena(0, 0);
+
+    // Through the rectangle executor.
+    ws_nw_sync_target();
+    sw_wide_clear(0, 0, 240, 0x03E0);
+    put_packet(0x1100, {0x600000FFu, xy(10, 50), xy(20, 4)});
+    gpu_ws_tag_hud_primitive(0x1100, -1);
+    run(0x1100);
+    std::vector<uint32_t> row(426);
+    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 51, 1), 426);
+    gpu_ws_set_manual_view_anchor(0, 0);
+    // The view puts the guest's x 0 on column 73; the item keeps the window
+    // columns it has without a view shift.
+    EXPECT_EQ(row[10], 0xFFFF0000u) << "moved by the left reveal of the view";
+    EXPECT_EQ(row[29], 0xFFFF0000u);
+    EXPECT_NE(row[30], 0xFFFF0000u);
+}
+
+// On the right half of a split screen the corner rule, the backdrop stretch
+// and the full-screen rectangle measure from that half's left edge.
+TEST_F(WsNwAdjust, SplitRightHalfRulesMeasureFromItsLeftEdge) {
+    gpu_ws_set_netplay_local_viewport(1, 1);
+    split_recent_left_age = split_recent_right_age = 0;
+    gpu_write_gp1(0x03000000u);
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    ASSERT_EQ(gpu_ws_netplay_local_viewport_base_x(), 160);
+    ASSERT_EQ(ws_disp_w(), 160);
+    const int32_t R = ws_nw_configured_offset();
+    ASSERT_EQ(R, kSplitMargin);
+
+    put_packet(0x1000, {0x60202020u, xy(170, 10), xy(20, 10)});
+    executing(0x1000);
+    gpu_ws_set_nw_hud_corners(1);
+    const struct {
+        int32_t x, shift;
+    } corners[] = {{170, -R}, {230, 0}, {290, R}};
+    for (const auto& c : corners) EXPECT_EQ(ws_nw_hud_shift(c.x, 20), c.shift) << c.x;
+    gpu_ws_set_nw_hud_corners(0);
+
+    gpu_ws_set_nw_backdrop(1);
+    int32_t bx[4] = {160, 320, 160, 320}, by[4] = {0, 0, 240, 240};
+    ws_nw_backdrop_stretch_quad(bx, by);
+    EXPECT_EQ(bx[0], 160 - R);
+    EXPECT_EQ(bx[1], 320 + R);
+
+    int32_t fx = 160, fw = 160;
+    ws_expand_fullscreen_rect(&fx, 0, &fw, 240);
+    EXPECT_EQ(fx, 160 - R);
+    EXPECT_EQ(fw, 160 + 2 * R);
+
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    split_recent_left_age = split_recent_right_age = 255;
+    gpu_ws_config_reset();
+}
