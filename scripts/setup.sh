@@ -23,8 +23,9 @@ PACKAGES=(
   curl openssl
   # the launcher window tests read window sizes from the X server
   x11-utils
-  # the game window tests resize the window and type keys as a player does
-  xdotool
+  # the game window tests resize the window and type keys as a player does,
+  # also under a window manager
+  xdotool openbox
   # screenshots and shaders of the OpenGL presenter
   glslang-tools
   universal-ctags

@@ -47,6 +47,47 @@ bool leave_fullscreen(SDL_Window* window, const SDL_DisplayMode* mode) {
     return Tamarind::sdl3::SetWindowFullscreen(window, false) && Tamarind::sdl3::SetWindowFullscreenMode(window, mode);
 }
 
+// Whether a window manager framed the window when it left windowed mode:
+// only then is there a frame to wait for when it comes back.
+bool s_framed = false;
+
+bool has_frame(SDL_Window* window) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return false;
+    return top > 0 || left > 0 || bottom > 0 || right > 0;
+}
+
+// A window manager carries out a change of frame, place or size in its own
+// time; SDL places the window by the frame it knows, so a move asked for
+// before the frame changed lands off by the frame. Events are pumped until
+// done() holds, for at most a quarter of a second.
+template <class Done>
+bool settle(Done&& done) {
+    const Uint64 end = SDL_GetTicks64() + 250;
+    while (!done()) {
+        if (SDL_GetTicks64() >= end) return false;
+        SDL_PumpEvents();
+        SDL_Delay(2);
+    }
+    return true;
+}
+
+// Moves and sizes the window and waits until it is there; asked once more
+// when the manager put it elsewhere (a frame that changed meanwhile).
+void place(SDL_Window* window, int x, int y, int w, int h) {
+    const auto there = [&] {
+        int ax = 0, ay = 0, aw = 0, ah = 0;
+        SDL_GetWindowPosition(window, &ax, &ay);
+        SDL_GetWindowSize(window, &aw, &ah);
+        return ax == x && ay == y && (w <= 0 || (aw == w && ah == h));
+    };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (w > 0 && h > 0) SDL_SetWindowSize(window, w, h);
+        SDL_SetWindowPosition(window, x, y);
+        if (settle(there)) return;
+    }
+}
+
 void restore_and_sync(SDL_Window* window) {
     SDL_RestoreWindow(window);
     Tamarind::sdl3::SyncWindow(window);
@@ -55,8 +96,8 @@ void restore_and_sync(SDL_Window* window) {
 void put_back_placement(SDL_Window* window, const PsxWindowFullscreen& s) {
     Tamarind::sdl3::SetWindowBordered(window, s.was_bordered != 0);
     Tamarind::sdl3::SetWindowResizable(window, s.was_resizable != 0);
-    if (s.saved_w > 0 && s.saved_h > 0) SDL_SetWindowSize(window, s.saved_w, s.saved_h);
-    SDL_SetWindowPosition(window, s.saved_x, s.saved_y);
+    if (s.was_bordered && s_framed) settle([&] { return has_frame(window); });
+    place(window, s.saved_x, s.saved_y, s.saved_w, s.saved_h);
 }
 
 void remember_windowed_state(SDL_Window* window, PsxWindowFullscreen& s) {
@@ -67,6 +108,7 @@ void remember_windowed_state(SDL_Window* window, PsxWindowFullscreen& s) {
     if (s.was_maximized) restore_and_sync(window);
     SDL_GetWindowPosition(window, &s.saved_x, &s.saved_y);
     SDL_GetWindowSize(window, &s.saved_w, &s.saved_h);
+    s_framed = has_frame(window);
     s.cursor_was_visible = Tamarind::sdl3::CursorVisible() ? 1 : 0;
 }
 
@@ -77,10 +119,10 @@ int enter_borderless(SDL_Window* window, int display) {
     restore_and_sync(window);
     Tamarind::sdl3::SetWindowBordered(window, false);
     Tamarind::sdl3::SetWindowResizable(window, false);
-    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    if (s_framed) settle([&] { return !has_frame(window); });
     // One line taller than the display, so no compositor treats the window
     // as an exclusive fullscreen one.
-    SDL_SetWindowSize(window, bounds.w, bounds.h + 1);
+    place(window, bounds.x, bounds.y, bounds.w, bounds.h + 1);
     Tamarind::sdl3::SyncWindow(window);
     return 0;
 }

@@ -58,7 +58,28 @@ PrivateXScreen::PrivateXScreen(int width, int height) : width_(width), height_(h
 
 PrivateXScreen::~PrivateXScreen() {
     stop_ = true;
+    if (manager_.valid()) manager_.wait();
     if (server_.valid()) server_.wait();
+}
+
+bool PrivateXScreen::start_window_manager(const std::string& program) {
+    if (!error_.empty() || manager_.valid()) return false;
+    platform::ProcessOptions options;
+    options.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", display_env(), "HOME=/nonexistent"};
+    options.cancel = &stop_;
+    options.timeout = std::chrono::minutes(20);
+    const std::vector<std::string> argv{program};
+    manager_ = std::async(std::launch::async, [argv, options] { return platform::run_process(argv, options); });
+    // A window manager that follows the desktop conventions names itself on
+    // the root window once it manages the screen.
+    return wait_until(
+        [this] {
+            if (manager_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return true;
+            const platform::ProcessResult r = tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+            return r.succeeded() && r.out.find("window id") != std::string::npos;
+        },
+        120.0, std::chrono::milliseconds(50)) &&
+           manager_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 platform::ProcessResult PrivateXScreen::tool(const std::vector<std::string>& argv) const {

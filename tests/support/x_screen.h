@@ -52,6 +52,9 @@ public:
     // names between blanks, as "alt+Return Down").
     bool type(const std::string& window, const std::string& keys) const;
     bool screenshot(ScreenShot* shot) const;
+    // Starts a window manager (a program name) on the screen and waits
+    // until it manages it; false when it does not. It ends with the screen.
+    bool start_window_manager(const std::string& program);
 
 private:
     platform::ProcessResult tool(const std::vector<std::string>& argv) const;
@@ -63,6 +66,7 @@ private:
     mutable std::mutex lock_;
     std::string server_out_;
     std::future<platform::ProcessResult> server_;
+    std::future<platform::ProcessResult> manager_;
 };
 
 }  // namespace Tamarind::test

@@ -91,10 +91,15 @@ bool shows_the_picture(const ScreenShot& shot, const WindowBox& window, std::str
 // still picture.
 class OnScreen {
 public:
-    OnScreen(int screen_w, int screen_h, const std::vector<std::string>& args, std::vector<std::string> env = {})
+    OnScreen(int screen_w, int screen_h, const std::vector<std::string>& args, std::vector<std::string> env = {},
+             const char* window_manager = nullptr)
         : screen_(screen_w, screen_h) {
         if (!screen_.error().empty()) {
             error_ = screen_.error();
+            return;
+        }
+        if (window_manager && !screen_.start_window_manager(window_manager)) {
+            error_ = std::string(window_manager) + " did not manage the screen";
             return;
         }
         Tamarind::test::install_test_game_folder(dir_.path());
@@ -264,6 +269,35 @@ INSTANTIATE_TEST_SUITE_P(Presentations, FullscreenKeys, testing::Values("0", "1"
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param[0] == '1' ? "standalone" : "framework");
                          });
+
+// Under a window manager, fullscreen covers the whole display from its top
+// line (one line taller than it, as the borderless mode is), and every way
+// back puts the window where it was, with its size.
+TEST(GameWindowFullscreen, UnderAWindowManagerItCoversTheDisplayAndTheWindowComesBack) {
+    require_tools();
+    ASSERT_TRUE(Tamarind::test::have_tool("openbox")) << "openbox is missing (scripts/setup.sh installs it)";
+    const OnScreen run(1280, 800, {}, {}, "openbox");
+    ASSERT_EQ(run.error(), "");
+    WindowBox before;
+    ASSERT_TRUE(run.wait_box([](const WindowBox& b) { return b.w == 640 && b.h == 480; }, &before));
+    std::string why;
+    ASSERT_TRUE(run.wait_picture(&why)) << why;
+    for (int trip = 0; trip < 3; ++trip) {
+        SCOPED_TRACE("round trip " + std::to_string(trip + 1));
+        WindowBox box;
+        ASSERT_TRUE(run.screen().type(run.window(), trip % 2 ? "ctrl+f" : "alt+Return"));
+        EXPECT_TRUE(run.wait_box(
+            [](const WindowBox& b) { return b.x == 0 && b.y == 0 && b.w == 1280 && b.h == 801; }, &box))
+            << "fullscreen is " << box.w << "x" << box.h << " at " << box.x << "," << box.y;
+        EXPECT_TRUE(run.wait_picture(&why)) << why;
+        ASSERT_TRUE(run.screen().type(run.window(), trip % 2 ? "ctrl+f" : "alt+Return"));
+        EXPECT_TRUE(run.wait_box(
+            [&](const WindowBox& b) { return b.x == before.x && b.y == before.y && b.w == before.w && b.h == before.h; },
+            &box))
+            << "back as " << box.w << "x" << box.h << " at " << box.x << "," << box.y << ", was " << before.w << "x"
+            << before.h << " at " << before.x << "," << before.y;
+    }
+}
 
 // The game menu's window size grows the window about its centre and keeps
 // it on the display, here a 1024 x 768 one where 3x (960 x 720) only just
