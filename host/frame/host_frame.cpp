@@ -85,6 +85,7 @@ namespace {
 
 int s_capture_load_pending = 0;
 int s_capture_reading = 0;  // the capture reads this frame's picture back
+int s_netplay_depth24_present_skip = 0;
 uint8_t s_replay_terminal_boundary = 0;
 int turbo_skip = 0;
 int turbo_was_down = 0;
@@ -269,6 +270,28 @@ void load_turbo_and_movie_skip() {
         // Decodes seen while skipping was off are no news once it is on.
         s_fmv_skip.last_decode = decodes;
     }
+}
+
+// During netplay a 24-bit movie shows one frame in the divider's count, so
+// the peers keep up with its decoding; the frames between leave unshown and
+// are not counted as skipped.
+bool netplay_movie_frame_shown() {
+    static int divider = 0;
+    if (!psx_netplay_active() || !gpu_display_is_depth24() || !mdec_recently_active(8)) {
+        s_netplay_depth24_present_skip = 0;
+        return true;
+    }
+    if (divider == 0) divider = netplay_movie_present_divider(psx_switch(PSX_SW_NET_FMV_PRESENT_DIV));
+    if (divider <= 1) {
+        s_netplay_depth24_present_skip = 0;
+        return true;
+    }
+    if (s_netplay_depth24_present_skip > 0) {
+        --s_netplay_depth24_present_skip;
+        return false;
+    }
+    s_netplay_depth24_present_skip = divider - 1;
+    return true;
 }
 
 // Whether a frame resimulated in a rollback is shown; a catch-up frame shown
@@ -480,6 +503,7 @@ bool run_body(HostFrameResult* result) {
         }
     }
 
+    if (!netplay_movie_frame_shown()) return false;
     if (!psx_netplay_active() && !psx_selfcheck_resim_active()) {
         if (!paced && present_should_wall_pace()) g_frame_report_wait_ticks += pace(g_frame_period_ms);
         latency_ring_mark(1);
@@ -582,14 +606,26 @@ void sdl_vblank_present() {
 
 int psx_presentation_fast_forward() { return s_presentation_fast_forward; }
 
+int netplay_movie_present_divider(const char* text) {
+    if (!text || !*text) return 2;
+    int n = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9' || n > 8) return 2;
+        n = n * 10 + (*c - '0');
+    }
+    return n >= 1 && n <= 8 ? n : 2;
+}
+
 int netplay_resim_present(uint32_t tick, uint32_t watermark, int movie_media, uint32_t confirmed_remaining,
                           uint64_t now_ms, uint64_t* last_live_ms) {
     if (tick != 0 && tick != 0xFFFFFFFFu && tick > watermark) return movie_media ? 0 : 1;
-    if (confirmed_remaining > 24 && now_ms - *last_live_ms >= 150) {
-        *last_live_ms = now_ms;
-        return 2;
-    }
-    return 0;
+    return netplay_replay_catchup_should_live_present(confirmed_remaining, now_ms, last_live_ms) ? 2 : 0;
+}
+
+bool netplay_replay_catchup_should_live_present(uint32_t confirmed_remaining, uint64_t now_ms, uint64_t* last_live_ms) {
+    if (confirmed_remaining <= 24 || now_ms - *last_live_ms < 150) return false;
+    *last_live_ms = now_ms;
+    return true;
 }
 
 void recover_disconnected_controllers() {

@@ -103,6 +103,12 @@ void present_raise_sim_watermark(uint32_t tick);
 // last_live_ms keeps), 0 when the last picture is shown again.
 int netplay_resim_present(uint32_t tick, uint32_t watermark, int movie_media, uint32_t confirmed_remaining,
                           uint64_t now_ms, uint64_t* last_live_ms);
+// The long catch-up part of it: more than 24 confirmed frames left and at
+// least 150 ms since the last frame it showed (whose time it keeps).
+bool netplay_replay_catchup_should_live_present(uint32_t confirmed_remaining, uint64_t now_ms, uint64_t* last_live_ms);
+// The netplay movie divider of PSX_NET_FMV_PRESENT_DIV: a decimal 1..8;
+// anything else, empty or unset gives 2.
+int netplay_movie_present_divider(const char* text);
 // Presents the held software frame again (menus, pause, netplay hold).
 void host_represent_held_frame();
 // Whether the software presenter holds a frame to show again.

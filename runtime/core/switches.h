@@ -128,6 +128,7 @@ extern "C" {
     X(NET_HOST_SPECTATES, "PSX_NET_HOST_SPECTATES", "the configuration", "not empty: the host watches unless \"0...\"") \
     X(NET_ADMIT_STALL_MS, "PSX_NET_ADMIT_STALL_MS", "20000", "admit stall limit in ms (decimal 2000..600000)")    \
     X(NETPLAY_TIMING, "PSX_NETPLAY_TIMING", "off", "not empty nor \"0...\": netplay admit timing is kept")        \
+    X(NET_FMV_PRESENT_DIV, "PSX_NET_FMV_PRESENT_DIV", "2", "netplay 24-bit movies show one frame in N (decimal 1..8)") \
     X(START_BISECT, "PSX_START_BISECT", "off", "exactly \"1\": every Start sample is logged")                   \
     X(START_BISECT_NO_GC_UPDATE_IN_ADMIT, "PSX_START_BISECT_NO_GC_UPDATE_IN_ADMIT", "off",                   \
       "exactly \"1\": the admit wait does not update gamepads")                                               \

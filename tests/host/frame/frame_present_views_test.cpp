@@ -143,3 +143,19 @@ TEST(PresentViews, ResimulatedFramesShownDuringARollback) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PresentViews, TheNetplayMovieDividerReadsOneToEight) {
+    const struct {
+        const char* text;
+        int want;
+    } cases[] = {{nullptr, 2}, {"", 2}, {"1", 1}, {"3", 3}, {"8", 8}, {"08", 8}, {"0", 2}, {"9", 2},
+                 {"12", 2}, {"-3", 2}, {"4x", 2}, {" 4", 2}, {"99999999999", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(unset)");
+        EXPECT_EQ(netplay_movie_present_divider(c.text), c.want);
+    }
+}
+
+}  // namespace
