@@ -8,6 +8,7 @@
 #include "runtime/gpu/gpu_internal.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_hooks.h"
@@ -116,6 +117,8 @@ void gpu_gp0_ring_set_frozen(int) {}
 uint64_t gpu_gp0_ring_total(void) { return 0; }
 uint32_t gpu_gp0_ring_capacity(void) { return 0; }
 uint32_t gpu_gp0_ring_max_words(void) { return 12; }
+int gpu_gp0_ring_dump_frame(int, uint32_t*, int) { return 0; }
+uint64_t gpu_texture_correction_hits(void) { return static_cast<uint64_t>(sw_perspective_triangle_count()); }
 void gpu_gp0_ring_frame_span(int* oldest, int* newest) {
     if (oldest) *oldest = 0;
     if (newest) *newest = 0;

@@ -46,6 +46,10 @@ uint64_t gpu_gp0_ring_total(void);
 uint32_t gpu_gp0_ring_capacity(void);
 uint32_t gpu_gp0_ring_max_words(void);
 void gpu_gp0_ring_frame_span(int* oldest, int* newest);
+/* No ring of GP0 words is kept: a frame's words are never there (0). */
+int gpu_gp0_ring_dump_frame(int frame, uint32_t* out, int capacity);
+/* Triangles the software rasteriser drew with perspective-correct texturing. */
+uint64_t gpu_texture_correction_hits(void);
 
 #ifdef __cplusplus
 }

@@ -12,6 +12,8 @@ void gpu_arm_shaded_quad_capture(void) {
 }
 
 uint32_t gpu_get_shaded_quad_capture(const GpuShadedQuad** quads) {
+    /* Taking the capture ends it: the buffer holds what was seen until now. */
+    s_quad_armed = 0;
     if (quads) *quads = s_quads;
     return s_quad_count;
 }

@@ -7,6 +7,9 @@
 #include "runtime/dispatch/render_transaction.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gpu_diag.h"
+#include "runtime/gpu/gpu_quad_capture.h"
+#include "runtime/gpu/sw_renderer.h"
+#include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_timeline.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
@@ -207,6 +210,46 @@ TEST(GpuRenderProjective, SessionResetClosesTheScope) {
     EXPECT_EQ(gpu_render_projective_requested(), 0);
     EXPECT_EQ(pgxp_enabled(), enabled) << "the precision layer as it was before the scope";
     psx_runtime_reset_all();
+}
+
+}  // namespace
+
+namespace {
+
+// The debug server's shaded-quad capture: armed, it records the Gouraud
+// quads drawn (vertices with the offset applied, 24-bit colours); taking it
+// ends it, so quads drawn afterwards are not added.
+TEST(GpuShadedQuadCapture, RecordsUntilTaken) {
+    gpu_reset_state(1);
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u | 4u});  // offset x 4
+    auto quad = [] {
+        send({0x38000000u | rgb(255, 0, 0), xy(10, 10), rgb(0, 255, 0), xy(60, 10), rgb(0, 0, 255), xy(10, 60),
+              rgb(255, 255, 255), xy(60, 60)});
+    };
+    quad();  // not armed: not recorded
+    gpu_arm_shaded_quad_capture();
+    quad();
+    const GpuShadedQuad* quads = nullptr;
+    ASSERT_EQ(gpu_get_shaded_quad_capture(&quads), 1u);
+    EXPECT_EQ(quads[0].v[0], 14);
+    EXPECT_EQ(quads[0].v[1], 10);
+    EXPECT_EQ(quads[0].v[6], 64);
+    EXPECT_EQ(quads[0].c[0], 0x0000FFu);
+    EXPECT_EQ(quads[0].c[3], 0xFFFFFFu);
+    quad();
+    EXPECT_EQ(gpu_get_shaded_quad_capture(&quads), 1u) << "the capture ended when it was taken";
+    gpu_arm_shaded_quad_capture();
+    EXPECT_EQ(gpu_get_shaded_quad_capture(&quads), 0u);
+}
+
+// Queries that answer for records this system does not keep, or keeps
+// elsewhere: no GP0 word ring, and the software rasteriser's count of
+// perspective-corrected triangles.
+TEST(GpuDiagQueries, RingDumpAndCorrectionHits) {
+    uint32_t words[4] = {7, 7, 7, 7};
+    EXPECT_EQ(gpu_gp0_ring_dump_frame(0, words, 4), 0);
+    EXPECT_EQ(words[0], 7u);
+    EXPECT_EQ(gpu_texture_correction_hits(), static_cast<uint64_t>(sw_perspective_triangle_count()));
 }
 
 }  // namespace
