@@ -29,7 +29,7 @@ struct LoadRequest {
     int32_t slot = -1;
     const char* error = nullptr;
 };
-LoadRequest g_load_request;
+LoadRequest g_openxr_ready_load_request;
 
 struct LoadState {
     uint64_t execution = 0;
@@ -81,7 +81,7 @@ void reset_load(LoadState& l) {
 }
 
 void take_request(LoadState& l) {
-    const LoadRequest& r = g_load_request;
+    const LoadRequest& r = g_openxr_ready_load_request;
     if (!l.wanted || r.execution != l.execution || r.counter == 0 || r.counter == l.counter) return;
     l.counter = r.counter;
     l.seen = 1;
@@ -140,11 +140,11 @@ std::string receipt(bool ready, const char* error, uint64_t frame, const PsxOpen
 extern "C" void openxr_ready_record_load_request(int slot, const char* name) {
     PsxSavestateStatus st{};
     savestate_get_status(&st);
-    g_load_request.counter = next_generation(g_load_request.counter);
-    g_load_request.execution = g_openxr_ready_execution_generation;
-    g_load_request.status_generation = static_cast<int32_t>(st.generation);
-    g_load_request.slot = slot;
-    g_load_request.error = name;
+    g_openxr_ready_load_request.counter = next_generation(g_openxr_ready_load_request.counter);
+    g_openxr_ready_load_request.execution = g_openxr_ready_execution_generation;
+    g_openxr_ready_load_request.status_generation = static_cast<int32_t>(st.generation);
+    g_openxr_ready_load_request.slot = slot;
+    g_openxr_ready_load_request.error = name;
 }
 
 extern "C" void openxr_ready_report_tick(uint64_t frame) {
@@ -222,7 +222,7 @@ void openxr_ready_set_stats_reader(void (*reader)(PsxOpenxrStats*)) { g_stats_re
 
 void openxr_ready_reset_for_test() {
     g_tick = Tick{};
-    g_load_request = LoadRequest{};
+    g_openxr_ready_load_request = LoadRequest{};
     g_openxr_ready_execution_generation = 0;
     g_stats_reader = nullptr;
 }
