@@ -14,7 +14,10 @@
 #include "host/video/dynres.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
+#include "runtime/dispatch/render_stereo.h"
+#include "runtime/dispatch/render_transaction.h"
 #include "runtime/dynamic/overlay_loader.h"
+#include "runtime/gpu/gl/openxr_stats.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -327,6 +330,18 @@ void runtime_perf_diag_tick() {
             static_cast<double>(n.load_total_us - b.load_total_us) / 1000.0, static_cast<double>(max_us) / 1000.0,
             static_cast<double>(last_us) / 1000.0, c.capture_triggers - a.capture_triggers,
             c.capture_overlays - a.capture_overlays, ull(c.capture_last_dispatch_delta));
+        PsxOpenxrStats xr{};
+        psx_openxr_stats(&xr);
+        if (xr.running) {
+            RenderStereoStats st{};
+            render_stereo_get_stats(&st);
+            RenderPassStats rp{};
+            render_pass_get_stats(&rp);
+            std::printf("tamarind: VR pairs=%llu shed=%llu empty=%llu failures=%llu avg_pair_ms=%.3f "
+                        "last_pair_ms=%.3f verify=%llu mismatch=%llu\n",
+                        ull(st.pairs), ull(st.shed), ull(xr.empty), ull(xr.failures), st.avg_pair_ms,
+                        st.last_pair_ms, ull(rp.verify_checks), ull(rp.verify_mismatch));
+        }
         std::fflush(stdout);
     }
     s_cadence = n;

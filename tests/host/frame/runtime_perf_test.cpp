@@ -3,6 +3,8 @@
 // headless run; the display-timing fragment.
 #include <gtest/gtest.h>
 
+#include "runtime/gpu/gl/openxr_bridge.h"
+
 #include <cstdio>
 #include <string>
 
@@ -129,6 +131,44 @@ TEST_F(RuntimePerfRun, TheCadenceReportGivesTheSoundProcessorsRate) {
         << out;
     EXPECT_NEAR(spu, 22050.0, 50.0) << out;
     audio_trace_init();
+}
+
+// While an OpenXR session runs the cadence report adds the VR line: the
+// pairs and their timing, the headset's empty and failed submissions and the
+// render-pass verification counts.
+TEST_F(RuntimePerfRun, TheCadenceReportAddsTheVrLineWhileASessionRuns) {
+    SimHostClock clock;
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG_MS, "250");
+    runtime_perf_setup();
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "session" : "no session");
+        PsxOpenxrStats xr{};
+        xr.enabled = xr.running = running ? 1 : 0;
+        xr.empty = 3;
+        xr.failures = 2;
+        psx_openxr_set_stats_for_test(&xr);
+        testing::internal::CaptureStdout();
+        runtime_perf_diag_tick();
+        clock.advance_ms(300);
+        runtime_perf_diag_tick();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_NE(out.find("tamarind: runtime cadence: "), std::string::npos) << out;
+        const size_t vr = out.find("tamarind: VR pairs=");
+        if (!running) {
+            EXPECT_EQ(vr, std::string::npos) << out;
+            continue;
+        }
+        ASSERT_NE(vr, std::string::npos) << out;
+        unsigned long long pairs = 9, shed = 9, empty = 0, failures = 0;
+        EXPECT_EQ(std::sscanf(out.c_str() + vr, "tamarind: VR pairs=%llu shed=%llu empty=%llu failures=%llu", &pairs,
+                              &shed, &empty, &failures),
+                  4)
+            << out;
+        EXPECT_EQ(empty, 3u);
+        EXPECT_EQ(failures, 2u);
+    }
+    psx_openxr_reset_for_test();
 }
 
 TEST_F(RuntimePerfRun, BenchWindowWritesOneLineAtItsEndFrame) {
