@@ -6,6 +6,7 @@
 #include "launcher/ui/script.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 #include <string>
@@ -60,6 +61,34 @@ int recomp_launcher_show_notice(const char* window_title, const char* title, con
 
 }  // extern "C"
 
+std::vector<std::string> notice_lines(const std::string& text, float width) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string paragraph = text.substr(start, end - start);
+        std::string line;
+        size_t at = 0;
+        while (at < paragraph.size()) {
+            size_t next = paragraph.find(' ', at);
+            if (next == std::string::npos) next = paragraph.size();
+            const std::string word = paragraph.substr(at, next - at);
+            const std::string wider = line.empty() ? word : line + " " + word;
+            if (!line.empty() && ImGui::CalcTextSize(wider.c_str()).x > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = wider;
+            }
+            at = next + 1;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 void draw_start_notice(const LauncherTheme& th) {
     if (!s_notice.pending) return;
     // The title shows in the dialog's title bar; the id stays one.
@@ -74,7 +103,15 @@ void draw_start_notice(const LauncherTheme& th) {
         return;
     if (g_text_dump_on) ImGui::LogText("%s\n", s_notice.title.c_str());
     ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.text));
-    ImGui::TextWrapped("%s", s_notice.message.c_str());
+    // Wrapped at blanks only: this Dear ImGui also breaks after a full stop,
+    // which splits file names. The text log keeps the message whole.
+    ImGuiContext& g = *GImGui;
+    const bool logging = g.LogEnabled;
+    if (logging) ImGui::LogText("%s\n", s_notice.message.c_str());
+    g.LogEnabled = false;
+    for (const std::string& line : notice_lines(s_notice.message, ImGui::GetContentRegionAvail().x))
+        ImGui::TextUnformatted(line.c_str());
+    g.LogEnabled = logging;
     ImGui::PopStyleColor();
     ImGui::Dummy(ImVec2(0.0f, 10.0f));
     const bool ok = ImGui::Button("OK", ImVec2(120.0f, 32.0f));

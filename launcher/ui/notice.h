@@ -22,3 +22,11 @@ int recomp_launcher_show_notice(const char* window_title, const char* title, con
 // The notice as a modal dialog while it is pending; OK (or Return, Escape)
 // clears it.
 void draw_start_notice(const LauncherTheme& theme);
+
+#include <string>
+#include <vector>
+
+// text's lines as the notice draws them at width (in the current font):
+// broken at blanks and line feeds only, never inside a word such as
+// "game.toml's"; a word wider than the width stands on a line of its own.
+std::vector<std::string> notice_lines(const std::string& text, float width);
