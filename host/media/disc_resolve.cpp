@@ -11,6 +11,7 @@
 #include "runtime/disc/disc_path.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <system_error>
 
@@ -65,6 +66,11 @@ int roster_match_state(const std::string& disc_serial) {
 
 bool exists_on_disk(const fs::path& p) { return TamarindV4::path_entry_exists(p); }
 
+// The falling-back note of each image an unusable cue sheet was replaced by,
+// by that image: the disc is normalised long before it is mounted, and the
+// player is told when it is.
+std::map<fs::path, std::string> s_fallback_notes;
+
 }  // namespace
 
 std::string disc_image_problem(const fs::path& path) {
@@ -83,7 +89,14 @@ std::string disc_image_problem(const fs::path& path) {
 
 fs::path normalize_disc_path_for_launch(const fs::path& path) {
     if (path.empty()) return path;
-    return TamarindV4::resolve_disc_path(path).mount_path;
+    const TamarindV4::DiscPathResolution r = TamarindV4::resolve_disc_path(path);
+    if (r.fell_back) s_fallback_notes[r.mount_path] = r.message;
+    return r.mount_path;
+}
+
+std::string disc_fallback_note(const fs::path& mounted) {
+    const auto it = s_fallback_notes.find(mounted);
+    return it == s_fallback_notes.end() ? std::string() : it->second;
 }
 
 fs::path resolve_persisted_disc_path(const fs::path& remembered, const fs::path& exe_dir) {
@@ -210,7 +223,9 @@ std::string session_disc_path(const fs::path& path) {
     return TamarindV4::path_to_utf8(copy);
 }
 
-void note_mounted_disc_warning(const fs::path&, const std::string&) { psx_disc_warning_set(""); }
+void note_mounted_disc_warning(const fs::path& path, const std::string&) {
+    psx_disc_warning_set(disc_fallback_note(path).c_str());
+}
 
 std::string region_label_from_serial(const std::string& serial) {
     if (serial.size() <= 2) return {};
@@ -228,4 +243,5 @@ void disc_resolve_reset() {
     g_program_discs.clear();
     s_picker_game_name = "Ruckus";
     s_wrong_disc_sentence.clear();
+    s_fallback_notes.clear();
 }

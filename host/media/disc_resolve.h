@@ -38,6 +38,10 @@ std::string disc_image_problem(const std::filesystem::path& path);
 // The path the drive mounts for path (a .bin whose cue sheet lies beside it
 // becomes the .cue).
 std::filesystem::path normalize_disc_path_for_launch(const std::filesystem::path& path);
+// When normalising replaced an unusable cue sheet by the image mounted, the
+// note that says so (the CD audio tracks it describes are missing); empty
+// for any other image.
+std::string disc_fallback_note(const std::filesystem::path& mounted);
 std::filesystem::path resolve_persisted_disc_path(const std::filesystem::path& remembered,
                                                   const std::filesystem::path& exe_dir);
 // The disc is one of the set that another program of the set plays.
@@ -57,7 +61,8 @@ std::filesystem::path resolve_disc_for_runtime(const std::filesystem::path& conf
 // The path the session really mounts: the mod runtime's private copy when
 // there is one.
 std::string session_disc_path(const std::filesystem::path& path);
-// After a disc is mounted: clears any earlier disc warning.
+// After a disc is mounted: publishes its falling-back note as the disc
+// warning, which clears any earlier one.
 void note_mounted_disc_warning(const std::filesystem::path& path, const std::string& serial);
 // "(USA)", "(Europe)", "(Japan)" or empty.
 std::string region_label_from_serial(const std::string& serial);

@@ -18,6 +18,7 @@
 #include "host/input/input_players.h"
 #include "host/input/mod_input.h"
 #include "host/input/pad_input.h"
+#include "host/media/disc_resolve.h"
 #include "host/media/disc_roster.h"
 #include "host/media/disc_tray.h"
 #include "host/replay/replay_host.h"
@@ -198,9 +199,15 @@ int cdrom_drive(StartState& st) {
     cdrom_init(st.disc.empty() ? nullptr : disc.c_str());
     if (!st.disc.empty() && !cdrom_has_disc()) {
         const TamarindV4::DiscPathResolution res = TamarindV4::resolve_disc_path(st.disc);
-        std::string message = "The disc image was found and verified, but the CD-ROM drive could not mount it, so the "
-                              "game would boot with an empty drive.\n\nSelected:\n" +
-                              disc;
+        // Only an image whose PlayStation data track was found counts as
+        // verified; an unrecognised one was let through with a warning.
+        const TamarindV4::DiscIdentity seen = TamarindV4::identify_disc(st.disc);
+        const bool verified = seen.image_opened && seen.iso_header_found;
+        std::string message = verified ? "The disc image was found and verified, but the CD-ROM drive could not mount "
+                                         "it, so the game would boot with an empty drive.\n\nSelected:\n"
+                                       : "The disc image was found, but it is not a disc image the CD-ROM drive can "
+                                         "mount, so the game would boot with an empty drive.\n\nSelected:\n";
+        message += disc;
         if (res.mount_path != st.disc) message += "\nMounted as:\n" + res.mount_path.string();
         if (!res.message.empty()) message += "\n\n" + res.message;
         message += "\n\nIf this is a .cue, check that every FILE line it names exists next to it; selecting the .bin "
@@ -209,6 +216,11 @@ int cdrom_drive(StartState& st) {
         const unsigned seq = s_player_message_seq;
         launcher_warning("Disc Could Not Be Mounted", message.c_str());
         return refuse_start("disc_not_mounted", "Disc Could Not Be Mounted", message.c_str(), seq);
+    }
+    // A cue sheet that could not be used was replaced by one of its files:
+    // the game runs, without the CD audio the sheet describes.
+    if (const std::string note = disc_fallback_note(st.disc); !st.disc.empty() && !note.empty()) {
+        launcher_warning("Disc Image Warning", note.c_str());
     }
     if (g_disc_metadata_roster.size() > 1) {
         std::vector<std::string> paths;

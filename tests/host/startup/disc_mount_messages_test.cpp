@@ -1,0 +1,93 @@
+// What the start tells the player about the disc it mounts, seen in real
+// headless runs of the game program: a cue sheet that falls back to one of
+// its files, and images the drive cannot mount.
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Tamarind::test::TempDir;
+using Tamarind::test::write_file;
+
+namespace {
+
+Tamarind::test::GameRun run_disc(const fs::path& dir, const fs::path& disc) {
+    return Tamarind::test::run_game_program(dir, {"--headless", "--disc", disc.string(), "--exit-at-frame", "1"});
+}
+
+// The test disc's data track as data.bin in dir.
+void put_data_track(const fs::path& dir) {
+    const fs::path cue = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue;
+    fs::copy_file(cue.parent_path() / "boot.bin", dir / "data.bin", fs::copy_options::overwrite_existing);
+}
+
+// A cue sheet that lost one of its files boots from the other with a
+// warning the player sees and the run report keeps; an image the drive
+// cannot mount is refused without calling it verified.
+TEST(DiscMountMessages, TheStartSaysWhatItMountedInPlaceOfTheChosenDisc) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    put_data_track(dir.path());
+    write_file(dir / "second.cue",
+               "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+               "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+    write_file(dir / "first.cue",
+               "FILE \"gone.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+               "FILE \"data.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n");
+    write_file(dir / "empty.bin", "");
+    write_file(dir / "text.cue", "this is not a cue sheet at all\nbut some words\n");
+    const auto falling_back = [](const std::string& sheet) {
+        return "The cue sheet \"" + sheet +
+               "\" does not resolve to a usable BINARY payload; falling back to \"data.bin\". CD audio tracks "
+               "described by the cue will not be available.";
+    };
+    const std::string unmountable =
+        "The disc image was found, but it is not a disc image the CD-ROM drive can mount, so the game would boot "
+        "with an empty drive.\n\nSelected:\n";
+    struct Case {
+        const char* disc;
+        int status;
+        std::string shown;         // on standard error, after the title
+        std::string disc_warning;  // the run report's, as JSON
+    };
+    const std::vector<Case> cases = {
+        {"second.cue", 0, "Disc Image Warning: " + falling_back("second.cue"),
+         Tamarind::test::json_text(falling_back("second.cue"))},
+        {"first.cue", 0, "Disc Image Warning: " + falling_back("first.cue"),
+         Tamarind::test::json_text(falling_back("first.cue"))},
+        {"empty.bin", 1, "Disc Could Not Be Mounted: " + unmountable + (dir / "empty.bin").string() + "\n\nIf this",
+         "null"},
+        {"text.cue", 1,
+         "Disc Could Not Be Mounted: " + unmountable + (dir / "text.cue").string() +
+             "\n\nThe cue sheet \"text.cue\" names no FILE.\n\nIf this",
+         "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disc);
+        const Tamarind::test::GameRun r = run_disc(dir.path(), dir / c.disc);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("found and verified"), std::string::npos) << r.err;
+        EXPECT_NE(r.report.find("\"disc_warning\": " + c.disc_warning + ","), std::string::npos) << r.report;
+        if (c.status == 0)
+            EXPECT_NE(r.out.find("hello from the guest"), std::string::npos) << r.out;
+        else
+            EXPECT_NE(Tamarind::test::refusal_json_of(r.report).find("\"kind\": \"disc_not_mounted\""),
+                      std::string::npos);
+    }
+    // The whole sheet mounts without a word.
+    write_file(dir / "whole.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+    const Tamarind::test::GameRun whole = run_disc(dir.path(), dir / "whole.cue");
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    EXPECT_EQ(whole.err.find("Disc Image Warning"), std::string::npos) << whole.err;
+    EXPECT_NE(whole.report.find("\"disc_warning\": null,"), std::string::npos) << whole.report;
+}
+
+}  // namespace
