@@ -187,7 +187,10 @@ bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_i
 std::string mod_state_set_aside_notice() {
     if (!s_state_set_aside) return {};
     const StateSetAside& a = *s_state_set_aside;
-    std::string text = "mods/state.toml could not be read, so no mod is switched on this run.\n\n" + a.reason + "\n\n";
+    // The reader's first line says what is wrong; the lines after it draw
+    // the place in the file, which the kept copy shows better.
+    const std::string reason = a.reason.substr(0, a.reason.find('\n'));
+    std::string text = "mods/state.toml could not be read, so no mod is switched on this run.\n\n" + reason + "\n\n";
     text += a.moved_to.empty() ? "The damaged file was left at:\n" + mod_path_text(a.left_at)
                                : "The damaged file was preserved as:\n" + mod_path_text(a.moved_to);
     text += "\n\nChoose your mods again in the launcher (a fresh mods/state.toml will be written).";

@@ -72,6 +72,11 @@ TEST(ModStateStart, ADamagedSelectionFileIsSetAsideAndTheRunGoesOnWithoutMods) {
                              "\n\nChoose your mods again in the launcher (a fresh mods/state.toml will be written)."),
                   std::string::npos)
             << r.err;
+        // The reason is the reader's one line, without its drawing of the file.
+        const size_t said = r.err.find("so no mod is switched on this run.\n\n");
+        const size_t kept_at = r.err.find("\n\nThe damaged file was preserved as:", said);
+        ASSERT_NE(kept_at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(said, kept_at - said).find('\n', 36), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("mods unavailable"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("cannot establish save-state scope"), std::string::npos) << r.err;
     }
