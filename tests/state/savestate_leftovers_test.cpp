@@ -2,7 +2,6 @@
 // start of the game program: the slot folder's temporary files of dead
 // processes are removed, everything else in it stays.
 #include "support/game_process.h"
-#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +15,11 @@
 
 namespace fs = std::filesystem;
 using Tamarind::test::read_file;
+using Tamarind::test::run_one_frame;
 using Tamarind::test::TempDir;
 using Tamarind::test::write_file;
 
 namespace {
-
-Tamarind::test::GameRun run_one_frame(const fs::path& dir) {
-    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
-    return Tamarind::test::run_game_program(dir, {"--headless", "--disc", disc, "--exit-at-frame", "1"});
-}
 
 TEST(SavestateLeftovers, TemporariesOfKilledWritesAreRemovedAtStart) {
     TempDir dir;

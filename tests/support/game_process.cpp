@@ -4,6 +4,7 @@
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "support/bios_image.h"
+#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -82,6 +83,11 @@ GameRun run_game_program(const fs::path& dir, const std::vector<std::string>& ar
     if (p.end != platform::ProcessEnd::exited) r.err += "\n(" + platform::describe(p) + ")";
     r.report = read_file(dir / "psx_last_run_report.json");
     return r;
+}
+
+GameRun run_one_frame(const fs::path& dir, const fs::path& disc) {
+    const fs::path chosen = disc.empty() ? native_boot_disc("hello", {"FOREVER"}).cue : disc;
+    return run_game_program(dir, {"--headless", "--disc", chosen.string(), "--exit-at-frame", "1"});
 }
 
 std::vector<std::string> x_display_env() {

@@ -35,6 +35,10 @@ void install_test_game_folder(const std::filesystem::path& dir, const std::strin
 GameRun run_game_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
                          const std::vector<std::string>& extra_env = {});
 
+// One headless frame of the program in dir on the disc, by default the
+// native-boot test disc that runs for ever.
+GameRun run_one_frame(const std::filesystem::path& dir, const std::filesystem::path& disc = {});
+
 // The program in dir started on a thread of the test, as run_game_program
 // starts it, and left running: its output is read while it runs, and it is
 // ended (with everything it started) when the test stops it or goes.

@@ -643,9 +643,7 @@ TEST_F(LauncherAsPlayer, RemovingAModPackageTakesItsFolderAndChoicesAway) {
     EXPECT_TRUE(has(state, "\"other.pack/g\" = true")) << state;
     EXPECT_TRUE(has(state, "package_id = \"other.pack\"\nid = \"g\"")) << state;
 
-    const GameRun next = Tamarind::test::run_game_program(
-        dir_.path(), {"--headless", "--disc", Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string(),
-                      "--exit-at-frame", "1"});
+    const GameRun next = Tamarind::test::run_one_frame(dir_.path());
     ASSERT_EQ(next.status, 0) << next.out << next.err;
     EXPECT_FALSE(has(next.out, "mod selection kept but inactive")) << next.out;
 }

@@ -18,10 +18,6 @@ using Tamarind::test::write_file;
 
 namespace {
 
-Tamarind::test::GameRun run_disc(const fs::path& dir, const fs::path& disc) {
-    return Tamarind::test::run_game_program(dir, {"--headless", "--disc", disc.string(), "--exit-at-frame", "1"});
-}
-
 // The test disc's data track as data.bin in dir.
 void put_data_track(const fs::path& dir) {
     const fs::path cue = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue;
@@ -71,7 +67,7 @@ TEST(DiscMountMessages, TheStartSaysWhatItMountedInPlaceOfTheChosenDisc) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.disc);
-        const Tamarind::test::GameRun r = run_disc(dir.path(), dir / c.disc);
+        const Tamarind::test::GameRun r = Tamarind::test::run_one_frame(dir.path(), dir / c.disc);
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("found and verified"), std::string::npos) << r.err;
@@ -84,7 +80,7 @@ TEST(DiscMountMessages, TheStartSaysWhatItMountedInPlaceOfTheChosenDisc) {
     }
     // The whole sheet mounts without a word.
     write_file(dir / "whole.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
-    const Tamarind::test::GameRun whole = run_disc(dir.path(), dir / "whole.cue");
+    const Tamarind::test::GameRun whole = Tamarind::test::run_one_frame(dir.path(), dir / "whole.cue");
     ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
     EXPECT_EQ(whole.err.find("Disc Image Warning"), std::string::npos) << whole.err;
     EXPECT_NE(whole.report.find("\"disc_warning\": null,"), std::string::npos) << whole.report;

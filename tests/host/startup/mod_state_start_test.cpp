@@ -3,7 +3,6 @@
 // own, the run goes on with no mod switched on, and the player is told where
 // the file went.
 #include "support/game_process.h"
-#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +14,11 @@
 
 namespace fs = std::filesystem;
 using Tamarind::test::read_file;
+using Tamarind::test::run_one_frame;
 using Tamarind::test::TempDir;
 using Tamarind::test::write_file;
 
 namespace {
-
-Tamarind::test::GameRun run_one_frame(const fs::path& dir) {
-    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
-    return Tamarind::test::run_game_program(dir, {"--headless", "--disc", disc, "--exit-at-frame", "1"});
-}
 
 // 300 bytes of a fixed pseudo-random sequence: the same file on every run.
 std::string noise() {
