@@ -19,6 +19,7 @@ namespace {
 using Edit = std::function<bool(ModPackageManager&, std::string&)>;
 
 // The edit, then the save; the preview is resolved only for a known disc.
+// A taken edit is a new selection: its generation counts on.
 int edit_transaction(const Edit& edit) {
     RuntimeMods& s = state();
     std::string error;
@@ -26,6 +27,7 @@ int edit_transaction(const Edit& edit) {
         s.last_error = error;
         return 0;
     }
+    ++s.selection_generation;
     s.preview_plan = s.measured_disc_path.empty()
                          ? ModResolution()
                          : s.manager.resolve(s.game_id, s.disc_sha256, s.measured_disc_sha256, true);

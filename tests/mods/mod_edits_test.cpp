@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -167,6 +168,29 @@ TEST_F(ModEdits, PreviewIsResolvedOnlyForAKnownDisc) {
     EXPECT_EQ(provider_install(nullptr, (dir_ / "missing.zip").string().c_str()), 0);
     EXPECT_EQ(state().manager.selected_package("tx")->version, "1.0.0") << "a failed install selects nothing";
     EXPECT_EQ(provider_install(nullptr, nullptr), 0);
+}
+
+// Every selection change the launcher's mod pages make through the
+// provider table counts as a new selection; a refused one does not.
+TEST_F(ModEdits, EveryTakenEditCountsAsANewSelection) {
+    const RecompLauncherCModProvider* p = mod_runtime_launcher_provider();
+    const struct {
+        const char* what;
+        std::function<int()> edit;
+        bool taken;
+    } cases[] = {
+        {"feature on", [&] { return p->feature_enable(p->user, "tx", "plain", 1); }, true},
+        {"option", [&] { return p->feature_set_option(p->user, "tx", "pack", "replacements", "false"); }, true},
+        {"unknown feature", [&] { return p->feature_enable(p->user, "tx", "none", 1); }, false},
+        {"version", [&] { return p->select(p->user, "tx", "1.0.0"); }, true},
+        {"missing version", [&] { return p->select(p->user, "tx", "9.9.9"); }, false},
+        {"feature off", [&] { return p->feature_enable(p->user, "tx", "plain", 0); }, true},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = state().selection_generation;
+        EXPECT_EQ(c.edit(), c.taken ? 1 : 0) << c.what << ": " << state().last_error;
+        EXPECT_EQ(state().selection_generation, before + (c.taken ? 1 : 0)) << c.what;
+    }
 }
 
 TEST_F(ModEdits, InGameMenuEditsAndTheSave) {
