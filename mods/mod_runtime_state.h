@@ -110,7 +110,8 @@ void apply_main_write(const ModResolution::Write& write);
 // is known.
 std::filesystem::path mod_user_cache_folder();
 // The folder media preparers import into: "tamarind/imports" under the
-// user's cache folder, else under the system temporary folder.
+// folder LOCALAPPDATA names, else under the user's cache folder, else under
+// the system temporary folder.
 std::filesystem::path prepare_imports_folder();
 
 }  // namespace TamarindV4

@@ -188,6 +188,28 @@ TEST_F(ModRuntimeState, ImportFolderAndProgress) {
     EXPECT_EQ(seen, (std::vector<std::string>{"Checking selected content", "Content ready"}));
 }
 
+// The per-user folder that LOCALAPPDATA names wins over the cache folder;
+// an empty value counts as unset.
+TEST_F(ModRuntimeState, ImportFolderFollowsLocalAppData) {
+    const char* saved = std::getenv("XDG_CACHE_HOME");
+    const std::string saved_cache = saved ? saved : "";
+    setenv("XDG_CACHE_HOME", "/data/cache", 1);
+    const struct {
+        const char* local;  // null: unset
+        fs::path folder;
+    } cases[] = {
+        {"/users/p/local", "/users/p/local/tamarind/imports"},
+        {"", "/data/cache/tamarind/imports"},
+        {nullptr, "/data/cache/tamarind/imports"},
+    };
+    for (const auto& c : cases) {
+        c.local ? setenv("LOCALAPPDATA", c.local, 1) : unsetenv("LOCALAPPDATA");
+        EXPECT_EQ(prepare_imports_folder(), c.folder) << (c.local ? c.local : "unset");
+    }
+    unsetenv("LOCALAPPDATA");
+    saved ? setenv("XDG_CACHE_HOME", saved_cache.c_str(), 1) : unsetenv("XDG_CACHE_HOME");
+}
+
 TEST_F(ModRuntimeState, SessionFingerprintAndTextDigest) {
     const uint64_t before = state().selection_generation;
     mod_runtime_set_session_plan_fp("");
