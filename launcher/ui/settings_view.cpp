@@ -10,6 +10,7 @@
 #include "launcher/mods/option_controls.h"
 #include "launcher/ui/panels.h"
 #include "launcher/ui/settings_rows.h"
+#include "launcher/ui/simple_home.h"
 #include "launcher/ui/system_page.h"
 #include "launcher/model/system_profiles.h"
 #include "launcher/model/wizard.h"
@@ -96,7 +97,11 @@ void draw_psx_tabs(LauncherModel* model, const LauncherTheme& t) {
     const int previous = last_settings_frame;
     last_settings_frame = frame;
     if (!ImGui::BeginTabBar("Settings tabs")) return;
-    const ImGuiTabItemFlags first = previous != frame - 1 ? ImGuiTabItemFlags_SetSelected : 0;
+    // A frame without the view is a return to it only when the shell drew
+    // another view meanwhile: the frames of a background preparation, which
+    // draw no view at all, leave the player's tab as it was.
+    const bool returned = previous != frame - 1 && simple_home::g.last_view != 1;
+    const ImGuiTabItemFlags first = returned ? ImGuiTabItemFlags_SetSelected : 0;
     if (ImGui::BeginTabItem(tr("General"), nullptr, first)) {
         draw_psx_settings_page(model, t, 0);
         ImGui::EndTabItem();

@@ -3,6 +3,7 @@
 // their own, the tab bar with and without the PGXP page, the return to
 // "General", and the shader preset walk over a folder the test makes.
 #include "launcher/ui/settings_view.h"
+#include "launcher/ui/simple_home.h"
 
 #include "launcher/ui/display_settings.h"
 #include "launcher/ui/draw.h"
@@ -94,6 +95,7 @@ protected:
         model_->mod_provider = &p_;
     }
     void TearDown() override {
+        simple_home::g.last_view = -1;
         g_mods = nullptr;
         g_th = nullptr;
         ImGuiFrame::TearDown();
@@ -111,9 +113,11 @@ protected:
             if (ImGuiTabBar* bar = g.TabBars.TryGetMapData(i)) return bar;
         return nullptr;
     }
+    // A frame of the Settings view, noted by the shell as the view it drew.
     void settings_frame() {
         begin();
         draw_settings(model_.get(), theme_);
+        simple_home::g.last_view = 1;
         end();
     }
     static const char* tab_name(ImGuiTabBar* bar, const ImGuiTabItem& tab) { return bar->GetTabName(&tab); }
@@ -187,9 +191,28 @@ TEST_F(SettingsView, ReturningToTheViewStartsOnGeneral) {
     for (int f = 0; f < 3; ++f) settings_frame();
     EXPECT_EQ(bar->SelectedTabId, display) << "the choice stays while the view is drawn frame after frame";
     begin();  // a frame of another view
+    simple_home::g.last_view = 0;
     end();
     for (int f = 0; f < 2; ++f) settings_frame();
     EXPECT_EQ(bar->SelectedTabId, general);
+}
+
+// The frames of a background preparation draw no view at all; the player's
+// tab is still theirs after them.
+TEST_F(SettingsView, FramesWithoutAnyViewKeepTheChosenTab) {
+    for (int f = 0; f < 2; ++f) settings_frame();
+    ImGuiTabBar* bar = settings_tabs();
+    ASSERT_NE(bar, nullptr);
+    const ImGuiID display = bar->Tabs[1].ID;
+    bar->NextSelectedTabId = display;
+    for (int f = 0; f < 2; ++f) settings_frame();
+    ASSERT_EQ(bar->SelectedTabId, display);
+    for (int f = 0; f < 5; ++f) {  // the preparation's own frames
+        begin();
+        end();
+    }
+    for (int f = 0; f < 2; ++f) settings_frame();
+    EXPECT_EQ(bar->SelectedTabId, display);
 }
 
 TEST_F(SettingsView, TheCardTableIsCompactOnlyWhileItIsDrawn) {
