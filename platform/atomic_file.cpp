@@ -30,26 +30,6 @@ std::set<std::string>& in_flight() {
     return *s;
 }
 
-class InFlight {
-public:
-    void set(const std::string& name) {
-        clear();
-        std::lock_guard<std::mutex> lock(in_flight_mutex());
-        in_flight().insert(name);
-        name_ = name;
-    }
-    void clear() {
-        if (name_.empty()) return;
-        std::lock_guard<std::mutex> lock(in_flight_mutex());
-        in_flight().erase(name_);
-        name_.clear();
-    }
-    ~InFlight() { clear(); }
-
-private:
-    std::string name_;
-};
-
 // The pid of a name "<prefix><pid>.<n>", or 0 when the rest after prefix is
 // not two runs of digits with one dot between.
 unsigned long long temp_owner(const std::string& name, const std::string& prefix) {
@@ -106,44 +86,96 @@ bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std:
                          AtomicWriteError* error, unsigned mode) {
     if (error) *error = AtomicWriteError::none;
     if (dest.empty() || !dest.has_filename()) return fail(error, AtomicWriteError::no_filename);
-
-    // A fresh name each time: a temporary file left by a crashed run (or by
-    // anyone else) is never reused or truncated.
-    std::string tmp;
-    InFlight flight;
-    int fd = -1;
-    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-        tmp = dest.native() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++s_temp_seq);
-        flight.set(std::filesystem::path(tmp).filename().native());
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return fail(error, AtomicWriteError::temp_create);
-
+    AtomicFileWriter writer;
+    if (!writer.open(dest, mode)) return fail(error, AtomicWriteError::temp_create);
     bool ok = true;
     for (std::string_view part : parts) {
-        if (ok) ok = write_all(fd, part);
+        if (ok) ok = write_all(writer.fd(), part);
     }
-    // The data must be on disk before the rename makes it the file's content.
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
     if (!ok) {
-        ::unlink(tmp.c_str());
+        writer.abandon();
         return fail(error, AtomicWriteError::temp_write);
     }
-    if (s_before_rename) s_before_rename(tmp, dest);
-    if (std::rename(tmp.c_str(), dest.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    return writer.commit(error);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+bool AtomicFileWriter::open(const std::filesystem::path& dest, unsigned mode) {
+    if (fd_ >= 0 || dest.empty() || !dest.has_filename()) return false;
+    // A fresh name each time: a temporary file left by a crashed run (or by
+    // anyone else) is never reused or truncated.
+    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
+        std::string tmp = dest.native() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++s_temp_seq);
+        const std::string name = std::filesystem::path(tmp).filename().native();
+        {
+            std::lock_guard<std::mutex> lock(in_flight_mutex());
+            in_flight().insert(name);
+        }
+        fd_ = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd_ >= 0) {
+            temp_ = std::move(tmp);
+            dest_ = dest;
+            return true;
+        }
+        const int saved = errno;
+        {
+            std::lock_guard<std::mutex> lock(in_flight_mutex());
+            in_flight().erase(name);
+        }
+        if (saved != EEXIST) break;
+    }
+    return false;
+}
+
+FILE* AtomicFileWriter::stream() {
+    if (!stream_ && fd_ >= 0) stream_ = ::fdopen(fd_, "wb");
+    return stream_;
+}
+
+bool AtomicFileWriter::commit(AtomicWriteError* error) {
+    if (error) *error = AtomicWriteError::none;
+    if (fd_ < 0) return fail(error, AtomicWriteError::temp_create);
+    bool ok = !stream_ || (std::fflush(stream_) == 0 && !std::ferror(stream_));
+    // The data must be on disk before the rename makes it the file's content.
+    if (ok) ok = ::fsync(fd_) == 0;
+    if ((stream_ ? std::fclose(stream_) : ::close(fd_)) != 0) ok = false;
+    stream_ = nullptr;
+    fd_ = -1;
+    if (!ok) {
+        abandon();
+        return fail(error, AtomicWriteError::temp_write);
+    }
+    if (s_before_rename) s_before_rename(temp_, dest_);
+    if (std::rename(temp_.c_str(), dest_.c_str()) != 0) {
+        abandon();
         return fail(error, AtomicWriteError::replace);
     }
     // Make the rename itself durable; the content is already safe either way.
-    std::filesystem::path dir = dest.parent_path();
+    const std::filesystem::path dir = dest_.parent_path();
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+    const std::string name = std::filesystem::path(temp_).filename().native();
+    std::lock_guard<std::mutex> lock(in_flight_mutex());
+    in_flight().erase(name);
+    temp_.clear();
     return true;
+}
+
+void AtomicFileWriter::abandon() {
+    if (stream_) std::fclose(stream_);
+    else if (fd_ >= 0) ::close(fd_);
+    stream_ = nullptr;
+    fd_ = -1;
+    if (temp_.empty()) return;
+    ::unlink(temp_.c_str());
+    const std::string name = std::filesystem::path(temp_).filename().native();
+    std::lock_guard<std::mutex> lock(in_flight_mutex());
+    in_flight().erase(name);
+    temp_.clear();
 }
 
 size_t atomic_file_clear_stale(const std::filesystem::path& dest) {

@@ -5,7 +5,9 @@
 #ifndef TAMARIND_PLATFORM_ATOMIC_FILE_H
 #define TAMARIND_PLATFORM_ATOMIC_FILE_H
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -27,6 +29,38 @@ enum class AtomicWriteError {
  * which step failed. */
 bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std::string_view> parts,
                          AtomicWriteError* error, unsigned mode = 0666);
+
+/* The same replacement for content that is written as it comes (a stream
+ * whose end is not known up front): open() creates the temporary file beside
+ * dest as above, the caller writes it through fd() or stream(), and commit()
+ * forces it to disk and renames it over dest. Until the commit dest keeps its
+ * old content; a writer destroyed (or abandoned) before it removes its
+ * temporary file. A link at dest is replaced, never written through. */
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    /* False when no temporary file could be created (or one is open already). */
+    bool open(const std::filesystem::path& dest, unsigned mode = 0666);
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    /* A buffered stream over fd(), made on first use; null when it cannot be. */
+    FILE* stream();
+    /* Flushes, syncs and closes the temporary file and renames it over dest;
+     * on failure removes it and says which step failed. */
+    bool commit(AtomicWriteError* error = nullptr);
+    /* Removes the temporary file; dest stays as it was. */
+    void abandon();
+
+private:
+    std::filesystem::path dest_;
+    std::string temp_;
+    int fd_ = -1;
+    FILE* stream_ = nullptr;
+};
 
 /* Removes the temporary files that writes of dest left behind when their
  * process ended before the rename (a kill, a crash, a power cut): entries of

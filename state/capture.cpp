@@ -8,6 +8,7 @@
 #include "state/session_services.h"
 
 #include "state/host_frame_state.h"
+#include "platform/atomic_file.h"
 #include "runtime/gpu/present/png_writer.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <filesystem>
@@ -38,7 +40,10 @@ struct Capture {
     uint64_t from = 0, to = kUnbounded, every = 1, exit_at = kUnbounded;
     bool ppm = false;
     uint64_t index = 0, frames_written = 0;
-    FILE* wav = nullptr;
+    // The WAV is written beside its name and moved over it when the capture
+    // finishes: its header holds the final sizes only then.
+    std::unique_ptr<Tamarind::platform::AtomicFileWriter> wav_file;
+    FILE* wav = nullptr;  // wav_file's stream
     uint64_t samples = 0;
     bool wav_started = false, wav_stopped = false;
     std::vector<ScriptEvent> events[2];
@@ -272,17 +277,17 @@ bool encode_frame(FILE* f, bool ppm, int width, int height) {
     return png_write_channels(f, sh.picture.data(), uint32_t(sh.pic_w), uint32_t(sh.pic_h)) == 1;
 }
 
+// A frame file is written beside its name and moved over it, so a frame
+// is never seen half written and a link at its name is replaced.
 void write_frame(Capture& c, uint64_t frame) {
     char name[1100];
     std::snprintf(name, sizeof name, "%s/frame_%06llu.%s", c.out.c_str(), static_cast<unsigned long long>(frame),
                   c.ppm ? "ppm" : "png");
-    FILE* f = std::fopen(name, "wb");
+    Tamarind::platform::AtomicFileWriter writer;
+    FILE* f = writer.open(name) ? writer.stream() : nullptr;
     bool ok = f != nullptr && encode_frame(f, c.ppm, c.width, c.height);
-    if (s_shared.failed) {
-        if (f) std::fclose(f);
-        return;
-    }
-    if (f && std::fclose(f) != 0) ok = false;
+    if (s_shared.failed) return;
+    if (ok) ok = writer.commit();
     if (!ok) {
         std::fprintf(stderr, "tamarind capture: cannot write '%s'\n", name);
         s_shared.failed = true;
@@ -343,12 +348,14 @@ void psx_capture_begin(void) {
     if (!c.script_path.empty() && !load_script(c)) sh.failed = true;
     if (!c.out.empty()) create_folders(c.out);
     if (!c.wav_path.empty()) {
-        c.wav = std::fopen(c.wav_path.c_str(), "wb");
+        c.wav_file = std::make_unique<Tamarind::platform::AtomicFileWriter>();
+        errno = 0;
+        c.wav = c.wav_file->open(c.wav_path) ? c.wav_file->stream() : nullptr;
         if (c.wav) write_wav_header(c.wav, 0);
         if (!c.wav || std::ferror(c.wav)) {
             std::fprintf(stderr, "tamarind capture: cannot start WAV '%s': %s\n", c.wav_path.c_str(),
                          std::strerror(errno));
-            if (c.wav) std::fclose(c.wav);
+            c.wav_file.reset();
             c.wav = nullptr;
             sh.failed = true;
         }
@@ -448,8 +455,8 @@ void psx_capture_finish(void) {
     if (c.wav) {
         bool ok = std::fseek(c.wav, 0, SEEK_SET) == 0;
         if (ok) write_wav_header(c.wav, c.samples);
-        ok = ok && !std::ferror(c.wav);
-        if (std::fclose(c.wav) != 0) ok = false;
+        ok = ok && c.wav_file->commit();
+        c.wav_file.reset();
         c.wav = nullptr;
         if (!ok) {
             std::fprintf(stderr, "tamarind capture: WAV finalization failed\n");
@@ -469,7 +476,6 @@ void psx_capture_finish(void) {
 }
 
 void psx_capture_reset_for_test(void) {
-    if (s_capture.wav) std::fclose(s_capture.wav);
     s_capture = Capture{};
     Shared& sh = s_shared;
     sh.active = false;

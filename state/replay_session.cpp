@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "runtime/disc/digest.h"
 #include "state/host_frame_state.h"
 #include "state/replay_file.h"
@@ -454,9 +455,12 @@ void json_string(FILE* f, const std::string& s) {
     std::fputc('"', f);
 }
 
+// Written beside its name and moved over it: a tool reading the verdict
+// never meets half of one, and a link at the name is replaced.
 void write_verdict(const char* reason) {
     if (s_verdict_path.empty()) return;
-    FILE* f = std::fopen(s_verdict_path.c_str(), "wb");
+    Tamarind::platform::AtomicFileWriter writer;
+    FILE* f = writer.open(s_verdict_path) ? writer.stream() : nullptr;
     if (!f) return;
     const Playback& p = s_play;
     bool first = true;
@@ -513,7 +517,7 @@ void write_verdict(const char* reason) {
     str("replay", p.path);
     str("reason", reason ? reason : "");
     std::fputs("\n}\n", f);
-    std::fclose(f);
+    writer.commit();
 }
 
 void end_playback(int result, const char* message) {

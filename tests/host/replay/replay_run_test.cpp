@@ -142,5 +142,40 @@ TEST_F(ReplayRun, ACaptureWithAMissingScriptEndsWithStatusTwoAndAClosedWav) {
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
 }
 
+// The verdict, the frame images and the WAV of a run replace whatever their
+// names held, a link included, and never write through it into the file it
+// points at.
+TEST_F(ReplayRun, OutputsNamedByLinksAreReplacedNotWrittenThrough) {
+    fs::create_directories(dir / "frames");
+    const struct {
+        fs::path name;
+        std::string head;  // what the new file begins with
+    } outputs[] = {
+        {dir / "verdict.json", "{"},
+        {dir / "frames/frame_000010.png", "\x89PNG"},
+        {dir / "sound.wav", "RIFF"},
+    };
+    for (size_t i = 0; i < std::size(outputs); ++i) {
+        const fs::path victim = dir / ("victim" + std::to_string(i) + ".txt");
+        write_file(victim, "keep");
+        fs::create_symlink(victim, outputs[i].name);
+    }
+    EXPECT_EQ(play((dir / "missing.psxrpl").string()).status, 4);
+    const GameRun r = run_game_program(
+        dir.path(), {"--headless", "--disc", forever_disc().string(), "--capture-out", (dir / "frames").string(),
+                     "--capture-from", "10", "--capture-to", "10", "--capture-wav", (dir / "sound.wav").string(),
+                     "--exit-at-frame", "400"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (size_t i = 0; i < std::size(outputs); ++i) {
+        SCOPED_TRACE(outputs[i].name.string());
+        EXPECT_TRUE(read_file(dir / ("victim" + std::to_string(i) + ".txt")) == "keep") << "written through the link";
+        EXPECT_FALSE(fs::is_symlink(outputs[i].name));
+        EXPECT_EQ(read_file(outputs[i].name).rfind(outputs[i].head, 0), 0u);
+    }
+    EXPECT_NE(read_file(dir / "verdict.json").find("\"result\": \"failed\""), std::string::npos);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << "a temporary file is left";
+}
+
 }  // namespace
 }  // namespace Tamarind::test
