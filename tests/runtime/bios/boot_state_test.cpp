@@ -96,6 +96,7 @@ protected:
         cwd = std::make_unique<Tamarind::test::ScopedCwd>(dir.path());
     }
     void TearDown() override {
+        std::free(raw_buf);
         cwd.reset();
         m.release();
     }
@@ -103,6 +104,16 @@ protected:
     // The whole machine with the CPU context (registers, and timing relative
     // to now), to show a refused load changed nothing.
     Bytes fingerprint() { return m.raw_image(); }
+
+    // One raw capture into raw_buf, which copied this many VRAM rows,
+    // incrementally or not.
+    void capture_raw(uint32_t rows, uint32_t incremental) {
+        ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &raw_buf, &raw_cap, &raw_size), 1);
+        EXPECT_EQ(boot_state_last_vram_dirty_rows(), rows);
+        EXPECT_EQ(boot_state_last_vram_incremental(), incremental);
+    }
+    uint8_t* raw_buf = nullptr;
+    uint64_t raw_cap = 0, raw_size = 0;
 
     StateMachine m;
     Tamarind::test::TempDir dir;
@@ -446,24 +457,16 @@ TEST_F(BootState, RefusedResumePcPutsTheMachineBack) {
 
 TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
     gpu_vram_dirty_set_tracking(1);
-    uint8_t* buf = nullptr;
-    uint64_t cap = 0, size = 0;
-    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
-    EXPECT_EQ(boot_state_last_vram_incremental(), 0u);
-    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
-    EXPECT_EQ(boot_state_last_vram_dirty_rows(), 0u);
-    EXPECT_EQ(boot_state_last_vram_incremental(), 1u);
+    capture_raw(512, 0);
+    capture_raw(0, 1);
     ASSERT_TRUE(m.run(200));  // fills 16 x 16 blocks in rows 0..15
-    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
-    EXPECT_EQ(boot_state_last_vram_dirty_rows(), 16u);
-    EXPECT_EQ(boot_state_last_vram_incremental(), 1u);
-    const Bytes incremental(buf, buf + size);
+    capture_raw(16, 1);
+    const Bytes incremental(raw_buf, raw_buf + raw_size);
     gpu_vram_dirty_set_tracking(0);
     EXPECT_TRUE(m.raw_image() == incremental);
-    std::free(buf);
 
     uint8_t* none = nullptr;
-    uint64_t no_cap = 7;
+    uint64_t no_cap = 7, size = 0;
     EXPECT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, nullptr, &no_cap, &size), 0);
     (void)none;
 }
@@ -475,21 +478,12 @@ TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
 TEST_F(BootState, RawCapturesOfTheSoftwareRendererTrackRowsByThemselves) {
     ASSERT_EQ(gr_backend(), 0);
     ASSERT_EQ(gpu_vram_dirty_tracking(), 0);
-    uint8_t* buf = nullptr;
-    uint64_t cap = 0, size = 0;
-    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
+    capture_raw(512, 0);
     EXPECT_EQ(gpu_vram_dirty_tracking(), 1);
-    EXPECT_EQ(boot_state_last_vram_dirty_rows(), 512u);
-    EXPECT_EQ(boot_state_last_vram_incremental(), 0u);
-    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
-    EXPECT_EQ(boot_state_last_vram_dirty_rows(), 0u);
-    EXPECT_EQ(boot_state_last_vram_incremental(), 1u);
+    capture_raw(0, 1);
     ASSERT_TRUE(m.run(200));  // fills 16 x 16 blocks in rows 0..15
-    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buf, &cap, &size), 1);
-    EXPECT_EQ(boot_state_last_vram_dirty_rows(), 16u);
-    EXPECT_EQ(boot_state_last_vram_incremental(), 1u);
-    Parsed image = parse(Bytes(buf, buf + size));
-    std::free(buf);
+    capture_raw(16, 1);
+    Parsed image = parse(Bytes(raw_buf, raw_buf + raw_size));
     const Sec* pixels = find(image, BOOT_STATE_SEC_VRAM);
     ASSERT_NE(pixels, nullptr);
     ASSERT_EQ(pixels->payload.size(), 0x100000u);
