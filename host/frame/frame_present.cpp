@@ -290,6 +290,10 @@ void host_present_frame(bool fast_forward) {
         src_w = gpu_ws_display_width() + ws_nw_extra();
         wide = true;
     }
+    const PresentLocalView view = present_local_view(info, netplay_facts());
+    if (wide && view.kind == 1 && gpu_ws_netplay_local_viewport_width() > 0) {
+        src_w = gpu_ws_netplay_local_viewport_width();
+    }
     const int scale = std::max(gr_scale(), g_video_scale);
     const size_t per_pixel = scale > 4 ? 16 : (scale > 1 ? static_cast<size_t>(scale) * static_cast<size_t>(scale) : 1);
     const uint32_t rows = info.depth24 ? std::max(info.height, info.frame_height) : info.height;
@@ -297,7 +301,6 @@ void host_present_frame(bool fast_forward) {
 
     PresentRingEntry* noted = present_ring_commit(native43 ? 1 : (wide ? 2 : 3), static_cast<int>(info.width),
                                                   static_cast<int>(info.height), src_w);
-    const PresentLocalView view = present_local_view(info, netplay_facts());
     if (g_gl_active && g_gl_fbo_present) {
         if (view.kind == 2) {
             gl_renderer_present_vram(view.x, view.y, view.w, view.h, g_video_aa, 1);
