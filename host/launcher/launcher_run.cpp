@@ -309,6 +309,11 @@ void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
     c.mode = l.rollback;
     c.guest_memcard = l.guest_memcard;
     c.host_spectates = l.host_spectates;
+    // The launch's remaining switches and value go over as they stand: an
+    // observer seat only gets profiles that admit observers.
+    c.spectator = l.flag_a != 0 ? 1 : 0;
+    c.handoff_flag = l.flag_b != 0 ? 1 : 0;
+    c.handoff_value = l.value;
     // A match without a seat list leaves every seat unassigned.
     c.seat_map_valid = l.seat_map_valid;
     for (int i = 0; i < 9; ++i) c.seat_map[i] = l.seat_map_valid ? l.seat_map[i] : -1;

@@ -702,6 +702,9 @@ TEST_F(LauncherRunTest, PlayTakesTheLaunchersNetplayMatch) {
         s.netplay_launch.rollback = 1;
         s.netplay_launch.guest_memcard = 1;
         s.netplay_launch.host_spectates = 1;
+        s.netplay_launch.flag_a = 5;  // an observer seat, as any non-zero word
+        s.netplay_launch.flag_b = 2;
+        s.netplay_launch.value = 42;
         s.netplay_launch.seat_map[0] = 3;  // ignored: the match carries no seat list
     };
     testing::internal::CaptureStdout();
@@ -716,6 +719,9 @@ TEST_F(LauncherRunTest, PlayTakesTheLaunchersNetplayMatch) {
     EXPECT_EQ(config.mode, 1);
     EXPECT_EQ(config.guest_memcard, 1);
     EXPECT_EQ(config.host_spectates, 1);
+    EXPECT_EQ(config.spectator, 1);
+    EXPECT_EQ(config.handoff_flag, 1);
+    EXPECT_EQ(config.handoff_value, 42);
     EXPECT_EQ(config.seat_map_valid, 0);
     for (int seat : config.seat_map) EXPECT_EQ(seat, -1);
     EXPECT_EQ(config.requested_slots, 4);  // no slot count in the match: the computed one
