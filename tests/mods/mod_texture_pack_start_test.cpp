@@ -65,4 +65,29 @@ TEST(ModTexturePackStart, TheSelectedPackOpensWithTheSwitchesItsOptionsGive) {
         << d.out;
 }
 
+// With no pack folder chosen the start gives the feature one of its own
+// under the mods folder, makes its layout and tells the player where it is.
+TEST(ModTexturePackStart, WithoutAChosenFolderTheStartNamesTheOneItMade) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    write(dir.path() / "mods" / "installed" / "tex.pack" / "1.0.0" / "manifest.toml",
+          manifest_head("tex.pack", "1.0.0", 12) +
+              "[[feature]]\nid = \"tex\"\nname = \"Textures\"\ndefault_enabled = true\n"
+              "[[plugin]]\nfeature = \"tex\"\nid = \"psx.hd-textures\"\n"
+              "[[resource]]\nfeature = \"tex\"\nid = \"pack\"\nlabel = \"Pack\"\nformat = \"directory\"\n");
+    const fs::path& cue = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue;
+    const Tamarind::test::GameRun r =
+        Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", cue.string(), "--exit-at-frame", "1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string prefix = "tamarind: texture pack folder: ";
+    const size_t at = r.out.find(prefix);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t end = r.out.find('\n', at);
+    const fs::path folder = r.out.substr(at + prefix.size(), end - at - prefix.size());
+    EXPECT_EQ(folder.parent_path().filename(), "texture-packs") << folder;
+    EXPECT_EQ(folder.parent_path().parent_path().filename(), "mods") << folder;
+    EXPECT_TRUE(fs::is_directory(folder / "replacements")) << folder;
+    EXPECT_TRUE(fs::is_directory(folder / "dumps")) << folder;
+}
+
 }  // namespace
