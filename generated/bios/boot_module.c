@@ -115,7 +115,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC0D698) {
     LW(V1, MP_CHANNEL_COUNT, D754);
     A1 = A2 - 0x1010u;
     A0 = S1;
-    T2 = V1 * T1 * 256u; /* pattern bytes */
+    T2 = MUL(V1, T1) << 8; /* pattern bytes */
     S1 = T2 + 132u;
     BIF(A0 == 0xFFFFFFFFu, D77C, D76C);
     BLOCK(D76C);

@@ -9,6 +9,7 @@
 
 #include "guest_registers.h"
 #include "zovirarodu_routines.h"
+#include "guest_muldiv.h"
 
 /* The RAM address of the boot program's ROM address 0x1FC0xxxx. */
 #define BRAM(x) (0x80025B00u + (uint32_t)(0x##x))

@@ -21,6 +21,49 @@ static inline uint32_t guest_mulu(CPUState* ctx, uint32_t a, uint32_t b) {
     return ctx->lo;
 }
 
+/* The high word of the signed or unsigned product a * b (a division by a
+ * constant that the guest takes from hi without a correction). */
+static inline uint32_t guest_mulhi(CPUState* ctx, uint32_t a, uint32_t b) {
+    psx_frame_mult(ctx, a, b);
+    psx_muldiv_stall(ctx);
+    return ctx->hi;
+}
+static inline uint32_t guest_mulhiu(CPUState* ctx, uint32_t a, uint32_t b) {
+    psx_frame_multu(ctx, a, b);
+    psx_muldiv_stall(ctx);
+    return ctx->hi;
+}
+
+/* a * b + c * d and a * b - c * d, the two products in that order (the
+ * last one stays in hi and lo). */
+static inline uint32_t guest_mul_add(CPUState* ctx, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const uint32_t p = guest_mul(ctx, a, b);
+    return p + guest_mul(ctx, c, d);
+}
+static inline uint32_t guest_mul_sub(CPUState* ctx, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const uint32_t p = guest_mul(ctx, a, b);
+    return p - guest_mul(ctx, c, d);
+}
+
+/* A signed divide by a register value and the checks the assembler puts
+ * after it, where they are no blocks of their own: the quotient (a zero
+ * divisor and 0x80000000 / -1 as the processor gives them), with at as
+ * the overflow test leaves it. */
+static inline uint32_t guest_div_checked(CPUState* ctx, uint32_t a, uint32_t b) {
+    psx_frame_div(ctx, a, b);
+    ctx->gpr[1] = 0x80000000u;
+    psx_muldiv_stall(ctx);
+    return ctx->lo;
+}
+
+/* The same divide's remainder, from hi. */
+static inline uint32_t guest_rem_checked(CPUState* ctx, uint32_t a, uint32_t b) {
+    psx_frame_div(ctx, a, b);
+    ctx->gpr[1] = 0x80000000u;
+    psx_muldiv_stall(ctx);
+    return ctx->hi;
+}
+
 /* x / d for a constant d > 1, truncated toward zero: the signed product of
  * x and the reciprocal magic, read from hi. The quotient it gives is the
  * truncated one for every 32-bit dividend, so it is taken directly. */
@@ -47,6 +90,12 @@ static inline uint32_t guest_remu_by(CPUState* ctx, uint32_t x, uint32_t pre, ui
 
 #define MUL(a, b) guest_mul(ctx, (a), (b))
 #define MULU(a, b) guest_mulu(ctx, (a), (b))
+#define MULHI(a, b) guest_mulhi(ctx, (a), (b))
+#define MULHIU(a, b) guest_mulhiu(ctx, (a), (b))
+#define DIV_CHECKED(a, b) guest_div_checked(ctx, (a), (b))
+#define REM_CHECKED(a, b) guest_rem_checked(ctx, (a), (b))
+#define MUL_ADD(a, b, c, d) guest_mul_add(ctx, (a), (b), (c), (d))
+#define MUL_SUB(a, b, c, d) guest_mul_sub(ctx, (a), (b), (c), (d))
 
 /* The signed divisions by the constants the guest divides by, with the
  * compiler's reciprocals. */
@@ -68,6 +117,7 @@ static inline uint32_t guest_remu_by(CPUState* ctx, uint32_t x, uint32_t pre, ui
 #define DIVS_150(x) guest_divs_by(ctx, (x), 0x1B4E81B5u, 150)
 #define DIVS_240(x) guest_divs_by(ctx, (x), 0x88888889u, 240)
 #define DIVS_360(x) guest_divs_by(ctx, (x), 0xB60B60B7u, 360)
+#define DIVS_4800(x) guest_divs_by(ctx, (x), 0x1B4E81B5u, 4800)
 #define DIVS_8000(x) guest_divs_by(ctx, (x), 0x10624DD3u, 8000)
 #define DIVS_16129(x) guest_divs_by(ctx, (x), 0x82061029u, 16129)
 #define REMS_3(x) guest_rems_by(ctx, (x), 0x55555556u, 3)
@@ -89,6 +139,7 @@ static inline uint32_t guest_remu_by(CPUState* ctx, uint32_t x, uint32_t pre, ui
 #define DIVU_14(x) guest_divu_by(ctx, (x), 1u, 0x92492493u, 14u)
 #define DIVU_20(x) guest_divu_by(ctx, (x), 0u, 0xCCCCCCCDu, 20u)
 #define DIVU_30(x) guest_divu_by(ctx, (x), 0u, 0x88888889u, 30u)
+#define DIVU_40(x) guest_divu_by(ctx, (x), 0u, 0xCCCCCCCDu, 40u)
 #define DIVU_63(x) guest_divu_by(ctx, (x), 0u, 0x04104105u, 63u)
 #define DIVU_127(x) guest_divu_by(ctx, (x), 0u, 0x02040811u, 127u)
 #define DIVU_16129(x) guest_divu_by(ctx, (x), 0u, 0x040C2051u, 16129u)

@@ -221,9 +221,7 @@ L_00000FB4:
     V0 = V1 + 1u;
     PSX_SB(CD_NEXT_TRACK, V0, 0x0FBCu);
     A1 = 10;
-    ctx->lo = (uint32_t)((int32_t)V1 / 10);
-    ctx->hi = (uint32_t)((int32_t)V1 % 10);
-    psx_muldiv_set(ctx, PSX_DIV_LATENCY);
+    PSX_DIV(V1, 10u);
     /* The compiler's divide-by-zero guard: 10 is never 0. */
     PSX_GOTO_IF(A1 != 0, L_00000FD8, 0x0FD8u, 0x0FD4u);
 L_00000FD4:

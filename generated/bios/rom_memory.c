@@ -4,6 +4,7 @@
 #include "zovirarodu_routines.h"
 
 #include "guest_registers.h"
+#include "guest_muldiv.h"
 #define S(n) r[PSX_REG_S0 + (n)]
 /* Copy forwards: v0 = a0; a2 bytes from a1 to a0, lowest first. v1 counts,
  * a0 walks the source, a3 holds the byte. */
@@ -165,8 +166,10 @@ L_BFC086E0:
 /* Shell sort of a1 elements of a2 bytes at a0 with the compare routine a3
  * (gaps 1, 4, 13, ...; h starts at 0, so 2 and 3 elements are left alone).
  * Frame of 64 bytes; s0 base, s1 size, s2 total, s3 gap, s4 i, s5 j, s6 the
- * compare routine. The divide checks of the two divisions by 3 are folded
- * away; the first one's block is reached only through its resume key. */
+ * compare routine. The divisions by 3 are the processor's DIVU and the two
+ * products its MULTU, through the multiply unit; the divide checks are
+ * folded away (the first one's block is reached only through its resume
+ * key). */
 enum {
     C_8478 = PSX_RSPAN(0x8478, 0x8484, 0),
     C_8484 = PSX_RSPAN(0x8484, 0x84B4, 0), /* the frame */
@@ -208,7 +211,8 @@ L_BFC08484:
     PSX_GOTO_IF(S(1) == 0, L_BFC085B4, 0xBFC085B4u, 0xBFC084B4u);
 L_BFC084B4:
     PSX_BLOCK(C_84B4);
-    T1 = (A1 - 1u) / 3u;
+    PSX_DIVU(A1 - 1u, 3u);
+    PSX_MFLO(9);
     goto L_BFC084C8;
 L_BFC084C4:
     PSX_BLOCK(C_84C4);
@@ -226,8 +230,8 @@ L_BFC084D4:
     psx_frame_transfer_check(ctx, 0xBFC084E4u);
 L_BFC084E4:
     PSX_BLOCK(C_84E4);
-    S(3) = T0 * S(1);
-    S(2) = A1 * S(1);
+    S(3) = MULU(T0, S(1));
+    S(2) = MULU(A1, S(1));
 L_BFC084FC: /* a pass with gap s3 */
     PSX_BLOCK(C_84FC);
     if (S(3) == 0) PSX_GOTO(L_BFC085B4, 0xBFC085B4u);
@@ -278,7 +282,8 @@ L_BFC08584:
     PSX_GOTO(L_BFC08504, 0xBFC08504u);
 L_BFC08590:
     PSX_BLOCK(C_8590);
-    T1 = (S(3) - S(1)) / 3u;
+    PSX_DIVU(S(3) - S(1), 3u);
+    PSX_MFLO(9);
 L_BFC08598:
     PSX_BLOCK(C_8598);
     S(3) = T1;

@@ -110,6 +110,8 @@ static void prologue(CPUState* ctx) {
     ctx->write_byte(sp - 48, (((m / 10) << 4) | (m % 10)) & 0xFFu);
     ctx->write_byte(sp - 47, ((s / 10) << 4) | (s % 10));
     ctx->write_byte(sp - 46, ((f / 10) << 4) | (f % 10));
+    /* The guest's last division, the frame's by 10, is what hi and lo keep. */
+    psx_frame_div(ctx, f, 10u);
     r[PSX_REG_SP] = sp - 64;
     r[R_S0] = r[PSX_REG_A0];
     r[R_S1] = ATTEMPTS;

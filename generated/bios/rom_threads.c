@@ -123,9 +123,7 @@ PSX_ROUTINE(Zovirarodu_func_1FC06834) {
     PSX_BLOCK(PSX_RSPAN(0x6834, 0x684C, 2));
     PSX_LW(V1, 0x114u, 0xBFC06834u);
     PSX_LW(A1, 0x110u, 0xBFC06838u);
-    ctx->lo = V1 / TCB_SIZE;
-    ctx->hi = V1 % TCB_SIZE;
-    psx_muldiv_set(ctx, PSX_DIV_LATENCY);
+    PSX_DIVU(V1, TCB_SIZE);
     A0 = 0;
 L_BFC0684C:
     PSX_BLOCK(PSX_RSPAN(0x684C, 0x6850, 0)); /* the divisor check: 192 is never 0 */
