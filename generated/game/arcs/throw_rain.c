@@ -87,7 +87,7 @@ enum {
 
 /* A place in -4000..3999 (the remainder by 8000, truncating toward zero,
  * less 4000) and a drift of -0x1000000..0xFFF000 from a random number. */
-#define RAIN_PLACE(r) ((uint32_t)((int32_t)(r) % 8000) - 4000u)
+#define RAIN_PLACE(r) (REMS_8000(r) - 4000u)
 #define RAIN_DRIFT(r) ((((r) & 0x1FFFu) - 0x1000u) << 12)
 
 /* A free record with a first part becomes a sprite of size 0 (growing)

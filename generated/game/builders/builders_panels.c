@@ -78,7 +78,7 @@ digits:
     MFHI(S2);
     S2 >>= 3;
     if (S2 == 0u) goto out;
-    if (S5 % 3u != 0u) RGOTO(46A2C);
+    if (REMS_3(S5) != 0u) RGOTO(46A2C);
     S6 = LW(FREE_PACKET);
     TEX_HEADER(SCALL, S6, 0u, 46A40, 46A44, 46A48);
     VALUE_QUAD(VALUE_SEPARATOR, S3 + 8u, 46A4C, 46A48);

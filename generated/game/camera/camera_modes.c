@@ -71,7 +71,7 @@ centre:
     else if (SLT(T1, (uint32_t)-3500))
         T1 = (uint32_t)-3500;
     T3 = (S3 - S2) + 2u * (S1 - S0);
-    T3 = (uint32_t)((int32_t)(T3 + (T1 == (uint32_t)-3500 ? 8400u : 3600u)) / 4800);
+    T3 = DIVS_4800(T3 + (T1 == (uint32_t)-3500 ? 8400u : 3600u));
     if (SLT(T3, 2u))
         T3 = 2u;
     else if (!SLT(T3, 6u))
@@ -81,11 +81,11 @@ centre:
     EASE(S5, CB_TARGET_X, T0, 80u, 34C28);
     if (LBU(CAMERA_MODE) == 1u) {
         S4 = 2800u * S2;
-        S0 = (uint32_t)((int32_t)(S2 * 32768u) / 360) + 45u;
+        S0 = DIVS_360(S2 * 32768u) + 45u;
         S3 = S1;
     } else {
         S4 = 3600u * S2 + 800u;
-        S0 = (uint32_t)((int32_t)(S2 * 16384u) / 360) + 455u;
+        S0 = DIVS_360(S2 * 16384u) + 455u;
         S3 = S1 - 200u * S2;
     }
     EASE(S5, CB_TARGET_Z, S3, 80u, 34C2C);
@@ -248,7 +248,7 @@ PSX_ROUTINE(func_8003529C) {
     SW(S0 + CB_DISTANCE, 3072u, 352A0);
     T0 = LW(RECORD_AT(0u) + R_Z) - LW(RECORD_AT(1u) + R_Z);
     T1 = LW(RECORD_AT(1u) + R_X) - LW(RECORD_AT(0u) + R_X);
-    A0 = T0 * T0 + T1 * T1;
+    A0 = MUL_ADD(T0, T0, T1, T1);
     SCALL(F_SQRT, 352A4);
     A1 = V0;
     A0 = LW(RECORD_AT(1u) + R_Y);

@@ -161,14 +161,14 @@ zeros:
     S3 = S5;
     S4 = 0;
 digit:
-    if (S4 % 3u == 0u) {
+    if (REMS_3(S4) == 0u) {
         PANEL_SPRITE(SEPARATOR_CELL, S3 - 8u, SEPARATOR_Y, 0xFu, 0x10u, 4D6D4);
     }
     S3 -= DIGIT_PITCH;
     {
-        const int32_t n = (int16_t)S2;
-        V0 = (uint32_t)(n % 10);
-        S2 = (uint32_t)(n / 10);
+        const uint32_t n = SX16(S2);
+        S2 = DIVS_10(n);
+        V0 = n - 10u * S2;
     }
     PANEL_SPRITE(DIGIT_CELLS + 8u * V0, S3, DIGIT_Y, 0x38u, 0x2Fu, 4D74C);
     S4 += 1u;

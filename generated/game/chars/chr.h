@@ -91,7 +91,8 @@
 
 /* A product with a 4.12 value brought back to whole units, truncating
  * toward zero. */
-#define FIX12(p) ((uint32_t)(((int32_t)(p) + (SLT((p), 0u) ? 0xFFF : 0)) >> 12))
+static inline uint32_t chr_fix12(uint32_t p) { return (uint32_t)(((int32_t)p + (SLT(p, 0u) ? 0xFFF : 0)) >> 12); }
+#define FIX12(p) chr_fix12(p)
 
 /* Holder r lets go of the record h it holds (node hn): a link that no
  * longer points back is only cleared; a mutual one places h beside r, lifts
@@ -143,21 +144,24 @@
     A1 = S0 + 0x04u;          \
     SCALL(F_MATRIX, at)
 
-/* Node s1 moved by speed v along heading h (x and z velocities from the
- * sine and cosine), record s0 at its new integer position. */
-#define STEP_ALONG(h, v, a0, a1)                                     \
+/* Node s1 moved along heading h by the speed in prod, the product of the
+ * sine or cosine in v0 and the speed (x and z velocities), record s0 at
+ * its new integer position. STEP_ALONG: a speed in a register, through
+ * the multiply unit. */
+#define STEP_ALONG_BY(h, prod, a0, a1)                               \
     do {                                                             \
         A0 = (h);                                                    \
         SCALL(F_SINE, a0);                                           \
-        SW(S1 + 0x24u, (0u - V0 * (v)) << 4, a0);                    \
+        SW(S1 + 0x24u, (0u - (prod)) << 4, a0);                      \
         SW(S1 + 0x18u, LW(S1 + 0x18u) + LW(S1 + 0x24u), a0);         \
         A0 = (h);                                                    \
         SCALL(F_COSINE, a1);                                         \
-        SW(S1 + 0x2Cu, (0u - V0 * (v)) << 4, a1);                    \
+        SW(S1 + 0x2Cu, (0u - (prod)) << 4, a1);                      \
         SW(S1 + 0x20u, LW(S1 + 0x20u) + LW(S1 + 0x2Cu), a1);         \
         SW(S0 + 0x18u, LH(S1 + 0x1Au), a1);                          \
         SW(S0 + 0x20u, LH(S1 + 0x22u), a1);                          \
     } while (0)
+#define STEP_ALONG(h, v, a0, a1) STEP_ALONG_BY(h, MUL(V0, (v)), a0, a1)
 
 /* Standing: record s0 turned back toward the target heading of node s1
  * (half the step while slowed), the idle motion (0x2C for side entry s
@@ -249,7 +253,7 @@
             SCALL(F_TURN, a1);                                                      \
             (d) = V0;                                                               \
         } else if (SLT(LW(S0 + 0x7Cu), 15u)) {                                      \
-            (v) = (uint32_t)((int32_t)(SX16(v) * (LW(S0 + 0x7Cu) + 5u)) / 20);      \
+            (v) = DIVS_20(MUL(SX16(v), LW(S0 + 0x7Cu) + 5u));                     \
             SW(S0 + 0x74u, (h), a1);                                                \
             A0 = S0;                                                                \
             SCALL(F_STEP_ALL, a2);                                                  \

@@ -89,7 +89,7 @@ release:
     }
     V1 = LH(LW(S2 + 0x54u) + 0x50u);
     V0 = 0u;
-    if (SLT(2u, V1)) V0 = (uint32_t)((int32_t)((2u - V1) << 8) / 22);
+    if (SLT(2u, V1)) V0 = DIVS_22((2u - V1) << 8);
     SW(S1 + 0x24u, 0x01000000u, 2CB4C);
     SW(S1 + 0x28u, (V0 << 16) - 0x200000u, 2CB4C);
     A0 = S0;

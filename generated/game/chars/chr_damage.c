@@ -21,8 +21,8 @@ PSX_ROUTINE(func_8002D088) {
     T0 = SIDE(A0);
     T1 = SX16(A1);
     if ((LBU(REFILL) & 0x80u) != 0u) {
-        T2 = T1 * (4u - LBU(DAMAGE_FACTORS + A0));
-        T1 = (uint32_t)((int32_t)T2 / 3);
+        T2 = MUL(T1, 4u - LBU(DAMAGE_FACTORS + A0));
+        T1 = DIVS_3(T2);
     }
     if (LHU(INPUT_GATE) != 1u || LBU(REFILL) == 0xFFu) goto marks;
     V1 = LH(T0 + 0x04u);

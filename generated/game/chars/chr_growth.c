@@ -233,12 +233,12 @@ PSX_ROUTINE(func_8002F000) {
     A1 = 0u;
     SCALL(F_BOX, 2F038);
     for (T0 = 0x64u; T0 <= 0x68u; T0 += 2u) {
-        V0 = LH(S0 + T0) * LBU(S1 + 0x30u);
+        V0 = MUL(LH(S0 + T0), LBU(S1 + 0x30u));
         SH(S0 + T0, (uint32_t)((int32_t)(V0 + (SLT(V0, 0u) ? 15u : 0u)) >> 4), 2F038);
     }
     T1 = LW(S0 + 0x54u);
-    V0 = LBU(T1 + 0x30u) * LBU(T1 + 0x31u) * 96u;
-    SB(S0 + 0x63u, (uint32_t)((int32_t)((int64_t)(int32_t)V0 * 0x51EB851F >> 32) >> 9), 2F038);
+    V0 = MUL(LBU(T1 + 0x30u), LBU(T1 + 0x31u)) * 96u;
+    SB(S0 + 0x63u, SRA(MULHI(V0, 0x51EB851Fu), 9u), 2F038);
     S6 = 0u;
     SBLOCK(2F03C);
     T0 = RECORD(S6);

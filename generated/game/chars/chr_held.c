@@ -113,8 +113,8 @@ PSX_ROUTINE(func_8002A3C8) {
     SCALL(F_MATRIX, 2A3F4);
     T0 = LHU(S5) << 12;
     T1 = LHU(S4 + 0x0Au) << 2;
-    T2 = T1 == 0u ? 0xFFFFFFFFu : (uint32_t)((int32_t)T0 / (int32_t)T1);
-    T3 = LHU(S4 + 0x08u) * (0x1000u - T2);
+    T2 = DIV_CHECKED(T0, T1);
+    T3 = MUL(LHU(S4 + 0x08u), 0x1000u - T2);
     FP = FIX12(T3);
     if (SLT(SX16(FP), 0x28u)) FP = 0x28u;
     T0 = LHU(S1 + 0x0Eu);

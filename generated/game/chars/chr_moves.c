@@ -96,7 +96,8 @@ scan:
         T4 = S1 - LW(T2 + 0x18u);
         T5 = S2 - LW(T2 + 0x20u);
         T6 = LH(S0 + 0x68u) + LH(T2 + 0x68u) + 10u;
-        if (SLT(T6 * T6, T4 * T4 + T5 * T5)) continue;
+        const uint32_t d_ = MUL_ADD(T4, T4, T5, T5);
+        if (SLT(MUL(T6, T6), d_)) continue;
         V0 = T2;
         break;
     }
@@ -129,7 +130,8 @@ PSX_ROUTINE(func_8002BA4C) {
         T6 += LH(A0 + 0x68u) + 10u;
         T7 = T0 - LW(T3 + 0x18u);
         T8 = T1 - LW(T3 + 0x20u);
-        if (SLT(T6 * T6, T7 * T7 + T8 * T8)) continue;
+        const uint32_t d_ = MUL_ADD(T7, T7, T8, T8);
+        if (SLT(MUL(T6, T6), d_)) continue;
         if (SLT(LW(T3 + 0x1Cu), 0u)) continue;
         V0 = T3;
         break;
@@ -208,10 +210,10 @@ PSX_ROUTINE(func_8002BCB4) {
     S1 = A1;
     A0 = LH(S1 + 0x5Cu);
     SCALL(F_SINE, 2BCB8);
-    SW(S1 + 0x18u, LW(S1 + 0x18u) - ((V0 * LH(S1 + 0x26u)) << 4), 2BCB8);
+    SW(S1 + 0x18u, LW(S1 + 0x18u) - (MUL(V0, LH(S1 + 0x26u)) << 4), 2BCB8);
     A0 = LH(S1 + 0x5Cu);
     SCALL(F_COSINE, 2BCBC);
-    SW(S1 + 0x20u, LW(S1 + 0x20u) - ((V0 * LH(S1 + 0x26u)) << 4), 2BCBC);
+    SW(S1 + 0x20u, LW(S1 + 0x20u) - (MUL(V0, LH(S1 + 0x26u)) << 4), 2BCBC);
     SW(S0 + 0x18u, LH(S1 + 0x1Au), 2BCBC);
     SW(S0 + 0x20u, LH(S1 + 0x22u), 2BCBC);
     SW(S1 + 0x1Cu, LW(S1 + 0x1Cu) + LW(S1 + 0x28u), 2BCBC);

@@ -28,7 +28,7 @@ PSX_ROUTINE(func_8002C018) {
     if (T0 == S0 || LH(SIDE(S4) + 0x04u) == 0u || LW(T0 + 0x48u) != 0u) goto next;
     A0 = SX16(LHU(S0 + 0x18u) - LHU(T0 + 0x18u));
     A1 = SX16(LHU(S0 + 0x20u) - LHU(T0 + 0x20u));
-    S5 = A0 * A0 + A1 * A1;
+    S5 = MUL_ADD(A0, A0, A1, A1);
     SCALL(F_ATAN2, 2C020);
     if (((V0 - S3) & 0xFFFu) > 0x400u) goto next;
     if (SLT(S5, S1)) {
@@ -57,7 +57,7 @@ PSX_ROUTINE(func_8002C174) {
         if (T2 == A0 || LH(SIDE(T1) + 0x04u) == 0u || LW(T2 + 0x48u) != 0u) continue;
         T3 = SX16(LHU(T2 + 0x18u) - LHU(A0 + 0x18u));
         T4 = SX16(LHU(T2 + 0x20u) - LHU(A0 + 0x20u));
-        T5 = T3 * T3 + T4 * T4;
+        T5 = MUL_ADD(T3, T3, T4, T4);
         if (SLT(T5, T0)) {
             T0 = T5;
             V0 = T1;

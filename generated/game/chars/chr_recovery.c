@@ -51,7 +51,7 @@ PSX_ROUTINE(func_8002C714) {
     A0 = S0;
     A1 = S1;
     SCALL(F_MOVE, 2C724);
-    SW(S1 + 0x24u, (uint32_t)((int32_t)(LW(S1 + 0x24u) << 1) / 3), 2C724);
+    SW(S1 + 0x24u, DIVS_3(LW(S1 + 0x24u) << 1), 2C724);
 sliding_done:
     if (SLT(LH(S1 + 0x3Cu), LBU(S1 + 0x52u))) goto ended;
 clear_flags:
@@ -134,7 +134,7 @@ PSX_ROUTINE(func_8002C9C4) {
     SH(S0 + 0x66u, 0u, 2C9C4);
     SCALL(F_SCALE_TO_16, 2C9C8);
     V0 = 0u - 240u * LBU(S1 + 0x31u);
-    SW(S0 + 0x1Cu, (uint32_t)((int32_t)V0 / 100), 2C9C8);
+    SW(S0 + 0x1Cu, DIVS_100(V0), 2C9C8);
     S2 = LH(SIDE(LBU(S0 + 0x60u)) + 0x04u);
     A0 = S0;
     A1 = S2 == 0u ? 0x3Cu : 0x28u;

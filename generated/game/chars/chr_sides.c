@@ -29,15 +29,15 @@ PSX_ROUTINE(func_8002BE90) {
     SB(T0 + 0x14u, 0u, 2BE90);
     SB(T0 + 0x13u, 0u, 2BE90);
     SB(T0 + 0x12u, 0u, 2BE90);
-    V0 = LBU(0x80078BFBu + 5u * LBU(T0 + 0x16u) + LBU(T0 + 0x17u)) * LBU(0x80078B6Cu + (T2 >> 1));
-    SH(T0 + 0x10u, (uint32_t)((int32_t)((int64_t)(int32_t)V0 * 0x51EB851F >> 32) >> 6), 2BE90);
+    V0 = MUL(LBU(0x80078BFBu + 5u * LBU(T0 + 0x16u) + LBU(T0 + 0x17u)), LBU(0x80078B6Cu + (T2 >> 1)));
+    SH(T0 + 0x10u, SRA(MULHI(V0, 0x51EB851Fu), 6u), 2BE90);
     if (LBU(T0 + 0x16u) == 39u) {
         SH(T0 + 0x0Cu, 10000u, 2BE90);
         SH(T0 + 0x0Eu, 0u, 2BE90);
         SH(T0 + 0x10u, 6u, 2BE90);
     }
     V0 = LBU(LW(T1 + 0x54u) + 0x31u) * 96u;
-    SB(T1 + 0x63u, (uint32_t)((int32_t)((int64_t)(int32_t)V0 * 0x51EB851F >> 32) >> 5), 2BE90);
+    SB(T1 + 0x63u, SRA(MULHI(V0, 0x51EB851Fu), 5u), 2BE90);
     RETURN();
 }
 

@@ -163,7 +163,7 @@ PSX_ROUTINE(func_8002AB50) {
         S3 = V0;
         SH(S0 + 0x5Au, S3, 2AB68);
         REBUILD_MATRIX(2AB6C);
-        STEP_ALONG(S3, 30u, 2AB70, 2AB74);
+        STEP_ALONG_BY(S3, V0 * 30u, 2AB70, 2AB74); /* speed 30: shifts and adds */
         A0 = S0;
         A1 = 0x34u;
         SCALL(F_GLOBAL_MOTION, 2AB78);

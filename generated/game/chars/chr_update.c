@@ -116,7 +116,7 @@ after_handler:
     SH(S3 + 0x0Eu, LHU(S3 + 0x0Eu) & 0xD0FFu, 29704);
 tail:
     SW(S4 + 0x00u, 0u, 29704);
-    if ((S6 & 0x100u) != 0u) SB(CYCLING, LBU(CYCLING) % 3u + 1u, 29704);
+    if ((S6 & 0x100u) != 0u) SB(CYCLING, REMS_3(LBU(CYCLING)) + 1u, 29704);
     CHR_CLOSE(0x30u, 7);
     RETURN();
 }

@@ -69,11 +69,11 @@ PSX_ROUTINE(func_8002D300) {
     S4 = SX16(10u * (T0 + 1u));
     A0 = S3;
     SCALL(F_SINE, 2D308);
-    SH(S1 + 0x1Au, LHU(S2 + 0x18u) + FIX12(S4 * V0), 2D308);
+    SH(S1 + 0x1Au, LHU(S2 + 0x18u) + FIX12(MUL(S4, V0)), 2D308);
     SW(S0 + 0x18u, LH(S1 + 0x1Au), 2D308);
     A0 = S3;
     SCALL(F_COSINE, 2D30C);
-    SH(S1 + 0x22u, LHU(S2 + 0x20u) + FIX12(S4 * V0), 2D30C);
+    SH(S1 + 0x22u, LHU(S2 + 0x20u) + FIX12(MUL(S4, V0)), 2D30C);
     SW(S0 + 0x20u, LH(S1 + 0x22u), 2D30C);
     SH(S0 + 0x5Au, LHU(S0 + 0x5Au) - 0x200u, 2D30C);
     A0 = S0 + 0x58u;

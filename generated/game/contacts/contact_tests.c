@@ -52,9 +52,9 @@ PSX_ROUTINE(func_8002FE44) {
     }
     T0 = LW(S0 + R_X) - LW(S1 + R_X);
     T1 = LW(S0 + R_Z) - LW(S1 + R_Z);
-    A0 = T0 * T0 + T1 * T1;
+    A0 = MUL_ADD(T0, T0, T1, T1);
     T2 = LH(S0 + R_RADIUS) + LH(S1 + R_RADIUS);
-    if (!SLT(A0, T2 * T2)) goto out;
+    if (!SLT(A0, MUL(T2, T2))) goto out;
     if (!SPANS_OVERLAP(LW(S0 + R_Y), LH(S0 + R_TOP), LH(S0 + R_HEIGHT), LW(S1 + R_Y), LH(S1 + R_TOP),
                        LH(S1 + R_HEIGHT)))
         goto out;
@@ -96,13 +96,13 @@ PSX_ROUTINE(func_8002FF9C) {
     S5 = V0;
     A0 = S2;
     SCALL(F_SINE, 2FFA4);
-    S6 = LW(S0 + R_X) + (uint32_t)((int32_t)(S5 * S3 - V0 * S4) >> 12);
+    S6 = LW(S0 + R_X) + SRA(MUL_SUB(S5, S3, V0, S4), 12u);
     A0 = S2;
     SCALL(F_COSINE, 2FFA8);
     S5 = V0;
     A0 = S2;
     SCALL(F_SINE, 2FFAC);
-    S7 = LW(S0 + R_Z) + (uint32_t)((int32_t)(S5 * S4 + V0 * S3) >> 12);
+    S7 = LW(S0 + R_Z) + SRA(MUL_ADD(S5, S4, V0, S3), 12u);
     /* Gaps along local x (radii) and local z (depth, or the radius of a
      * cylinder): |X - A.x| - (rA + rB), |Z - A.z| - (eA + eB). */
     T0 = LW(S0 + R_X);
@@ -174,10 +174,10 @@ PSX_ROUTINE(func_800301D4) {
     }
     A0 = S4;
     SCALL(F_COSINE, 301E0);
-    S5 = SX16((uint32_t)((int32_t)(S2 * V0 + 0x800u) >> 12));
+    S5 = SX16(SRA(MUL(S2, V0) + 0x800u, 12u));
     A0 = S4;
     SCALL(F_SINE, 301E4);
-    T1 = SX16((uint32_t)((int32_t)(S2 * V0 + 0x800u) >> 12));
+    T1 = SX16(SRA(MUL(S2, V0) + 0x800u, 12u));
     T0 = S5;
     if (S3 == 1u) {
         MOVE_AXIS(S1, R_X, N_X, 0u - T0, 301E4);
@@ -253,7 +253,7 @@ PSX_ROUTINE(func_800303DC) {
     {
         const BoxMove* m = &k_box_moves[S5];
         T0 = m->share == 0 ? S4 : m->share == 1 ? (uint32_t)((int32_t)S4 >> 1) : (uint32_t)((int32_t)(S4 + 1u) >> 1);
-        T1 = (uint32_t)((int32_t)(V0 * T0) >> 12);
+        T1 = SRA(MUL(V0, T0), 12u);
         if (m->negative) T1 = 0u - T1;
         T2 = m->rec ? S1 : S0;
         if (m->z)

@@ -239,14 +239,15 @@ launch:
     S1 = 0x600u;
     A0 = S0;
     SCALL(F_SINE, 43008);
-    SW(S2 + 0x24u, (0u - V0) * S1, 43008);
+    SW(S2 + 0x24u, MUL(0u - V0, S1), 43008);
     A0 = S0;
     SCALL(F_COSINE, 4300C);
-    SW(S2 + 0x2Cu, (0u - V0) * S1, 4300C);
+    SW(S2 + 0x2Cu, MUL(0u - V0, S1), 4300C);
     SCALL(F_RANDOM, 43010);
     S0 = V0;
     SCALL(F_RANDOM, 43014);
-    V1 = (uint32_t)((int32_t)S0 % 5 + (int32_t)V0 % 5 + 4);
+    V1 = REMS_5(S0);
+    V1 += REMS_5(V0) + 4u;
     SW(S2 + 0x28u, (V1 - 8u * V1) << 18, 43014);
     V0 = 8u * V1;
     PSX_FALL_THROUGH(func_800431E4);
@@ -492,10 +493,10 @@ PSX_ROUTINE(func_80043428) {
     }                                                        \
     A0 = S0;                                                 \
     SCALL(F_COSINE, x_cos);                                  \
-    SW(S1 + 0x24u, (S2 * V0) << 4, pc);                      \
+    SW(S1 + 0x24u, MUL(S2, V0) << 4, pc);                    \
     A0 = S0;                                                 \
     SCALL(F_SINE, x_sin);                                    \
-    SW(S1 + 0x2Cu, (S2 * V0) << 4, pc);                      \
+    SW(S1 + 0x2Cu, MUL(S2, V0) << 4, pc);                    \
 aged:                                                        \
     if (!SLT(LH(S1 + 0x52u), (limit)))                       \
         SH(S1 + 0x44u, LHU(S1 + 0x44u) + 1u, pc);            \
@@ -527,7 +528,7 @@ PSX_ROUTINE(func_800435D8) {
     A0 = S0;
     SCALL(F_EFFECT_AT, 435E8);
     SCALL(F_RANDOM, 435EC);
-    V1 = (uint32_t)((int32_t)V0 % 6 + 5);
+    V1 = REMS_6(V0) + 5u;
     SW(S1 + 0x28u, (V1 - 8u * V1) << 18, 435EC);
     SCALL(F_RANDOM, 435F0);
     S2 = (V0 & 0x1Fu) + 0x10u;
@@ -564,7 +565,7 @@ PSX_ROUTINE(func_800439C4) {
     A0 = S0;
     SCALL(F_EFFECT_AT, 439D4);
     SCALL(F_RANDOM, 439D8);
-    V1 = (uint32_t)((int32_t)V0 % 6 + 4);
+    V1 = REMS_6(V0) + 4u;
     SW(S1 + 0x28u, (V1 - 8u * V1) << 18, 439D8);
     SCALL(F_RANDOM, 439DC);
     S2 = (V0 & 0x1Fu) + 0x20u;
@@ -610,7 +611,7 @@ PSX_ROUTINE(func_8004382C) {
     V1 = LH(S1 + 0x50u);
     T0 = V1 << 12;
     RECIP(V0, T0, 7);
-    A0 = V0 * (V1 + 1u);
+    A0 = MUL(V0, V1 + 1u);
     SH(S1 + 0x0Eu, LHU(S1 + 0x0Eu) & 0xFFDBu, 4382C);
     SCALL(F_SINE, 43830);
     V0 = (uint32_t)((int32_t)(2u * V0) >> 12);

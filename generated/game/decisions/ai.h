@@ -36,9 +36,11 @@
 
 /* Squared ground distance of records a and c (low words of the products,
  * wrapping sum). */
-#define GROUND_DISTANCE(a, c)                                                   \
-    ((LW((a) + R_X) - LW((c) + R_X)) * (LW((a) + R_X) - LW((c) + R_X)) +        \
-     (LW((a) + R_Z) - LW((c) + R_Z)) * (LW((a) + R_Z) - LW((c) + R_Z)))
+static inline uint32_t ai_ground_distance(CPUState* ctx, uint32_t a, uint32_t c) {
+    const uint32_t dx = LW(a + R_X) - LW(c + R_X), dz = LW(a + R_Z) - LW(c + R_Z);
+    return MUL_ADD(dx, dx, dz, dz);
+}
+#define GROUND_DISTANCE(a, c) ai_ground_distance(ctx, (a), (c))
 
 #define F_CHOICE 0x800354C0u
 #define F_PREFER_FIRST 0x800364DCu

@@ -110,7 +110,7 @@ PSX_ROUTINE(func_800354C0) {
         }
         if (LW(S0 + D_TARGET) == 0u) {
             SCALL(F_RANDOM, 354D0);
-            T0 = (uint32_t)((int32_t)V0 % 100);
+            T0 = REMS_100(V0);
             A0 = S2;
             if (SLT(T0, LBU(TARGET_CHANCE + S5))) {
                 SCALL(F_NEAREST_OBJECT, 354D4);
@@ -201,16 +201,8 @@ PSX_ROUTINE(func_8003661C) {
     S0 = A0;
     SCALL(F_RANDOM, 36620);
     T0 = LBU(ROUND_COUNT);
-    if (T0 == 0u) {
-        /* The console's division by zero: the remainder is the dividend. */
-        ctx->hi = V0;
-        ctx->lo = SLT(V0, 0u) ? 1u : 0xFFFFFFFFu;
-    } else {
-        ctx->hi = (uint32_t)((int32_t)V0 % (int32_t)T0);
-        ctx->lo = (uint32_t)((int32_t)V0 / (int32_t)T0);
-    }
-    psx_muldiv_set(ctx, 36u);
-    MFHI(V0);
+    /* The console's division: by zero the remainder is the dividend. */
+    V0 = REM_CHECKED(V0, T0);
     V0 = RECORD_BASE + 0x80u * V0;
     V1 = 0u;
     SBLOCK(36624);

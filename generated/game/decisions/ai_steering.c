@@ -146,7 +146,7 @@ PSX_ROUTINE(func_8003670C) {
     SCALL(F_HEADING, 36714);
     T0 = S1 - LW(S3 + R_X);
     T1 = S2 - LW(S3 + R_Z);
-    T2 = T0 * T0 + T1 * T1;
+    T2 = MUL_ADD(T0, T0, T1, T1);
     if (((V0 + 0x100u - LH(S3 + 0x74u)) & 0xFFFu) < 0x200u || !SLT(2249999u, T2)) {
         SW(BOX_GAP_X, SX16(V0), 36714);
         SW(BOX_GAP_Z, T2, 36714);

@@ -143,7 +143,7 @@ PSX_ROUTINE(func_80035A68) {
     if (V0 == 0u || S2 < OBJECT_BASE) goto second;
     if (LHU(LW(S2 + R_NODE) + N_FLAGS) & 0x1000u) goto second;
     SCALL(F_RANDOM, 35A70);
-    if (SLT((uint32_t)((int32_t)V0 % 100), LBU(STEP_CHANCE + LB(SIDE_AT(S1) + 0x15u))) &&
+    if (SLT(REMS_100(V0), LBU(STEP_CHANCE + LB(SIDE_AT(S1) + 0x15u))) &&
         (LBU(S0 + D_FLAGS) & 0x20u) == 0u) {
         PRESS(S0, LHU(BUTTONS_THIRD + 2u * S1), 35A70);
         A0 = S0;
@@ -251,7 +251,7 @@ PSX_ROUTINE(func_80035E54) {
     if (T3 == 0u || LH(T3 + N_STATE) == 0u) {
         SH(A0 + D_STEP, 0u, 35E54);
     } else if (LH(T3 + N_STATE) == 6u &&
-               (T4 = LW(T3 + 0x60u) + LH(T0 + R_RADIUS), SLT(T4 * T4, T2))) {
+               (T4 = LW(T3 + 0x60u) + LH(T0 + R_RADIUS), SLT(MUL(T4, T4), T2))) {
         SH(A0 + D_STEP, 0u, 35E54);
     } else {
         SH(A0 + D_TIMER, 1u, 35E54);

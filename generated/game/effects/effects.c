@@ -28,7 +28,8 @@
 #define FIRST_OBJECT 0x800DB364u
 
 /* A product divided by 4096, truncated toward zero. */
-#define DIV4096(v) ((uint32_t)((int32_t)((v) + (SLT((v), 0u) ? 0xFFFu : 0u)) >> 12))
+static inline uint32_t effects_div4096(uint32_t v) { return (uint32_t)((int32_t)(v + (SLT(v, 0u) ? 0xFFFu : 0u)) >> 12); }
+#define DIV4096(v) effects_div4096(v)
 
 /* ---- Effect list runner ----------------------------------------------------- */
 
@@ -200,7 +201,7 @@ enum {
 /* (v x sc + 25) / 50, truncated toward zero. */
 #define POINT_SCALE(dst, v, sc)                                                     \
     do {                                                                           \
-        T9 = (v) * (sc) + 25u;                                                     \
+        T9 = MUL((v), (sc)) + 25u;                                                 \
         PSX_MULT(T9, 0x51EB851Fu);                                                 \
         MFHI(dst);                                                                 \
         (dst) = (uint32_t)(((int32_t)(dst) >> 4) - ((int32_t)T9 >> 31));          \
@@ -246,14 +247,14 @@ PSX_ROUTINE(func_80044318) {
     S1 = V0;
     A0 = S4;
     RCALL(F_SINE, 444EC);
-    V0 = S1 * S2 + V0 * S3;
+    V0 = MUL_ADD(S1, S2, V0, S3);
     SH(S0 + 0x1Au, LHU(S0 + 0x1Au) + DIV4096(V0), 444EC);
     A0 = S4;
     RCALL(F_SINE, 44530);
     S1 = V0;
     A0 = S4;
     RCALL(F_COSINE, 4453C);
-    V0 = S2 * S1 - S3 * V0;
+    V0 = MUL_SUB(S2, S1, S3, V0);
     SH(S0 + 0x22u, LHU(S0 + 0x22u) - DIV4096(V0), 4453C);
     goto out;
 release:
@@ -301,7 +302,7 @@ PSX_ROUTINE(func_80044D34) {
 turned:
     A0 = S2;
     SCALL(F_SINE, 44D3C);
-    SW(S0 + 0x18u, LW(S0 + 0x18u) + S1 * V0, 44D3C);
+    SW(S0 + 0x18u, LW(S0 + 0x18u) + MUL(S1, V0), 44D3C);
     A0 = S2;
     SCALL(F_COSINE, 44D40);
     V1 = (LBU(S0 + 0x30u) + 2u) & 0xFFu;
@@ -311,7 +312,7 @@ turned:
     SB(S0 + 0x09u, V1, 44D40);
     SB(S0 + 0x0Bu, V1, 44D40);
     SB(S0 + 0x0Au, V1, 44D40);
-    SW(S0 + 0x20u, LW(S0 + 0x20u) + S1 * V0, 44D40);
+    SW(S0 + 0x20u, LW(S0 + 0x20u) + MUL(S1, V0), 44D40);
     if (LBU(S0 + 0x09u) != 0u) goto out;
     A0 = S0;
     SCALL(F_RELEASE_NODE, 44D44);
@@ -801,10 +802,10 @@ PSX_ROUTINE(func_80044A78) {
     S2 = SX16(V0);
     A0 = S2;
     SCALL(F_COSINE, 44A80);
-    S3 = LHU(S0 + 0x18u) + DIV4096(V0 * LH(S0 + 0x68u));
+    S3 = LHU(S0 + 0x18u) + DIV4096(MUL(V0, LH(S0 + 0x68u)));
     A0 = S2;
     SCALL(F_SINE, 44A84);
-    S4 = LHU(S0 + 0x20u) + DIV4096(V0 * LH(S0 + 0x68u));
+    S4 = LHU(S0 + 0x20u) + DIV4096(MUL(V0, LH(S0 + 0x68u)));
     T0 = SPAN_BOTTOM(S1);
     T1 = SPAN_BOTTOM(S0);
     T2 = SLT(T0, T1) ? T0 : T1;

@@ -272,7 +272,7 @@ PSX_ROUTINE(func_8005B0F8) {
     do {                                                               \
         CLAMP_SIZE(S1 + 4u, LH(GPU_VRAM_W), pc_w);                     \
         CLAMP_SIZE(S1 + 6u, LH(GPU_VRAM_H), pc_h);                     \
-        S0 = LH(S1 + 4u) * LH(S1 + 6u) + 1u;                           \
+        S0 = MUL(LH(S1 + 4u), LH(S1 + 6u)) + 1u;                       \
         S3 = (uint32_t)((int32_t)S0 / 2);                              \
     } while (0)
 

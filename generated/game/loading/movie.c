@@ -72,8 +72,9 @@
 #define M_SLICE_CALLBACK 0x80023160u
 #define M_STREAM_END 0x8002326Cu
 
-/* x / 3 of a signed halfword, rounding toward zero, times 3. */
-#define THIRDS(v) ((uint32_t)(3 * ((int32_t)(int16_t)(v) / 3)))
+/* x / 3 of a signed halfword, rounding toward zero (the multiply by the
+ * reciprocal of 3), times 3. */
+#define THIRDS(v) (3u * DIVS_3(SX16(v)))
 
 /* The frame-done wait's forced end: done, the other rectangle, the slice at
  * that rectangle's corner (rounded down to a multiple of 3). base is the

@@ -95,7 +95,7 @@ selecting:
     A3 = S5;
     RCALL(F_OWNED_LIST, 4AA48);
     S6 = V0;
-    S7 = 0x3Eu + 8u * (S5 % 14u);
+    S7 = 0x3Eu + 8u * REMS_14(S5);
     A0 = ITEM_CELL;
     A1 = 65u * S2 + 0x1Eu;
     A2 = S7;
@@ -115,8 +115,12 @@ move:
     } else if ((S3 & 0x1000u) != 0u && S5 != 0u) {
         S5 -= 1u;
     } else if ((S4 & 0x2000u) != 0u) {
-        if (SLT(S5 + 14u, V1)) S5 += 14u;
-        else if ((int32_t)(V1 - 1u) / 14 != (int32_t)S5 / 14) S5 = V1 - 1u;
+        if (SLT(S5 + 14u, V1)) {
+            S5 += 14u;
+        } else {
+            const uint32_t last_column = DIVS_14(V1 - 1u);
+            if (last_column != DIVS_14(S5)) S5 = V1 - 1u;
+        }
     } else if ((S4 & 0x8000u) != 0u && SLT(13, S5)) {
         S5 -= 14u;
     }
@@ -129,9 +133,10 @@ confirm:
     A0 = 0x1003u;
     RCALL(F_AUDIO, 4ABE0);
     T0 = S6 & 0xFFu;
-    SB(SIDE(S2) + 0x17u, T0 / 14u, 4ABF4);
-    if (T0 / 14u <= 4u) {
-        SB(SIDE(S2) + 0x16u, LBU(ROW_CODES + T0 % 14u), 4AC20);
+    V1 = DIVS_14(T0);
+    SB(SIDE(S2) + 0x17u, V1, 4ABF4);
+    if (V1 <= 4u) {
+        SB(SIDE(S2) + 0x16u, LBU(ROW_CODES + T0 - 14u * V1), 4AC20);
     } else {
         SB(SIDE(S2) + 0x16u, T0 + 0xE1u, 4AC34);
         SB(SIDE(S2) + 0x17u, 0u, 4AC38);

@@ -26,9 +26,9 @@
     do {                                                                             \
         if (S0 == 0u) {                                                              \
             psx_menus_note(site, "a free-type pick with no free type; the draw mod 14 is given");             \
-            V0 = (uint32_t)((int32_t)V0 % 14);                                       \
+            V0 = REMS_14(V0);                                                        \
         } else {                                                                     \
-            V0 = LW(SP + 0x10u + 4u * (uint32_t)((int32_t)V0 % (int32_t)S0));        \
+            V0 = LW(SP + 0x10u + 4u * REM_CHECKED(V0, S0));                          \
         }                                                                            \
     } while (0)
 
@@ -114,7 +114,7 @@ PSX_ROUTINE(func_8004CAE4) {
         V0 = V1 <= 4u ? 1u : 2u;
     } else {
         RCALL(F_RANDOM, 4CBD0);
-        V0 = 2u + (uint32_t)((int32_t)V0 % 3);
+        V0 = 2u + REMS_3(V0);
     }
     SB(SIDE(S1) + 0x17u, V0, 4CBE0);
     V1 = LBU(S0 + G_STAGE);
@@ -527,7 +527,7 @@ PSX_ROUTINE(func_8004B4DC) {
         SB(COLL(0) + 0x13u, 0u, 4B664);
         SB(COLL(0) + 0x14u, 1u, 4B66C);
     } else {
-        V1 = (uint32_t)((int32_t)V0 / 14);
+        V1 = DIVS_14(V0);
         V0 -= 14u * V1;
         SB(SIDE(0) + 0x17u, V1, 4B6A8);
         SB(SIDE(0) + 0x16u, V1 <= 4u ? LBU(ROW_CODES + V0) : V0 + 0x27u, 4B6E0);

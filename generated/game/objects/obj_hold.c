@@ -76,7 +76,7 @@ enum { /* charges: func_8003814C */
  * a product with 0x51EB851F shifted by 4, less the sign. */
 #define SCALED(dst, v)                                   \
     do {                                                 \
-        T3 = (uint32_t)(int32_t)(int16_t)(v) * T2 + 25u; \
+        T3 = MUL(SX16(v), T2) + 25u;                     \
         MULT(T3, 0x51EB851Fu);                           \
         MFHI(dst);                                       \
         dst = SRA(dst, 4) - SRA(T3, 31);                 \

@@ -493,7 +493,7 @@ PSX_ROUTINE(func_80021AA8) {
     S1 = A0 & 0xFFu;
     S2 = COLUMN_TILE;
     V0 = LW(FRAME_COUNTER) * 5u;
-    S0 = 40u * (V0 / 40u) - V0;
+    S0 = 40u * DIVU_40(V0) - V0;
     while (SLT(S0, 240u)) {
         PAGE_SPRITE(S2, 8u, S0, S1, 21B20);
         PAGE_SPRITE(S2 + 8u, 288u, S0, S1, 21B38);

@@ -82,12 +82,12 @@ zeros:
     S3 = 0;
     if ((S2 & 0xFFFFu) == 0u) goto left;
 digit:
-    if (S3 % 3u == 0u) {
+    if (REMS_3(S3) == 0u) {
         S1 -= 6u;
         AMOUNT_SPRITE(SEPARATOR, S1, 72u, 209A8);
     }
     V0 = SX16(S2);
-    V1 = (uint32_t)((int32_t)V0 / 10);
+    V1 = DIVS_10(V0);
     V0 -= V1 * 10u; /* the remainder, negative for an amount of 0x8000 and above */
     S2 = V1;
     S1 -= 24u;

@@ -44,11 +44,11 @@ PSX_ROUTINE(func_80052CFC) {
         }
         A0 = S4;
         SCALL(F_SINE, 52D04);
-        SW(S2 + 0x24u, (0u - V0) * S5, 52D04);
+        SW(S2 + 0x24u, MUL(0u - V0, S5), 52D04);
         ADD_WORD(S2 + 0x18u, LW(S2 + 0x24u), 52D04);
         A0 = S4;
         SCALL(F_COSINE, 52D08);
-        SW(S2 + 0x2Cu, (0u - V0) * S5, 52D08);
+        SW(S2 + 0x2Cu, MUL(0u - V0, S5), 52D08);
         ADD_WORD(S2 + 0x20u, LW(S2 + 0x2Cu), 52D08);
         SW(S0 + R_X, LH(S2 + N_X), 52D08);
         SW(S0 + R_Z, LH(S2 + N_Z), 52D08);

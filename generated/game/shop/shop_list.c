@@ -18,8 +18,12 @@
 #define PAD_PAGE_BACK 0x8000u
 #define PAD_PAGE_FORWARD 0x2000u
 
-/* Bit p % 14 of item mask p / 14 of tally entry 0 at t. */
-#define HELD(t, p) ((LHU((t) + 6u + 2u * ((p) / 14u)) >> ((p) % 14u)) & 1u)
+/* Bit p mod 14 of item mask p / 14 of tally entry 0 at t. */
+static inline uint32_t shop_held(CPUState* ctx, uint32_t t, uint32_t p) {
+    const uint32_t mask = DIVS_14(p);
+    return (LHU(t + 6u + 2u * mask) >> (p - 14u * mask)) & 1u;
+}
+#define HELD(t, p) shop_held(ctx, (t), (p))
 
 /* The number n (in t0) beside a name at VRAM row y, from the template
  * copied to buf: its digits over the template's end when it is above 0, the
@@ -104,7 +108,7 @@ PSX_ROUTINE(func_800522DC) {
     PSX_ENTER(func_800522DC);
     BLOCK(522DC);
     FRAME_OPEN(0x30u, 0x18u, 5, 0, 522DC);
-    S0 = 7u * (uint32_t)((int32_t)A0 / 7);
+    S0 = 7u * DIVS_7(A0);
     S1 = 0u;
     S2 = 0u;
     SBLOCK(522E0);
@@ -151,7 +155,7 @@ PSX_ROUTINE(func_8005250C) {
     FRAME_OPEN(0x40u, 0x20u, 6, 0, 5250C);
     S0 = A0;
     S5 = LBU(S0 + TL_SELECTION);
-    S1 = 7u * (S5 / 7u);
+    S1 = 7u * DIVS_7(S5);
     S2 = 0u;
     S3 = 0u;
     S4 = 0xFFFFFFFFu;
@@ -174,10 +178,12 @@ PSX_ROUTINE(func_8005250C) {
     }
     TEXT_BOX(0xBu, STRIP_X, 0xB0u, 0u, 0u, 0u, 5251C);
     if (LW(FRAME_COUNTER) & 8u) {
-        if (S5 / 7u != 0u) {
+        /* The page again after the arrow's call (every call leaves). */
+        if (DIVS_7(S5) != 0u) {
             TEXT_BOX(1u, 0x126u, 0xB0u, 0xB0u, 0x1B0u, 0x50u, 52520);
         }
-        if (S5 / 7u < S2 / 7u) {
+        V0 = DIVS_7(S5);
+        if (V0 < DIVS_7(S2)) {
             TEXT_BOX(1u, 0x146u, 0xB0u, 0xC0u, 0x1B0u, 0x50u, 52524);
         }
     }
@@ -220,8 +226,8 @@ PSX_ROUTINE(func_80050E00) {
     S4 = V0;
     if (SLT(S4, 0u)) goto out;
     /* The item's bit in the next mask up blocks it. */
-    T0 = (uint32_t)((int32_t)S4 / 14);
-    T1 = (uint32_t)((int32_t)S4 % 14);
+    T0 = DIVS_14(S4);
+    T1 = S4 - 14u * T0;
     S5 = (LHU(S0 + ITEM_MASK(T0 + 1u)) >> (T1 & 31u)) & 1u ? 0xFFFFFFFFu : 1u;
     A0 = S2;
     A1 = S5;
@@ -259,14 +265,19 @@ PSX_ROUTINE(func_80050E00) {
     else if (S6 & PAD_PAGE_FORWARD) {
         if (SLT(S2, T0 - 7u))
             S2 += 7u;
-        else if (S2 / 7u != (uint32_t)((int32_t)(T0 - 1u) / 7))
-            S2 = T0 - 1u;
+        else {
+            const uint32_t page = DIVS_7(S2);
+            if (page != DIVS_7(T0 - 1u)) S2 = T0 - 1u;
+        }
     }
 store:
     SB(S0 + TL_SELECTION, S2, 50E2C);
-    if ((S2 & 0xFFu) / 7u != S3 / 7u) {
-        A0 = S2 & 0xFFu;
-        SCALL(F_SHOP_TEXTS, 50E30);
+    {
+        const uint32_t page = DIVS_7(S2 & 0xFFu);
+        if (page != DIVS_7(S3)) {
+            A0 = S2 & 0xFFu;
+            SCALL(F_SHOP_TEXTS, 50E30);
+        }
     }
 out:
     FRAME_CLOSE(0x30u, 0x10u, 7, 0);
@@ -316,8 +327,9 @@ PSX_ROUTINE(func_800510C4) {
         A0 = LW(S0 + FUNDS) - V0;
         SW(S0 + FUNDS, A0, 510D8);
         SCALL(F_NUMBER_LINE, 510DC);
-        T0 = S0 + ITEM_MASK((uint32_t)((int32_t)S1 / 14));
-        T1 = 1u << ((uint32_t)((int32_t)S1 % 14) & 31u);
+        T1 = DIVS_14(S1);
+        T0 = S0 + ITEM_MASK(T1);
+        T1 = 1u << ((S1 - 14u * T1) & 31u);
         SH(T0, LHU(T0) & ~T1, 510DC);
         SH(T0 + 2u, LHU(T0 + 2u) | T1, 510DC);
         A0 = 0u;

@@ -609,10 +609,11 @@ PSX_ROUTINE(func_80051350) {
     if (S1 == 0x46u) {
         S1 = 0x45u;
     } else {
-        T0 = S0 + ITEM_MASK(S1 / 14u);
+        const uint32_t mask = DIVS_14(S1), bit = S1 - 14u * mask;
+        T0 = S0 + ITEM_MASK(mask);
         T1 = LHU(T0);
-        if (((T1 >> (S1 % 14u)) & 1u) == 0u) {
-            SH(T0, T1 | (1u << (S1 % 14u)), 51358);
+        if (((T1 >> bit) & 1u) == 0u) {
+            SH(T0, T1 | (1u << bit), 51358);
             A0 = 0u;
             A1 = S1;
             SCALL(F_BIT_RANK, 5135C);

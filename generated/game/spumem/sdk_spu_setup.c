@@ -219,14 +219,7 @@ PSX_ROUTINE(func_80075A50) {
     RIF(V0 == 0, 75AA4, 75A64);
     RBLOCK(75A64);
     A0 = LW(SPU_CONST_8);
-    if (A0 != 0) {
-        ctx->lo = A1 / A0;
-        ctx->hi = A1 % A0;
-    } else {
-        ctx->lo = 0xFFFFFFFFu;
-        ctx->hi = A1;
-    }
-    psx_muldiv_set(ctx, 37);
+    PSX_DIVU(A1, A0);
     RIF(A0 != 0, 75A80, 75A7C);
     RBLOCK(75A7C); /* the divide-by-zero break: nothing */
     RBLOCK(75A80);

@@ -152,14 +152,14 @@ push:
         if (V0 == 1u || V0 == 8u || !SLT(S4, LBU(CHAR_COUNT)) || LW(S5 + R_PARENT) != 0) goto next;
         SW(S6 + P_X, LW(S6 + P_X) + FP, 57DE8);
         SW(S6 + P_Z, LW(S6 + P_Z) + S7, 57DE8);
-        if (LW(S5 + R_Y) == 0 && (FP != 0 || S7 != 0) && S2 % 7u == 0) {
+        if (LW(S5 + R_Y) == 0 && (FP != 0 || S7 != 0) && REMU_7(S2) == 0) {
             A0 = S5;
             SCALL(F_DRIFT, 57DEC);
         }
     } else {
         if (LH(S6 + P_STATE) == 0 || S6 == 0 || LW(S5 + R_PARENT) != 0) goto next;
-        SW(S6 + P_VX, LW(S6 + P_VX) + (uint32_t)((int32_t)FP / 3), 57DE8);
-        SW(S6 + P_VZ, LW(S6 + P_VZ) + (uint32_t)((int32_t)S7 / 3), 57DE8);
+        SW(S6 + P_VX, LW(S6 + P_VX) + DIVS_3(FP), 57DE8);
+        SW(S6 + P_VZ, LW(S6 + P_VZ) + DIVS_3(S7), 57DE8);
     }
     SW(S5 + R_X, LH(S6 + P_IX), 57DEC);
     SW(S5 + R_Z, LH(S6 + P_IZ), 57DEC);
@@ -207,7 +207,7 @@ PSX_ROUTINE(func_80058130) {
     }
     V0 = LBU(S1 + P_SIZE);
     SW(S0 + R_SPEED, (V0 * 5u) << 14, 58134);
-    V0 = (uint32_t)((int32_t)LH(S1 + P_COUNT) / 150);
+    V0 = DIVS_150(LH(S1 + P_COUNT));
     S2 = SRA((V0 << 18) + 0x200000u, 12);
     S3 = LH(S0 + R_HEADING);
     A0 = S3;

@@ -80,7 +80,7 @@ PSX_ROUTINE(func_80034184) {
     SCALL(F_RANDOM, 34198);
     SH(S2 + N_TIMER, 150u * (S4 + 1u) + (V0 & 0xFFu), 34198);
     SW(OBJECT_SIDES + 4u * LBU(S3 + R_NUMBER), LW(0x80078A2Cu), 34198);
-    S0 = (uint32_t)((int32_t)(4096u * S4) / 3);
+    S0 = DIVS_3(4096u * S4);
     A0 = S0 & 0xFFFFu;
     SCALL(F_COSINE, 3419C);
     CIRCLE_X(S3, S2, V0, 3419C);
@@ -349,11 +349,11 @@ PSX_ROUTINE(func_800347DC) {
     S3 = (uint32_t)((int32_t)LW(S0 + 0x70u) >> 12);
     A0 = S2;
     SCALL(F_SINE, 347E4);
-    SW(S1 + N_VELOCITY_X, S3 * (0u - V0), 347E4);
+    SW(S1 + N_VELOCITY_X, MUL(S3, 0u - V0), 347E4);
     SW(S1 + N_VELOCITY_Y, 0u, 347E4);
     A0 = S2;
     SCALL(F_COSINE, 347E8);
-    SW(S1 + N_VELOCITY_Z, S3 * (0u - V0), 347E8);
+    SW(S1 + N_VELOCITY_Z, MUL(S3, 0u - V0), 347E8);
     A0 = S0;
     A1 = S1;
     A2 = 0u;
@@ -366,7 +366,7 @@ PSX_ROUTINE(func_800347DC) {
     }
     T0 = LW(S0 + R_X);
     T1 = LW(S0 + R_Z);
-    if (!SLT(0x2A60863u, T0 * T0 + T1 * T1)) goto out;
+    if (!SLT(0x2A60863u, MUL_ADD(T0, T0, T1, T1))) goto out;
     A0 = 0x10FBu;
     SCALL(F_AUDIO, 347F4);
     A0 = S0;

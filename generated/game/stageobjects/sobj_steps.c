@@ -18,9 +18,12 @@
 #define F_MOTION_FRAME 0x8002F720u
 #define F_RANDOM_PICK 0x8002C018u
 
-/* r * s / 4096 rounded toward zero. */
-#define SCALED(r, s) \
-    ((uint32_t)((int32_t)((r) * (s) + (SLT((r) * (s), 0u) ? 0xFFFu : 0u)) >> 12))
+/* r * s / 4096 rounded toward zero, the product through the multiply unit. */
+static inline uint32_t sobj_scaled(CPUState* ctx, uint32_t r, uint32_t s) {
+    const uint32_t p = MUL(r, s);
+    return (uint32_t)((int32_t)(p + (SLT(p, 0u) ? 0xFFFu : 0u)) >> 12);
+}
+#define SCALED(r, s) sobj_scaled(ctx, (r), (s))
 
 /* ---- Rim placement ----------------------------------------------------------------- */
 

@@ -90,7 +90,10 @@ PSX_ROUTINE(func_80033064) {
     T0 = LW(S0 + R_X);
     T1 = LW(S0 + R_Z);
     T2 = LH(S0 + R_RADIUS) + 1400u;
-    if (!SLT(T0 * T0 + T1 * T1, T2 * T2)) goto next;
+    {
+        const uint32_t d = MUL_ADD(T0, T0, T1, T1);
+        if (!SLT(d, MUL(T2, T2))) goto next;
+    }
     if (LBU(S1 + 0x61u) == 0u) {
         A0 = 0x10DCu;
         SCALL(F_AUDIO, 33074);
@@ -228,7 +231,7 @@ PSX_ROUTINE(func_800334C4) {
         SCALL(F_AUDIO, 334C8);
         SCALL(F_RANDOM, 334CC);
         A0 = S1;
-        A1 = (uint32_t)((int32_t)V0 % 6) + 1u;
+        A1 = REMS_6(V0) + 1u;
         SCALL(F_MOTION, 334D0);
     }
     T0 = LH(S2 + N_TIMER);
@@ -316,9 +319,12 @@ tail:
 
 /* Record r within reach of the origin: x^2 + z^2 not above (radius +
  * 0x578)^2, wrapping products compared signed. */
-#define IN_REACH(r)                                                               \
-    (!SLT((LH((r) + R_RADIUS) + 0x578u) * (LH((r) + R_RADIUS) + 0x578u),          \
-          LW((r) + R_X) * LW((r) + R_X) + LW((r) + R_Z) * LW((r) + R_Z)))
+static inline int sobj_in_reach(CPUState* ctx, uint32_t r) {
+    const uint32_t reach = LH(r + R_RADIUS) + 0x578u, x = LW(r + R_X), z = LW(r + R_Z);
+    const uint32_t square = MUL(reach, reach);
+    return !SLT(square, MUL_ADD(x, x, z, z));
+}
+#define IN_REACH(r) sobj_in_reach(ctx, (r))
 
 enum {
     C_33698 = PSX_KCOST(18, 2),

@@ -496,7 +496,7 @@ PSX_ROUTINE(func_800329A4) {
             A1 = 4u;
             SCALL(F_MOTION, 329B0);
             SH(S0 + N_PHASE, LHU(S0 + N_PHASE) + 1u, 329B0);
-        } else if ((int32_t)T0 % 13 == 5) {
+        } else if (REMS_13(T0) == 5u) {
             A0 = S1;
             SCALL(F_LAUNCH, 329B4);
         }
@@ -635,11 +635,12 @@ PSX_ROUTINE(func_80032DB0) {
     S3 = A0;
     S2 = A1;
     T0 = LH(S2 + N_TIMER);
-    A0 = (T0 + 1u) * (uint32_t)((int32_t)(T0 * 4096u) / 240);
+    A0 = DIVS_240(T0 * 4096u);
+    A0 = MUL(T0 + 1u, A0);
     SCALL(F_SINE, 32DB4);
     T1 = (uint32_t)((int32_t)(V0 + (SLT(V0, 0u) ? 0x7FFu : 0u)) >> 11);
     T0 = LH(S2 + N_TIMER);
-    T2 = (uint32_t)((int32_t)((60u - T0) * 128u) / 60);
+    T2 = DIVS_60((60u - T0) * 128u);
     SB(S2 + 0x30u, 2u * T1 + 0x20u, 32DB4);
     SB(S2 + 0x31u, 0x10u - T1, 32DB4);
     SH(S2 + N_TIMER, T0 + 1u, 32DB4);
@@ -660,10 +661,10 @@ PSX_ROUTINE(func_80032DB0) {
         S1 = (uint32_t)((int32_t)S1 >> 13);
         A0 = S0;
         SCALL(F_SINE, 32DBC);
-        SW(S2 + N_VELOCITY_X, (0u - V0) * S1, 32DBC);
+        SW(S2 + N_VELOCITY_X, MUL(0u - V0, S1), 32DBC);
         A0 = S0;
         SCALL(F_COSINE, 32DC0);
-        SW(S2 + N_VELOCITY_Z, (0u - V0) * S1, 32DC0);
+        SW(S2 + N_VELOCITY_Z, MUL(0u - V0, S1), 32DC0);
     }
     if (SLT(LH(S2 + N_TIMER), 60u)) goto out;
     SH(OBJECT_SIDES + 2u + 4u * LBU(S3 + R_NUMBER), 40u, 32DC0);

@@ -43,10 +43,11 @@ PSX_ROUTINE(func_80053430) {
     S2 = 0u;
     S3 = FLOOR_VERTICES;
     if (S0 == 0u) goto grid;
-    /* Six rings of twenty spokes, 1200 units apart. */
+    /* Six rings of twenty spokes, 1200 units apart: ring s1, spoke
+     * s2 - 20 x s1; the spoke's angle is the compiler's division by 20. */
+    S1 = 0u;
     SBLOCK(53434);
-    S1 = S2 / 20u;
-    S4 = (uint32_t)((int32_t)((S2 % 20u) * 4096u) / 20);
+    S4 = DIVS_20((S2 - 20u * S1) * 4096u);
     A0 = S4;
     SCALL(F_COSINE, 53438);
     RADIUS_PRODUCT(T0, S1, V0);
@@ -58,17 +59,20 @@ PSX_ROUTINE(func_80053430) {
     SH(S3 + 4u, DIV4096(T0), 5343C);
     S2 += 1u;
     S3 += 8u;
+    if (S2 - 20u * S1 == 20u) S1 += 1u;
     if (S2 < 120u) RGOTO(53434);
     goto cells;
 grid:
-    /* Eleven rows of eleven vertices, 1000 units across and 1500 deep. */
+    /* Eleven rows of eleven vertices, 1000 units across and 1500 deep:
+     * row s1, column s2 - 11 x s1. */
+    S1 = 0u;
     SBLOCK(53440);
-    S1 = S2 / 11u;
-    SH(S3, (S2 % 11u) * 1000u - 5000u, 53440);
+    SH(S3, (S2 - 11u * S1) * 1000u - 5000u, 53440);
     SH(S3 + 2u, 0u, 53440);
     SH(S3 + 4u, S1 * 1500u - 7500u, 53440);
     S2 += 1u;
     S3 += 8u;
+    if (S2 - 11u * S1 == 11u) S1 += 1u;
     if (S2 < 121u) RGOTO(53440);
 cells:
     S2 = 0u;

@@ -127,12 +127,12 @@ PSX_ROUTINE(func_80055368) {
     S1 = (S0 & 1u) && LW(STAGE_SELECTOR) != 2u ? 8000u : 10000u;
     A0 = T0;
     SCALL(F_SINE, 55388);
-    T0 = S1 * V0 + 2048u;
+    T0 = MUL(S1, V0) + 2048u;
     SH(SP + 0x18u, 0u - DIV4096(T0), 55388);
     SH(SP + 0x1Au, 0u, 55388);
     A0 = LW(SP + 0x64u);
     SCALL(F_COSINE, 5538C);
-    T0 = S1 * V0 + 2048u;
+    T0 = MUL(S1, V0) + 2048u;
     SH(SP + 0x1Cu, DIV4096(T0), 5538C);
     A0 = SP + 0x18u;
     A1 = SP + 0x60u;
@@ -199,7 +199,8 @@ PSX_ROUTINE(func_80055778) {
     SBLOCK(55784);
     A0 = 64u * LW(FRAME_COUNTER) + 400u * S4;
     SCALL(F_SINE, 55788);
-    T0 = SRA(V0 * (S4 / 3u), 12u);
+    T0 = DIVS_3(S4);
+    T0 = SRA(MUL(V0, T0), 12u);
     A0 = S1;
     A1 = S2;
     A2 = S0 - 15u + S4;

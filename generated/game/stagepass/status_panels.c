@@ -174,7 +174,7 @@ PSX_ROUTINE(func_80053EF4) {
     }
     if (T2 == 1u) {
         /* The palette cycles until the countdown ends. */
-        PANEL_CLUT(LH(PALETTE_CYCLE + 2u * (PANEL_TIMER(S3) % 10u)), 5407C);
+        PANEL_CLUT(LH(PALETTE_CYCLE + 2u * REMS_10(PANEL_TIMER(S3))), 5407C);
         SB(S3 + 0x13u, PANEL_TIMER(S3) - 1u, 5407C);
         if (PANEL_TIMER(S3) == 0u) SB(S3 + 0x12u, GAUGE_VALUE(S3) == 0u ? 3u : REEVALUATED(S3), 5407C);
         goto frame;

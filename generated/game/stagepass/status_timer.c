@@ -39,7 +39,7 @@ PSX_ROUTINE(func_80054CEC) {
     BLOCK(54CEC);
     FRAME_OPEN(0x40u, 0x24u, 6, 0, 54CEC);
     S0 = LW(A0 + 0x48u);
-    S1 = (S0 + 29u) / 30u;
+    S1 = DIVU_30(S0 + 29u);
     T0 = 249u;
     if (S1 <= 9u)
         T0 += (S0 >> 1) & 1u;
@@ -53,7 +53,7 @@ PSX_ROUTINE(func_80054CEC) {
     S3 = OT_A_BASE();
     A0 = S4;
     A1 = S3;
-    A2 = (uint32_t)((int32_t)S1 % 60);
+    A2 = REMS_60(S1);
     A3 = 72u;
     SW(SP + 16u, 14u, 54CF0);
     SW(SP + 20u, 2u, 54CF0);
@@ -61,7 +61,7 @@ PSX_ROUTINE(func_80054CEC) {
     SCALL(R_DIGITS, 54CF4);
     A0 = V0;
     A1 = S3;
-    A2 = (uint32_t)((int32_t)S1 / 60);
+    A2 = DIVS_60(S1);
     A3 = 32u;
     SW(SP + 16u, 14u, 54CF4);
     SW(SP + 20u, 2u, 54CF4);
@@ -116,7 +116,7 @@ PSX_ROUTINE(func_8005511C) {
     TEX_START(S0, 1u, 1u, 55124, 55128, 5512C);
     TEX_PAGE(S0, 0u, 0u, 512u, 256u, 55130);
     SH(S0 + 0x0Eu, LHU(SP + 0x14u), 55130);
-    S6 = (uint32_t)((int32_t)S1 / 10);
+    S6 = DIVS_10(S1);
     T0 = 9u - (S1 - 10u * S6);
     T1 = (16u * T0) & 0x70u;
     T2 = 0x60u + ((2u * T0) & 0x1F0u);

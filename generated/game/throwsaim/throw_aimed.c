@@ -332,7 +332,7 @@ PSX_ROUTINE(func_8003DA4C) {
     SH(V1 + P_FLAGS, LHU(V1 + P_FLAGS) | 2u, 3DA60);
     SW(S5 + R_HOLD, S0, 3DA60);
     SW(S5 + R_HEADING, S2, 3DA60);
-    SH(S5 + R_ROLL, (S4 << 12) / 3u, 3DA60);
+    SH(S5 + R_ROLL, DIVS_3(S4 << 12), 3DA60);
     PLACE_AT(S5, V1, S0, 3DA60);
     S4 += 1u;
     if (SLT(S4, 3u)) RGOTO(3DA54);

@@ -39,7 +39,7 @@ PSX_ROUTINE(func_80051F90) {
     PSX_ENTER(func_80051F90);
     BLOCK(51F90);
     FRAME_OPEN(0x40u, 0x18u, 8, 0, 51F90);
-    S0 = (uint32_t)((int32_t)A0 / 7);
+    S0 = DIVS_7(A0);
     S1 = WORK_AREA + LW(WORK_PRICES) + 14u * S0;
     S2 = ITEM_NAMES + 84u * S0;
     S3 = 0x140u;
@@ -174,7 +174,10 @@ PSX_ROUTINE(func_80050ABC) {
         S2 += 7u;
     else if ((S4 & PAD_PAGE_BACK) && S2 >= 7u)
         S2 -= 7u;
-    S5 = (LHU(S0 + ITEM_MASK(S2 / 14u)) >> (S2 % 14u)) & 1u ? 0xFFFFFFFFu : 1u;
+    {
+        const uint32_t mask = DIVS_14(S2);
+        S5 = (LHU(S0 + ITEM_MASK(mask)) >> (S2 - 14u * mask)) & 1u ? 0xFFFFFFFFu : 1u;
+    }
     if (S4 & PAD_CONFIRM) {
         A0 = SND_CHOICE;
         SCALL(F_AUDIO_REQ, 50ACC);
@@ -188,9 +191,12 @@ PSX_ROUTINE(func_80050ABC) {
         }
     }
     SB(S0 + TL_SELECTION, S2, 50ACC);
-    if (S2 / 7u != S3 / 7u) {
-        A0 = S2;
-        SCALL(F_PAGE_TEXTS, 50ADC);
+    {
+        const uint32_t page = DIVS_7(S2);
+        if (page != DIVS_7(S3)) {
+            A0 = S2;
+            SCALL(F_PAGE_TEXTS, 50ADC);
+        }
     }
     A0 = S2;
     A1 = S5;
@@ -226,7 +232,8 @@ PSX_ROUTINE(func_80050CF4) {
     if (V0 == 0u) goto out;
     if (V0 == 1u) {
         S1 = LBU(S0 + TL_SELECTION);
-        SH(S0 + ITEM_MASK(S1 / 14u), LHU(S0 + ITEM_MASK(S1 / 14u)) | (1u << (S1 % 14u)), 50CFC);
+        const uint32_t mask = DIVS_14(S1);
+        SH(S0 + ITEM_MASK(mask), LHU(S0 + ITEM_MASK(mask)) | (1u << (S1 - 14u * mask)), 50CFC);
         V1 = LW(S0 + FUNDS) - PRICE_OF(S1);
         SW(S0 + FUNDS, V1, 50CFC);
         A0 = V1;

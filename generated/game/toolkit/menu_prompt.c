@@ -23,7 +23,7 @@ PSX_ROUTINE(func_80051244) {
     S0 = A0;
     S1 = A1;
     HIGHLIGHT_BAR(S2, S1 == 0xFFFFFFFFu ? 0xFFu : 0u, S1 == 0xFFFFFFFFu ? 0u : 0xFFu, STRIP_X,
-                  (uint32_t)((int32_t)S0 % 7) * 16u + 0x40u, 0x12Fu, 51248, 5124C, 51250);
+                  REMS_7(S0) * 16u + 0x40u, 0x12Fu, 51248, 5124C, 51250);
     V0 = S2 + 16u;
     FRAME_CLOSE(0x20u, 0x10u, 3, 0);
     RETURN();
@@ -75,7 +75,7 @@ PSX_ROUTINE(func_80052750) {
     A0 = 0x10u;
     A1 = STRIP_X;
     A2 = 0x50u;
-    A3 = 0x140u + 16u * ((LBU(S0 + TL_SELECTION) & 0x7Fu) % 7u);
+    A3 = 0x140u + 16u * REMS_7(LBU(S0 + TL_SELECTION) & 0x7Fu);
     SCALL(F_TEXT_STRIP, 5276C);
     TEXT_BOX(3u, 0x126u, 0x50u, 0x70u, 0x1F0u, 0x50u, 52770);
     A0 = 3u;

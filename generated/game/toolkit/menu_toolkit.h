@@ -78,7 +78,7 @@
     T2 = 0u;                                                        \
     SBLOCK(head);                                                   \
     if (T0 != 0u && SLT(T2, 6u)) {                                  \
-        T3 = (uint32_t)((int32_t)T0 / 10);                          \
+        T3 = DIVS_10(T0);                                           \
         SB_AT((buf) + T1, 0x30u + (T0 - 10u * T3), G(head));        \
         T0 = T3;                                                    \
         T1 -= 1u;                                                   \

@@ -47,8 +47,13 @@ TEST_F(ChrRecovery, SlideOnTheGroundByTheHitsFrameBounds) {
         set_half(n + 0x0E, 0x0103);
         set_word(n + 0x24, 0x00300000u);
         set_word(n + 0x28, 0x5);
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
         call_keeping(kRecover, r, n, 0, 0);
         EXPECT_EQ(word(n + 0x24), k.slides ? 0x00200000u : 0x00300000u) << k.frame;
+        // The slide's third is the multiply by the reciprocal of 3.
+        const uint64_t third = uint64_t{0x00600000u} * 0x55555556u;
+        EXPECT_EQ(ctx.lo, k.slides ? static_cast<uint32_t>(third) : 0xDEADBEEFu) << k.frame;
+        EXPECT_EQ(ctx.hi, k.slides ? static_cast<uint32_t>(third >> 32) : 0xDEADBEEFu) << k.frame;
         EXPECT_EQ(word(n + 0x28), k.slides ? 0x1C0000u : 0x5u) << k.frame;
         EXPECT_EQ(half(n + 0x0E), k.clears ? 0x0001u : 0x0103u) << k.frame;
     }

@@ -179,7 +179,13 @@ TEST_F(ChrCarried, AtTheReleaseFrameSlamOrThrowByStrength) {
         set_half(node[0] + 0x42, 4);
         set_half(node[0] + 0x50, static_cast<uint16_t>(k.strength));
         set_half(n + 0x50, 100);
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
         call_routine(kStruggle, held, n, 0, 0);
+        // The division by 22 is the multiply by its reciprocal, for a
+        // strength above 2 only.
+        const int64_t p = int64_t{(2 - k.strength) * 256} * 0x2E8BA2E9;
+        EXPECT_EQ(ctx.lo, k.strength > 2 ? static_cast<uint32_t>(p) : 0xDEADBEEFu) << k.strength;
+        EXPECT_EQ(ctx.hi, k.strength > 2 ? static_cast<uint32_t>(static_cast<uint64_t>(p) >> 32) : 0xDEADBEEFu);
         EXPECT_EQ(half(n + 0x42), 10u);
         EXPECT_EQ(word(n + 0x24), 0x01000000u);
         EXPECT_EQ(word(n + 0x28), k.vertical) << k.strength;

@@ -218,16 +218,24 @@ TEST_F(ChrUpdate, PacedEffectEveryFourthUpdateWhileTheTimerRuns) {
     EXPECT_EQ(count(kSpriteF5), 2);
 }
 
+// The remainder by 3 is the compiler's multiply by its reciprocal: hi and
+// lo keep that product, and are left alone when nothing is stepped.
 TEST_F(ChrUpdate, TheTriggerSteppsTheCyclingByte) {
     const uint8_t from[] = {0, 1, 2, 3, 4}, to[] = {1, 2, 3, 1, 2};
     for (int k = 0; k < 5; ++k) {
         set_byte(kCycling, from[k]);
         pad(3, 0, 0x100);
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
         call_routine(kUpdate, 0);
         EXPECT_EQ(byte(kCycling), to[k]);
+        const uint64_t p = uint64_t{from[k]} * 0x55555556u;
+        EXPECT_EQ(ctx.lo, static_cast<uint32_t>(p));
+        EXPECT_EQ(ctx.hi, static_cast<uint32_t>(p >> 32));
         pad(3, 0, 0xEFF);
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
         call_routine(kUpdate, 0);
         EXPECT_EQ(byte(kCycling), to[k]);
+        EXPECT_EQ(ctx.lo, 0xDEADBEEFu);
     }
 }
 

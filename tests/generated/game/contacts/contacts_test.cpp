@@ -52,7 +52,12 @@ TEST_F(Contacts, CylindersTouchInsideTheSumOfRadiiWithOverlappingSpans) {
         set_byte(rec(1) + 0x6C, 0);
         set_byte(rec(2) + 0x6C, 0);
         set_box_words(0xABCD0000u);
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
         EXPECT_EQ(call_routine(kContact, rec(1), rec(2)), c.depth) << c.what;
+        // The squares go through the multiply unit: the radii's sum squared
+        // is the last product.
+        EXPECT_EQ(ctx.lo, 200u * 200u) << c.what;
+        EXPECT_EQ(ctx.hi, 0u) << c.what;
         EXPECT_EQ(byte(rec(2) + 0x6C), c.depth ? 2 : 0) << c.what;
         EXPECT_EQ(byte(rec(1) + 0x6C), 0) << c.what;
         EXPECT_EQ(box_words(), std::vector<uint32_t>(4, 0xABCD0000u)) << c.what;
@@ -137,8 +142,15 @@ TEST_F(Contacts, BoxTestGapsSidesAndHeading) {
         set_byte(rec(2) + 0x6C, 0);
         set_box_words(none);
         calls.clear();
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
         EXPECT_EQ(call_routine(kContact, rec(1), rec(2)), c.result) << c.what;
         EXPECT_EQ(box_words(), c.words) << c.what;
+        // The turned offsets are products through the multiply unit, the
+        // last one the second sine's with A.x - B.x.
+        const int32_t h = static_cast<int16_t>(c.a_depth != 0 ? c.a_heading : c.b_heading);
+        const int64_t last = int64_t{trig::sine(h)} * -c.bx;
+        EXPECT_EQ(ctx.lo, static_cast<uint32_t>(last)) << c.what;
+        EXPECT_EQ(ctx.hi, static_cast<uint32_t>(static_cast<uint64_t>(last) >> 32)) << c.what;
         EXPECT_EQ(byte(rec(2) + 0x6C), c.result ? 2 : 0) << c.what;
         // Cosine and sine twice each, in that order.
         std::vector<uint32_t> trig;

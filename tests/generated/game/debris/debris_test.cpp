@@ -207,7 +207,13 @@ TEST_F(Debris, ThrowerFillsThePieceByKind) {
         fill_records({20});
         calls.clear();
         randoms = {0x1ABC, 7, 11};
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
         const uint32_t v0 = call_routine(kThrow, src, c.kind);
+        // The speeds and the remainders by 5 go through the multiply unit:
+        // hi and lo keep the last, the second draw's product with 5's
+        // reciprocal.
+        EXPECT_EQ(ctx.lo, static_cast<uint32_t>(uint64_t{11} * 0x66666667u)) << c.kind;
+        EXPECT_EQ(ctx.hi, static_cast<uint32_t>((uint64_t{11} * 0x66666667u) >> 32)) << c.kind;
         const uint32_t r = rec(20), n = word(r + 0x54);
         ASSERT_NE(n, 0u);
         const uint32_t cc = 7 % 5 + 11 % 5 + 4;

@@ -480,7 +480,12 @@ TEST_F(DecisionSteps, StepFourChoosesStepFiveOrEleven) {
         set_decision(2, 4, 10, 0, 0, c.flags);
         randoms = c.draws;
         calls.clear();
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
         expect_saved_registers_kept([&] { call_routine(kSteps[4], decision(2), 2); });
+        // The draw's remainder by 100 is the multiply by its reciprocal.
+        const uint64_t p = c.draws.empty() ? 0xDEADBEEFDEADBEEFull : uint64_t{c.draws[0]} * 0x51EB851Fu;
+        EXPECT_EQ(ctx.lo, static_cast<uint32_t>(p)) << c.what;
+        EXPECT_EQ(ctx.hi, static_cast<uint32_t>(p >> 32)) << c.what;
         EXPECT_EQ(calls_to(kThreshold).at(0).a0, side(2)) << c.what;
         EXPECT_EQ(step(2), c.eleven ? 11 : 5) << c.what;
         EXPECT_EQ(timer(2), c.eleven ? 1 : 24) << c.what;

@@ -171,6 +171,27 @@ TEST_F(Decisions, ChoiceByActionStateFlagsAndSize) {
     }
 }
 
+// The chance draw's remainder by 100 is the multiply by the reciprocal of
+// 100: hi and lo keep that product after the choice.
+TEST_F(Decisions, TheChanceDrawsRemainderGoesThroughTheMultiplyUnit) {
+    model_targets();
+    for (uint32_t draw : {199u, 0x7FFFu, 37u}) {
+        character(2, 0);
+        set_byte(side(2) + 0x15, 5);  // type 5 takes no piece
+        set_byte(kChance + 5, 100);
+        nearest_object = rec(9);
+        prefer_first = rec(0);
+        set_decision(2, 0, 0, 0xEEEE, 100);
+        randoms = {1, draw, 0x7F, 1};
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
+        choose(2);
+        EXPECT_TRUE(randoms.empty());
+        const uint64_t p = uint64_t{draw} * 0x51EB851Fu;
+        EXPECT_EQ(ctx.lo, static_cast<uint32_t>(p)) << draw;
+        EXPECT_EQ(ctx.hi, static_cast<uint32_t>(p >> 32)) << draw;
+    }
+}
+
 TEST_F(Decisions, StateZeroDrawsStepTargetAndFallBack) {
     model_targets();
     struct Case {
@@ -473,8 +494,14 @@ TEST_F(Decisions, NearestObjectScans) {
             set_word(p + 0x64, o.kind);
         }
         set_word(kGapX, 0x77);
+        ctx.hi = ctx.lo = 0xDEADBEEFu;
         EXPECT_EQ(call_routine(c.routine, rec(0)), c.result) << c.what;
         EXPECT_EQ(word(kGapX), 0x77u) << c.what;
+        // The squared distances go through the multiply unit: the last
+        // object measured lies on the x axis, so the last product is a dz
+        // of 0 squared.
+        const bool measured = !c.objects.empty() && c.routine == kNearestPiece ? c.result != 0 : !c.objects.empty();
+        EXPECT_EQ(ctx.lo, measured ? 0u : 0xDEADBEEFu) << c.what;
     }
 }
 
@@ -486,8 +513,12 @@ TEST_F(Decisions, NearestCharacterLeavesTheLastDistanceComputed) {
     place(1, 300, 0, 400);  // 250000
     place(2, 100, 0, 0);    // 10000: nearest
     place(3, 0, 0, 200);    // 40000: last computed
+    ctx.hi = ctx.lo = 0xDEADBEEFu;
     EXPECT_EQ(call_routine(kNearestCharacter, rec(0)), rec(2));
     EXPECT_EQ(word(kGapX), 40000u);
+    // The squares go through the multiply unit: dz x dz of the last one.
+    EXPECT_EQ(ctx.lo, 200u * 200u);
+    EXPECT_EQ(ctx.hi, 0u);
     // Alone in play: 0, and v1's value on entry in the scratch word.
     for (uint32_t n = 1; n < 4; ++n) set_half(side(n) + 4, 0);
     ctx.gpr[PSX_REG_V1] = 0xCAFE;

@@ -438,7 +438,12 @@ TEST_F(Effects, AttachmentPointRidesTheMotionTable) {
     call_routine(kAttach, r, 0xF0, 0);
     const uint32_t n = node(1);
     set_word(n + 0x60, 0x40);
+    ctx.hi = ctx.lo = 0xDEADBEEFu;
     run_effects();
+    // The turned point's products go through the multiply unit after the
+    // point's scaling: the last, z's 0 x cosine, is what hi and lo keep.
+    EXPECT_EQ(ctx.lo, 0u);
+    EXPECT_EQ(ctx.hi, 0u);
     EXPECT_EQ(byte(n + 0x30), 8u);
     EXPECT_EQ(byte(n + 0x31), 4u);
     EXPECT_EQ(half(n + 0x1A), 1200u);

@@ -197,8 +197,12 @@ TEST_F(Type20, SpinDownPicksMotionsAndStops) {
     set_half(p + 0x4A, 0x2000);
     randoms = {11};
     calls.clear();
+    ctx.hi = ctx.lo = 0xDEADBEEFu;
     call_routine(kSpinDown, rec(9), p);
     EXPECT_EQ(calls_to(kMotion).at(0).a1, 11u % 6 + 1);
+    // The remainder by 6 is the multiply by its reciprocal.
+    EXPECT_EQ(ctx.lo, static_cast<uint32_t>(uint64_t{11} * 0x2AAAAAABu));
+    EXPECT_EQ(ctx.hi, static_cast<uint32_t>((uint64_t{11} * 0x2AAAAAABu) >> 32));
     EXPECT_EQ(sounds(), std::vector<uint32_t>{0x10DC});
 }
 

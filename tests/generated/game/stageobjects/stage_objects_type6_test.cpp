@@ -372,6 +372,10 @@ TEST_F(Type6, SpinLengthsThrowOnceOrTwice) {
             ++spins;
         }
         EXPECT_EQ(spins, static_cast<int>(drawn + 15)) << drawn;
+        // Each spin but the last takes its timer's remainder by 13 with the
+        // reciprocal multiply; the one before the last left timer 1.
+        EXPECT_EQ(ctx.lo, 0x4EC4EC4Fu) << drawn;
+        EXPECT_EQ(ctx.hi, 0u) << drawn;
         EXPECT_EQ(half(rec(9) + 0x5A), ((drawn + 15) * 0x100) & 0xFFF) << drawn;
         // Each throw takes a record and requests two sounds.
         EXPECT_EQ(count(kFreeRecord), drawn + 15 >= 19 ? 2 : 1) << drawn;
