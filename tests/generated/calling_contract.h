@@ -4,7 +4,9 @@
 // every routine it calls is answered by a stand-in that scrambles the
 // registers a callee may change, and it must come back to its return
 // address with s0-s7, fp, sp and gp as they were, without storing into its
-// caller's frame above the four argument slots.
+// caller's frame above the four argument slots. hi and lo, which the guest
+// leaves readable to whatever runs next, change only through the multiply
+// unit, and a routine whose guest code multiplies goes through it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -102,6 +104,21 @@ inline std::vector<Routine> bios_routines() {
     return out;
 }
 
+// The routines whose guest code multiplies or divides on a path random
+// records reach, with the product they form, by name: a call of each must
+// go through the multiply unit.
+inline std::map<std::string, std::string> multiplying() {
+    std::map<std::string, std::string> out;
+    std::ifstream in(std::string(TAMARIND_SOURCE_DIR) + "/tests/generated/calling_contract_multiplies.list");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        out[line.substr(0, space)] = line.substr(line.find_first_not_of(' ', space));
+    }
+    return out;
+}
+
 // The routines left to their own tests, with the reason, by name.
 inline std::map<std::string, std::string> left_out() {
     std::map<std::string, std::string> out;
@@ -138,6 +155,8 @@ struct Outcome {
     End end = End::Budget;
     std::string detail;     // what broke the contract, or why the call did not end
     std::string signature;  // the breach relative to sp: registers and frame offsets
+    bool used_unit = false;  // a multiply or divide went through the multiply unit
+    std::string hilo;        // hi or lo changed without the unit
 };
 
 inline const char* end_name(End e) {

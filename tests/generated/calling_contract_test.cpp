@@ -122,6 +122,9 @@ protected:
         c.gpr[PSX_REG_RA] = kReturn;
         c.hi = w.any();
         c.lo = w.any();
+        hilo_breach_.clear();
+        note_hilo(c);
+        const uint64_t ready_at_entry = c.muldiv_ready_cycle;
         for (uint32_t a = stack - kStackDepth; a < stack + kCallerFrame; a += 4) this->set_word(a, w());
         uint32_t kept[32];
         std::memcpy(kept, c.gpr, sizeof kept);
@@ -173,6 +176,9 @@ protected:
             out.detail = "sp+" + hex(c.gpr[PSX_REG_SP] - stack);
         }
         if (out.end != End::Returned) return out;
+        check_hilo(c);
+        out.hilo = hilo_breach_;
+        out.used_unit = c.muldiv_ready_cycle != ready_at_entry;
         std::ostringstream bad, sig;
         for (int k : kKept) {
             if (c.gpr[k] == kept[k]) continue;
@@ -198,7 +204,9 @@ protected:
         std::string why;  // why a call that did not end stopped
     };
     Verdict check(const Routine& r, bool report, std::set<uint32_t>& ran) {
+        static const auto multiplies = multiplying();
         Verdict v;
+        bool used_unit = false;
         for (int mix = 0; mix < kCallsPerRoutine; ++mix) {
             const uint32_t seed = seed_of(r, mix);
             const Outcome o = run(r, seed, mix, kStacks[0]);
@@ -207,6 +215,9 @@ protected:
                 continue;
             }
             ++v.ended;
+            used_unit |= o.used_unit;
+            if (report && !o.hilo.empty())
+                ADD_FAILURE() << r.name << " (seed " << hex(seed) << ", mix " << mix << "): " << o.hilo;
             if (o.end == End::Returned && o.detail.empty()) {
                 ran.insert(entered_.begin(), entered_.end());
                 continue;
@@ -216,6 +227,9 @@ protected:
                 ADD_FAILURE() << r.name << " (seed " << hex(seed) << ", mix " << mix << "): " << end_name(o.end)
                               << " " << o.detail;
         }
+        if (report && multiplies.count(r.name) && !used_unit)
+            ADD_FAILURE() << r.name << " never went through the multiply unit (" << multiplies.at(r.name)
+                          << "): " << v.ended << " of " << kCallsPerRoutine << " calls ended";
         return v;
     }
 
@@ -283,10 +297,25 @@ private:
 
     // A callee: the registers it may change scrambled, back to ra.
     void callee(CPUState& c) {
+        check_hilo(c);
         Words w(seed_ ^ (++callees_ * 0x9E3779B9u), mix_);
         for (int k : kScratch) c.gpr[k] = w();
         c.hi = w.any();
         c.lo = w.any();
+        note_hilo(c);
+    }
+    // hi and lo as the caller or the last callee left them, and the
+    // multiply unit's ready cycle then: since that point hi or lo may have
+    // changed only with the unit busy again.
+    void note_hilo(const CPUState& c) {
+        hi_ = c.hi;
+        lo_ = c.lo;
+        ready_ = c.muldiv_ready_cycle;
+    }
+    void check_hilo(const CPUState& c) {
+        if ((c.hi != hi_ || c.lo != lo_) && c.muldiv_ready_cycle == ready_ && hilo_breach_.empty())
+            hilo_breach_ = "hi:lo " + hex(hi_) + ":" + hex(lo_) + " -> " + hex(c.hi) + ":" + hex(c.lo) +
+                           " without the multiply unit (at pc " + hex(c.pc) + ")";
     }
 
     // Every dispatch no stand-in took: the routine's own code runs, a call
@@ -392,6 +421,9 @@ private:
     std::vector<Span> active_;    // the code the call runs natively
     std::set<uint32_t> entered_;  // code starts of the other routines among it
     std::vector<std::pair<uint32_t, uint32_t>> frame_stores_;  // pc, offset from sp
+    uint32_t hi_ = 0, lo_ = 0;
+    uint64_t ready_ = 0;
+    std::string hilo_breach_;
     End ended_ = End::Budget;
     std::string detail_;
     uint32_t stack_ = 0, seed_ = 0, callees_ = 0, returned_to_ = 0;
@@ -489,6 +521,22 @@ TEST(CallingContract, LeftOutRoutinesAreListedWithTheirReason) {
         EXPECT_GT(why.size(), 20u) << name << " has no reason";
     }
     EXPECT_GT(names.size(), 2000u);
+}
+
+// The list of multiplying routines names listed routines only, each with
+// what it forms, and none of them is left out of the check.
+TEST(CallingContract, MultiplyingRoutinesAreListedAndChecked) {
+    std::set<std::string> names;
+    for (const Routine& r : bios_routines()) names.insert(r.name);
+    for (const Routine& r : game_routines()) names.insert(r.name);
+    const auto skipped = left_out();
+    const auto multiplies = multiplying();
+    EXPECT_GT(multiplies.size(), 50u);
+    for (const auto& [name, what] : multiplies) {
+        EXPECT_TRUE(names.count(name)) << name << " is no listed routine";
+        EXPECT_FALSE(skipped.count(name)) << name << " is left out of the check";
+        EXPECT_GT(what.size(), 8u) << name << " says nothing of its product";
+    }
 }
 
 // The check the left-out routines get on their fixtures sees a register
