@@ -104,11 +104,14 @@ enum { C_5C6AC = PSX_KCOST(15, 3) };
 PSX_ROUTINE(func_8005C6AC) {
     PSX_ENTER(func_8005C6AC);
     BLOCK(5C6AC);
-    V1 = LW(A1) & 0xFF000000u;
-    V1 |= LW(A0) & 0x00FFFFFFu;
+    /* The two masks stay in a2 and a3. */
+    A3 = 0xFF000000u;
+    A2 = 0x00FFFFFFu;
+    V1 = LW(A1) & A3;
+    V1 |= LW(A0) & A2;
     SW(A1, V1, 5C6CC);
-    A1 &= 0x00FFFFFFu;
-    V0 = A1 | (LW(A0) & 0xFF000000u);
+    A1 &= A2;
+    V0 = A1 | (LW(A0) & A3);
     SW(A0, V0, 5C6E4);
     RETURN();
 }

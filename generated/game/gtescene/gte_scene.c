@@ -26,6 +26,7 @@ enum { C_5EDBC = PSX_KSPAN(0x5EDBC, 0x5EDCC, 0) };
 PSX_ROUTINE(func_8005EDBC) {
     PSX_ENTER(func_8005EDBC);
     BLOCK(5EDBC);
+    AT = 0x800E0000u; /* the store's upper half */
     SW(PACKET_AREA, A0, 5EDC4);
     RETURN();
 }

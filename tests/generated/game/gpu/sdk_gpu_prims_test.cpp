@@ -170,6 +170,8 @@ TEST_F(GameGpuWords, LinksKeepEveryTopByte) {
         EXPECT_EQ(call_routine(kLink, kEntry, packets[i]), 0x5A000000u | (packets[i] & 0xFFFFFFu));
         EXPECT_EQ(ctx.gpr[PSX_REG_V1], word(packets[i]));
         EXPECT_EQ(ctx.gpr[PSX_REG_A1], packets[i] & 0xFFFFFFu);
+        EXPECT_EQ(ctx.gpr[PSX_REG_A2], 0x00FFFFFFu) << "the masks are left in a2 and a3";
+        EXPECT_EQ(ctx.gpr[PSX_REG_A3], 0xFF000000u);
     }
     // entry -> P3 -> P2 -> P1 -> end, each length kept.
     EXPECT_EQ(word(kEntry), 0x5A000000u | (packets[2] & 0xFFFFFFu));

@@ -220,8 +220,10 @@ TEST_F(GteScene, OrderingTableHeadersAndDrawingMode) {
     EXPECT_EQ(word(header + 16), 0x801003FCu);
     EXPECT_EQ(clears, (std::vector<std::pair<uint32_t, uint32_t>>{{0x80100000u, 256}}));
     // The packet area pointer.
+    ctx.gpr[1] = 0;
     call_routine(0x8005EDBCu, 0x800F0000u);
     EXPECT_EQ(word(0x800DE494u), 0x800F0000u);
+    EXPECT_EQ(ctx.gpr[1], 0x800E0000u) << "the store's upper half stays in at";
     EXPECT_EQ(call_routine(0x8005ECE4u), 0x800F0000u);
     // Drawing mode 0..3 stored; 4 and -1 only printed.
     set_text(0x800112D0u, "bad mode");
