@@ -254,7 +254,9 @@ TEST_F(PlayArea, TheDiscsSquaresGoThroughTheMultiplyUnit) {
         // the rectangle's way is shorter and has no multiply.
         const uint32_t waits = psx_mult_latency_s(c.p.x) + psx_mult_latency_s(c.p.z) +
                                psx_mult_latency_s(6000 - c.p.r);
-        if (c.disc) EXPECT_EQ(spent, 32u + waits) << c.p.x;
+        if (c.disc) {
+            EXPECT_EQ(spent, 32u + waits) << c.p.x;
+        }
 
         place(0, c.p);
         ctx.hi = ctx.lo = kUntouched;
