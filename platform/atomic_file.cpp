@@ -133,12 +133,12 @@ FILE* AtomicFileWriter::stream() {
     return stream_;
 }
 
-bool AtomicFileWriter::commit(AtomicWriteError* error) {
+bool AtomicFileWriter::commit(AtomicWriteError* error, bool sync) {
     if (error) *error = AtomicWriteError::none;
     if (fd_ < 0) return fail(error, AtomicWriteError::temp_create);
     bool ok = !stream_ || (std::fflush(stream_) == 0 && !std::ferror(stream_));
     // The data must be on disk before the rename makes it the file's content.
-    if (ok) ok = ::fsync(fd_) == 0;
+    if (ok && sync) ok = ::fsync(fd_) == 0;
     if ((stream_ ? std::fclose(stream_) : ::close(fd_)) != 0) ok = false;
     stream_ = nullptr;
     fd_ = -1;
@@ -153,7 +153,7 @@ bool AtomicFileWriter::commit(AtomicWriteError* error) {
     }
     // Make the rename itself durable; the content is already safe either way.
     const std::filesystem::path dir = dest_.parent_path();
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = sync ? ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

@@ -50,8 +50,10 @@ public:
     /* A buffered stream over fd(), made on first use; null when it cannot be. */
     FILE* stream();
     /* Flushes, syncs and closes the temporary file and renames it over dest;
-     * on failure removes it and says which step failed. */
-    bool commit(AtomicWriteError* error = nullptr);
+     * on failure removes it and says which step failed. Without sync the
+     * rename still shows readers the old or the new content, but a power cut
+     * may lose the new one: for outputs that are cheap to make again. */
+    bool commit(AtomicWriteError* error = nullptr, bool sync = true);
     /* Removes the temporary file; dest stays as it was. */
     void abandon();
 

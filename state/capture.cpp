@@ -287,7 +287,8 @@ void write_frame(Capture& c, uint64_t frame) {
     FILE* f = writer.open(name) ? writer.stream() : nullptr;
     bool ok = f != nullptr && encode_frame(f, c.ppm, c.width, c.height);
     if (s_shared.failed) return;
-    if (ok) ok = writer.commit();
+    // A frame is made again by running the capture again: no sync per frame.
+    if (ok) ok = writer.commit(nullptr, false);
     if (!ok) {
         std::fprintf(stderr, "tamarind capture: cannot write '%s'\n", name);
         s_shared.failed = true;
