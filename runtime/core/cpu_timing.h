@@ -47,10 +47,10 @@ void psx_gte_stall(CPUState* ctx);
 void psx_gte_read(CPUState* ctx, uint32_t target);
 
 /* GTE command latency minus one, by command number. */
-extern const uint8_t psx_gte_latency_m1[64];
+extern const uint8_t PSX_GTE_LAT_M1[64];
 
 /* Latency of a command word minus one, from bits 0-5. */
-static inline uint32_t psx_gte_cmd_latency(unsigned command) { return psx_gte_latency_m1[command & 0x3Fu]; }
+static inline uint32_t psx_gte_cmd_latency(unsigned command) { return PSX_GTE_LAT_M1[command & 0x3Fu]; }
 
 /* psx_gte_set for every state, held-back cycles included. */
 int64_t psx_gte_set_slow(CPUState* ctx, unsigned latency);

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,20 @@ TEST_F(CpuTiming, SynchronisationTakesInTheBatchFirst) {
     psx_muldiv_stall(&ctx);
     EXPECT_EQ(psx_cycle_count - t, 37u);
     EXPECT_EQ(g_psx_cyc_batch, 0u);
+}
+
+// The latency table by command number: the commands that take time, every
+// other number 0.
+TEST(GteLatencyTable, EachCommandNumberHasItsLatencyLessOne) {
+    const std::map<unsigned, unsigned> busy = {
+        {0x00, 14}, {0x01, 14}, {0x06, 7},  {0x0C, 5},  {0x10, 7},  {0x11, 7},  {0x12, 7},  {0x13, 18},
+        {0x14, 12}, {0x16, 43}, {0x1A, 7},  {0x1B, 16}, {0x1C, 10}, {0x1E, 13}, {0x20, 29}, {0x28, 4},
+        {0x29, 7},  {0x2A, 16}, {0x2D, 4},  {0x2E, 4},  {0x30, 22}, {0x3D, 4},  {0x3E, 4},  {0x3F, 38}};
+    for (unsigned n = 0; n < 64; ++n) {
+        const auto it = busy.find(n);
+        EXPECT_EQ(PSX_GTE_LAT_M1[n], it == busy.end() ? 0u : it->second) << std::hex << n;
+        EXPECT_EQ(psx_gte_cmd_latency(0x4A000000u | n), PSX_GTE_LAT_M1[n]) << std::hex << n;
+    }
 }
 
 TEST_F(CpuTiming, BackToBackGteCommandsWaitForEachOther) {
