@@ -128,12 +128,14 @@ static int emulate_vector_stub(CPUState* ctx, uint32_t t, uint32_t p, int fast) 
 
 static int in_window(uint32_t x, uint32_t lo, uint32_t hi) { return x - lo < hi - lo; }
 
-/* Boot-program RAM once the game has started or once it no longer holds the
- * copied image, and modified game text, belong to the dynamic layer; until
- * then the boot program runs from the BIOS table. -1 when the dynamic layer
- * was not asked, else its answer. */
+/* Boot-program RAM belongs to the dynamic layer once the game has started,
+ * or earlier once the game's executable lies there intact (the registered
+ * image says so); until then the boot program runs from the BIOS table.
+ * Modified game text belongs to the dynamic layer too. -1 when the dynamic
+ * layer was not asked, else its answer. */
 static int route_dynamic(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, uint32_t p, uint32_t return_pc) {
-    if (in_window(p, d->boot_lo, d->boot_hi) && (fntrace_is_game_started() || !dirty_ram_text_native_ok(p))) {
+    if (in_window(p, d->boot_lo, d->boot_hi) &&
+        (fntrace_is_game_started() || (dirty_ram_text_image_registered() && dirty_ram_text_native_ok(p)))) {
         return dirty_ram_dispatch(ctx, t, return_pc);
     }
     if (psx_game_text_holds(t) && dirty_ram_is_dirty_inline(p)) return dirty_ram_dispatch(ctx, t, return_pc);

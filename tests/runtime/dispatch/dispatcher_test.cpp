@@ -9,6 +9,8 @@
 #include "tests/runtime/interp/mips_asm.h"
 
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace Tamarind::test {
 namespace {
@@ -247,6 +249,46 @@ TEST_F(DispatcherTest, AStoreIntoTranslatedCodeStopsItsTranslation) {
     EXPECT_TRUE(psx_game_text_native_ok(TP_DOUBLE));
     psx_dispatch(&ctx, TP_DOUBLE);
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 8u);
+}
+
+// The boot program's RAM (0x80030000 upwards) runs from the BIOS table while
+// it holds the boot program; once the game's executable lies there intact
+// (the registered image), or once the game has started, the dynamic layer
+// runs it. Without a registered image nothing says the game's executable is
+// there. The RAM routine answers 0x77 in v0 when interpreted, the table's
+// routine its key.
+TEST_F(DispatcherTest, BootProgramRamRunsFromTheTableUntilTheGameOwnsIt) {
+    constexpr uint32_t kRoutine[] = {0x03E00008u, 0x24020077u};  // jr ra; addiu v0, zero, 0x77
+    constexpr uint32_t kBootRow = 0x1FC0A600u, kInterpreted = 0x77u;
+    struct Case {
+        const char* what;
+        bool image;       // a game image is registered over the window
+        bool intact;      // RAM holds the image's bytes
+        bool started;     // the game has started
+        uint32_t answer;
+    };
+    const Case cases[] = {
+        {"boot program in RAM, game image elsewhere in it", true, false, false, kBootRow},
+        {"game executable intact over the boot program", true, true, false, kInterpreted},
+        {"game started", true, false, true, kInterpreted},
+        {"no image registered", false, false, false, kBootRow},
+    };
+    for (const Case& c : cases) {
+        reset_machine();
+        if (!c.image) dirty_ram_reset_for_test();
+        std::vector<uint8_t> image(0x1000, 0);
+        if (c.intact) std::memcpy(image.data() + 0x100, kRoutine, sizeof kRoutine);
+        if (c.image) dirty_ram_register_text_image(0x30000u, image.data(), static_cast<uint32_t>(image.size()));
+        psx_write_word(0x80030100u, kRoutine[0]);  // stored by the guest, as the BIOS copies it
+        psx_write_word(0x80030104u, kRoutine[1]);
+        dirty_ram_mark_executable_range(0x30000u, 0x1000u);  // as the load of an executable leaves it
+        fntrace_restore_game_started(c.started ? 1 : 0);
+        ctx.gpr[PSX_REG_V0] = 0;
+        ctx.gpr[PSX_REG_RA] = 0;
+        psx_dispatch(&ctx, 0x80030100u);
+        EXPECT_EQ(ctx.gpr[PSX_REG_V0], c.answer) << c.what;
+    }
+    fntrace_restore_game_started(0);
 }
 
 class KernelRows : public GuestMachine {

@@ -26,3 +26,10 @@ void test_bios_func_1FC00100(CPUState* ctx) {
     ctx->gpr[PSX_REG_V0] = 0x1FC00100u;
     ctx->pc = ctx->gpr[PSX_REG_RA];
 }
+
+/* A boot-program routine: its ROM image key, run from RAM 0x80030100. */
+PSX_BIOS_FUNCTION(test_bios_func_1FC0A600, 0x1FC0A600, 0x1FC0A600, 0x1FC0A620)
+void test_bios_func_1FC0A600(CPUState* ctx) {
+    ctx->gpr[PSX_REG_V0] = 0x1FC0A600u;
+    ctx->pc = ctx->gpr[PSX_REG_RA];
+}
