@@ -135,8 +135,9 @@ enum {
 
 /* Brings guest memory up: applies the RAM size request, clears RAM, the
  * scratchpad, memory-control, RAM size, I_STAT and I_MASK (not cache
- * control), resets code validity and kernel bless, and loads the first
- * 512 KiB of the BIOS file into the ROM. Returns PSX_MEMORY_INIT_OK or a
+ * control) and loads the first 512 KiB of the BIOS file into the ROM. The
+ * code-validity and kernel-bless resets that go with it belong to the layer
+ * above the core: machine construction runs them just before this call. Returns PSX_MEMORY_INIT_OK or a
  * failure code; on failure the ROM is left all zero, nothing is printed and
  * the process goes on: memory_init_error() gives the message for the start
  * refusal. A file longer than 512 KiB is accepted. */
