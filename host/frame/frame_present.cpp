@@ -28,6 +28,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/widescreen/gpu_ws.h"

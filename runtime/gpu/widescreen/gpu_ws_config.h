@@ -142,7 +142,6 @@ void gpu_vertical_split_debug(int32_t* split, int32_t* left_age, int32_t* right_
  * extra per side; 0 when the local layout does not apply. */
 int ws_local_viewport_layout(int32_t* out_x, int32_t* out_half, int32_t* out_width, int32_t* out_extra);
 int gpu_ws_netplay_local_viewport_base_x(void);
-int gpu_ws_netplay_local_viewport_width(void);
 /* Whether the drawing area is the displayed picture, or the local half. */
 int ws_display_viewport_draw_target(int32_t* out_x);
 int ws_local_viewport_draw_target(int32_t* out_x);
