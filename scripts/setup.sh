@@ -11,8 +11,9 @@ PACKAGES=(
   libzstd-dev liblzma-dev libflac-dev libwebp-dev libxxhash-dev
   nlohmann-json3-dev libssl-dev libarchive-dev libboost-context-dev libfreetype-dev
   libharfbuzz-dev fonts-noto-color-emoji libgl-dev libegl-dev
-  # the launcher's text font and its monochrome emoji and symbols
-  fonts-lato fonts-symbola
+  # the launcher's text font, its Japanese fallback and its monochrome emoji
+  # and symbols
+  fonts-lato fonts-noto-cjk fonts-symbola
   libgl1-mesa-dri libegl-mesa0 libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   # test tools

@@ -175,6 +175,20 @@ void apply_scale(const LauncherTheme& theme, float scale, const char* text_font_
     // rasterized at size x density pixels and the font is drawn at 1 / density,
     // so it lays out at the theme's size and stays sharp on dense displays.
     font->Scale = 1.0f / density;
+    // The sprites' glyphs were laid out in sprite pixels, which are logical
+    // units: in the font's density units they are density times larger, else
+    // the 1 / density drawing scale would shrink the colour emoji.
+    for (const EmojiSprite& s : g_emoji_sprites) {
+        if (s.rect_index < 0) continue;
+        ImFontGlyph* g = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(s.codepoint)));
+        if (!g) continue;
+        g->X0 *= density;
+        g->Y0 *= density;
+        g->X1 *= density;
+        g->Y1 *= density;
+        g->AdvanceX *= density;
+        if (static_cast<int>(s.codepoint) < font->IndexAdvanceX.Size) font->IndexAdvanceX[s.codepoint] = g->AdvanceX;
+    }
     unsigned char* pixels = nullptr;
     int aw = 0, ah = 0;
     atlas->GetTexDataAsRGBA32(&pixels, &aw, &ah);

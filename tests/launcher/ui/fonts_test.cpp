@@ -59,6 +59,18 @@ TEST_F(FontsTest, SymbolsMergeIntoTheTextFont) {
     EXPECT_NE(f->FindGlyphNoFallback(0x1F600), nullptr) << "an emoji above U+FFFF from the emoji font";
 }
 
+TEST_F(FontsTest, JapaneseFallbackMergesOnASetUpMachine) {
+    const LauncherFontPaths paths = launcher_font_paths();
+    ASSERT_FALSE(paths.japanese.empty()) << "the set-up script installs a Japanese font (fonts-noto-cjk)";
+    for (const float scale : {1.0f, 2.0f}) {
+        apply_scale(theme_, scale, paths.text.c_str(), paths.japanese.c_str(), nullptr, nullptr);
+        ImFont* f = ImGui::GetIO().Fonts->Fonts[0];
+        for (const ImWchar c : {ImWchar(0x3042), ImWchar(0x30AB), ImWchar(0x65E5)})  // hiragana, katakana, kanji
+            EXPECT_NE(f->FindGlyphNoFallback(c), nullptr) << std::hex << c << " at scale " << scale;
+        EXPECT_EQ(ImGui::GetIO().Fonts->ConfigData.Size, 2) << "merged into the text font";
+    }
+}
+
 TEST_F(FontsTest, SpriteThatFailsToRenderGetsNoGlyph) {
     apply_scale(theme_, 1.0f, nullptr, nullptr, nullptr, nullptr);
     const int own_rects = ImGui::GetIO().Fonts->CustomRects.Size;
@@ -77,6 +89,34 @@ TEST_F(FontsTest, SpriteThatFailsToRenderGetsNoGlyph) {
     EXPECT_FALSE(g_emoji_atlas_dirty);
     EXPECT_EQ(ImGui::GetIO().Fonts->CustomRects.Size, own_rects) << "no custom glyph";
     g_emoji_sprites.clear();
+}
+
+TEST_F(FontsTest, ColourSpriteKeepsItsLogicalSizeAtEveryScale) {
+    for (const float scale : {1.0f, 2.0f, 3.0f}) {
+        EmojiSprite s;
+        s.sequence = "\xE2\x98\x85";  // U+2605
+        s.codepoint = 0x2605;
+        s.width = 16;
+        s.height = 12;
+        s.rgba.assign(static_cast<size_t>(s.width) * s.height * 4, 0xFF);
+        s.ready = true;
+        g_emoji_sprites.push_back(s);
+        g_emoji_px = static_cast<int>(theme_.font_size);  // already rendered at this size: kept as it is
+        apply_scale(theme_, scale, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(g_emoji_sprites[0].ready);
+        ASSERT_GE(g_emoji_sprites[0].rect_index, 0);
+        begin();
+        ImFont* f = ImGui::GetFont();
+        const ImFontGlyph* g = f->FindGlyphNoFallback(0x2605);
+        ASSERT_NE(g, nullptr);
+        const float k = ImGui::GetFontSize() / f->FontSize;  // font units to logical units
+        EXPECT_NEAR((g->X1 - g->X0) * k, 16.0f, 0.01f) << "scale " << scale;
+        EXPECT_NEAR((g->Y1 - g->Y0) * k, 12.0f, 0.01f) << "scale " << scale;
+        EXPECT_NEAR(g->Y0 * k, (theme_.font_size - 12.0f) / 2.0f, 0.01f) << "centred on the line, scale " << scale;
+        EXPECT_NEAR(ImGui::CalcTextSize("\xE2\x98\x85").x, 17.0f, 0.01f) << "advance: width + 1, scale " << scale;
+        end();
+        g_emoji_sprites.clear();
+    }
 }
 
 TEST_F(FontsTest, StyleComesFromTheTheme) {
