@@ -86,14 +86,35 @@ int builtin_hd_textures_activate() {
     return psx_mod_set_hd_texture_pack("pack", replacing ? 1 : 0, dumping ? 1 : 0);
 }
 
-void mod_register_builtin_plugins() {
+void psx_register_builtin_replay_plugin() {
+    // The reset first: a session starts with the request withdrawn.
     psx_mod_register_session_reset_plugin("psx.playable-replays", [] { replay_off(); });
     psx_mod_register_activation_plugin("psx.playable-replays", [] { replay_on(); });
+}
+
+void psx_register_builtin_speed_plugins() {
     psx_mod_register_activation_plugin("psx.fast-loading", [] { builtin_fast_loading_activate(); });
     psx_mod_register_activation_plugin("psx.cd-speed", [] { builtin_cd_speed_activate(); });
+}
+
+void psx_register_builtin_debug_plugin() {
     psx_mod_register_activation_plugin("psx.debug-server", [] { builtin_debug_server_activate(); });
+}
+
+void psx_register_builtin_bezel_plugin() {
     psx_mod_register_activation_plugin("psx.bezel", [] { builtin_bezel_activate(); });
+}
+
+void psx_register_builtin_ram_plugins() {
     psx_mod_register_activation_plugin("psx.8mb-ram", [] { builtin_8mb_ram_activate(); });
+}
+
+void mod_register_builtin_plugins() {
+    psx_register_builtin_replay_plugin();
+    psx_register_builtin_speed_plugins();
+    psx_register_builtin_debug_plugin();
+    psx_register_builtin_bezel_plugin();
+    psx_register_builtin_ram_plugins();
     psx_mod_register_activation_plugin("psx.hd-textures", [] { builtin_hd_textures_activate(); });
     register_ruckus_revival();
 }

@@ -31,8 +31,15 @@ int builtin_8mb_ram_activate();
 // "replacements" option says otherwise, dumping when "dump" is "true".
 int builtin_hd_textures_activate();
 
-// Registers the callbacks under their plugin ids (done before main; tests
-// that clear the registry call it again).
+// Register the callbacks under their plugin ids; the registry keeps the
+// first registration of an id.
+void psx_register_builtin_replay_plugin();  // "psx.playable-replays"
+void psx_register_builtin_speed_plugins();  // "psx.fast-loading", "psx.cd-speed"
+void psx_register_builtin_debug_plugin();   // "psx.debug-server"
+void psx_register_builtin_bezel_plugin();   // "psx.bezel"
+void psx_register_builtin_ram_plugins();    // "psx.8mb-ram"
+// All of them, the texture pack and the game's revival mod (done before
+// main; tests that clear the registry call it again).
 void mod_register_builtin_plugins();
 
 }  // namespace TamarindV4
