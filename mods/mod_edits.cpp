@@ -187,13 +187,15 @@ int psx_mod_feature_set_option(const char* package, const char* feature, const c
     return provider_feature_set_option(nullptr, package, feature, option, value);
 }
 
-void psx_mod_save_selection(void) {
+int psx_mod_save_selection(void) {
     RuntimeMods& s = state();
-    if (!s.initialized) return;
+    if (!s.initialized) return 0;
     std::string error;
     if (!s.manager.save_state(&error)) {
         std::fprintf(stderr, "tamarind: mods: could not save state.toml: %s\n", error.c_str());
+        return 0;
     }
+    return 1;
 }
 
 }  // extern "C"

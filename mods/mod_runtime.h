@@ -51,7 +51,7 @@ void mod_frame_hooks_clear_for_tests(void);
 int psx_mod_feature_set_option(const char* package, const char* feature, const char* option, const char* value);
 int psx_mod_set_option_live(const char* package, const char* feature, const char* option, const char* value);
 int psx_mod_feature_enable(const char* package, const char* feature, int on);
-void psx_mod_save_selection(void);
+int psx_mod_save_selection(void);
 int psx_mod_feature_selected(const char* package, const char* feature);
 int psx_mod_feature_active(const char* package, const char* feature);
 /* The option's current value into buffer; 0 when there is none. */

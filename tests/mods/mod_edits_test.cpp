@@ -197,11 +197,17 @@ TEST_F(ModEdits, InGameMenuEditsAndTheSave) {
     EXPECT_EQ(psx_mod_feature_enable("tx", "plain", 1), 1);
     EXPECT_EQ(psx_mod_feature_set_option("tx", "pack", "replacements", "false"), 1);
     fs::remove(dir_ / "mods" / "state.toml");
-    psx_mod_save_selection();
+    EXPECT_EQ(psx_mod_save_selection(), 1);
     EXPECT_TRUE(fs::exists(dir_ / "mods" / "state.toml"));
+    // A save that cannot be written answers 0 and leaves the error slot alone.
     fs::remove(dir_ / "mods" / "state.toml");
+    fs::create_directories(dir_ / "mods" / "state.toml" / "in-the-way");
+    state().last_error = "earlier";
+    EXPECT_EQ(psx_mod_save_selection(), 0);
+    EXPECT_EQ(state().last_error, "earlier");
+    fs::remove_all(dir_ / "mods" / "state.toml");
     state().initialized = false;
-    psx_mod_save_selection();
+    EXPECT_EQ(psx_mod_save_selection(), 0);
     EXPECT_FALSE(fs::exists(dir_ / "mods" / "state.toml")) << "nothing to save before start-up";
 }
 
