@@ -175,7 +175,7 @@ fs::path cache_path(const PSXResidentSpec& request, const ResidentDigest& key) {
     if (chosen && *chosen) {
         folder = fs::u8path(chosen) / fs::u8path(request.title);
     } else {
-        const fs::path base = mod_user_cache_folder();
+        const fs::path base = mod_local_data_folder();
         if (base.empty()) throw std::runtime_error("no cache directory");
         folder = base / fs::u8path(request.title) / "seamless";
     }

@@ -60,11 +60,15 @@ fs::path mod_user_cache_folder() {
     return {};
 }
 
-fs::path prepare_imports_folder() {
+fs::path mod_local_data_folder() {
     // LOCALAPPDATA names the per-user local folder where it exists (it is
     // Windows' name for it); elsewhere the user's cache folder serves.
     const char* local = std::getenv("LOCALAPPDATA");
-    fs::path base = local && *local ? fs::u8path(local) : mod_user_cache_folder();
+    return local && *local ? fs::u8path(local) : mod_user_cache_folder();
+}
+
+fs::path prepare_imports_folder() {
+    fs::path base = mod_local_data_folder();
     if (base.empty()) {
         std::error_code ec;
         base = fs::temp_directory_path(ec);

@@ -109,9 +109,11 @@ void apply_main_write(const ModResolution::Write& write);
 // (the XDG rule ignores relative ones), else ~/.cache; empty when neither
 // is known.
 std::filesystem::path mod_user_cache_folder();
+// The per-user folder for local data: the one LOCALAPPDATA names, else the
+// user's cache folder; empty when neither is known.
+std::filesystem::path mod_local_data_folder();
 // The folder media preparers import into: "tamarind/imports" under the
-// folder LOCALAPPDATA names, else under the user's cache folder, else under
-// the system temporary folder.
+// per-user local data folder, else under the system temporary folder.
 std::filesystem::path prepare_imports_folder();
 
 }  // namespace TamarindV4

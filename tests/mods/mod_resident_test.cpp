@@ -320,7 +320,7 @@ TEST_F(Resident, OutcomesWithoutAUsableCache) {
 
     {
         ScopedCacheSwitch a(nullptr);
-        ScopedEnv b("XDG_CACHE_HOME", nullptr), c("HOME", nullptr);
+        ScopedEnv b("XDG_CACHE_HOME", nullptr), c("HOME", nullptr), d("LOCALAPPDATA", nullptr);
         const uint64_t failed = counter_total("resident.cache_write_failed");
         ASSERT_NE(psx_resident_prepare(&request), nullptr);
         st = status_of(title, "fmt");
@@ -331,9 +331,17 @@ TEST_F(Resident, OutcomesWithoutAUsableCache) {
     {
         // The user cache folder when the switch is unset.
         ScopedCacheSwitch a("");
-        ScopedEnv b("XDG_CACHE_HOME", (dir / "xdg").c_str());
+        ScopedEnv b("XDG_CACHE_HOME", (dir / "xdg").c_str()), c("LOCALAPPDATA", nullptr);
         ASSERT_NE(psx_resident_prepare(&request), nullptr);
         EXPECT_EQ(cache_file().parent_path(), dir / "xdg" / title / "seamless");
+        EXPECT_TRUE(fs::is_regular_file(cache_file()));
+    }
+    {
+        // The per-user local folder LOCALAPPDATA names comes first.
+        ScopedCacheSwitch a("");
+        ScopedEnv b("XDG_CACHE_HOME", (dir / "xdg").c_str()), c("LOCALAPPDATA", (dir / "local").c_str());
+        ASSERT_NE(psx_resident_prepare(&request), nullptr);
+        EXPECT_EQ(cache_file().parent_path(), dir / "local" / title / "seamless");
         EXPECT_TRUE(fs::is_regular_file(cache_file()));
     }
     {
