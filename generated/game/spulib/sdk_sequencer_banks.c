@@ -74,6 +74,11 @@ enum {
     C_6F968 = PSX_KSPAN(0x6F968, 0x6F994, 8),
 };
 
+/* A store through a fixed address leaves at = the upper half the guest
+ * code forms for it; an access to a fixed table at an index leaves at =
+ * the address accessed. */
+#define AT_UPPER(a) (((a) + 0x8000u) & 0xFFFF0000u)
+
 /* The header at a0 into bank slot a1 (-1: any free slot); a2 = 0 allocates
  * the samples' sound RAM, else a3 is its start. v0 = the slot or -1. s3 the
  * header (then its program table), s2 the claimed slot (16: none), s0 the
@@ -120,7 +125,8 @@ PSX_ROUTINE(func_8006F54C) {
     RIF(V1 == 0xFFFFFFFFu, 6F5D0, 6F624);
     /* The first free slot. */
     RBLOCK(6F5D0);
-    V1 = LBU(SND_SLOT_STATE + A1);
+    AT = SND_SLOT_STATE + A1;
+    V1 = LBU(AT);
     V0 = 1;
     RIF(V1 == 0, 6F604, 6F5EC);
     RBLOCK(6F5EC);
@@ -130,21 +136,25 @@ PSX_ROUTINE(func_8006F54C) {
     RBLOCK(6F5FC);
     RGOTO(6F670);
     RBLOCK(6F604);
-    SB_AT(SND_SLOT_STATE + A1, V0, G(6F604));
+    AT = SND_SLOT_STATE + A1;
+    SB_AT(AT, V0, G(6F604));
     V0 = LHU(SLOT_COUNT);
     S2 = A1;
     RGOTO(6F660);
     /* The slot asked for. */
     RBLOCK(6F624);
-    A2 = LBU(SND_SLOT_STATE + V1);
+    AT = SND_SLOT_STATE + V1;
+    A2 = LBU(AT);
     V0 = S2 << 16;
     RIF(A2 != 0, 6F670, 6F640);
     RBLOCK(6F640);
     V0 = 1;
-    SB_AT(SND_SLOT_STATE + V1, V0, G(6F644));
+    AT = SND_SLOT_STATE + V1;
+    SB_AT(AT, V0, G(6F644));
     V0 = LHU(SLOT_COUNT);
     S2 = S1;
     RBLOCK(6F660);
+    AT = AT_UPPER(SLOT_COUNT);
     SH(SLOT_COUNT, V0 + 1u, 6F664);
     V0 = S2 << 16;
     RBLOCK(6F670);
@@ -157,7 +167,8 @@ PSX_ROUTINE(func_8006F54C) {
     RGOTO(6F87C);
     /* The header's magic. */
     RBLOCK(6F688);
-    SW_AT(SND_SLOT_HEADERS + 4u * A3, A2, G(6F690));
+    AT = SND_SLOT_HEADERS + 4u * A3;
+    SW_AT(AT, A2, G(6F690));
     A0 = S3;
     V1 = 0x00560000u;
     A1 = LW(S3);
@@ -166,7 +177,8 @@ PSX_ROUTINE(func_8006F54C) {
     V1 = BANK_MAGIC;
     RIF(V0 != V1, 6F6B8, 6F6D0);
     RBLOCK(6F6B8);
-    SB_AT(SND_SLOT_STATE + A3, 0, G(6F6C0));
+    AT = SND_SLOT_STATE + A3;
+    SB_AT(AT, 0, G(6F6C0));
     A0 = 0;
     RGOTO(6F87C);
     /* Programs per bank: 128 for a marked header of version 5 on. */
@@ -180,6 +192,7 @@ PSX_ROUTINE(func_8006F54C) {
     RBLOCK(6F6F4);
     V0 = 128;
     RBLOCK(6F6F8);
+    AT = AT_UPPER(SND_PROGRAM_LIMIT);
     SH(SND_PROGRAM_LIMIT, V0, 6F6FC);
     V0 = LHU(S3 + 0x12u);
     V1 = LH(SND_PROGRAM_LIMIT);
@@ -188,7 +201,8 @@ PSX_ROUTINE(func_8006F54C) {
     RIF(V0 != 0, 6F860, 6F71C);
     /* Group indices of the programs in use. */
     RBLOCK(6F71C);
-    SW_AT(SND_SLOT_PROGRAMS + 4u * SX16(S2), A2, G(6F72C));
+    AT = SND_SLOT_PROGRAMS + 4u * SX16(S2);
+    SW_AT(AT, A2, G(6F72C));
     S0 = 0;
     V0 = V1 << 4;
     A1 = 0;
@@ -213,7 +227,8 @@ PSX_ROUTINE(func_8006F54C) {
     S0 = 0;
     A1 = SP + 16u;
     T0 = SP + 1040u;
-    SW_AT(SND_SLOT_TONES + 4u * SX16(S2), A2, G(6F780));
+    AT = SND_SLOT_TONES + 4u * SX16(S2);
+    SW_AT(AT, A2, G(6F780));
     V0 = LHU(A0 + 0x12u);
     S4 = LBU(A0 + 0x16u);
     A2 += V0 * 512u;
@@ -244,7 +259,8 @@ PSX_ROUTINE(func_8006F54C) {
     /* The sample area: allocated, or as given. */
     RBLOCK(6F7F4);
     S1 = SX16(S2);
-    SW_AT(SLOT_SOURCE + 4u * S1, A2, G(6F804));
+    AT = SLOT_SOURCE + 4u * S1;
+    SW_AT(AT, A2, G(6F804));
     A3 = S6;
     V0 = S5 << 16;
     RIF(V0 != 0, 6F84C, 6F81C);
@@ -256,7 +272,8 @@ PSX_ROUTINE(func_8006F54C) {
     V0 = 0xFFFFFFFFu;
     RIF(A3 == 0xFFFFFFFFu, 6F834, 6F850);
     RBLOCK(6F834);
-    SB_AT(SND_SLOT_STATE + S1, 0, G(6F840));
+    AT = SND_SLOT_STATE + S1;
+    SB_AT(AT, 0, G(6F840));
     A0 = 0;
     RGOTO(6F87C);
     RBLOCK(6F84C);
@@ -269,16 +286,19 @@ PSX_ROUTINE(func_8006F54C) {
     RBLOCK(6F860);
     V0 = SX16(S2);
     A0 = 0;
-    SB_AT(SND_SLOT_STATE + V0, 0, G(6F874));
+    AT = SND_SLOT_STATE + V0;
+    SB_AT(AT, 0, G(6F874));
     RBLOCK(6F87C);
     RCALL(F_XFER_BUSY_SET, 6F884);
     V1 = LHU(SLOT_COUNT) - 1u;
+    AT = AT_UPPER(SLOT_COUNT);
     SH(SLOT_COUNT, V1, 6F890);
     V0 = 0xFFFFFFFFu;
     RGOTO(6F968);
     /* Each sample's end, in 8-byte units, into the program table. */
     RBLOCK(6F8A4);
-    SW_AT(SND_SLOT_ADDR + 4u * SX16(S2), A3, G(6F8B4));
+    AT = SND_SLOT_ADDR + 4u * SX16(S2);
+    SW_AT(AT, A3, G(6F8B4));
     V1 = S4 & 0xFFu;
     V0 = 0;
     A1 = 0;
@@ -307,9 +327,11 @@ PSX_ROUTINE(func_8006F54C) {
     RBLOCK(6F938);
     V0 = SX16(S2);
     V1 = V0 * 4u;
-    SW_AT(SND_SLOT_SIZE + V1, S0, G(6F950));
+    AT = SND_SLOT_SIZE + V1;
+    SW_AT(AT, S0, G(6F950));
     V1 = 2;
-    SB_AT(SND_SLOT_STATE + V0, V1, G(6F960));
+    AT = SND_SLOT_STATE + V0;
+    SB_AT(AT, V1, G(6F960));
     RBLOCK(6F968);
     RA = LW(SP + 1076u);
     S6 = LW(SP + 1072u);

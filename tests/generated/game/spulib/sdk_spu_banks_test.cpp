@@ -55,8 +55,10 @@ protected:
 TEST_F(SoundBanks, OpenRecordsTheTablesAndTheSampleAddresses) {
     const Bank b;
     write_bank(b);
+    ctx.gpr[1] = 0;
     EXPECT_EQ(open(), 0u);
     EXPECT_EQ(byte(spu::kSlotState), 2u);
+    EXPECT_EQ(ctx.gpr[1], spu::kSlotState) << "at = the address of the last indexed access";
     EXPECT_EQ(half(spu::kSlotCount), 1u);
     EXPECT_EQ(word(spu::kBusy), 0u) << "the upload that follows clears it";
     EXPECT_EQ(word(spu::kSlotHeaders), kHeader);
@@ -114,9 +116,10 @@ TEST_F(SoundBanks, RefusalsAndWhatTheyLeave) {
         uint32_t slot;
         int count_change;
         uint8_t state_after;  // of the slot asked for, or slot 0
+        bool count_stored = true;  // at = the slot count's upper half
     } cases[] = {
-        {"transfer outstanding", [this](Bank&) { set_word(spu::kBusy, 0); }, 0xFFFFFFFFu, 0, 0},
-        {"slot 16", [](Bank&) {}, 16, 0, 0},
+        {"transfer outstanding", [this](Bank&) { set_word(spu::kBusy, 0); }, 0xFFFFFFFFu, 0, 0, false},
+        {"slot 16", [](Bank&) {}, 16, 0, 0, false},
         {"slot in use", [this](Bank&) { set_byte(spu::kSlotState + 5, 1); }, 5, -1, 1},
         {"no free slot",
          [this](Bank&) {
@@ -143,7 +146,11 @@ TEST_F(SoundBanks, RefusalsAndWhatTheyLeave) {
         k.prepare(b);
         write_bank(b);
         const uint32_t busy = word(spu::kBusy);
+        ctx.gpr[1] = 0;
         EXPECT_EQ(open(k.slot), 0xFFFFFFFFu);
+        // A store through the slot count's fixed address leaves at on its
+        // upper half.
+        EXPECT_EQ(ctx.gpr[1], k.count_stored ? ((spu::kSlotCount + 0x8000u) & 0xFFFF0000u) : 0u);
         EXPECT_EQ(half(spu::kSlotCount), static_cast<uint32_t>(4 + k.count_change));
         EXPECT_EQ(byte(spu::kSlotState + (k.slot < 16 ? k.slot : 0)), k.state_after);
         EXPECT_EQ(word(spu::kBusy), busy == 0 ? 0u : 1u) << "a refusal after the test clears the transfer";
