@@ -448,7 +448,8 @@ bool rth_record_present(int kind, unsigned argc, const uint32_t* args) {
     std::memset(s_geometry_record_timing, 0, sizeof s_geometry_record_timing);
     h.osd_needs_present = hook_or(&GlPresentHooks::osd_needs_present, 0) ? 1 : 0;
     OverlayImage images[4];
-    if (s_hooks) {
+    // A video capture records the game without the host's overlays.
+    if (s_hooks && !hook_or(&GlPresentHooks::capture_active, 0)) {
         image_of(s_hooks->osd_image, &images[0]);
         image_of(s_hooks->osd_volume_image, &images[1]);
         image_of(s_hooks->rewind_overlay_image, &images[2]);

@@ -334,6 +334,34 @@ TEST_F(GlPresent, ReplayedPresentDrawsTheOsdItsRecordCarries) {
     gl_renderer_render_thread_stop();
 }
 
+// A video capture records the picture without the OSD, also when the
+// render thread draws it.
+TEST_F(GlPresent, CaptureLeavesTheOsdOutOnBothThreads) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    log_.osd.assign(40 * 10, 0xFFFFFFFFu);
+    log_.capturing = true;
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    ASSERT_EQ(log_.w, 1280);
+    EXPECT_TRUE(is(8, 8, 0, 0, 0)) << "emulation thread";
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_render_thread_frame_boundary();  // nothing held
+    uint64_t written0 = 0, written = 0;
+    gl_renderer_present_record_counts(&written0, nullptr);
+    gl_renderer_render_thread_frame_boundary();
+    const int readbacks = log_.readbacks;
+    gl_renderer_present_vram(0, 0, 320, 239, 0, 0);
+    gl_renderer_render_thread_sync("test_frame");
+    gl_renderer_present_record_counts(&written, nullptr);
+    EXPECT_EQ(written, written0 + 1) << "replayed from its record";
+    EXPECT_GT(log_.readbacks, readbacks);
+    EXPECT_TRUE(is(8, 8, 0, 0, 0)) << "render thread";
+    EXPECT_TRUE(is(170, 18, 255, 0, 0));
+    gl_renderer_render_thread_frame_boundary();
+    gl_renderer_render_thread_stop();
+    log_.capturing = false;
+}
+
 TEST_F(GlPresent, ShortCpuImageKeepsTheScreensProportionAndHoldLastShowsIt) {
     EXPECT_EQ(gl_renderer_present_hold_last(), 0);  // nothing held yet
     std::vector<uint32_t> image(320 * 160, 0xFF00FF00u);  // B, G, R, A = 00 FF 00 FF: green

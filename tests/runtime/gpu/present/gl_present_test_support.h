@@ -78,6 +78,7 @@ struct HookLog {
     std::filesystem::path folder;
     std::vector<uint32_t> osd;  // shown while not empty, 40 x 10
     int osd_done = 0;
+    bool capturing = false;  // a video capture runs
     std::vector<int> compose;  // the last composition reported
 };
 inline HookLog* g_hooks = nullptr;
@@ -111,6 +112,7 @@ inline const GlPresentHooks kHooks = [] {
         return 1;
     };
     h.osd_present_done = [] { return ++g_hooks->osd_done; };
+    h.capture_active = [] { return g_hooks->capturing ? 1 : 0; };
     h.telemetry_compose = [](int path, int scale, int w, int hh, int ww, int wh, int bw, int bh) {
         g_hooks->compose = {path, scale, w, hh, ww, wh, bw, bh};
     };
