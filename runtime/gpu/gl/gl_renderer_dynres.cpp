@@ -552,6 +552,8 @@ void gl_renderer_dynres_stats(GlDynresStats* out) {
     *out = GlDynresStats{};
     out->steps = copy.steps;
     out->deferred = copy.deferred;
+    out->refused = copy.refused;
+    out->rects = copy.rects;
     out->last_from = copy.from;
     out->last_to = copy.to;
     out->last_ms = copy.last_ms;
@@ -562,8 +564,10 @@ void gl_renderer_dynres_stats(GlDynresStats* out) {
     out->hr_reallocs = copy.hr_reallocs;
     out->wide_reallocs = copy.wide_reallocs;
     if (!s_raster_ok) return;
-    out->level = dyn_from_outside() ? s_rthm_scale : s_hr_scale;
+    const bool outside = dyn_from_outside();
+    out->level = outside ? s_rthm_scale : s_hr_scale;
     out->ceiling = gl_renderer_dynamic_resolution_ceiling();
+    out->pending = outside ? 0 : s_dyn_pending;
 }
 
 void gl_renderer_dynres_counts(uint64_t* refused, int* pending, int* rects) {

@@ -53,9 +53,25 @@ bool Tamarind::gl::present_wide_source(int base_x, PresentWide* out) {
         out->alloc_scale = s_wide_as[i];
         out->offset = g_wide_off;
         out->centre = wide_fast_center_valid() && !s_view_enabled && !s_hiw && 2 * g_wide_off < g_wide_w;
+        out->slot = i;
         return true;
     }
     return false;
+}
+
+void Tamarind::gl::present_wide_lines_shown(int slot, int y, int h) {
+    if (!s_alloc_scale || slot < 0 || slot >= 4) return;
+    const int y0 = std::max(y, 0), y1 = std::min(y + h, 512);
+    if (y0 >= y1) return;
+    int& lo = s_dyn_wide_y0[slot];
+    int& hi = s_dyn_wide_y1[slot];
+    if (lo >= hi) {
+        lo = y0;
+        hi = y1;
+    } else {
+        lo = std::min(lo, y0);
+        hi = std::max(hi, y1);
+    }
 }
 
 bool Tamarind::gl::present_wide_mirrored(int base_x) {

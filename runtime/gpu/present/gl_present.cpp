@@ -610,6 +610,7 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     const PresentCore c = present_core();
     PresentWide wide;
     if (!c.context || !c.raster_ok || !present_gl.ok || !present_wide_source(base_x, &wide)) return 0;
+    present_wide_lines_shown(wide.slot, y, h);
     present_flush(10193, 10194);
     // A local pair stands for the frame the wide surface shows.
     if (stereo_mode() == 2 && stereo_present(gpu_ws_display_width(), h)) return 1;

@@ -128,8 +128,12 @@ struct PresentWide {
     int wide_w = 0, alloc_scale = 1;
     bool centre = false;
     int offset = 0;
+    int slot = -1;
 };
 bool present_wide_source(int base_x, PresentWide* out);
+// A scale change redraws a wide surface only over the lines shown since the
+// last change: lines [y, y + h) of the surface in slot are shown now.
+void present_wide_lines_shown(int slot, int y, int h);
 // The emulation thread's view of the same (while the render thread runs).
 bool present_wide_mirrored(int base_x);
 

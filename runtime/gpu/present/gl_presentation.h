@@ -219,8 +219,10 @@ void gl_renderer_host_ledger(uint64_t* a, uint64_t* b, uint64_t* c, uint64_t* sw
 typedef struct GlDynresStats {
     int level;
     int ceiling;
+    int pending; /* the scale waiting for the next present, 0 none */
     uint64_t steps;
     uint64_t deferred;
+    uint64_t refused;
     int last_from;
     int last_to;
     double last_ms;
@@ -228,6 +230,7 @@ typedef struct GlDynresStats {
     double last_seed_ms;
     double last_rects_ms;
     double last_wide_ms;
+    int rects; /* rectangles kept at full detail by the last change */
     uint64_t hr_reallocs;
     uint64_t wide_reallocs;
 } GlDynresStats;

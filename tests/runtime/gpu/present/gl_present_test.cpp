@@ -716,6 +716,31 @@ TEST_F(GlScaleChange, AStepUpWhoseSurfaceCannotBeMadeIsRefusedAndSaysSo) {
     EXPECT_EQ(info.surface_w, 2048);
 }
 
+// The statistics record carries the waiting scale, the refusals and the
+// rectangles the last change kept.
+TEST_F(GlScaleChange, StatisticsCarryPendingRefusedAndKeptRectangles) {
+    GlDynresStats st{};
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    gl_renderer_dynres_stats(&st);
+    const uint64_t refused = st.refused;
+    area(512, 256, 700, 400);  // off the display area: a second rectangle
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.rects, 2);
+    EXPECT_EQ(st.pending, 0);
+    ASSERT_EQ(gl_renderer_request_internal_scale(3), 1);
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.pending, 3);
+    gl_renderer_test_fail_surface_realloc(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(gl_renderer_step_internal_scale_now(4), 0);
+    testing::internal::GetCapturedStdout();
+    gl_renderer_test_fail_surface_realloc(0);
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.refused, refused + 1);
+    EXPECT_EQ(st.pending, 0) << "the step form clears the waiting scale";
+}
+
 TEST_F(GlScaleChange, KeptRectanglesKeepTheirDetailAndTheRestComesFromTheOneTimesCopy) {
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
     // Diagonal edges: at 4x the pixels they cross hold detail finer than VRAM's.
@@ -968,6 +993,42 @@ TEST_F(GlScaleChange, WideSurfaceRescaledInPlaceKeepsItsPicture) {
     gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
     EXPECT_EQ(has_target, 0);
     gl_renderer_test_fail_wide_realloc(0);
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
+// A scale change redraws a wide surface only over the lines presented since
+// the last change; before any present it redraws all of them.
+TEST_F(GlScaleChange, WideSurfaceIsRescaledOverThePresentedLines) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    gl_renderer_set_wide_fast(0);
+    ASSERT_TRUE(wide_target(426, 53));
+    const uint32_t blue = c15(0, 0, 31);
+    const auto draw = [&] {
+        gr_draw_flat_rect(10, 20, 40, 8, blue);   // a presented line
+        gr_draw_flat_rect(10, 300, 40, 8, blue);  // below the presented lines
+    };
+    // The wide surface's pixel of VRAM line y, column 20.
+    const auto pixel = [](int scale, int y) {
+        std::vector<uint32_t> px(static_cast<size_t>(426 * scale) * 512 * scale);
+        int w = 0, h = 0;
+        gl_renderer_flush_cpu_uploads();
+        EXPECT_GT(gr_wide_dump_full(px.data(), static_cast<int>(px.size()), &w, &h, 0), 0);
+        return px[static_cast<size_t>(y * scale + scale / 2) * w + (53 + 20) * scale] & 0xFFFFFFu;
+    };
+    const uint32_t empty = pixel(4, 302);
+    draw();
+    const uint32_t drawn = pixel(4, 302);
+    ASSERT_NE(drawn, empty);
+    const auto blue_at = [&](int scale, int y) { return pixel(scale, y) == drawn; };
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    EXPECT_TRUE(blue_at(2, 302)) << "nothing presented yet: every line is redrawn";
+    draw();
+    gl_renderer_invalidate_present();
+    ASSERT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(4), 1);
+    EXPECT_TRUE(blue_at(4, 22));
+    EXPECT_FALSE(blue_at(4, 302)) << "not presented: not redrawn";
     gl_renderer_set_wide_fast(1);
     gr_wide_configure(0, 0);
 }
