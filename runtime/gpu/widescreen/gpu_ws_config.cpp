@@ -70,7 +70,11 @@ bool local_view_blocks() { return ws_local_view_only && !ws_local_view_scope; }
 
 // The margin from the configuration alone (no override, no local-view rule).
 int32_t computed_margin() {
-    if (ws_mode == 2 && wider_than_43()) return gpu_ws_configured_x_reveal() + ws_cull_guard_pixels;
+    if (ws_mode == 2 && wider_than_43()) {
+        // An anchored view may put all of the extra width on one side.
+        const bool anchored = ws_view_camera_addr != 0 || ws_view_manual != 0;
+        return gpu_ws_configured_x_reveal() * (anchored ? 2 : 1) + ws_cull_guard_pixels;
+    }
     if (ws_xnum == ws_xden || ws_xnum <= 0) return 0;
     if (ws_mode != 0 && gpu_ws_present_native_43()) return 0;
     const int64_t h = ws_cull_half_width();

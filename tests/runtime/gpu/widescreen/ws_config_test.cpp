@@ -2,6 +2,7 @@
 // mode, its override and guard band, the local-view rule, and the
 // coprocessor's projection activity.
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/widescreen/gpu_ws_adaptive.h"
 #include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
@@ -52,6 +53,24 @@ TEST_F(WsConfig, TheAspectGivesTheRatioAndTheMargin) {
     EXPECT_EQ(ws_cfg_num, 16);
     EXPECT_EQ(ws_anchor_addr, 0x80012340u);
     EXPECT_EQ(ws_hud_sprt, 1);
+}
+
+// An anchored native-wide view may put all of the extra width on one side,
+// so its cull margin covers twice the reveal.
+TEST_F(WsConfig, AnAnchoredNativeWideViewDoublesTheReveal) {
+    ws_display_width(320);
+    gpu_ws_set_cull_guard_pixels(8);
+    ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 2), 1);
+    EXPECT_EQ(psx_ws_x_margin(), 61);
+    gpu_ws_set_manual_view_anchor(1, 20);
+    EXPECT_EQ(psx_ws_x_margin(), 2 * 53 + 8) << "manual anchor";
+    gpu_ws_set_manual_view_anchor(0, 0);
+    EXPECT_EQ(psx_ws_x_margin(), 61);
+    gpu_ws_set_view_anchor(0x80100000u, 0x80100004u, 0x80100008u, 0x8010000Cu);
+    EXPECT_EQ(psx_ws_x_margin(), 2 * 53 + 8) << "camera address anchor";
+    ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 1), 1);
+    EXPECT_EQ(psx_ws_x_margin(), 61) << "x-scale mode has no reveal to double";
+    gpu_ws_set_view_anchor(0, 0, 0, 0);
 }
 
 TEST_F(WsConfig, AnyAspectReducesWithoutOverflow) {
