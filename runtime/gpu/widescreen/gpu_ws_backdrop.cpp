@@ -11,6 +11,7 @@
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
 #include "runtime/gpu/widescreen/gpu_ws_sites.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
@@ -76,7 +77,8 @@ int32_t psx_ws_backdrop_x(int32_t x) {
     const bool local = ws_local_viewport_layout(&b, nullptr, &local_w, nullptr) != 0;
     if (!local) b = 0;
     if (wide_shown()) {
-        const int64_t d = Tamarind::gpu_display::width_now();
+        // The shown picture: the local player's half of a split screen, or the display.
+        const int64_t d = gpu_ws_display_width();
         const int64_t w = d + 2 * static_cast<int64_t>(gpu_ws_configured_x_reveal());
         const int64_t h = d / 2, off = v - b - h;
         return static_cast<int32_t>(b + h + div_round(w * off, d));

@@ -221,6 +221,9 @@ int ws_cull_half_width(void) {
 
 int gpu_ws_configured_x_reveal(void) {
     if (ws_mode != 2 || !wider_than_43()) return 0;
+    // The local player's half of a split screen is widened on its own.
+    int32_t split = 0;
+    if (ws_local_viewport_layout(nullptr, nullptr, nullptr, &split)) return split;
     const int64_t w = Tamarind::gpu_display::width_now();
     const int64_t num = ws_cfg_num, den = ws_cfg_den;
     // Guest x coordinates are 16-bit: a wider reveal means nothing, and the

@@ -22,6 +22,18 @@ TEST_F(WsBackdrop, XValuesMapOntoTheWidenedPicture) {
     EXPECT_EQ(psx_ws_backdrop_x(0xFFF0), -16);
 }
 
+// On a split screen each half's own 0..160 maps onto its widened 426 columns.
+TEST_F(WsBackdrop, ASplitScreenHalfMapsOntoItsOwnWidenedView) {
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    ws_split_screen(0);
+    EXPECT_EQ(psx_ws_backdrop_x(0), -133);
+    EXPECT_EQ(psx_ws_backdrop_x(160), 293);
+    EXPECT_EQ(psx_ws_backdrop_x(80), 80);
+    ws_split_screen(1);  // the right half starts at 160
+    EXPECT_EQ(psx_ws_backdrop_x(160), 27);
+    EXPECT_EQ(psx_ws_backdrop_x(320), 453);
+}
+
 TEST_F(WsBackdrop, TheAdaptivePreloadPushesExtentsOutward) {
     gpu_ws_configure(16, 9, 0, 0, 2);
     EXPECT_EQ(psx_ws_backdrop_value(200, 1, 100), 200u) << "automatic backdrops are off";

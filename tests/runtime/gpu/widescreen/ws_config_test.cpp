@@ -3,6 +3,7 @@
 // coprocessor's projection activity.
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/widescreen/gpu_ws_adaptive.h"
+#include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
 #include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
@@ -71,6 +72,19 @@ TEST_F(WsConfig, AnAnchoredNativeWideViewDoublesTheReveal) {
     ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 1), 1);
     EXPECT_EQ(psx_ws_x_margin(), 61) << "x-scale mode has no reveal to double";
     gpu_ws_set_view_anchor(0, 0, 0, 0);
+}
+
+// On a split screen the local player's 160-pixel half is widened to 426:
+// the cull margin is that half's reveal.
+TEST_F(WsConfig, ASplitScreenHalfIsCulledAtItsOwnReveal) {
+    ws_display_width(320);
+    ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 2), 1);
+    ws_split_screen(0);
+    ASSERT_EQ(ws_nw_configured_offset(), 133);
+    EXPECT_EQ(gpu_ws_configured_x_reveal(), 133);
+    EXPECT_EQ(psx_ws_x_margin(), 133);
+    split_recent_left_age = 9;  // one half no longer drawn: no split
+    EXPECT_EQ(psx_ws_x_margin(), 53);
 }
 
 TEST_F(WsConfig, AnyAspectReducesWithoutOverflow) {

@@ -41,6 +41,12 @@ inline void ws_reset_all(bool wide_gameplay = true) {
     split_recent_left_age = split_recent_right_age = 255;
 }
 
+// A vertical split screen seen in both halves, the local player on port.
+inline void ws_split_screen(int port) {
+    gpu_ws_set_netplay_local_viewport(1, port);
+    split_recent_left_age = split_recent_right_age = 0;
+}
+
 // x-scale widescreen at num:den.
 inline void ws_xscale(int num, int den) { gpu_ws_configure(num, den, 0, 0, 1); }
 
