@@ -6,9 +6,10 @@
 
 extern "C" {
 
-void tamui_sha256_compute(const void* data, uint64_t size, uint8_t out[32]) {
+uint8_t* tamui_sha256_compute(const void* data, uint64_t size, uint8_t out[32]) {
     static const uint8_t kEmpty = 0;
     psx_sha256_compute(data ? data : &kEmpty, data ? size : 0, out);
+    return out;
 }
 
 void tamui_sha1_compute(const void* data, uint64_t size, uint8_t out[20]) {

@@ -11,8 +11,8 @@ extern "C" {
 #endif
 
 /* The 32-byte digest in the standard (big-endian) byte order; size 0 gives
- * the digest of the empty message. */
-void tamui_sha256_compute(const void* data, uint64_t size, uint8_t out[32]);
+ * the digest of the empty message. Answers `out`. */
+uint8_t* tamui_sha256_compute(const void* data, uint64_t size, uint8_t out[32]);
 /* The 20-byte digest in the standard byte order. */
 void tamui_sha1_compute(const void* data, uint64_t size, uint8_t out[20]);
 /* 40 lowercase hexadecimal digits and a terminating zero. */

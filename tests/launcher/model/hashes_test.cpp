@@ -44,7 +44,7 @@ TEST(LauncherHashes, FipsExampleMessages) {
     };
     for (const Vector& v : vectors) {
         uint8_t d256[32], d1[20];
-        tamui_sha256_compute(v.message.data(), v.message.size(), d256);
+        EXPECT_EQ(tamui_sha256_compute(v.message.data(), v.message.size(), d256), d256) << "answers its output";
         tamui_sha1_compute(v.message.data(), v.message.size(), d1);
         EXPECT_EQ(hex(d256, 32), v.sha256) << v.message.size() << " bytes";
         EXPECT_EQ(hex(d1, 20), v.sha1) << v.message.size() << " bytes";
