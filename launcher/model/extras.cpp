@@ -4,6 +4,7 @@
 #include "launcher/model/cards.h"
 #include "launcher/model/model.h"
 #include "launcher/model/patches.h"
+#include "launcher/model/setup_files.h"
 #include "launcher/model/bios.h"
 #include "launcher/model/discs.h"
 #include "launcher/model/wizard.h"
@@ -222,8 +223,8 @@ int64_t launcher_native_save_size(const char* path) {
 int launcher_model_import_sram(LauncherModel* m, const char* source) {
     const char* dest = launcher_model_native_save_path(m);
     if (!source || !source[0] || !dest || !dest[0] || std::strcmp(source, dest) == 0) return 0;
-    std::string bytes;
-    return read_file(source, &bytes) && write_file(dest, bytes) ? 1 : 0;
+    // The save it replaces stays beside it as "<save>.bak".
+    return lm_import_file_atomic(source, dest) ? 1 : 0;
 }
 
 void launcher_model_clear_sram(LauncherModel* m) {

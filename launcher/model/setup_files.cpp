@@ -177,14 +177,14 @@ bool lm_copy_open_files(FILE* source, FILE* destination) {
     return ok;
 }
 
-void lm_import_file_atomic(const char* source, const char* destination) {
-    if (!source || !destination || !destination[0]) return;
+bool lm_import_file_atomic(const char* source, const char* destination) {
+    if (!source || !destination || !destination[0]) return false;
     char temp[600], backup[600];
     int n = std::snprintf(temp, sizeof temp, "%s.import.tmp", destination);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return;
+    if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
     // Exclusive: a temporary file left by an earlier run is never reused.
     FILE* in = std::fopen(source, "rb");
-    if (!in) return;
+    if (!in) return false;
     const int fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!out) {
@@ -193,11 +193,11 @@ void lm_import_file_atomic(const char* source, const char* destination) {
             std::remove(temp);
         }
         std::fclose(in);
-        return;
+        return false;
     }
     if (!lm_copy_open_files(in, out)) {
         std::remove(temp);
-        return;
+        return false;
     }
     if (lm_file_opens(destination)) {
         n = std::snprintf(backup, sizeof backup, "%s.bak", destination);
@@ -205,10 +205,14 @@ void lm_import_file_atomic(const char* source, const char* destination) {
         if (n < 0 || static_cast<size_t>(n) >= sizeof backup ||
             !fs::copy_file(destination, backup, fs::copy_options::overwrite_existing, ec) || ec) {
             std::remove(temp);
-            return;
+            return false;
         }
     }
-    if (std::rename(temp, destination) != 0) std::remove(temp);
+    if (std::rename(temp, destination) != 0) {
+        std::remove(temp);
+        return false;
+    }
+    return true;
 }
 
 void launcher_setup_files_set_program_folder(const char* folder) {

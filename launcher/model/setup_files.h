@@ -47,8 +47,9 @@ void lm_remove_utf8(const char* path);
 // when every block was written and both closed cleanly.
 bool lm_copy_open_files(FILE* source, FILE* destination);
 // Replaces destination with a copy of source through "destination.import.tmp"
-// (created exclusively), keeping the old file as "destination.bak".
-void lm_import_file_atomic(const char* source, const char* destination);
+// (created exclusively), keeping the old file as "destination.bak"; true
+// when the copy took the destination's place.
+bool lm_import_file_atomic(const char* source, const char* destination);
 
 // ---- Setup files ----
 // Writes rom.cfg, disc.cfg and bios.cfg beside the program and beside a

@@ -116,6 +116,25 @@ TEST(LauncherNativeSave, ImportAndClearWithBackup) {
     EXPECT_EQ(launcher_native_save_size(save.c_str()), -1);
 }
 
+TEST(LauncherNativeSave, ImportOverASaveKeepsTheReplacedOneAsBackup) {
+    TempDir dir;
+    const std::string save = (dir / "game.srm").string(), source = (dir / "other.srm").string();
+    write_file(save, "OLD SAVE");
+    write_file(source, "NEW SAVE");
+    RecompLauncherCGameInfo g{};
+    g.native_save_callback = save_for;
+    g.native_save_user = const_cast<char*>(save.c_str());
+    auto m = psx_model(g);
+    EXPECT_EQ(launcher_model_import_sram(m.get(), source.c_str()), 1);
+    EXPECT_EQ(read(save), "NEW SAVE");
+    EXPECT_EQ(read(save + ".bak"), "OLD SAVE");
+    // A temporary file left by an interrupted import is never reused.
+    write_file(source, "NEWER");
+    write_file(save + ".import.tmp", "left over");
+    EXPECT_EQ(launcher_model_import_sram(m.get(), source.c_str()), 0);
+    EXPECT_EQ(read(save), "NEW SAVE");
+}
+
 // A cartridge model whose build expects the CRC-32 of "ABCDEFGH".
 std::unique_ptr<LauncherModel> msu1_model(RecompLauncherCGameInfo& g, const char* rom) {
     g.platform_name = "SUPER NINTENDO";

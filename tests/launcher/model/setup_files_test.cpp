@@ -175,18 +175,18 @@ TEST_F(SetupFiles, AtomicImportKeepsABackupAndRefusesALeftOverTemporary) {
     const std::string dest = (dir / "game.srm").string();
     write_file(source, "new");
     write_file(dest, "old");
-    lm_import_file_atomic(source.c_str(), dest.c_str());
+    EXPECT_TRUE(lm_import_file_atomic(source.c_str(), dest.c_str()));
     EXPECT_EQ(read_file(dest), "new");
     EXPECT_EQ(read_file(dest + ".bak"), "old");
 
     write_file(source, "newer");
     write_file(dest + ".import.tmp", "left over");
-    lm_import_file_atomic(source.c_str(), dest.c_str());
+    EXPECT_FALSE(lm_import_file_atomic(source.c_str(), dest.c_str()));
     EXPECT_EQ(read_file(dest), "new") << "the exclusive create fails: nothing happens";
     EXPECT_EQ(read_file(dest + ".import.tmp"), "left over");
 
     fs::remove(dest + ".import.tmp");
-    lm_import_file_atomic((dir / "missing").string().c_str(), dest.c_str());
+    EXPECT_FALSE(lm_import_file_atomic((dir / "missing").string().c_str(), dest.c_str()));
     EXPECT_EQ(read_file(dest), "new");
     EXPECT_FALSE(fs::exists(dest + ".import.tmp"));
 }
