@@ -131,7 +131,7 @@ constexpr LauncherScriptModelOps kOps = {op_launch_state, op_set_launch_state, o
 
 extern "C" {
 
-void launcher_model_start_from_load(LauncherModel* m, const char* root, const char* saves) {
+void psx_start_from_load(LauncherModel* m, const char* root, const char* saves) {
     if (m) psx_start_from_load_into(m->start_from_offered ? 1 : 0, root, saves, take_rows, m);
 }
 

@@ -11,7 +11,7 @@ extern "C" {
 
 // Scans the save folder (null: root/"saves") into the model's start-from
 // list when the list is offered; the summary travels as the list's tag.
-void launcher_model_start_from_load(LauncherModel* model, const char* root, const char* saves);
+void psx_start_from_load(LauncherModel* model, const char* root, const char* saves);
 // The hand-over as the launcher closes (end: PSX_LAUNCHER_END_*): the
 // selection is synced first; a netplay session always starts from power-on.
 void launcher_model_start_from_on_close(LauncherModel* model, int end);

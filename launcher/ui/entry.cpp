@@ -368,7 +368,7 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     // The scan's summary comes with its rows: the counts of what is not
     // listed and whether this build's own states could be told apart.
     const char* start_from = g && g->start_from_folder && g->start_from_folder[0] ? g->start_from_folder : nullptr;
-    launcher_model_start_from_load(&m, launcher_program_folder(), start_from);
+    psx_start_from_load(&m, launcher_program_folder(), start_from);
     launcher_boot_timing_mark("rui:model+binds_ready");
 
     if (!launcher_theme_game_overrides_loaded() && assets_folder) {

@@ -67,7 +67,7 @@ TEST_F(ModelHandover, ThirtyStatesGiveTwentyFourRowsAndSixOlder) {
     RecompLauncherCGameInfo g{};
     auto m = psx_model(g);
     ASSERT_TRUE(launcher_model_start_from_available(m.get()));
-    launcher_model_start_from_load(m.get(), dir.path().string().c_str(), nullptr);
+    psx_start_from_load(m.get(), dir.path().string().c_str(), nullptr);
     EXPECT_EQ(launcher_model_start_count(m.get()), 24);
     EXPECT_EQ(launcher_model_start_selected(m.get()), -1);
     LauncherStartSummary summary;
@@ -79,7 +79,7 @@ TEST_F(ModelHandover, ThirtyStatesGiveTwentyFourRowsAndSixOlder) {
 
     // Without the list nothing is scanned.
     m->start_from_offered = false;
-    launcher_model_start_from_load(m.get(), dir.path().string().c_str(), nullptr);
+    psx_start_from_load(m.get(), dir.path().string().c_str(), nullptr);
     m->start_from_offered = true;
     EXPECT_EQ(launcher_model_start_count(m.get()), 24);
 }
@@ -91,7 +91,7 @@ TEST_F(ModelHandover, SlotThreeSetsTheSwitchThroughTheClose) {
     RecompLauncherCGameInfo g{};
     g.record_replay_offered = 1;
     auto m = psx_model(g);
-    launcher_model_start_from_load(m.get(), dir.path().string().c_str(), nullptr);
+    psx_start_from_load(m.get(), dir.path().string().c_str(), nullptr);
     ASSERT_EQ(launcher_model_start_count(m.get()), 2);
     ASSERT_EQ(launcher_model_start_entry(m.get(), 0)->slot, 3);
     launcher_model_select_start(m.get(), 0);
