@@ -253,8 +253,9 @@ void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
 
 // A gamepad seen for the first time goes to the first player free for it,
 // once per run (a pad unplugged and plugged in again is not offered again).
+// Players whose devices the host fixes are not reassigned.
 void assign_new_pads(LauncherModel* m) {
-    if (!launcher_model_simple_home(m)) return;
+    if (m->players_fixed || !launcher_model_simple_home(m)) return;
     simple_home::State& home = simple_home::g;
     const int visible = std::min(launcher_model_visible_player_count(m), static_cast<int>(RECOMP_LAUNCHER_PLAYERS));
     for (int i = 0; i < g_pad_count; ++i) {

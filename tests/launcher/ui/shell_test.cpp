@@ -168,6 +168,25 @@ TEST_F(Shell, NewGamepadsGoToTheFirstFreePlayer) {
     g_pad_count = 0;
 }
 
+TEST_F(Shell, NewGamepadsLeaveTheHostsFixedPlayersAlone) {
+    RecompLauncherCSimpleHome home{};
+    g_.simple_home = &home;
+    g_.profiles_folder = "/saves";
+    g_.player_tabs_hidden = 1;  // the host gives each player its device
+    m_ = psx_model(g_);
+    ASSERT_TRUE(m_->players_fixed);
+    m_->settings.input_source[0] = LAUNCHER_SRC_KEYBOARD;
+    g_pad_count = 1;
+    g_pads[0] = LauncherPad{};
+    g_pads[0].instance_id = 7;
+    std::strcpy(g_pads[0].name, "Pad A");
+    frames(1, ImVec2(-1, -1));
+    EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_KEYBOARD);
+    EXPECT_EQ(m_->pad_index[0], 0);
+    EXPECT_EQ(simple_home::g.status_message.find("plays with it"), std::string::npos);
+    g_pad_count = 0;
+}
+
 }  // namespace
 
 namespace {
