@@ -422,15 +422,20 @@ void draw_preparation_step(LauncherModel* model, const LauncherTheme& t, int num
     LauncherModel& m = *model;
     const bool ps = platform_class(m) == Platform::playstation;
     ImGui::Dummy(ImVec2(0, 12));
+    // The host names its own preparation step when it has one.
+    const char* host_title = m.host && m.host->prepare_title && m.host->prepare_title[0] ? m.host->prepare_title : nullptr;
+    const char* host_note = m.host && m.host->prepare_note && m.host->prepare_note[0] ? m.host->prepare_note : nullptr;
     char line[160];
-    std::snprintf(line, sizeof line, "%d. %s", number, tr(ps ? "Generate from disc" : "Convert raw dump (optional)"));
+    std::snprintf(line, sizeof line, "%d. %s", number,
+                  host_title ? host_title : tr(ps ? "Generate from disc" : "Convert raw dump (optional)"));
     ImGui::TextUnformatted(line);
     text_in(t.text_muted,
-            tr(ps ? "Uses the selected disc image (.cue + track .bin files, or a single-file .bin/.car) with the local "
-                    "SDK, then verifies digests against the game identity. Always point Generate at the .cue when one "
-                    "exists."
-                  : "If your disc image is a raw dump that this game cannot boot directly, convert it here. Output is "
-                    "written next to the game."));
+            host_note ? host_note
+                      : tr(ps ? "Uses the selected disc image (.cue + track .bin files, or a single-file .bin/.car) with "
+                                "the local SDK, then verifies digests against the game identity. Always point Generate "
+                                "at the .cue when one exists."
+                              : "If your disc image is a raw dump that this game cannot boot directly, convert it "
+                                "here. Output is written next to the game."));
     const char* caption = ps ? "Prepare disc\xE2\x80\xA6" : "Convert raw dump\xE2\x80\xA6";
     const bool blocked_by_bios = launcher_model_setup_bios_blocks_generate(model);
     const bool ready = simple_home::content_present(model) && std::strcmp(m.rom_size_text, "--") != 0 && !blocked_by_bios;

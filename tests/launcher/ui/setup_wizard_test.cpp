@@ -224,4 +224,31 @@ TEST_F(SetupWizardText, ConfirmOnlyPageAndItsCaption) {
     EXPECT_EQ(t.find("Generate from disc"), std::string::npos) << "no preparation step";
 }
 
+// The preparation step names the host's own step when it gives one, and
+// the general wording otherwise.
+TEST_F(SetupWizardText, PreparationStepTakesTheHostsTitleAndNote) {
+    g.prepare_disc = prepare_stub;
+    g.setup_requires_build = 1;
+    const struct {
+        const char* title;
+        const char* note;
+        const char* line;
+        const char* paragraph;
+    } cases[] = {
+        {"Convert a 2448-byte dump", "Turns a raw dump into a disc this game boots.", "2. Convert a 2448-byte dump",
+         "Turns a raw dump into a disc this game boots."},
+        {nullptr, nullptr, "2. Generate from disc", "Always point Generate at the .cue when one exists."},
+        {"", "", "2. Generate from disc", "Always point Generate at the .cue when one exists."},
+    };
+    for (const auto& c : cases) {
+        g.prepare_title = c.title;
+        g.prepare_note = c.note;
+        auto m = Tamarind::test::psx_model(g);
+        ASSERT_FALSE(launcher_model_setup_media_confirm_only(m.get()));
+        const std::string t = texts(m.get());
+        EXPECT_NE(t.find(c.line), std::string::npos) << t;
+        EXPECT_NE(t.find(c.paragraph), std::string::npos) << t;
+    }
+}
+
 }  // namespace
