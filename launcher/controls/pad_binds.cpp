@@ -330,7 +330,7 @@ RuiPadStore* ensure_init(const RuiPadFamily* family, const char* path) {
         }
     }
     if (!s) {
-        std::fprintf(stderr, "[pad_binds] no free store for family %p \xE2\x80\x94 raise RUI_PAD_MAX_STORES\n",
+        std::fprintf(stderr, "[pad_binds] no free store for spec %p \xE2\x80\x94 raise RUI_PAD_MAX_STORES\n",
                      static_cast<const void*>(family));
         return nullptr;
     }

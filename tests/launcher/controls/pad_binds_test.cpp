@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,24 @@ TEST_F(PadBinds, KnownPadsAndSiblingPaths) {
     EXPECT_STREQ(out, "input.ini");
     rui_pad_binds_sibling_path("/a/", "", out, sizeof out);
     EXPECT_STREQ(out, "");
+}
+
+// Each pad family binds one of the four stores for good; a fifth finds none,
+// says so and touches no file.
+TEST_F(PadBinds, AFifthFamilyGetsNoStore) {
+    RuiPadFamily families[kRuiPadMaxStores + 1];
+    for (RuiPadFamily& f : families) f = kPsxPadFamily;
+    for (int i = 0; i < kRuiPadMaxStores; ++i)
+        rui_pad_binds_init(&families[i], (dir / ("pads" + std::to_string(i) + ".ini")).string().c_str());
+    const std::string fifth = (dir / "fifth.ini").string();
+    ::testing::internal::CaptureStderr();
+    rui_pad_binds_init(&families[kRuiPadMaxStores], fifth.c_str());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    char expected[160];
+    std::snprintf(expected, sizeof expected, "[pad_binds] no free store for spec %p \xE2\x80\x94 raise RUI_PAD_MAX_STORES\n",
+                  static_cast<const void*>(&families[kRuiPadMaxStores]));
+    EXPECT_EQ(said, expected);
+    EXPECT_FALSE(std::filesystem::exists(fifth));
 }
 
 }  // namespace
