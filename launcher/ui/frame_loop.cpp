@@ -275,6 +275,10 @@ void scale_mouse(const LauncherPlatform* p, SDL_Event* e) {
         e->button.x = div(e->button.x);
         e->button.y = div(e->button.y);
         break;
+    case SDL_MOUSEWHEEL:  // the pointer's place; the amounts stay
+        e->wheel.mouseX = div(e->wheel.mouseX);
+        e->wheel.mouseY = div(e->wheel.mouseY);
+        break;
     default:
         break;
     }

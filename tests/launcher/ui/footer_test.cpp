@@ -330,6 +330,18 @@ TEST(FrameLoopEvents, MouseInLogicalUnits) {
     EXPECT_TRUE(launcher_route_event(&p, nullptr, &b));
     EXPECT_EQ(b.button.x, 100);
     EXPECT_EQ(b.button.y, 50);
+    // The wheel's pointer moves into logical units; its amounts stay.
+    SDL_Event w{};
+    w.type = SDL_MOUSEWHEEL;
+    w.wheel.mouseX = 200;
+    w.wheel.mouseY = 100;
+    w.wheel.x = 1;
+    w.wheel.y = 3;
+    EXPECT_TRUE(launcher_route_event(&p, nullptr, &w));
+    EXPECT_EQ(w.wheel.mouseX, 100);
+    EXPECT_EQ(w.wheel.mouseY, 50);
+    EXPECT_EQ(w.wheel.x, 1);
+    EXPECT_EQ(w.wheel.y, 3);
     p.logical_to_window = 1.0f;
     e = mouse_motion(200, 100, 0, 0);
     launcher_route_event(&p, nullptr, &e);
