@@ -216,10 +216,9 @@ bool uses_former_ids(const RuiKbpAdapter* a, const std::string& text) {
     return former && !current;
 }
 
-bool kbp_generic_read(const RuiKbpAdapter* a, int player, const char* path, std::vector<int32_t>* out,
-                      bool* former = nullptr) {
-    std::string text;
-    if (player < 0 || launcher_ini_read_whole(path, &text) != LauncherFileRead::ok) return false;
+bool kbp_generic_parse(const RuiKbpAdapter* a, int player, const std::string& text, std::vector<int32_t>* out,
+                       bool* former) {
+    if (player < 0) return false;
     const bool old_ids = uses_former_ids(a, text);
     if (former) *former = old_ids;
     const char* const* ids = old_ids ? a->former_ids : a->input_ids;
@@ -269,6 +268,13 @@ bool kbp_generic_read(const RuiKbpAdapter* a, int player, const char* path, std:
     if (take < 0 || counts[take] <= 0) return false;
     out->assign(table.begin() + take * per, table.begin() + (take + 1) * per);
     return true;
+}
+
+bool kbp_generic_read(const RuiKbpAdapter* a, int player, const char* path, std::vector<int32_t>* out,
+                      bool* former = nullptr) {
+    std::string text;
+    if (player < 0 || launcher_ini_read_whole(path, &text) != LauncherFileRead::ok) return false;
+    return kbp_generic_parse(a, player, text, out, former);
 }
 
 bool file_matches(const RuiKbpAdapter* a, const char* host, int player, const std::string& path) {
@@ -480,3 +486,18 @@ int rui_kbp_in_use(const RuiKbpAdapter* a, const char* folder, const char* host,
 void rui_kbp_invalidate(void) { ++s_generation; }
 
 }  // extern "C"
+
+bool rui_kbp_read_profile_text(const RuiKbpAdapter* adapter, int player, const std::string& text,
+                               std::vector<int32_t>* keys) {
+    if (!adapter || !adapter->input_ids || !adapter->default_key || !keys || adapter->inputs < 1 ||
+        adapter->inputs > 32 || adapter->slots < 1 || adapter->slots > 2)
+        return false;
+    return kbp_generic_parse(adapter, player, text, keys, nullptr);
+}
+
+std::string rui_kbp_profile_text(const RuiKbpAdapter* adapter, const char* host, int player) {
+    if (!adapter || !adapter->id || !adapter->input_ids || !adapter->get || adapter->inputs < 1 ||
+        adapter->inputs > 32 || adapter->slots < 1 || adapter->slots > 2)
+        return {};
+    return generic_text(adapter, host, player);
+}

@@ -55,3 +55,14 @@ int rui_kbp_in_use(const RuiKbpAdapter* adapter, const char* folder, const char*
 void rui_kbp_invalidate(void);
 
 }  // extern "C"
+
+#include <string>
+#include <vector>
+
+// The generic profile file of an adapter without its own reader and writer:
+// the player's keys read from a file's text (inputs x slots codes,
+// input-major; false when the file gives none for the player), and the text
+// written for the player's current keys.
+bool rui_kbp_read_profile_text(const RuiKbpAdapter* adapter, int player, const std::string& text,
+                               std::vector<int32_t>* keys);
+std::string rui_kbp_profile_text(const RuiKbpAdapter* adapter, const char* host, int player);

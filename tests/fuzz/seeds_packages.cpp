@@ -474,6 +474,10 @@ void launcher_binding_file_seeds() {
     seed("launcher_generic_keybinds", "keys.ini",
          std::string("a = K\n[player1]\nSTART = Tab\nl = Mouse3\nr = esc\nx = NoSuchKey\n[player4]\n[Player5]\n"
                      "a = J\n[player8]\nl3 = Keypad 5\n"));
+    seed("launcher_kb_profile", "profile.ini",
+         std::string("# mine\n[player2]\nUP = W, Up\na = Mouse3\nb = esc,\n[player1]\nstart = Return\n"
+                     "x = NoSuchKey, Tab\n[player9]\ny = K\n[player]\nl = J\n\xFF = Q\n") +
+             std::string(300, 'r') + " = Z\n");
     seed("launcher_keymap", "keymap.ini",
          std::string("# c\n[keymap]\nRewind = Ctrl+F8\nTurbo = None # off\n  #  TurboToggle = F9\n"
                      "SaveStateMenu = F7\n[KeyMap]\nTurbo = Tab\n[Other]\nRewind = F1\r\n"));
