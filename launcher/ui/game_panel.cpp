@@ -242,14 +242,6 @@ void cover_buttons(LauncherModel* m, const LauncherTheme& t, float width, const 
     ImGui::SetCursorPos(back);
 }
 
-const char* const* chooser_patterns(const LauncherModel* m, int* count) {
-    if (m->profile && m->profile->content_pattern_count > 0) {
-        *count = m->profile->content_pattern_count;
-        return m->profile->content_patterns;
-    }
-    *count = 0;
-    return nullptr;
-}
 
 void wrapped(const DudColor& c, const char* text) {
     ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(c));
@@ -295,6 +287,11 @@ void verdict_and_choosers(LauncherModel* m, const LauncherTheme& t, float width)
         state_mark(ok, t, nullptr);
         ImGui::SameLine();
         ImGui::TextColored(theme_vec4(ok ? t.good : t.warn), "%s", headline);
+        if (m->rom_verdict_text[0]) {
+            wrapped(t.text_muted, m->rom_verdict_text);
+            if (ImGui::SmallButton(tr("Copy details"))) game_copy_rom_details(m);
+            if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Copy this file's checksums and the required ROM"));
+        }
         if (ImGui::BeginTable("meta", 2)) {
             ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, 76);
             ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
@@ -308,11 +305,11 @@ void verdict_and_choosers(LauncherModel* m, const LauncherTheme& t, float width)
         wrapped(t.text_muted, tr("This disc was chosen before the game started. To change it, quit and start again."));
     } else {
         int count = 0;
-        const char* const* patterns = chooser_patterns(m, &count);
+        const char* filter = nullptr;
+        const char* const* patterns = game_chooser_patterns(m, &count, &filter);
         const std::string label = game_chooser_label(m);
         if (ImGui::Button(label.c_str(), ImVec2(width, 34)))
-            request_rom_picker(m, game_chooser_title(m).c_str(), patterns, count,
-                               m->profile ? m->profile->content_description : nullptr, false);
+            request_rom_picker(m, game_chooser_title(m).c_str(), patterns, count, filter, false);
         if (picker_missing()) {
             ImGui::TextColored(theme_vec4(t.text_muted), "%s",
                                tr(g_native_picker_failed ? "The desktop file picker could not run."
@@ -322,8 +319,7 @@ void verdict_and_choosers(LauncherModel* m, const LauncherTheme& t, float width)
             if (ImGui::Button(builtin, ImVec2(width, 28))) {
                 char title[64];
                 std::snprintf(title, sizeof title, "Select %s", noun(m));
-                PickRequest r = rom_pick_request(m, title, patterns, count,
-                                                 m->profile ? m->profile->content_description : nullptr, false);
+                PickRequest r = rom_pick_request(m, title, patterns, count, filter, false);
                 r.on_done = [m](const char* path) {
                     if (path) dashboard_rom_picked(m, path);
                 };
@@ -349,6 +345,43 @@ void verdict_and_choosers(LauncherModel* m, const LauncherTheme& t, float width)
         ImGui::Dummy(ImVec2(0, 6));
         draw_save_row(m, t);
     }
+}
+
+// A PlayStation 2 game without box art: a drawn disc in the cover's place.
+void ps2_disc(const LauncherTheme& t, float width, float height) {
+    const float size = std::min(0.8f * width, height);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImVec2 c(at.x + width * 0.5f, at.y + height * 0.5f);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddCircleFilled(c, 0.48f * size, theme_u32(t.panel_hovered), 64);
+    dl->AddCircle(c, 0.48f * size, theme_u32(t.border), 64, 2.0f);
+    dl->AddCircle(c, 0.4f * size, theme_u32(t.accent_dim), 64, 1.0f);
+    dl->AddCircleFilled(c, 0.07f * size, theme_u32(t.panel), 24);
+    dl->AddCircle(c, 0.07f * size, theme_u32(t.border), 24, 1.0f);
+    ImGui::Dummy(ImVec2(width, height));
+}
+
+// What a PlayStation 2 game panel says of the game, and its own chooser.
+void ps2_game_facts(LauncherModel* m, const LauncherTheme& t, float width) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
+    ImGui::TextUnformatted(m->title && m->title[0] ? m->title : "");
+    ImGui::PopTextWrapPos();
+    if (ImGui::BeginTable("ps2_game_facts", 3)) {
+        auto fact = [&](const char* key, const char* value) {
+            ImGui::TableNextColumn();
+            ImGui::TextColored(theme_vec4(t.text_muted), "%s", tr(key));
+            ImGui::TextUnformatted(value);
+        };
+        fact("Platform", m->platform_name && m->platform_name[0] ? m->platform_name : "PLAYSTATION 2");
+        if (m->region && m->region[0]) fact("Region", m->region);
+        if (m->rom_chosen) fact("Game ID", m->rom_name);
+        ImGui::EndTable();
+    }
+    const RecompLauncherCGameInfo* g = m->host;
+    if (m->resume_mode || !g || !g->content_patterns || g->content_pattern_count < 1) return;
+    if (ImGui::Button(tr("Change Game..."), ImVec2(width, 34)))
+        request_rom_picker(m, "Select game image", g->content_patterns, g->content_pattern_count,
+                           g->content_description, false);
 }
 
 }  // namespace
@@ -443,6 +476,21 @@ std::string game_chooser_title(const LauncherModel* m) {
     return title;
 }
 
+const char* const* game_chooser_patterns(const LauncherModel* m, int* count, const char** filter) {
+    int n = 0;
+    const char* f = nullptr;
+    const char* const* p = m ? content_patterns(*m, &n, &f) : nullptr;
+    if (count) *count = p ? n : 0;
+    if (filter) *filter = p ? f : nullptr;
+    return p;
+}
+
+void game_copy_rom_details(const LauncherModel* m) {
+    char report[2049];
+    launcher_model_rom_report(m, report, sizeof report);
+    ImGui::SetClipboardText(report);
+}
+
 void draw_game_panel(LauncherModel* m, const LauncherTheme& t, bool fill) {
     if (!m) return;
     if (fill) ImGui::BeginChild("game", ImVec2(0, 0), true);
@@ -452,17 +500,21 @@ void draw_game_panel(LauncherModel* m, const LauncherTheme& t, bool fill) {
     float space = g_game_visible_h - 2 * ImGui::GetStyle().WindowPadding.y - game_panel_rest_height(m);
     if (m->setup_error[0])
         space -= ImGui::CalcTextSize(m->setup_error, nullptr, false, width).y + ImGui::GetStyle().ItemSpacing.y;
+    if (!has_gallery(m) && m->rom_verdict_text[0])
+        space -= ImGui::CalcTextSize(m->rom_verdict_text, nullptr, false, width).y + 40.0f;
     const float cover_h = game_cover_height(space);
     const bool psx = same(profile_key(m), "psx");
     if (has_gallery(m)) rebuild_gallery(m);
     if (cover_h > 0) {
         if (has_gallery(m)) draw_gallery(t, width, cover_h);
+        else if (is_ps2_host(m) && !g_boxart.id) ps2_disc(t, width, cover_h);
         else hero_boxart_centered(g_boxart.id ? &g_boxart : nullptr, cover_h, width);
         if (psx) draw_cover_notice(t, width);
     }
     if (psx) cover_buttons(m, t, width, corner);
     ImGui::Dummy(ImVec2(0, 10));
-    if (!is_ps2_host(m)) verdict_and_choosers(m, t, width);
+    if (is_ps2_host(m)) ps2_game_facts(m, t, width);
+    else verdict_and_choosers(m, t, width);
     if (fill) ImGui::EndChild();
     else end_child_grow();
 }

@@ -33,6 +33,10 @@ size_t gallery_step(size_t index, size_t count, int direction);
 std::string game_chooser_label(const LauncherModel* model);
 // The chooser's title: "Select Disc 2" or "Select Disc".
 std::string game_chooser_title(const LauncherModel* model);
+// The chooser's patterns and filter name: the host's own, else the profile's.
+const char* const* game_chooser_patterns(const LauncherModel* model, int* count, const char** filter);
+// Puts the chosen file's report (checksums, what is required) on the clipboard.
+void game_copy_rom_details(const LauncherModel* model);
 
 // The card slot (1 or 2) whose image holds the game's save, its icon in out;
 // 0 when neither card in use does.

@@ -5,6 +5,7 @@
 #include "launcher/ui/dashboard.h"
 
 #include "launcher/model/cards.h"
+#include "launcher/model/system_profiles.h"
 #include "launcher/ui/draw.h"
 
 #include "tests/launcher/card_image_fixture.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -173,6 +175,80 @@ TEST_F(GamePanelRows, TheIconNoticeFollowsTheIcoFile) {
     EXPECT_FALSE(icon_write(m.get(), px.data(), 16, 16, false));
     EXPECT_FALSE(fs::exists("launcher-icon.ico")) << "nothing lands in the working folder";
     EXPECT_FALSE(fs::exists("launcher-icon.png"));
+}
+
+// The chooser offers the host's own patterns first, then the profile's.
+TEST(GamePanel, TheChooserTakesTheHostsPatternsFirst) {
+    RecompLauncherCGameInfo g{};
+    auto plain = psx_model(g);
+    int count = 0;
+    const char* filter = nullptr;
+    const char* const* p = game_chooser_patterns(plain.get(), &count, &filter);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(p, plain->profile->content_patterns);
+    static const char* const kOwn[] = {"*.ccd"};
+    g.content_patterns = kOwn;
+    g.content_pattern_count = 1;
+    g.content_description = "Clone CD image (.ccd)";
+    auto own = psx_model(g);
+    p = game_chooser_patterns(own.get(), &count, &filter);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(p[0], "*.ccd");
+    EXPECT_STREQ(filter, "Clone CD image (.ccd)");
+}
+
+// A profile without the cover gallery names why its file failed, with a
+// button that copies the file's report.
+TEST_F(GamePanelRows, WithoutAGalleryTheFailureComesWithItsDetails) {
+    RecompLauncherCGameInfo g{};
+    g.platform_name = "SUPER NINTENDO";
+    auto m = std::make_unique<LauncherModel>();
+    const RecompLauncherCSettings s{};
+    launcher_model_init(m.get(), &s, &g, nullptr);
+    ASSERT_STRNE(m->profile->key, "psx");
+    EXPECT_EQ(logged([&] { draw_game_panel(m.get(), theme(), false); }).find("Copy details"), std::string::npos);
+    std::snprintf(m->rom_verdict_text, sizeof m->rom_verdict_text, "%s", "The header names another game.");
+    const std::string text = logged([&] { draw_game_panel(m.get(), theme(), false); });
+    EXPECT_NE(text.find("The header names another game."), std::string::npos) << text;
+    EXPECT_NE(text.find("Copy details"), std::string::npos) << text;
+    static std::string s_clip;
+    ImGui::GetIO().SetClipboardTextFn = [](void*, const char* t) { s_clip = t ? t : ""; };
+    game_copy_rom_details(m.get());
+    char report[2049];
+    launcher_model_rom_report(m.get(), report, sizeof report);
+    EXPECT_EQ(s_clip, report);
+    EXPECT_NE(s_clip.find("File:"), std::string::npos) << s_clip;
+}
+
+// A PlayStation 2 game shows its facts and, with the host's own patterns,
+// a way to change the game; a drawn disc stands in for missing box art.
+TEST_F(GamePanelRows, APs2GameShowsItsFacts) {
+    RecompLauncherCGameInfo g{};
+    g.platform_name = "PLAYSTATION 2";
+    g.title = "Far Game";
+    auto m = std::make_unique<LauncherModel>();
+    const RecompLauncherCSettings s{};
+    launcher_model_init(m.get(), &s, &g, nullptr);
+    ASSERT_STREQ(m->profile->key, "ps2");
+    m->rom_chosen = true;
+    std::snprintf(m->rom_name, sizeof m->rom_name, "%s", "SLUS_999.99");
+    g_game_visible_h = 700.0f;
+    std::string text = logged([&] { draw_game_panel(m.get(), theme(), false); });
+    EXPECT_NE(text.find("Far Game"), std::string::npos) << text;
+    EXPECT_NE(text.find("Platform"), std::string::npos) << text;
+    EXPECT_NE(text.find("PLAYSTATION 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Game ID"), std::string::npos) << text;
+    EXPECT_NE(text.find("SLUS_999.99"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Change Game..."), std::string::npos) << "no patterns of the host's own";
+    static const char* const kOwn[] = {"*.iso"};
+    g.content_patterns = kOwn;
+    g.content_pattern_count = 1;
+    text = logged([&] { draw_game_panel(m.get(), theme(), false); });
+    EXPECT_NE(text.find("Change Game..."), std::string::npos) << text;
+    m->resume_mode = true;
+    text = logged([&] { draw_game_panel(m.get(), theme(), false); });
+    EXPECT_EQ(text.find("Change Game..."), std::string::npos) << "not over a running game";
+    g_game_visible_h = 0.0f;
 }
 
 }  // namespace
