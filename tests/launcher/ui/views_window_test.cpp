@@ -905,6 +905,9 @@ TEST_F(ViewsWindow, GamePanelWithThreeCovers) {
             ImGui::EndChild();
         });
     }, false, 4);
+    // The gallery is this window's: a later test builds its own.
+    game_panel_free_artwork();
+    g_game_visible_h = 0;
 }
 
 // The loading screen opens a window of its own, so it runs without the
