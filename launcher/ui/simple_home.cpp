@@ -55,8 +55,13 @@ void remember_dir(const char* path) {
 
 std::string dialog_dir() {
     if (!g_last_dir.empty()) return g_last_dir;
-    const char* home = std::getenv("HOME");
-    return home ? home : "";
+    // USERPROFILE names the user's own folder where it exists (Windows' name
+    // for it); elsewhere HOME does.
+    for (const char* name : {"USERPROFILE", "HOME"}) {
+        const char* folder = std::getenv(name);
+        if (folder && folder[0]) return folder;
+    }
+    return "";
 }
 
 bool open_folder(const std::string& folder, std::string* reason) {

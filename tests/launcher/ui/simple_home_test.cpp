@@ -104,6 +104,29 @@ TEST_F(SimpleHome, ImportChooserPatternsFollowTheExtension) {
     EXPECT_EQ(g_picker.description, "Save files");
 }
 
+TEST(SimpleHomeFolders, PickersStartInTheLastFolderElseTheUsersOwn) {
+    const std::string kept = simple_home::g_last_dir;
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
+    simple_home::g_last_dir.clear();
+    struct Case {
+        const char* userprofile;
+        const char* home;
+        const char* want;
+    };
+    for (const Case& c : {Case{"/users/ana", "/home/ana", "/users/ana"}, Case{nullptr, "/home/ana", "/home/ana"},
+                          Case{"", "/home/ana", "/home/ana"}, Case{nullptr, nullptr, ""}}) {
+        if (c.userprofile) setenv("USERPROFILE", c.userprofile, 1); else unsetenv("USERPROFILE");
+        if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+        EXPECT_EQ(simple_home::dialog_dir(), c.want) << (c.userprofile ? c.userprofile : "(unset)");
+    }
+    simple_home::g_last_dir = "/saves/from";
+    EXPECT_EQ(simple_home::dialog_dir(), "/saves/from") << "the folder of the last import or export first";
+    unsetenv("USERPROFILE");
+    if (home) setenv("HOME", saved_home.c_str(), 1); else unsetenv("HOME");
+    simple_home::g_last_dir = kept;
+}
+
 TEST_F(SimpleHome, ImportMarksTheNewProfile) {
     const fs::path card = dir / "from" / "Memory Card 1.mcr";
     fs::create_directories(card.parent_path());
