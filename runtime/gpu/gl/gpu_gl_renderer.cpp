@@ -547,7 +547,7 @@ int gl_renderer_render_thread_start(int frames_ahead) {
     s_rth_on.store(1);
     if (!rt_start(&cfg)) {
         s_rth_on.store(0);
-        Tamarind::gl::present_thread_end();
+        Tamarind::gl::pt_end();
         point_vram(s_rth_vram_pub);
         std::free(s_rth_vram_priv);
         s_rth_vram_priv = nullptr;
@@ -1035,7 +1035,7 @@ void gl_renderer_render_thread_stop() {
     if (!s_rth_on.load()) return;
     const bool held = rt_held() != 0;
     rt_stop();
-    Tamarind::gl::present_thread_end();
+    Tamarind::gl::pt_end();
     if (!held && s_hd_native_authority && s_rth_vram_pub && s_rth_vram_priv) {
         std::memcpy(s_rth_vram_pub, s_rth_vram_priv, kVramBytes);
     }

@@ -184,7 +184,7 @@ GLuint build(const char* vertex, const char* fragment) {
 }
 
 // format 1 RGBA16F, -1 R8, -2 R32F, -3 depth and stencil, anything else RGBA8.
-void tex_alloc(GLuint* tex, int w, int h, int format, bool nearest) {
+void pfx_tex_alloc(GLuint* tex, int w, int h, int format, bool nearest) {
     if (!*tex) glGenTextures(1, tex);
     glBindTexture(GL_TEXTURE_2D, *tex);
     if (format == 1) {
@@ -210,7 +210,7 @@ void tex_alloc(GLuint* tex, int w, int h, int format, bool nearest) {
 // answers whether it was (re)made.
 bool target_ensure(Target* t, int w, int h, int format, bool nearest) {
     if (t->tex && t->w == w && t->h == h) return false;
-    tex_alloc(&t->tex, w, h, format, nearest);
+    pfx_tex_alloc(&t->tex, w, h, format, nearest);
     if (!t->fbo) present_gl.glGenFramebuffers(1, &t->fbo);
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
     present_gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex, 0);
@@ -281,7 +281,7 @@ bool map_program(MapProgram* m, const char* value) {
 // stencil; a colour surface shares the source's renderbuffer.
 void surface_ensure(MaskSurface* m, const Note& note, int format) {
     if (m->key == note.rb && m->w == note.tw && m->h == note.th) return;
-    tex_alloc(&m->tex, note.tw, note.th, format, true);
+    pfx_tex_alloc(&m->tex, note.tw, note.th, format, true);
     if (!m->fbo) present_gl.glGenFramebuffers(1, &m->fbo);
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, m->fbo);
     if (format == -3) {
@@ -571,7 +571,7 @@ void Tamarind::gl::post_chain_run(int kind, int x, int y, int w, int h) {
     notes_clear();
 }
 
-void Tamarind::gl::post_note_source(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int w, int h) {
+void Tamarind::gl::postfx_note_source(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int w, int h) {
     notes_clear();
     if (!(s_mask_wanted || s_depth_wanted)) return;
     s_note[0] = note_of(fbo, tex, lw, lh, x, y, w, h);
@@ -586,7 +586,7 @@ void Tamarind::gl::post_note_centre(unsigned fbo, unsigned tex, double lw, doubl
     s_note[1].f1 = f1;
 }
 
-int Tamarind::gl::post_mask_wanted_update() {
+int Tamarind::gl::pfx_mask_wanted_update() {
     const bool bloom = post_setting_bloom() > 0.0f, user = *pfx_user_path() != 0;
     const int aa = post_setting_aa();
     gte_postfx_projection_enable(bloom || user || aa == 1 || aa == 2 ? 1 : 0);

@@ -9,14 +9,14 @@ namespace Tamarind::gl {
 void post_chain_run(int kind, int x, int y, int w, int h);
 // The framebuffer and texture the present drew from (logical size lw x lh,
 // rectangle in the same units); the mask is built from it.
-void post_note_source(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int w, int h);
+void postfx_note_source(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int w, int h);
 // After it, for a wide present whose middle (the fraction f0..f1 of the
 // presented width) was copied from another surface: that surface's
 // rectangle, whose stencil and depth the mask and depth map show there.
 void post_note_centre(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int w, int h, double f0,
                       double f1);
 // Which GPU-side inputs the active chains need; answers the mask wish.
-int post_mask_wanted_update();
+int pfx_mask_wanted_update();
 // GL objects of one slot, of every slot and map (context going away).
 void post_chain_release_slot(int slot);
 void post_chain_release();

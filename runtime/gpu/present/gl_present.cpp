@@ -168,7 +168,7 @@ bool window_resized() {
     return W != s_last_win_w || H != s_last_win_h;
 }
 
-bool osd_needs_present() {
+bool ov_needs_present() {
     if (s_in_record) return s_record_osd != 0;
     return hook_or(&GlPresentHooks::osd_needs_present, 0) != 0;
 }
@@ -519,7 +519,7 @@ void source_extent(const PresentSource& src, const PresentCore& c, double* w, do
 // picture (post effects, OSD, overlays) would be missing from it.
 void arm_display_rate(int x, int y, int w, int h, int smooth, int force_4_3, int W, int H) {
     if (s_bloom > 0 || gl_renderer_post_shader_loaded() || s_post_aa == 1 || s_post_aa == 2) return;
-    if (present_ui_captures() || osd_needs_present() || !pgpu_display_rate_wanted() || !present_thread_on()) return;
+    if (present_ui_captures() || ov_needs_present() || !pgpu_display_rate_wanted() || !present_thread_on()) return;
     if (!rt_on_render_thread()) return;
     if (s_in_record) {
         for (const OverlayImage& img : s_rth_ov.images) {
@@ -554,7 +554,7 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     const bool from_provider =
         !psx_openxr_session_active(nullptr, 0) && pgpu_provider_frame(x, y, w, h, same, &provided);
     if (!from_provider && s_force_present_remaining == 0 && s_last_present_path == 0 && same &&
-        !s_native_surface_enabled && !cells_dirty(x, y, w, h, false) && !osd_needs_present() &&
+        !s_native_surface_enabled && !cells_dirty(x, y, w, h, false) && !ov_needs_present() &&
         !vsync_owns_cadence() && !window_resized()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
@@ -585,7 +585,7 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     double tex_w = 0, tex_h = 0;
     source_extent(src, c, &tex_w, &tex_h);
     present_target_quad(src.tex, tex_w, tex_h, sx, sy, w, h, smooth != 0, box, true, true, src.scale);
-    post_note_source(src.fbo, src.tex, tex_w, tex_h, sx, sy, w, h);
+    postfx_note_source(src.fbo, src.tex, tex_w, tex_h, sx, sy, w, h);
     const int kind = from_provider ? 6 : 0;
     gpu_timeline_note(6, from_provider ? 5 : 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
     finish_present(kind, box, true, x, y, w, h);
@@ -617,7 +617,7 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     const bool same = s_last_present_path == 1 && base_x == s_last_dx && y == s_last_dy && wide.wide_w == s_last_dw &&
                       h == s_last_dh;
     if (s_force_present_remaining == 0 && same && !s_native_surface_enabled && !cells_dirty(0, y, 1024, h, true) &&
-        !osd_needs_present() && !vsync_owns_cadence() && !window_resized()) {
+        !ov_needs_present() && !vsync_owns_cadence() && !window_resized()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
         gl_perf_present_enter();
@@ -636,7 +636,7 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
         tex_h = tex_h * wide.alloc_scale / c.out_scale;
     }
     present_target_quad(wide.tex, tex_w, tex_h, 0, y, wide.wide_w, h, smooth != 0, box, true, true, c.out_scale);
-    post_note_source(wide.fbo, wide.tex, tex_w, tex_h, 0, y, wide.wide_w, h);
+    postfx_note_source(wide.fbo, wide.tex, tex_w, tex_h, 0, y, wide.wide_w, h);
     if (wide.centre) {
         // The middle was copied without its stencil and depth: the masks
         // read them from the high-resolution surface it came from.
@@ -680,7 +680,7 @@ void upload_bgra(GLuint* tex, int* tw, int* th, const void* pixels, int w, int h
 
 // see_through: the image's alpha blends it over the picture (the menu's
 // backdrop darkens the game); otherwise it covers its box.
-void draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int x, int y, int W, int H,
+void gl_draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int x, int y, int W, int H,
                     bool see_through = false) {
     if (!bgra || iw <= 0 || ih <= 0 || dw <= 0 || dh <= 0 || W <= 0 || H <= 0) return;
     if (x + dw > W) dw = W - x;
@@ -725,18 +725,18 @@ void draw_overlays(int W, int H) {
     };
     const auto bytes = [&] { return reinterpret_cast<const uint8_t*>(img.pixels); };
     if (image(0, s_hooks->osd_image)) {
-        draw_osd_image(bytes(), img.w, img.h, img.w * p.scale, img.h * p.scale, p.inset, p.inset, W, H);
+        gl_draw_osd_image(bytes(), img.w, img.h, img.w * p.scale, img.h * p.scale, p.inset, p.inset, W, H);
     }
     if (image(1, s_hooks->osd_volume_image)) {
         const Box b = osd_volume_box(img.w, img.h, W, H);
-        draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
+        gl_draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
     }
     if (image(2, s_hooks->rewind_overlay_image)) {
         const float f = snapshot ? s_rth_ov.rewind_slide : s_hooks->rewind_slide ? s_hooks->rewind_slide() : 1.0f;
         const Box b = osd_rewind_box(img.h, f, W, H);
-        if (b.y < H) draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
+        if (b.y < H) gl_draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
     }
-    if (image(3, s_hooks->menu_overlay_image)) draw_osd_image(bytes(), img.w, img.h, W, H, 0, 0, W, H, true);
+    if (image(3, s_hooks->menu_overlay_image)) gl_draw_osd_image(bytes(), img.w, img.h, W, H, 0, 0, W, H, true);
     if (snapshot) return;
     if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
     if (s_hooks->overlay_draw) s_hooks->overlay_draw(W, H);
@@ -908,7 +908,7 @@ void gl_swap_with_osd() {
     const bool timed = rt_on_render_thread();
     const uint64_t swap0 = timed ? rt_now_ns() : 0;
     if (present_thread_on()) {
-        present_thread_swap();
+        gl_present_swap();
     } else {
         gl_window_swap();
     }
@@ -950,7 +950,7 @@ void Tamarind::gl::present_display_draw(unsigned tex, int sx, int sy, int sw, in
 
 void Tamarind::gl::present_display_swap() {
     if (present_thread_on()) {
-        present_thread_swap();
+        gl_present_swap();
     } else {
         gl_window_swap();
     }

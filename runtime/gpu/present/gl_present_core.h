@@ -186,13 +186,13 @@ PFNGLBINDFRAMEBUFFERPROC present_binder(PFNGLBINDFRAMEBUFFERPROC raw);
 // thread when it is wanted; true when it runs.
 bool present_thread_begin();
 // Stops it and deletes the slots; the renderer's context is current after.
-void present_thread_end();
+void pt_end();
 bool present_thread_on();
 // The window the renderer's context is made current on while the thread runs
 // (a hidden one of its own), or null: then the renderer uses the real window.
 SDL_Window* present_thread_renderer_window();
 // Hands the current slot to the thread and moves on to the next one.
-void present_thread_swap();
+void gl_present_swap();
 // An interval change for the thread's context to apply at its next present.
 void present_thread_interval_changed();
 // A swap made on the render thread took this long.

@@ -75,7 +75,7 @@ int gl_renderer_set_bloom(float strength) {
     if (const char* v = psx_switch(PSX_SW_BLOOM); v && *v) strength = std::strtof(v, nullptr);
     if (!(strength >= 0.0f)) strength = 0.0f;
     s_bloom = std::min(strength, 2.0f);
-    return post_mask_wanted_update();
+    return pfx_mask_wanted_update();
 }
 
 float gl_renderer_get_bloom(void) { return s_bloom; }
@@ -94,7 +94,7 @@ void gl_renderer_set_post_shader(const char* path) {
         pfx_user_reset(path ? path : "");
     }
     if (*pfx_user_path()) pfx_stage_load(1);
-    post_mask_wanted_update();
+    pfx_mask_wanted_update();
 }
 
 int gl_renderer_post_shader_loaded(void) {
@@ -165,14 +165,14 @@ void gl_renderer_post_settings_reset(void) {
     s_gamma = 1.0f;
     post_chain_release_slot(1);
     pfx_user_reset("");
-    post_mask_wanted_update();
+    pfx_mask_wanted_update();
 }
 
 void gl_renderer_bloom_debug(float strength, float threshold, int, GlBloomDebug* out) {
     take("bloom_debug");
     if (strength >= 0.0f && strength <= 2.0f) {
         s_bloom = strength;
-        post_mask_wanted_update();
+        pfx_mask_wanted_update();
     }
     if (threshold > 0.0f) s_bloom_thr = threshold;
     if (!out) return;

@@ -68,7 +68,7 @@ void delete_slot(Slot& s) {
     s.fbo = s.rb = s.tex = 0;
 }
 
-GLuint target_fbo() {
+GLuint pt_target_fbo() {
     if (!s_pt_on.load()) return 0;
     const int i = pt_current();
     if (i < 0 || i >= 4) return 0;
@@ -116,8 +116,8 @@ GLuint target_fbo() {
     return s.fbo;
 }
 
-void APIENTRY bind_fb_redirect(GLenum target, GLuint fbo) {
-    if (fbo == 0 && s_pt_on.load()) fbo = target_fbo();
+void APIENTRY gl_bind_fb_redirect(GLenum target, GLuint fbo) {
+    if (fbo == 0 && s_pt_on.load()) fbo = pt_target_fbo();
     s_raw_bind(target, fbo);
 }
 
@@ -131,7 +131,7 @@ bool names_slot(GLint binding) {
 
 // Present-thread callbacks.
 
-int cb_ctx(void*, int on) {
+int pt_cb_ctx(void*, int on) {
     if (on) {
         if (SDL_GL_MakeCurrent(s_pt_win, s_pt_ctx) != 0) return 0;
         s_ptp_interval_gen = -1;
@@ -149,7 +149,7 @@ int cb_ctx(void*, int on) {
     return 1;
 }
 
-uint64_t cb_present(void*, int slot, uint64_t fence) {
+uint64_t pt_cb_present(void*, int slot, uint64_t fence) {
     const int gen = s_pt_interval_gen.load();
     if (gen != s_ptp_interval_gen) {
         s_ptp_interval_gen = gen;
@@ -185,7 +185,7 @@ uint64_t cb_present(void*, int slot, uint64_t fence) {
     return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(done));
 }
 
-void cb_dispose(void*, uint64_t fence) {
+void pt_cb_dispose(void*, uint64_t fence) {
     if (fence) present_gl.glDeleteSync(reinterpret_cast<GLsync>(static_cast<uintptr_t>(fence)));
 }
 
@@ -193,7 +193,7 @@ void cb_dispose(void*, uint64_t fence) {
 
 PFNGLBINDFRAMEBUFFERPROC Tamarind::gl::present_binder(PFNGLBINDFRAMEBUFFERPROC raw) {
     s_raw_bind = raw;
-    return raw ? bind_fb_redirect : nullptr;
+    return raw ? gl_bind_fb_redirect : nullptr;
 }
 
 bool Tamarind::gl::present_thread_on() { return s_pt_on.load() != 0; }
@@ -229,9 +229,9 @@ bool Tamarind::gl::present_thread_begin() {
     for (Slot& s : s_slots) s = Slot{};
     PtConfig cfg{};
     cfg.slots = s_pt_slots;
-    cfg.make_current = cb_ctx;
-    cfg.present = cb_present;
-    cfg.dispose = cb_dispose;
+    cfg.make_current = pt_cb_ctx;
+    cfg.present = pt_cb_present;
+    cfg.dispose = pt_cb_dispose;
     if (!pt_start(&cfg)) {
         SDL_GL_DeleteContext(s_pt_ctx);
         s_pt_ctx = nullptr;
@@ -246,7 +246,7 @@ bool Tamarind::gl::present_thread_begin() {
     return true;
 }
 
-void Tamarind::gl::present_thread_end() {
+void Tamarind::gl::pt_end() {
     if (!s_pt_on.load()) return;
     glFlush();
     pt_stop();
@@ -266,8 +266,8 @@ void Tamarind::gl::present_thread_end() {
 
 SDL_Window* Tamarind::gl::present_thread_renderer_window() { return s_pt_on.load() ? s_pt_quiet : nullptr; }
 
-void Tamarind::gl::present_thread_swap() {
-    target_fbo();
+void Tamarind::gl::gl_present_swap() {
+    pt_target_fbo();
     GLsync f = present_gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     uint64_t back = 0;
@@ -280,8 +280,8 @@ void Tamarind::gl::present_thread_swap() {
     GLint draw = 0, read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    if (names_slot(draw)) bind_fb_redirect(GL_DRAW_FRAMEBUFFER, 0);
-    if (names_slot(read)) bind_fb_redirect(GL_READ_FRAMEBUFFER, 0);
+    if (names_slot(draw)) gl_bind_fb_redirect(GL_DRAW_FRAMEBUFFER, 0);
+    if (names_slot(read)) gl_bind_fb_redirect(GL_READ_FRAMEBUFFER, 0);
 }
 
 void Tamarind::gl::present_thread_interval_changed() { s_pt_interval_gen.fetch_add(1); }

@@ -113,7 +113,7 @@ int hd_texture_pack_match(const HdTexturePack* pack, const HdTextureDrawQuery* q
     std::vector<uint64_t> all;
     const uint64_t* cand = fixed.data();
     if (overflow) {
-        all = pack->index_collect(std::vector<Rect>(fp.rects.begin(), fp.rects.begin() + fp.count));
+        all = pack->upload_index_collect(std::vector<Rect>(fp.rects.begin(), fp.rects.begin() + fp.count));
         cand = all.data();
         n = all.size();
     } else {

@@ -125,6 +125,6 @@ struct HdTexturePack {
         auto it = by_serial.find(serial);
         return it == by_serial.end() ? nullptr : &uploads[it->second];
     }
-    void index_rebuild();
-    std::vector<uint64_t> index_collect(const std::vector<hdpack::Rect>& rects) const;
+    void upload_index_rebuild();
+    std::vector<uint64_t> upload_index_collect(const std::vector<hdpack::Rect>& rects) const;
 };

@@ -57,7 +57,7 @@ void subtract_fragment(const Fragment& f, const Rect& r, std::vector<Fragment>& 
 
 namespace {
 
-Rect bounds_of(const std::vector<Fragment>& frags) {
+Rect fragment_bounds(const std::vector<Fragment>& frags) {
     Rect b;
     for (const Fragment& f : frags) fold_bounds(b, rect_of(f));
     return b;
@@ -72,7 +72,7 @@ void for_cells(const Rect& r, Visit visit) {
         for (uint32_t cx = cx0; cx <= cx1; ++cx) visit(static_cast<uint16_t>(cx + cy * 32));
 }
 
-void index_add(HdTexturePack& pack, size_t index) {
+void upload_index_add(HdTexturePack& pack, size_t index) {
     Upload& u = pack.uploads[index];
     if (u.fragments.empty() || u.bounds.w == 0 || u.bounds.h == 0) return;
     pack.by_serial[u.serial] = index;
@@ -82,7 +82,7 @@ void index_add(HdTexturePack& pack, size_t index) {
     });
 }
 
-void index_remove(HdTexturePack& pack, Upload& u) {
+void upload_index_remove(HdTexturePack& pack, Upload& u) {
     for (uint16_t cell : u.cells) {
         auto& list = pack.cells[cell];
         list.erase(std::remove(list.begin(), list.end(), u.serial), list.end());
@@ -110,18 +110,18 @@ HdTexturePack::~HdTexturePack() {
     if (cache.worker.joinable()) cache.worker.join();
 }
 
-void HdTexturePack::index_rebuild() {
+void HdTexturePack::upload_index_rebuild() {
     for (auto& cell : cells) cell.clear();
     by_serial.clear();
     union_bounds = Rect{};
     for (size_t i = 0; i < uploads.size(); ++i) {
         uploads[i].cells.clear();
-        index_add(*this, i);
+        upload_index_add(*this, i);
         fold_bounds(union_bounds, uploads[i].bounds);
     }
 }
 
-std::vector<uint64_t> HdTexturePack::index_collect(const std::vector<Rect>& rects) const {
+std::vector<uint64_t> HdTexturePack::upload_index_collect(const std::vector<Rect>& rects) const {
     std::vector<uint64_t> out;
     for (const Rect& r : rects)
         for_cells(r, [&](uint16_t cell) { out.insert(out.end(), cells[cell].begin(), cells[cell].end()); });
@@ -174,10 +174,10 @@ int hd_texture_pack_track_upload(HdTexturePack* pack, uint32_t x, uint32_t y, ui
     u.w = static_cast<uint16_t>(w);
     u.h = static_cast<uint16_t>(h);
     u.fragments = wrap_split(x, y, w, h);
-    u.bounds = bounds_of(u.fragments);
+    u.bounds = fragment_bounds(u.fragments);
     fold_bounds(pack->union_bounds, u.bounds);
     pack->uploads.push_back(std::move(u));
-    pack->index_rebuild();
+    pack->upload_index_rebuild();
     if (out_hash) *out_hash = hash;
     return 1;
 }
@@ -192,7 +192,7 @@ void hd_texture_pack_invalidate(HdTexturePack* pack, uint32_t x, uint32_t y, uin
         return;
     std::vector<Rect> rects;
     for (const Fragment& f : wrap_split(x, y, w16, h16)) rects.push_back(rect_of(f));
-    const std::vector<uint64_t> candidates = pack->index_collect(rects);
+    const std::vector<uint64_t> candidates = pack->upload_index_collect(rects);
     bool emptied = false;
     std::vector<Fragment> next;
     for (uint64_t serial : candidates) {
@@ -205,9 +205,9 @@ void hd_texture_pack_invalidate(HdTexturePack* pack, uint32_t x, uint32_t y, uin
             next.clear();
             for (const Fragment& f : u.fragments) subtract_fragment(f, r, next);
             u.fragments.swap(next);
-            u.bounds = bounds_of(u.fragments);
-            index_remove(*pack, u);
-            if (!u.fragments.empty()) index_add(*pack, index);
+            u.bounds = fragment_bounds(u.fragments);
+            upload_index_remove(*pack, u);
+            if (!u.fragments.empty()) upload_index_add(*pack, index);
         }
         if (u.fragments.empty()) emptied = true;
     }
@@ -215,7 +215,7 @@ void hd_texture_pack_invalidate(HdTexturePack* pack, uint32_t x, uint32_t y, uin
         auto& list = pack->uploads;
         list.erase(std::remove_if(list.begin(), list.end(), [](const Upload& u) { return u.fragments.empty(); }),
                    list.end());
-        pack->index_rebuild();
+        pack->upload_index_rebuild();
     }
 }
 

@@ -213,7 +213,7 @@ int hd_texture_pack_tracking_state_load(HdTexturePack* pack, const void* data, s
         if (!pack) return 1;
         pack->uploads = std::move(uploads);
         pack->next_serial = next;
-        pack->index_rebuild();
+        pack->upload_index_rebuild();
         return 1;
     } catch (const std::bad_alloc&) {
         return 0;
