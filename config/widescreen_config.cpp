@@ -189,7 +189,11 @@ void read_angles(const toml::value& cull, const std::string& path, GameConfig& c
 // Three integers (forward_offsets, queue_capacities) or three hex strings.
 std::array<uint32_t, 3> read_three(const toml::value& t, const char* key, bool hex, const std::string& path) {
     const toml::value& v = cfg::need(t, key);
-    if (!v.is_array() || v.as_array().size() != 3) {
+    // The shape is judged whole before any value: three of the one kind.
+    const bool shaped = v.is_array() && v.as_array().size() == 3 &&
+                        std::all_of(v.as_array().begin(), v.as_array().end(),
+                                    [hex](const toml::value& e) { return hex ? e.is_string() : e.is_integer(); });
+    if (!shaped) {
         config_fail(fmt::format("{}: [widescreen.cull.aspect_cone] {} must contain exactly three values", path, key));
     }
     std::array<uint32_t, 3> out{};

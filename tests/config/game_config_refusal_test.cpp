@@ -358,6 +358,11 @@ TEST(GameConfigRefusal, AspectCone) {
          pre + "forward_offsets must be a permutation of [0, 2, 4] for X, Z, Y (Y is world vertical)"},
         {cone(regs + "forward_offsets = [0, 2]\n", queues, site), pre + "forward_offsets must contain exactly three values"},
         {cone(regs + "forward_offsets = [-2, 2, 4]\n", queues, site), pre + "forward_offsets values must be non-negative"},
+        {cone(regs + "forward_offsets = [-2, \"2\", 4]\n", queues, site), pre + "forward_offsets must contain exactly three values"},
+        {cone(regs, "queue_count_addrs = [\"0\", 2, \"4\"]\nqueue_capacities = [32, 64, 16]\nqueue_type_masks = [\"1\", \"2\", \"4\"]\n", site),
+         pre + "queue_count_addrs must contain exactly three values"},
+        {cone(regs, "queue_count_addrs = [\"0\", \"2\", \"4\"]\nqueue_capacities = [32, 64.0, 16]\nqueue_type_masks = [\"1\", \"2\", \"4\"]\n", site),
+         pre + "queue_capacities must contain exactly three values"},
         {cone(regs,
               "queue_count_addrs = [\"0x800F2001\", \"0x800F2002\", \"0x800F2004\"]\nqueue_capacities = [32, 64, 16]\n"
               "queue_type_masks = [\"1\", \"2\", \"4\"]\n",
