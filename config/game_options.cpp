@@ -70,7 +70,7 @@ bool read_value_line(const char* line, int& accepted) {
         if (value < g_table.vmin[i] || value > g_table.vmax[i]) {
             g_table.dbg_rejected++;
         } else {
-            if (!g_table.loaded_valid[i]) accepted++;
+            accepted++;  // every accepted line counts, a repeat of an option too
             g_table.loaded[i] = static_cast<int32_t>(value);
             g_table.loaded_valid[i] = 1;
         }

@@ -103,6 +103,16 @@ TEST_F(GameOptionsTable, DebugViewStaysJsonWhateverTheNamesAndPathHold) {
     EXPECT_NE(j["path"].get<std::string>().find("quote\"d.options"), std::string::npos);
 }
 
+TEST_F(GameOptionsTable, ALaterLineForAnOptionWinsAndEveryAcceptedLineIsCounted) {
+    write_file(path, "difficulty=1\ndifficulty=3\nlang=4\n");
+    configure();
+    EXPECT_EQ(psx_game_option_store(0x800A0000u, 0), 3u);
+    char json[2048];
+    game_options_debug_json(json, sizeof json);
+    EXPECT_NE(std::string(json).find("\"have_file\":1,\"fopen\":1,\"matched\":3,\"rejected\":0"), std::string::npos)
+        << json;
+}
+
 TEST_F(GameOptionsTable, ATooNewFormatDiscardsTheWholeFile) {
     write_file(path, "difficulty=2\nformat_version=2\n");
     configure();
