@@ -102,6 +102,15 @@ LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
     if (!s.has_window_width && g_video_win_w > 0) s.window_width = g_video_win_w;
     if (!s.has_multitap) s.multitap = st.multitap;
     if (!s.has_multitap_analog) s.multitap_analog = sio_get_multitap_analog() != 0;
+    // The launcher is shown the run's own cards: those the start kept, else
+    // the two in the memory-card folder it settled on (the command line's
+    // or game.toml's when they name one), never a folder of the file's.
+    for (size_t i = 0; i < 2; ++i) {
+        const fs::path card = st.card_path[i].empty() ? st.memcard_dir / (i == 0 ? "card1.mcd" : "card2.mcd")
+                                                      : st.card_path[i];
+        (i == 0 ? s.card1 : s.card2) = card;
+        (i == 0 ? s.has_card1 : s.has_card2) = true;
+    }
     if (!s.has_enable1) s.enable1 = st.card_enabled[0];
     if (!s.has_enable2) s.enable2 = st.card_enabled[1];
     for (size_t i = 0; i < 5; ++i) {

@@ -277,6 +277,35 @@ TEST_F(LauncherAsPlayer, TheSavesPageKeepsItsProfilesInTheMemoryCardFolder) {
     }
 }
 
+// PLAY keeps the memory cards in the run's memory-card folder, whether the
+// command line or game.toml names it: the launcher is shown them there and
+// hands them back, and none is made beside the program.
+TEST_F(LauncherAsPlayer, PlayKeepsTheCardsInTheRunsMemoryCardFolder) {
+    const std::string game_toml = read_file(dir_ / "game.toml");
+    struct Case {
+        std::vector<std::string> args;
+        std::string game_toml_tail;
+        fs::path folder;
+    } cases[] = {{{"--memcard-dir", (dir_ / "cards").string()}, "", dir_ / "cards"},
+                 {{}, "[runtime]\nmemcard_dir = \"saves\"\n", dir_ / "saves"}};
+    put_disc_beside_program();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        write_file(dir_ / "game.toml", game_toml + "\n" + c.game_toml_tail);
+        for (const char* left : {"settings.toml", "card1.mcd", "card2.mcd"}) fs::remove(dir_ / left);
+        const GameRun r =
+            launch("wait:5;wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit", false, c.args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
+        // Card 1 is the saves page's profile, kept in the folder's profiles.
+        const std::string settings = read_file(dir_ / "settings.toml");
+        EXPECT_TRUE(fs::is_regular_file(c.folder / "profiles" / "New save.sav")) << settings;
+        EXPECT_TRUE(fs::is_regular_file(c.folder / "card2.mcd")) << settings;
+        EXPECT_FALSE(fs::exists(dir_ / "card1.mcd"));
+        EXPECT_FALSE(fs::exists(dir_ / "card2.mcd"));
+    }
+}
+
 // Back from the bindings that the Controls page opened goes back to that
 // page, not to the dashboard.
 TEST_F(LauncherAsPlayer, BackFromChangeBindingsReturnsToTheControlsPage) {
