@@ -123,6 +123,28 @@ TEST_F(CdromCommandTest, AnswersAndInterruptKindsOfEveryCommand) {
     }
 }
 
+// Pause's completion depends on how far out the head is, not on the speed
+// the drive reads at: a sped-up or instant drive pauses as slowly as a
+// normal one.
+TEST_F(CdromCommandTest, PauseWhileReadingTakesItsHeadDelayAtEverySpeed) {
+    // Reading at double speed, the next sector is LBA 17 after the first.
+    const uint64_t delay = 17ull * 42596 / 4500 + 1124584;
+    for (const int divisor : {1, 4, 0}) {
+        SCOPED_TRACE("divisor " + std::to_string(divisor));
+        test::reset_machine_core();
+        mount(test_disc().game.cue);
+        cdrom_set_speed(divisor);
+        start_read(16, 0x80);
+        ASSERT_EQ(next(2'000'000).kind, 1);
+        send(0x09);
+        const uint64_t t0 = psx_cycle_count;
+        ASSERT_EQ(next().kind, 3);
+        Reply done = next(4'000'000);
+        EXPECT_EQ(done.kind, 2);
+        EXPECT_EQ(psx_cycle_count - t0, delay + 5000);
+    }
+}
+
 TEST_F(CdromCommandTest, ACommandWrittenUnderAnInterruptWaitsForTheAcknowledge) {
     mount(test_disc().game.cue);
     send(0x01);
