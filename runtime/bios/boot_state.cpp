@@ -996,7 +996,9 @@ int load_impl(const uint8_t* data, size_t size, uint32_t checksum, uint32_t entr
     if (notify && s_mods.notify_loaded) s_mods.notify_loaded(data, size);
     s_last_error[0] = '\0';
     const double total = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    if (notify) {
+    // Every load the callers make reports its split; the one that puts a
+    // refused load back is part of that refusal.
+    if (!rollback) {
         const double other = total - ms_inflate - ms_ram - ms_vram - ms_spuram;
         std::fprintf(stderr,
                      "savestate: load_timing read=0.0 inflate=%.1f apply_ram=%.1f apply_vram=%.1f "

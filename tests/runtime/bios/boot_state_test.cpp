@@ -433,6 +433,45 @@ TEST_F(BootState, ModSnapshotTravelsInItsOwnSection) {
     boot_state_set_mod_snapshot(nullptr);
 }
 
+// Every load reports how long it took, the quiet form too (it only keeps
+// the mod runtime out of it); a load that is refused and put back reports
+// no timing of its own.
+TEST_F(BootState, EveryLoadFormReportsItsTiming) {
+    ASSERT_TRUE(m.start(kBefore));
+    const Bytes img = m.image();
+    auto accept = [](uint32_t) { return 1; };
+    auto refuse = [](uint32_t) { return 0; };
+    const struct {
+        const char* name;
+        std::function<int()> load;
+        int result;
+        bool timed;
+    } cases[] = {
+        {"plain", [&] { return boot_state_load_buffer(img.data(), img.size(), kStateBios, kStateEntry, &m.ctx); }, 1,
+         true},
+        {"checked",
+         [&] { return boot_state_load_buffer_checked(img.data(), img.size(), kStateBios, kStateEntry, &m.ctx, accept); },
+         1, true},
+        {"quiet", [&] { return boot_state_load_buffer_quiet(img.data(), img.size(), kStateBios, kStateEntry, &m.ctx); },
+         1, true},
+        {"refused pc",
+         [&] { return boot_state_load_buffer_checked(img.data(), img.size(), kStateBios, kStateEntry, &m.ctx, refuse); },
+         0, false},
+    };
+    const std::string want = "savestate: load_timing read=0.0 inflate=";
+    const std::string size = "(file=" + std::to_string(img.size()) + ")";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const int r = c.load();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r, c.result);
+        const size_t at = err.find(want);
+        EXPECT_EQ(at != std::string::npos, c.timed) << err;
+        if (c.timed && at != std::string::npos) EXPECT_NE(err.find(size, at), std::string::npos) << err;
+    }
+}
+
 // The resume-PC callback refuses after the image was applied: the machine
 // is put back as it was.
 TEST_F(BootState, RefusedResumePcPutsTheMachineBack) {
