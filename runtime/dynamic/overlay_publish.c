@@ -129,6 +129,12 @@ static void observe(char kind, const char* path) {
     s_ol.observer(kind, unit);
 }
 
+/* A netplay session replaying frames must see the code it saw the first time. */
+static int resimulating(void) {
+    const PsxDynamicHostServices* h = psx_dynamic_host_services();
+    return h->netplay_resimulating && h->netplay_resimulating();
+}
+
 /* The host span kinds of a commit as a whole and of the library load in it. */
 enum { SPAN_COMMIT = 3, SPAN_LIBRARY_LOAD = 5 };
 
@@ -139,7 +145,7 @@ static int commit_published_impl(OverlayPrepared* p, int unit_load) {
     memcpy(path, p->path, sizeof path);
     free(p);
     int r = 0;
-    if (!s_ol.active || !path[0] || s_ol.load_freeze || (s_ol.session_gate & 1u) ||
+    if (!s_ol.active || !path[0] || s_ol.load_freeze || (s_ol.session_gate & 1u) || resimulating() ||
         !canonical_shard_path(path, real, sizeof real, 1)) {
         r = 0;
     } else if (ovl_path_loaded(real)) {
@@ -171,11 +177,6 @@ static int commit_published(OverlayPrepared* p, int unit_load) {
 
 int overlay_loader_commit_published(OverlayPrepared* prepared) { return commit_published(prepared, 0); }
 
-static int resimulating(void) {
-    const PsxDynamicHostServices* h = psx_dynamic_host_services();
-    return h->netplay_resimulating && h->netplay_resimulating();
-}
-
 static void rescan(void) {
     if (!s_ol.active || s_ol.load_freeze || (s_ol.session_gate & 1u) || resimulating()) return;
     if (s_ol.admission && !s_ol.admit_rescan) return;
@@ -184,7 +185,7 @@ static void rescan(void) {
     int32_t before = s_ol.cache_n;
     scan_cache_dir();
     for (int32_t i = before; i < s_ol.cache_n; i++) observe('I', s_ol.cache[i].path);
-    if (s_ol.observer) s_ol.observer('R', "");
+    if (s_ol.observer) s_ol.observer('R', NULL);
     load_bios_resident_shards();
     s_ol.nchecked = 0;
     ovl_loader_gen_advance();

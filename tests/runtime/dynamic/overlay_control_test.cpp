@@ -164,6 +164,37 @@ TEST_F(OverlayControl, ACommitAndItsLibraryLoadAreTimedAsHostSpans) {
     psx_dynamic_set_host_services(&before);
 }
 
+// A re-simulating netplay session must not see native code appear in the
+// middle of the frames it replays: a commit is refused then, and the same
+// library commits once the session runs forward again.
+TEST_F(OverlayControl, NothingIsCommittedWhileNetplayResimulates) {
+    if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+    place(add_one_code(), kFnAddr);
+    start_loader();
+    fs::path so = build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    const PsxDynamicHostServices before = *psx_dynamic_host_services();
+    PsxDynamicHostServices replaying = before;
+    replaying.netplay_resimulating = [] { return 1; };
+    psx_dynamic_set_host_services(&replaying);
+    EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), 0);
+    EXPECT_EQ(s_ol.nloaded_paths, 0);
+    psx_dynamic_set_host_services(&before);
+    EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), 1);
+}
+
+// The end of a rescan is an event without a unit.
+TEST_F(OverlayControl, ARescanEndsWithAnEventWithoutAUnit) {
+    start_loader();
+    static std::vector<std::string>* s_seen;
+    std::vector<std::string> seen;
+    s_seen = &seen;
+    overlay_loader_set_code_observer(
+        [](char kind, const char* unit) { s_seen->push_back(std::string(1, kind) + (unit ? unit : "<none>")); });
+    overlay_loader_rescan();
+    overlay_loader_set_code_observer(nullptr);
+    EXPECT_EQ(seen, std::vector<std::string>{"R<none>"});
+}
+
 TEST(OverlayBackend, Resolution) {
     struct Case {
         const char* requested;
