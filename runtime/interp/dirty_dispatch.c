@@ -119,6 +119,10 @@ void dirty_ram_irq_ambient_resync_after_restore(void) {
     s_last_pump_insns = g_dirty_ram_insns_run;
 }
 
+void dirty_ram_note_pump(void) {
+    s_last_pump_insns = g_dirty_ram_insns_run;
+}
+
 /* ---------------------------------------------------------------- pumps */
 
 /* Interrupt delivery with the interrupted stream's resume PC and the pump

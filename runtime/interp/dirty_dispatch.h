@@ -142,6 +142,9 @@ void psx_interp_preload_close(DirtyPcEntry* table, uint32_t count, uint32_t kern
 /* The address count of a place (0..2) in the record. */
 uint32_t psx_interp_preload_addresses(const DirtyPreloadRecord* rec, int place);
 void dirty_ram_irq_ambient_resync_after_restore(void);
+/* Notes the current instruction count as the last pump, for an engine that
+ * pumps interrupts on its own (a precise slice). */
+void dirty_ram_note_pump(void);
 int dirty_ram_dispatch_game_direct(void);
 /* The pc-table entry of a physical entry address; null when none. */
 const DirtyPcEntry* dirty_ram_pc_table_find(uint32_t phys);

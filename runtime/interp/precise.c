@@ -68,6 +68,7 @@ static uint32_t take_interrupt(CPUState* ctx, uint32_t resume, int count_async) 
     uint32_t saved_resume = g_dirty_safe_resume_pc, saved_site = g_cosim_dirty_pump_site;
     g_dirty_safe_resume_pc = resume;
     g_cosim_dirty_pump_site = DIRTY_PUMP_PRECISE;
+    dirty_ram_note_pump();
     psx_check_interrupts(ctx);
     g_dirty_safe_resume_pc = saved_resume;
     g_cosim_dirty_pump_site = saved_site;

@@ -1,7 +1,9 @@
 // Interrupts reaching interpreted code: a device interrupt raised while a
 // loop runs through the dispatch fallback is delivered at a safe point, the
 // handler runs, and the loop resumes where it was with its registers.
+#include "runtime/core/switches.h"
 #include "runtime/interp/interp_internal.h"
+#include "runtime/interp/precise.h"
 #include "tests/runtime/dispatch/guest_machine.h"
 #include "tests/runtime/interp/mips_asm.h"
 
@@ -80,6 +82,27 @@ TEST_F(InterpInterrupts, PendingInterruptIsTakenAtEntryBeforeAnyInstruction) {
     EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
     EXPECT_EQ(ctx.gpr[PSX_REG_S0], 6u);
     EXPECT_EQ(ctx.cop0[PSX_COP0_EPC], LOOP);
+}
+
+// An interrupt a precise slice takes is a pump like any other: the
+// interpreted runs its delivery starts measure their pump gap from there and
+// check interrupts no second time at their exits.
+TEST_F(InterpInterrupts, AnInterruptTakenInAPreciseSliceCountsAsTheLastPump) {
+    psx_switch_set(PSX_SW_PRECISE_SLICE, "1");
+    psx_precise_slice_init_from_env();
+    i_mask = 1u << 4;
+    i_stat = 1u << 4;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    ctx.gpr[PSX_REG_RA] = 0;
+    // Thousands of instructions interpreted by slices since the last pump.
+    g_dirty_ram_insns_run += 10000;
+    ASSERT_EQ(psx_slice_block_impl(&ctx, LOOP, 0, 0), 1);
+    EXPECT_EQ(g_slice_irq_taken, 1u);
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+    EXPECT_EQ(g_slice_exit_reason, 1u);  // back at the run-time code: dispatch takes over
+    EXPECT_EQ(g_dirty_pump_count, 0u);
+    EXPECT_LT(g_dirty_pump_max_gap_insns, 4096u);
+    psx_precise_reset();
 }
 
 }  // namespace
