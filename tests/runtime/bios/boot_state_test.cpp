@@ -468,7 +468,9 @@ TEST_F(BootState, EveryLoadFormReportsItsTiming) {
         EXPECT_EQ(r, c.result);
         const size_t at = err.find(want);
         EXPECT_EQ(at != std::string::npos, c.timed) << err;
-        if (c.timed && at != std::string::npos) EXPECT_NE(err.find(size, at), std::string::npos) << err;
+        if (c.timed && at != std::string::npos) {
+            EXPECT_NE(err.find(size, at), std::string::npos) << err;
+        }
     }
 }
 
