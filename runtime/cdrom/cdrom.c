@@ -409,8 +409,8 @@ static void run_command(uint8_t command) {
         schedule_second(command, cd_scaled_action_delay(CD_MOTOR_DELAY), CD_PROBE_STOP);
         break;
     case 0x09: {
-        /* The head's travel, not the read speed: no speed setting shortens it. */
-        int32_t delay = pause_delay();
+        /* Like seeks and the motor, a pause completes sooner on a sped-up drive. */
+        int32_t delay = cd_scaled_action_delay(pause_delay());
         cd_stop_reading();
         cd_stop_audio();
         cd_xa_reset();

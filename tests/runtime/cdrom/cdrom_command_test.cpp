@@ -123,17 +123,22 @@ TEST_F(CdromCommandTest, AnswersAndInterruptKindsOfEveryCommand) {
     }
 }
 
-// Pause's completion depends on how far out the head is, not on the speed
-// the drive reads at: a sped-up or instant drive pauses as slowly as a
-// normal one.
-TEST_F(CdromCommandTest, PauseWhileReadingTakesItsHeadDelayAtEverySpeed) {
+// Pause's completion follows how far out the head is and, like seeks and
+// the motor, the drive's speed setting: a sped-up drive pauses sooner and an
+// instant one within a frame's share.
+TEST_F(CdromCommandTest, PauseWhileReadingTakesItsHeadDelayScaledByTheSpeedSetting) {
     // Reading at double speed, the next sector is LBA 17 after the first.
-    const uint64_t delay = 17ull * 42596 / 4500 + 1124584;
-    for (const int divisor : {1, 4, 0}) {
-        SCOPED_TRACE("divisor " + std::to_string(divisor));
+    const uint64_t head = 17ull * 42596 / 4500 + 1124584;
+    const struct {
+        int divisor;
+        uint64_t delay;
+    } cases[] = {{1, head}, {4, head / 4}, {0, 564480 / 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("divisor " + std::to_string(c.divisor));
         test::reset_machine_core();
         mount(test_disc().game.cue);
-        cdrom_set_speed(divisor);
+        cdrom_set_speed(c.divisor);
+        cdrom_set_instant_rate(8);
         start_read(16, 0x80);
         ASSERT_EQ(next(2'000'000).kind, 1);
         send(0x09);
@@ -141,7 +146,7 @@ TEST_F(CdromCommandTest, PauseWhileReadingTakesItsHeadDelayAtEverySpeed) {
         ASSERT_EQ(next().kind, 3);
         Reply done = next(4'000'000);
         EXPECT_EQ(done.kind, 2);
-        EXPECT_EQ(psx_cycle_count - t0, delay + 5000);
+        EXPECT_EQ(psx_cycle_count - t0, c.delay + 5000);
     }
 }
 
