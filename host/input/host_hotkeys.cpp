@@ -180,7 +180,7 @@ void toggle_fullscreen() {
     apply_present_cadence();
     log_present_cadence();
     if (g_standalone) {
-        if (target != 0) g_fullscreen = target;
+        g_fullscreen = target;  // windowed too: the next start opens it
         standalone_persist_display();
     }
     host_osd_push(target != 0 ? "Fullscreen" : "Windowed", 1500);

@@ -128,7 +128,8 @@ bool runtime_menu_setting_set(void*, int id, int value) {
     switch (id) {
     case kRuntimeSettingFullscreen:
         if (value < 0 || value > 2 || !sdl_window || psx_window_fullscreen_set(sdl_window, value) != 0) return false;
-        if (value != 0) g_fullscreen = value;
+        // Windowed too: it is the mode the next start opens.
+        g_fullscreen = value;
         apply_present_cadence();
         standalone_persist_display();
         return true;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "config/user_settings.h"
 #include "host/audio/host_volume.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
@@ -347,6 +348,79 @@ TEST_F(PauseMenuWindow, HotkeyOpensTheMenuWhichFreezesTheGuestUntilItCloses) {
     EXPECT_GT(psx_cycle_count, cycles_in_menu + g_psx_vblank_cycles);
     EXPECT_EQ(s_frame_count, frames_before + 3);
     s_pass = nullptr;
+}
+
+// ---- The standalone game's window mode is kept across runs ----
+
+// A standalone game on a real X server: switching to a window, by the F11
+// hotkey or by the pause menu's Fullscreen row, is what the next start opens.
+class StandaloneWindowMode : public Tamarind::test::GameWindowFixture {
+protected:
+    void SetUp() override {
+        MachineCoreTest::SetUp();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+        open_window("x11");
+        host_input_reset_all();
+        g_standalone = true;
+        host_keymap_set_plain_game(1);
+        host_keymap_load_text("");
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ingame_menus_startup(nullptr, "");
+        g_overlay_settings_path = (dir_ / "settings.toml").string();
+    }
+    void TearDown() override {
+        if (sdl_window) psx_window_fullscreen_set(sdl_window, 0);
+        g_standalone = false;
+        g_fullscreen = 0;
+        ingame_menus_reset();
+        host_input_reset_all();
+        GameWindowFixture::TearDown();
+    }
+    static void push_key(SDL_Keycode key, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(StandaloneWindowMode, GoingWindowedIsRememberedAndSaved) {
+    struct Case {
+        const char* route;
+        bool by_menu;
+    };
+    const Case cases[] = {{"F11 hotkey", false}, {"pause menu Fullscreen Off", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        std::filesystem::remove(dir_ / "settings.toml");
+        ASSERT_EQ(psx_window_fullscreen_set(sdl_window, 1), 0) << SDL_GetError();
+        g_fullscreen = 1;  // the game started borderless
+        if (c.by_menu) {
+            s_pass = [](int pass) {
+                if (pass == 0) {
+                    push_key(SDLK_DOWN, true);  // Resume -> Fullscreen
+                    push_key(SDLK_LEFT, true);  // On -> Off
+                }
+                if (pass == 2) push_key(SDLK_BACKSPACE, true);  // back closes the plain menu
+                ASSERT_LT(pass, 50) << "the menu never closed";
+            };
+            runtime_menu_set_pass_observer([](int pass) { s_pass(pass); });
+            push_key(SDLK_ESCAPE, true);  // opens the pause menu of a standalone game
+        } else {
+            push_key(SDLK_F11, true);
+        }
+        run_frames(1);
+        runtime_menu_set_pass_observer(nullptr);
+        s_pass = nullptr;
+        EXPECT_FALSE(psx_runtime_menu_is_open());
+        EXPECT_EQ(psx_window_fullscreen_mode(), 0) << "the window is windowed";
+        EXPECT_EQ(g_fullscreen, 0) << "windowed is the mode remembered";
+        const TamarindV4::UserSettings s = TamarindV4::load_user_settings(dir_ / "settings.toml");
+        ASSERT_TRUE(s.has_fullscreen);
+        EXPECT_EQ(s.fullscreen, 0) << "the next start opens a window";
+    }
 }
 
 }  // namespace
