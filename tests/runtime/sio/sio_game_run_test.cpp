@@ -1,0 +1,51 @@
+// The serial port as a game's own drivers reach it in the running program: a
+// guest program on a made disc polls the pad in port 1 and writes and reads a
+// memory-card sector register by register, each byte waited for on the
+// port's status; the written sector is in the card file when the run ends.
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(SerialPortRun, AGuestDriverPollsThePadAndWritesASectorIntoTheCardFile) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const fs::path cards = dir.path() / "cards";
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(),
+        {"--headless", "--disc", Tamarind::test::native_boot_disc("sio").cue.string(), "--memcard-dir",
+         cards.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // A digital pad with nothing pressed; every byte but the last acknowledged.
+    EXPECT_NE(r.out.find("pad: ff 41 5a ff ff acks 4\n"), std::string::npos) << r.out << r.err;
+    // A fresh card's flag is 8; the write is stored and reported good.
+    EXPECT_NE(r.out.find("card write: flag 8 end 5c 5d 47 acks 137\n"), std::string::npos) << r.out;
+    // Read back: the flag is cleared by the completed write, the sector's
+    // bytes and checksum come back and the end status is good.
+    EXPECT_NE(r.out.find("card read: flag 0 head 5a 5d 5c 5d sector 1 23 same 1 sum 1 end 47 acks 139\n"),
+              std::string::npos)
+        << r.out;
+
+    std::ifstream in(cards / "card1.mcd", std::ios::binary);
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(image.size(), 131072u);
+    EXPECT_EQ(image[0], 'M');
+    EXPECT_EQ(image[1], 'C');
+    for (int i = 0; i < 128; ++i) {
+        ASSERT_EQ(image[0x123 * 128 + i], static_cast<uint8_t>(i * 3 + 7)) << i;
+    }
+}
+
+}  // namespace
