@@ -206,13 +206,14 @@ void textured_reveal_fills(const int32_t* xs, const int32_t* ys, int sides) {
 void quad_widescreen(QuadSteps steps, int32_t* xs, int32_t* ys) {
     switch (steps) {
         case QuadSteps::kTextured:
+            // The screen tag places the quad first; a HUD item then moves
+            // it from where the tag put it.
+            ws_screen_transform_quad(xs);
             if (const int sides = ws_nw_reveal_edges(9)) {
-                ws_screen_transform_quad(xs);
                 textured_reveal_fills(xs, ys, sides);
                 return;
             }
             ws_auto_ui_transform_quad(xs, ys);
-            ws_screen_transform_quad(xs);
             ws_nw_backdrop_stretch_quad(xs, ys);
             ws_nw_hud_shift_vertices(xs, 4);
             return;
@@ -224,8 +225,8 @@ void quad_widescreen(QuadSteps steps, int32_t* xs, int32_t* ys) {
             ws_nw_hud_shift_vertices(xs, 4);
             return;
         case QuadSteps::kShadedTextured:
-            ws_auto_ui_transform_quad(xs, ys);
             ws_screen_transform_quad(xs);
+            ws_auto_ui_transform_quad(xs, ys);
             ws_nw_hud_shift_vertices(xs, 4);
             return;
     }

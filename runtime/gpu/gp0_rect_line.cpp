@@ -55,15 +55,15 @@ void modulation_from(uint32_t w) {
                             static_cast<int>((w >> 16) & 0xFF), Tamarind::gp0::raw_bit(w));
 }
 
-// Widescreen placement of a rectangle in guest coordinates (before the
+// Widescreen placement of a sprite in guest coordinates (before the
 // drawing offset): x-scale HUD anchoring, then the native-wide HUD shift.
-// True when the width changed.
+// True when its drawn size changed.
 bool widescreen_place(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
-    const int32_t old_w = *w;
-    const int32_t scaled = ws_sprt_fixed_transform(x, *y, *w, *h);
+    const int32_t old_w = *w, old_h = *h;
+    const int32_t scaled = ws_sprt_fixed_transform(x, y, *w, h);
     if (scaled > 0) *w = scaled;
     *x += ws_nw_hud_shift(*x, *w);
-    return *w != old_w;
+    return *w != old_w || *h != old_h;
 }
 
 // Rectangle outside the drawing area; an empty one always is.
@@ -239,7 +239,12 @@ void exec_flat_rect_variable() {
     int32_t h = static_cast<int32_t>(b[2] >> 16);
     if (h > 511) h = 511;
     if (ws_draw_split_divider(x, y, x + w, y + h, colour15(b[0]), semi_bit(b[0]))) return;
-    widescreen_place(&x, &y, &w, &h);
+    // A rectangle over the whole 4:3 picture reaches into the revealed
+    // sides; a HUD one is anchored like a sprite, but without the sprite
+    // rule, and an empty one stays empty.
+    ws_expand_fullscreen_rect(&x, y, &w, h);
+    if (w >= 1) ws_rect_anchor_transform(&x, &y, &w, &h);
+    x += ws_nw_hud_shift(x, w);
     x += draw_offset_x;
     y += draw_offset_y;
     if (rect_outside(WS_RANGE_LAYOUT, x, y, w, h)) return;
@@ -277,7 +282,7 @@ void exec_fixed_rect(uint8_t opcode) {
     modulation_from(b[0]);
     const int u = static_cast<int>(b[2] & 0xFF), v = static_cast<int>((b[2] >> 8) & 0xFF);
     if (narrowed) {
-        // A narrowed sprite keeps every texel, squeezed into its new width.
+        // A resized sprite keeps every texel, spread over its new size.
         gr_draw_textured_rect_scaled(x, y, w, h, u, v, u + n, v + n, palette_x(b[2]), palette_y(b[2]),
                                      state_texpage());
         return;
@@ -293,7 +298,8 @@ extern "C" void gp0_exec_textured_rect(void) {
     parse_vertex(b[1], &x, &y);
     const int32_t tw = static_cast<int32_t>(b[3] & 0x3FF);
     int32_t w = tw;
-    int32_t h = static_cast<int32_t>((b[3] >> 16) & 0x1FF);
+    const int32_t th = static_cast<int32_t>((b[3] >> 16) & 0x1FF);
+    int32_t h = th;
     ws_textured_rect_margin_clear(y + draw_offset_y, h);
     if (w >= 1 && h >= 1 && draw_tiled_strip(x, y, w, h, static_cast<int32_t>(b[2] & 0xFF),
                                              static_cast<int32_t>((b[2] >> 8) & 0xFF)))
@@ -307,7 +313,7 @@ extern "C" void gp0_exec_textured_rect(void) {
     const int u = static_cast<int>(b[2] & 0xFF), v = static_cast<int>((b[2] >> 8) & 0xFF);
     const int px = Tamarind::gp0::palette_x(b[2]), py = Tamarind::gp0::palette_y(b[2]);
     if (narrowed) {
-        gr_draw_textured_rect_scaled(x, y, w, h, u, v, u + tw, v + h, px, py, Tamarind::gp0::state_texpage());
+        gr_draw_textured_rect_scaled(x, y, w, h, u, v, u + tw, v + th, px, py, Tamarind::gp0::state_texpage());
     } else {
         gr_draw_textured_rect(x, y, w, h, u, v, px, py, Tamarind::gp0::state_texpage());
     }

@@ -794,21 +794,27 @@ int gpu_ws_copy_presented_ui(uint32_t address, const uint32_t* words, uint32_t c
     return 1;
 }
 
-int32_t ws_sprt_fixed_transform(int32_t* x, int32_t y, int32_t w, int32_t h) {
+int ws_rect_anchor_transform(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
     if (!transforms_active()) return 0;
     int32_t a = 0;
     if (ws_tagged_anchor(&a)) {
         *x = scale_about(*x, a);
-        return scaled_width(w);
+        *w = scaled_width(*w);
+        return 1;
     }
-    if (ws_auto_ui_transform_rect(x, &y, &w, &h)) return w;
-    if (!ws_draw_cfg.hud_sprt) return 0;
+    return ws_auto_ui_transform_rect(x, y, w, h);
+}
+
+int32_t ws_sprt_fixed_transform(int32_t* x, int32_t* y, int32_t w, int32_t* h) {
+    int32_t drawn = w;
+    if (ws_rect_anchor_transform(x, y, &drawn, h)) return drawn;
+    if (!transforms_active() || !ws_draw_cfg.hud_sprt) return 0;
     // A split screen's sprite is anchored within the local player's
     // viewport: its left edge and widened width.
     int32_t lx = 0, lw = 0;
     const int64_t W = ws_local_viewport_layout(&lx, nullptr, &lw, nullptr) ? lw : ws_disp_w();
     const int64_t e = 3 * (2 * (static_cast<int64_t>(*x) - lx) + w);
-    a = lx + static_cast<int32_t>(e < 2 * W ? 0 : (e > 4 * W ? W : W / 2));
+    const int32_t a = lx + static_cast<int32_t>(e < 2 * W ? 0 : (e > 4 * W ? W : W / 2));
     *x = scale_about(*x, a);
     return scaled_width(w);
 }

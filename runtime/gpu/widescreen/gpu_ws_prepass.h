@@ -92,7 +92,13 @@ int32_t ws_scale_x(int32_t v);
 int ws_auto_ui_transform_rect(int32_t* x, int32_t* y, int32_t* w, int32_t* h);
 int ws_auto_ui_transform_quad(int32_t x[4], int32_t y[4]);
 int ws_auto_ui_transform_part(int32_t x[3], int32_t y[3]);
-int32_t ws_sprt_fixed_transform(int32_t* x, int32_t y, int32_t w, int32_t h);
+/* A rectangle's x-scale anchoring: a tagged anchor scales it, else the
+ * automatic transform may move and resize it; 1 when either applied. */
+int ws_rect_anchor_transform(int32_t* x, int32_t* y, int32_t* w, int32_t* h);
+/* The same for a sprite, which without either is anchored by the HUD sprite
+ * rule; answers the drawn width (0: the nominal size); y and the height
+ * follow a resize. */
+int32_t ws_sprt_fixed_transform(int32_t* x, int32_t* y, int32_t w, int32_t* h);
 void ws_screen_transform_quad(int32_t x[4]);
 int ws_projection_hud_anchor_ex(int32_t* anchor, int* projected);
 int32_t ws_projected_hud_shift(int32_t anchor);

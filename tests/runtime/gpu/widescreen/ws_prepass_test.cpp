@@ -253,11 +253,11 @@ TEST_F(WsPrepass, HudTransforms) {
     // A sprite nobody claims keeps its place (result 0) without the sprite rule.
     put_packet(0x1100, {0x74808080u, xy(200, 40), uvw(0, 0, 0)});
     executing(0x1100);
-    int32_t fx = 200;
-    EXPECT_EQ(ws_sprt_fixed_transform(&fx, 40, 8, 8), 0);
+    int32_t fx = 200, fy = 40, fh = 8;
+    EXPECT_EQ(ws_sprt_fixed_transform(&fx, &fy, 8, &fh), 0);
     EXPECT_EQ(fx, 200);
     configure(1, 16, 9, 3, 4, 1);
-    EXPECT_EQ(ws_sprt_fixed_transform(&fx, 40, 8, 8), 6);
+    EXPECT_EQ(ws_sprt_fixed_transform(&fx, &fy, 8, &fh), 6);
     EXPECT_EQ(fx, 160 + ws_scale_x(200 - 160)) << "a sprite in the middle third is anchored at the centre";
 }
 
@@ -283,8 +283,8 @@ TEST_F(WsPrepass, SplitScreenSpritesAnchorInTheLocalViewport) {
         int32_t x0 = 0, w0 = 0;
         ASSERT_EQ(ws_local_viewport_layout(&x0, nullptr, &w0, nullptr), 1);
         ASSERT_EQ(w0, 426);
-        int32_t fx = c.x;
-        EXPECT_EQ(ws_sprt_fixed_transform(&fx, 40, 8, 8), 6) << c.x;
+        int32_t fx = c.x, fy = 40, fh = 8;
+        EXPECT_EQ(ws_sprt_fixed_transform(&fx, &fy, 8, &fh), 6) << c.x;
         EXPECT_EQ(fx, c.anchor + ws_scale_x(c.x - c.anchor)) << "port " << c.port << " x " << c.x;
     }
     split_recent_left_age = split_recent_right_age = 255;
@@ -375,6 +375,107 @@ TEST_F(WsPrepass, Gp0RectanglesAreDrawnWhereTheTransformsPutThem) {
     put_packet(0x1100, box(300, 100, 16, 16, 0xF80000));
     run(0x1100);
     EXPECT_EQ(row_span(108, 0x7C00), std::make_pair(300, 315)) << "without widescreen nothing moves";
+}
+
+// Through GP0, the sizes the transforms give: the HUD sprite rule anchors
+// sprites but not a variable flat rectangle, an empty rectangle stays empty
+// under a screen tag, and a proportional squash moves and shortens a
+// sprite as it does the rest of its item.
+TEST_F(WsPrepass, Gp0RectanglesTakeTheSizeTheirTransformGives) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    auto span = [](bool row, int at, uint16_t colour) {
+        int first = -1, last = -1;
+        for (int i = 0; i < 400; ++i) {
+            if ((row ? px(i, at) : px(at, i)) != colour) continue;
+            if (first < 0) first = i;
+            last = i;
+        }
+        return std::pair<int, int>(first, last);
+    };
+    configure(1, 16, 9, 3, 4, 1);  // x-scale with the HUD sprite rule
+    put_packet(0x1000, box(200, 100, 16, 16, 0x0000F8));
+    run(0x1000);
+    EXPECT_EQ(span(true, 108, 0x001F), std::make_pair(200, 215)) << "a flat rectangle keeps its place";
+    put_packet(0x1040, {0x7800F800u, xy(200, 140)});
+    run(0x1040);
+    EXPECT_EQ(span(true, 148, 0x03E0), std::make_pair(190, 201)) << "a sprite in the middle third is anchored";
+
+    put_packet(0x1080, box(100, 170, 0, 8, 0xF80000));
+    gpu_ws_tag_screen_prim(0x1080, 160);
+    run(0x1080);
+    EXPECT_EQ(span(true, 174, 0x7C00), std::make_pair(-1, -1)) << "a rectangle without width draws nothing";
+
+    configure(1, 16, 9, 1, 2);
+    gpu_ws_set_auto_ui_proportional(1);
+    build_list({kEntry, {0x78F8F8F8u, xy(20, 60)}});
+    gpu_ws_prepass_linked_list(node_at(0));
+    executing(node_at(1));
+    int32_t ex = 20, ey = 60, ew = 16, eh = 16;
+    ASSERT_EQ(ws_auto_ui_transform_rect(&ex, &ey, &ew, &eh), 1);
+    ASSERT_NE(eh, 16) << "the squash shortens the item";
+    run(node_at(1));
+    EXPECT_EQ(span(false, ex, 0x7FFF), std::make_pair(static_cast<int>(ey), static_cast<int>(ey + eh - 1)));
+    EXPECT_EQ(span(true, ey, 0x7FFF), std::make_pair(static_cast<int>(ex), static_cast<int>(ex + ew - 1)));
+}
+
+// A textured quad that is both screen-tagged and a HUD item is scaled about
+// its screen tag's anchor first and then takes its item's transform, the
+// Gouraud textured quad too.
+TEST_F(WsPrepass, TexturedQuadsTakeTheScreenTagBeforeTheirItem) {
+    load_test_textures();
+    auto tex = [](int u, int v, int high) { return uvw(u, v, high); };
+    // The columns the quad's rows cover (its texture has transparent texels).
+    auto lit = [] {
+        int first = -1, last = -1;
+        for (int y = 20; y < 36; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                if (px(x, y) == 0) continue;
+                if (first < 0 || x < first) first = x;
+                last = std::max(last, x);
+            }
+        }
+        return std::pair<int, int>(first, last);
+    };
+    const struct {
+        const char* kind;
+        std::vector<uint32_t> words;
+        int vertex_words[4];
+    } quads[] = {
+        {"textured",
+         {0x2C808080u, xy(20, 20), tex(0, 0, kClutWord4), xy(36, 20), tex(15, 0, kPage15), xy(20, 36), tex(0, 15, 0),
+          xy(36, 36), tex(15, 15, 0)},
+         {1, 3, 5, 7}},
+        {"Gouraud textured",
+         {0x3C808080u, xy(20, 20), tex(0, 0, kClutWord4), 0x808080u, xy(36, 20), tex(15, 0, kPage15), 0x808080u,
+          xy(20, 36), tex(0, 15, 0), 0x808080u, xy(36, 36), tex(15, 15, 0)},
+         {1, 4, 7, 10}},
+    };
+    for (const auto& q : quads) {
+        SCOPED_TRACE(q.kind);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 400; ++x) set_px(x, y, 0);
+        build_list({kEntry, q.words});
+        gpu_ws_prepass_linked_list(node_at(0));
+        gpu_ws_tag_screen_prim(node_at(1), 160);
+        executing(node_at(1));
+        int32_t xs[4], ys[4];
+        for (int k = 0; k < 4; ++k) {
+            xs[k] = static_cast<int16_t>(q.words[static_cast<size_t>(q.vertex_words[k])] << 5) >> 5;
+            ys[k] = static_cast<int32_t>(q.words[static_cast<size_t>(q.vertex_words[k])] >> 16);
+        }
+        ws_screen_transform_quad(xs);
+        ASSERT_EQ(ws_auto_ui_transform_quad(xs, ys), 1) << "the quad is a HUD item";
+        const uint32_t at = node_at(1);
+        const uint32_t n = psx_read_word(0x80000000u | at) >> 24;
+        gpu_set_gp0_source(0x80000000u | (at + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (at + 4 + 4 * i)));
+        const int left = std::min({xs[0], xs[1], xs[2], xs[3]}), right = std::max({xs[0], xs[1], xs[2], xs[3]});
+        EXPECT_EQ(lit(), std::make_pair(left, right - 1));
+    }
 }
 
 // A strip tagged with a repeat period covers the whole presented screen
