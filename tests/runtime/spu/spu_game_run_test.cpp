@@ -2,18 +2,24 @@
 // program: a guest program on a made disc writes a looping sample block into
 // sound RAM through the transfer FIFO and keys a voice on; the voice's first
 // decode raises the sound-RAM interrupt on the block, and the capture's WAV
-// holds the voice's sound.
+// holds the voice's sound. With the player's enhanced-audio setting the float
+// shadow mix is on from the start and, once its verifier has passed it,
+// carries the sound.
+#include "platform/socket.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,5 +50,52 @@ TEST(SoundProcessorRun, AGuestVoiceRaisesTheSoundRamInterruptAndIsHeardInTheCapt
     }
     EXPECT_GT(loud, 1000u) << "samples " << (bytes.size() - 44) / 2;
 }
+
+// The verifier's state as the debug server shows it; a null object until
+// the server answers.
+nlohmann::json shadow_state(uint16_t port) {
+    const std::string reply = Tamarind::test::game_debug_request(port, R"({"cmd":"display_timing","id":1})");
+    return nlohmann::json::parse(reply, nullptr, false);
+}
+
+class EnhancedAudioSetting : public testing::TestWithParam<bool> {};
+
+TEST_P(EnhancedAudioSetting, DecidesWhetherTheVerifiedShadowMixCarriesTheVoice) {
+    const bool on = GetParam();
+    Tamarind::test::TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    std::ofstream(dir.path() / "settings.toml") << "[audio]\nspu_hq = " << (on ? "true" : "false") << "\n";
+    const uint16_t port = Tamarind::platform::tcp_free_loopback_port();
+    Tamarind::test::RunningGame game(dir.path(),
+                                     {"--headless", "--disc",
+                                      Tamarind::test::native_boot_disc("spu", {"FOREVER"}).cue.string(),
+                                      "--debug-port", std::to_string(port)},
+                                     {"PSX_DEBUG_SERVER=1"});
+    nlohmann::json state;
+    if (on) {
+        // A window of the square wave is 65,536 frames; the first good one
+        // lets the shadow take over.
+        EXPECT_TRUE(Tamarind::test::wait_until([&] {
+            state = shadow_state(port);
+            return state.is_object() && state.value("spu_hq_proven", 0) == 1;
+        })) << state.dump() << game.output();
+        EXPECT_EQ(state.value("spu_hq_enabled", 0), 1) << state.dump();
+        EXPECT_EQ(state.value("spu_hq_reverts", -1), 0) << state.dump();
+    } else {
+        // Well past a verifier window: the shadow never ran.
+        EXPECT_TRUE(Tamarind::test::wait_until([&] { return game.output().find("spu: played\n") != std::string::npos; }))
+            << game.output();
+        state = shadow_state(port);
+        EXPECT_EQ(state.value("spu_hq_enabled", -1), 0) << state.dump();
+        EXPECT_EQ(state.value("spu_hq_proven", -1), 0) << state.dump();
+    }
+    EXPECT_NE(game.output().find("spu: irq 1 endx 1\n"), std::string::npos) << game.output();
+    const bool announced = game.output().find("tamarind: SPU float-shadow enabled (verified-enhancement)\n") !=
+                           std::string::npos;
+    EXPECT_EQ(announced, on) << game.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(SoundProcessorRun, EnhancedAudioSetting, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
 }  // namespace

@@ -2,7 +2,9 @@
  * does: one looping ADPCM block is written into sound RAM through the
  * transfer FIFO, voice 0 is keyed on at full volume, and the sound-RAM
  * interrupt is set on the block so that the voice's first decode raises it.
- * The voice then plays for 30 frames before the run ends. */
+ * The voice then plays for 30 frames before the run ends; built with
+ * FOREVER it goes on, keyed off and on again every 8 frames so that its
+ * loudness has a shape to follow. */
 #include "kernel.h"
 
 #define SPU16(o) (*(volatile unsigned short*)(0x1F801C00 + (o)))
@@ -46,6 +48,14 @@ int main(void) {
     k_printf("spu: irq %d endx %x\n", irq, endx);
     for (int frame = 0; frame < 30; ++frame) k_WaitEvent(vblank);
     k_printf("spu: played\n");
+#ifdef FOREVER
+    for (;;) {
+        for (int frame = 0; frame < 8; ++frame) k_WaitEvent(vblank);
+        SPU16(0x18C) = 0x0001;
+        for (int frame = 0; frame < 8; ++frame) k_WaitEvent(vblank);
+        SPU16(0x188) = 0x0001;
+    }
+#endif
     k_CloseEvent(vblank);
     finish(0);
 }
