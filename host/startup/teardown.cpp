@@ -10,6 +10,7 @@
 #include "host/input/input_players.h"
 #include "host/startup/start_seams.h"
 #include "host/video/sw_present.h"
+#include "host/video/video_frontend.h"
 #include "host/video/window.h"
 #include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gl/gl_renderer_session.h"
@@ -144,9 +145,8 @@ void teardown_game_session_keep_lobby() {
     if (g_gl_active) {
         gl_renderer_render_thread_stop();
         h.overlay_menu_attached = false;
-        gl_renderer_shutdown();
-        g_gl_active = 0;
     }
+    host_gl_renderer_close();
     destroy_window_side(h);
     sw_present_release_pixels();
     step("netplay_view");
@@ -165,10 +165,7 @@ void teardown_game_session_keep_lobby() {
 void host_release_after_run() {
     HostSession& h = host_session();
     step("gl_renderer");
-    if (g_gl_active) {
-        gl_renderer_shutdown();
-        g_gl_active = 0;
-    }
+    host_gl_renderer_close();
     destroy_window_side(h);
     sw_present_release_pixels();
     step("sdl_quit");

@@ -183,10 +183,7 @@ int host_video_open_hidden_gl(SDL_Window** window) {
     // validate nothing.
     std::fprintf(stderr, "tamarind: hidden OpenGL validation unavailable; refusing fallback\n");
     std::fflush(stderr);
-    if (g_gl_active) {
-        gl_renderer_shutdown();
-        g_gl_active = 0;
-    }
+    host_gl_renderer_close();
     SDL_DestroyWindow(*window);
     *window = nullptr;
     SDL_Quit();
@@ -319,12 +316,16 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
     return 0;
 }
 
+void host_gl_renderer_close() {
+    if (!g_gl_active) return;
+    gl_renderer_shutdown();
+    g_gl_active = 0;
+    psx_host_set_hud_draw_cb(nullptr, nullptr);
+}
+
 void host_video_close() {
     gpu_set_vblank_callback(nullptr);
-    if (g_gl_active) {
-        gl_renderer_shutdown();
-        g_gl_active = 0;
-    }
+    host_gl_renderer_close();
     sw_present_release_texture();
     sw_present_release_renderer();
     sw_present_release_pixels();

@@ -39,6 +39,9 @@ bool host_video_shows_windows();
 // Destroys presenter and window (the teardown's order: texture, renderer,
 // window), and unregisters the host frame.
 void host_video_close();
+// Shuts the OpenGL renderer down when it is active. A mod's heads-up display
+// draws with that renderer's context, so its callback goes with it.
+void host_gl_renderer_close();
 // The start-up's host-side settings read from the environment once:
 // PSX_VSYNC, PSX_LOW_LATENCY_INPUT and the cadence switches.
 void host_video_read_env();

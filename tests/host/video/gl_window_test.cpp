@@ -14,8 +14,10 @@
 #include "config/host_enhancements.h"
 #include "config/runtime_settings.h"
 #include "host/frame/present_cadence.h"
+#include "host/menus/ingame_menu.h"
 #include "host/video/game_window_fixture.h"
 #include "host/video/sw_present.h"
+#include "host/video/video_frontend.h"
 #include "host/video/video_settings.h"
 #include "host/video/video_startup.h"
 #include "host/video/window.h"
@@ -94,6 +96,33 @@ TEST_F(GlGameWindow, StoredRendererSettingsReachTheRenderer) {
     EXPECT_EQ(gl_renderer_get_pgxp_depth(), 1);
     EXPECT_EQ(gl_renderer_get_pgxp_color_perspective(), 1);
     EXPECT_EQ(gl_renderer_get_pgxp_seam(), 2);
+}
+
+// A mod's heads-up display draws with the renderer it was made for: the
+// presenter calls it every frame, and once the renderer is shut down the
+// callback is gone, so the next OpenGL window never calls it.
+TEST_F(GlGameWindow, AModsHudEndsWithTheRendererItDrewWith) {
+    static int calls = 0;
+    calls = 0;
+    struct Clear {
+        ~Clear() { psx_host_set_hud_draw_cb(nullptr, nullptr); }
+    } clear;
+    open_window("x11", true);
+    ASSERT_EQ(g_gl_active, 1);
+    psx_host_set_hud_draw_cb([](int, int, void*) { ++calls; }, nullptr);
+    ASSERT_EQ(present_shot_request("hud.png"), 1);
+    run_frames(2);
+    ASSERT_GT(calls, 0) << "the presenter draws the HUD";
+    host_video_close();
+    opened_ = false;
+    const int drawn = calls;
+    open_window("x11", true);
+    ASSERT_EQ(g_gl_active, 1);
+    const unsigned before = present_shot_seq();
+    ASSERT_EQ(present_shot_request("next.png"), 1);
+    run_frames(2);
+    ASSERT_NE(present_shot_seq(), before) << "the next window presented";
+    EXPECT_EQ(calls, drawn) << "the old renderer's HUD reached the new one";
 }
 
 TEST_F(GlGameWindow, WithoutAContextTheSoftwarePresenterStays) {
