@@ -10,6 +10,7 @@
 #include "host/audio/host_volume.h"
 #include "host/frame/frame_turbo.h"
 #include "host/frame/host_frame.h"
+#include "host/frame/host_time.h"
 #include "host/frame/present_cadence.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interrupts/vblank_events.h"
@@ -342,9 +343,10 @@ void sdl_audio_update() {
     f.netplay_active = psx_netplay_active() != 0;
     f.wall_paced = present_should_wall_pace() != 0;
     f.pacer_deadline = s_frame_pacer;
-    const double ticks_per_ms = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    // The pacer's clock: its deadline and "now" must come from one counter.
+    const double ticks_per_ms = static_cast<double>(psx_host_counter_frequency()) / 1000.0;
     f.period_ticks = g_frame_period_ms > 0 ? static_cast<uint64_t>(g_frame_period_ms * ticks_per_ms) : 0;
-    f.now_ticks = SDL_GetPerformanceCounter();
+    f.now_ticks = psx_host_counter();
     sdl_audio_update_frame(f);
 }
 

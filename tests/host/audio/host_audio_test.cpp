@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "host/audio/host_volume.h"
+#include "host/frame/host_time.h"
+#include "host/frame/present_cadence.h"
 #include "platform/process.h"
 #include "psx_cycles.h"
 #include "runtime/core/machine_fixture.h"
@@ -181,6 +183,66 @@ TEST_F(HostAudio, TheTurboSinkDiscardsAndFadesBackIn) {
     EXPECT_EQ(psx_host_audio_gate(), 0);
     EXPECT_EQ(g_turbo_audio_sink_active, 0);
     EXPECT_EQ(pushed(), 735u);
+}
+
+// A frame that runs a period late after an underrun sinks what the buffer
+// holds beyond its target, judged on the clock the pacer keeps its
+// deadlines on; a frame on time does not.
+uint64_t s_fake_now = 0;
+uint64_t fake_counter() { return s_fake_now; }
+void fake_sleep(uint64_t ns) { s_fake_now += ns; }
+
+TEST_F(HostAudio, ALateFrameAfterAnUnderrunSinksTheSurplus) {
+    SDL_AudioDeviceID id = psx_host_audio_start(false, 180);
+    ASSERT_NE(id, 0u);
+    psx_sdl_audio_set_paused(id, 1);  // this test is the only reader of the buffer
+    psx_audio_sync_set_enabled(1);
+    const PsxHostClock clock = {fake_counter, 1000000000u, fake_sleep};
+    psx_host_time_set_clock(&clock);
+    struct Restore {
+        double period = g_frame_period_ms;
+        uint64_t pacer = s_frame_pacer;
+        ~Restore() {
+            psx_host_time_set_clock(nullptr);
+            g_frame_period_ms = period;
+            s_frame_pacer = pacer;
+            psx_audio_sync_set_enabled(0);
+        }
+    } restore;
+    g_frame_period_ms = 1000.0 / 60.0;
+    const uint64_t period = 16666666u;
+    // Far from any real counter, so only the pacer's clock can place "now".
+    s_fake_now = uint64_t{1} << 62;
+    RabBuffer* b = psx_host_audio_buffer();
+    ASSERT_NE(b, nullptr);
+    std::vector<int16_t> frames(2 * 9000, 1000), out(2 * 9000);
+    const struct {
+        const char* name;
+        uint64_t late;  // how far now lies past the pacer's deadline
+        int gate;
+    } cases[] = {
+        {"on time", period / 2, 0},
+        {"a period late", 2 * period, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_frame_pacer = s_fake_now - c.late;
+        sdl_audio_update();  // the underrun count is taken as seen
+        psx_sdl_audio_lock(id);
+        const uint64_t before = b->underruns;
+        rab_push(b, frames.data(), 8000);     // past the target: primed
+        rab_pull(b, out.data(), 9000);        // more than it holds: an underrun
+        rab_push(b, frames.data(), 9000);     // back above the target
+        const uint64_t after = b->underruns;
+        psx_sdl_audio_unlock(id);
+        ASSERT_GT(after, before);
+        sdl_audio_update();
+        EXPECT_EQ(psx_host_audio_gate(), c.gate);
+        EXPECT_EQ(g_turbo_audio_sink_active, c.gate == 2 ? 1 : 0);
+        psx_sdl_audio_lock(id);
+        rab_pull(b, out.data(), 9000);  // drain: next case starts under the target
+        psx_sdl_audio_unlock(id);
+    }
 }
 
 TEST_F(HostAudio, TheLegacySwitchAndItsQueueLimit) {
