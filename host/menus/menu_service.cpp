@@ -100,7 +100,27 @@ int deadzone_from_percent(int p) {
 
 int percent_of_deadzone(int dz) { return (dz * 100 + 0x3FFF) / 0x7FFF; }
 
-uint32_t device_class(int kind) { return kind <= 0 ? kDeviceNone : (kind == 1 ? kDeviceKeyboard : kDeviceGamepad); }
+// The record's device types: 0 none, 1 keyboard, 2 gamepad, 3 mouse, 4 light
+// gun; anything else is a gamepad.
+uint32_t device_class(int kind) {
+    switch (kind) {
+    case 0: return kDeviceNone;
+    case 1: return kDeviceKeyboard;
+    case 3: return kDeviceMouse;
+    case 4: return kDeviceGuncon;
+    default: return kind < 0 ? kDeviceNone : kDeviceGamepad;
+    }
+}
+
+const char* device_name(uint32_t device_class, const char* gamepad) {
+    switch (device_class) {
+    case kDeviceNone: return "none";
+    case kDeviceKeyboard: return "keyboard";
+    case kDeviceMouse: return "mouse";
+    case kDeviceGuncon: return "guncon";
+    default: return gamepad[0] ? gamepad : "gamepad";
+    }
+}
 
 // One player of a launcher settings record; true when the player changed.
 bool apply_player(int i, const RecompLauncherCSettings& record, TamarindV4::UserSettings& settings, bool netplay) {
@@ -123,11 +143,7 @@ bool apply_player(int i, const RecompLauncherCSettings& record, TamarindV4::User
         }
         if (differs) {
             close_player(p);
-            const char* device = wanted_class == kDeviceNone       ? "none"
-                                 : wanted_class == kDeviceKeyboard ? "keyboard"
-                                 : name[0]                         ? name
-                                                                   : "gamepad";
-            set_player_device(p, device, static_cast<int>(p.mode));
+            set_player_device(p, device_name(wanted_class, name), static_cast<int>(p.mode));
             changed = true;
         }
     }

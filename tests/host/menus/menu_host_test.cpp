@@ -423,6 +423,36 @@ TEST_F(MenuHost, LauncherSettingsDeadZonesAndTheSettingsFile) {
     runtime_paths_set_module_path_for_test(nullptr, false);
 }
 
+// A mouse or light-gun player keeps that device when the menu applies its
+// settings: the record names the two as device types 3 and 4, and a posted
+// record that changes only the volume changes no player.
+TEST_F(MenuHost, MenuSettingsKeepAMouseOrLightGunPlayer) {
+    Tamarind::test::TempDir dir;
+    g_ovl_argv0 = (dir / "Ruckus_Zovirarodu").string();
+    runtime_paths_set_module_path_for_test(g_ovl_argv0.c_str(), true);
+    attach_fake();
+    struct Case {
+        const char* device;
+        uint32_t kind;
+    };
+    for (const Case c : {Case{"mouse", kDeviceMouse}, Case{"guncon", kDeviceGuncon}}) {
+        set_player_device(g_players[1], c.device, kModeDigital);
+        host_volume_set(80);
+        RecompLauncherCSettings r{};
+        h.launcher_settings_get(&r);
+        EXPECT_EQ(r.input_source[1], static_cast<int>(c.kind)) << c.device;
+        r.volume = 40;
+        h.launcher_settings_apply(&r);
+        testing::internal::CaptureStdout();
+        host_pause_service();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(host_volume_get(), 40) << c.device;
+        EXPECT_EQ(g_players[1].device, c.kind) << c.device << " stays " << c.device;
+    }
+    set_player_device(g_players[1], "none", kModeAnalog);
+    runtime_paths_set_module_path_for_test(nullptr, false);
+}
+
 // A game that locks the players' devices keeps them locked in the menu's
 // settings pages: the start-up hands the lock to the attached menu, and a
 // posted record that moves player 2 to the keyboard leaves player 2 alone.
