@@ -9,10 +9,22 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace TamarindV4 {
 
 inline constexpr int kUserPlayers = 5;
+
+// The [controller] keys of each player, player 1 first: the reader, the writer
+// and the keep-list all name them from here.
+inline constexpr std::array<std::string_view, kUserPlayers> kDevKeys{"p1_device", "p2_device", "p3_device",
+                                                                     "p4_device", "p5_device"};
+inline constexpr std::array<std::string_view, kUserPlayers> kAnalogKeys{"p1_analog", "p2_analog", "p3_analog",
+                                                                        "p4_analog", "p5_analog"};
+inline constexpr std::array<std::string_view, kUserPlayers> kModeKeys{"p1_mode", "p2_mode", "p3_mode", "p4_mode",
+                                                                      "p5_mode"};
+inline constexpr std::array<std::string_view, kUserPlayers> kDzKeys{"p1_deadzone", "p2_deadzone", "p3_deadzone",
+                                                                    "p4_deadzone", "p5_deadzone"};
 
 struct UserSettings {
     bool has_volume = false;

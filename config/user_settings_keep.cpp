@@ -7,6 +7,7 @@
 
 #include "config/config_toml.h"
 #include "config/player_settings_table.h"
+#include "config/user_settings.h"
 
 #include <toml.hpp>
 
@@ -38,8 +39,10 @@ bool extra_row(std::string_view table, std::string_view key) {
 }
 
 bool player_key(std::string_view key) {
-    if (key.size() < 3 || key[0] != 'p' || key[1] < '1' || key[1] > '5' || key[2] != '_') return false;
-    return in(key.substr(3), {"device", "analog", "mode", "deadzone"});
+    for (const auto* keys : {&kDevKeys, &kAnalogKeys, &kModeKeys, &kDzKeys}) {
+        if (std::find(keys->begin(), keys->end(), key) != keys->end()) return true;
+    }
+    return false;
 }
 
 // The writer's own first lines, written anew by every save.

@@ -218,20 +218,19 @@ void read_small_tables(const toml::value& root, UserSettings& s) {
 
 void read_controller(const Table& t, UserSettings& s) {
     for (int p = 0; p < kUserPlayers; ++p) {
-        const std::string n = "p" + std::to_string(p + 1) + "_";
-        t.words(n + "device", s.has_pad_device[p], s.pad_device[p]);
+        t.words(std::string(kDevKeys[p]), s.has_pad_device[p], s.pad_device[p]);
         bool analog = false;
-        if (t.boolean(n + "analog", analog)) {
+        if (t.boolean(std::string(kAnalogKeys[p]), analog)) {
             s.has_pad_mode[p] = true;
             s.pad_mode[p] = analog ? kPadAnalog : kPadDigital;
         }
         std::string mode;
-        if (t.text(n + "mode", mode)) {
+        if (t.text(std::string(kModeKeys[p]), mode)) {
             s.has_pad_mode[p] = true;
             s.pad_mode[p] = pad_mode_from_settings_string(mode, kPadAnalog);
         }
         bool has = false;
-        t.ranged(n + "deadzone", 0, 32767, has, s.pad_deadzone[p]);
+        t.ranged(std::string(kDzKeys[p]), 0, 32767, has, s.pad_deadzone[p]);
         if (has) s.has_pad_deadzone[p] = true;
     }
     t.boolean("multitap", s.has_multitap, s.multitap);

@@ -289,14 +289,13 @@ std::string user_settings_text(const fs::path& path, const UserSettings& s) {
         w.header("controller");
         w.extras("controller");
         for (int p = 0; p < kUserPlayers; ++p) {
-            const std::string n = "p" + std::to_string(p + 1);
-            if (s.has_pad_device[p]) w.line((n + "_device = ").c_str(), toml_quoted(s.pad_device[p]));
+            if (s.has_pad_device[p]) w.line((std::string(kDevKeys[p]) + " = ").c_str(), toml_quoted(s.pad_device[p]));
             if (s.has_pad_mode[p]) {
                 const int m = s.pad_mode[p];
-                w.line((n + "_mode   = ").c_str(),
+                w.line((std::string(kModeKeys[p]) + "   = ").c_str(),
                        std::string(m == 2 ? "\"digital\"" : m == 3 ? "\"negcon\"" : "\"analog\""));
             }
-            if (s.has_pad_deadzone[p]) w.line((n + "_deadzone = ").c_str(), s.pad_deadzone[p]);
+            if (s.has_pad_deadzone[p]) w.line((std::string(kDzKeys[p]) + " = ").c_str(), s.pad_deadzone[p]);
         }
         if (s.has_multitap) w.line("multitap  = ", s.multitap);
         if (s.has_multitap_analog) w.line("multitap_analog = ", s.multitap_analog);

@@ -1,4 +1,5 @@
 #include "config/user_settings.h"
+#include "config/value_words.h"
 
 #include "user_settings_fixture.h"
 
@@ -152,6 +153,41 @@ TEST(UserSettingsReader, KeyRules) {
         const UserSettings s = read_text(dir, c.text);
         EXPECT_FALSE(s.load_failed) << c.text;
         EXPECT_TRUE(c.check(s)) << c.text;
+    }
+}
+
+// Each player's four [controller] keys are named by one table each, player 1
+// first; the reader fills only that player, and the writer writes the same
+// names back.
+TEST(UserSettingsReader, EachPlayersControllerKeysComeFromTheKeyTables) {
+    TempDir dir;
+    for (int p = 0; p < kUserPlayers; ++p) {
+        const std::string dev(kDevKeys[p]), analog(kAnalogKeys[p]), mode(kModeKeys[p]), dz(kDzKeys[p]);
+        EXPECT_EQ(dev, "p" + std::to_string(p + 1) + "_device");
+        const UserSettings digital =
+            read_text(dir, "[controller]\n" + dev + " = \"pad\"\n" + analog + " = false\n" + dz + " = " +
+                               std::to_string(100 + p) + "\n");
+        EXPECT_TRUE(digital.has_pad_device[p]) << dev;
+        EXPECT_EQ(digital.pad_device[p], "pad") << dev;
+        EXPECT_EQ(digital.pad_mode[p], kPadDigital) << analog;
+        EXPECT_EQ(digital.pad_deadzone[p], 100 + p) << dz;
+        for (int q = 0; q < kUserPlayers; ++q) {
+            if (q != p) EXPECT_FALSE(digital.has_pad_device[q] || digital.has_pad_mode[q] || digital.has_pad_deadzone[q]);
+        }
+        // The mode key comes after the analog key and wins.
+        const UserSettings negcon = read_text(dir, "[controller]\n" + analog + " = false\n" + mode + " = \"negcon\"\n");
+        EXPECT_EQ(negcon.pad_mode[p], kPadNegcon) << mode;
+
+        ASSERT_TRUE(save_user_settings(dir / "settings.toml", digital));
+        const std::string written = read_file(dir / "settings.toml");
+        EXPECT_NE(written.find("\n" + dev + " = \"pad\"\n"), std::string::npos) << written;
+        EXPECT_NE(written.find("\n" + mode + " "), std::string::npos) << written;
+        EXPECT_NE(written.find("\n" + dz + " = " + std::to_string(100 + p) + "\n"), std::string::npos) << written;
+        const UserSettings back = load_user_settings(dir / "settings.toml");
+        EXPECT_EQ(back.pad_device, digital.pad_device);
+        EXPECT_EQ(back.pad_mode, digital.pad_mode);
+        EXPECT_EQ(back.pad_deadzone, digital.pad_deadzone);
+        EXPECT_EQ(back.has_pad_deadzone, digital.has_pad_deadzone);
     }
 }
 
