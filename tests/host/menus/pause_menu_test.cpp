@@ -354,7 +354,7 @@ TEST_F(PauseMenuWindow, HotkeyOpensTheMenuWhichFreezesTheGuestUntilItCloses) {
 
 // A standalone game on a real X server: switching to a window, by the F11
 // hotkey or by the pause menu's Fullscreen row, is what the next start opens.
-class StandaloneWindowMode : public Tamarind::test::GameWindowFixture {
+class StandaloneWindowMode : public PauseMenuWindow {
 protected:
     void SetUp() override {
         MachineCoreTest::SetUp();
@@ -372,17 +372,7 @@ protected:
         if (sdl_window) psx_window_fullscreen_set(sdl_window, 0);
         g_standalone = false;
         g_fullscreen = 0;
-        ingame_menus_reset();
-        host_input_reset_all();
-        GameWindowFixture::TearDown();
-    }
-    static void push_key(SDL_Keycode key, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = key;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        SDL_PushEvent(&e);
+        PauseMenuWindow::TearDown();
     }
 };
 
