@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codegen/autocapture.h"
+#include "codegen/overlay_capture.h"
 #include "debug/crash_trace.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/host_frame.h"
@@ -231,8 +233,6 @@ void runtime_perf_setup() {
     std::fflush(stdout);
 }
 
-// The overlay capture keeps no trigger or capture counts in this system:
-// those fields stay 0.
 void runtime_perf_snapshot(RuntimePerfSnapshot* out, uint64_t now) {
     if (!out) return;
     const RuntimePerf& p = g_runtime_perf;
@@ -257,6 +257,8 @@ void runtime_perf_snapshot(RuntimePerfSnapshot* out, uint64_t now) {
     s.overlay_revalidations = static_cast<uint32_t>(revalidations);
     overlay_loader_take_hot_native(&s.hot_owner, &s.hot_activations);
     overlay_loader_get_shadow_summary(&s.shadow_runs, &s.shadow_divergences, &s.first_divergence);
+    overlay_autocapture_get_status(nullptr, &s.capture_triggers, &s.capture_last_dispatch_delta);
+    s.capture_overlays = static_cast<int>(overlay_capture_count());
     *out = s;
 }
 

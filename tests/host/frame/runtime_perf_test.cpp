@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "codegen/autocapture.h"
+#include "codegen/overlay_capture.h"
+#include "codegen/overlay_compile.h"
 #include "host/frame/frame_fixture.h"
 #include "host/frame/frame_report.h"
 #include "host/frame/host_frame.h"
@@ -17,6 +20,7 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/spu/audio_trace.h"
 
 namespace Tamarind::test {
@@ -188,6 +192,35 @@ TEST_F(RuntimePerfRun, BenchWindowWritesOneLineAtItsEndFrame) {
     EXPECT_NE(out.find("[BENCH] window=10:20 frames=10 wall_ms="), std::string::npos) << out;
     EXPECT_NE(out.find(" sim_ms="), std::string::npos);
     EXPECT_GT(g_runtime_perf.guest_ticks, 0u) << "the time between host frames is the guest's";
+}
+
+// The snapshot behind the benchmark and cadence lines counts the overlays
+// the capture keeps.
+TEST_F(RuntimePerfRun, SnapshotsCountTheCapturedOverlays) {
+    overlay_capture_reset_for_test();
+    overlay_autocapture_reset_for_test();
+    fntrace_reset_for_test();
+    RuntimePerfSnapshot before, after;
+    runtime_perf_snapshot(&before, 1);
+    CPUState cpu{};
+    fntrace_mark_game_started(&cpu);
+    overlay_capture_set_enabled(1);
+    const uint8_t a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8};
+    overlay_capture_on_dma(0x1000, 4, a);
+    overlay_capture_on_dma(0x2000, 4, b);
+    runtime_perf_snapshot(&after, 2);
+    EXPECT_EQ(before.capture_overlays, 0);
+    EXPECT_EQ(after.capture_overlays, static_cast<int>(overlay_capture_count()));
+    EXPECT_EQ(after.capture_overlays, 2);
+    uint32_t triggers = 0;
+    uint64_t delta = 0;
+    overlay_autocapture_get_status(nullptr, &triggers, &delta);
+    EXPECT_EQ(after.capture_triggers, triggers);
+    EXPECT_EQ(after.capture_last_dispatch_delta, delta);
+    overlay_capture_set_enabled(0);
+    overlay_capture_reset_for_test();
+    overlay_autocapture_reset_for_test();
+    fntrace_reset_for_test();
 }
 
 }  // namespace
