@@ -343,7 +343,7 @@ GameConfig load_game_config(const fs::path& path) {
     read_recompiler_paths(*rec, shown, exe_text, c);
 
     if (const toml::value* v = find(root, "video")) cfg::read(*v, "offer_vulkan", c.offer_vulkan);
-    c.fov_scale = psx_projection_scale_from_config(root);
+    c.fov_scale = psx_projection_scale_load_config(c.config_path);
     read_code_sites(root, *rec, c);
     read_load_accel(root, shown, c);
     read_widescreen_tables(root, shown, c);

@@ -41,3 +41,12 @@ double psx_projection_scale_from_config(const toml::value& game_config) {
         return ignored(e.what());
     }
 }
+
+double psx_projection_scale_load_config(const std::filesystem::path& game_toml) {
+    try {
+        const std::u8string utf8 = game_toml.u8string();
+        return psx_projection_scale_from_config(toml::parse(std::string(utf8.begin(), utf8.end())));
+    } catch (const std::exception& e) {
+        return ignored(e.what());
+    }
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/gpu/widescreen/projection_scale_config.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -55,6 +56,43 @@ TEST(ProjectionScaleConfig, LibraryErrorsKeepTheFaithfulScaleOnOneLine) {
     EXPECT_EQ(err.rfind("tamarind: [video] fov_scale ignored (", 0), 0u) << err;
     EXPECT_NE(err.find("); using 1.0 (faithful)\n"), std::string::npos);
     EXPECT_EQ(err.find('\n'), err.size() - 1);
+}
+
+// The file form reads the file whole: its value, and the faithful scale
+// with the parser's reason (on one line) when the file is missing or is not
+// TOML. A folder name outside ASCII reaches the parser intact.
+TEST(ProjectionScaleConfig, FileFormReadsTheWholeFile) {
+    Tamarind::test::TempDir dir;
+    const std::filesystem::path folder = dir.path() / "r\xC3\xBCckus";
+    std::filesystem::create_directories(folder);
+    struct FileCase {
+        const char* name;
+        const char* text;  // null: no file
+        double scale;
+        bool reason;
+    };
+    const FileCase cases[] = {
+        {"wide.toml", "[game]\nname = \"x\"\n[video]\nfov_scale = 1.5\n", 1.5, false},
+        {"plain.toml", "[video]\nvsync = true\n", 1.0, false},
+        {"range.toml", "[video]\nfov_scale = 9\n", 1.0, true},
+        {"broken.toml", "[video\nfov_scale = 2\n", 1.0, true},
+        {"missing.toml", nullptr, 1.0, true},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = folder / c.name;
+        if (c.text) Tamarind::test::write_file(file, c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(psx_projection_scale_load_config(file), c.scale);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (!c.reason) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        EXPECT_EQ(err.rfind("tamarind: [video] fov_scale ignored (", 0), 0u) << err;
+        EXPECT_NE(err.find("); using 1.0 (faithful)\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    }
 }
 
 }  // namespace
