@@ -402,6 +402,7 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     const TamarindV4::RuntimeConfig& r = c.runtime;
     h.in_use = true;
     h.path = c.config_path;
+    h.project_root = c.project_root;
     game_table(c, h);
     netplay_disc_expectations(c);
     disc_set(c, h);

@@ -439,7 +439,10 @@ int start_and_run(int argc, char** argv, StartState& st) {
     launcher_theme_load_game_overrides(theme_file.c_str());
     if (int rc = load_game_config_step(st, argv0); rc >= 0) return rc;
     launcher_boot_timing_mark("host:game_config_done");
-    const std::u8string xlate_base = exe_dir_from_argv(argv0).u8string();
+    // The translation tables sit under the game's project root, the
+    // program's folder when there is no game.toml.
+    const std::u8string xlate_base =
+        (st.game.in_use ? st.game.project_root : exe_dir_from_argv(argv0)).u8string();
     text_xlate_init(reinterpret_cast<const char*>(xlate_base.c_str()), st.language.c_str());
     player_settings_at_start(st, argv0);
     if (int rc = memcard_dir_step(st, argv0); rc >= 0) return rc;

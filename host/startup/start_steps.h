@@ -31,6 +31,9 @@ void validate_legacy_environment();
 struct GameConfigHandoff {
     bool in_use = false;
     std::filesystem::path path;
+    // The folder game.toml's relative paths and the translation tables
+    // are found from.
+    std::filesystem::path project_root;
     std::string game_id;
     std::string name;
     std::string region;

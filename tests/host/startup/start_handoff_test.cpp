@@ -297,3 +297,36 @@ TEST(StartHandoff, ABezelModsArtworkReachesTheGameWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The translation tables are found under the game's project root: the
+// top of the source tree a developer's game.toml sits in, else the folder
+// of game.toml itself.
+TEST(StartHandoff, TranslationTablesAreReadFromTheProjectRoot) {
+    struct Case {
+        const char* what;
+        bool in_tree;
+    };
+    for (const Case& c : {Case{"a program inside a source tree", true}, Case{"a shipped program folder", false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        const fs::path program = c.in_tree ? root / "build" : root.path();
+        Tamarind::test::install_test_game_folder(program);
+        if (c.in_tree) {
+            // The tree's top holds the marker, and game.toml's relative
+            // paths are read from there.
+            fs::rename(program / ".gitignore", root / ".gitignore");
+            fs::copy_file(program / "bios.toml", root / "bios.toml");
+            fs::copy(program / "bios", root / "bios", fs::copy_options::recursive);
+        }
+        const fs::path tables = fs::weakly_canonical(root.path()) / "translations";
+        fs::create_directories(tables);
+        write_file(tables / "en.toml", "[[entry]]\nsrc_hex = \"414243\"\nen = \"xyz\"\n");
+        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(program, {"--headless"});
+        EXPECT_NE(r.err.find("[xlate] loaded 1 entries"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" in " + tables.string() + " (lang="), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
