@@ -15,6 +15,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/input/host_input.h"
 #include "host/input/pad_input.h"
+#include "host/video/netplay_view.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "mods/mod_activation.h"
@@ -183,6 +184,9 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
         const unsigned* a = kAspects[std::min(psx_mod_netplay_aspect(), 2u)];
         psx_mod_set_fixed_display_aspect(a[0], a[1]);
     }
+    // A split-screen match shows this player's half at the match's aspect
+    // from the window's first frame; offline play has no local viewport.
+    apply_netplay_local_viewport_aspect(netplay_enabled);
     for (int i = 0; i < 5; ++i) {
         if (controller_modes && g_mod_controller_mode_override[i] >= 0) {
             controller_modes[i] = g_mod_controller_mode_override[i];

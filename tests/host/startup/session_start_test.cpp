@@ -21,6 +21,7 @@
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/widescreen/gpu_ws_clamps.h"
+#include "host/video/netplay_view.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_prepass.h"
 #include "runtime/gpu/widescreen/gpu_ws_sites.h"
@@ -258,6 +259,34 @@ TEST_F(SessionStart, AMatchShowsTheAspectItsTitleProfileAgreedOn) {
     ASSERT_TRUE(session_start_hook(false, 180, &target, nullptr));
     EXPECT_EQ(g_video_aspect_num, 21) << "offline";
     psx_mod_netplay_reset_for_test();
+    g_video_aspect_num = 4;
+    g_video_aspect_den = 3;
+}
+
+// A split-screen match starts with its local viewport and the aspect
+// game.toml gives it; offline play starts without a local viewport.
+TEST_F(SessionStart, ASplitScreenMatchStartsWithItsLocalViewportAspect) {
+    const struct {
+        bool match;
+        int viewport_on, num, den;
+    } cases[] = {{true, 1, 21, 9}, {false, 0, 4, 3}};
+    g_netplay_local_viewport = 1;
+    g_netplay_local_viewport_aspect = 2;  // 21:9
+    int target = 0;
+    for (const auto& c : cases) {
+        gpu_ws_set_netplay_local_viewport(c.match ? 0 : 1, 0);
+        g_video_aspect_num = 4;
+        g_video_aspect_den = 3;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(session_start_hook(c.match, 180, &target, nullptr));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(gpu_ws_local_viewport_cfg(), c.viewport_on) << c.match;
+        EXPECT_EQ(g_video_aspect_num, c.num) << c.match;
+        EXPECT_EQ(g_video_aspect_den, c.den) << c.match;
+    }
+    g_netplay_local_viewport = 0;
+    g_netplay_local_viewport_aspect = 0;
+    gpu_ws_set_netplay_local_viewport(0, 0);
     g_video_aspect_num = 4;
     g_video_aspect_den = 3;
 }
