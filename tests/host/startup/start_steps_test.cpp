@@ -55,6 +55,28 @@ TEST(StartSteps, SettingsRendererVideoOptionsAndDiscSpeedReachTheMachine) {
 // A broken settings file, also one shaped to crash the TOML library, is set
 // aside under a name of its own, the earlier broken copies kept, and the run
 // goes on with defaults.
+// game.toml's [video] fov_scale is read at start; an unusable value is named
+// on one line and the run goes on with the console's own projection.
+TEST(StartSteps, AnUnusableFovScaleIsNamedAndTheRunGoesOn) {
+    const struct {
+        const char* tail;
+        const char* reason;
+    } cases[] = {
+        {"[video]\nfov_scale = 9\n", "must be > 0 and <= 8"},
+        {"[video]\nfov_scale = \"1.5\"\n", "must be a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path(), c.tail);
+        const Tamarind::test::GameRun r = run_one_frame(dir.path());
+        EXPECT_TRUE(has_line(r.err, std::string("tamarind: [video] fov_scale ignored (") + c.reason +
+                                        "); using 1.0 (faithful)"))
+            << r.err.substr(0, 2000);
+        EXPECT_TRUE(has_line(r.out, "tamarind: renderer backend requested: software (headless)")) << r.out;
+    }
+}
+
 TEST(StartSteps, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
     struct Case {
         const char* what;
