@@ -90,6 +90,13 @@ GameRun run_one_frame(const fs::path& dir, const fs::path& disc) {
     return run_game_program(dir, {"--headless", "--disc", chosen.string(), "--exit-at-frame", "1"});
 }
 
+GameRun run_test_program(const fs::path& dir, const std::string& program, const std::vector<std::string>& extra_args) {
+    install_test_game_folder(dir);
+    std::vector<std::string> args{"--headless", "--disc", native_boot_disc(program).cue.string()};
+    args.insert(args.end(), extra_args.begin(), extra_args.end());
+    return run_game_program(dir, args);
+}
+
 std::vector<std::string> x_display_env() {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return {};

@@ -39,6 +39,12 @@ GameRun run_game_program(const std::filesystem::path& dir, const std::vector<std
 // native-boot test disc that runs for ever.
 GameRun run_one_frame(const std::filesystem::path& dir, const std::filesystem::path& disc = {});
 
+// A test game folder made in dir, and the program there run headless to its
+// end on the made disc of a native-boot test program ("hello", "sio", ...),
+// with the extra arguments after the disc.
+GameRun run_test_program(const std::filesystem::path& dir, const std::string& program,
+                         const std::vector<std::string>& extra_args = {});
+
 // The program in dir started on a thread of the test, as run_game_program
 // starts it, and left running: its output is read while it runs, and it is
 // ended (with everything it started) when the test stops it or goes.

@@ -3,7 +3,6 @@
 // port and decodes one block twice, through the data port and through DMA
 // channels 0 and 1; both give the samples the tables make.
 #include "support/game_process.h"
-#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +13,7 @@ namespace {
 
 TEST(MovieDecoderRun, ABlockDecodesAlikeThroughTheDataPortAndThroughDma) {
     Tamarind::test::TempDir dir;
-    Tamarind::test::install_test_game_folder(dir.path());
-    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
-        dir.path(), {"--headless", "--disc", Tamarind::test::native_boot_disc("mdec").cue.string()});
+    const Tamarind::test::GameRun r = Tamarind::test::run_test_program(dir.path(), "mdec");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // Output pending after the decode, none once its 16 words were read.
     EXPECT_NE(r.out.find("mdec port: 1 e4e4e4e4 1\n"), std::string::npos) << r.out << r.err;

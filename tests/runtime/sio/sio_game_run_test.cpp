@@ -3,7 +3,6 @@
 // memory-card sector register by register, each byte waited for on the
 // port's status; the written sector is in the card file when the run ends.
 #include "support/game_process.h"
-#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +20,8 @@ namespace {
 
 TEST(SerialPortRun, AGuestDriverPollsThePadAndWritesASectorIntoTheCardFile) {
     Tamarind::test::TempDir dir;
-    Tamarind::test::install_test_game_folder(dir.path());
     const fs::path cards = dir.path() / "cards";
-    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
-        dir.path(),
-        {"--headless", "--disc", Tamarind::test::native_boot_disc("sio").cue.string(), "--memcard-dir",
-         cards.string()});
+    const Tamarind::test::GameRun r = Tamarind::test::run_test_program(dir.path(), "sio", {"--memcard-dir", cards.string()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     // A digital pad with nothing pressed; every byte but the last acknowledged.
     EXPECT_NE(r.out.find("pad: ff 41 5a ff ff acks 4\n"), std::string::npos) << r.out << r.err;

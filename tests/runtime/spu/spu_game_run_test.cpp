@@ -29,11 +29,8 @@ namespace {
 
 TEST(SoundProcessorRun, AGuestVoiceRaisesTheSoundRamInterruptAndIsHeardInTheCapture) {
     Tamarind::test::TempDir dir;
-    Tamarind::test::install_test_game_folder(dir.path());
     const fs::path wav = dir.path() / "sound.wav";
-    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
-        dir.path(), {"--headless", "--disc", Tamarind::test::native_boot_disc("spu").cue.string(), "--capture-wav",
-                     wav.string()});
+    const Tamarind::test::GameRun r = Tamarind::test::run_test_program(dir.path(), "spu", {"--capture-wav", wav.string()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("spu: irq 1 endx 1\n"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("spu: played\n"), std::string::npos) << r.out;
