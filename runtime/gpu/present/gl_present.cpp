@@ -81,7 +81,7 @@ uint64_t s_fmvhd_serial = 0;
 // Uniform locations of the present program.
 struct Locations {
     GLint tex = -1, uv_rect = -1, tex_size = -1, sharp_scale = -1, sharp = -1, gamma = -1, chroma = -1, scan = -1,
-          scan_strength = -1, scan_lines = -1, scan_scale = -1;
+          scan_strength = -1, scan_lines = -1, scan_scale = -1, see_through = -1;
 } s_loc;
 GLuint s_loc_program = 0;
 
@@ -202,11 +202,13 @@ bool use_program() {
         s_loc.scan_strength = at("u_scanline_strength");
         s_loc.scan_lines = at("u_scanline_lines");
         s_loc.scan_scale = at("u_scanline_scale");
+        s_loc.see_through = at("u_see_through");
     }
     present_gl.glUseProgram(c.program);
     present_gl.glBindVertexArray(c.vao);
     present_gl.glUniform1i(s_loc.tex, 0);
     present_gl.glUniform1i(s_loc.chroma, 0);
+    present_gl.glUniform1i(s_loc.see_through, 0);
     return true;
 }
 
@@ -695,6 +697,7 @@ void gl_draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int 
     if (see_through) {
         glEnable(GL_BLEND);
         present_gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        present_gl.glUniform1i(s_loc.see_through, 1);
     }
     glViewport(x, H - y - dh, dw, dh);
     present_gl.glUniform1f(s_loc.gamma, 1.0f);
