@@ -2,6 +2,8 @@
 // guest program on a made disc polls the pad in port 1 and writes and reads a
 // memory-card sector register by register, each byte waited for on the
 // port's status; the written sector is in the card file when the run ends.
+// A card file this program cannot write back whole is never overwritten: the
+// guest's write is kept in memory and answered as failed.
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 
@@ -41,6 +43,29 @@ TEST(SerialPortRun, AGuestDriverPollsThePadAndWritesASectorIntoTheCardFile) {
     for (int i = 0; i < 128; ++i) {
         ASSERT_EQ(image[0x123 * 128 + i], static_cast<uint8_t>(i * 3 + 7)) << i;
     }
+}
+
+TEST(SerialPortRun, ACardFileWithAnOverlongTrailerIsNeverOverwrittenAndTheWriteIsReportedFailed) {
+    Tamarind::test::TempDir dir;
+    const fs::path cards = dir.path() / "cards";
+    fs::create_directories(cards);
+    // An image followed by more extension data than a card can carry.
+    std::string file(131072, '\0');
+    file[0] = 'M';
+    file[1] = 'C';
+    file += std::string(131073, '\xAB');
+    Tamarind::test::write_file(cards / "card1.mcd", file);
+    const Tamarind::test::GameRun r = Tamarind::test::run_test_program(dir.path(), "sio", {"--memcard-dir", cards.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The end status says the write did not reach the card; the flag clears
+    // all the same and the sector reads back from memory.
+    EXPECT_NE(r.out.find("card write: flag 8 end 5c 5d 4e acks 137\n"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("card read: flag 0 head 5a 5d 5c 5d sector 1 23 same 1 sum 1 end 47 acks 139\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(Tamarind::test::read_file(cards / "card1.mcd") == file) << "the file was written";
+    EXPECT_NE(r.err.find("card1.mcd: longer than a memory-card image with its largest extension"), std::string::npos)
+        << r.err;
 }
 
 }  // namespace
