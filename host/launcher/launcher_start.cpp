@@ -52,13 +52,13 @@ bool roster_judgement(const fs::path& disc, const std::string& disc_serial, std:
     return true;
 }
 
+}  // namespace
+
 void install_launcher_hooks() {
     g_lnch_required_disc_check = required_disc_check;
     g_lnch_disc_roster = {roster_expected_serial, roster_judgement};
     g_lnch_direct_shortcut = g_title_direct_shortcut;
 }
-
-}  // namespace
 
 LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
     LauncherRun run;

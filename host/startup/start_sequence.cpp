@@ -473,6 +473,7 @@ int start_and_run(int argc, char** argv, StartState& st) {
     launcher_boot_timing_mark("host:pre_overlay_worker");
     if (st.overlay_worker_wanted) overlay_worker_start(st.overlay_inputs);
     if (st.cli.launcher_disc_check) {
+        install_launcher_hooks();
         const std::string disc = st.cli.disc_given ? st.cli.disc : st.current_disc.string();
         return launcher_disc_check(st.game.game_id, st.game.disc_crc, st.game.has_disc_crc, disc,
                                    st.active_config_path, argv0);

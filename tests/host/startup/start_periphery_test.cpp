@@ -73,6 +73,30 @@ TEST(StartPeriphery, LauncherDiscCheckJudgesTheGivenDisc) {
     EXPECT_NE(junk.out.find(" iso=0 "), std::string::npos) << junk.out;
 }
 
+// The disc check holds the disc to the dump the build requires, as the
+// launcher window's check does.
+TEST(StartPeriphery, LauncherDiscCheckRefusesADiscThatIsNotTheRequiredDump) {
+    const struct {
+        const char* required;
+        const char* verdict;
+        int status;
+    } cases[] = {{"", " verdict=1 ", 0},
+                 {"required_disc_fps = [\"" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa" "\"]\n",
+                  " verdict=3 ", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.required);
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        std::string toml = read_file(dir / "game.toml");
+        toml.replace(toml.find("[game]\n"), 7, std::string("[game]\n") + c.required);
+        write_file(dir / "game.toml", toml);
+        const Tamarind::test::GameRun r =
+            Tamarind::test::run_game_program(dir.path(), {"--launcher-disc-check", "--disc", forever_disc().string()});
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.verdict), std::string::npos) << r.out << r.err;
+    }
+}
+
 TEST(StartPeriphery, OverlayWorkerRunsBeforeTheLauncherAndItsErrorRefusesTheStart) {
     TempDir dir;
     Tamarind::test::install_test_game_folder(dir.path(), "[runtime]\noverlay_cache = true\n");
