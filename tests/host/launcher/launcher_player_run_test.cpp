@@ -438,6 +438,26 @@ TEST_F(LauncherAsPlayer, PlayHandsTheGamepadPlayersPadToTheGame) {
     EXPECT_TRUE(has(ini, "deadzone  = 30\n")) << "the player's dead zone, written at PLAY\n" << ini;
 }
 
+// A game.toml that fixes each player's device reaches the launcher: a pad
+// plugged in is not handed to player 1, who keeps the keyboard; without the
+// lock the launcher gives the pad to player 1.
+TEST_F(LauncherAsPlayer, AGameThatLocksTheDevicesKeepsANewPadFromThePlayers) {
+    const std::string game_toml = read_file(dir_ / "game.toml");
+    const struct {
+        const char* controller;
+        bool pad_taken;
+    } cases[] = {{"", true}, {"[controller]\nlock_device = true\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.controller);
+        write_file(dir_ / "game.toml", game_toml + "\n" + c.controller);
+        fs::remove(dir_ / "settings.toml");
+        const GameRun r = launch("vpad:add:Ruckus Test Pad;wait:10;quit");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string settings = read_file(dir_ / "settings.toml");
+        EXPECT_EQ(has(settings, "p1_device = \"keyboard\""), !c.pad_taken) << settings;
+    }
+}
+
 // A start refused after PLAY is shown where the player pressed PLAY, in a
 // launcher window of its own, and the launcher shows it again when it opens
 // next, from the refusal record the refused run published.
