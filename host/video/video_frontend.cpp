@@ -30,6 +30,7 @@
 #include "runtime/gpu/gl/gl_renderer_session.h"
 #include "runtime/gpu/gpu_render.h"
 #include "state/host_frame_state.h"
+#include "state/netplay_title_profile.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vblank.h"
 
@@ -88,6 +89,13 @@ void hand_post_effects() {
     gl_renderer_set_post_shader(g_runtime_settings.video_post_shader.c_str());
 }
 
+void hand_netplay_banks_query() {
+    // Both peers of a match whose title profile shares retained texture
+    // banks sample the same bank texels, so dual raster keeps the banks.
+    gl_renderer_set_mod_netplay_banks_query(
+        [] { return psx_mod_netplay_is_active() && psx_mod_netplay_requires_texture_banks() ? 1 : 0; });
+}
+
 // An internal resolution that follows the display (or drops supersampling
 // from a display height on) is measured on the screen the window opened on,
 // which start-up could not see yet.
@@ -119,6 +127,7 @@ int open_gl_presenter() {
     gl_renderer_set_present_hooks(&kGlPresentHooks);
     measure_internal_resolution();
     hand_post_effects();
+    hand_netplay_banks_query();
     // The surfaces are allocated for the dynamic ceiling from the start.
     if (g_video_scale_applies && dynres_requested()) gl_renderer_set_dynamic_resolution(1);
     if (!gl_renderer_init_context(sdl_window)) return 0;
@@ -166,6 +175,7 @@ int host_video_open_hidden_gl(SDL_Window** window) {
     gl_renderer_set_swap_interval(0);
     gl_renderer_set_present_hooks(&kGlPresentHooks);
     hand_post_effects();
+    hand_netplay_banks_query();
     g_gl_active = gl_renderer_init_context(*window) ? 1 : 0;
     const bool hidden = (SDL_GetWindowFlags(*window) & SDL_WINDOW_HIDDEN) != 0;
     if (g_gl_active && gr_backend() == 1 && hidden) {

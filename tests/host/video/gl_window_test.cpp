@@ -15,6 +15,7 @@
 #include "config/runtime_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/menus/ingame_menu.h"
+#include "host/startup/guest_start.h"
 #include "host/video/game_window_fixture.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_frontend.h"
@@ -23,7 +24,9 @@
 #include "host/video/window.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_render.h"
+#include "support/netplay_profile.h"
 
 namespace {
 
@@ -123,6 +126,38 @@ TEST_F(GlGameWindow, AModsHudEndsWithTheRendererItDrewWith) {
     run_frames(2);
     ASSERT_NE(present_shot_seq(), before) << "the next window presented";
     EXPECT_EQ(calls, drawn) << "the old renderer's HUD reached the new one";
+}
+
+// A match whose title profile shares retained texture banks keeps them with
+// the OpenGL window in dual raster (the netplay pipeline): the match may
+// start and the bank is sampled. Without the active profile dual raster
+// refuses them.
+TEST_F(GlGameWindow, AnActiveProfileThatSharesBanksKeepsThemInDualRaster) {
+    struct Reset {
+        ~Reset() {
+            gl_renderer_set_cpu_auth_dual(0);
+            psx_mod_netplay_reset_for_test();
+        }
+    } reset;
+    open_window("x11", true);
+    ASSERT_EQ(g_gl_active, 1);
+    PSXModNetplayProfile& p = Tamarind::test::test_netplay_profile("t.window.banks");
+    p.texture_banks = 1;
+    ASSERT_EQ(psx_mod_register_netplay_profile(&p), 1);
+    gl_renderer_set_cpu_auth_dual(1);
+    StartState st;
+    st.netplay.enabled = 1;
+    struct Case {
+        int active, supported, check;
+    };
+    for (const Case& c : {Case{0, 0, 1}, Case{1, 1, -1}, Case{0, 0, 1}}) {
+        psx_mod_netplay_set_active(c.active);
+        EXPECT_EQ(gl_renderer_texture_banks_supported(), c.supported) << "active " << c.active;
+        EXPECT_EQ(psx_mod_texture_banks_supported(), c.supported) << "active " << c.active;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(netplay_texture_banks_check(st), c.check) << "active " << c.active;
+        testing::internal::GetCapturedStderr();
+    }
 }
 
 TEST_F(GlGameWindow, WithoutAContextTheSoftwarePresenterStays) {
