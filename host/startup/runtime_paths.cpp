@@ -2,10 +2,12 @@
 
 #include "config/project_root.h"
 #include "host/startup/start_flags.h"
+#include "launcher/ui/pickers.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -122,10 +124,44 @@ fs::path exe_specific_game_config(const char* argv0) {
     return fs::is_regular_file(candidate, ec) ? candidate : fs::path();
 }
 
+namespace {
+
+// The patterns of a filter written "Description (*.a;*.b)".
+std::vector<std::string> filter_patterns(const char* filter) {
+    std::vector<std::string> out;
+    const std::string f = filter ? filter : "";
+    const size_t open = f.rfind('(');
+    const size_t close = f.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return out;
+    const std::string list = f.substr(open + 1, close - open - 1);
+    for (size_t b = 0; b <= list.size();) {
+        size_t e = list.find(';', b);
+        if (e == std::string::npos) e = list.size();
+        std::string one = trim_copy(std::string_view(list).substr(b, e - b));
+        if (!one.empty()) out.push_back(std::move(one));
+        b = e + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
 bool pick_runtime_file(const char* title, const char* filter, std::string& out, const char* option) {
-    (void)filter;
-    (void)out;
-    const char* why = (g_headless || g_hidden_window) ? "headless" : "no file dialog on this system";
+    const bool windowless = g_headless || g_hidden_window;
+    // The desktop's own open-file dialog, when the system has one.
+    if (!windowless && launcher_native_file_picker_available()) {
+        const std::vector<std::string> patterns = filter_patterns(filter);
+        std::vector<const char*> list;
+        for (const std::string& p : patterns) list.push_back(p.c_str());
+        char chosen[4096] = {};
+        if (launcher_try_pick_file(title, list.data(), static_cast<int>(list.size()), filter, chosen, sizeof chosen) !=
+            1) {
+            return false;
+        }
+        out = chosen;
+        return true;
+    }
+    const char* why = windowless ? "headless" : "no file dialog on this system";
     std::fprintf(stderr,
                  "tamarind: %s \xE2\x80\x94 cannot prompt for '%s'.\n"
                  "  Supply it on the command line:  %s <path>   (or set it in game.toml).\n",

@@ -2,11 +2,13 @@
 // search, per-executable configuration, trimming.
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
+#include "launcher/ui/pickers.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -131,6 +133,36 @@ TEST_F(RuntimePaths, PickRuntimeFileWithoutADialog) {
               "tamarind: headless \xE2\x80\x94 cannot prompt for 'BIOS image'.\n"
               "  Supply it on the command line:  --bios <path>   (or set it in game.toml).\n");
     EXPECT_EQ(out, "kept");
+}
+
+// With a window the desktop's open-file dialog asks the player: a choice
+// is taken, a cancel leaves the value as it was; the dialog is told the
+// filter's patterns.
+TEST_F(RuntimePaths, PickRuntimeFileAsksTheDesktopDialog) {
+    TempDir bin;
+    namespace fs = std::filesystem;
+    const fs::path zenity = bin / "zenity";
+    const fs::path args = bin / "args.txt";
+    struct Case {
+        const char* answer;  // the dialog's script body after recording its arguments
+        bool chosen;
+        const char* out;
+    } cases[] = {{"printf '%s' /games/Ruckus.cue\n", true, "/games/Ruckus.cue"}, {"exit 1\n", false, "kept"}};
+    launcher_pickers_set_program_folder(bin.path().string().c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        write_file(zenity, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + args.string() + "'\n" + c.answer);
+        fs::permissions(zenity, fs::perms::owner_all);
+        std::string out = "kept";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(pick_runtime_file("Select disc", "PS1 Disc Images (*.cue;*.bin)", out, "--disc"), c.chosen);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(out, c.out);
+        const std::string seen = Tamarind::test::read_file(args);
+        EXPECT_NE(seen.find("--title=Select disc\n"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("*.cue *.bin"), std::string::npos) << seen;
+    }
+    launcher_pickers_set_program_folder(nullptr);
 }
 
 }  // namespace
