@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -538,7 +539,16 @@ void cmd_wtrace_boot_summary(uint32_t id, const char* line) {
         int stored_transitions = 0;
         uint64_t transition_count = 0;
     };
+    // The table and the reply are had in full before the walk, so that
+    // running out of memory answers "oom" and changes nothing.
     std::vector<Summary> sums;
+    ReplyText r(id);
+    try {
+        sums.reserve(max_addrs);
+    } catch (const std::bad_alloc&) {
+        return debug_reply_error(id, "oom");
+    }
+    if (!r.reserve(max_addrs * 900 + 256, "oom")) return r.send();
     bool overflow = false;
     for (uint64_t i = 0; i < s_boot_count; ++i) {
         const WtraceEntry& e = s_boot[i];
@@ -577,7 +587,6 @@ void cmd_wtrace_boot_summary(uint32_t id, const char* line) {
             ++s->nonzero;
         }
     }
-    ReplyText r(id);
     r.add(",\"total\":%llu,\"stored\":%llu,\"distinct\":%zu,\"overflow\":%s,\"entries\":[", (ull)s_boot_total,
           (ull)s_boot_count, sums.size(), overflow ? "true" : "false");
     for (size_t k = 0; k < sums.size(); ++k) {
@@ -696,20 +705,3 @@ void cmd_wtrace_trans_reset(uint32_t id, const char*) {
     if (s_trans) std::memset(s_trans, 0, kTrans * sizeof(WtraceTransEntry));
     debug_reply_ok(id);
 }
-
-// Nothing records into the call-focus ring in this program: it exists (for
-// its commands) once the server listens, and stays empty.
-namespace {
-bool s_call_focus_ready = false;
-}
-
-void debug_call_focus_init() { s_call_focus_ready = true; }
-
-void cmd_call_focus_dump(uint32_t id, const char*) {
-    if (!s_call_focus_ready) return debug_reply_error(id, "call_focus not initialized");
-    ReplyText(id).add(",\"total\":0,\"available\":0,\"oldest\":0,\"seq_lo\":0,\"seq_hi\":0,\"entries\":[],\"emitted\":0}").send();
-}
-
-void cmd_call_focus_stats(uint32_t id, const char*) { stats_reply(id, 0, 1048576, ""); }
-
-void cmd_call_focus_reset(uint32_t id, const char*) { debug_reply_ok(id); }

@@ -41,8 +41,6 @@ void io_trace_read_watch_from_switch();
  * lines after the reply of the next request. */
 void debug_watch_reset();
 void debug_watch_flush_events();
-/* The call-focus ring exists once the server listens. */
-void debug_call_focus_init();
 /* Starts the phase sampler thread with the server (once per process). */
 void debug_phase_sampler_start();
 /* An error reply {"id":N,"ok":false,"error":"text"} (text is escaped). */

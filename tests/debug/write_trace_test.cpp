@@ -1,5 +1,6 @@
 // The guest write traces: range tables, the interest set's fast path, the
 // four rings and their commands.
+#include "debug/call_focus.h"
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -132,6 +133,66 @@ TEST_F(WriteTrace, BootRangesFromTheEnvironment) {
     }
     psx_switch_set(PSX_SW_WTRACE_BOOT_RANGES, nullptr);
     debug_switches_reload_for_test();
+}
+
+// The call-focus ring as a recorder would fill it: the walk by sequence,
+// its function and frame filters, newest-first, the bounds clamped to what
+// is held, and the reset.
+TEST(CallFocus, DumpWalksFiltersAndResets) {
+    ASSERT_TRUE(call_focus_alloc());  // as the server does when it listens
+    run(R"({"cmd":"call_focus_reset"})");
+    for (uint32_t i = 0; i < 6; ++i) {
+        CallFocusEntry e{};
+        e.func = i % 2 ? 0x80020000u : 0x80010000u;
+        e.frame = 10 + i;
+        e.ra = 0x80001000u + i;
+        e.obj38 = 200 + i;
+        e.obj3c = 0xABCDu;
+        e.objea = 7;
+        call_focus_record(e);
+    }
+    const json st = run(R"({"cmd":"call_focus_stats"})");
+    EXPECT_EQ(st["total"], 6);
+    EXPECT_EQ(st["capacity"], 1048576);
+    EXPECT_EQ(st["newest_seq"], 5);
+    const json all = run(R"({"cmd":"call_focus_dump"})");
+    ASSERT_EQ(all["emitted"], 6) << all.dump();
+    EXPECT_EQ(all["oldest"], 0);
+    EXPECT_EQ(all["seq_hi"], 6);
+    const json& e0 = all["entries"][0];
+    EXPECT_EQ(e0["seq"], 0);
+    EXPECT_EQ(e0["func"], "0x80010000");
+    EXPECT_EQ(e0["frame"], 10);
+    EXPECT_EQ(e0["obj38"], 200) << "obj30_0 to obj38 are decimal";
+    EXPECT_EQ(e0["obj3c"], "0x0000ABCD");
+    EXPECT_EQ(e0["objea"], 7);
+    EXPECT_EQ(e0.size(), 51u) << "seq and the fifty record words";
+    struct Case {
+        const char* request;
+        std::vector<int> seqs;
+    };
+    const Case cases[] = {
+        {R"({"cmd":"call_focus_dump","func":"0x80020000"})", {1, 3, 5}},
+        {R"({"cmd":"call_focus_dump","func_lo":"0x80010000","func_hi":"0x80020000"})", {0, 2, 4}},
+        {R"({"cmd":"call_focus_dump","frame_lo":"12","frame_hi":"14"})", {2, 3}},
+        {R"({"cmd":"call_focus_dump","seq_lo":"2","seq_hi":"4"})", {2, 3}},
+        {R"({"cmd":"call_focus_dump","seq_lo":"0x3","seq_hi":"99"})", {3, 4, 5}},
+        {R"({"cmd":"call_focus_dump","newest":1,"count":2})", {5, 4}},
+        {R"({"cmd":"call_focus_dump","newest":1,"seq_hi":"3"})", {2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const json d = run(c.request);
+        std::vector<int> seqs;
+        for (const json& e : d["entries"]) seqs.push_back(e["seq"]);
+        EXPECT_EQ(seqs, c.seqs) << c.request;
+        EXPECT_EQ(d["emitted"], c.seqs.size()) << c.request;
+    }
+    EXPECT_EQ(run(R"({"cmd":"call_focus_dump","seq_hi":"99"})")["seq_hi"], 6) << "bounds are clamped to the total";
+    EXPECT_EQ(run(R"({"cmd":"call_focus_reset"})")["ok"], true);
+    const json empty = run(R"({"cmd":"call_focus_dump"})");
+    EXPECT_EQ(empty["total"], 0);
+    EXPECT_EQ(empty["emitted"], 0);
+    EXPECT_EQ(run(R"({"cmd":"call_focus_stats"})")["newest_seq"], 0);
 }
 
 // Every hash word of the frame fingerprint (wr, pc, mmio, sp) starts from
