@@ -1,13 +1,15 @@
-// Dirty-RAM, code-validity and instruction-freeze commands. The interpreter's
-// three one-record logs and the freeze trigger have no recorder in this
-// program (nothing records a log or fires the trigger): their commands keep
-// and report the settings and answer from empty logs.
+// Dirty-RAM, code-validity and instruction-freeze commands. The
+// interpreter's three one-record logs are read as they stand (no code of
+// the program records into them today, so they read empty); the freeze
+// trigger is fired by the dispatcher, the second trigger, the gate and the
+// snapshot words are only kept and reported here.
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"
 #include "debug/reply_text.h"
 #include "psx_memory.h"
+#include "runtime/dynamic/exec_probes.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/validity/dirty_ram.h"
@@ -20,10 +22,6 @@ namespace {
 
 using ull = unsigned long long;
 
-struct FreezeControls {
-    uint32_t on_target = 0, gate_lo = 0, gate_hi = 0;
-} s_freeze;
-
 
 // The stats reply fits one 64 KiB buffer: a bitmap array stops once the
 // text has reached this length.
@@ -35,21 +33,74 @@ void add_words(ReplyText& r, const char* key, uint32_t count, uint32_t (*word)(u
     r.add("]");
 }
 
-void empty_log_reply(uint32_t id, const char* lo_key, uint32_t lo, const char* hi_key, uint32_t hi, const char* extra) {
-    ReplyText(id)
-        .add(",\"total\":0,\"available\":0,\"%s\":\"0x%08X\",\"%s\":\"0x%08X\"%s,\"entries\":[],\"emitted\":0}", lo_key, lo,
-             hi_key, hi, extra)
-        .send();
+struct LogWindow {
+    uint32_t lo = 0, hi = 0xFFFFFFFFu;
+    LogWindow(const char* line, const char* lo_key, const char* hi_key) {
+        debug_request_hex(line, lo_key, &lo);
+        debug_request_hex(line, hi_key, &hi);
+    }
+    bool has(uint32_t v) const { return v >= lo && v < hi; }
+};
+
+// The reply of a one-record log: its head, the record when it passes, the
+// count emitted. The buffer is had per request.
+template <typename Emit>
+void log_reply(uint32_t id, size_t buffer, uint64_t total, const std::string& head, bool passes, Emit emit) {
+    ReplyText r(id);
+    if (!r.reserve(buffer, "oom")) return r.send();
+    r.add(",\"total\":%llu,\"available\":%d%s,\"entries\":[", (ull)total, total > 0 ? 1 : 0, head.c_str());
+    const bool emitted = total > 0 && passes;
+    if (emitted) emit(r);
+    r.add("],\"emitted\":%d}", emitted ? 1 : 0);
+    r.send();
 }
 
-void empty_log_file(uint32_t id, const char* line, const char* default_name) {
+std::string hex_pair(const char* lo_key, uint32_t lo, const char* hi_key, uint32_t hi) {
+    char text[96];
+    std::snprintf(text, sizeof text, ",\"%s\":\"0x%08X\",\"%s\":\"0x%08X\"", lo_key, lo, hi_key, hi);
+    return text;
+}
+
+// The instruction record's leading words, as the log reply and its file
+// show them.
+void add_insn_head(ReplyText& r, const InsnLogRecord& e) {
+    r.add("{\"seq\":%llu,\"pc\":\"0x%08X\",\"insn\":\"0x%08X\",\"next_pc\":\"0x%08X\",\"target\":\"0x%08X\","
+          "\"before_s0\":\"0x%08X\",\"after_s0\":\"0x%08X\",\"sp\":\"0x%08X\",\"ra\":\"0x%08X\",\"v0\":\"0x%08X\","
+          "\"v1\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"t0\":\"0x%08X\","
+          "\"t1\":\"0x%08X\",\"t2\":\"0x%08X\"",
+          (ull)e.seq, e.pc, e.insn, e.next_pc, e.target, e.before_s0, e.after_s0, e.sp, e.ra, e.v0, e.v1, e.a0, e.a1, e.a2,
+          e.a3, e.t0, e.t1, e.t2);
+}
+
+void add_block(ReplyText& r, const BlockLogRecord& e, bool sp_after_a3) {
+    r.add("{\"seq\":%llu,\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\","
+          "\"a2\":\"0x%08X\",\"a3\":\"0x%08X\"",
+          (ull)e.seq, e.target, e.ra, e.a0, e.a1, e.a2, e.a3);
+    if (sp_after_a3) r.add(",\"sp\":\"0x%08X\"", e.sp);
+    r.add(",\"t0\":\"0x%08X\",\"t1\":\"0x%08X\",\"t2\":\"0x%08X\"", e.t0, e.t1, e.t2);
+    if (!sp_after_a3) r.add(",\"sp\":\"0x%08X\"", e.sp);
+    r.add(",\"frame\":%u}", e.frame);
+}
+
+// Writes the log's record (when there is one) as a JSON array into the
+// bare file "path" names in the diagnostics folder.
+template <typename Emit>
+void log_file(uint32_t id, const char* line, const char* default_name, uint64_t total, Emit emit) {
     char path[512];
     if (!json_get_str(line, "path", path, sizeof path)) std::strcpy(path, default_name);
+    std::string text = "[";
+    if (total > 0) {
+        ReplyText rec(0);
+        const size_t head = rec.size();
+        emit(rec);
+        text += rec.text().substr(head);
+    }
+    text += "]\n";
     std::string error;
-    if (!diag_write_text(path, "[]\n", &error)) return debug_reply_error(id, diag_open_failure(path, "open failed"));
+    if (!diag_write_text(path, text.c_str(), &error)) return debug_reply_error(id, diag_open_failure(path, "open failed"));
     char escaped[1100];
     json_escape_string(escaped, sizeof escaped, path);
-    ReplyText(id).add(",\"file\":\"%s\",\"entries\":0}", escaped).send();
+    ReplyText(id).add(",\"file\":\"%s\",\"entries\":%d}", escaped, total > 0 ? 1 : 0).send();
 }
 
 }  // namespace
@@ -111,30 +162,56 @@ void cmd_dirty_ram_unsupported(uint32_t id, const char*) {
 }
 
 void cmd_dirty_insn_log(uint32_t id, const char* line) {
-    uint32_t lo = 0, hi = 0xFFFFFFFFu;
-    debug_request_hex(line, "pc_lo", &lo);
-    debug_request_hex(line, "pc_hi", &hi);
-    const std::string extra = ",\"changed_only\":" + std::to_string(json_get_int(line, "changed_only", 0) ? 1 : 0);
-    empty_log_reply(id, "pc_lo", lo, "pc_hi", hi, extra.c_str());
+    const LogWindow win(line, "pc_lo", "pc_hi");
+    const bool changed_only = json_get_int(line, "changed_only", 0) != 0;
+    const InsnLogRecord& e = g_dirty_ram_insn_log;
+    const bool passes = win.has(e.pc) && (!changed_only || e.before_s0 != e.after_s0);
+    const std::string head = hex_pair("pc_lo", win.lo, "pc_hi", win.hi) + ",\"changed_only\":" + (changed_only ? "1" : "0");
+    log_reply(id, size_t(16) << 20, g_dirty_ram_insn_log_seq, head, passes, [&e](ReplyText& r) {
+        add_insn_head(r, e);
+        r.add(",\"at\":\"0x%08X\",\"k0\":\"0x%08X\",\"k1\":\"0x%08X\",\"current_tcb\":\"0x%08X\",\"task_ptr\":\"0x%08X\","
+              "\"task_mode\":\"0x%08X\",\"task_submode\":\"0x%08X\",\"frame\":%u,\"transferred\":%u}",
+              e.at, e.k0, e.k1, e.current_tcb, e.task_ptr, e.task_mode, e.task_submode, e.frame, e.transferred);
+    });
 }
 
 void cmd_dirty_flow_log(uint32_t id, const char* line) {
-    uint32_t lo = 0, hi = 0xFFFFFFFFu;
-    debug_request_hex(line, "target_lo", &lo);
-    debug_request_hex(line, "target_hi", &hi);
-    empty_log_reply(id, "target_lo", lo, "target_hi", hi, "");
+    const LogWindow win(line, "target_lo", "target_hi");
+    const FlowLogRecord& e = g_dirty_ram_flow_log;
+    log_reply(id, size_t(2) << 20, g_dirty_ram_flow_log_seq, hex_pair("target_lo", win.lo, "target_hi", win.hi),
+              win.has(e.target), [&e](ReplyText& r) {
+                  r.add("{\"seq\":%llu,\"pc\":\"0x%08X\",\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"a0\":\"0x%08X\","
+                        "\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"sp\":\"0x%08X\",\"frame\":%u}",
+                        (ull)e.seq, e.pc, e.target, e.ra, e.a0, e.a1, e.a2, e.a3, e.sp, e.frame);
+              });
 }
 
-void cmd_dirty_block_log(uint32_t id, const char* line) { cmd_dirty_flow_log(id, line); }
+void cmd_dirty_block_log(uint32_t id, const char* line) {
+    const LogWindow win(line, "target_lo", "target_hi");
+    const BlockLogRecord& e = g_dirty_ram_block_log;
+    log_reply(id, size_t(4) << 20, g_dirty_ram_block_log_seq, hex_pair("target_lo", win.lo, "target_hi", win.hi),
+              win.has(e.target), [&e](ReplyText& r) { add_block(r, e, true); });
+}
 
 // "path" names a bare file in the diagnostics folder.
-void cmd_dirty_insn_dump_file(uint32_t id, const char* line) { empty_log_file(id, line, "dirty_insn_log.json"); }
-void cmd_dirty_block_dump_file(uint32_t id, const char* line) { empty_log_file(id, line, "dirty_block_log.json"); }
+void cmd_dirty_insn_dump_file(uint32_t id, const char* line) {
+    const InsnLogRecord& e = g_dirty_ram_insn_log;
+    log_file(id, line, "dirty_insn_log.json", g_dirty_ram_insn_log_seq, [&e](ReplyText& r) {
+        add_insn_head(r, e);
+        r.add(",\"frame\":%u,\"transferred\":%u}", e.frame, e.transferred);
+    });
+}
+
+void cmd_dirty_block_dump_file(uint32_t id, const char* line) {
+    const BlockLogRecord& e = g_dirty_ram_block_log;
+    log_file(id, line, "dirty_block_log.json", g_dirty_ram_block_log_seq,
+             [&e](ReplyText& r) { add_block(r, e, false); });
+}
 
 void cmd_dirty_insn_gate(uint32_t id, const char* line) {
-    debug_request_hex(line, "lo", &s_freeze.gate_lo);
-    debug_request_hex(line, "hi", &s_freeze.gate_hi);
-    ReplyText(id).add(",\"gate_lo\":\"0x%08X\",\"gate_hi\":\"0x%08X\"}", s_freeze.gate_lo, s_freeze.gate_hi).send();
+    debug_request_hex(line, "lo", &g_insn_gate_lo);
+    debug_request_hex(line, "hi", &g_insn_gate_hi);
+    ReplyText(id).add(",\"gate_lo\":\"0x%08X\",\"gate_hi\":\"0x%08X\"}", g_insn_gate_lo, g_insn_gate_hi).send();
 }
 
 void cmd_insn_freeze(uint32_t id, const char* line) {
@@ -148,15 +225,17 @@ void cmd_insn_freeze(uint32_t id, const char* line) {
 
 void cmd_insn_freeze_status(uint32_t id, const char*) {
     ReplyText(id)
-        .add(",\"freeze_addr\":\"0x%08X\",\"nth\":%u,\"count\":%u,\"frozen\":%u,\"insn_log_seq\":0}", g_insn_freeze_addr,
-             g_insn_freeze_nth, g_insn_freeze_count, g_insn_log_frozen)
+        .add(",\"freeze_addr\":\"0x%08X\",\"nth\":%u,\"count\":%u,\"frozen\":%u,\"insn_log_seq\":%llu}",
+             g_insn_freeze_addr, g_insn_freeze_nth, g_insn_freeze_count, g_insn_log_frozen,
+             (ull)g_dirty_ram_insn_log_seq)
         .send();
 }
 
 void cmd_insn_freeze_target(uint32_t id, const char* line) {
-    debug_request_hex(line, "target", &s_freeze.on_target);
+    debug_request_hex(line, "target", &g_insn_freeze_on_target);
     g_insn_log_frozen = 0;
-    ReplyText(id).add(",\"freeze_on_target\":\"0x%08X\"}", s_freeze.on_target).send();
+    g_freeze_snap_valid = 0;
+    ReplyText(id).add(",\"freeze_on_target\":\"0x%08X\"}", g_insn_freeze_on_target).send();
 }
 
 void cmd_insn_freeze_snapshot(uint32_t id, const char*) {
@@ -164,9 +243,9 @@ void cmd_insn_freeze_snapshot(uint32_t id, const char*) {
                                            "t3",   "t4", "t5", "t6", "t7", "s0", "s1", "s2", "s3", "s4", "s5",
                                            "s6",   "s7", "t8", "t9", "k0", "k1", "gp", "sp", "fp", "ra"};
     ReplyText r(id);
-    r.add(",\"valid\":0,\"pc\":\"0x00000000\",\"insn\":\"0x00000000\",\"tcb\":\"0x00000000\",\"target\":\"0x%08X\",\"regs\":{",
-          s_freeze.on_target);
-    for (int i = 0; i < 32; ++i) r.add("%s\"%s\":\"0x00000000\"", i ? "," : "", kNames[i]);
+    r.add(",\"valid\":%u,\"pc\":\"0x%08X\",\"insn\":\"0x%08X\",\"tcb\":\"0x%08X\",\"target\":\"0x%08X\",\"regs\":{",
+          g_freeze_snap_valid, g_freeze_snap_pc, g_freeze_snap_insn, g_freeze_snap_tcb, g_insn_freeze_on_target);
+    for (int i = 0; i < 32; ++i) r.add("%s\"%s\":\"0x%08X\"", i ? "," : "", kNames[i], g_freeze_snap_gpr[i]);
     r.add("}}");
     r.send();
 }

@@ -56,6 +56,10 @@ uint64_t g_callret_seq;
 CallRetRecord g_callret_ring[CALLRET_RING];
 InsnLogRecord g_dirty_ram_insn_log;
 uint64_t g_dirty_ram_insn_log_seq;
+FlowLogRecord g_dirty_ram_flow_log;
+uint64_t g_dirty_ram_flow_log_seq;
+BlockLogRecord g_dirty_ram_block_log;
+uint64_t g_dirty_ram_block_log_seq;
 
 static const char* const OP_NAME[7] = {"JAL", "JALR", "JR", "J", "DD", "BR", "RES"};
 
@@ -265,10 +269,10 @@ void dirty_ram_log_marker(uint32_t a, uint32_t b, uint32_t code) {
     if (g_insn_log_frozen) return;
     memset(&g_dirty_ram_insn_log, 0, sizeof g_dirty_ram_insn_log);
     g_dirty_ram_insn_log.seq = g_dirty_ram_insn_log_seq;
-    g_dirty_ram_insn_log.a = a;
-    g_dirty_ram_insn_log.b = b;
+    g_dirty_ram_insn_log.pc = a;
+    g_dirty_ram_insn_log.insn = b;
     g_dirty_ram_insn_log.frame = (uint32_t)s_frame_count;
-    g_dirty_ram_insn_log.code = (uint8_t)(code - 56u);
+    g_dirty_ram_insn_log.transferred = (uint8_t)(code - 56u);
     g_dirty_ram_insn_log_seq++;
 }
 
@@ -328,4 +332,8 @@ void exec_probes_reset(void) {
     psx_clear_pages(g_callret_ring, sizeof g_callret_ring);
     memset(&g_dirty_ram_insn_log, 0, sizeof g_dirty_ram_insn_log);
     g_dirty_ram_insn_log_seq = 0;
+    memset(&g_dirty_ram_flow_log, 0, sizeof g_dirty_ram_flow_log);
+    g_dirty_ram_flow_log_seq = 0;
+    memset(&g_dirty_ram_block_log, 0, sizeof g_dirty_ram_block_log);
+    g_dirty_ram_block_log_seq = 0;
 }

@@ -41,14 +41,30 @@ int callret_armed(void);
 int callret_begin(CPUState* ctx, uint32_t site, uint32_t target);
 void callret_end(int slot, CPUState* ctx, uint32_t exit_code);
 
-/* The interpreter's instruction log: one record and its sequence. */
+/* The interpreter's three one-record logs (the newest record and the count
+ * of records ever written) of its last instruction, control transfer and
+ * block entry. */
 typedef struct InsnLogRecord {
     uint64_t seq;
-    uint32_t a, b, frame;
-    uint8_t code;
+    uint32_t pc, insn, next_pc, target, before_s0, after_s0, sp, ra, v0, v1, a0, a1, a2, a3, t0, t1, t2, at, k0, k1,
+        current_tcb, task_ptr, task_mode, task_submode;
+    uint32_t frame;
+    uint8_t transferred;
 } InsnLogRecord;
+typedef struct FlowLogRecord {
+    uint64_t seq;
+    uint32_t pc, target, ra, a0, a1, a2, a3, sp, frame;
+} FlowLogRecord;
+typedef struct BlockLogRecord {
+    uint64_t seq;
+    uint32_t target, ra, a0, a1, a2, a3, t0, t1, t2, sp, frame;
+} BlockLogRecord;
 extern InsnLogRecord g_dirty_ram_insn_log;
 extern uint64_t g_dirty_ram_insn_log_seq;
+extern FlowLogRecord g_dirty_ram_flow_log;
+extern uint64_t g_dirty_ram_flow_log_seq;
+extern BlockLogRecord g_dirty_ram_block_log;
+extern uint64_t g_dirty_ram_block_log_seq;
 
 void exec_probes_reset(void);
 

@@ -20,6 +20,10 @@ uint32_t g_insn_log_frozen;
 uint32_t g_insn_freeze_addr;
 uint32_t g_insn_freeze_nth;
 uint32_t g_insn_freeze_count;
+uint32_t g_insn_freeze_on_target;
+uint32_t g_insn_gate_lo, g_insn_gate_hi;
+uint32_t g_freeze_snap_valid, g_freeze_snap_pc, g_freeze_snap_insn, g_freeze_snap_tcb;
+uint32_t g_freeze_snap_gpr[32];
 
 FntraceHook g_fntrace_game_entry_hook;
 FntraceHook g_fntrace_game_load_hook;
@@ -239,6 +243,9 @@ void fntrace_reset(void) {
     g_spdom_seq = 0;
     g_insn_log_frozen = 0;
     g_insn_freeze_addr = g_insn_freeze_nth = g_insn_freeze_count = 0;
+    g_insn_freeze_on_target = g_insn_gate_lo = g_insn_gate_hi = 0;
+    g_freeze_snap_valid = g_freeze_snap_pc = g_freeze_snap_insn = g_freeze_snap_tcb = 0;
+    memset(g_freeze_snap_gpr, 0, sizeof g_freeze_snap_gpr);
     g_fntrace_game_entry_hook = NULL;
     g_fntrace_game_load_hook = NULL;
     g_fntrace_disc_speed_hook = NULL;

@@ -51,6 +51,13 @@ extern uint32_t g_insn_log_frozen;
 extern uint32_t g_insn_freeze_addr;
 extern uint32_t g_insn_freeze_nth;
 extern uint32_t g_insn_freeze_count;
+/* A second trigger address, the instruction log's address gate and the
+ * register snapshot taken at a freeze: kept for the debug commands, which
+ * are all that write them. */
+extern uint32_t g_insn_freeze_on_target;
+extern uint32_t g_insn_gate_lo, g_insn_gate_hi;
+extern uint32_t g_freeze_snap_valid, g_freeze_snap_pc, g_freeze_snap_insn, g_freeze_snap_tcb;
+extern uint32_t g_freeze_snap_gpr[32];
 
 static inline void insn_freeze_note(uint32_t phys) {
     if (g_insn_freeze_addr && phys == g_insn_freeze_addr && ++g_insn_freeze_count == g_insn_freeze_nth)

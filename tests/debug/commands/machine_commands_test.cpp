@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/fntrace.h"
+#include "runtime/dynamic/exec_probes.h"
 
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
@@ -172,6 +173,101 @@ TEST(ValidityCommands, FreezeControlsAndEmptyLogs) {
     EXPECT_EQ(st["per_pc"].size(), 0u);
     EXPECT_EQ(run(R"({"cmd":"dirty_insn_log","pc_hi":"0x100"})")["emitted"], 0);
     EXPECT_TRUE(run(R"({"cmd":"direct_memory_stats"})")["store_helper_other"].is_number());
+}
+
+// The interpreter's one-record logs as a recorder would leave them: each
+// command shows the newest record when it passes its window (upper bound
+// exclusive) and the instruction log's changed-only filter, and the dump
+// files hold it.
+TEST(ValidityCommands, LogsShowTheirRecordThroughTheirFilters) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    exec_probes_reset();
+    g_dirty_ram_insn_log = InsnLogRecord{};
+    g_dirty_ram_insn_log.seq = 4;
+    g_dirty_ram_insn_log.pc = 0x80012344u;
+    g_dirty_ram_insn_log.insn = 0x27BDFFE8u;
+    g_dirty_ram_insn_log.before_s0 = 1;
+    g_dirty_ram_insn_log.after_s0 = 1;
+    g_dirty_ram_insn_log.task_submode = 0x33u;
+    g_dirty_ram_insn_log.frame = 77;
+    g_dirty_ram_insn_log.transferred = 1;
+    g_dirty_ram_insn_log_seq = 5;
+    g_dirty_ram_flow_log = FlowLogRecord{};
+    g_dirty_ram_flow_log.target = 0x80030000u;
+    g_dirty_ram_flow_log.frame = 9;
+    g_dirty_ram_flow_log_seq = 2;
+    g_dirty_ram_block_log = BlockLogRecord{};
+    g_dirty_ram_block_log.target = 0x80040000u;
+    g_dirty_ram_block_log.t2 = 0x12u;
+    g_dirty_ram_block_log_seq = 1;
+    struct Case {
+        const char* request;
+        int total, emitted;
+    };
+    const Case cases[] = {
+        {R"({"cmd":"dirty_insn_log"})", 5, 1},
+        {R"({"cmd":"dirty_insn_log","pc_lo":"0x80012344","pc_hi":"0x80012348"})", 5, 1},
+        {R"({"cmd":"dirty_insn_log","pc_hi":"0x80012344"})", 5, 0},
+        {R"({"cmd":"dirty_insn_log","changed_only":1})", 5, 0},
+        {R"({"cmd":"dirty_flow_log","target_lo":"0x80030000"})", 2, 1},
+        {R"({"cmd":"dirty_flow_log","target_hi":"0x80030000"})", 2, 0},
+        {R"({"cmd":"dirty_block_log","target_lo":"0x80040000","target_hi":"0x80040001"})", 1, 1},
+        {R"({"cmd":"dirty_block_log","target_lo":"0x80040001"})", 1, 0},
+    };
+    for (const Case& c : cases) {
+        const json r = run(c.request);
+        EXPECT_EQ(r["total"], c.total) << c.request;
+        EXPECT_EQ(r["available"], 1) << c.request;
+        EXPECT_EQ(r["emitted"], c.emitted) << c.request;
+        EXPECT_EQ(r["entries"].size(), static_cast<size_t>(c.emitted)) << c.request;
+    }
+    const json insn = run(R"({"cmd":"dirty_insn_log"})")["entries"][0];
+    EXPECT_EQ(insn["pc"], "0x80012344");
+    EXPECT_EQ(insn["insn"], "0x27BDFFE8");
+    EXPECT_EQ(insn["task_submode"], "0x00000033");
+    EXPECT_EQ(insn["frame"], 77);
+    EXPECT_EQ(insn["transferred"], 1);
+    g_dirty_ram_insn_log.after_s0 = 2;
+    EXPECT_EQ(run(R"({"cmd":"dirty_insn_log","changed_only":1})")["emitted"], 1);
+    EXPECT_EQ(run(R"({"cmd":"dirty_flow_log"})")["entries"][0]["frame"], 9);
+    EXPECT_EQ(run(R"({"cmd":"dirty_block_log"})")["entries"][0]["t2"], "0x00000012");
+    EXPECT_EQ(run(R"({"cmd":"insn_freeze_status"})")["insn_log_seq"], 5);
+    EXPECT_EQ(run(R"({"cmd":"dirty_insn_dump_file"})")["entries"], 1);
+    const json file = json::parse(Tamarind::test::read_file(dir / "dirty_insn_log.json"));
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0]["pc"], "0x80012344");
+    EXPECT_FALSE(file[0].contains("at")) << "the file stops at t2, then frame and transferred";
+    EXPECT_EQ(run(R"({"cmd":"dirty_block_dump_file"})")["entries"], 1);
+    EXPECT_EQ(json::parse(Tamarind::test::read_file(dir / "dirty_block_log.json"))[0]["target"], "0x80040000");
+    exec_probes_reset();
+    EXPECT_EQ(run(R"({"cmd":"dirty_insn_log"})")["available"], 0);
+}
+
+// The freeze snapshot words and the second trigger as the commands report
+// them; setting the trigger makes the snapshot invalid again.
+TEST(ValidityCommands, FreezeSnapshotReportsItsWords) {
+    fntrace_reset();
+    g_freeze_snap_valid = 1;
+    g_freeze_snap_pc = 0x80010000u;
+    g_freeze_snap_tcb = 0x8000E000u;
+    g_freeze_snap_gpr[29] = 0x801FFF00u;
+    g_freeze_snap_gpr[31] = 0x80012345u;
+    const json snap = run(R"({"cmd":"insn_freeze_snapshot"})");
+    EXPECT_EQ(snap["valid"], 1);
+    EXPECT_EQ(snap["pc"], "0x80010000");
+    EXPECT_EQ(snap["tcb"], "0x8000E000");
+    EXPECT_EQ(snap["regs"]["sp"], "0x801FFF00");
+    EXPECT_EQ(snap["regs"]["ra"], "0x80012345");
+    EXPECT_EQ(snap["regs"].size(), 32u);
+    EXPECT_EQ(run(R"({"cmd":"insn_freeze_target","target":"0x80099990"})")["freeze_on_target"], "0x80099990");
+    const json after = run(R"({"cmd":"insn_freeze_snapshot"})");
+    EXPECT_EQ(after["valid"], 0);
+    EXPECT_EQ(after["target"], "0x80099990");
+    EXPECT_EQ(g_insn_freeze_on_target, 0x80099990u);
+    EXPECT_EQ(run(R"({"cmd":"dirty_insn_gate","lo":"0x100","hi":"0x200"})")["gate_hi"], "0x00000200");
+    EXPECT_EQ(g_insn_gate_lo, 0x100u);
+    fntrace_reset();
 }
 
 // A full per-PC table fills the stats reply's 64 KiB: the entries stop first,
