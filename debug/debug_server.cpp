@@ -10,6 +10,8 @@
 // client gave up is dropped instead of reaching a later connection.
 #include "debug/debug_server.h"
 
+#include "debug/call_focus.h"
+#include "debug/fn_trace.h"
 #include "debug/crash_trace.h"
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
@@ -450,7 +452,8 @@ void debug_server_init(int port) {
     std::fflush(stdout);
     debug_phase_sampler_start();
     debug_frame_history_alloc();
-    debug_call_focus_init();
+    fn_trace_alloc();
+    call_focus_alloc();
     debug_watch_reset();
     if (!s_io_mutex) s_io_mutex = new std::mutex;
     s_wake = new WakeSignal;

@@ -1,8 +1,9 @@
 // Function trace and dispatch commands: the dynamic layer's function trace,
-// the debug server's entry/exit trace (kept, filtered, but fed by nothing
-// yet), the dispatch statistics, the unknown-dispatch log and the installed
-// guest function overrides.
+// the debug server's entry/exit trace (kept and filtered; no hook of the
+// program feeds it yet), the dispatch statistics, the unknown-dispatch log
+// and the installed guest function overrides.
 #include "debug/crash_trace.h"
+#include "debug/fn_trace.h"
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
@@ -21,11 +22,9 @@ namespace {
 
 using ull = unsigned long long;
 
-constexpr uint64_t kFnRing = 262144;
+constexpr uint64_t kFnRing = kFnTraceCapacity;
 constexpr uint32_t kUnknownRing = 65536;
 
-// The entry/exit trace: nothing records into it yet, so only its counters
-// and filter exist.
 struct FnTrace {
     uint64_t entry_seq = 0, exit_seq = 0;
     int32_t stack_top = 0;
@@ -34,8 +33,30 @@ struct FnTrace {
     int32_t active = 0;
     uint32_t lo = 0, hi = 0xFFFFFFFFu;
 } s_fn;
+FnEntryRecord* s_fn_entry = nullptr;
+FnExitRecord* s_fn_exit = nullptr;
 
+// Dispatch addresses seen, probed by dispatch_check; nothing in the program
+// adds to it today, so every probe ends at an empty slot.
+constexpr uint32_t kDispatchUnique = 4096;
+uint32_t s_dispatch_unique[kDispatchUnique];
 
+}  // namespace
+
+void dispatch_unique_add(uint32_t addr) {
+    if (addr == 0) return;
+    for (uint32_t k = 0, slot = (addr >> 2) % kDispatchUnique; k < kDispatchUnique; ++k, slot = (slot + 1) % kDispatchUnique) {
+        if (s_dispatch_unique[slot] == addr) return;
+        if (s_dispatch_unique[slot] == 0) {
+            s_dispatch_unique[slot] = addr;
+            return;
+        }
+    }
+}
+
+namespace {
+
+uint64_t held(uint64_t total) { return total < kFnRing ? total : kFnRing; }
 
 // Parses "lo<sep>hi" with sep one of , - : ; and blanks or tabs around it.
 bool parse_filter(const std::string& v, uint32_t* lo, uint32_t* hi) {
@@ -57,13 +78,34 @@ bool parse_filter(const std::string& v, uint32_t* lo, uint32_t* hi) {
 
 }  // namespace
 
-// Called once with the other stores at server start.
-void debug_dispatch_family_init() {
+void fn_trace_alloc() {
     fntrace_arm_from_env("PSX_FNTRACE_ARM");
+    // Zeroed pages are only touched as records land.
+    if (!s_fn_entry) s_fn_entry = static_cast<FnEntryRecord*>(std::calloc(kFnRing, sizeof(FnEntryRecord)));
+    if (!s_fn_exit) s_fn_exit = static_cast<FnExitRecord*>(std::calloc(kFnRing, sizeof(FnExitRecord)));
     s_fn = FnTrace{};
     if (const auto& f = debug_switches().fn_filter) {
         if (parse_filter(*f, &s_fn.lo, &s_fn.hi)) s_fn.active = 1;
     }
+}
+
+void fn_trace_record_entry(const FnEntryRecord& entry) {
+    if (!s_fn_entry) return;
+    FnEntryRecord& slot = s_fn_entry[s_fn.entry_seq % kFnRing];
+    slot = entry;
+    slot.seq = s_fn.entry_seq++;
+}
+
+void fn_trace_record_exit(const FnExitRecord& exit) {
+    if (!s_fn_exit) return;
+    FnExitRecord& slot = s_fn_exit[s_fn.exit_seq % kFnRing];
+    slot = exit;
+    slot.seq = s_fn.exit_seq++;
+}
+
+const FnEntryRecord* fn_trace_entries(uint64_t* total) {
+    *total = s_fn.entry_seq;
+    return s_fn_entry;
 }
 
 void cmd_fntrace_arm(uint32_t id, const char* line) {
@@ -89,6 +131,7 @@ void cmd_fntrace_arm_clear(uint32_t id, const char*) {
 void cmd_fntrace_armed(uint32_t id, const char*) {
     const uint32_t n = fntrace_arm_count();
     ReplyText r(id);
+    if (!r.reserve(2048, "oom")) return r.send();
     r.add(",\"count\":%u,\"targets\":[", n);
     for (uint32_t i = 0; i < n; ++i) r.add("%s\"0x%08X\"", i ? "," : "", fntrace_arm_get(i));
     r.add("]}");
@@ -119,6 +162,7 @@ void cmd_fntrace_dump(uint32_t id, const char* line) {
         if (seq_lo > seq_hi) seq_lo = seq_hi;
     }
     ReplyText r(id);
+    if (!r.reserve(size_t(4) << 20, "oom")) return r.send();
     r.add(",\"total\":%llu,\"available\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"target_lo\":\"0x%08X\","
           "\"target_hi\":\"0x%08X\",\"armed\":%u,\"entries\":[",
           (ull)total, (ull)available, (ull)(ranged ? seq_lo : 0), (ull)(ranged ? seq_hi : 0), target_lo, target_hi,
@@ -170,6 +214,9 @@ void cmd_fn_stats(uint32_t id, const char*) {
 void cmd_fn_clear(uint32_t id, const char*) {
     const uint32_t lo = s_fn.lo, hi = s_fn.hi;
     const int32_t active = s_fn.active;
+    // Only the slots written so far can hold anything but zeroes.
+    if (s_fn_entry) std::memset(s_fn_entry, 0, held(s_fn.entry_seq) * sizeof(FnEntryRecord));
+    if (s_fn_exit) std::memset(s_fn_exit, 0, held(s_fn.exit_seq) * sizeof(FnExitRecord));
     s_fn = FnTrace{};
     s_fn.lo = lo;
     s_fn.hi = hi;
@@ -177,33 +224,85 @@ void cmd_fn_clear(uint32_t id, const char*) {
     debug_reply_ok(id);
 }
 
-void cmd_fn_entry_tail(uint32_t id, const char*) {
-    ReplyText(id).add(",\"total\":%llu,\"entries\":[],\"emitted\":0}", (ull)s_fn.entry_seq).send();
-}
-
 namespace {
+
+void add_entry(ReplyText& r, const FnEntryRecord& e, bool first) {
+    r.add("%s{\"seq\":%llu,\"func\":\"0x%08X\",\"ra\":\"0x%08X\",\"a0\":\"0x%08X\",\"a1\":\"0x%08X\","
+          "\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"t1\":\"0x%08X\",\"s0\":\"0x%08X\",\"s1\":\"0x%08X\",\"s2\":\"0x%08X\","
+          "\"s3\":\"0x%08X\"",
+          first ? "" : ",", (ull)e.seq, e.func, e.ra, e.a0, e.a1, e.a2, e.a3, e.t1, e.s0, e.s1, e.s2, e.s3);
+}
 
 // The range of an entry/exit dump: "seq_lo" (default: the last 1,048,576
 // sequences) raised to the oldest record the ring still holds, "seq_hi"
-// (default: the total) lowered to the total. Nothing records into the rings
-// yet, so the range reads no entries.
-void fn_dump(uint32_t id, const char* line, uint64_t total) {
-    const uint64_t oldest = total > kFnRing ? total - kFnRing : 0;
+// (default: the total) lowered to the total; records in the range whose
+// address passes are listed while a whole entry still fits the buffer.
+template <typename Record, typename Emit>
+void fn_dump(uint32_t id, const char* line, const Record* ring, uint64_t total, size_t entry_bytes, Emit emit) {
+    if (!ring) return debug_reply_error(id, "not initialized");
+    const uint64_t oldest = total - held(total);
     uint64_t seq_lo = total > 1048576u ? total - 1048576u : 0, seq_hi = total;
     debug_request_u64(line, "seq_lo", &seq_lo);
     debug_request_u64(line, "seq_hi", &seq_hi);
     if (seq_lo < oldest) seq_lo = oldest;
     if (seq_hi > total) seq_hi = total;
-    ReplyText(id)
-        .add(",\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[],\"emitted\":0}", (ull)total,
-             (ull)oldest, (ull)seq_lo, (ull)seq_hi)
-        .send();
+    uint32_t addr_lo = 0, addr_hi = 0xFFFFFFFFu;
+    debug_request_hex(line, "addr_lo", &addr_lo);
+    debug_request_hex(line, "addr_hi", &addr_hi);
+    const int count = request_int_clamped(line, "count", 256, 1, 2048);
+    const size_t buffer = static_cast<size_t>(count) * entry_bytes + 256;
+    ReplyText r(id);
+    if (!r.reserve(buffer, "oom")) return r.send();
+    r.add(",\"total\":%llu,\"oldest\":%llu,\"seq_lo\":%llu,\"seq_hi\":%llu,\"entries\":[", (ull)total, (ull)oldest,
+          (ull)seq_lo, (ull)seq_hi);
+    int emitted = 0;
+    for (uint64_t s = seq_lo; s < seq_hi && emitted < count && r.size() + entry_bytes <= buffer; ++s) {
+        const Record& e = ring[s % kFnRing];
+        if (e.seq != s || e.func < addr_lo || e.func >= addr_hi) continue;
+        emit(r, e, emitted == 0);
+        ++emitted;
+    }
+    r.add("],\"emitted\":%d}", emitted);
+    r.send();
 }
 
 }  // namespace
 
-void cmd_fn_entry_dump(uint32_t id, const char* line) { fn_dump(id, line, s_fn.entry_seq); }
-void cmd_fn_exit_dump(uint32_t id, const char* line) { fn_dump(id, line, s_fn.exit_seq); }
+void cmd_fn_entry_tail(uint32_t id, const char* line) {
+    if (!s_fn_entry) return debug_reply_error(id, "not initialized");
+    const uint64_t total = s_fn.entry_seq;
+    const uint64_t count = static_cast<uint64_t>(request_int_clamped(line, "count", 64, 1, 256));
+    const uint64_t oldest = total - held(total);
+    const uint64_t from = total > count && total - count > oldest ? total - count : oldest;
+    ReplyText r(id);
+    if (!r.reserve(count * 512 + 256, "oom")) return r.send();
+    r.add(",\"total\":%llu,\"entries\":[", (ull)total);
+    int emitted = 0;
+    for (uint64_t s = from; s < total; ++s) {
+        const FnEntryRecord& e = s_fn_entry[s % kFnRing];
+        if (e.seq != s) continue;
+        add_entry(r, e, emitted == 0);
+        r.add(",\"frame\":%u}", e.frame);
+        ++emitted;
+    }
+    r.add("],\"emitted\":%d}", emitted);
+    r.send();
+}
+
+void cmd_fn_entry_dump(uint32_t id, const char* line) {
+    fn_dump(id, line, s_fn_entry, s_fn.entry_seq, 640, [](ReplyText& r, const FnEntryRecord& e, bool first) {
+        add_entry(r, e, first);
+        r.add(",\"depth\":%u,\"frame\":%u,\"exit_seq\":%llu}", e.depth, e.frame, (ull)e.exit_seq);
+    });
+}
+
+void cmd_fn_exit_dump(uint32_t id, const char* line) {
+    fn_dump(id, line, s_fn_exit, s_fn.exit_seq, 512, [](ReplyText& r, const FnExitRecord& e, bool first) {
+        r.add("%s{\"seq\":%llu,\"entry_seq\":%llu,\"func\":\"0x%08X\",\"v0\":\"0x%08X\",\"v1\":\"0x%08X\",\"depth\":%u,"
+              "\"frame\":%u}",
+              first ? "" : ",", (ull)e.seq, (ull)e.entry_seq, e.func, e.v0, e.v1, e.depth, e.frame);
+    });
+}
 
 void cmd_dispatch_stats(uint32_t id, const char*) {
     ReplyText(id)
@@ -218,8 +317,16 @@ void cmd_dispatch_check(uint32_t id, const char* line) {
     char text[32];
     uint32_t addr = 0;
     if (json_get_str(line, "addr", text, sizeof text)) debug_parse_auto_u32(text, &addr);
-    // No dispatch-address table is filled in this program: nothing is found.
-    ReplyText(id).add(",\"addr\":\"0x%08X\",\"found\":false,\"total\":0}", addr).send();
+    bool found = false;
+    for (uint32_t k = 0, slot = (addr >> 2) % kDispatchUnique; k < kDispatchUnique && addr != 0;
+         ++k, slot = (slot + 1) % kDispatchUnique) {
+        if (s_dispatch_unique[slot] == 0) break;
+        if (s_dispatch_unique[slot] == addr) {
+            found = true;
+            break;
+        }
+    }
+    ReplyText(id).add(",\"addr\":\"0x%08X\",\"found\":%s,\"total\":0}", addr, found ? "true" : "false").send();
 }
 
 void cmd_dispatch_tail(uint32_t id, const char*) {
@@ -230,6 +337,7 @@ void cmd_segment_misses(uint32_t id, const char* line) {
     const uint64_t total = psx_segment_miss_total();
     const int tail = json_get_int(line, "tail", 0);
     ReplyText r(id);
+    if (!r.reserve(512 * 1024, "oom")) return r.send();
     r.add(",\"total\":%llu,\"unique\":%u", (ull)total, psx_segment_miss_unique());
     bool first = true;
     if (tail >= 1) {
@@ -262,6 +370,7 @@ void cmd_unknown_dispatch_log(uint32_t id, const char* line) {
     const uint64_t held = total < kUnknownRing ? total : kUnknownRing;
     const int tail = json_get_int(line, "tail", 0);
     ReplyText r(id);
+    if (!r.reserve(size_t(2) << 20, "oom")) return r.send();
     r.add(",\"total\":%llu,\"unique\":%u", (ull)total, crash_trace_unknown_unique_count());
     if (tail >= 1) {
         const uint64_t n = static_cast<uint64_t>(tail) < held ? static_cast<uint64_t>(tail) : held;

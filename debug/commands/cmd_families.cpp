@@ -6,7 +6,6 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 
-void debug_dispatch_family_init();
 void io_trace_init();
 
 extern "C" void debug_command_families_init(void) {
@@ -15,5 +14,4 @@ extern "C" void debug_command_families_init(void) {
     // The precision layer's store notes carry the store's PC and the frame,
     // which the store-ring command filters by.
     pgxp_set_trace_sources(&g_debug_last_store_pc, &s_frame_count);
-    debug_dispatch_family_init();
 }

@@ -124,6 +124,33 @@ TEST(DebugServerProcess, PythonClientGetsPingFrameUnknownAndErrorReplies) {
     host.result();
 }
 
+// The stores the command families keep come into being when the server
+// listens: the call-focus ring and the entry/exit rings answer their
+// listings (empty: nothing records into them) rather than "not
+// initialized".
+TEST(DebugServerProcess, TheRingsOfTheCommandFamiliesExistOnceItListens) {
+    TempDir dir;
+    Host host(dir.path(), "serve", 60000);
+    ASSERT_TRUE(host.wait_listening());
+    const struct {
+        const char* line;
+        const char* key;
+    } cases[] = {{"{\"cmd\":\"call_focus_dump\",\"id\":1}", "emitted"},
+                 {"{\"cmd\":\"call_focus_stats\",\"id\":1}", "capacity"},
+                 {"{\"cmd\":\"fn_entry_tail\",\"id\":1}", "emitted"},
+                 {"{\"cmd\":\"fn_entry_dump\",\"id\":1}", "emitted"},
+                 {"{\"cmd\":\"fn_exit_dump\",\"id\":1}", "emitted"}};
+    for (const auto& c : cases) {
+        const std::string reply = request(host.port(), std::string(c.line) + "\n");
+        const json r = first_line(reply);
+        EXPECT_EQ(r["ok"], true) << c.line << " " << reply;
+        EXPECT_TRUE(r.contains(c.key)) << c.line << " " << reply;
+    }
+    EXPECT_EQ(first_line(request(host.port(), "{\"cmd\":\"call_focus_stats\"}\n"))["capacity"], 1048576);
+    EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    host.result();
+}
+
 TEST(DebugServerProcess, NetcatGetsReplies) {
     const fs::path nc = find_program("nc");
     if (nc.empty()) GTEST_SKIP() << "nc is not installed (scripts/setup.sh installs netcat-openbsd)";

@@ -1,5 +1,6 @@
 // Commands run in-process as the emulation thread runs them: the table, the
 // server's own commands and the CPU and memory family.
+#include "debug/fn_trace.h"
 #include "config/game_options.h"
 #include "debug/crash_trace.h"
 #include "debug/commands/debug_commands.h"
@@ -207,6 +208,7 @@ TEST(DispatchCommands, InstalledOverridesAreListed) {
 }
 
 TEST(DispatchCommands, EntryAndExitDumpsKeepTheirRange) {
+    fn_trace_alloc();  // as the server does when it listens
     // Nothing records into the entry/exit rings: the range is the one asked
     // for, lowered to the total, and lists no entries.
     for (const char* cmd : {"fn_entry_dump", "fn_exit_dump"}) {
@@ -217,6 +219,62 @@ TEST(DispatchCommands, EntryAndExitDumpsKeepTheirRange) {
         EXPECT_EQ(ranged["seq_lo"], 16) << cmd;
         EXPECT_EQ(ranged["seq_hi"], 0) << cmd << ": above the total";
         EXPECT_EQ(ranged["entries"].size(), 0u) << cmd;
+    }
+}
+
+// The entry/exit rings as a recorder would fill them: the tail, the dumps
+// by sequence and address, and the clear that empties both.
+TEST(DispatchCommands, EntryAndExitRingsListWhatWasRecorded) {
+    fn_trace_alloc();
+    for (uint32_t i = 0; i < 5; ++i) {
+        FnEntryRecord e{};
+        e.func = 0x80010000u + 0x100u * i;
+        e.ra = 0x80001000u;
+        e.depth = i;
+        e.frame = 30 + i;
+        e.exit_seq = 9;
+        fn_trace_record_entry(e);
+    }
+    FnExitRecord x{};
+    x.func = 0x80010200u;
+    x.v0 = 0x55u;
+    x.entry_seq = 2;
+    fn_trace_record_exit(x);
+    const json tail = run(R"({"cmd":"fn_entry_tail","count":2})");
+    EXPECT_EQ(tail["total"], 5);
+    ASSERT_EQ(tail["emitted"], 2) << tail.dump();
+    EXPECT_EQ(tail["entries"][0]["seq"], 3);
+    EXPECT_EQ(tail["entries"][1]["func"], "0x80010400");
+    EXPECT_EQ(tail["entries"][1]["frame"], 34);
+    const json dump = run(R"({"cmd":"fn_entry_dump","addr_lo":"0x80010100","addr_hi":"0x80010300"})");
+    ASSERT_EQ(dump["emitted"], 2) << dump.dump();
+    EXPECT_EQ(dump["entries"][0]["seq"], 1);
+    EXPECT_EQ(dump["entries"][0]["depth"], 1);
+    EXPECT_EQ(dump["entries"][0]["exit_seq"], 9);
+    EXPECT_EQ(run(R"({"cmd":"fn_entry_dump","seq_lo":"3","count":1})")["entries"][0]["seq"], 3);
+    const json exits = run(R"({"cmd":"fn_exit_dump"})");
+    ASSERT_EQ(exits["emitted"], 1);
+    EXPECT_EQ(exits["entries"][0]["v0"], "0x00000055");
+    EXPECT_EQ(exits["entries"][0]["entry_seq"], 2);
+    EXPECT_EQ(run(R"({"cmd":"fn_stats"})")["entry_total"], 5);
+    EXPECT_EQ(run(R"({"cmd":"fn_clear"})")["ok"], true);
+    EXPECT_EQ(run(R"({"cmd":"fn_entry_tail"})")["emitted"], 0);
+    EXPECT_EQ(run(R"({"cmd":"fn_exit_dump"})")["total"], 0);
+}
+
+// dispatch_check probes its address table: a listed address is found, any
+// other and 0 (the empty-slot marker) are not.
+TEST(DispatchCommands, DispatchCheckFindsListedAddresses) {
+    dispatch_unique_add(0x80012340u);
+    dispatch_unique_add(0x80012340u + 4 * 4096);  // same first slot: probes on
+    struct Case {
+        const char* addr;
+        bool found;
+    } cases[] = {{"0x80012340", true}, {"0x80016340", true}, {"0x80012344", false}, {"0", false}};
+    for (const Case& c : cases) {
+        const json r = run(std::string(R"({"cmd":"dispatch_check","addr":")") + c.addr + R"("})");
+        EXPECT_EQ(r["found"], c.found) << c.addr;
+        EXPECT_EQ(r["total"], 0);
     }
 }
 

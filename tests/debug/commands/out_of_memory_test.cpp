@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "debug/call_focus.h"
+#include "debug/fn_trace.h"
 #include "debug/debug_server.h"
 #include "runtime/gpu/gpu_timeline.h"
 #include "state/host_frame_state.h"
@@ -87,6 +89,25 @@ TEST(OutOfMemory, RingAndCounterRepliesAnswerAllocFailed) {
     for (const char* line : {R"({"cmd":"event_ring_tail","n":64,"id":5})", R"({"cmd":"hr_counters","id":5})"}) {
         const nlohmann::json r = run_short_of_memory(line, 16000);
         EXPECT_EQ(r, nlohmann::json::parse(R"({"id":5,"ok":false,"error":"alloc failed"})")) << line;
+        EXPECT_EQ(run_short_of_memory(line, 0)["ok"], true) << line;
+    }
+}
+
+// The boot-write summary, the call-focus dump, the interpreter's log
+// commands and the function-trace and dispatch listings get their table and
+// reply buffer before they walk; when memory runs out they answer "oom".
+TEST(OutOfMemory, TraceListingsAnswerOom) {
+    ASSERT_TRUE(call_focus_alloc());
+    fn_trace_alloc();
+    for (const char* line : {R"({"cmd":"wtrace_boot_summary","max_addrs":1024,"id":7})",
+                             R"({"cmd":"call_focus_dump","count":512,"id":7})",
+                             R"({"cmd":"dirty_insn_log","id":7})", R"({"cmd":"dirty_flow_log","id":7})",
+                             R"({"cmd":"dirty_block_log","id":7})", R"({"cmd":"fntrace_dump","id":7})",
+                             R"({"cmd":"fn_entry_dump","count":2048,"id":7})",
+                             R"({"cmd":"fn_exit_dump","count":2048,"id":7})", R"({"cmd":"segment_misses","id":7})",
+                             R"({"cmd":"unknown_dispatch_log","id":7})"}) {
+        EXPECT_EQ(run_short_of_memory(line, 200000), nlohmann::json::parse(R"({"id":7,"ok":false,"error":"oom"})"))
+            << line;
         EXPECT_EQ(run_short_of_memory(line, 0)["ok"], true) << line;
     }
 }
