@@ -540,8 +540,18 @@ void section_tails(Report& r) {
         r.add(p);
     }
     r.raw("]\n  },\n");
-    // No part of the system records into the dirty-RAM block log.
-    r.raw("  \"dirty_block_tail\": {\n    \"total\": 0,\n    \"count\": 0,\n    \"entries\": []\n  }\n}\n");
+    // The block log keeps its newest record only.
+    const uint64_t blocks = g_dirty_ram_block_log_seq;
+    SafePiece<320> b;
+    b.s("  \"dirty_block_tail\": {\n    \"total\": ").u(blocks).s(",\n    \"count\": ").u(blocks ? 1u : 0u);
+    b.s(",\n    \"entries\": [");
+    if (blocks) {
+        const BlockLogRecord& e = g_dirty_ram_block_log;
+        b.s("{\"seq\":").u(e.seq).s(",\"target\":").q_hex8(e.target).s(",\"ra\":").q_hex8(e.ra);
+        b.s(",\"a0\":").q_hex8(e.a0).s(",\"a1\":").q_hex8(e.a1).s(",\"frame\":").u(e.frame).c('}');
+    }
+    r.add(b);
+    r.raw("]\n  }\n}\n");
 }
 
 void write_report(const char* reason, const CrashContext* crash) {

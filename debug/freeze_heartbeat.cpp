@@ -12,6 +12,7 @@
 #include "debug/debug_server.h"
 #include "debug/thread_restore_trace.h"
 #include "debug/debug_switches.h"
+#include "debug/fn_trace.h"
 #include "debug/frame_history.h"
 #include "debug/safe_text.h"
 #include "debug/write_trace.h"
@@ -24,6 +25,7 @@
 #include "runtime/core/fatal.h"
 #include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/dynamic/exec_probes.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/traps.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -60,6 +62,7 @@ constexpr uint64_t kDumpAllWrites = 262144;
 constexpr uint64_t kDumpWrites = 65536;
 constexpr uint64_t kDumpFrames = 3600;
 constexpr uint64_t kDumpThreadRecords = 65536;
+constexpr uint64_t kDumpFnEntries = 65536;
 
 struct Beat {
     uint64_t frame, cycle, reentry_blocks, interp_insns;
@@ -299,6 +302,40 @@ void put_thread_traces(SafeText& t) {
     t.s("],\n");
 }
 
+// The function-entry ring's newest records (each slot only while it still
+// holds its sequence) and the dirty-RAM block log's one record.
+void put_entry_and_block_traces(SafeText& t) {
+    uint64_t total = 0;
+    const FnEntryRecord* ring = fn_trace_entries(&total);
+    t.s("  \"fn_entry\": [");
+    if (ring) {
+        uint64_t from = total > kFnTraceCapacity ? total - kFnTraceCapacity : 0;
+        if (total > kDumpFnEntries && total - kDumpFnEntries > from) from = total - kDumpFnEntries;
+        bool first = true;
+        for (uint64_t s = from; s < total; ++s) {
+            const FnEntryRecord& e = ring[s % kFnTraceCapacity];
+            if (e.seq != s) continue;
+            SafePiece<320> p;
+            p.s(first ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"func\":").q_hex8(e.func).s(",\"ra\":").q_hex8(e.ra);
+            p.s(",\"a0\":").q_hex8(e.a0).s(",\"a1\":").q_hex8(e.a1).s(",\"a2\":").q_hex8(e.a2);
+            p.s(",\"a3\":").q_hex8(e.a3).s(",\"t1\":").q_hex8(e.t1).s(",\"frame\":").u(e.frame).c('}');
+            t.piece(p);
+            first = false;
+        }
+    }
+    t.s("],\n  \"dirty_block\": [");
+    const BlockLogRecord& b = g_dirty_ram_block_log;
+    if (g_dirty_ram_block_log_seq && b.seq == g_dirty_ram_block_log_seq - 1) {
+        SafePiece<384> p;
+        p.s("{\"seq\":").u(b.seq).s(",\"target\":").q_hex8(b.target).s(",\"ra\":").q_hex8(b.ra);
+        p.s(",\"a0\":").q_hex8(b.a0).s(",\"a1\":").q_hex8(b.a1).s(",\"a2\":").q_hex8(b.a2);
+        p.s(",\"a3\":").q_hex8(b.a3).s(",\"t0\":").q_hex8(b.t0).s(",\"t1\":").q_hex8(b.t1);
+        p.s(",\"sp\":").q_hex8(b.sp).s(",\"frame\":").u(b.frame).c('}');
+        t.piece(p);
+    }
+    t.s("],\n");
+}
+
 void put_write_traces(SafeText& t) {
     uint64_t total = 0, capacity = 0;
     const WtraceAllEntry* all = write_trace_all_ring(&total, &capacity);
@@ -362,17 +399,16 @@ int write_dump(const Snapshot& s) {
     t.s(",\n  \"wedge_kind\":").u(kind).s(",\n  \"wedge_kind_name\":\"").s(kind_name(kind)).s("\"");
     t.s(",\n  \"caps\":{\"wtrace_all\":").u(kDumpAllWrites).s(",\"wtrace\":").u(kDumpWrites);
     t.s(",\"frames\":").u(kDumpFrames).s(",\"sio_pc\":65536,\"thread\":").u(kDumpThreadRecords);
-    t.s(",\"restore\":").u(kDumpThreadRecords).s(",\"fn_entry\":65536,\"dirty_block\":262144},\n");
+    t.s(",\"restore\":").u(kDumpThreadRecords).s(",\"fn_entry\":").u(kDumpFnEntries).s(",\"dirty_block\":262144},\n");
     put_ring(t, "heartbeat_ring");
     t.s(",\n");
     put_write_traces(t);
     t.s("  \"frame_history\": [");
     debug_frame_history_entries(t, kDumpFrames);
-    // No part of the system records the serial PC, function-entry or
-    // dirty-block traces: they are empty lists.
+    // No part of the system records the serial PC trace: an empty list.
     t.s("],\n  \"sio_pc_trace\": [],\n");
     put_thread_traces(t);
-    t.s("  \"fn_entry\": [],\n  \"dirty_block\": [],\n");
+    put_entry_and_block_traces(t);
     t.s("  \"main_stack\": ");
     if (kind == WEDGE_HARD_FREEZE) {
         put_stack_sample(t);

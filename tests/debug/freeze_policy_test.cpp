@@ -1,5 +1,7 @@
 // Wedge classification and the freeze dump policy.
 #include "debug/freeze_heartbeat.h"
+#include "debug/fn_trace.h"
+#include "runtime/dynamic/exec_probes.h"
 
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -167,6 +169,44 @@ TEST(FreezeDump, AFatalDumpCarriesTheTracesUpToTheirCapsAndTheBailCounters) {
     EXPECT_EQ(dump["wtrace"].front()["addr"], "0x00001000") << "the oldest first";
     EXPECT_EQ(dump["thread_trace"].size(), kSwitches);
     EXPECT_TRUE(dump["cpu"].is_object()) << "the CPU block closes the dump";
+}
+
+// The function-entry ring and the dirty-RAM block log reach the dump: the
+// entries still held, oldest first, and the block log's one record.
+TEST(FreezeDump, ADumpCarriesTheEntryRingAndTheBlockRecord) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    fn_trace_alloc();
+    for (uint32_t i = 0; i < 3; ++i) {
+        FnEntryRecord e{};
+        e.func = 0x80030000u + i;
+        e.t1 = 0x11u;
+        e.frame = 40 + i;
+        fn_trace_record_entry(e);
+    }
+    exec_probes_reset();
+    g_dirty_ram_block_log.seq = 6;
+    g_dirty_ram_block_log.target = 0x80044000u;
+    g_dirty_ram_block_log.sp = 0x801FFF00u;
+    g_dirty_ram_block_log_seq = 7;
+    EXPECT_EQ(freeze_dump_write_now(WEDGE_FATAL), 1);
+    nlohmann::json dump;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        if (e.path().filename().string().rfind("psx_freeze_dump_", 0) == 0) {
+            dump = nlohmann::json::parse(std::ifstream(e.path()));
+        }
+    }
+    exec_probes_reset();
+    ASSERT_TRUE(dump.is_object()) << "no dump written";
+    ASSERT_EQ(dump["fn_entry"].size(), 3u);
+    EXPECT_EQ(dump["fn_entry"][0], nlohmann::json::parse(R"({"seq":0,"func":"0x80030000","ra":"0x00000000",)"
+                                                         R"("a0":"0x00000000","a1":"0x00000000","a2":"0x00000000",)"
+                                                         R"("a3":"0x00000000","t1":"0x00000011","frame":40})"));
+    EXPECT_EQ(dump["fn_entry"][2]["func"], "0x80030002");
+    ASSERT_EQ(dump["dirty_block"].size(), 1u);
+    EXPECT_EQ(dump["dirty_block"][0]["target"], "0x80044000");
+    EXPECT_EQ(dump["dirty_block"][0]["sp"], "0x801FFF00");
+    EXPECT_EQ(dump["dirty_block"][0]["seq"], 6);
 }
 
 // The heartbeat thread is joined by its stop (the exit work runs it before

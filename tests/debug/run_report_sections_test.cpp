@@ -6,6 +6,7 @@
 #include "debug/host_frame_reports.h"
 #include "runtime/cdrom/cdrom_internal.h"
 #include "runtime/dynamic/dynamic_services.h"
+#include "runtime/dynamic/exec_probes.h"
 #include "runtime/dynamic/overlay_internal.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/interp/dirty_dispatch.h"
@@ -75,6 +76,22 @@ TEST_F(RunReportSections, KeysComeInOrderWithTheEmptySections) {
     EXPECT_EQ(report["ce_profile"]["cur_frame"], 4294967295u);
     EXPECT_TRUE(report["xprobe"].contains("tripped"));
     EXPECT_TRUE(report["interp_detail"].contains("loader_miss_preload"));
+}
+
+// The dirty-RAM block log keeps its newest record; the report's tail shows
+// it with the log's total.
+TEST_F(RunReportSections, DirtyBlockTailShowsTheBlockLogsRecord) {
+    exec_probes_reset();
+    EXPECT_EQ(dump()["dirty_block_tail"], ordered::parse(R"({"total":0,"count":0,"entries":[]})"));
+    g_dirty_ram_block_log.seq = 2;
+    g_dirty_ram_block_log.target = 0x80050000u;
+    g_dirty_ram_block_log.ra = 0x80010008u;
+    g_dirty_ram_block_log.frame = 12;
+    g_dirty_ram_block_log_seq = 3;
+    EXPECT_EQ(dump()["dirty_block_tail"],
+              ordered::parse(R"({"total":3,"count":1,"entries":[{"seq":2,"target":"0x80050000","ra":"0x80010008",)"
+                             R"("a0":"0x00000000","a1":"0x00000000","frame":12}]})"));
+    exec_probes_reset();
 }
 
 TEST_F(RunReportSections, DriveCountersOnOneLine) {
