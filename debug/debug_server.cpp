@@ -19,6 +19,8 @@
 #include "debug/debug_switches.h"
 #include "debug/commands/bios_commands.h"
 #include "debug/probes.h"
+#include "psx_cycles.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "debug/frame_history.h"
@@ -231,6 +233,8 @@ void write_some(Conn& c) {
         if (n == 0) break;
         c.out_pos += static_cast<size_t>(n);
         c.last_progress_ms = now;
+        // A long send is no sign of a stuck emulation thread.
+        starvation_watchdog_heartbeat();
     }
     if (c.out_pos >= c.out.size() || now - c.last_progress_ms > kSendStallMs || now - c.send_start_ms > kSendTotalMs) {
         finish_conn(c);
@@ -493,6 +497,7 @@ int debug_server_shutdown(void) {
 }
 
 void debug_server_poll(void) {
+    starvation_watchdog_heartbeat();
     if (!s_mutex_live || s_in_command) return;
     debug_server_check_watchpoints();
     std::unique_lock<std::mutex> lock(*s_io_mutex);
@@ -542,6 +547,7 @@ void debug_server_set_cpu(CPUState* cpu) {
 
 uint32_t debug_guest_ra(void) { return s_cpu ? s_cpu->gpr[PSX_REG_RA] : 0; }
 uint32_t debug_guest_sp(void) { return s_cpu ? s_cpu->gpr[PSX_REG_SP] : 0; }
+void debug_server_log_call_entry_fn(unsigned addr) { g_psx_last_fn_entry = addr; }
 
 void debug_server_log_probe(void) {}
 void debug_server_log_sio_write(uint64_t, uint64_t, uint64_t) {}

@@ -1,5 +1,7 @@
 // Request value lookup and reply escaping: the envelope every command uses.
 #include "debug/debug_request.h"
+#include "debug/debug_server.h"
+#include "psx_cycles.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +143,19 @@ TEST(DebugRequest, CommandNames) {
     const std::string longname(100, 'n');
     debug_request_command_name(longname.c_str(), name);
     EXPECT_EQ(std::string(name), longname.substr(0, 63));
+}
+
+}  // namespace
+
+namespace {
+
+// The entry hook the runtime may call names the function last entered, as
+// the cycle profile and the samplers read it.
+TEST(DebugServerHooks, CallEntryNamesTheFunctionLastEntered) {
+    const uint32_t before = g_psx_last_fn_entry;
+    debug_server_log_call_entry_fn(0x80012340u);
+    EXPECT_EQ(g_psx_last_fn_entry, 0x80012340u);
+    g_psx_last_fn_entry = before;
 }
 
 }  // namespace
