@@ -7,6 +7,7 @@
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
+#include "debug/fn_trace.h"
 #include "debug/guest_tty.h"
 #include "debug/reply_text.h"
 #include "psx_cycles.h"
@@ -20,6 +21,7 @@
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/precise.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_diag.h"
@@ -332,9 +334,16 @@ void cmd_freeze_check(uint32_t id, const char* line) {
     sio_get_freeze_diag(&irq_pending, &countdown, &stat, &ctrl, &card_active);
     const SioIrqRecord* irq_ring = nullptr;
     const uint32_t sio_irq_total = sio_get_irq_ring(&irq_ring, nullptr);
-    // The function-entry trace keeps no ring in this program, so the recent
-    // function histogram has nothing to visit.
-    const std::vector<uint32_t> recent;
+    // The newest records of the function-entry trace, oldest first.
+    std::vector<uint32_t> recent;
+    uint64_t entries_total = 0;
+    if (const FnEntryRecord* ring = fn_trace_entries(&entries_total)) {
+        const uint64_t n = std::min<uint64_t>({static_cast<uint64_t>(window), entries_total, kFnTraceCapacity});
+        recent.reserve(n);
+        for (uint64_t s = entries_total - n; s < entries_total; ++s) recent.push_back(ring[s % kFnTraceCapacity].func);
+    }
+    uint32_t cooldown = 0;
+    psx_get_freeze_diag(nullptr, nullptr, nullptr, &cooldown, nullptr, nullptr);
     const auto hist = freeze_function_histogram(recent);
     uint32_t lo = 0, hi = 0;
     if (!recent.empty()) {
@@ -343,22 +352,26 @@ void cmd_freeze_check(uint32_t id, const char* line) {
     }
     ReplyText r(id);
     r.add(",\"current_func\":\"0x%08X\",\"last_store_pc\":\"0x%08X\",\"total_checks\":%llu,\"dispatch_count\":%u,"
-          "\"in_exception\":%d,\"post_exception_cooldown\":0,\"exception_entries\":%llu,"
+          "\"in_exception\":%d,\"post_exception_cooldown\":%u,\"exception_entries\":%llu,"
           "\"exception_reentry_blocks\":%llu,\"sio_irq_pending\":%d,\"sio_irq_countdown\":%d,\"sio_stat\":\"0x%04X\","
           "\"sio_ctrl\":\"0x%04X\",\"sio_card_active\":%d,\"i_stat\":\"0x%08X\",\"i_mask\":\"0x%08X\",",
           g_debug_current_func_addr, g_debug_last_store_pc, (ull)total_checks, dispatch_count, psx_get_in_exception(),
-          (ull)exception_entries_total, (ull)exception_reentry_blocks, irq_pending, countdown, stat, ctrl, card_active,
+          cooldown, (ull)exception_entries_total, (ull)exception_reentry_blocks, irq_pending, countdown, stat, ctrl, card_active,
           i_stat, i_mask);
+    // The runtime keeps no count of asynchronous exception-return PCs set
+    // (nothing sets one), so async_rfe_set and pczero_async_rfe read 0.
     r.add("\"async_rfe_resume_pc\":\"0x%08X\",\"dirty_safe_resume_pc\":\"0x%08X\",\"async_rfe_set\":0,"
-          "\"async_rfe_fire\":%llu,\"reach_dirty\":%llu,\"reach_traps\":%llu,\"reach_async\":\"0x00000000\","
+          "\"async_rfe_fire\":%llu,\"reach_dirty\":%llu,\"reach_traps\":%llu,\"reach_async\":\"0x%08X\","
           "\"dirty_ram_blocks\":%llu,\"dirty_ram_insns\":%llu,\"dirty_ram_aborts\":%llu,"
-          "\"dirty_ram_guard_yields\":%llu,\"slice_fired\":0,\"slice_irq_taken\":0,\"slice_block\":\"0x00000000\","
-          "\"slice_first_pc\":\"0x00000000\",\"slice_first_insn\":\"0x00000000\",\"slice_committed\":\"0x00000000\","
-          "\"slice_istat\":\"0x00000000\",\"slice_imask\":\"0x00000000\",\"slice_sr\":\"0x00000000\","
-          "\"slice_entry_deliverable\":0,\"fn_entry_total\":0,",
+          "\"dirty_ram_guard_yields\":%llu,\"slice_fired\":%llu,\"slice_irq_taken\":%llu,\"slice_block\":\"0x%08X\","
+          "\"slice_first_pc\":\"0x%08X\",\"slice_first_insn\":\"0x%08X\",\"slice_committed\":\"0x%08X\","
+          "\"slice_istat\":\"0x%08X\",\"slice_imask\":\"0x%08X\",\"slice_sr\":\"0x%08X\","
+          "\"slice_entry_deliverable\":%u,\"fn_entry_total\":%llu,",
           g_async_rfe_resume_pc, g_dirty_safe_resume_pc, (ull)g_async_rfe_fire_count, (ull)g_sentinel_reach_dirty,
-          (ull)g_sentinel_reach_traps, (ull)g_dirty_ram_blocks_run, (ull)g_dirty_ram_insns_run,
-          (ull)g_dirty_ram_aborts, (ull)g_dirty_ram_guard_yields);
+          (ull)g_sentinel_reach_traps, g_sentinel_reach_async, (ull)g_dirty_ram_blocks_run, (ull)g_dirty_ram_insns_run,
+          (ull)g_dirty_ram_aborts, (ull)g_dirty_ram_guard_yields, (ull)g_slice_fired, (ull)g_slice_irq_taken,
+          g_slice_last_block, g_slice_last_first_pc, g_slice_last_first_insn, g_slice_last_committed,
+          g_slice_last_istat, g_slice_last_imask, g_slice_last_sr, g_slice_entry_deliverable, (ull)entries_total);
     r.add("\"sio_irq_total\":%u,\"sio_byte_seq\":%u,\"mc_max_state\":%u,\"mc_aborts\":%u,\"mc_read_done\":%u,"
           "\"tx_writes\":%u,\"psx_cycle_count\":%llu,\"frame_count\":%llu,\"paused\":0,\"step_count\":0,\"run_to\":0,"
           "\"client_connected\":%d,\"window\":%d,\"recent_func_min\":\"0x%08X\",\"recent_func_max\":\"0x%08X\","

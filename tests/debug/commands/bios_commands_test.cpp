@@ -1,6 +1,9 @@
 // BIOS, kernel-call and guest-state commands: the kernel-call ring and its
 // count table, the native kernel's mode, the event control blocks read from
 // guest RAM and the freeze report's function histogram.
+#include "debug/fn_trace.h"
+#include "runtime/dispatch/traps.h"
+#include "runtime/interp/precise.h"
 #include "debug/commands/bios_commands.h"
 #include "debug/debug_server.h"
 #include "psx_memory.h"
@@ -89,6 +92,37 @@ TEST_F(BiosCommands, FreezeHistogramKeepsSixteenSlots) {
     EXPECT_EQ(f["window"], 1);
     EXPECT_TRUE(f["hist"].empty());
     EXPECT_EQ(f["client_connected"], 0);
+}
+
+// The freeze report visits the newest function entries of the entry trace
+// (its window), and reads the slice, sentinel and entry counters as they
+// stand.
+TEST_F(BiosCommands, FreezeCheckReadsTheEntryTraceAndTheCounters) {
+    fn_trace_alloc();
+    run(R"({"cmd":"fn_clear"})");
+    for (uint32_t f : {0x80010000u, 0x80020000u, 0x80020000u, 0x80030000u}) {
+        FnEntryRecord e{};
+        e.func = f;
+        fn_trace_record_entry(e);
+    }
+    g_slice_fired = 7;
+    g_slice_last_block = 0x80044440u;
+    g_sentinel_reach_async = 0x80055550u;
+    const json f = run(R"({"cmd":"freeze_check","window":3})");
+    g_slice_fired = 0;
+    g_slice_last_block = 0;
+    g_sentinel_reach_async = 0;
+    run(R"({"cmd":"fn_clear"})");
+    EXPECT_EQ(f["fn_entry_total"], 4);
+    EXPECT_EQ(f["recent_total"], 3) << "the window's newest records";
+    EXPECT_EQ(f["recent_func_min"], "0x80020000");
+    EXPECT_EQ(f["recent_func_max"], "0x80030000");
+    ASSERT_EQ(f["hist"].size(), 2u);
+    EXPECT_EQ(f["hist"][0], json::parse(R"({"func":"0x80020000","count":2})"));
+    EXPECT_EQ(f["slice_fired"], 7);
+    EXPECT_EQ(f["slice_block"], "0x80044440");
+    EXPECT_EQ(f["reach_async"], "0x80055550");
+    EXPECT_TRUE(f["post_exception_cooldown"].is_number());
 }
 
 TEST_F(BiosCommands, ImageKernelAndConsole) {
