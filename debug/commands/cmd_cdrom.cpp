@@ -274,8 +274,10 @@ void cmd_cdrom_instant_rate(uint32_t id, const char* line) {
 // The drive keeps no interrupt-overwrite counters: every value reads 0.
 void cmd_cd_overwrite(uint32_t id, const char*) {
     ReplyText(id)
-        .add(",\"overwrites\":0,\"first\":{\"prev_int\":0,\"new_int\":0,\"frame\":0},"
-             "\"last\":{\"prev_int\":0,\"new_int\":0,\"frame\":0}}")
+        .add(",\"overwrites\":%u,\"first\":{\"prev_int\":%u,\"new_int\":%u,\"frame\":%u},"
+             "\"last\":{\"prev_int\":%u,\"new_int\":%u,\"frame\":%u}}",
+             g_cd_overwrite_count, g_cd_overwrite_first_prev, g_cd_overwrite_first_new, g_cd_overwrite_first_frame,
+             g_cd_overwrite_last_prev, g_cd_overwrite_last_new, g_cd_overwrite_last_frame)
         .send();
 }
 

@@ -16,6 +16,12 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interrupts/vblank_events.h"
 
+uint32_t g_cd_overwrite_count;
+uint8_t g_cd_overwrite_first_prev, g_cd_overwrite_first_new;
+uint32_t g_cd_overwrite_first_frame;
+uint8_t g_cd_overwrite_last_prev, g_cd_overwrite_last_new;
+uint32_t g_cd_overwrite_last_frame;
+
 /* ---- Host services ------------------------------------------------------------------- */
 
 static CdromHostHooks s_hooks;

@@ -18,6 +18,15 @@ extern "C" {
 #define CDROM_TIMING_SIZE 4096u
 #define CDROM_BURSTS 128u
 
+/* Interrupt-overwrite counters: a raised interrupt replaced by another before
+ * the guest acknowledged it. No path of the drive counts these today, so
+ * they read 0; the debug server reports them. */
+extern uint32_t g_cd_overwrite_count;
+extern uint8_t g_cd_overwrite_first_prev, g_cd_overwrite_first_new;
+extern uint32_t g_cd_overwrite_first_frame;
+extern uint8_t g_cd_overwrite_last_prev, g_cd_overwrite_last_new;
+extern uint32_t g_cd_overwrite_last_frame;
+
 typedef struct CdromTraceEntry {
     uint64_t seq;
     uint32_t argument, value;

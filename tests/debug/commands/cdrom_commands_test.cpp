@@ -2,6 +2,7 @@
 // bus fill the register trace and the command history that the commands
 // list, filter and clear; the rate, route and roster commands reach the
 // drive's own switches.
+#include "runtime/cdrom/cdrom_diag.h"
 #include "debug/debug_server.h"
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom.h"
@@ -45,6 +46,23 @@ TEST_F(CdromCommands, EmptyHistoriesAnswerTheirFullForm) {
     const json ow = run(R"({"cmd":"cd_overwrite"})");
     EXPECT_EQ(ow["overwrites"], 0);
     EXPECT_EQ(ow["last"]["frame"], 0);
+}
+
+// The overwrite report reads the drive's counters as they stand.
+TEST_F(CdromCommands, OverwriteReportReadsTheDrivesCounters) {
+    g_cd_overwrite_count = 3;
+    g_cd_overwrite_first_prev = 2;
+    g_cd_overwrite_first_new = 3;
+    g_cd_overwrite_first_frame = 10;
+    g_cd_overwrite_last_prev = 1;
+    g_cd_overwrite_last_new = 5;
+    g_cd_overwrite_last_frame = 99;
+    const json ow = run(R"({"cmd":"cd_overwrite"})");
+    g_cd_overwrite_count = g_cd_overwrite_first_frame = g_cd_overwrite_last_frame = 0;
+    g_cd_overwrite_first_prev = g_cd_overwrite_first_new = g_cd_overwrite_last_prev = g_cd_overwrite_last_new = 0;
+    EXPECT_EQ(ow["overwrites"], 3);
+    EXPECT_EQ(ow["first"], json::parse(R"({"prev_int":2,"new_int":3,"frame":10})"));
+    EXPECT_EQ(ow["last"], json::parse(R"({"prev_int":1,"new_int":5,"frame":99})"));
 }
 
 TEST_F(CdromCommands, CommandsWrittenThroughTheBusAreListed) {
