@@ -110,9 +110,14 @@ void cmd_get_registers(uint32_t id, const char*) {
     }
     std::string gpr;
     char item[16];
-    for (int i = 0; i < 32; ++i) {
-        std::snprintf(item, sizeof item, "%s\"0x%08X\"", i ? "," : "", cpu->gpr[i]);
-        gpr += item;
+    try {
+        for (int i = 0; i < 32; ++i) {
+            std::snprintf(item, sizeof item, "%s\"0x%08X\"", i ? "," : "", cpu->gpr[i]);
+            gpr += item;
+        }
+    } catch (const std::bad_alloc&) {
+        debug_reply_error(id, "alloc failed");
+        return;
     }
     debug_server_send_fmt(
         "{\"id\":%d,\"ok\":true,\"frame\":%llu,\"gpr\":[%s],\"hi\":\"0x%08X\",\"lo\":\"0x%08X\",\"cop0_sr\":\"0x%08X\","

@@ -4,9 +4,13 @@
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/reply_text.h"
+#include "runtime/gpu/gte/gte.h"
 #include "runtime/mdec/mdec.h"
 
 #include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -77,7 +81,7 @@ void cmd_gte_state(uint32_t id, const char*) {
         return;
     }
     ReplyText r(id);
-    r.add(",\"gte_exec\":0,\"gte_ctrl\":[");
+    r.add(",\"gte_exec\":%llu,\"gte_ctrl\":[", static_cast<unsigned long long>(gte_get_exec_count()));
     for (int i = 0; i < 32; ++i) r.add("%s\"0x%08X\"", i ? "," : "", cpu->gte_ctrl[i]);
     r.add("],\"gte_data\":[");
     for (int i = 0; i < 32; ++i) r.add("%s\"0x%08X\"", i ? "," : "", cpu->gte_data[i]);
@@ -85,19 +89,62 @@ void cmd_gte_state(uint32_t id, const char*) {
     r.send();
 }
 
-// The GTE trace rings are not kept: their commands answer empty.
-void cmd_gte_ring_dump(uint32_t id, const char*) {
-    ReplyText(id).add(",\"total\":0,\"emitted\":0,\"entries\":[]}").send();
+namespace {
+
+// A GTE ring listing: the ring's writer fills a buffer of `records` entries
+// (it keeps none today, so the listing is empty) and the reply wraps what
+// it wrote.
+template <typename Dump>
+void gte_listing(uint32_t id, const char* head, int records, Dump dump) {
+    const size_t size = static_cast<size_t>(records) * 512 + 1;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[size]);
+    if (!buf) return debug_reply_error(id, "oom");
+    buf[0] = '\0';
+    int emitted = dump(buf.get(), static_cast<int>(size));
+    if (emitted < 0) emitted = 0;
+    ReplyText(id).add("%s,\"emitted\":%d,\"entries\":[%s]}", head, emitted, buf.get()).send();
+}
+
+std::string total_head(const char* key, uint64_t total) {
+    return std::string(",\"") + key + "\":" + std::to_string(total);
+}
+
+}  // namespace
+
+void cmd_gte_ring_dump(uint32_t id, const char* line) {
+    const int count = request_int_clamped(line, "count", 64, 1, 4096);
+    const int newest = json_get_int(line, "newest", 1) != 0 ? 1 : 0;
+    gte_listing(id, total_head("total", gte_rtp_ring_total()).c_str(), count,
+                [&](char* b, int size) { return gte_rtp_ring_dump_json(b, size, count, newest); });
 }
 
 void cmd_gte_intpl_dump(uint32_t id, const char* line) {
+    const int count = request_int_clamped(line, "count", 64, 1, 512);
     int offset = json_get_int(line, "offset", 0);
     if (offset < 0) offset = 0;
-    ReplyText(id).add(",\"total\":0,\"emitted\":0,\"offset\":%d,\"entries\":[]}", offset).send();
+    const std::string head = total_head("total", gte_intpl_ring_total());
+    const size_t size = static_cast<size_t>(count) * 512 + 1;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[size]);
+    if (!buf) return debug_reply_error(id, "oom");
+    buf[0] = '\0';
+    int emitted = gte_intpl_ring_dump_json(buf.get(), static_cast<int>(size), count);
+    if (emitted < 0) emitted = 0;
+    ReplyText(id).add("%s,\"emitted\":%d,\"offset\":%d,\"entries\":[%s]}", head.c_str(), emitted, offset, buf.get()).send();
 }
 
-void cmd_gte_frame_stats(uint32_t id, const char*) { ReplyText(id).add(",\"emitted\":0,\"frames\":[]}").send(); }
+void cmd_gte_frame_stats(uint32_t id, const char* line) {
+    const int frames = request_int_clamped(line, "frames", 120, 1, 512);
+    const size_t size = static_cast<size_t>(frames) * 512 + 1;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[size]);
+    if (!buf) return debug_reply_error(id, "oom");
+    buf[0] = '\0';
+    int emitted = gte_fstat_dump_json(buf.get(), static_cast<int>(size), frames);
+    if (emitted < 0) emitted = 0;
+    ReplyText(id).add(",\"emitted\":%d,\"frames\":[%s]}", emitted, buf.get()).send();
+}
 
-void cmd_gte_latch_dump(uint32_t id, const char*) {
-    ReplyText(id).add(",\"latch_total\":0,\"emitted\":0,\"entries\":[]}").send();
+void cmd_gte_latch_dump(uint32_t id, const char* line) {
+    const int count = request_int_clamped(line, "count", 64, 1, 256);
+    gte_listing(id, total_head("latch_total", gte_latch_total()).c_str(), count,
+                [&](char* b, int size) { return gte_latch_dump_json(b, size, count); });
 }

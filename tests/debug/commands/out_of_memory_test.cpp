@@ -14,6 +14,8 @@
 #include "debug/call_focus.h"
 #include "debug/fn_trace.h"
 #include "debug/debug_server.h"
+#include "cpu_state.h"
+#include "runtime/core/trace_context.h"
 #include "runtime/gpu/gpu_timeline.h"
 #include "state/host_frame_state.h"
 #include "state/savestate_requests.h"
@@ -94,8 +96,9 @@ TEST(OutOfMemory, RingAndCounterRepliesAnswerAllocFailed) {
 }
 
 // The boot-write summary, the call-focus dump, the interpreter's log
-// commands and the function-trace and dispatch listings get their table and
-// reply buffer before they walk; when memory runs out they answer "oom".
+// commands, the function-trace and dispatch listings and the GTE ring
+// listings get their table and reply buffer before they walk; when memory
+// runs out they answer "oom".
 TEST(OutOfMemory, TraceListingsAnswerOom) {
     ASSERT_TRUE(call_focus_alloc());
     fn_trace_alloc();
@@ -105,7 +108,9 @@ TEST(OutOfMemory, TraceListingsAnswerOom) {
                              R"({"cmd":"dirty_block_log","id":7})", R"({"cmd":"fntrace_dump","id":7})",
                              R"({"cmd":"fn_entry_dump","count":2048,"id":7})",
                              R"({"cmd":"fn_exit_dump","count":2048,"id":7})", R"({"cmd":"segment_misses","id":7})",
-                             R"({"cmd":"unknown_dispatch_log","id":7})"}) {
+                             R"({"cmd":"unknown_dispatch_log","id":7})", R"({"cmd":"gte_ring_dump","count":4096,"id":7})",
+                             R"({"cmd":"gte_intpl_dump","count":512,"id":7})",
+                             R"({"cmd":"gte_frame_stats","frames":512,"id":7})"}) {
         EXPECT_EQ(run_short_of_memory(line, 200000), nlohmann::json::parse(R"({"id":7,"ok":false,"error":"oom"})"))
             << line;
         EXPECT_EQ(run_short_of_memory(line, 0)["ok"], true) << line;
@@ -143,6 +148,17 @@ TEST(OutOfMemory, WholeRamReadAnswersAllocFailed) {
     const nlohmann::json small = run_short_of_memory(R"({"cmd":"read_ram","addr":"0x1F801070","len":4,"id":6})", 200000);
     EXPECT_EQ(small["ok"], true);
     EXPECT_EQ(small["len"], 4);
+}
+
+// The register read answers "alloc failed" when its text cannot be had.
+TEST(OutOfMemory, RegisterReadAnswersAllocFailed) {
+    CPUState cpu{};
+    CPUState* const before = debug_cpu_ptr;
+    debug_cpu_ptr = &cpu;
+    const nlohmann::json r = run_short_of_memory(R"({"cmd":"get_registers","id":2})", 1);
+    EXPECT_EQ(r, nlohmann::json::parse(R"({"id":2,"ok":false,"error":"alloc failed"})"));
+    EXPECT_EQ(run_short_of_memory(R"({"cmd":"get_registers","id":2})", 0)["gpr"].size(), 32u);
+    debug_cpu_ptr = before;
 }
 
 // The sound commands answer "alloc" under "err" (their clients read that key).
