@@ -92,21 +92,16 @@ void cmd_gte_state(uint32_t id, const char*) {
 namespace {
 
 // A GTE ring listing: the ring's writer fills a buffer of `records` entries
-// (it keeps none today, so the listing is empty) and the reply wraps what
-// it wrote.
-template <typename Dump>
-void gte_listing(uint32_t id, const char* head, int records, Dump dump) {
+// (it keeps none today, so the listing is empty) and `reply` wraps what it
+// wrote with the count it returned; "oom" when the buffer cannot be had.
+template <typename Dump, typename Reply>
+void gte_listing(uint32_t id, int records, Dump dump, Reply reply) {
     const size_t size = static_cast<size_t>(records) * 512 + 1;
     std::unique_ptr<char[]> buf(new (std::nothrow) char[size]);
     if (!buf) return debug_reply_error(id, "oom");
     buf[0] = '\0';
-    int emitted = dump(buf.get(), static_cast<int>(size));
-    if (emitted < 0) emitted = 0;
-    ReplyText(id).add("%s,\"emitted\":%d,\"entries\":[%s]}", head, emitted, buf.get()).send();
-}
-
-std::string total_head(const char* key, uint64_t total) {
-    return std::string(",\"") + key + "\":" + std::to_string(total);
+    const int emitted = dump(buf.get(), static_cast<int>(size));
+    reply(emitted < 0 ? 0 : emitted, buf.get());
 }
 
 }  // namespace
@@ -114,37 +109,45 @@ std::string total_head(const char* key, uint64_t total) {
 void cmd_gte_ring_dump(uint32_t id, const char* line) {
     const int count = request_int_clamped(line, "count", 64, 1, 4096);
     const int newest = json_get_int(line, "newest", 1) != 0 ? 1 : 0;
-    gte_listing(id, total_head("total", gte_rtp_ring_total()).c_str(), count,
-                [&](char* b, int size) { return gte_rtp_ring_dump_json(b, size, count, newest); });
+    gte_listing(
+        id, count, [&](char* b, int size) { return gte_rtp_ring_dump_json(b, size, count, newest); },
+        [&](int emitted, const char* text) {
+            ReplyText(id)
+                .add(",\"total\":%llu,\"emitted\":%d,\"entries\":[%s]}", (ull)gte_rtp_ring_total(), emitted, text)
+                .send();
+        });
 }
 
 void cmd_gte_intpl_dump(uint32_t id, const char* line) {
     const int count = request_int_clamped(line, "count", 64, 1, 512);
     int offset = json_get_int(line, "offset", 0);
     if (offset < 0) offset = 0;
-    const std::string head = total_head("total", gte_intpl_ring_total());
-    const size_t size = static_cast<size_t>(count) * 512 + 1;
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[size]);
-    if (!buf) return debug_reply_error(id, "oom");
-    buf[0] = '\0';
-    int emitted = gte_intpl_ring_dump_json(buf.get(), static_cast<int>(size), count);
-    if (emitted < 0) emitted = 0;
-    ReplyText(id).add("%s,\"emitted\":%d,\"offset\":%d,\"entries\":[%s]}", head.c_str(), emitted, offset, buf.get()).send();
+    gte_listing(
+        id, count, [&](char* b, int size) { return gte_intpl_ring_dump_json(b, size, count); },
+        [&](int emitted, const char* text) {
+            ReplyText(id)
+                .add(",\"total\":%llu,\"emitted\":%d,\"offset\":%d,\"entries\":[%s]}", (ull)gte_intpl_ring_total(),
+                     emitted, offset, text)
+                .send();
+        });
 }
 
 void cmd_gte_frame_stats(uint32_t id, const char* line) {
     const int frames = request_int_clamped(line, "frames", 120, 1, 512);
-    const size_t size = static_cast<size_t>(frames) * 512 + 1;
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[size]);
-    if (!buf) return debug_reply_error(id, "oom");
-    buf[0] = '\0';
-    int emitted = gte_fstat_dump_json(buf.get(), static_cast<int>(size), frames);
-    if (emitted < 0) emitted = 0;
-    ReplyText(id).add(",\"emitted\":%d,\"frames\":[%s]}", emitted, buf.get()).send();
+    gte_listing(
+        id, frames, [&](char* b, int size) { return gte_fstat_dump_json(b, size, frames); },
+        [&](int emitted, const char* text) {
+            ReplyText(id).add(",\"emitted\":%d,\"frames\":[%s]}", emitted, text).send();
+        });
 }
 
 void cmd_gte_latch_dump(uint32_t id, const char* line) {
     const int count = request_int_clamped(line, "count", 64, 1, 256);
-    gte_listing(id, total_head("latch_total", gte_latch_total()).c_str(), count,
-                [&](char* b, int size) { return gte_latch_dump_json(b, size, count); });
+    gte_listing(
+        id, count, [&](char* b, int size) { return gte_latch_dump_json(b, size, count); },
+        [&](int emitted, const char* text) {
+            ReplyText(id)
+                .add(",\"latch_total\":%llu,\"emitted\":%d,\"entries\":[%s]}", (ull)gte_latch_total(), emitted, text)
+                .send();
+        });
 }

@@ -90,6 +90,26 @@ TEST(MachineCommands, DmaRingsFilterAndClamp) {
 
 namespace {
 
+// The GTE keeps no rings here: each listing answers its whole empty form,
+// the keys its readers look for included.
+TEST(DeviceCommands, GteListingsAnswerTheirWholeEmptyForm) {
+    struct Case {
+        const char* line;
+        const char* reply;
+    };
+    for (const Case& c :
+         {Case{R"({"cmd":"gte_ring_dump","id":3})", R"({"id":3,"ok":true,"total":0,"emitted":0,"entries":[]})"},
+          Case{R"({"cmd":"gte_ring_dump","count":99999,"newest":0,"id":3})",
+               R"({"id":3,"ok":true,"total":0,"emitted":0,"entries":[]})"},
+          Case{R"({"cmd":"gte_intpl_dump","offset":7,"id":3})",
+               R"({"id":3,"ok":true,"total":0,"emitted":0,"offset":7,"entries":[]})"},
+          Case{R"({"cmd":"gte_frame_stats","frames":0,"id":3})", R"({"id":3,"ok":true,"emitted":0,"frames":[]})"},
+          Case{R"({"cmd":"gte_latch_dump","id":3})",
+               R"({"id":3,"ok":true,"latch_total":0,"emitted":0,"entries":[]})"}}) {
+        EXPECT_EQ(run(c.line), json::parse(c.reply)) << c.line;
+    }
+}
+
 TEST(DeviceCommands, MovieDecoderAndGte) {
     debug_server_set_cpu(nullptr);
     EXPECT_EQ(run(R"({"cmd":"gte_state"})")["error"], "no cpu");

@@ -115,6 +115,10 @@ TEST(OutOfMemory, TraceListingsAnswerOom) {
             << line;
         EXPECT_EQ(run_short_of_memory(line, 0)["ok"], true) << line;
     }
+    // The latch listing's largest buffer is smaller than the others'.
+    const char* latch = R"({"cmd":"gte_latch_dump","count":256,"id":7})";
+    EXPECT_EQ(run_short_of_memory(latch, 100000), nlohmann::json::parse(R"({"id":7,"ok":false,"error":"oom"})"));
+    EXPECT_EQ(run_short_of_memory(latch, 0)["ok"], true);
 }
 
 // An open menu overlay whose RGB copy cannot be had answers its own error.
