@@ -119,6 +119,22 @@ void measure_internal_resolution() {
     std::fflush(stdout);
 }
 
+// The host pixel buffer every backend draws through (the CPU present, the
+// widened picture), sized up front for the render scale up to 4 so that a
+// start without the memory for it is refused before the game runs.
+bool staging_buffer(std::string* error) {
+    const int s = netplay_scale_locked() ? 1 : std::max(g_video_scale, 1);
+    const size_t staging = static_cast<size_t>(std::min(s, 4));
+    if (ensure_sdl_pixel_buf_capacity(staging * staging * kBasePixels)) return true;
+    std::fprintf(stderr, "failed to allocate %dx staging buffer\n", static_cast<int>(staging));
+    std::fflush(stderr);
+    if (error) {
+        *error = "There was not enough memory for the picture at " + std::to_string(staging) +
+                 "x internal resolution, so the game cannot start. Choose a lower resolution.";
+    }
+    return false;
+}
+
 // The OpenGL presenter on the window: 1 when it took over presenting. Start-up
 // chose the OpenGL table before the GPU reset (a caller that did not gets it
 // now); the context may have started the render thread, whose table takes
@@ -288,6 +304,7 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
         if (!netplay_scale_locked()) g_video_scale = gr_scale();
         latency_ring_set_backend("opengl");
         latency_ring_set_present_mode(present_effective_swap_interval());
+        if (!staging_buffer(error)) return -1;
         log_present_cadence();
         gpu_set_vblank_callback(sdl_vblank_present);
         return 0;
@@ -307,16 +324,7 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
     g_logical_w = g_video_aspect_den > 0 ? g_video_aspect_num * s * 480 / g_video_aspect_den : 640;
     if (g_logical_w <= 0) g_logical_w = 640;
     Tamarind::sdl3::SetRenderLogicalPresentationLetterbox(sdl_renderer, g_logical_w, 480 * s);
-    const size_t staging = static_cast<size_t>(std::min(s, 4));
-    if (!ensure_sdl_pixel_buf_capacity(staging * staging * kBasePixels)) {
-        std::fprintf(stderr, "failed to allocate %dx staging buffer\n", static_cast<int>(staging));
-        std::fflush(stderr);
-        if (error) {
-            *error = "There was not enough memory for the picture at " + std::to_string(staging) +
-                     "x internal resolution, so the game cannot start. Choose a lower resolution.";
-        }
-        return -1;
-    }
+    if (!staging_buffer(error)) return -1;
     if (ensure_sdl_present_texture(640 * s, 576 * s) != 0) {
         return fail(error, "SDL_CreateTexture",
                     "The picture surface could not be created, so the game cannot start.\n\nSDL_CreateTexture: ");

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -55,6 +56,16 @@ TEST_F(GlGameWindow, FramesAndScreenshotsGoThroughTheOpenGlPresenter) {
     EXPECT_EQ(present_shot_ok(), 1);
     const std::string path = (dir_ / "gl.png").string();
     EXPECT_TRUE(Tamarind::test::run_tool({"pngcheck", "-q", path}));
+}
+
+// The OpenGL window sizes the host pixel buffer when it opens, as the
+// software window does: a start without the memory for the picture is
+// refused there, not left to fail at some later frame.
+TEST_F(GlGameWindow, TheOpenGlWindowSizesThePixelBufferWhenItOpens) {
+    open_window("x11", true);
+    ASSERT_EQ(g_gl_active, 1);
+    const size_t scale = static_cast<size_t>(std::min(std::max(g_video_scale, 1), 4));
+    EXPECT_GE(sdl_pixel_buf_capacity, scale * scale * 640u * 576u);
 }
 
 // The start-up's video options hand the stored renderer settings to the
