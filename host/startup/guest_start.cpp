@@ -444,7 +444,13 @@ int guest_start_and_run(StartState& st, const char* argv0) {
     std::string error;
     if (!psx_prepare_native_bios_boot(ctx, st.disc.string(), error)) {
         std::fprintf(stderr, "tamarind: native kernel startup: %s\n", error.c_str());
-        return 1;
+        // A disc let through with a warning ends here when nothing on it
+        // boots: the player is told why, as for the other refused starts.
+        const unsigned seq = s_player_message_seq;
+        const std::string message = "This disc image holds no game this program can start (" + error +
+                                    ").\n\nSelected:\n" + st.disc.string();
+        launcher_warning("Disc Could Not Be Started", message.c_str());
+        return refuse_start("disc_not_bootable", "Disc Could Not Be Started", message.c_str(), seq);
     }
     psx_bios_hle_configure_native();
     // Once mods were committed for the disc, the kernel's program loader

@@ -167,6 +167,40 @@ TEST(StartExe, AnUnreadableGameTomlBesideTheProgramIsNotCalledAnOption) {
     EXPECT_EQ(r.err.find("--game"), std::string::npos) << r.err;
 }
 
+// A file that is no disc image is let through with the disc warning; when
+// nothing on it boots, the start is refused with the reason, shown to the
+// player and recorded, not ended silently.
+TEST(StartExe, AFileThatIsNoDiscEndsWithTheReasonItCouldNotStart) {
+    struct Garbage {
+        const char* name;
+        std::string bytes;
+    };
+    std::string noise;
+    for (uint32_t i = 0, x = 12345; i < 300000; ++i) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
+    const Garbage kGarbage[] = {{"noise.bin", noise}, {"zeros.iso", std::string(600 * 1024, '\0')}};
+    const std::string kWarning = "This may be the wrong game or a corrupt image. The runtime will try to run it anyway.";
+    const std::string kReason = "This disc image holds no game this program can start (cannot read a valid disc boot "
+                                "executable and SYSTEM.CNF).\n\nSelected:\n";
+    for (const Garbage& g : kGarbage) {
+        SCOPED_TRACE(g.name);
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        write_file(dir / g.name, g.bytes);
+        RunResult r = run_program(dir.path(), {"--headless", "--disc", g.name});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(kWarning), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Disc Could Not Be Started: " + kReason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("tamarind: start refused (disc_not_bootable)\n"), std::string::npos) << r.err;
+        const std::string json = refusal_json(r.report);
+        const std::string head = "{\"kind\": \"disc_not_bootable\", \"title\": \"Disc Could Not Be Started\", \"message\": " +
+                                 json_text(kReason).substr(0, json_text(kReason).size() - 1);
+        EXPECT_EQ(json.rfind(head, 0), 0u) << json;
+        EXPECT_NE(json.find(g.name), std::string::npos) << json;
+        EXPECT_EQ(json.find(dir.path().string()), std::string::npos) << "folders must not reach the record: " << json;
+        EXPECT_NE(r.report.find("\"exit_origin\": \"start_refused\""), std::string::npos) << r.report;
+    }
+}
+
 // The plugins of the program's builtin mods, in id order.
 const char* const kBuiltinPluginIds[] = {"psx.8mb-ram",           "psx.bezel",
                                          "psx.cd-speed",          "psx.debug-server",
