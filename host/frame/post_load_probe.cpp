@@ -38,7 +38,6 @@ enum Counter {
     kAdvCalls, kAdvSum, kSvcCalls, kIdleCount, kIdleCycles, kHzHits, kHzCycles, kCounters
 };
 
-// The device-advance counters are not kept by this machine core: they read 0.
 void read_counters(uint64_t v[kCounters]) {
     v[kVbRaise] = g_vblank_raise_count;
     v[kVbDeliver] = g_vblank_deliver_count;
@@ -52,8 +51,8 @@ void read_counters(uint64_t v[kCounters]) {
     // Entry, full status reads, no function, mid-block, evaluations, deliveries.
     psx_interrupt_check_path_diag(&v[kChkEntry], &v[kChkSr], &v[kChkNone], &v[kChkMid], &v[kChkEval], &v[kChkIrq]);
     overlay_loader_get_ci_skip_diag(&v[kCiUnit], &v[kCiSupp], &v[kCiNone], &v[kCiSr], &v[kCiDeliv], &v[kCiEnter]);
-    v[kAdvCalls] = 0;
-    v[kAdvSum] = 0;
+    v[kAdvCalls] = g_plp_adv_calls;
+    v[kAdvSum] = g_plp_adv_sum;
     v[kSvcCalls] = g_plp_svc_calls;
     v[kIdleCount] = g_idle_skip_count;
     v[kIdleCycles] = g_idle_skip_cycles;
@@ -118,6 +117,7 @@ void post_load_probe_arm() {
     p = Probe{};
     p.read = read;
     read_counters(p.base);
+    g_plp_adv_max_chunk = 0;
     p.host_t0 = psx_host_counter();
     // The renderer's present counts start from the load, not from power-on.
     gl_renderer_present_probe_reset();
@@ -141,6 +141,8 @@ void post_load_probe_on_vblank(int turbo, int reached) {
     p.dirty_tot += dirty_marks;
     uint64_t now[kCounters], d[kCounters];
     read_counters(now);
+    const uint32_t adv_max = g_plp_adv_max_chunk;
+    g_plp_adv_max_chunk = 0;
     for (int i = 0; i < kCounters; ++i) {
         d[i] = now[i] - p.base[i];
         p.base[i] = now[i];
@@ -225,7 +227,7 @@ void post_load_probe_on_vblank(int turbo, int reached) {
             ull(d[kDirtyPump]), ull(d[kStores]), sr, sr & 1, (sr >> 10) & 1, cause, ull(d[kCycles]), host_ms,
             ull(d[kChkEntry]), ull(d[kChkSr]), ull(d[kChkNone]), ull(d[kChkMid]), ull(d[kChkEval]), ull(d[kChkIrq]),
             ull(d[kCiUnit]), ull(d[kCiSupp]), ull(d[kCiNone]), ull(d[kCiSr]), ull(d[kCiDeliv]), ull(d[kCiEnter]),
-            ull(d[kAdvCalls]), ull(d[kAdvSum]), 0u, ull(d[kSvcCalls]), ull(d[kIdleCount]), ull(d[kIdleCycles]),
+            ull(d[kAdvCalls]), ull(d[kAdvSum]), adv_max, ull(d[kSvcCalls]), ull(d[kIdleCount]), ull(d[kIdleCycles]),
             ull(d[kHzHits]), ull(d[kHzCycles]));
     }
     if (p.left == 0) {

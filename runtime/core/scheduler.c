@@ -28,6 +28,8 @@ uint64_t psx_hr_gpu_hold_implicit_services;
 uint32_t psx_hr_gpu_hold_depth;
 uint32_t g_plp_cycle_diag;
 uint64_t g_plp_svc_calls;
+uint64_t g_plp_adv_calls, g_plp_adv_sum;
+uint32_t g_plp_adv_max_chunk;
 
 static uint64_t s_devices_synced_cycle;
 static uint32_t s_hr_deadline_source = PSX_DEADLINE_NONE_YET;
@@ -157,6 +159,11 @@ _Static_assert(PSX_MAX_DEVICES == 16, "the unrolled loops cover every entry");
 
 static void step_devices(uint32_t k) {
     psx_cycle_count += k;
+    if (g_plp_cycle_diag) {
+        g_plp_adv_calls++;
+        g_plp_adv_sum += k;
+        if (k > g_plp_adv_max_chunk) g_plp_adv_max_chunk = k;
+    }
     const uint32_t n = s_dev_count;
 #define STEP(i)         \
     if ((i) >= n) return; \
@@ -548,6 +555,8 @@ void psx_scheduler_reset_for_test(void) {
     psx_hr_gpu_hold_implicit_services = 0;
     g_plp_cycle_diag = 0;
     g_plp_svc_calls = 0;
+    g_plp_adv_calls = g_plp_adv_sum = 0;
+    g_plp_adv_max_chunk = 0;
     s_hr_deadline_source = PSX_DEADLINE_NONE_YET;
     s_cycle_replay_active = 0;
     s_cycle_replay_live = 0;

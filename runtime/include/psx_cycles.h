@@ -140,6 +140,10 @@ extern uint64_t psx_hr_gpu_hold_implicit_services;
 extern uint32_t psx_hr_gpu_hold_depth; /* raised by the DMA controller around GPU transfers */
 extern uint32_t g_plp_cycle_diag;
 extern uint64_t g_plp_svc_calls;
+/* While g_plp_cycle_diag is set: device steps, cycles stepped, and the
+ * longest step (the post-load probe reads and resets it). */
+extern uint64_t g_plp_adv_calls, g_plp_adv_sum;
+extern uint32_t g_plp_adv_max_chunk;
 
 /* Event answers kept between deadline computations. The machine wiring
  * names the deadline sources whose machine entries answer the same until

@@ -89,6 +89,31 @@ TEST_F(PostLoadProbe, DrawingGuestLinesAndDone) {
     EXPECT_EQ(g_plp_cycle_diag, 0u);
 }
 
+// The device-advance figures of a vblank: steps, cycles stepped and the
+// longest step since the previous probed vblank.
+TEST_F(PostLoadProbe, AdvanceCountersShowTheDeviceSteps) {
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, "1");
+    testing::internal::CaptureStderr();
+    post_load_probe_arm();
+    psx_cycle_count += 1000;
+    psx_devices_service_to_now();
+    vblank(true);
+    vblank(true);  // nothing stepped since
+    const std::string err = testing::internal::GetCapturedStderr();
+    static const std::regex adv(R"(post_load_probe #([0-9]+): .* adv\(n=([0-9]+) sum=([0-9]+) max=([0-9]+) )");
+    std::vector<std::vector<unsigned long long>> seen;
+    for (std::sregex_iterator it(err.begin(), err.end(), adv), end; it != end; ++it) {
+        seen.push_back({std::stoull((*it)[1].str()), std::stoull((*it)[2].str()), std::stoull((*it)[3].str()),
+                        std::stoull((*it)[4].str())});
+    }
+    ASSERT_EQ(seen.size(), 2u) << err;
+    EXPECT_GE(seen[0][1], 1u) << err;
+    EXPECT_EQ(seen[0][2], 1000u) << err;
+    EXPECT_GE(seen[0][3], 1u);
+    EXPECT_LE(seen[0][3], 1000u);
+    EXPECT_EQ(seen[1], (std::vector<unsigned long long>{2, 0, 0, 0})) << err;
+}
+
 TEST_F(PostLoadProbe, StallEndListsBothTables) {
     psx_switch_set(PSX_SW_POST_LOAD_PROBE, "1");
     testing::internal::CaptureStderr();
