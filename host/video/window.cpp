@@ -17,6 +17,7 @@
 #include "host/video/image_files.h"
 #include "host/video/sdl_shim.h"
 #include "runtime/core/switches.h"
+#include "runtime/gpu/gl/render_thread.h"
 
 SDL_Window* sdl_window = nullptr;
 int g_fullscreen = 0;
@@ -232,7 +233,12 @@ int psx_window_resize_on_display(SDL_Window* window, int width, int num, int den
 
 int psx_debug_window_size(int w, int h) {
     if (!sdl_window || w < 64 || w > 16384 || h < 64 || h > 16384) return 0;
+    // The render thread owns the OpenGL context; a resize under it would
+    // race its drawing into the old surface.
+    const bool take = !rt_held();
+    if (take) rt_acquire("window_size");
     SDL_SetWindowSize(sdl_window, w, h);
+    if (take) rt_release();
     return 1;
 }
 

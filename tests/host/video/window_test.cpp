@@ -1,6 +1,7 @@
-// Window services that need no window: the default size for an aspect, the
-// icon search beside the program, and dynamic resolution staying idle
-// without the OpenGL renderer.
+// Window services: the default size for an aspect, the icon search beside
+// the program, dynamic resolution staying idle without the OpenGL renderer,
+// and the debug server's window resize, which takes the context from the
+// render thread.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -15,6 +16,7 @@
 #include "host/video/dynres.h"
 #include "host/video/image_files.h"
 #include "host/video/window.h"
+#include "runtime/gpu/gl/render_thread.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -149,6 +151,49 @@ TEST(DynamicResolution, StaysIdleWithoutOpenGL) {
     EXPECT_NE(std::string(json).find("\"up_blocked\":{}"), std::string::npos) << json;
     dynres_tick();
     EXPECT_STREQ(dynres_hold_text(), "");
+}
+
+}  // namespace
+
+namespace {
+
+void no_exec(void*, const RtRecordHeader*, const void*) {}
+void no_bind(void*, int) {}
+
+// A resize from the debug server parks the render thread for the while and
+// gives it the context back; a size out of range touches nothing.
+TEST(DebugWindowSize, TakesTheContextFromTheRenderThread) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("resize", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Window* saved = sdl_window;
+    sdl_window = window;
+    const RtConfig config{1u << 20, 1, no_exec, no_bind, nullptr, nullptr};
+    ASSERT_EQ(rt_start(&config), 1);
+    RtStats before{};
+    rt_get_stats(&before);
+    EXPECT_EQ(psx_debug_window_size(63, 480), 0);
+    RtStats after_refused{};
+    rt_get_stats(&after_refused);
+    EXPECT_EQ(after_refused.acquisitions, before.acquisitions) << "a refused size takes nothing";
+    EXPECT_EQ(psx_debug_window_size(320, 240), 1);
+    RtStats after{};
+    rt_get_stats(&after);
+    EXPECT_EQ(after.acquisitions, before.acquisitions + 1);
+    RtAcquireEvent e{};
+    ASSERT_EQ(rt_acquire_events(&e, 1), 1);
+    EXPECT_STREQ(e.label, "window_size");
+    EXPECT_EQ(rt_held(), 0) << "the render thread has its context back";
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    rt_stop();
+    sdl_window = saved;
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
