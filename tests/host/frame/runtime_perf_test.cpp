@@ -194,6 +194,33 @@ TEST_F(RuntimePerfRun, BenchWindowWritesOneLineAtItsEndFrame) {
     EXPECT_GT(g_runtime_perf.guest_ticks, 0u) << "the time between host frames is the guest's";
 }
 
+// The benchmark line of a headless run counts the overlays captured inside
+// its window.
+TEST_F(RuntimePerfRun, BenchLineCountsTheOverlaysCapturedInItsWindow) {
+    overlay_capture_reset_for_test();
+    overlay_autocapture_reset_for_test();
+    fntrace_reset_for_test();
+    CPUState cpu{};
+    fntrace_mark_game_started(&cpu);
+    overlay_capture_set_enabled(1);
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
+    psx_switch_set(PSX_SW_BENCH_WINDOW, "2:6");
+    const uint8_t a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8}, c[4] = {9, 9, 9, 9};
+    overlay_capture_on_dma(0x1000, 4, a);  // before the window
+    testing::internal::CaptureStdout();
+    while (s_frame_count < 8) {
+        sdl_vblank_present();
+        if (s_frame_count == 3) overlay_capture_on_dma(0x2000, 4, b);
+        if (s_frame_count == 4) overlay_capture_on_dma(0x3000, 4, c);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" capture_overlays=+2 "), std::string::npos) << out;
+    overlay_capture_set_enabled(0);
+    overlay_capture_reset_for_test();
+    overlay_autocapture_reset_for_test();
+    fntrace_reset_for_test();
+}
+
 // The snapshot behind the benchmark and cadence lines counts the overlays
 // the capture keeps.
 TEST_F(RuntimePerfRun, SnapshotsCountTheCapturedOverlays) {
