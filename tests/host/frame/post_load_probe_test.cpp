@@ -180,6 +180,9 @@ TEST(PostLoadProbeRun, TheOpenGlPresentsAreCountedAfterAStateLoad) {
     // A presented vblank is one swap; the run ends before the probe does.
     static const std::regex presented("post_load_probe #[0-9]+: [^\n]* reached=1 swap=1 ");
     EXPECT_TRUE(std::regex_search(r.err, presented)) << r.err;
+    // The machine core's device steps between the vblanks are counted too.
+    static const std::regex stepped("post_load_probe #[0-9]+: [^\n]* adv\\(n=[1-9][0-9]* sum=[1-9][0-9]* max=[1-9]");
+    EXPECT_TRUE(std::regex_search(r.err, stepped)) << r.err;
 }
 
 }  // namespace
