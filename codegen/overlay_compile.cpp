@@ -6,6 +6,7 @@
 #include "codegen/overlay_compile.h"
 
 #include "platform/process.h"
+#include "platform/regular_file.h"
 #include "runtime/core/diag_hooks.h"
 #include "runtime/dynamic/overlay_loader.h"
 
@@ -14,12 +15,14 @@
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -458,25 +461,38 @@ void autocompile_note_history(bool enabled, const char* dir, const char* game_id
 }
 
 int autocompile_check_toolchain_hash(const char* include_dir, uint32_t runtime_hash) {
-    std::ifstream in(std::string(include_dir ? include_dir : "") + "/tamarind_codegen_hash.h");
-    std::string line;
-    const char* key = "#define TAMARIND_CODEGEN_HASH";
-    while (in && std::getline(in, line)) {
-        if (line.compare(0, std::strlen(key), key) != 0) continue;
-        const unsigned long v = std::strtoul(line.c_str() + std::strlen(key), nullptr, 0);
-        if (static_cast<uint32_t>(v) != runtime_hash) {
-            char reason[600];
-            std::snprintf(reason, sizeof reason,
-                          "stale overlay toolchain: %s names codegen hash 0x%08lx but this runtime was built with "
-                          "0x%08x, so compiled shards would land in a cache directory the runtime never reads and "
-                          "every overlay would stay interpreted.",
-                          include_dir, v, runtime_hash);
-            set_degraded(reason);
-            return 0;
-        }
-        return 1;
+    if (!include_dir || !*include_dir || runtime_hash == 0) return 1;
+    // The header staged with the toolchain (the launcher reads the same one);
+    // opened without blocking, so a pipe in its place cannot stall start-up.
+    const std::string header = std::string(include_dir) + "/overlay_codegen_hash.h";
+    const int fd = Tamarind::platform::open_regular_file(header, nullptr);
+    if (fd < 0) return 1;
+    char text[1024];
+    size_t got = 0;
+    while (got < sizeof text - 1) {
+        const ssize_t n = ::read(fd, text + got, sizeof text - 1 - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
     }
-    return 1;
+    ::close(fd);
+    text[got] = '\0';
+    static const char kKey[] = "PSX_OVERLAY_CODEGEN_HASH";
+    const char* at = std::strstr(text, kKey);
+    if (!at) return 1;
+    const char* digits = at + sizeof kKey - 1;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(digits, &end, 0);
+    if (end == digits) return 1;
+    if (static_cast<uint32_t>(v) == runtime_hash) return 1;
+    char reason[1400];
+    std::snprintf(reason, sizeof reason,
+                  "stale overlay toolchain: %s names codegen hash 0x%08lx but this runtime was built with 0x%08x, so "
+                  "compiled shards would land in a cache directory the runtime never reads and every overlay would "
+                  "stay interpreted. Restage overlay_toolchain/ from the framework this runtime was built against "
+                  "(tamarind_cli.py rebuild, or tools/release_stage.py).",
+                  include_dir, v, runtime_hash);
+    set_degraded(reason);
+    return 0;
 }
 
 int autocompile_toolchain_available() {

@@ -22,10 +22,11 @@ void overlay_autocapture_set_enabled(int on);
 void overlay_autocapture_set_enabled_config(int on);
 void code_provider_note_init(const char* backend, int gcc_available);
 
-// The toolchain's code-generation hash header: "tamarind_codegen_hash.h" in
-// include_dir with the line "#define TAMARIND_CODEGEN_HASH 0x<hex>". 0 when
-// it names another hash (live compilation is then marked degraded), 1
-// otherwise, also when the header or the line is missing.
+// The toolchain's code-generation hash header: "overlay_codegen_hash.h" in
+// include_dir, whose first 1,023 bytes name PSX_OVERLAY_CODEGEN_HASH
+// followed by a number in any C base. 0 when it names another hash (live
+// compilation is then marked degraded), 1 otherwise, also when the header,
+// the name or the number is missing.
 int autocompile_check_toolchain_hash(const char* include_dir, uint32_t runtime_hash);
 // Non-zero when a C compiler (gcc, clang or cc) is on the search path.
 int autocompile_toolchain_available();

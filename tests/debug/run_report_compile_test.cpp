@@ -27,7 +27,7 @@ protected:
     // A stale toolchain stamp is the quickest way to a degraded tier.
     void degrade() {
         std::filesystem::create_directories(dir_.path() / "inc");
-        Tamarind::test::write_file(dir_.path() / "inc/tamarind_codegen_hash.h", "#define TAMARIND_CODEGEN_HASH 0x12\n");
+        Tamarind::test::write_file(dir_.path() / "inc/overlay_codegen_hash.h", "#define PSX_OVERLAY_CODEGEN_HASH 0x12u\n");
         ASSERT_EQ(autocompile_check_toolchain_hash((dir_.path() / "inc").c_str(), 0x34), 0);
     }
     Tamarind::test::TempDir dir_;

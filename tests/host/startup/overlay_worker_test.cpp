@@ -53,8 +53,8 @@ protected:
     void fake_toolchain() {
         write_script(toolchain.interpreter(), "echo \"$@\"");
         fs::create_directories(toolchain.include());
-        write_file(toolchain.include() / "tamarind_codegen_hash.h",
-                   fmt::format("#define TAMARIND_CODEGEN_HASH 0x{:08X}\n", overlay_loader_codegen_hash()));
+        write_file(toolchain.include() / "overlay_codegen_hash.h",
+                   fmt::format("#define PSX_OVERLAY_CODEGEN_HASH 0x{:08X}u\n", overlay_loader_codegen_hash()));
     }
     std::string run_error() {
         try {
@@ -206,8 +206,8 @@ TEST_F(OverlayWorker, InputsComeFromTheGameConfiguration) {
 TEST_F(OverlayWorker, StaleOrMissingToolchainGivesNoCommand) {
     write_script(toolchain.interpreter(), "true");
     fs::create_directories(toolchain.include());
-    write_file(toolchain.include() / "tamarind_codegen_hash.h",
-               fmt::format("#define TAMARIND_CODEGEN_HASH 0x{:08X}\n", overlay_loader_codegen_hash() ^ 1u));
+    write_file(toolchain.include() / "overlay_codegen_hash.h",
+               fmt::format("#define PSX_OVERLAY_CODEGEN_HASH 0x{:08X}u\n", overlay_loader_codegen_hash() ^ 1u));
     in.backend = "tcc";
     testing::internal::CaptureStdout();
     overlay_worker_run(in);
@@ -220,6 +220,53 @@ TEST_F(OverlayWorker, StaleOrMissingToolchainGivesNoCommand) {
     testing::internal::GetCapturedStdout();
     ASSERT_FALSE(autocompile_config().command.empty());
     EXPECT_EQ(autocompile_config().command.back(), toolchain.tcc().string());
+}
+
+// The header the toolchain is staged with decides whether its shards are
+// this runtime's: the start-up reads it as staged, in any C base, and a
+// stale one leaves the tier off with the reason the debug server shows.
+TEST_F(OverlayWorker, TheStagedCodegenHashHeaderDecidesWhetherTheToolchainIsUsed) {
+    const uint32_t own = overlay_loader_codegen_hash();
+    struct Case {
+        std::string header;
+        bool used;
+    };
+    const Case cases[] = {
+        {fmt::format("#pragma once\n#define PSX_OVERLAY_CODEGEN_HASH 0x{:08X}u\n", own), true},
+        {fmt::format("#define PSX_OVERLAY_CODEGEN_HASH {}\n", own), true},
+        {fmt::format("#define PSX_OVERLAY_CODEGEN_HASH 0x{:08x}\n", own ^ 0x10u), false},
+        {fmt::format("#define PSX_OVERLAY_CODEGEN_HASH 0{:o}\n", own + 1), false},
+        {"/* no hash named here */\n", true},
+        {"#define PSX_OVERLAY_CODEGEN_HASH\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        autocompile_reset_for_test();
+        // Everything the compile command names exists: only the header decides.
+        write_script(toolchain.interpreter(), "true");
+        write_script(toolchain.recompiler(), "true");
+        fs::create_directories(toolchain.include());
+        write_file(toolchain.include() / "overlay_codegen_hash.h", c.header);
+        testing::internal::CaptureStdout();
+        overlay_worker_run(in);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(!autocompile_config().command.empty(), c.used);
+        const char* reason = autocompile_degraded_reason();
+        if (c.used) {
+            EXPECT_EQ(reason, nullptr);
+        } else {
+            ASSERT_NE(reason, nullptr);
+            EXPECT_EQ(std::string(reason).rfind("stale overlay toolchain: " + toolchain.include().string() +
+                                                    " names codegen hash 0x",
+                                                0),
+                      0u)
+                << reason;
+            EXPECT_NE(std::string(reason).find("Restage overlay_toolchain/ from the framework this runtime was built "
+                                               "against (tamarind_cli.py rebuild, or tools/release_stage.py)."),
+                      std::string::npos)
+                << reason;
+        }
+    }
 }
 
 TEST_F(OverlayWorker, PinnedCompilerStoreIsVerifiedAndUsed) {
