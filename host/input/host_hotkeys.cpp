@@ -388,6 +388,7 @@ int handle_host_event(const SDL_Event& e) {
 }
 
 int drain_host_events() {
+    psx_window_placement_step();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (!host_event_prefilter(e, true)) continue;

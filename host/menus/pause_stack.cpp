@@ -15,6 +15,7 @@
 #include "host/menus/ingame_menu.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/teardown.h"
+#include "host/video/window.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "state/host_frame_state.h"
 
@@ -33,6 +34,7 @@ void (*s_pass_observer)(int) = nullptr;
 // and the menu sink; a window close still ends the process; devices that
 // come and go are re-assigned; hotkeys do not act.
 void drain_paused() {
+    psx_window_placement_step();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (host_event_prefilter(e, true)) nested_loop_common_event(e);

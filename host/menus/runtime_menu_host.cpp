@@ -66,6 +66,7 @@ int key_code(SDL_Keycode sym) {
 }
 
 void drain_menu_events() {
+    psx_window_placement_step();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (!host_event_prefilter(e, false)) continue;

@@ -59,34 +59,81 @@ bool has_frame(SDL_Window* window) {
 }
 
 // A window manager carries out a change of frame, place or size in its own
-// time; SDL places the window by the frame it knows, so a move asked for
-// before the frame changed lands off by the frame. Events are pumped until
-// done() holds, for at most a quarter of a second.
-template <class Done>
-bool settle(Done&& done) {
-    const Uint64 end = SDL_GetTicks64() + 250;
-    while (!done()) {
-        if (SDL_GetTicks64() >= end) return false;
-        SDL_PumpEvents();
-        SDL_Delay(2);
+// time, and SDL places the window by the frame it knows: a move asked for
+// before the frame changed lands off by the frame. So a placement stays
+// pending and is looked at again on every frame, never waited for: it is
+// asked for once the frame is as the mode wants it (or after a few frames
+// without that change, for a manager that keeps the frame), and asked for
+// again whenever the manager answered with somewhere else.
+struct Observed {
+    int x = 0, y = 0, w = 0, h = 0;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const Observed&) const = default;
+};
+
+Observed observe(SDL_Window* window) {
+    Observed o;
+    SDL_GetWindowPosition(window, &o.x, &o.y);
+    SDL_GetWindowSize(window, &o.w, &o.h);
+    if (SDL_GetWindowBordersSize(window, &o.top, &o.left, &o.bottom, &o.right) != 0) {
+        o.top = o.left = o.bottom = o.right = 0;
     }
-    return true;
+    return o;
 }
 
-// Moves and sizes the window and waits until it is there; asked once more
-// when the manager put it elsewhere (a frame that changed meanwhile).
-void place(SDL_Window* window, int x, int y, int w, int h) {
-    const auto there = [&] {
-        int ax = 0, ay = 0, aw = 0, ah = 0;
-        SDL_GetWindowPosition(window, &ax, &ay);
-        SDL_GetWindowSize(window, &aw, &ah);
-        return ax == x && ay == y && (w <= 0 || (aw == w && ah == h));
-    };
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (w > 0 && h > 0) SDL_SetWindowSize(window, w, h);
-        SDL_SetWindowPosition(window, x, y);
-        if (settle(there)) return;
+struct Placement {
+    bool active = false;
+    int x = 0, y = 0, w = 0, h = 0;  // w <= 0 keeps the size
+    int frame = 0;                   // 1: wait for a frame, -1: for none, 0: neither
+    int frames_waited = 0;
+    int asks = 0;
+    Observed asked_at;  // the window as it stood at the last ask
+};
+Placement s_placement;
+
+// Frames a placement waits for the frame to change before it is asked for
+// anyway, and answers elsewhere after which the manager's choice stands.
+constexpr int kFrameWaitFrames = 30;
+constexpr int kMaxAsks = 8;
+
+void step_placement(SDL_Window* window) {
+    Placement& p = s_placement;
+    if (!p.active) return;
+    SDL_PumpEvents();
+    const Observed now = observe(window);
+    const bool framed = now.top > 0 || now.left > 0 || now.bottom > 0 || now.right > 0;
+    const bool frame_ok = p.frame == 0 || (p.frame > 0) == framed;
+    const bool there = now.x == p.x && now.y == p.y && (p.w <= 0 || (now.w == p.w && now.h == p.h));
+    if (there && frame_ok) {
+        p.active = false;
+        return;
     }
+    if (p.asks == 0) {
+        if (!frame_ok && p.frames_waited++ < kFrameWaitFrames) return;
+    } else if (now == p.asked_at) {
+        return;  // no answer yet
+    }
+    if (p.asks >= kMaxAsks) {
+        p.active = false;
+        return;
+    }
+    ++p.asks;
+    if (p.w > 0 && p.h > 0) SDL_SetWindowSize(window, p.w, p.h);
+    SDL_SetWindowPosition(window, p.x, p.y);
+    p.asked_at = observe(window);
+}
+
+// Moves and sizes the window (w <= 0 keeps the size) once it has (frame 1)
+// or lacks (frame -1) a frame; asked at once where it may be.
+void place(SDL_Window* window, int x, int y, int w, int h, int frame) {
+    s_placement = Placement{};
+    s_placement.active = true;
+    s_placement.x = x;
+    s_placement.y = y;
+    s_placement.w = w;
+    s_placement.h = h;
+    s_placement.frame = frame;
+    step_placement(window);
 }
 
 void restore_and_sync(SDL_Window* window) {
@@ -97,8 +144,7 @@ void restore_and_sync(SDL_Window* window) {
 void put_back_placement(SDL_Window* window, const PsxWindowFullscreen& s) {
     Tamarind::sdl3::SetWindowBordered(window, s.was_bordered != 0);
     Tamarind::sdl3::SetWindowResizable(window, s.was_resizable != 0);
-    if (s.was_bordered && s_framed) settle([&] { return has_frame(window); });
-    place(window, s.saved_x, s.saved_y, s.saved_w, s.saved_h);
+    place(window, s.saved_x, s.saved_y, s.saved_w, s.saved_h, s.was_bordered && s_framed ? 1 : 0);
 }
 
 void remember_windowed_state(SDL_Window* window, PsxWindowFullscreen& s) {
@@ -120,11 +166,9 @@ int enter_borderless(SDL_Window* window, int display) {
     restore_and_sync(window);
     Tamarind::sdl3::SetWindowBordered(window, false);
     Tamarind::sdl3::SetWindowResizable(window, false);
-    if (s_framed) settle([&] { return !has_frame(window); });
     // One line taller than the display, so no compositor treats the window
     // as an exclusive fullscreen one.
-    place(window, bounds.x, bounds.y, bounds.w, bounds.h + 1);
-    Tamarind::sdl3::SyncWindow(window);
+    place(window, bounds.x, bounds.y, bounds.w, bounds.h + 1, s_framed ? -1 : 0);
     return 0;
 }
 
@@ -147,6 +191,9 @@ int enter_exclusive(SDL_Window* window, int display, const PsxWindowFullscreen& 
     if (!leave_fullscreen(window, &chosen)) return -1;
     restore_and_sync(window);
     put_back_placement(window, s);
+    // A fullscreen window is not moved on later frames; the way back to the
+    // window places it again.
+    s_placement.active = false;
     if (!Tamarind::sdl3::SetWindowFullscreen(window, true)) return -1;
     return 0;
 }
@@ -155,7 +202,11 @@ int enter_windowed(SDL_Window* window, const PsxWindowFullscreen& s) {
     if (!leave_fullscreen(window, nullptr)) return -1;
     restore_and_sync(window);
     put_back_placement(window, s);
-    if (s.was_maximized) SDL_MaximizeWindow(window);
+    if (s.was_maximized) {
+        // Maximized, the manager decides the placement.
+        s_placement.active = false;
+        SDL_MaximizeWindow(window);
+    }
     return 0;
 }
 
@@ -190,7 +241,14 @@ bool regular_file(const fs::path& p) {
 
 }  // namespace
 
-void psx_window_fullscreen_reset() { s_window_fullscreen = kWindowedStart; }
+void psx_window_fullscreen_reset() {
+    s_window_fullscreen = kWindowedStart;
+    s_placement = Placement{};
+}
+
+void psx_window_placement_step() {
+    if (sdl_window) step_placement(sdl_window);
+}
 int psx_window_fullscreen_mode() { return s_window_fullscreen.mode; }
 const PsxWindowFullscreen& psx_window_fullscreen_state() { return s_window_fullscreen; }
 

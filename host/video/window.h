@@ -31,7 +31,13 @@ int psx_window_fullscreen_mode();
 const PsxWindowFullscreen& psx_window_fullscreen_state();
 // Switches to mode 0, 1 or 2: 0 on success or when already there; -1 for a
 // null window, a mode above 2, or any failure (the mode then stays).
+// The move and size a switch asks for are carried out by a window manager
+// in its own time: they stay pending until the window is there, and are
+// asked for again on later frames (once a frame, never waiting) where the
+// manager put it elsewhere.
 int psx_window_fullscreen_set(SDL_Window* window, int mode);
+// Once a frame: carries on with a pending placement of the game window.
+void psx_window_placement_step();
 // Sizes a window to `width` at aspect num:den, fitted to the usable area of
 // its display, and moves it to stay on that area: it grows about its centre,
 // not from its top-left corner. Answers the width applied (0 without a

@@ -1,6 +1,11 @@
 #include "support/x_screen.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "host/video/image_files.h"
@@ -69,6 +74,7 @@ bool PrivateXScreen::start_window_manager(const std::string& program) {
     options.cancel = &stop_;
     options.timeout = std::chrono::minutes(20);
     const std::vector<std::string> argv{program};
+    manager_name_ = program;
     manager_ = std::async(std::launch::async, [argv, options] { return platform::run_process(argv, options); });
     // A window manager that follows the desktop conventions names itself on
     // the root window once it manages the screen.
@@ -80,6 +86,30 @@ bool PrivateXScreen::start_window_manager(const std::string& program) {
         },
         120.0, std::chrono::milliseconds(50)) &&
            manager_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+bool PrivateXScreen::hold_window_manager(bool held) const {
+    if (!manager_.valid() || manager_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return false;
+    // The manager is a child of this process with the program's name.
+    bool found = false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (name) state ppid ...
+        const size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (!(rest >> state >> ppid) || ppid != long(getpid()) || name != manager_name_.substr(0, 15)) continue;
+        found = kill(pid_t(std::stol(pid)), held ? SIGSTOP : SIGCONT) == 0 || found;
+    }
+    return found;
 }
 
 platform::ProcessResult PrivateXScreen::tool(const std::vector<std::string>& argv) const {

@@ -55,6 +55,10 @@ public:
     // Starts a window manager (a program name) on the screen and waits
     // until it manages it; false when it does not. It ends with the screen.
     bool start_window_manager(const std::string& program);
+    // Stops the window manager where it stands (held) or lets it go on, as
+    // a manager the machine does not get round to for a while; false when
+    // there is none.
+    bool hold_window_manager(bool held) const;
 
 private:
     platform::ProcessResult tool(const std::vector<std::string>& argv) const;
@@ -67,6 +71,7 @@ private:
     std::string server_out_;
     std::future<platform::ProcessResult> server_;
     std::future<platform::ProcessResult> manager_;
+    std::string manager_name_;
 };
 
 }  // namespace Tamarind::test

@@ -299,6 +299,62 @@ TEST(GameWindowFullscreen, UnderAWindowManagerItCoversTheDisplayAndTheWindowCome
     }
 }
 
+// Every toggle writes one present cadence line once it has returned to the
+// frame loop.
+size_t toggles_done(const OnScreen& run) {
+    const std::string out = run.output();
+    size_t n = 0;
+    for (size_t at = out.find("present cadence:"); at != std::string::npos; at = out.find("present cadence:", at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// A window manager the machine does not get round to until the program has
+// long finished its switch (held stopped meanwhile) still ends with the
+// window covering the display, and back where it was: the program keeps
+// asking on later frames until the manager has answered.
+TEST(GameWindowFullscreen, UnderAWindowManagerThatAnswersLateTheWindowStillLandsRight) {
+    require_tools();
+    ASSERT_TRUE(Tamarind::test::have_tool("openbox")) << "openbox is missing (scripts/setup.sh installs it)";
+    const OnScreen run(1280, 800, {}, {}, "openbox");
+    ASSERT_EQ(run.error(), "");
+    WindowBox before;
+    ASSERT_TRUE(run.wait_box([](const WindowBox& b) { return b.w == 640 && b.h == 480; }, &before));
+    std::string why;
+    ASSERT_TRUE(run.wait_picture(&why)) << why;
+    struct Switch {
+        const char* what;
+        bool fullscreen;
+    };
+    for (const Switch& s : {Switch{"to fullscreen", true}, Switch{"back to the window", false}}) {
+        SCOPED_TRACE(s.what);
+        const size_t done = toggles_done(run);
+        ASSERT_TRUE(run.screen().hold_window_manager(true));
+        const bool typed = run.screen().type(run.window(), "alt+Return");
+        const bool returned = typed && Tamarind::test::wait_until([&] { return toggles_done(run) > done; },
+                                                                   kDeadline, std::chrono::milliseconds(20));
+        ASSERT_TRUE(run.screen().hold_window_manager(false));
+        ASSERT_TRUE(typed);
+        ASSERT_TRUE(returned) << "the switch never returned to the frame loop\n" << run.output();
+        WindowBox box;
+        if (s.fullscreen) {
+            EXPECT_TRUE(run.wait_box(
+                [](const WindowBox& b) { return b.x == 0 && b.y == 0 && b.w == 1280 && b.h == 801; }, &box))
+                << "fullscreen is " << box.w << "x" << box.h << " at " << box.x << "," << box.y;
+            EXPECT_TRUE(run.wait_picture(&why)) << why;
+        } else {
+            EXPECT_TRUE(run.wait_box(
+                [&](const WindowBox& b) {
+                    return b.x == before.x && b.y == before.y && b.w == before.w && b.h == before.h;
+                },
+                &box))
+                << "back as " << box.w << "x" << box.h << " at " << box.x << "," << box.y << ", was " << before.w
+                << "x" << before.h << " at " << before.x << "," << before.y;
+        }
+    }
+}
+
 // The game menu's window size grows the window about its centre and keeps
 // it on the display, here a 1024 x 768 one where 3x (960 x 720) only just
 // fits.
