@@ -109,13 +109,17 @@ void psx_register_builtin_ram_plugins() {
     psx_mod_register_activation_plugin("psx.8mb-ram", [] { builtin_8mb_ram_activate(); });
 }
 
+int psx_register_builtin_hd_textures_plugin() {
+    return psx_mod_register_activation_plugin("psx.hd-textures", [] { builtin_hd_textures_activate(); });
+}
+
 void mod_register_builtin_plugins() {
     psx_register_builtin_replay_plugin();
     psx_register_builtin_speed_plugins();
     psx_register_builtin_debug_plugin();
     psx_register_builtin_bezel_plugin();
     psx_register_builtin_ram_plugins();
-    psx_mod_register_activation_plugin("psx.hd-textures", [] { builtin_hd_textures_activate(); });
+    psx_register_builtin_hd_textures_plugin();
     register_ruckus_revival();
 }
 

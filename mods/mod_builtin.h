@@ -38,6 +38,8 @@ void psx_register_builtin_speed_plugins();  // "psx.fast-loading", "psx.cd-speed
 void psx_register_builtin_debug_plugin();   // "psx.debug-server"
 void psx_register_builtin_bezel_plugin();   // "psx.bezel"
 void psx_register_builtin_ram_plugins();    // "psx.8mb-ram"
+// "psx.hd-textures"; the registry's answer (0 when the id already has one).
+int psx_register_builtin_hd_textures_plugin();
 // All of them, the texture pack and the game's revival mod (done before
 // main; tests that clear the registry call it again).
 void mod_register_builtin_plugins();

@@ -214,6 +214,20 @@ TEST_F(ModBuiltin, HdTexturesConfigureThePackFolderWithTheModsSwitches) {
     }
 }
 
+// The texture-pack mod's registration reports the registry's answer: its
+// id is taken once, and a cleared registry takes it again.
+TEST_F(ModBuiltin, HdTexturesRegistrationReportsTheRegistrysAnswer) {
+    EXPECT_EQ(mod_plugin_registered("psx.hd-textures"), 1);
+    EXPECT_EQ(psx_register_builtin_hd_textures_plugin(), 0) << "the id is registered before main";
+    mod_clear_plugins_for_tests();
+    EXPECT_EQ(mod_plugin_registered("psx.hd-textures"), 0);
+    EXPECT_EQ(psx_register_builtin_hd_textures_plugin(), 1);
+    EXPECT_EQ(mod_plugin_registered("psx.hd-textures"), 1);
+    EXPECT_EQ(psx_register_builtin_hd_textures_plugin(), 0);
+    mod_clear_plugins_for_tests();
+    mod_register_builtin_plugins();
+}
+
 TEST_F(ModBuiltin, WithoutServicesTheModsAreInert) {
     mod_builtin_set_services(ModBuiltinServices());
     EXPECT_EQ(builtin_fast_loading_activate(), 0);
