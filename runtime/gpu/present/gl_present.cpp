@@ -707,13 +707,15 @@ void gl_draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int 
     draw_triangle();
 }
 
-// The overlays: on the render thread only the images a replayed record
-// carries (the host's own drawing stays on its thread), else the owners'.
+// The overlays: on the render thread the images a replayed record carries,
+// else the owners'. The HUD painter draws on whichever thread holds the
+// context; the menu provider's drawing stays on the thread that feeds it its
+// input events.
 void draw_overlays(int W, int H) {
     if (!s_hooks) return;
     const bool snapshot = rt_on_render_thread();
     if (snapshot && !(s_in_record && s_rth_ov.valid)) return;
-    if (!snapshot && hook_or(&GlPresentHooks::capture_active, 0)) {
+    if (hook_or(&GlPresentHooks::capture_active, 0)) {
         if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
         return;
     }
@@ -740,8 +742,8 @@ void draw_overlays(int W, int H) {
         if (b.y < H) gl_draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
     }
     if (image(3, s_hooks->menu_overlay_image)) gl_draw_osd_image(bytes(), img.w, img.h, W, H, 0, 0, W, H, true);
-    if (snapshot) return;
     if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
+    if (snapshot) return;
     if (s_hooks->overlay_draw) s_hooks->overlay_draw(W, H);
 }
 

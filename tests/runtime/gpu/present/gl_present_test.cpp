@@ -362,6 +362,45 @@ TEST_F(GlPresent, CaptureLeavesTheOsdOutOnBothThreads) {
     log_.capturing = false;
 }
 
+// The HUD painter draws over every present, also one the render thread
+// replays; a video capture keeps the HUD and leaves the OSD out.
+TEST_F(GlPresent, HudIsPaintedOnTheThreadThatPresents) {
+    struct Case {
+        bool render_thread, capturing;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(testing::Message() << "render thread " << c.render_thread << ", capturing " << c.capturing);
+        fill(0, 0, 320, 240, 255, 0, 0);
+        log_.osd.assign(40 * 10, 0xFFFFFFFFu);
+        log_.capturing = c.capturing;
+        log_.hud = true;
+        gl_renderer_invalidate_present();
+        if (c.render_thread) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+            gl_renderer_render_thread_frame_boundary();
+            gl_renderer_render_thread_frame_boundary();
+        }
+        const int draws = log_.hud_draws;
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        if (c.render_thread) gl_renderer_render_thread_sync("test_frame");
+        EXPECT_EQ(log_.hud_draws, draws + 1);
+        ASSERT_EQ(log_.w, 1280);
+        EXPECT_TRUE(is(log_.w - 15, log_.h - 15, 0, 255, 0)) << "HUD";
+        if (c.capturing) {
+            EXPECT_TRUE(is(8, 8, 0, 0, 0)) << "OSD left out";
+        } else {
+            EXPECT_TRUE(is(8, 8, 255, 255, 255)) << "OSD";
+        }
+        EXPECT_TRUE(is(170, 18, 255, 0, 0));
+        if (c.render_thread) {
+            gl_renderer_render_thread_frame_boundary();
+            gl_renderer_render_thread_stop();
+        }
+    }
+    log_.hud = false;
+    log_.capturing = false;
+}
+
 TEST_F(GlPresent, ShortCpuImageKeepsTheScreensProportionAndHoldLastShowsIt) {
     EXPECT_EQ(gl_renderer_present_hold_last(), 0);  // nothing held yet
     std::vector<uint32_t> image(320 * 160, 0xFF00FF00u);  // B, G, R, A = 00 FF 00 FF: green

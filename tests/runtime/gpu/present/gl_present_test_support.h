@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <SDL2/SDL_opengl.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
 
@@ -79,6 +80,8 @@ struct HookLog {
     std::vector<uint32_t> osd;  // shown while not empty, 40 x 10
     int osd_done = 0;
     bool capturing = false;  // a video capture runs
+    bool hud = false;        // the HUD painter paints a green square
+    int hud_draws = 0;
     std::vector<int> compose;  // the last composition reported
 };
 inline HookLog* g_hooks = nullptr;
@@ -113,6 +116,19 @@ inline const GlPresentHooks kHooks = [] {
     };
     h.osd_present_done = [] { return ++g_hooks->osd_done; };
     h.capture_active = [] { return g_hooks->capturing ? 1 : 0; };
+    // A painter drawing on the current context: 10 x 10 green, 10 pixels in
+    // from the window's bottom-right corner.
+    h.hud_draw = [](int W, int hh) {
+        ++g_hooks->hud_draws;
+        if (!g_hooks->hud) return;
+        (void)hh;
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(W - 20, 10, 10, 10);
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (!scissor) glDisable(GL_SCISSOR_TEST);
+    };
     h.telemetry_compose = [](int path, int scale, int w, int hh, int ww, int wh, int bw, int bh) {
         g_hooks->compose = {path, scale, w, hh, ww, wh, bw, bh};
     };
