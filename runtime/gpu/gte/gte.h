@@ -24,6 +24,9 @@ void gte_canonicalize_cpu_state(CPUState* ctx);
 /* Runs one command word without timing; returns the new FLAG. */
 int64_t psx_hle_gte_execute(CPUState* ctx, unsigned command);
 
+/* Number of undefined command words seen so far (each changes nothing). */
+uint64_t gte_undefined_command_count(void);
+
 /* Debug-server queries; the rings behind them are not kept in this build. */
 uint64_t gte_get_exec_count(void);
 uint64_t gte_rtp_ring_total(void);

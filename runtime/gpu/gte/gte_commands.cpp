@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "runtime/core/fatal.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/gte_convert.h"
 #include "runtime/gpu/gte/gte_divide.h"
@@ -675,6 +674,8 @@ using namespace Tamarind::GTE;
 
 namespace {
 
+uint64_t s_undefined_commands;
+
 bool is_defined(unsigned number) {
     // Bit n set: command number n exists.
     constexpr uint64_t kDefined = (1ull << 0x01) | (1ull << 0x06) | (1ull << 0x0C) |
@@ -688,15 +689,12 @@ bool is_defined(unsigned number) {
     return (kDefined >> (number & 0x3F)) & 1;
 }
 
-// An undefined number ends the run: it points at a translation or
-// interpreter fault, and no later result could be trusted. It goes through
-// the one fatal-halt path, so the memory cards are flushed and the report
-// names the command; nothing is written back.
-[[noreturn]] void halt_undefined(unsigned command) {
-    char text[96];
-    std::snprintf(text, sizeof text, "tamarind gte: undefined command number 0x%02X (word 0x%08X)",
-                  command & 0x3F, command);
-    psx_fatal_halt(text);
+// The coprocessor ignores an undefined number: nothing changes. It is
+// reported once, since it points at a translation or interpreter fault.
+void note_undefined(unsigned command) {
+    if (s_undefined_commands++ == 0)
+        std::fprintf(stderr, "tamarind gte: undefined command number 0x%02X (word 0x%08X) ignored\n",
+                     command & 0x3F, command);
 }
 
 // The general form of RTPS and RTPT: every rule, and the precision
@@ -775,7 +773,7 @@ int64_t gte_execute_impl(CPUState* ctx, unsigned command, bool timed) {
     } else if (number == 0x12) {
         execute_mvmva(ctx, command);
     } else if (!is_defined(number)) {
-        halt_undefined(command);
+        note_undefined(command);
     } else {
         execute_other(ctx, command);
     }
@@ -802,6 +800,8 @@ int64_t gte_execute(CPUState* ctx, unsigned command) { return gte_execute_impl(c
 int64_t psx_hle_gte_execute(CPUState* ctx, unsigned command) {
     return gte_execute_impl(ctx, command, false);
 }
+
+uint64_t gte_undefined_command_count(void) { return s_undefined_commands; }
 
 uint64_t gte_get_exec_count(void) { return 0; }
 uint64_t gte_rtp_ring_total(void) { return 0; }

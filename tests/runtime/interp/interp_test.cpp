@@ -3,12 +3,10 @@
 // timing the interpreter charges.
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <initializer_list>
 
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
-#include "runtime/core/fatal.h"
 #include "runtime/interp/interp_internal.h"
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
@@ -218,32 +216,6 @@ TEST_F(Interp, UnsupportedInstructionsAreRecordedNotExecuted) {
         EXPECT_EQ(g_dirty_ram_aborts, before + 1u) << c.reason;
     }
     g_unsupported_seen = 0;
-}
-
-std::jmp_buf g_halt_jump;
-[[noreturn]] void halt_exit(int) { std::longjmp(g_halt_jump, 1); }
-
-// A COP2 command word the coprocessor does not define ends the run through
-// the fatal-halt path rather than going on with unset results.
-TEST_F(Interp, UndefinedGteCommandHaltsTheRun) {
-    r()[3] = 9;
-    code({0x4A00003Cu, addiu(3, 0, 1)});  // COP2 command 0x3C, then a marker
-    psx_fatal_reset_for_test();
-    psx_fatal_set_exit_for_test(halt_exit);
-    volatile bool halted = false;
-    testing::internal::CaptureStderr();
-    if (setjmp(g_halt_jump) == 0) {
-        run(CODE, 2);
-    } else {
-        halted = true;
-    }
-    testing::internal::GetCapturedStderr();
-    psx_fatal_set_exit_for_test(nullptr);
-    EXPECT_TRUE(halted);
-    ASSERT_NE(psx_fatal_reason(), nullptr);
-    EXPECT_STREQ(psx_fatal_reason(), "tamarind gte: undefined command number 0x3C (word 0x0000003C)");
-    EXPECT_EQ(r()[3], 9u) << "nothing after the command ran";
-    psx_fatal_reset_for_test();
 }
 
 TEST_F(Interp, BranchAndLinkWritesReturnAddressEvenWhenNotTaken) {

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <csetjmp>
 #include <cstring>
 #include <string>
 
 #include "psx_cycles.h"
-#include "runtime/core/fatal.h"
 #include "runtime/gpu/gte/gte.h"
 
 namespace {
@@ -217,48 +215,20 @@ TEST_F(GteCommands, TimedExecuteStartsTheBusyTime) {
     EXPECT_EQ(ctx.gte_ready_cycle, psx_get_cycle_count() + (uint64_t)latency);
 }
 
-std::jmp_buf g_halt_jump;
-int g_halt_status = -1;
-[[noreturn]] void halt_exit(int status) {
-    g_halt_status = status;
-    std::longjmp(g_halt_jump, 1);
-}
-
-// An undefined number ends the run through the fatal-halt path (status 1,
-// the command named) and writes nothing back into the registers.
-TEST_F(GteCommands, UndefinedCommandHaltsTheRunAndChangesNothing) {
-    struct Case {
-        unsigned word;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {0x00u, "tamarind gte: undefined command number 0x00 (word 0x00000000)"},
-        {0x02u, "tamarind gte: undefined command number 0x02 (word 0x00000002)"},
-        {kSf | 0x3Cu, "tamarind gte: undefined command number 0x3C (word 0x0008003C)"},
-    };
+TEST_F(GteCommands, UndefinedCommandChangesNothingAndIsLoggedOnce) {
     wd(15, 0x12345678);
     wc(31, 0x7FFFF000);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
-        const CPUState before = ctx;
-        psx_fatal_reset_for_test();
-        psx_fatal_set_exit_for_test(halt_exit);
-        g_halt_status = -1;
-        volatile bool halted = false;
-        testing::internal::CaptureStderr();
-        if (setjmp(g_halt_jump) == 0) {
-            gte_execute(&ctx, c.word);
-        } else {
-            halted = true;
-        }
-        testing::internal::GetCapturedStderr();
-        psx_fatal_set_exit_for_test(nullptr);
-        EXPECT_TRUE(halted);
-        EXPECT_EQ(g_halt_status, 1);
-        ASSERT_NE(psx_fatal_reason(), nullptr);
-        EXPECT_STREQ(psx_fatal_reason(), c.reason);
-        EXPECT_EQ(0, std::memcmp(&before, &ctx, sizeof ctx));
-        psx_fatal_reset_for_test();
+    const CPUState before = ctx;
+    const uint64_t seen = gte_undefined_command_count();
+    testing::internal::CaptureStderr();
+    for (unsigned cmd : {0x00u, 0x02u, kSf | 0x3Cu}) psx_hle_gte_execute(&ctx, cmd);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, std::memcmp(&before, &ctx, sizeof ctx));
+    EXPECT_EQ(gte_undefined_command_count(), seen + 3);
+    if (seen == 0) {
+        EXPECT_EQ(log, "tamarind gte: undefined command number 0x00 (word 0x00000000) ignored\n");
+    } else {
+        EXPECT_EQ(log, "");
     }
 }
 
