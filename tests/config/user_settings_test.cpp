@@ -172,7 +172,9 @@ TEST(UserSettingsReader, EachPlayersControllerKeysComeFromTheKeyTables) {
         EXPECT_EQ(digital.pad_mode[p], kPadDigital) << analog;
         EXPECT_EQ(digital.pad_deadzone[p], 100 + p) << dz;
         for (int q = 0; q < kUserPlayers; ++q) {
-            if (q != p) EXPECT_FALSE(digital.has_pad_device[q] || digital.has_pad_mode[q] || digital.has_pad_deadzone[q]);
+            if (q != p) {
+                EXPECT_FALSE(digital.has_pad_device[q] || digital.has_pad_mode[q] || digital.has_pad_deadzone[q]);
+            }
         }
         // The mode key comes after the analog key and wins.
         const UserSettings negcon = read_text(dir, "[controller]\n" + analog + " = false\n" + mode + " = \"negcon\"\n");

@@ -63,7 +63,7 @@ TEST(ProjectionScaleConfig, LibraryErrorsKeepTheFaithfulScaleOnOneLine) {
 // TOML. A folder name outside ASCII reaches the parser intact.
 TEST(ProjectionScaleConfig, FileFormReadsTheWholeFile) {
     Tamarind::test::TempDir dir;
-    const std::filesystem::path folder = dir.path() / "r\xC3\xBCckus";
+    const std::filesystem::path folder = dir.path() / "r\xC3\xBC" "ckus";
     std::filesystem::create_directories(folder);
     struct FileCase {
         const char* name;
