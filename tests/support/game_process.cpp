@@ -151,6 +151,10 @@ std::string RunningGame::output() const {
     return output_;
 }
 
+bool RunningGame::ended_within(double seconds) {
+    return stopped_ || run_.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+}
+
 platform::ProcessResult RunningGame::stop() {
     if (!stopped_) {
         cancel_ = true;

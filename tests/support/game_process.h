@@ -57,6 +57,8 @@ public:
     RunningGame& operator=(const RunningGame&) = delete;
     // Standard output and standard error so far, in arrival order.
     std::string output() const;
+    // Waits until the program has ended by itself (false after `seconds`).
+    bool ended_within(double seconds);
     // Ends the program and answers how it ended.
     platform::ProcessResult stop();
 
