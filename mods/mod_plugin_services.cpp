@@ -124,23 +124,22 @@ int psx_mod_run_command(const char* name, const char* args, char* out, int cap) 
     return result;
 }
 
-int psx_mod_option_value(const char* package, const char* feature, const char* option, char* buffer, int size) {
+int psx_mod_option_value(const char* package, const char* feature, const char* option, char* buffer, uint32_t size) {
     if (buffer && size > 0) buffer[0] = '\0';
-    if (!package || !feature || !option || !buffer || size <= 0 || !state().plan_in_effect()) return 0;
+    if (!package || !feature || !option || !buffer || size == 0 || !state().plan_in_effect()) return 0;
     const RuntimeMods& s = state();
     const auto live = live_option_values().find(live_option_key(package, feature, option));
     const std::string value = live != live_option_values().end()
                                   ? live->second
                                   : s.manager.feature_option_value(s.plan, package, feature, option);
-    return copy_whole(value, buffer, static_cast<uint32_t>(size));
+    return copy_whole(value, buffer, size);
 }
 
 int psx_mod_current_option_value(const char* option, char* buffer, uint32_t size) {
     if (buffer && size > 0) buffer[0] = '\0';
     const ModResolution::Plugin* plugin = state().current_plugin;
-    if (!plugin || size > 0x7FFFFFFFu) return 0;
-    return psx_mod_option_value(plugin->package.c_str(), plugin->feature.c_str(), option, buffer,
-                                static_cast<int>(size));
+    if (!plugin) return 0;
+    return psx_mod_option_value(plugin->package.c_str(), plugin->feature.c_str(), option, buffer, size);
 }
 
 int psx_mod_option_live_capable(const char* package, const char* feature) {

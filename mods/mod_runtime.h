@@ -55,7 +55,7 @@ int psx_mod_save_selection(void);
 int psx_mod_feature_selected(const char* package, const char* feature);
 int psx_mod_feature_active(const char* package, const char* feature);
 /* The option's current value into buffer; 0 when there is none. */
-int psx_mod_option_value(const char* package, const char* feature, const char* option, char* buffer, int size);
+int psx_mod_option_value(const char* package, const char* feature, const char* option, char* buffer, uint32_t size);
 int psx_mod_option_live_host_only(const char* package, const char* feature);
 int psx_mod_option_live_capable(const char* package, const char* feature);
 /* A machine state was restored. */

@@ -79,7 +79,7 @@ struct MenuModOps {
     void (*save_selection)();
     int (*feature_selected)(const char* package, const char* feature);
     int (*feature_active)(const char* package, const char* feature);
-    int (*option_value)(const char* package, const char* feature, const char* option, char* buffer, int size);
+    int (*option_value)(const char* package, const char* feature, const char* option, char* buffer, uint32_t size);
     int (*option_live_host_only)(const char* package, const char* feature);
     int (*option_live_capable)(const char* package, const char* feature);
     const RecompLauncherCModProvider* (*launcher_provider)();

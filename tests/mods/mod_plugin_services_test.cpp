@@ -149,6 +149,27 @@ TEST_F(ModPluginServicesPlan, OptionValuesAreLiveFirstAndNeverCut) {
     EXPECT_EQ(psx_mod_option_value("fx", "sharp", "scale", buffer, sizeof buffer), 0) << "no plan in effect";
 }
 
+// The size is an unsigned 32-bit count: every size that holds the value and
+// its NUL is enough, also one above the signed range.
+TEST_F(ModPluginServicesPlan, OptionValueSizesAreUnsigned32) {
+    const struct {
+        uint32_t size;
+        int result;
+        const char* text;
+    } cases[] = {
+        {2, 0, ""}, {3, 1, "42"}, {0x80000000u, 1, "42"}, {0xFFFFFFFFu, 1, "42"},
+    };
+    for (const auto& c : cases) {
+        char buffer[8] = "stale";
+        EXPECT_EQ(psx_mod_option_value("fx", "sharp", "scale", buffer, c.size), c.result) << c.size;
+        EXPECT_STREQ(buffer, c.text) << c.size;
+        ModCallScope scope(&state().plan.plugins[0], nullptr);
+        std::strcpy(buffer, "stale");
+        EXPECT_EQ(psx_mod_current_option_value("scale", buffer, c.size), c.result) << c.size;
+        EXPECT_STREQ(buffer, c.text) << c.size;
+    }
+}
+
 TEST_F(ModPluginServicesPlan, FeatureQuestions) {
     EXPECT_EQ(psx_mod_feature_selected("fx", "sharp"), 1);
     EXPECT_EQ(psx_mod_feature_active("fx", "sharp"), 1);

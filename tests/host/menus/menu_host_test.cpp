@@ -95,7 +95,7 @@ const MenuModOps kFakeMods = {
     [] { ++g_mods->saves; },
     [](const char* p, const char* f) { return g_mods->selected.count(key(p, f)) ? 1 : 0; },
     [](const char* p, const char* f) { return g_mods->active.count(key(p, f)) ? 1 : 0; },
-    [](const char*, const char*, const char*, char* buf, int size) {
+    [](const char*, const char*, const char*, char* buf, uint32_t size) {
         std::snprintf(buf, static_cast<size_t>(size), "sharp");
         return 1;
     },
