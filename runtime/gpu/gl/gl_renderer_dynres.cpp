@@ -285,7 +285,9 @@ static int dyn_apply(int n) {
     };
     const int old_s = s_hr_scale;
     const uint64_t t0 = SDL_GetPerformanceCounter();
-    flush_both(kSiteDynres);
+    // The batch statistics name these two flushes by their own numbers.
+    flush_flat_batch_impl(10516);
+    if (s_tb_n) flush_tex_batch_impl(10517);
     flush_cpu_upload();
     hiw_flush_queue();
     pack_flush();  // the raw copy is taken from the surface at the old scale

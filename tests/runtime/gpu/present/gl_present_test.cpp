@@ -727,6 +727,36 @@ TEST_F(GlScaleChange, LiveStepsDownAndBackKeepTheSurface) {
 
 // A step up whose larger surface cannot be made is refused, says so on
 // standard output and leaves the live scale and its surface as they were.
+// The batches a step drains are counted under the step's own flush sites.
+TEST_F(GlScaleChange, AStepDrainsItsBatchesUnderItsOwnSites) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    const auto count = [](int flat, int site) {
+        int sites[128] = {};
+        uint64_t counts[128] = {};
+        const int n = gl_renderer_batch_sites(flat, sites, counts, 128);
+        for (int i = 0; i < n; ++i) {
+            if (sites[i] == site) return counts[i];
+        }
+        return uint64_t{0};
+    };
+    // One batch is open at a time: a flat triangle, then a textured one.
+    struct Case {
+        int flat, site, scale;
+        std::vector<uint32_t> words;
+    };
+    const Case cases[] = {
+        {1, 10516, 2, {0x20FF0000u, xy(0, 0), xy(10, 0), xy(0, 10)}},
+        {0, 10517, 4, {0x24808080u, xy(20, 0), 0u, xy(30, 0), 0x01000000u | (8u << 8), xy(20, 10), 8u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        const uint64_t before = count(c.flat, c.site);
+        send(c.words);
+        ASSERT_EQ(gl_renderer_step_internal_scale_now(c.scale), 1);
+        EXPECT_EQ(count(c.flat, c.site), before + 1);
+    }
+}
+
 TEST_F(GlScaleChange, AStepUpWhoseSurfaceCannotBeMadeIsRefusedAndSaysSo) {
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
     ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
