@@ -127,6 +127,64 @@ int source_pad_entries(const LauncherModel* m, int player, const LauncherPad* pa
     return n;
 }
 
+namespace {
+
+bool profile_is(const LauncherModel* m, const char* key) {
+    return m->profile && m->profile->key && std::strcmp(m->profile->key, key) == 0;
+}
+
+// The visible gamepad player other than player who holds the connected pad
+// (by its instance, else by a GUID no other connected pad shares), or -1.
+int pad_holder(const LauncherModel* m, int player, const LauncherPad& pad, bool guid_unique) {
+    const int n = launcher_model_visible_player_count(m);
+    for (int i = 0; i < n; ++i) {
+        if (i == player || m->settings.input_source[i] != LAUNCHER_SRC_GAMEPAD) continue;
+        if (m->pad_index[i] != 0 ? m->pad_index[i] == static_cast<int32_t>(pad.instance_id)
+                                 : guid_unique && same_guid(pad.guid, m->settings.gamepad_guid[i]))
+            return i;
+    }
+    return -1;
+}
+
+// The families other than the PlayStation list the pads connected now. The
+// NES and PlayStation 2 lists show each pad by its name; the others number
+// pads that share a GUID, and the Super Nintendo moves a held pad over.
+void connected_pad_selectables(LauncherModel* m, int player) {
+    const bool numbered = !profile_is(m, "nes") && !profile_is(m, "ps2");
+    const bool movable = profile_is(m, "snes");
+    int listed = 0;
+    for (int i = 0; i < g_pad_count; ++i) {
+        const LauncherPad& pad = g_pads[i];
+        int twins = 0, nth = 0;
+        for (int j = 0; j < g_pad_count; ++j) {
+            if (!same_guid(pad.guid, g_pads[j].guid)) continue;
+            ++twins;
+            if (j <= i) ++nth;
+        }
+        const char* name = plain_name(pad.name) ? pad.name : "Controller";
+        char label[128];
+        if (numbered && twins > 1) std::snprintf(label, sizeof label, "%s (%d)##pad%d", name, nth, i);
+        else std::snprintf(label, sizeof label, "%s##pad%d", name, i);
+        const bool mine = m->settings.input_source[player] == LAUNCHER_SRC_GAMEPAD &&
+                          (m->pad_index[player] != 0 ? m->pad_index[player] == static_cast<int32_t>(pad.instance_id)
+                                                     : twins == 1 && same_guid(pad.guid, m->settings.gamepad_guid[player]));
+        const int holder = pad_holder(m, player, pad, twins == 1);
+        const bool locked = holder >= 0 && !movable;
+        if (ImGui::Selectable(label, mine, locked ? ImGuiSelectableFlags_Disabled : 0)) {
+            if (holder >= 0) launcher_model_set_source(m, holder, LAUNCHER_SRC_NONE, 0, nullptr, nullptr);
+            choose(m, player, LAUNCHER_SRC_GAMEPAD, static_cast<int>(pad.instance_id), name, pad.guid);
+            if (movable) launcher_binds_apply_snes_pad_profile(m, player);
+            launcher_binds_refresh(m);
+        }
+        if (movable && holder >= 0 && ImGui::IsItemHovered())
+            ImGui::SetTooltip("Move this controller to this player. Its current player will be unassigned.");
+        ++listed;
+    }
+    if (listed == 0) ImGui::Selectable("(no gamepad connected)", false, ImGuiSelectableFlags_Disabled);
+}
+
+}  // namespace
+
 void draw_source_selectables(LauncherModel* m, int player) {
     if (!m) return;
     player = std::clamp(player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
@@ -138,7 +196,19 @@ void draw_source_selectables(LauncherModel* m, int player) {
         }
     };
     simple("None", LAUNCHER_SRC_NONE, true);
-    simple("Keyboard", LAUNCHER_SRC_KEYBOARD, true);
+    if (player == 0 && m->mouse_pairing_offered) {
+        // Keyboard players may drive the host's mouse: player 1 chooses.
+        const bool keyboard = kind == LAUNCHER_SRC_KEYBOARD;
+        for (const int paired : {1, 0}) {
+            if (ImGui::Selectable(paired ? "Keyboard + Mouse" : "Keyboard",
+                                  keyboard && (m->settings.mouse_pairing != 0) == (paired != 0))) {
+                launcher_model_set_mouse_source(m, paired);
+                launcher_binds_refresh(m);
+            }
+        }
+    } else {
+        simple("Keyboard", LAUNCHER_SRC_KEYBOARD, true);
+    }
     const bool pointer_free = !other_holds_pointer(m, player);
     bool pointer_drawn = false;
     if (launcher_model_mouse_source_available(m)) {
@@ -152,6 +222,10 @@ void draw_source_selectables(LauncherModel* m, int player) {
     if (pointer_drawn && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("Native pointer device. GunCon buttons use keybinds.ini [guncon]; W defaults to an "
                           "off-screen shot.");
+    if (!profile_is(m, "psx")) {
+        connected_pad_selectables(m, player);
+        return;
+    }
     SourcePadEntry entries[kMaxSourcePads];
     const int n = source_pad_entries(m, player, g_pads, g_pad_count, entries);
     for (int i = 0; i < n; ++i) {

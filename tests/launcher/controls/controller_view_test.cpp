@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -414,6 +415,93 @@ TEST_F(ControllerView, PointerDevicesAreLockedWhileAnotherPlayerHoldsOne) {
     const std::string text = text_of([&] { draw_source_selectables(model_.get(), 0); });
     EXPECT_TRUE(has(text, "PS1 Mouse"));
     EXPECT_TRUE(has(text, "GunCon"));
+}
+
+// The list's rows (None, Keyboard, then the pads: one text line each) as
+// the first frame of a draw lays them out.
+class SourceList : public ControllerView {
+protected:
+    void family(const char* platform) {
+        game_.platform_name = platform;
+        model_ = std::make_unique<LauncherModel>();
+        launcher_model_init(model_.get(), &settings_, &game_, nullptr);
+    }
+    void click_row(int r) {
+        begin();
+        const ImVec2 top = ImGui::GetCursorScreenPos();
+        end();
+        const float row = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+        click_at(ImVec2(top.x + 20, top.y + row * static_cast<float>(r) + ImGui::GetTextLineHeight() / 2), [&] {
+            draw_source_selectables(model_.get(), 0);
+            return 0;
+        });
+    }
+    void connect(std::initializer_list<LauncherPad> pads) {
+        g_pad_count = 0;
+        for (const LauncherPad& p : pads) g_pads[g_pad_count++] = p;
+    }
+    RecompLauncherCSettings settings_{};
+};
+
+// The NES and PlayStation 2 lists hold the connected pads only; a pad the
+// other seat holds cannot be taken.
+TEST_F(SourceList, TheNesListsOnlyConnectedPads) {
+    rui_psx_pad_binds_remember(launcher_binds_input_ini_path(), "0300dddd", "Old Pad", -1);
+    for (const char* platform : {"NINTENDO", "PLAYSTATION 2"}) {
+        family(platform);
+        connect({pad(11, "Pad A", "0300aaaa"), pad(12, "Pad B", "0300bbbb")});
+        launcher_model_set_source(model_.get(), 1, LAUNCHER_SRC_GAMEPAD, 12, "Pad B", "0300bbbb");
+        const std::string text = text_of([&] { draw_source_selectables(model_.get(), 0); });
+        EXPECT_TRUE(has(text, "Pad A")) << platform << "\n" << text;
+        EXPECT_TRUE(has(text, "Pad B")) << platform << "\n" << text;
+        EXPECT_FALSE(has(text, "Old Pad")) << platform << ": a remembered pad is not listed\n" << text;
+        click_row(3);  // Pad B: the other seat's
+        EXPECT_NE(model_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD) << platform;
+        click_row(2);
+        EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD) << platform;
+        EXPECT_EQ(model_->pad_index[0], 11) << platform;
+    }
+}
+
+// Other families number pads that share a GUID; on the Super Nintendo a pad
+// another player holds moves to this player, and that player is unassigned.
+TEST_F(SourceList, TwinPadsAreNumberedAndTheSnesMovesAHeldPad) {
+    family("SUPER NINTENDO");
+    connect({pad(11, "Twin", "0300aaaa"), pad(12, "Twin", "0300aaaa")});
+    launcher_model_set_source(model_.get(), 1, LAUNCHER_SRC_GAMEPAD, 12, "Twin", "0300aaaa");
+    const std::string text = text_of([&] { draw_source_selectables(model_.get(), 0); });
+    EXPECT_TRUE(has(text, "Twin (1)")) << text;
+    EXPECT_TRUE(has(text, "Twin (2)")) << text;
+    click_row(3);  // Twin (2), player 2's
+    EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
+    EXPECT_EQ(model_->pad_index[0], 12);
+    EXPECT_EQ(model_->settings.input_source[1], LAUNCHER_SRC_NONE) << "its current player is unassigned";
+
+    family("NINTENDO 64");
+    connect({pad(11, "Twin", "0300aaaa"), pad(12, "Twin", "0300aaaa")});
+    launcher_model_set_source(model_.get(), 1, LAUNCHER_SRC_GAMEPAD, 12, "Twin", "0300aaaa");
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_NONE, 0, nullptr, nullptr);
+    click_row(3);  // held by player 2: not for the taking here
+    EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_NONE);
+    EXPECT_EQ(model_->settings.input_source[1], LAUNCHER_SRC_GAMEPAD);
+}
+
+// A host that lets keyboard players drive its mouse gives player 1 the
+// keyboard with and without the mouse.
+TEST_F(SourceList, TheMouseSectionGivesPlayerOneTwoKeyboards) {
+    game_.mouse_pairing_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_NONE, 0, nullptr, nullptr);
+    const std::string text = text_of([&] { draw_source_selectables(model_.get(), 0); });
+    EXPECT_TRUE(has(text, "Keyboard + Mouse")) << text;
+    click_row(1);
+    EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_KEYBOARD);
+    EXPECT_EQ(model_->settings.mouse_pairing, 1);
+    click_row(2);
+    EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_KEYBOARD);
+    EXPECT_EQ(model_->settings.mouse_pairing, 0);
+    EXPECT_FALSE(has(text_of([&] { draw_source_selectables(model_.get(), 1); }), "Keyboard + Mouse"))
+        << "player 1's alone";
 }
 
 TEST_F(ControllerView, EightTabsWrapIntoRowsOfFourTwoOrOne) {
