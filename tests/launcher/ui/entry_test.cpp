@@ -7,6 +7,7 @@
 #include "launcher/model/discs.h"
 #include "launcher/model/model.h"
 #include "launcher/ui/platform.h"
+#include "launcher/ui/script.h"
 #include "launcher/model/setup_files.h"
 
 #include "runtime/core/switches.h"
@@ -60,6 +61,7 @@ protected:
         const LauncherWindowOps ops{stub_open, stub_run, stub_close};
         launcher_entry_set_window_ops(&ops);
         launcher_setup_files_set_program_folder(dir.path().string().c_str());
+        launcher_debug_init_script(nullptr);  // no "size:" of an earlier scripted window holds the size file
         unsetenv("RECOMP_NETPLAY_LAUNCH");
         unsetenv("VAZEVO_ZE_PICKER_SELFTEST");
         config = (dir / "config.ini").string();
