@@ -309,13 +309,13 @@ void draw_launch_commit_window(LauncherModPreparation& prep) {
         shown = t < 1.0f ? t : 2.0f - t;
     }
     ImGui::ProgressBar(shown, ImVec2(-1.0f, 12.0f), "");
-    // The provider's own words while it gives some; the window goes only
-    // once the worker has ended.
+    // The provider's own words while it gives some, then the window's line:
+    // a player who closed the launcher still reads why it stays open (it
+    // goes only once the worker has ended).
     if (text[0]) ImGui::TextWrapped("%s", text);
-    else
-        ImGui::TextWrapped("%s", launcher_i18n_text(prep.close_pending
-                                                        ? "Closing when preparation finishes."
-                                                        : "Checking and preparing your selected content. Please wait."));
+    ImGui::TextWrapped("%s", launcher_i18n_text(prep.close_pending
+                                                    ? "Closing when preparation finishes."
+                                                    : "Checking and preparing your selected content. Please wait."));
     const bool canceling = job.cancel_requested.load(std::memory_order_acquire);
     if (canceling) {
         ImGui::TextUnformatted(launcher_i18n_text("Canceling preparation..."));

@@ -256,7 +256,7 @@ TEST_F(Footer, PlayBlockReasonsInOrder) {
     }
 }
 
-TEST(PreparingWindow, TheProviderTextStandsInForTheWaitingLine) {
+TEST(PreparingWindow, TheClosingLineFollowsTheProviderText) {
     ImGuiContext* ctx = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
@@ -269,7 +269,6 @@ TEST(PreparingWindow, TheProviderTextStandsInForTheWaitingLine) {
     auto progress = [](void*, const char*, LauncherModCommitJob::ReportFn, void*) { return 1; };
     auto commit = [](void*, const char*) { return 1; };
     ASSERT_EQ(prep.job.queue(commit, nullptr, nullptr, "x", progress), 1);
-    LauncherModCommitJob::report(&prep.job, 0.5f, "Building derived disc");
     // The window's end finishes the log, which lands on the clipboard.
     static std::string s_clip;
     io.SetClipboardTextFn = [](void*, const char* text) { s_clip = text ? text : ""; };
@@ -281,24 +280,31 @@ TEST(PreparingWindow, TheProviderTextStandsInForTheWaitingLine) {
         ImGui::Render();
         return s_clip;
     };
-    // The provider's progress text stands in for the window's own line.
-    std::string t = text();
-    EXPECT_NE(t.find("Building derived disc"), std::string::npos) << t;
-    EXPECT_EQ(t.find("Checking and preparing your selected content. Please wait."), std::string::npos) << t;
-    prep.close_pending = true;
-    prep.job.cancel_requested = true;
-    t = text();
-    EXPECT_NE(t.find("Building derived disc"), std::string::npos) << t;
-    EXPECT_EQ(t.find("Closing when preparation finishes."), std::string::npos) << t;
-    EXPECT_NE(t.find("Canceling preparation..."), std::string::npos) << t;
-    // Without one the window says what it waits for.
-    prep.job.cancel_requested = false;
-    ASSERT_EQ(LauncherModCommitJob::report(&prep.job, 0.5f, ""), 1);
-    t = text();
-    EXPECT_NE(t.find("Closing when preparation finishes."), std::string::npos) << t;
-    prep.close_pending = false;
-    t = text();
-    EXPECT_NE(t.find("Checking and preparing your selected content. Please wait."), std::string::npos) << t;
+    struct Case {
+        const char* progress_text;  // "" when the provider says nothing
+        bool closing, canceling;
+        const char* line;  // the window's own line, below the provider's text
+    };
+    const char* const kWaiting = "Checking and preparing your selected content. Please wait.";
+    const char* const kClosing = "Closing when preparation finishes.";
+    for (const Case& c : {Case{"Building derived disc", false, false, kWaiting},
+                          Case{"Building derived disc", true, true, kClosing},
+                          Case{"", true, false, kClosing}, Case{"", false, false, kWaiting}}) {
+        prep.job.cancel_requested = false;  // a canceled job takes no more reports
+        ASSERT_EQ(LauncherModCommitJob::report(&prep.job, 0.5f, c.progress_text), 1);
+        prep.close_pending = c.closing;
+        prep.job.cancel_requested = c.canceling;
+        const std::string t = text();
+        const size_t at = t.find(c.line);
+        ASSERT_NE(at, std::string::npos) << c.progress_text << " " << c.closing << "\n" << t;
+        if (c.progress_text[0]) {
+            const size_t said = t.find(c.progress_text);
+            ASSERT_NE(said, std::string::npos) << t;
+            EXPECT_LT(said, at) << "the provider's text comes first\n" << t;
+        }
+        EXPECT_EQ(t.find(c.line == kWaiting ? kClosing : kWaiting), std::string::npos) << t;
+        EXPECT_EQ(t.find("Canceling preparation...") != std::string::npos, c.canceling) << t;
+    }
     prep.job.finish();
     ImGui::DestroyContext(ctx);
 }
