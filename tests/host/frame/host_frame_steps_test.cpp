@@ -14,6 +14,7 @@
 #include "host/audio/psx_sdl_audio.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/post_load_probe.h"
+#include "host/input/host_input.h"
 #include "host/input/pad_input.h"
 #include "host/input/rumble.h"
 #include "host/menus/pause_stack.h"
@@ -47,6 +48,9 @@ protected:
         MachineCoreTest::SetUp();
         host_frame_reset();
         video_settings_reset();
+        // An earlier test may leave host input behind, the input guard a
+        // pause armed among it (it holds pads neutral for a while by the clock).
+        host_input_reset_all();
         g_headless = 1;
         g_runtime_settings.fov_scale = 1.0;
         gte_set_display_aspect(0, 0);
@@ -56,6 +60,7 @@ protected:
         fntrace_restore_game_started(0);
         host_frame_reset();
         video_settings_reset();
+        host_input_reset_all();
         g_headless = 0;
         g_offline_pad_count = 2;
         g_runtime_settings.fov_scale = 1.0;
