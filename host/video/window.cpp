@@ -126,13 +126,8 @@ void step_placement(SDL_Window* window) {
 // Moves and sizes the window (w <= 0 keeps the size) once it has (frame 1)
 // or lacks (frame -1) a frame; asked at once where it may be.
 void place(SDL_Window* window, int x, int y, int w, int h, int frame) {
-    s_placement = Placement{};
-    s_placement.active = true;
-    s_placement.x = x;
-    s_placement.y = y;
-    s_placement.w = w;
-    s_placement.h = h;
-    s_placement.frame = frame;
+    s_placement = Placement{
+        .active = true, .x = x, .y = y, .w = w, .h = h, .frame = frame, .frames_waited = 0, .asks = 0, .asked_at = {}};
     step_placement(window);
 }
 

@@ -270,18 +270,27 @@ INSTANTIATE_TEST_SUITE_P(Presentations, FullscreenKeys, testing::Values("0", "1"
                              return std::string(info.param[0] == '1' ? "standalone" : "framework");
                          });
 
+// The real program windowed under openbox on a 1280 x 800 screen, showing
+// its picture; *before is the window's box.
+void open_under_openbox(std::unique_ptr<OnScreen>* run, WindowBox* before) {
+    require_tools();
+    ASSERT_TRUE(Tamarind::test::have_tool("openbox")) << "openbox is missing (scripts/setup.sh installs it)";
+    *run = std::make_unique<OnScreen>(1280, 800, std::vector<std::string>{}, std::vector<std::string>{}, "openbox");
+    ASSERT_EQ((*run)->error(), "");
+    ASSERT_TRUE((*run)->wait_box([](const WindowBox& b) { return b.w == 640 && b.h == 480; }, before));
+    std::string why;
+    ASSERT_TRUE((*run)->wait_picture(&why)) << why;
+}
+
 // Under a window manager, fullscreen covers the whole display from its top
 // line (one line taller than it, as the borderless mode is), and every way
 // back puts the window where it was, with its size.
 TEST(GameWindowFullscreen, UnderAWindowManagerItCoversTheDisplayAndTheWindowComesBack) {
-    require_tools();
-    ASSERT_TRUE(Tamarind::test::have_tool("openbox")) << "openbox is missing (scripts/setup.sh installs it)";
-    const OnScreen run(1280, 800, {}, {}, "openbox");
-    ASSERT_EQ(run.error(), "");
+    std::unique_ptr<OnScreen> shown;
     WindowBox before;
-    ASSERT_TRUE(run.wait_box([](const WindowBox& b) { return b.w == 640 && b.h == 480; }, &before));
+    ASSERT_NO_FATAL_FAILURE(open_under_openbox(&shown, &before));
+    const OnScreen& run = *shown;
     std::string why;
-    ASSERT_TRUE(run.wait_picture(&why)) << why;
     for (int trip = 0; trip < 3; ++trip) {
         SCOPED_TRACE("round trip " + std::to_string(trip + 1));
         WindowBox box;
@@ -315,14 +324,11 @@ size_t toggles_done(const OnScreen& run) {
 // window covering the display, and back where it was: the program keeps
 // asking on later frames until the manager has answered.
 TEST(GameWindowFullscreen, UnderAWindowManagerThatAnswersLateTheWindowStillLandsRight) {
-    require_tools();
-    ASSERT_TRUE(Tamarind::test::have_tool("openbox")) << "openbox is missing (scripts/setup.sh installs it)";
-    const OnScreen run(1280, 800, {}, {}, "openbox");
-    ASSERT_EQ(run.error(), "");
+    std::unique_ptr<OnScreen> shown;
     WindowBox before;
-    ASSERT_TRUE(run.wait_box([](const WindowBox& b) { return b.w == 640 && b.h == 480; }, &before));
+    ASSERT_NO_FATAL_FAILURE(open_under_openbox(&shown, &before));
+    const OnScreen& run = *shown;
     std::string why;
-    ASSERT_TRUE(run.wait_picture(&why)) << why;
     struct Switch {
         const char* what;
         bool fullscreen;
