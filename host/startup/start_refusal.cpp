@@ -20,6 +20,31 @@
 
 unsigned s_player_message_seq = 0;
 
+std::string message_box_lines(const std::string& text, size_t columns) {
+    std::string out;
+    size_t line_start = 0;
+    while (line_start <= text.size()) {
+        size_t end = text.find('\n', line_start);
+        if (end == std::string::npos) end = text.size();
+        size_t b = line_start;
+        while (end - b > columns) {
+            // Break at the last blank that keeps the line within the width; a
+            // word longer than the width (a path) stays whole.
+            size_t cut = text.rfind(' ', b + columns);
+            if (cut == std::string::npos || cut < b) cut = text.find(' ', b + columns);
+            if (cut == std::string::npos || cut >= end) break;
+            out.append(text, b, cut - b);
+            out += '\n';
+            b = cut + 1;
+        }
+        out.append(text, b, end - b);
+        if (end == text.size()) break;
+        out += '\n';
+        line_start = end + 1;
+    }
+    return out;
+}
+
 namespace {
 
 constexpr size_t kKindCap = 48;
@@ -58,7 +83,9 @@ void show_dialog(Uint32 flags, const std::string& title, const std::string& mess
     if (!s_dialog_window_title.empty() && !sdl_window &&
         recomp_launcher_show_notice(s_dialog_window_title.c_str(), title.c_str(), message.c_str()))
         return;
-    SDL_ShowSimpleMessageBox(flags, title.c_str(), message.c_str(), nullptr);
+    // The desktop message box does not wrap: a long line runs off both sides
+    // of the screen.
+    SDL_ShowSimpleMessageBox(flags, title.c_str(), message_box_lines(message, kMessageBoxColumns).c_str(), nullptr);
 }
 
 bool is_word_boundary_before_slash(char c) {

@@ -68,6 +68,11 @@ bool standalone_plain_message(const char* kind, std::string& title, std::string&
 const std::string& player_message_title();
 const std::string& player_message_text();
 
+// The text broken at blanks into lines of at most columns characters (a
+// longer word stays whole), for a desktop message box, which does not wrap.
+constexpr size_t kMessageBoxColumns = 72;
+std::string message_box_lines(const std::string& text, size_t columns);
+
 // A JSON string literal of text by the refusal writers' rules.
 std::string start_refusal_json_string(const char* text);
 

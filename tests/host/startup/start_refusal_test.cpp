@@ -62,6 +62,41 @@ TEST(FolderFilter, DropsFoldersOfPathsLineByLine) {
     psx_start_refusal_without_folders(nullptr, 10, "x");  // nothing happens
 }
 
+// The desktop message box does not wrap its lines, so the text it gets is
+// broken at blanks to fit; the player's own line breaks stay, and a word
+// longer than a line (a path) is never cut.
+TEST(MessageBoxLines, BreakAtBlanksWithinTheWidthAndKeepLongWordsWhole) {
+    const struct {
+        const char* text;
+        size_t columns;
+        const char* want;
+    } cases[] = {
+        {"short line", 20, "short line"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"first paragraph here\n\nsecond one", 10, "first\nparagraph\nhere\n\nsecond one"},
+        {"see /a/very/long/path/to/a/file.bin now", 10, "see\n/a/very/long/path/to/a/file.bin\nnow"},
+        {"/a/very/long/path", 5, "/a/very/long/path"},
+        {"", 10, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(message_box_lines(c.text, c.columns), c.want) << c.text;
+    // The BIOS refusal a newcomer meets first fits a message box.
+    const std::string bios =
+        "This build ships its own BIOS (ZOVIRARODU), but the identity of the image it was translated from (its "
+        "size, CRC-32 and SHA-256) is not part of this build, so no BIOS file can be checked against it and none "
+        "is accepted.";
+    const std::string lines = message_box_lines(bios, kMessageBoxColumns);
+    size_t b = 0;
+    for (size_t e = lines.find('\n'); b <= lines.size(); e = lines.find('\n', b)) {
+        if (e == std::string::npos) e = lines.size();
+        EXPECT_LE(e - b, kMessageBoxColumns) << lines.substr(b, e - b);
+        b = e + 1;
+    }
+    std::string joined = lines;
+    for (char& ch : joined)
+        if (ch == '\n') ch = ' ';
+    EXPECT_EQ(joined, bios);
+}
+
 TEST_F(StartRefusalTest, FirstRefusalWins) {
     EXPECT_EQ(json(), "null");
     EXPECT_EQ(psx_start_refusal_kind(), nullptr);
