@@ -104,12 +104,11 @@ inline std::vector<Routine> bios_routines() {
     return out;
 }
 
-// The routines whose guest code multiplies or divides on a path random
-// records reach, with the product they form, by name: a call of each must
-// go through the multiply unit.
-inline std::map<std::string, std::string> multiplying() {
+// A list of "name text" lines under tests/generated, by name ('#' starts a
+// comment line).
+inline std::map<std::string, std::string> named_lines(const char* file) {
     std::map<std::string, std::string> out;
-    std::ifstream in(std::string(TAMARIND_SOURCE_DIR) + "/tests/generated/calling_contract_multiplies.list");
+    std::ifstream in(std::string(TAMARIND_SOURCE_DIR) + "/tests/generated/" + file);
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
         const size_t space = line.find(' ');
@@ -119,18 +118,13 @@ inline std::map<std::string, std::string> multiplying() {
     return out;
 }
 
+// The routines whose guest code multiplies or divides on a path random
+// records reach, with the product they form, by name: a call of each must
+// go through the multiply unit.
+inline std::map<std::string, std::string> multiplying() { return named_lines("calling_contract_multiplies.list"); }
+
 // The routines left to their own tests, with the reason, by name.
-inline std::map<std::string, std::string> left_out() {
-    std::map<std::string, std::string> out;
-    std::ifstream in(std::string(TAMARIND_SOURCE_DIR) + "/tests/generated/calling_contract_left_out.list");
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        out[line.substr(0, space)] = line.substr(line.find_first_not_of(' ', space));
-    }
-    return out;
-}
+inline std::map<std::string, std::string> left_out() { return named_lines("calling_contract_left_out.list"); }
 
 // ---- One call ----------------------------------------------------------------
 
