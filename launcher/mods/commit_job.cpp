@@ -198,7 +198,7 @@ bool read_token(LauncherModPreparation& prep, const RecompLauncherCModProvider* 
         token = p->preparation_token(p->user);
         return true;
     } catch (const std::exception& e) {
-        put(prep.error, e.what(), kPrepareRaised);
+        put(prep.error, e.what(), kFailed);
     } catch (...) {
         put(prep.error, kPrepareRaised);
     }
@@ -275,6 +275,11 @@ int launch_commit_background(LauncherModPreparation& prep, const RecompLauncherC
     uint64_t token = 0;
     if (!read_token(prep, p, token)) {
         if (message) *message = failure_text(prep);
+        // Remembered against this provider and content, so an idle launcher
+        // does not ask again every frame (and send the player back to the
+        // Mods view each time) until one of them changes.
+        prep.observe(p, path, 0);
+        prep.exception = true;
         return 3;
     }
     if (prep.active && prep.provider == p && prep.content_path == path && prep.token == token) return 0;

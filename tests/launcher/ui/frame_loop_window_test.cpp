@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <cfloat>
@@ -561,6 +562,43 @@ TEST_F(FrameLoopWindow, PlayIsNotLostToABackgroundPreparation) {
     EXPECT_EQ(run(""), 1) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
     EXPECT_EQ(m_->launch_state, 1);
     EXPECT_LT(rendered, 300);
+}
+
+// A readiness token that fails without words: an idle launcher asks once
+// for this content, shows the failure on the Mods view, and leaves the player
+// free to go elsewhere.
+std::atomic<int> g_token_asks{0};
+uint64_t token_fails(void*) {
+    ++g_token_asks;
+    throw std::runtime_error("");
+}
+
+TEST_F(FrameLoopWindow, AFailedReadinessCheckIsNotRepeatedForTheSameContent) {
+    make_launchable();
+    RecompLauncherCModProvider provider{};
+    provider.commit = commit_now;
+    provider.background_preparation = 1;
+    provider.prepare = prepare_later;
+    provider.preparation_token = token_fails;
+    m_->mod_provider = &provider;
+    g_token_asks = 0;
+    int asks_when_left = -1;
+    std::vector<int> views_after;
+    seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase != 0) return;
+        if (asks_when_left < 0 && m->view == 4) {
+            EXPECT_STREQ(m->mods_status, "The mod operation failed.");
+            asks_when_left = g_token_asks;
+            launcher_model_set_view(m, 0);  // the player goes back to the dashboard
+        } else if (asks_when_left >= 0) {
+            views_after.push_back(m->view);
+        }
+    };
+    EXPECT_EQ(run("wait:30;quit"), 2);
+    EXPECT_EQ(asks_when_left, 1);
+    EXPECT_EQ(g_token_asks, 1) << "the failed check was asked again for the same content";
+    ASSERT_FALSE(views_after.empty());
+    for (int v : views_after) EXPECT_EQ(v, 0) << "a repeated check sent the player back to the Mods view";
 }
 
 // A disc preparation the test lets finish.
