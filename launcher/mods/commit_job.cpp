@@ -96,7 +96,15 @@ void LauncherModCommitJob::run() {
 
 void LauncherModCommitJob::start() {
     start_pending = false;
-    worker = std::thread([this] { run(); });
+    // A worker that cannot start ends the job at once with the reason, so the
+    // next frame reports it on the Mods view instead of the launcher ending.
+    try {
+        worker = std::thread([this] { run(); });
+    } catch (const std::exception& e) {
+        ok = false;
+        put(error_text, e.what(), kFailed);
+        done.store(true, std::memory_order_release);
+    }
 }
 
 void LauncherModCommitJob::progress_copy(float* value, char* text, size_t size) {

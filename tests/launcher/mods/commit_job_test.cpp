@@ -7,11 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "launcher/mods/commit_job.h"
 #include "launcher/model/model.h"
@@ -42,6 +47,29 @@ TEST(LauncherModCommitJob, BodyFailureTexts) {
     EXPECT_EQ(body_error(commit_fails, some_error), "bad package");
     EXPECT_EQ(body_error(commit_throws_std, some_error), "disc is gone");
     EXPECT_EQ(body_error(commit_throws_other, some_error), "The mod operation raised an exception.");
+}
+
+// Run in a child whose address space has no room for a thread's stack.
+void start_without_room_for_a_thread() {
+    LauncherModCommitJob job;
+    if (job.queue(commit_ok, nullptr, nullptr, "game.cue", nullptr) != 1) std::_Exit(3);
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    if (pages <= 0) std::_Exit(4);
+    const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlimit limit{now + (2u << 20), now + (2u << 20)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(5);
+    job.start();
+    // The job is over, with a reason, and there is no worker to join.
+    const bool ended = job.done.load() && !job.ok && job.error_text[0] && !job.worker.joinable();
+    std::_Exit(ended ? 0 : 6);
+}
+
+TEST(LauncherModCommitJobDeathTest, AWorkerThatCannotStartEndsTheJobWithItsReason) {
+    EXPECT_EXIT(start_without_room_for_a_thread(), testing::ExitedWithCode(0), "");
 }
 
 TEST(LauncherModCommitJob, QueueRefusesASecondJobAndReportsClampProgress) {
