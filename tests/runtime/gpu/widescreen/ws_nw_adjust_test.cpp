@@ -458,3 +458,28 @@ TEST_F(WsNwAdjust, SplitRightHalfRulesMeasureFromItsLeftEdge) {
     split_recent_left_age = split_recent_right_age = 255;
     gpu_ws_config_reset();
 }
+
+// A quad over the whole of either half of a split screen is drawn over that
+// half's widened width, the right half's measured from its own left edge.
+TEST_F(WsNwAdjust, Gp0SplitHalfWholeQuadCoversItsWidenedWidth) {
+    const struct {
+        int side, x0, surface;
+    } halves[] = {{0, 0, 0}, {1, 160, 160}};
+    for (const auto& half : halves) {
+        gpu_ws_set_netplay_local_viewport(1, half.side);
+        split_recent_left_age = split_recent_right_age = 0;
+        gpu_write_gp1(0x03000000u);
+        gpu_ws_configure(16, 9, 0, 0, 2);
+        ws_nw_sync_target();
+        ASSERT_EQ(gpu_ws_netplay_local_viewport_base_x(), half.x0);
+        ASSERT_EQ(ws_nw_configured_offset(), kSplitMargin);
+        send({0x280000FFu, xy(half.x0, 0), xy(half.x0 + 160, 0), xy(half.x0, 240), xy(half.x0 + 160, 240)});
+        std::vector<uint32_t> row(426);
+        ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, half.surface, 100, 1), 426);
+        for (int column : {0, kSplitMargin - 1, 213, kSplitMargin + 160, 425})
+            EXPECT_EQ(row[static_cast<size_t>(column)], 0xFFFF0000u) << "half " << half.side << " column " << column;
+        gpu_ws_set_netplay_local_viewport(0, 0);
+        split_recent_left_age = split_recent_right_age = 255;
+        gpu_ws_config_reset();
+    }
+}
