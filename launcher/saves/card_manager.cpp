@@ -130,7 +130,8 @@ void run_chooser(LauncherModel* model) {
     Picker p = std::move(picker);
     picker = Picker();
     if (launcher_native_file_picker_available()) {
-        const cardpicker::Result r = cardpicker::choose({p.kind, p.start});
+        const cardpicker::Result r =
+            cardpicker::choose({p.kind, p.start}, {}, [] { return launcher_picker_last_error(); });
         if (!r.error.empty()) notice = r.error;
         else if (!r.path.empty()) deliver(p.done, r.path);
         return;

@@ -105,6 +105,22 @@ void warn_box(Tool tool, const fs::path& program, const std::string& title) {
     Tamarind::platform::run_process(argv, o);
 }
 
+// Why the last dialog gave no path when it was not the player's cancel:
+// the dialog program's exit status (128 + the signal when it was killed, the
+// start error when it could not run); 0 for a choice or a cancel.
+uint32_t s_last_error = 0;
+
+uint32_t failure_code(Tool tool, const Tamarind::platform::ProcessResult& r) {
+    using Tamarind::platform::ProcessEnd;
+    if (r.end == ProcessEnd::exited) {
+        // 1 is every program's cancel; yad answers 252 when its window is closed.
+        if (r.exit_code == 1 || (tool == Tool::yad && r.exit_code == 252)) return 0;
+        return static_cast<uint32_t>(r.exit_code);
+    }
+    if (r.end == ProcessEnd::failed) return r.error > 0 ? static_cast<uint32_t>(r.error) : 1u;
+    return 128u + static_cast<uint32_t>(r.signal);
+}
+
 std::vector<std::string> pattern_list(const char* const* patterns, int count) {
     std::vector<std::string> out;
     for (int i = 0; patterns && i < count; ++i)
@@ -118,6 +134,7 @@ int run_dialog(Dialog kind, const char* title, const char* default_title, const 
                const char* const* patterns, int pattern_count, const char* description, bool check_filter, char* buffer,
                size_t size) {
     fs::path program;
+    s_last_error = 0;
     const Tool tool = find_tool(&program);
     if (tool == Tool::none) return 0;
     const std::string t = title && title[0] ? title : default_title;
@@ -128,7 +145,11 @@ int run_dialog(Dialog kind, const char* title, const char* default_title, const 
     o.output_limit = 65536;
     const auto r = Tamarind::platform::run_process(
         dialog_argv(tool, program, kind, t, start ? start : "", globs, description ? description : ""), o);
-    if (!r.succeeded() || r.output_truncated) return 0;
+    if (!r.succeeded()) {
+        s_last_error = failure_code(tool, r);
+        return 0;
+    }
+    if (r.output_truncated) return 0;
     std::string path = r.out;
     while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
     if (path.empty() || path.find('\n') != std::string::npos || path.find('\0') != std::string::npos) return 0;
@@ -241,6 +262,8 @@ int launcher_file_picker_selftest(void) {
     std::fflush(stdout);
     return 1;
 }
+
+uint32_t launcher_picker_last_error(void) { return s_last_error; }
 
 void launcher_pickers_set_program_folder(const char* folder) {
     s_program_folder = folder && folder[0] ? folder : "/usr/bin";

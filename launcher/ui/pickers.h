@@ -7,6 +7,7 @@
 #define TAMARIND_LAUNCHER_PICKERS_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -45,6 +46,10 @@ int launcher_picker_file_allowed(const char* path, const char* const* patterns, 
 /* With VAZEVO_ZE_PICKER_SELFTEST set (not "0" or "false"): opens the game
  * file dialog, prints what came back and answers 1; else 0. */
 int launcher_file_picker_selftest(void);
+
+/* Why the last dialog answered 0 when the player did not cancel it: the
+ * dialog program's failure code (nonzero), else 0. */
+uint32_t launcher_picker_last_error(void);
 
 /* Where the dialog programs are looked for (null: /usr/bin); for tests. */
 void launcher_pickers_set_program_folder(const char* folder);

@@ -447,6 +447,35 @@ TEST_F(CardManager, TheChooserRunsAfterTheFrameThroughTheDesktopDialog) {
     EXPECT_EQ(cm::notice, "That card is damaged.");
 }
 
+// A dialog program that fails (neither a choice nor a cancel) says so in
+// the notice, and no card is touched; the player's cancel stays silent.
+TEST_F(CardManager, ADialogThatFailsSaysSoAndChangesNoCard) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    const size_t sent = fake_.log.size();
+    const struct {
+        int code;
+        const char* notice;
+    } cases[] = {
+        {5, "The Windows file dialog failed (code 5). No card was changed."},
+        {255, "The Windows file dialog failed (code 255). No card was changed."},
+        {1, ""},
+    };
+    for (const auto& c : cases) {
+        cm::notice.clear();
+        FakeZenity zenity("/cards/picked.mcs", c.code);
+        cm::request_import(0);
+        cm::after_present(model_.get());
+        EXPECT_FALSE(cm::picker.pending);
+        EXPECT_EQ(cm::notice, c.notice) << "exit " << c.code;
+    }
+    EXPECT_EQ(fake_.log.size(), sent) << "nothing was sent to the service";
+    // A dialog that answers after a failed one is not taken for another failure.
+    FakeZenity zenity("/cards/round.mcs");
+    cm::request_import(0);
+    cm::after_present(model_.get());
+    EXPECT_EQ(cm::notice, "Save imported into the draft. Use Save Card to write changes.");
+}
+
 TEST_F(CardManager, WithoutADesktopDialogTheBuiltInBrowserOpensInsideTheWindow) {
     open("/cards/one.mcd", "/cards/two.mcd");
     TempDir empty;
