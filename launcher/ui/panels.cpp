@@ -1,6 +1,7 @@
 #include "launcher/ui/panels.h"
 
 #include "launcher/model/assets.h"
+#include "launcher/model/bios.h"
 #include "launcher/model/model.h"
 
 #include <SDL.h>
@@ -11,7 +12,8 @@
 
 namespace {
 
-bool avail_system(const LauncherModel* model) { return model && model->bios_applies; }
+// The build's own BIOS needs no system panel: there is no file to choose.
+bool avail_system(const LauncherModel* model) { return launcher_model_bios_applies(model); }
 
 const LauncherPanel kPanelRegistry[] = {
     {"game", 0, 0, nullptr, panel_game_draw},

@@ -1,6 +1,8 @@
 #include "launcher/ui/panels.h"
 
 #include "launcher/model/model.h"
+#include "launcher/model/system_profiles.h"
+#include "launcher/mods/option_controls.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,12 @@ TEST(LauncherPanels, TableFindAndAvailability) {
     EXPECT_FALSE(launcher_panel_available(launcher_panel_find("system"), m.get()));
     m->bios_applies = true;
     EXPECT_TRUE(launcher_panel_available(launcher_panel_find("system"), m.get()));
+    m->bios_built_in = true;  // the chosen BIOS is the build's own
+    EXPECT_FALSE(launcher_panel_available(launcher_panel_find("system"), m.get()));
+    EXPECT_EQ(find_composed(kSystemProfilePsx.settings_panels, "system", m.get()), nullptr)
+        << "the settings page takes no system panel for the built-in BIOS";
+    m->bios_built_in = false;
+    EXPECT_EQ(find_composed(kSystemProfilePsx.settings_panels, "system", m.get()), launcher_panel_find("system"));
     EXPECT_STREQ(launcher_backend_name(), "Dear ImGui");
 }
 
