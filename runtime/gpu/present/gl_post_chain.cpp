@@ -459,8 +459,11 @@ void run_slot(int slot, int kind, int x, int y, int w, int h) {
         if (pass.uses_history && target_ensure(&g.history, tw, th, pass.format, pass.filter == 1)) {
             present_gl.glBindFramebuffer(GL_FRAMEBUFFER, g.history.fbo);
             glViewport(0, 0, tw, th);
+            GLfloat keep[4];
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, keep);
             glClearColor(0, 0, 0, 0);
             glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(keep[0], keep[1], keep[2], keep[3]);
         }
         if (last) {
             present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);

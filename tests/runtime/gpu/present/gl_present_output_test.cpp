@@ -60,6 +60,23 @@ TEST_F(GlPresent, InvertingPresetInvertsTheReadBack) {
     EXPECT_TRUE(is(100, 360, 0, 0, 0));  // only the presented region
 }
 
+// A pass reading its own history starts from zeros; clearing that history
+// leaves the clear colour the present had set (black, opaque).
+TEST_F(GlPresent, HistoryStartsAtZeroAndKeepsTheClearColour) {
+    write_file(dir_ / "echo.glsl", "void main() { o = vec4(texture(u_h, v_uv).rgb + vec3(0.0, 0.0, 1.0), 1.0); }\n");
+    write_file(dir_ / "echo.pfx", "pfx 1\npass echo\nshader echo.glsl\ninput u_h history\n");
+    gl_renderer_set_post_shader((dir_ / "echo.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    fill(0, 0, 320, 240, 255, 0, 0);
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_TRUE(is(640, 360, 0, 0, 255));  // nothing of the red picture: the history was zero
+    float clear[4] = {-1, -1, -1, -1};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(std::vector<float>(clear, clear + 4), (std::vector<float>{0, 0, 0, 1}));
+    gl_renderer_set_post_shader("");
+}
+
 // Clears VRAM (0, 0)-(160, 120) of the high-resolution surface (scale 1):
 // its depth to `depth` or its stencil to `stencil`, as the renderer's own
 // drawing would leave them.
