@@ -193,6 +193,11 @@ struct PassJournalTargets {
 
 }  // namespace
 
+// The flush sites of the transaction's own flushes, as the batch statistics
+// report them to tools.
+constexpr int kSitePassBegin = 0x204F, kSitePassJournalFlat = 0x2024, kSitePassJournalTextured = 0x2025,
+              kSiteEyeCapture = 0x2191, kSiteLocalViewCommit = 0x20EB;
+
 static int s_pass_kind = 0, s_pass_local = 0;
 static uint32_t s_pass_leaks = 0, s_pass_allocs = 0, s_pass_verify_result = 0;
 static uint64_t s_pj_total = 0, s_pass_reuses = 0, s_pass_local_views = 0, s_pass_dirty_marks = 0;
@@ -437,7 +442,7 @@ static int transaction_begin(int x, int y, int w, int h, int reuse, int kind) {
     const int S = s_hr_scale;
     s_pass_diag.requested_w = s_pass_diag.capture_w = w * S;
     s_pass_diag.requested_h = s_pass_diag.capture_h = h * S;
-    flush_both(kSitePass);
+    flush_both(kSitePassBegin);
     if (s_raster_ok) flush_cpu_upload();
     if (kind == 1 || kind == 3) {
         StereoPairSlot& stage = stereo_staging();
@@ -556,8 +561,8 @@ int pass_guard_refuse(const char* label, int x, int y, int w, int h) {
         PassJournalTargets& t = s_pj[i];
         if (pass_make_color_fbo(t.hr, true, w * S, h * S, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE) &&
             pass_make_color_fbo(t.raw, false, w, h, GL_R16UI, GL_RED_INTEGER, GL_UNSIGNED_SHORT)) {
-            flush_flat_batch_impl(kSitePassJournal);
-            if (s_tb_n) flush_tex_batch_impl(kSitePassJournal);
+            flush_flat_batch_impl(kSitePassJournalFlat);
+            if (s_tb_n) flush_tex_batch_impl(kSitePassJournalTextured);
             flush_cpu_upload();
             if (render_pass_journal_add(&s_pj_cpu, s_vram, 1024, x, y, w, h) == i) {
                 pass_blit(s_hr_fbo, t.hr.fbo, x * S, y * S, 0, 0, w * S, h * S,
@@ -633,7 +638,7 @@ int gl_renderer_local_view_begin(int x, int y, int w, int h) {
 int gl_renderer_stereo_end(uint32_t eye, int keep) {
     gl_rth_acquire("stereo_end");
     if (!s_pass_active) return 0;
-    flush_both(kSitePassEnd);
+    flush_both(kSiteEyeCapture);
     flush_cpu_upload();
     StereoPairSlot& stage = stereo_staging();
     // An image this eye left from an earlier pair is not this pair's.
@@ -683,7 +688,7 @@ int gl_renderer_stereo_end(uint32_t eye, int keep) {
 int gl_renderer_local_view_end(int keep) {
     gl_rth_acquire("local_view_end");
     if (!s_pass_active || !s_pass_local) return 0;
-    flush_both(kSiteLocalViewEnd);
+    flush_both(kSiteLocalViewCommit);
     flush_cpu_upload();
     transaction_restore(keep != 0);
     if (keep) ++s_pass_local_views;

@@ -442,7 +442,7 @@ enum FlushSite {
     kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteOptions,
     kSiteWideConfigure, kSiteWideView, kSiteWideTarget, kSiteWideDisable, kSiteWideClear, kSiteWideMargins,
     kSiteWideFeedback, kSiteWideDisplay, kSiteWideDump, kSiteBackdropBefore, kSiteBackdropAfter, kSiteDepth24,
-    kSiteHdEvict, kSiteDynres, kSitePass, kSitePassJournal, kSitePassEnd, kSiteLocalViewEnd, kSiteStencilRead,
+    kSiteHdEvict, kSiteDynres, kSiteStencilRead,
     kSiteVramDiff, kSiteWindowRead, kSiteDisplayRead, kSiteSurfaceRead, kSiteTriangleAfterTextured,
     kSiteLineAfterTextured, kSiteWindowLinesFull, kSiteTexturedFull, kSiteDepthClearBatch
 };
