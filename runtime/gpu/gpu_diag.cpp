@@ -53,7 +53,10 @@ int gpu_render_projective_enabled(void) {
 }
 
 void gpu_pgxp_rederive_enable(void) {
-    pgxp_set_enabled(s_texture_correction_enabled || gpu_ws_precise_nclip_enabled() ||
+    // The switch, not whether a margin is in force now: the margin comes and
+    // goes with the mode and the frame, the precise positions must be there
+    // when it comes.
+    pgxp_set_enabled(s_texture_correction_enabled || ws_precise_nclip_cfg ||
                      s_native_wide_projection_correction || gte_geometry_correction_enabled());
 }
 

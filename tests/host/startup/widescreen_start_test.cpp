@@ -10,6 +10,9 @@
 #include "runtime/gpu/widescreen/gpu_ws_prepass.h"
 #include "runtime/gpu/widescreen/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
+#include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/gpu/pgxp/pgxp.h"
 
 namespace Tamarind::test {
 namespace {
@@ -71,6 +74,27 @@ TEST_F(WsStart, TheConfiguredSitesAndSwitchesAreInForce) {
     gpu_ws_configure(16, 9, 0, 0, 1);
     gpu_ws_set_cull_guard_pixels(0);
     EXPECT_EQ(psx_ws_masked_reject_site(0x80010040u, 0x14A00003u, 0x10, 1), 0);
+}
+
+// game.toml's precise normal clipping switches the precision layer on at
+// start, before any widening margin exists (the game has not started and the
+// mode is still off), and switching it off takes the layer off again.
+TEST_F(WsStart, PreciseNormalClipTurnsThePrecisionLayerOnAtStart) {
+    gpu_texture_correction_set(0);
+    gte_geometry_correction_set(0);
+    pgxp_set_enabled(0);
+    ASSERT_EQ(psx_ws_x_margin(), 0);
+    TamarindV4::GameConfig c;
+    c.precise_nclip = true;
+    widescreen_config_apply(c);
+    EXPECT_NE(pgxp_enabled(), 0u);
+    EXPECT_EQ(gpu_ws_precise_nclip_enabled(), 0) << "in force only with a margin";
+    gpu_ws_set_margin_override(40);  // a margin arrives later, without a new start
+    EXPECT_EQ(gpu_ws_precise_nclip_enabled(), 1);
+    EXPECT_NE(pgxp_enabled(), 0u);
+    c.precise_nclip = false;
+    widescreen_config_apply(c);
+    EXPECT_EQ(pgxp_enabled(), 0u);
 }
 
 // A full mirror of the native-wide picture keeps the renderer off its fast
