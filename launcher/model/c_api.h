@@ -51,9 +51,11 @@ typedef struct RecompLauncherCModPackage {
     char license[64];
     char source_name[128];
     char source_url[256];
+    char note[256];  /* shown under the package's row when has_note is set */
     int32_t enabled;
     int32_t option_count;
     int32_t removable;
+    int32_t has_note;
 } RecompLauncherCModPackage;
 
 typedef struct RecompLauncherCModVersion {

@@ -345,6 +345,10 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme& th) {
         ImGui::PushID(i);
         if (ImGui::Selectable(text.c_str(), i == m->mod_package_selected, 0, ImVec2(0.0f, 52.0f)))
             m->mod_package_selected = i;
+        if (pkg.has_note) {
+            pkg.note[sizeof pkg.note - 1] = '\0';
+            ImGui::TextColored(theme_vec4(th.warn), "%s", pkg.note);
+        }
         ImGui::PopID();
         ++rows;
     }

@@ -14,6 +14,7 @@
 #include "launcher/ui/theme.h"
 
 #include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/imgui_text_log.h"
 #include "tests/launcher/mods/mods_view_fixture.h"
 #include "support/temp_dir.h"
 
@@ -480,6 +481,35 @@ TEST_F(ModsView, RemovingAPackageMovesTheSelectionUp) {
     ASSERT_EQ(world_.provider->package_get(nullptr, 0, &left), 1);
     EXPECT_STREQ(left.id, "a.mod");
     EXPECT_STREQ(m->mods_status, "");
+}
+
+// A provider may attach a note to a package; the list shows it under the
+// package's row only while the record says it has one.
+const RecompLauncherCModProvider* g_note_base = nullptr;
+int noted_package_get(void* user, int index, RecompLauncherCModPackage* out) {
+    const int ok = g_note_base->package_get(user, index, out);
+    if (ok) std::snprintf(out->note, sizeof out->note, "Note for %s", out->id);
+    if (ok) out->has_note = std::strcmp(out->id, "a.mod") == 0 ? 1 : 0;
+    return ok;
+}
+
+TEST_F(ModsView, APackageNoteFollowsItsRowOnlyWhenTheRecordHasOne) {
+    static_assert(sizeof(RecompLauncherCModPackage) == 4148, "the provider's package record");
+    world_.add(package("a.mod", "Alpha", {feature("one", "One", "G")}));
+    world_.add(package("b.mod", "Beta", {feature("two", "Two", "G")}));
+    g_note_base = world_.provider;
+    RecompLauncherCModProvider noted = *world_.provider;
+    noted.package_get = noted_package_get;
+    LauncherModel* m = world_.model.get();
+    m->mod_provider = &noted;
+    m->mods_tab = 1;
+    const std::string text = Tamarind::test::logged_text([&] { begin(); }, [&] { draw_mods(m, theme_); },
+                                                         [&] { end(); });
+    EXPECT_NE(text.find("Note for a.mod"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Note for b.mod"), std::string::npos) << text;
+    const size_t beta = text.find("Beta");
+    ASSERT_NE(beta, std::string::npos) << text;
+    EXPECT_LT(text.find("Note for a.mod"), beta) << "the note sits under its own row";
 }
 
 TEST(ModsViewRules, PackageAndFeatureSearch) {
