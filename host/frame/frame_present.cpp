@@ -34,6 +34,7 @@
 #include "runtime/gpu/widescreen/gpu_ws.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/gl/render_thread.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/mdec/mdec.h"
@@ -370,6 +371,9 @@ void host_present_frame(bool fast_forward) {
         netplay_note_present();
         return;
     }
+    // The OpenGL presents roll the backdrop gate's frame counts over
+    // themselves; this is the software path's present of the frame.
+    psx_ws_dbg_gate_frame_snapshot();
     present_cpu_sdl(info, pw, ph, native43);
 }
 

@@ -6,9 +6,11 @@
 #include "host/frame/frame_fixture.h"
 #include "host/frame/host_frame.h"
 #include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "support/wide_gameplay.h"
 
 namespace {
@@ -57,6 +59,21 @@ TEST_F(FramePresentWide, TheSourceWidthIsTheWidenedPicture) {
     EXPECT_EQ(e.kind, 2);
     EXPECT_EQ(e.source_width, 426);
     EXPECT_EQ(e.width, 320) << "the display's own width";
+}
+
+// The backdrop debug gate's counts of a frame are rolled over when the
+// software path presents it, as the OpenGL presents do, so the debug
+// command reports the last presented frame's matches.
+TEST_F(FramePresentWide, ASoftwarePresentRollsTheBackdropGateCountsOver) {
+    gpu_ws_set_backdrop_debug_gate(7, 0, 0, 0);  // every primitive matches
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(psx_ws_prim_in_backdrop(), 1);
+    host_present_frame(false);
+    EXPECT_EQ(g_dbg_match_n, 3u);
+    EXPECT_EQ(psx_ws_prim_in_backdrop(), 1);
+    host_present_frame(false);
+    EXPECT_EQ(g_dbg_match_n, 1u) << "only the frame just presented";
+    gpu_ws_set_backdrop_debug_gate(0, 0, 0, 0);
+    psx_ws_dbg_gate_frame_snapshot();
 }
 
 // The display interval a long guest frame hands the renderer: a 30 Hz game
