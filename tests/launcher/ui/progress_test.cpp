@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -164,6 +165,30 @@ TEST_F(Play, ARaisingPreparationCallbackIsReportedOnTheModsPage) {
     EXPECT_EQ(model_->view, 4);
     EXPECT_STREQ(model_->mods_status, "The mod preparation callback raised an exception.");
     EXPECT_EQ(g_commits, 0);
+}
+
+uint64_t token_throws_empty(void*) { throw std::runtime_error(""); }
+uint64_t token_throws_text(void*) { throw std::runtime_error("the disc went away"); }
+
+TEST_F(Play, AStandardExceptionFromThePreparationCheckShowsItsTextOrTheGeneralFailure) {
+    struct Case {
+        uint64_t (*token)(void*);
+        const char* shown;
+    };
+    for (const Case c : {Case{token_throws_text, "the disc went away"},
+                         Case{token_throws_empty, "The mod operation failed."}}) {
+        RecompLauncherCModProvider p{};
+        p.commit = commit_ok;
+        p.background_preparation = 1;
+        p.prepare = prepare_never;
+        p.preparation_token = c.token;
+        provide(p);
+        launcher_model_set_view(model_.get(), 0);
+        EXPECT_FALSE(launch_play_now(model_.get()));
+        EXPECT_EQ(model_->view, 4);
+        EXPECT_STREQ(model_->mods_status, c.shown);
+        EXPECT_EQ(g_commits, 0);
+    }
 }
 
 TEST_F(Play, ResumeModeCommitsDirectly) {
