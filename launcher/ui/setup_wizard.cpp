@@ -151,9 +151,7 @@ void draw_toolchain_page(LauncherModel* model, const LauncherTheme& t) {
             r.initial_path = m.toolchain_archive;
             r.in_wizard = true;
             r.on_done = [model](const char* path) {
-                if (!path || !path[0]) return;
-                safe_copy(model->toolchain_archive, sizeof model->toolchain_archive, path);
-                model->setup_error[0] = '\0';
+                if (path && path[0]) wizard_toolchain_archive_picked(model, path);
             };
             ui_pick(model, std::move(r));
         }
@@ -442,7 +440,7 @@ void draw_preparation_step(LauncherModel* model, const LauncherTheme& t, int num
     const std::string reason = blocked_by_bios ? std::string(tr("Select a PlayStation BIOS first"))
                                                : fmt(tr("Select a verified %s first"), media_word(m));
     if (button_with_reason(tr(caption), ImVec2(240, 32), ready, ready ? nullptr : reason.c_str())) {
-        launcher_model_start_prepare_disc(model, m.rom_path);
+        wizard_disc_picked(model, m.rom_path);
         close_if_job_started(model);
     }
 }
