@@ -193,6 +193,7 @@ void cmd_bioscall_dump(uint32_t id, const char* line) {
     uint32_t table = 0;
     const bool has_table = json_get_str(line, "table", text, sizeof text) && debug_parse_auto_u32(text, &table);
     ReplyText r(id);
+    if (!r.reserve(2u << 20, "oom")) return r.send();
     if (tail <= 0) {
         r.add(",\"total\":%llu,\"unique\":%u,\"counts\":[", (ull)s_bioscall_seq, s_bioscall_unique_count);
         bool first = true;
@@ -242,6 +243,7 @@ void cmd_hle_dump(uint32_t id, const char* line) {
         if (start + PSX_HLE_RING_SIZE < total) start = total - PSX_HLE_RING_SIZE;
     }
     ReplyText r(id);
+    if (!r.reserve(8u << 20, "oom")) return r.send();
     r.add(",\"total\":%llu,\"start\":%llu,\"entries\":[", (ull)total, (ull)start);
     bool first = true, truncated = false;
     for (uint64_t s = start; s < total; ++s) {

@@ -7,6 +7,7 @@
 void cmd_a0_history(uint32_t id, const char*) {
     const int count = gpu_get_a0_count();
     ReplyText r(id);
+    if (!r.reserve(64u << 10, "OOM")) return r.send();
     r.add(",\"count\":%d,\"uploads\":[", count);
     bool first = true;
     for (int i = 0; i < count; ++i) {

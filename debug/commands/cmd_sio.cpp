@@ -20,6 +20,7 @@
 #include "runtime/sio/sio_pads.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -405,12 +406,20 @@ void cmd_card_buffer_dump(uint32_t id, const char* line) {
     if (len <= 0) return debug_reply_error(id, "bad len");
     if (len > static_cast<int>(MEMCARD_IMAGE_BYTES)) len = MEMCARD_IMAGE_BYTES;
     if (offset + len > static_cast<int>(MEMCARD_IMAGE_BYTES)) len = MEMCARD_IMAGE_BYTES - offset;
-    std::vector<uint8_t> bytes(static_cast<size_t>(len) + 1);
+    // Both buffers are had before the card is read: running short of memory
+    // is told apart from an empty slot.
+    std::vector<uint8_t> bytes;
+    ReplyText r(id);
+    try {
+        bytes.resize(static_cast<size_t>(len) + 1);
+    } catch (const std::bad_alloc&) {
+        return debug_reply_error(id, "alloc failed");
+    }
+    if (!r.reserve(2 * static_cast<size_t>(len) + 128, "alloc failed")) return r.send();
     const uint32_t got = len > 0 ? memcard_debug_read_buffer(slot, static_cast<uint32_t>(offset),
                                                               static_cast<uint32_t>(len), bytes.data())
                                  : 0;
     if (got == 0) return debug_reply_error(id, "slot empty or read failed");
-    ReplyText r(id);
     r.add(",\"slot\":%d,\"offset\":%d,\"len\":%u,\"hex\":\"", slot, offset, got);
     for (uint32_t i = 0; i < got; ++i) r.add("%02x", bytes[i]);
     r.add("\"}").send();

@@ -17,6 +17,7 @@
 #include "cpu_state.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/gpu/gpu_timeline.h"
+#include "runtime/gpu/gte/gte.h"
 #include "state/host_frame_state.h"
 #include "state/savestate_requests.h"
 #include "state/savestate_slots.h"
@@ -119,6 +120,45 @@ TEST(OutOfMemory, TraceListingsAnswerOom) {
     const char* latch = R"({"cmd":"gte_latch_dump","count":256,"id":7})";
     EXPECT_EQ(run_short_of_memory(latch, 100000), nlohmann::json::parse(R"({"id":7,"ok":false,"error":"oom"})"));
     EXPECT_EQ(run_short_of_memory(latch, 0)["ok"], true);
+}
+
+// The kernel-call listings build in their 2 MiB and 8 MiB buffers and the
+// upload history in its 64 KiB one; each answers its own error when that
+// buffer cannot be had.
+TEST(OutOfMemory, KernelCallAndUploadListingsAnswerTheirError) {
+    struct Case {
+        const char* line;
+        size_t refuse_from;
+        const char* error;
+    };
+    for (const Case& c : {Case{R"({"cmd":"bioscall_dump","id":7})", 1u << 20, "oom"},
+                          Case{R"({"cmd":"bioscall_dump","tail":4,"id":7})", 1u << 20, "oom"},
+                          Case{R"({"cmd":"hle_dump","tail":4,"id":7})", 4u << 20, "oom"},
+                          Case{R"({"cmd":"a0_history","id":7})", 60000, "OOM"}}) {
+        nlohmann::json want = {{"id", 7}, {"ok", false}, {"error", c.error}};
+        EXPECT_EQ(run_short_of_memory(c.line, c.refuse_from), want) << c.line;
+        EXPECT_EQ(run_short_of_memory(c.line, 0)["ok"], true) << c.line;
+    }
+}
+
+// The card buffer dump has its copy and its reply before it reads the card:
+// short of memory it says "alloc failed", not that the slot is empty.
+TEST(OutOfMemory, CardBufferDumpAnswersAllocFailedBeforeReading) {
+    const char* line = R"({"cmd":"card_buffer_dump","slot":1,"len":131072,"id":6})";
+    EXPECT_EQ(run_short_of_memory(line, 100000), nlohmann::json::parse(R"({"id":6,"ok":false,"error":"alloc failed"})"));
+    // With memory to spare the empty slot is reported as such.
+    EXPECT_EQ(run_short_of_memory(line, 0)["error"], "slot empty or read failed");
+}
+
+// The normal-clipping statistics answer "alloc failed" when their reply
+// cannot be had, and then apply neither the reset nor the switch.
+TEST(OutOfMemory, NclipStatsAnswersAllocFailedAndChangesNothing) {
+    gte_nclip_exact_set_enabled(1);
+    EXPECT_EQ(run_short_of_memory(R"({"cmd":"nclip_stats","exact":0,"id":4})", 20000),
+              nlohmann::json::parse(R"({"id":4,"ok":false,"error":"alloc failed"})"));
+    EXPECT_EQ(gte_nclip_exact_enabled(), 1) << "the switch waits for a reply that was built";
+    EXPECT_EQ(run_short_of_memory(R"({"cmd":"nclip_stats","exact":0,"id":4})", 0)["exact"], 1);
+    EXPECT_EQ(gte_nclip_exact_enabled(), 0);
 }
 
 // An open menu overlay whose RGB copy cannot be had answers its own error.
