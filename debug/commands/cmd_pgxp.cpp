@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -164,8 +165,15 @@ void cmd_geom_correction(uint32_t id, const char*) {
 void cmd_nclip_stats(uint32_t id, const char* line) {
     uint64_t hits = 0, fallbacks = 0, disagreements = 0;
     gte_nclip_precise_stats(&hits, &fallbacks, &disagreements);
-    std::vector<GTENclipStatEntry> rows(256);
+    std::vector<GTENclipStatEntry> rows;
     ReplyText r(id);
+    try {
+        rows.resize(256);
+    } catch (const std::bad_alloc&) {
+        return debug_reply_error(id, "alloc failed");
+    }
+    // Two tables of at most 256 rows.
+    if (!r.reserve(2 * 256 * 72 + 256, "alloc failed")) return r.send();
     r.add(",\"enabled\":%d,\"exact\":%d,\"hits\":%llu,\"fallbacks\":%llu,\"disagreements\":%llu",
           gpu_ws_precise_nclip_enabled(), gte_nclip_exact_enabled(), (ull)hits, (ull)fallbacks, (ull)disagreements);
     for (int table = 0; table < 2; ++table) {
@@ -178,6 +186,8 @@ void cmd_nclip_stats(uint32_t id, const char* line) {
         r.add("]");
     }
     r.add("}").send();
+    // A reply that could not be built changes nothing.
+    if (r.failed()) return;
     if (json_get_int(line, "reset", 0) != 0) gte_nclip_stats_reset();
     const int exact = json_get_int(line, "exact", -1);
     if (exact >= 0) gte_nclip_exact_set_enabled(exact);
@@ -213,9 +223,8 @@ void cmd_pgxp_tri_ring(uint32_t id, const char* line) {
         r.add("%s{\"seq\":%llu,\"f\":%u,\"a\":\"0x%08X\",\"op\":\"0x%02X\",\"pass\":%u,\"v\":[",
               i + 1 == picked.size() ? "" : ",", (ull)t.seq, t.frame, t.packet_addr, (t.command >> 24) & 0xFFu, t.pass);
         for (int v = 0; v < 3; ++v) {
-            r.add("%s[%d,\"0x%08X\",%d,%d,%d,%d,%d,%u]", v ? "," : "", t.result[v] != 0,
-                  static_cast<uint32_t>((t.ny[v] & 0xFFFF) << 16 | (t.nx[v] & 0xFFFF)), t.nx[v], t.ny[v], t.px[v],
-                  t.py[v], v, t.depth[v]);
+            r.add("%s[%d,\"0x%08X\",%d,%d,%d,%d,%u,%u]", v ? "," : "", t.result[v] != 0, t.raw[v], t.nx[v], t.ny[v],
+                  t.px[v], t.py[v], t.vertex[v], t.depth[v]);
         }
         r.add("]}");
     }

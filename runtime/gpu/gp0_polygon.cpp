@@ -342,8 +342,14 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
     note.frame = (uint32_t)s_frame_count;
     note.packet_addr = gp0_cmd_source_addr;
     note.command = gp0_cmd_buf[0];
+    // Each vertex takes one word, plus a colour word when shaded and a
+    // texture word when textured; the first vertex follows the command.
+    const uint32_t op = gp0_cmd_buf[0] >> 24;
+    const int stride = 1 + ((op >> 4) & 1) + ((op >> 2) & 1);
     for (int k = 0; k < 3; ++k) {
         const uint32_t word = gp0_cmd_buf[words[k]];
+        note.raw[k] = word;
+        note.vertex[k] = (uint8_t)((words[k] - 1) / stride);
         int32_t x, y;
         parse_vertex(word, &x, &y);
         px[k] = x * 65536;

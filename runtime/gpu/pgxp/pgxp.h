@@ -253,6 +253,8 @@ typedef struct PGXPTriangleNote {
     uint16_t depth[3];
     int32_t nx[3], ny[3];
     int32_t px[3], py[3];
+    uint32_t raw[3];    /* the vertex words as the packet gave them */
+    uint8_t vertex[3];  /* which vertex of the packet each one is */
 } PGXPTriangleNote;
 
 void pgxp_note_triangle(int precise_vertices);

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <vector>
+
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
 
@@ -106,6 +109,42 @@ TEST_F(PgxpCommands, ShadowsAndRings) {
         EXPECT_EQ(stores["error"], "pgxp store ring not allocated (engine never armed)");
     } else {
         EXPECT_TRUE(stores["stores"].is_array());
+    }
+}
+
+// Each triangle of a quad lists the vertex words as the packet gave them
+// (bits above the coordinates included) and which vertex of the packet each
+// one is: the second half of a quad is vertices 2, 1 and 3.
+TEST_F(PgxpCommands, TriangleRingKeepsEachVertexWordAndItsPlaceInThePacket) {
+    gpu_init();
+    run(R"({"cmd":"pgxp","geometry":1})");
+    Tamarind::test::guest_gp0({0xE3000000u, 0xE4077E7Fu});  // drawing area 0,0 .. 1023,511
+    const uint32_t v[4] = {0x00000000u, 0x0000F810u, 0x00100000u, 0x00100010u};  // v1: x 16 with high bits set
+    struct Kind {
+        uint32_t command;
+        int stride;  // words per vertex
+    };
+    for (const Kind& k : {Kind{0x28404040u, 1}, Kind{0x38404040u, 2}}) {
+        std::vector<uint32_t> packet{k.command};
+        for (uint32_t word : v) {
+            if (k.stride == 2 && packet.size() > 1) packet.push_back(0x00404040u);  // the next vertex's colour
+            packet.push_back(word);
+        }
+        for (uint32_t w : packet) Tamarind::test::guest_gp0({w});
+        const json t = run(R"({"cmd":"pgxp_tri_ring","count":2})");
+        ASSERT_EQ(t["tris"].size(), 2u) << t.dump();
+        const int want[2][3] = {{0, 1, 2}, {2, 1, 3}};
+        for (int tri = 0; tri < 2; ++tri) {
+            for (int n = 0; n < 3; ++n) {
+                const json& vert = t["tris"][tri]["v"][n];
+                const int index = want[tri][n];
+                char raw[16];
+                std::snprintf(raw, sizeof raw, "0x%08X", v[index]);
+                EXPECT_EQ(vert[1], raw) << std::hex << k.command << " " << t.dump();
+                EXPECT_EQ(vert[6], index) << std::hex << k.command << " " << t.dump();
+            }
+        }
+        EXPECT_EQ(t["tris"][0]["v"][1][2], 16) << "the coordinate is the word's low 11 bits";
     }
 }
 
