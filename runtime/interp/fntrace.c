@@ -100,7 +100,7 @@ void fntrace_record(CPUState* ctx, uint32_t target) {
 
     if (g_psx_mod_exec.xlate_on_dispatch && !g_psx_xlate_quiet) g_psx_mod_exec.xlate_on_dispatch(ctx, target);
 
-    psx_parity_record(0, target, ra, sp, 0, parity_rw_cb, ctx);
+    psx_parity_record(0, target, ra, sp, target, parity_rw_cb, ctx);
 
     uint64_t flattened = g_psx_bail_flattened;
     if (flattened != g_fntrace_bail_seen) {

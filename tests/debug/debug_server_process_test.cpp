@@ -408,6 +408,27 @@ TEST(DebugServerProcess, ACycleWatchArmedAtStartSeesTheGameArrive) {
     EXPECT_NE(r.out.find(armed), std::string::npos) << r.out;
 }
 
+// A parity trace armed at start with the game's entry point as its trigger
+// freezes when the game's own dispatch reaches it: the last record is that
+// dispatch, with the entry as its target, kept as the trigger.
+TEST(DebugServerProcess, AParityTraceFreezesWhenTheGameDispatchesItsTrigger) {
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "0x%08X", DebuggedGame::boot().program.entry);
+    DebuggedGame game({"PSX_PARITY_TRACE=1", "PSX_PARITY_TCB=0", std::string("PSX_PARITY_TRIGGER=") + entry});
+    json ctl;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        ctl = game.ask(R"({"cmd":"parity_ctl","id":1})");
+        return ctl.value("frozen", 0) == 1;
+    })) << ctl.dump();
+    const json dump = game.ask(R"({"cmd":"parity_dump","id":2,"count":1})");
+    ASSERT_EQ(dump.value("emitted", 0), 1) << dump.dump();
+    EXPECT_EQ(dump["entries"][0]["kind"], "trigger") << dump.dump();
+    EXPECT_EQ(dump["entries"][0]["target"], entry) << dump.dump();
+    EXPECT_EQ(dump["entries"][0]["pc"], entry) << dump.dump();
+    EXPECT_EQ(game.ask(R"({"cmd":"parity_ctl","id":3})")["total"], ctl["total"]) << "nothing recorded once frozen";
+    game.quit();
+}
+
 // The phase sampler starts with the debug server of the game program and
 // counts, once a millisecond, what the emulation thread is running.
 TEST(DebugServerProcess, ThePhaseSamplerRunsBesideTheGame) {
