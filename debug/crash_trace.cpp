@@ -176,7 +176,7 @@ void section_header(Report& r, const char* reason) {
     const char* degraded = autocompile_degraded_reason();
     SafePiece<1024> d;
     d.s("  \"autocompile_degraded\": ").u(degraded ? 1u : 0u).s(",\n  \"autocompile_degraded_reason\": \"");
-    d.esc(degraded ? degraded : "", 719, false).s("\",\n");
+    d.esc(degraded ? degraded : "", 639, true).s("\",\n");
     r.add(d);
     q.clear();
     q.s("  \"build\": \"").esc(build_identity(), 519, false).s("\",\n");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -48,6 +49,27 @@ TEST_F(RunReportCompile, DegradedReasonAndTheTiersSection) {
     const std::string reason = report["autocompile_degraded_reason"];
     EXPECT_EQ(reason, autocompile_degraded_reason());
     EXPECT_EQ(reason.rfind("stale overlay toolchain: ", 0), 0u) << reason;
+}
+
+// The degraded reason names a folder: a tab in it shows as a space, and the
+// escaped text stops at 639 bytes however many quotes it holds.
+TEST_F(RunReportCompile, DegradedReasonTurnsControlsToSpacesAndStaysWithinItsLength) {
+    std::string name = "tab\there";
+    for (int i = 0; i < 100; ++i) name += "\"q";
+    const std::filesystem::path inc = dir_.path() / name;
+    std::filesystem::create_directories(inc);
+    Tamarind::test::write_file(inc / "overlay_codegen_hash.h", "#define PSX_OVERLAY_CODEGEN_HASH 0x12u\n");
+    ASSERT_EQ(autocompile_check_toolchain_hash(inc.c_str(), 0x34), 0);
+    const std::string raw = autocompile_degraded_reason();
+    ASSERT_NE(raw.find('\t'), std::string::npos);
+    const std::string reason = dump()["autocompile_degraded_reason"];
+    EXPECT_EQ(reason.find('\t'), std::string::npos);
+    EXPECT_NE(reason.find("tab here"), std::string::npos) << reason;
+    const size_t escaped = reason.size() + static_cast<size_t>(std::count(reason.begin(), reason.end(), '"')) +
+                           static_cast<size_t>(std::count(reason.begin(), reason.end(), '\\'));
+    EXPECT_LE(escaped, 639u);
+    EXPECT_GE(escaped, 638u) << "cut only at the limit";
+    EXPECT_EQ(raw.compare(0, 40, reason, 0, 40), 0) << "the reason's own start, the tab aside";
 }
 
 TEST_F(RunReportCompile, ACrashSignalWritesTheSectionEmptyButKeepsTheReason) {
