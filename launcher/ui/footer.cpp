@@ -79,9 +79,11 @@ bool wants_play_focus() {
     if (any_popup_open()) return false;
     if (ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput) return false;
     const ImGuiIO& io = ImGui::GetIO();
+    // The right face button is the interface's Cancel; Start is not among
+    // its inputs, so the frame loop notes it.
     const bool pad = (io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad) != 0 &&
                      ((io.NavInputs[ImGuiNavInput_Cancel] > 0.0f && io.NavInputsDownDuration[ImGuiNavInput_Cancel] == 0.0f) ||
-                      (io.NavInputs[ImGuiNavInput_Menu] > 0.0f && io.NavInputsDownDuration[ImGuiNavInput_Menu] == 0.0f));
+                      launcher_pad_start_pressed());
     return pad || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false);
 }
 
@@ -121,6 +123,9 @@ const char* launcher_play_block_reason(const LauncherModel* m, char* buf, size_t
 int launcher_play_ready(void) { return s_play_ready_frame == ImGui::GetFrameCount() ? 1 : 0; }
 
 void draw_footer(LauncherModel* m, const LauncherTheme& th) {
+    // Each frame decides anew: a later run of the loop counts its frames
+    // from 0 again, and an old frame's number must not read as this one's.
+    s_play_ready_frame = -1;
     if (!m) return;
     const float width = ImGui::GetContentRegionAvail().x;
     const ImVec2 origin = ImGui::GetCursorScreenPos();

@@ -67,6 +67,8 @@ LauncherModPreparation* s_launch_commit = nullptr;
 namespace {
 
 bool s_pad_nav_armed = false;
+// A gamepad's Start went down in this frame's events.
+bool s_pad_start_pressed = false;
 LauncherCardManagerHooks s_cards;
 
 constexpr const char* kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",
@@ -373,6 +375,8 @@ void launcher_text_dump_resume() {
 
 void launcher_set_card_manager_hooks(const LauncherCardManagerHooks& hooks) { s_cards = hooks; }
 
+bool launcher_pad_start_pressed() { return s_pad_start_pressed; }
+
 bool launcher_commit_job_active() { return s_launch_commit && s_launch_commit->job.queued; }
 
 bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_Event* event) {
@@ -397,6 +401,8 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
     if (model && try_capture(model, *event) != 0) return false;
     if (simple_home::controls_take_key_event(*event)) return false;  // the Controls page's key test
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
+    if (event->type == SDL_CONTROLLERBUTTONDOWN && event->cbutton.button == SDL_CONTROLLER_BUTTON_START)
+        s_pad_start_pressed = true;
     note_pointer(platform, *event);
     return true;
 }
@@ -476,6 +482,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
 
         // ---- Events ----
         SDL_Event e;
+        s_pad_start_pressed = false;
         const bool events = SDL_WaitEventTimeout(&e, launcher_pacing_wait_ms(pacing, SDL_GetTicks64(), busy)) != 0;
         if (events) {
             do {

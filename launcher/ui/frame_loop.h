@@ -26,6 +26,10 @@ extern LauncherModPreparation* s_launch_commit;
 // the shell calls it between its windows.
 void launcher_text_dump_resume();
 
+// A gamepad's Start was pressed in this frame (this interface library does
+// not give it to the pages).
+bool launcher_pad_start_pressed();
+
 // True while a mod preparation or commit job runs in the background.
 bool launcher_commit_job_active();
 

@@ -14,6 +14,7 @@
 #include "launcher/ui/platform.h"
 #include "launcher/controls/psx_binds.h"
 #include "launcher/ui/script.h"
+#include "launcher/ui/shell.h"
 #include "launcher/ui/simple_home.h"
 #include "launcher/ui/start_from_view.h"
 #include "launcher/ui/game_panel.h"
@@ -714,6 +715,36 @@ TEST_F(FrameLoopWindow, ControllerViewBindsAVirtualPadButton) {
     EXPECT_STREQ(m_->labels.pad[0][6], "b") << m_->labels.pad[0][6];
     rui_psx_binds_forget();
     rui_pad_binds_forget();
+}
+
+// A controller's Start gives PLAY the keyboard focus wherever the player had
+// moved it; Square, the face button on the left, does not. The virtual pad's
+// buttons are numbered as SDL's gamepad buttons (2 Square, 6 Start, 12 down,
+// 13 left).
+TEST_F(FrameLoopWindow, AControllersStartButtonMovesTheFocusToPlay) {
+    make_launchable();
+    auto press = [](int button) {
+        const std::string b = std::to_string(button);
+        return "vpad:btn:" + b + ",1;wait:4;vpad:btn:" + b + ",0;wait:8;";
+    };
+    // The first press shows the focus on PLAY; left and down take it away.
+    const std::string away = "vpad:add;wait:12;" + press(13) + press(13) + press(12);
+    struct Case {
+        int button;
+        bool to_play;
+    };
+    for (const Case& c : {Case{2, false}, Case{6, true}}) {
+        m_->launch_state = 0;  // the run before ended with a quit
+        int play_frames = 0;   // frames drawn with PLAY focused and shown so
+        seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+            if (phase == 1) play_frames += launcher_play_ready();
+        };
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        EXPECT_EQ(run(away + press(c.button) + "quit"), 2);
+        SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+        if (c.to_play) EXPECT_GE(play_frames, 5) << "Start left the focus where it was";
+        else EXPECT_EQ(play_frames, 0) << "button " << c.button << " took the focus to PLAY";
+    }
 }
 
 }  // namespace
