@@ -12,6 +12,10 @@
 #include "psx_cycles.h"
 #include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/core/trace_context.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/interp/dirty_dispatch.h"
+#include "runtime/mdec/mdec_state.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +211,80 @@ TEST(FreezeDump, ADumpCarriesTheEntryRingAndTheBlockRecord) {
     EXPECT_EQ(dump["dirty_block"][0]["target"], "0x80044000");
     EXPECT_EQ(dump["dirty_block"][0]["sp"], "0x801FFF00");
     EXPECT_EQ(dump["dirty_block"][0]["seq"], 6);
+}
+
+// The heartbeat's own ticks: a guest pinned on one function and store pc
+// with no new interpreted instructions is a spin freeze only once it has
+// been pinned for 40 ticks; a pinned run of 20 to 39 ticks that ends by
+// itself counts as a busy-wait that resolved; a decoding movie excuses it.
+class HeartbeatTicks : public testing::Test {
+protected:
+    void SetUp() override {
+        saved_mdec_ = mdec_last_color_decode_cycle;
+        mdec_last_color_decode_cycle = kMdecNoColorDecode;
+        g_debug_current_func_addr = 0x80012340u;
+        g_debug_last_store_pc = 0x80012350u;
+        g_dirty_ram_insns_run = 77;
+        // A pause starts the classification over; 25 moving ticks end any
+        // episode a previous run left open.
+        freeze_heartbeat_set_paused(1);
+        tick(false);
+        freeze_heartbeat_set_paused(0);
+        for (int i = 0; i < 25; ++i) tick(false);
+    }
+    void TearDown() override { mdec_last_color_decode_cycle = saved_mdec_; }
+    // One tick, the frames moving on; a moving guest changes its store pc.
+    nlohmann::json tick(bool pinned) {
+        s_frame_count += 3;
+        if (!pinned) ++g_debug_last_store_pc;
+        freeze_heartbeat_tick();
+        std::ifstream in(dir_.path() / "psx_freeze_heartbeat.json");
+        return nlohmann::json::parse(in);
+    }
+    static uint64_t events(const nlohmann::json& j) {
+        return j["automatic_freeze_dumps"].get<uint64_t>() + j["failed_freeze_dumps"].get<uint64_t>() +
+               j["suppressed_freeze_events"].get<uint64_t>();
+    }
+    Tamarind::test::TempDir dir_;
+    Tamarind::test::ScopedCwd cwd_{dir_.path()};
+    uint64_t saved_mdec_ = 0;
+};
+
+TEST_F(HeartbeatTicks, APinnedGuestIsASpinFreezeAfterFortyTicks) {
+    struct Case {
+        bool movie;
+        uint64_t events_at_40;
+    };
+    for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+        for (int i = 0; i < 25; ++i) tick(false);  // end the previous case's episode
+        if (c.movie) mdec_last_color_decode_cycle = psx_cycle_count;
+        nlohmann::json j = tick(false);
+        const uint64_t before = events(j);
+        ASSERT_EQ(j["spin_pinned_ticks"].get<uint32_t>(), 1u);
+        while (j["spin_pinned_ticks"].get<uint32_t>() < 39) {
+            j = tick(true);
+            EXPECT_EQ(events(j), before) << "pinned " << j["spin_pinned_ticks"] << ", movie " << c.movie;
+        }
+        j = tick(true);
+        ASSERT_EQ(j["spin_pinned_ticks"].get<uint32_t>(), 40u);
+        EXPECT_EQ(events(j), before + c.events_at_40) << "movie " << c.movie;
+        mdec_last_color_decode_cycle = kMdecNoColorDecode;
+    }
+}
+
+TEST_F(HeartbeatTicks, ABusyWaitThatEndsBeforeFortyTicksIsCounted) {
+    struct Case {
+        uint32_t run;
+        uint32_t counted;
+    };
+    for (const Case c : {Case{25, 1}, Case{45, 0}, Case{19, 0}, Case{20, 1}, Case{39, 1}}) {
+        nlohmann::json j = tick(false);
+        const uint32_t before = j["spin_waits_ended"].get<uint32_t>();
+        while (j["spin_pinned_ticks"].get<uint32_t>() < c.run) j = tick(true);
+        j = tick(false);
+        EXPECT_EQ(j["spin_pinned_ticks"].get<uint32_t>(), 1u);
+        EXPECT_EQ(j["spin_waits_ended"].get<uint32_t>(), before + c.counted) << "a run of " << c.run;
+    }
 }
 
 // The heartbeat thread is joined by its stop (the exit work runs it before
