@@ -28,7 +28,10 @@ int debug_server_input_override_active(void);
 int debug_server_get_host_pad(uint16_t* buttons, uint8_t* axes, uint8_t* lt, uint8_t* rt);
 
 void latency_ring_frame_begin(void);
-void latency_ring_mark(int stage);
+/* Stamps kind 1..3 into the calling thread's replay frame, else the newest
+ * frame; the frame aimed at (its entry's frame word once stamped), -1 while
+ * no frame was opened. */
+int64_t latency_ring_mark(int stage);
 void latency_ring_restamp_input(void);
 void latency_ring_set_present_mode(int swap_interval);
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -42,14 +43,17 @@ double ticks_to_us(uint64_t ticks) {
     return static_cast<double>(ticks) * 1000000.0 / (f > 0 ? static_cast<double>(f) : 1000000.0);
 }
 
-bool store_mark(uint64_t frame, int kind) {
-    if (kind < 1 || kind > 3) return false;
+// Stamps kind into the frame's entry while it still owns it; the entry's
+// frame word read after the stamp (which differs when the entry was reused
+// meanwhile), or no value when nothing was stamped.
+std::optional<uint64_t> store_mark(uint64_t frame, int kind) {
+    if (kind < 1 || kind > 3) return std::nullopt;
     const uint64_t counter = s_counter.load();
-    if (frame >= counter || counter - frame > LATENCY_RING_FRAMES) return false;
+    if (frame >= counter || counter - frame > LATENCY_RING_FRAMES) return std::nullopt;
     Entry& e = s_ring[frame % LATENCY_RING_FRAMES];
-    if (e.frame.load() != frame) return false;
+    if (e.frame.load() != frame) return std::nullopt;
     e.stamp[kind].exchange(now_ticks());
-    return e.frame.load() == frame;
+    return e.frame.load();
 }
 
 struct Stats {
@@ -107,14 +111,18 @@ void latency_ring_frame_begin(void) {
     s_counter.fetch_add(1);
 }
 
-void latency_ring_mark(int kind) {
+int64_t latency_ring_mark(int kind) {
     const uint64_t counter = s_counter.load();
-    if (t_replay_frame < 0 && counter == 0) return;
+    if (t_replay_frame < 0 && counter == 0) return -1;
     const uint64_t target = t_replay_frame >= 0 ? static_cast<uint64_t>(t_replay_frame) : counter - 1;
-    store_mark(target, kind);
+    const std::optional<uint64_t> owner = store_mark(target, kind);
+    return static_cast<int64_t>(owner ? *owner : target);
 }
 
-int latency_ring_mark_frame(uint64_t frame, int kind) { return store_mark(frame, kind) ? 1 : 0; }
+int latency_ring_mark_frame(uint64_t frame, int kind) {
+    const std::optional<uint64_t> owner = store_mark(frame, kind);
+    return owner && *owner == frame ? 1 : 0;
+}
 
 int64_t latency_ring_current_frame(void) { return static_cast<int64_t>(s_counter.load()) - 1; }
 

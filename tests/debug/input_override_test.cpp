@@ -194,6 +194,23 @@ TEST_F(LatencyRing, MetricsAndTimeline) {
     EXPECT_EQ(latency_ring_current_frame(), 3);
 }
 
+// A mark says which frame it aimed at: the newest one, the thread's replay
+// frame, or none before the first frame; a kind it does not know still
+// names its target.
+TEST_F(LatencyRing, AMarkReturnsTheFrameItAimedAt) {
+    EXPECT_EQ(latency_ring_mark(LATENCY_MARK_PACED), -1) << "no frame opened yet";
+    for (int i = 0; i < 3; ++i) frame(true);
+    EXPECT_EQ(latency_ring_mark(LATENCY_MARK_SWAP_END), 2);
+    latency_ring_replay_frame(0);
+    EXPECT_EQ(latency_ring_mark(LATENCY_MARK_SWAP_BEGIN), 0);
+    latency_ring_replay_frame(-1);
+    EXPECT_EQ(latency_ring_mark(7), 2) << "an unknown kind stamps nothing";
+    for (int i = 0; i < LATENCY_RING_FRAMES; ++i) latency_ring_frame_begin();
+    latency_ring_replay_frame(1);
+    EXPECT_EQ(latency_ring_mark(LATENCY_MARK_PACED), 1) << "a reused entry is not stamped";
+    latency_ring_replay_frame(-1);
+}
+
 TEST(VideoTelemetry, CadenceOverAWindow) {
     psx_video_telemetry_reset_for_test();
     PsxVideoCadence c{};
