@@ -30,6 +30,16 @@
 
 namespace Tamarind::gputest {
 
+uint64_t batch_site_count(int flat, int site) {
+    int sites[128] = {};
+    uint64_t counts[128] = {};
+    const int n = gl_renderer_batch_sites(flat, sites, counts, 128);
+    for (int i = 0; i < n; ++i) {
+        if (sites[i] == site) return counts[i];
+    }
+    return 0;
+}
+
 void reset_gpu() {
     gr_set_backend(0);
     sw_renderer_set_scale(1);

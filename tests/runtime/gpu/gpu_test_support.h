@@ -64,6 +64,10 @@ void expect_fatal_halt(const std::function<void()>& action, const char* text);
 // uninstalled.
 void trace_pairs(bool on);
 
+// How many batches the OpenGL renderer flushed under a flush site so far
+// (flat batches when flat is 1, textured ones otherwise).
+uint64_t batch_site_count(int flat, int site);
+
 // What a block writes to file descriptor fd (1 standard output, 2 standard
 // error).
 std::string output_of(int fd, const std::function<void()>& run);

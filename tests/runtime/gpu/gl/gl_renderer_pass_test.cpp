@@ -148,15 +148,6 @@ TEST_F(GlRenderer, RenderPassRefusesWhatItCannotJournal) {
 // the eye capture and a local view's end.
 TEST_F(GlRenderer, TransactionFlushesCountUnderTheirOwnSites) {
     open(1);
-    const auto count = [](int flat, int site) {
-        int sites[128] = {};
-        uint64_t counts[128] = {};
-        const int n = gl_renderer_batch_sites(flat, sites, counts, 128);
-        for (int i = 0; i < n; ++i) {
-            if (sites[i] == site) return counts[i];
-        }
-        return uint64_t{0};
-    };
     const std::vector<uint32_t> flat = {cmd(0x20, 255, 0, 0), xy(0, 0), xy(10, 0), xy(0, 10)};
     const std::vector<uint32_t> textured = {0x24808080u, xy(20, 0), 0u, xy(30, 0), 0x01000000u | (8u << 8), xy(20, 10),
                                             8u};
@@ -171,7 +162,7 @@ TEST_F(GlRenderer, TransactionFlushesCountUnderTheirOwnSites) {
                           {kLocalView, true, 0x20EB}, {kLocalView, false, 0x20EB}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "site 0x" << std::hex << c.site << (c.flat ? " flat" : " textured"));
-        const uint64_t before = count(c.flat, c.site);
+        const uint64_t before = batch_site_count(c.flat, c.site);
         if (c.step == kLocalView) gl_renderer_set_cpu_auth_dual(1);
         if (c.step != kBegin) {
             ASSERT_EQ(c.step == kLocalView ? gl_renderer_local_view_begin(0, 0, 64, 64)
@@ -187,7 +178,7 @@ TEST_F(GlRenderer, TransactionFlushesCountUnderTheirOwnSites) {
         } else {
             EXPECT_EQ(gl_renderer_stereo_end(0, c.step == kEye ? 1 : 0), 1);
         }
-        EXPECT_EQ(count(c.flat, c.site), before + 1);
+        EXPECT_EQ(batch_site_count(c.flat, c.site), before + 1);
     }
 }
 

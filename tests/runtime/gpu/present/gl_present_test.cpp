@@ -730,15 +730,6 @@ TEST_F(GlScaleChange, LiveStepsDownAndBackKeepTheSurface) {
 // The batches a step drains are counted under the step's own flush sites.
 TEST_F(GlScaleChange, AStepDrainsItsBatchesUnderItsOwnSites) {
     ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
-    const auto count = [](int flat, int site) {
-        int sites[128] = {};
-        uint64_t counts[128] = {};
-        const int n = gl_renderer_batch_sites(flat, sites, counts, 128);
-        for (int i = 0; i < n; ++i) {
-            if (sites[i] == site) return counts[i];
-        }
-        return uint64_t{0};
-    };
     // One batch is open at a time: a flat triangle, then a textured one.
     struct Case {
         int flat, site, scale;
@@ -750,10 +741,10 @@ TEST_F(GlScaleChange, AStepDrainsItsBatchesUnderItsOwnSites) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.site);
-        const uint64_t before = count(c.flat, c.site);
+        const uint64_t before = batch_site_count(c.flat, c.site);
         send(c.words);
         ASSERT_EQ(gl_renderer_step_internal_scale_now(c.scale), 1);
-        EXPECT_EQ(count(c.flat, c.site), before + 1);
+        EXPECT_EQ(batch_site_count(c.flat, c.site), before + 1);
     }
 }
 
