@@ -4,6 +4,7 @@
 #include "launcher/controls/binds.h"
 #include "launcher/ui/draw.h"
 #include "launcher/ui/file_picker.h"
+#include "launcher/ui/frame_loop.h"
 #include "launcher/controls/kb_profiles.h"
 #include "launcher/model/model.h"
 
@@ -43,6 +44,16 @@ const char* result_note(int result) {
     case KBP_UNREADABLE: return "That file holds no keys; keys unchanged.";
     default: return "The profile could not be read or written.";
     }
+}
+
+// A host that keeps the players' keys in its own settings has no profiles
+// to offer; the row stays, with its actions off and the reason on them.
+constexpr const char* kNoProfiles = "Keyboard profiles are not offered: this game keeps its keys in its own settings.";
+
+void no_profiles_tip(bool offered) {
+    if (offered || !ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+    ImGui::SetTooltip("%s", kNoProfiles);
+    launcher_text_dump_resume();  // the tooltip's window ended the frame's dump
 }
 
 void centre_next_modal() {
@@ -131,6 +142,7 @@ void draw_kb_profile_row(LauncherModel* m, const LauncherTheme& th, int player) 
     if (r.stale || player != r.cached_player || launcher_binds_kb_keys_stamp(m, player + 1) != r.keys_stamp)
         kb_profile_read(m, player);
     const bool def = is_default(r.selected);
+    const bool offered = launcher_binds_kb_profiles_supported(m, player + 1) != 0;
     const ImGuiStyle& st = ImGui::GetStyle();
     float row_w = ImGui::CalcTextSize("Profile").x + 220 + 5 * st.ItemSpacing.x;
     for (const char* b : {"Load", "Save as...", "Rename", "Delete"}) row_w += ImGui::CalcTextSize(b).x + 2 * st.FramePadding.x;
@@ -139,6 +151,7 @@ void draw_kb_profile_row(LauncherModel* m, const LauncherTheme& th, int player) 
     ImGui::AlignTextToFramePadding();
     ImGui::TextColored(theme_vec4(th.text_muted), "Profile");
     ImGui::SameLine();
+    ImGui::BeginDisabled(!offered);
     ImGui::SetNextItemWidth(220);
     if (ImGui::BeginCombo("##kb_profile", r.selected)) {
         if (ImGui::IsWindowAppearing()) {
@@ -149,39 +162,46 @@ void draw_kb_profile_row(LauncherModel* m, const LauncherTheme& th, int player) 
             if (ImGui::Selectable(r.names[i], rui::lps_streq_ci(r.names[i], r.selected))) copy33(r.selected, r.names[i]);
         ImGui::EndCombo();
     }
+    no_profiles_tip(offered);
     ImGui::SameLine();
     if (ImGui::Button("Load##kbp")) {
         char name[33];
         copy33(name, r.selected);
         kb_profile_note(launcher_binds_kb_profile_load(m, player + 1, name), "Profile loaded", name);
     }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Put the keys of \"%s\" on Player %d.", r.selected, player + 1);
+    if (offered && ImGui::IsItemHovered())
+        ImGui::SetTooltip("Put the keys of \"%s\" on Player %d.", r.selected, player + 1);
+    no_profiles_tip(offered);
     ImGui::SameLine();
     if (ImGui::Button("Save as...")) {
         copy33(r.edit_name, def ? "" : r.selected);
         r.save_requested = true;
         ImGui::OpenPopup("Save keyboard profile");
     }
-    if (ImGui::IsItemHovered()) {
+    if (offered && ImGui::IsItemHovered()) {
         const char* dir = launcher_binds_kb_profiles_dir(m);
         ImGui::SetTooltip("Save Player %d's keys under a name. Every game lists it.\n%s", player + 1, dir ? dir : "");
     }
+    no_profiles_tip(offered);
     ImGui::SameLine();
-    ImGui::BeginDisabled(def);
+    ImGui::BeginDisabled(def || !offered);
     if (ImGui::Button("Rename##kbp")) {
         copy33(r.edit_name, r.selected);
         r.rename_requested = true;
         ImGui::OpenPopup("Rename keyboard profile");
     }
-    if (def && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    if (offered && def && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("Default is built in. It cannot be renamed or deleted.");
+    no_profiles_tip(offered);
     ImGui::SameLine();
     if (ImGui::Button("Delete##kbp")) {
         r.delete_requested = true;
         ImGui::OpenPopup("Delete keyboard profile?");
     }
-    if (def && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    if (offered && def && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         ImGui::SetTooltip("Default is built in. It cannot be renamed or deleted.");
+    no_profiles_tip(offered);
+    ImGui::EndDisabled();
     ImGui::EndDisabled();
     char in_use[64];
     if (r.in_use[0]) std::snprintf(in_use, sizeof in_use, "Keys in use: %.32s", r.in_use);
@@ -259,7 +279,12 @@ void draw_kb_load_file_button(LauncherModel* m, int player) {
     ImGui::SameLine();
     if (ImGui::GetCursorPosX() > right) ImGui::NewLine();
     else ImGui::SetCursorPosX(right);
-    if (ImGui::Button("Load from file", ImVec2(140, 0))) {
+    const bool offered = launcher_binds_kb_profiles_supported(m, player + 1) != 0;
+    ImGui::BeginDisabled(!offered);
+    const bool pressed = ImGui::Button("Load from file", ImVec2(140, 0));
+    ImGui::EndDisabled();
+    no_profiles_tip(offered);
+    if (pressed) {
         ui_pick_file(m, "Load keyboard profile", {"*.ini"}, "Keybinds profile (*.ini)", [m, player](const char* path) {
             if (!path) return;
             s_kb_profile_load_ok = launcher_binds_load_keyboard_file(m, player + 1, path) != 0;

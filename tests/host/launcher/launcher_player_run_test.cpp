@@ -552,6 +552,23 @@ TEST_F(LauncherAsPlayer, TheMemoryCardManagerOpensOverTheGamesCards) {
     EXPECT_TRUE(has(manager, "Valid card  | 15 / 15 blocks free")) << "card 1, the saves page's profile\n" << manager;
 }
 
+// This game keeps the players' keys in its own settings, so the launcher
+// has no keyboard profiles to offer: the profile row of the Controller view
+// says so instead of offering a Load and a Save that can only fail.
+TEST_F(LauncherAsPlayer, AGameThatKeepsItsOwnKeysOffersNoProfileActions) {
+    constexpr const char* kProfileLoad = "click:700,668";
+    constexpr const char* kProfileSaveAs = "click:795,668";
+    const GameRun r = launch(std::string("wait:5;view:controller;wait:3;") + kProfileLoad + ";wait:2;" +
+                             kProfileSaveAs + ";wait:3;" + dump_to("controller.txt") + ";quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string shown = dumped("controller.txt");
+    EXPECT_TRUE(has(shown, "Keys in use: not saved as a profile")) << shown;
+    EXPECT_TRUE(has(shown, "Keyboard profiles are not offered: this game keeps its keys in its own settings."))
+        << "the pointer rests on Save as..., which says why it is off\n" << shown;
+    EXPECT_FALSE(has(shown, "The profile could not be read or written.")) << shown;
+    EXPECT_FALSE(has(shown, "keys as a profile. Every game lists it.")) << "no save dialog\n" << shown;
+}
+
 // The launcher reads the flag sheet from its artwork folder when it starts,
 // and says so when there is none: player flags then fall back to letters.
 TEST_F(LauncherAsPlayer, TheFlagSheetBesideTheArtworkIsReadAtStart) {
