@@ -150,6 +150,7 @@ void draw_mod_install_button(LauncherModel* m) {
         if (!path) return;
         if (p->install(p->user, path)) mod_status_set(m, text_hook("Package installed. Changes apply when you press PLAY."));
         else mod_note_error(m);
+        mod_bios_recheck(m);
     });
 }
 
@@ -284,8 +285,10 @@ void draw_package_detail(LauncherModel* m, bool feature_mode, const LauncherThem
                 RecompLauncherCModVersion v{};
                 if (!p->version_get(p->user, pkg.id, i, &v)) continue;
                 ImGui::PushID(i);
-                if (ImGui::Selectable(v.version, v.selected != 0) && !p->select(p->user, pkg.id, v.version))
-                    mod_note_error(m);
+                if (ImGui::Selectable(v.version, v.selected != 0)) {
+                    if (!p->select(p->user, pkg.id, v.version)) mod_note_error(m);
+                    mod_bios_recheck(m);
+                }
                 if (v.selected) ImGui::SetItemDefaultFocus();
                 ImGui::PopID();
             }
@@ -305,6 +308,8 @@ void draw_package_detail(LauncherModel* m, bool feature_mode, const LauncherThem
         if (ImGui::Button("Remove", ImVec2(110, 0))) {
             if (!p->remove || !p->remove(p->user, pkg.id, pkg.version)) mod_note_error(m);
             else if (m->mod_package_selected > 0) --m->mod_package_selected;
+            // Every change of the mods may change which BIOS the run can use.
+            mod_bios_recheck(m);
             ImGui::CloseCurrentPopup();
         }
         ImGui::EndPopup();

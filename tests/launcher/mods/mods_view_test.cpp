@@ -512,6 +512,49 @@ TEST_F(ModsView, APackageNoteFollowsItsRowOnlyWhenTheRecordHasOne) {
     EXPECT_LT(text.find("Note for a.mod"), beta) << "the note sits under its own row";
 }
 
+// With a host that checks the BIOS, installing, removing or choosing a
+// version of a package asks the host to judge the BIOS again, as every other
+// mod change does.
+int g_bios_checks = 0;
+int count_bios_check(const char*, RecompLauncherCBiosVerify* out) {
+    ++g_bios_checks;
+    out->usable = 1;
+    return 1;
+}
+
+TEST_F(ModsView, PackageChangesReCheckTheBios) {
+    for (const char* id : {"a.mod", "b.mod"}) {
+        ModPackage p = package(id, id, {feature("f", "F", "G", false)});
+        p.directory = world_.dir / "mods" / id / "1.0.0";
+        fs::create_directories(p.directory);
+        world_.add(p);
+    }
+    LauncherModel* m = world_.model.get();
+    RecompLauncherCGameInfo host = *m->host;
+    host.bios_verify = count_bios_check;
+    host.bios_verify_ex = nullptr;
+    m->host = &host;
+    m->bios_applies = true;
+    m->mods_tab = 1;
+    m->mod_package_selected = 1;
+    auto draw = [&] { draw_mods(m, theme_); };
+    frame(draw);
+
+    g_bios_checks = 0;
+    ImGuiWindow* page = ImGui::FindWindowByName("test");
+    ASSERT_NE(page, nullptr);
+    press(ImHashStr("Install .psxmod", 0, page->ID), draw);
+    ASSERT_EQ(world_.asked.size(), 1u);
+    world_.asked.back().done((world_.dir / "not-a-package.psxmod").string().c_str());
+    EXPECT_GT(g_bios_checks, 0) << "after an install attempt";
+
+    g_bios_checks = 0;
+    press(child_item("##mod_detail", {"Remove"}), draw);
+    press(child_item("Remove mod package?", {"Remove"}), draw);
+    ASSERT_EQ(world_.provider->package_count(nullptr), 1);
+    EXPECT_GT(g_bios_checks, 0) << "after a removal";
+}
+
 TEST(ModsViewRules, PackageAndFeatureSearch) {
     RecompLauncherCModPackage p{};
     std::snprintf(p.name, sizeof p.name, "Widescreen Fix");
