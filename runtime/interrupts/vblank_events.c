@@ -86,7 +86,7 @@ void interrupts_service_scheduled_events(void) {
         psx_diag_event_aux(9, VBLANK_EVENT_DETAIL, (uint32_t)(now + g_psx_vblank_cycles - cycles_since_vblank));
         psx_irq_raise(0, 0);
         g_vblank_raise_count++;
-        psx_diag_event(3, i_stat);
+        psx_diag_event(3, 0); /* the line raised: 0, the vertical blank */
         gpu_vblank_tick();
         psx_guest_cycle_scale_vblank();
         if (s_midframe_audio_pump) s_midframe_audio_pump();

@@ -9,6 +9,7 @@
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_scale.h"
+#include "runtime/core/diag_hooks.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/interrupts/interrupts.h"
@@ -165,6 +166,36 @@ TEST_F(VblankEvents, SchedulerPumpsOnEverySampleBoundary) {
     psx_devices_service_to_now();
     EXPECT_EQ(g_pumps, 10);
     EXPECT_LE(psx_next_service_cycle - psx_cycle_count, 768u);
+}
+
+}  // namespace
+
+namespace {
+
+struct RaiseEvent {
+    int count = 0;
+    uint32_t detail = 0xFFFFFFFFu;
+};
+RaiseEvent g_raise;
+
+void note_event(int kind, uint32_t detail) {
+    if (kind != 3) return;
+    ++g_raise.count;
+    g_raise.detail = detail;
+}
+
+// The event ring names the line a vertical blank raised, whatever other
+// lines are pending.
+TEST_F(VblankEvents, TheRaiseEventNamesTheVblankLine) {
+    g_raise = RaiseEvent{};
+    const PsxDiagHooks hooks = {note_event, nullptr, nullptr, nullptr};
+    psx_set_diag_hooks(&hooks);
+    i_stat = 0x4u;  // the CD-ROM line already pending
+    interrupts_advance_cycles(kNtsc);
+    psx_set_diag_hooks(nullptr);
+    EXPECT_EQ(i_stat & 1u, 1u);
+    EXPECT_EQ(g_raise.count, 1);
+    EXPECT_EQ(g_raise.detail, 0u) << "interrupt number 0, the vertical blank";
 }
 
 }  // namespace
