@@ -50,7 +50,7 @@ const char* event_ring_mode_name(int mode) {
     }
 }
 
-void event_ring_record_aux(int kind, uint32_t detail, uint32_t aux) {
+int event_ring_record_aux(int kind, uint32_t detail, uint32_t aux) {
     const uint64_t s = s_seq++;
     EventRecord& e = s_ring[s % kCapacity];
     const uint32_t ovl = overlay_loader_get_inprogress();
@@ -66,9 +66,10 @@ void event_ring_record_aux(int kind, uint32_t detail, uint32_t aux) {
     e.kind = static_cast<uint16_t>(kind);
     e.mode = static_cast<uint8_t>(mode);
     e.detail = static_cast<uint8_t>(detail);
+    return mode;
 }
 
-void event_ring_record(int kind, uint32_t detail) { event_ring_record_aux(kind, detail, 0); }
+int event_ring_record(int kind, uint32_t detail) { return event_ring_record_aux(kind, detail, 0); }
 
 void event_ring_clear(void) {
     s_seq = 0;

@@ -32,11 +32,10 @@ typedef struct EventRecord {
     uint8_t detail;
 } EventRecord;
 
-/* One record; detail keeps its low 8 bits. The execution mode recorded: 1
- * translated code, 2 overlay load in progress, 3 interpreter. (Devices take
- * these as plain callbacks, so nothing is returned.) */
-void event_ring_record(int kind, uint32_t detail);
-void event_ring_record_aux(int kind, uint32_t detail, uint32_t aux);
+/* One record; detail keeps its low 8 bits. Answers the execution mode
+ * recorded: 1 translated code, 2 overlay load in progress, 3 interpreter. */
+int event_ring_record(int kind, uint32_t detail);
+int event_ring_record_aux(int kind, uint32_t detail, uint32_t aux);
 void event_ring_clear(void);
 uint64_t event_ring_total(void);
 /* Record seq when still kept; 0 otherwise. */

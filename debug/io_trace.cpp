@@ -153,7 +153,12 @@ void debug_install_runtime_hooks(void) {
     static const PsxBusTraceHooks hooks = {debug_server_trace_mmio_read, debug_server_trace_mmio_write,
                                            debug_server_trace_ram_read_watch};
     psx_bus_set_trace_hooks(&hooks);
-    static const PsxDiagHooks diag = {event_ring_record, event_ring_record_aux, host_span_begin, host_span_end};
+    // The devices ignore the mode the ring answers.
+    static const PsxDiagHooks diag = {[](int kind, uint32_t detail) { event_ring_record(kind, detail); },
+                                      [](int kind, uint32_t detail, uint32_t aux) {
+                                          event_ring_record_aux(kind, detail, aux);
+                                      },
+                                      host_span_begin, host_span_end};
     psx_set_diag_hooks(&diag);
     static const PsxExecDiagHooks exec = {psx_unknown_dispatch_record,    run_report,
                                           debug_server_log_restore_event, debug_server_log_thread_event,

@@ -82,14 +82,14 @@ const SioContextHooks kSioContext = {
     [] { return g_debug_current_func_addr; },
     [] { return g_debug_last_store_pc; },
     debug_server_poll,
-    event_ring_record_aux,
+    [](int kind, uint32_t detail, uint32_t value) { event_ring_record_aux(kind, detail, value); },
 };
 
 // What the CD-ROM drive records of the running guest and asks of the
 // session (netplay's CD log, savestate names scoped by disc).
 const CdromHostHooks kCdromHooks = {
-    event_ring_record,
-    event_ring_record_aux,
+    [](int kind, uint32_t value) { event_ring_record(kind, value); },
+    [](int kind, uint32_t detail, uint32_t value) { event_ring_record_aux(kind, detail, value); },
     [] { return g_debug_current_func_addr; },
     [] { return g_debug_last_store_pc; },
     psx_netplay_cd_bisect_active,

@@ -48,9 +48,9 @@ TEST(EventRing, KeepsTheNewestAndDumpsThem) {
 TEST(EventRing, StampsTheOverlayLoadInProgress) {
     event_ring_clear();
     overlay_loader_set_native_nesting(1, 0x80165000u);
-    event_ring_record(EVENT_DMA_KICK, 3);
+    EXPECT_EQ(event_ring_record(EVENT_DMA_KICK, 3), 2) << "the mode recorded";
     overlay_loader_set_native_nesting(0, 0);
-    event_ring_record(EVENT_DMA_KICK, 3);
+    EXPECT_EQ(event_ring_record_aux(EVENT_DMA_KICK, 3, 0), 1);
     EventRecord e{};
     ASSERT_EQ(event_ring_get(0, &e), 1);
     EXPECT_EQ(e.ovl, 0x80165000u);
