@@ -14,7 +14,6 @@
 #include "launcher/ui/theme.h"
 
 #include "tests/launcher/imgui_frame_fixture.h"
-#include "tests/launcher/imgui_text_log.h"
 #include "tests/launcher/mods/mods_view_fixture.h"
 #include "support/temp_dir.h"
 
@@ -90,6 +89,17 @@ protected:
         ImGui::ActivateItem(id);
         frame(body);
         frame(body);
+    }
+
+    // Two installed packages, a.mod and b.mod, each removable from its own
+    // folder.
+    void add_removable_packages() {
+        for (const char* id : {"a.mod", "b.mod"}) {
+            ModPackage p = package(id, id, {feature("f", "F", "G", false)});
+            p.directory = world_.dir / "mods" / id / "1.0.0";
+            fs::create_directories(p.directory);
+            world_.add(p);
+        }
     }
 
     ModsWorld world_;
@@ -462,12 +472,7 @@ TEST_F(ModsView, FilesSectionPicksClearsAndOffersBothPickersWhereAsked) {
 }
 
 TEST_F(ModsView, RemovingAPackageMovesTheSelectionUp) {
-    for (const char* id : {"a.mod", "b.mod"}) {
-        ModPackage p = package(id, id, {feature("f", "F", "G", false)});
-        p.directory = world_.dir / "mods" / id / "1.0.0";
-        fs::create_directories(p.directory);
-        world_.add(p);
-    }
+    add_removable_packages();
     LauncherModel* m = world_.model.get();
     m->mods_tab = 1;
     m->mod_package_selected = 1;
@@ -503,8 +508,7 @@ TEST_F(ModsView, APackageNoteFollowsItsRowOnlyWhenTheRecordHasOne) {
     LauncherModel* m = world_.model.get();
     m->mod_provider = &noted;
     m->mods_tab = 1;
-    const std::string text = Tamarind::test::logged_text([&] { begin(); }, [&] { draw_mods(m, theme_); },
-                                                         [&] { end(); });
+    const std::string text = logged([&] { draw_mods(m, theme_); });
     EXPECT_NE(text.find("Note for a.mod"), std::string::npos) << text;
     EXPECT_EQ(text.find("Note for b.mod"), std::string::npos) << text;
     const size_t beta = text.find("Beta");
@@ -523,12 +527,7 @@ int count_bios_check(const char*, RecompLauncherCBiosVerify* out) {
 }
 
 TEST_F(ModsView, PackageChangesReCheckTheBios) {
-    for (const char* id : {"a.mod", "b.mod"}) {
-        ModPackage p = package(id, id, {feature("f", "F", "G", false)});
-        p.directory = world_.dir / "mods" / id / "1.0.0";
-        fs::create_directories(p.directory);
-        world_.add(p);
-    }
+    add_removable_packages();
     LauncherModel* m = world_.model.get();
     RecompLauncherCGameInfo host = *m->host;
     host.bios_verify = count_bios_check;
