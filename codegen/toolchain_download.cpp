@@ -125,6 +125,8 @@ std::string toolchain_release_tag_from_answer(const std::string& answer, size_t 
     return tag;
 }
 
+std::string toolchain_releases_page() { return setting("NIMBREL_TOOLCHAIN_RELEASES", kDefaultReleasesPage); }
+
 bool toolchain_download_allowed() {
     const auto v = tc_getenv("NIMBREL_TOOLCHAIN_DOWNLOAD");
     return v && !v->empty() && (*v)[0] != '0';

@@ -26,6 +26,9 @@ std::string toolchain_file_sha256(const std::string& path);
 std::string toolchain_release_tag_from_answer(const std::string& answer, size_t limit = 127);
 
 bool toolchain_download_allowed();
+// The toolchain's release repository page (NIMBREL_TOOLCHAIN_RELEASES, else
+// the published one), for players who fetch a pack by hand.
+std::string toolchain_releases_page();
 bool host_download_and_install_toolchain(ToolchainProgress progress, void* user, std::string& message);
 bool host_remote_toolchain_version(std::string& out);
 void host_local_toolchain_version(std::string& out);

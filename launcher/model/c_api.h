@@ -667,6 +667,7 @@ typedef struct RecompLauncherCGameInfo {
     int32_t assists_global; /* the shortcuts are global assist controls, working only with Assist Tools on */
     const char* password_labels[2]; /* the password row's label; the second when the first is empty */
     const char* start_from_folder;  /* where the session keeps its save states and replays; null: "saves" */
+    const char* toolchain_page;     /* the toolchain's release repository address; null: no links */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -5,6 +5,7 @@
 #include "launcher/ui/dashboard.h"
 #include "launcher/model/discs.h"
 #include "launcher/ui/draw.h"
+#include "launcher/mods/mods_view.h"
 #include "launcher/ui/panels.h"
 #include "launcher/model/setup_files.h"
 #include "launcher/ui/progress.h"
@@ -131,6 +132,14 @@ void draw_toolchain_page(LauncherModel* model, const LauncherTheme& t) {
                                      m.toolchain_latest[0] ? m.toolchain_latest : "\xE2\x80\x94");
         text_in(update ? t.warn : t.good, line);
     }
+    const char* page = m.host && m.host->toolchain_page && m.host->toolchain_page[0] ? m.host->toolchain_page : nullptr;
+    if (page) {
+        ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(t.text_muted));
+        ImGui::TextUnformatted(tr("Source / manual download:"));
+        ImGui::PopStyleColor();
+        ImGui::SameLine();
+        mod_text_link(page, page);
+    }
     const bool was = m.download_tools;
     ImGui::Checkbox(tr(update ? "Download toolchain update##tc" : "Download latest portable toolchain##tc"),
                     &m.download_tools);
@@ -138,6 +147,10 @@ void draw_toolchain_page(LauncherModel* model, const LauncherTheme& t) {
     if (!m.download_tools) {
         ImGui::TextUnformatted(tr("Toolchain zip"));
         text_in(t.text_muted, tr("Choose a cmake-clang-v1-*.zip release asset of the toolchain's releases."));
+        if (page) {
+            const std::string releases = std::string(page) + "/releases";
+            mod_text_link(tr("Open the releases page"), releases.c_str());
+        }
         tag(m.toolchain_archive[0] != 0, t);
         elided_path(m.toolchain_archive, tr("(none selected)"), 320, t);
         ImGui::SameLine();
@@ -434,7 +447,11 @@ void draw_preparation_step(LauncherModel* model, const LauncherTheme& t, int num
                                 "at the .cue when one exists."
                               : "If your disc image is a raw dump that this game cannot boot directly, convert it "
                                 "here. Output is written next to the game."));
-    const char* caption = ps ? "Prepare disc\xE2\x80\xA6" : "Convert raw dump\xE2\x80\xA6";
+    // A host that builds the game again after generating says so on the button.
+    const bool rebuilds = m.host && m.host->build_after_prepare && m.rebuild;
+    const char* caption = rebuilds ? "Generate & rebuild\xE2\x80\xA6"
+                          : ps     ? "Prepare disc\xE2\x80\xA6"
+                                   : "Convert raw dump\xE2\x80\xA6";
     const bool blocked_by_bios = launcher_model_setup_bios_blocks_generate(model);
     const bool ready = simple_home::content_present(model) && std::strcmp(m.rom_size_text, "--") != 0 && !blocked_by_bios;
     const std::string reason = blocked_by_bios ? std::string(tr("Select a PlayStation BIOS first"))

@@ -10,6 +10,7 @@
 
 #include "codegen/codegen_services.h"
 #include "codegen/codegen_setup.h"
+#include "codegen/toolchain_download.h"
 #include "codegen/rebuild.h"
 #include "codegen/toolchain_fixture.h"
 #include "codegen/toolchain_paths.h"
@@ -98,6 +99,10 @@ TEST_F(SetupEntry, AProjectWithoutSourcesOpensTheWizardWithEveryAction) {
     EXPECT_EQ(info.build_after_prepare, 1);
     EXPECT_EQ(info.restart_after_build, 1);
     EXPECT_EQ(info.setup_has_toolchain, 1);
+    // The toolchain page links where the pack is published.
+    ASSERT_NE(info.toolchain_page, nullptr);
+    EXPECT_EQ(info.toolchain_page, toolchain_releases_page());
+    EXPECT_EQ(std::string(info.toolchain_page).rfind("https://", 0), 0u);
     for (const void* cb : {(const void*)info.rebuild, (const void*)info.optimize, (const void*)info.toolchain_ready,
                            (const void*)info.toolchain_ensure, (const void*)info.toolchain_update_available,
                            (const void*)info.toolchain_repair_note, (const void*)info.prepare_with_progress})

@@ -663,6 +663,53 @@ TEST_F(FrameLoopWindow, ShellWithADialogMatchesTheExpectedImage) {
     launcher_image_free(rgba);
 }
 
+// The first-run setup's preparation step, as the loop draws it: a host that
+// rebuilds the game after generating names the button for that.
+int prepare_nothing(const char*, char*, size_t, char*, size_t) { return 0; }
+int rebuild_nothing(const char*, char*, size_t, char*, size_t, RecompLauncherCProgress, void*) { return 0; }
+
+TEST_F(FrameLoopWindow, TheSetupsPreparationButtonSaysWhenItRebuilds) {
+    TempDir dir;
+    const std::string dump = (dir / "setup.txt").string();
+    struct Case {
+        bool rebuilds;
+        const char* caption;
+        const char* not_shown;
+    };
+    for (const Case& c : {Case{true, "Generate & rebuild\xE2\x80\xA6", "Prepare disc\xE2\x80\xA6"},
+                          Case{false, "Prepare disc\xE2\x80\xA6", "Generate & rebuild\xE2\x80\xA6"}}) {
+        g_.setup_enabled = 1;
+        g_.setup_requires_build = 1;  // not a confirm-only setup: the preparation step shows
+        g_.prepare_disc = prepare_nothing;
+        g_.build_after_prepare = c.rebuilds ? 1 : 0;
+        g_.rebuild = c.rebuilds ? rebuild_nothing : nullptr;
+        m_ = psx_model(g_);
+        ASSERT_TRUE(m_->setup_open);
+        EXPECT_EQ(run("wait:3;dump:" + dump + ";wait:2;quit"), 2);
+        const std::string text = Tamarind::test::read_file(dump);
+        EXPECT_NE(text.find(c.caption), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.not_shown), std::string::npos) << text;
+    }
+}
+
+// The toolchain page names where the pack comes from, for a player who
+// fetches it by hand: the repository, and its releases beside the zip row.
+TEST_F(FrameLoopWindow, TheToolchainPageLinksToTheToolchainsReleases) {
+    TempDir dir;
+    const std::string dump = (dir / "toolchain.txt").string();
+    g_.setup_enabled = 1;
+    g_.setup_has_toolchain = 1;
+    g_.toolchain_page = "https://example.invalid/cmake-clang-v1";
+    m_ = psx_model(g_);
+    ASSERT_TRUE(m_->setup_open);
+    m_->download_tools = false;  // the zip row shows
+    EXPECT_EQ(run("wait:3;dump:" + dump + ";wait:2;quit"), 2);
+    const std::string text = Tamarind::test::read_file(dump);
+    for (const char* part : {"Build tools", "Source / manual download:", "https://example.invalid/cmake-clang-v1",
+                             "Toolchain zip", "Open the releases page"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in:\n" << text;
+}
+
 // The Controller view driven as a player drives it: a key capture started
 // from the script takes the next key press; a virtual gamepad's button binds
 // during a pad capture of the player it was given to.
