@@ -526,14 +526,20 @@ int count_bios_check(const char*, RecompLauncherCBiosVerify* out) {
     return 1;
 }
 
-TEST_F(ModsView, PackageChangesReCheckTheBios) {
-    add_removable_packages();
-    LauncherModel* m = world_.model.get();
-    RecompLauncherCGameInfo host = *m->host;
+// The model's host, copied into host, with a BIOS check that counts.
+void count_bios_checks(LauncherModel* m, RecompLauncherCGameInfo& host) {
+    host = *m->host;
     host.bios_verify = count_bios_check;
     host.bios_verify_ex = nullptr;
     m->host = &host;
     m->bios_applies = true;
+}
+
+TEST_F(ModsView, PackageChangesReCheckTheBios) {
+    add_removable_packages();
+    LauncherModel* m = world_.model.get();
+    RecompLauncherCGameInfo host{};
+    count_bios_checks(m, host);
     m->mods_tab = 1;
     m->mod_package_selected = 1;
     auto draw = [&] { draw_mods(m, theme_); };
@@ -552,6 +558,35 @@ TEST_F(ModsView, PackageChangesReCheckTheBios) {
     press(child_item("Remove mod package?", {"Remove"}), draw);
     ASSERT_EQ(world_.provider->package_count(nullptr), 1);
     EXPECT_GT(g_bios_checks, 0) << "after a removal";
+}
+
+TEST_F(ModsView, ChoosingAnotherVersionReChecksTheBios) {
+    for (const char* version : {"1.0.0", "1.1.0"}) {
+        ModPackage p = package("a.mod", "Alpha", {feature("f", "F", "G", false)});
+        p.version = version;
+        world_.add(p);
+    }
+    LauncherModel* m = world_.model.get();
+    RecompLauncherCGameInfo host{};
+    count_bios_checks(m, host);
+    m->mods_tab = 1;
+    m->mod_package_selected = 0;
+    auto draw = [&] { draw_mods(m, theme_); };
+    frame(draw);
+    RecompLauncherCModPackage before{};
+    ASSERT_EQ(world_.provider->package_get(nullptr, 0, &before), 1);
+
+    press(child_item("##mod_detail", {"##mod_version"}), draw);
+    ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00");
+    ASSERT_NE(list, nullptr) << "the version list is open";
+    const char* other = std::strcmp(before.version, "1.0.0") == 0 ? "1.1.0" : "1.0.0";
+    const int index = std::strcmp(other, "1.0.0") == 0 ? 0 : 1;
+    g_bios_checks = 0;
+    press(ImHashStr(other, 0, ImHashData(&index, sizeof index, list->ID)), draw);
+    RecompLauncherCModPackage after{};
+    ASSERT_EQ(world_.provider->package_get(nullptr, 0, &after), 1);
+    EXPECT_STREQ(after.version, other);
+    EXPECT_GT(g_bios_checks, 0) << "after choosing a version";
 }
 
 TEST(ModsViewRules, PackageAndFeatureSearch) {
