@@ -31,6 +31,54 @@ const ImWchar* const kEmojiRanges = nullptr;
 
 constexpr int kEmojiByteBudget = 8 * 1024 * 1024 - 1;
 
+uint32_t be32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+uint16_t be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+// One font of the file at `at`: its table directory, and the tables the
+// rasterizer needs with their headers, inside the file.
+bool sfnt_usable(const unsigned char* data, size_t size, size_t at) {
+    if (at > size || size - at < 12) return false;
+    const unsigned char* f = data + at;
+    const uint32_t version = be32(f);
+    if (version != 0x00010000u && version != 0x74727565u /* true */ && version != 0x4F54544Fu /* OTTO */ &&
+        version != 0x74797031u /* typ1 */ && version != 0x31000000u)
+        return false;
+    const size_t tables = be16(f + 4);
+    if (tables == 0 || (size - at - 12) / 16 < tables) return false;
+    struct Table {
+        uint32_t offset = 0, length = 0;
+        bool found = false;
+    } cmap, head, hhea, hmtx, glyf, loca, cff;
+    for (size_t i = 0; i < tables; ++i) {
+        const unsigned char* r = f + 12 + 16 * i;
+        const uint32_t offset = be32(r + 8), length = be32(r + 12);
+        if (offset > size || size - offset < length) return false;
+        const uint32_t tag = be32(r);
+        Table* t = tag == 0x636D6170u   ? &cmap
+                   : tag == 0x68656164u ? &head
+                   : tag == 0x68686561u ? &hhea
+                   : tag == 0x686D7478u ? &hmtx
+                   : tag == 0x676C7966u ? &glyf
+                   : tag == 0x6C6F6361u ? &loca
+                   : tag == 0x43464620u ? &cff
+                                        : nullptr;
+        if (t) *t = {offset, length, true};
+    }
+    if (!cmap.found || !head.found || !hhea.found || !hmtx.found) return false;
+    if (!(glyf.found && loca.found) && !cff.found) return false;
+    if (head.length < 54 || hhea.length < 36 || cmap.length < 4) return false;
+    const unsigned char* c = data + cmap.offset;
+    const size_t subtables = be16(c + 2);
+    if ((cmap.length - 4) / 8 < subtables) return false;
+    for (size_t i = 0; i < subtables; ++i) {
+        const uint32_t sub = be32(c + 4 + 8 * i + 4);
+        if (sub > cmap.length || cmap.length - sub < 8) return false;
+    }
+    return true;
+}
+
 bool readable(const char* path) {
     if (!path || !path[0]) return false;
     std::FILE* f = std::fopen(path, "rb");
@@ -40,6 +88,42 @@ bool readable(const char* path) {
 }
 
 ImVec4 v4(const DudColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
+
+// The font file in memory the atlas takes over, or null when it cannot be
+// read or is no font (the rasterizer trusts its tables and would read past
+// the data of a file cut short or of another kind).
+void* load_font(const char* path, int* size) {
+    *size = 0;
+    if (!path || !path[0]) return nullptr;
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return nullptr;
+    void* data = nullptr;
+    long n = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) n = std::ftell(f);
+    if (n > 0 && n < (1L << 30) && std::fseek(f, 0, SEEK_SET) == 0) {
+        data = IM_ALLOC(static_cast<size_t>(n));
+        if (data && std::fread(data, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
+            IM_FREE(data);
+            data = nullptr;
+        }
+    }
+    std::fclose(f);
+    if (data && !launcher_font_data_usable(static_cast<const unsigned char*>(data), static_cast<size_t>(n))) {
+        IM_FREE(data);
+        data = nullptr;
+    }
+    if (data) *size = static_cast<int>(n);
+    return data;
+}
+
+ImFont* add_font(ImFontAtlas* atlas, const char* path, float pixels, ImFontConfig cfg, const ImWchar* ranges) {
+    int size = 0;
+    void* data = load_font(path, &size);
+    if (!data) return nullptr;
+    const char* name = std::strrchr(path, '/');
+    std::snprintf(cfg.Name, sizeof cfg.Name, "%s, %.0fpx", name ? name + 1 : path, pixels);
+    return atlas->AddFontFromMemoryTTF(data, size, pixels, &cfg, ranges);  // the atlas frees the data
+}
 
 ImFontConfig font_config(const ImWchar* ranges, bool merge) {
     ImFontConfig c;
@@ -74,6 +158,13 @@ void rerender_emoji(int px) {
 }
 
 }  // namespace
+
+bool launcher_font_data_usable(const unsigned char* data, size_t size) {
+    if (!data || size < 12) return false;
+    if (be32(data) != 0x74746366u /* ttcf: a collection, its first font is used */) return sfnt_usable(data, size, 0);
+    if (size < 16 || be32(data + 8) == 0) return false;
+    return sfnt_usable(data, size, be32(data + 12));
+}
 
 LauncherFontPaths launcher_font_paths() {
     auto pick = [](const char* bundled, const char* system) {
@@ -135,7 +226,7 @@ void apply_scale(const LauncherTheme& theme, float scale, const char* text_font_
 
     ImFontConfig text_cfg = font_config(kRanges, false);
     ImFont* font = nullptr;
-    if (readable(text_font_path)) font = atlas->AddFontFromFileTTF(text_font_path, raster, &text_cfg, kRanges);
+    font = add_font(atlas, text_font_path, raster, text_cfg, kRanges);
     if (!font) {
         ImFontConfig def;
         def.SizePixels = raster;
@@ -152,10 +243,10 @@ void apply_scale(const LauncherTheme& theme, float scale, const char* text_font_
         {emoji_font_path, kEmojiRanges, true},
     };
     for (const Fallback& f : fallbacks) {
-        if (!f.ranges || !readable(f.path)) continue;  // missing fallbacks are skipped quietly
+        if (!f.ranges) continue;
         ImFontConfig cfg = font_config(f.ranges, true);
         cfg.PixelSnapH = f.snap;
-        atlas->AddFontFromFileTTF(f.path, raster, &cfg, f.ranges);
+        add_font(atlas, f.path, raster, cfg, f.ranges);  // a missing fallback is skipped quietly
     }
 
     const int px = static_cast<int>(std::lround(size));

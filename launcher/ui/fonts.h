@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <cstddef>
 #include <string>
 
 extern int g_emoji_px;            // pixel size the colour sprites were last rendered at
@@ -15,6 +16,12 @@ extern bool g_emoji_atlas_dirty;  // the lobby added sprites since the last rebu
 
 // Polyfill (this Dear ImGui has no text-link colour): links are drawn in it.
 extern ImVec4 g_link_color;
+
+// Whether the bytes hold a font (or a collection whose first font) the
+// atlas can take: its table directory, the tables it needs and their
+// headers lie inside the data. The glyphs and the character maps' own
+// arrays are not checked.
+bool launcher_font_data_usable(const unsigned char* data, size_t size);
 
 // The four font files: the assets folder's own, else the system's copies of
 // the same families; "" for a family that is in neither place.

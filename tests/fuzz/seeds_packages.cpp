@@ -12,6 +12,7 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#include "support/font_bytes.h"
 #include "seeds.h"
 #include "runtime/gpu/present/pfx_chain.h"
 #include "state/netplay_gate.h"
@@ -615,6 +616,8 @@ void card_icon_seeds() {
     single[8] = single[9] = 0xFF;
     single.insert(single.end(), card.begin() + 8192, card.begin() + 16384);
     seed("card_service", "single_save", single);
+    seed("launcher_font", "tables", Tamarind::test::minimal_font_tables());
+    seed("launcher_font", "collection", Tamarind::test::minimal_font_collection());
     seed("emoji_text", "family_and_flag",
          std::string("hi \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 1\xEF\xB8\x8F\xE2\x83\xA3"));
     {

@@ -108,6 +108,19 @@ TEST_F(LauncherAsPlayer, SettingsTheLauncherDoesNotShowSurviveItsRun) {
     EXPECT_TRUE(has(kept, "[corvane_timing]\nmode = \"medium\"\nextra_early = 5\n")) << kept;
 }
 
+// A font file beside the program that is no font (a download cut short,
+// another file under its name) leaves the launcher its text in the
+// built-in font; a fallback font of that kind is left out.
+TEST_F(LauncherAsPlayer, AFontFileThatIsNoFontLeavesTheLauncherItsText) {
+    fs::create_directories(dir_ / "assets/fonts");
+    write_file(dir_ / "assets/fonts/LatoLatin-Regular.ttf", std::string(5000, 'x'));
+    write_file(dir_ / "assets/fonts/NotoSansJP-Subset.ttf", "not a font either");
+    const GameRun r = launch("wait:5;" + dump_to("text.txt") + ";wait:2;" + shot_to("text.png") + ";quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out << r.err;
+    EXPECT_TRUE(has(dumped("text.txt"), "PLAY")) << dumped("text.txt");
+}
+
 // The settings the player wrote keep their values through a launcher run
 // that changes nothing, and their comments and the keys this program does
 // not read stay in the file.

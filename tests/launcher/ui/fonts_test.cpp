@@ -3,11 +3,19 @@
 #include "launcher/netplay/emoji.h"
 
 #include "tests/launcher/imgui_frame_fixture.h"
+#include "support/font_bytes.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +54,83 @@ TEST_F(FontsTest, MissingTextFontGivesTheDefaultFontAtTheThemeSize) {
     EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, theme_.font_size);
     EXPECT_EQ(atlas->ConfigData.Size, 1) << "missing fallbacks are skipped";
     EXPECT_NE(std::string(atlas->ConfigData[0].Name).find("ProggyClean"), std::string::npos);
+}
+
+// A font file that opens but is no font (cut short, or another file under
+// the font's name) loads as nothing: the launcher still has its text, in
+// the default font, and its fallbacks are skipped the same way.
+TEST_F(FontsTest, AFileThatIsNoFontCountsAsAFailedLoad) {
+    Tamarind::test::TempDir dir;
+    const std::string junk = (dir.path() / "LatoLatin-Regular.ttf").string();
+    Tamarind::test::write_file(junk, std::string(4096, 'x'));
+    const LauncherFontPaths paths = launcher_font_paths();
+    struct Case {
+        std::string text, japanese, symbols;
+        bool default_font;
+    };
+    for (const Case& c : {Case{junk, "", "", true}, Case{junk, junk, junk, true},
+                          Case{paths.text, junk, junk, paths.text.empty()}}) {
+        apply_scale(theme_, 1.0f, c.text.c_str(), c.japanese.c_str(), c.symbols.c_str(), nullptr);
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        ASSERT_TRUE(atlas->IsBuilt()) << c.text << " / " << c.japanese;
+        ASSERT_GE(atlas->Fonts.Size, 1);
+        EXPECT_FLOAT_EQ(atlas->Fonts[0]->FontSize, theme_.font_size);
+        EXPECT_NE(atlas->Fonts[0]->FindGlyphNoFallback('A'), nullptr) << c.text;
+        EXPECT_EQ(atlas->ConfigData.Size, 1) << "a fallback that is no font is skipped";
+        EXPECT_EQ(std::string(atlas->ConfigData[0].Name).find("ProggyClean") != std::string::npos, c.default_font)
+            << c.text;
+    }
+}
+
+TEST(FontFiles, OnlyAWholeTableLayoutIsAFont) {
+    using Bytes = std::vector<uint8_t>;
+    const Bytes font = Tamarind::test::minimal_font_tables();
+    auto be32_at = [](const Bytes& b, size_t at) {
+        return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+    };
+    auto put32 = [](Bytes& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    const size_t cmap = be32_at(font, 12 + 8);  // the first record is the cmap's
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> change;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"whole", [](Bytes&) {}, true},
+        {"outlines in CFF", [](Bytes& b) { std::memcpy(&b[12 + 16], "CFF ", 4), std::memcpy(&b[12 + 16 * 5], "locb", 4); }, true},
+        {"cut short", [](Bytes& b) { b.pop_back(); }, false},
+        {"only its directory", [](Bytes& b) { b.resize(12 + 16 * 6); }, false},
+        {"fewer than 12 bytes", [](Bytes& b) { b.resize(11); }, false},
+        {"not a font", [](Bytes& b) { std::fill(b.begin(), b.end(), 'x'); }, false},
+        {"more tables than its directory holds", [](Bytes& b) { b[5] = 200; }, false},
+        {"no cmap", [](Bytes& b) { b[12 + 3] = 'q'; }, false},
+        {"no outlines", [](Bytes& b) { b[12 + 16 + 3] = 'g'; }, false},
+        {"a head too short", [&](Bytes& b) { put32(b, 12 + 16 * 2 + 12, 53); }, false},
+        {"a table past the end", [&](Bytes& b) { put32(b, 12 + 16 * 4 + 8, 0xFFFFFFF0u); }, false},
+        {"a character map past its table", [&](Bytes& b) { put32(b, cmap + 8, 16); }, false},
+        {"more character maps than its table holds", [&](Bytes& b) { b[cmap + 3] = 3; }, false},
+    };
+    for (const Case& c : cases) {
+        Bytes b = font;
+        c.change(b);
+        EXPECT_EQ(launcher_font_data_usable(b.data(), b.size()), c.usable) << c.name;
+    }
+    Bytes ttc = Tamarind::test::minimal_font_collection();
+    EXPECT_TRUE(launcher_font_data_usable(ttc.data(), ttc.size())) << "a collection's first font";
+    put32(ttc, 12, static_cast<uint32_t>(ttc.size()));
+    EXPECT_FALSE(launcher_font_data_usable(ttc.data(), ttc.size())) << "a collection whose first font is past its end";
+    EXPECT_FALSE(launcher_font_data_usable(nullptr, 100));
+    // The fonts this machine's launcher uses, whole and cut short.
+    const LauncherFontPaths paths = launcher_font_paths();
+    for (const std::string& path : {paths.text, paths.japanese, paths.symbols}) {
+        if (path.empty()) continue;
+        std::ifstream in(path, std::ios::binary);
+        const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(launcher_font_data_usable(bytes.data(), bytes.size())) << path;
+        EXPECT_FALSE(launcher_font_data_usable(bytes.data(), 4096)) << path << " cut short";
+    }
 }
 
 TEST_F(FontsTest, SymbolsMergeIntoTheTextFont) {
