@@ -159,6 +159,9 @@ int netplay_handoff(const char* value, RecompLauncherCSettings* settings, const 
         }
     }
     if (!why.empty()) {
+        // A failed hand-off is a "no play" like leaving the launcher: no
+        // match stays armed in the host's record.
+        if (settings) std::memset(&settings->netplay_launch, 0, sizeof settings->netplay_launch);
         std::fprintf(stderr, "netplay handoff: %s\n", why.c_str());
         write_status(record, false, why);
         return 1;

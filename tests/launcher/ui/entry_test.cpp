@@ -318,6 +318,9 @@ TEST_F(LauncherEntry, NetplayHandOffWithAClient) {
         client.reason = c.reason;
         client.take = c.take;
         settings = RecompLauncherCSettings{};
+        // A match armed in the host's record before the call.
+        settings.netplay_launch.active = 1;
+        settings.netplay_launch.session = 9;
         setenv("RECOMP_NETPLAY_LAUNCH", record.c_str(), 1);
         testing::internal::CaptureStderr();
         EXPECT_EQ(run("/games/default.cue"), c.result);
@@ -326,6 +329,10 @@ TEST_F(LauncherEntry, NetplayHandOffWithAClient) {
         if (c.result == 0) {
             EXPECT_EQ(settings.netplay_launch.session, 77u);
             EXPECT_STREQ(out, "/games/default.cue");
+        } else {
+            // A failed hand-off is no play: nothing stays armed.
+            EXPECT_EQ(settings.netplay_launch.active, 0) << c.status;
+            EXPECT_EQ(settings.netplay_launch.session, 0u) << c.status;
         }
     }
     EXPECT_EQ(client.launched, 1);
