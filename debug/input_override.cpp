@@ -221,12 +221,12 @@ int debug_server_get_pad_type_override(void) { return s.pad_type; }
 
 int debug_server_get_pad_connected_override(int port) { return port == 0 || port == 1 ? s.connected[port] : -1; }
 
-void debug_server_note_savestate_loaded(void) {
-    debug_fingerprint_reset_if_requested();
+int debug_server_note_savestate_loaded(void) {
     if (s.route_active && s.route_wait_load) {
         s.route_wait_load = false;
         s.route_start_frame = s_frame_count;
     }
+    return debug_fingerprint_reset_if_requested();
 }
 
 }  // extern "C"

@@ -17,8 +17,10 @@ int debug_server_get_trigger_override(int* lt, int* rt);
 int debug_server_get_pad_type_override(void);
 /* Port 0 or 1: -1 automatic, 0 disconnected, 1 connected; -1 otherwise. */
 int debug_server_get_pad_connected_override(int port);
-/* A savestate was loaded: a route waiting for it starts now. */
-void debug_server_note_savestate_loaded(void);
+/* A savestate was loaded: a route waiting for it starts now, and a
+ * requested fingerprint reset happens. 1 when the fingerprint ring was
+ * reset, else 0. */
+int debug_server_note_savestate_loaded(void);
 
 #ifdef __cplusplus
 }

@@ -165,7 +165,7 @@ void debug_install_runtime_hooks(void) {
                                           debug_server_poll,              parity_trace_record,
                                           parity_trace_note_write};
     psx_set_exec_diag_hooks(&exec);
-    savestate_set_load_observer(debug_server_note_savestate_loaded);
+    savestate_set_load_observer([] { debug_server_note_savestate_loaded(); });
 }
 
 void debug_server_trace_mmio_write(uint32_t addr, uint32_t value, int width) {

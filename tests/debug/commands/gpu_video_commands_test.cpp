@@ -589,6 +589,17 @@ TEST_F(GpuCommands, FrameFingerprintListsAndResetsOnLoad) {
     s_frame_count = 0;
 }
 
+// The load notification answers whether it emptied the fingerprint ring:
+// 1 only for the load that a reset request was waiting for.
+TEST_F(GpuCommands, SavestateLoadNotificationReportsTheFingerprintReset) {
+    debug_command_families_init();
+    debug_server_note_savestate_loaded();  // whatever an earlier request left
+    EXPECT_EQ(debug_server_note_savestate_loaded(), 0) << "no reset was requested";
+    run_debug_command(R"({"cmd":"frame_fingerprint","reset_on_load":1})");
+    EXPECT_EQ(debug_server_note_savestate_loaded(), 1);
+    EXPECT_EQ(debug_server_note_savestate_loaded(), 0) << "the request is used up by one load";
+}
+
 }  // namespace
 
 namespace {
