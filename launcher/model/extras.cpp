@@ -41,6 +41,7 @@ void check_files(LauncherModel* m, int port) {
 // The port's files are looked at again after every change of its paths,
 // and the host is asked what cartridge they hold.
 void reinspect(LauncherModel* m, int port) {
+    if (!m || port < 0 || port >= RECOMP_LAUNCHER_PAK_PORTS) return;
     m->tpak_info[port] = RecompLauncherCTpakInspect{};
     m->tpak_inspected[port] = false;
     if (tpak_feature(m)) check_files(m, port);
@@ -106,6 +107,8 @@ uint8_t launcher_password_check(const uint8_t digits[12]) {
 }
 
 extern "C" {
+
+void lm_inspect_tpak(LauncherModel* model, int port) { reinspect(model, port); }
 
 // ---- Accessory paks ----
 

@@ -32,6 +32,9 @@ void launcher_model_refresh_tpak_files(LauncherModel* model);
 // The first port whose Transfer Pak lacks a readable ROM or save; -1 none.
 int launcher_model_tpak_blocking_port(const LauncherModel* model);
 int launcher_model_tpak_file_readable(const char* path);
+// Looks at a port's (0..3) cartridge and save files again and asks the host
+// what cartridge they hold; other ports are ignored.
+void lm_inspect_tpak(LauncherModel* model, int port);
 // The host's pak table (one kind per port: 0 none, 1 Transfer Pak, 2 Rumble
 // Pak) and the mask of offered kinds; process-wide.
 void recomp_launcher_set_n64_pak_options(uint32_t kind_mask, int32_t* table);

@@ -1,6 +1,7 @@
 #include "launcher/model/model.h"
 
 #include "launcher/model/discs.h"
+#include "launcher/model/extras.h"
 #include "launcher/model/model_wiring.h"
 #include "launcher/model/setting_ops.h"
 #include "launcher/model/setup_files.h"
@@ -407,6 +408,9 @@ extern "C" void launcher_model_init(LauncherModel* model, const RecompLauncherCS
     m.start_count = 0;
     m.start_selected = -1;
     normalise_after_profile(m);
+    // The cartridges the transfer paks of the accessory ports hold (none on
+    // the PlayStation, whose host offers no pak port).
+    for (int port = 0; port < launcher_model_pak_ports(&m); ++port) lm_inspect_tpak(&m, port);
 
     choose_content(m, default_path);
     launcher_model_set_rom(&m, m.rom_chosen ? m.rom_path : "");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -84,6 +85,44 @@ TEST(LauncherPaks, CartridgeChangeDropsTheSaveAndFilesAreChecked) {
     EXPECT_EQ(table[0], 1);
     recomp_launcher_set_n64_pak_options(7, nullptr);
     EXPECT_EQ(launcher_model_n64_pak_options(m.get()), 1u) << "no table: Transfer Pak only";
+}
+
+// The host's pak inspection as a test double: it names every cartridge it
+// is shown and remembers the last one.
+std::string g_inspected;
+int inspect_cartridge(const char* cartridge, const char*, RecompLauncherCTpakInspect* out) {
+    g_inspected = cartridge ? cartridge : "";
+    std::snprintf(out->title, sizeof out->title, "%s", "POCKET GAME");
+    return 1;
+}
+
+// A model opened with cartridges already chosen for its paks knows at once
+// what they hold and whether their files can be read.
+TEST(LauncherPaks, InitialisationInspectsEveryPortsCartridge) {
+    TempDir dir;
+    const std::string rom = (dir / "a.gb").string();
+    write_file(rom, "R");
+    RecompLauncherCGameInfo g{};
+    g.pak_ports = 2;
+    g.tpak_offered = 1;
+    g.tpak_inspect = inspect_cartridge;
+    RecompLauncherCSettings s{};
+    std::snprintf(s.tpak_rom[1], sizeof s.tpak_rom[1], "%s", rom.c_str());
+    s.pak_choice[1] = 1;
+    g_inspected.clear();
+    auto m = psx_model(g, s);
+    EXPECT_EQ(g_inspected, rom);
+    EXPECT_TRUE(m->tpak_inspected[1]);
+    EXPECT_STREQ(m->tpak_info[1].title, "POCKET GAME");
+    EXPECT_TRUE(m->tpak_rom_ok[1]);
+    EXPECT_FALSE(m->tpak_inspected[0]) << "a port without a cartridge is not shown to the host";
+    EXPECT_EQ(launcher_model_tpak_blocking_port(m.get()), 1) << "its save cannot be read";
+
+    RecompLauncherCGameInfo psx{};
+    psx.tpak_inspect = inspect_cartridge;
+    g_inspected.clear();
+    auto plain = psx_model(psx, s);
+    EXPECT_EQ(g_inspected, "") << "no pak port: nothing inspected";
 }
 
 const char* save_for(void* user, const char*) { return static_cast<const char*>(user); }
