@@ -170,7 +170,9 @@ TEST_F(GlRenderer, TransactionFlushesCountUnderTheirOwnSites) {
                       1);
         }
         send(c.flat ? flat : textured);
-        if (c.step == kBegin) ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 64, 64, 0), 1);
+        if (c.step == kBegin) {
+            ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 64, 64, 0), 1);
+        }
         if (c.step == kJournal) gr_fill_rect(300, 300, 8, 8, 0x7FFF);  // outside: journaled first
         if (c.step == kLocalView) {
             EXPECT_EQ(gl_renderer_local_view_end(0), 1);
