@@ -436,6 +436,9 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
 
     IMGUI_CHECKVERSION();
     ImGuiContext* ctx = ImGui::CreateContext();
+    // A mod option's key capture belongs to the run that started it: one an
+    // earlier run left waiting would take this run's keys and clicks.
+    s_mod_binding_capture = ModBindingCapture();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;

@@ -4,6 +4,7 @@
 // game and during a mod preparation job, and a picture of the shell.
 #include "launcher/controls/binds.h"
 #include "launcher/saves/card_manager.h"
+#include "launcher/mods/option_controls.h"
 #include "launcher/ui/entry.h"
 #include "launcher/ui/frame_loop.h"
 #include "launcher/ui/progress.h"
@@ -732,6 +733,26 @@ TEST_F(FrameLoopWindow, ControllerViewCapturesAKey) {
         Tamarind::test::expect_rgba_matches_golden(rgba, w, h,
                                                    "tests/launcher/ui/expected/script_controller_capture.png", 8, 0.01);
     launcher_image_free(rgba);
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
+// A mod option's binding capture belongs to the run that started it: a
+// launcher opened again (over the running game, say) takes keys as usual
+// even when the earlier run closed while one was waiting.
+TEST_F(FrameLoopWindow, ACaptureLeftByAnEarlierRunDoesNotSwallowKeys) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m_.get(), config.c_str(), keybinds.c_str());
+    launcher_model_set_source(m_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    s_mod_binding_capture = ModBindingCapture();
+    s_mod_binding_capture.id = 0x1234u;  // waiting for a key when the earlier run ended
+    run("view:controller;wait:3;capbtn:6;wait:2;key:m;wait:3;quit");
+    EXPECT_STREQ(m_->labels.key[0][6], "M") << "the key went to a capture of the earlier run";
+    EXPECT_EQ(s_mod_binding_capture.id, 0u);
+    s_mod_binding_capture = ModBindingCapture();
     rui_psx_binds_forget();
     rui_pad_binds_forget();
 }
