@@ -543,13 +543,19 @@ int commit_slowly(void*, const char*) {
     return 1;
 }
 
-TEST_F(FrameLoopWindow, PlayIsNotLostToABackgroundPreparation) {
-    make_launchable();
+// A provider that prepares in the background with these commit and token.
+RecompLauncherCModProvider preparing_provider(int (*commit)(void*, const char*), uint64_t (*token)(void*)) {
     RecompLauncherCModProvider provider{};
-    provider.commit = commit_slowly;
+    provider.commit = commit;
     provider.background_preparation = 1;
     provider.prepare = prepare_later;
-    provider.preparation_token = fresh_token;
+    provider.preparation_token = token;
+    return provider;
+}
+
+TEST_F(FrameLoopWindow, PlayIsNotLostToABackgroundPreparation) {
+    make_launchable();
+    RecompLauncherCModProvider provider = preparing_provider(commit_slowly, fresh_token);
     m_->mod_provider = &provider;
     // PLAY's request, made beside the preparations an idle launcher keeps
     // starting (only phase 1 runs while one does).
@@ -577,11 +583,7 @@ uint64_t token_fails(void*) {
 
 TEST_F(FrameLoopWindow, AFailedReadinessCheckIsNotRepeatedForTheSameContent) {
     make_launchable();
-    RecompLauncherCModProvider provider{};
-    provider.commit = commit_now;
-    provider.background_preparation = 1;
-    provider.prepare = prepare_later;
-    provider.preparation_token = token_fails;
+    RecompLauncherCModProvider provider = preparing_provider(commit_now, token_fails);
     m_->mod_provider = &provider;
     g_token_asks = 0;
     int asks_when_left = -1;
