@@ -668,6 +668,7 @@ typedef struct RecompLauncherCGameInfo {
     const char* password_labels[2]; /* the password row's label; the second when the first is empty */
     const char* start_from_folder;  /* where the session keeps its save states and replays; null: "saves" */
     const char* toolchain_page;     /* the toolchain's release repository address; null: no links */
+    int32_t spu_hq_offered;         /* the audio rows carry the high-quality SPU switch */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -91,6 +91,7 @@ void copy_game_info(LauncherModel& m, const RecompLauncherCGameInfo& g) {
     m.frame_interp_renderer_gated = g.frame_interp_renderer_gated != 0;
     m.supersampling_offered = g.supersampling_offered != 0;
     m.skip_fmv_offered = g.skip_fmv_offered != 0;
+    m.spu_hq_offered = g.spu_hq_offered != 0;
     m.players_fixed = g.player_tabs_hidden != 0;  // each player's device is the host's
     m.assists_global = g.assists_global != 0;
     m.assists_pad_mask = g.assist_pad_empty_is_minus1 != 0;

@@ -103,6 +103,7 @@ struct LauncherModel {
     bool frame_interp_renderer_gated;
     bool supersampling_offered;
     bool skip_fmv_offered;
+    bool spu_hq_offered;
     bool players_fixed;
     bool assists_global;
     bool assists_pad_mask;  // the shortcuts' pad bindings are button masks (empty is -1)

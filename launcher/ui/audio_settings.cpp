@@ -112,6 +112,15 @@ void draw_audio_controls(LauncherModel* m, const LauncherTheme& t) {
     }
     volume_row(m, t);
     device_row(m, t);
+    if (m->spu_hq_offered) {
+        row_label_right("High-quality SPU", t, ImGui::GetFrameHeight());
+        bool on = m->settings.spu_hq != 0;
+        if (ImGui::Checkbox("##spuhq", &on)) launcher_model_toggle_spu_hq(m);
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("%s", tr("Enhance supported SPU voices after verification. CD/XA movie audio immediately "
+                                       "uses the full original mix; other unsupported mixes fall back after "
+                                       "verification. No extra delay is added."));
+    }
     if (m->host && m->host->msu1_offered) msu1_row(m, t);
     if (m->language_count > 0) {
         ImGui::Dummy(ImVec2(0, 6));
@@ -163,7 +172,7 @@ void draw_audio_buffer_setting(LauncherModel* m, const LauncherTheme& t) {
 
 void panel_audio_draw(LauncherModel* model, const LauncherTheme* theme) {
     if (!model || !theme) return;
-    const bool content = device_count(model) > 0 || model->language_count > 0;
+    const bool content = model->spu_hq_offered || device_count(model) > 0 || model->language_count > 0;
     settings_region("audio", ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y,
                     content || !g_settings_two_col, true,
                     [&] { draw_audio_controls(model, *theme); });

@@ -70,6 +70,20 @@ TEST_F(SettingsPanels, TheVolumeReadsAsAPercentage) {
     EXPECT_TRUE(has(audio(), "100%"));
 }
 
+// A host that offers the enhanced sound processor gets its switch among the
+// audio rows; this game's host does not, and the row stays away.
+TEST_F(SettingsPanels, TheHighQualitySpuRowFollowsTheHostsOffer) {
+    EXPECT_FALSE(has(audio(), "High-quality SPU"));
+    game_.spu_hq_offered = 1;
+    model_ = psx_model(game_);
+    std::string text = audio();
+    EXPECT_TRUE(has(text, "High-quality SPU")) << text;
+    EXPECT_TRUE(has(text, "[ ]")) << text;
+    model_->settings.spu_hq = 1;
+    text = audio();
+    EXPECT_TRUE(has(text, "[x]")) << text;
+}
+
 TEST_F(SettingsPanels, TheAudioBufferRowNeedsTheListedFeatureAndItsExactRange) {
     EXPECT_FALSE(has(audio(), "Audio Buffer")) << "no provider";
     low_latency(false, 180);
