@@ -54,6 +54,11 @@ struct Script {
     // A click presses one step after its pointer arrived, as a hand does:
     // the interface sees the pointer over the control before the press.
     int press_button = 0;
+    // A "key:" releases its key one step after the press, as a click
+    // presses after its pointer: a press and a release in the same frame
+    // never reach what Dear ImGui reads as a key that went down (Escape in
+    // the file picker, Enter on a button).
+    SDL_Keycode release_key = SDLK_UNKNOWN;
     bool resized = false;  // a "size:" command ran
     int play_waited = 0;   // frames "wait-play" has held so far
     double play_wait_start = 0;  // when it began holding, in clock seconds
@@ -254,7 +259,10 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
     } else if (starts(c, "key:")) {
         const SDL_Keycode key = key_named(cmd + 4);
         if (key == SDLK_UNKNOWN) std::fprintf(stderr, "[dbg] unknown key: %s\n", cmd + 4);
-        else synth_key(p, key);
+        else {
+            push_key(p, key, true);
+            s.release_key = key;
+        }
     } else if (starts(c, "text:")) {
         s.text_input.assign(cmd + 5, std::min<size_t>(std::strlen(cmd + 5), 255));
         push_text(p, s.text_input);
@@ -358,6 +366,11 @@ int step(LauncherPlatform* p, LauncherModel* m, bool with_model) {
         press(p);
         return 0;
     }
+    if (s.release_key != SDLK_UNKNOWN) {
+        push_key(p, s.release_key, false);
+        s.release_key = SDLK_UNKNOWN;
+        return 0;
+    }
     if (s.wait > 0) {
         --s.wait;
         return 0;
@@ -390,6 +403,7 @@ void launcher_debug_init_script(const char* text) {
     s.play_waited = 0;
     s.pointer = false;
     s.press_button = 0;
+    s.release_key = SDLK_UNKNOWN;
     s.resized = false;
     if (!text || !text[0]) return;
     std::snprintf(s.text, sizeof s.text, "%s", text);

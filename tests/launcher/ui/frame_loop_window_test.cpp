@@ -6,6 +6,7 @@
 #include "launcher/saves/card_manager.h"
 #include "launcher/mods/option_controls.h"
 #include "launcher/ui/entry.h"
+#include "launcher/ui/file_picker.h"
 #include "launcher/ui/frame_loop.h"
 #include "launcher/ui/progress.h"
 #include "launcher/model/gate.h"
@@ -716,6 +717,27 @@ TEST_F(FrameLoopWindow, TheToolchainPageLinksToTheToolchainsReleases) {
 // The Controller view driven as a player drives it: a key capture started
 // from the script takes the next key press; a virtual gamepad's button binds
 // during a pad capture of the player it was given to.
+// A scripted key reaches what Dear ImGui reads as a key press, not only
+// what reads the raw events: Escape cancels the built-in file picker.
+TEST_F(FrameLoopWindow, AScriptedKeyPressesAKeyTheInterfaceReads) {
+    make_launchable();
+    int cancels = 0, picks = 0;
+    PickRequest req;
+    req.kind = kPickOpen;
+    req.builtin_only = true;
+    req.on_done = [&](const char* path) { path ? ++picks : ++cancels; };
+    open_builtin_picker(m_.get(), std::move(req));
+    bool open_at_end = true;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase == 1) open_at_end = g_picker.open;
+    };
+    EXPECT_EQ(run("wait:4;key:escape;wait:4;quit"), 2);
+    EXPECT_FALSE(open_at_end) << "Escape closed the picker while the launcher ran";
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(picks, 0);
+    if (g_picker.open) builtin_picker_finish(nullptr);
+}
+
 TEST_F(FrameLoopWindow, ControllerViewCapturesAKey) {
     TempDir dir;
     rui_psx_binds_forget();

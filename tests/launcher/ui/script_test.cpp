@@ -226,13 +226,34 @@ TEST_F(LauncherScript, PadEventsOnlyForValidArguments) {
     model_.launch_state = 0;
     launcher_debug_init_script(("key:escape;keydown:nosuchkey;text:" + text).c_str());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(run(), 4);
+    EXPECT_EQ(run(), 5) << "the key's release takes a step of its own";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[dbg] unknown key: nosuchkey\n");
     EXPECT_EQ(pending_events(SDL_KEYDOWN), 1);
     EXPECT_EQ(pending_events(SDL_KEYUP), 1);
     std::string got;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) got += e.text.text;
     EXPECT_EQ(got, text);
+}
+
+// A "key:" presses in one step and releases in the next, so the frame in
+// between sees the key held; the same key twice gives two presses.
+TEST_F(LauncherScript, KeyReleasesOneStepAfterItsPress) {
+    launcher_debug_init_script("key:a;key:a");
+    const struct {
+        int result, downs, ups;
+    } steps[] = {{0, 1, 0}, {0, 1, 1}, {0, 2, 1}, {0, 2, 2}, {1, 2, 2}};
+    int downs = 0, ups = 0;
+    for (const auto& want : steps) {
+        EXPECT_EQ(launcher_debug_step(nullptr, model()), want.result);
+        SDL_Event e;
+        SDL_PumpEvents();
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYUP) == 1) {
+            EXPECT_EQ(e.key.keysym.sym, SDLK_a);
+            (e.type == SDL_KEYDOWN ? downs : ups) += 1;
+        }
+        EXPECT_EQ(downs, want.downs);
+        EXPECT_EQ(ups, want.ups);
+    }
 }
 
 TEST_F(LauncherScript, ThreeVirtualPadsAttachTwo) {
