@@ -485,9 +485,10 @@ bool flat_quad_widescreen(int32_t* xs, int32_t* ys, uint16_t colour) {
     GpuDisplayInfo d{};
     gpu_get_display_info(&d);
     const int32_t H = d.height ? static_cast<int32_t>(d.height) : 240;
-    // Whole display: of a split screen, the half this viewport shows.
-    const int32_t V = gpu_ws_netplay_local_viewport_base_x();
-    if (check && rect_pattern(xs, ys) && xs[0] < xs[1] && ys[0] < ys[2] && xs[0] <= V && xs[1] >= V + ws_disp_w() &&
+    // Full screen from the display's left edge; a quad over the right half
+    // of a split alone goes on to the backdrop stretch, which measures from
+    // that half.
+    if (check && rect_pattern(xs, ys) && xs[0] < xs[1] && ys[0] < ys[2] && xs[0] <= 0 && xs[1] >= ws_disp_w() &&
         ys[0] <= 0 && ys[2] >= H) {
         int32_t x = xs[0], w = xs[1] - xs[0];
         ws_expand_fullscreen_rect(&x, ys[0], &w, ys[2] - ys[0]);

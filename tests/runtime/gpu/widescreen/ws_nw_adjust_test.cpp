@@ -459,12 +459,16 @@ TEST_F(WsNwAdjust, SplitRightHalfRulesMeasureFromItsLeftEdge) {
     gpu_ws_config_reset();
 }
 
-// A quad over the whole of either half of a split screen is drawn over that
-// half's widened width, the right half's measured from its own left edge.
-TEST_F(WsNwAdjust, Gp0SplitHalfWholeQuadCoversItsWidenedWidth) {
+// A flat quad counts as full screen only from the display's left edge to
+// the shown width, so over the left half of a split screen it is widened
+// over that half's revealed sides and over the right half alone it keeps its
+// own columns; a flat rectangle over either whole half is widened, the right
+// half's measured from its own left edge.
+TEST_F(WsNwAdjust, Gp0SplitHalfWholeQuadAndRectangle) {
     const struct {
-        int side, x0, surface;
-    } halves[] = {{0, 0, 0}, {1, 160, 160}};
+        int side, x0;
+        bool quad_widened;
+    } halves[] = {{0, 0, true}, {1, 160, false}};
     for (const auto& half : halves) {
         gpu_ws_set_netplay_local_viewport(1, half.side);
         split_recent_left_age = split_recent_right_age = 0;
@@ -473,11 +477,25 @@ TEST_F(WsNwAdjust, Gp0SplitHalfWholeQuadCoversItsWidenedWidth) {
         ws_nw_sync_target();
         ASSERT_EQ(gpu_ws_netplay_local_viewport_base_x(), half.x0);
         ASSERT_EQ(ws_nw_configured_offset(), kSplitMargin);
+        auto row_at = [&](int y) {
+            std::vector<uint32_t> row(426);
+            EXPECT_EQ(sw_render_wide_display(row.data(), 426 * 4, half.x0, y, 1), 426);
+            return row;
+        };
+        sw_wide_clear(half.x0, 0, 240, 0x03E0);
         send({0x280000FFu, xy(half.x0, 0), xy(half.x0 + 160, 0), xy(half.x0, 240), xy(half.x0 + 160, 240)});
-        std::vector<uint32_t> row(426);
-        ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, half.surface, 100, 1), 426);
-        for (int column : {0, kSplitMargin - 1, 213, kSplitMargin + 160, 425})
+        std::vector<uint32_t> row = row_at(100);
+        for (int column : {kSplitMargin, 213, kSplitMargin + 159})
             EXPECT_EQ(row[static_cast<size_t>(column)], 0xFFFF0000u) << "half " << half.side << " column " << column;
+        for (int column : {0, kSplitMargin - 1, kSplitMargin + 160, 425})
+            EXPECT_EQ(row[static_cast<size_t>(column)] == 0xFFFF0000u, half.quad_widened)
+                << "quad, half " << half.side << " column " << column;
+
+        sw_wide_clear(half.x0, 0, 240, 0x03E0);
+        send({0x600000FFu, xy(half.x0, 0), xy(160, 240)});
+        row = row_at(100);
+        for (int column : {0, kSplitMargin - 1, 213, kSplitMargin + 160, 425})
+            EXPECT_EQ(row[static_cast<size_t>(column)], 0xFFFF0000u) << "rectangle, half " << half.side << " column " << column;
         gpu_ws_set_netplay_local_viewport(0, 0);
         split_recent_left_age = split_recent_right_age = 255;
         gpu_ws_config_reset();
