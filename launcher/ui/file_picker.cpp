@@ -121,6 +121,8 @@ void ui_pick(LauncherModel* model, PickRequest request) {
             result = launcher_try_pick_folder_in(
                 title, request.initial_path.empty() ? nullptr : request.initial_path.c_str(), g_pick_buf,
                 sizeof g_pick_buf);
+        // A dialog program that failed is no cancel: the browser takes over.
+        if (result == 0 && launcher_picker_last_error() != 0) result = -1;
         if (result == 1 || result == 0) {
             if (request.on_done) request.on_done(result == 1 ? g_pick_buf : nullptr);
             return;

@@ -274,6 +274,35 @@ TEST_F(BuiltinPickerTest, DesktopDialogFirstThenTheBuiltInBrowser) {
     launcher_pickers_set_program_folder(nullptr);
 }
 
+// A desktop dialog program that fails (it neither answers nor is
+// cancelled) hands the request to the built-in browser; a cancel does not.
+TEST_F(BuiltinPickerTest, AFailingDesktopDialogFallsBackToTheBuiltInBrowser) {
+    TempDir bin;
+    launcher_pickers_set_program_folder(bin.path().string().c_str());
+    const fs::path zenity = bin / "zenity";
+    const struct {
+        int exit;
+        bool browser;
+    } cases[] = {{1, false}, {255, true}, {5, true}};
+    for (const auto& c : cases) {
+        write_file(zenity, "#!/bin/sh\nexit " + std::to_string(c.exit) + "\n");
+        fs::permissions(zenity, fs::perms::owner_all);
+        g_picker = BuiltinPicker();
+        g_native_picker_failed = false;
+        Outcome out;
+        ui_pick_file(model_.get(), "Disc", {"*.cue"}, "Disc images", [&](const char* p) {
+            ++out.calls;
+            out.path = p ? std::optional<std::string>(p) : std::nullopt;
+        });
+        EXPECT_EQ(g_picker.open, c.browser) << "exit " << c.exit;
+        EXPECT_EQ(g_native_picker_failed, c.browser) << "exit " << c.exit;
+        EXPECT_EQ(out.calls, c.browser ? 0 : 1) << "a cancel answers at once, a failure waits for the browser";
+    }
+    g_picker = BuiltinPicker();
+    g_native_picker_failed = false;
+    launcher_pickers_set_program_folder(nullptr);
+}
+
 class PickerFrame : public Tamarind::test::ImGuiFrame {};
 
 TEST_F(PickerFrame, DrawsTheBrowserAndCancelFinishes) {
