@@ -351,7 +351,7 @@ void tamarind_codegen_host_apply(RecompLauncherCGameInfo* info, const CodegenHos
         info->toolchain_update_available = toolchain_update_available_cb;
         static std::string toolchain_page;
         toolchain_page = toolchain_releases_page();
-        info->toolchain_page = toolchain_page.c_str();
+        info->toolchain_page = toolchain_page.empty() ? nullptr : toolchain_page.c_str();
     } else {
         info->prepared_text = "Sources generated. Rebuild manually, then relaunch.";
         info->prepare_title = "Generate sources\u2026";

@@ -125,7 +125,12 @@ std::string toolchain_release_tag_from_answer(const std::string& answer, size_t 
     return tag;
 }
 
-std::string toolchain_releases_page() { return setting("NIMBREL_TOOLCHAIN_RELEASES", kDefaultReleasesPage); }
+std::string toolchain_releases_page() {
+    // The address goes to the desktop's browser: only an https one, as the
+    // download itself takes.
+    const std::string page = setting("NIMBREL_TOOLCHAIN_RELEASES", kDefaultReleasesPage);
+    return is_https(page) ? page : std::string();
+}
 
 bool toolchain_download_allowed() {
     const auto v = tc_getenv("NIMBREL_TOOLCHAIN_DOWNLOAD");

@@ -27,7 +27,8 @@ std::string toolchain_release_tag_from_answer(const std::string& answer, size_t 
 
 bool toolchain_download_allowed();
 // The toolchain's release repository page (NIMBREL_TOOLCHAIN_RELEASES, else
-// the published one), for players who fetch a pack by hand.
+// the published one), for players who fetch a pack by hand; empty when the
+// address is not an https one.
 std::string toolchain_releases_page();
 bool host_download_and_install_toolchain(ToolchainProgress progress, void* user, std::string& message);
 bool host_remote_toolchain_version(std::string& out);

@@ -75,6 +75,33 @@ TEST_F(SetupEntry, WithoutAProjectOnlyThePresenceMarkAndTheForceVariable) {
     EXPECT_EQ(info.setup_enabled, 0) << "no configuration, nothing offered";
 }
 
+// The setup's toolchain page links the release address only when it is an
+// https one; any other configured address gives no link at all.
+TEST_F(SetupEntry, TheToolchainPageLinksOnlyAnHttpsAddress) {
+    project();
+    const struct {
+        const char* address;
+        const char* page;  // null: no link
+    } cases[] = {{"https://example.org/tc", "https://example.org/tc"},
+                 {"http://example.org/tc", nullptr},
+                 {"file:///etc/passwd", nullptr},
+                 {"javascript:alert(1)", nullptr},
+                 {" https://example.org/tc", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        tc_setenv("NIMBREL_TOOLCHAIN_RELEASES", c.address);
+        const RecompLauncherCGameInfo info = apply();
+        ASSERT_EQ(info.setup_has_toolchain, 1);
+        if (c.page) {
+            ASSERT_NE(info.toolchain_page, nullptr);
+            EXPECT_STREQ(info.toolchain_page, c.page);
+        } else {
+            EXPECT_EQ(info.toolchain_page, nullptr) << info.toolchain_page;
+        }
+    }
+    tc_unsetenv("NIMBREL_TOOLCHAIN_RELEASES");
+}
+
 TEST_F(SetupEntry, AProjectWithoutSourcesOpensTheWizardWithEveryAction) {
     project();
     write_file(path("proj/game.toml"), "[game]\ndiscs = [\"disc1.cue\", # first\n  \"/abs/disc2.cue\"]\n"
