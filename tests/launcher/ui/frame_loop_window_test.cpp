@@ -377,6 +377,10 @@ TEST_F(FrameLoopWindow, AQuitOverAnUnsavedCardWaitsUntilItIsSaved) {
 }
 
 TEST_F(FrameLoopWindow, TheKeyTestTurnsNavigationOff) {
+    // The controls page keeps its binding files in a folder of its own,
+    // not in the working folder where another test would read them.
+    TempDir binds;
+    launcher_binds_load(m_.get(), (binds / "config.ini").string().c_str(), (binds / "keybinds.ini").string().c_str());
     m_->view = 11;
     std::vector<bool> keyboard_nav;
     seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
@@ -396,6 +400,10 @@ TEST_F(FrameLoopWindow, TheKeyTestTurnsNavigationOff) {
 // The page's own button starts the key test, and the frame loop turns the
 // keyboard and gamepad navigation off for as long as it runs.
 TEST_F(FrameLoopWindow, TestMyControlsTurnsNavigationOffUntilTheTestEnds) {
+    // The controls page keeps its binding files in a folder of its own,
+    // not in the working folder where another test would read them.
+    TempDir binds;
+    launcher_binds_load(m_.get(), (binds / "config.ini").string().c_str(), (binds / "keybinds.ini").string().c_str());
     m_->view = 11;
     int testing = 0, testing_with_nav = 0;
     bool nav_at_end = false, testing_at_end = true;
