@@ -152,6 +152,8 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     info->mouse_source_allowed = 1;
     info->guncon_allowed = 1;
     info->negcon_allowed = 1;
+    // The runtime applies every vsync mode, variable refresh among them.
+    info->vsync_offered = 1;
     info->vrr_allowed = 1;
     info->video_row_switch = 1;
     info->content_locked = TamarindV4::regional::disc_selection_locked() ? 1 : 0;

@@ -771,3 +771,32 @@ TEST_F(LauncherAsPlayer, TheLauncherNeverSwapsThePlayersDiscForOneFoundElsewhere
         EXPECT_FALSE(has(read_file(game / "settings.toml"), cue.filename().string())) << read_file(game / "settings.toml");
     }
 }
+
+// The Display card offers the runtime's vsync modes, variable refresh among
+// them; the mode the player picks is the one the game starts with, and the
+// launcher shows it again next time.
+TEST_F(LauncherAsPlayer, TheVsyncModeIsChosenOnTheDisplayCard) {
+    const std::string open_display = std::string("wait:5;view:settings;wait:3;") + kSettingsTabDisplay + ";wait:3;";
+    const std::string open_vsync = "click:352,594;wait:3;";
+    struct Case {
+        const char* item;  // the entry of the open list
+        const char* shown;
+        const char* stored;
+    } cases[] = {{"click:268,644;", "VSync { Off }", "vsync             = \"immediate\""},
+                 {"click:268,696;", "VSync { Adaptive }", "vsync             = \"adaptive\""},
+                 {"click:268,722;", "VSync { VRR }", "vsync             = \"vrr\""}};
+    for (const Case& c : cases) {
+        const GameRun first = launch(open_display + dump_to("before.txt") + ";wait:1;" + open_vsync + c.item +
+                                     "wait:3;" + kSettingsNowhere + ";wait:3;" + dump_to("chosen.txt") + ";wait:1;quit");
+        ASSERT_EQ(first.status, 0) << first.out << first.err;
+        EXPECT_TRUE(has(dumped("before.txt"), "VSync { On }")) << dumped("before.txt");
+        EXPECT_TRUE(has(dumped("chosen.txt"), c.shown)) << dumped("chosen.txt");
+        const std::string kept = read_file(dir_ / "settings.toml");
+        EXPECT_TRUE(has(kept, c.stored)) << kept;
+
+        const GameRun again = launch(open_display + dump_to("again.txt") + ";wait:1;quit");
+        ASSERT_EQ(again.status, 0) << again.out << again.err;
+        EXPECT_TRUE(has(dumped("again.txt"), c.shown)) << dumped("again.txt");
+        fs::remove(dir_ / "settings.toml");
+    }
+}
