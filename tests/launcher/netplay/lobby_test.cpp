@@ -12,6 +12,7 @@
 #include "tests/launcher/fake_lobby_room.h"
 #include "tests/launcher/imgui_frame_fixture.h"
 #include "tests/launcher/psx_model_fixture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -614,6 +615,10 @@ int hold_a_port(std::unique_ptr<HeldPort>* held) {
 }
 
 TEST_F(Lobby, OnlineCreationMovesToTheNextFreePort) {
+    // Creating a room keeps the network settings file under the working
+    // folder: a folder of its own, not one another test reads.
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
     make_netplay_disc();
     std::unique_ptr<HeldPort> held;
     const int p = hold_a_port(&held);
@@ -636,6 +641,10 @@ TEST_F(Lobby, OnlineCreationMovesToTheNextFreePort) {
 }
 
 TEST_F(Lobby, LanCreationRefusesATakenPortBeforeAskingTheClient) {
+    // Creating a room keeps the network settings file under the working
+    // folder: a folder of its own, not one another test reads.
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
     make_netplay_disc();
     std::unique_ptr<HeldPort> held;
     const int p = hold_a_port(&held);
