@@ -234,20 +234,30 @@ void append_line(std::string& out, int width, const char* key, const std::string
 }
 
 std::string file_text(const RuiPadStore& s, std::string_view old_text) {
-    // Lines are taken as the reader takes them, so what it sees as a section
-    // header is one here too.
+    // Sections are told as the reader tells them (in pieces of its width), so
+    // what it sees as a section header is one here too; a kept line is written
+    // back whole, not broken where the pieces meet.
     std::string kept;
     bool drop = false;
-    launcher_ini_for_each_piece(old_text, [&](std::string_view piece) {
-        if (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-        if (piece.empty()) return;
-        const std::string_view t = launcher_ini_trim(piece);
-        if (is_section(t)) drop = owned_section(s, section_name(t));
-        if (!drop) {
-            kept += piece;
-            kept += '\n';
-        }
-    });
+    size_t at = 0;
+    while (at < old_text.size()) {
+        size_t end = old_text.find('\n', at);
+        if (end == std::string_view::npos) end = old_text.size();
+        std::string_view line = old_text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        bool any = false;
+        launcher_ini_for_each_piece(line, [&](std::string_view piece) {
+            if (piece.empty()) return;
+            const std::string_view t = launcher_ini_trim(piece);
+            if (is_section(t)) drop = owned_section(s, section_name(t));
+            if (!drop) {
+                kept += piece;
+                any = true;
+            }
+        });
+        if (any) kept += '\n';
+    }
     std::string out = kept.empty() ? std::string(s.family->header ? s.family->header : "") : kept;
     std::string pads;
     for (const RuiPadMap& m : s.maps) {

@@ -104,6 +104,21 @@ TEST_F(PadBinds, PadsItCannotHoldSurviveAnEdit) {
     EXPECT_NE(dump.find("gamepads|pad100|First\n"), std::string::npos);
 }
 
+// The lines of the sections the store does not own come back as they were,
+// however long: a comment or value past the reader's piece width is not
+// broken into two lines.
+TEST_F(PadBinds, LongLinesOfOtherSectionsAreKeptWhole) {
+    const std::string comment = "; " + std::string(300, 'c');
+    const std::string note = "note = " + std::string(600, 'v');
+    const std::string kept = "[controller]\n" + comment + "\nenabled = true\n" + note + "\n";
+    write_file(path(), kept + "[mapping]\ncross = a\n");
+    rui_psx_pad_binds_rename(path().c_str(), "abc", "Pad A");
+    const std::string after = read_file(path());
+    EXPECT_EQ(after.find(kept), 0u) << after;
+    EXPECT_NE(after.find("abc = Pad A\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("cross     = a\n"), std::string::npos) << after;
+}
+
 TEST_F(PadBinds, ANameWithLineBreaksStaysOneLineAndTheRuntimeMapsThePad) {
     const char* p = path().c_str();
     const char* guid = "030000004c050000cc09000011810000";
