@@ -16,7 +16,7 @@ constexpr int32_t kGenDefaultKeyP1[kRuiGenesisButtons] = {82, 81, 80, 79, 29, 27
 constexpr int32_t kGenDefaultKeyP2[kRuiGenesisButtons] = {12, 14, 13, 15, 17, 16, 54, 229, 24, 18, 19, 56};
 constexpr int32_t kGenDefaultPad[kRuiGenesisButtons] = {11, 12, 13, 14, 1, 0, 2, 6, 3, 9, 10, 4};
 // The reader's line buffer holds 511 characters; a longer line's rest is a
-// line of its own to it, and so to the writer.
+// line of its own to it.
 constexpr size_t kLineWidth = 511;
 constexpr int kReadPlayers = 4;
 
@@ -126,11 +126,17 @@ bool is_header(std::string_view line) {
 }
 
 std::string player_text(std::string_view old_text, int player) {
+    // Whole lines: a line of the host's past the reader's width is the host's
+    // and comes back unbroken.
     std::vector<std::string> lines;
-    launcher_ini_for_each_piece(old_text, kLineWidth, [&](std::string_view piece) {
-        while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n')) piece.remove_suffix(1);
-        lines.emplace_back(piece);
-    });
+    for (size_t at = 0; at < old_text.size();) {
+        size_t end = old_text.find('\n', at);
+        if (end == std::string_view::npos) end = old_text.size();
+        std::string_view line = old_text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+    }
     std::vector<std::string> keys, entries;
     for (int b = 0; b < kRuiGenesisButtons; ++b) {
         keys.push_back(std::string("key.") + kGenKeyName[b]);

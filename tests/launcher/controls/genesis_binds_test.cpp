@@ -78,6 +78,19 @@ TEST_F(GenesisBinds, AChangeRewritesOnlyThatPlayersLines) {
     EXPECT_EQ(rui_genesis_binds_get_key(p(), 1, 4), 17);
 }
 
+// A host line longer than the reader's width comes back unbroken when a
+// player's section is rewritten.
+TEST_F(GenesisBinds, LongHostLinesComeBackWhole) {
+    const std::string note = "; " + std::string(700, 'n');
+    const std::string value = "title = " + std::string(600, 't');
+    write_file(file, "[video]\n" + note + "\n" + value + "\n[input.p1]\nkey.A = 1\n");
+    rui_genesis_binds_set_key(p(), 0, 4, 40);
+    const std::string text = read_file(file);
+    EXPECT_EQ(text.find("[video]\n" + note + "\n" + value + "\n[input.p1]\nkey.A = 40\n"), 0u) << text;
+    rui_genesis_binds_forget();
+    EXPECT_EQ(rui_genesis_binds_get_key(p(), 0, 4), 40);
+}
+
 // A second [input.p1] or a repeated key line used to win the next read over
 // the line the writer had just changed.
 TEST_F(GenesisBinds, RepeatsCannotUndoAChange) {
