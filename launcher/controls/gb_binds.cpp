@@ -83,13 +83,19 @@ void ensure(const char* path) {
 }
 
 std::string file_text(std::string_view old_text) {
-    // Lines as the reader takes them, so a place it reads from the rest of a
-    // long line is one the writer replaces too.
+    // Whole lines: a host line past the reader's width comes back unbroken. A
+    // place the reader finds in the rest of such a line is not replaced there;
+    // the place's own line is written after it, and the reader's last line of
+    // a place wins.
     std::vector<std::string> lines;
-    launcher_ini_for_each_piece(old_text, [&](std::string_view piece) {
-        while (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);
-        lines.emplace_back(piece);
-    });
+    for (size_t at = 0; at < old_text.size();) {
+        size_t end = old_text.find('\n', at);
+        if (end == std::string_view::npos) end = old_text.size();
+        std::string_view line = old_text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+    }
     for (int a = 0; a < kRuiGbActions; ++a) {
         for (int s = 0; s < kRuiGbSlots; ++s) {
             const std::string key = place_key(a, s);

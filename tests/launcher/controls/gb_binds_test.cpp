@@ -68,14 +68,21 @@ TEST_F(GbBinds, SettingMovesTheKeyAndWritesInPlace) {
     rui_gb_binds_set_slot(p(), kStart, 0, 512);  // out of range: nothing
     EXPECT_EQ(rui_gb_binds_get(p(), kStart), 40);
     const std::string text = read_file(file);
+    // The long host line comes back whole; b's alternate, read from its
+    // rest, gets a line of its own after it.
     EXPECT_EQ(text.find("# prefs\nvolume=3\nkeyboard.up.0=none\nkeyboard.up.0=none\n" + std::string(255, 'x') +
-                        "\nkeyboard.b.1=key:77\nkeyboard.up.1=key:26\n"),
+                        "keyboard.b.1=key:77\nkeyboard.up.1=key:26\n"),
               0u)
         << text;
+    EXPECT_NE(text.find("\nkeyboard.b.1=key:77\n"), std::string::npos) << text;
     EXPECT_NE(text.find("keyboard.start.1=key:1\n"), std::string::npos);
     rui_gb_binds_forget();
     EXPECT_EQ(rui_gb_binds_get_slot(p(), kStart, 1), 1);
     EXPECT_EQ(rui_gb_binds_get(p(), kUp), 0);
+    EXPECT_EQ(rui_gb_binds_get_slot(p(), kB, 1), 77);
+    rui_gb_binds_set_slot(p(), kB, 1, 5);  // the place's own line, after the long one, wins the next read
+    rui_gb_binds_forget();
+    EXPECT_EQ(rui_gb_binds_get_slot(p(), kB, 1), 5);
     rui_gb_binds_reset(p());
     rui_gb_binds_forget();
     EXPECT_EQ(rui_gb_binds_get(p(), kUp), 82);
