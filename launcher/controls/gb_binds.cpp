@@ -88,14 +88,7 @@ std::string file_text(std::string_view old_text) {
     // the place's own line is written after it, and the reader's last line of
     // a place wins.
     std::vector<std::string> lines;
-    for (size_t at = 0; at < old_text.size();) {
-        size_t end = old_text.find('\n', at);
-        if (end == std::string_view::npos) end = old_text.size();
-        std::string_view line = old_text.substr(at, end - at);
-        at = end + 1;
-        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
-    }
+    for (const std::string_view line : launcher_ini_lines(old_text)) lines.emplace_back(line);
     for (int a = 0; a < kRuiGbActions; ++a) {
         for (int s = 0; s < kRuiGbSlots; ++s) {
             const std::string key = place_key(a, s);

@@ -129,14 +129,7 @@ std::string player_text(std::string_view old_text, int player) {
     // Whole lines: a line of the host's past the reader's width is the host's
     // and comes back unbroken.
     std::vector<std::string> lines;
-    for (size_t at = 0; at < old_text.size();) {
-        size_t end = old_text.find('\n', at);
-        if (end == std::string_view::npos) end = old_text.size();
-        std::string_view line = old_text.substr(at, end - at);
-        at = end + 1;
-        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
-    }
+    for (const std::string_view line : launcher_ini_lines(old_text)) lines.emplace_back(line);
     std::vector<std::string> keys, entries;
     for (int b = 0; b < kRuiGenesisButtons; ++b) {
         keys.push_back(std::string("key.") + kGenKeyName[b]);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class LauncherFileRead { ok, missing, unreadable };
 
@@ -29,6 +30,10 @@ std::string launcher_ini_clean(std::string_view text);
 // with a single LF afterwards.
 std::string launcher_ini_kv_apply(std::string_view text, bool exists, const char* section, const char* key,
                                   const char* value);
+
+// The text's lines, split at LF only and without their trailing CRs: a
+// writer keeps the lines it does not own whole, whatever their length.
+std::vector<std::string_view> launcher_ini_lines(std::string_view text);
 
 // The binding files' readers take lines as a fixed line reader does: a
 // line longer than width bytes has its rest come as a line of its own.

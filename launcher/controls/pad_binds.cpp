@@ -239,13 +239,7 @@ std::string file_text(const RuiPadStore& s, std::string_view old_text) {
     // back whole, not broken where the pieces meet.
     std::string kept;
     bool drop = false;
-    size_t at = 0;
-    while (at < old_text.size()) {
-        size_t end = old_text.find('\n', at);
-        if (end == std::string_view::npos) end = old_text.size();
-        std::string_view line = old_text.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (const std::string_view line : launcher_ini_lines(old_text)) {
         bool any = false;
         launcher_ini_for_each_piece(line, [&](std::string_view piece) {
             if (piece.empty()) return;
