@@ -286,10 +286,17 @@ void launcher_model_apply_msu1_patch(LauncherModel* m) {
     char out[1100];
     std::snprintf(out, sizeof out, "%.*s%.*s.msu1%s", static_cast<int>(base), path.data(),
                   static_cast<int>(stem_end - base), path.data() + base, path.data() + stem_end);
-    const bool written = write_file(out, std::string_view(reinterpret_cast<const char*>(image), size));
+    const std::string_view bytes[] = {std::string_view(reinterpret_cast<const char*>(image), size)};
+    Tamarind::platform::AtomicWriteError error = Tamarind::platform::AtomicWriteError::none;
+    const bool written = Tamarind::platform::atomic_replace_file(out, bytes, &error);
     std::free(image);
     if (!written) {
-        std::fprintf(stderr, "launcher: cannot write %s\n", out);
+        // A file that was made but not filled is told apart from one that
+        // could not be made at all.
+        std::fprintf(stderr,
+                     error == Tamarind::platform::AtomicWriteError::temp_write ? "launcher: short write to %s\n"
+                                                                               : "launcher: cannot write %s\n",
+                     out);
         return;
     }
     std::fprintf(stderr, "launcher: wrote MSU-1 patched ROM: %s\n", out);

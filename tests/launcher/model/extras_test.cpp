@@ -5,15 +5,20 @@
 
 #include "tests/launcher/psx_model_fixture.h"
 #include "support/temp_dir.h"
+#include "runtime/disc/digest.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -217,6 +222,48 @@ TEST(LauncherMsu1, PatchWritesBesideTheRomAndSelectsIt) {
     EXPECT_EQ(launcher_model_msu1_patch_offered(n.get()), 0);
     launcher_model_toggle_msu1(n.get());
     EXPECT_EQ(n->settings.msu1_enabled, 1);
+}
+
+// A patched ROM that cannot be put in place says which step failed and
+// leaves the content as it was.
+TEST(LauncherMsu1, FailedWriteIsToldAndSelectsNothing) {
+    TempDir dir;
+    const fs::path rom = dir / "Game.sfc";
+    // Larger than the file size limit below, which leaves room for the log.
+    const std::string image(65536, 'A');
+    write_file(rom, image);
+    const std::string ips = std::string("PATCH") + std::string("\0\0\2\0\2xy", 7) + "EOF";
+    write_file(dir / "msu1.ips", ips);
+    const std::string patch = (dir / "msu1.ips").string();
+    const fs::path out = dir / "Game.msu1.sfc";
+    RecompLauncherCGameInfo g{};
+    g.msu1_offered = 1;
+    g.msu1_patch = patch.c_str();
+
+    // A folder where the file should go: nothing can be put there.
+    fs::create_directory(out);
+    auto m = msu1_model(g, nullptr);
+    g.rom_crc32 = tamui_crc32_compute(image.data(), image.size());
+    launcher_model_set_rom(m.get(), rom.string().c_str());
+    ASSERT_EQ(launcher_model_msu1_patch_offered(m.get()), 1);
+    testing::internal::CaptureStderr();
+    launcher_model_apply_msu1_patch(m.get());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "launcher: cannot write " + out.string() + "\n");
+    EXPECT_EQ(std::string(m->rom_path), rom.string());
+    EXPECT_EQ(launcher_model_msu1_patch_offered(m.get()), 1) << "still offered";
+    fs::remove(out);
+
+    // A file size limit cuts the write short (in a child, so the limit ends
+    // with it).
+    const auto cut_short = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16384, 16384};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        launcher_model_apply_msu1_patch(m.get());
+        std::_Exit(std::string(m->rom_path) == rom.string() && !fs::exists(out) ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(cut_short(), testing::ExitedWithCode(0), "launcher: short write to .*Game\\.msu1\\.sfc\n");
 }
 
 // The offer follows the content: only the ROM the patch was made for, chosen
