@@ -29,6 +29,7 @@ const char* const kShortcutLabels[] = {"Rewind", "Save states", "Fast-forward", 
 const int32_t kShortcutKeys[RECOMP_LAUNCHER_ASSISTS] = {};
 int32_t s_shortcut_pads[RECOMP_LAUNCHER_ASSISTS];
 std::string s_artwork_dir;
+std::string s_card_folder;
 std::string s_icon_path;
 
 // The launcher tells the mod runtime while it shows the netplay pages, so
@@ -144,7 +145,13 @@ void ae_fill_psx_launcher_game_info(RecompLauncherCGameInfo* info, const char* t
     // The card manager edits the card files the runtime plays with; the two
     // backup folders it asks for are remembered beside config.ini.
     info->card_service = card_service_table();
-    card_service_set_base_folder(anchor_card_path(g_lnch_argv0.empty() ? nullptr : g_lnch_argv0.c_str(), "."));
+    // A relative card path names a file in the program's folder, as the run
+    // takes it, for the card manager and the launcher's own readers alike.
+    const std::filesystem::path card_folder =
+        anchor_card_path(g_lnch_argv0.empty() ? nullptr : g_lnch_argv0.c_str(), ".");
+    card_service_set_base_folder(card_folder);
+    s_card_folder = card_folder.string();
+    info->card_folder = s_card_folder.c_str();
     card_service_set_settings_file(g_rui_config_ini_path.empty()
                                        ? std::filesystem::path()
                                        : std::filesystem::path(g_rui_config_ini_path).parent_path() /

@@ -669,6 +669,7 @@ typedef struct RecompLauncherCGameInfo {
     const char* start_from_folder;  /* where the session keeps its save states and replays; null: "saves" */
     const char* toolchain_page;     /* the toolchain's release repository address; null: no links */
     int32_t spu_hq_offered;         /* the audio rows carry the high-quality SPU switch */
+    const char* card_folder; /* relative memory-card paths are taken from here, as the runtime takes them; null: as given */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

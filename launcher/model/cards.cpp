@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -153,7 +154,7 @@ void launcher_model_set_memcard_path(LauncherModel* m, int slot, const char* pat
     const auto inspect = m->host ? m->host->memcard_inspect : nullptr;
     if (!inspect || !m->settings.memcard_path[slot][0]) return;
     RecompLauncherCMemcard card{};
-    if (!inspect(m->settings.memcard_path[slot], &card)) return;
+    if (!inspect(launcher_model_slot_card_file(m, slot).c_str(), &card)) return;
     uint16_t mask = 0;
     for (int k = 0; k < 15; ++k) mask = static_cast<uint16_t>(mask | (card.block_used[k] ? 1u << k : 0u));
     std::memcpy(m->memcard_blocks[slot], card.block_used, sizeof m->memcard_blocks[slot]);
@@ -164,7 +165,7 @@ void launcher_model_set_memcard_path(LauncherModel* m, int slot, const char* pat
 
 void launcher_model_new_memcard(LauncherModel* m, int slot, const char* path) {
     if (!m || !slot_ok(slot) || !path || !path[0]) return;
-    if (tamui_memcard_format_file(path) != 0) return;
+    if (tamui_memcard_format_file(launcher_model_card_file(m, path).c_str()) != 0) return;
     launcher_model_set_memcard_path(m, slot, path);
     m->memcard_created[slot] = true;
 }
@@ -184,3 +185,17 @@ uint16_t launcher_model_memcard_blocks_used(LauncherModel* m, int slot) {
 }
 
 }  // extern "C"
+
+std::string launcher_model_card_file(const LauncherModel* m, const char* path) {
+    namespace fs = std::filesystem;
+    if (!path || !path[0]) return {};
+    const fs::path p = fs::u8path(path);
+    const char* folder = m ? m->card_folder : nullptr;
+    if (p.is_absolute() || !folder || !folder[0]) return path;
+    const std::u8string whole = (fs::u8path(folder) / p).lexically_normal().u8string();
+    return std::string(whole.begin(), whole.end());
+}
+
+std::string launcher_model_slot_card_file(const LauncherModel* m, int slot) {
+    return m && slot_ok(slot) ? launcher_model_card_file(m, m->settings.memcard_path[slot]) : std::string();
+}

@@ -43,3 +43,12 @@ void launcher_model_new_memcard(LauncherModel* model, int slot, const char* path
 uint16_t launcher_model_memcard_blocks_used(LauncherModel* model, int slot);
 
 }  // extern "C"
+
+#include <string>
+
+// The file a card path names, as the runtime and the card manager read it: a
+// relative path is taken from the host's card folder, not from whatever the
+// working folder happens to be; empty and absolute paths are unchanged.
+std::string launcher_model_card_file(const LauncherModel* model, const char* path);
+// The same for the image of card slot 0 or 1 (empty for another slot).
+std::string launcher_model_slot_card_file(const LauncherModel* model, int slot);

@@ -1,5 +1,6 @@
 #include "launcher/model/model.h"
 
+#include "launcher/model/cards.h"
 #include "launcher/model/discs.h"
 #include "launcher/model/extras.h"
 #include "launcher/model/model_wiring.h"
@@ -124,6 +125,7 @@ void copy_game_info(LauncherModel& m, const RecompLauncherCGameInfo& g) {
     m.card_service = g.card_service;
     m.simple_home = g.simple_home;
     m.profiles_folder = g.profiles_folder;
+    m.card_folder = g.card_folder;
     m.record_replay_tooltip = g.record_replay_tooltip;
 
     if (m.setup_enabled) {
@@ -420,7 +422,7 @@ extern "C" void launcher_model_init(LauncherModel* model, const RecompLauncherCS
         for (int i = 0; i < RECOMP_LAUNCHER_MEMCARDS; ++i) {
             if (!s.memcard_path[i][0]) continue;
             RecompLauncherCMemcard card{};
-            if (game_info->memcard_inspect(s.memcard_path[i], &card)) {
+            if (game_info->memcard_inspect(launcher_model_card_file(&m, s.memcard_path[i]).c_str(), &card)) {
                 std::memcpy(m.memcard_blocks[i], card.block_used, sizeof m.memcard_blocks[i]);
                 m.memcard_inspected[i] = true;
                 m.memcard_valid[i] = card.valid != 0;

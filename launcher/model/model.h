@@ -136,6 +136,7 @@ struct LauncherModel {
     const struct RecompCardService* card_service;  // null: no memory-card manager
     const RecompLauncherCSimpleHome* simple_home;
     const char* profiles_folder;
+    const char* card_folder;  // where relative card paths are taken from; null: as given
     const char* record_replay_tooltip;
 
     // ---- Setup actions (left zero unless the host enables the setup) ----

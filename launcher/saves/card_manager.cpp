@@ -1,5 +1,6 @@
 #include "launcher/saves/card_manager.h"
 
+#include "launcher/model/cards.h"
 #include "launcher/ui/file_picker.h"
 #include "launcher/ui/frame_loop.h"
 #include "launcher/ui/pickers.h"
@@ -510,7 +511,7 @@ void open_manager(LauncherModel* model) {
         return;
     }
     for (int c = 0; c < 2; ++c) {
-        const fs::path path = fs::u8path(model->settings.memcard_path[c]);
+        const fs::path path = fs::u8path(launcher_model_slot_card_file(model, c));
         try {
             command(RECOMP_CARD_OPEN, c, 0, 0, path, false, kCurrentRevision);
         } catch (const std::exception& e) {

@@ -419,7 +419,7 @@ int game_save_icon_card(const LauncherModel* m, uint8_t out[16 * 16 * 4]) {
     const char* list[2] = {serials[0], serials[1]};
     for (int slot = 0; n > 0 && slot < 2; ++slot)
         if (m->settings.memcard_path[slot][0] &&
-            launcher_icon_from_memcard(m->settings.memcard_path[slot], list, n, out, nullptr))
+            launcher_icon_from_memcard(launcher_model_slot_card_file(m, slot).c_str(), list, n, out, nullptr))
             return slot + 1;
     return 0;
 }

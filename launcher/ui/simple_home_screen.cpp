@@ -1,6 +1,7 @@
 #include "launcher/ui/simple_home_screen.h"
 
 #include "launcher/model/assets.h"
+#include "launcher/model/cards.h"
 #include "launcher/ui/draw.h"
 #include "launcher/ui/panels.h"
 #include "launcher/saves/save_profiles.h"
@@ -26,7 +27,8 @@ namespace fs = std::filesystem;
 const char* tr(const char* text) { return launcher_i18n_text(text); }
 
 std::string saves_folder(const LauncherModel* m) { return m && m->profiles_folder ? m->profiles_folder : ""; }
-std::string card_in_use(const LauncherModel* m) { return m ? m->settings.memcard_path[0] : ""; }
+// The file of the save the game uses, found where the runtime finds it.
+std::string card_in_use(const LauncherModel* m) { return launcher_model_slot_card_file(m, 0); }
 const RecompLauncherCSimpleHome* home(const LauncherModel* m) { return m ? m->simple_home : nullptr; }
 rui_saves::DescribeFn describer(const LauncherModel* m) {
     const RecompLauncherCSimpleHome* h = home(m);

@@ -17,6 +17,8 @@
 #include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
+#include "launcher/model/cards.h"
+#include "launcher/model/model.h"
 #include "launcher/ui/services.h"
 #include "mods/mod_netplay_plans.h"
 #include "state/netplay_title_profile.h"
@@ -28,8 +30,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -156,6 +160,26 @@ TEST(LauncherRecord, ShortcutPadDefaultsAndProfiles) {
     EXPECT_EQ(info.skip_fmv_offered, 0);
     ASSERT_NE(info.card_service, nullptr) << "the card manager is offered";
     EXPECT_EQ(info.card_service->version, 1u);
+}
+
+// The launcher reads a relative card path where the run plays it: in the
+// program's folder, not in the folder the launcher was started from.
+TEST(LauncherRecord, ARelativeCardPathNamesTheFileTheRunPlays) {
+    struct ModulePath {
+        ModulePath() { runtime_paths_set_module_path_for_test("/opt/ruckus/Ruckus_Zovirarodu", true); }
+        ~ModulePath() { runtime_paths_set_module_path_for_test(nullptr, false); }
+    } module;
+    RecompLauncherCGameInfo info{};
+    ae_fill_psx_launcher_game_info(&info, "Ruckus", "(USA)", 4, true, 1, false, nullptr, 3);
+    RecompLauncherCSettings s{};
+    std::snprintf(s.memcard_path[0], sizeof s.memcard_path[0], "%s", "memcards/card1.mcd");
+    std::snprintf(s.memcard_path[1], sizeof s.memcard_path[1], "%s", "/home/p/card2.mcd");
+    auto m = std::make_unique<LauncherModel>();
+    launcher_model_init(m.get(), &s, &info, nullptr);
+    for (int slot = 0; slot < 2; ++slot)
+        EXPECT_EQ(launcher_model_slot_card_file(m.get(), slot),
+                  anchor_card_path(nullptr, s.memcard_path[slot]).string()) << slot;
+    EXPECT_EQ(launcher_model_slot_card_file(m.get(), 0), "/opt/ruckus/memcards/card1.mcd");
 }
 
 // The fast-forward shortcut's mode goes to the launcher and comes back.

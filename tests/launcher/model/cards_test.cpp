@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -177,6 +179,68 @@ TEST(LauncherCards, InspectionGivesTheUsedBlocks) {
     EXPECT_EQ(std::string(m->settings.memcard_path[1]).size(), 511u);
     launcher_model_toggle_memcard(m.get(), 1);
     EXPECT_EQ(m->settings.memcard_enabled[1], 0);
+}
+
+// Where the launcher reads a card path: a relative one in the host's card
+// folder, as the run reads it; empty and absolute ones as they stand.
+TEST(LauncherCards, CardPathsAreReadWhereTheRunReadsThem) {
+    RecompLauncherCGameInfo g{};
+    g.card_folder = "/opt/ruckus";
+    auto m = psx_model(g);
+    std::snprintf(m->settings.memcard_path[0], sizeof m->settings.memcard_path[0], "%s", "memcards/./card1.mcd");
+    struct Case {
+        const char* folder;
+        const char* path;
+        const char* file;
+    } cases[] = {{"/opt/ruckus", "memcards/./card1.mcd", "/opt/ruckus/memcards/card1.mcd"},
+                 {"/opt/ruckus/", "../cards/c.mcd", "/opt/cards/c.mcd"},
+                 {"/opt/ruckus", "/home/p/card.mcd", "/home/p/card.mcd"},
+                 {"/opt/ruckus", "", ""},
+                 {nullptr, "memcards/card1.mcd", "memcards/card1.mcd"},
+                 {"", "memcards/card1.mcd", "memcards/card1.mcd"}};
+    for (const Case& c : cases) {
+        m->card_folder = c.folder;
+        EXPECT_EQ(launcher_model_card_file(m.get(), c.path), c.file) << c.path;
+    }
+    m->card_folder = "/opt/ruckus";
+    EXPECT_EQ(launcher_model_slot_card_file(m.get(), 0), "/opt/ruckus/memcards/card1.mcd");
+    EXPECT_EQ(launcher_model_slot_card_file(m.get(), 2), "");
+    EXPECT_EQ(launcher_model_card_file(m.get(), nullptr), "");
+}
+
+std::vector<std::string> g_inspected;
+int record_inspect(const char* path, RecompLauncherCMemcard* out) {
+    g_inspected.emplace_back(path);
+    out->valid = 1;
+    return 1;
+}
+
+// Started from another folder, the launcher inspects and makes cards in the
+// card folder, and keeps the paths as they were chosen.
+TEST(LauncherCards, RelativeCardsAreInspectedAndMadeInTheCardFolder) {
+    namespace fs = std::filesystem;
+    TempDir cards, elsewhere;
+    Tamarind::test::ScopedCwd cwd(elsewhere.path());
+    const std::string folder = cards.path().string();
+    RecompLauncherCGameInfo g{};
+    g.memcard_inspect = record_inspect;
+    g.card_folder = folder.c_str();
+    RecompLauncherCSettings s{};
+    std::snprintf(s.memcard_path[0], sizeof s.memcard_path[0], "%s", "memcards/card1.mcd");
+    std::snprintf(s.memcard_path[1], sizeof s.memcard_path[1], "%s", "/abs/card2.mcd");
+    g_inspected.clear();
+    auto m = psx_model(g, s);
+    EXPECT_EQ(g_inspected, (std::vector<std::string>{(cards / "memcards/card1.mcd").string(), "/abs/card2.mcd"}));
+    launcher_model_set_memcard_path(m.get(), 1, "other.mcd");
+    EXPECT_EQ(g_inspected.back(), (cards / "other.mcd").string());
+    EXPECT_STREQ(m->settings.memcard_path[1], "other.mcd") << "the stored path stays as chosen";
+    launcher_model_new_memcard(m.get(), 0, "fresh.mcd");
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(cards / "fresh.mcd", ec), 131072u) << "the new card is in the card folder";
+    EXPECT_FALSE(fs::exists(elsewhere / "fresh.mcd"));
+    EXPECT_STREQ(m->settings.memcard_path[0], "fresh.mcd");
+    EXPECT_TRUE(m->memcard_created[0]);
+    g_inspected.clear();
 }
 
 TEST(LauncherCards, PlaceholdersUntilACardIsCreated) {

@@ -144,6 +144,32 @@ TEST_F(GameSaveIcon, TheFirstCardHoldingTheSaveWins) {
     EXPECT_EQ(found(), 0) << "no serial to look for";
 }
 
+// A relative card path names a file in the host's card folder (the one the
+// run and the card manager read), whatever folder the launcher was started
+// from; there another card of that name holds some other game's save.
+TEST_F(GameSaveIcon, ARelativeCardIsReadInTheCardFolderNotTheWorkingFolder) {
+    namespace fs = std::filesystem;
+    const auto write_card = [](const fs::path& path, const char* save_name) {
+        Tamarind::test::Bytes card = Tamarind::test::blank_card();
+        Tamarind::test::put_save(card, 1, save_name, 0x11);
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(card.data()),
+                                                   static_cast<std::streamsize>(card.size()));
+    };
+    Tamarind::test::TempDir elsewhere;
+    write_card(dir_ / "memcards/card2.mcd", "BASLUS-99999RUCKUS");
+    write_card(elsewhere / "memcards/card2.mcd", "BASLUS-88888OTHER");
+    const std::string folder = dir_.path().string();
+    model_->card_folder = folder.c_str();
+    std::snprintf(model_->settings.memcard_path[1], sizeof model_->settings.memcard_path[1], "%s",
+                  "memcards/../memcards/card2.mcd");
+    Tamarind::test::ScopedCwd cwd(elsewhere.path());
+    EXPECT_EQ(found(), 2);
+    EXPECT_EQ(px_[3], 255) << "the save's icon was decoded";
+    model_->card_folder = nullptr;
+    EXPECT_EQ(found(), 0) << "without a card folder the path is read as given";
+}
+
 // The desktop icon: both files are written, and the ICO alone (the one a
 // shortcut uses) decides the notice; without a game folder nothing is written.
 TEST_F(GamePanelRows, TheIconNoticeFollowsTheIcoFile) {

@@ -92,6 +92,18 @@ TEST_F(SavesCard, MarkedRowFollowsTheFirstMemoryCard) {
     EXPECT_FALSE(has(t, "not in this list"));
 }
 
+// The save in use given relative is the file in the host's card folder, not
+// one in whatever folder the launcher was started from.
+TEST_F(SavesCard, ARelativeCardInUseIsTakenFromTheCardFolder) {
+    model_->card_folder = "/saves";
+    mark("Sister's.sav");
+    EXPECT_EQ(simple_home::selected_index(model_.get()), 1);
+    mark("../saves/Main save.sav");
+    EXPECT_EQ(simple_home::selected_index(model_.get()), 0);
+    model_->card_folder = nullptr;
+    EXPECT_EQ(simple_home::selected_index(model_.get()), -1) << "without a card folder the path is read as given";
+}
+
 TEST_F(SavesCard, ACardOutsideTheListIsNamed) {
     mark("/elsewhere/card1.mcd");
     const std::string t = words();
