@@ -206,6 +206,8 @@ const RecompLauncherCModProvider* player_settings_install(const RecompLauncherCM
     s_player_settings_provider.feature_choice_get = player_settings_choice;
     s_player_settings_provider.feature_enable = player_settings_enable;
     s_player_settings_provider.feature_set_option = player_settings_set;
+    if (original->commit) s_player_settings_provider.commit = player_settings_commit;
+    if (original->commit_netplay) s_player_settings_provider.commit_netplay = player_settings_commit_netplay;
     return &s_player_settings_provider;
 }
 
@@ -341,8 +343,23 @@ int player_settings_choice(void*, const char* package_id, const char* feature_id
     return 1;
 }
 
+// A commit's failure is reported through the error slot, so a settings
+// edit's earlier refusal must not stand in for it.
+int player_settings_commit(void*, const char* disc_path) {
+    s_player_settings_error.clear();
+    const RecompLauncherCModProvider* o = s_player_settings_original;
+    return (o && o->commit) ? o->commit(o->user, disc_path) : 0;
+}
+
+int player_settings_commit_netplay(void*, const char* disc_path) {
+    s_player_settings_error.clear();
+    const RecompLauncherCModProvider* o = s_player_settings_original;
+    return (o && o->commit_netplay) ? o->commit_netplay(o->user, disc_path) : 0;
+}
+
 int player_settings_enable(void*, const char* package_id, const char* feature_id, int enabled) {
     if (is_ours(package_id)) return enabled ? 1 : 0;  // the settings pages cannot be switched off
+    s_player_settings_error.clear();
     const RecompLauncherCModProvider* o = s_player_settings_original;
     return (o && o->feature_enable) ? o->feature_enable(o->user, package_id, feature_id, enabled) : 0;
 }

@@ -65,6 +65,8 @@ int player_settings_option(void* user, const char* package_id, const char* featu
                            RecompLauncherCModOption* out);
 int player_settings_choice(void* user, const char* package_id, const char* feature_id, const char* option_id,
                            int index, RecompLauncherCModChoice* out);
+int player_settings_commit(void* user, const char* disc_path);
+int player_settings_commit_netplay(void* user, const char* disc_path);
 int player_settings_enable(void* user, const char* package_id, const char* feature_id, int enabled);
 int player_settings_set(void* user, const char* package_id, const char* feature_id, const char* option_id,
                         const char* value);

@@ -4,6 +4,7 @@
 #include "host/launcher/launcher_start.h"
 
 #include "config/game_toml_fixture.h"
+#include "config/player_settings.h"
 #include "config/runtime_settings.h"
 #include "config/user_settings.h"
 #include "host/frame/host_frame.h"
@@ -20,6 +21,7 @@
 #include "launcher/model/cards.h"
 #include "launcher/model/model.h"
 #include "launcher/ui/services.h"
+#include "mods/mod_commit.h"
 #include "mods/mod_netplay_plans.h"
 #include "state/netplay_title_profile.h"
 #include "runtime/bios/psx_bios.h"
@@ -209,6 +211,27 @@ TEST(LauncherRecord, ALoadingProfileOffersTheLobbyViewSwitch) {
     info.lobby_view(0);
     EXPECT_FALSE(TamarindV4::mod_runtime_netplay_lobby_view());
     psx_mod_netplay_reset_for_test();
+}
+
+// The launcher shows the error slot's text when PLAY's commit fails: it is
+// the commit's own reason, not what an earlier settings edit left behind.
+TEST(LauncherRecord, AFailedPlayCommitReportsItsOwnReason) {
+    RecompLauncherCGameInfo info{};
+    ae_fill_psx_launcher_game_info(&info, "Ruckus", "(USA)", 4, true, 1, false, nullptr, 3);
+    const RecompLauncherCModProvider* p = info.mod_provider;
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->commit, nullptr);
+    ASSERT_EQ(p->feature_set_option(p->user, kPlayerSettingsPackage, "general", "no.such.setting", "1"), 0);
+    ASSERT_STREQ(p->error(p->user), "That setting value is not valid.");
+    TamarindV4::mod_runtime_set_required_disc_check([](const std::filesystem::path&, std::string* reason) {
+        if (reason) *reason = "Select the original supported disc image.";
+        return false;
+    });
+    const int committed = p->commit(p->user, "other.cue");
+    const std::string reported = p->error(p->user) ? p->error(p->user) : "";
+    TamarindV4::mod_runtime_set_required_disc_check(nullptr);
+    EXPECT_EQ(committed, 0);
+    EXPECT_EQ(reported, "Select the original supported disc image.");
 }
 
 TEST(LauncherRecord, ShortcutModeRoundTrips) {
