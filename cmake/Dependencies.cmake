@@ -13,6 +13,8 @@ find_package(OpenSSL REQUIRED)
 find_package(LibArchive REQUIRED)
 find_package(Boost REQUIRED COMPONENTS context)
 find_package(Freetype REQUIRED)
+# Only for reading the X desktop's content scale; built without it elsewhere.
+find_package(X11)
 set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)

@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl2-dev libstb-dev dpkg-dev libtoml11-dev libfmt-dev zlib1g-dev
   libzstd-dev liblzma-dev libflac-dev libwebp-dev libxxhash-dev
   nlohmann-json3-dev libssl-dev libarchive-dev libboost-context-dev libfreetype-dev
-  libharfbuzz-dev fonts-noto-color-emoji libgl-dev libegl-dev
+  libharfbuzz-dev fonts-noto-color-emoji libgl-dev libegl-dev libx11-dev
   # the launcher's text font, its Japanese fallback and its monochrome emoji
   # and symbols
   fonts-lato fonts-noto-cjk fonts-symbola

@@ -4,6 +4,7 @@
 
 #include "host/video/sdl_shim.h"
 #include "launcher/ui/services.h"
+#include "platform/display_scale.h"
 #include "runtime/gpu/textures/hdpack_image.h"
 
 #include <SDL.h>
@@ -234,8 +235,8 @@ void launcher_platform_refresh_metrics(LauncherPlatform* p) {
     int ww = 0, wh = 0, pw = 0, ph = 0;
     SDL_GetWindowSize(p->window, &ww, &wh);
     SDL_GL_GetDrawableSize(p->window, &pw, &ph);
-    // SDL 2 reports no content scale; the forced scale stands in for it.
-    float scale = 1.0f;
+    float scale = Tamarind::platform::window_content_scale(p->window);
+    if (scale <= 0.0f) scale = 1.0f;
     if (const float forced = forced_scale(); forced > 0.0f) scale = forced;
     p->pixel_width = pw;
     p->pixel_height = ph;

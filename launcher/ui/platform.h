@@ -18,7 +18,7 @@ typedef struct LauncherPlatform {
     void* gl_context;
     int32_t logical_width, logical_height; /* the UI's size in logical units */
     int32_t pixel_width, pixel_height;     /* drawable size in pixels */
-    float display_scale;                   /* 1 when unknown, or the forced scale */
+    float display_scale;                   /* desktop content scale (1 when unknown), or forced */
     float logical_to_window;               /* window units per logical unit */
     uint8_t close_requested;               /* set by the UI's event handling */
 } LauncherPlatform;
@@ -45,8 +45,8 @@ void launcher_platform_set_quit_sdl(bool quit);
 
 /* Opens the window (title null: "Launcher") at the requested logical size,
  * fitted to the display's usable area; false with the reason on standard
- * error. DUD_FORCE_USABLE_BOUNDS ("WxH") and DUD_FORCE_SCALE stand in for
- * the display's own figures. */
+ * error. DUD_FORCE_USABLE_BOUNDS ("WxH") and DUD_FORCE_SCALE (above 1, at
+ * most 4) stand in for the display's own figures. */
 bool launcher_platform_open(LauncherPlatform* platform, const char* title, int logical_width, int logical_height);
 void launcher_platform_refresh_metrics(LauncherPlatform* platform);
 void launcher_platform_set_icon(LauncherPlatform* platform, const char* path);
