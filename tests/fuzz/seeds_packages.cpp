@@ -618,6 +618,8 @@ void card_icon_seeds() {
     seed("card_service", "single_save", single);
     seed("launcher_font", "tables", Tamarind::test::minimal_font_tables());
     seed("launcher_font", "collection", Tamarind::test::minimal_font_collection());
+    seed("xft_dpi", "double", "192");
+    seed("xft_dpi", "fraction", " 120.5\t");
     seed("emoji_text", "family_and_flag",
          std::string("hi \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 1\xEF\xB8\x8F\xE2\x83\xA3"));
     {
