@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/scoped_env.h"
 #include "support/tools.h"
 #include "support/x_screen.h"
 
@@ -20,22 +21,7 @@
 
 namespace {
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
+using Tamarind::test::ScopedEnv;
 
 TEST(LauncherContentScale, DesktopDpiResourceScalesTheLauncher) {
 #if !defined(TAMARIND_HAVE_X11)

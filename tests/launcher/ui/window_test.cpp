@@ -18,6 +18,7 @@
 
 #include "platform/process.h"
 #include "support/golden_image.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "support/tools.h"
@@ -36,25 +37,8 @@
 
 namespace {
 
+using Tamarind::test::ScopedEnv;
 using Tamarind::test::TempDir;
-
-// Sets the variable for the scope of one test (unset when value is null).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
 
 bool have_display() {
     const char* d = std::getenv("DISPLAY");
