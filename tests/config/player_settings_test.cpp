@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -198,6 +199,29 @@ TEST_F(PlayerSettingsPages, FailedSaveIsReported) {
     player_settings_configure(dir_ / "file" / "settings.toml", {});
     EXPECT_EQ(set("display", "video.bloom", "1.5"), 0);
     EXPECT_EQ(error(), "Could not save settings.toml.");
+}
+
+// An operation handed to the wrapped table reports through its error slot,
+// never through a settings refusal made before it.
+TEST_F(PlayerSettingsPages, AWrappedOperationReportsTheWrappedError) {
+    original_.commit = [](void*, const char*) { return 0; };
+    original_.commit_netplay = [](void*, const char*) { return 0; };
+    table_ = player_settings_install(&original_);
+    const struct {
+        const char* name;
+        std::function<int()> run;
+    } cases[] = {
+        {"commit", [&] { return table_->commit(table_->user, "game.cue"); }},
+        {"netplay commit", [&] { return table_->commit_netplay(table_->user, "game.cue"); }},
+        {"feature switch", [&] { return table_->feature_enable(table_->user, "some.mod", "f", 1); }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(set("general", "video.nothing", "1"), 0) << c.name;
+        ASSERT_EQ(error(), "That setting value is not valid.") << c.name;
+        c.run();
+        EXPECT_EQ(error(), "mod error") << c.name;
+    }
+    EXPECT_EQ(original_.commit(nullptr, nullptr), table_->commit(table_->user, "x")) << "the answer is the wrapped one";
 }
 
 TEST_F(PlayerSettingsPages, ConfigureOverlaysTheFile) {
