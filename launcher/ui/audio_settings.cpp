@@ -170,9 +170,13 @@ void draw_audio_buffer_setting(LauncherModel* m, const LauncherTheme& t) {
     ImGui::TextColored(theme_vec4(t.text_muted), "%s", tr("Applies at next game start."));
 }
 
+bool audio_settings_have_content(const LauncherModel* model) {
+    return model && (model->spu_hq_offered || device_count(model) > 0 || model->language_count > 0);
+}
+
 void panel_audio_draw(LauncherModel* model, const LauncherTheme* theme) {
     if (!model || !theme) return;
-    const bool content = model->spu_hq_offered || device_count(model) > 0 || model->language_count > 0;
+    const bool content = audio_settings_have_content(model);
     settings_region("audio", ImGui::GetContentRegionAvail().x, ImGui::GetContentRegionAvail().y,
                     content || !g_settings_two_col, true,
                     [&] { draw_audio_controls(model, *theme); });

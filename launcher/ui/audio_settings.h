@@ -7,4 +7,7 @@
 #include "launcher/ui/theme.h"
 
 void draw_audio_controls(LauncherModel* model, const LauncherTheme& theme);
+// Whether the audio rows have anything to show: the high-quality SPU switch,
+// an output device or a language.
+bool audio_settings_have_content(const LauncherModel* model);
 void draw_audio_buffer_setting(LauncherModel* model, const LauncherTheme& theme);

@@ -121,11 +121,6 @@ void draw_psx_tabs(LauncherModel* model, const LauncherTheme& t) {
     ImGui::EndTabBar();
 }
 
-bool audio_has_content(const LauncherModel* m) {
-    const RecompLauncherCGameInfo* g = m->host;
-    return (g && g->audio_devices && g->audio_device_count > 0) || m->language_count > 0;
-}
-
 // The generic layout: the video and audio panels side by side when both
 // fit, the side panels under the right column, the hotkeys last.
 void draw_generic(LauncherModel* model, const LauncherTheme& t) {
@@ -157,7 +152,7 @@ void draw_generic(LauncherModel* model, const LauncherTheme& t) {
     }
     if (audio) {
         right_x = ImGui::GetCursorPosX();
-        settings_region("set_r", col, 240, !g_settings_two_col || audio_has_content(model), false,
+        settings_region("set_r", col, 240, !g_settings_two_col || audio_settings_have_content(model), false,
                         [&] { audio->draw(model, &t); });
         right_bottom = ImGui::GetItemRectMax().y - ImGui::GetWindowPos().y + ImGui::GetScrollY();
     }

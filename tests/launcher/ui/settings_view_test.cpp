@@ -249,6 +249,32 @@ TEST_F(SettingsView, TheGenericLayoutSkipsUnavailableAndUnknownPanels) {
     EXPECT_EQ(settings_tabs(), nullptr) << "no tab bar outside the PlayStation";
 }
 
+// The audio column of the generic layout grows with its rows whenever the
+// audio panel has any: the high-quality SPU switch alone is enough.
+TEST_F(SettingsView, TheGenericAudioColumnGrowsWhenAnyAudioRowIsOffered) {
+    static const char* const kList[] = {"video", "audio", nullptr};
+    LauncherSystemProfile profile = kSystemProfileSnes;
+    profile.settings_panels = kList;
+    model_->profile = &profile;
+    model_->language_count = 0;
+    game_.audio_device_count = 0;
+    auto fixed_height = [&] {
+        for (int f = 0; f < 2; ++f) settings_frame();
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            const char* slash = std::strrchr(w->Name, '/');
+            if (w->WasActive && slash && std::strncmp(slash + 1, "set_r_", 6) == 0)
+                return (w->Flags & ImGuiWindowFlags_NoScrollWithMouse) != 0;
+        }
+        ADD_FAILURE() << "no audio column";
+        return false;
+    };
+    model_->spu_hq_offered = false;
+    EXPECT_TRUE(fixed_height()) << "an empty audio column keeps the fixed height beside the video one";
+    model_->spu_hq_offered = true;
+    EXPECT_FALSE(fixed_height()) << "the high-quality SPU switch is a row of its own";
+    EXPECT_TRUE(g_settings_two_col);
+}
+
 TEST(ShaderPresets, LabelsCapitaliseEveryWord) {
     EXPECT_EQ(shader_preset_label("crt/crt-royale"), "Crt Crt Royale");
     EXPECT_EQ(shader_preset_label("Shaders/CRT"), "Shaders CRT");
