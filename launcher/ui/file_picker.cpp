@@ -112,15 +112,15 @@ void ui_pick(LauncherModel* model, PickRequest request) {
         const char* description = request.description.empty() ? nullptr : request.description.c_str();
         const char* const* list = patterns.empty() ? nullptr : patterns.data();
         const int count = static_cast<int>(patterns.size());
+        const char* start = request.initial_path.empty() ? nullptr : request.initial_path.c_str();
         int result = -1;
         if (request.kind == kPickOpen)
-            result = launcher_try_pick_file(title, list, count, description, g_pick_buf, sizeof g_pick_buf);
+            result = launcher_try_pick_file_at(title, start, list, count, description, g_pick_buf, sizeof g_pick_buf);
         else if (request.kind == kPickSave)
-            result = launcher_try_pick_save_file(title, list, count, description, g_pick_buf, sizeof g_pick_buf);
+            result =
+                launcher_try_pick_save_file_at(title, start, list, count, description, g_pick_buf, sizeof g_pick_buf);
         else if (request.kind == kPickFolder)
-            result = launcher_try_pick_folder_in(
-                title, request.initial_path.empty() ? nullptr : request.initial_path.c_str(), g_pick_buf,
-                sizeof g_pick_buf);
+            result = launcher_try_pick_folder_in(title, start, g_pick_buf, sizeof g_pick_buf);
         // A dialog program that failed is no cancel: the browser takes over.
         if (result == 0 && launcher_picker_last_error() != 0) result = -1;
         if (result == 1 || result == 0) {

@@ -770,7 +770,8 @@ PickRequest bios_pick_request(LauncherModel* model, const char* title, bool embe
         r.patterns = {"*.bin", "*.rom"};
         r.description = "BIOS image (.bin .rom)";
     }
-    if (model && model->settings.bios_path[0]) r.initial_path = model->settings.bios_path;
+    // A file that has since gone is not offered: the chooser opens at its own default.
+    if (model && is_regular_file(model->settings.bios_path)) r.initial_path = model->settings.bios_path;
     r.on_done = [model](const char* path) {
         if (path && path[0]) launcher_model_request_bios_path(model, path);
     };

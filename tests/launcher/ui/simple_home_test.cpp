@@ -318,4 +318,36 @@ TEST_F(SimpleHome, ChooserRequestsTakeOnlyWhatExists) {
     EXPECT_EQ(b.description, "BIOS image (.bin .rom)");
 }
 
+// The desktop dialog opens where the request starts: at the chosen disc or
+// BIOS file while it exists, at the dialog's own default once it is gone.
+TEST_F(SimpleHome, DesktopChoosersStartAtTheChosenFileWhileItExists) {
+    TempDir bin;
+    const fs::path args = dir / "args.txt";
+    const fs::path zenity = bin.path() / "zenity";
+    write_file(zenity, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args.string() + "'\nexit 1\n");
+    fs::permissions(zenity, fs::perms::owner_all);
+    launcher_pickers_set_program_folder(bin.path().string().c_str());
+    const fs::path disc = dir / "Ruckus.cue", bios = dir / "scph.bin";
+    write_file(disc, "FILE");
+    write_file(bios, "BIOS");
+    const auto asked = [&] { return read_file(args); };
+    const auto starts_at = [&](const fs::path& p) { return asked().find("--filename=" + p.string() + "\n"); };
+
+    safe_copy(model->rom_path, sizeof model->rom_path, disc.string().c_str());
+    const char* patterns[] = {"*.cue"};
+    request_rom_picker(model.get(), "Disc", patterns, 1, "Disc images", false);
+    EXPECT_NE(starts_at(disc), std::string::npos) << asked();
+
+    safe_copy(model->settings.bios_path, sizeof model->settings.bios_path, bios.string().c_str());
+    request_bios_picker(model.get(), nullptr, false);
+    EXPECT_NE(starts_at(bios), std::string::npos) << asked();
+    EXPECT_NE(asked().find("--title=Select BIOS file\n"), std::string::npos) << asked();
+
+    fs::remove(bios);
+    request_bios_picker(model.get(), nullptr, false);
+    EXPECT_EQ(asked().find("--filename="), std::string::npos) << "a BIOS file that is gone is not offered: " << asked();
+    EXPECT_STREQ(model->settings.bios_path, bios.string().c_str()) << "a cancelled chooser changes nothing";
+    launcher_pickers_set_program_folder(nullptr);
+}
+
 }  // namespace
