@@ -452,6 +452,7 @@ typedef struct RecompLauncherCSimpleHome {
     const char* const* help_lines;
     int32_t help_count;
     const char* game_button_label;
+    const char* header_subtitle; /* the standalone header's line under the game's name */
 } RecompLauncherCSimpleHome;
 
 typedef int (*RecompLauncherCJob)(const char* input, char* out_path, size_t out_path_size, char* message,
@@ -670,6 +671,7 @@ typedef struct RecompLauncherCGameInfo {
     const char* toolchain_page;     /* the toolchain's release repository address; null: no links */
     int32_t spu_hq_offered;         /* the audio rows carry the high-quality SPU switch */
     const char* card_folder; /* relative memory-card paths are taken from here, as the runtime takes them; null: as given */
+    const char* credits_text; /* the Credits view's text; null or empty: no Credits button */
 } RecompLauncherCGameInfo;
 
 #ifdef __cplusplus

@@ -49,6 +49,12 @@ const char* tr(const char* text) { return launcher_i18n_text(text); }
 
 const char* title_of(const LauncherModel* m) { return m->title && m->title[0] ? m->title : "Unknown Game"; }
 
+// The host's credits, or null when it gives none.
+const char* credits_of(const LauncherModel* m) {
+    const char* c = m->host ? m->host->credits_text : nullptr;
+    return c && c[0] ? c : nullptr;
+}
+
 bool ps2(const LauncherModel* m) { return m->profile && m->profile->key && std::strcmp(m->profile->key, "ps2") == 0; }
 
 void muted(const LauncherTheme& th, const char* text) {
@@ -102,7 +108,8 @@ void header_left(const LauncherModel* m, const LauncherTheme& th) {
         ImGui::SetWindowFontScale(1.55f);
         ImGui::TextUnformatted(name);
         ImGui::SetWindowFontScale(1.0f);
-        muted(th, " ");
+        const char* sub = m->simple_home ? m->simple_home->header_subtitle : nullptr;
+        muted(th, sub && sub[0] ? sub : " ");
     } else {
         // The mark sits left of the title block, centred on its height.
         const float block_h = ImGui::GetFontSize() * 1.55f + ImGui::GetStyle().ItemSpacing.y + ImGui::GetFontSize();
@@ -167,6 +174,7 @@ void header_right(LauncherModel* m, const LauncherTheme& th, float top) {
         if (m->mod_provider)
             row.push_back({"Mods", 4, launcher_model_can_open_mods(m), "Please select a valid game disc first."});
         if (m->host && m->host->assist_tools_offered) row.push_back({"Assist Tools", 5, true, nullptr});
+        if (credits_of(m)) row.push_back({"Credits", 6, true, nullptr});
     } else if (m->view == 7) {
         char label[320];
         lobby_mods_label(m, label, sizeof label);
@@ -218,11 +226,12 @@ void separator(const LauncherTheme& th) {
     ImGui::Dummy(ImVec2(0.0f, 12.0f));
 }
 
-void credits_page(const LauncherTheme& th) {
+void credits_page(const LauncherModel* m, const LauncherTheme& th) {
     begin_child_grow("credits_page", ImGui::GetContentRegionAvail().x, 100000.0f, true);
     eyebrow_tracked(tr("CREDITS"));
     ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.text));
-    ImGui::TextWrapped("%s", tr("Credits have not been supplied for this title."));
+    const char* credits = credits_of(m);
+    ImGui::TextWrapped("%s", credits ? credits : tr("Credits have not been supplied for this title."));
     ImGui::PopStyleColor();
     end_child_grow();
 }
@@ -240,7 +249,7 @@ void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
     case 3: draw_netplay(m, th); break;
     case 4: draw_mods(m, th); break;
     case 5: draw_assist_tools(m, th); break;
-    case 6: credits_page(th); break;
+    case 6: credits_page(m, th); break;
     case 7: draw_lobby(m, th); break;
     case 8: draw_netplay_mode_page(m, th); break;
     case 9: draw_netplay_signin_page(m, th); break;

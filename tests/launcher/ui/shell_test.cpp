@@ -11,6 +11,7 @@
 #include "launcher/ui/simple_home.h"
 
 #include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/imgui_text_log.h"
 #include "tests/launcher/psx_model_fixture.h"
 #include "support/temp_dir.h"
 
@@ -49,6 +50,11 @@ protected:
         g_th = nullptr;
         ImGuiFrame::TearDown();
     }
+    // The texts one frame of the shell draws.
+    std::string frame_text() {
+        return Tamarind::test::logged_text([] { ImGui::NewFrame(); }, [&] { draw_ui(m_.get(), theme_, 1100); },
+                                           [] { ImGui::Render(); });
+    }
     void frames(int n, ImVec2 mouse, int press_on = -1) {
         for (int i = 0; i < n; ++i) {
             ImGui::GetIO().MousePos = mouse;
@@ -76,6 +82,52 @@ TEST_F(Shell, ModsNeedsAValidDisc) {
     ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
     ASSERT_NE(tip, nullptr) << "hovering the disabled button shows why";
     EXPECT_TRUE(tip->Active);
+}
+
+// The host's credits give the Dashboard its Credits button, rightmost, and
+// fill the Credits view; without them there is no button and the view says
+// none were supplied.
+TEST_F(Shell, CreditsComeFromTheHost) {
+    struct Case {
+        const char* credits;
+        int after_press;
+        const char* page_text;
+    } cases[] = {
+        {"Game by the original team. Runtime by its contributors.", 6,
+         "Game by the original team. Runtime by its contributors."},
+        {"", 1, "Credits have not been supplied for this title."},
+        {nullptr, 1, "Credits have not been supplied for this title."},
+    };
+    for (const Case& c : cases) {
+        g_.credits_text = c.credits;
+        m_ = psx_model(g_);
+        m_->view = 0;
+        frames(3, kRightButton, 1);
+        EXPECT_EQ(m_->view, c.after_press) << "credits " << (c.credits ? c.credits : "(none)");
+        m_->view = 6;
+        const std::string text = frame_text();
+        EXPECT_NE(text.find(c.page_text), std::string::npos) << text;
+        EXPECT_NE(text.find("CREDITS"), std::string::npos) << text;
+    }
+}
+
+// A standalone header shows the simple home's subtitle under the game's
+// name, or a blank line without one.
+TEST_F(Shell, StandaloneHeaderShowsTheSubtitle) {
+    RecompLauncherCSimpleHome home{};
+    home.standalone = 1;
+    home.game_name = "Ruckus";
+    g_.simple_home = &home;
+    g_.profiles_folder = "/saves";
+    for (const char* sub : {"Native edition", ""}) {
+        home.header_subtitle = sub;
+        m_ = psx_model(g_);
+        m_->view = 10;
+        const std::string text = frame_text();
+        EXPECT_NE(text.find("Ruckus"), std::string::npos) << text;
+        if (sub[0]) EXPECT_NE(text.find(sub), std::string::npos) << text;
+        else EXPECT_EQ(text.find("Native edition"), std::string::npos) << text;
+    }
 }
 
 TEST_F(Shell, BackFromOptions) {
