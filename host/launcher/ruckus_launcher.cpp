@@ -171,6 +171,7 @@ RecompLauncherCSimpleHome g_home = {
     kHotkeys,
     4,
     "Game button",
+    nullptr,
 };
 
 const char kDefaultKeybinds[] =
