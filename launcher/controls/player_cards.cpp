@@ -539,17 +539,25 @@ void panel_controller_draw(LauncherModel* m, const LauncherTheme* theme) {
         draw_fixed_controller(*fixed, th, halved ? half : width);
         return;
     }
+    // The card sits in a container of its own, so its layout starts afresh
+    // under the tabs whatever the dashboard drew before it.
+    auto contained = [&](const char* id, float w, auto&& draw) {
+        begin_child_grow(id, w, 100000.0f, false);
+        draw();
+        end_child_grow();
+    };
     if (launcher_model_dashboard_tabbed(m)) {
         ImGui::Dummy(ImVec2(0, th.space_sm));
-        draw_player_card(m, th, port, width);
+        contained("pc_tab", width, [&] { draw_player_card(m, th, port, ImGui::GetContentRegionAvail().x); });
         return;
     }
     if (launcher_model_player_tabs(m) > 0) ImGui::Dummy(ImVec2(0, th.space_sm));
     if (!pak_slot) {
-        draw_player_panel(m, th, port, width);
+        contained("pc", width, [&] { draw_player_panel(m, th, port, ImGui::GetContentRegionAvail().x); });
         return;
     }
-    draw_player_panel(m, th, port, wide ? half : width);
+    const float panel_w = wide ? half : width;
+    contained("pc", panel_w, [&] { draw_player_panel(m, th, port, ImGui::GetContentRegionAvail().x); });
     if (launcher_model_n64_pak_kind(m, port) != 1) return;
     if (wide) ImGui::SameLine(0, th.space_md);
     else ImGui::Dummy(ImVec2(0, th.space_md));

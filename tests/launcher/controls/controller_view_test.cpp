@@ -13,6 +13,7 @@
 #include "launcher/controls/pad_binds.h"
 #include "launcher/controls/player_cards.h"
 #include "launcher/controls/psx_binds.h"
+#include "launcher/ui/panels.h"
 #include "launcher/model/system_profiles.h"
 
 #include "tests/launcher/imgui_frame_fixture.h"
@@ -383,6 +384,21 @@ TEST_F(ControllerView, SourceListGathersEachPadOnceAndMarksTheDisconnected) {
     EXPECT_TRUE(has(text, "Controller (disconnected)"));
     EXPECT_TRUE(has(text, "Stick"));
     EXPECT_TRUE(has(text, "Keyboard"));
+}
+
+// The dashboard's controller panel holds the chosen player's card in a
+// container of its own under the tabs.
+TEST_F(ControllerView, TheDashboardCardStandsInItsOwnContainer) {
+    ASSERT_NE(launcher_model_dashboard_tabbed(model_.get()), 0);
+    const std::string text = text_of([&] { panel_controller_draw(model_.get(), &theme_); });
+    EXPECT_TRUE(has(text, "Configure"));
+    bool contained = false;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+        const std::string name = w->Name;
+        const size_t box = name.find("/pc_tab_");
+        if (w->WasActive && box != std::string::npos && name.find("/player0_", box) != std::string::npos) contained = true;
+    }
+    EXPECT_TRUE(contained) << "player 1's card inside the \"pc_tab\" container";
 }
 
 TEST_F(ControllerView, NothingToChooseEndsWithTheDisabledNote) {
