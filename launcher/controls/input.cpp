@@ -358,7 +358,8 @@ void launcher_model_map_all_advance(LauncherModel* m) {
 }
 
 void launcher_model_begin_assist_capture(LauncherModel* m, int assist, int from_gamepad) {
-    if (!m) return;
+    // An assist the game does not have would swallow every event until Escape.
+    if (!m || assist < 0 || assist >= m->assist_count) return;
     arm(m, assist, from_gamepad != 0);
     m->capture.assist = true;
 }

@@ -1,5 +1,7 @@
 // The model's side of the start-from scan and hand-over, the ROM patch
 // choice and the automation script's model commands.
+#include "launcher/controls/capture.h"
+#include "launcher/controls/input.h"
 #include "launcher/model/handover.h"
 #include "launcher/model/model_wiring.h"
 #include "launcher/ui/script.h"
@@ -194,6 +196,7 @@ protected:
         };
         g_.mod_provider = &provider_;
         g_.player_count = 4;
+        g_.assist_count = 2;
         model_ = psx_model(g_);  // installs the model's script operations
     }
     void TearDown() override {
@@ -235,6 +238,28 @@ TEST_F(ModelScript, ModelCommandsReachTheModel) {
     EXPECT_TRUE(m.capture.from_gamepad);
     EXPECT_EQ(m.capture.target, 2);
     EXPECT_FALSE(m.capture.hotkey) << "a button capture ends the hotkey capture";
+}
+
+// A capture asked for an assist the game does not have never starts, so the
+// next key still reaches the interface.
+TEST_F(ModelScript, AnAssistCaptureBeyondTheGamesAssistsDoesNotStart) {
+    for (const char* script : {"capassist:2,1", "capassist:-1,0", "capassist:7,0"}) {
+        launcher_model_cancel_capture(model_.get());
+        model_->launch_state = 0;
+        launcher_debug_init_script(script);
+        EXPECT_EQ(run(), 2) << script;
+        EXPECT_FALSE(model_->capture.capturing) << script;
+        EXPECT_FALSE(model_->capture.assist) << script;
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.scancode = SDL_SCANCODE_A;
+        EXPECT_EQ(try_capture(model_.get(), key), 0) << script << ": the key belongs to the interface";
+    }
+    launcher_debug_init_script("capassist:1,0");
+    model_->launch_state = 0;
+    EXPECT_EQ(run(), 2);
+    EXPECT_TRUE(model_->capture.capturing && model_->capture.assist) << "the game's last assist";
+    EXPECT_EQ(model_->capture.target, 1);
 }
 
 TEST_F(ModelScript, WaitReadyHoldsWhileAJobRuns) {
