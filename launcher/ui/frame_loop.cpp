@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 LauncherTexture g_boxart, g_pad, g_pad_analog, g_pad_digital, g_brand, g_wordmark, g_memcard;
@@ -69,6 +70,11 @@ namespace {
 bool s_pad_nav_armed = false;
 // A gamepad's Start went down in this frame's events.
 bool s_pad_start_pressed = false;
+// The gamepads whose face-down button is held, and whether one let go of it
+// in this frame's events: the interface reads Space and Enter as the same
+// press, so only these tell a gamepad's press from the keyboard's.
+std::set<SDL_JoystickID> s_pad_south_held;
+bool s_pad_south_released = false;
 LauncherCardManagerHooks s_cards;
 
 constexpr const char* kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",
@@ -377,6 +383,8 @@ void launcher_set_card_manager_hooks(const LauncherCardManagerHooks& hooks) { s_
 
 bool launcher_pad_start_pressed() { return s_pad_start_pressed; }
 
+bool launcher_pad_south_pressed() { return !s_pad_south_held.empty() || s_pad_south_released; }
+
 bool launcher_commit_job_active() { return s_launch_commit && s_launch_commit->job.queued; }
 
 bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_Event* event) {
@@ -403,6 +411,15 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
     if (event->type == SDL_CONTROLLERBUTTONDOWN && event->cbutton.button == SDL_CONTROLLER_BUTTON_START)
         s_pad_start_pressed = true;
+    if ((event->type == SDL_CONTROLLERBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONUP) &&
+        event->cbutton.button == SDL_CONTROLLER_BUTTON_A) {
+        if (event->type == SDL_CONTROLLERBUTTONDOWN) {
+            s_pad_south_held.insert(event->cbutton.which);
+        } else if (s_pad_south_held.erase(event->cbutton.which)) {
+            s_pad_south_released = true;
+        }
+    }
+    if (event->type == SDL_CONTROLLERDEVICEREMOVED) s_pad_south_held.erase(event->cdevice.which);
     note_pointer(platform, *event);
     return true;
 }
@@ -486,6 +503,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         // ---- Events ----
         SDL_Event e;
         s_pad_start_pressed = false;
+        s_pad_south_released = false;
         const bool events = SDL_WaitEventTimeout(&e, launcher_pacing_wait_ms(pacing, SDL_GetTicks64(), busy)) != 0;
         if (events) {
             do {

@@ -30,6 +30,9 @@ void launcher_text_dump_resume();
 // not give it to the pages).
 bool launcher_pad_start_pressed();
 
+// A gamepad's face-down button is held, or was let go of in this frame.
+bool launcher_pad_south_pressed();
+
 // True while a mod preparation or commit job runs in the background.
 bool launcher_commit_job_active();
 

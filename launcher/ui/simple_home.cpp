@@ -3,6 +3,7 @@
 #include "launcher/model/cards.h"
 #include "launcher/model/discs.h"
 #include "launcher/ui/file_picker.h"
+#include "launcher/ui/frame_loop.h"
 #include "launcher/model/links.h"
 #include "launcher/model/model.h"
 #include "launcher/model/setup_files.h"
@@ -83,12 +84,7 @@ bool open_folder(const std::string& folder, std::string* reason) {
     return false;
 }
 
-bool press_from_gamepad() {
-    if (!ImGui::GetCurrentContext()) return false;
-    const ImGuiIO& io = ImGui::GetIO();
-    if (!(io.ConfigFlags & ImGuiConfigFlags_NavEnableGamepad)) return false;
-    return io.NavInputs[ImGuiNavInput_Activate] > 0.0f || io.NavInputsDownDurationPrev[ImGuiNavInput_Activate] >= 0.0f;
-}
+bool press_from_gamepad() { return launcher_pad_south_pressed(); }
 
 void mark_save(LauncherModel* model, const std::string& path) {
     if (!model) return;

@@ -847,4 +847,36 @@ TEST_F(FrameLoopWindow, AControllersStartButtonMovesTheFocusToPlay) {
     }
 }
 
+// The save choosers of the simple home open the built-in picker for a
+// gamepad's press only: the interface reads a held Space as the same press
+// as the gamepad's face-down button once a pad is in use, and a keyboard
+// player keeps the desktop's dialog.
+TEST_F(FrameLoopWindow, OnlyTheGamepadsFaceDownButtonCountsAsAGamepadPress) {
+    int space_frames = 0, space_as_pad = 0, south_frames = 0, south_as_pad = 0;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase != 1) return;
+        const bool space = ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_Space));
+        SDL_GameController* vpad = g_pad_count > 0 ? SDL_GameControllerFromInstanceID(g_pads[0].instance_id) : nullptr;
+        const bool south = vpad && SDL_GameControllerGetButton(vpad, SDL_CONTROLLER_BUTTON_A) != 0;
+        const bool pad = simple_home::press_from_gamepad();
+        if (space) {
+            ++space_frames;
+            if (pad) ++space_as_pad;
+        } else if (south) {
+            ++south_frames;
+            if (pad) ++south_as_pad;
+        }
+    };
+    // Button 3 (the top face button) puts the interface in gamepad mode,
+    // Space is held next, then button 0, the face-down one.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    run("vpad:add;wait:12;view:credits;wait:4;vpad:btn:3,1;wait:6;vpad:btn:3,0;wait:6;keydown:space;wait:8;"
+        "keyup:space;wait:6;vpad:btn:0,1;wait:8;vpad:btn:0,0;wait:6;quit");
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+    ASSERT_GT(space_frames, 0) << "the held Space never reached the interface";
+    EXPECT_EQ(space_as_pad, 0) << "a keyboard press was taken for a gamepad's";
+    ASSERT_GT(south_frames, 0) << "the face-down button never reached the interface";
+    EXPECT_EQ(south_as_pad, south_frames) << "the gamepad's own press was not seen as one";
+}
+
 }  // namespace
