@@ -320,6 +320,7 @@ void launcher_binds_set_button_slot(LauncherModel* m, int player, int button, in
         return;
     }
     if (!m || !psx_family(m) || !player_ok(player) || button < 0 || button >= RECOMP_LAUNCHER_BUTTONS) return;
+    if (slot != 0 && slot != 1) return;  // a primary and an alternate key only
     rui_psx_binds_set_slot(keybinds_path(), player - 1, button, slot, code);
     fill_key_labels(m, player);
 }

@@ -159,6 +159,22 @@ TEST_F(Binds, KeysPadsAndResetsOfOnePlayer) {
     EXPECT_STREQ(label, "x");
 }
 
+// A key for a slot other than the primary (0) and the alternate (1)
+// changes neither slot, nor keybinds.ini.
+TEST_F(Binds, AKeyForAnUnknownSlotChangesNothing) {
+    auto m = load();
+    launcher_binds_set_button_slot(m.get(), 1, 6, 0, SDL_SCANCODE_K);
+    launcher_binds_set_button_slot(m.get(), 1, 6, 1, SDL_SCANCODE_L);
+    const std::string before = read_file(keybinds);
+    for (const int slot : {2, 3, -1}) {
+        launcher_binds_set_button_slot(m.get(), 1, 6, slot, SDL_SCANCODE_SPACE);
+        EXPECT_STREQ(m->labels.key[0][6], "K") << "slot " << slot;
+        EXPECT_STREQ(m->labels.alt_key[0][6], "L") << "slot " << slot;
+        EXPECT_EQ(rui_psx_binds_get_slot(keybinds.c_str(), 0, 6, 0), SDL_SCANCODE_K) << "slot " << slot;
+        EXPECT_EQ(read_file(keybinds), before) << "slot " << slot;
+    }
+}
+
 TEST_F(Binds, TheLoadKeepsItsOwnCopyOfThePaths) {
     auto m = Tamarind::test::psx_model(g);
     std::string where = keybinds;
