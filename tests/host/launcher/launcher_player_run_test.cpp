@@ -4,6 +4,8 @@
 // (one frame's text, checkboxes as "[x]" and "[ ]") and screenshots, what it
 // keeps from the files it leaves behind.
 #include "config/user_settings.h"
+#include "launcher/model/handover.h"
+#include "runtime/dynamic/overlay_loader.h"
 #include "support/game_process.h"
 #include "support/hd_texture_pack_support.h"
 #include "support/native_boot_disc.h"
@@ -415,6 +417,37 @@ TEST_F(LauncherAsPlayer, TheStartFromListCountsWhatItLeavesOut) {
     EXPECT_TRUE(has(page, "Slot 3")) << page;
     EXPECT_TRUE(has(page, "1 of the other BIOS or of another program are not listed.")) << page;
     EXPECT_FALSE(has(page, "Not checked: whether this build made them")) << page;
+}
+
+// The build puts its own code-generation hash beside the program, so a
+// player's start-from list tells this build's states from another build's
+// without anyone writing that file by hand.
+TEST_F(LauncherAsPlayer, TheBuildsOwnHashBesideTheProgramMarksOtherBuildsStates) {
+    fs::copy_file(fs::path(TAMARIND_BINARY_DIR) / "overlay_codegen_hash.h", dir_ / "overlay_codegen_hash.h");
+    uint32_t hash = 0;
+    ASSERT_EQ(psx_start_codegen_hash(dir_.path().string().c_str(), &hash), 1);
+    ASSERT_EQ(hash, overlay_loader_codegen_hash()) << "the shipped hash is the runtime's own";
+    const auto state = [](const fs::path& p, uint32_t h) {
+        std::string b = {'B', 'X', 'S', 'P'};
+        for (int i = 1; i < 9; ++i) {
+            const uint32_t v = i == 4 ? h : 0;
+            for (int k = 0; k < 4; ++k) b += char(v >> (8 * k));
+        }
+        b.resize(100, '\xEE');
+        fs::create_directories(p.parent_path());
+        write_file(p, b);
+    };
+    state(dir_ / "zovirarodu/state_0000ABCD_slot00.pst", hash);
+    state(dir_ / "zovirarodu/state_0000ABCD_slot01.pst", hash ^ 1u);
+    const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("dashboard.txt");
+    EXPECT_TRUE(has(page, "Slot 1")) << page;
+    EXPECT_TRUE(has(page, "Slot 2")) << page;
+    EXPECT_FALSE(has(page, "Not checked: whether this build made them")) << page;
+    const size_t first = page.find("other build");
+    ASSERT_NE(first, std::string::npos) << "the state of another build is marked\n" << page;
+    EXPECT_EQ(page.find("other build", first + 1), std::string::npos) << "only that one\n" << page;
 }
 
 // A disc image beside the program is found by itself, and the home screen
