@@ -412,9 +412,14 @@ bool psx_preset_mods_match(const LauncherModel* m, bool best) {
         value != (best ? kPsxPresetModResolution.best : kPsxPresetModResolution.faithful))
         return false;
     RecompLauncherCModFeature f{};
+    auto switched_as_preset = [&](const PsxPresetSwitch& s) {
+        return !psx_feature(m, s.package, s.feature, f) || (f.enabled != 0) == (s.enabled != 0);
+    };
     for (const PsxPresetSwitch& s : kPsxPresetSwitches)
-        if (psx_feature(m, s.package, s.feature, f) && (f.enabled != 0) != (s.enabled != 0)) return false;
-    return true;
+        if (!switched_as_preset(s)) return false;
+    // Without the host's list the mod's resolution is the preset's, and it
+    // only counts while its package is on.
+    return host_list(m) || switched_as_preset(kPsxPresetModResolutionSwitch);
 }
 
 int psx_current_preset(const LauncherModel* m) {

@@ -2,6 +2,7 @@
 // the built-in mods' look-ups, the audio-buffer slider's steps and tags, and
 // the rows drawn in a frame.
 #include "launcher/ui/settings_rows.h"
+#include "launcher/ui/settings_view.h"
 
 #include "launcher/ui/draw.h"
 
@@ -132,6 +133,33 @@ TEST_F(Presets, BestAppliesEveryUsableValueSwitchAndSetting) {
     mods_.option(kPsxSettingsPackage, "video", "video.bloom")->value = "3";
     EXPECT_EQ(psx_current_preset(model_.get()), -1) << "one option changed by hand: Custom";
     EXPECT_STREQ(model_->mods_status, "");
+}
+
+// The mod's resolution is the preset's only while its package is on; with
+// the host's own resolution list the package's switch does not matter.
+TEST_F(Presets, TheResolutionPackageSwitchedOffIsNoPreset) {
+    struct Case {
+        bool host_list;
+        bool best;
+        int preset_with_package_off;
+        const char* name_with_package_off;
+    } cases[] = {
+        {false, false, -1, "Custom"},
+        {false, true, -1, "Custom"},
+        {true, false, 0, "Faithful"},
+        {true, true, 1, "Best"},
+    };
+    for (const Case& c : cases) {
+        if (c.host_list) host_resolutions(kResolutions);
+        else build();
+        psx_apply_preset(model_.get(), c.best);
+        ASSERT_EQ(psx_current_preset(model_.get()), c.best ? 1 : 0) << c.host_list << c.best;
+        FakeFeature* resolution = mods_.find("psx.enhancement.internal-resolution", "internal-resolution");
+        ASSERT_NE(resolution, nullptr);
+        resolution->enabled = false;
+        EXPECT_EQ(psx_current_preset(model_.get()), c.preset_with_package_off) << c.host_list << c.best;
+        EXPECT_STREQ(psx_preset_name(model_.get()), c.name_with_package_off) << c.host_list << c.best;
+    }
 }
 
 TEST_F(Presets, AFailingCallStopsThePresetAndNotesTheError) {
