@@ -46,6 +46,14 @@ void top_line(const LauncherTheme& th, float width) {
                                                         theme_u32(right), theme_u32(right), theme_u32(left));
 }
 
+// Hovered as long as the interface's usual tooltip delay, so the note does
+// not flash up while the pointer passes over the switch.
+constexpr float kHoverDelayNormal = 0.40f;
+
+bool hovered_a_while() {
+    return ImGui::IsItemHovered() && GImGui->HoveredId == ImGui::GetItemID() && GImGui->HoveredIdTimer >= kHoverDelayNormal;
+}
+
 void left_toggles(LauncherModel* m, const LauncherTheme& th, float row_y, float left) {
     if ((m->view == 0 || m->view == 10) && !ps2(m)) {
         ImGui::SetCursorScreenPos(ImVec2(left, row_y + (46.0f - ImGui::GetFrameHeight()) * 0.5f));
@@ -56,7 +64,7 @@ void left_toggles(LauncherModel* m, const LauncherTheme& th, float row_y, float 
             ImGui::SameLine(0.0f, 18.0f);
             bool rec = m->settings.record_replay != 0;
             if (ImGui::Checkbox(tr("Record replay"), &rec)) launcher_model_toggle_record_replay(m);
-            if (ImGui::IsItemHovered()) {
+            if (hovered_a_while()) {
                 const char* tip = launcher_model_record_replay_tooltip(m);
                 ImGui::SetTooltip("%s", tip ? tip : tr("Record this session's inputs to a replay file."));
             }

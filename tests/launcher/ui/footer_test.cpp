@@ -192,6 +192,31 @@ TEST_F(Footer, NoDiscExplainsTheDisabledPlay) {
     EXPECT_STREQ(launcher_play_block_reason(m_.get(), why, sizeof why), "Select a valid disc first");
 }
 
+// The record switch's note waits for the usual hover delay: the pointer
+// passing over it does not flash it up.
+TEST_F(Footer, TheRecordReplayNoteWaitsForTheHoverDelay) {
+    m_->record_replay_offered = true;
+    m_->view = 0;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The record switch follows the skip switch, 18 to its right, in the row
+    // 23.75 below the footer's top (text sizes need a frame's font).
+    begin();
+    const float box = ImGui::GetFontSize() + style.FramePadding.y * 2;
+    const float skip = box + style.ItemInnerSpacing.x + ImGui::CalcTextSize("Skip launcher on boot").x;
+    end();
+    const ImVec2 at(style.WindowPadding.x + skip + 18.0f + box * 0.5f, style.WindowPadding.y + 23.75f + 23.0f);
+    const std::string first = frame_text(at);
+    ASSERT_NE(first.find("Record replay"), std::string::npos) << first;
+    frame_text(at);
+    EXPECT_FALSE(tooltip_shown()) << "shown the moment the pointer arrived";
+    for (int i = 0; i < 30; ++i) frame_text(at);  // half a second of frames
+    EXPECT_TRUE(tooltip_shown());
+    begin();
+    const ImGuiID record = ImGui::GetID("Record replay");
+    end();
+    EXPECT_EQ(GImGui->HoveredIdPreviousFrame, record) << "the pointer rests on the record switch";
+}
+
 TEST_F(Footer, BiosOnlyGapOpensTheBiosDialog) {
     make_launchable();
     m_->bios_applies = true;
