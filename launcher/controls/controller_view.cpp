@@ -94,7 +94,7 @@ void psx_pad_buttons(LauncherModel* m, int p) {
         std::snprintf(s_rename_buf, sizeof s_rename_buf, "%s", m->pad_name[p]);
         s_rename_open = true;
     }
-    const float w = ImGui::CalcTextSize("Delete Gamepad").x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    const float w = 130.0f;
     ImGui::SameLine(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - w));
     if (ImGui::Button("Delete Gamepad", ImVec2(w, 0))) launcher_binds_delete_psx_gamepad(m, p + 1);
     ImGui::EndDisabled();

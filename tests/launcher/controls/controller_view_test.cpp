@@ -162,6 +162,35 @@ TEST_F(ControllerView, SourceDecidesTheBindingTable) {
     EXPECT_TRUE(has(view_text(), "KEYBOARD BINDINGS - PLAYER 1"));
 }
 
+// "Delete Gamepad" is 130 wide and ends at the source card's right edge:
+// a point 125 left of that edge is on it, one 135 left is not.
+TEST_F(ControllerView, DeleteGamepadIs130WideAtTheRight) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Old pad", "0300aaaa");
+    view_text();
+    ImGuiWindow* card = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (std::strstr(w->Name, "cfg_src")) card = w;
+    ASSERT_NE(card, nullptr);
+    const ImGuiID id = card->GetID("Delete Gamepad");
+    const float right = card->Pos.x + card->ContentRegionRect.Max.x - card->Pos.x;
+    const float top = card->Pos.y, bottom = card->Pos.y + card->Size.y;
+    auto hovered_at = [&](float x) {
+        for (float y = top; y < bottom; y += 3.0f) {
+            for (int f = 0; f < 2; ++f) {
+                ImGui::GetIO().MousePos = ImVec2(x, y);
+                begin();
+                draw_controller_config_view(model_.get(), theme_);
+                end();
+            }
+            if (GImGui->HoveredId == id) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(hovered_at(right - 125.0f));
+    EXPECT_FALSE(hovered_at(right - 135.0f));
+    EXPECT_TRUE(hovered_at(right - 3.0f));
+}
+
 // Other consoles' cards: the port's pak and the light gun, only where the
 // host offers them.
 TEST_F(ControllerView, PakAndLightGunCardsFollowTheHostsOffer) {
