@@ -88,6 +88,18 @@ protected:
     std::string shot_to(const std::string& name) const { return "shot:" + (dir_ / name).string(); }
     std::string dumped(const std::string& name) const { return read_file(dir_ / name); }
 
+    // A save-state file whose header carries the given code-generation hash.
+    static void write_state(const fs::path& p, uint32_t hash) {
+        std::string b = {'B', 'X', 'S', 'P'};
+        for (int i = 1; i < 9; ++i) {
+            const uint32_t v = i == 4 ? hash : 0;
+            for (int k = 0; k < 4; ++k) b += char(v >> (8 * k));
+        }
+        b.resize(100, '\xEE');
+        fs::create_directories(p.parent_path());
+        write_file(p, b);
+    }
+
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
     TempDir dir_;
@@ -396,21 +408,11 @@ TEST_F(LauncherAsPlayer, WithoutAGameConfigurationNoViewPrintsANullText) {
 // another BIOS or game, and whether this build's own states could be told
 // from others (here they can: the build's hash sits beside the program).
 TEST_F(LauncherAsPlayer, TheStartFromListCountsWhatItLeavesOut) {
-    const auto state = [](const fs::path& p, uint32_t hash) {
-        std::string b = {'B', 'X', 'S', 'P'};
-        for (int i = 1; i < 9; ++i) {
-            const uint32_t v = i == 4 ? hash : 0;
-            for (int k = 0; k < 4; ++k) b += char(v >> (8 * k));
-        }
-        b.resize(100, '\xEE');
-        fs::create_directories(p.parent_path());
-        write_file(p, b);
-    };
     write_file(dir_ / "overlay_codegen_hash.h", "#define PSX_OVERLAY_CODEGEN_HASH 0x1234ABCDu\n");
-    state(dir_ / "scph1001/state_0000ABCD_slot00.pst", 0x1234ABCDu);
+    write_state(dir_ / "scph1001/state_0000ABCD_slot00.pst", 0x1234ABCDu);
     // The newest state decides which BIOS the list shows.
     fs::last_write_time(dir_ / "scph1001/state_0000ABCD_slot00.pst", fs::file_time_type::clock::now() - std::chrono::hours(1));
-    state(dir_ / "zovirarodu/state_0000ABCD_slot02.pst", 0x1234ABCDu);
+    write_state(dir_ / "zovirarodu/state_0000ABCD_slot02.pst", 0x1234ABCDu);
     const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") + ";wait:1;quit");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string page = dumped("dashboard.txt");
@@ -427,18 +429,8 @@ TEST_F(LauncherAsPlayer, TheBuildsOwnHashBesideTheProgramMarksOtherBuildsStates)
     uint32_t hash = 0;
     ASSERT_EQ(psx_start_codegen_hash(dir_.path().string().c_str(), &hash), 1);
     ASSERT_EQ(hash, overlay_loader_codegen_hash()) << "the shipped hash is the runtime's own";
-    const auto state = [](const fs::path& p, uint32_t h) {
-        std::string b = {'B', 'X', 'S', 'P'};
-        for (int i = 1; i < 9; ++i) {
-            const uint32_t v = i == 4 ? h : 0;
-            for (int k = 0; k < 4; ++k) b += char(v >> (8 * k));
-        }
-        b.resize(100, '\xEE');
-        fs::create_directories(p.parent_path());
-        write_file(p, b);
-    };
-    state(dir_ / "zovirarodu/state_0000ABCD_slot00.pst", hash);
-    state(dir_ / "zovirarodu/state_0000ABCD_slot01.pst", hash ^ 1u);
+    write_state(dir_ / "zovirarodu/state_0000ABCD_slot00.pst", hash);
+    write_state(dir_ / "zovirarodu/state_0000ABCD_slot01.pst", hash ^ 1u);
     const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") + ";wait:1;quit");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string page = dumped("dashboard.txt");
