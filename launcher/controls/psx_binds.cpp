@@ -199,14 +199,26 @@ std::string psx_kb_file_text(const Table primary, const Table alternate, std::st
     // Every section that is not one of the five players stays, line for
     // line; lines are taken as the reader takes them, so what it sees as a
     // section header is one here too.
+    // A kept line goes out whole, however long: only where the reader itself
+    // would see a player section begin inside it is it cut there.
     bool keep = false;
-    launcher_ini_for_each_piece(old_text, [&](std::string_view piece) {
-        const std::string_view t = launcher_ini_trim(piece);
-        if (!t.empty() && t[0] == '[') keep = section_player(section_inner(t)) < 0;
-        if (!keep) return;
-        out += piece;
-        out += '\n';
-    });
+    for (const std::string_view line : launcher_ini_lines(old_text)) {
+        bool open = false;
+        auto take = [&](std::string_view piece) {
+            const std::string_view t = launcher_ini_trim(piece);
+            if (!t.empty() && t[0] == '[') keep = section_player(section_inner(t)) < 0;
+            if (keep) {
+                out += piece;
+                open = true;
+            } else if (open) {
+                out += '\n';
+                open = false;
+            }
+        };
+        if (line.empty()) take(line);
+        else launcher_ini_for_each_piece(line, take);
+        if (open || (keep && line.empty())) out += '\n';
+    }
     return out;
 }
 

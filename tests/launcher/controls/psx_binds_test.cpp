@@ -125,6 +125,21 @@ TEST_F(PsxBinds, TheRuntimeReadsWhatTheLauncherWritesAndItsGunSectionSurvives) {
     EXPECT_NE(dump.find("guncon|trigger|"), std::string::npos);
 }
 
+// Another owner's line longer than the reader's 255-byte pieces survives a
+// whole-file write as one line, as do its blank lines.
+TEST_F(PsxBinds, AnotherSectionsLongLineSurvivesWhole) {
+    const std::string long_line = "note = " + std::string(600, 'x');
+    write_file(path(), "[player1]\ncross = X\n\n[tool]\n" + long_line + "\n\nother = 1\n");
+    rui_psx_binds_set_slot(path().c_str(), 0, kSquare, 0, 44);  // Space
+    const std::string text = read_file(path());
+    EXPECT_NE(text.find("\n[tool]\n" + long_line + "\n\nother = 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("square    = Space\n"), std::string::npos) << text;
+    rui_psx_binds_save(path().c_str());
+    EXPECT_EQ(read_file(path()), text) << "a second write gives the same file";
+    rui_psx_binds_forget();
+    EXPECT_EQ(rui_psx_binds_get_slot(path().c_str(), 0, kSquare, 0), 44) << "the file reads back";
+}
+
 TEST_F(PsxBinds, ProfilesHoldOnePlayerUnderPlayerOne) {
     const char* p = path().c_str();
     rui_psx_binds_set_slot(p, 3, kCross, 0, 10);
