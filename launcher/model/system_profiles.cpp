@@ -161,6 +161,7 @@ const LauncherSystemProfile kSystemProfilePsx = {
     nullptr,
     0,
     0,
+    nullptr,
 };
 
 const LauncherSystemProfile kSystemProfilePs2 = [] {

@@ -60,6 +60,7 @@ struct LauncherSystemProfile {
     const int32_t* button_grid;
     int32_t grid_columns;
     int32_t grid_rows;
+    const char* wordmark_image;  // beside the header's brand mark, under assets/img/; null: none
 };
 
 // The hotkey mask without a profile.

@@ -119,6 +119,8 @@ void load_artwork(LauncherModel* m) {
         if (!prof || !prof->brand_image) launcher_texture_load(&g_brand, img("brand_mark.tga").c_str());
         else if (prof->brand_image[0]) launcher_texture_load(&g_brand, img(prof->brand_image).c_str());
     }
+    if (prof && prof->wordmark_image && prof->wordmark_image[0])
+        launcher_texture_load(&g_wordmark, img(prof->wordmark_image).c_str());
     if (m && launcher_model_pak_ports(m) > 0)
         for (int i = 0; i < 5; ++i) launcher_texture_load(&g_cart[i], img(kCartFiles[i]).c_str());
     launcher_texture_load(&g_verdict_ok, img("verdict_ok.tga").c_str());

@@ -12,6 +12,7 @@
 #include "launcher/model/gate.h"
 #include "launcher/controls/input.h"
 #include "launcher/model/model.h"
+#include "launcher/model/system_profiles.h"
 #include "launcher/controls/pad_binds.h"
 #include "launcher/ui/platform.h"
 #include "launcher/controls/psx_binds.h"
@@ -185,6 +186,31 @@ TEST_F(FrameLoopWindow, TheLoopsEndFreesTheStartFromThumbnailsAndTheCovers) {
     EXPECT_EQ(start_thumbs_cached(), 0);
     EXPECT_EQ(game_panel_gallery_size(), 0);
     g_.regional_artwork = nullptr;
+}
+
+// A family's wordmark picture is loaded for the header at start and freed
+// when the loop ends; an empty name loads nothing.
+TEST_F(FrameLoopWindow, TheProfilesWordmarkIsLoadedForTheRun) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "assets" / "img");
+    const std::vector<uint8_t> px(8 * 8 * 4, 0x80);
+    ASSERT_EQ(launcher_icon_write_png((dir / "assets" / "img" / "wordmark.png").string().c_str(), px.data(), 8, 8, 8, 0),
+              1);
+    launcher_backend_set_assets_directory((dir / "assets").string().c_str());
+    LauncherSystemProfile prof = *m_->profile;
+    m_->profile = &prof;
+    for (const char* name : {"wordmark.png", ""}) {
+        prof.wordmark_image = name;
+        int width = 0;
+        seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+            if (phase == 1 && g_wordmark.id) width = g_wordmark.width;
+        };
+        setenv("DUD_SMOKE_FRAMES", "2", 1);
+        EXPECT_EQ(run(""), 2) << name;
+        EXPECT_EQ(width, name[0] ? 8 : 0) << "wordmark \"" << name << "\"";
+        EXPECT_EQ(g_wordmark.id, 0u) << "the loop's end frees it";
+    }
+    launcher_backend_set_assets_directory(nullptr);
 }
 
 TEST_F(FrameLoopWindow, AnIdleLoopDrawsNothingUntilAnEventComes) {
