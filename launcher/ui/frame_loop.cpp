@@ -391,6 +391,17 @@ bool launcher_commit_job_active() { return s_launch_commit && s_launch_commit->j
 
 bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_Event* event) {
     if (!event) return false;
+    // Noted before any page or capture takes the event, so that a release
+    // a capture swallows does not leave the button held.
+    if ((event->type == SDL_CONTROLLERBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONUP) &&
+        event->cbutton.button == SDL_CONTROLLER_BUTTON_A) {
+        if (event->type == SDL_CONTROLLERBUTTONDOWN) {
+            s_pad_south_held.insert(event->cbutton.which);
+        } else if (s_pad_south_held.erase(event->cbutton.which)) {
+            s_pad_south_released = true;
+        }
+    }
+    if (event->type == SDL_CONTROLLERDEVICEREMOVED) s_pad_south_held.erase(event->cdevice.which);
     // A scripted run holds its own keys. The interface lets go of every held
     // key when the window loses the focus, and on a shared display another
     // program's window can take it in the frame a scripted press lands.
@@ -413,15 +424,6 @@ bool launcher_route_event(LauncherPlatform* platform, LauncherModel* model, SDL_
     if (event->type == SDL_JOYBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
     if (event->type == SDL_CONTROLLERBUTTONDOWN && event->cbutton.button == SDL_CONTROLLER_BUTTON_START)
         s_pad_start_pressed = true;
-    if ((event->type == SDL_CONTROLLERBUTTONDOWN || event->type == SDL_CONTROLLERBUTTONUP) &&
-        event->cbutton.button == SDL_CONTROLLER_BUTTON_A) {
-        if (event->type == SDL_CONTROLLERBUTTONDOWN) {
-            s_pad_south_held.insert(event->cbutton.which);
-        } else if (s_pad_south_held.erase(event->cbutton.which)) {
-            s_pad_south_released = true;
-        }
-    }
-    if (event->type == SDL_CONTROLLERDEVICEREMOVED) s_pad_south_held.erase(event->cdevice.which);
     note_pointer(platform, *event);
     return true;
 }
@@ -462,6 +464,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     io.IniFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     s_pad_nav_armed = false;
+    s_pad_south_held.clear();
     const bool always_nav = nav_always();
     const LauncherTheme* previous_theme = g_th;
     g_th = theme;

@@ -905,4 +905,32 @@ TEST_F(FrameLoopWindow, OnlyTheGamepadsFaceDownButtonCountsAsAGamepadPress) {
     EXPECT_EQ(south_as_pad, south_frames) << "the gamepad's own press was not seen as one";
 }
 
+// A pad capture that takes the face-down button's release does not leave
+// the button counted as held for the choosers afterwards.
+TEST_F(FrameLoopWindow, AReleaseTakenByAPadCaptureLeavesNoPressBehind) {
+    TempDir dir;
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+    const std::string config = (dir / "config.ini").string(), keybinds = (dir / "keybinds.ini").string();
+    launcher_binds_load(m_.get(), config.c_str(), keybinds.c_str());
+    seen_.on_frame = [](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase == 0 && g_pad_count > 0 && m->settings.input_source[0] != LAUNCHER_SRC_GAMEPAD)
+            launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, static_cast<int>(g_pads[0].instance_id),
+                                      g_pads[0].name, g_pads[0].guid);
+    };
+    bool pressed_at_end = true;
+    auto previous = seen_.on_frame;
+    seen_.on_frame = [&, previous](LauncherModel* m, LauncherPlatform* p, int phase) {
+        if (previous) previous(m, p, phase);
+        if (phase == 1) pressed_at_end = simple_home::press_from_gamepad();
+    };
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    run("vpad:add;wait:12;view:controller;wait:6;vpad:btn:0,1;wait:8;cappad:6;wait:6;vpad:btn:0,0;wait:12;quit");
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+    EXPECT_FALSE(pressed_at_end) << "the released button still counts as held";
+    if (m_->capture.capturing) launcher_model_cancel_capture(m_.get());
+    rui_psx_binds_forget();
+    rui_pad_binds_forget();
+}
+
 }  // namespace
