@@ -449,9 +449,27 @@ void draw_preparation_step(LauncherModel* model, const LauncherTheme& t, int num
                                 "here. Output is written next to the game."));
     // A host that builds the game again after generating says so on the button.
     const bool rebuilds = m.host && m.host->build_after_prepare && m.rebuild;
-    const char* caption = rebuilds ? "Generate & rebuild\xE2\x80\xA6"
-                          : ps     ? "Prepare disc\xE2\x80\xA6"
-                                   : "Convert raw dump\xE2\x80\xA6";
+    const char* caption = m.host && m.host->prepare_button && m.host->prepare_button[0] ? m.host->prepare_button
+                          : rebuilds ? "Generate & rebuild\xE2\x80\xA6"
+                          : ps       ? "Prepare disc\xE2\x80\xA6"
+                                     : "Convert raw dump\xE2\x80\xA6";
+    if (!m.host || !m.host->prepare_uses_chosen_image) {
+        // The host prepares a dump of its own kind: the player picks it here.
+        if (ImGui::Button(tr(caption), ImVec2(240, 32))) {
+            PickRequest r;
+            r.kind = kPickOpen;
+            r.title = tr(ps ? "Select disc (.cue/.bin/.car)" : "Select raw disc dump to convert");
+            r.patterns = ps ? std::vector<std::string>{"*.cue", "*.bin", "*.car"}
+                            : std::vector<std::string>{"*.cue", "*.iso", "*.bin", "*.img", "*.car", "*.chd", "*.*"};
+            r.description = tr(ps ? "PlayStation disc (.cue/.bin/.car)" : "Disc dump");
+            r.in_wizard = true;
+            r.on_done = [model](const char* path) {
+                if (path && path[0]) wizard_disc_picked(model, path);
+            };
+            ui_pick(model, std::move(r));
+        }
+        return;
+    }
     const bool blocked_by_bios = launcher_model_setup_bios_blocks_generate(model);
     const bool ready = simple_home::content_present(model) && std::strcmp(m.rom_size_text, "--") != 0 && !blocked_by_bios;
     const std::string reason = blocked_by_bios ? std::string(tr("Select a PlayStation BIOS first"))

@@ -4,6 +4,8 @@
 // frame draws (ImGui's log).
 #include "launcher/model/discs.h"
 #include "launcher/ui/draw.h"
+#include "launcher/ui/file_picker.h"
+#include "launcher/ui/pickers.h"
 #include "launcher/model/links.h"
 #include "launcher/model/model.h"
 #include "launcher/model/setup_files.h"
@@ -17,6 +19,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <string>
 
@@ -249,6 +252,50 @@ TEST_F(SetupWizardText, PreparationStepTakesTheHostsTitleAndNote) {
         EXPECT_NE(t.find(c.line), std::string::npos) << t;
         EXPECT_NE(t.find(c.paragraph), std::string::npos) << t;
     }
+}
+
+// A host whose preparation takes a dump of its own kind lets the player pick
+// that dump from the step's button; a host that prepares the chosen disc
+// keeps the button for it until one is chosen.
+TEST_F(SetupWizardText, ThePreparationButtonPicksTheDumpUnlessTheHostTakesTheChosenDisc) {
+    TempDir no_dialogs;  // no dialog program: choosers open the built-in browser
+    launcher_pickers_set_program_folder(no_dialogs.path().string().c_str());
+    g.prepare_disc = prepare_stub;
+    g.setup_requires_build = 1;
+    g.prepare_title = "Convert a 2448-byte dump";
+    // The title of the chooser a click along the step's buttons opens, if any.
+    auto chooser_of_the_step = [&](LauncherModel* m) {
+        texts(m);
+        const ImGuiWindow* popup = ImGui::FindWindowByName("First-run setup");
+        if (!popup) return std::string("no wizard");
+        const float x = popup->Pos.x + popup->WindowPadding.x + 150.0f;
+        for (float y = popup->Pos.y; y < popup->Pos.y + popup->Size.y; y += 4.0f) {
+            g_picker = BuiltinPicker{};
+            click_at(ImVec2(x, y), [&] {
+                draw_setup_wizard_modal(m, theme_);
+                return 0;
+            });
+            if (g_picker.open && std::string(g_picker.title).rfind("Select disc", 0) == 0) {
+                const std::string title = g_picker.title;
+                EXPECT_EQ(g_picker.patterns, (std::vector<std::string>{"*.cue", "*.bin", "*.car"}));
+                EXPECT_TRUE(g_picker.in_wizard);
+                g_picker = BuiltinPicker{};
+                return title;
+            }
+        }
+        g_picker = BuiltinPicker{};
+        return std::string();
+    };
+    g.prepare_uses_chosen_image = 0;
+    auto own = Tamarind::test::psx_model(g);
+    EXPECT_EQ(chooser_of_the_step(own.get()), "Select disc (.cue/.bin/.car)");
+    g.prepare_uses_chosen_image = 1;
+    auto chosen = Tamarind::test::psx_model(g);
+    EXPECT_EQ(chooser_of_the_step(chosen.get()), "") << "no disc chosen yet: the button waits";
+    g.prepare_button = "Convert the dump";
+    auto named = Tamarind::test::psx_model(g);
+    EXPECT_NE(texts(named.get()).find("Convert the dump"), std::string::npos) << "the host's own caption";
+    launcher_pickers_set_program_folder(nullptr);
 }
 
 }  // namespace
