@@ -166,7 +166,8 @@ TEST_F(ControllerView, SourceDecidesTheBindingTable) {
 // a point 125 left of that edge is on it, one 135 left is not.
 TEST_F(ControllerView, DeleteGamepadIs130WideAtTheRight) {
     launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Old pad", "0300aaaa");
-    view_text();
+    // Child windows take their final size a frame or two after they first appear.
+    for (int f = 0; f < 3; ++f) view_text();
     ImGuiWindow* card = nullptr;
     for (ImGuiWindow* w : GImGui->Windows)
         if (std::strstr(w->Name, "cfg_src")) card = w;

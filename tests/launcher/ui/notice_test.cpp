@@ -42,7 +42,9 @@ TEST_F(NoticeLines, BreakAtBlanksOnlyAndFitTheWidth) {
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string& l = lines[i];
             EXPECT_LE(ImGui::CalcTextSize(l.c_str()).x, width) << l;
-            if (i + 1 < lines.size()) EXPECT_NE(l.back(), '.') << "only the last line ends a sentence here: " << l;
+            if (i + 1 < lines.size()) {
+                EXPECT_NE(l.back(), '.') << "only the last line ends a sentence here: " << l;
+            }
             joined += (joined.empty() ? "" : " ") + l;
         }
         EXPECT_NE(lines.back().find("image."), std::string::npos);
