@@ -671,6 +671,7 @@ typedef struct RecompLauncherCGameInfo {
     const char* toolchain_page;     /* the toolchain's release repository address; null: no links */
     int32_t spu_hq_offered;         /* the audio rows carry the high-quality SPU switch */
     const char* card_folder; /* relative memory-card paths are taken from here, as the runtime takes them; null: as given */
+    const char* boxart_path; /* the box art picture; null or empty: the assets' default picture */
     const char* credits_text; /* the Credits view's text; null or empty: no Credits button */
     int32_t prepare_uses_chosen_image; /* prepare_disc takes the chosen disc; 0: the player picks the dump to prepare */
     const char* prepare_button;        /* the preparation button's caption; null or empty: the launcher's own */

@@ -107,7 +107,8 @@ void load_pad_picture(LauncherTexture* out, const std::string& path) {
 
 void load_artwork(LauncherModel* m) {
     const LauncherSystemProfile* prof = m ? m->profile : nullptr;
-    launcher_texture_load(&g_boxart, img("boxart.tga").c_str());
+    const char* boxart = m && m->host ? m->host->boxart_path : nullptr;
+    launcher_texture_load(&g_boxart, boxart && boxart[0] ? asset(boxart).c_str() : img("boxart.tga").c_str());
     // The player's downloaded cover takes the box art's place.
     if (m && prof && prof->key && std::strcmp(prof->key, "psx") == 0) cover_show(m);
     load_pad_picture(&g_pad, img(prof && prof->pad_picture ? prof->pad_picture : "pad.tga"));

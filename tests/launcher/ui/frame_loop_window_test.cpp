@@ -201,15 +201,43 @@ TEST_F(FrameLoopWindow, TheProfilesWordmarkIsLoadedForTheRun) {
     m_->profile = &prof;
     for (const char* name : {"wordmark.png", ""}) {
         prof.wordmark_image = name;
-        int width = 0;
+        int width = -1;
         seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
-            if (phase == 1 && g_wordmark.id) width = g_wordmark.width;
+            if (phase == 0 && width < 0) width = g_wordmark.id ? g_wordmark.width : 0;
         };
+        m_->launch_state = 0;  // the last run ended with a quit
         setenv("DUD_SMOKE_FRAMES", "2", 1);
         EXPECT_EQ(run(""), 2) << name;
         EXPECT_EQ(width, name[0] ? 8 : 0) << "wordmark \"" << name << "\"";
         EXPECT_EQ(g_wordmark.id, 0u) << "the loop's end frees it";
     }
+    launcher_backend_set_assets_directory(nullptr);
+}
+
+// The host's box art picture takes the default's place; without one the
+// assets' default is loaded.
+TEST_F(FrameLoopWindow, TheHostsBoxArtIsLoadedInPlaceOfTheDefault) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "assets" / "img");
+    const std::vector<uint8_t> px(16 * 16 * 4, 0x80);
+    ASSERT_EQ(launcher_icon_write_png((dir / "box.png").string().c_str(), px.data(), 16, 16, 12, 0), 1);
+    ASSERT_EQ(launcher_icon_write_png((dir / "assets" / "img" / "boxart.tga").string().c_str(), px.data(), 16, 16, 8,
+                                      0),
+              1);  // a PNG under the default's name: the loader reads it by its content
+    launcher_backend_set_assets_directory((dir / "assets").string().c_str());
+    const std::string box = (dir / "box.png").string();
+    for (const char* path : {box.c_str(), "", static_cast<const char*>(nullptr)}) {
+        g_.boxart_path = path;
+        int width = -1;
+        seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+            if (phase == 0 && width < 0) width = g_boxart.id ? g_boxart.width : 0;
+        };
+        m_->launch_state = 0;  // the last run ended with a quit
+        setenv("DUD_SMOKE_FRAMES", "2", 1);
+        EXPECT_EQ(run(""), 2);
+        EXPECT_EQ(width, path && path[0] ? 12 : 8) << (path ? path : "(null)");
+    }
+    g_.boxart_path = nullptr;
     launcher_backend_set_assets_directory(nullptr);
 }
 
