@@ -122,6 +122,20 @@ protected:
             if (previous) previous(m, p, phase);
         };
     }
+    // Runs two frames after a quit and gives the width the picture had at the
+    // first one (0 when it was not loaded).
+    template <class Picture>
+    int first_frame_width(const Picture& picture) {
+        int width = -1;
+        seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+            if (phase == 0 && width < 0) width = picture.id ? picture.width : 0;
+        };
+        m_->launch_state = 0;  // the last run ended with a quit
+        setenv("DUD_SMOKE_FRAMES", "2", 1);
+        EXPECT_EQ(run(""), 2);
+        seen_.on_frame = nullptr;
+        return width;
+    }
     int rendered_ = 0;
 
     RecompLauncherCGameInfo g_{};
@@ -201,14 +215,7 @@ TEST_F(FrameLoopWindow, TheProfilesWordmarkIsLoadedForTheRun) {
     m_->profile = &prof;
     for (const char* name : {"wordmark.png", ""}) {
         prof.wordmark_image = name;
-        int width = -1;
-        seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
-            if (phase == 0 && width < 0) width = g_wordmark.id ? g_wordmark.width : 0;
-        };
-        m_->launch_state = 0;  // the last run ended with a quit
-        setenv("DUD_SMOKE_FRAMES", "2", 1);
-        EXPECT_EQ(run(""), 2) << name;
-        EXPECT_EQ(width, name[0] ? 8 : 0) << "wordmark \"" << name << "\"";
+        EXPECT_EQ(first_frame_width(g_wordmark), name[0] ? 8 : 0) << "wordmark \"" << name << "\"";
         EXPECT_EQ(g_wordmark.id, 0u) << "the loop's end frees it";
     }
     launcher_backend_set_assets_directory(nullptr);
@@ -228,14 +235,7 @@ TEST_F(FrameLoopWindow, TheHostsBoxArtIsLoadedInPlaceOfTheDefault) {
     const std::string box = (dir / "box.png").string();
     for (const char* path : {box.c_str(), "", static_cast<const char*>(nullptr)}) {
         g_.boxart_path = path;
-        int width = -1;
-        seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
-            if (phase == 0 && width < 0) width = g_boxart.id ? g_boxart.width : 0;
-        };
-        m_->launch_state = 0;  // the last run ended with a quit
-        setenv("DUD_SMOKE_FRAMES", "2", 1);
-        EXPECT_EQ(run(""), 2);
-        EXPECT_EQ(width, path && path[0] ? 12 : 8) << (path ? path : "(null)");
+        EXPECT_EQ(first_frame_width(g_boxart), path && path[0] ? 12 : 8) << (path ? path : "(null)");
     }
     g_.boxart_path = nullptr;
     launcher_backend_set_assets_directory(nullptr);
