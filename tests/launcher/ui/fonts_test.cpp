@@ -21,9 +21,16 @@ namespace {
 
 class FontsTest : public Tamarind::test::ImGuiFrame {
 protected:
+    // The emoji sprites are process-wide: start and leave them empty, so a
+    // chat or lobby test run before this one adds no sprite of its own.
     void SetUp() override {
         ImGuiFrame::SetUp();
+        emoji_reset_for_test();
         launcher_theme_for_game(&theme_, "psx");
+    }
+    void TearDown() override {
+        emoji_reset_for_test();
+        ImGuiFrame::TearDown();
     }
     LauncherTheme theme_{};
 };
