@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -95,20 +96,10 @@ ImVec4 v4(const DudColor& c) { return ImVec4(c.r, c.g, c.b, c.a); }
 void* load_font(const char* path, int* size) {
     *size = 0;
     if (!path || !path[0]) return nullptr;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return nullptr;
-    void* data = nullptr;
-    long n = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) n = std::ftell(f);
-    if (n > 0 && n < (1L << 30) && std::fseek(f, 0, SEEK_SET) == 0) {
-        data = IM_ALLOC(static_cast<size_t>(n));
-        if (data && std::fread(data, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
-            IM_FREE(data);
-            data = nullptr;
-        }
-    }
-    std::fclose(f);
-    if (data && !launcher_font_data_usable(static_cast<const unsigned char*>(data), static_cast<size_t>(n))) {
+    size_t n = 0;
+    void* data = ImFileLoadToMemory(path, "rb", &n);  // the atlas's own reader and allocator
+    if (data && (n == 0 || n >= (size_t{1} << 30) ||
+                 !launcher_font_data_usable(static_cast<const unsigned char*>(data), n))) {
         IM_FREE(data);
         data = nullptr;
     }
