@@ -31,6 +31,12 @@ struct Tri {
     int32_t x[3], y[3];
 };
 
+// Words per vertex of a polygon packet: the position, plus a colour word when
+// shaded and a texture word when textured; the first vertex follows the command.
+int vertex_stride(uint32_t command) {
+    return 1 + static_cast<int>((command >> 26) & 1) + static_cast<int>((command >> 28) & 1);
+}
+
 void decode_vertices(const int* word_index, int n, int32_t* xs, int32_t* ys) {
     for (int k = 0; k < n; ++k) parse_vertex(gp0_cmd_buf[word_index[k]], &xs[k], &ys[k]);
 }
@@ -155,8 +161,7 @@ bool recorded_x(int word_index, int32_t y, int32_t* px) {
 bool wide_recovery(const int32_t* xs, const int32_t* ys, const int vertex[3]) {
     if (!projection_correction_on() || gr_backend() != 1 || gp0_cmd_source_addr == Tamarind::gp0::kNoSource)
         return false;
-    const uint32_t w0 = gp0_cmd_buf[0];
-    const int stride = 1 + static_cast<int>((w0 >> 26) & 1) + static_cast<int>((w0 >> 28) & 1);
+    const int stride = vertex_stride(gp0_cmd_buf[0]);
     for (int k = 0; k < 3; ++k) {
         const int v = vertex[k];
         const int32_t x = xs[v], y = ys[v];
@@ -342,10 +347,7 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
     note.frame = (uint32_t)s_frame_count;
     note.packet_addr = gp0_cmd_source_addr;
     note.command = gp0_cmd_buf[0];
-    // Each vertex takes one word, plus a colour word when shaded and a
-    // texture word when textured; the first vertex follows the command.
-    const uint32_t op = gp0_cmd_buf[0] >> 24;
-    const int stride = 1 + ((op >> 4) & 1) + ((op >> 2) & 1);
+    const int stride = vertex_stride(gp0_cmd_buf[0]);
     for (int k = 0; k < 3; ++k) {
         const uint32_t word = gp0_cmd_buf[words[k]];
         note.raw[k] = word;
