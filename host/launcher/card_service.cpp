@@ -1,6 +1,7 @@
 #include "host/launcher/card_service.h"
 
 #include "config/atomic_file.h"
+#include "launcher/model/cards.h"
 #include "launcher/saves/card_icons.h"
 
 #include <algorithm>
@@ -29,11 +30,7 @@ fs::path g_base_folder;
 
 // A relative card path names a file in the folder the runtime takes its
 // cards from, not in the working folder.
-fs::path resolve(const char* text) {
-    const fs::path p(text ? text : "");
-    if (p.empty() || p.is_absolute() || g_base_folder.empty()) return p;
-    return (g_base_folder / p).lexically_normal();
-}
+fs::path resolve(const char* text) { return launcher_card_path_in(g_base_folder, fs::path(text ? text : "")); }
 
 uint32_t u32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

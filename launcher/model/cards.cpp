@@ -186,13 +186,17 @@ uint16_t launcher_model_memcard_blocks_used(LauncherModel* m, int slot) {
 
 }  // extern "C"
 
+std::filesystem::path launcher_card_path_in(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    if (path.empty() || path.is_absolute() || folder.empty()) return path;
+    return (folder / path).lexically_normal();
+}
+
 std::string launcher_model_card_file(const LauncherModel* m, const char* path) {
     namespace fs = std::filesystem;
     if (!path || !path[0]) return {};
-    const fs::path p = fs::u8path(path);
     const char* folder = m ? m->card_folder : nullptr;
-    if (p.is_absolute() || !folder || !folder[0]) return path;
-    const std::u8string whole = (fs::u8path(folder) / p).lexically_normal().u8string();
+    if (!folder || !folder[0]) return path;
+    const std::u8string whole = launcher_card_path_in(fs::u8path(folder), fs::u8path(path)).u8string();
     return std::string(whole.begin(), whole.end());
 }
 

@@ -44,7 +44,13 @@ uint16_t launcher_model_memcard_blocks_used(LauncherModel* model, int slot);
 
 }  // extern "C"
 
+#include <filesystem>
 #include <string>
+
+// A card path as the runtime reads it: a relative one names a file in the
+// card folder; an empty or absolute one, or any path without a folder, is
+// taken as it is.
+std::filesystem::path launcher_card_path_in(const std::filesystem::path& folder, const std::filesystem::path& path);
 
 // The file a card path names, as the runtime and the card manager read it: a
 // relative path is taken from the host's card folder, not from whatever the
