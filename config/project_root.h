@@ -8,11 +8,26 @@
 
 namespace TamarindV4 {
 
-// A shipped build keeps game.toml in its own folder; a developer checkout
-// keeps it inside a source tree whose root (the nearest folder holding
-// ".gitignore", ".git" or "CMakeLists.txt", at most eight folders up) is the
-// project root. Without a marker the folder of the file is the root.
+// A shipped build keeps game.toml in its own folder, beside the program: a
+// file in the program's folder (see set_program_folder) has that folder as
+// its root, wherever the folder lies. A developer checkout keeps it inside a
+// source tree whose root (the nearest folder holding ".gitignore", ".git" or
+// "CMakeLists.txt", at most eight folders up) is the project root. Without a
+// marker the folder of the file is the root.
 std::filesystem::path find_project_root(const std::filesystem::path& config_path);
+
+// find_project_root with the reason, in a player's words, why its answer is
+// that folder ("the program's folder: ..."), for messages about a path that
+// was not found there.
+struct ProjectRoot {
+    std::filesystem::path folder;
+    std::string why;
+};
+ProjectRoot explain_project_root(const std::filesystem::path& config_path);
+
+// The running program's folder, set once at start-up before other threads
+// run; empty (the default, and for tools and tests) leaves only the markers.
+void set_program_folder(const std::filesystem::path& folder);
 
 // The same decision for a folder rather than a file inside it.
 std::filesystem::path find_project_root_of_folder(const std::filesystem::path& folder);

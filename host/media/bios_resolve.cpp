@@ -25,6 +25,10 @@ constexpr uint64_t kMaxBiosBytes = 64ull << 20;
 
 // The built-in image's SHA-256 as the build's BIOS profile gives it.
 std::string s_builtin_sha256;
+// The profile itself and the folder its paths are taken from, with why.
+fs::path s_profile_path;
+fs::path s_profile_root;
+std::string s_profile_root_why;
 
 bool is_sha256_text(const std::string& s) {
     if (s.size() != 64) return false;
@@ -99,35 +103,19 @@ fs::path absolute_or_given(const fs::path& p) {
     return ec ? p : a;
 }
 
-std::string builtin_name(const PsxBiosBackend* b) {
-    return b && b->image && b->image->image_id ? b->image->image_id : "";
-}
-
 // The built-in check: the shipped image, when it is the built-in backend's
 // and that backend activates; else the reason and an empty path.
 fs::path builtin_bios(const char* argv0) {
-    const PsxBiosBackend* builtin = psx_bios_bundled();
-    const fs::path path = resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), argv0);
-    if (builtin && !path.empty() && on_disk(path) && bios_backend_for_file(path, nullptr, nullptr) == builtin &&
-        psx_bios_activate(builtin)) {
-        return path;
-    }
-    if (!bios_builtin_identity_known()) {
-        const std::string message =
-            "This build ships its own BIOS (" + builtin_name(builtin) +
-            "), but the identity of the image it was translated from (its size, CRC-32 and SHA-256) is not part of "
-            "this build, so no BIOS file can be checked against it and none is accepted.\n\nName the image in a BIOS "
-            "profile ([program.image] sha256) that game.toml's [recompiler] bios_config points to, or build the "
-            "program with the translated BIOS of that image.";
-        launcher_warning("BIOS Image Identity Unknown", message.c_str());
+    const BuiltinBiosCheck c = check_builtin_bios(argv0);
+    if (c.state == BuiltinBiosState::matching) {
+        if (psx_bios_activate(psx_bios_bundled())) return c.image;
+        const std::string message = "The BIOS image matches its profile but could not be made active:\n" +
+                                    c.image.string();
+        launcher_warning("BIOS Could Not Be Made Active", message.c_str());
         return {};
     }
-    const std::string message = "This build ships its own BIOS (" + builtin_name(builtin) +
-                                "), but the bundled image is missing or does not match.\n\nExpected next to the "
-                                "executable:\n" +
-                                (s_bundled_bios_rel.empty() ? "(default path)" : s_bundled_bios_rel) +
-                                "\n\nReinstall or rebuild.";
-    launcher_warning("Bundled BIOS Missing", message.c_str());
+    const std::string message = c.reason + "\n\n" + c.fix;
+    launcher_warning(c.title.c_str(), message.c_str());
     return {};
 }
 
@@ -285,9 +273,101 @@ bool bios_builtin_identity_known() {
     return b && b->image && (image_identity_known(b->image) || !s_builtin_sha256.empty());
 }
 
+void bios_set_profile_origin(const fs::path& profile, const fs::path& root, const std::string& why) {
+    s_profile_path = profile;
+    s_profile_root = root;
+    s_profile_root_why = why;
+}
+
+namespace {
+
+std::string digest_shown(const std::string& d, size_t digits) {
+    return d.size() <= digits ? d : d.substr(0, digits) + "...";
+}
+
+// Where the profile's rom was taken from, for a message about its image.
+std::string image_origin() {
+    if (s_profile_root.empty()) return {};
+    return "\n\nThe profile's rom is taken from this folder:\n" + s_profile_root.string() + "\n" + s_profile_root_why;
+}
+
+std::string profile_line() { return s_profile_path.empty() ? std::string() : ":\n" + s_profile_path.string(); }
+
+}  // namespace
+
+BuiltinBiosCheck check_builtin_bios(const char* argv0, size_t digits) {
+    BuiltinBiosCheck c;
+    const PsxBiosBackend* builtin = psx_bios_bundled();
+    if (!builtin || !bios_builtin_identity_known()) {
+        c.state = BuiltinBiosState::no_profile;
+        c.title = "BIOS Profile Needed";
+        if (!s_profile_path.empty()) {
+            c.headline = "The BIOS profile gives no SHA-256 for its image";
+            c.reason = "Your BIOS profile gives no SHA-256 for its image, so no BIOS file can be checked against "
+                       "it:\n" + s_profile_path.string();
+            c.fix = "Write the SHA-256 of your BIOS image (sha256sum prints it) as [program.image] sha256 in the "
+                    "profile.";
+        } else {
+            c.headline = "No BIOS profile, so no BIOS image can be checked";
+            c.reason = "The game runs on console BIOS code translated from one BIOS image, and only with a file "
+                       "that is that image. A BIOS profile names your image and its SHA-256; this game has none.";
+            c.fix = "Write a BIOS profile, bios.toml beside the program, that names your BIOS image and its SHA-256 "
+                    "(sha256sum prints it), and add the line bios_config = \"bios.toml\" to the [recompiler] table "
+                    "of game.toml. The README shows both.";
+        }
+        return c;
+    }
+    c.image = resolve_bios_path(s_bundled_bios_rel.empty() ? nullptr : s_bundled_bios_rel.c_str(), argv0);
+    c.wanted_sha256 = !s_builtin_sha256.empty()                              ? s_builtin_sha256
+                      : builtin->image->sha256 && builtin->image->sha256[0] ? lower(builtin->image->sha256)
+                                                                            : std::string();
+    FileIdentity f;
+    std::string why;
+    const bool there = !c.image.empty() && on_disk(c.image);
+    if (!there || !identify_file(c.image, f, &why)) {
+        c.state = BuiltinBiosState::file_missing;
+        c.title = "BIOS Image Not Found";
+        c.headline = there ? "The BIOS image the BIOS profile names cannot be read"
+                           : "The BIOS image the BIOS profile names is not there";
+        c.reason = (there ? "The BIOS image your BIOS profile names " + why + ":\n"
+                          : std::string("The BIOS image your BIOS profile names is not there:\n")) +
+                   c.image.string() + image_origin();
+        c.fix = "Put your BIOS image at that path, or correct rom in the BIOS profile" + profile_line();
+        return c;
+    }
+    c.file_sha256 = f.sha256;
+    if (backend_for(f) == builtin) {
+        c.state = BuiltinBiosState::matching;
+        c.headline = "BIOS image found; its SHA-256 matches the BIOS profile";
+        c.reason = c.image.string();
+        return c;
+    }
+    c.state = BuiltinBiosState::digest_differs;
+    c.title = "BIOS Image Does Not Match";
+    c.headline = "The BIOS file's SHA-256 differs from the BIOS profile's";
+    const uint64_t wanted_size = builtin->image->size;
+    c.reason = "The BIOS image your BIOS profile names is there, but it is not the image whose SHA-256 the profile "
+               "gives.\n\n" + c.image.string() + "\nThe file's SHA-256:  " +
+               (f.sha256.empty() ? std::string("(not read)") : digest_shown(f.sha256, digits)) +
+               "\nThe profile's:      " + digest_shown(c.wanted_sha256, digits);
+    if (f.size != wanted_size) {
+        c.reason += "\nThe file is " + std::to_string(f.size) + " bytes; this console's BIOS image is " +
+                    std::to_string(wanted_size) + " bytes.";
+        c.fix = "Choose the BIOS image itself as rom in the BIOS profile" + profile_line();
+    } else {
+        c.fix = "If this file is your BIOS image, write its SHA-256 (sha256sum prints it) as [program.image] sha256 "
+                "in the BIOS profile; otherwise point rom in the profile at the image whose SHA-256 it gives" +
+                profile_line();
+    }
+    return c;
+}
+
 void bios_resolve_reset() {
     s_bundled_bios_rel = "bios/Zovirarodu.BIN";
     s_zovirarodu_allowed = true;
     s_bios_exe_dir.clear();
     s_builtin_sha256.clear();
+    s_profile_path.clear();
+    s_profile_root.clear();
+    s_profile_root_why.clear();
 }

@@ -58,6 +58,27 @@ const char* psx_expected_bios_label();
 bool bios_set_builtin_identity(const std::string& sha256);
 // The built-in image's identity is known (from its record or a profile).
 bool bios_builtin_identity_known();
+// Where the build's BIOS profile is and the folder its paths are taken from,
+// with why that folder, for the messages about its image.
+void bios_set_profile_origin(const std::filesystem::path& profile, const std::filesystem::path& root,
+                             const std::string& why);
+
+// The build's own BIOS judged as its profile names it, in a player's words;
+// the launcher shows it before PLAY and the start refuses with it.
+enum class BuiltinBiosState { matching, digest_differs, no_profile, file_missing };
+struct BuiltinBiosCheck {
+    BuiltinBiosState state = BuiltinBiosState::no_profile;
+    std::filesystem::path image;  // the file looked at; empty without a profile
+    std::string file_sha256;      // its digest, when it was read
+    std::string wanted_sha256;    // the profile's digest
+    std::string title;            // the refusal's title
+    std::string headline;         // one line
+    std::string reason;           // why, with the paths (digests cut to digits)
+    std::string fix;              // what the player can do
+};
+// digits: how many hexadecimal digits of each digest the reason shows (64
+// for all of them).
+BuiltinBiosCheck check_builtin_bios(const char* argv0, size_t digits = 64);
 
 // Everything of this module back to program start (tests).
 void bios_resolve_reset();

@@ -5,6 +5,8 @@
 
 #include "config/bios_config.h"
 #include "config/game_config.h"
+#include "config/path_rules.h"
+#include "config/project_root.h"
 #include "config/runtime_settings.h"
 #include "config/user_settings.h"
 #include "host/audio/psx_sdl_audio.h"
@@ -386,7 +388,18 @@ void overlay_floor(const TamarindV4::GameConfig& c) {
 // translated from.
 void bios_profile(const TamarindV4::GameConfig& c) {
     if (c.bios_config.empty()) return;
+    if (!TamarindV4::path_entry_exists(c.bios_config)) {
+        // Say where the name was looked for and why there.
+        const TamarindV4::ProjectRoot root = TamarindV4::explain_project_root(c.config_path);
+        const std::string file = c.config_path.filename().string();
+        throw std::runtime_error("config file not found: " + c.bios_config.string() + "\n\n" + file +
+                                 "'s [recompiler] bios_config is taken from this folder:\n" + root.folder.string() +
+                                 "\n" + root.why + "\n\nPut the BIOS profile there, or write its path from there or "
+                                 "as an absolute path.");
+    }
     const TamarindV4::BiosConfig b = TamarindV4::load_bios_config(c.bios_config);
+    const TamarindV4::ProjectRoot root = TamarindV4::explain_project_root(b.config_path);
+    bios_set_profile_origin(b.config_path, root.folder, root.why);
     if (!b.image_path.empty()) s_bundled_bios_rel = b.image_path.string();
     if (b.image_sha256.empty()) return;
     if (!bios_set_builtin_identity(b.image_sha256)) {

@@ -8,6 +8,7 @@
 #include "config/game_config.h"
 #include "config/game_options.h"
 #include "config/player_settings.h"
+#include "config/project_root.h"
 #include "debug/crash_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -157,6 +158,8 @@ fs::path locate_game_config(const StartState& st, const char* argv0) {
 // Reads game.toml into the start state. Answers -1 to go on, else the exit
 // status.
 int load_game_config_step(StartState& st, const char* argv0) {
+    // Paths in a file beside the program are taken from the program's folder.
+    TamarindV4::set_program_folder(exe_dir_from_argv(argv0));
     fs::path path;
     if (!st.cli.game_config_given && TamarindV4::regional::has_profiles()) {
         // A backend of a program set always plays with the game.toml of its

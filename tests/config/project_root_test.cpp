@@ -55,6 +55,44 @@ TEST(ProjectRoot, MissingFolderIsItsOwnRoot) {
     EXPECT_EQ(find_project_root(t.path() / "gone/game.toml"), t.path() / "gone");
 }
 
+// A file beside the program belongs to the installed build: its folder is
+// the root even inside a source tree or a folder kept in git, and the
+// reason given names which rule chose the folder.
+TEST(ProjectRoot, TheProgramsFolderIsTheRootOfTheFilesBesideIt) {
+    struct ProgramFolder {
+        explicit ProgramFolder(const fs::path& p) { TamarindV4::set_program_folder(p); }
+        ~ProgramFolder() { TamarindV4::set_program_folder({}); }
+    };
+    TempDir t;
+    write_file(t / ".gitignore", "");
+    fs::create_directories(t.path() / "build/bios");
+    fs::create_directories(t.path() / "plain");
+    const struct {
+        fs::path program, config, root;
+        const char* why;
+    } cases[] = {
+        {t.path() / "build", t.path() / "build/game.toml", t.path() / "build", "That is the program's folder"},
+        {t.path() / "build", t.path() / "build/./game.toml", t.path() / "build", "That is the program's folder"},
+        {t.path() / "build/", t.path() / "build/bios.toml", t.path() / "build", "That is the program's folder"},
+        // Only the folder itself: a file below it, or one beside a program
+        // elsewhere, still finds the tree's root.
+        {t.path() / "build", t.path() / "build/bios/bios.toml", t.path(), "holding .gitignore"},
+        {{}, t.path() / "build/game.toml", t.path(), "holding .gitignore"},
+        {t.path() / "plain", "/nonexistent-folder/game.toml", "/nonexistent-folder", "the file's own folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config.string());
+        ProgramFolder program(c.program);
+        EXPECT_EQ(find_project_root(c.config), c.root);
+        const TamarindV4::ProjectRoot why = TamarindV4::explain_project_root(c.config);
+        EXPECT_EQ(why.folder, c.root);
+        EXPECT_NE(why.why.find(c.why), std::string::npos) << why.why;
+    }
+    // The folder search of the runtime files keeps to the markers.
+    ProgramFolder program(t.path() / "build");
+    EXPECT_EQ(TamarindV4::find_project_root_of_folder(t.path() / "build"), t.path());
+}
+
 TEST(ProjectRoot, RelativeToFolder) {
     using TamarindV4::relative_to_folder;
     TempDir t;

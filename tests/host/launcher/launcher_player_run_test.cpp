@@ -508,16 +508,16 @@ TEST_F(LauncherAsPlayer, ARefusalAfterPlayIsShownThenAndAtTheNextStart) {
     EXPECT_TRUE(has(refused.err, "[dbg] shot -> " + (dir_ / "refused.png").string() + " (640x400)"))
         << "the shot is of the refusal's own window\n" << refused.err;
     const std::string shown = dumped("refused.txt");
-    EXPECT_TRUE(has(shown, "Bundled BIOS Missing\n")) << shown;
-    EXPECT_TRUE(has(shown, "the bundled image is missing or does not match")) << shown;
+    EXPECT_TRUE(has(shown, "BIOS Image Not Found\n")) << shown;
+    EXPECT_TRUE(has(shown, "The BIOS image your BIOS profile names is not there")) << shown;
     EXPECT_TRUE(has(shown, "[ OK ]")) << shown;
     const std::string record = Tamarind::test::refusal_json_of(refused.report);
-    EXPECT_TRUE(has(record, "\"kind\": \"no_bios\", \"title\": \"Bundled BIOS Missing\"")) << record;
+    EXPECT_TRUE(has(record, "\"kind\": \"no_bios\", \"title\": \"BIOS Image Not Found\"")) << record;
 
     const GameRun next = launch("wait:5;" + dump_to("next.txt") + ";wait:1;quit");
     EXPECT_EQ(next.status, 0) << next.out << next.err;
     const std::string again = dumped("next.txt");
-    EXPECT_TRUE(has(again, "Bundled BIOS Missing\n")) << again;
+    EXPECT_TRUE(has(again, "BIOS Image Not Found\n")) << again;
     EXPECT_TRUE(has(again, "The game did not start the last time.")) << again;
     // Shown once: the run that showed it published no refusal of its own.
     const GameRun after = launch("wait:5;" + dump_to("after.txt") + ";wait:1;quit");

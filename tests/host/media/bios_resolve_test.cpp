@@ -100,13 +100,86 @@ TEST_F(BiosResolve, TheShippedImageWithoutIdentityIsRefusedSayingWhatIsMissing) 
     write_bytes(dir_ / "bios/Zovirarodu.BIN", Tamarind::test::synthetic_bios_image(2));
     const std::string argv0 = (dir_ / "Ruckus").string();
     EXPECT_EQ(resolve_bios_for_runtime("", argv0.c_str(), false), fs::path());
-    EXPECT_EQ(player_message_title(), "BIOS Image Identity Unknown");
-    EXPECT_NE(player_message_text().find("is not part of this build"), std::string::npos) << player_message_text();
+    EXPECT_EQ(player_message_title(), "BIOS Profile Needed");
+    EXPECT_NE(player_message_text().find("this game has none"), std::string::npos) << player_message_text();
     EXPECT_EQ(psx_bios_active, nullptr);
 
     bios_set_builtin_identity(Tamarind::test::sha256_hex(Tamarind::test::synthetic_bios_image(2)));
     EXPECT_EQ(resolve_bios_for_runtime("", argv0.c_str(), false), dir_ / "bios/Zovirarodu.BIN");
     EXPECT_EQ(psx_bios_active, psx_bios_bundled());
+}
+
+// The build's own BIOS as its profile names it: each state says what is
+// wrong in a player's words, with the path, the digests and what to do.
+TEST_F(BiosResolve, TheProfilesImageIsJudgedInAPlayersWords) {
+    const std::vector<uint8_t> rom = Tamarind::test::synthetic_bios_image(4);
+    const std::string digest = Tamarind::test::sha256_hex(rom);
+    std::vector<uint8_t> other = rom;
+    other[9] ^= 1;
+    const std::string other_digest = Tamarind::test::sha256_hex(other);
+    fs::create_directory(dir_ / "bios");
+    const std::string argv0 = (dir_ / "Ruckus").string();
+    struct Case {
+        const char* name;
+        bool profile, digest;
+        std::vector<uint8_t> file;  // empty: no file
+        BuiltinBiosState state;
+        const char* title;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"no profile", false, false, rom, BuiltinBiosState::no_profile, "BIOS Profile Needed",
+         {"this game has none", "bios_config = \"bios.toml\"", "[recompiler] table of game.toml"}},
+        {"no digest", true, false, rom, BuiltinBiosState::no_profile, "BIOS Profile Needed",
+         {"gives no SHA-256", (dir_ / "bios.toml").string(), "[program.image] sha256"}},
+        {"missing", true, true, {}, BuiltinBiosState::file_missing, "BIOS Image Not Found",
+         {"is not there:\n" + (dir_ / "bios/scph.bin").string(),
+          "rom is taken from this folder:\n" + dir_.path().string() + "\nThat is the program's folder",
+          "correct rom in the BIOS profile:\n" + (dir_ / "bios.toml").string()}},
+        {"other image", true, true, other, BuiltinBiosState::digest_differs, "BIOS Image Does Not Match",
+         {(dir_ / "bios/scph.bin").string(), "The file's SHA-256:  " + other_digest,
+          "The profile's:      " + digest, "write its SHA-256", "[program.image] sha256",
+          "point rom in the profile at the image"}},
+        {"short file", true, true, std::vector<uint8_t>(1000, 7), BuiltinBiosState::digest_differs,
+         "BIOS Image Does Not Match", {"The file is 1000 bytes; this console's BIOS image is 524288 bytes."}},
+        {"the image", true, true, rom, BuiltinBiosState::matching, "", {(dir_ / "bios/scph.bin").string()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        fs::remove(dir_ / "bios/scph.bin");
+        if (!c.file.empty()) write_bytes(dir_ / "bios/scph.bin", c.file);
+        if (c.profile) {
+            s_bundled_bios_rel = (dir_ / "bios/scph.bin").string();
+            bios_set_profile_origin(dir_ / "bios.toml", dir_.path(),
+                                    "That is the program's folder: paths in a file beside the program are taken "
+                                    "from there.");
+        }
+        if (c.digest) {
+            ASSERT_TRUE(bios_set_builtin_identity(digest));
+        }
+        const BuiltinBiosCheck check = check_builtin_bios(argv0.c_str());
+        EXPECT_EQ(check.state, c.state);
+        EXPECT_EQ(check.title, c.title);
+        EXPECT_FALSE(check.headline.empty());
+        const std::string said = check.reason + "\n\n" + check.fix;
+        for (const std::string& part : c.said) EXPECT_NE(said.find(part), std::string::npos) << part << "\n" << said;
+        EXPECT_EQ(said.find("rebuild"), std::string::npos) << said;
+        // The start refuses with the same words, and runs on the image alone.
+        EXPECT_EQ(resolve_bios_for_runtime("", argv0.c_str(), false).empty(), c.state != BuiltinBiosState::matching);
+        if (c.state != BuiltinBiosState::matching) {
+            EXPECT_EQ(player_message_title(), c.title);
+            EXPECT_EQ(player_message_text(), said);
+        }
+    }
+    // Fewer digits of each digest for a narrow page.
+    reset();
+    write_bytes(dir_ / "bios/scph.bin", other);
+    s_bundled_bios_rel = (dir_ / "bios/scph.bin").string();
+    ASSERT_TRUE(bios_set_builtin_identity(digest));
+    const std::string cut = check_builtin_bios(argv0.c_str(), 16).reason;
+    EXPECT_NE(cut.find("The file's SHA-256:  " + other_digest.substr(0, 16) + "...\n"), std::string::npos) << cut;
+    EXPECT_EQ(cut.find(other_digest), std::string::npos) << cut;
 }
 
 TEST_F(BiosResolve, RegisteredTestBackendIsAcceptedAndActivated) {

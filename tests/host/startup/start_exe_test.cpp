@@ -34,14 +34,14 @@ std::string refusal(const std::string& kind, const std::string& title, const std
     return Tamarind::test::refusal_record(kind, title, message);
 }
 
-// The built-in BIOS's image identity is not known in this build: no file is
-// accepted for it, and the refusal says so.
-const std::string kBundledMissing =
-    "This build ships its own BIOS (ZOVIRARODU), but the identity of the image it was translated from (its size, "
-    "CRC-32 and SHA-256) is not part of this build, so no BIOS file can be checked against it and none is "
-    "accepted.\n\nName the image in a BIOS profile ([program.image] sha256) that game.toml's [recompiler] "
-    "bios_config points to, or build the program with the translated BIOS of that image.";
-const std::string kIdentityUnknown = "BIOS Image Identity Unknown";
+// The built-in BIOS's image identity is not known in this build: without a
+// BIOS profile no file is accepted for it, and the refusal says what to do.
+const std::string kNoProfile =
+    "The game runs on console BIOS code translated from one BIOS image, and only with a file that is that image. A "
+    "BIOS profile names your image and its SHA-256; this game has none.\n\nWrite a BIOS profile, bios.toml beside "
+    "the program, that names your BIOS image and its SHA-256 (sha256sum prints it), and add the line bios_config = "
+    "\"bios.toml\" to the [recompiler] table of game.toml. The README shows both.";
+const std::string kProfileNeeded = "BIOS Profile Needed";
 
 struct StartCase {
     const char* name;
@@ -93,18 +93,17 @@ TEST_P(StartRefusal, RefusesWithItsRecordLogAndStatus) {
 }
 
 const StartCase kCases[] = {
-    {"NoBios", {"--headless"}, {}, false, "no_bios", kIdentityUnknown, kBundledMissing, false,
+    {"NoBios", {"--headless"}, {}, false, "no_bios", kProfileNeeded, kNoProfile, false,
      {"tamarind: no BIOS selected; exiting.", "tamarind: start refused (no_bios)",
-      "BIOS Image Identity Unknown: This build ships its own BIOS (ZOVIRARODU), but the identity of the image it "
-      "was translated from (its size, CRC-32 and SHA-256) is not part of this build, so no BIOS file can be checked "
-      "against it and none is accepted."},
+      "BIOS Profile Needed: The game runs on console BIOS code translated from one BIOS image, and only with a "
+      "file that is that image. A BIOS profile names your image and its SHA-256; this game has none."},
      {"No PlayStation BIOS selected"}},
-    {"NoBiosHeadlessFromEnvironment", {}, {"PSX_HEADLESS=1"}, false, "no_bios", kIdentityUnknown,
-     kBundledMissing, false, {"tamarind: start refused (no_bios)"}, {}},
+    {"NoBiosHeadlessFromEnvironment", {}, {"PSX_HEADLESS=1"}, false, "no_bios", kProfileNeeded,
+     kNoProfile, false, {"tamarind: start refused (no_bios)"}, {}},
     // Without a selectable backend a requested BIOS is never used: the
     // shipped image decides.
     {"WrongBiosFallsBackToShippedImage", {"--hidden-window", "--bios", "wrong.bin"}, {}, false, "no_bios",
-     kIdentityUnknown, kBundledMissing, false,
+     kProfileNeeded, kNoProfile, false,
      {"tamarind: no BIOS selected; exiting.", "tamarind: start refused (no_bios)"}, {"BIOS Mismatch"}},
     {"NoDisc", {"--headless"}, {}, true, "no_disc", "No disc selected",
      "No disc image was selected, so the game cannot start.", false,
@@ -115,13 +114,13 @@ const StartCase kCases[] = {
      {"tamarind: no disc image selected; exiting.", "tamarind: start refused (no_disc)"}, {}},
     {"BadOptionsAreIgnored",
      {"--frobnicate", "--renderer", "bogus", "--capture-bogus", "first", "second", "--headless", "--net-slot"},
-     {}, false, "no_bios", kIdentityUnknown, kBundledMissing, false,
+     {}, false, "no_bios", kProfileNeeded, kNoProfile, false,
      {"tamarind capture: unknown option --capture-bogus",
       "tamarind: ignoring unexpected positional argument after BIOS selection: second",
       "tamarind: start refused (no_bios)"},
      {"positional argument after BIOS selection: bogus", "after BIOS selection: first"}},
-    {"BadCaptureSize", {"--headless", "--capture-size", "10x10"}, {}, false, "no_bios", kIdentityUnknown,
-     kBundledMissing, false,
+    {"BadCaptureSize", {"--headless", "--capture-size", "10x10"}, {}, false, "no_bios", kProfileNeeded,
+     kNoProfile, false,
      {"tamarind capture: bad --capture-size '10x10' (want WxH)", "tamarind: start refused (no_bios)"}, {}},
     {"MemcardFolderCannotBeCreated", {"--headless", "--memcard-dir", "blocked/cards"}, {}, false, "memcard_dir",
      "Save folder could not be created",

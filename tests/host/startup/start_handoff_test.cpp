@@ -301,29 +301,39 @@ TEST(StartHandoff, ABezelModsArtworkReachesTheGameWindow) {
 namespace {
 
 // The translation tables are found under the game's project root: the
-// top of the source tree a developer's game.toml sits in, else the folder
-// of game.toml itself.
+// program's folder for the game.toml beside the program (in a shipped
+// folder, or in a build folder inside a source tree), the top of the source
+// tree for a developer's game.toml kept in the tree.
 TEST(StartHandoff, TranslationTablesAreReadFromTheProjectRoot) {
     struct Case {
         const char* what;
         bool in_tree;
+        bool tree_config;  // the program reads the game.toml at the tree's top
     };
-    for (const Case& c : {Case{"a program inside a source tree", true}, Case{"a shipped program folder", false}}) {
+    for (const Case& c : {Case{"a developer's game.toml at a source tree's top", true, true},
+                          Case{"a build folder inside a source tree", true, false},
+                          Case{"a shipped program folder", false, false}}) {
         SCOPED_TRACE(c.what);
         TempDir root;
         const fs::path program = c.in_tree ? root / "build" : root.path();
         Tamarind::test::install_test_game_folder(program);
+        std::vector<std::string> args = {"--headless"};
         if (c.in_tree) {
-            // The tree's top holds the marker, and game.toml's relative
-            // paths are read from there.
+            // The tree's top holds the marker, and a game.toml kept there
+            // reads its relative paths from there.
             fs::rename(program / ".gitignore", root / ".gitignore");
             fs::copy_file(program / "bios.toml", root / "bios.toml");
             fs::copy(program / "bios", root / "bios", fs::copy_options::recursive);
         }
-        const fs::path tables = fs::weakly_canonical(root.path()) / "translations";
+        if (c.tree_config) {
+            fs::rename(program / "game.toml", root / "game.toml");
+            args = {"--headless", "--game", (root / "game.toml").string()};
+        }
+        const fs::path base = c.tree_config ? root.path() : program;
+        const fs::path tables = fs::weakly_canonical(base) / "translations";
         fs::create_directories(tables);
         write_file(tables / "en.toml", "[[entry]]\nsrc_hex = \"414243\"\nen = \"xyz\"\n");
-        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(program, {"--headless"});
+        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(program, args);
         EXPECT_NE(r.err.find("[xlate] loaded 1 entries"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(" in " + tables.string() + " (lang="), std::string::npos) << r.err;
     }
