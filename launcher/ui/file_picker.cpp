@@ -221,6 +221,15 @@ void builtin_picker_edit_selected(const char* text) {
     g_picker.overwrite_armed = false;
 }
 
+// A typed name is read from the folder shown, as the player sees it listed
+// there; a full path stands as typed.
+fs::path builtin_picker_typed_path() {
+    fs::path typed = g_picker.selected;
+    if (!typed.empty() && !typed.has_root_name() && !typed.has_root_directory())
+        typed = fs::path(g_picker.folder) / typed;
+    return typed;
+}
+
 const char* builtin_picker_confirm_label() {
     if (g_picker.kind == kPickFolder) return "Use this folder";
     if (g_picker.kind == kPickSave) return g_picker.overwrite_armed ? "Overwrite" : "Save here";
@@ -228,6 +237,19 @@ const char* builtin_picker_confirm_label() {
 }
 
 void builtin_picker_confirm() {
+    // A folder typed as the file name is opened, for the next name to be
+    // typed in it.
+    if (g_picker.kind != kPickFolder && g_picker.selected[0]) {
+        const fs::path typed = builtin_picker_typed_path();
+        if (is_folder(typed)) {
+            fs::path folder = typed.lexically_normal();
+            if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+            change_folder(folder.string());
+            g_picker.overwrite_armed = false;
+            g_picker.focus_name_field = true;
+            return;
+        }
+    }
     if (g_picker.kind == kPickFolder) {
         if (is_folder(g_picker.folder)) {
             const std::string folder = g_picker.folder;
@@ -238,12 +260,11 @@ void builtin_picker_confirm() {
         return;
     }
     if (g_picker.kind == kPickSave) {
-        fs::path target = g_picker.selected;
-        if (target.empty() || !target.has_filename()) {
+        if (!fs::path(g_picker.selected).has_filename()) {
             set_message("Type a file name to save as.");
             return;
         }
-        if (!target.has_root_name() && !target.has_root_directory()) target = fs::path(g_picker.folder) / target;
+        const fs::path target = builtin_picker_typed_path();
         const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(g_picker.folder);
         if (!is_folder(parent)) {
             set_message("That folder does not exist.");
@@ -260,9 +281,9 @@ void builtin_picker_confirm() {
         builtin_picker_finish(full.c_str());
         return;
     }
-    const fs::path file = g_picker.selected;
+    const fs::path file = builtin_picker_typed_path();
     if (is_file(file) && builtin_picker_matches(file)) {
-        const std::string chosen = g_picker.selected;
+        const std::string chosen = file.string();
         builtin_picker_finish(chosen.c_str());
         return;
     }

@@ -74,5 +74,7 @@ void builtin_picker_up();
 void builtin_picker_home();
 void builtin_picker_click(const PickerEntry& entry);
 void builtin_picker_edit_selected(const char* text);  // the file-name field changed
+// The file-name field's text as a path: a relative name joined to the folder shown.
+std::filesystem::path builtin_picker_typed_path();
 const char* builtin_picker_confirm_label();
 void builtin_picker_confirm();

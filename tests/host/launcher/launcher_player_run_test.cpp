@@ -825,3 +825,30 @@ TEST_F(LauncherAsPlayer, TheVsyncModeIsChosenOnTheDisplayCard) {
         fs::remove(dir_ / "settings.toml");
     }
 }
+
+// The picker's File field takes what the player sees: a folder typed there
+// and Enter opens that folder, and a bare file name is the file listed in
+// the folder shown, not one beside the program.
+TEST_F(LauncherAsPlayer, ThePickersFileFieldOpensAFolderAndTakesANameListedInIt) {
+    Tamarind::test::PrivateXScreen screen(1280, 1024);  // for the typing, as above
+    ASSERT_TRUE(screen.error().empty()) << screen.error();
+    display_ = screen.display_env().substr(8);
+    const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
+    // A file of the same name beside the program that is no disc: the name
+    // must not be read from there.
+    write_file(dir_ / cue.filename(), "not a disc");
+    const std::string press = "keydown:Return;wait:1;keyup:Return;wait:3;";
+    const GameRun r = launch("wait:5;" + press + "text:" + cue.parent_path().string() + ";wait:2;" + press +
+                                 dump_to("opened.txt") + ";" + shot_to("opened.png") + ";text:" +
+                                 cue.filename().string() + ";wait:2;" + press + dump_to("picked.txt") + ";wait:1;quit",
+                             false);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string opened = dumped("opened.txt"), picked = dumped("picked.txt");
+    EXPECT_TRUE(has(opened, "[ Use selected file ] [ Cancel ]")) << "the picker stays open\n" << opened;
+    EXPECT_TRUE(has(opened, "{ " + cue.parent_path().string() + " }")) << "the folder is shown\n" << opened;
+    EXPECT_TRUE(has(opened, cue.filename().string())) << "and listed\n" << opened;
+    EXPECT_FALSE(has(opened, "Select an existing file")) << opened;
+    EXPECT_FALSE(has(picked, "[ Use selected file ]")) << picked;
+    EXPECT_TRUE(has(picked, "Disc image accepted. It is remembered: press PLAY.")) << picked;
+    EXPECT_TRUE(has(read_file(dir_ / "disc.cfg"), cue.string())) << read_file(dir_ / "disc.cfg");
+}

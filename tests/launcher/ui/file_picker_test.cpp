@@ -205,6 +205,42 @@ TEST_F(BuiltinPickerTest, SaveOverAnExistingFileTakesTwoPresses) {
     EXPECT_STREQ(g_picker.message, "That folder does not exist.");
 }
 
+// What the file-name field holds is read from the folder shown, whatever
+// the program's own folder is; a folder typed there is opened instead.
+TEST_F(BuiltinPickerTest, ATypedNameIsReadFromTheFolderShownAndATypedFolderOpens) {
+    TempDir dir;
+    fs::create_directories(dir / "discs/more");
+    write_file(dir / "discs/game.cue", "x");
+    for (const int kind : {int(kPickOpen), int(kPickSave)}) {
+        SCOPED_TRACE(kind);
+        Outcome out;
+        PickRequest r = request(kind, &out, dir.path().string());
+        if (kind == kPickOpen) r.patterns = {"*.cue"};
+        open_builtin_picker(model_.get(), std::move(r));
+        struct Typed {
+            std::string text;
+            fs::path folder_after;  // the folder shown after Enter, while the picker stays open
+        } const steps[] = {{"discs", dir / "discs"},
+                           {"more/", dir / "discs/more"},
+                           {"..", dir / "discs"},
+                           {(dir / "discs/more").string(), dir / "discs/more"},
+                           {"../", dir / "discs"}};
+        for (const Typed& t : steps) {
+            builtin_picker_edit_selected(t.text.c_str());
+            builtin_picker_confirm();
+            ASSERT_TRUE(g_picker.open) << t.text;
+            EXPECT_EQ(fs::path(g_picker.folder), t.folder_after) << t.text;
+            EXPECT_STREQ(g_picker.selected, "") << t.text;
+            EXPECT_TRUE(g_picker.focus_name_field) << "the next name is typed at once: " << t.text;
+            EXPECT_STREQ(g_picker.message, "") << t.text;
+        }
+        builtin_picker_edit_selected(kind == kPickOpen ? "game.cue" : "new.sav");
+        builtin_picker_confirm();
+        EXPECT_EQ(out.calls, 1);
+        EXPECT_EQ(out.path, (dir / "discs" / (kind == kPickOpen ? "game.cue" : "new.sav")).string());
+    }
+}
+
 TEST_F(BuiltinPickerTest, FolderKindNeedsAnExistingFolder) {
     TempDir dir;
     Outcome out;
