@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 const char* const kPsxKbKeyName[kPsxKbInputs] = {
@@ -24,6 +25,10 @@ Table s_psx_binds_alt{};
 Table s_host_defaults{};
 int s_host_players = 0;
 bool s_psx_binds_init = false;
+// The tables as last read from or written to the file: a write touches only
+// the players whose keys changed since.
+Table s_written{};
+Table s_written_alt{};
 
 const char* const kMouseNames[5] = {"Mouse1", "Mouse2", "Mouse3", "Mouse4", "Mouse5"};
 
@@ -69,20 +74,33 @@ void preset(Table primary, Table alternate) {
     std::memset(alternate, 0, sizeof(Table));
 }
 
-void append_entry(std::string& out, int input, int32_t primary, int32_t alternate) {
-    char line[160];
-    if (alternate != 0) {
-        std::snprintf(line, sizeof line, "%-9s = %s, %s\n", kPsxKbKeyName[input], psx_kb_code_name(primary).c_str(),
-                      psx_kb_code_name(alternate).c_str());
-    } else {
-        std::snprintf(line, sizeof line, "%-9s = %s\n", kPsxKbKeyName[input], psx_kb_code_name(primary).c_str());
-    }
-    out += line;
+std::string entry_value(int32_t primary, int32_t alternate) {
+    std::string value = psx_kb_code_name(primary);
+    if (alternate != 0) value += ", " + psx_kb_code_name(alternate);
+    return value;
 }
+
+std::string entry_line(int input, const std::string& value) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%-9s = %s", kPsxKbKeyName[input], value.c_str());
+    return line;
+}
+
+void append_entry(std::string& out, int input, int32_t primary, int32_t alternate) {
+    out += entry_line(input, entry_value(primary, alternate)) + "\n";
+}
+
+void remember_written() {
+    std::memcpy(s_written, s_psx_binds, sizeof s_written);
+    std::memcpy(s_written_alt, s_psx_binds_alt, sizeof s_written_alt);
+}
+
+bool same_row(const int32_t* a, const int32_t* b) { return std::memcmp(a, b, sizeof(int32_t) * kPsxKbInputs) == 0; }
 
 std::string file_path(const char* path) { return path && path[0] ? path : "keybinds.ini"; }
 
-void write_ini(const char* path) {
+// whole: the file is written in its own layout (an explicit save).
+void write_ini(const char* path, bool whole = false) {
     const std::string p = file_path(path);
     if (s_host_players > 0) {
         for (int pl = 0; pl < s_host_players; ++pl) {
@@ -97,8 +115,18 @@ void write_ini(const char* path) {
     }
     std::string old;
     // A file that is there but cannot be read is not ours to replace.
-    if (launcher_ini_read_whole(p.c_str(), &old) == LauncherFileRead::unreadable) return;
-    launcher_ini_replace_file(p.c_str(), psx_kb_file_text(s_psx_binds, s_psx_binds_alt, old));
+    const LauncherFileRead r = launcher_ini_read_whole(p.c_str(), &old);
+    if (r == LauncherFileRead::unreadable) return;
+    // A file the store reads keeps its own lines (its comments first): only
+    // the keys that changed are set in it.
+    if (r == LauncherFileRead::ok && !whole) {
+        if (const std::optional<std::string> edited =
+                psx_kb_edited_text(old, s_psx_binds, s_psx_binds_alt, s_written, s_written_alt)) {
+            if (*edited == old || launcher_ini_replace_file(p.c_str(), *edited)) remember_written();
+            return;
+        }
+    }
+    if (launcher_ini_replace_file(p.c_str(), psx_kb_file_text(s_psx_binds, s_psx_binds_alt, old))) remember_written();
 }
 
 void ensure_loaded(const char* path) {
@@ -222,6 +250,95 @@ std::string psx_kb_file_text(const Table primary, const Table alternate, std::st
     return out;
 }
 
+namespace {
+
+// One line of the text: where it starts and ends (before its line feed).
+struct RawLine {
+    size_t begin, end;
+};
+
+std::vector<RawLine> raw_lines(std::string_view text) {
+    std::vector<RawLine> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        lines.push_back({at, end});
+        at = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string psx_kb_set_line(std::string_view text, int player, int input, const std::string& value) {
+    const std::string eol = text.find("\r\n") != std::string_view::npos && text.find("\r\n") + 1 == text.find('\n')
+                                ? "\r\n"
+                                : "\n";
+    const std::vector<RawLine> lines = raw_lines(text);
+    int current = -1;
+    size_t setting = lines.size(), last_header = lines.size(), last_content = lines.size();
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string_view line = launcher_ini_trim(text.substr(lines[n].begin, lines[n].end - lines[n].begin));
+        if (!line.empty() && line[0] == '[') {
+            current = section_player(section_inner(line));
+            if (current == player) last_header = last_content = n;
+            continue;
+        }
+        if (current != player || line.empty()) continue;
+        last_content = n;
+        const size_t eq = line.find('=');
+        if (line[0] == '#' || line[0] == ';' || eq == std::string_view::npos) continue;
+        if (launcher_ini_lower(launcher_ini_trim(line.substr(0, eq))) == kPsxKbKeyName[input]) setting = n;
+    }
+    std::string out(text);
+    if (setting < lines.size()) {
+        // The value after "=" and its blanks; the key and its alignment stay.
+        const RawLine l = lines[setting];
+        size_t from = text.find('=', l.begin) + 1;
+        while (from < l.end && (text[from] == ' ' || text[from] == '\t')) ++from;
+        size_t to = l.end;
+        while (to > from && (text[to - 1] == '\r' || text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+        return out.replace(from, to - from, value);
+    }
+    const std::string entry = entry_line(input, value);
+    if (last_header < lines.size()) {
+        const RawLine after = lines[last_content];
+        if (after.end >= text.size()) return out + eol + entry;
+        return out.insert(after.end + 1, entry + eol);
+    }
+    if (!out.empty() && out.back() != '\n') out += eol;
+    if (!out.empty()) out += eol;
+    return out + "[player" + std::to_string(player + 1) + "]" + eol + entry + eol;
+}
+
+std::optional<std::string> psx_kb_edited_text(std::string_view text, const Table primary, const Table alternate,
+                                              const Table written, const Table written_alt) {
+    Table file{}, file_alt{};
+    preset(file, file_alt);
+    if (psx_kb_parse_text(text, file, file_alt, nullptr) <= 0) return std::nullopt;
+    std::string out(text);
+    bool changed[kPsxKbPlayers] = {};
+    for (int p = 0; p < kPsxKbPlayers; ++p) {
+        changed[p] = !same_row(primary[p], written[p]) || !same_row(alternate[p], written_alt[p]);
+        for (int i = 0; changed[p] && i < kPsxKbInputs; ++i) {
+            if (primary[p][i] != file[p][i] || alternate[p][i] != file_alt[p][i]) {
+                out = psx_kb_set_line(out, p, i, entry_value(primary[p][i], alternate[p][i]));
+            }
+        }
+    }
+    // The edited file must read as the changed players' keys and, for every
+    // other player, as what it held before.
+    Table back{}, back_alt{};
+    preset(back, back_alt);
+    psx_kb_parse_text(out, back, back_alt, nullptr);
+    for (int p = 0; p < kPsxKbPlayers; ++p) {
+        const bool ok = changed[p] ? same_row(back[p], primary[p]) && same_row(back_alt[p], alternate[p])
+                                   : same_row(back[p], file[p]) && same_row(back_alt[p], file_alt[p]);
+        if (!ok) return std::nullopt;
+    }
+    return out;
+}
+
 extern "C" {
 
 void rui_psx_binds_init(const char* path) {
@@ -247,6 +364,7 @@ void rui_psx_binds_init(const char* path) {
     } else if (r == LauncherFileRead::missing) {
         write_ini(p.c_str());
     }
+    remember_written();
     s_psx_binds_init = true;
 }
 
@@ -294,7 +412,7 @@ void rui_psx_binds_set_slot(const char* path, int player, int input, int slot, i
 
 void rui_psx_binds_save(const char* path) {
     ensure_loaded(path);
-    write_ini(path);
+    write_ini(path, true);
 }
 
 void rui_psx_binds_reset(const char* path, int player) {

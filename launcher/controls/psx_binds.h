@@ -1,14 +1,17 @@
 // The launcher's copy of the PlayStation keyboard bindings in keybinds.ini:
 // five players, 24 pad inputs each, a primary and an alternate key per
 // input. Loaded on first use, written back at every change; the runtime
-// reads the same file when the game starts. Sections the store does not own
-// (the runtime's [guncon], anything a person added) are kept as they are.
+// reads the same file when the game starts. A change sets only the lines of
+// the keys that changed, so the file's comments and layout stay; a file
+// without usable entries is written whole, and then the sections the store
+// does not own (the runtime's [guncon], anything a person added) are kept.
 // Launcher thread only.
 //
 // Key code: 0 unbound, 1..511 an SDL scancode, 513..517 mouse buttons 1..5.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +35,21 @@ int psx_kb_parse_text(std::string_view text, int32_t primary[kPsxKbPlayers][kPsx
 // that are no player section of the store.
 std::string psx_kb_file_text(const int32_t primary[kPsxKbPlayers][kPsxKbInputs],
                              const int32_t alternate[kPsxKbPlayers][kPsxKbInputs], std::string_view old_text);
+
+// The text with one input's line set to value: the last line that sets it in
+// one of the player's sections keeps its key and alignment and takes the new
+// value; without one, the line goes after the last line of the player's last
+// section, or a new section at the end of the text holds it. Line ends follow
+// the text's own.
+std::string psx_kb_set_line(std::string_view text, int player, int input, const std::string& value);
+// A write that keeps the file's own lines: for each player whose keys differ
+// from written, the inputs where the file (text) holds other keys are set line
+// by line. Empty when text holds no counted entry or the edited text would
+// not read back as those keys and, for the other players, as before.
+std::optional<std::string> psx_kb_edited_text(std::string_view text, const int32_t primary[kPsxKbPlayers][kPsxKbInputs],
+                                              const int32_t alternate[kPsxKbPlayers][kPsxKbInputs],
+                                              const int32_t written[kPsxKbPlayers][kPsxKbInputs],
+                                              const int32_t written_alt[kPsxKbPlayers][kPsxKbInputs]);
 
 extern "C" {
 

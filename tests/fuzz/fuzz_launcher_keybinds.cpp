@@ -1,10 +1,12 @@
 // keybinds.ini as the launcher's keyboard store reads and rewrites it: any
 // text reads without fault, the rewritten file reads back to the same
-// tables, and every section the store does not own is still there.
+// tables, and every section the store does not own is still there; a change
+// set line by line into the text reads back as that change or is refused.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "launcher/controls/psx_binds.h"
@@ -55,5 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int k = 0; k < kPsxKbInputs; ++k) check(a[i][k] == a2[i][k], "an alternate changed on the way through");
     }
     check(psx_kb_file_text(p2, a2, out) == out, "a second write differs");
+
+    // One player's key changed (chosen by the input's first bytes) and set
+    // into the text as it stands: the edit reads back as the change, keeps
+    // every other player, or is refused; set again, it changes nothing more.
+    int32_t q[kPsxKbPlayers][kPsxKbInputs], b[kPsxKbPlayers][kPsxKbInputs];
+    std::memcpy(q, p, sizeof q);
+    std::memcpy(b, a, sizeof b);
+    const int player = size > 0 ? data[0] % kPsxKbPlayers : 0;
+    const int input = size > 1 ? data[1] % kPsxKbInputs : 0;
+    q[player][input] = q[player][input] == 44 ? 43 : 44;  // Space, else Tab
+    if (const std::optional<std::string> edited = psx_kb_edited_text(text, q, b, p, a)) {
+        int32_t p3[kPsxKbPlayers][kPsxKbInputs], a3[kPsxKbPlayers][kPsxKbInputs];
+        preset(p3, a3);
+        psx_kb_parse_text(*edited, p3, a3, nullptr);
+        check(std::memcmp(p3[player], q[player], sizeof q[player]) == 0, "an edited player reads back otherwise");
+        const std::optional<std::string> again = psx_kb_edited_text(*edited, q, b, p, a);
+        check(again && *again == *edited, "a second edit of the same change differs");
+    }
     return 0;
 }

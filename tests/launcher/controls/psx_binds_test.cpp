@@ -130,7 +130,9 @@ TEST_F(PsxBinds, TheRuntimeReadsWhatTheLauncherWritesAndItsGunSectionSurvives) {
 TEST_F(PsxBinds, AnotherSectionsLongLineSurvivesWhole) {
     const std::string long_line = "note = " + std::string(600, 'x');
     write_file(path(), "[player1]\ncross = X\n\n[tool]\n" + long_line + "\n\nother = 1\n");
-    rui_psx_binds_set_slot(path().c_str(), 0, kSquare, 0, 44);  // Space
+    rui_psx_binds_set_slot(path().c_str(), 0, kSquare, 0, 44);  // Space: its line is added, nothing else moves
+    EXPECT_EQ(read_file(path()), "[player1]\ncross = X\nsquare    = Space\n\n[tool]\n" + long_line + "\n\nother = 1\n");
+    rui_psx_binds_save(path().c_str());  // the whole-file form
     const std::string text = read_file(path());
     EXPECT_NE(text.find("\n[tool]\n" + long_line + "\n\nother = 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("square    = Space\n"), std::string::npos) << text;
@@ -138,6 +140,42 @@ TEST_F(PsxBinds, AnotherSectionsLongLineSurvivesWhole) {
     EXPECT_EQ(read_file(path()), text) << "a second write gives the same file";
     rui_psx_binds_forget();
     EXPECT_EQ(rui_psx_binds_get_slot(path().c_str(), 0, kSquare, 0), 44) << "the file reads back";
+}
+
+// A change sets the lines of the keys that changed and nothing else: the
+// file's comments, its alignment and the other players' lines stay byte for
+// byte, and a write that changes nothing leaves the file alone.
+TEST_F(PsxBinds, AChangeSetsOnlyTheLinesOfTheKeysThatChanged) {
+    const std::string head = "# Keyboard bindings, one section per player.\n# Player 1 plays on the arrows.\n\n";
+    const std::string mine = head + "[player1]\nup = Up, W\ncross     = K, X\n; mine\n\n[player2]\ncross = Keypad 1\n\n";
+    write_file(path(), mine);
+    const char* p = path().c_str();
+    rui_psx_binds_set_slot(p, 1, kCross, 0, 30);  // player 2: 1, where the file's key was
+    rui_psx_binds_set_slot(p, 0, kCross, 1, 27);  // player 1's alternate, the same X
+    EXPECT_EQ(read_file(path()), head + "[player1]\nup = Up, W\ncross     = K, X\n; mine\n\n[player2]\ncross = 1\n\n");
+    rui_psx_binds_set_slot(p, 0, kSquare, 0, 44);  // no line yet: after the section's last one
+    rui_psx_binds_set_slot(p, 3, kCross, 0, 10);   // no section yet: one at the end
+    EXPECT_EQ(read_file(path()), head +
+                                     "[player1]\nup = Up, W\ncross     = K, X\n; mine\nsquare    = Space\n\n"
+                                     "[player2]\ncross = 1\n\n\n[player4]\ncross     = G\n");
+    rui_psx_binds_reset(p, 3);
+    EXPECT_NE(read_file(path()).find("[player4]\ncross     = X\n"), std::string::npos) << read_file(path());
+    EXPECT_EQ(read_file(path()).find(head), 0u);
+
+    // The line editor on its own: line ends and a last line without one.
+    struct Case {
+        const char* text;
+        int player, input;
+        const char* value;
+        const char* want;
+    } cases[] = {
+        {"[player1]\r\ncross = X\r\n", 0, kCross, "D", "[player1]\r\ncross = D\r\n"},
+        {"[player1]\r\ncross = X", 0, kUp, "W", "[player1]\r\ncross = X\r\nup        = W"},
+        {"[player1]\ncross=X  \n[player1]\ncross = Y\n", 0, kCross, "D", "[player1]\ncross=X  \n[player1]\ncross = D\n"},
+        {"[Player2]\n", 1, kStart, "Tab", "[Player2]\nstart     = Tab\n"},
+        {"", 4, kL1, "Q", "[player5]\nl1        = Q\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(psx_kb_set_line(c.text, c.player, c.input, c.value), c.want) << c.text;
 }
 
 TEST_F(PsxBinds, ProfilesHoldOnePlayerUnderPlayerOne) {
