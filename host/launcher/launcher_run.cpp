@@ -136,6 +136,7 @@ void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings
     const fs::path cards[2] = {s.has_card1 ? s.card1 : s.memcard_dir / "card1.mcd",
                                s.has_card2 ? s.card2 : s.memcard_dir / "card2.mcd"};
     for (int i = 0; i < 2; ++i) put(r.memcard_path[i], cards[i].string());
+    r.memcard_remembered = run.card_remembered ? 1 : 0;
     r.memcard_enabled[0] = s.enable1 ? 1 : -1;
     r.memcard_enabled[1] = s.enable2 ? 1 : -1;
     put(r.player_name, s.player_name.substr(0, 63));

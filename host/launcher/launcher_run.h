@@ -41,6 +41,8 @@ struct LauncherRun {
     std::filesystem::path settings_path;
     std::filesystem::path memcard_dir;  // the start's memory-card folder
     bool memcard_dir_from_command_line = false;
+    // The player's settings named memory card 1 (the start kept it).
+    bool card_remembered = false;
     std::string command_line_disc;
     bool renderer_from_settings = false;
     bool pads_forced_digital = false;

@@ -102,6 +102,7 @@ LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
     if (!s.has_window_width && g_video_win_w > 0) s.window_width = g_video_win_w;
     if (!s.has_multitap) s.multitap = st.multitap;
     if (!s.has_multitap_analog) s.multitap_analog = sio_get_multitap_analog() != 0;
+    run.card_remembered = !st.card_path[0].empty();
     // The launcher is shown the run's own cards: those the start kept, else
     // the two in the memory-card folder it settled on (the command line's
     // or game.toml's when they name one), never a folder of the file's.

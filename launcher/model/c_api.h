@@ -328,6 +328,9 @@ typedef struct RecompLauncherCSettings {
     int32_t record_replay;
     char nickname[64]; /* the name other players see online; empty: the console's */
     int32_t fast_forward_shortcut_mode; /* 0 hold the shortcut, 1 press to start and again to stop */
+    /* 1 when the player's settings named memory card 1: a card missing then
+     * is a save lost; 0 when the card is only the folder's default. */
+    int32_t memcard_remembered;
 } RecompLauncherCSettings;
 
 /* ---- Records of the host's callbacks ---- */

@@ -422,6 +422,9 @@ void init(LauncherModel* model) {
             return;
         }
     mark_save(model, g.profiles.front().path);
+    // Without a card named last time nothing was lost: the first save is
+    // simply the one in use.
+    if (!model->settings.memcard_remembered) return;
     g.status_message = std::string(tr("The save used last time was not found; ")) + "\"" + g.profiles.front().name +
                        "\"" + tr(" is selected.");
     g.status_ok = false;

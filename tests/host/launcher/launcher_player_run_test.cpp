@@ -304,6 +304,28 @@ TEST_F(LauncherAsPlayer, TheSavesPageKeepsItsProfilesInTheMemoryCardFolder) {
     }
 }
 
+// The saves page says a save was lost only when the settings named one that
+// is gone; settings that name no card select the first save without a word.
+TEST_F(LauncherAsPlayer, ASaveIsCalledLostOnlyWhenTheSettingsNamedOne) {
+    const GameRun first = launch("wait:5;quit");  // makes the folder's first save
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    ASSERT_TRUE(fs::is_regular_file(dir_ / "profiles" / "New save.sav"));
+    const struct {
+        const char* settings;
+        bool lost;
+    } cases[] = {{"[video]\nrenderer = \"software\"\n", false},
+                 {"[memcard]\ncard1 = \"profiles/Gone.sav\"\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        write_file(dir_ / "settings.toml", c.settings);
+        const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait:1;quit");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string home = dumped("home.txt");
+        EXPECT_EQ(has(home, "The save used last time was not found; \"New save\" is selected."), c.lost) << home;
+        EXPECT_TRUE(has(home, "IN USE")) << home;
+    }
+}
+
 // PLAY keeps the memory cards in the run's memory-card folder, whether the
 // command line or game.toml names it: the launcher is shown them there and
 // hands them back, and none is made beside the program.
