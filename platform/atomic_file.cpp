@@ -67,6 +67,20 @@ bool write_all(int fd, std::string_view content) {
     return true;
 }
 
+// Moves from onto to unless to exists: 0, or the errno of the failure
+// (EEXIST when to is taken). The kernel's no-replace rename where the file
+// system has it, else a hard link (which never replaces either) and the
+// removal of the old name.
+int move_without_replacing(const std::string& from, const std::filesystem::path& to) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
 bool fail(AtomicWriteError* error, AtomicWriteError what) {
     if (error) *error = what;
     return false;
@@ -133,7 +147,11 @@ FILE* AtomicFileWriter::stream() {
     return stream_;
 }
 
-bool AtomicFileWriter::commit(AtomicWriteError* error, bool sync) {
+bool AtomicFileWriter::commit(AtomicWriteError* error, bool sync) { return finish(error, sync, true); }
+
+bool AtomicFileWriter::commit_new(AtomicWriteError* error) { return finish(error, true, false); }
+
+bool AtomicFileWriter::finish(AtomicWriteError* error, bool sync, bool replace) {
     if (error) *error = AtomicWriteError::none;
     if (fd_ < 0) return fail(error, AtomicWriteError::temp_create);
     bool ok = !stream_ || (std::fflush(stream_) == 0 && !std::ferror(stream_));
@@ -147,9 +165,11 @@ bool AtomicFileWriter::commit(AtomicWriteError* error, bool sync) {
         return fail(error, AtomicWriteError::temp_write);
     }
     if (s_before_rename) s_before_rename(temp_, dest_);
-    if (std::rename(temp_.c_str(), dest_.c_str()) != 0) {
+    const int moved = replace ? (std::rename(temp_.c_str(), dest_.c_str()) == 0 ? 0 : errno)
+                              : move_without_replacing(temp_, dest_);
+    if (moved != 0) {
         abandon();
-        return fail(error, AtomicWriteError::replace);
+        return fail(error, moved == EEXIST ? AtomicWriteError::dest_exists : AtomicWriteError::replace);
     }
     // Make the rename itself durable; the content is already safe either way.
     const std::filesystem::path dir = dest_.parent_path();
@@ -178,23 +198,42 @@ void AtomicFileWriter::abandon() {
     temp_.clear();
 }
 
-size_t atomic_file_clear_stale(const std::filesystem::path& dest) {
-    if (dest.empty() || !dest.has_filename()) return 0;
-    const std::filesystem::path dir = dest.parent_path().empty() ? std::filesystem::path(".") : dest.parent_path();
-    const std::string prefix = dest.filename().native() + ".tmp.";
+namespace {
+
+// Removes the entries of folder (empty: the working folder) whose name is
+// "<final name>.tmp.<pid>.<n>" for a final name that final_ok accepts (given
+// the name with the ".tmp." tail cut off), under the rules of
+// atomic_file_clear_stale.
+template <class FinalOk>
+size_t clear_stale(const std::filesystem::path& folder, FinalOk final_ok) {
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
     size_t removed = 0;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().native();
-        const unsigned long long pid = temp_owner(name, prefix);
+        size_t at = name.rfind(".tmp.");
+        if (at == std::string::npos || at == 0 || !final_ok(std::string_view(name).substr(0, at))) continue;
+        const unsigned long long pid = temp_owner(name, name.substr(0, at + 5));
         if (pid == 0) continue;
-        const std::string path = (dest.parent_path() / name).native();
+        const std::string path = (folder / name).native();
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (owned_by_live_process(pid, name)) continue;
         if (::unlink(path.c_str()) == 0) ++removed;
     }
     return removed;
+}
+
+}  // namespace
+
+size_t atomic_file_clear_stale(const std::filesystem::path& dest) {
+    if (dest.empty() || !dest.has_filename()) return 0;
+    const std::string final_name = dest.filename().native();
+    return clear_stale(dest.parent_path(), [&](std::string_view name) { return name == final_name; });
+}
+
+size_t atomic_file_clear_stale_in(const std::filesystem::path& dir, std::string_view suffix) {
+    return clear_stale(dir, [&](std::string_view name) { return name.size() > suffix.size() && name.ends_with(suffix); });
 }
 
 }  // namespace Tamarind::platform

@@ -19,6 +19,7 @@ enum class AtomicWriteError {
     temp_create, /* no fresh temporary file could be created beside dest */
     temp_write,  /* writing, syncing or closing the temporary file failed */
     replace,     /* the rename over dest failed */
+    dest_exists, /* a commit that may not replace found dest taken */
 };
 
 /* Writes the parts, in order, to a new temporary file beside dest
@@ -54,10 +55,19 @@ public:
      * rename still shows readers the old or the new content, but a power cut
      * may lose the new one: for outputs that are cheap to make again. */
     bool commit(AtomicWriteError* error = nullptr, bool sync = true);
+    /* The same commit for a file that must be new: it fails with
+     * dest_exists (and removes the temporary file) when something already
+     * has dest's name, which is never replaced. */
+    bool commit_new(AtomicWriteError* error = nullptr);
     /* Removes the temporary file; dest stays as it was. */
     void abandon();
+    /* The temporary file's name while open (for reading the content back
+     * before the commit); empty otherwise. */
+    const std::string& temp_path() const { return temp_; }
 
 private:
+    bool finish(AtomicWriteError* error, bool sync, bool replace);
+
     std::filesystem::path dest_;
     std::string temp_;
     int fd_ = -1;
@@ -72,6 +82,11 @@ private:
  * not a write in progress. A temporary of another running process is kept
  * (it may be writing it). Answers how many were removed. */
 size_t atomic_file_clear_stale(const std::filesystem::path& dest);
+
+/* The same sweep for every file of dir whose name ends in suffix (the
+ * writes of files whose names are chosen as they are made, such as
+ * recordings): entries "<name><suffix>.tmp.<pid>.<n>" under the same rules. */
+size_t atomic_file_clear_stale_in(const std::filesystem::path& dir, std::string_view suffix);
 
 /* Whether the owner of a temporary file, by its pid, may still be writing
  * it: this process, a running process, or one this process may not signal.

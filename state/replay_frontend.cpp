@@ -112,6 +112,7 @@ int replay_frontend_configure(const ReplayFrontendConfig* c) {
     s_fe.play_path = c->play_path ? c->play_path : "";
     s_fe.play_pending = !s_fe.play_path.empty();
     s_fe.record_file = c->record_file ? c->record_file : "";
+    replay_session_clear_leftovers(c->record_file, 0);
     s_fe.power_on_recording = !c->play_path && c->record_power_on && (!c->record_file || c->record_at < 0);
     s_fe.record_at = c->record_at;
     s_fe.frame_limit = c->frame_limit;

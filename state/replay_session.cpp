@@ -4,9 +4,7 @@
 // checkpoint, so a file never claims frames its END checkpoint did not see.
 #include "state/replay_session.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -216,20 +214,14 @@ void catch_up_checkpoint(Recording& r) {
     if (r.frames > 0 && !r.code_log_full && (!r.end_valid || r.end.frame < r.frames)) take_checkpoint(r);
 }
 
-// Removes the file and answers the reason.
-const char* drop_file(const char* path, const char* why) {
-    ::unlink(path);
-    return why;
-}
-
+// Written to a temporary file beside the final name, read back from there
+// and only then moved to the name, which it never replaces: a run killed
+// during the write leaves no torn replay under a final name, only a
+// temporary file that the next start removes.
 const char* write_and_verify(Recording& r) {
-    const int fd = ::open(r.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return "the file already exists or cannot be created";
-    FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        ::close(fd);
-        return drop_file(r.path.c_str(), "the file already exists or cannot be created");
-    }
+    Tamarind::platform::AtomicFileWriter writer;
+    FILE* f = writer.open(r.path, 0600) ? writer.stream() : nullptr;
+    if (!f) return "the file cannot be created";
     ReplayFileParts p{};
     p.identity = &r.identity;
     p.input = r.input.data();
@@ -247,25 +239,26 @@ const char* write_and_verify(Recording& r) {
     p.code_set = r.code_set[0] ? r.code_set : nullptr;
     const std::string log = r.code_log.substr(0, r.code_log_committed);
     p.code_log = log.empty() ? nullptr : log.c_str();
-    const char* why = replay_file_write(f, &p);
-    if (why) {
-        std::fclose(f);
-        return drop_file(r.path.c_str(), why);
-    }
-    if (std::fclose(f) != 0) return drop_file(r.path.c_str(), "close error");
+    std::printf("replay_saving: path=%s\n", r.path.c_str());
+    std::fflush(stdout);
+    if (const char* why = replay_file_write(f, &p)) return why;  // the writer removes its temporary file
 
-    FILE* back = std::fopen(r.path.c_str(), "rb");
+    FILE* back = std::fopen(writer.temp_path().c_str(), "rb");
+    if (!back) return "cannot reopen the replay";
     auto info = std::make_unique<ReplayFileInfo>();
     std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
-    if (!back) return drop_file(r.path.c_str(), "cannot reopen the replay");
-    why = replay_file_read(back, info.get(), steps.data(), REPLAY_STEP_CAPACITY);
+    const char* why = replay_file_read(back, info.get(), steps.data(), REPLAY_STEP_CAPACITY);
     std::fclose(back);
-    if (why) return drop_file(r.path.c_str(), why);
+    if (why) return why;
     const bool same = info->frame_count == p.frame_count && info->anchor_size == p.anchor_size &&
                       info->digest_count == p.digest_count && info->power_on == p.power_on &&
                       info->card_mask == p.card_mask && std::strcmp(info->code_set, r.code_set) == 0 &&
                       info->code_log_size == log.size();
-    return same ? nullptr : drop_file(r.path.c_str(), "the replay does not read back identically");
+    if (!same) return "the replay does not read back identically";
+    Tamarind::platform::AtomicWriteError error = Tamarind::platform::AtomicWriteError::none;
+    if (writer.commit_new(&error)) return nullptr;
+    if (error == Tamarind::platform::AtomicWriteError::dest_exists) return "the file already exists";
+    return error == Tamarind::platform::AtomicWriteError::temp_write ? "write error" : "the file cannot be created";
 }
 
 void finish_recording() {
@@ -730,6 +723,14 @@ void replay_code_set_text(const char* lines, int count, char* out, size_t size) 
 }
 
 int replay_session_record_to(const char* path) { return begin_recording(path, 0); }
+
+unsigned replay_session_clear_leftovers(const char* path, int in_folder) {
+    if (!path || !*path) return 0;
+    const size_t n = in_folder ? Tamarind::platform::atomic_file_clear_stale_in(path, ".psxrpl")
+                               : Tamarind::platform::atomic_file_clear_stale(path);
+    if (n) std::fprintf(stderr, "tamarind: removed %zu temporary file(s) an interrupted replay write left for %s\n", n, path);
+    return static_cast<unsigned>(n);
+}
 int replay_session_record_power_on(const char* path) { return begin_recording(path, 1); }
 
 void replay_session_prepare_record_boundary(void) {

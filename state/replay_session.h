@@ -80,6 +80,11 @@ enum {
 
 int replay_session_record_to(const char* path);
 int replay_session_record_power_on(const char* path);
+/* Removes the temporary files that replay writes of a killed run left
+ * (never one a running process may still be writing): those of the
+ * recording named path, or, with in_folder, of every recording (".psxrpl")
+ * in the folder path. Says so on standard error; answers how many. */
+unsigned replay_session_clear_leftovers(const char* path, int in_folder);
 void replay_session_prepare_record_boundary(void);
 /* Records (states 1, 2; answers 0) or plays (states 3, 4; 1 with the
  * frame's input in the outputs). */

@@ -489,6 +489,9 @@ void replay_host_live_pad(int live_override, int16_t* buttons, uint8_t sticks[4]
 
 void replay_host_frame_prepare(int live_override) {
     if (!replay_frontend_configured()) {
+        // What a killed run's replay writes left in the recordings folder.
+        const char* root = savestate_root_dir();
+        if (root && *root) replay_session_clear_leftovers((std::filesystem::path(root) / "replays").c_str(), 1);
         ReplayFrontendConfig config;
         replay_frontend_config_from_switches(&config);
         replay_frontend_configure(&config);

@@ -157,4 +157,48 @@ TEST(PlatformAtomicFile, ASweepNeverTakesAWriteInProgress) {
     EXPECT_EQ(entries(t.path()), 1u);
 }
 
+// A file that must be new (a recording under its first free name) never
+// replaces what took its name meanwhile, and a folder's sweep covers every
+// such file by its ending.
+TEST(PlatformAtomicFile, ANewFileNeverReplacesOneThatTookItsName) {
+    TempDir t;
+    const fs::path dest = t / "run.psxrpl";
+    Tamarind::platform::AtomicFileWriter first;
+    ASSERT_TRUE(first.open(dest));
+    ASSERT_FALSE(first.temp_path().empty());
+    ASSERT_EQ(::write(first.fd(), "new", 3), 3);
+    EXPECT_EQ(read_file(first.temp_path()), "new") << "readable before the commit";
+    AtomicWriteError why = AtomicWriteError::none;
+    EXPECT_TRUE(first.commit_new(&why));
+    EXPECT_EQ(why, AtomicWriteError::none);
+    EXPECT_EQ(read_file(dest), "new");
+
+    Tamarind::platform::AtomicFileWriter second;
+    ASSERT_TRUE(second.open(dest));
+    ASSERT_EQ(::write(second.fd(), "other", 5), 5);
+    EXPECT_FALSE(second.commit_new(&why));
+    EXPECT_EQ(why, AtomicWriteError::dest_exists);
+    EXPECT_EQ(read_file(dest), "new");
+    EXPECT_EQ(entries(t.path()), 1u) << "the refused temporary file is removed";
+}
+
+TEST(PlatformAtomicFile, AFolderSweepTakesTheTemporariesOfEveryFileWithTheEnding) {
+    TempDir t;
+    const std::string dead = std::to_string(dead_pid());
+    for (const std::string& name : {"a.psxrpl.tmp." + dead + ".1", "game-boot-20240101.psxrpl.tmp." + dead + ".9"}) {
+        write_file(t / name, "torn");
+    }
+    const std::set<std::string> kept = {
+        "a.psxrpl",
+        ".psxrpl.tmp." + dead + ".1",                        // no name before the ending
+        "a.psxrpl.tmp." + std::to_string(::getppid()) + ".1",  // a running writer's
+        "a.mcd.tmp." + dead + ".1",                          // another ending
+        "a.psxrpl.bak.tmp." + dead + ".1",
+    };
+    for (const std::string& name : kept) write_file(t / name, "keep");
+    EXPECT_EQ(Tamarind::platform::atomic_file_clear_stale_in(t.path(), ".psxrpl"), 2u);
+    EXPECT_EQ(names(t.path()), kept);
+    EXPECT_EQ(Tamarind::platform::atomic_file_clear_stale_in(t / "missing", ".psxrpl"), 0u);
+}
+
 }  // namespace

@@ -2,7 +2,13 @@
 // follow the player-1 input it is given, so a recording played back with
 // the same input ends in sync and a changed input shows at the next digest.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -331,6 +337,40 @@ TEST_F(ReplaySession, RefusalsLeaveNoFile) {
     record(1);
     EXPECT_TRUE(m.noticed("Replay not saved: nothing was recorded"));
     EXPECT_FALSE(std::filesystem::exists(empty));
+}
+
+// A process that dies part-way through writing its replay (here at a
+// file-size limit, as abruptly as a kill) leaves nothing under the final
+// name at any point of the write, and the next start removes what it left.
+TEST_F(ReplaySession, AWriteCutOffAnywhereLeavesNoReplayUnderItsName) {
+    const std::string whole = (dir / "whole.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(whole.c_str()), 1);
+    record(200, 130);
+    const uintmax_t size = std::filesystem::file_size(whole);
+    ASSERT_GT(size, uintmax_t{REPLAY_CARD_BYTES}) << "the recording carries its card";
+    const std::string path = (dir / "cut.psxrpl").string();
+    for (int k = 0; k < 10; ++k) {
+        const rlim_t at = static_cast<rlim_t>(size * k / 10);
+        SCOPED_TRACE("cut at byte " + std::to_string(at) + " of " + std::to_string(size));
+        restart_machine();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{at, at};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            if (replay_session_record_power_on(path.c_str()) == 1) record(200, 130);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was cut off: " << status;
+        EXPECT_FALSE(std::filesystem::exists(path)) << "a torn replay under the final name";
+        EXPECT_EQ(replay_session_clear_leftovers(path.c_str(), 0), 1u);
+        size_t entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path() != whole;
+        EXPECT_EQ(entries, 0u) << "the leftover temporary file is removed";
+    }
 }
 
 TEST_F(ReplaySession, AControllerChangeStopsTheRecordingAtACatchUpCheckpoint) {

@@ -4,7 +4,9 @@
 // and the first divergence in the verdict, cut short it is not played (4).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,41 @@ TEST_F(ReplayRun, OutputsNamedByLinksAreReplacedNotWrittenThrough) {
     EXPECT_NE(read_file(dir / "verdict.json").find("\"result\": \"failed\""), std::string::npos);
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << "a temporary file is left";
+}
+
+// Power-on recordings killed (SIGKILL) as they are being saved, ten times:
+// after the next start every replay under a final name reads whole and no
+// temporary file of theirs is left.
+TEST_F(ReplayRun, KillsDuringTheSaveLeaveNoTornReplayAfterTheNextStart) {
+    const int kills = 10;
+    for (int k = 0; k < kills; ++k) {
+        RunningGame game(dir.path(), {"--headless", "--disc", forever_disc().string(), "--exit-at-frame", "100000"},
+                         {"PSX_REPLAY_RECORD_BOOT=1", "PSX_REPLAY_RECORD_FRAMES=200", "PSX_REPLAY_EXIT_AT_END=1"});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (game.output().find("replay_saving: path=") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline && !game.ended_within(0.001)) {
+        }
+        ASSERT_NE(game.output().find("replay_saving: path="), std::string::npos) << game.output();
+        game.stop();
+    }
+    const GameRun next = run_one_frame(dir.path(), forever_disc());
+    ASSERT_EQ(next.status, 0) << next.out << next.err;
+    size_t checked = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (e.path().parent_path().filename() != "replays") continue;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(name.find(".tmp."), std::string::npos) << "a temporary file is left after the start";
+        FILE* f = std::fopen(e.path().c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        auto info = std::make_unique<ReplayFileInfo>();
+        std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
+        const char* why = replay_file_read(f, info.get(), steps.data(), REPLAY_STEP_CAPACITY);
+        std::fclose(f);
+        EXPECT_EQ(why, nullptr) << "a torn replay under a final name";
+        ++checked;
+    }
+    std::printf("kills=%d replay files checked=%zu\n", kills, checked);
 }
 
 }  // namespace
