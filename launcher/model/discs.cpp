@@ -272,6 +272,9 @@ void run_verify(LauncherModel* model) {
             safe_copy(m.disc_serial, sizeof m.disc_serial, std::string(v.serial, strnlen(v.serial, 15)).c_str());
             safe_copy(m.disc_region, sizeof m.disc_region, std::string(v.region, strnlen(v.region, 7)).c_str());
             m.disc_iso_ok = v.iso_header_matches != 0;
+            // A region is the disc's own only when its file system and serial
+            // were read; the check names the expected game's region otherwise.
+            if (!m.disc_iso_ok || !m.disc_serial[0]) m.disc_region[0] = '\0';
             m.disc_verdict = v.verdict;
             m.disc_track_count = v.track_count;
             m.disc_tracks_confirmed = v.tracks_as_expected;

@@ -619,12 +619,21 @@ const char* launcher_model_disc_note(const LauncherModel* model, char* buffer, s
     buffer[0] = '\0';
     if (!model || !model->rom_chosen) return buffer;
     refused_note(model, buffer, size);
+    // A file without a disc's file system says so in words, not only as
+    // the check table's "Mismatch".
+    if (!buffer[0] && model->disc_verdict == 3 && !model->disc_iso_ok && model->host && model->host->disc_verify)
+        std::snprintf(buffer, size, "%s", launcher_model_not_a_disc_text());
     if (buffer[0]) {
         if (out_flag) *out_flag = true;
     } else if (model->netplay_client && model->disc_note[0] && model->disc_tracks_confirmed == 0) {
         std::snprintf(buffer, size, "%s", model->disc_note);
     }
     return buffer;
+}
+
+const char* launcher_model_not_a_disc_text(void) {
+    return "It is not a PlayStation disc image this program can read: no PlayStation file system (ISO 9660) was "
+           "found in it. Pick the .cue or .bin file of the disc, or a .chd file.";
 }
 
 bool launcher_model_disc_note_reveal(LauncherModel* model) {

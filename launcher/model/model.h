@@ -356,6 +356,8 @@ int launcher_model_discs_ready_count(const LauncherModel* model);
 bool launcher_model_disc_serial_ok(const LauncherModel* model);
 bool launcher_model_disc_serial_refused(const LauncherModel* model);
 const char* launcher_model_disc_note(const LauncherModel* model, char* buffer, size_t size, bool* out_flag);
+// Why a file the disc check could not read as a disc is refused.
+const char* launcher_model_not_a_disc_text(void);
 bool launcher_model_disc_note_reveal(LauncherModel* model);
 
 // ---- Views and host switches ----

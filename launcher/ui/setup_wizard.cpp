@@ -698,9 +698,7 @@ void draw_disc_prompt(LauncherModel* model, const LauncherTheme& t) {
             char note[256];
             bool refused = false;
             launcher_model_disc_note(model, note, sizeof note, &refused);
-            why = refused && note[0] ? std::string(note)
-                                     : tr("It is not a PlayStation disc image this program can read. Pick the .cue "
-                                          "or .bin file of the disc, or a .chd file.");
+            why = refused && note[0] ? std::string(note) : tr(launcher_model_not_a_disc_text());
         }
         text_in(t.warn, why);
         text_in(t.text_muted, tr("Choose another file."));

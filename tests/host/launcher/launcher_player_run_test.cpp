@@ -874,3 +874,26 @@ TEST_F(LauncherAsPlayer, ThePickersFileFieldOpensAFolderAndTakesANameListedInIt)
     EXPECT_TRUE(has(picked, "Disc image accepted. It is remembered: press PLAY.")) << picked;
     EXPECT_TRUE(has(read_file(dir_ / "disc.cfg"), cue.string())) << read_file(dir_ / "disc.cfg");
 }
+
+// A file of random bytes named like a disc image is shown for what it is on
+// the dashboard: no region is named for it (the check knows only the
+// game's), and a sentence under the check says why it is refused.
+TEST_F(LauncherAsPlayer, AFileOfRandomBytesIsRefusedWithItsReasonAndNoRegion) {
+    std::string game = read_file(dir_ / "game.toml");
+    game.insert(game.find("[game]\n") + 7, "id = \"SLUS-99999\"\n");
+    write_file(dir_ / "game.toml", game);
+    std::string junk(1 << 20, '\0');
+    uint32_t x = 7;
+    for (char& c : junk) c = char((x = x * 1103515245u + 12345u) >> 24);
+    write_file(dir_ / "random.bin", junk);
+    const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") + ";wait:1;quit", false,
+                             {"--disc", (dir_ / "random.bin").string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("dashboard.txt");
+    EXPECT_TRUE(has(page, "Disc verification failed")) << page;
+    EXPECT_TRUE(has(page, "| Region | \xE2\x80\x94 |")) << page;
+    EXPECT_FALSE(has(page, "NTSC-U")) << page;
+    EXPECT_TRUE(has(page, "| ISO header | Mismatch | | It is not a PlayStation disc image this program can read: no "
+                          "PlayStation file system (ISO 9660) was found in it."))
+        << "the reason stands under the check\n" << page;
+}

@@ -116,6 +116,54 @@ TEST_F(Content, SizeTextAndThePlaceholderIdentity) {
     EXPECT_EQ(m.disc_verdict, 0);
 }
 
+// What the host's check answered, for the case at hand.
+RecompLauncherCDiscVerify g_answer{};
+int host_answer(const char* path, RecompLauncherCDiscVerify* v) {
+    *v = g_answer;
+    return path && path[0];
+}
+
+// The check table shows only what the disc itself gave: no region where no
+// serial or file system was read (the check fills in the expected game's),
+// and a file that is no disc says why under the table.
+TEST_F(Content, TheDiscCheckShowsOnlyWhatTheDiscGaveAndSaysWhyAFileIsNoDisc) {
+    struct Case {
+        const char* what;
+        const char* serial;
+        const char* region;
+        int iso;
+        int verdict;
+        int serial_state;
+        const char* shown_region;
+        const char* note;
+    } const cases[] = {
+        {"random bytes", "", "NTSC-U", 0, 3, 0, "", launcher_model_not_a_disc_text()},
+        {"a disc without a serial", "", "NTSC-U", 1, 3, 2, "",
+         "No serial was found on this disc. This build needs SLUS-99999."},
+        {"another game's disc", "SLES-00001", "PAL", 1, 3, 2, "PAL",
+         "This disc is SLES-00001. This build needs SLUS-99999."},
+        {"the game's disc", "SLUS-99999", "NTSC-U", 1, 1, 1, "NTSC-U", ""},
+    };
+    info.disc_verify = host_answer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_answer = RecompLauncherCDiscVerify{};
+        std::snprintf(g_answer.serial, sizeof g_answer.serial, "%s", c.serial);
+        std::snprintf(g_answer.region, sizeof g_answer.region, "%s", c.region);
+        g_answer.iso_header_matches = c.iso;
+        g_answer.verdict = c.verdict;
+        g_answer.roster_match = c.serial_state;
+        std::snprintf(g_answer.expected_serials, sizeof g_answer.expected_serials, "SLUS-99999");
+        LauncherModel& m = init();
+        launcher_model_set_rom(&m, file("disc.bin").c_str());
+        EXPECT_STREQ(m.disc_region, c.shown_region);
+        char note[256];
+        bool error = false;
+        EXPECT_STREQ(launcher_model_disc_note(&m, note, sizeof note, &error), c.note);
+        EXPECT_EQ(error, c.note[0] != '\0');
+    }
+}
+
 TEST_F(Content, RegionalHandOffFromTheDiscCheck) {
     info.disc_verify = host_disc_check;
     g_handoff = 1;
