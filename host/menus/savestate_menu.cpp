@@ -27,6 +27,7 @@
 #include "host/video/window.h"
 #include "mods/mod_runtime.h"
 #include "psx_cycles.h"
+#include "runtime/bios/boot_state.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/present/gl_presentation.h"
@@ -363,7 +364,9 @@ void psx_frontend_on_savestate_loaded(void) {
     host_frame_restart_pacing();
     host_frame_force_present_after_load();
     gpu_depth24_on_savestate_loaded();
-    gl_renderer_restage_vram_after_savestate();
+    int changed[4];
+    const int change = boot_state_last_vram_change(changed);
+    gl_renderer_restage_vram_after_load(change, changed);
     vk_renderer_restage_vram_after_savestate();
     gl_renderer_invalidate_present();
     post_load_probe_arm();

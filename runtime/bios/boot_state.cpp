@@ -78,6 +78,18 @@ uint8_t s_vram_mirror[kVramBytes];
 uint32_t s_vram_mirror_valid = 0;
 uint32_t s_last_vram_dirty_rows = kVramRows;
 uint32_t s_last_vram_incremental = 0;
+// What the last load wrote into VRAM: -1 all of it (or unknown), 0 nothing,
+// 1 the box x0, y0, x1, y1.
+int s_last_vram_change = -1;
+int s_last_vram_box[4] = {0, 0, 1023, 511};
+
+void note_vram_change(int change, int x0 = 0, int y0 = 0, int x1 = 1023, int y1 = 511) {
+    s_last_vram_change = change;
+    s_last_vram_box[0] = x0;
+    s_last_vram_box[1] = y0;
+    s_last_vram_box[2] = x1;
+    s_last_vram_box[3] = y1;
+}
 char s_capture_path[512];
 uint32_t s_capture_checksum = 0, s_capture_entry_pc = 0;
 BootStateModSnapshot s_mods{};
@@ -803,6 +815,44 @@ bool image_valid(const std::vector<Section>& secs, const BootStateHeader& hdr, c
 
 // Applies one checked section; false only when a device refused a block its
 // own validation accepted.
+// A renderer at an internal scale above 1 holds a finer picture than the
+// image keeps: only the box of the words the image changes is written, so
+// loading the picture on screen (a quick load on a still screen) keeps its
+// fine edges. At scale 1 the whole of VRAM is written, as always.
+void restore_vram(const uint16_t* pixels) {
+    note_vram_change(-1);
+    if (gr_scale() <= 1) {
+        gr_vram_transfer_in(0, 0, 1024, 512, pixels);
+        return;
+    }
+    std::vector<uint16_t> now(kVramBytes / 2);
+    gr_vram_transfer_out(0, 0, 1024, 512, now.data());
+    int x0 = 1024, y0 = 512, x1 = -1, y1 = -1;
+    for (int y = 0; y < 512; ++y) {
+        const uint16_t* a = pixels + y * 1024;
+        const uint16_t* b = now.data() + y * 1024;
+        if (std::memcmp(a, b, kVramRowBytes) == 0) continue;
+        int first = 0, last = 1023;
+        while (a[first] == b[first]) ++first;
+        while (a[last] == b[last]) --last;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y;
+    }
+    if (x1 < 0) {
+        note_vram_change(0);
+        return;
+    }
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    std::vector<uint16_t> box(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(box.data() + static_cast<size_t>(y) * w, pixels + (y0 + y) * 1024 + x0, sizeof(uint16_t) * w);
+    }
+    gr_vram_transfer_in(x0, y0, w, h, box.data());
+    note_vram_change(1, x0, y0, x1, y1);
+}
+
 bool apply_section(const Section& s, CPUState* cpu, double* ms_ram, double* ms_vram, double* ms_spuram) {
     using Clock = std::chrono::steady_clock;
     const uint8_t* d = s.data;
@@ -849,7 +899,7 @@ bool apply_section(const Section& s, CPUState* cpu, double* ms_ram, double* ms_v
             const auto t0 = Clock::now();
             std::vector<uint16_t> pixels(kVramBytes / 2);
             std::memcpy(pixels.data(), d, kVramBytes);
-            gr_vram_transfer_in(0, 0, 1024, 512, pixels.data());
+            restore_vram(pixels.data());
             if (gpu_vram_dirty_tracking()) {
                 std::memcpy(s_vram_mirror, pixels.data(), kVramBytes);
                 s_vram_mirror_valid = 1;
@@ -967,6 +1017,7 @@ int load_impl(const uint8_t* data, size_t size, uint32_t checksum, uint32_t entr
     boot_state_parse_header(data, size, &hdr);
     std::vector<Section> secs;
     if (!read_sections(data, size, hdr, &secs) || !image_valid(secs, hdr, cpu)) return 0;
+    note_vram_change(-1);
     double ms_inflate = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 
     // A refused resume PC or a device that refuses what it validated must
@@ -1230,6 +1281,11 @@ int boot_state_resume_sections_enabled(void) { return 0; }
 uint32_t boot_state_last_vram_dirty_rows(void) { return s_last_vram_dirty_rows; }
 uint32_t boot_state_last_vram_incremental(void) { return s_last_vram_incremental; }
 
+int boot_state_last_vram_change(int box[4]) {
+    if (box) std::memcpy(box, s_last_vram_box, sizeof s_last_vram_box);
+    return s_last_vram_change;
+}
+
 void boot_state_vram_mirror_reset(void) {
     s_vram_mirror_valid = 0;
     s_last_vram_dirty_rows = kVramRows;
@@ -1243,6 +1299,7 @@ void boot_state_set_mod_snapshot(const BootStateModSnapshot* providers) {
 void boot_state_reset(void) {
     psx_clear_pages(s_vram_mirror, sizeof s_vram_mirror);
     boot_state_vram_mirror_reset();
+    note_vram_change(-1);
     std::memset(s_capture_path, 0, sizeof s_capture_path);
     s_capture_checksum = s_capture_entry_pc = 0;
     s_mods = BootStateModSnapshot{};

@@ -174,6 +174,10 @@ void boot_state_trigger_capture(CPUState* cpu);
 int boot_state_resume_sections_enabled(void);
 uint32_t boot_state_last_vram_dirty_rows(void);
 uint32_t boot_state_last_vram_incremental(void);
+/* What the last load wrote into VRAM: 1 with box = x0, y0, x1, y1 (the words
+ * it changed), 0 when it changed no word, -1 when it wrote all of VRAM or
+ * none was loaded (box is then the whole of VRAM). */
+int boot_state_last_vram_change(int box[4]);
 void boot_state_vram_mirror_reset(void);
 
 /* ---- The mod runtime's snapshot providers ----

@@ -701,14 +701,20 @@ void gl_renderer_sync_cpu(void) {
     ensure_cpu();
 }
 
-void gl_renderer_restage_vram_after_savestate(void) {
+void gl_renderer_restage_vram_after_savestate(void) { gl_renderer_restage_vram_after_load(-1, nullptr); }
+
+void gl_renderer_restage_vram_after_load(int change, const int box[4]) {
     gl_rth_acquire("restage_vram_after_savestate");
     gpu_hd_textures_restage();
     if (!s_raster_ok || !s_vram) return;
     s_up.n = 0;
     s_depth24_skip_up = 0;
     s_d24_skip_fb.active = 0;
-    up_add(0, 0, 1023, 511);
+    // Outside what the load changed the framebuffer already holds the same
+    // words, drawn at the internal scale: uploading the 1x copy over them
+    // would coarsen the picture.
+    if (change < 0 || !box) up_add(0, 0, 1023, 511);
+    else if (change > 0) up_add(box[0], box[1], box[2], box[3]);
     flush_cpu_upload();
     if (!on_render_thread() && gpu_display_is_depth24()) {
         s_depth24_skip_up = 1;

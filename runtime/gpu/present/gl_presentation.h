@@ -103,8 +103,10 @@ int gl_renderer_set_post_aa(int mode);
 void gl_renderer_set_dithering(int mode);
 int gl_renderer_dithering(void);
 /* After a state load: VRAM is uploaded again, and the last present is not
- * reused. */
+ * reused. The _after_load form uploads only what the load changed (change
+ * and box as boot_state_last_vram_change gives them). */
 void gl_renderer_restage_vram_after_savestate(void);
+void gl_renderer_restage_vram_after_load(int change, const int box[4]);
 void gl_renderer_invalidate_present(void);
 
 /* What the presenter asks of the host: its on-screen display, overlays,
