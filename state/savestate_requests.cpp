@@ -370,10 +370,11 @@ void poll_save(CPUState* cpu, uint32_t hint) {
                   cpu ? cpu->pc : 0u, psx_compiled_irq_resume_pc(), psx_last_irq_check_pc(),
                   psx_netplay_rb_sticky_bb_pc(), cpu ? cpu->gpr[PSX_REG_RA] : 0u, safe,
                   static_cast<int>(psx_irq_resume_context_snapshot_site()));
+    // The wait is silent: most saves find their point within a few polls,
+    // and one that never does says why in its failure line below.
     if (s_save_defer_slot != slot) {
         s_save_defer_slot = slot;
         s_save_defer_t0 = t;
-        std::printf("savestate: deferring slot %d \xE2\x80\x94 no safe resume PC %s\n", slot, detail);
     }
     if (t - s_save_defer_t0 < kSaveDeferMs) return;
     finish_op(0);

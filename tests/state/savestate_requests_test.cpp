@@ -150,6 +150,34 @@ TEST_F(SavestateRequests, ASaveWithNoSafeResumePcFailsAfterTwoSeconds) {
     EXPECT_FALSE(fs::exists(slot_file(5)));
 }
 
+// A save that waits for a safe resume point says nothing of the wait: a
+// wait that ends in a save is nothing to the player, and one that ends in
+// failure says why in its one failure line.
+TEST_F(SavestateRequests, AWaitForASafeResumePointIsNamedOnlyWhenTheSaveFails) {
+    CPUState stopped = m.ctx;
+    stopped.pc = 0x80000080u;  // an exception vector
+    stopped.gpr[PSX_REG_RA] = 0x80010002u;  // unaligned
+    for (const bool fails : {false, true}) {
+        ASSERT_EQ(savestate_request_save(6), 1);
+        testing::internal::CaptureStdout();
+        for (double t : {0.0, 1000.0}) {
+            g_now = t;
+            savestate_poll(&stopped, 0);
+        }
+        g_now = 2000.0;
+        if (fails) savestate_poll(&stopped, 0);
+        else poll();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(savestate_pending(), 0) << fails;
+        EXPECT_EQ(out.find("deferring"), std::string::npos) << out;
+        EXPECT_EQ(out.find("savestate: SAVE FAILED slot 6 \xE2\x80\x94 no safe resume PC (hint=0x00000000") !=
+                      std::string::npos,
+                  fails)
+            << out;
+        EXPECT_EQ(out.find("savestate: SAVED slot 6") != std::string::npos, !fails) << out;
+    }
+}
+
 bool g_mod_ready = false;
 int mod_ready() { return g_mod_ready ? 1 : 0; }
 
