@@ -75,8 +75,17 @@ void bios_check(const char* path, RecompLauncherCBiosVerify* v) {
         if (!s_zovirarodu_allowed) {
             put(v->status, "PlayStation BIOS required (" + expected + ").");
         } else if (psx_bios_bundled()) {
-            v->usable = 1;
-            put(v->status, "Using bundled Zovirarodu.");
+            // The build's own BIOS runs only on the image its profile names:
+            // a start sure to be refused is not offered.
+            const BuiltinBiosCheck c = check_builtin_bios(g_lnch_argv0.empty() ? nullptr : g_lnch_argv0.c_str(), 16);
+            v->usable = c.state == BuiltinBiosState::matching ? 1 : 0;
+            v->profile_state = c.state == BuiltinBiosState::matching         ? 1
+                               : c.state == BuiltinBiosState::digest_differs ? 2
+                               : c.state == BuiltinBiosState::no_profile     ? 3
+                                                                             : 4;
+            put(v->status, c.headline);
+            put(v->detail, c.fix.empty() ? c.reason : c.reason + "\n\n" + c.fix);
+            put(v->image, c.image.string());
         } else if (psx_bios_registry_count > 0) {
             put(v->status, "PlayStation BIOS required (" + expected + ").");
         } else {
@@ -87,8 +96,9 @@ void bios_check(const char* path, RecompLauncherCBiosVerify* v) {
         return;
     }
     if (!backend_examinable()) {
-        put(v->status, "This build runs its bundled Zovirarodu only; a retail BIOS cannot be selected. Clear the BIOS "
-                     "field to play.");
+        // The own BIOS runs on the image its profile names and on no other.
+        put(v->status, "This build runs only the BIOS image its BIOS profile names. To use this file, point rom in "
+                       "the profile (bios.toml) at it.");
         return;
     }
     try {

@@ -347,9 +347,9 @@ BuiltinBiosCheck check_builtin_bios(const char* argv0, size_t digits) {
     c.headline = "The BIOS file's SHA-256 differs from the BIOS profile's";
     const uint64_t wanted_size = builtin->image->size;
     c.reason = "The BIOS image your BIOS profile names is there, but it is not the image whose SHA-256 the profile "
-               "gives.\n\n" + c.image.string() + "\nThe file's SHA-256:  " +
+               "gives.\n\n" + c.image.string() + "\nSHA-256 of the file:\n" +
                (f.sha256.empty() ? std::string("(not read)") : digest_shown(f.sha256, digits)) +
-               "\nThe profile's:      " + digest_shown(c.wanted_sha256, digits);
+               "\nSHA-256 the profile gives:\n" + digest_shown(c.wanted_sha256, digits);
     if (f.size != wanted_size) {
         c.reason += "\nThe file is " + std::to_string(f.size) + " bytes; this console's BIOS image is " +
                     std::to_string(wanted_size) + " bytes.";

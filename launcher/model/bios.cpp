@@ -112,6 +112,10 @@ bool launcher_model_bios_missing(const LauncherModel* model) {
     return model && model->bios_applies && !model->bios_built_in && !model->bios_usable;
 }
 
+bool launcher_model_own_bios_refused(const LauncherModel* model) {
+    return model && !model->bios_applies && model->bios_profile_state > 1 && !model->bios_usable;
+}
+
 bool launcher_model_setup_bios_blocks_generate(const LauncherModel* model) {
     return model && model->bios_applies && !model->bios_bundled && !model->bios_usable && !model->bios_needs_prep;
 }
@@ -177,8 +181,23 @@ void launcher_model_refresh_bios_status(LauncherModel* model) {
     m.bios_built_in = false;
     m.bios_refused = false;
     m.bios_status[0] = '\0';
+    m.bios_profile_state = 0;
+    m.bios_detail[0] = '\0';
+    m.bios_image[0] = '\0';
     if (!m.bios_applies) {
         m.bios_usable = true;
+        // Nothing to choose, but the build's own BIOS may still be refused
+        // at the start: the host's word on it decides PLAY.
+        RecompLauncherCBiosVerify v{};
+        if (has_check(m) && check(m, "", &v) && v.profile_state) {
+            v.detail[sizeof v.detail - 1] = '\0';
+            m.bios_profile_state = v.profile_state;
+            m.bios_usable = v.usable != 0;
+            safe_copy(m.bios_status, sizeof m.bios_status, v.status);
+            safe_copy(m.bios_detail, sizeof m.bios_detail, v.detail);
+            v.image[sizeof v.image - 1] = '\0';
+            safe_copy(m.bios_image, sizeof m.bios_image, v.image);
+        }
         return;
     }
     const char* path = m.settings.bios_path;

@@ -14,6 +14,9 @@ extern "C" {
 bool launcher_model_bios_applies(const LauncherModel* model);
 bool launcher_model_bundled_bios_offered(const LauncherModel* model);
 bool launcher_model_bios_missing(const LauncherModel* model);
+// The build's own BIOS (nothing to choose) is not the image its profile
+// names, so a start would be refused: PLAY is not offered.
+bool launcher_model_own_bios_refused(const LauncherModel* model);
 bool launcher_model_setup_bios_blocks_generate(const LauncherModel* model);
 bool launcher_model_bios_blocks_play(const LauncherModel* model);
 bool launcher_model_setup_needs_bios_regen(const LauncherModel* model);

@@ -362,6 +362,13 @@ typedef struct RecompLauncherCBiosVerify {
     char status[160];
     int32_t needs_preparation;
     int32_t built_in; /* the build's own BIOS: counts as usable */
+    /* The build's own BIOS as its profile names it (the empty path only):
+     * 0 not judged, 1 found and matching, 2 digest differs, 3 no profile,
+     * 4 file missing; with the reason and the way to fix it, and the image
+     * file the profile names (empty without a profile). */
+    int32_t profile_state;
+    char detail[768];
+    char image[RECOMP_LAUNCHER_PATH_BYTES];
 } RecompLauncherCBiosVerify;
 
 typedef struct RecompLauncherCMemcard {

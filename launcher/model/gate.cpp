@@ -42,6 +42,7 @@ int launcher_model_can_launch(const LauncherModel* m) {
         return 0;
     }
     if (m->bios_applies && launcher_model_bios_missing(m)) return 0;
+    if (launcher_model_own_bios_refused(m)) return 0;
     if (m->job_busy) return 0;
     return launcher_model_tpak_blocking_port(m) < 0 ? 1 : 0;
 }

@@ -278,6 +278,12 @@ struct LauncherModel {
     bool bios_play_prompt_open;
     bool regen_from_setup;
     char bios_status[256];
+    // The build's own BIOS as its profile names it, when the host judged it
+    // (RecompLauncherCBiosVerify's profile_state, 0 when not), with the
+    // reason and the way to fix it.
+    int bios_profile_state;
+    char bios_detail[768];
+    char bios_image[512];  // the image file the profile names
     char bios_pending[512];
     char bios_previous[512];
 

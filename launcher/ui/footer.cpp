@@ -103,7 +103,9 @@ const char* launcher_play_block_reason(const LauncherModel* m, char* buf, size_t
     if (!m) return buf;
     const char* bios_file = m->host ? m->host->required_system_file : nullptr;
     const int port = launcher_model_tpak_blocking_port(m);
-    if (bios_file && bios_file[0] && launcher_model_bios_missing(m)) {
+    if (launcher_model_own_bios_refused(m)) {
+        std::snprintf(buf, size, "%s\n\n%s", tr(m->bios_status), m->bios_detail);
+    } else if (bios_file && bios_file[0] && launcher_model_bios_missing(m)) {
         std::snprintf(buf, size, tr("Select the %s first"), bios_file);
     } else if (m->bios_applies && !m->bios_usable && !m->bios_built_in) {
         std::snprintf(buf, size, "%s",
@@ -168,7 +170,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
     ImGui::SetCursorScreenPos(ImVec2(play_x, row_y));
     if (wants_play_focus()) {
         ImGui::SetKeyboardFocusHere();
-    } else if (simple_home::g.focus_play_frames > 0 && !any_popup_open()) {
+    } else if (enabled && simple_home::g.focus_play_frames > 0 && !any_popup_open()) {
         // The setup lands on PLAY for a few frames once it has what it needs.
         --simple_home::g.focus_play_frames;
         ImGui::SetKeyboardFocusHere();

@@ -3,6 +3,7 @@
 #include "launcher/model/assets.h"
 #include "launcher/model/bios.h"
 #include "launcher/saves/card_icons.h"
+#include "launcher/ui/bios_state.h"
 #include "launcher/model/cards.h"
 #include "launcher/model/cover_art.h"
 #include "launcher/ui/dashboard.h"
@@ -300,7 +301,14 @@ void verdict_and_choosers(LauncherModel* m, const LauncherTheme& t, float width)
             ImGui::EndTable();
         }
     }
-    ImGui::Dummy(ImVec2(0, 12));
+    if (own_bios_state_height(m, width) > 0) {
+        // The BIOS's check beside the disc's.
+        ImGui::Dummy(ImVec2(0, 8));
+        draw_own_bios_state(m, t, width);
+        ImGui::Dummy(ImVec2(0, 4));
+    } else {
+        ImGui::Dummy(ImVec2(0, 12));
+    }
     if (m->content_locked) {
         wrapped(t.text_muted, tr("This disc was chosen before the game started. To change it, quit and start again."));
     } else {
@@ -500,6 +508,7 @@ void draw_game_panel(LauncherModel* m, const LauncherTheme& t, bool fill) {
     float space = g_game_visible_h - 2 * ImGui::GetStyle().WindowPadding.y - game_panel_rest_height(m);
     if (m->setup_error[0])
         space -= ImGui::CalcTextSize(m->setup_error, nullptr, false, width).y + ImGui::GetStyle().ItemSpacing.y;
+    space -= own_bios_state_height(m, width);
     if (!has_gallery(m) && m->rom_verdict_text[0])
         space -= ImGui::CalcTextSize(m->rom_verdict_text, nullptr, false, width).y + 40.0f;
     const float cover_h = game_cover_height(space);

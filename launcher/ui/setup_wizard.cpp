@@ -37,6 +37,17 @@ bool is_regular_file(const char* path) {
     return path && path[0] && fs::is_regular_file(fs::path(path), ec);
 }
 
+// The image itself when it is there, else the nearest folder above it.
+std::string bios_start(const char* image) {
+    if (is_regular_file(image)) return image;
+    std::error_code ec;
+    for (fs::path p = fs::path(image).parent_path(); !p.empty(); p = p.parent_path()) {
+        if (fs::is_directory(p, ec)) return p.string();
+        if (p == p.parent_path()) break;
+    }
+    return {};
+}
+
 std::string fmt(const char* pattern, const char* a, const char* b = "") {
     char out[1024];
     std::snprintf(out, sizeof out, pattern, a, b);
@@ -788,6 +799,9 @@ PickRequest bios_pick_request(LauncherModel* model, const char* title, bool embe
     }
     // A file that has since gone is not offered: the chooser opens at its own default.
     if (model && is_regular_file(model->settings.bios_path)) r.initial_path = model->settings.bios_path;
+    // Nothing chosen: the image the BIOS profile names, or the folder it is
+    // missing from; never the disc's path.
+    else if (model && model->bios_image[0]) r.initial_path = bios_start(model->bios_image);
     r.on_done = [model](const char* path) {
         if (path && path[0]) launcher_model_request_bios_path(model, path);
     };

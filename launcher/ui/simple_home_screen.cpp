@@ -1,6 +1,8 @@
 #include "launcher/ui/simple_home_screen.h"
 
 #include "launcher/model/assets.h"
+#include "launcher/model/bios.h"
+#include "launcher/ui/bios_state.h"
 #include "launcher/model/cards.h"
 #include "launcher/ui/draw.h"
 #include "launcher/ui/panels.h"
@@ -206,6 +208,8 @@ void included(LauncherModel* model, const LauncherTheme& th, float w) {
 void footer(LauncherModel* model, const LauncherTheme& th) {
     ImGui::Dummy(ImVec2(0, 4));
     if (!g.status_message.empty()) wrapped(theme_vec4(g.status_ok ? th.good : th.warn), g.status_message);
+    // The BIOS beside the disc; one that refuses the start has its own card.
+    if (!launcher_model_own_bios_refused(model)) draw_own_bios_state(model, th, ImGui::GetContentRegionAvail().x);
     const RecompLauncherCSimpleHome* h = home(model);
     if (h && h->save_note && h->save_note[0]) wrapped(theme_vec4(th.text_muted), tr(h->save_note));
     const std::string folder = saves_folder(model);
@@ -434,6 +438,16 @@ void draw_home(LauncherModel* model, const LauncherTheme& th) {
     if (!model) return;
     if (!g.initialised) init(model);
     if (g.refresh_requested || --g.refresh_countdown <= 0) refresh(model);
+    // A BIOS that would refuse the start comes first: PLAY is greyed for it.
+    if (launcher_model_own_bios_refused(model)) {
+        if (card_begin("bios_card", th, 0)) {
+            eyebrow_tracked(tr("BIOS"));
+            draw_own_bios_state(model, th, ImGui::GetContentRegionAvail().x - 8);
+            ImGui::Unindent(8);
+            ImGui::EndTable();
+        }
+        ImGui::Dummy(ImVec2(0, 6));
+    }
     if (card_begin("saves_card", th, ImGui::GetContentRegionAvail().y - 30)) {
         eyebrow_tracked(tr("YOUR SAVES"));
         muted(th, tr("The marked save is the one the game uses when you press PLAY."));

@@ -88,10 +88,13 @@ void draw_system_controls(LauncherModel* model, const LauncherTheme& t) {
     const bool psx = std::strcmp(key, "psx") == 0, gba = std::strcmp(key, "gba") == 0;
     const bool set = m.settings.bios_path[0] != 0;
     const bool bundled = launcher_model_bundled_bios_offered(model);
-    const char* value = set    ? m.settings.bios_path
-                        : gba  ? tr("Retail GBA BIOS required")
-                        : bundled ? tr("Zovirarodu")
-                                  : tr("(none selected)");
+    // The build's own BIOS runs on the image its profile names: that file is
+    // the one in use.
+    const char* value = set                ? m.settings.bios_path
+                        : gba              ? tr("Retail GBA BIOS required")
+                        : m.bios_image[0]  ? m.bios_image
+                        : bundled          ? tr("Zovirarodu")
+                                           : tr("(none selected)");
     const float value_x = value_row(value, set, 96, t, true);
     if (ImGui::Button(tr("Browse"), ImVec2(96, 34)))
         request_bios_picker(model, tr(gba ? "Select Game Boy Advance BIOS (gba_bios.bin)" : "Select BIOS file"), false);
@@ -100,6 +103,13 @@ void draw_system_controls(LauncherModel* model, const LauncherTheme& t) {
         if (button_with_reason(tr("Use Zovirarodu"), ImVec2(0, 34), set,
                         tr(set ? "Switch to bundled Zovirarodu (no rebuild)." : "Zovirarodu is already selected.")))
             launcher_model_request_bios_path(model, "");
+    }
+    if (m.bios_refused && m.bios_status[0]) {
+        // A pick that was not taken says why, under the row.
+        ImGui::SetCursorPosX(value_x);
+        ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(t.warn));
+        ImGui::TextWrapped("%s", tr(m.bios_status));
+        ImGui::PopStyleColor();
     }
     if (psx && m.optimize) {
         ImGui::Dummy(ImVec2(0, 14));

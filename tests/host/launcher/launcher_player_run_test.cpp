@@ -35,6 +35,7 @@ constexpr const char* kSettingsTabHotkeys = "click:318,148";
 constexpr const char* kSettingsTabGeneral = "click:66,148";
 constexpr const char* kHeaderBack = "click:1020,47";
 constexpr const char* kPlay = "click:970,818";
+constexpr const char* kBiosBrowse = "click:466,250";  // Settings > General
 // An empty place on the settings pages: the pointer leaves the last control
 // so that its tooltip does not cover the page's text.
 constexpr const char* kSettingsNowhere = "click:800,230";
@@ -520,30 +521,111 @@ TEST_F(LauncherAsPlayer, AGameThatLocksTheDevicesKeepsANewPadFromThePlayers) {
 
 // A start refused after PLAY is shown where the player pressed PLAY, in a
 // launcher window of its own, and the launcher shows it again when it opens
-// next, from the refusal record the refused run published.
+// next, from the refusal record the refused run published. The refusal is
+// one the launcher cannot foresee: the compiler of the game's code cache is
+// missing.
 TEST_F(LauncherAsPlayer, ARefusalAfterPlayIsShownThenAndAtTheNextStart) {
-    fs::remove(dir_ / "bios/test.bin");  // the BIOS the profile names is gone
+    write_file(dir_ / "game.toml", read_file(dir_ / "game.toml") + "\n[runtime]\noverlay_cache = true\n");
+    fs::create_directories(dir_ / "overlay_toolchain");
+    write_file(dir_ / "overlay_toolchain" / "compiler.txt", "bin/cc\n");
     const GameRun refused = launch("wait:5;" + std::string(kPlay) + ";wait:10;" + dump_to("refused.txt") + ";" +
                                    shot_to("refused.png") + ";wait:1;quit");
     EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
-    EXPECT_TRUE(has(refused.err, "tamarind: start refused (no_bios)")) << refused.err;
+    EXPECT_TRUE(has(refused.err, "tamarind: start refused (overlay_cache)")) << refused.err;
     EXPECT_TRUE(has(refused.err, "[dbg] shot -> " + (dir_ / "refused.png").string() + " (640x400)"))
         << "the shot is of the refusal's own window\n" << refused.err;
     const std::string shown = dumped("refused.txt");
-    EXPECT_TRUE(has(shown, "BIOS Image Not Found\n")) << shown;
-    EXPECT_TRUE(has(shown, "The BIOS image your BIOS profile names is not there")) << shown;
+    EXPECT_TRUE(has(shown, "Game could not start\n")) << shown;
+    EXPECT_TRUE(has(shown, "bundled overlay compiler is missing")) << shown;
     EXPECT_TRUE(has(shown, "[ OK ]")) << shown;
     const std::string record = Tamarind::test::refusal_json_of(refused.report);
-    EXPECT_TRUE(has(record, "\"kind\": \"no_bios\", \"title\": \"BIOS Image Not Found\"")) << record;
+    EXPECT_TRUE(has(record, "\"kind\": \"overlay_cache\", \"title\": \"Game could not start\"")) << record;
 
+    fs::remove_all(dir_ / "overlay_toolchain");
     const GameRun next = launch("wait:5;" + dump_to("next.txt") + ";wait:1;quit");
     EXPECT_EQ(next.status, 0) << next.out << next.err;
     const std::string again = dumped("next.txt");
-    EXPECT_TRUE(has(again, "BIOS Image Not Found\n")) << again;
+    EXPECT_TRUE(has(again, "Game could not start\n")) << again;
     EXPECT_TRUE(has(again, "The game did not start the last time.")) << again;
     // Shown once: the run that showed it published no refusal of its own.
     const GameRun after = launch("wait:5;" + dump_to("after.txt") + ";wait:1;quit");
     EXPECT_FALSE(has(dumped("after.txt"), "The game did not start the last time.")) << dumped("after.txt");
+}
+
+// The BIOS is judged before PLAY, beside the disc: the home page and the
+// game panel say its state, why and what to do, and PLAY starts nothing
+// when the start would be refused. Only the image the profile names plays.
+TEST_F(LauncherAsPlayer, TheBiosStateIsShownBeforePlayAndARefusedOneGreysPlay) {
+    const std::string profile = read_file(dir_ / "bios.toml");
+    const std::string game = read_file(dir_ / "game.toml");
+    const std::string image = read_file(dir_ / "bios/test.bin");
+    const std::string wrong(64, 'a');
+    const struct {
+        const char* name;
+        bool wrong_digest, no_image, no_profile;
+        std::vector<std::string> said;  // on the home page and the game panel
+        bool plays;
+    } cases[] = {
+        {"the image the profile names", false, false, false,
+         {"BIOS image found; its SHA-256 matches the BIOS profile\n" + (dir_ / "bios/test.bin").string()}, true},
+        {"a digest that differs", true, false, false,
+         {"The BIOS file's SHA-256 differs from the BIOS profile's", "SHA-256 the profile gives:\naaaaaaaaaaaaaaaa...",
+          "write its SHA-256 (sha256sum prints it) as [program.image] sha256"},
+         false},
+        {"a missing image", false, true, false,
+         {"The BIOS image the BIOS profile names is not there", "That is the program's folder",
+          "Put your BIOS image at that path"},
+         false},
+        {"no profile", false, false, true,
+         {"No BIOS profile, so no BIOS image can be checked", "add the line bios_config = \"bios.toml\""}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = profile;
+        if (c.wrong_digest) p.replace(p.find("sha256 = \"") + 10, 64, wrong);
+        write_file(dir_ / "bios.toml", p);
+        std::string g = game;
+        if (c.no_profile) g.erase(g.find("bios_config"), g.find('\n', g.find("bios_config")) - g.find("bios_config"));
+        write_file(dir_ / "game.toml", g);
+        if (c.no_image) fs::remove(dir_ / "bios/test.bin");
+        else write_file(dir_ / "bios/test.bin", image);
+        const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";view:dashboard;wait:3;" + dump_to("panel.txt") +
+                                     ";view:home;wait:3;" + kPlay + ";wait:10;quit",
+                                 false, {"--disc", Tamarind::test::native_boot_disc("hello").cue.string()});
+        for (const std::string& part : c.said) {
+            EXPECT_TRUE(has(dumped("home.txt"), part)) << part << "\n" << dumped("home.txt");
+            EXPECT_TRUE(has(dumped("panel.txt"), part)) << part << "\n" << dumped("panel.txt");
+        }
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_FALSE(has(r.err, "start refused")) << r.err;
+        EXPECT_EQ(has(r.out, "hello from the guest"), c.plays) << r.out << r.err;
+        EXPECT_EQ(has(r.out, "tamarind: launcher closed; exiting."), !c.plays) << r.out;
+    }
+}
+
+// Settings > General's BIOS row names the image the profile names, and its
+// Browse opens there (the folder it is missing from), never at the disc.
+TEST_F(LauncherAsPlayer, TheBiosBrowseOpensAtTheProfilesImage) {
+    const struct {
+        bool image_there;
+        std::string folder, file;
+    } cases[] = {{true, (dir_ / "bios").string(), (dir_ / "bios/test.bin").string()},
+                 {false, (dir_ / "bios").string(), ""}};
+    const std::string image = read_file(dir_ / "bios/test.bin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image_there);
+        if (c.image_there) write_file(dir_ / "bios/test.bin", image);
+        else fs::remove(dir_ / "bios/test.bin");
+        const GameRun r = launch("wait:5;view:settings;wait:3;" + std::string(kSettingsTabGeneral) + ";wait:3;" +
+                                 kBiosBrowse + ";wait:5;" + dump_to("picker.txt") + ";quit");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string shown = dumped("picker.txt");
+        EXPECT_TRUE(has(shown, "BIOS " + (dir_ / "bios/test.bin").string() + " [ Browse ]")) << shown;
+        EXPECT_TRUE(has(shown, "Select BIOS file\n")) << shown;
+        EXPECT_TRUE(has(shown, "Folder { " + c.folder + " }")) << shown;
+        EXPECT_TRUE(has(shown, c.file.empty() ? std::string("File { }") : "File { " + c.file + " }")) << shown;
+        EXPECT_FALSE(has(shown, "boot.cue")) << shown;
+    }
 }
 
 // The test disc carries a serial but no region: the dashboard accepts it

@@ -25,6 +25,7 @@
 #include "mods/mod_netplay_plans.h"
 #include "state/netplay_title_profile.h"
 #include "runtime/bios/psx_bios.h"
+#include "support/bios_image.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 
@@ -477,8 +478,8 @@ TEST(LauncherCallbacks, BiosChecksAndMemoryCards) {
     RecompLauncherCBiosVerify v{};
     EXPECT_EQ(ae_bios_verify(nullptr, nullptr), 0);
     ASSERT_EQ(ae_bios_verify((dir / "big.bin").string().c_str(), &v), 1);
-    if (v.status == std::string("This build runs its bundled Zovirarodu only; a retail BIOS cannot be selected. Clear "
-                              "the BIOS field to play.")) {
+    if (v.status == std::string("This build runs only the BIOS image its BIOS profile names. To use this file, "
+                                "point rom in the profile (bios.toml) at it.")) {
         EXPECT_EQ(v.usable, 0);
     } else {
         EXPECT_STREQ(v.status, "BIOS must be exactly 524288 bytes (got 1048576). Use .BIN.");
@@ -487,8 +488,25 @@ TEST(LauncherCallbacks, BiosChecksAndMemoryCards) {
     s_zovirarodu_allowed = true;
     ASSERT_EQ(ae_bios_verify("", &v), 1);
     if (psx_bios_bundled()) {
+        // The build's own BIOS without a profile: a start would be refused,
+        // so it is not usable, and the launcher is told why and what to do.
+        EXPECT_EQ(v.usable, 0);
+        EXPECT_EQ(v.profile_state, 3);
+        EXPECT_STREQ(v.status, "No BIOS profile, so no BIOS image can be checked");
+        EXPECT_NE(std::string(v.detail).find("add the line bios_config = \"bios.toml\""), std::string::npos)
+            << v.detail;
+        // With the image its profile names it is.
+        const std::vector<uint8_t> rom = Tamarind::test::synthetic_bios_image(6);
+        write_file(dir / "scph.bin", std::string(rom.begin(), rom.end()));
+        s_bundled_bios_rel = (dir / "scph.bin").string();
+        ASSERT_TRUE(bios_set_builtin_identity(Tamarind::test::sha256_hex(rom)));
+        ASSERT_EQ(ae_bios_verify("", &v), 1);
         EXPECT_EQ(v.usable, 1);
-        EXPECT_STREQ(v.status, "Using bundled Zovirarodu.");
+        EXPECT_EQ(v.profile_state, 1);
+        EXPECT_STREQ(v.status, "BIOS image found; its SHA-256 matches the BIOS profile");
+        EXPECT_EQ(std::string(v.detail), (dir / "scph.bin").string());
+        bios_resolve_reset();
+        s_zovirarodu_allowed = true;
     }
     s_zovirarodu_allowed = false;
     ASSERT_EQ(ae_bios_verify("", &v), 1);

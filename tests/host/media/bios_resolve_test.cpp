@@ -137,8 +137,9 @@ TEST_F(BiosResolve, TheProfilesImageIsJudgedInAPlayersWords) {
           "rom is taken from this folder:\n" + dir_.path().string() + "\nThat is the program's folder",
           "correct rom in the BIOS profile:\n" + (dir_ / "bios.toml").string()}},
         {"other image", true, true, other, BuiltinBiosState::digest_differs, "BIOS Image Does Not Match",
-         {(dir_ / "bios/scph.bin").string(), "The file's SHA-256:  " + other_digest,
-          "The profile's:      " + digest, "write its SHA-256", "[program.image] sha256",
+         {(dir_ / "bios/scph.bin").string(),
+          "SHA-256 of the file:\n" + other_digest + "\nSHA-256 the profile gives:\n" + digest, "write its SHA-256",
+          "[program.image] sha256",
           "point rom in the profile at the image"}},
         {"short file", true, true, std::vector<uint8_t>(1000, 7), BuiltinBiosState::digest_differs,
          "BIOS Image Does Not Match", {"The file is 1000 bytes; this console's BIOS image is 524288 bytes."}},
@@ -178,7 +179,7 @@ TEST_F(BiosResolve, TheProfilesImageIsJudgedInAPlayersWords) {
     s_bundled_bios_rel = (dir_ / "bios/scph.bin").string();
     ASSERT_TRUE(bios_set_builtin_identity(digest));
     const std::string cut = check_builtin_bios(argv0.c_str(), 16).reason;
-    EXPECT_NE(cut.find("The file's SHA-256:  " + other_digest.substr(0, 16) + "...\n"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("SHA-256 of the file:\n" + other_digest.substr(0, 16) + "...\n"), std::string::npos) << cut;
     EXPECT_EQ(cut.find(other_digest), std::string::npos) << cut;
 }
 

@@ -170,7 +170,7 @@ TEST(ReadmeBiosSteps, AnImageThatIsNotTheProfilesIsRefusedSayingWhy) {
         std::vector<std::string> said;
     } cases[] = {
         {"a digest that differs", other_digest, false, false, "BIOS Image Does Not Match",
-         {"bios/scph.bin\nThe file's SHA-256:  " + digest + "\nThe profile's:      " + other_digest,
+         {"bios/scph.bin\nSHA-256 of the file:\n" + digest + "\nSHA-256 the profile gives:\n" + other_digest,
           "write its SHA-256 (sha256sum prints it) as [program.image] sha256 in the BIOS profile"}},
         {"a missing image", digest, true, false, "BIOS Image Not Found",
          {"is not there:\n", "bios/scph.bin\n\nThe profile's rom is taken from this folder:\n",
