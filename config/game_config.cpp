@@ -316,6 +316,33 @@ void read_geometry_frames(const toml::value& r, GameConfig& c) {
     }
 }
 
+// Keys the README has the player add by hand, with the one table that reads
+// each. A line added at the end of the file lands in whatever table is last
+// there, and would be ignored without a word.
+struct HomeKey {
+    const char* key;
+    const char* table;
+};
+constexpr HomeKey kHomeKeys[] = {{"seeds", "recompiler"},     {"bios_config", "recompiler"},
+                                 {"bios_thunks", "recompiler"}, {"idle_skip", "runtime"},
+                                 {"standalone", "runtime"}};
+
+void warn_misplaced_keys(const toml::value& root, const std::string& shown, std::vector<std::string>& out) {
+    if (!root.is_table()) return;
+    for (const auto& [table, body] : root.as_table()) {
+        if (!body.is_table()) continue;
+        for (const auto& [key, value] : body.as_table()) {
+            (void)value;
+            for (const HomeKey& h : kHomeKeys) {
+                if (key != h.key || table == h.table) continue;
+                out.push_back(fmt::format("{}: {} is under [{}], which does not read it; it is read only in [{}]: "
+                                          "move the line into that table",
+                                          shown, key, table, h.table));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 GameConfig load_game_config(const fs::path& path) {
@@ -331,6 +358,7 @@ GameConfig load_game_config(const fs::path& path) {
     c.project_root = find_project_root(c.config_path);
 
     const toml::value root = cfg::parse_file(c.config_path, shown, "game config");
+    warn_misplaced_keys(root, shown, c.warnings);
     const toml::value* game = find(root, "game");
     if (!game) game = find(root, "program");
     if (!game) config_fail(fmt::format("{}: missing [game] (or [program]) block", shown));

@@ -103,6 +103,10 @@ struct ModImmediateSite {
 };
 
 struct GameConfig {
+    // Lines the file holds where nothing reads them, each said in a sentence
+    // (the program shows them on its terminal; the file still loads).
+    std::vector<std::string> warnings;
+
     // [game] (or [program])
     std::filesystem::path config_path;
     std::filesystem::path project_root;

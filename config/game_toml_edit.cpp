@@ -50,30 +50,45 @@ std::string upsert_controller_bool_text(const std::string& content, const std::s
             break;
         }
     }
-    if (header == lines.size()) {
+    size_t last_header = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (is_header(lines[i])) last_header = i;
+    }
+    if (header == lines.size() && last_header == lines.size()) {
         std::string out = content;
         if (!out.empty() && out.back() != '\n') out += '\n';
         return out + "\n[controller]\n" + new_line + "\n";
     }
-    size_t end = header + 1;
-    while (end < lines.size() && !is_header(lines[end])) ++end;
-    bool replaced = false;
-    size_t last_content = header;
-    for (size_t i = header + 1; i < end; ++i) {
-        const std::string_view c = content_of(lines[i]);
-        if (c.empty()) continue;
-        last_content = i;
-        if (c.front() == '#') continue;
-        if (c.substr(0, key.size()) == key) {
-            const std::string_view rest = c.substr(key.size());
-            if (rest.substr(0, 2) == " =" || rest.substr(0, 1) == "=") {
-                lines[i] = new_line;
-                replaced = true;
-                break;
+    if (header == lines.size()) {
+        // A new table goes before the file's last one (and the comments right
+        // above it): a line the player adds at the end of the file then still
+        // lands in the table it was meant for.
+        size_t at = last_header;
+        while (at > 0 && content_of(lines[at - 1]).substr(0, 1) == "#") --at;
+        std::vector<std::string> table = {"[controller]", new_line, ""};
+        if (at > 0 && !content_of(lines[at - 1]).empty()) table.insert(table.begin(), "");
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), table.begin(), table.end());
+    } else {
+        size_t end = header + 1;
+        while (end < lines.size() && !is_header(lines[end])) ++end;
+        bool replaced = false;
+        size_t last_content = header;
+        for (size_t i = header + 1; i < end; ++i) {
+            const std::string_view c = content_of(lines[i]);
+            if (c.empty()) continue;
+            last_content = i;
+            if (c.front() == '#') continue;
+            if (c.substr(0, key.size()) == key) {
+                const std::string_view rest = c.substr(key.size());
+                if (rest.substr(0, 2) == " =" || rest.substr(0, 1) == "=") {
+                    lines[i] = new_line;
+                    replaced = true;
+                    break;
+                }
             }
         }
+        if (!replaced) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last_content) + 1, new_line);
     }
-    if (!replaced) lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last_content) + 1, new_line);
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) out += '\n';
@@ -86,8 +101,11 @@ std::string upsert_controller_bool_text(const std::string& content, const std::s
 int upsert_game_toml_controller_bool(const std::filesystem::path& path, const char* key, bool value) {
     if (!key || !key[0]) return 0;
     std::string content;
-    if (!read_whole_file(path, content)) content.clear();
-    return psx::atomic_write_file(path, upsert_controller_bool_text(content, key, value), nullptr) ? 1 : 0;
+    const bool read = read_whole_file(path, content);
+    if (!read) content.clear();
+    const std::string text = upsert_controller_bool_text(content, key, value);
+    if (read && text == content) return 1;  // it holds that already: the file is left as it is
+    return psx::atomic_write_file(path, text, nullptr) ? 1 : 0;
 }
 
 }  // namespace TamarindV4

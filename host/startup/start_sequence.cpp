@@ -176,6 +176,7 @@ int load_game_config_step(StartState& st, const char* argv0) {
     if (path.empty()) return -1;
     try {
         TamarindV4::GameConfig config = TamarindV4::load_game_config(path);
+        for (const std::string& w : config.warnings) std::fprintf(stderr, "tamarind: %s\n", w.c_str());
         game_config_handoff(config, st.game);
         netplay_set_content_negotiation(config.netplay_content_negotiation ? 1 : 0);
         for (const auto& language : config.runtime.languages) st.languages.push_back(language.code);

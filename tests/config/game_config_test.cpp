@@ -389,6 +389,27 @@ TEST(GameConfig, AFolderNamedGameTomlIsRefused) {
     }
 }
 
+// A key the player is told to add, put below a table that does not read it
+// (a line added at the end of the file lands in the file's last table), is
+// named with the table that reads it; in its own table it is not.
+TEST(GameConfig, AKeyUnderATableThatDoesNotReadItIsNamed) {
+    GameTomlProject project;
+    const GameConfig misplaced =
+        project.load(minimal_game("", "", "[controller]\nmultitap_analog = true\nbios_config = \"bios.toml\"\n"));
+    EXPECT_TRUE(misplaced.bios_config.empty());
+    ASSERT_EQ(misplaced.warnings.size(), 1u);
+    EXPECT_EQ(misplaced.warnings[0], project.path_text() +
+                                         ": bios_config is under [controller], which does not read it; it is read "
+                                         "only in [recompiler]: move the line into that table");
+    const GameConfig both = project.load(minimal_game("idle_skip = true", "", "[runtime]\nidle_skip = true\n"));
+    ASSERT_EQ(both.warnings.size(), 1u);
+    EXPECT_NE(both.warnings[0].find("idle_skip is under [game]"), std::string::npos) << both.warnings[0];
+    const GameConfig placed =
+        project.load(minimal_game("", "bios_config = \"bios.toml\"", "[runtime]\nidle_skip = true\nstandalone = false\n"));
+    EXPECT_TRUE(placed.warnings.empty());
+    EXPECT_EQ(placed.bios_config, project.root() / "bios.toml");
+}
+
 // A command given as words is kept as text that splits back into exactly
 // those words, whatever quotes and blanks they hold.
 TEST(CommandWords, JoinedWordsSplitBackUnchanged) {

@@ -21,8 +21,14 @@ TEST(ControllerUpsert, EditsOnlyTheKeyLineAndKeepsEverythingElse) {
         {"[controller]\n# multitap_analog = false\nmultitap = true\n\n\n[video]\nv = 1\n",
          "[controller]\n# multitap_analog = false\nmultitap = true\nmultitap_analog = true\n\n\n[video]\nv = 1\n"},
         {"[controller.extra]\nmultitap_analog = false\n[[controller]]\n[ controller ]\n",
-         "[controller.extra]\nmultitap_analog = false\n[[controller]]\n[ controller ]\n\n[controller]\n"
-         "multitap_analog = true\n"},
+         "[controller.extra]\nmultitap_analog = false\n[[controller]]\n\n[controller]\nmultitap_analog = true\n\n"
+         "[ controller ]\n"},
+        // A new table goes before the last one, above its comments: a line
+        // added at the end of the file still lands in [recompiler].
+        {"[game]\nname = \"x\"\n\n[recompiler]\nseeds = \"s\"",
+         "[game]\nname = \"x\"\n\n[controller]\nmultitap_analog = true\n\n[recompiler]\nseeds = \"s\""},
+        {"[game]\nname = \"x\"\n# the code\n[recompiler]\n",
+         "[game]\nname = \"x\"\n\n[controller]\nmultitap_analog = true\n\n# the code\n[recompiler]\n"},
         {"  [controller] # pads\r\nmode = 1\r\n", "  [controller] # pads\nmode = 1\nmultitap_analog = true\n"},
         {"[controller]", "[controller]\nmultitap_analog = true"},
     };

@@ -54,6 +54,24 @@ TEST(ShippedConfig, TheProgramUsesItAndWantsThisGamesDisc) {
         << r.err;
 }
 
+// The README's line added at the end of a game.toml whose last table is not
+// [recompiler] (as an earlier launcher left it) is not read there: the
+// terminal says so, naming the table that reads it.
+TEST(ShippedConfig, ALineAddedUnderATableThatDoesNotReadItIsNamed) {
+    TempDir dir;
+    install_shipped_folder(dir.path());
+    Tamarind::test::write_file(dir / "game.toml", read_file(shipped_config()) +
+                                                      "\n[controller]\nmultitap_analog = false\n"
+                                                      "bios_config = \"bios.toml\"        # add this line\n");
+    const GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless", "--disc", Tamarind::test::native_boot_disc("hello").cue.string()});
+    EXPECT_NE(r.err.find("tamarind: " + (dir / "game.toml").string() +
+                         ": bios_config is under [controller], which does not read it; it is read only in "
+                         "[recompiler]: move the line into that table\n"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(ShippedConfig, TheLaunchersHeaderShowsTheGamesName) {
     std::vector<std::string> env = Tamarind::test::x_display_env();
     if (env.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
