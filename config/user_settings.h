@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -162,12 +163,33 @@ struct UserSettings {
 // their defaults).
 UserSettings load_user_settings(const std::filesystem::path& path, std::string* why = nullptr);
 
-// Writes the whole file in its fixed layout, through a temporary file in the
-// same folder that is renamed over the old one. False when the file could
-// not be written; the old file is then left as it was.
+// The record of a settings text, as load_user_settings reads a file.
+UserSettings user_settings_from_text(const std::string& text);
+
+// Saves settings through a temporary file in the same folder that is renamed
+// over the old one. A file that is not there yet is written whole in the
+// fixed layout; one that is there is saved as save_user_settings_changes does
+// against what it holds. False when the file could not be written; the old
+// file is then left as it was.
 bool save_user_settings(const std::filesystem::path& path, const UserSettings& settings);
 
-// The text save_user_settings writes for a settings file at path.
+// Saves what changed from before to settings, and only that: a file that is
+// there is written only when a value changed, and then only the lines of
+// those values change (each in its place, its key, alignment and comment
+// kept; a new key at the end of its table, a new table at the end of the
+// file); comments, order and keys this program does not read stay. A file
+// that is not there gets the header and the changed values only. The stale
+// lines the reader announces it drops go with the first such save. A file
+// that does not read, or an edit that would not read back as meant, is
+// written whole in the fixed layout instead.
+bool save_user_settings_changes(const std::filesystem::path& path, const UserSettings& settings,
+                                const UserSettings& before);
+// The text such a save writes; empty when nothing changed.
+std::optional<std::string> user_settings_changed_text(const std::filesystem::path& path, const UserSettings& settings,
+                                                      const UserSettings& before);
+
+// The whole file in its fixed layout, with the lines of the file at path that
+// the writer does not own put back under their tables.
 std::string user_settings_text(const std::filesystem::path& path, const UserSettings& settings);
 
 // The install root that memory-card paths are written relative to when they

@@ -217,6 +217,65 @@ std::string without_outer_blanks(std::string s) {
     return s;
 }
 
+// A statement of the text where it stands: its bytes, the span of a key's
+// value, and the names it stands for (a key's with its table's in front).
+struct Placed {
+    Statement::Kind kind = Statement::kBlank;
+    size_t begin = 0, end = 0;
+    size_t value_begin = 0, value_end = 0;
+    std::vector<std::string> path;
+    bool array = false;  // a header of an array of tables, or a key under one
+};
+
+std::vector<Placed> placed_statements(std::string_view t) {
+    std::vector<Placed> out;
+    std::vector<std::string> table;
+    bool in_array = false;
+    size_t i = 0;
+    while (i < t.size()) {
+        size_t j = i;
+        while (j < t.size() && (t[j] == ' ' || t[j] == '\t' || t[j] == '\r')) ++j;
+        Placed p;
+        p.begin = i;
+        if (j >= t.size() || t[j] == '\n' || t[j] == '#') {
+            p.kind = j < t.size() && t[j] == '#' ? Statement::kComment : Statement::kBlank;
+            const size_t lf = t.find('\n', j);
+            p.end = lf == std::string_view::npos ? t.size() : lf + 1;
+        } else {
+            size_t comment = 0, equals = 0;
+            p.end = statement_end(t, j, comment, equals);
+            if (t[j] == '[') {
+                p.kind = Statement::kHeader;
+                p.path = names_of(std::string(t.substr(j, p.end - j)) + "\n", p.array);
+                table = p.path;
+                in_array = p.array;
+            } else {
+                p.kind = Statement::kKey;
+                const size_t body_end = comment != std::string_view::npos ? comment : p.end;
+                if (equals != std::string_view::npos && equals < body_end) {
+                    bool array = false;
+                    const std::vector<std::string> key = names_of(trimmed(t.substr(j, equals - j)) + " = 0\n", array);
+                    if (!key.empty()) {
+                        p.path = table;
+                        p.path.insert(p.path.end(), key.begin(), key.end());
+                    }
+                    p.array = in_array;
+                    p.value_begin = equals + 1;
+                    while (p.value_begin < body_end && (t[p.value_begin] == ' ' || t[p.value_begin] == '\t')) ++p.value_begin;
+                    p.value_end = body_end;
+                    while (p.value_end > p.value_begin && std::string_view(" \t\r\n").find(t[p.value_end - 1]) !=
+                                                              std::string_view::npos) {
+                        --p.value_end;
+                    }
+                }
+            }
+        }
+        out.push_back(std::move(p));
+        i = out.back().end;
+    }
+    return out;
+}
+
 }  // namespace
 
 bool user_settings_key_owned(std::string_view table, std::string_view key) {
@@ -380,6 +439,51 @@ std::string KeptSettings::other_tables() const {
         out += t;
     }
     return out;
+}
+
+std::string edit_user_settings_text(std::string text, const SettingEdit& edit) {
+    const std::vector<Placed> all = placed_statements(text);
+    std::vector<std::string> want;
+    if (!edit.table.empty()) want.push_back(edit.table);
+    want.push_back(edit.key);
+    const size_t first_lf = text.find('\n');
+    const std::string eol = first_lf != std::string::npos && first_lf > 0 && text[first_lf - 1] == '\r' ? "\r\n" : "\n";
+    for (const Placed& p : all) {
+        if (p.kind != Statement::kKey || p.array || p.path != want) continue;
+        if (edit.value.empty()) return text.erase(p.begin, p.end - p.begin);
+        return text.replace(p.value_begin, p.value_end - p.value_begin, edit.value);
+    }
+    if (edit.value.empty()) return text;
+    // A new key goes after the last key of its table, or right after its
+    // header. The top of the file is the part before the first header; with
+    // no key there yet, the key goes below the file's heading (comment lines
+    // that a blank line ends), else first.
+    size_t at = std::string::npos;
+    bool inside = edit.table.empty();
+    if (inside) {
+        size_t n = 0;
+        while (n < all.size() && all[n].kind == Statement::kComment) ++n;
+        if (n > 0 && n < all.size() && all[n].kind == Statement::kBlank) at = all[n - 1].end;
+        else at = 0;
+    }
+    for (const Placed& p : all) {
+        if (p.kind == Statement::kHeader) {
+            inside = !p.array && p.path.size() == 1 && p.path[0] == edit.table;
+            if (inside) at = p.end;
+        } else if (inside && p.kind == Statement::kKey) {
+            at = p.end;
+        }
+    }
+    if (at != std::string::npos) {
+        if (at > 0 && text[at - 1] != '\n') return text.insert(at, eol + edit.line);
+        return text.insert(at, edit.line + eol);
+    }
+    if (!text.empty()) {
+        if (text.back() != '\n') text += eol;
+        const std::string blank = eol + eol;
+        if (text.size() < blank.size() || text.compare(text.size() - blank.size(), blank.size(), blank) != 0) text += eol;
+    }
+    return text + "[" + edit.table + "]" + eol + edit.line + eol;
 }
 
 }  // namespace TamarindV4

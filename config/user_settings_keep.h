@@ -16,6 +16,19 @@ namespace TamarindV4 {
 // owned too.
 bool user_settings_key_owned(std::string_view table, std::string_view key);
 
+// One change of a settings file's text. Its key's line keeps its place, its
+// key as written, the blanks around "=" and its comment, and takes the new
+// value; a key the file lacks gets `line` after the last key of its table,
+// or, without the table, the table at the end of the file. An empty value
+// removes the key's line.
+struct SettingEdit {
+    std::string table;  // "" for the top of the file
+    std::string key;
+    std::string line;   // the whole line of a new key
+    std::string value;  // the value's text; empty: the line goes
+};
+std::string edit_user_settings_text(std::string text, const SettingEdit& edit);
+
 class KeptSettings {
 public:
     // Nothing is kept from text that is not a TOML document.

@@ -316,7 +316,30 @@ bool parse_file(const fs::path& path, toml::value& out, std::string& why) {
     return true;
 }
 
+UserSettings read_document(const toml::value& root) {
+    UserSettings r;
+    int64_t format = 0;
+    const Table top(&root);
+    if (top.integer("settings_format", format) && format >= 1 && format <= 999) r.settings_format = int32_t(format);
+    top.boolean("legacy_builtin_settings_migrated", r.legacy_builtin_settings_migrated);
+    read_video(Table(cfg::find(root, "video")), r);
+    read_small_tables(root, r);
+    read_controller(Table(cfg::find(root, "controller")), r);
+    read_extra(root, r);
+    return r;
+}
+
 }  // namespace
+
+UserSettings user_settings_from_text(const std::string& text) {
+    try {
+        return read_document(cfg::parse_text(text, "settings.toml"));
+    } catch (...) {
+        UserSettings failed;
+        failed.load_failed = true;
+        return failed;
+    }
+}
 
 double normalize_fast_forward_speed(double speed) {
     if (!std::isfinite(speed)) return 4.0;
@@ -341,16 +364,7 @@ UserSettings load_user_settings(const fs::path& path, std::string* why) {
             s.load_failed = true;
             return s;
         }
-        UserSettings r;
-        int64_t format = 0;
-        const Table top(&root);
-        if (top.integer("settings_format", format) && format >= 1 && format <= 999) r.settings_format = int32_t(format);
-        top.boolean("legacy_builtin_settings_migrated", r.legacy_builtin_settings_migrated);
-        read_video(Table(cfg::find(root, "video")), r);
-        read_small_tables(root, r);
-        read_controller(Table(cfg::find(root, "controller")), r);
-        read_extra(root, r);
-        return r;
+        return read_document(root);
     } catch (const std::exception& e) {
         if (why) *why = e.what();
     } catch (...) {

@@ -1,5 +1,7 @@
-// settings.toml writer: one fixed layout, written whole through a temporary
-// file so a failed save never damages the player's existing file.
+// settings.toml writer. A new file gets one fixed layout; a file that is
+// there keeps its own text, and a save changes only the lines of the values
+// that changed. Written through a temporary file, so a failed save never
+// damages the player's existing file.
 #include "config/user_settings.h"
 
 #include "config/atomic_file.h"
@@ -8,14 +10,19 @@
 #include "config/path_rules.h"
 #include "config/player_settings_table.h"
 #include "config/project_root.h"
+#include "config/toml_file.h"
 #include "config/user_settings_keep.h"
 
 #include <toml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <locale>
+#include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -86,13 +93,27 @@ std::string stored_path(const fs::path& p, const fs::path& folder, const fs::pat
 // replaced (kept) go back under their tables: comments above the keys they
 // stood above, everything else the writer does not own at the end of its
 // table, the player's own tables at the end of the file.
+// One line of the layout: its table, its key, and the text the writer gives
+// it.
+struct SettingLine {
+    std::string prefix;  // the key, the blanks and " = "
+    std::string value;
+    bool operator==(const SettingLine&) const = default;
+};
+// By table and key ("table\nkey").
+using SettingLines = std::map<std::string, SettingLine>;
+
 class Writer {
 public:
-    Writer(const UserSettings& s, KeptSettings& kept) : s_(s), kept_(kept) { out_.imbue(std::locale::classic()); }
+    Writer(const UserSettings& s, KeptSettings& kept, SettingLines* lines = nullptr)
+        : s_(s), kept_(kept), lines_(lines) {
+        out_.imbue(std::locale::classic());
+    }
 
     void line(const char* prefix, const std::string& value) {
         std::string_view key(prefix);
         key = key.substr(0, key.find_first_of(" ="));
+        if (lines_) (*lines_)[table_ + "\n" + std::string(key)] = SettingLine{prefix, value};
         const KeptSettings::Comments c = kept_.take(table_, key);
         out_ << c.above << prefix << value;
         if (!c.trailing.empty()) out_ << ' ' << c.trailing;
@@ -166,6 +187,7 @@ public:
 private:
     const UserSettings& s_;
     KeptSettings& kept_;
+    SettingLines* lines_;
     std::string table_;  // "" for the top of the file
     bool ended_ = false;
     std::ostringstream out_;
@@ -177,15 +199,14 @@ std::string text_of(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
-
-std::string user_settings_text(const fs::path& path, const UserSettings& s) {
+fs::path folder_of(const fs::path& path) {
     std::error_code ec;
     fs::path folder = host_absolute(path, ec).parent_path();
-    if (ec) folder = path.parent_path();
+    return ec ? path.parent_path() : folder;
+}
 
-    KeptSettings kept(text_of(path));
-    Writer w(s, kept);
+// The fixed layout of s, into w.
+void layout(Writer& w, const UserSettings& s, const fs::path& folder) {
     w.raw("# tamarind user settings - written by the launcher. Safe to hand-edit.\n"
           "# Overrides the bundled game.toml; the command line overrides this file.\n");
     w.line("settings_format = ", int32_t(2));
@@ -327,14 +348,117 @@ std::string user_settings_text(const fs::path& path, const UserSettings& s) {
         if (s.has_timing_extra_late) w.line("extra_late = ", s.timing_extra_late);
     }
     w.finish();
+}
+
+// The lines the layout gives s, by table and key.
+SettingLines lines_of(const fs::path& path, const UserSettings& s) {
+    KeptSettings none;
+    SettingLines lines;
+    Writer w(s, none, &lines);
+    layout(w, s, folder_of(path));
+    return lines;
+}
+
+std::string table_of(const std::string& id) { return id.substr(0, id.find('\n')); }
+std::string key_of(const std::string& id) { return id.substr(id.find('\n') + 1); }
+
+SettingEdit edit_for(const std::string& id, const SettingLine* line) {
+    return SettingEdit{table_of(id), key_of(id), line ? line->prefix + line->value : std::string(),
+                       line ? line->value : std::string()};
+}
+
+const SettingLine* find_line(const SettingLines& lines, const std::string& id) {
+    const auto it = lines.find(id);
+    return it == lines.end() ? nullptr : &it->second;
+}
+
+bool same_line(const SettingLine* a, const SettingLine* b) { return a == b || (a && b && *a == *b); }
+
+// The file's text with the edits made and then checked: read back, every
+// edited value must be the one wanted and every other one what the file
+// held before or what was wanted. A value the edits moved (a shared line
+// read into other keys, say) gets its own line and the check runs again;
+// empty when that does not settle.
+std::optional<std::string> checked_edit(const fs::path& path, const std::string& text, std::vector<SettingEdit> edits,
+                                        const SettingLines& wanted, const SettingLines& held) {
+    std::set<std::string> edited;
+    for (const SettingEdit& e : edits) edited.insert(e.table + "\n" + e.key);
+    for (int round = 0; round < 4; ++round) {
+        std::string out = text;
+        for (const SettingEdit& e : edits) out = edit_user_settings_text(std::move(out), e);
+        const UserSettings back = user_settings_from_text(out);
+        if (back.load_failed) return std::nullopt;
+        const SettingLines now = lines_of(path, back);
+        std::set<std::string> ids;
+        for (const SettingLines* m : {&now, &wanted, &held}) {
+            for (const auto& [id, line] : *m) ids.insert(id);
+        }
+        bool settled = true;
+        for (const std::string& id : ids) {
+            const SettingLine* got = find_line(now, id);
+            const SettingLine* want = find_line(wanted, id);
+            if (same_line(got, want) || (!edited.count(id) && same_line(got, find_line(held, id)))) continue;
+            if (edited.count(id)) return std::nullopt;
+            edits.push_back(edit_for(id, want));
+            edited.insert(id);
+            settled = false;
+        }
+        if (settled) return out;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string user_settings_text(const fs::path& path, const UserSettings& s) {
+    KeptSettings kept(text_of(path));
+    Writer w(s, kept);
+    layout(w, s, folder_of(path));
     return w.str();
 }
 
-bool save_user_settings(const fs::path& path, const UserSettings& settings) {
-    if (path.empty()) return false;
+std::optional<std::string> user_settings_changed_text(const fs::path& path, const UserSettings& settings,
+                                                      const UserSettings& before) {
     std::string text;
+    const bool exists = read_whole_file(path, text);
+    const UserSettings file = exists ? user_settings_from_text(text) : UserSettings{};
+    // A file that does not read holds nothing to keep: the whole layout.
+    if (file.load_failed) return user_settings_text(path, settings);
+    const SettingLines wanted = lines_of(path, settings), shown = lines_of(path, before);
+    std::vector<SettingEdit> edits;
+    for (const auto& [id, line] : wanted) {
+        if (!same_line(&line, find_line(shown, id))) edits.push_back(edit_for(id, &line));
+    }
+    for (const auto& [id, line] : shown) {
+        if (!wanted.count(id)) edits.push_back(edit_for(id, nullptr));
+    }
+    if (edits.empty()) return std::nullopt;
+    // What the reader announced it drops goes at this save: the stale
+    // turbo_loads line, and the boot lines of an earlier launcher (the file
+    // is then marked as the current format, which a new boot line needs too).
+    const auto edits_key = [&](const char* key) {
+        return std::any_of(edits.begin(), edits.end(), [&](const SettingEdit& e) { return e.table == "video" && e.key == key; });
+    };
+    if (file.has_turbo_loads) edits.push_back(SettingEdit{"video", "turbo_loads", "", ""});
+    if (file.settings_format < 2 && (file.legacy_boot_lines_ignored || edits_key("fast_boot") || edits_key("bios_hle"))) {
+        for (const char* key : {"fast_boot", "bios_hle"}) {
+            if (file.legacy_boot_lines_ignored && !edits_key(key)) edits.push_back(SettingEdit{"video", key, "", ""});
+        }
+        edits.insert(edits.begin(), SettingEdit{"", "settings_format", "settings_format = 2", "2"});
+    }
+    if (!exists) {
+        text = "# tamarind user settings - written by the launcher. Safe to hand-edit.\n"
+               "# Overrides the bundled game.toml; the command line overrides this file.\n"
+               "settings_format = 2\n";
+    }
+    const std::optional<std::string> edited = checked_edit(path, text, edits, wanted, lines_of(path, file));
+    return edited ? *edited : user_settings_text(path, settings);
+}
+
+namespace {
+
+bool write_settings_text(const fs::path& path, const std::string& text) {
     try {
-        text = user_settings_text(path, settings);
         // What is about to replace the player's file must read back.
         (void)cfg::parse_text(text, path.string());
     } catch (...) {
@@ -343,6 +467,33 @@ bool save_user_settings(const fs::path& path, const UserSettings& settings) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);  // a failure shows at the write
     return psx::atomic_write_file(path, text, nullptr);
+}
+
+}  // namespace
+
+bool save_user_settings(const fs::path& path, const UserSettings& settings) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        try {
+            return write_settings_text(path, user_settings_text(path, settings));
+        } catch (...) {
+            return false;
+        }
+    }
+    return save_user_settings_changes(path, settings, load_user_settings(path));
+}
+
+bool save_user_settings_changes(const fs::path& path, const UserSettings& settings, const UserSettings& before) {
+    if (path.empty()) return false;
+    try {
+        const std::optional<std::string> text = user_settings_changed_text(path, settings, before);
+        std::string now;
+        if (!text || (read_whole_file(path, now) && now == *text)) return true;  // nothing to write
+        return write_settings_text(path, *text);
+    } catch (...) {
+        return false;
+    }
 }
 
 void set_user_settings_install_root(const fs::path& root) { g_install_root = root; }

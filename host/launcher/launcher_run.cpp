@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -231,7 +232,6 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
     s.turbo_loads = r.turbo_loads != 0;
     s.has_volume = true;
     s.volume = r.volume;
-    host_volume_set(r.volume);
     s.has_multitap = s.has_multitap_analog = true;
     s.multitap = r.multitap != 0;
     s.multitap_analog = r.multitap_analog != 0;
@@ -244,8 +244,9 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
 
 namespace {
 
-// Read back of results 0 and 1; the BIOS and the multitap analog choice
-// follow the table.
+// Read back of results 0 and 1 into the snapshot, as the start takes it:
+// the BIOS and the multitap analog choice follow the table; the option pages'
+// own saves are merged, and for PLAY the card paths are anchored.
 void read_back(LauncherRun& run, const RecompLauncherCSettings& record, const std::string& out, bool play,
                bool choice) {
     UserSettings& s = run.snapshot;
@@ -267,21 +268,57 @@ void read_back(LauncherRun& run, const RecompLauncherCSettings& record, const st
         s.has_bios_path = false;
         s.bios_path.clear();
     }
+    if (run.pads_forced_digital) s.multitap_analog = false;
+    player_settings_merge(s);
+    if (!play) return;
+    if (!run.memcard_dir_from_command_line && s.has_memcard_dir) {
+        s.memcard_dir = anchor_card_path(run.argv0, s.memcard_dir);
+    }
+    s.card1 = anchor_card_path(run.argv0, s.card1);
+    s.card2 = anchor_card_path(run.argv0, s.card2);
+}
+
+// The snapshot a read back of the record as the launcher was handed it
+// gives: what the player's files hold when the player changed nothing.
+UserSettings unchanged_snapshot(const LauncherRun& before, const RecompLauncherCSettings& handed, bool play,
+                                bool choice) {
+    LauncherRun copy = before;
+    read_back(copy, handed, std::string(), play, choice);
+    return copy.snapshot;
+}
+
+// What the read back does to the running program: the volume at once, and
+// the multitap analog choice, which game.toml takes only when the player
+// changed it (a run that leaves the switch as shown leaves the file alone).
+void apply_read_back(const LauncherRun& run, const RecompLauncherCSettings& handed,
+                     const RecompLauncherCSettings& record) {
+    host_volume_set(record.volume);
     if (run.pads_forced_digital) {
         sio_set_multitap_analog(0);
-        s.multitap_analog = false;
-    } else {
-        sio_set_multitap_analog(s.multitap_analog ? 1 : 0);
-        if (!run.game_toml.empty()) {
-            TamarindV4::upsert_game_toml_controller_bool(run.game_toml, "multitap_analog", s.multitap_analog);
-        }
+        return;
+    }
+    sio_set_multitap_analog(run.snapshot.multitap_analog ? 1 : 0);
+    if (!run.game_toml.empty() && (record.multitap_analog != 0) != (handed.multitap_analog != 0)) {
+        TamarindV4::upsert_game_toml_controller_bool(run.game_toml, "multitap_analog", run.snapshot.multitap_analog);
     }
 }
 
-void save_settings(const LauncherRun& run) {
+// A card 1 the saves page marked by itself on opening and that stayed so is
+// no choice of the player's: closing gives it back as it was handed over.
+// (PLAY keeps it: the game has used that save.)
+void unmark_card_left_as_marked(RecompLauncherCSettings& record, const RecompLauncherCSettings& handed) {
+    if (!record.memcard_marked[0] || std::strcmp(record.memcard_marked, record.memcard_path[0]) != 0 ||
+        record.memcard_marked_enabled != record.memcard_enabled[0]) {
+        return;
+    }
+    std::memcpy(record.memcard_path[0], handed.memcard_path[0], sizeof record.memcard_path[0]);
+    record.memcard_enabled[0] = handed.memcard_enabled[0];
+}
+
+// settings.toml takes what the player changed and nothing else.
+void save_settings(const LauncherRun& run, const UserSettings& unchanged) {
     if (run.settings_path.empty()) return;
-    UserSettings copy = run.snapshot;
-    TamarindV4::save_user_settings(run.settings_path, copy);
+    TamarindV4::save_user_settings_changes(run.settings_path, run.snapshot, unchanged);
 }
 
 }  // namespace
@@ -331,14 +368,10 @@ void apply_netplay(LauncherRun& run, const RecompLauncherCSettings& record) {
     std::fflush(stdout);
 }
 
-void apply_play(LauncherRun& run, const RecompLauncherCSettings& record) {
+void apply_play(LauncherRun& run, const RecompLauncherCSettings& record, const UserSettings& unchanged) {
     apply_netplay(run, record);
     UserSettings& s = run.snapshot;
-    player_settings_merge(s);
     apply_extra_player_settings(s, run.keep_bios_intro, run.audio_buffer_ms);
-    if (!run.memcard_dir_from_command_line && s.has_memcard_dir) {
-        s.memcard_dir = anchor_card_path(run.argv0, s.memcard_dir);
-    }
     if (!s.bios_path.empty()) {
         run.bios = s.bios_path;
         run.bios_selected = true;
@@ -352,9 +385,7 @@ void apply_play(LauncherRun& run, const RecompLauncherCSettings& record) {
         run.current_disc = normalize_disc_path_for_launch(s.disc_path).string();
         write_cached_path(run.argv0, "disc.cfg", run.current_disc);
     }
-    s.card1 = anchor_card_path(run.argv0, s.card1);
-    s.card2 = anchor_card_path(run.argv0, s.card2);
-    save_settings(run);
+    save_settings(run, unchanged);
 }
 
 void fill_defaults(LauncherRun& run) {
@@ -505,6 +536,10 @@ int launcher_run(LauncherRun& run) {
     char out[1024] = {};
     launcher_boot_timing_mark("host:before_run_window");
     const std::string folder = exe_dir.string();
+    // What the launcher is handed: a value it gives back as it was is no
+    // choice of the player's.
+    const RecompLauncherCSettings handed = record;
+    const LauncherRun before = run;
     run.result = recomp_launcher_run_window(window_title.c_str(), &record, &info, folder.c_str(),
                                             disc_for_launcher.c_str(), out, sizeof out);
     launcher_boot_timing_mark("host:after_run_window");
@@ -512,12 +547,14 @@ int launcher_run(LauncherRun& run) {
     switch (run.result) {
     case 0:
         read_back(run, record, out, true, choice);
-        apply_play(run, record);
+        apply_read_back(run, handed, record);
+        apply_play(run, record, unchanged_snapshot(before, handed, true, choice));
         return -1;
     case 1:
+        unmark_card_left_as_marked(record, handed);
         read_back(run, record, out, false, choice);
-        player_settings_merge(s);
-        save_settings(run);
+        apply_read_back(run, handed, record);
+        save_settings(run, unchanged_snapshot(before, handed, false, choice));
         std::printf("tamarind: launcher closed; exiting.\n");
         std::fflush(stdout);
         psx_crash_trace_set_exit_origin("launcher_closed");

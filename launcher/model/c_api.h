@@ -331,6 +331,11 @@ typedef struct RecompLauncherCSettings {
     /* 1 when the player's settings named memory card 1: a card missing then
      * is a save lost; 0 when the card is only the folder's default. */
     int32_t memcard_remembered;
+    /* The save the saves page marked by itself on opening (the folder's first
+     * save, say) and the state of card 1 it left; empty when it marked none.
+     * A card 1 still as marked then is no choice of the player's. */
+    char memcard_marked[RECOMP_LAUNCHER_PATH_BYTES];
+    int32_t memcard_marked_enabled;
 } RecompLauncherCSettings;
 
 /* ---- Records of the host's callbacks ---- */

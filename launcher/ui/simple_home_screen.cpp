@@ -385,6 +385,15 @@ int selected_index(const LauncherModel* model) {
     return -1;
 }
 
+// A save the page marks by itself on opening; the host then knows card 1
+// as left so is no choice of the player's.
+void mark_on_opening(LauncherModel* model, const std::string& path) {
+    mark_save(model, path);
+    RecompLauncherCSettings& s = model->settings;
+    std::snprintf(s.memcard_marked, sizeof s.memcard_marked, "%s", s.memcard_path[0]);
+    s.memcard_marked_enabled = s.memcard_enabled[0];
+}
+
 void init(LauncherModel* model) {
     g.initialised = true;
     const RecompLauncherCSimpleHome* h = home(model);
@@ -410,7 +419,7 @@ void init(LauncherModel* model) {
         return;
     }
     if (!first.path.empty()) {
-        mark_save(model, first.path);
+        mark_on_opening(model, first.path);
         g.status_message = first.message;
         g.status_ok = true;
         return;
@@ -425,7 +434,7 @@ void init(LauncherModel* model) {
             mark_save(model, p.path);
             return;
         }
-    mark_save(model, g.profiles.front().path);
+    mark_on_opening(model, g.profiles.front().path);
     // Without a card named last time nothing was lost: the first save is
     // simply the one in use.
     if (!model->settings.memcard_remembered) return;

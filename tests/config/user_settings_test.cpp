@@ -200,11 +200,19 @@ TEST(UserSettingsReader, BootLinesOfOldLaunchersAreDropped) {
         EXPECT_FALSE(s.has_fast_boot);
         EXPECT_FALSE(s.has_bios_hle);
         EXPECT_TRUE(s.legacy_boot_lines_ignored);
-        // Saving drops the lines and marks the file as the current format.
+        // A save that changes nothing leaves them; the next one that changes
+        // a value drops them and marks the file as the current format.
+        const std::string old = read_file(dir / "settings.toml");
         ASSERT_TRUE(save_user_settings(dir / "settings.toml", s));
+        EXPECT_EQ(read_file(dir / "settings.toml"), old);
+        UserSettings louder = s;
+        louder.has_volume = true, louder.volume = 40;
+        ASSERT_TRUE(save_user_settings(dir / "settings.toml", louder));
         const std::string text = read_file(dir / "settings.toml");
-        EXPECT_EQ(text.find("fast_boot"), std::string::npos);
-        EXPECT_NE(text.find("settings_format = 2\n"), std::string::npos);
+        EXPECT_EQ(text.find("fast_boot"), std::string::npos) << text;
+        EXPECT_EQ(text.find("bios_hle"), std::string::npos) << text;
+        EXPECT_NE(text.find("settings_format = 2\n"), std::string::npos) << text;
+        EXPECT_EQ(load_user_settings(dir / "settings.toml").volume, 40);
     }
     const UserSettings s = read_text(dir, "settings_format = 2\n[video]\nfast_boot = true\n");
     EXPECT_TRUE(s.has_fast_boot);
@@ -513,6 +521,7 @@ TEST(UserSettingsWriter, NormalisedValues) {
     for (const Case& c : cases) {
         UserSettings s;
         c.set(s);
+        fs::remove(path);  // each case writes a file of its own
         ASSERT_TRUE(save_user_settings(path, s));
         const std::string text = read_file(path);
         EXPECT_NE(text.find(c.line), std::string::npos) << "want " << c.line << "in\n" << text;
@@ -531,8 +540,15 @@ TEST(UserSettingsWriter, FrameInterpolationRateOnlyWhenAccepted) {
     TempDir dir;
     const fs::path path = dir / "settings.toml";
     write_file(path, "[video]\nframe_interpolation_fps = 60\n");
-    ASSERT_TRUE(save_user_settings(path, load_user_settings(path)));
-    EXPECT_EQ(read_file(path).find("frame_interpolation_fps"), std::string::npos);
+    // The rate the reader refuses is the player's line: a save that changes
+    // nothing leaves it, and a rate that is taken replaces it.
+    UserSettings s = load_user_settings(path);
+    EXPECT_FALSE(s.has_frame_interpolation_fps);
+    ASSERT_TRUE(save_user_settings(path, s));
+    EXPECT_EQ(read_file(path), "[video]\nframe_interpolation_fps = 60\n");
+    s.has_frame_interpolation_fps = true, s.frame_interpolation_fps = 144;
+    ASSERT_TRUE(save_user_settings(path, s));
+    EXPECT_EQ(read_file(path), "[video]\nframe_interpolation_fps = 144\n");
     for (const char* v : {"0", "120"}) {
         write_file(path, std::string("[video]\nframe_interpolation_fps = ") + v + "\n");
         ASSERT_TRUE(save_user_settings(path, load_user_settings(path)));
@@ -547,8 +563,8 @@ TEST(UserSettingsWriter, DeadZoneLineCarriesPlayerOne) {
     const UserSettings s = load_user_settings(path);
     EXPECT_EQ(s.pad_deadzone[0], 5000);
     for (int p = 1; p < 5; ++p) EXPECT_EQ(s.pad_deadzone[p], 100);
-    ASSERT_TRUE(save_user_settings(path, s));
-    EXPECT_NE(read_file(path).find("deadzone  = 5000\n"), std::string::npos);
+    ASSERT_TRUE(save_user_settings(dir / "fresh.toml", s));
+    EXPECT_NE(read_file(dir / "fresh.toml").find("deadzone  = 5000\n"), std::string::npos);
 
     // The fuzzer's case: players without a dead zone of their own keep none
     // through a save (the shared line would have given them player 1's).
@@ -776,16 +792,86 @@ TEST(UserSettingsWriter, ThePlayersOwnLinesSurviveASave) {
     EXPECT_EQ(now, before) << after;
     s.has_turbo_loads = s.turbo_loads = false;
     EXPECT_EQ(load_user_settings(path), s) << after;
-    for (const char* kept : {"# my own notes, kept at the top\n", "# about the video table\n[video]\n",
-                             "# I want the software renderer\nrenderer          = \"software\" # really\n",
-                             "  2, # a comment inside\n", "# a free comment of the video table\n",
-                             "# my table\n[mine]\n", "# the end\n"}) {
-        EXPECT_NE(after.find(kept), std::string::npos) << kept << "\n---\n" << after;
-    }
-    EXPECT_EQ(after.find("tamarind user settings"), after.rfind("tamarind user settings")) << after;
+    // Byte for byte the player's file: only the changed value's line moved,
+    // and the stale line the reader drops went with the save.
+    std::string expect = kPlayersFile;
+    expect.replace(expect.find("volume = 70"), 11, "volume = 75");
+    expect.erase(expect.find("turbo_loads = true\n"), 19);
+    EXPECT_EQ(after, expect);
     // A second save of the same record changes nothing.
     ASSERT_TRUE(save_user_settings(path, s));
     EXPECT_EQ(read_file(path), after);
+}
+
+// A save changes the lines of the values that changed and nothing else:
+// each in its place with its key, alignment and comment; a new key after the
+// last one of its table, a new table at the end; line ends as the file has
+// them. A save that changes nothing writes nothing.
+TEST(UserSettingsChanges, OnlyTheLinesOfChangedValuesMove) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<void(UserSettings&)> change;
+        std::string want;
+    };
+    const std::string mine = "# mine\n[video]\nrenderer   =   \"software\"   # old laptop\nmy_key = 1\n\n# sound\n"
+                             "[audio]\nvolume=70\n";
+    const std::vector<Case> cases = {
+        {"nothing", mine, [](UserSettings&) {}, mine},
+        {"a value in its place",
+         mine,
+         [](UserSettings& s) { s.renderer = 1, s.volume = 5; },
+         "# mine\n[video]\nrenderer   =   \"opengl\"   # old laptop\nmy_key = 1\n\n# sound\n[audio]\nvolume=5\n"},
+        {"a new key and a new table",
+         mine,
+         [](UserSettings& s) {
+             s.has_fullscreen = true, s.fullscreen = 1;
+             s.has_language = true, s.language = "fr";
+         },
+         "# mine\n[video]\nrenderer   =   \"software\"   # old laptop\nmy_key = 1\nfullscreen        = 1\n\n# sound\n"
+         "[audio]\nvolume=70\n\n[localization]\nlanguage = \"fr\"\n"},
+        {"a value taken away", "[bios]\npath = \"bios/x.bin\" # mine\n[audio]\nvolume = 1\n",
+         [](UserSettings& s) { s.has_bios_path = false; }, "[bios]\n[audio]\nvolume = 1\n"},
+        {"line ends of the file's own", "[video]\r\nrenderer = \"software\"\r\n",
+         [](UserSettings& s) { s.has_fullscreen = true, s.fullscreen = 2, s.renderer = 1; },
+         "[video]\r\nrenderer = \"opengl\"\r\nfullscreen        = 2\r\n"},
+        {"a last line without its line end", "[audio]\nvolume = 3",
+         [](UserSettings& s) { s.has_aspect_ratio = true, s.aspect_width = 16, s.aspect_height = 9; },
+         "[audio]\nvolume = 3\n\n[video]\naspect_ratio      = \"16:9\"\n"},
+        {"a shared dead zone that would move the other players", "[controller]\ndeadzone = 100\n",
+         [](UserSettings& s) { s.pad_deadzone[0] = 5000; },
+         "[controller]\ndeadzone = 5000\np1_deadzone = 5000\np2_deadzone = 100\np3_deadzone = 100\n"
+         "p4_deadzone = 100\np5_deadzone = 100\n"},
+    };
+    TempDir dir;
+    const fs::path path = dir / "settings.toml";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(path, c.file);
+        const UserSettings before = load_user_settings(path);
+        UserSettings after = before;
+        c.change(after);
+        ASSERT_TRUE(save_user_settings_changes(path, after, before));
+        EXPECT_EQ(read_file(path), c.want);
+    }
+}
+
+// No file and nothing changed: no file. No file and a change: the header
+// and that value only.
+TEST(UserSettingsChanges, ANewFileHoldsOnlyWhatChanged) {
+    TempDir dir;
+    const fs::path path = dir / "settings.toml";
+    UserSettings before;
+    before.has_window_width = true;
+    ASSERT_TRUE(save_user_settings_changes(path, before, before));
+    EXPECT_FALSE(fs::exists(path));
+    UserSettings after = before;
+    after.has_disc_path = true, after.disc_path = "/discs/game.cue";
+    ASSERT_TRUE(save_user_settings_changes(path, after, before));
+    EXPECT_EQ(read_file(path),
+              "# tamarind user settings - written by the launcher. Safe to hand-edit.\n"
+              "# Overrides the bundled game.toml; the command line overrides this file.\n"
+              "settings_format = 2\n\n[disc]\npath = \"/discs/game.cue\"\n");
 }
 
 // Lines that would clash with what the writer writes give way to it; the
@@ -813,14 +899,18 @@ TEST(UserSettingsWriter, LinesThatClashWithTheWritersTablesGiveWay) {
         EXPECT_TRUE(back.has_renderer && back.renderer == 0) << text << "\n---\n" << after;
     }
     // A dotted key into one of the writer's tables that the writer does not
-    // own moves under that table.
+    // own moves under that table when the file must be written whole.
     TempDir dir;
     write_file(dir / "settings.toml", "video.mine = 7\n");
     ASSERT_TRUE(save_user_settings(dir / "settings.toml", UserSettings{}));
+    EXPECT_EQ(read_file(dir / "settings.toml"), "video.mine = 7\n") << "nothing changed";
+    UserSettings s;
+    s.has_renderer = true, s.renderer = 0;
+    ASSERT_TRUE(save_user_settings(dir / "settings.toml", s));
     EXPECT_EQ(read_file(dir / "settings.toml"),
               "# tamarind user settings - written by the launcher. Safe to hand-edit.\n"
               "# Overrides the bundled game.toml; the command line overrides this file.\n"
-              "settings_format = 2\n\n[video]\nmine = 7\n");
+              "settings_format = 2\n\n[video]\nrenderer          = \"software\"\nmine = 7\n");
 }
 
 }  // namespace

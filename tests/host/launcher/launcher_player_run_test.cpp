@@ -112,15 +112,14 @@ protected:
 // player put it: the adaptive view, the timing table and the flag of the
 // one-time migration are not the launcher's to drop.
 TEST_F(LauncherAsPlayer, SettingsTheLauncherDoesNotShowSurviveItsRun) {
-    write_file(dir_ / "settings.toml", "legacy_builtin_settings_migrated = true\n\n[video]\nadaptive_view = true\n\n"
-                                       "[corvane_timing]\nmode = \"medium\"\nextra_early = 5\n");
+    const std::string mine = "legacy_builtin_settings_migrated = true\n\n[video]\nadaptive_view = true\n\n"
+                             "[corvane_timing]\nmode = \"medium\"\nextra_early = 5\n\n"
+                             "[memcard]\ncard1 = \"profiles/New save.sav\"\n";
+    write_file(dir_ / "settings.toml", mine);
     const GameRun r = launch("wait:5;quit");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     ASSERT_TRUE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out << r.err;
-    const std::string kept = read_file(dir_ / "settings.toml");
-    EXPECT_TRUE(has(kept, "legacy_builtin_settings_migrated = true")) << kept;
-    EXPECT_TRUE(has(kept, "adaptive_view     = true")) << kept;
-    EXPECT_TRUE(has(kept, "[corvane_timing]\nmode = \"medium\"\nextra_early = 5\n")) << kept;
+    EXPECT_EQ(read_file(dir_ / "settings.toml"), mine);
 }
 
 // A font file beside the program that is no font (a download cut short,
@@ -171,10 +170,7 @@ TEST_F(LauncherAsPlayer, TheSettingsThePlayerWroteAreKeptWhenNothingChanges) {
     EXPECT_EQ(after.pad_deadzone[0], 3277) << kept;
     EXPECT_EQ(after.deadzone, 3277) << kept;
     EXPECT_EQ(after.fast_forward_speed, before.fast_forward_speed) << kept;
-    for (const char* line : {"# my settings\n", "# software on this old laptop\nrenderer          = \"software\"\n",
-                             "my_unknown_key = 3\n", "[my_tools]\ncolour = \"green\"\n"}) {
-        EXPECT_TRUE(has(kept, line)) << line << "\n---\n" << kept;
-    }
+    EXPECT_EQ(kept, mine) << "nothing changed, nothing written";
 }
 
 // PLAY starts the renderer settings.toml names.
@@ -185,7 +181,45 @@ TEST_F(LauncherAsPlayer, PlayStartsTheRendererTheSettingsName) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
     EXPECT_TRUE(has(r.out, "tamarind: renderer backend requested: software")) << r.out;
-    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "renderer          = \"software\"")) << read_file(dir_ / "settings.toml");
+    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "[video]\nrenderer = \"software\"\n")) << read_file(dir_ / "settings.toml");
+}
+
+// The player's three files through the launcher: opened and closed with
+// nothing changed, settings.toml, game.toml and keybinds.ini stay byte for
+// byte; PLAY after one choice changes that choice's line and nothing else
+// (game.toml, where no choice of the player's belongs, not at all), besides
+// the save the game played on, which the saves page marked and the next start
+// must find again.
+TEST_F(LauncherAsPlayer, ThePlayersFilesChangeOnlyInTheLinesOfWhatWasChosen) {
+    const std::string cue = Tamarind::test::native_boot_disc("hello").cue.string();
+    const std::string settings = "# mine\n[video]\nrenderer = \"software\"   # old laptop\nwindow_width=1280\n\n"
+                                 "[disc]\npath = \"" + cue + "\"\n\n# loud enough\n[audio]\nvolume = 70\n";
+    const std::string keys = "# Keyboard bindings, one section per player.\n\n[player1]\ncross     = K, X\n";
+    write_file(dir_ / "settings.toml", settings);
+    write_file(dir_ / "keybinds.ini", keys);
+    const std::string game = read_file(dir_ / "game.toml");
+
+    const GameRun closed = launch("wait:5;quit", false, {"--disc", cue});
+    ASSERT_EQ(closed.status, 0) << closed.out << closed.err;
+    ASSERT_TRUE(has(closed.out, "tamarind: launcher closed; exiting.")) << closed.out << closed.err;
+    EXPECT_EQ(read_file(dir_ / "settings.toml"), settings);
+    EXPECT_EQ(read_file(dir_ / "game.toml"), game);
+    EXPECT_EQ(read_file(dir_ / "keybinds.ini"), keys);
+
+    // The window scale from 4x to 3x on the Display page, then PLAY.
+    const GameRun played = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabDisplay +
+                                      ";wait:3;click:352,342;wait:3;click:262,444;wait:3;" + dump_to("display.txt") +
+                                      ";wait:1;" + kPlay + ";wait:60;quit",
+                                  false, {"--disc", cue});
+    EXPECT_EQ(played.status, 0) << played.out << played.err;
+    ASSERT_TRUE(has(dumped("display.txt"), "Window scale { 3x }")) << dumped("display.txt");
+    EXPECT_TRUE(has(played.out, "hello from the guest")) << played.out << played.err;
+    std::string chosen = settings;
+    chosen.replace(chosen.find("window_width=1280"), 17, "window_width=960");
+    chosen += "\n[memcard]\ncard1   = \"profiles/New save.sav\"\n";
+    EXPECT_EQ(read_file(dir_ / "settings.toml"), chosen);
+    EXPECT_EQ(read_file(dir_ / "game.toml"), game);
+    EXPECT_EQ(read_file(dir_ / "keybinds.ini"), keys);
 }
 
 // Keyboard alone through the first-run disc prompt: Enter (or the keypad's
@@ -515,7 +549,8 @@ TEST_F(LauncherAsPlayer, AGameThatLocksTheDevicesKeepsANewPadFromThePlayers) {
         const GameRun r = launch("vpad:add:Ruckus Test Pad;wait:10;quit");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         const std::string settings = read_file(dir_ / "settings.toml");
-        EXPECT_EQ(has(settings, "p1_device = \"keyboard\""), !c.pad_taken) << settings;
+        const TamarindV4::UserSettings kept = TamarindV4::load_user_settings(dir_ / "settings.toml");
+        EXPECT_EQ(kept.has_pad_device[0] && kept.pad_device[0] != "keyboard", c.pad_taken) << settings;
     }
 }
 
