@@ -655,6 +655,9 @@ int psx_crash_trace_install_handlers(void) {
     Tamarind::platform::install_soft_exit_signals(soft_exit);
     Tamarind::platform::install_abort_signal(abort_signal);
     Tamarind::platform::install_crash_signals(crash_signal);
+    // Under a file-size limit a card or state write fails and is reported
+    // like a full disk; it does not end the game.
+    Tamarind::platform::ignore_file_size_signal();
     return psx_register_exit_handler(atexit_handler);
 }
 

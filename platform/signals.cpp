@@ -165,6 +165,13 @@ bool install_soft_exit_signals(SignalFunction fn) {
     return ok;
 }
 
+bool ignore_file_size_signal() {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    return sigaction(SIGXFSZ, &sa, nullptr) == 0;
+}
+
 uint32_t current_thread_id() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
 }  // namespace Tamarind::platform

@@ -45,6 +45,11 @@ bool install_abort_signal(SignalFunction fn);
  * second soft signal while the first is being handled is ignored. */
 bool install_soft_exit_signals(SignalFunction fn);
 
+/* A write past the process's file-size limit fails with an error (EFBIG) in
+ * place of ending the process with SIGXFSZ, so every writer takes its own
+ * "could not be written" path. Started programs get the default back. */
+bool ignore_file_size_signal();
+
 /* Gives the calling thread its own alternate signal stack (for threads other
  * than the installing one that should report a stack overflow). */
 bool prepare_thread_alternate_stack();

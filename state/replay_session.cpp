@@ -510,7 +510,7 @@ void write_verdict(const char* reason) {
     str("replay", p.path);
     str("reason", reason ? reason : "");
     std::fputs("\n}\n", f);
-    writer.commit();
+    if (!writer.commit()) std::fprintf(stderr, "replay: the verdict could not be written to %s\n", s_verdict_path.c_str());
 }
 
 void end_playback(int result, const char* message) {

@@ -144,9 +144,11 @@ void migrate_legacy_pst_by_bios() {
         }
         ::closedir(d);
     }
+    // A marker that could not be written whole is removed: the move then
+    // runs again next time instead of being skipped on a torn marker.
     if (FILE* f = std::fopen(marker, "wb")) {
-        std::fprintf(f, "tamarind-pst-bios-isolated-v1\nmoved=%d\nskipped=%d\n", moved, skipped);
-        std::fclose(f);
+        const bool written = std::fprintf(f, "tamarind-pst-bios-isolated-v1\nmoved=%d\nskipped=%d\n", moved, skipped) > 0;
+        if ((std::fclose(f) != 0) | !written) std::remove(marker);
     }
     if (moved || skipped) {
         std::printf("tamarind: savestate BIOS isolate \xE2\x80\x94 migrated %d legacy .pst (skipped %d) under %s\n", moved,

@@ -4,8 +4,12 @@
 // port's status; the written sector is in the card file when the run ends.
 // A card file this program cannot write back whole is never overwritten: the
 // guest's write is kept in memory and answered as failed.
+#include "runtime/sio/memcard.h"
 #include "support/game_process.h"
+#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +70,34 @@ TEST(SerialPortRun, ACardFileWithAnOverlongTrailerIsNeverOverwrittenAndTheWriteI
     EXPECT_TRUE(Tamarind::test::read_file(cards / "card1.mcd") == file) << "the file was written";
     EXPECT_NE(r.err.find("card1.mcd: longer than a memory-card image with its largest extension"), std::string::npos)
         << r.err;
+}
+
+// Under a file-size limit smaller than a card the program is not ended by
+// the limit's signal at its first card write: the write fails as on a full
+// disk, the guest is told, the old file stays whole and the run goes on.
+TEST(SerialPortRun, UnderAFileSizeLimitACardWriteFailsLikeAFullDiskAndTheRunGoesOn) {
+    Tamarind::test::TempDir dir;
+    const fs::path cards = dir.path() / "cards";
+    fs::create_directories(cards);
+    ASSERT_EQ(memcard_format_file((cards / "card1.mcd").c_str()), 0);
+    const std::string before = Tamarind::test::read_file(cards / "card1.mcd");
+    Tamarind::test::install_test_game_folder(dir.path());
+    const fs::path disc = Tamarind::test::native_boot_disc("sio").cue;  // made before the limit
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 65536;  // the program inherits it
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless", "--disc", disc.string(), "--memcard-dir", cards.string()});
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("card write: flag 8 end 5c 5d 4e acks 137\n"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find("card1.mcd: the card could not be written; the old file is kept whole"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(Tamarind::test::read_file(cards / "card1.mcd") == before) << "the old card file is kept";
+    for (const auto& e : fs::directory_iterator(cards))
+        EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << "a temporary file is left";
 }
 
 }  // namespace
