@@ -1,5 +1,7 @@
 #include "platform/atomic_file.h"
 
+#include "platform/file_lock.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,21 +99,52 @@ bool temp_owner_may_be_running(unsigned long long pid) {
 
 void atomic_file_set_before_rename_hook(AtomicBeforeRenameHook hook) { s_before_rename = hook; }
 
-bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std::string_view> parts,
-                         AtomicWriteError* error, unsigned mode) {
+namespace {
+
+// The temporary file of dest opened and the parts written to it; false
+// (with the step named and the temporary file removed) when that failed.
+bool write_temporary(AtomicFileWriter& writer, const std::filesystem::path& dest,
+                     std::span<const std::string_view> parts, unsigned mode, AtomicWriteError* error) {
     if (error) *error = AtomicWriteError::none;
     if (dest.empty() || !dest.has_filename()) return fail(error, AtomicWriteError::no_filename);
-    AtomicFileWriter writer;
     if (!writer.open(dest, mode)) return fail(error, AtomicWriteError::temp_create);
     bool ok = true;
     for (std::string_view part : parts) {
         if (ok) ok = write_all(writer.fd(), part);
     }
-    if (!ok) {
+    if (ok) return true;
+    const int saved = errno;  // the caller may name the cause (a full disk)
+    writer.abandon();
+    errno = saved;
+    return fail(error, AtomicWriteError::temp_write);
+}
+
+}  // namespace
+
+bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std::string_view> parts,
+                         AtomicWriteError* error, unsigned mode) {
+    AtomicFileWriter writer;
+    return write_temporary(writer, dest, parts, mode, error) && writer.commit(error);
+}
+
+bool atomic_replace_file_locked(const std::filesystem::path& dest, std::span<const std::string_view> parts,
+                                AtomicWriteError* error, unsigned mode, PathLock& lock, bool replace) {
+    AtomicFileWriter writer;
+    if (!write_temporary(writer, dest, parts, mode, error)) return false;
+    // A second descriptor of the same open file keeps its lock after the
+    // writer closes its own.
+    const int held = ::fcntl(writer.fd(), F_DUPFD_CLOEXEC, 0);
+    if (held < 0 || ::flock(held, LOCK_EX | LOCK_NB) != 0) {
+        if (held >= 0) ::close(held);
         writer.abandon();
         return fail(error, AtomicWriteError::temp_write);
     }
-    return writer.commit(error);
+    if (!(replace ? writer.commit(error) : writer.commit_new(error))) {
+        ::close(held);
+        return false;
+    }
+    lock.adopt(held);
+    return true;
 }
 
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }

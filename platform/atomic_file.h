@@ -31,6 +31,16 @@ enum class AtomicWriteError {
 bool atomic_replace_file(const std::filesystem::path& dest, std::span<const std::string_view> parts,
                          AtomicWriteError* error, unsigned mode = 0666);
 
+class PathLock;
+
+/* atomic_replace_file for a file that running programs lock (PathLock) to
+ * keep it to one writer: the new file is locked before it replaces dest and
+ * that lock is handed to lock, which lets the old file's go, so that no
+ * moment shows dest unlocked to another program. With replace false, dest
+ * must not exist yet (the commit fails with dest_exists otherwise). */
+bool atomic_replace_file_locked(const std::filesystem::path& dest, std::span<const std::string_view> parts,
+                                AtomicWriteError* error, unsigned mode, PathLock& lock, bool replace = true);
+
 /* The same replacement for content that is written as it comes (a stream
  * whose end is not known up front): open() creates the temporary file beside
  * dest as above, the caller writes it through fd() or stream(), and commit()

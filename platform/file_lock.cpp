@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tamarind::platform {
@@ -31,6 +32,24 @@ bool PathLock::lock(const std::filesystem::path& path, LockMode mode, bool wait)
     }
     fd_ = fd;
     return true;
+}
+
+bool PathLock::lock_current(const std::filesystem::path& path, LockMode mode, bool wait) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (!lock(path, mode, wait)) return false;
+        struct stat held_st, named;
+        if (::fstat(fd_, &held_st) == 0 && ::lstat(path.c_str(), &named) == 0 && held_st.st_dev == named.st_dev &&
+            held_st.st_ino == named.st_ino) {
+            return true;
+        }
+        unlock();  // locked a file that was replaced meanwhile: its successor holds the lock now
+    }
+    return false;
+}
+
+void PathLock::adopt(int fd) {
+    unlock();
+    fd_ = fd;
 }
 
 void PathLock::unlock() {

@@ -25,6 +25,14 @@ public:
      * false at once when another holder's lock conflicts. False also when
      * path cannot be opened. A lock held before is released first. */
     bool lock(const std::filesystem::path& path, LockMode mode, bool wait);
+    /* lock() for a file that its writers replace by a rename (handing their
+     * lock to the new file first, see atomic_replace_file_locked): false too
+     * when path no longer names the file that was locked and a few retries
+     * did not catch up with the writer. */
+    bool lock_current(const std::filesystem::path& path, LockMode mode, bool wait);
+    /* Takes over an open descriptor whose lock the caller already holds;
+     * a lock held before is released. */
+    void adopt(int fd);
     void unlock();
     bool held() const { return fd_ >= 0; }
 

@@ -306,6 +306,8 @@ int memory_cards(const StartState& st) {
     const MemcardSlotConfig slots{card1.empty() ? nullptr : card1.c_str(), st.card_enabled[0] ? 1 : 0,
                                   card2.empty() ? nullptr : card2.c_str(), st.card_enabled[1] ? 1 : 0};
     memcard_init_slots(dir.c_str(), &slots);
+    // A card that another running copy of the game holds is used read-only.
+    host_osd_push(memcard_shared_notice(), 12000);
     return -1;
 }
 

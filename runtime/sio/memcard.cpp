@@ -15,6 +15,7 @@
 
 #include "runtime/core/fatal.h"
 #include "platform/atomic_file.h"
+#include "platform/file_lock.h"
 #include "runtime/core/ring_clear.h"
 
 namespace {
@@ -35,6 +36,11 @@ struct Card {
     int codec_failed = 0;
     int last_flush = 0;
     std::string message;
+    // The lock on the card file that keeps it to this program while it
+    // runs; a card whose file another running program holds is used here
+    // without ever being written back (shared: that other program's lock).
+    Tamarind::platform::PathLock lock;
+    std::string locked_path, shared_path;
 };
 
 Card cards[2];
@@ -54,6 +60,9 @@ void clear_card(Card& c) {
     c.read_failed = c.codec_failed = 0;
     c.last_flush = 0;
     c.message.clear();
+    c.lock.unlock();
+    c.locked_path.clear();
+    c.shared_path.clear();
 }
 
 void note(Card& c, std::string text) {
@@ -116,6 +125,26 @@ bool load_file(int index, Card& c, std::FILE* f) {
     return true;
 }
 
+// Takes the card file's lock once per path; false (and the card shared)
+// when another running program holds it. A file that does not exist yet is
+// locked as it is written.
+bool claim(int index, Card& c) {
+    if (!c.shared_path.empty() && c.shared_path == c.path) return false;
+    if (c.lock.held() && c.locked_path == c.path) return true;
+    c.lock.unlock();
+    c.locked_path.clear();
+    struct stat st;
+    if (::lstat(c.path.c_str(), &st) != 0 && errno == ENOENT) return true;
+    if (c.lock.lock_current(c.path, Tamarind::platform::LockMode::exclusive, false)) {
+        c.locked_path = c.path;
+        return true;
+    }
+    c.shared_path = c.path;
+    note(c, c.path + ": in use by another running copy of the game; card " + std::to_string(index + 1) +
+                " is used read-only here and what the game saves to it is not kept");
+    return false;
+}
+
 void bind_and_load(int index, Card& c, std::string path) {
     c.path = std::move(path);
     // Temporary copies that writes of a killed run left beside the card.
@@ -123,6 +152,9 @@ void bind_and_load(int index, Card& c, std::string path) {
         std::fprintf(stderr, "tamarind: memcard: removed %zu temporary file(s) an interrupted write of %s left\n", n,
                      c.path.c_str());
     }
+    // Locked before it is read, so that its content is what the program
+    // holding it last wrote whole.
+    claim(index, c);
     std::FILE* f = std::fopen(c.path.c_str(), "rb");
     if (f) {
         c.loaded = load_file(index, c, f) ? 1 : 0;
@@ -136,23 +168,41 @@ void bind_and_load(int index, Card& c, std::string path) {
     }
     memcard_format(c.image);
     const std::string_view parts[] = {std::string_view((const char*)c.image, kImage)};
-    if (!atomic_replace_file(c.path, parts, nullptr, 0600)) {
+    Tamarind::platform::AtomicWriteError why = Tamarind::platform::AtomicWriteError::none;
+    if (!Tamarind::platform::atomic_replace_file_locked(c.path, parts, &why, 0600, c.lock, false)) {
+        if (why == Tamarind::platform::AtomicWriteError::dest_exists) {
+            // Another program made it first: its card, as that program holds it.
+            f = std::fopen(c.path.c_str(), "rb");
+            claim(index, c);
+            if (f) {
+                c.loaded = load_file(index, c, f) ? 1 : 0;
+                std::fclose(f);
+            }
+            return;
+        }
         note(c, c.path + ": a new card file could not be written; the card is left out");
         return;
     }
+    c.locked_path = c.path;
     c.loaded = 1;
     run_load_codec(index, c);
 }
 
-int publish(const Card& c, const uint8_t* trailer, size_t trailer_len) {
+int publish(Card& c, const uint8_t* trailer, size_t trailer_len) {
     const std::string_view parts[] = {std::string_view((const char*)c.image, kImage),
                                       std::string_view((const char*)trailer, trailer_len)};
-    return atomic_replace_file(c.path, parts, nullptr, 0600) ? 0 : -1;
+    if (!Tamarind::platform::atomic_replace_file_locked(c.path, parts, nullptr, 0600, c.lock)) return -1;
+    c.locked_path = c.path;
+    return 0;
 }
 
 void flush_card(int index) {
     Card& c = cards[index];
     if (!c.dirty || c.path.empty()) return;
+    if (!claim(index, c)) {
+        c.last_flush = -2;  // said once, when the card was found shared
+        return;
+    }
     if (c.read_failed || c.codec_failed) {
         c.last_flush = -2;
         note(c, c.path + ": not written back, the file holds data this program cannot write back safely; "
@@ -281,6 +331,18 @@ void memcard_flush_all(void) {
 
 const char* memcard_status_message(int card) { return bad(card) ? "" : cards[card].message.c_str(); }
 
+const char* memcard_shared_notice(void) {
+    auto shared = [](const Card& c) { return !c.shared_path.empty() && c.shared_path == c.path; };
+    const bool one = shared(cards[0]), two = shared(cards[1]);
+    if (one && two) {
+        return "Cards 1 and 2 are in use by another running copy of the game. What the game saves to them here is "
+               "not kept.";
+    }
+    if (one) return "Card 1 is in use by another running copy of the game. What the game saves to it here is not kept.";
+    if (two) return "Card 2 is in use by another running copy of the game. What the game saves to it here is not kept.";
+    return "";
+}
+
 int memcard_export_raw(int card, uint8_t* dst) {
     if (bad(card) || !dst || !cards[card].loaded) return -1;
     std::memcpy(dst, cards[card].image, kImage);
@@ -327,6 +389,7 @@ int memcard_rebind_path(int card, const char* path) {
     Card& c = cards[card];
     if (!path || !*path) {
         c.path.clear();
+        c.lock.unlock();
         c.loaded = c.dirty = 0;
         return 0;
     }
@@ -383,8 +446,8 @@ int memcard_replay_begin(const uint8_t* images, unsigned mask) {
     if (!images || mask > 3 || !memcard_replay_supported()) return -1;
     if (!replay_active) {
         memcard_flush_all();
-        player_cards[0] = cards[0];
-        player_cards[1] = cards[1];
+        player_cards[0] = std::move(cards[0]);
+        player_cards[1] = std::move(cards[1]);
         replay_active = 1;
     }
     clear_card(cards[0]);
@@ -402,8 +465,8 @@ int memcard_replay_begin(const uint8_t* images, unsigned mask) {
 
 void memcard_replay_end(void) {
     if (!replay_active) return;
-    cards[0] = player_cards[0];
-    cards[1] = player_cards[1];
+    cards[0] = std::move(player_cards[0]);
+    cards[1] = std::move(player_cards[1]);
     clear_card(player_cards[0]);
     clear_card(player_cards[1]);
     replay_active = 0;

@@ -64,6 +64,12 @@ void memcard_flush_all(void);
 /* Why the card was left absent, is never written back or failed its last
  * flush; "" when all is well. */
 const char* memcard_status_message(int card);
+/* A running program keeps each card file to itself with a lock on it. A
+ * card whose file another running program holds is loaded as that program
+ * last wrote it and never written back here (its flushes are refused, so
+ * the game is told its saves failed). The notice for the player naming such
+ * cards, or "" when there is none. */
+const char* memcard_shared_notice(void);
 
 /* Whole images. */
 int memcard_export_raw(int card, uint8_t* dst);

@@ -1,10 +1,13 @@
 // Advisory locks on files and folders: conflicting holders, and a lock that
 // ends with its process.
 #include "platform/file_lock.h"
+#include "platform/atomic_file.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +74,35 @@ TEST(PathLock, ALockEndsWithItsProcess) {
     EXPECT_TRUE(mine.lock(folder, LockMode::exclusive, false));
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// A file its holder replaces through a rename stays locked at every moment:
+// the new file is locked before it takes the name, and a lock taken on the
+// replaced file is noticed and not counted as the name's.
+TEST(PathLock, AFileReplacedByItsHolderStaysLockedUnderItsName) {
+    TempDir t;
+    const fs::path card = t / "card1.mcd";
+    PathLock holder;
+    const std::string_view first[] = {"first"};
+    Tamarind::platform::AtomicWriteError why = Tamarind::platform::AtomicWriteError::none;
+    ASSERT_TRUE(Tamarind::platform::atomic_replace_file_locked(card, first, &why, 0600, holder, false));
+    EXPECT_TRUE(holder.held());
+    PathLock other;
+    EXPECT_FALSE(other.lock_current(card, LockMode::exclusive, false)) << "locked as it was made";
+    EXPECT_FALSE(Tamarind::platform::atomic_replace_file_locked(card, first, &why, 0600, other, false));
+    EXPECT_EQ(why, Tamarind::platform::AtomicWriteError::dest_exists) << "a new card never replaces one";
+
+    // Another program opened the old file just before the replacement.
+    const int old_file = ::open(card.c_str(), O_RDONLY);
+    ASSERT_GE(old_file, 0);
+    const std::string_view second[] = {"second"};
+    ASSERT_TRUE(Tamarind::platform::atomic_replace_file_locked(card, second, &why, 0600, holder));
+    EXPECT_EQ(Tamarind::test::read_file(card), "second");
+    EXPECT_EQ(::flock(old_file, LOCK_EX | LOCK_NB), 0) << "the replaced file's lock was let go";
+    ::close(old_file);
+    EXPECT_FALSE(other.lock_current(card, LockMode::exclusive, false)) << "the new file is held";
+    holder.unlock();
+    EXPECT_TRUE(other.lock_current(card, LockMode::exclusive, false));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // port's status; the written sector is in the card file when the run ends.
 // A card file this program cannot write back whole is never overwritten: the
 // guest's write is kept in memory and answered as failed.
+#include "platform/socket.h"
 #include "runtime/sio/memcard.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
@@ -98,6 +99,42 @@ TEST(SerialPortRun, UnderAFileSizeLimitACardWriteFailsLikeAFullDiskAndTheRunGoes
     EXPECT_TRUE(Tamarind::test::read_file(cards / "card1.mcd") == before) << "the old card file is kept";
     for (const auto& e : fs::directory_iterator(cards))
         EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << "a temporary file is left";
+}
+
+// Two running programs on one card folder: the first holds the card files;
+// the second loads them as written and never writes them back, says so on
+// the terminal, and its guest is told the write failed.
+TEST(SerialPortRun, ASecondProgramOnTheSameCardsUsesThemReadOnlyAndSaysSo) {
+    Tamarind::test::TempDir first_dir, second_dir, shared;
+    const fs::path cards = shared.path() / "cards";
+    Tamarind::test::install_test_game_folder(first_dir.path());
+    const uint16_t port = Tamarind::platform::tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    Tamarind::test::RunningGame first(
+        first_dir.path(),
+        {"--headless", "--disc", Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string(), "--memcard-dir",
+         cards.string(), "--debug-port", std::to_string(port)},
+        {"PSX_DEBUG_SERVER=1"});
+    // The server starts after the cards are set up.
+    ASSERT_NE(Tamarind::test::game_debug_request(port, "ping"), "") << first.output();
+    const std::string before = Tamarind::test::read_file(cards / "card1.mcd");
+    ASSERT_EQ(before.size(), 131072u) << first.output();
+
+    const Tamarind::test::GameRun second =
+        Tamarind::test::run_test_program(second_dir.path(), "sio", {"--memcard-dir", cards.string()});
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_NE(second.out.find("card write: flag 8 end 5c 5d 4e acks 137\n"), std::string::npos) << second.out;
+    EXPECT_NE(second.err.find("card1.mcd: in use by another running copy of the game; card 1 is used read-only here"),
+              std::string::npos)
+        << second.err;
+    EXPECT_TRUE(Tamarind::test::read_file(cards / "card1.mcd") == before) << "the second program wrote the card";
+    first.stop();
+
+    // With the first gone the card is this program's again.
+    const Tamarind::test::GameRun third =
+        Tamarind::test::run_test_program(second_dir.path(), "sio", {"--memcard-dir", cards.string()});
+    EXPECT_NE(third.out.find("card write: flag 8 end 5c 5d 47 acks 137\n"), std::string::npos) << third.out;
+    EXPECT_EQ(third.err.find("in use by another running copy"), std::string::npos) << third.err;
 }
 
 }  // namespace
