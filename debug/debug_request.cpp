@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "config/config_toml.h"
 
 namespace {
@@ -283,3 +285,32 @@ void debug_request_command_name(const char* line, char out[64]) {
 }
 
 }  // extern "C"
+
+std::string debug_request_line_error(std::string_view line) {
+    constexpr size_t kLineLimit = 8191;
+    if (line.empty()) return "empty request line";
+    if (line.size() > kLineLimit) return "request line longer than 8191 bytes";
+    if (line.find('\0') != std::string_view::npos) return "NUL byte in the request line";
+    size_t start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    if (start < line.size() && line[start] == '{') {
+        // A bad escape is named on its own (the line is a C string from here on).
+        const std::string text(line);
+        if (const char* bad = debug_request_bad_escape(text.c_str())) return bad;
+        try {
+            if (!nlohmann::json::parse(text).is_object()) return "request is not a JSON object";
+        } catch (const nlohmann::json::parse_error& e) {
+            return "request is not valid JSON (at byte " + std::to_string(e.byte) + ")";
+        }
+        return "";
+    }
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r')) --end;
+    bool name = end > 0 && end <= 63;
+    for (size_t i = 0; name && i < end; ++i) {
+        const char c = line[i];
+        name = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+               c == '-';
+    }
+    return name ? "" : "request is neither a JSON object nor a bare command name";
+}

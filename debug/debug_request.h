@@ -57,6 +57,16 @@ void debug_request_command_name(const char* line, char out[64]);
 
 #ifdef __cplusplus
 }
+
+#include <string>
+#include <string_view>
+
+/* Why a request line (as cut at its line feed, without it) is not one whole
+ * request the server may run, or "" when it is one: an empty line, a NUL
+ * byte, more than 8,191 bytes, a line that starts as a JSON object but is not
+ * one valid object, or any other text than a bare command name (letters,
+ * digits, '_', '.' and '-', trailing blanks allowed). */
+std::string debug_request_line_error(std::string_view line);
 #endif
 
 #endif

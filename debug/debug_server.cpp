@@ -83,6 +83,17 @@ uint64_t s_req_seq = 0;    // sequence of the posted request
 uint64_t s_taken_seq = 0;  // the request the emulation thread took last
 uint64_t s_sent_seq = 0;   // the last request whose reply was sent (or dropped)
 
+// A request whose answer comes once its work is done (a savestate save at
+// its safe point): it keeps the slot (no other request is posted meanwhile)
+// until debug_server_finish_deferred hands its line over. Emulation thread;
+// the I/O thread sees only the slot.
+uint64_t s_running_seq = 0;   // the request run_line runs now (0: in-process)
+uint64_t s_defer_token = 0;   // the answer awaited, 0 when none
+uint64_t s_defer_seq = 0;     // the request that awaits it
+bool s_defer_done = false;
+std::string& s_defer_line = *new std::string;
+uint64_t s_defer_tokens = 0;
+
 // The reply being built (emulation thread, inside a command).
 char* s_resp_buf = nullptr;
 size_t s_resp_len = 0;
@@ -183,12 +194,20 @@ void finish_conn(Conn& c) {
     mark_sent(c.seq);
 }
 
+// A line that is not one whole request is answered with the reason and
+// never runs.
+void refuse_line(Conn& c, const std::string& why) {
+    char escaped[512];
+    json_escape_string(escaped, sizeof escaped, why.c_str());
+    start_send(c, std::string("{\"id\":0,\"ok\":false,\"error\":\"") + escaped + "\"}\n");
+}
+
 // A complete line arrived: answer a ping at once, queue anything else.
 void line_complete(Conn& c, std::deque<Conn*>& queue) {
-    if (c.line.find("\"ping\"") != std::string::npos) {
+    if (const std::string why = debug_request_line_error(c.line); !why.empty()) {
+        refuse_line(c, why);
+    } else if (c.line.find("\"ping\"") != std::string::npos) {
         start_send(c, kPong);
-    } else if (c.line.empty()) {
-        finish_conn(c);
     } else {
         c.state = Conn::queued;
         c.queued_ms = now_ms();
@@ -197,25 +216,27 @@ void line_complete(Conn& c, std::deque<Conn*>& queue) {
 }
 
 void read_some(Conn& c, std::deque<Conn*>& queue) {
-    char buf[kLineLimit];
-    const size_t room = kLineLimit - c.in.size();
+    // Room for the longest line with its carriage return and line feed.
+    char buf[kLineLimit + 2];
+    const size_t room = sizeof buf - c.in.size();
     const long n = socket_receive(c.fd, buf, room);
-    if (n <= 0) {
-        finish_conn(c);  // closed before its line was complete: dropped
+    if (n < 0 || (n == 0 && c.in.empty())) {
+        finish_conn(c);  // nothing sent, or the connection failed: dropped
+        return;
+    }
+    if (n == 0) {
+        // The client stopped sending (it may still read) before a line feed.
+        refuse_line(c, "the request line has no line feed");
         return;
     }
     c.in.append(buf, static_cast<size_t>(n));
     const size_t lf = c.in.find('\n');
-    if (lf != std::string::npos) {
-        c.line = c.in.substr(0, lf);
-    } else if (c.in.size() >= kLineLimit) {
-        c.line = c.in;  // an overlong line runs as its first 8,191 bytes
-    } else {
+    if (lf == std::string::npos) {
+        if (c.in.size() >= sizeof buf) refuse_line(c, "request line longer than 8191 bytes");
         return;
     }
+    c.line = c.in.substr(0, lf);
     if (!c.line.empty() && c.line.back() == '\r') c.line.pop_back();
-    // A NUL inside the line ends it, as it would for the emulation thread.
-    c.line.resize(std::strlen(c.line.c_str()));
     c.in.clear();
     line_complete(c, queue);
 }
@@ -493,7 +514,27 @@ int debug_server_shutdown(void) {
     s_wake = nullptr;
     s_io_state = 0;
     s_mutex_live = false;
+    s_defer_token = s_defer_seq = 0;
+    s_defer_done = false;
     return 0;
+}
+
+// The deferred answer of seq's request, once it came, as that request's
+// reply (under the lock, outside any command).
+bool hand_over_deferred(uint64_t seq) {
+    if (s_defer_token == 0 || s_defer_seq != seq) return true;  // not deferred
+    if (!s_defer_done) return false;
+    s_resp_len = 0;
+    if (reply_reserve(s_defer_line.size() + 2)) {
+        std::memcpy(s_resp_buf, s_defer_line.data(), s_defer_line.size());
+        s_resp_buf[s_defer_line.size()] = '\n';
+        s_resp_buf[s_defer_line.size() + 1] = '\0';
+        s_resp_len = s_defer_line.size() + 1;
+    }
+    s_defer_token = 0;
+    s_defer_seq = 0;
+    s_defer_done = false;
+    return true;
 }
 
 void debug_server_poll(void) {
@@ -501,15 +542,25 @@ void debug_server_poll(void) {
     if (!s_mutex_live || s_in_command) return;
     debug_server_check_watchpoints();
     std::unique_lock<std::mutex> lock(*s_io_mutex);
-    if (s_io_state != 1 || s_taken_seq == s_req_seq) return;
+    if (s_io_state != 1) return;
+    if (s_taken_seq == s_req_seq) {
+        // Taken already: only a deferred answer may still be due.
+        if (s_defer_token != 0 && s_defer_seq == s_req_seq && hand_over_deferred(s_req_seq)) {
+            s_io_state = 2;
+            if (s_wake) s_wake->notify();
+        }
+        return;
+    }
     char line[kLineLimit + 1];
     std::memcpy(line, s_io_req, sizeof line);
     const uint64_t seq = s_req_seq;
     s_taken_seq = seq;
     lock.unlock();
+    s_running_seq = seq;
     run_line(line);
+    s_running_seq = 0;
     lock.lock();
-    if (s_io_state == 1 && s_req_seq == seq) {
+    if (s_io_state == 1 && s_req_seq == seq && hand_over_deferred(seq)) {
         s_io_state = 2;
         if (s_wake) s_wake->notify();
     }
@@ -587,6 +638,32 @@ void debug_server_send_fmt(const char* format, ...) {
 }
 
 const char* debug_server_reply_text(void) { return s_resp_buf ? s_resp_buf : ""; }
+
+uint64_t debug_server_defer_reply(void) {
+    if (!s_in_command) return 0;
+    s_defer_token = ++s_defer_tokens;
+    s_defer_seq = s_running_seq;
+    s_defer_done = false;
+    s_defer_line.clear();
+    return s_defer_token;
+}
+
+void debug_server_finish_deferred(uint64_t token, const char* line) {
+    if (token == 0 || token != s_defer_token || !line) return;
+    if (s_defer_seq == 0) {
+        // A request run in-process: its reply is the text of the last command.
+        s_defer_token = 0;
+        if (s_in_command || !ensure_reply_buffer()) return;
+        s_in_command = 1;
+        s_resp_len = 0;
+        debug_server_send_line(line);
+        s_in_command = 0;
+        return;
+    }
+    // Handed to the client at the next poll.
+    s_defer_line = line;
+    s_defer_done = true;
+}
 
 void debug_server_run_command(const char* line) {
     debug_server_history_init();

@@ -66,6 +66,16 @@ void debug_server_send_fmt(const char* format, ...);
 /* The reply of the command that ran last, for tests that call commands
  * in-process through debug_server_run_command. */
 const char* debug_server_reply_text(void);
+/* For a command whose answer comes when its work is done (a savestate save
+ * waits for a safe point): called inside the command in place of a reply,
+ * it answers a token (0 outside a command). The request's client gets the
+ * line given to debug_server_finish_deferred with that token, at the poll
+ * after it; the server runs no other request until then (a client that waits
+ * longer than 30 s gets the busy line). */
+uint64_t debug_server_defer_reply(void);
+/* The deferred answer (one JSON line without its line feed); a token not
+ * awaited any more is ignored. Emulation thread. */
+void debug_server_finish_deferred(uint64_t token, const char* line);
 /* Runs one request line as the emulation thread would (no socket needed);
  * the reply is then in debug_server_reply_text(). */
 void debug_server_run_command(const char* line);

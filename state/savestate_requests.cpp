@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,12 @@ PsxSavestateStatus s_status = {0, 0, 0, 0, -1};
 uint32_t s_status_polls = 0;
 const char* s_status_wait = "";
 
+// Who hears when the queued save is done (the debug server answers its
+// client then), and the reason of the last refused request.
+SavestateSaveDone s_save_done = nullptr;
+void* s_save_done_ctx = nullptr;
+char s_refusal[160] = "";
+
 SavestateFrontendHooks s_frontend = {};
 SavestateLoadObserver s_load_observer = nullptr;
 double (*s_clock)(void) = nullptr;
@@ -78,7 +85,17 @@ void notify(int is_load, int slot, int ok) {
     if (s_frontend.notify) s_frontend.notify(is_load, slot, ok);
 }
 void notify_refused(int op, int slot, const char* reason) {
+    std::snprintf(s_refusal, sizeof s_refusal, "%s", reason);
     if (s_frontend.refused) s_frontend.refused(op, slot, reason);
+}
+
+// The queued save is written (ok 1) or failed: its requester hears it once.
+void report_save(int ok, const char* path, const char* reason) {
+    const SavestateSaveDone done = s_save_done;
+    void* ctx = s_save_done_ctx;
+    s_save_done = nullptr;
+    s_save_done_ctx = nullptr;
+    if (done) done(ctx, ok, path ? path : "", reason ? reason : "");
 }
 
 uint32_t bios_checksum() {
@@ -164,6 +181,13 @@ bool slot_request_allowed(int op, unsigned slot) {
     if (anchor_busy()) return false;
     if (!scope_allows(op, static_cast<int>(slot), nullptr)) return false;
     if (slot > kLastSlot) return false;
+    // One save at a time: a second one would replace the first before it is
+    // written, and the first's requester was told it is being made.
+    if (op == 0 && s_save_pending >= 0) {
+        std::printf("savestate: slot %u not saved: the save of slot %d is still being made\n", slot, s_save_pending);
+        notify_refused(0, static_cast<int>(slot), "A save is still being made; try again when it is done");
+        return false;
+    }
     if (op == 1 && !psx_hle_scheduler_enabled()) {
         std::printf("savestate: load requires the HLE scheduler (default); PSX_HLE_SCHEDULER=0 run cannot load "
                     "states.\n");
@@ -333,10 +357,13 @@ void save_slot(CPUState* cpu, uint32_t hint, uint32_t r) {
     if (hint == 0) std::printf("savestate: slot %d resume_pc was 0 \xE2\x80\x94 using fallback pc=0x%08X\n", slot, r);
     char path[SAVESTATE_NAME_MAX] = "";
     bool ok = savestate_slot_path(static_cast<unsigned>(slot), path, sizeof path) != 0;
+    int write_errno = 0;
     if (ok) {
         CPUState copy = *cpu;
         copy.pc = r;
+        errno = 0;
         ok = boot_state_save(&copy, bios_checksum(), entry_pc(), path) != 0;
+        write_errno = errno;
     }
     if (ok) {
         s_last_save_pc = r;
@@ -350,6 +377,11 @@ void save_slot(CPUState* cpu, uint32_t hint, uint32_t r) {
     g_psx_savestate_pending = 0;
     finish_op(ok ? 1 : 0);
     std::printf("savestate: %s slot %d @ pc=0x%08X -> %s\n", ok ? "SAVED" : "SAVE FAILED", slot, r, path);
+    char reason[192] = "";
+    if (!ok && !path[0]) std::snprintf(reason, sizeof reason, "the slot has no file name");
+    else if (!ok && write_errno) std::snprintf(reason, sizeof reason, "the state could not be written: %s", std::strerror(write_errno));
+    else if (!ok) std::snprintf(reason, sizeof reason, "the state could not be written");
+    report_save(ok ? 1 : 0, path, reason);
     notify(0, slot, ok ? 1 : 0);
 }
 
@@ -384,6 +416,7 @@ void poll_save(CPUState* cpu, uint32_t hint) {
     s_save_failed = 1;
     g_psx_savestate_pending = 0;
     std::printf("savestate: SAVE FAILED slot %d \xE2\x80\x94 no safe resume PC %s\n", slot, detail);
+    report_save(0, "", "no safe point to save at came within 2 s");
     if (s_anchor_pending) {
         s_anchor_pending = 0;
         s_anchor_result = -1;
@@ -547,11 +580,22 @@ const SavestateFrontendHooks* savestate_frontend_hooks(void) { return &s_fronten
 void savestate_set_load_observer(SavestateLoadObserver observer) { s_load_observer = observer; }
 
 int savestate_request_save(int slot) {
+    s_refusal[0] = '\0';
     if (netplay_refuses()) return 0;
     return savestate_request_save_protocol(static_cast<unsigned>(slot));
 }
 
+int savestate_request_save_reported(int slot, SavestateSaveDone done, void* ctx) {
+    if (!savestate_request_save(slot)) return 0;
+    s_save_done = done;
+    s_save_done_ctx = ctx;
+    return 1;
+}
+
+const char* savestate_last_refusal(void) { return s_refusal; }
+
 int savestate_request_load(int slot) {
+    s_refusal[0] = '\0';
     if (netplay_refuses()) return 0;
     if (!slot_request_allowed(1, static_cast<unsigned>(slot))) return 0;
     return accept_load(static_cast<unsigned>(slot));
@@ -698,6 +742,7 @@ void savestate_set_title_blocked(int on) {
 
 void cancel_pending_states(void) {
     if (s_save_pending >= 0 || s_save_defer_slot >= 0) s_save_failed = 1;
+    report_save(0, "", "the save was cancelled: save states became unavailable");
     if (s_load_pending >= 0) s_load_failed = 1;
     s_save_pending = s_load_pending = s_save_defer_slot = -1;
     s_last_save_pc = 0;
@@ -773,6 +818,9 @@ void savestate_requests_reset_for_test(void) {
     s_status_wait = "";
     s_frontend = {};
     s_clock = nullptr;
+    s_save_done = nullptr;
+    s_save_done_ctx = nullptr;
+    s_refusal[0] = '\0';
 }
 
 }  // extern "C"

@@ -53,6 +53,18 @@ int savestate_request_load_blob_protocol(const void* blob, size_t len);
  * as a quiet blob load. */
 int savestate_request_load_file_quiet(const char* path);
 
+/* What a reported save tells its requester once, when it is written (ok 1,
+ * path the slot file) or has failed (ok 0, reason for a person), cancelled
+ * saves included. */
+typedef void (*SavestateSaveDone)(void* ctx, int ok, const char* path, const char* reason);
+/* savestate_request_save, and done(ctx, ...) when that save is over. A save
+ * requested while another one is queued is refused (with a reason): each
+ * accepted save is made or reported failed. */
+int savestate_request_save_reported(int slot, SavestateSaveDone done, void* ctx);
+/* Why the last slot request (savestate_request_save or _load) was refused
+ * when it said why; "" otherwise. */
+const char* savestate_last_refusal(void);
+
 int savestate_take_save_failed(void);
 uint32_t savestate_last_save_pc(void);
 /* 1 while a save or a load is queued (a checkpoint alone does not count). */

@@ -16,6 +16,7 @@
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "state/host_frame_state.h"
+#include "state/savestate_requests.h"
 #include "runtime/gpu/present/png_writer.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <new>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +44,29 @@ void reply_with_members(uint32_t id, const char* members) {
     ReplyText r(id);
     if (members[0]) r.add(",%s", members);
     r.add("}").send();
+}
+
+// The save whose answer the server holds back until it is written.
+struct SaveReply {
+    uint32_t id;
+    int slot;
+    uint64_t token;
+};
+SaveReply s_save_reply{};
+
+void save_done(void* ctx, int ok, const char* path, const char* reason) {
+    const SaveReply& r = *static_cast<const SaveReply*>(ctx);
+    char escaped[1200];
+    json_escape_string(escaped, sizeof escaped, ok ? path : reason);
+    char line[1400];
+    if (ok) {
+        std::snprintf(line, sizeof line, "{\"id\":%d,\"ok\":true,\"op\":\"save\",\"slot\":%d,\"path\":\"%s\"}",
+                      static_cast<int>(r.id), r.slot, escaped);
+    } else {
+        std::snprintf(line, sizeof line, "{\"id\":%d,\"ok\":false,\"error\":\"savestate save failed: %s\"}",
+                      static_cast<int>(r.id), escaped);
+    }
+    debug_server_finish_deferred(r.token, line);
 }
 
 }  // namespace
@@ -66,10 +91,20 @@ void cmd_savestate(uint32_t id, const char* line) {
     if (psx_netplay_active()) {
         if (!psx_netplay_is_host()) return debug_reply_error(id, "savestate refused (netplay guest; host-only)");
         accepted = save ? psx_netplay_request_save() : psx_netplay_request_load();
+    } else if (save) {
+        // A save is answered once it is written or has failed, so that an ok
+        // means the file is there; the server serves no other request meanwhile.
+        accepted = savestate_request_save_reported(slot, save_done, &s_save_reply);
+        if (accepted) {
+            s_save_reply = {id, slot, debug_server_defer_reply()};
+            return;
+        }
     } else {
-        accepted = save ? savestate_request_save(slot) : savestate_request_load(slot);
+        accepted = savestate_request_load(slot);
     }
     if (!accepted) {
+        const char* why = savestate_last_refusal();
+        if (why[0]) return debug_reply_error(id, (std::string("savestate request refused: ") + why).c_str());
         return debug_reply_error(
             id, "savestate request refused (LLE run cannot load states; check slot / configuration / netplay host)");
     }

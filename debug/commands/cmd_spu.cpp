@@ -1,5 +1,6 @@
 // Sound processor, audio path and movie-skip commands. The sound and audio
-// commands report failures under "err" (their clients read that key).
+// commands report failures under "error" like every other command, and under
+// "err" as well, the key their older clients read.
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
@@ -28,7 +29,8 @@ using ull = unsigned long long;
 constexpr int kCdromIrqLine = 2;
 
 void reply_err(uint32_t id, const char* text) {
-    debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"err\":\"%s\"}", static_cast<int>(id), text);
+    debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"error\":\"%s\",\"err\":\"%s\"}", static_cast<int>(id), text,
+                          text);
 }
 
 const char* spu_event_name(uint8_t kind) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -1106,7 +1107,11 @@ int boot_state_write_file_atomic(const char* path, BootStateWriter writer, void*
                                                            static_cast<size_t>(t.written))};
         Tamarind::platform::AtomicWriteError err = Tamarind::platform::AtomicWriteError::none;
         ok = Tamarind::platform::atomic_replace_file(path, parts, &err) ? 1 : 0;
-        if (!ok) std::fprintf(stderr, "boot_state: could not write %s (error %d)\n", path, static_cast<int>(err));
+        if (!ok) {
+            const int saved = errno;  // the savestate's requester names the cause
+            std::fprintf(stderr, "boot_state: could not write %s (error %d)\n", path, static_cast<int>(err));
+            errno = saved;
+        }
     }
     std::free(t.buffer);
     return ok;

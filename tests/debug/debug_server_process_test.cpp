@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "support/game_process.h"
@@ -119,8 +122,8 @@ TEST(DebugServerProcess, PythonClientGetsPingFrameUnknownAndErrorReplies) {
     EXPECT_TRUE(replies[2][0]["frame"].is_number_unsigned());
     EXPECT_EQ(replies[3][0], json::parse(R"({"id":4,"ok":false,"error":"unknown command"})"));
     EXPECT_EQ(replies[4][0], json::parse(R"({"id":5,"ok":false,"error":"missing addr"})"));
-    EXPECT_EQ(replies[5][0]["ok"], false);
-    EXPECT_EQ(replies[5][0]["error"], "unknown command");
+    EXPECT_EQ(replies[5][0], json::parse(R"({"id":0,"ok":false,"error":"request is neither a JSON object nor a )"
+                                         R"(bare command name"})"));
     host.result();
 }
 
@@ -285,18 +288,86 @@ TEST(DebugServerProcess, TheGameAnswersEveryClientOfABurstAndCarriesOutTheSave) 
         if (round == 0) lines.push_back("{\"cmd\":\"savestate\",\"id\":5,\"op\":\"save\",\"slot\":1}");
         expect_each_answered(port, lines);
     }
-    // The save runs at a frame boundary after its reply.
-    json status;
-    EXPECT_TRUE(Tamarind::test::wait_until([&] {
-        status = first_line(request(port, "{\"cmd\":\"savestate_status\",\"id\":6}\n"));
-        return status.value("generation", 0) >= 1 && status.value("pending", 1) == 0;
-    })) << status.dump();
+    // The save was answered once it was made.
+    const json status = first_line(request(port, "{\"cmd\":\"savestate_status\",\"id\":6}\n"));
+    EXPECT_EQ(status.value("pending", 1), 0) << status.dump();
     EXPECT_EQ(status["last_op"], "save") << status.dump();
     EXPECT_EQ(status["last_slot"], 1) << status.dump();
     EXPECT_EQ(status["last_ok"], 1) << status.dump();
     EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
     const Tamarind::test::GameRun r = game.get();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// A save answered ok is made: ten saves sent together and ten sent one
+// after another, each after the previous answer, are all on disk when their
+// answers come. Under a file-size limit (a full disk to the program) a save
+// that cannot be written is answered with the reason, never ok.
+TEST(DebugServerProcess, EverySaveAnsweredOkIsOnDiskAndAFailedOneSaysWhy) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const uint16_t port = tcp_free_loopback_port();
+    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
+    Tamarind::test::RunningGame game(dir.path(), {"--headless", "--disc", disc, "--debug-port", std::to_string(port)},
+                                     {"PSX_DEBUG_SERVER=1"});
+    ASSERT_NE(Tamarind::test::game_debug_request(port, "ping"), "") << game.output();
+    const auto save_line = [](int id, int slot) {
+        return "{\"cmd\":\"savestate\",\"id\":" + std::to_string(id) + ",\"op\":\"save\",\"slot\":" +
+               std::to_string(slot) + "}\n";
+    };
+    int requested = 0, answered_ok = 0, on_disk = 0;
+    // The file an ok answer names exists as the answer arrives.
+    const auto check = [&](const std::string& reply, int id, int slot) {
+        SCOPED_TRACE("save " + std::to_string(id) + " of slot " + std::to_string(slot));
+        ASSERT_FALSE(reply.empty());
+        const json answer = first_line(reply);
+        EXPECT_EQ(answer.value("id", -1), id) << reply;
+        ASSERT_EQ(answer.value("ok", false), true) << reply;
+        ++answered_ok;
+        EXPECT_EQ(answer.value("slot", -1), slot) << reply;
+        const fs::path file = dir.path() / answer.value("path", "");
+        EXPECT_TRUE(fs::is_regular_file(file) && fs::file_size(file) > 36) << file;
+        on_disk += fs::is_regular_file(file) ? 1 : 0;
+        fs::remove(file);
+    };
+    std::vector<std::future<std::string>> together;
+    for (int k = 0; k < 10; ++k) {
+        ++requested;
+        together.push_back(std::async(std::launch::async, [&, k] { return request(port, save_line(k + 1, k)); }));
+    }
+    for (int k = 0; k < 10; ++k) check(together[size_t(k)].get(), k + 1, k);
+    for (int k = 0; k < 10; ++k) {
+        ++requested;
+        check(request(port, save_line(k + 11, k)), k + 11, k);
+    }
+    std::printf("saves requested=%d answered ok=%d found on disk=%d\n", requested, answered_ok, on_disk);
+    EXPECT_EQ(on_disk, 20);
+    EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    EXPECT_TRUE(game.ended_within(60)) << game.output();
+
+    // The same program on a disk that takes no file of a state's size.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;  // the program inherits it
+    const uint16_t full_port = tcp_free_loopback_port();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    Tamarind::test::RunningGame full(dir.path(),
+                                     {"--headless", "--disc", disc, "--debug-port", std::to_string(full_port)},
+                                     {"PSX_DEBUG_SERVER=1"});
+    const std::string pong = Tamarind::test::game_debug_request(full_port, "ping");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_NE(pong, "") << full.output();
+    const json failed = first_line(request(full_port, save_line(30, 2)));
+    EXPECT_EQ(failed, json::parse(R"({"id":30,"ok":false,"error":"savestate save failed: the state could not be )"
+                                  R"(written: File too large"})"))
+        << failed.dump();
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(e.path().extension() != ".pst" && name.find(".pst.tmp.") == std::string::npos)
+            << "a state file or its temporary is left: " << e.path();
+    }
+    EXPECT_EQ(request(full_port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
 }
 
 // The game program with its debug server on, running the made disc that
@@ -602,8 +673,7 @@ TEST(DebugServerProcess, FileWritersSayWhyANameIsRefused) {
             const json reply =
                 game.ask(std::string(R"({"cmd":")") + cmd + R"(","id":2,"path":")" + n.path + R"("})");
             EXPECT_FALSE(reply.value("ok", true)) << reply.dump();
-            // The sound commands answer in "err".
-            EXPECT_EQ(reply.value("error", reply.value("err", "")), n.reason) << reply.dump();
+            EXPECT_EQ(reply.value("error", ""), n.reason) << reply.dump();
         }
     }
     EXPECT_FALSE(fs::exists(game.dir() / "sub"));
@@ -814,19 +884,56 @@ TEST(DebugServerProcess, MalformedRequestsGetErrorsAndNothingCrashes) {
     Host host(dir.path(), "serve", 5000);
     ASSERT_TRUE(host.wait_listening());
     const uint16_t port = host.port();
-    // A 10,000-byte line without a line feed runs as its first 8,191 bytes.
-    std::string longline = "{\"cmd\":\"frame\",\"id\":2,\"pad\":\"" + std::string(10000, 'x');
-    EXPECT_EQ(first_line(request(port, longline))["id"], 2);
-    EXPECT_EQ(request(port, "\n"), "") << "an empty line gets no reply";
+    const auto refused = [](const std::string& why) {
+        return json{{"id", 0}, {"ok", false}, {"error", why}};
+    };
+    // What is not one whole, valid request line is refused with the reason
+    // and never runs: a file command cut short would write a file.
+    const std::string longline = "{\"cmd\":\"frame\",\"id\":2,\"pad\":\"" + std::string(10000, 'x') + "\"}\n";
+    struct Case {
+        std::string bytes;
+        std::string why;
+    };
+    const Case cases[] = {
+        {longline, "request line longer than 8191 bytes"},
+        {longline.substr(0, 10000), "request line longer than 8191 bytes"},
+        {"\n", "empty request line"},
+        {"\r\n", "empty request line"},
+        {std::string("{\"cmd\":\"screenshot_file\",\"path\":\"a\0b.png\"}\n", 43), "NUL byte in the request line"},
+        {std::string("\x01\xff\xfe{\"cmd\":\x00zz\n", 14), "NUL byte in the request line"},
+        {"{\"cmd\":\"frame\",\"id\":3\n", "request is not valid JSON (at byte 22)"},
+        {"{\"cmd\":\"frame\",\"id\":3} trailing\n", "request is not valid JSON (at byte 26)"},
+        {"{\"cmd\":\"frame\",\"note\":\"caf\xe9\"}\n", "request is not valid JSON (at byte 28)"},
+        {"frame please\n", "request is neither a JSON object nor a bare command name"},
+        {"{\"cmd\":\"frame\",\"id\":4}", "the request line has no line feed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 60));
+        // The client ends its sending after the bytes and reads the answer.
+        SocketHandle s = tcp_connect_loopback(port, 40000);
+        ASSERT_NE(s, kInvalidSocket);
+        socket_send_all(s, c.bytes.data(), c.bytes.size(), 1 << 20, 2000, 5000, nullptr, nullptr);
+        ::shutdown(s, SHUT_WR);
+        std::string out;
+        char buf[4096];
+        for (long n; (n = socket_receive(s, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+        socket_close(s);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(first_line(out), refused(c.why)) << out;
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "a")) << "a request cut at its NUL ran";
+    // A line of exactly 8,191 bytes is whole.
+    std::string longest = "{\"cmd\":\"frame\",\"id\":8,\"pad\":\"";
+    longest += std::string(8191 - longest.size() - 2, 'y') + "\"}";
+    ASSERT_EQ(longest.size(), 8191u);
+    EXPECT_EQ(first_line(request(port, longest + "\r\n"))["id"], 8);
     EXPECT_EQ(first_line(request(port, "{\"cmd\":\"frame\",\"id\":5}\r\n{\"cmd\":\"quit\"}\n"))["id"], 5)
         << "only the first line of a connection runs";
-    const std::string binary("\x01\xff\xfe{\"cmd\":\x00zz\n", 14);
-    EXPECT_EQ(first_line(request(port, binary))["ok"], false);
     EXPECT_EQ(first_line(request(port, "{\"cmd\":\"write_bulk\",\"addr\":\"0x80000000\",\"hex\":\"zz\"}\n")),
               json::parse(R"({"id":0,"ok":false,"error":"bad hex"})"));
     // A string escape that does not decode is named, and the command does not run.
     EXPECT_EQ(first_line(request(port, "{\"cmd\":\"frame\",\"id\":6,\"note\":\"\\ud800\"}\n")),
-              json::parse(R"({"id":6,"ok":false,"error":"unpaired surrogate in a request string"})"));
+              refused("unpaired surrogate in a request string"));
     // Still alive and serving.
     EXPECT_EQ(first_line(request(port, "{\"cmd\":\"frame\",\"id\":77}\n"))["id"], 77);
     host.result();

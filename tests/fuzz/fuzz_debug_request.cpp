@@ -1,6 +1,7 @@
-// Debug-server request lines, through the emulation thread's command path
-// (the sockets' framing has its own test): every reply is JSON objects, the
-// first with "ok", whatever the line held.
+// Debug-server request lines, through the server's line check and the
+// emulation thread's command path: a refused line has a reason and never
+// runs; every reply is JSON objects, the first with "ok", whatever the line
+// held.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +17,16 @@
 #include "support/temp_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The server cuts a line at a NUL and at 8,191 bytes.
+    // The line as the server cut it at its line feed.
     std::string line(reinterpret_cast<const char*>(data), size);
-    line.resize(std::strlen(line.c_str()));
-    if (line.size() > 8191) line.resize(8191);
+    line = line.substr(0, line.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!debug_request_line_error(line).empty()) return 0;
+    // What the check lets through is one whole line the command path reads.
+    if (line.size() > 8191 || std::strlen(line.c_str()) != line.size()) {
+        std::fprintf(stderr, "a line with a NUL or over 8,191 bytes was let through\n");
+        std::abort();
+    }
     char name[64];
     debug_request_command_name(line.c_str(), name);
     if (std::strcmp(name, "quit") == 0) return 0;  // ends the program, as asked

@@ -205,13 +205,13 @@ TEST(OutOfMemory, RegisterReadAnswersAllocFailed) {
     debug_cpu_ptr = before;
 }
 
-// The sound commands answer "alloc" under "err" (their clients read that key).
-TEST(OutOfMemory, SoundCommandsAnswerAllocUnderErr) {
+// The sound commands answer "alloc" under "error" and under "err" (their older clients read that key).
+TEST(OutOfMemory, SoundCommandsAnswerAllocUnderErrorAndErr) {
     for (const char* line : {R"({"cmd":"spu_voices","id":3})", R"({"cmd":"spu_ram","len":4096,"id":3})",
                              R"({"cmd":"spu_events","count":4096,"id":3})",
                              R"({"cmd":"audio_events","count":8192,"id":3})"}) {
         const nlohmann::json r = run_short_of_memory(line, 1);
-        EXPECT_EQ(r, nlohmann::json::parse(R"({"id":3,"ok":false,"err":"alloc"})")) << line;
+        EXPECT_EQ(r, nlohmann::json::parse(R"({"id":3,"ok":false,"error":"alloc","err":"alloc"})")) << line;
         EXPECT_EQ(run_short_of_memory(line, 0)["ok"], true) << line;
     }
 }

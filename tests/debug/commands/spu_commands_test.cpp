@@ -79,10 +79,11 @@ TEST_F(SpuCommands, AudioWavWritesBareNamesOnly) {
                                    std::pair{R"({"cmd":"audio_wav","path":"x.wav","start":100})", failed}}) {
         const json r = run(bad);
         EXPECT_EQ(r["ok"], false) << bad;
-        EXPECT_EQ(r["err"], err) << bad;
+        EXPECT_EQ(r["error"], err) << bad << ": under the key every command uses";
+        EXPECT_EQ(r["err"], err) << bad << ": and the one older clients read";
     }
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "up.wav"));
-    EXPECT_EQ(run(R"({"cmd":"audio_wav"})")["err"], "missing path");
+    EXPECT_EQ(run(R"({"cmd":"audio_wav"})")["error"], "missing path");
 
     const json stats = run(R"({"cmd":"audio_stats"})");
     ASSERT_EQ(stats["taps"].size(), 3u);
