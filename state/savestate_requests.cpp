@@ -510,12 +510,13 @@ void poll_load(CPUState* cpu) {
             fail_load(cpu, rollback, rollback_len);
             return;
         }
-        char reason[128] = "";
+        char reason[256] = "";
         if (disc == 0 || disc == current) {
             ok = boot_state_load_checked(path, bios_checksum(), entry_pc(), cpu, savestate_resume_pc_ok) != 0;
         } else {
             ok = load_cross_disc(static_cast<unsigned>(slot), disc, path, cpu, reason, sizeof reason);
         }
+        if (!ok && !reason[0]) std::snprintf(reason, sizeof reason, "%s", boot_state_disc_refusal());
         if (!ok) {
             std::printf("savestate: LOAD FAILED slot %d %s\n", slot, path);
             s_load_failed = 1;

@@ -38,6 +38,7 @@
 #include "platform/exit_handlers.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
+#include "runtime/bios/boot_state.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/disc_identity.h"
@@ -165,6 +166,21 @@ void install_mounted_disc_resolvers() {
 
 namespace {
 
+// What savestates record of the disc in the drive: its boot serial and its
+// table of contents, worked out once per mounted image.
+const char* mounted_disc_text() {
+    static std::string& path = *new std::string;
+    static std::string& text = *new std::string;
+    const char* now = cdrom_mounted_path();
+    if (!now || !*now) return "";
+    if (path != now) {
+        path = now;
+        const TamarindV4::DiscIdentity id = TamarindV4::identify_disc(path);
+        text = id.serial.empty() && id.toc_fingerprint.empty() ? "" : id.serial + "|" + id.toc_fingerprint;
+    }
+    return text.c_str();
+}
+
 void controller_ports(const StartState& st) {
     if (st.netplay.enabled) {
         int n = st.netplay.slots;
@@ -254,6 +270,9 @@ int cdrom_drive(StartState& st) {
         if (!id.region.empty()) std::printf("tamarind: disc region %s (serial %s)\n", id.region.c_str(), id.serial.c_str());
         // Replays are tied to this disc, its boot serial and the BIOS file.
         replay_identity_set_product(id.serial.c_str(), st.disc.string().c_str(), st.bios.string().c_str());
+        // And savestates to the disc in the drive when they are made.
+        boot_state_set_disc_source(mounted_disc_text);
+        mounted_disc_text();
         replay_host_set_run_identity(id.serial.c_str(), st.bios.string().c_str(), overlay_loader_codegen_hash());
     }
     gpu_set_power_on_video_mode(pal);

@@ -95,6 +95,22 @@ char s_capture_path[512];
 uint32_t s_capture_checksum = 0, s_capture_entry_pc = 0;
 BootStateModSnapshot s_mods{};
 char s_last_error[320];
+BootStateDiscSource s_disc_source = nullptr;
+char s_disc_refusal[400];
+constexpr size_t kDiscTextMax = 160;
+
+// The mounted disc's text as the source names it, cut to what an image holds.
+std::string current_disc() {
+    const char* text = s_disc_source ? s_disc_source() : nullptr;
+    if (!text) return {};
+    return std::string(text, strnlen(text, kDiscTextMax));
+}
+
+// A disc text "<serial>|<rest>" as a player reads it: its serial.
+std::string disc_serial(const std::string& text) {
+    const std::string serial = text.substr(0, text.find('|'));
+    return serial.empty() ? "a disc without a boot serial" : serial;
+}
 
 // Why the last load or check failed, kept for callers to show; a refusal
 // also goes to standard error as "boot_state: reject — <why>".
@@ -502,6 +518,11 @@ bool write_image(BootStateTarget* t, CPUState* cpu, uint32_t checksum, uint32_t 
         const uint8_t* b = blob.get();
         plans.push_back({BOOT_STATE_SEC_MOD_SNAPSHOT, blob_len, copy_of(b, blob_len)});
     }
+
+    // Savestate files and anchors say which disc they were made on; the
+    // per-frame raw images never leave this run.
+    const std::string disc = raw ? std::string() : current_disc();
+    if (!disc.empty()) plans.insert(plans.begin(), Plan{BOOT_STATE_SEC_DISC, disc.size(), copy_of(disc.data(), disc.size())});
 
     const uint32_t count = static_cast<uint32_t>(plans.size()) + 1;  // and the digests
     if (raw && !t->file) {
@@ -1010,8 +1031,25 @@ int load_impl(const uint8_t* data, size_t size, uint32_t checksum, uint32_t entr
         return 0;
     }
     char reason[256] = "";
+    if (!rollback) s_disc_refusal[0] = '\0';
     if (!boot_state_check_buffer(data, size, checksum, entry, reason, sizeof reason)) {
         reject("%s", reason[0] ? reason : "unknown");
+        return 0;
+    }
+    // A state of another disc would run that disc's program on this one.
+    char made_on[kDiscTextMax + 1];
+    const std::string mounted = current_disc();
+    if (!rollback && !mounted.empty() && boot_state_image_disc(data, size, made_on, sizeof made_on) &&
+        mounted != made_on) {
+        reject("made on another disc (%s; this disc is %s)", made_on, mounted.c_str());
+        const std::string was = disc_serial(made_on), is = disc_serial(mounted);
+        if (was != is) {
+            std::snprintf(s_disc_refusal, sizeof s_disc_refusal, "This state was made on another disc (%s), not on %s",
+                          was.c_str(), is.c_str());
+        } else {
+            std::snprintf(s_disc_refusal, sizeof s_disc_refusal,
+                          "This state was made on another image of %s whose tracks differ from this one's", is.c_str());
+        }
         return 0;
     }
     BootStateHeader hdr{};
@@ -1296,6 +1334,23 @@ void boot_state_vram_mirror_reset(void) {
     s_last_vram_dirty_rows = kVramRows;
     s_last_vram_incremental = 0;
 }
+
+void boot_state_set_disc_source(BootStateDiscSource source) { s_disc_source = source; }
+
+int boot_state_image_disc(const uint8_t* data, size_t size, char* out, size_t out_size) {
+    if (out && out_size) out[0] = '\0';
+    constexpr size_t at = BOOT_STATE_HEADER_BYTES + BOOT_STATE_SECTION_HEADER_BYTES;
+    if (!data || size < at || get32(data) != BOOT_STATE_MAGIC || get32(data + 28) < 2) return 0;
+    const uint8_t* h = data + BOOT_STATE_HEADER_BYTES;
+    const uint64_t len = get64(h + 8);
+    if (get32(h) != BOOT_STATE_SEC_DISC || get32(h + 4) != 0 || len == 0 || len > kDiscTextMax || len > size - at) {
+        return 0;
+    }
+    if (out && out_size) std::snprintf(out, out_size, "%.*s", static_cast<int>(len), reinterpret_cast<const char*>(h + 16));
+    return 1;
+}
+
+const char* boot_state_disc_refusal(void) { return s_disc_refusal; }
 
 void boot_state_set_mod_snapshot(const BootStateModSnapshot* providers) {
     s_mods = providers ? *providers : BootStateModSnapshot{};

@@ -69,7 +69,10 @@ enum {
     BOOT_STATE_SEC_RETURN_THREAD = 24,
     BOOT_STATE_SEC_MEMORY_CONTROL = 26,
     BOOT_STATE_SEC_IRQ_RESUME = 31,
-    BOOT_STATE_SEC_DIGESTS = 32
+    BOOT_STATE_SEC_DIGESTS = 32,
+    /* The disc the image was made on (text, see boot_state_set_disc_source);
+     * first after the header, so that the header's 256 bytes hold it. */
+    BOOT_STATE_SEC_DISC = 33
 };
 
 typedef struct BootStateHeader {
@@ -157,6 +160,21 @@ int boot_state_load(const char* path, uint32_t checksum, uint32_t entry, CPUStat
 /* Why the last load or check refused its image (one line, no newline); ""
  * after one that succeeded. */
 const char* boot_state_last_error(void);
+
+/* The disc an image is made on. The source answers a short text naming the
+ * mounted disc (at most 160 bytes; "" when no disc is known). Savestate files
+ * and other compressed images record it; a load of an image that records
+ * another disc than the source names now is refused. Images that record no
+ * disc (made before discs were recorded, or the per-frame raw images) load
+ * as before. */
+typedef const char* (*BootStateDiscSource)(void);
+void boot_state_set_disc_source(BootStateDiscSource source);
+/* The disc text an image records, copied into out: 1, or 0 (out "") when it
+ * records none. The first 256 bytes of the image suffice. */
+int boot_state_image_disc(const uint8_t* data, size_t size, char* out, size_t out_size);
+/* After a load refused because its image was made on another disc: the
+ * reason for the player; "" after any other load. */
+const char* boot_state_disc_refusal(void);
 
 /* The caller completes a restore: the scheduler and the rest of the timing
  * (psx_cycles_resync_after_restore, which consumes this flag), interrupt

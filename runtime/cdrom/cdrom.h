@@ -81,6 +81,8 @@ void cdrom_disc_scope_tokens_set(const uint32_t* tokens, int n);
 int cdrom_disc_select(int n);
 int cdrom_disc_restore_begin(int n);
 void cdrom_disc_restore_end(int commit);
+/* The image file of the disc in the drive ("" when the drive is empty). */
+const char* cdrom_mounted_path(void);
 uint32_t cdrom_mounted_sector_count(void);
 int cdrom_mounted_track_count(void);
 

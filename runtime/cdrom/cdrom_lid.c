@@ -179,3 +179,5 @@ uint32_t cdrom_mounted_sector_count(void) { return g_cd_image ? iso_sector_count
 int cdrom_mounted_track_count(void) { return g_cd_image ? iso_track_count(g_cd_image) : 0; }
 
 void cd_note_init_mount(const char* path) { note_mount(path); }
+
+const char* cdrom_mounted_path(void) { return s_mounted_path; }

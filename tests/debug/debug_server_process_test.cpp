@@ -370,6 +370,48 @@ TEST(DebugServerProcess, EverySaveAnsweredOkIsOnDiskAndAFailedOneSaysWhy) {
     EXPECT_EQ(request(full_port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
 }
 
+// A state says which disc it was made on: the same program on a disc with
+// another boot serial refuses it with the reason (the other disc's state
+// would run the other disc's program here); its own disc loads it.
+TEST(DebugServerProcess, AStateMadeOnAnotherDiscIsRefusedWithTheReason) {
+    TempDir dir, other;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const Tamarind::test::NativeBootDisc& made_on = Tamarind::test::native_boot_disc("hello", {"FOREVER"});
+    const std::string cnf = Tamarind::test::system_cnf("TEST_000.02");
+    const fs::path another = Tamarind::test::make_boot_disc(
+        other.path(), {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())}, {"TEST_000.02", made_on.exe}});
+    // Runs the program on a disc, sends the request and answers the status
+    // of that request once it is done, with everything the program wrote.
+    const auto run_on = [&](const fs::path& disc, const std::string& line, std::string* output) {
+        const uint16_t port = tcp_free_loopback_port();
+        Tamarind::test::RunningGame game(dir.path(),
+                                         {"--headless", "--disc", disc.string(), "--debug-port", std::to_string(port)},
+                                         {"PSX_DEBUG_SERVER=1"});
+        EXPECT_NE(Tamarind::test::game_debug_request(port, "ping"), "") << game.output();
+        const json answer = first_line(request(port, line));
+        EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+        json status;
+        EXPECT_TRUE(Tamarind::test::wait_until([&] {
+            status = first_line(request(port, "{\"cmd\":\"savestate_status\",\"id\":9}\n"));
+            return status.value("generation", 0) >= 1 && status.value("pending", 1) == 0;
+        })) << status.dump();
+        EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+        EXPECT_TRUE(game.ended_within(60));
+        *output = game.output();
+        return status;
+    };
+    const std::string save = "{\"cmd\":\"savestate\",\"id\":1,\"op\":\"save\",\"slot\":3}\n";
+    const std::string load = "{\"cmd\":\"savestate\",\"id\":2,\"op\":\"load\",\"slot\":3}\n";
+    std::string out;
+    ASSERT_EQ(run_on(made_on.cue, save, &out).value("last_ok", 0), 1) << out;
+    EXPECT_EQ(run_on(another, load, &out).value("last_ok", 1), 0) << out;
+    EXPECT_NE(out.find("savestate: This state was made on another disc (TEST-00001), not on TEST-00002\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(run_on(made_on.cue, load, &out).value("last_ok", 0), 1) << out;
+    EXPECT_NE(out.find("savestate: LOADED slot 3"), std::string::npos) << out;
+}
+
 // The game program with its debug server on, running the made disc that
 // loops for ever, on a thread of the test; quit() ends it through the server.
 class DebuggedGame {

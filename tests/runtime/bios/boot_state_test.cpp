@@ -96,6 +96,7 @@ protected:
         cwd = std::make_unique<Tamarind::test::ScopedCwd>(dir.path());
     }
     void TearDown() override {
+        boot_state_set_disc_source(nullptr);
         std::free(raw_buf);
         cwd.reset();
         m.release();
@@ -357,6 +358,54 @@ TEST_F(BootState, FormatOfTheWrittenImage) {
     const Bytes v14 = rebuild(v);
     EXPECT_EQ(m.load(v14), 0);
     EXPECT_NE(std::string(boot_state_last_error()).find("mod snapshot"), std::string::npos) << boot_state_last_error();
+}
+
+// A savestate says which disc it was made on, in its first section (the
+// head of the file is enough to read it): loaded on another disc it is
+// refused with a reason a player reads, and the machine is left as it was.
+// Images that name no disc (older states, the per-frame raw images) load on
+// any disc.
+const char* s_disc_text = "";
+const char* disc_text() { return s_disc_text; }
+
+TEST_F(BootState, AStateOfAnotherDiscIsRefusedWithTheReason) {
+    boot_state_set_disc_source(disc_text);
+    s_disc_text = "TEST_000.01|aaaa";
+    const Bytes made = m.image();
+    const Bytes raw = m.raw_image();
+    char named[200];
+    ASSERT_EQ(boot_state_image_disc(made.data(), 256, named, sizeof named), 1);
+    EXPECT_STREQ(named, "TEST_000.01|aaaa");
+    EXPECT_EQ(get32(made, 36), uint32_t{BOOT_STATE_SEC_DISC}) << "first after the header";
+    EXPECT_EQ(boot_state_image_disc(raw.data(), raw.size(), named, sizeof named), 0);
+    s_disc_text = "";
+    const Bytes old = m.image();  // made where no disc was known, as states were before
+    EXPECT_EQ(boot_state_image_disc(old.data(), old.size(), named, sizeof named), 0);
+
+    struct Case {
+        const char* mounted;
+        const char* refusal;  // "" when it loads
+    };
+    const Case cases[] = {
+        {"TEST_000.01|aaaa", ""},
+        {"", ""},  // no disc known here: nothing to compare
+        {"TEST_000.02|bbbb", "This state was made on another disc (TEST_000.01), not on TEST_000.02"},
+        {"TEST_000.01|cccc", "This state was made on another image of TEST_000.01 whose tracks differ from this one's"},
+        {"|dddd", "This state was made on another disc (TEST_000.01), not on a disc without a boot serial"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mounted);
+        s_disc_text = c.mounted;
+        const Bytes before = fingerprint();
+        EXPECT_EQ(m.load(made), c.refusal[0] ? 0 : 1) << boot_state_last_error();
+        EXPECT_STREQ(boot_state_disc_refusal(), c.refusal);
+        if (c.refusal[0]) {
+            EXPECT_TRUE(fingerprint() == before) << "the refused state changed the machine";
+        }
+        EXPECT_EQ(m.load(old), 1) << "a state that names no disc: " << boot_state_last_error();
+        EXPECT_EQ(m.load(raw), 1) << boot_state_last_error();
+        EXPECT_STREQ(boot_state_disc_refusal(), "");
+    }
 }
 
 TEST_F(BootState, ModMemoryInUseAddsItsSection) {
