@@ -218,9 +218,7 @@ int psx_runtime_menu_overlay_image(const uint32_t** pixels, int* w, int* h) {
         if (h) *h = 0;
         return 0;
     }
-    // See-through until the menu draws: its backdrop darkens the game that
-    // presentation shows under the image instead of hiding it.
-    s_image.assign(static_cast<size_t>(kRuntimeMenuWidth) * kRuntimeMenuHeight, 0u);
+    s_image.assign(static_cast<size_t>(kRuntimeMenuWidth) * kRuntimeMenuHeight, kRuntimeMenuBackdrop);
     recomp_runtime_ui_render_argb8888(s_ui, s_image.data(), kRuntimeMenuWidth, kRuntimeMenuHeight,
                                       kRuntimeMenuWidth * 4);
     if (pixels) *pixels = s_image.data();

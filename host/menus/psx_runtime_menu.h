@@ -23,6 +23,8 @@ struct PsxRuntimeMenuHost {
 enum : int { kRuntimeSettingFullscreen = 0, kRuntimeSettingWindowScale = 1, kRuntimeSettingVolume = 2 };
 inline constexpr int kRuntimeMenuWidth = 640;
 inline constexpr int kRuntimeMenuHeight = 480;
+// The menu hides the frozen game: its image starts as this opaque colour.
+inline constexpr uint32_t kRuntimeMenuBackdrop = 0xFF10151Cu;
 
 void psx_runtime_menu_set_plain(int on);
 // A host without get or set clears it.

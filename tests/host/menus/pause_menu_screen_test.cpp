@@ -1,8 +1,9 @@
 // The pause menu as a player sees it, on an X screen of the test's own: the
 // real program shows a picture the guest drew once (a red field with a green
 // square in its top-left corner); the OpenLauncher key opens the pause menu,
-// and with either renderer the game stays visible, dimmed, around the menu's
-// panel. Every verdict waits for what the screen shows, with a long deadline.
+// and with either renderer the menu's dark backdrop covers the whole window
+// around its panel. Every verdict waits for what the screen shows, with a
+// long deadline.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,16 +34,17 @@ int red(uint32_t rgb) { return int(rgb >> 16 & 255); }
 int green(uint32_t rgb) { return int(rgb >> 8 & 255); }
 int blue(uint32_t rgb) { return int(rgb & 255); }
 
-// The dimmed game: the red field shows through, darker than the game and
-// well above black, at a point of the field the panel does not cover (the
+// The menu's dark blue-grey backdrop (#10151C, under the menu's own dimming):
+// no trace of the red field at a point the panel does not cover (the
 // window's left edge, a third of the way down).
-bool shows_dimmed_field(const ScreenShot& shot, const WindowBox& w, std::string* why) {
+bool shows_backdrop(const ScreenShot& shot, const WindowBox& w, std::string* why) {
     const int x = w.x + 8, y = w.y + w.h / 3;
     const uint32_t got = shot.rgb(x, y);
     char text[120];
     std::snprintf(text, sizeof text, "(%d, %d) is #%06X in the %dx%d window at %d,%d", x, y, got, w.w, w.h, w.x, w.y);
     *why = text;
-    return red(got) >= 40 && red(got) <= 215 && green(got) < 40 && blue(got) < 40;
+    return red(got) < 48 && green(got) < 48 && blue(got) < 48 && red(got) <= green(got) && green(got) <= blue(got) &&
+           blue(got) > 0;
 }
 
 bool shows_game(const ScreenShot& shot, const WindowBox& w) {
@@ -52,7 +54,7 @@ bool shows_game(const ScreenShot& shot, const WindowBox& w) {
 
 class PauseMenuOnScreen : public testing::TestWithParam<const char*> {};
 
-TEST_P(PauseMenuOnScreen, TheGameShowsDimmedBehindThePauseMenu) {
+TEST_P(PauseMenuOnScreen, TheMenusBackdropHidesTheGame) {
     for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "import"})
         ASSERT_TRUE(Tamarind::test::have_tool(tool)) << tool << " is missing (scripts/setup.sh installs it)";
     PrivateXScreen screen(1024, 768);
@@ -79,9 +81,9 @@ TEST_P(PauseMenuOnScreen, TheGameShowsDimmedBehindThePauseMenu) {
     ASSERT_TRUE(screen.type(window, "F10"));
     std::string why;
     EXPECT_TRUE(Tamarind::test::wait_until(
-        [&] { return screen.window_box(window, &box) && screen.screenshot(&shot) && shows_dimmed_field(shot, box, &why); },
+        [&] { return screen.window_box(window, &box) && screen.screenshot(&shot) && shows_backdrop(shot, box, &why); },
         kDeadline, std::chrono::milliseconds(100)))
-        << "the game is not shown dimmed behind the menu: " << why << "\n" << game.output();
+        << "the menu's backdrop does not cover the game: " << why << "\n" << game.output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, PauseMenuOnScreen, testing::Values("opengl", "software"),

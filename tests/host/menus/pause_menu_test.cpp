@@ -144,23 +144,23 @@ TEST_F(RuntimeMenu, ItemsByModeDiscsAndHost) {
     EXPECT_EQ(psx_runtime_menu_model(), nullptr) << "a host without set counts as none";
 }
 
-// The menu's image is drawn over the game: outside its panel it darkens the
-// game by the backdrop's alpha and leaves it visible (the image was opaque,
-// so the game behind the menu went black).
-TEST_F(RuntimeMenu, TheGameShowsDarkenedAroundThePanel) {
+// The menu's image hides the frozen game: it starts opaque in the menu's own
+// colour, so no pixel of it lets the game through, and the panel is drawn on it.
+TEST_F(RuntimeMenu, TheImageIsOpaqueAndHidesTheGame) {
     psx_runtime_menu_set_host(&kFakeHost);
     psx_runtime_menu_init();
     ASSERT_EQ(psx_runtime_menu_open(), 1);
     const uint32_t* px = nullptr;
     int w = 0, h = 0;
     ASSERT_EQ(psx_host_menu_overlay_image(&px, &w, &h), 1);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    size_t see_through = 0;
+    for (int i = 0; i < w * h; ++i) see_through += (px[i] >> 24) != 0xFFu;
+    EXPECT_EQ(see_through, 0u) << "every pixel of the menu's image is opaque";
     const uint32_t corner = px[2 * 640 + 2];
-    EXPECT_EQ(corner >> 24, 130u) << "the default backdrop, see-through";
-    EXPECT_EQ(corner & 0xFFFFFFu, 0u) << "black";
-    EXPECT_GE(px[240 * 640 + 320] >> 24, 238u) << "the panel covers";
-    // What presentation's alpha blend makes of a grey game pixel there.
-    const uint32_t a = corner >> 24, grey = 200;
-    EXPECT_EQ((0 * a + grey * (255 - a)) / 255, 98u);
+    EXPECT_NE(corner & 0xFFFFFFu, 0u) << "the backdrop darkens the menu's colour, not a see-through black";
+    EXPECT_NE(px[240 * 640 + 320], corner) << "the panel is drawn over it";
 }
 
 TEST_F(RuntimeMenu, OpensWithItsSubtitleAndClosesOnItsActions) {
