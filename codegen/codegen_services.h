@@ -26,7 +26,7 @@ bool game_toml_overlay_cache_configured(const std::string& file);
 #endif
 
 void autocompile_shutdown();
-void code_provider_session_end_interpreted();
+int code_provider_session_end_interpreted();
 void overlay_autocapture_shutdown();
 void overlay_capture_wait_pending();
 void overlay_capture_write_json();

@@ -84,11 +84,15 @@ int code_provider_session_seal_interpreted() {
     return 1;
 }
 
-void code_provider_session_end_interpreted() {
-    if (!overlay_loader_session_interpreted_sealed() && !autocompile_session_interpreted_sealed()) return;
+int code_provider_session_end_interpreted() {
+    if (!overlay_loader_session_interpreted_sealed() && !autocompile_session_interpreted_sealed()) return 1;
     const int was = autocompile_session_interpreted_sealed();
-    if (!autocompile_session_set_interpreted(0)) return;
-    if (!overlay_loader_session_set_interpreted(0)) autocompile_session_set_interpreted(was);
+    if (!autocompile_session_set_interpreted(0)) return 0;
+    if (!overlay_loader_session_set_interpreted(0)) {
+        autocompile_session_set_interpreted(was);
+        return 0;
+    }
+    return 1;
 }
 
 size_t json_escape_into(char* out, size_t size, const char* text, size_t length) {

@@ -107,7 +107,19 @@ TEST_F(CompileStatus, SealingIsAllOrNothingAndOnlyBeforeTheFirstCycle) {
     EXPECT_EQ(code_provider_session_interpreted_sealed(), 1);
     EXPECT_EQ(autocompile_configured(), 0);
     EXPECT_EQ(code_provider_session_seal_interpreted(), 1) << "already sealed";
-    code_provider_session_end_interpreted();
+    EXPECT_EQ(code_provider_session_end_interpreted(), 1);
+    EXPECT_EQ(code_provider_session_interpreted_sealed(), 0);
+    EXPECT_EQ(code_provider_session_end_interpreted(), 1) << "nothing sealed: done at once";
+
+    // A loader inside a dispatch refuses to unseal: the compile tier keeps its
+    // seal too and the answer says so.
+    ASSERT_EQ(code_provider_session_seal_interpreted(), 1);
+    s_ol.dispatch_depth = 1;
+    EXPECT_EQ(code_provider_session_end_interpreted(), 0);
+    EXPECT_EQ(autocompile_session_interpreted_sealed(), 1) << "the compile tier's seal is restored";
+    EXPECT_EQ(overlay_loader_session_interpreted_sealed(), 1);
+    s_ol.dispatch_depth = 0;
+    EXPECT_EQ(code_provider_session_end_interpreted(), 1);
     EXPECT_EQ(code_provider_session_interpreted_sealed(), 0);
     EXPECT_EQ(autocompile_session_interpreted_sealed(), 0);
     EXPECT_EQ(overlay_loader_session_interpreted_sealed(), 0);
