@@ -16,6 +16,7 @@ void input_game_start_reset() {
     rumble_reset_mod_entries();
     g_p1_claim_latched = g_p1_claimed_buttons = 0;
     psx_local_mouse_clear();
+    psx_keybinds_clear_session_players();
 }
 
 void host_input_reset_all() {

@@ -10,6 +10,7 @@
 #include "host/frame/host_mod_settings.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/pad_input.h"
+#include "host/input/psx_keybinds.h"
 #include "host/startup/start_steps.h"
 #include "host/startup/widescreen_start.h"
 #include "host/video/video_settings.h"
@@ -99,6 +100,22 @@ TEST_F(SessionStart, ModStateIsClearedAndTheModsControllerModesReachTheStart) {
     EXPECT_EQ(target, 120) << "with audio sync off the target is the player's buffer length";
     const int unchanged[5] = {1, 1, 2, 1, 1};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(modes[i], unchanged[i]) << i;
+}
+
+// Keyboard bindings an earlier session gave a player end with it: the new
+// session reads the player's own keys again.
+TEST_F(SessionStart, AnEarlierSessionsKeyboardBindingsEnd) {
+    psx_keybinds_reset();
+    int codes[kKeybindButtons] = {};
+    codes[4] = SDL_SCANCODE_K;
+    ASSERT_EQ(psx_keybinds_set_session_player(1, codes), 1);
+    uint8_t keys[SDL_NUM_SCANCODES] = {};
+    keys[SDL_SCANCODE_K] = 1;
+    ASSERT_NE(psx_keybinds_pad_word(keys, 1) & 0xFFFF, 0xFFFF) << "the session's binding holds before the start";
+    int target = 0;
+    ASSERT_TRUE(session_start_hook(false, 120, &target, nullptr));
+    EXPECT_EQ(psx_keybinds_pad_word(keys, 1) & 0xFFFF, 0xFFFF) << "K is no button of the player's own bindings";
+    psx_keybinds_reset();
 }
 
 int some_scene() { return 1; }
