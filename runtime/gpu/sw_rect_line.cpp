@@ -225,6 +225,25 @@ void sw_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, in
     });
 }
 
+void sw_wide_emit_tile(int x, int y, int u, int v, int clut_x, int clut_y, int texpage, uint32_t colour, int semi,
+                       int raw, int top_row) {
+    sw_set_color_modulation(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                            static_cast<int>((colour >> 16) & 0xFF), raw);
+    sw_set_semi_transparency(semi, (texpage >> 5) & 3);
+    SwRasterTarget t{};
+    wide_pass_target(&t);
+    if (!t.pixels) return;
+    // The tile may reach into the margins the view keeps clear, but not past
+    // the 240 picture rows below its top row.
+    const int s = t.scale;
+    t.clip_x1 = 0;
+    t.clip_x2 = t.width - 1;
+    t.clip_y1 = std::max(s * top_row, 0);
+    t.clip_y2 = std::min(s * (top_row + 240), t.height) - 1;
+    if (t.clip_y1 > t.clip_y2) return;
+    raster_textured_rect(t, s * (x + t.shift), s * y, 16 * s, 16 * s, u, v, clut_x, clut_y, texpage);
+}
+
 void sw_draw_line(int x0, int y0, int x1, int y1, uint16_t colour) {
     step_line(x0, y0, x1, y1, [colour](int, int) { return colour; });
 }

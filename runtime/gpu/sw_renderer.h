@@ -76,6 +76,12 @@ void sw_wide_feedback_rect(int src_base, int src_x, int src_y, int dst_x, int ds
 int sw_render_wide_display(uint32_t* out, int pitch, int base, int y, int h);
 int sw_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int base);
 int sw_wide_width(void);
+/* One 16 x 16 textured tile into the current wide target at native (x, y),
+ * colour the 24-bit modulation, the semi-transparency mode from texpage; it
+ * reaches the whole surface width and the 240 rows from top_row. Leaves the
+ * modulation and semi-transparency it set. */
+void sw_wide_emit_tile(int x, int y, int u, int v, int clut_x, int clut_y, int texpage, uint32_t colour, int semi,
+                       int raw, int top_row);
 
 #ifdef __cplusplus
 }

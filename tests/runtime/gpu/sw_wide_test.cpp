@@ -188,6 +188,44 @@ TEST_F(SwWide, ViewShiftAndPaddings) {
     EXPECT_EQ(surf[2 * 428 + 64], argb(0x03E0)) << "lines move with the view shift";
 }
 
+// A tile goes into the current wide surface past the view's cleared edges,
+// but not past the 240 picture rows below its top row, and leaves its
+// modulation and semi-transparency set.
+TEST_F(SwWide, ATileReachesTheWholeWidthAnd240RowsFromItsTop) {
+    constexpr int kPage = 0x100 | 5;  // 15-bit texels at VRAM x 320
+    for (int v = 0; v < 16; ++v) {
+        for (int u = 0; u < 16; ++u) sw_vram_write(320 + u, v, u == 15 ? 0x0000 : 0x001F);
+    }
+    sw_wide_configure(428, 54);
+    EXPECT_EQ(sw_wide_set_view(1, 0, 20, 30), 0);
+    sw_wide_emit_tile(-60, 95, 0, 0, 0, 0, kPage, 0x808080, 0, 0, 100);
+    EXPECT_TRUE(dump(0).empty()) << "no target: nothing is drawn and no surface made";
+
+    sw_wide_set_target(0);
+    sw_wide_emit_tile(-60, 95, 0, 0, 0, 0, kPage, 0x808080, 0, 0, 100);  // surface columns -6 .. 9
+    sw_wide_emit_tile(300, 335, 0, 0, 0, 0, kPage, 0x404040, 0, 0, 100);  // columns 354 .. 369
+    const std::vector<uint32_t> surf = dump(0);
+    ASSERT_EQ(surf.size(), 428u * kRows);
+    EXPECT_EQ(surf[99 * 428 + 0], argb(0)) << "above the top row";
+    EXPECT_EQ(surf[100 * 428 + 0], argb(0x001F)) << "inside the left edge the view keeps clear";
+    EXPECT_EQ(surf[110 * 428 + 8], argb(0x001F));
+    EXPECT_EQ(surf[110 * 428 + 9], argb(0)) << "the transparent texel column";
+    EXPECT_EQ(surf[111 * 428 + 0], argb(0)) << "below the tile";
+    EXPECT_EQ(surf[339 * 428 + 354], argb(0x000F)) << "half the modulation, the last picture row";
+    EXPECT_EQ(surf[340 * 428 + 354], argb(0)) << "240 rows below the top row";
+
+    // Semi-transparency from the page's mode, on texels with bit 15.
+    sw_vram_write(320, 0, 0x8010);
+    sw_draw_flat_rect(0, 300, 16, 1, 0x0001);
+    sw_wide_emit_tile(0, 300, 0, 0, 0, 0, kPage | (1 << 5), 0x808080, 1, 0, 100);
+    EXPECT_EQ(dump(0)[300 * 428 + 54], argb(0x8011)) << "added to what was there";
+    EXPECT_EQ(dump(0)[300 * 428 + 55], argb(0x001F)) << "a texel without bit 15 is opaque";
+    // What the tile set stays for the next primitive: mode 1 adds.
+    sw_draw_flat_rect(20, 302, 1, 1, 0x0001);
+    sw_draw_flat_rect(20, 302, 1, 1, 0x0001);
+    EXPECT_EQ(dump(0)[302 * 428 + 74], argb(0x0002));
+}
+
 // A frame of the wide pass at scale 2: a triangle reaching 40 pixels left
 // of the display buffer, a line into the right band, a textured-looking
 // gradient and a full-width bar.
