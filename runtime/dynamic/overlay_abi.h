@@ -78,9 +78,9 @@ typedef struct OverlayCallbacks {
     /* 44 */ int32_t (*ws_screen_x_bound)(int32_t imm);
     /* 45 */ int (*mod_function_entry)(CPUState* ctx, uint32_t target);
     /* 46 */ uint32_t* last_store_pc;
-    /* 47 */ int (*ws_masked_reject)(uint32_t pc, uint32_t insn, uint32_t rs, int taken);
+    /* 47 */ int32_t (*ws_masked_reject)(uint32_t value, uint32_t mask);
     /* 48 */ int (*ws_nclip_branch)(uint32_t pc, uint32_t insn, uint32_t rs, int taken);
-    /* 49 */ uint32_t (*ws_cull_scale)(uint32_t pc, uint32_t insn, uint32_t rs, uint32_t rt, uint32_t result);
+    /* 49 */ int32_t (*ws_cull_scale)(int32_t value, int32_t half_extent);
     /* 50 */ int32_t (*gte_nclip_exact_sign)(int32_t native, int32_t site);
     /* 51 */ void (*mod_instruction)(CPUState* ctx, uint32_t pc, uint32_t insn);
     /* 52 */ uint32_t (*mod_memory_address)(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t address);

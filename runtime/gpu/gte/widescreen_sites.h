@@ -28,9 +28,12 @@ uint32_t psx_ws_cull_keep_result(uint32_t vanilla, uint32_t keep);
 uint32_t psx_ws_aspect_cone_result(CPUState* ctx, uint32_t pc, uint32_t result);
 int32_t psx_ws_angle_widen(uint32_t pc, int32_t value);
 int32_t psx_ws_screen_x_bound(int32_t imm);
-int psx_ws_masked_reject(uint32_t pc, uint32_t insn, uint32_t rs, int taken);
+/* Compiled code's reject test of a masked value: value != 0 at 4:3, only
+ * the bits of mask while widening. */
+int32_t psx_ws_masked_reject(uint32_t value, uint32_t mask);
 int psx_ws_nclip_branch(uint32_t pc, uint32_t insn, uint32_t rs, int taken);
-uint32_t psx_ws_cull_scale(uint32_t pc, uint32_t insn, uint32_t rs, uint32_t rt, uint32_t result);
+/* A bound scaled by the margin in 320-space over a half extent. */
+int32_t psx_ws_cull_scale(int32_t value, int32_t half_extent);
 
 /* ---- What the interpreter asks at guest instructions ---- */
 

@@ -571,12 +571,7 @@ int psx_ws_cull_scale_site(uint32_t pc, uint32_t insn, uint32_t rs, uint32_t rt,
     return 1;
 }
 
-uint32_t psx_ws_cull_scale(uint32_t pc, uint32_t insn, uint32_t rs, uint32_t rt, uint32_t result) {
-    uint32_t v = result;
-    return psx_ws_cull_scale_site(pc, insn, rs, rt, &v) ? v : result;
-}
-
-int32_t psx_ws_cull_scale_value(int32_t v, int32_t half_extent) {
+int32_t psx_ws_cull_scale(int32_t v, int32_t half_extent) {
     return scale_by_margin(v, half_extent, scale_margin_160());
 }
 
@@ -586,8 +581,8 @@ int psx_ws_masked_reject_site(uint32_t pc, uint32_t insn, uint32_t rs, int taken
     return i < 0 ? taken : (rs & s_masked[i].mask) != 0;
 }
 
-int psx_ws_masked_reject(uint32_t pc, uint32_t insn, uint32_t rs, int taken) {
-    return psx_ws_masked_reject_site(pc, insn, rs, taken);
+int32_t psx_ws_masked_reject(uint32_t value, uint32_t mask) {
+    return (psx_ws_x_margin() > 0 ? value & mask : value) != 0;
 }
 
 int psx_ws_nclip_branch(uint32_t pc, uint32_t insn, uint32_t rs, int taken) {

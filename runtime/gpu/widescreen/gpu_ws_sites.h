@@ -128,9 +128,6 @@ extern uint32_t g_bdg_applied, g_bdg_prims, g_bdg_cur, g_bdg_base, g_bdg_w, g_bd
 int psx_ws_backdrop_ring_json(char* buf, int size);
 void gpu_ws_backdrop_reset(void);
 
-/* A bound scaled by the margin in 320-space over a half extent. */
-int32_t psx_ws_cull_scale_value(int32_t value, int32_t half_extent);
-
 /* Empties every table and restores the default immediates. */
 void gpu_ws_sites_reset(void);
 /* Recomputes whether the interpreter has any site to look at. */

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "psx_memory.h"
+#include "runtime/dynamic/overlay_loader.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "tests/runtime/gpu/widescreen/ws_fixture.h"
 
@@ -53,7 +54,14 @@ TEST_F(WsEval, At16By9TheEdgesMoveOutBy53) {
     EXPECT_EQ(psx_ws_depth_bound(-1000), -1333);
     EXPECT_EQ(psx_ws_plane_nx(4000), 3000);
     EXPECT_EQ(psx_ws_player_x_bound(160), 213);
-    EXPECT_EQ(psx_ws_cull_scale_value(100, 160), 133) << "100 * 213 / 160";
+    EXPECT_EQ(psx_ws_cull_scale(100, 160), 133) << "100 * 213 / 160";
+    EXPECT_EQ(psx_ws_cull_scale(100, 0), 100) << "no half extent, no scaling";
+    EXPECT_EQ(psx_ws_masked_reject(0xF0, 0x0F), 0) << "only the mask's bits reject while widening";
+    EXPECT_EQ(psx_ws_masked_reject(0xF1, 0x0F), 1);
+    // Compiled code reaches both through its callback table with the values.
+    const OverlayCallbacks* table = overlay_loader_callbacks();
+    EXPECT_EQ(table->ws_cull_scale(100, 160), 133);
+    EXPECT_EQ(table->ws_masked_reject(0xF0, 0x0F), 0);
 }
 
 // With no widening each evaluator is the instruction's own comparison of
@@ -76,6 +84,8 @@ TEST_F(WsEval, AtMargin0EveryEvaluatorIsThePlainComparison) {
             EXPECT_EQ(psx_ws_plane_nx(v), v);
             EXPECT_EQ(psx_ws_player_x_bound(v), v);
             EXPECT_EQ(psx_ws_xclip_bound(v), v);
+            EXPECT_EQ(psx_ws_cull_scale(v, 160), v);
+            EXPECT_EQ(psx_ws_masked_reject(uv, 0x0F), v != 0);
             EXPECT_EQ(psx_ws_cull_sxy_and(uv, 0xFFFF8000u), uv & 0xFFFF8000u);
             for (uint32_t imm : imms) {
                 EXPECT_EQ(psx_ws_cull_slti(uv, imm), static_cast<uint32_t>(v < static_cast<int32_t>(imm)));
@@ -184,7 +194,6 @@ TEST_F(WsEval, KeyedSitesMatchAddressAndWord) {
     const uint32_t bne[] = {0x14A00003u}, mask[] = {0x0000000Fu};
     gpu_ws_set_masked_reject_sites(addr, bne, mask, 1);
     EXPECT_EQ(psx_ws_masked_reject_site(0x80050000u, bne[0], 0xF0, 1), 0) << "outside the mask";
-    EXPECT_EQ(psx_ws_masked_reject(0x80050000u, bne[0], 0x01, 0), 1);
     EXPECT_EQ(psx_ws_masked_reject_site(0x80050004u, bne[0], 0xF0, 1), 1);
 
     const int32_t operand[] = {1}, half[] = {160};
@@ -192,8 +201,9 @@ TEST_F(WsEval, KeyedSitesMatchAddressAndWord) {
     gpu_ws_set_cull_scale_sites(addr, slt, operand, half, 1);
     EXPECT_EQ(psx_ws_cull_scale_site(0x80050000u, slt[0], 200, 160, &out), 1);
     EXPECT_EQ(out, 1u) << "200 < 160 * 213 / 160";
-    EXPECT_EQ(psx_ws_cull_scale(0x80050000u, slt[0], 214, 160, 9), 0u);
-    EXPECT_EQ(psx_ws_cull_scale(0x80050004u, slt[0], 214, 160, 9), 9u);
+    EXPECT_EQ(psx_ws_cull_scale_site(0x80050000u, slt[0], 214, 160, &out), 1);
+    EXPECT_EQ(out, 0u) << "214 >= 213";
+    EXPECT_EQ(psx_ws_cull_scale_site(0x80050004u, slt[0], 214, 160, &out), 0) << "no site there";
 
     gpu_ws_configure(4, 3, 0, 0, 1);
     EXPECT_EQ(psx_ws_cull_keep_site(0x80050000u, sltu[0], 0, &out), 1);
