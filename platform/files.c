@@ -32,6 +32,13 @@ int psx_folder_list(const char* folder, const char* pattern, PsxFolderEntryFn fn
     return n;
 }
 
+int psx_path_volume(const char* path, uint64_t* volume) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return 0;
+    if (volume) *volume = (uint64_t)st.st_dev;
+    return 1;
+}
+
 int psx_path_exists(const char* path) {
     struct stat st;
     return path && lstat(path, &st) == 0;

@@ -30,6 +30,10 @@ int psx_file_create_empty(const char* path);
 /* Creates every missing folder on the path; 1 when the folder exists after. */
 int psx_folder_create_all(const char* path);
 
+/* The file system (volume) an existing path lies on, as a number equal for
+ * two paths on one volume; 1 when it could be read. */
+int psx_path_volume(const char* path, uint64_t* volume);
+
 /* The canonical absolute path of an existing file or folder (links and "."
  * and ".." resolved) into out; 1 when it fit, else 0. */
 int psx_path_canonical(const char* path, char* out, size_t size);

@@ -3,6 +3,7 @@
 #include "config/atomic_file.h"
 #include "launcher/model/cards.h"
 #include "launcher/saves/card_icons.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <array>
@@ -362,6 +363,19 @@ std::vector<uint8_t> single_save(const Draft& d, const Save& save) {
     return out;
 }
 
+// The two backup folders must be on two volumes, so that one failing drive
+// cannot take both copies.
+bool on_two_volumes(const std::string& a, const std::string& b, std::string* why) {
+    uint64_t va = 0, vb = 0;
+    if (!psx_path_volume(a.c_str(), &va) || !psx_path_volume(b.c_str(), &vb)) {
+        *why = "Cannot read the drive of the backup folder " + (psx_path_volume(a.c_str(), &va) ? b : a) + ".";
+        return false;
+    }
+    if (va != vb) return true;
+    *why = "The two backup folders must be on different drives: " + a + " and " + b + " are on the same one.";
+    return false;
+}
+
 // Both backup folders hold a verified copy of the file about to be replaced
 // (named after its content, so a copy made earlier is reused).
 bool back_up(const Service& s, const fs::path& file, std::string* why) {
@@ -370,6 +384,7 @@ bool back_up(const Service& s, const fs::path& file, std::string* why) {
             *why = "Choose both backup folders before saving a card.";
             return false;
         }
+    if (!on_two_volumes(s.backups[0], s.backups[1], why)) return false;
     std::vector<uint8_t> bytes;
     std::error_code ec;
     if (!fs::exists(file, ec)) return true;
@@ -515,6 +530,7 @@ bool run_request(Service& s, const RecompCardRequest& r, std::string* why) {
                 *why = "The two backup folders must be separate folders, neither inside the other.";
                 return false;
             }
+            if (!on_two_volumes(folder.string(), other, why)) return false;
         }
         const std::string before = s.backups[which];
         s.backups[which] = folder.string();

@@ -7,12 +7,14 @@
 
 #include "host/launcher/launcher_host.h"
 #include "launcher/saves/memcard_format.h"
+#include "platform/files.h"
 
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,14 +41,32 @@ std::vector<uint8_t> blank_card() {
 }
 std::vector<uint8_t> game_card() { return {ruckus_complete_save(), ruckus_complete_save() + 131072}; }
 
+// A fresh folder on another volume than the test's own folder (the memory
+// of a tmpfs), empty when the machine has none.
+fs::path folder_on_another_volume(const fs::path& beside) {
+    uint64_t mine = 0;
+    if (!psx_path_volume(beside.string().c_str(), &mine)) return {};
+    for (const char* root : {"/dev/shm", "/run/shm"}) {
+        uint64_t theirs = 0;
+        std::error_code ec;
+        if (!psx_path_volume(root, &theirs) || theirs == mine) continue;
+        static int serial = 0;
+        const fs::path folder =
+            fs::path(root) / ("tamarind-backup-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        if (fs::create_directory(folder, ec)) return folder;
+    }
+    return {};
+}
+
 class CardService : public ::testing::Test {
 protected:
     void SetUp() override {
+        backup_b_ = folder_on_another_volume(dir_.path());
+        if (backup_b_.empty()) GTEST_SKIP() << "the backup folders must be on two volumes; this machine has one";
         card_service_set_settings_file(dir_ / "memcard_backups.txt");
         put(card1_, game_card());
         put(card2_, blank_card());
         fs::create_directories(dir_ / "backup-a");
-        fs::create_directories(dir_ / "backup-b");
         client_ = std::make_unique<Tamarind::test::CardServiceClient>();
         api_ = client_->api;
         ASSERT_TRUE(send(RECOMP_CARD_OPEN, 0, card1_.string())) << error_;
@@ -55,6 +75,8 @@ protected:
     void TearDown() override {
         client_.reset();
         card_service_set_settings_file({});
+        std::error_code ec;
+        if (!backup_b_.empty()) fs::remove_all(backup_b_, ec);
     }
     const RecompCardSnapshot& card(int c) { return *client_->card(c); }
     bool send(int op, int c, const std::string& path = "", uint64_t index = 0, int target = 0, int confirmed = 0,
@@ -65,13 +87,14 @@ protected:
     }
     bool backups() {
         return send(RECOMP_CARD_SET_PRIMARY_BACKUP, 0, (dir_ / "backup-a").string()) &&
-               send(RECOMP_CARD_SET_SECONDARY_BACKUP, 0, (dir_ / "backup-b").string());
+               send(RECOMP_CARD_SET_SECONDARY_BACKUP, 0, backup_b_.string());
     }
     static size_t files_in(const fs::path& folder) {
         return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
 
     TempDir dir_;
+    fs::path backup_b_;  // on another volume than backup-a
     const fs::path card1_ = dir_ / "card1.mcd", card2_ = dir_ / "card2.mcd";
     std::unique_ptr<Tamarind::test::CardServiceClient> client_;
     const RecompCardService* api_ = nullptr;
@@ -146,6 +169,9 @@ TEST_F(CardService, SavingNeedsBothBackupsAndKeepsThem) {
     fs::create_directories(dir_ / "backup-a" / "inner");
     EXPECT_FALSE(send(RECOMP_CARD_SET_SECONDARY_BACKUP, 0, (dir_ / "backup-a" / "inner").string())) << "nested";
     EXPECT_NE(error_.find("neither inside the other"), std::string::npos) << error_;
+    fs::create_directories(dir_ / "beside-a");
+    EXPECT_FALSE(send(RECOMP_CARD_SET_SECONDARY_BACKUP, 0, (dir_ / "beside-a").string())) << "one drive";
+    EXPECT_NE(error_.find("must be on different drives"), std::string::npos) << error_;
     EXPECT_FALSE(send(RECOMP_CARD_SAVE, 1, "", 0, 0, 1)) << "one folder is not enough";
     ASSERT_TRUE(backups()) << error_;
     EXPECT_FALSE(send(RECOMP_CARD_SAVE, 1, "", 0, 0, 0)) << "a save needs its confirmation";
@@ -156,11 +182,11 @@ TEST_F(CardService, SavingNeedsBothBackupsAndKeepsThem) {
     // Each folder holds the card as it was before; a second save keeps that
     // copy and adds the one it replaces now.
     ASSERT_EQ(files_in(dir_ / "backup-a"), 2u) << "the card's copy beside the inner folder";
-    EXPECT_EQ(bytes_of(fs::directory_iterator(dir_ / "backup-b")->path()), blank_card());
+    EXPECT_EQ(bytes_of(fs::directory_iterator(backup_b_)->path()), blank_card());
     ASSERT_TRUE(send(RECOMP_CARD_DELETE, 1, "", 0, 0, 1)) << error_;
     ASSERT_TRUE(send(RECOMP_CARD_SAVE, 1, "", 0, 0, 1)) << error_;
     EXPECT_EQ(files_in(dir_ / "backup-a"), 3u);
-    EXPECT_EQ(files_in(dir_ / "backup-b"), 2u);
+    EXPECT_EQ(files_in(backup_b_), 2u);
 
     // Save As never replaces a file.
     ASSERT_TRUE(send(RECOMP_CARD_COPY, 0, "", 0, 1)) << error_;
@@ -174,7 +200,7 @@ TEST_F(CardService, SavingNeedsBothBackupsAndKeepsThem) {
     // The folders are remembered for the next time the manager opens.
     void* again = api_->create();
     EXPECT_EQ(fs::path(api_->backup_folder(again, 0)), fs::weakly_canonical(dir_ / "backup-a"));
-    EXPECT_EQ(fs::path(api_->backup_folder(again, 1)), fs::weakly_canonical(dir_ / "backup-b"));
+    EXPECT_EQ(fs::path(api_->backup_folder(again, 1)), fs::weakly_canonical(backup_b_));
     api_->destroy(again);
 }
 
