@@ -589,6 +589,10 @@ void sdl_vblank_present() {
     }
     psx_selfcheck_flush_load();
     dynres_tick();
+    host_frame_netplay_tail(r);
+}
+
+void host_frame_netplay_tail(const HostFrameResult& r) {
     if (!r.netplay_step) return;
     if (!psx_return_to_lobby_requested()) netplay_barrier_admit(r.input_override);
     psx_netplay_rb_flush_resume();
@@ -600,7 +604,13 @@ void sdl_vblank_present() {
         psx_netplay_catchup_consume_frame();
         return;
     }
-    if (present_should_wall_pace()) frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+    if (present_should_wall_pace()) {
+        // Counted like the offline wait so the diagnostics' pacer share holds
+        // in a session too.
+        const uint64_t t0 = psx_host_counter();
+        frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
+        if (g_runtime_perf.enabled) g_runtime_perf.pacer_ticks += psx_host_counter() - t0;
+    }
     latency_ring_mark(1);
 }
 

@@ -43,6 +43,9 @@ extern uint32_t g_p1_claimed_buttons;
 
 void sdl_vblank_present();
 void sdl_vblank_present_body(HostFrameResult* result);
+// The entry's netplay barrier and pacing, run after the body when a session
+// is active (r.netplay_step).
+void host_frame_netplay_tail(const HostFrameResult& r);
 // 1 while this frame runs faster than real time.
 int psx_presentation_fast_forward();
 

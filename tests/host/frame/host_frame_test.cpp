@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/frame/host_frame.h"
+#include "host/frame/frame_report.h"
 #include "host/frame/frame_fixture.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_hotkeys.h"
@@ -101,6 +102,24 @@ TEST_F(HostFrame, HeadlessNeverPacesNorPresents) {
     sdl_vblank_present_body(&r);
     EXPECT_EQ(r.skipped, 1);
     EXPECT_EQ(r.netplay_step, 0);
+}
+
+TEST_F(HostFrame, TheNetplayPacingWaitIsCountedWithTheDiagnosticsOn) {
+    HostFrameResult r;
+    r.netplay_step = 1;
+    host_frame_netplay_tail(r);  // the pacer's first wait only starts its clock
+    const RuntimePerf saved = g_runtime_perf;
+    g_runtime_perf.enabled = 1;
+    g_runtime_perf.pacer_ticks = 0;
+    const uint64_t slept_before = sim_.slept;
+    host_frame_netplay_tail(r);
+    const uint64_t slept = sim_.slept - slept_before;
+    const uint64_t counted = g_runtime_perf.pacer_ticks;
+    g_runtime_perf = saved;
+    ASSERT_GT(slept, 0u) << "a session frame waits for the guest period";
+    // Each simulated counter read adds a microsecond on top of the sleep.
+    EXPECT_GE(counted, slept) << "the wait is added to the pacer's total";
+    EXPECT_LT(counted, slept + slept / 10);
 }
 
 TEST_F(HostFrame, FrameReportGivesTheRateAndTheBusyShareEachInterval) {
