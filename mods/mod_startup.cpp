@@ -132,8 +132,6 @@ void prepare_texture_pack_folders(RuntimeMods& s) {
             fs::create_directories(folder / "replacements", ec);
             if (!ec) fs::create_directories(folder / "dumps", ec);
             if (ec) std::fprintf(stderr, "tamarind: texture pack folder: %s\n", ec.message().c_str());
-            // The player learns where the game's packs go.
-            else std::printf("tamarind: texture pack folder: %s\n", mod_path_text(folder).c_str());
         }
     }
 }

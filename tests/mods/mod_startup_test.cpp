@@ -95,10 +95,7 @@ TEST_F(ModStartup, TexturePackFoldersForTheGamesSelectedPacks) {
     std::string printed;
     ASSERT_TRUE(start("ruckus 2.0", &printed)) << reason_;
     const fs::path folder = root() / "texture-packs" / "ruckus_2_0";
-    const std::string line = "tamarind: texture pack folder: " + folder.string() + "\n";
-    size_t lines = 0;
-    for (size_t at = printed.find(line); at != std::string::npos; at = printed.find(line, at + 1)) ++lines;
-    EXPECT_EQ(lines, 2u) << "one line for each of the two packs given the folder\n" << printed;
+    EXPECT_EQ(printed.find("texture pack folder"), std::string::npos) << "nothing is said when it works\n" << printed;
     EXPECT_TRUE(fs::is_directory(folder / "replacements"));
     EXPECT_TRUE(fs::is_directory(folder / "dumps"));
     const ModPackageManager& m = state().manager;

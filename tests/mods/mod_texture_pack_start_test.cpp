@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,8 +67,8 @@ TEST(ModTexturePackStart, TheSelectedPackOpensWithTheSwitchesItsOptionsGive) {
 }
 
 // With no pack folder chosen the start gives the feature one of its own
-// under the mods folder, makes its layout and tells the player where it is.
-TEST(ModTexturePackStart, WithoutAChosenFolderTheStartNamesTheOneItMade) {
+// under the mods folder and makes its layout, saying nothing when it works.
+TEST(ModTexturePackStart, WithoutAChosenFolderTheStartMakesOneQuietly) {
     Tamarind::test::TempDir dir;
     Tamarind::test::install_test_game_folder(dir.path());
     write(dir.path() / "mods" / "installed" / "tex.pack" / "1.0.0" / "manifest.toml",
@@ -79,15 +80,14 @@ TEST(ModTexturePackStart, WithoutAChosenFolderTheStartNamesTheOneItMade) {
     const Tamarind::test::GameRun r =
         Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", cue.string(), "--exit-at-frame", "1"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const std::string prefix = "tamarind: texture pack folder: ";
-    const size_t at = r.out.find(prefix);
-    ASSERT_NE(at, std::string::npos) << r.out;
-    const size_t end = r.out.find('\n', at);
-    const fs::path folder = r.out.substr(at + prefix.size(), end - at - prefix.size());
-    EXPECT_EQ(folder.parent_path().filename(), "texture-packs") << folder;
-    EXPECT_EQ(folder.parent_path().parent_path().filename(), "mods") << folder;
-    EXPECT_TRUE(fs::is_directory(folder / "replacements")) << folder;
-    EXPECT_TRUE(fs::is_directory(folder / "dumps")) << folder;
+    EXPECT_EQ(r.out.find("texture pack folder"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("texture pack folder"), std::string::npos) << r.err;
+    const fs::path packs = dir.path() / "mods" / "texture-packs";
+    std::vector<fs::path> made;
+    for (const fs::directory_entry& e : fs::directory_iterator(packs)) made.push_back(e.path());
+    ASSERT_EQ(made.size(), 1u) << "one folder for the game";
+    EXPECT_TRUE(fs::is_directory(made[0] / "replacements")) << made[0];
+    EXPECT_TRUE(fs::is_directory(made[0] / "dumps")) << made[0];
 }
 
 }  // namespace
