@@ -215,6 +215,24 @@ TEST_F(CdromCommandTest, AMaskedInterruptShowsInTheFlagButNotAtTheController) {
     EXPECT_NE(wait_line(10), ~0ull);  // enabling lets the standing one through
 }
 
+// Code that polls the flag register sees an answer when its line reaches
+// the interrupt controller, no sooner than code that waits for the line
+// (the BIOS's disc check polls; an answer seen early stalls it).
+TEST_F(CdromCommandTest, TheFlagRegisterShowsAnInterruptWithItsLine) {
+    mount(test_disc().game.cue);
+    send(0x01);
+    uint64_t polled = 0;
+    w(0, 1);
+    while ((r(3) & 7) == 0 && polled < 200000) {
+        psx_advance_cycles_slow(1);
+        ++polled;
+    }
+    ASSERT_LT(polled, 200000u) << "Getstat never answered";
+    w(0, 1);
+    EXPECT_EQ(r(3), 0xE3) << "INT3 with bits 5 to 7 set";
+    EXPECT_NE(i_stat & 4u, 0u) << "the line is up when the flag shows";
+}
+
 TEST_F(CdromCommandTest, ParametersBeyondSixteenAreDroppedAndTheStatusBitsFollowTheFifos) {
     mount(test_disc().game.cue);
     EXPECT_EQ(status(), 0x18);  // index 0, no parameters, room for more
