@@ -1,6 +1,7 @@
 #include "launcher/ui/bios_state.h"
 
 #include "launcher/model/assets.h"
+#include "launcher/ui/dashboard.h"
 #include "launcher/ui/draw.h"
 
 #include <imgui.h>
@@ -38,4 +39,16 @@ float own_bios_state_height(const LauncherModel* model, float width) {
     if (model->bios_detail[0])
         h += ImGui::CalcTextSize(model->bios_detail, nullptr, false, width).y + ImGui::GetStyle().ItemSpacing.y;
     return h + kGap + ImGui::GetStyle().ItemSpacing.y;
+}
+
+void draw_disc_beside_bios(const LauncherModel* model, const LauncherTheme& t) {
+    if (!judged(model)) return;
+    DudColor color;
+    const char* headline = verdict_headline(model, t, &color);
+    state_mark(verdict_is_clean(model), t, &color);
+    ImGui::SameLine(0, 6);
+    if (model->rom_chosen && model->rom_name[0])
+        ImGui::TextColored(theme_vec4(color), "%s: %s", headline, model->rom_name);
+    else
+        ImGui::TextColored(theme_vec4(color), "%s", headline);
 }

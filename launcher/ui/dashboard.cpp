@@ -256,6 +256,8 @@ const char* verdict_headline(const LauncherModel* m, const LauncherTheme& th, Du
     return launcher_i18n_text(text);
 }
 
+bool verdict_is_clean(const LauncherModel* m) { return m && m->rom_chosen && shown_verdict(m) == 1; }
+
 void draw_verdict_block(LauncherModel* model, const LauncherTheme& th, float width, bool with_selector,
                         bool reveal_note) {
     if (!model) return;

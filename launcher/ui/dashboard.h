@@ -53,6 +53,8 @@ void draw_verdict_block(LauncherModel* model, const LauncherTheme& theme, float 
                         bool reveal_note);
 // The verdict headline (translated) and its colour, as the block shows it.
 const char* verdict_headline(const LauncherModel* model, const LauncherTheme& theme, DudColor* color);
+// A disc is chosen and its check passed without warnings.
+bool verdict_is_clean(const LauncherModel* model);
 
 // Loads "launcher-cover.jpg" of the user folder into g_boxart when the file
 // is a usable cover; a failed load keeps the old box art.

@@ -209,7 +209,10 @@ void footer(LauncherModel* model, const LauncherTheme& th) {
     ImGui::Dummy(ImVec2(0, 4));
     if (!g.status_message.empty()) wrapped(theme_vec4(g.status_ok ? th.good : th.warn), g.status_message);
     // The BIOS beside the disc; one that refuses the start has its own card.
-    if (!launcher_model_own_bios_refused(model)) draw_own_bios_state(model, th, ImGui::GetContentRegionAvail().x);
+    if (!launcher_model_own_bios_refused(model)) {
+        draw_disc_beside_bios(model, th);
+        draw_own_bios_state(model, th, ImGui::GetContentRegionAvail().x);
+    }
     const RecompLauncherCSimpleHome* h = home(model);
     if (h && h->save_note && h->save_note[0]) wrapped(theme_vec4(th.text_muted), tr(h->save_note));
     const std::string folder = saves_folder(model);
@@ -450,7 +453,8 @@ void draw_home(LauncherModel* model, const LauncherTheme& th) {
     // A BIOS that would refuse the start comes first: PLAY is greyed for it.
     if (launcher_model_own_bios_refused(model)) {
         if (card_begin("bios_card", th, 0)) {
-            eyebrow_tracked(tr("BIOS"));
+            eyebrow_tracked(tr("DISC AND BIOS"));
+            draw_disc_beside_bios(model, th);
             draw_own_bios_state(model, th, ImGui::GetContentRegionAvail().x - 8);
             ImGui::Unindent(8);
             ImGui::EndTable();

@@ -627,6 +627,9 @@ TEST_F(LauncherAsPlayer, TheBiosStateIsShownBeforePlayAndARefusedOneGreysPlay) {
         const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";view:dashboard;wait:3;" + dump_to("panel.txt") +
                                      ";view:home;wait:3;" + kPlay + ";wait:10;quit",
                                  false, {"--disc", Tamarind::test::native_boot_disc("hello").cue.string()});
+        // The home page has no disc panel: the disc's check stands above the BIOS's.
+        EXPECT_TRUE(has(dumped("home.txt"), "Disc verified (warnings): boot.cue\n" + c.said.front()))
+            << dumped("home.txt");
         for (const std::string& part : c.said) {
             EXPECT_TRUE(has(dumped("home.txt"), part)) << part << "\n" << dumped("home.txt");
             EXPECT_TRUE(has(dumped("panel.txt"), part)) << part << "\n" << dumped("panel.txt");
