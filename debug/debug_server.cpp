@@ -93,6 +93,8 @@ uint64_t s_defer_seq = 0;     // the request that awaits it
 bool s_defer_done = false;
 std::string& s_defer_line = *new std::string;
 uint64_t s_defer_tokens = 0;
+int64_t s_defer_deadline_ms = 0;
+void (*s_defer_on_timeout)(void) = nullptr;
 
 // The reply being built (emulation thread, inside a command).
 char* s_resp_buf = nullptr;
@@ -544,7 +546,20 @@ void debug_server_poll(void) {
     std::unique_lock<std::mutex> lock(*s_io_mutex);
     if (s_io_state != 1) return;
     if (s_taken_seq == s_req_seq) {
-        // Taken already: only a deferred answer may still be due.
+        // Taken already: only a deferred answer may still be due, and one
+        // waited for too long is given up so that other clients are served.
+        if (s_defer_token != 0 && s_defer_seq == s_req_seq && !s_defer_done && now_ms() >= s_defer_deadline_ms) {
+            const uint64_t token = s_defer_token;
+            void (*on_timeout)(void) = s_defer_on_timeout;
+            s_defer_on_timeout = nullptr;
+            lock.unlock();
+            if (on_timeout) on_timeout();
+            if (s_defer_token == token && !s_defer_done) {
+                debug_server_finish_deferred(token, "{\"id\":0,\"ok\":false,\"error\":\"not done within 10 s\"}");
+            }
+            lock.lock();
+            if (s_io_state != 1) return;
+        }
         if (s_defer_token != 0 && s_defer_seq == s_req_seq && hand_over_deferred(s_req_seq)) {
             s_io_state = 2;
             if (s_wake) s_wake->notify();
@@ -645,7 +660,13 @@ uint64_t debug_server_defer_reply(void) {
     s_defer_seq = s_running_seq;
     s_defer_done = false;
     s_defer_line.clear();
+    s_defer_deadline_ms = now_ms() + DEBUG_SERVER_DEFER_LIMIT_MS;
+    s_defer_on_timeout = nullptr;
     return s_defer_token;
+}
+
+void debug_server_set_defer_timeout(uint64_t token, void (*on_timeout)(void)) {
+    if (token != 0 && token == s_defer_token) s_defer_on_timeout = on_timeout;
 }
 
 void debug_server_finish_deferred(uint64_t token, const char* line) {

@@ -73,6 +73,11 @@ const char* debug_server_reply_text(void);
  * after it; the server runs no other request until then (a client that waits
  * longer than 30 s gets the busy line). */
 uint64_t debug_server_defer_reply(void);
+/* The longest a deferred answer is waited for (a paused game reaches no safe
+ * point): then on_timeout runs, which may give the answer (with the reason);
+ * otherwise the client is told the work was not done in time. */
+#define DEBUG_SERVER_DEFER_LIMIT_MS 10000
+void debug_server_set_defer_timeout(uint64_t token, void (*on_timeout)(void));
 /* The deferred answer (one JSON line without its line feed); a token not
  * awaited any more is ignored. Emulation thread. */
 void debug_server_finish_deferred(uint64_t token, const char* line);

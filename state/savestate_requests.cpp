@@ -595,6 +595,16 @@ int savestate_request_save_reported(int slot, SavestateSaveDone done, void* ctx)
 
 const char* savestate_last_refusal(void) { return s_refusal; }
 
+void savestate_cancel_reported_save(const char* reason) {
+    if (!s_save_done || s_save_pending < 0 || s_anchor_pending) return;
+    std::printf("savestate: SAVE FAILED slot %d: %s\n", s_save_pending, reason);
+    s_save_pending = s_save_defer_slot = -1;
+    s_save_failed = 1;
+    g_psx_savestate_pending = s_load_pending >= 0 ? 1 : 0;
+    finish_op(0);
+    report_save(0, "", reason);
+}
+
 int savestate_request_load(int slot) {
     s_refusal[0] = '\0';
     if (netplay_refuses()) return 0;

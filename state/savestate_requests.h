@@ -61,6 +61,9 @@ typedef void (*SavestateSaveDone)(void* ctx, int ok, const char* path, const cha
  * requested while another one is queued is refused (with a reason): each
  * accepted save is made or reported failed. */
 int savestate_request_save_reported(int slot, SavestateSaveDone done, void* ctx);
+/* Gives up the reported save while it still waits for its safe point (the
+ * game is paused): its requester is told it was not made, with reason. */
+void savestate_cancel_reported_save(const char* reason);
 /* Why the last slot request (savestate_request_save or _load) was refused
  * when it said why; "" otherwise. */
 const char* savestate_last_refusal(void);

@@ -97,6 +97,9 @@ void cmd_savestate(uint32_t id, const char* line) {
         accepted = savestate_request_save_reported(slot, save_done, &s_save_reply);
         if (accepted) {
             s_save_reply = {id, slot, debug_server_defer_reply()};
+            debug_server_set_defer_timeout(s_save_reply.token, [] {
+                savestate_cancel_reported_save("the game reached no point to save at within 10 s (is it paused?)");
+            });
             return;
         }
     } else {

@@ -342,6 +342,14 @@ TEST(DebugServerProcess, EverySaveAnsweredOkIsOnDiskAndAFailedOneSaysWhy) {
     }
     std::printf("saves requested=%d answered ok=%d found on disk=%d\n", requested, answered_ok, on_disk);
     EXPECT_EQ(on_disk, 20);
+    // A paused game reaches no point to save at: the save is given up with
+    // the reason (not left holding the server), and the game can be resumed.
+    EXPECT_EQ(first_line(request(port, "{\"cmd\":\"host_pause\",\"id\":40,\"on\":1}\n")).value("depth", 0), 1);
+    EXPECT_EQ(first_line(request(port, save_line(41, 4))),
+              json::parse(R"x({"id":41,"ok":false,"error":"savestate save failed: the game reached no point to save )x"
+                          R"x(at within 10 s (is it paused?)"})x"));
+    EXPECT_EQ(first_line(request(port, "{\"cmd\":\"host_pause\",\"id\":42,\"on\":0}\n")).value("depth", 1), 0);
+    check(request(port, save_line(43, 4)), 43, 4);
     EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
     EXPECT_TRUE(game.ended_within(60)) << game.output();
 
