@@ -645,14 +645,14 @@ __attribute__((noinline)) static int jalr_watched(CPUState* ctx, uint32_t pc, ui
 
 /* ---------------------------------------------------------- delay slots */
 
+/* REGIMM to BGTZ, or SPECIAL with JR or JALR (functions 8 and 9). */
 static inline int is_control_transfer(uint32_t w) {
-    uint32_t op = w >> 26;
-    if (op >= 0x01 && op <= 0x07) return 1;
-    return op == SPECIAL && ((w & 0x3F) == 0x08 || (w & 0x3F) == 0x09);
+    return (w >> 26) - 1u < 7u || (w & 0xFC00003Eu) == 0x00000008u;
 }
 
 static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn);
 __attribute__((noinline)) static int exec_slot_known(CPUState* ctx, uint32_t pc, uint32_t insn);
+__attribute__((noinline)) static int exec_slot_nop_known(CPUState* ctx, uint32_t pc);
 
 /* known: the branch's run found every per-instruction check off and nothing
  * has left the inline paths since, so the slot may take them as decided. */
@@ -664,7 +664,9 @@ static inline __attribute__((always_inline)) int delay_slot_at(CPUState* ctx, ui
     }
     uint32_t saved_break = s_break_in_delay;
     s_break_in_delay = 1;
-    int r = known && !s_ld.armed ? exec_slot_known(ctx, pc, w) : exec_in_delay_slot(ctx, pc, w);
+    /* The NOP most delay slots hold takes the known copy's steps inline. */
+    int r = known && !s_ld.armed ? (w == 0 ? exec_slot_nop_known(ctx, pc) : exec_slot_known(ctx, pc, w))
+                                 : exec_in_delay_slot(ctx, pc, w);
     g_dirty_ram_insns_run++;
     s_break_in_delay = saved_break;
     return r;
@@ -1345,6 +1347,13 @@ __attribute__((noinline)) static int exec_slot_full(CPUState* ctx, uint32_t pc, 
 static int exec_slot_known(CPUState* ctx, uint32_t pc, uint32_t insn) {
     uint32_t scratch, co = 0;
     return exec_core(ctx, pc, insn, &scratch, 1, 1, 1, &co);
+}
+
+/* The known copy for the word 0 (SLL r0, r0, 0): with the word a constant
+ * only its own steps are compiled. */
+static int exec_slot_nop_known(CPUState* ctx, uint32_t pc) {
+    uint32_t scratch, co = 0;
+    return exec_core(ctx, pc, 0, &scratch, 1, 1, 1, &co);
 }
 
 static int exec_in_delay_slot(CPUState* ctx, uint32_t pc, uint32_t insn) {
