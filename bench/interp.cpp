@@ -219,11 +219,14 @@ void BM_RunLoopSpin(benchmark::State& state) {
     const uint32_t at = state.range(0) ? kAboveText : kInText;
     RunMachine machine(1u);  // the vertical blank only
     machine.load(at, spin_code());
-    const uint64_t insns = g_dirty_ram_insns_run, cycles = psx_cycle_count;
+    const uint64_t insns = g_dirty_ram_insns_run, cycles = psx_cycle_count, blocks = g_dirty_ram_blocks_run;
     for (auto _ : state) machine.dispatch(at);
     report(state, g_dirty_ram_insns_run - insns, psx_cycle_count - cycles);
+    // The run's guest instruction total, for host instruction counts per
+    // guest instruction under an instruction-counting profiler.
+    state.counters["guest_insns"] = static_cast<double>(g_dirty_ram_insns_run - insns);
     state.counters["dispatches_per_s"] =
-        benchmark::Counter(static_cast<double>(g_dirty_ram_blocks_run), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(g_dirty_ram_blocks_run - blocks), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RunLoopSpin)->ArgName("above_text")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
