@@ -128,20 +128,6 @@ static int emulate_vector_stub(CPUState* ctx, uint32_t t, uint32_t p, int fast) 
 
 static int in_window(uint32_t x, uint32_t lo, uint32_t hi) { return x - lo < hi - lo; }
 
-/* Boot-program RAM belongs to the dynamic layer once the game has started,
- * or earlier once the game's executable lies there intact (the registered
- * image says so); until then the boot program runs from the BIOS table.
- * Modified game text belongs to the dynamic layer too. -1 when the dynamic
- * layer was not asked, else its answer. */
-static int route_dynamic(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t t, uint32_t p, uint32_t return_pc) {
-    if (in_window(p, d->boot_lo, d->boot_hi) &&
-        (fntrace_is_game_started() || (dirty_ram_text_image_registered() && dirty_ram_text_native_ok(p)))) {
-        return dirty_ram_dispatch(ctx, t, return_pc);
-    }
-    if (psx_game_text_holds(t) && dirty_ram_is_dirty_inline(p)) return dirty_ram_dispatch(ctx, t, return_pc);
-    return -1;
-}
-
 const PsxBiosDispatchEntry* psx_bios_table_find(const PsxBiosDispatcher* d, uint32_t key) {
     if (!d || d->count == 0) return 0;
     uint32_t lo = 0, hi = d->count - 1;
@@ -183,23 +169,25 @@ static uint32_t home_of(const PsxBiosDispatcher* d, uint32_t k, int kernel) {
 /* The targets the dispatcher resolved lately, direct-mapped by target, with
  * what it decides once per target: its table key and row, whether the key
  * is a kernel key and what its kernel check needs, the home address it runs
- * at, and whether the target lies where the dynamic layer may claim it (the
- * boot program's window, the game's text). psx_bios_table_find stays the
- * authority: a target the cache does not hold asks it, and what it answered
- * is kept, a row or that there is none (code with no row, run through the
- * dynamic layer, would otherwise pay the search at every dispatch). An entry
- * holds for its dispatcher, RAM mirror mask and game tables; the kernel
- * decisions hold while the kernel bless generation is the one the cache was
- * filled under, and any change of it empties the cache. */
+ * at, whether the target lies where the dynamic layer may claim it (the
+ * boot program's window, the game's text) and what the game's tables say of
+ * it for the dynamic layer. psx_bios_table_find stays the authority: a
+ * target the cache does not hold asks it, and what it answered is kept, a
+ * row or that there is none (code with no row, run through the dynamic
+ * layer, would otherwise pay the search at every dispatch). An entry holds
+ * for its dispatcher, RAM mirror mask and game tables; the kernel decisions
+ * hold while the kernel bless generation is the one the cache was filled
+ * under, and any change of it empties the cache. */
 enum { ROUTE_CACHE_SIZE = 1024u };
 typedef struct RouteEntry {
     const PsxBiosDispatcher* d;
     const PsxGameTables* game;
     const PsxBiosDispatchEntry* row;
     uint32_t target, ram_mask, key, home;
-    uint32_t kernel, dynamic_window;
+    uint32_t kernel, dynamic_window, boot_window;
     uint32_t filled; /* the table was asked: row is its answer (null: no row) */
     PsxKernelRowCheck check;
+    DirtyGameFacts facts;
 } RouteEntry;
 static RouteEntry s_routes[ROUTE_CACHE_SIZE];
 static uint32_t s_routes_generation;
@@ -209,18 +197,14 @@ static inline RouteEntry* route_slot(uint32_t t) {
     return &s_routes[((t >> 2) ^ (t >> 12)) & (ROUTE_CACHE_SIZE - 1u)];
 }
 
-/* Fills e with the route of target t from the table; null when the table
- * has no row for it (e then remembers that). */
+/* Fills e with the route of target t from the table (row null when the
+ * table has none for it: e then remembers that). */
 static __attribute__((noinline)) const RouteEntry* route_fill(RouteEntry* e, const PsxBiosDispatcher* d, uint32_t t) {
     const uint32_t k = key_of(d, t);
     const PsxBiosDispatchEntry* row = psx_bios_table_find(d, k);
-    if (!row) {
-        const RouteEntry miss = {
-            .d = d, .game = psx_game_tables, .target = t, .ram_mask = g_psx_ram_mask, .key = k, .filled = 1};
-        *e = miss;
-        return 0;
-    }
-    const uint32_t kernel = (uint32_t)in_window(k, d->kernel_lo, d->kernel_hi);
+    const uint32_t boot_window = (uint32_t)in_window(t & 0x1FFFFFFFu, d->boot_lo, d->boot_hi);
+    const DirtyGameFacts facts = dirty_ram_game_facts(t);
+    const uint32_t kernel = row ? (uint32_t)in_window(k, d->kernel_lo, d->kernel_hi) : 0u;
     const RouteEntry fill = {
         .d = d,
         .game = psx_game_tables,
@@ -228,18 +212,20 @@ static __attribute__((noinline)) const RouteEntry* route_fill(RouteEntry* e, con
         .target = t,
         .ram_mask = g_psx_ram_mask,
         .key = k,
-        .home = home_of(d, k, (int)kernel),
+        .home = row ? home_of(d, k, (int)kernel) : 0u,
         .kernel = kernel,
         .filled = 1,
-        .dynamic_window = (uint32_t)(in_window(t & 0x1FFFFFFFu, d->boot_lo, d->boot_hi) || psx_game_text_holds(t)),
+        .dynamic_window = boot_window || facts.in_text,
+        .boot_window = boot_window,
         .check = kernel ? psx_kernel_bless_row_check(k) : (PsxKernelRowCheck){-1, 0, 0},
+        .facts = facts,
     };
     *e = fill;
     return e;
 }
 
 /* The cached route of target t, filled from the table when the cache does
- * not hold it; null when the table has no row for it. */
+ * not hold it. */
 static inline __attribute__((always_inline)) const RouteEntry* route_for(const PsxBiosDispatcher* d, uint32_t t,
                                                                          int fast) {
     if (__builtin_expect(s_routes_generation != g_kbless_generation, 0)) {
@@ -251,9 +237,23 @@ static inline __attribute__((always_inline)) const RouteEntry* route_for(const P
     if (__builtin_expect(e->target == t && e->d == d && e->filled && e->ram_mask == g_psx_ram_mask &&
                              e->game == psx_game_tables,
                          1)) {
-        return e->row ? e : 0;
+        return e;
     }
     return route_fill(e, d, t);
+}
+
+/* Boot-program RAM belongs to the dynamic layer once the game has started,
+ * or earlier once the game's executable lies there intact (the registered
+ * image says so); until then the boot program runs from the BIOS table.
+ * Modified game text belongs to the dynamic layer too. -1 when the dynamic
+ * layer was not asked, else its answer. */
+static int route_dynamic(const RouteEntry* e, CPUState* ctx, uint32_t t, uint32_t p, uint32_t return_pc) {
+    if (e->boot_window &&
+        (fntrace_is_game_started() || (dirty_ram_text_image_registered() && dirty_ram_text_native_ok(p)))) {
+        return dirty_ram_dispatch_routed(ctx, t, return_pc, &e->facts);
+    }
+    if (e->facts.in_text && dirty_ram_is_dirty_inline(p)) return dirty_ram_dispatch_routed(ctx, t, return_pc, &e->facts);
+    return -1;
 }
 
 /* Runs target t from its table row, or hands it to the dynamic layer (and
@@ -261,9 +261,8 @@ static inline __attribute__((always_inline)) const RouteEntry* route_for(const P
  * it was translated from is gone. */
 static inline __attribute__((always_inline)) void run_from_table(const PsxBiosDispatcher* d, const RouteEntry* e,
                                                                  CPUState* ctx, uint32_t t, uint32_t return_pc) {
-    if (e && e->kernel && !psx_kernel_row_runs_native(&e->check, e->key)) e = 0;
-    if (!e) {
-        if (!dirty_ram_dispatch(ctx, t, return_pc)) psx_unknown_dispatch(ctx, t, key_of(d, t));
+    if (!e->row || (e->kernel && !psx_kernel_row_runs_native(&e->check, e->key))) {
+        if (!dirty_ram_dispatch_routed(ctx, t, return_pc, &e->facts)) psx_unknown_dispatch(ctx, t, key_of(d, t));
         return;
     }
     g_debug_current_func_addr = e->key;
@@ -272,6 +271,19 @@ static inline __attribute__((always_inline)) void run_from_table(const PsxBiosDi
     }
     e->row->fn(ctx);
     g_dispatch_static_hits++;
+}
+
+/* A target with no row outside the boot program's window goes to the
+ * dynamic layer whatever its page holds, so its page is tested only after a
+ * refusal: a modified page of the text is asked twice, as the dynamic
+ * layer's claim and then as a target the table has no row for. */
+static inline __attribute__((always_inline)) void run_without_row(const PsxBiosDispatcher* d, const RouteEntry* e,
+                                                                  CPUState* ctx, uint32_t t, uint32_t p,
+                                                                  uint32_t return_pc) {
+    const DirtyGameFacts facts = e->facts;
+    if (dirty_ram_dispatch_routed(ctx, t, return_pc, &facts)) return;
+    if (facts.in_text && dirty_ram_is_dirty_inline(p) && dirty_ram_dispatch_routed(ctx, t, return_pc, &facts)) return;
+    psx_unknown_dispatch(ctx, t, key_of(d, t));
 }
 
 /* A broken call contract: a nested activation returns at once (0) and
@@ -342,10 +354,12 @@ void psx_dispatch_run(const PsxBiosDispatcher* d, CPUState* ctx, uint32_t target
             /* A target with a row outside the dynamic layer's windows needs
              * no dynamic check. */
             const RouteEntry* e = route_for(d, t, fast);
-            if (e && !e->dynamic_window) {
+            if (e->row && !e->dynamic_window) {
                 run_from_table(d, e, ctx, t, return_pc);
+            } else if (!e->row && !e->boot_window) {
+                run_without_row(d, e, ctx, t, p, return_pc);
             } else {
-                const int dynamic = route_dynamic(d, ctx, t, p, return_pc);
+                const int dynamic = route_dynamic(e, ctx, t, p, return_pc);
                 /* Looked up again when the dynamic layer refused: it may
                  * have dispatched in between. */
                 if (dynamic == 0) e = route_for(d, t, fast);

@@ -55,20 +55,27 @@ static inline const PsxGameDispatchEntry* psx_game_row_at(uint32_t a) {
  * that starts no row is answered here; a row's code ranges are compared
  * out of line (psx_game_row_native_ok: 1 when the row's code is intact). */
 int psx_game_row_native_ok(const PsxGameDispatchEntry* row);
+/* The same for the row the index gives a (psx_game_row_indexed), for a
+ * caller that asks the index once for several answers. */
+static inline int psx_game_indexed_native_ok(const PsxGameDispatchEntry* row, uint32_t a) {
+    return row && row->guest_address == a && row->range_count != 0 && psx_game_row_native_ok(row);
+}
 static inline int psx_game_text_native_ok_inline(uint32_t a) {
-    const PsxGameDispatchEntry* row = psx_game_row_at(a);
-    return row && row->range_count != 0 && psx_game_row_native_ok(row);
+    return psx_game_indexed_native_ok(psx_game_row_indexed(a), a);
 }
 
 /* The function entry a reaches through another address segment (KUSEG,
  * KSEG0, KSEG1) than its own, or 0: what psx_segment_miss_home answers with
  * psx_game_is_function_entry as its predicate, from one index read (a word
- * has one row, so at most one of its segment forms is an entry). */
-static inline uint32_t psx_game_entry_segment_home(uint32_t a) {
-    const PsxGameDispatchEntry* row = psx_game_row_indexed(a);
+ * has one row, so at most one of its segment forms is an entry). The second
+ * form takes the row the index gave a. */
+static inline uint32_t psx_game_indexed_segment_home(const PsxGameDispatchEntry* row, uint32_t a) {
     if (!row || row->guest_address == a) return 0;
     const uint32_t home = row->guest_address, p = a & 0x1FFFFFFFu;
     return home == p || home == (p | 0x80000000u) || home == (p | 0xA0000000u) ? home : 0;
+}
+static inline uint32_t psx_game_entry_segment_home(uint32_t a) {
+    return psx_game_indexed_segment_home(psx_game_row_indexed(a), a);
 }
 
 #ifdef __cplusplus

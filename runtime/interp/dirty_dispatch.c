@@ -28,6 +28,10 @@ DirtyPcEntry g_dirty_ram_pc_table[DIRTY_PC_TABLE_SIZE];
 /* Entries claimed since the last reset: a table nothing claimed (12 MiB) is
  * not cleared again. */
 static uint32_t s_pc_table_claims;
+/* The entry the last dispatch found. A key, once claimed, stays in its slot
+ * until the table is cleared, so while the slot still holds the address it
+ * is the entry a probe would find. */
+static DirtyPcEntry* s_pc_last;
 uint8_t g_dirty_ram_dispatch_pc_bitmap[0x800000 / 32];
 uint8_t g_dirty_ram_dispatch_seg_bitmap[3][0x800000 / 32];
 
@@ -286,6 +290,9 @@ typedef struct Run {
     uint32_t target;
     int chaining;
     DirtyPcEntry* entry;
+    /* Whether target was dirty, and the dirty-page generation it was asked
+     * under: a transfer back to target asks again only when a page changed. */
+    uint32_t target_dirty, dirty_gen;
     /* The stop PC, whether the run came from the game's text, the page last
      * tested and the instructions run, as the interpreter's runs keep them. */
     InterpFlow flow;
@@ -365,7 +372,8 @@ static int interpret(CPUState* ctx, Run* run) {
             if (pump_boundary(ctx, npc, DIRTY_PUMP_TRANSFER)) return 1;
             npc = ctx->pc;
             if (!npc || npc == flow->stop_pc || !run->chaining || interp_ram_offset(npc) <= 0xFFFFu ||
-                !dirty_ram_is_dirty_inline(npc))
+                !(npc == run->target && run->dirty_gen == g_dirty_ram_code_gen ? (int)run->target_dirty
+                                                                                : dirty_ram_is_dirty_inline(npc)))
                 return 1;
             if ((overlay_loader_is_candidate(npc) && overlay_loader_dispatch(ctx, npc)) ||
                 (flow->in_text && interp_enter_compiled(ctx, npc)) ||
@@ -455,6 +463,13 @@ static int overlay_dispatch_first(CPUState* ctx, uint32_t target, uint32_t phys,
 }
 
 int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
+    const DirtyGameFacts facts = dirty_ram_game_facts(target);
+    return dirty_ram_dispatch_routed(ctx, target, stop_pc, &facts);
+}
+
+int dirty_ram_dispatch_routed(CPUState* ctx, uint32_t target, uint32_t stop_pc, const DirtyGameFacts* given) {
+    /* Copied: the caller's may live in a cache that code run from here refills. */
+    const DirtyGameFacts facts = *given;
     if (g_psx_dispatch_depth > recursion_limit() && !s_recursion_tripped) {
         s_recursion_tripped = 1;
         psx_fatal_halt("dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + "
@@ -479,7 +494,8 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
         g_unsupported_seen = 0;
         g_dirty_interp_chain_target = 0;
         run.flow.page = phys >> 12;
-        run.flow.page_dirty = (uint32_t)dirty_ram_is_dirty_inline(target);
+        run.flow.page_dirty = run.target_dirty = (uint32_t)dirty_ram_is_dirty_inline(target);
+        run.dirty_gen = g_dirty_ram_code_gen;
         goto poll;
     }
 
@@ -492,7 +508,8 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
         goto out;
     }
 
-    if (psx_game_text_native_ok_inline(target)) {
+    const PsxGameDispatchEntry* row = facts.row;
+    if (psx_game_indexed_native_ok(row, target)) {
         g_mixed_depth++;
         ls_func_enter(target, ctx);
         g_exec_phase = 3;
@@ -502,9 +519,9 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
         g_mixed_depth--;
         if (r) goto out;
     }
-    run.flow.in_text = psx_game_text_holds(target);
+    run.flow.in_text = facts.in_text;
     if (run.flow.in_text) {
-        const uint32_t home = psx_game_entry_segment_home(target);
+        const uint32_t home = psx_game_indexed_segment_home(row, target);
         if (home) psx_segment_miss_record_kind(target, home, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP],
                                                (uint32_t)s_frame_count, 0);
     }
@@ -514,6 +531,8 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     if (overlay_dispatch_first(ctx, target, phys, &fp)) goto out;
 
     int dirty = dirty_ram_is_dirty_inline(target);
+    run.target_dirty = (uint32_t)dirty;
+    run.dirty_gen = g_dirty_ram_code_gen;
     if (!dirty && !run.flow.in_text) {
         if (!clean_target_acceptable(target, off)) {
             handled = 0;
@@ -535,7 +554,8 @@ int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc) {
     const uint32_t seg = target >> 29;
     const int plane = seg == 0 ? 0 : seg == 4 ? 1 : seg == 5 ? 2 : -1;
     if (plane >= 0) interp_word_bit_set(g_dirty_ram_dispatch_seg_bitmap[plane], phys);
-    run.entry = pc_table_probe(phys, 1);
+    run.entry = phys && s_pc_last && s_pc_last->key == phys ? s_pc_last : pc_table_probe(phys, 1);
+    if (run.entry) s_pc_last = run.entry;
     if (run.entry) {
         run.entry->dispatches++;
         if (target != g_dirty_interp_chain_target) {
@@ -641,6 +661,7 @@ void dirty_dispatch_reset(void) {
     g_cosim_dirty_pump_site = 0;
     if (s_pc_table_claims) psx_clear_pages(g_dirty_ram_pc_table, sizeof g_dirty_ram_pc_table);
     s_pc_table_claims = 0;
+    s_pc_last = NULL;
     psx_clear_pages(g_dirty_ram_dispatch_pc_bitmap, sizeof g_dirty_ram_dispatch_pc_bitmap);
     psx_clear_pages(g_dirty_ram_dispatch_seg_bitmap, sizeof g_dirty_ram_dispatch_seg_bitmap);
     g_dirty_ram_insns_run = g_dirty_ram_blocks_run = g_dirty_ram_native_handoffs = 0;

@@ -9,6 +9,7 @@
 
 #include "cpu_state.h"
 #include "runtime/core/trace_context.h" /* g_exec_phase */
+#include "runtime/dispatch/game_dispatch.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -121,6 +122,19 @@ typedef struct DirtyPreloadRecord {
 /* 1: handled, ctx->pc holds the next guest PC (0 = back to the dispatcher's
  * caller). 0: refused, nothing ran. stop_pc: the interpreter stops there. */
 int dirty_ram_dispatch(CPUState* ctx, uint32_t target, uint32_t stop_pc);
+/* What the game's tables say of a target for the dispatch: the row the
+ * index gives it and whether it lies in the text. They change only with
+ * the tables, so a caller that keeps its routes per table set may keep them
+ * too and dispatch with them. */
+typedef struct DirtyGameFacts {
+    const PsxGameDispatchEntry* row;
+    uint32_t in_text;
+} DirtyGameFacts;
+static inline DirtyGameFacts dirty_ram_game_facts(uint32_t target) {
+    const DirtyGameFacts facts = {psx_game_row_indexed(target), (uint32_t)psx_game_text_holds(target)};
+    return facts;
+}
+int dirty_ram_dispatch_routed(CPUState* ctx, uint32_t target, uint32_t stop_pc, const DirtyGameFacts* facts);
 /* Interprets [lo, hi) from lo until control reaches hi; 1 on success. */
 int dirty_ram_run_span(CPUState* ctx, uint32_t lo, uint32_t hi, uint64_t max_insns);
 void dirty_ram_span_get(uint32_t* lo, uint32_t* hi);

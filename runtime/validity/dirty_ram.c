@@ -218,6 +218,9 @@ void dirty_ram_clear_image_baseline(void) {
     uint32_t start = g_text_image_lo > 0x10000u ? g_text_image_lo : 0x10000u;
     if (start >= end) return;
     for (uint32_t pg = start >> 12; pg <= (end - 1u) >> 12; ++pg) bit_clear(dirty_ram_bitmap, pg);
+    /* Every change of the bitmap is a new generation: answers kept under the
+     * old one are asked again. */
+    g_dirty_ram_code_gen++;
 }
 
 void dirty_ram_register_text_image(uint32_t p, const uint8_t* bytes, uint32_t len) {
