@@ -31,6 +31,7 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/widescreen/gpu_ws.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
@@ -58,6 +59,87 @@ int s_display_rate = -1;  // PSX_GEOMETRY_DISPLAY_RATE, read on first use
 uint32_t s_netplay_present_sim_watermark = 0;
 
 constexpr uint64_t kSlowPresentMs = 250;
+
+// What the picture in the software present texture was made from. A frame
+// with the same key (nothing drawn or written into VRAM, the same display
+// area, scale, colours and texture) shows the same picture, so the texture
+// is drawn again as it stands, without converting or uploading the frame.
+struct SwPictureKey {
+    uint64_t vram_changes = 0;
+    uint64_t texture = 0;
+    uint32_t colours = 0;
+    uint32_t x = 0, y = 0, w = 0, h = 0;
+    int scale = 0;
+    bool operator==(const SwPictureKey&) const = default;
+};
+SwPictureKey s_sw_picture;
+bool s_sw_picture_valid = false;
+// The native display rows the key was taken over: a VRAM write that no
+// renderer call announced still shows as a change.
+std::vector<uint16_t> s_sw_picture_rows;
+
+SwPictureKey sw_picture_key(const GpuDisplayInfo& info) {
+    SwPictureKey k;
+    k.vram_changes = gr_vram_change_count();
+    k.texture = sdl_texture_generation;
+    k.colours = gpu_display_colour_epoch();
+    k.x = info.display_x;
+    k.y = info.display_y;
+    k.w = info.width;
+    k.h = info.height;
+    k.scale = gr_scale();
+    return k;
+}
+
+// What the window showed after the last software present: a window that
+// still shows the same picture, with nothing over it that changes and no
+// driver vsync owning the cadence, is left as it stands.
+struct SwShown {
+    uint64_t repaints = 0;
+    uint64_t presents = 0;
+    int w = 0, h = 0;
+    bool valid = false;
+};
+SwShown s_sw_shown;
+
+SwShown sw_shown_now() {
+    SwShown now;
+    now.repaints = sdl_window_repaints;
+    now.presents = sdl_presents;
+    if (sdl_renderer) Tamarind::sdl3::GetRenderOutputSize(sdl_renderer, &now.w, &now.h);
+    now.valid = true;
+    return now;
+}
+
+bool sw_window_shows_picture() {
+    if (!s_sw_shown.valid || host_osd_needs_present() || psx_present_vsync_owns_cadence() || present_shot_pending() ||
+        psx_capture_wants_readback()) {
+        return false;
+    }
+    const SwShown now = sw_shown_now();
+    return now.repaints == s_sw_shown.repaints && now.presents == s_sw_shown.presents && now.w == s_sw_shown.w &&
+           now.h == s_sw_shown.h;
+}
+
+// Copies (keep) or compares the native VRAM rows the display shows.
+bool sw_picture_rows(const GpuDisplayInfo& info, bool keep) {
+    const uint16_t* vram = gpu_get_vram();
+    if (!vram) return false;
+    const size_t row_words = 1024;
+    const size_t rows = std::min<size_t>(info.height, 512);
+    if (keep) s_sw_picture_rows.resize(rows * row_words);
+    if (s_sw_picture_rows.size() != rows * row_words) return false;
+    for (size_t r = 0; r < rows; ++r) {
+        const uint16_t* line = vram + ((info.display_y + r) & 511) * row_words;
+        uint16_t* kept = s_sw_picture_rows.data() + r * row_words;
+        if (keep) {
+            std::memcpy(kept, line, row_words * sizeof(uint16_t));
+        } else if (std::memcmp(kept, line, row_words * sizeof(uint16_t)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void track_depth24(const GpuDisplayInfo& info) {
     if (!info.depth24) {
@@ -158,22 +240,22 @@ void fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
         }
     }
     for (uint32_t y = 0; y < info.height; ++y) {
-        uint32_t* row = buf + static_cast<size_t>(y) * static_cast<size_t>(src_w);
-        for (int x = 0; x < src_w; ++x) row[x] = gpu_display_pixel_argb(&info, static_cast<uint32_t>(x), y);
+        gpu_display_row_argb(&info, y, buf + static_cast<size_t>(y) * static_cast<size_t>(src_w),
+                             static_cast<uint32_t>(src_w));
     }
     *pw = src_w;
     *ph = static_cast<int>(info.height);
 }
 
-void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43) {
+void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43, bool upload) {
     if (!sdl_renderer) return;
     if (ensure_sdl_present_texture(std::max(pw, 1), std::max(ph, 1)) != 0) return;
     const SDL_Rect picture{0, 0, pw, ph};
-    SDL_UpdateTexture(sdl_texture, &picture, sdl_pixel_buf, pw * 4);
+    if (upload) SDL_UpdateTexture(sdl_texture, &picture, sdl_pixel_buf, pw * 4);
     gpu_timeline_note(6, 3, info.display_y << 16 | info.display_x);
     const bool locked = s_netplay_sw_gpu_locked || s_netplay_gl_present || s_netplay_sim_native_scale;
     const int S = locked ? 1 : std::max(g_video_scale, 1);
-    if (ph < 576 * S && ph < sdl_texture_height) {
+    if (upload && ph < 576 * S && ph < sdl_texture_height) {
         // A black row under the picture keeps linear filtering from pulling
         // in stale texture rows.
         if (black_pad.size() < static_cast<size_t>(pw)) black_pad.assign(static_cast<size_t>(pw), 0xFF000000u);
@@ -184,6 +266,8 @@ void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43) 
     if (native43) {
         dst.x = static_cast<float>((g_logical_w - 640 * S) / 2);
         dst.w = static_cast<float>(640 * S);
+        // A picture of under 240 lines keeps the proportion of a 240-line
+        // screen, centred, as the OpenGL presenter frames it too.
         const int lines = static_cast<int>(info.depth24 ? info.frame_height : info.height);
         if (lines >= 1 && lines <= 239) {
             const int h = std::max(2 * S * lines, 1);
@@ -205,6 +289,7 @@ void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43) 
     s_sw_hold_src = picture;
     s_sw_hold_dst = dst;
     sdl_present_timed();
+    s_sw_shown = sw_shown_now();
 }
 
 PresentNetplayFacts netplay_facts() {
@@ -343,6 +428,23 @@ void host_present_frame(bool fast_forward) {
         }
         return;
     }
+    // The software presenter's plain 4:3 picture is converted and uploaded
+    // only when something it is made from changed.
+    const bool keyed = !g_gl_active && !wide && !info.depth24 && view.kind == 0 && !psx_netplay_active();
+    SwPictureKey key;
+    if (keyed) {
+        key = sw_picture_key(info);
+        if (s_sw_picture_valid && s_sw_hold_valid && key == s_sw_picture && sw_picture_rows(info, false)) {
+            psx_ws_dbg_gate_frame_snapshot();
+            if (sw_window_shows_picture()) {
+                gpu_timeline_note(7, 3, info.display_y << 16 | info.display_x);
+                return;
+            }
+            present_cpu_sdl(info, s_sw_hold_src.w, s_sw_hold_src.h, native43, false);
+            return;
+        }
+    }
+    s_sw_picture_valid = false;
     int pw = 0, ph = 0;
     const bool wide_picture = wide && fill_wide_picture(info, src_w, &pw, &ph);
     if (!wide_picture) {
@@ -374,7 +476,13 @@ void host_present_frame(bool fast_forward) {
     // The OpenGL presents roll the backdrop gate's frame counts over
     // themselves; this is the software path's present of the frame.
     psx_ws_dbg_gate_frame_snapshot();
-    present_cpu_sdl(info, pw, ph, native43);
+    const uint64_t texture = sdl_texture_generation;
+    present_cpu_sdl(info, pw, ph, native43, true);
+    // Kept only when the picture went into the texture the key names.
+    if (keyed && s_sw_hold_valid && sdl_texture_generation == texture) {
+        s_sw_picture = key;
+        s_sw_picture_valid = sw_picture_rows(info, true);
+    }
 }
 
 bool display_rate_interval(uint64_t now, uint64_t deadline, uint64_t freq, double period_ms, double host_hz,
@@ -407,6 +515,7 @@ void host_represent_held_frame() {
 
 void host_frame_force_present_after_load() {
     s_force_present_after_load = 1;
+    s_sw_picture_valid = false;
     s_disabled_frame_presented = 0;
 }
 
@@ -424,6 +533,8 @@ void present_session_reset() {
     s_force_present_after_load = 0;
     s_disabled_frame_presented = 0;
     s_sw_hold_valid = 0;
+    s_sw_picture_valid = false;
+    s_sw_shown = SwShown{};
     s_sw_scale_nearest = -1;
     s_frame_pacer = 0;
     s_display_rate = -1;

@@ -20,6 +20,7 @@
 #include "host/startup/start_steps.h"
 #include "host/startup/teardown.h"
 #include "host/video/host_osd.h"
+#include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "runtime/core/switches.h"
@@ -330,6 +331,11 @@ bool host_event_prefilter(const SDL_Event& e, bool consult_guard_and_sink) {
     const bool press = e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN;
     if (consult_guard_and_sink && press && steam_desktop_echo_guard()) return false;
     psx_host_input_note_event(e);
+    if (e.type == SDL_WINDOWEVENT &&
+        (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+         e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESTORED)) {
+        ++sdl_window_repaints;
+    }
     if (psx_local_mouse_event(e)) return false;
     if (consult_guard_and_sink && host_input_sink_offer(e)) return false;
     return true;

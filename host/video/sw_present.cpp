@@ -26,6 +26,9 @@ SDL_Renderer* sdl_renderer = nullptr;
 SDL_Texture* sdl_texture = nullptr;
 int sdl_texture_width = 0;
 int sdl_texture_height = 0;
+uint64_t sdl_texture_generation = 0;
+uint64_t sdl_window_repaints = 0;
+uint64_t sdl_presents = 0;
 uint32_t* sdl_pixel_buf = nullptr;
 size_t sdl_pixel_buf_capacity = 0;
 int g_logical_w = 640;
@@ -86,6 +89,7 @@ int ensure_sdl_present_texture(int w, int h) {
     Tamarind::sdl3::SetTextureScaleMode(t, g_video_aa ? Tamarind::sdl3::SCALEMODE_LINEAR : Tamarind::sdl3::SCALEMODE_NEAREST);
     if (sdl_texture) SDL_DestroyTexture(sdl_texture);
     sdl_texture = t;
+    ++sdl_texture_generation;
     sdl_texture_width = nw;
     sdl_texture_height = nh;
     return 0;
@@ -169,6 +173,7 @@ void software_present_with_telemetry(SDL_Renderer* renderer) {
     Tamarind::sdl3::GetRenderOutputSize(renderer, &w, &h);
     psx_video_telemetry_compose(1, gr_scale(), 0, 0, w, h, 0, 0);
     SDL_RenderPresent(renderer);
+    ++sdl_presents;
     // SDL 2's present reports no failure.
     psx_video_telemetry_present(1);
 }
@@ -197,6 +202,7 @@ void depth24_stage_scanout(const GpuDisplayInfo* info, uint32_t* out, unsigned w
 }
 
 void sw_present_release_texture() {
+    ++sdl_texture_generation;
     if (sdl_texture) SDL_DestroyTexture(sdl_texture);
     sdl_texture = nullptr;
     sdl_texture_width = sdl_texture_height = 0;
@@ -230,6 +236,11 @@ int present_shot_request(const char* name) { return filed_request(name); }
 int psx_video_telemetry_capture(const char* name) {
     if (!name || std::strlen(name) >= 512) return 0;
     return filed_request(name);
+}
+
+int present_shot_pending() {
+    std::lock_guard<std::mutex> hold(s_present_shot_mtx);
+    return s_present_shot_pending ? 1 : 0;
 }
 
 int present_shot_take(char* buf, int size) {
@@ -276,6 +287,7 @@ bool present_shot_write_png(const char* name, const uint8_t* rgb, int width, int
 }
 
 void sw_present_reset() {
+    ++sdl_texture_generation;
     sdl_renderer = nullptr;
     sdl_texture = nullptr;
     sdl_texture_width = sdl_texture_height = 0;

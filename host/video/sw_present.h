@@ -38,6 +38,14 @@ extern int s_d24_cutover_blank;
 
 // 0 when a texture of at least w x h exists (or was made), else -1.
 int ensure_sdl_present_texture(int w, int h);
+// Counts the present textures made and released: while it stands still the
+// texture keeps what was last uploaded into it.
+extern uint64_t sdl_texture_generation;
+// Counts the times the window system asked for the window to be drawn again
+// (shown, exposed, resized): what was presented before may be gone.
+extern uint64_t sdl_window_repaints;
+// Counts the software presents of every loop (frames, menus, blank frames).
+extern uint64_t sdl_presents;
 bool ensure_sdl_pixel_buf_capacity(size_t pixels);
 // Makes whatever of renderer, texture and buffer is missing; 0 or -1.
 int ensure_sw_sdl_present();
@@ -61,6 +69,8 @@ int psx_video_telemetry_capture(const char* name);
 // For a presenter: takes a pending request's name into buf; 1 when one was
 // pending.
 int present_shot_take(char* buf, int size);
+// 1 while a screenshot request waits for the next present.
+int present_shot_pending();
 void present_shot_done(int ok);
 unsigned present_shot_seq();
 int present_shot_ok();

@@ -21,6 +21,7 @@ constexpr uint32_t kDotDivider[4] = {10, 8, 5, 4};
 uint32_t s_screen_kind_cfg = 0;
 int s_screen_lut_init = 0;
 ColorLut* s_screen_lut = nullptr;
+uint32_t s_screen_colour_epoch = 0;  // counts changes of the screen kind
 
 // Builds the screen colour table for the configured kind (PSX_SCREEN wins);
 // plain expansion is used when there is none.
@@ -200,9 +201,46 @@ void gpu_display_pixel_rgb_in(const uint16_t* vram_image, const GpuDisplayInfo* 
     pixel_rgb(vram_image, info, x, y, r, g, b);
 }
 
+void gpu_display_row_argb(const GpuDisplayInfo* info, uint32_t y, uint32_t* out, uint32_t count) {
+    if (info->depth24) {
+        for (uint32_t x = 0; x < count; ++x) out[x] = gpu_display_pixel_argb(info, x, y);
+        return;
+    }
+    const uint16_t* row = vram + static_cast<size_t>((info->display_y + y) & 0x1FF) * 1024;
+    ensure_screen_lut();
+    // Columns wrap at 1024: at most two spans of the row.
+    uint32_t done = 0;
+    uint32_t column = info->display_x & 0x3FF;
+    while (done < count) {
+        const uint32_t n = std::min(count - done, 1024 - column);
+        const uint16_t* in = row + column;
+        uint32_t* to = out + done;
+        if (s_screen_lut) {
+            for (uint32_t i = 0; i < n; ++i) {
+                uint8_t r, g, b;
+                color_lut_map555(s_screen_lut, in[i], &r, &g, &b);
+                to[i] = kBlack | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+            }
+        } else {
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint16_t v = in[i];
+                to[i] = kBlack | static_cast<uint32_t>(widen5(v & 31)) << 16 |
+                        static_cast<uint32_t>(widen5((v >> 5) & 31)) << 8 | widen5((v >> 10) & 31);
+            }
+        }
+        done += n;
+        column = 0;
+    }
+}
+
+uint32_t gpu_display_colour_epoch(void) { return s_screen_colour_epoch; }
+
 void gpu_set_screen_kind(uint32_t kind) {
     if (kind >= 4) kind = 0;
-    if (kind != s_screen_kind_cfg) s_screen_lut_init = 0;
+    if (kind != s_screen_kind_cfg) {
+        s_screen_lut_init = 0;
+        ++s_screen_colour_epoch;
+    }
     s_screen_kind_cfg = kind;
 }
 

@@ -31,6 +31,11 @@ void gpu_display_pixel_rgb(const GpuDisplayInfo* info, uint32_t x, uint32_t y, u
 /* The same from a caller's 1024 x 512 VRAM image. */
 void gpu_display_pixel_rgb_in(const uint16_t* vram_image, const GpuDisplayInfo* info, uint32_t x,
                               uint32_t y, uint8_t* r, uint8_t* g, uint8_t* b);
+/* Display row y as `count` pixels from column 0, the values of
+ * gpu_display_pixel_argb, converted a span at a time. */
+void gpu_display_row_argb(const GpuDisplayInfo* info, uint32_t y, uint32_t* out, uint32_t count);
+/* Changes whenever the screen kind, and so the colour of a 15-bit pixel, does. */
+uint32_t gpu_display_colour_epoch(void);
 /* 0 raw, 1 crt, 2 composite, 3 trinitron; larger kinds become 0. */
 void gpu_set_screen_kind(uint32_t kind);
 int gpu_display_is_depth24(void);

@@ -167,6 +167,7 @@ void gpu_reset_state(int clear_vram) {
 
 void gpu_init(void) {
     gpu_reset_state(1);
+    gr_vram_change_count_reset();
     gpu_quad_capture_reset();
     Tamarind::gp0::transfer_histories_reset();
     // The command census counts this run's commands, not an earlier one's.

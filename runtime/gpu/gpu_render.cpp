@@ -15,6 +15,11 @@ int g_effective = 0;
 int g_hd_perspective = 0;
 int g_hd_semi = 0;
 uint32_t g_hd_texture_window = 0;
+// Every call that may change what VRAM or the backend's surfaces show counts
+// here; while a CPU upload is open its words land in VRAM one by one, so
+// every look counts as a change.
+uint64_t s_vram_changes = 0;
+int s_upload_open = 0;
 
 enum NoteKind { kNoteInvalidate = 0, kNoteUpload = 1, kNoteBeginUpload = 2, kNoteBeginCopy = 3,
                 kNoteEndCopy = 4 };
@@ -146,6 +151,7 @@ void gr_rect_texel_box(int ua, int va, int ub, int vb, int32_t box[4]) {
 }
 
 void gr_set_backend(int id) {
+    ++s_vram_changes;
     const GpuRenderBackend* table = nullptr;
     if (id == 1) {
         table = gl_backend_get();
@@ -177,6 +183,7 @@ void gr_set_backend(int id) {
 int gr_backend(void) { return g_effective; }
 
 void gr_refresh_backend(void) {
+    ++s_vram_changes;
     if (g_effective != 1) return;
     if (const GpuRenderBackend* table = gl_backend_get()) g_b = table;
 }
@@ -184,6 +191,7 @@ void gr_refresh_backend(void) {
 const GpuRenderBackend* gr_current_backend(void) { return g_b; }
 
 void gr_init(uint16_t* vram) {
+    ++s_vram_changes;
     gpu_hd_textures_set_vram(vram);
     g_b->init(vram);
     g_hd_perspective = 0;
@@ -191,7 +199,10 @@ void gr_init(uint16_t* vram) {
     g_hd_texture_window = 0;
 }
 
-void gr_set_scale(int scale) { g_b->set_scale(scale); }
+void gr_set_scale(int scale) {
+    ++s_vram_changes;
+    g_b->set_scale(scale);
+}
 int gr_scale(void) { return g_b->scale(); }
 int gr_set_texture_filter(int mode) { return g_b->set_texture_filter(mode); }
 int gr_texture_filter(void) { return g_b->texture_filter(); }
@@ -230,11 +241,13 @@ void gr_set_dither(int enabled) {
 }
 
 void gr_fill_rect(int x, int y, int w, int h, uint16_t colour) {
+    ++s_vram_changes;
     g_b->fill_rect(x, y, w, h, colour);
     if (gpu_hd_textures_active()) hd_note(kNoteInvalidate, x, y, w, h, 0, 0, nullptr);
 }
 
 void gr_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
+    ++s_vram_changes;
     if (!gpu_hd_textures_active()) {
         g_b->copy_rect(src_x, src_y, dst_x, dst_y, w, h);
         return;
@@ -245,6 +258,7 @@ void gr_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
 }
 
 void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
+    ++s_vram_changes;
     g_b->draw_flat_triangle(x0, y0, x1, y1, x2, y2, colour);
     invalidate_triangle(x0, y0, x1, y1, x2, y2);
     g_hd_perspective = 0;
@@ -252,6 +266,7 @@ void gr_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint1
 
 void gr_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1, int x2,
                               int y2, uint16_t c2) {
+    ++s_vram_changes;
     g_b->draw_gouraud_triangle(x0, y0, c0, x1, y1, c1, x2, y2, c2);
     invalidate_triangle(x0, y0, x1, y1, x2, y2);
     g_hd_perspective = 0;
@@ -260,6 +275,7 @@ void gr_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint1
 void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, int u1, int v1,
                                int x2, int y2, int u2, int v2, int clut_x, int clut_y,
                                int texpage) {
+    ++s_vram_changes;
     observe_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
     g_b->draw_textured_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y,
                                 texpage);
@@ -270,6 +286,7 @@ void gr_draw_textured_triangle(int x0, int y0, int u0, int v0, int x1, int y1, i
 void gr_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c0, int x1, int y1,
                                       int u1, int v1, uint32_t c1, int x2, int y2, int u2, int v2,
                                       uint32_t c2, int clut_x, int clut_y, int texpage, int raw) {
+    ++s_vram_changes;
     observe_triangle(x0, y0, u0, v0, x1, y1, u1, v1, x2, y2, u2, v2, clut_x, clut_y, texpage);
     g_b->draw_shaded_textured_triangle(x0, y0, u0, v0, c0, x1, y1, u1, v1, c1, x2, y2, u2, v2, c2,
                                        clut_x, clut_y, texpage, raw);
@@ -278,12 +295,14 @@ void gr_draw_shaded_textured_triangle(int x0, int y0, int u0, int v0, uint32_t c
 }
 
 void gr_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
+    ++s_vram_changes;
     g_b->draw_flat_rect(x, y, w, h, colour);
     invalidate_rect(x, y, w, h);
 }
 
 void gr_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x, int clut_y,
                            int texpage) {
+    ++s_vram_changes;
     observe_rect(u, v, u + w, v + h, clut_x, clut_y, texpage);
     g_b->draw_textured_rect(x, y, w, h, u, v, clut_x, clut_y, texpage);
     invalidate_rect(x, y, w, h);
@@ -291,17 +310,20 @@ void gr_draw_textured_rect(int x, int y, int w, int h, int u, int v, int clut_x,
 
 void gr_draw_textured_rect_scaled(int x, int y, int w, int h, int u0, int v0, int u1, int v1,
                                   int clut_x, int clut_y, int texpage) {
+    ++s_vram_changes;
     observe_rect(u0, v0, u1, v1, clut_x, clut_y, texpage);
     g_b->draw_textured_rect_scaled(x, y, w, h, u0, v0, u1, v1, clut_x, clut_y, texpage);
     invalidate_rect(x, y, w, h);
 }
 
 void gr_draw_line(int x0, int y0, int x1, int y1, uint16_t colour) {
+    ++s_vram_changes;
     g_b->draw_line(x0, y0, x1, y1, colour);
     invalidate_drawn(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
 }
 
 void gr_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1) {
+    ++s_vram_changes;
     g_b->draw_shaded_line(x0, y0, c0, x1, y1, c1);
     invalidate_drawn(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1));
 }
@@ -315,6 +337,7 @@ int gr_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h
 }
 
 void gr_vram_write(int x, int y, uint16_t value) {
+    ++s_vram_changes;
     g_b->vram_write(x, y, value);
     if (gpu_hd_textures_active()) hd_note(kNoteInvalidate, x, y, 1, 1, 0, 0, nullptr);
 }
@@ -322,6 +345,7 @@ void gr_vram_write(int x, int y, uint16_t value) {
 uint16_t gr_vram_read(int x, int y) { return g_b->vram_read(x, y); }
 
 void gr_vram_transfer_in(int x, int y, int w, int h, const uint16_t* pixels) {
+    ++s_vram_changes;
     g_b->vram_transfer_in(x, y, w, h, pixels);
     if (gpu_hd_textures_active()) hd_note(kNoteUpload, x, y, w, h, 0, 0, pixels);
 }
@@ -331,16 +355,22 @@ void gr_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
 }
 
 void gr_vram_upload_begin(int x, int y, int w, int h) {
+    ++s_vram_changes;
+    s_upload_open = 1;
     if (g_b->vram_upload_open) g_b->vram_upload_open(1);
     if (gpu_hd_textures_active()) hd_note(kNoteBeginUpload, x, y, w, h, 0, 0, nullptr);
 }
 
 void gr_vram_upload_commit(int x, int y, int w, int h, const uint16_t* pixels) {
+    ++s_vram_changes;
+    s_upload_open = 0;
     gr_vram_transfer_in(x, y, w, h, pixels);
     if (g_b->vram_upload_open) g_b->vram_upload_open(0);
 }
 
 int gr_vram_upload_set_open(int open) {
+    ++s_vram_changes;
+    s_upload_open = open != 0;
     if (!g_b->vram_upload_open) return 0;
     g_b->vram_upload_open(open != 0);
     return 1;
@@ -351,31 +381,38 @@ void gr_get_draw_area(int* x1, int* y1, int* x2, int* y2) { g_b->get_draw_area(x
 void gr_set_draw_offset(int x, int y) { g_b->set_draw_offset(x, y); }
 
 void gr_wide_configure(int width, int margin) {
+    ++s_vram_changes;
     if (g_b->wide_configure) g_b->wide_configure(width, margin);
 }
 
 int gr_wide_set_view(int enabled, int shift, int pad_left, int pad_right) {
+    ++s_vram_changes;
     return g_b->wide_set_view ? g_b->wide_set_view(enabled, shift, pad_left, pad_right) : 0;
 }
 
 void gr_wide_set_target(int base) {
+    ++s_vram_changes;
     if (g_b->wide_set_target) g_b->wide_set_target(base);
 }
 
 void gr_wide_disable_target(void) {
+    ++s_vram_changes;
     if (g_b->wide_disable_target) g_b->wide_disable_target();
 }
 
 void gr_wide_clear(int base, int y, int h, uint16_t colour) {
+    ++s_vram_changes;
     if (g_b->wide_clear) g_b->wide_clear(base, y, h, colour);
 }
 
 void gr_wide_clear_margins(int base, int y, int h, uint16_t colour, int sides) {
+    ++s_vram_changes;
     if (g_b->wide_clear_margins) g_b->wide_clear_margins(base, y, h, colour, sides);
 }
 
 void gr_wide_feedback_rect(int src_base, int src_x, int src_y, int dst_x, int dst_y, int w, int h,
                            int r, int g, int b, int raw, int semi_mode) {
+    ++s_vram_changes;
     if (g_b->wide_feedback_rect) {
         g_b->wide_feedback_rect(src_base, src_x, src_y, dst_x, dst_y, w, h, r, g, b, raw,
                                 semi_mode);
@@ -390,9 +427,17 @@ int gr_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int 
     return g_b->wide_dump_full ? g_b->wide_dump_full(out, capacity, width, height, base) : 0;
 }
 
+void gr_vram_change_count_reset(void) {
+    s_vram_changes = 0;
+    s_upload_open = 0;
+}
+
+uint64_t gr_vram_change_count(void) { return s_upload_open ? ++s_vram_changes : s_vram_changes; }
+
 int gr_wide_supported(void) { return g_b->render_wide_display ? 1 : 0; }
 
 void gr_display_mode_changed(void) {
+    ++s_vram_changes;
     if (g_b->display_mode_changed) g_b->display_mode_changed();
 }
 

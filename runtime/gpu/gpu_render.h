@@ -139,6 +139,13 @@ void gr_wide_feedback_rect(int src_base, int src_x, int src_y, int dst_x, int ds
 int gr_render_wide_display(uint32_t* out, int pitch, int base, int y, int h);
 int gr_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int base);
 int gr_wide_supported(void);
+/* Grows with every call that may change VRAM or what the backend shows of it
+ * (and at every look while a CPU upload is open): an unchanged count means an
+ * unchanged picture. */
+uint64_t gr_vram_change_count(void);
+/* Back to 0 for a machine at its start (the presenters forget their pictures
+ * at a session's start). */
+void gr_vram_change_count_reset(void);
 void gr_display_mode_changed(void);
 
 /* Texel box {umin, vmin, umax, vmax} (0..255) a textured triangle samples; the

@@ -167,16 +167,29 @@ uint32_t argb(uint16_t p) {
            ((b << 3) | (b >> 2));
 }
 
-// Converts a w x h rectangle of a surface to ARGB8888, wrapping coordinates.
+// Converts a w x h rectangle of a surface to ARGB8888, wrapping coordinates:
+// the wrap is taken once per rectangle, then each row is at most two spans
+// of consecutive pixels.
 int render_surface(const uint16_t* src, int sw, int sh, uint32_t* out, int pitch, int x, int y,
                    int w, int h) {
     if (h <= 0) return 0;
     if (w <= 0) return 0;
+    const int x0 = (x % sw + sw) % sw;
+    int line_y = (y % sh + sh) % sh;
     for (int j = 0; j < h; ++j) {
         uint32_t* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) +
                                                     static_cast<intptr_t>(j) * pitch);
-        const uint16_t* line = src + static_cast<intptr_t>(((y + j) % sh + sh) % sh) * sw;
-        for (int i = 0; i < w; ++i) row[i] = argb(line[((x + i) % sw + sw) % sw]);
+        const uint16_t* line = src + static_cast<intptr_t>(line_y) * sw;
+        int done = 0, column = x0;
+        while (done < w) {
+            const int n = std::min(w - done, sw - column);
+            const uint16_t* in = line + column;
+            uint32_t* to = row + done;
+            for (int i = 0; i < n; ++i) to[i] = argb(in[i]);
+            done += n;
+            column = 0;
+        }
+        if (++line_y == sh) line_y = 0;
     }
     return w * h;
 }

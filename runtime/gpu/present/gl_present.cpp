@@ -567,7 +567,11 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
     gl_perf_present_enter();
     int W = 0, H = 0;
     window_size(&W, &H);
-    const Box box = display_box(W, H, s_aspect_num, s_aspect_den, force_4_3 != 0);
+    // The native 4:3 picture is framed as the software presenter frames it:
+    // a display area of under 240 lines keeps the proportion of a 240-line
+    // screen.
+    Box box = display_box(W, H, s_aspect_num, s_aspect_den, force_4_3 != 0);
+    if (force_4_3) box = native_lines_box(box, h);
     PresentSource src;
     int sx = x, sy = y;
     if (from_provider) {

@@ -30,13 +30,25 @@ Box display_box(int W, int H, int num, int den, bool force_4_3) {
 
 bool box_has_margin(const Box& b, int W, int H) { return b.x != 0 || b.y != 0 || b.w != W || b.h != H; }
 
-Box cpu_image_box(Box box, int w, int h, int visible_w) {
-    if (h >= 1 && h <= 191) {
+namespace {
+
+// Pictures of 1..tallest lines keep the proportion of a 240-line screen.
+Box short_picture_box(Box box, int h, int tallest) {
+    if (h >= 1 && h <= tallest) {
         const int64_t scaled = static_cast<int64_t>(h) * box.h;
         const int nh = scaled < 240 ? 1 : std::max<int>(1, static_cast<int>(scaled / 240));
         box.y += (box.h - nh) / 2;
         box.h = nh;
     }
+    return box;
+}
+
+}  // namespace
+
+Box native_lines_box(Box box, int h) { return short_picture_box(box, h, 239); }
+
+Box cpu_image_box(Box box, int w, int h, int visible_w) {
+    box = short_picture_box(box, h, 191);
     if (visible_w > 0 && visible_w < w) {
         box.w = std::max<int>(1, static_cast<int>(static_cast<int64_t>(visible_w) * box.w / w));
     }

@@ -22,6 +22,12 @@ bool box_has_margin(const Box& b, int W, int H);
 // columns take the same share of the box from its left edge.
 Box cpu_image_box(Box box, int w, int h, int visible_w);
 
+// The box of a native 4:3 display area of h lines: a picture of 1..239
+// lines takes h/240 of the box height, centred, as lines of a 240-line
+// screen (the software presenter draws such a picture 2 pixels a line in its
+// 480-line column).
+Box native_lines_box(Box box, int h);
+
 // A held window capture of iw x ih fitted into W x H keeping its aspect.
 Box held_box(int iw, int ih, int W, int H);
 

@@ -1,13 +1,22 @@
 // What the host frame records of a native-wide present: the source width of
-// the widened picture.
+// the widened picture; how the software presenter frames a display area and
+// when it presents it again.
 #include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
 
 #include "debug/host_frame_reports.h"
 #include "host/frame/frame_fixture.h"
 #include "host/frame/host_frame.h"
+#include "host/video/sw_present.h"
+#include "host/video/video_settings.h"
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_tags.h"
@@ -108,6 +117,112 @@ TEST(DisplayRate, TheIntervalOfAGuestFrameLongerThanARefresh) {
         EXPECT_EQ(out[1], c.end);
         EXPECT_EQ(out[2], c.refresh);
     }
+}
+
+
+
+// The software presenter over a 640 x 480 software target: the native 4:3
+// picture of a display area, framed as the OpenGL presenter frames it, and
+// presented again only when something it shows changed.
+class SoftwareWindowPresent : public testing::Test {
+protected:
+    void SetUp() override {
+        Tamarind::test::reset_host_frame_side();
+        host_frame_reports_reset();
+        gpu_reset_state(1);
+        gpu_write_gp1(0x03000000u);  // display on
+        gpu_write_gp1(0x08000001u);  // 320 wide
+        g_ws_engaged = 0;            // the native 4:3 picture
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl_renderer = SDL_CreateSoftwareRenderer(target_);
+        SDL_RenderSetLogicalSize(sdl_renderer, 640, 480);
+        g_logical_w = 640;
+        g_video_aa = 0;
+        ASSERT_TRUE(ensure_sdl_pixel_buf_capacity(640 * 576));
+        fill(0, 0, 1024, 512, 0x001F);  // red
+    }
+    void TearDown() override {
+        if (sdl_texture) SDL_DestroyTexture(sdl_texture);
+        if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
+        sw_present_reset();
+        SDL_FreeSurface(target_);
+        host_frame_reports_reset();
+        gpu_reset_state(1);
+        Tamarind::test::reset_host_frame_side();
+    }
+    // A rectangle of 15-bit colour written into VRAM.
+    static void fill(int x, int y, int w, int h, uint16_t colour) {
+        for (int r = y; r < y + h; ++r) std::fill_n(gpu_get_vram() + r * 1024 + x, w, colour);
+    }
+    // Lines y1..y2 of the frame shown.
+    static void lines(uint32_t y1, uint32_t y2) { gpu_write_gp1(0x07000000u | y2 << 10 | y1); }
+    // The first and last rows of column 320 that are not black.
+    void picture_rows(int* top, int* bottom) const {
+        *top = *bottom = -1;
+        const auto* px = static_cast<const uint32_t*>(target_->pixels);
+        for (int y = 0; y < 480; ++y) {
+            if ((px[y * (target_->pitch / 4) + 320] & 0xFFFFFF) == 0) continue;
+            if (*top < 0) *top = y;
+            *bottom = y;
+        }
+    }
+    SDL_Surface* target_ = nullptr;
+};
+
+// A display area of under 240 lines (a 232-line one clamped to the visible
+// lines too) keeps the proportion of a 240-line screen in the 4:3 column,
+// centred, two pixels a line: the rule the OpenGL presenter frames the
+// native 4:3 picture by as well.
+TEST_F(SoftwareWindowPresent, FramesTheDisplayAreaAsOpenGLDoes) {
+    struct Case {
+        const char* what;
+        uint32_t y1, y2;
+        int top, bottom;
+    } cases[] = {{"240 lines", 16, 256, 0, 479},
+                 {"232 lines (24..264 clamped)", 24, 264, 8, 471},
+                 {"192 lines", 32, 224, 48, 431},
+                 {"160 lines", 56, 216, 80, 399}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lines(c.y1, c.y2);
+        host_present_frame(false);
+        int top = 0, bottom = 0;
+        picture_rows(&top, &bottom);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(bottom, c.bottom);
+    }
+}
+
+// A frame that shows what the window already shows is neither converted nor
+// presented again; changed VRAM words (written through the renderer or
+// behind its back) or a request for the window to be drawn again bring the
+// next present.
+TEST_F(SoftwareWindowPresent, AnUnchangedFrameIsNotPresentedAgain) {
+    lines(16, 256);
+    host_present_frame(false);  // makes the texture
+    host_present_frame(false);  // into the texture it keeps
+    const uint64_t first = sdl_presents;
+    host_present_frame(false);
+    host_present_frame(false);
+    EXPECT_EQ(sdl_presents, first) << "the same picture";
+
+    fill(100, 100, 16, 16, 0x03E0);  // green
+    host_present_frame(false);
+    EXPECT_EQ(sdl_presents, first + 1) << "a changed picture";
+    const auto* px = static_cast<const uint32_t*>(target_->pixels);
+    EXPECT_EQ(px[(2 * 104) * (target_->pitch / 4) + 2 * 104] & 0xFFFFFF, 0x00FF00u) << "the new picture shown";
+    host_present_frame(false);
+    EXPECT_EQ(sdl_presents, first + 1);
+
+    gr_vram_write(20, 20, 0x7C00);  // blue, through the renderer
+    host_present_frame(false);
+    EXPECT_EQ(sdl_presents, first + 2) << "a written word";
+    host_present_frame(false);
+    EXPECT_EQ(sdl_presents, first + 2);
+
+    ++sdl_window_repaints;
+    host_present_frame(false);
+    EXPECT_EQ(sdl_presents, first + 3) << "the window asked to be drawn again";
 }
 
 }  // namespace

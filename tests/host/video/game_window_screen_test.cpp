@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -184,6 +186,78 @@ TEST_P(GameWindowOnScreen, ShowsThePictureAndLaysItOutAgainWhenResized) {
 
 INSTANTIATE_TEST_SUITE_P(Renderers, GameWindowOnScreen, testing::Values("opengl", "software"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The window's pixels once the picture is laid out in it, and its box.
+struct WindowPicture {
+    WindowBox box;
+    std::vector<uint32_t> rgb;
+    uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(box.w) + size_t(x)]; }
+};
+
+// The 640 x 480 window of the still picture with a renderer.
+WindowPicture window_picture(const char* renderer) {
+    WindowPicture pic;
+    const OnScreen run(1024, 768, {"--renderer", renderer});
+    EXPECT_EQ(run.error(), "");
+    if (!run.error().empty()) return pic;
+    std::string why;
+    EXPECT_TRUE(run.wait_box([](const WindowBox& b) { return b.w == 640 && b.h == 480; }, &pic.box)) << run.output();
+    EXPECT_TRUE(run.wait_picture(&why)) << why;
+    ScreenShot shot;
+    EXPECT_TRUE(run.screen().screenshot(&shot));
+    pic.rgb.resize(size_t(pic.box.w) * size_t(pic.box.h));
+    for (int y = 0; y < pic.box.h; ++y) {
+        for (int x = 0; x < pic.box.w; ++x) pic.rgb[size_t(y) * size_t(pic.box.w) + size_t(x)] = shot.rgb(pic.box.x + x, pic.box.y + y);
+    }
+    // TAMARIND_TEST_PICTURES names a folder that keeps each picture (a
+    // binary PPM), to compare the windows of two builds pixel for pixel.
+    if (const char* keep = std::getenv("TAMARIND_TEST_PICTURES"); keep && *keep) {
+        std::ofstream out(fs::path(keep) / (std::string("window_") + renderer + ".ppm"), std::ios::binary);
+        out << "P6\n" << pic.box.w << " " << pic.box.h << "\n255\n";
+        for (uint32_t px : pic.rgb) out << char(px >> 16 & 255) << char(px >> 8 & 255) << char(px & 255);
+    }
+    return pic;
+}
+
+// The first row from the top (or bottom) of column x whose pixel is near want.
+int first_row(const WindowPicture& p, int x, uint32_t want, bool from_bottom) {
+    for (int i = 0; i < p.box.h; ++i) {
+        const int y = from_bottom ? p.box.h - 1 - i : i;
+        if (near(p.at(x, y), want)) return y;
+    }
+    return -1;
+}
+
+// One display area, one framing: the guest's 232-line display (its vertical
+// range is clamped to the visible lines) fills the same part of the window
+// with either renderer, its squares in the same rows and columns, so the two
+// windows agree pixel for pixel but for the filtered edges.
+TEST(GameWindowPicture, BothRenderersFrameTheDisplayAlike) {
+    require_tools();
+    const WindowPicture gl = window_picture("opengl");
+    const WindowPicture sw = window_picture("software");
+    ASSERT_FALSE(gl.rgb.empty());
+    ASSERT_FALSE(sw.rgb.empty());
+    ASSERT_EQ(gl.box.w, sw.box.w);
+    ASSERT_EQ(gl.box.h, sw.box.h);
+    const WindowBox p = picture_box(WindowBox{0, 0, gl.box.w, gl.box.h});
+    const int mid = p.x + p.w / 2, left = p.x + p.w * 3 / 40, right = p.x + p.w * 37 / 40;
+    struct Edge {
+        const char* what;
+        int x;
+        uint32_t rgb;
+        bool from_bottom;
+    } edges[] = {{"top of the field", mid, 0xFF0000, false},      {"bottom of the field", mid, 0xFF0000, true},
+                 {"bottom of the green square", left, 0x00FF00, true}, {"top of the blue square", right, 0x0000FF, false}};
+    for (const Edge& e : edges) {
+        const int a = first_row(gl, e.x, e.rgb, e.from_bottom), b = first_row(sw, e.x, e.rgb, e.from_bottom);
+        EXPECT_NE(a, -1) << e.what;
+        EXPECT_LE(std::abs(a - b), 1) << e.what << ": row " << a << " with OpenGL, " << b << " with software";
+    }
+    size_t differ = 0;
+    for (size_t i = 0; i < gl.rgb.size(); ++i) differ += near(gl.rgb[i], sw.rgb[i]) ? 0 : 1;
+    EXPECT_LT(differ, gl.rgb.size() / 200) << differ << " of " << gl.rgb.size() << " pixels differ";
+}
 
 // With the FPS readout on, the window title shows what the game ran and what
 // reached the window over the last second (the present cadence).

@@ -50,6 +50,15 @@ TEST(GlPresentRules, ShortImagesHeldAndWideFitAndOsd) {
     EXPECT_EQ(b.x, 160);
     b = gl::cpu_image_box(gl::Box{0, 0, 4, 3}, 320, 1, 0);
     EXPECT_EQ(b.h, 1);
+    // A native 4:3 display area is framed as the software presenter frames
+    // it: 224 and 232 lines keep the proportion of a 240-line screen.
+    b = gl::native_lines_box(box, 224);
+    EXPECT_EQ(b.h, 672);
+    EXPECT_EQ(b.y, 24);
+    b = gl::native_lines_box(gl::Box{0, 0, 1068, 801}, 232);
+    EXPECT_EQ(b.h, 774);
+    EXPECT_EQ(b.y, 13);
+    EXPECT_EQ(gl::native_lines_box(box, 240).h, 720);
 
     b = gl::held_box(640, 480, 1280, 720);  // narrower: centred horizontally
     EXPECT_EQ(b.w, 960);
