@@ -135,6 +135,29 @@ bool staging_buffer(std::string* error) {
     return false;
 }
 
+// A driver that rasterises on the processor (Mesa's llvmpipe and softpipe,
+// the plain software rasteriser, SwiftShader) pays for every drawn pixel in
+// CPU time: at an internal scale above 1x the player is told what the scale
+// costs and which setting is cheaper.
+bool driver_draws_on_cpu(const char* device) {
+    if (!device) return false;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader", "swrast"}) {
+        if (std::strstr(device, name)) return true;
+    }
+    return false;
+}
+
+void note_software_driver() {
+    const char* device = gl_renderer_device_name();
+    const int scale = gr_scale();
+    if (!driver_draws_on_cpu(device) || scale <= 1) return;
+    std::printf("tamarind: OpenGL draws on the processor here (%s): internal scale %dx draws %d times the console's "
+                "pixels every frame, taking CPU time from the game; set video.internal_resolution = \"native\" (1x, "
+                "Internal resolution on the Display page) to draw %d times fewer\n",
+                device, scale, scale * scale, scale * scale);
+    std::fflush(stdout);
+}
+
 // The OpenGL presenter on the window: 1 when it took over presenting. Start-up
 // chose the OpenGL table before the GPU reset (a caller that did not gets it
 // now); the context may have started the render thread, whose table takes
@@ -153,6 +176,7 @@ int open_gl_presenter() {
     gl_renderer_set_display_aspect(g_video_aspect_num, g_video_aspect_den);
     gl_renderer_set_swap_interval(present_effective_swap_interval());
     dynres_setup();
+    note_software_driver();
     return 1;
 }
 

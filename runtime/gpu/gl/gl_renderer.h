@@ -123,6 +123,8 @@ int gl_renderer_anisotropy(void);
  * VRAM or no pipeline); the GPU's VRAM against the CPU copy: count of
  * differing words, their box (1024, 512, -1, -1 when none) and up to 8
  * samples (x | y << 16, CPU word << 16 | GPU word); answers samples + 1. */
+/* The OpenGL context's renderer string (GL_RENDERER); empty without one. */
+const char* gl_renderer_device_name(void);
 int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out);
 int gl_renderer_vram_diff(int* count, int bbox[4], uint32_t items[8], uint32_t values[8]);
 

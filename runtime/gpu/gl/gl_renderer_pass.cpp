@@ -333,6 +333,7 @@ static void pass_book_restore(const PassBook& b) {
     s_pack_dirty = b.pack_dirty;
     s_stencil_stale = b.stencil_stale;
     std::memcpy(s_present_dirty, b.present_dirty, sizeof b.present_dirty);
+    ++s_vram_change_seq;
     s_up = b.up;
     s_gpu_dirty = b.gpu_dirty;
     s_stencil_valid = b.stencil_valid;
@@ -482,6 +483,7 @@ static void pass_mark_present_dirty(int x, int y, int w, int h) {
     const uint64_t bits = (hi >= 63 ? ~0ull : ((1ull << (hi + 1)) - 1)) & ~((1ull << lo) - 1);
     for (int row = y >> 4; row <= (y1 >> 4); ++row) s_present_dirty[row] |= bits;
     ++s_pass_dirty_marks;
+    ++s_vram_change_seq;
 }
 
 // Puts every image of VRAM back as the begin found it; a commit keeps the

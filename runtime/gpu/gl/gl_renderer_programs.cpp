@@ -544,6 +544,7 @@ void reset_drawing_state() {
     up_add(0, 0, 1023, 511);
     s_gpu_dirty = 0;
     for (uint64_t& w : s_present_dirty) w = ~0ull;
+    ++s_vram_change_seq;
     s_stencil_valid = 1;
     s_fb_n = s_tb_n = s_fbl_n = 0;
     s_raster_ok = 1;

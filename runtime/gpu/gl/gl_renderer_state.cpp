@@ -27,6 +27,7 @@ GlWorkCounts s_work;
 SDL_Window* s_win = nullptr;
 SDL_GLContext s_ctx = nullptr;
 int s_vendor_nvidia = 0;
+char s_device_name[128] = "";
 int s_raster_ok = 0;
 int s_swap_interval = 1;
 GlProcLoader s_proc_loader = nullptr;
@@ -160,6 +161,7 @@ uint64_t s_coh_seq = 0;
 uint8_t s_coh_ring[65536][16];
 uint64_t s_present_dirty[32];
 uint64_t s_probe_dirty_marks = 0;
+uint64_t s_vram_change_seq = 0;
 uint64_t s_scene_prims = 0, s_scene_prims_tex = 0;
 uint32_t s_bdg_prims = 0;
 

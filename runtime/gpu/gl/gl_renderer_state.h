@@ -190,6 +190,8 @@ namespace glrender {
 extern SDL_Window* s_win;
 extern SDL_GLContext s_ctx;
 extern int s_vendor_nvidia;
+// The context's renderer string (GL_RENDERER), empty before a context.
+extern char s_device_name[128];
 extern int s_raster_ok;
 extern int s_swap_interval;
 extern GlProcLoader s_proc_loader;
@@ -322,6 +324,9 @@ extern uint64_t s_coh_seq;
 extern uint8_t s_coh_ring[65536][16];
 extern uint64_t s_present_dirty[32];
 extern uint64_t s_probe_dirty_marks;
+// Counts every change of the VRAM surfaces' contents (whatever marks cells
+// present-dirty), so a reader can tell that nothing changed since it looked.
+extern uint64_t s_vram_change_seq;
 extern uint64_t s_scene_prims, s_scene_prims_tex;
 extern uint32_t s_bdg_prims;
 

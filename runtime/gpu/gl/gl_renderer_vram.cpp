@@ -192,6 +192,7 @@ void coh_record(int kind, int x0, int y0, int x1, int y1) {
     const uint64_t bits = (hi >= 63 ? ~0ull : ((1ull << (hi + 1)) - 1)) & ~((1ull << lo) - 1);
     for (int row = y0 >> 4; row <= (y1 >> 4); ++row) s_present_dirty[row] |= bits;
     ++s_probe_dirty_marks;
+    ++s_vram_change_seq;
 }
 
 bool cpu_is_authority() { return s_cpu_auth_dual || s_hd_native_authority || s_depth24_skip_up; }
@@ -536,6 +537,7 @@ void depth24_mark_scanout_band() {
 // Every part of the last presented picture is stale.
 void invalidate_presentation() {
     for (uint64_t& row : s_present_dirty) row = ~0ull;
+    ++s_vram_change_seq;
     gl_renderer_invalidate_present();
 }
 }  // namespace glrender
@@ -572,6 +574,7 @@ static void depth24_clear_band(const Depth24Band& b) {
         s_gpu_dirty = 1;
     }
     ++s_probe_dirty_marks;
+    ++s_vram_change_seq;
 }
 
 namespace glrender {

@@ -56,6 +56,7 @@ int gl_renderer_init_context(SDL_Window* window) {
     const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
     log_line("tamarind: OpenGL context created (%s; %s)\n", version ? version : "?", renderer ? renderer : "?");
     s_vendor_nvidia = (vendor && std::strstr(vendor, "NVIDIA")) ? 1 : 0;
+    std::snprintf(s_device_name, sizeof s_device_name, "%s", renderer ? renderer : "");
     if (!load_entry_points()) {
         fail_pipeline();
         return 0;
@@ -728,15 +729,65 @@ void gl_renderer_restage_vram_after_load(int change, const int box[4]) {
 
 int gl_renderer_vendor_is_nvidia(void) { return s_vendor_nvidia; }
 
+const char* gl_renderer_device_name(void) { return s_device_name; }
+
+}  // extern "C"
+
+namespace {
+
+// The words of the last whole-VRAM peek and the change count they were read
+// at: a peek of a surface nothing has changed since (the display ring asks
+// for the whole VRAM every frame) is answered from it, without packing the
+// high-resolution surface again and waiting for the driver to read it back.
+struct PeekCache {
+    std::vector<uint16_t> words;
+    uint64_t seq = 0;
+    bool valid = false;
+};
+PeekCache s_peek_cache;
+
+bool peek_from_cache(int x, int y, int w, int h, uint16_t* out) {
+    if (!s_peek_cache.valid || s_peek_cache.seq != s_vram_change_seq || s_pack_dirty.valid || s_up.n != 0) {
+        return false;
+    }
+    for (int row = 0; row < h; ++row) {
+        std::memcpy(out + static_cast<size_t>(row) * static_cast<size_t>(w),
+                    s_peek_cache.words.data() + static_cast<size_t>(y + row) * 1024 + static_cast<size_t>(x),
+                    static_cast<size_t>(w) * sizeof(uint16_t));
+    }
+    return true;
+}
+
+void peek_keep(int x, int y, int w, int h, const uint16_t* words) {
+    if (x != 0 || y != 0 || w != 1024 || h != 512) return;
+    try {
+        s_peek_cache.words.assign(words, words + 1024 * 512);
+    } catch (const std::bad_alloc&) {
+        s_peek_cache = PeekCache{};
+        return;
+    }
+    s_peek_cache.seq = s_vram_change_seq;
+    s_peek_cache.valid = true;
+}
+
+}  // namespace
+
+extern "C" {
+
 int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out) {
     gl_rth_acquire("fbo_peek");
     if (!s_raster_ok || !s_ctx || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 || y + h > 512) return 0;
     flush_both(kSitePeek);
     flush_cpu_upload();
+    if (peek_from_cache(x, y, w, h, out)) {
+        coh_record(10, x, y, x + w - 1, y + h - 1);
+        return 1;
+    }
     rect_add(&s_pack_dirty, x, y, x + w - 1, y + h - 1);
     pack_flush();
     coh_record(10, x, y, x + w - 1, y + h - 1);
     read_raw_words(x, y, w, h, out, 0);
+    peek_keep(x, y, w, h, out);
     return 1;
 }
 

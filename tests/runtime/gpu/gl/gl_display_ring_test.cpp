@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,40 @@ TEST_F(GlRenderer, DisplayRingCopiesTheOpenGLSurface) {
         debug_server_record_display_frame();
         EXPECT_EQ(first_ring_word(frame), c.from_surface ? drawn : 0x1234);
         ++frame;
+    }
+}
+
+// The ring reads the whole surface every frame; a frame in which nothing was
+// drawn gives the words read before, and what is drawn, filled, copied or
+// uploaded after a read is in the next one.
+TEST_F(GlRenderer, WholeSurfaceReadsFollowEveryChange) {
+    open(4);
+    std::vector<uint16_t> first(1024 * 512), again(1024 * 512);
+    send({cmd(0x02, 255, 0, 0), xy(0, 0), xy(32, 32)});
+    ASSERT_EQ(gl_renderer_fbo_peek(0, 0, 1024, 512, first.data()), 1);
+    EXPECT_EQ(first[0], c15(31, 0, 0));
+    ASSERT_EQ(gl_renderer_fbo_peek(0, 0, 1024, 512, again.data()), 1);
+    EXPECT_EQ(again, first) << "nothing changed";
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> words;
+        int x, y;
+        uint16_t want;
+    };
+    const Case cases[] = {
+        {"fill", {cmd(0x02, 0, 255, 0), xy(64, 0), xy(16, 16)}, 64, 0, c15(0, 31, 0)},
+        {"copy", {0x80000000u, xy(64, 0), xy(128, 0), xy(16, 16)}, 128, 0, c15(0, 31, 0)},
+        {"upload", {0xA0000000u, xy(200, 10), xy(2, 1), 0x7C007C00u}, 201, 10, 0x7C00},
+        {"flat rectangle", {cmd(0x60, 0, 0, 255), xy(300, 20), xy(8, 8)}, 303, 23, c15(0, 0, 31)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        send(c.words);
+        ASSERT_EQ(gl_renderer_fbo_peek(0, 0, 1024, 512, again.data()), 1);
+        EXPECT_EQ(again[size_t(c.y) * 1024 + size_t(c.x)], c.want);
+        std::vector<uint16_t> part(16 * 16);
+        ASSERT_EQ(gl_renderer_fbo_peek(c.x & ~15, c.y & ~15, 16, 16, part.data()), 1);
+        EXPECT_EQ(part[size_t(c.y & 15) * 16 + size_t(c.x & 15)], c.want) << "a part read after the whole";
     }
 }
 
