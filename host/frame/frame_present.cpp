@@ -437,7 +437,10 @@ void host_present_frame(bool fast_forward) {
         if (s_sw_picture_valid && s_sw_hold_valid && key == s_sw_picture && sw_picture_rows(info, false)) {
             psx_ws_dbg_gate_frame_snapshot();
             if (sw_window_shows_picture()) {
+                // The window shows this frame as it stands: it counts in the
+                // present cadence as shown.
                 gpu_timeline_note(7, 3, info.display_y << 16 | info.display_x);
+                psx_video_telemetry_present(1);
                 return;
             }
             present_cpu_sdl(info, s_sw_hold_src.w, s_sw_hold_src.h, native43, false);

@@ -560,6 +560,8 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
         !vsync_owns_cadence() && !window_resized()) {
         ++s_probe_skip;
         gpu_timeline_note(7, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
+        // The window still shows the frame: it counts in the present cadence.
+        if (s_hooks && s_hooks->telemetry_present) s_hooks->telemetry_present(1);
         gl_perf_present_enter();
         gl_perf_present_exit(0);
         return;

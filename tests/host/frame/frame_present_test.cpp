@@ -24,14 +24,19 @@
 
 namespace {
 
+// The host frame's side and the GPU at their start, a 320 x 240 display on.
+void start_display() {
+    Tamarind::test::reset_host_frame_side();
+    host_frame_reports_reset();
+    gpu_reset_state(1);
+    gpu_write_gp1(0x03000000u);  // display on
+    gpu_write_gp1(0x08000001u);  // 320 x 240
+}
+
 class FramePresentWide : public testing::Test {
 protected:
     void SetUp() override {
-        Tamarind::test::reset_host_frame_side();
-        host_frame_reports_reset();
-        gpu_reset_state(1);
-        gpu_write_gp1(0x03000000u);  // display on
-        gpu_write_gp1(0x08000001u);  // 320 x 240
+        start_display();
         g_ws_engaged = 1;
     }
     void TearDown() override {
@@ -127,12 +132,8 @@ TEST(DisplayRate, TheIntervalOfAGuestFrameLongerThanARefresh) {
 class SoftwareWindowPresent : public testing::Test {
 protected:
     void SetUp() override {
-        Tamarind::test::reset_host_frame_side();
-        host_frame_reports_reset();
-        gpu_reset_state(1);
-        gpu_write_gp1(0x03000000u);  // display on
-        gpu_write_gp1(0x08000001u);  // 320 wide
-        g_ws_engaged = 0;            // the native 4:3 picture
+        start_display();
+        g_ws_engaged = 0;  // the native 4:3 picture
         target_ = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_ARGB8888);
         sdl_renderer = SDL_CreateSoftwareRenderer(target_);
         SDL_RenderSetLogicalSize(sdl_renderer, 640, 480);
@@ -146,6 +147,7 @@ protected:
         if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
         sw_present_reset();
         SDL_FreeSurface(target_);
+        g_video_aa = 1;
         host_frame_reports_reset();
         gpu_reset_state(1);
         Tamarind::test::reset_host_frame_side();
