@@ -152,8 +152,8 @@ void note_software_driver() {
     const int scale = gr_scale();
     if (!driver_draws_on_cpu(device) || scale <= 1) return;
     std::printf("tamarind: OpenGL draws on the processor here (%s): internal scale %dx draws %d times the console's "
-                "pixels every frame, taking CPU time from the game; set video.internal_resolution = \"native\" (1x, "
-                "Internal resolution on the Display page) to draw %d times fewer\n",
+                "pixels every frame, taking CPU time from the game; video.internal_resolution = \"1x\" (Internal "
+                "resolution on the Display page) draws %d times fewer\n",
                 device, scale, scale * scale, scale * scale);
     std::fflush(stdout);
 }

@@ -191,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Renderers, GameWindowOnScreen, testing::Values("opengl"
 struct WindowPicture {
     WindowBox box;
     std::vector<uint32_t> rgb;
+    std::string output;
     uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(box.w) + size_t(x)]; }
 };
 
@@ -205,6 +206,7 @@ WindowPicture window_picture(const char* renderer) {
     EXPECT_TRUE(run.wait_picture(&why)) << why;
     ScreenShot shot;
     EXPECT_TRUE(run.screen().screenshot(&shot));
+    pic.output = run.output();
     pic.rgb.resize(size_t(pic.box.w) * size_t(pic.box.h));
     for (int y = 0; y < pic.box.h; ++y) {
         for (int x = 0; x < pic.box.w; ++x) pic.rgb[size_t(y) * size_t(pic.box.w) + size_t(x)] = shot.rgb(pic.box.x + x, pic.box.y + y);
@@ -231,7 +233,8 @@ int first_row(const WindowPicture& p, int x, uint32_t want, bool from_bottom) {
 // One display area, one framing: the guest's 232-line display (its vertical
 // range is clamped to the visible lines) fills the same part of the window
 // with either renderer, its squares in the same rows and columns, so the two
-// windows agree pixel for pixel but for the filtered edges.
+// windows agree pixel for pixel but for the filtered edges. On a driver that
+// draws on the processor the OpenGL run says what its internal scale costs.
 TEST(GameWindowPicture, BothRenderersFrameTheDisplayAlike) {
     require_tools();
     const WindowPicture gl = window_picture("opengl");
@@ -257,6 +260,11 @@ TEST(GameWindowPicture, BothRenderersFrameTheDisplayAlike) {
     size_t differ = 0;
     for (size_t i = 0; i < gl.rgb.size(); ++i) differ += near(gl.rgb[i], sw.rgb[i]) ? 0 : 1;
     EXPECT_LT(differ, gl.rgb.size() / 200) << differ << " of " << gl.rgb.size() << " pixels differ";
+    // On Mesa's software driver the player is told what the 4x scale costs.
+    if (gl.output.find("; llvmpipe") != std::string::npos) {
+        EXPECT_NE(gl.output.find("OpenGL draws on the processor here (llvmpipe"), std::string::npos) << gl.output;
+        EXPECT_NE(gl.output.find("video.internal_resolution = \"1x\""), std::string::npos);
+    }
 }
 
 // With the FPS readout on, the window title shows what the game ran and what
