@@ -351,7 +351,11 @@ int refuse_start(const char* kind, const char* title, const char* message, unsig
     return 1;
 }
 
-void launcher_warning(const char* title, const char* message) {
+namespace {
+
+// A warning for the player, counted and shown in any windowed start; logged
+// when log is set.
+void player_warning(const char* title, const char* message, bool log) {
     std::string t = title ? title : "";
     std::string m = message ? message : "";
     if (g_standalone) std::fprintf(stderr, "%s: %s\n", t.c_str(), m.c_str());
@@ -359,8 +363,19 @@ void launcher_warning(const char* title, const char* message) {
     ++s_player_message_seq;
     s_player_message_title = t;
     s_player_message_text = m;
-    std::fprintf(stderr, "%s: %s\n", t.c_str(), m.c_str());
+    if (log) std::fprintf(stderr, "%s: %s\n", t.c_str(), m.c_str());
     if (dialogs_possible()) show_dialog(SDL_MESSAGEBOX_WARNING, t, m);
+}
+
+}  // namespace
+
+void launcher_warning(const char* title, const char* message) { player_warning(title, message, true); }
+
+int refuse_start_logged(const char* kind, const char* title, const char* message) {
+    player_warning(title, message, false);
+    psx_start_refusal_set(kind, title, message);
+    psx_crash_trace_set_exit_origin("start_refused");
+    return 1;
 }
 
 void disc_check_message(const char* title, const char* message) {

@@ -52,6 +52,10 @@ extern unsigned s_player_message_seq;
 // status of the start).
 int refuse_start(const char* kind, const char* title, const char* message, unsigned seq);
 void launcher_warning(const char* title, const char* message);
+// A refusal the caller has already logged in its own words (the start's
+// configuration could not be read): recorded, and shown in any windowed
+// start, launcher or not; always answers 1.
+int refuse_start_logged(const char* kind, const char* title, const char* message);
 // A player message about the disc the player picked: counted, logged as
 // "title: message" and shown only when the start is interactive (never in
 // plain wording: it names the disc the player has to find).

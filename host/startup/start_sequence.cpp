@@ -189,9 +189,9 @@ int load_game_config_step(StartState& st, const char* argv0) {
                      st.cli.game_config_given ? "--game" : "the game configuration", p.c_str(), e.what());
         const std::string message =
             "This program could not read its configuration file and cannot start.\n\n" + p + "\n\n" + e.what();
-        psx_start_refusal_set("config_unreadable", "Configuration could not be read", message.c_str());
-        psx_crash_trace_set_exit_origin("start_refused");
-        return 1;
+        // The player may have edited the file by hand: a windowed start
+        // says why on screen.
+        return refuse_start_logged("config_unreadable", "Configuration could not be read", message.c_str());
     }
     st.active_config_path = st.game.path.string();
     g_active_config_path = st.active_config_path.c_str();
