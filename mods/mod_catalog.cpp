@@ -1,6 +1,7 @@
 // The package catalog under the mods folder (scan and the move of the older
 // "packages" layout), feature status lines, and the player's selection file
 // state.toml.
+#include "config/atomic_file.h"
 #include "config/config_toml.h"
 #include "mods/mod_package_files.h"
 #include "mods/mod_packages.h"
@@ -47,6 +48,7 @@ void ModPackageManager::set_root(fs::path path) {
     selections.clear();
     sources.clear();
     generated_resource_defaults.clear();
+    stored_state_text_.reset();
 }
 
 bool ModPackageManager::scan(std::string* error) {
@@ -237,7 +239,10 @@ bool ModPackageManager::load_state(std::string* error) {
     sources.clear();
     const fs::path path = root / "state.toml";
     std::error_code ec;
-    if (!fs::exists(path, ec)) return true;
+    if (!fs::exists(path, ec)) {
+        stored_state_text_ = state_text();
+        return true;
+    }
     try {
         ModBytes bytes;
         std::string message;
@@ -290,16 +295,36 @@ bool ModPackageManager::load_state(std::string* error) {
             }
         }
     } catch (const std::exception& e) {
+        // Nothing of a damaged file is used, and the file is never rewritten
+        // for the empty selection this leaves: only a choice of the player's
+        // replaces it.
+        selections.clear();
+        quick_mods.clear();
+        sources.clear();
+        stored_state_text_ = state_text();
         return set_error(error, mod_path_text(path) + ": " + e.what());
     }
+    stored_state_text_ = state_text();
     return true;
 }
 
 bool ModPackageManager::save_state(std::string* error) const {
+    const std::string text = state_text();
+    // A start that changed nothing writes nothing: the folder may be one the
+    // player cannot write, and the file may be another program's to change.
+    if (stored_state_text_ && *stored_state_text_ == text) return true;
     std::error_code ec;
     fs::create_directories(root, ec);
     if (ec) return set_error(error, "cannot create mods directory: " + ec.message());
+    std::string why;
+    if (!psx::atomic_write_file(root / "state.toml", text, &why)) {
+        return set_error(error, "cannot write " + mod_path_text(root / "state.toml") + ": " + why);
+    }
+    stored_state_text_ = text;
+    return true;
+}
 
+std::string ModPackageManager::state_text() const {
     std::string text = "format_version = 2\n";
     if (!quick_mods.empty()) {
         text += "\n[quick_mods]\n";
@@ -336,29 +361,7 @@ bool ModPackageManager::save_state(std::string* error) const {
         }
     }
 
-    const fs::path temp = root / "state.toml.tmp";
-    const fs::path target = root / "state.toml";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return set_error(error, "cannot write " + mod_path_text(temp));
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) return set_error(error, "cannot finish " + mod_path_text(temp));
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(target, ignored);
-        ec.clear();
-        fs::rename(temp, target, ec);
-        if (ec) return set_error(error, "cannot publish state: " + ec.message());
-    }
-    return true;
+    return text;
 }
 
 }  // namespace TamarindV4

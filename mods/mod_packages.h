@@ -368,9 +368,13 @@ public:
     std::filesystem::path installed_root() const { return root / "installed"; }
     bool scan(std::string* error);
 
-    // state.toml.
+    // state.toml. A save writes only when the selection differs from what
+    // the file was last read or written with (a damaged file counts as the
+    // empty selection, and is kept until the player chooses again).
     bool load_state(std::string* error);
     bool save_state(std::string* error) const;
+    // The file's text for the selection as it stands.
+    std::string state_text() const;
 
     // Selection queries.
     const ModPackage* selected_package(const std::string& package) const;
@@ -442,6 +446,10 @@ public:
 private:
     bool scan_root(const std::filesystem::path& folder, ModPackageOrigin origin, std::string* error);
     void migrate_legacy_root();
+
+    // What state.toml holds as this manager last read or wrote it; unset
+    // before either.
+    mutable std::optional<std::string> stored_state_text_;
 };
 
 // ---- Look-ups and value rules ----------------------------------------------

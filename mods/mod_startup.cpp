@@ -10,6 +10,7 @@
 #include "mods/mod_scope.h"
 #include "mods/mod_services.h"
 #include "mods/mod_title_profile.h"
+#include "platform/atomic_file.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/disc/disc_content.h"
 #include "runtime/dynamic/mod_code.h"
@@ -154,6 +155,11 @@ bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_i
     for (const fs::path& folder : s.manager.clear_stale_staging()) {
         std::fprintf(stderr, "tamarind: removed the staging folder of an interrupted mod install: %s\n",
                      mod_path_text(folder).c_str());
+    }
+    // The temporaries of a selection save that a killed run left.
+    if (const size_t n = Tamarind::platform::atomic_file_clear_stale(mods_root / "state.toml")) {
+        std::fprintf(stderr, "tamarind: removed %zu temporary file(s) an interrupted write of %s left\n", n,
+                     mod_path_text(mods_root / "state.toml").c_str());
     }
     s.game_id = game_id;
     s.apply_address = entry_address & 0x1FFFFFFFu;

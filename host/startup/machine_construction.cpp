@@ -327,6 +327,18 @@ int memory_cards(const StartState& st) {
     memcard_init_slots(dir.c_str(), &slots);
     // A card that another running copy of the game holds is used read-only.
     host_osd_push(memcard_shared_notice(), 12000);
+    // A card the start could not create or may not write back (a read-only
+    // folder, a damaged file) loses every save made on it: the player hears
+    // of it before playing, not only the terminal.
+    std::string notes;
+    for (int card = 0; card < 2; ++card) {
+        const char* note = memcard_status_message(card);
+        if (note && note[0]) notes += std::string(notes.empty() ? "" : "\n\n") + note;
+    }
+    if (!notes.empty()) {
+        launcher_warning("Memory Card Warning",
+                         (notes + "\n\nWhat is saved on that card in this session will not be kept.").c_str());
+    }
     return -1;
 }
 

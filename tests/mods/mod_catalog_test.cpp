@@ -7,6 +7,8 @@
 #include <toml.hpp>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -284,6 +286,87 @@ TEST_F(ModCatalog, StateFileRefusals) {
     EXPECT_EQ(m.selections.at("a").version, "");
     EXPECT_TRUE(m.selections.at("a").enabled);
     EXPECT_EQ(m.selections.at("a").features.at("f").enabled, std::optional<bool>(false));
+}
+
+// A save of a selection that did not change since the file was read writes
+// nothing (not even the mods folder); a damaged file counts as the empty
+// selection and stays until the player chooses again.
+TEST_F(ModCatalog, StateFileIsWrittenOnlyWhenTheSelectionChanged) {
+    ModPackageManager fresh(root());
+    ASSERT_TRUE(fresh.load_state(nullptr));
+    ASSERT_TRUE(fresh.save_state(nullptr));
+    EXPECT_FALSE(fs::exists(root())) << "nothing chosen, nothing to keep";
+
+    struct Case {
+        const char* what;
+        std::string text;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"an older format", "format_version = 1\n[[package]]\nid = \"a\"\nenabled = true\n", true},
+        {"another program's layout", "# mine\nformat_version = 2\n\n[quick_mods]\n\"a/f\" = true\n", true},
+        {"a damaged file", "format_version = 2\n[[package]\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(root() / "state.toml", c.text);
+        ModPackageManager m(root());
+        EXPECT_EQ(m.load_state(nullptr), c.readable);
+        std::string error;
+        ASSERT_TRUE(m.save_state(&error)) << error;
+        EXPECT_EQ(read_file(root() / "state.toml"), c.text);
+        m.quick_mods["b/g"] = true;
+        ASSERT_TRUE(m.save_state(&error)) << error;
+        EXPECT_NE(read_file(root() / "state.toml"), c.text) << "a change is written";
+        EXPECT_NE(read_file(root() / "state.toml").find("\"b/g\" = true"), std::string::npos);
+        // Back to what was read: that is a change from what the file holds now.
+        m.quick_mods.erase("b/g");
+        ASSERT_TRUE(m.save_state(&error)) << error;
+        EXPECT_EQ(read_file(root() / "state.toml").find("b/g"), std::string::npos);
+    }
+}
+
+// Several programs saving into one mods folder at once: every reader finds
+// a whole state.toml at every moment, and no temporary file is left.
+TEST_F(ModCatalog, ConcurrentSavesNeverLeaveTheStateFileMissing) {
+    write_file(root() / "state.toml", "format_version = 2\n");
+    constexpr int kWriters = 4, kSaves = 300;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ModPackageManager m(root());
+            bool ok = true;
+            for (int i = 0; i < kSaves && ok; ++i) {
+                m.quick_mods["w" + std::to_string(w) + "/f"] = i % 2 == 0;
+                ok = m.save_state(nullptr);
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    size_t reads = 0, missing = 0, torn = 0;
+    for (size_t running = writers.size(); running > 0;) {
+        struct stat st {};
+        ++reads;
+        if (::stat((root() / "state.toml").c_str(), &st) != 0) ++missing;
+        else if (read_file(root() / "state.toml").rfind("format_version = 2\n", 0) != 0) ++torn;
+        running = 0;
+        for (pid_t& pid : writers) {
+            int status = 0;
+            if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+                pid = -1;
+            }
+            if (pid > 0) ++running;
+        }
+    }
+    EXPECT_EQ(missing, 0u) << "of " << reads << " reads";
+    EXPECT_EQ(torn, 0u) << "of " << reads << " reads";
+    for (const auto& e : fs::directory_iterator(root())) {
+        EXPECT_EQ(e.path().filename(), "state.toml") << "left behind: " << e.path();
+    }
 }
 
 // ---- Selection edits and effective selections --------------------------------

@@ -69,13 +69,21 @@ std::vector<std::string> game_argv(const fs::path& dir, const std::vector<std::s
     return argv;
 }
 
+// The program's command line, after the wrapper's when there is one.
+std::vector<std::string> wrapped_game_argv(const fs::path& dir, const std::vector<std::string>& args,
+                                           const std::vector<std::string>& wrapper) {
+    std::vector<std::string> argv = wrapper;
+    for (std::string& a : game_argv(dir, args)) argv.push_back(std::move(a));
+    return argv;
+}
+
 }  // namespace
 
 GameRun run_game_program(const fs::path& dir, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extra_env) {
+                         const std::vector<std::string>& extra_env, const std::vector<std::string>& wrapper) {
     platform::ProcessOptions options = game_options(dir, extra_env);
     options.timeout = std::chrono::minutes(3);
-    const platform::ProcessResult p = platform::run_process(game_argv(dir, args), options);
+    const platform::ProcessResult p = platform::run_process(wrapped_game_argv(dir, args, wrapper), options);
     GameRun r;
     r.status = p.exit_code;
     r.out = p.out;
@@ -130,7 +138,7 @@ std::string game_debug_request(uint16_t port, const std::string& line) {
 }
 
 RunningGame::RunningGame(const fs::path& dir, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extra_env) {
+                         const std::vector<std::string>& extra_env, const std::vector<std::string>& wrapper) {
     platform::ProcessOptions options = game_options(dir, extra_env);
     // Long enough for any test; a test that stops it earlier kills it.
     options.timeout = std::chrono::minutes(10);
@@ -139,7 +147,7 @@ RunningGame::RunningGame(const fs::path& dir, const std::vector<std::string>& ar
         std::lock_guard<std::mutex> hold(lock_);
         output_.append(data, size);
     };
-    run_ = std::async(std::launch::async, [argv = game_argv(dir, args), options] {
+    run_ = std::async(std::launch::async, [argv = wrapped_game_argv(dir, args, wrapper), options] {
         return platform::run_process(argv, options);
     });
 }

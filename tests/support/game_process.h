@@ -31,9 +31,11 @@ std::filesystem::path install_game_program(const std::filesystem::path& dir);
 void install_test_game_folder(const std::filesystem::path& dir, const std::string& game_toml_tail = "");
 
 // Runs the program in dir (working folder dir, no window system unless the
-// environment names one) and waits for it.
+// environment names one) and waits for it; a wrapper (a command and its
+// arguments, as "setpriv ... --") starts it when given.
 GameRun run_game_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extra_env = {});
+                         const std::vector<std::string>& extra_env = {},
+                         const std::vector<std::string>& wrapper = {});
 
 // One headless frame of the program in dir on the disc, by default the
 // native-boot test disc that runs for ever.
@@ -51,7 +53,7 @@ GameRun run_test_program(const std::filesystem::path& dir, const std::string& pr
 class RunningGame {
 public:
     RunningGame(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                const std::vector<std::string>& extra_env = {});
+                const std::vector<std::string>& extra_env = {}, const std::vector<std::string>& wrapper = {});
     ~RunningGame();
     RunningGame(const RunningGame&) = delete;
     RunningGame& operator=(const RunningGame&) = delete;

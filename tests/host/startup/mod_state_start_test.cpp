@@ -82,6 +82,29 @@ TEST(ModStateStart, ADamagedSelectionFileIsSetAsideAndTheRunGoesOnWithoutMods) {
     EXPECT_FALSE(fs::exists(dir / "mods" / ("state.toml.bad." + std::to_string(cases.size() + 2))));
 }
 
+// With every name for a kept copy taken, the damaged file stays where it is,
+// whole, through the run: the start goes on without mods and writes nothing
+// over it, as with a settings file in the same case.
+TEST(ModStateStart, ADamagedSelectionFileWithNoFreeNameStaysWhole) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    fs::create_directories(dir / "mods");
+    write_file(dir / "mods" / "state.toml.bad", "copy 1\n");
+    for (int n = 2; n <= 100; ++n) write_file(dir / "mods" / ("state.toml.bad." + std::to_string(n)), "copy\n");
+    const std::string damaged = "format_version = 2\n[[package]\nid = \"psx.fast-loading\"\n";
+    write_file(dir / "mods" / "state.toml", damaged);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const Tamarind::test::GameRun r = run_one_frame(dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.err.find("\n\nThe damaged file was left at:\n" + (dir / "mods" / "state.toml").string() + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(read_file(dir / "mods" / "state.toml"), damaged) << "the damaged content is lost";
+        EXPECT_FALSE(fs::exists(dir / "mods" / "state.toml.bad.101"));
+    }
+}
+
 // A readable selection file is used as it is and never moved.
 TEST(ModStateStart, AReadableSelectionFileStaysWhereItIs) {
     TempDir dir;

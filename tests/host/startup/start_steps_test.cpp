@@ -106,8 +106,8 @@ TEST(StartSteps, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
     }
 }
 
-// Temporary files that writes of a killed run left beside settings.toml and
-// the memory cards are cleared at start by their own name pattern when no
+// Temporary files that writes of a killed run left beside settings.toml, the
+// mod selection file and the memory cards are cleared at start by their own name pattern when no
 // live process owns them, and so is a mod install's staging folder; look-
 // alikes and another running program's temporaries stay.
 TEST(StartSteps, LitterOfInterruptedWritesIsClearedAtStart) {
@@ -122,13 +122,16 @@ TEST(StartSteps, LitterOfInterruptedWritesIsClearedAtStart) {
         cards / ("card1.mcd.tmp." + dead + ".1"),
         cards / ("card1.mcd.tmp." + dead + ".2"),
         cards / ("card2.mcd.tmp." + dead + ".9"),
+        dir / "mods" / ("state.toml.tmp." + dead + ".5"),
     };
     const std::vector<fs::path> kept = {
         dir / ("settings.toml.tmp." + live + ".3"),
         dir / "settings.toml.tmp.notes",
+        dir / "mods" / ("state.toml.tmp." + live + ".5"),
         cards / ("card1.mcd.tmp." + dead),
         cards / "card1.mcd.bak",
     };
+    fs::create_directories(dir / "mods");
     for (const fs::path& p : stale) write_file(p, "torn");
     for (const fs::path& p : kept) write_file(p, "keep");
     const fs::path staging = dir / "mods" / ".staging" / "install-123456";
@@ -141,10 +144,12 @@ TEST(StartSteps, LitterOfInterruptedWritesIsClearedAtStart) {
     for (const fs::path& p : kept) EXPECT_EQ(read_file(p), "keep") << p;
     EXPECT_FALSE(fs::exists(staging));
     EXPECT_TRUE(fs::is_directory(dir / "mods" / ".staging"));
-    EXPECT_NE(r.err.find("tamarind: removed 1 temporary file(s) an interrupted write of " +
-                         (dir / "settings.toml").string() + " left\n"),
-              std::string::npos)
-        << r.err;
+    for (const char* file : {"settings.toml", "mods/state.toml"}) {
+        EXPECT_NE(r.err.find("tamarind: removed 1 temporary file(s) an interrupted write of " + (dir / file).string() +
+                             " left\n"),
+                  std::string::npos)
+            << r.err;
+    }
     EXPECT_NE(r.err.find("tamarind: removed the staging folder of an interrupted mod install: " + staging.string()),
               std::string::npos)
         << r.err;
