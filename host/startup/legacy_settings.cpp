@@ -206,16 +206,24 @@ void map_features(Migration& m) {
 bool migrate(const fs::path& settings, const fs::path& game_config) {
     std::error_code ec;
     const bool existed = fs::exists(settings, ec);
-    toml::value doc = existed ? parse_toml_file(settings) : toml::value(toml::table{});
+    // A damaged settings.toml or mods/state.toml has a notice of its own
+    // from the start; the choices stay in state.toml (or its kept copy) and
+    // move in at a start that can read both, so nothing is lost here.
+    toml::value doc(toml::table{});
+    if (existed) {
+        try {
+            doc = parse_toml_file(settings);
+        } catch (const std::exception&) {
+            return true;
+        }
+    }
     if (!doc.is_table()) doc = toml::value(toml::table{});
     const toml::value* marker = cfg::find(doc, "legacy_builtin_settings_migrated");
     const bool migrated = marker && marker->is_boolean() && marker->as_boolean();
     if (migrated && game_config.empty()) return true;
     const fs::path mods = settings.parent_path() / "mods";
     ModPackageManager manager(mods);
-    std::string state_error;
-    if (!manager.load_state(&state_error)) throw std::runtime_error(state_error);
-    if (manager.selections.empty()) return true;
+    if (!manager.load_state(nullptr) || manager.selections.empty()) return true;
 
     Migration m(doc, manager.selections);
     const LegacyChoice* pgxp = m.find("psx.enhancement.pgxp", "pgxp");

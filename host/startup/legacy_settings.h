@@ -12,8 +12,10 @@
 
 namespace TamarindV4 {
 
-// True on success or when there is nothing to do; false with the reason in
-// *error (when given), settings.toml then unchanged.
+// True on success or when there is nothing to do now (settings.toml or the
+// state file damaged: the start tells the player about each, and the choices
+// move in at a start that can read both); false with the reason in *error
+// (when given), settings.toml then unchanged.
 bool preserve_legacy_player_settings(const std::filesystem::path& settings, std::string* error,
                                      const std::filesystem::path& game_config);
 

@@ -88,8 +88,28 @@ TEST_F(LegacyMigration, NothingToMigrateWritesNothing) {
     write_file(settings, "legacy_builtin_settings_migrated = true\n");
     write_file(dir / "mods" / "state.toml", "broken = [");
     EXPECT_TRUE(migrate());  // already migrated, no game configuration: nothing is read
-    EXPECT_FALSE(migrate(dir / "game.toml"));
-    EXPECT_EQ(error.rfind((dir / "mods" / "state.toml").string() + ": ", 0), 0u) << error;
+    // A damaged state file has a notice of its own at start: the migration
+    // has nothing to say about it and changes nothing.
+    EXPECT_TRUE(migrate(dir / "game.toml"));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(read_file(settings), "legacy_builtin_settings_migrated = true\n");
+}
+
+// A damaged settings.toml is set aside by the start with its own notice; the
+// choices wait in state.toml for a start that can read both files.
+TEST_F(LegacyMigration, ADamagedSettingsFileIsLeftToItsOwnNotice) {
+    const std::string damaged = "[video\nrenderer = = 1\n";
+    write_file(settings, damaged);
+    const std::string choices = "[[package]]\nid = \"psx.enhancement.enhanced-audio\"\nenabled = true\n";
+    state(choices);
+    EXPECT_TRUE(migrate());
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(read_file(settings), damaged);
+    EXPECT_FALSE(fs::exists(dir / "settings.toml.pre-migration"));
+    EXPECT_EQ(read_file(dir / "mods" / "state.toml"), "format_version = 1\n" + choices);
+    fs::remove(settings);
+    ASSERT_TRUE(migrate()) << error;
+    EXPECT_EQ(toml::find<bool>(doc(), "audio", "spu_hq"), true);
 }
 
 TEST_F(LegacyMigration, PgxpBaselineOfTheGameAppliesEvenAfterTheMigration) {

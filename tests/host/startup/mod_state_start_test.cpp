@@ -73,6 +73,7 @@ TEST(ModStateStart, ADamagedSelectionFileIsSetAsideAndTheRunGoesOnWithoutMods) {
         ASSERT_NE(kept_at, std::string::npos) << r.err;
         EXPECT_EQ(r.err.substr(said, kept_at - said).find('\n', 36), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("mods unavailable"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("legacy player settings"), std::string::npos) << "nothing else was lost";
         EXPECT_EQ(r.err.find("cannot establish save-state scope"), std::string::npos) << r.err;
     }
     // The next start reads what this one left: nothing to warn about.

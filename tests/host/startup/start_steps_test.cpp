@@ -102,6 +102,7 @@ TEST(StartSteps, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
             "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "
             "settings.toml will be written).";
         EXPECT_NE(r.err.find(warning), std::string::npos) << r.err.substr(0, 2000);
+        EXPECT_EQ(r.err.find("legacy player settings"), std::string::npos) << "nothing else was lost:\n" << r.err;
         EXPECT_TRUE(has_line(r.out, "tamarind: renderer backend requested: software (headless)")) << r.out;
     }
 }
