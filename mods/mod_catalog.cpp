@@ -240,7 +240,7 @@ bool ModPackageManager::load_state(std::string* error) {
     const fs::path path = root / "state.toml";
     std::error_code ec;
     if (!fs::exists(path, ec)) {
-        stored_state_text_ = state_text();
+        remember_stored_state(false);
         return true;
     }
     try {
@@ -301,19 +301,27 @@ bool ModPackageManager::load_state(std::string* error) {
         selections.clear();
         quick_mods.clear();
         sources.clear();
-        stored_state_text_ = state_text();
+        remember_stored_state(true);
         return set_error(error, mod_path_text(path) + ": " + e.what());
     }
-    stored_state_text_ = state_text();
+    remember_stored_state(true);
     return true;
+}
+
+void ModPackageManager::remember_stored_state(bool on_disk) const {
+    stored_state_text_ = state_text();
+    stored_state_on_disk_ = on_disk;
 }
 
 bool ModPackageManager::save_state(std::string* error) const {
     const std::string text = state_text();
     // A start that changed nothing writes nothing: the folder may be one the
     // player cannot write, and the file may be another program's to change.
-    if (stored_state_text_ && *stored_state_text_ == text) return true;
+    // A file removed (or something else put there) since is written again.
     std::error_code ec;
+    const bool on_disk = fs::is_regular_file(root / "state.toml", ec);
+    if (stored_state_text_ && *stored_state_text_ == text && stored_state_on_disk_ == on_disk) return true;
+    ec.clear();
     fs::create_directories(root, ec);
     if (ec) return set_error(error, "cannot create mods directory: " + ec.message());
     std::string why;
@@ -321,6 +329,7 @@ bool ModPackageManager::save_state(std::string* error) const {
         return set_error(error, "cannot write " + mod_path_text(root / "state.toml") + ": " + why);
     }
     stored_state_text_ = text;
+    stored_state_on_disk_ = true;
     return true;
 }
 

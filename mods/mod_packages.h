@@ -369,8 +369,9 @@ public:
     bool scan(std::string* error);
 
     // state.toml. A save writes only when the selection differs from what
-    // the file was last read or written with (a damaged file counts as the
-    // empty selection, and is kept until the player chooses again).
+    // the file was last read or written with, or the file has gone since (a
+    // damaged file counts as the empty selection, and is kept until the
+    // player chooses again).
     bool load_state(std::string* error);
     bool save_state(std::string* error) const;
     // The file's text for the selection as it stands.
@@ -447,9 +448,11 @@ private:
     bool scan_root(const std::filesystem::path& folder, ModPackageOrigin origin, std::string* error);
     void migrate_legacy_root();
 
-    // What state.toml holds as this manager last read or wrote it; unset
-    // before either.
+    void remember_stored_state(bool on_disk) const;
+    // What state.toml holds as this manager last read or wrote it (unset
+    // before either), and whether a file was there.
     mutable std::optional<std::string> stored_state_text_;
+    mutable bool stored_state_on_disk_ = false;
 };
 
 // ---- Look-ups and value rules ----------------------------------------------

@@ -181,6 +181,8 @@ TEST_F(ModInstall, CancelKeepsThePreviousPlan) {
 
 TEST_F(ModInstall, SelectionFileWrittenOnlyWhenAsked) {
     ASSERT_FALSE(fs::exists(root() / "state.toml"));
+    // A selection the file does not hold yet (an unchanged one is never written).
+    state().manager.quick_mods["a/f"] = true;
     ASSERT_TRUE(install(plan_named("a"), false));
     EXPECT_FALSE(fs::exists(root() / "state.toml"));
     ASSERT_TRUE(install(plan_named("b"), true));
