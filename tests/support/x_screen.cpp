@@ -120,10 +120,15 @@ platform::ProcessResult PrivateXScreen::tool(const std::vector<std::string>& arg
 }
 
 std::string PrivateXScreen::find_window(const std::string& title) const {
-    const platform::ProcessResult r =
-        tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
-    if (!r.succeeded()) return {};
-    return r.out.substr(0, r.out.find('\n'));
+    // A window that closes while the search walks the tree (the dialog just
+    // answered) ends the search with an X error: that search is made again.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const platform::ProcessResult r =
+            tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+        if (r.succeeded()) return r.out.substr(0, r.out.find('\n'));
+        if (r.end != platform::ProcessEnd::exited) break;
+    }
+    return {};
 }
 
 bool PrivateXScreen::window_box(const std::string& window, WindowBox* box) const {
