@@ -99,6 +99,20 @@ std::string disc_fallback_note(const fs::path& mounted) {
     return it == s_fallback_notes.end() ? std::string() : it->second;
 }
 
+std::string disc_sheet_note(const fs::path& mounted) {
+    if (!is_cue(mounted)) return {};
+    const std::vector<std::string> doubts = TamarindV4::cue_sheet_doubts(mounted);
+    if (doubts.empty()) return {};
+    constexpr size_t kShown = 6;
+    std::string note = "The cue sheet \"" + TamarindV4::path_to_utf8(mounted.filename()) +
+                       "\" describes tracks no disc can have:";
+    for (size_t i = 0; i < doubts.size() && i < kShown; ++i) note += "\n- " + doubts[i];
+    if (doubts.size() > kShown) note += "\n- and " + std::to_string(doubts.size() - kShown) + " more";
+    note += "\n\nThe game starts anyway; the tracks it gets wrong may be missing, cut short or misplaced. A cue "
+            "sheet made again by the dumping tool mends this.";
+    return note;
+}
+
 fs::path resolve_persisted_disc_path(const fs::path& remembered, const fs::path& exe_dir) {
     if (remembered.empty()) return {};
     fs::path resolved;
@@ -224,7 +238,9 @@ std::string session_disc_path(const fs::path& path) {
 }
 
 void note_mounted_disc_warning(const fs::path& path, const std::string&) {
-    psx_disc_warning_set(disc_fallback_note(path).c_str());
+    std::string note = disc_fallback_note(path);
+    if (const std::string sheet = disc_sheet_note(path); !sheet.empty()) note += (note.empty() ? "" : "\n\n") + sheet;
+    psx_disc_warning_set(note.c_str());
 }
 
 std::string region_label_from_serial(const std::string& serial) {

@@ -42,6 +42,9 @@ std::filesystem::path normalize_disc_path_for_launch(const std::filesystem::path
 // note that says so (the CD audio tracks it describes are missing); empty
 // for any other image.
 std::string disc_fallback_note(const std::filesystem::path& mounted);
+// When the mounted image is a cue sheet that describes tracks or indexes no
+// disc can hold, the note that lists them; empty otherwise.
+std::string disc_sheet_note(const std::filesystem::path& mounted);
 std::filesystem::path resolve_persisted_disc_path(const std::filesystem::path& remembered,
                                                   const std::filesystem::path& exe_dir);
 // The disc is one of the set that another program of the set plays.
@@ -61,8 +64,8 @@ std::filesystem::path resolve_disc_for_runtime(const std::filesystem::path& conf
 // The path the session really mounts: the mod runtime's private copy when
 // there is one.
 std::string session_disc_path(const std::filesystem::path& path);
-// After a disc is mounted: publishes its falling-back note as the disc
-// warning, which clears any earlier one.
+// After a disc is mounted: publishes its falling-back note and its sheet's
+// note as the disc warning, which clears any earlier one.
 void note_mounted_disc_warning(const std::filesystem::path& path, const std::string& serial);
 // "(USA)", "(Europe)", "(Japan)" or empty.
 std::string region_label_from_serial(const std::string& serial);

@@ -238,6 +238,11 @@ int cdrom_drive(StartState& st) {
     if (const std::string note = disc_fallback_note(st.disc); !st.disc.empty() && !note.empty()) {
         launcher_warning("Disc Image Warning", note.c_str());
     }
+    // A sheet with impossible tracks or indexes boots, but the player hears
+    // why its music or its data may be wrong.
+    if (const std::string note = disc_sheet_note(st.disc); !st.disc.empty() && !note.empty()) {
+        launcher_warning("Disc Image Warning", note.c_str());
+    }
     if (g_disc_metadata_roster.size() > 1) {
         std::vector<std::string> paths;
         for (const fs::path& p : g_disc_metadata_roster) paths.push_back(normalize_disc_path_for_launch(p).string());

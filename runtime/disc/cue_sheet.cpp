@@ -1,6 +1,8 @@
 #include "runtime/disc/cue_sheet.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <system_error>
 
@@ -35,6 +37,23 @@ std::string word_at(const std::string& s, size_t pos, size_t* end) {
 }
 
 int64_t msf_to_sectors(int m, int s, int f) { return (int64_t(m) * 60 + s) * 75 + f; }
+
+// The file a FILE line names, its keyword ending at p: the text between the
+// first pair of double quotes, or else the first word. p moves past the name.
+bool file_line_name(const std::string& line, size_t& p, std::string& name) {
+    const size_t q1 = line.find('"', p);
+    if (q1 != std::string::npos) {
+        const size_t q2 = line.find('"', q1 + 1);
+        if (q2 == std::string::npos || q2 == q1 + 1) return false;
+        name = line.substr(q1 + 1, q2 - q1 - 1);
+        p = q2 + 1;
+        return true;
+    }
+    name = word_at(line, p, nullptr);
+    if (name.empty()) return false;
+    p = line.find(name, p) + name.size();
+    return true;
+}
 
 bool exists_not_dir(const fs::path& p) {
     std::error_code ec;
@@ -143,24 +162,7 @@ CueSheet parse_cue_sheet(const fs::path& cue) {
         size_t p = 0;
         if (word_at(u, 0, &p) == "FILE") {
             std::string name;
-            bool have_name = false;
-            size_t q1 = line.find('"', p);
-            if (q1 != std::string::npos) {
-                size_t q2 = line.find('"', q1 + 1);
-                if (q2 != std::string::npos && q2 > q1 + 1) {
-                    name = line.substr(q1 + 1, q2 - q1 - 1);
-                    have_name = true;
-                    p = q2 + 1;
-                }
-            } else {
-                size_t wend = 0;
-                name = word_at(line, p, &wend);
-                if (!name.empty()) {
-                    have_name = true;
-                    p = line.find(name, p) + name.size();
-                }
-            }
-            if (have_name) {
+            if (file_line_name(line, p, name)) {
                 std::string type = word_at(line, p, nullptr);
                 CueFileRef ref;
                 ref.name = name;
@@ -226,6 +228,133 @@ CueSheet parse_cue_sheet(const fs::path& cue) {
         }
     }
     return sheet;
+}
+
+namespace {
+
+std::string two_digits(int n) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d", n);
+    return b;
+}
+
+// One track's lines as the check walks the sheet.
+struct DoubtTrack {
+    int number = 0;
+    uint32_t sector = 0;  // bytes per stored sector; 0 unknown
+    int last_index = -1;  // the last index number seen
+    bool has_index1 = false;
+};
+
+}  // namespace
+
+std::vector<std::string> cue_sheet_doubts(const fs::path& cue) {
+    std::vector<std::string> doubts;
+    std::string text;
+    if (!Tamarind::platform::read_regular_file(cue, text, nullptr, kMaxCueBytes)) return doubts;
+    std::istringstream in(std::move(text));
+    const fs::path folder = cue.parent_path();
+
+    struct FileSpan {
+        std::string name;
+        uint64_t bytes = 0;
+        bool measured = false;
+    };
+    std::vector<FileSpan> files;
+    int64_t file_end_position = -1;  // the last index seen in the current file
+    bool in_track = false;
+    int previous_number = 0;  // 0 before the first track
+    DoubtTrack t;
+
+    auto close_track = [&] {
+        if (in_track && !t.has_index1)
+            doubts.push_back("track " + two_digits(t.number) + " has no INDEX 01, so it is left off the disc");
+        in_track = false;
+    };
+
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string u = upper_copy(line);
+        size_t p = 0;
+        const std::string keyword = word_at(u, 0, &p);
+        if (keyword == "FILE") {
+            close_track();
+            FileSpan f;
+            if (file_line_name(line, p, f.name)) {
+                std::error_code ec;
+                const fs::path path = resolve_cue_relative_file(folder, f.name);
+                if (fs::is_regular_file(path, ec)) {
+                    f.bytes = fs::file_size(path, ec);
+                    f.measured = !ec;
+                }
+                files.push_back(std::move(f));
+            }
+            file_end_position = -1;
+            continue;
+        }
+        int num = 0, m = 0, s = 0, f = 0;
+        char mode[32] = {};
+        if (keyword == "TRACK" && std::sscanf(u.c_str(), " TRACK %d %31s", &num, mode) == 2) {
+            close_track();
+            if (num < 1) {
+                // Its lines are never read: the track is not on the disc.
+                doubts.push_back("TRACK " + two_digits(num) +
+                                 " is no track number: tracks are numbered 01 to 99, so it is left off the disc");
+                continue;
+            }
+            if (num > 99) {
+                doubts.push_back("TRACK " + two_digits(num) + " is no track number: tracks are numbered 01 to 99");
+            } else if (num != previous_number + 1) {
+                doubts.push_back(previous_number == 0
+                                     ? "the first track is numbered " + two_digits(num) + ", not 01"
+                                     : "track " + two_digits(num) + " follows track " + two_digits(previous_number) +
+                                           "; tracks are numbered one after another");
+            }
+            previous_number = num;
+            in_track = true;
+            t = DoubtTrack{};
+            t.number = num;
+            const std::string w(mode);
+            const size_t slash = w.find('/');
+            if (w.find("AUDIO") != std::string::npos) t.sector = 2352;
+            else if (slash != std::string::npos) t.sector = uint32_t(std::strtoul(w.c_str() + slash + 1, nullptr, 10));
+            if (t.sector != 2048 && t.sector != 2336 && t.sector != 2352) t.sector = 0;
+            continue;
+        }
+        if (keyword != "INDEX" || std::sscanf(u.c_str(), " INDEX %d %d:%d:%d", &num, &m, &s, &f) != 4) continue;
+        if (!in_track || files.empty()) continue;
+        const std::string where = "INDEX " + two_digits(num) + " " + two_digits(m) + ":" + two_digits(s) + ":" +
+                                  two_digits(f) + " of track " + two_digits(t.number);
+        if (num < 0 || num > 99) {
+            doubts.push_back(where + " has no index number: indexes are numbered 00 to 99");
+            continue;
+        }
+        if (m < 0 || m > 99 || s < 0 || s > 59 || f < 0 || f > 74) {
+            doubts.push_back(where + " is no time on a disc: minutes run 00-99, seconds 00-59, frames 00-74");
+            // The parser still takes it (as a position no file holds).
+            if (num == 1) t.has_index1 = true;
+            t.last_index = num;
+            continue;
+        }
+        if (t.last_index < 0 ? num > 1 : num != t.last_index + 1) {
+            doubts.push_back(where + " is out of sequence: a track's indexes run 00 (or 01), 01, 02 and on");
+        }
+        const int64_t position = msf_to_sectors(m, s, f);
+        if (position < file_end_position) {
+            doubts.push_back(where + " lies before the index above it in the same file");
+        }
+        const FileSpan& file = files.back();
+        if (t.sector && file.measured && uint64_t(position) >= file.bytes / t.sector) {
+            doubts.push_back(where + " lies past the end of \"" + file.name + "\", which holds " +
+                             std::to_string(file.bytes / t.sector) + " sectors");
+        }
+        t.last_index = num;
+        file_end_position = std::max(file_end_position, position);
+        if (num == 1) t.has_index1 = true;
+    }
+    close_track();
+    return doubts;
 }
 
 }  // namespace TamarindV4

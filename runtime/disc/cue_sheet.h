@@ -40,6 +40,14 @@ struct CueSheet {
 };
 
 CueSheet parse_cue_sheet(const std::filesystem::path& cue);
+
+// What a sheet says that no disc can hold, one sentence each, in sheet
+// order (empty when nothing, or when the sheet cannot be read): a track
+// number outside 01-99 or out of sequence, an index time or number out of
+// range, indexes out of order, a track without INDEX 01, an index at or
+// past the end of its file. The parser takes such a sheet as it stands;
+// this is what the player is told about it.
+std::vector<std::string> cue_sheet_doubts(const std::filesystem::path& cue);
 std::filesystem::path resolve_cue_relative_file(const std::filesystem::path& folder, const std::string& name);
 bool path_has_extension_ci(const std::filesystem::path& path, const char* extension);
 

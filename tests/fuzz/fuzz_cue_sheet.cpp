@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TamarindV4::CueSheet sheet = TamarindV4::parse_cue_sheet(cue);
     (void)sheet.usable();
     (void)sheet.data_file_index();
+    (void)TamarindV4::cue_sheet_doubts(cue);
     bool raw = false;
     PS1::ISOReader::FirstFileIsRaw(cue.string(), &raw);
     PS1::ISOReader reader;

@@ -86,4 +86,41 @@ TEST(DiscMountMessages, TheStartSaysWhatItMountedInPlaceOfTheChosenDisc) {
     EXPECT_NE(whole.report.find("\"disc_warning\": null,"), std::string::npos) << whole.report;
 }
 
+// A sheet that describes tracks or indexes no disc can hold still boots (the
+// data the game reads is there), and the player is told what in it is wrong,
+// as for a sheet that lost a file.
+TEST(DiscMountMessages, ASheetWithImpossibleTracksOrIndexesBootsWithAWarning) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    put_data_track(dir.path());
+    const std::string file = "FILE \"data.bin\" BINARY\n";
+    struct Case {
+        const char* sheet;
+        std::string text;
+        std::string doubt;
+    };
+    const std::vector<Case> cases = {
+        {"past.cue", file + "  TRACK 01 MODE2/2352\n    INDEX 01 99:59:74\n",
+         "INDEX 01 99:59:74 of track 01 lies past the end of \"data.bin\", which holds "},
+        {"ninety-nine.cue", file + "  TRACK 99 MODE2/2352\n    INDEX 01 00:00:00\n",
+         "the first track is numbered 99, not 01"},
+        {"zero.cue", file + "  TRACK 00 MODE2/2352\n    INDEX 01 00:00:00\n",
+         "TRACK 00 is no track number: tracks are numbered 01 to 99"},
+        {"frames.cue", file + "  TRACK 01 MODE2/2352\n    INDEX 01 00:00:75\n",
+         "INDEX 01 00:00:75 of track 01 is no time on a disc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        write_file(dir / c.sheet, c.text);
+        const Tamarind::test::GameRun r = Tamarind::test::run_one_frame(dir.path(), dir / c.sheet);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("hello from the guest"), std::string::npos) << r.out;
+        const std::string said = "Disc Image Warning: The cue sheet \"" + std::string(c.sheet) +
+                                 "\" describes tracks no disc can have:\n- " + c.doubt;
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_NE(r.report.find("\"disc_warning\": \"The cue sheet \\\"" + std::string(c.sheet)), std::string::npos)
+            << r.report;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 #include "runtime/disc/cue_sheet.h"
 #include "support/temp_dir.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace TamarindV4;
@@ -112,6 +115,69 @@ TEST(CueSheet, FileKeywordOnlyAsTheFirstWordAndUnreadableSheets) {
     s = parse_cue_sheet(dir / "missing.cue");
     EXPECT_FALSE(s.ok);
     EXPECT_FALSE(s.usable());
+}
+
+// What the player is told about a sheet no disc can match: each impossible
+// track number, index or time, with the track it belongs to; a sound sheet
+// (one with an INDEX 00 pregap, several files and an index in the file's last
+// sector) draws no word.
+TEST(CueSheet, DoubtsNameEveryTrackAndIndexNoDiscCanHold) {
+    TempDir dir;
+    write_file(dir / "data.bin", std::string(10 * 2352, '\0'));  // 10 raw sectors
+    write_file(dir / "music.bin", std::string(75 * 2352, '\0'));  // one second of sound
+    const std::string data = "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+    struct Case {
+        const char* what;
+        std::string sheet;
+        std::vector<std::string> doubts;
+    };
+    const std::vector<Case> cases = {
+        {"a sound sheet",
+         data + "FILE \"music.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:74\n"
+                "  TRACK 03 AUDIO\n    INDEX 01 00:00:74\n",
+         {}},
+        {"an index past the end of its file",
+         "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 99:59:74\n",
+         {"INDEX 01 99:59:74 of track 01 lies past the end of \"data.bin\", which holds 10 sectors"}},
+        {"an index at the very end of its file",
+         data + "  TRACK 02 AUDIO\n    INDEX 01 00:00:10\n",
+         {"INDEX 01 00:00:10 of track 02 lies past the end of \"data.bin\", which holds 10 sectors"}},
+        {"track 99 alone", "FILE \"data.bin\" BINARY\n  TRACK 99 MODE2/2352\n    INDEX 01 00:00:00\n",
+         {"the first track is numbered 99, not 01"}},
+        {"track 00", "FILE \"data.bin\" BINARY\n  TRACK 00 MODE2/2352\n    INDEX 01 00:00:00\n",
+         {"TRACK 00 is no track number: tracks are numbered 01 to 99, so it is left off the disc"}},
+        {"a track without INDEX 01",
+         data + "  TRACK 02 AUDIO\n    INDEX 00 00:00:05\n",
+         {"track 02 has no INDEX 01, so it is left off the disc"}},
+        {"track 100 and a gap in the numbers",
+         data + "  TRACK 03 AUDIO\n    INDEX 01 00:00:01\n  TRACK 100 AUDIO\n    INDEX 01 00:00:02\n",
+         {"track 03 follows track 01; tracks are numbered one after another",
+          "TRACK 100 is no track number: tracks are numbered 01 to 99"}},
+        {"times no disc has",
+         data + "  TRACK 02 AUDIO\n    INDEX 01 00:60:00\n  TRACK 03 AUDIO\n    INDEX 01 00:00:75\n"
+                "  TRACK 04 AUDIO\n    INDEX 01 -1:00:00\n",
+         {"INDEX 01 00:60:00 of track 02 is no time on a disc: minutes run 00-99, seconds 00-59, frames 00-74",
+          "INDEX 01 00:00:75 of track 03 is no time on a disc: minutes run 00-99, seconds 00-59, frames 00-74",
+          "INDEX 01 -1:00:00 of track 04 is no time on a disc: minutes run 00-99, seconds 00-59, frames 00-74"}},
+        {"indexes out of order",
+         data + "  TRACK 02 AUDIO\n    INDEX 00 00:00:05\n    INDEX 01 00:00:04\n"
+                "  TRACK 03 AUDIO\n    INDEX 02 00:00:06\n    INDEX 01 00:00:07\n"
+                "  TRACK 04 AUDIO\n    INDEX 01 00:00:08\n    INDEX 100 00:00:09\n",
+         {"INDEX 01 00:00:04 of track 02 lies before the index above it in the same file",
+          "INDEX 02 00:00:06 of track 03 is out of sequence: a track's indexes run 00 (or 01), 01, 02 and on",
+          "INDEX 01 00:00:07 of track 03 is out of sequence: a track's indexes run 00 (or 01), 01, 02 and on",
+          "INDEX 100 00:00:09 of track 04 has no index number: indexes are numbered 00 to 99"}},
+        {"a track before the one above it",
+         data + "  TRACK 02 AUDIO\n    INDEX 01 00:00:05\n  TRACK 03 AUDIO\n    INDEX 01 00:00:02\n",
+         {"INDEX 01 00:00:02 of track 03 lies before the index above it in the same file"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir / "d.cue", c.sheet);
+        EXPECT_EQ(cue_sheet_doubts(dir / "d.cue"), c.doubts);
+    }
+    // A sheet that cannot be read has its own refusal.
+    EXPECT_TRUE(cue_sheet_doubts(dir / "missing.cue").empty());
 }
 
 TEST(CueSheet, ExtensionTestIgnoresCase) {
