@@ -4,12 +4,13 @@
 #include "launcher/model/cards.h"
 #include "launcher/saves/card_icons.h"
 #include "platform/files.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -53,16 +54,10 @@ bool sealed(const uint8_t* frame) {
     return frame[kFrameBytes - 1] == x;
 }
 
+// Only a regular file, opened without blocking: a card path naming a pipe or
+// a device is refused at once instead of hanging the launcher.
 bool read_file(const fs::path& path, std::vector<uint8_t>& out, size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.clear();
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        out.insert(out.end(), buf, buf + in.gcount());
-        if (out.size() > limit) return false;
-    }
-    return !in.bad();
+    return Tamarind::platform::read_regular_file(path, out, nullptr, limit);
 }
 
 bool write_verified(const fs::path& path, const std::vector<uint8_t>& bytes, std::string* why) {
@@ -258,7 +253,9 @@ std::string card_name(int card) { return "Memory Card " + std::to_string(card + 
 
 void load_backups(Service& s) {
     if (g_settings_file.empty()) return;
-    std::ifstream in(g_settings_file);
+    std::string text;
+    if (!Tamarind::platform::read_regular_file(g_settings_file, text, nullptr, 1u << 16)) return;
+    std::istringstream in(text);
     for (std::string& line : s.backups)
         if (!std::getline(in, line)) break;
 }

@@ -8,7 +8,7 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -244,8 +244,11 @@ int ruckus_describe_card(const uint8_t* card, uint32_t size, char* out, uint32_t
 void psx_game_launcher_setup(RecompLauncherCGameInfo* info) {
     if (!info) return;
     if (info->keybinds_path && info->keybinds_path[0]) {
-        std::ifstream existing(info->keybinds_path, std::ios::binary);
-        if (!existing) psx::atomic_write_file(info->keybinds_path, kDefaultKeybinds, nullptr);
+        // Whatever is there is the player's (it is never opened here: a pipe
+        // would block); only a missing file gets the defaults.
+        std::error_code ec;
+        if (!std::filesystem::exists(info->keybinds_path, ec) && !ec)
+            psx::atomic_write_file(info->keybinds_path, kDefaultKeybinds, nullptr);
     }
     g_bundled.data = ruckus_complete_save();
     g_bundled.size = kCardSize;

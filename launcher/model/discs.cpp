@@ -71,7 +71,7 @@ void identify_content(LauncherModel& m) {
         if (data && g->free_rom) g->free_rom(g->load_rom_user, data);
         return;
     }
-    FILE* f = std::fopen(m.rom_path, "rb");
+    FILE* f = lm_open_for_reading(m.rom_path);
     if (!f) {
         m.rom_verdict = 6;
         verdict_text(m, "This file could not be opened. It may have been moved or deleted.");
@@ -221,7 +221,7 @@ void launcher_model_set_rom(LauncherModel* model, const char* path) {
     const bool discs = disc_platform(m) || (m.profile && std::strcmp(m.profile->key, "ps2") == 0);
     if (discs) {
         if (m.rom_chosen) {
-            if (FILE* f = std::fopen(m.rom_path, "rb")) {
+            if (FILE* f = lm_open_for_reading(m.rom_path)) {
                 std::fseek(f, 0, SEEK_END);
                 const long size = std::ftell(f);
                 std::fclose(f);

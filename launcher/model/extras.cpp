@@ -188,7 +188,7 @@ int launcher_model_tpak_blocking_port(const LauncherModel* m) {
 
 int launcher_model_tpak_file_readable(const char* path) {
     if (!path || !path[0]) return 0;
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = lm_open_for_reading(path);
     if (!f) return 0;
     const bool byte = std::fgetc(f) != EOF;
     std::fclose(f);
@@ -215,7 +215,7 @@ const char* launcher_model_native_save_path(const LauncherModel* m) {
 
 int64_t launcher_native_save_size(const char* path) {
     if (!path || !path[0]) return -1;
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = lm_open_for_reading(path);
     if (!f) return -1;
     int64_t size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) size = static_cast<int64_t>(std::ftell(f));
@@ -234,7 +234,7 @@ void launcher_model_clear_sram(LauncherModel* m) {
     const char* save = launcher_model_native_save_path(m);
     if (!save || !save[0] || std::strlen(save) + 4 >= 600) return;
     const std::string backup = std::string(save) + ".bak";
-    std::FILE* in = std::fopen(save, "rb");
+    std::FILE* in = lm_open_for_reading(save);
     if (!in) return;
     std::FILE* out = std::fopen(backup.c_str(), "wb");
     bool copied = out != nullptr;
@@ -350,7 +350,7 @@ void launcher_model_password_reload(LauncherModel* m) {
     if (!m) return;
     m->password_text[0] = '\0';
     if (const char* record = password_record(m)) {
-        std::FILE* f = std::fopen(record, "rb");
+        std::FILE* f = lm_open_for_reading(record);
         if (!f) return;
         const int offset = m->host->password_record_offset;
         uint8_t r[kPasswordRecordBytes];
@@ -366,7 +366,7 @@ void launcher_model_password_reload(LauncherModel* m) {
         std::snprintf(m->password_text, sizeof m->password_text, "%u%u%u%u-%u%u%u%u-%u%u%u%u", d[0], d[1], d[2],
                       d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11]);
     } else if (const char* text = password_text_file(m)) {
-        std::FILE* f = std::fopen(text, "rb");
+        std::FILE* f = lm_open_for_reading(text);
         if (!f) return;
         if (std::fgets(m->password_text, sizeof m->password_text, f)) {
             size_t n = std::strlen(m->password_text);

@@ -8,6 +8,7 @@
 #include "launcher/model/setup_files.h"
 #include "launcher/model/system_profiles.h"
 #include "launcher/model/wizard.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -621,8 +622,14 @@ const char* launcher_model_disc_note(const LauncherModel* model, char* buffer, s
     refused_note(model, buffer, size);
     // A file without a disc's file system says so in words, not only as
     // the check table's "Mismatch".
-    if (!buffer[0] && model->disc_verdict == 3 && !model->disc_iso_ok && model->host && model->host->disc_verify)
-        std::snprintf(buffer, size, "%s", launcher_model_not_a_disc_text());
+    if (!buffer[0] && model->disc_verdict == 3 && !model->disc_iso_ok && model->host && model->host->disc_verify) {
+        // A pipe, a folder or a device under a disc's name is no file at all.
+        std::string why;
+        if (!Tamarind::platform::is_openable_regular_file(model->rom_path, &why))
+            std::snprintf(buffer, size, "It %s. Pick the .cue or .bin file of the disc, or a .chd file.", why.c_str());
+        else
+            std::snprintf(buffer, size, "%s", launcher_model_not_a_disc_text());
+    }
     if (buffer[0]) {
         if (out_flag) *out_flag = true;
     } else if (model->netplay_client && model->disc_note[0] && model->disc_tracks_confirmed == 0) {

@@ -4,6 +4,7 @@
 #include "launcher/model/model.h"
 #include "launcher/model/system_profiles.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "runtime/disc/digest.h"
 
 #include <fcntl.h>
@@ -53,9 +54,17 @@ void write_setup_files_in(const char* folder, const char* content, const char* d
 
 extern "C" {
 
+FILE* lm_open_for_reading(const char* path) {
+    if (!path || !path[0]) return nullptr;
+    const int fd = Tamarind::platform::open_regular_file(path, nullptr);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
 bool lm_file_opens(const char* path) {
-    if (!path || !path[0]) return false;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = lm_open_for_reading(path);
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -97,8 +106,7 @@ bool lm_streq_ci(const char* a, const char* b) {
 
 bool lm_read_first_line(const char* path, char out[1024]) {
     out[0] = '\0';
-    if (!path || !path[0]) return false;
-    FILE* f = std::fopen(path, "r");
+    FILE* f = lm_open_for_reading(path);
     if (!f) return false;
     if (!std::fgets(out, 1024, f)) out[0] = '\0';
     std::fclose(f);
@@ -140,7 +148,7 @@ bool lm_read_whole_file(const char* path, uint8_t** data, size_t* size) {
     if (data) *data = nullptr;
     if (size) *size = 0;
     if (!path || !data || !size) return false;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = lm_open_for_reading(path);
     if (!f) return false;
     std::string bytes;
     char block[8192];
@@ -183,7 +191,7 @@ bool lm_import_file_atomic(const char* source, const char* destination) {
     int n = std::snprintf(temp, sizeof temp, "%s.import.tmp", destination);
     if (n < 0 || static_cast<size_t>(n) >= sizeof temp) return false;
     // Exclusive: a temporary file left by an earlier run is never reused.
-    FILE* in = std::fopen(source, "rb");
+    FILE* in = lm_open_for_reading(source);
     if (!in) return false;
     const int fd = ::open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;

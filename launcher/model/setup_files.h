@@ -28,7 +28,12 @@ bool lm_streq_ci(const char* a, const char* b);
 const char* lm_text_or(const char* text, const char* fallback);
 
 // ---- Files ----
-// Whether the file opens for reading.
+// A file the player or a remembered setting names, opened for reading:
+// only a regular file, and never with an open or a first read that can
+// block (a named pipe or a device under a disc's name would hang the
+// launcher). Null when it is anything else or cannot be opened.
+FILE* lm_open_for_reading(const char* path);
+// Whether the file opens for reading as above.
 bool lm_file_opens(const char* path);
 // The first line (CR and LF stripped) of a file; true when it is not empty.
 bool lm_read_first_line(const char* path, char out[1024]);

@@ -1,4 +1,5 @@
 #include "launcher/netplay/moderation.h"
+#include "launcher/model/setup_files.h"
 
 #include "platform/atomic_file.h"
 
@@ -80,7 +81,7 @@ int recomp_moderation_load(const char* folder) {
     s_entries.clear();
     s_loaded = true;
     s_path = std::string(folder && *folder ? folder : ".") + "/moderation.ini";
-    std::FILE* f = std::fopen(s_path.c_str(), "rb");
+    std::FILE* f = lm_open_for_reading(s_path.c_str());
     if (!f) return 0;
     char buffer[512];
     int kind = 0;

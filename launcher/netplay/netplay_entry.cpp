@@ -8,6 +8,7 @@
 #include "launcher/netplay/lobby_client.h"
 #include "launcher/netplay/lobby_text.h"
 #include "launcher/model/model.h"
+#include "launcher/model/setup_files.h"
 #include "platform/atomic_file.h"
 
 #include <imgui.h>
@@ -125,7 +126,7 @@ int np_save_network_settings(const LauncherModel* m) { return np_save_network_se
 bool np_read_network_settings(LauncherModel* m, const std::string& root) {
     if (!m) return false;
     const std::string path = root + "/saves/netplay/network settings";
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = lm_open_for_reading(path.c_str());
     if (!f) return false;
     LauncherNetplayState& np = m->np;
     char line[320];

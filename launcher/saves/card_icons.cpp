@@ -1,4 +1,5 @@
 #include "launcher/saves/card_icons.h"
+#include "launcher/model/setup_files.h"
 
 #include "platform/atomic_file.h"
 #include "runtime/disc/digest.h"
@@ -30,7 +31,7 @@ std::string product_code(const char* text, size_t size) {
 }
 
 bool read_card(const char* path, std::vector<uint8_t>& card) {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = lm_open_for_reading(path);
     if (!f) return false;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(f) : -1;

@@ -63,7 +63,7 @@ std::string size_file_path(const RecompLauncherCGameInfo* g) {
 
 std::string read_text_file(const std::string& path) {
     std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (FILE* f = lm_open_for_reading(path.c_str())) {
         char block[4096];
         size_t n = 0;
         while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
@@ -120,7 +120,7 @@ int netplay_handoff(const char* value, RecompLauncherCSettings* settings, const 
     if (!n || !n->parse_launch || !n->take_launch) {
         why = "this build of the game cannot start a match it did not negotiate itself; update the game";
     } else {
-        FILE* f = std::fopen(record, "rb");
+        FILE* f = lm_open_for_reading(record);
         std::string text;
         if (!f) {
             why = std::string("cannot read the launch record ") + record;

@@ -2,6 +2,7 @@
 
 #include "launcher/netplay/emoji.h"
 #include "launcher/ui/panels.h"
+#include "launcher/model/setup_files.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -82,7 +83,7 @@ bool sfnt_usable(const unsigned char* data, size_t size, size_t at) {
 
 bool readable(const char* path) {
     if (!path || !path[0]) return false;
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = lm_open_for_reading(path);
     if (!f) return false;
     std::fclose(f);
     return true;

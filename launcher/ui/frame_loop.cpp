@@ -42,6 +42,7 @@
 #include "launcher/ui/simple_home_screen.h"
 #include "launcher/model/wizard.h"
 #include "launcher/model/worker.h"
+#include "launcher/model/setup_files.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -88,7 +89,7 @@ void copy_text(char* out, size_t size, const std::string& text) {
 std::string img(const char* name) { return asset((std::string("assets/img/") + name).c_str()); }
 
 bool file_head(const std::string& path, unsigned char* head, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = lm_open_for_reading(path.c_str());
     if (!f) return false;
     const size_t n = std::fread(head, 1, size, f);
     std::fclose(f);

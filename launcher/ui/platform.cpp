@@ -4,6 +4,7 @@
 
 #include "host/video/sdl_shim.h"
 #include "launcher/ui/services.h"
+#include "launcher/model/setup_files.h"
 #include "platform/display_scale.h"
 #include "runtime/gpu/textures/hdpack_image.h"
 
@@ -50,7 +51,7 @@ constexpr long kMaxImagePixels = 16777216;
 constexpr long kMaxImageFileBytes = 64L << 20;
 
 bool read_image_file(const char* path, std::vector<uint8_t>& out) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = lm_open_for_reading(path);
     if (!f) return false;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(f) : -1;

@@ -3,6 +3,7 @@
 #include "launcher/model/assets.h"
 #include "launcher/model/discs.h"
 #include "launcher/ui/draw.h"
+#include "launcher/model/setup_files.h"
 
 #include <imgui.h>
 
@@ -57,7 +58,7 @@ const LauncherTexture* start_thumb(const LauncherStartEntry& row) {
     const bool sane = row.thumb_width <= kMaxThumbSide && row.thumb_height <= kMaxThumbSide;
     const size_t w = sane ? row.thumb_width : 0, h = sane ? row.thumb_height : 0;
     std::vector<uint8_t> px(w * h * 4, 0);
-    if (std::FILE* f = sane ? std::fopen(row.thumb_path, "rb") : nullptr) {
+    if (std::FILE* f = sane ? lm_open_for_reading(row.thumb_path) : nullptr) {
         const bool read = std::fseek(f, static_cast<long>(row.thumb_offset), SEEK_SET) == 0 &&
                           std::fread(px.data(), 1, px.size(), f) == px.size();
         std::fclose(f);

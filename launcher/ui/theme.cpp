@@ -1,6 +1,7 @@
 // The launcher's look: the built-in palettes chosen by the platform key and
 // the game's colour overrides read from "theme_game.ini".
 #include "launcher/ui/theme.h"
+#include "launcher/model/setup_files.h"
 
 #include <cctype>
 #include <cstdio>
@@ -249,7 +250,7 @@ int launcher_theme_load_game_overrides(const char* path) {
     constexpr size_t kLimit = 65536;
     std::unique_ptr<char[]> text;
     if (path) {
-        if (FILE* f = std::fopen(path, "rb")) {
+        if (FILE* f = lm_open_for_reading(path)) {
             text.reset(new (std::nothrow) char[kLimit + 1]);
             if (text) text[std::fread(text.get(), 1, kLimit, f)] = '\0';
             std::fclose(f);

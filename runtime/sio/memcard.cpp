@@ -11,11 +11,13 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "runtime/core/fatal.h"
 #include "platform/atomic_file.h"
 #include "platform/file_lock.h"
+#include "platform/regular_file.h"
 #include "runtime/core/ring_clear.h"
 
 namespace {
@@ -477,8 +479,14 @@ int memcard_summary_path(const char* path, MemcardSummary* s) {
     std::memset(s, 0, sizeof *s);
     s->total_blocks = 15;
     if (!path || !*path) return 0;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return 0;
+    // The launcher asks about any path the player typed: a pipe or a device
+    // there is no card, and must not block the asking.
+    const int fd = Tamarind::platform::open_regular_file(path, nullptr);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return 0;
+    }
     s->exists = 1;
     std::vector<uint8_t> buf(kImage);
     size_t got = std::fread(buf.data(), 1, kImage, f);

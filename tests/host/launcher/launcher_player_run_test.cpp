@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -993,6 +995,19 @@ TEST_F(LauncherAsPlayer, ThePickersFileFieldOpensAFolderAndTakesANameListedInIt)
     EXPECT_FALSE(has(picked, "[ Use selected file ]")) << picked;
     EXPECT_TRUE(has(picked, "Disc image accepted. It is remembered: press PLAY.")) << picked;
     EXPECT_TRUE(has(read_file(dir_ / "disc.cfg"), cue.string())) << read_file(dir_ / "disc.cfg");
+}
+
+// A named pipe given as the disc ("--launcher --disc pipe.iso") is refused
+// on the first page with what it is; nothing the launcher reads waits on it.
+TEST_F(LauncherAsPlayer, ANamedPipeGivenAsTheDiscIsRefusedWithoutBlocking) {
+    const fs::path pipe = dir_ / "pipe.iso";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const GameRun r = launch("wait:5;" + dump_to("page.txt") + ";wait:1;quit", false,
+                             {"--launcher", "--disc", pipe.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "tamarind: launcher closed; exiting.")) << r.out << r.err;
+    const std::string page = dumped("page.txt");
+    EXPECT_TRUE(has(page, "That file cannot be used:\n" + pipe.string() + "\nIt is a named pipe, not a file.")) << page;
 }
 
 // A file of random bytes named like a disc image is shown for what it is on

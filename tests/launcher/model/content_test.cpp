@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -162,6 +163,16 @@ TEST_F(Content, TheDiscCheckShowsOnlyWhatTheDiscGaveAndSaysWhyAFileIsNoDisc) {
         EXPECT_STREQ(launcher_model_disc_note(&m, note, sizeof note, &error), c.note);
         EXPECT_EQ(error, c.note[0] != '\0');
     }
+    // A named pipe under a disc's name is called what it is.
+    const std::string pipe = (dir / "pipe.iso").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    g_answer = RecompLauncherCDiscVerify{};
+    g_answer.verdict = 3;
+    LauncherModel& m = init();
+    launcher_model_set_rom(&m, pipe.c_str());
+    char note[256];
+    EXPECT_STREQ(launcher_model_disc_note(&m, note, sizeof note, nullptr),
+                 "It is a named pipe, not a file. Pick the .cue or .bin file of the disc, or a .chd file.");
 }
 
 TEST_F(Content, RegionalHandOffFromTheDiscCheck) {

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -168,6 +171,35 @@ TEST_F(SetupFiles, FileOperations) {
     EXPECT_STREQ(small, "0123456");
     EXPECT_TRUE(lm_streq_ci("Disc", "dISC"));
     EXPECT_FALSE(lm_streq_ci(nullptr, ""));
+}
+
+// A named pipe, a folder or a device under a file's name (a disc given as
+// "--disc pipe.iso") is no file: every read refuses it at once instead of
+// blocking the launcher, and the chosen disc shows no size. The pipe is held
+// open for writing, so that a blocking open would return and be caught here.
+TEST_F(SetupFiles, PipesFoldersAndDevicesAreRefusedWithoutBlocking) {
+    const std::string pipe = (dir / "disc.iso").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string dest = (dir / "game.srm").string();
+    for (const std::string& path : {pipe, made(dir / "folder.iso").string(), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        ASSERT_FALSE(lm_file_opens(path.c_str()));
+        EXPECT_EQ(lm_open_for_reading(path.c_str()), nullptr);
+        char line[1024];
+        EXPECT_FALSE(lm_read_first_line(path.c_str(), line));
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        EXPECT_FALSE(lm_read_whole_file(path.c_str(), &data, &size));
+        EXPECT_EQ(data, nullptr);
+        EXPECT_FALSE(lm_import_file_atomic(path.c_str(), dest.c_str()));
+        EXPECT_FALSE(fs::exists(dest + ".import.tmp"));
+    }
+    LauncherModel& m = init(nullptr);
+    launcher_model_set_rom(&m, pipe.c_str());
+    EXPECT_STREQ(m.rom_size_text, "--");
+    ::close(writer);
 }
 
 TEST_F(SetupFiles, AtomicImportKeepsABackupAndRefusesALeftOverTemporary) {
