@@ -255,6 +255,36 @@ TEST_F(SavestateRequests, RefusalsByTheLadder) {
                                                       "refused 0 4 Save states are not available yet"}));
 }
 
+// A save asked for while another waits for its safe point is refused with
+// the reason, not put in the first one's place; the first one's requester
+// hears once that it was written, and a save given up is heard as not made.
+TEST_F(SavestateRequests, ASecondSaveWhileOneIsQueuedIsRefusedAndTheFirstIsReported) {
+    std::vector<std::string> done;
+    const SavestateSaveDone note = [](void* ctx, int ok, const char* path, const char* reason) {
+        const std::string said = ok ? fs::path(path).filename().string() : reason;
+        static_cast<std::vector<std::string>*>(ctx)->push_back(std::to_string(ok) + " " + said);
+    };
+    ASSERT_EQ(savestate_request_save_reported(5, note, &done), 1);
+    EXPECT_EQ(savestate_request_save(6), 0);
+    EXPECT_STREQ(savestate_last_refusal(), "A save is still being made; try again when it is done");
+    poll();
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"refused 0 6 A save is still being made; try again when it is done",
+                                                      "save 5 ok"}));
+    char path[SAVESTATE_NAME_MAX];
+    ASSERT_EQ(savestate_slot_path(5, path, sizeof path), 1);
+    EXPECT_EQ(done, std::vector<std::string>{"1 " + fs::path(path).filename().string()});
+    EXPECT_EQ(savestate_request_save(6), 1) << "the next save is taken once the first is made";
+    cancel_pending_states();
+
+    done.clear();
+    ASSERT_EQ(savestate_request_save_reported(7, note, &done), 1);
+    savestate_cancel_reported_save("given up");
+    EXPECT_EQ(savestate_pending(), 0);
+    EXPECT_EQ(done, std::vector<std::string>{"0 given up"});
+    poll();
+    EXPECT_EQ(done.size(), 1u) << "heard once";
+}
+
 TEST_F(SavestateRequests, ARefusedSlotLoadKeepsTheQueuedBlob) {
     const Bytes image = m.image();
     ASSERT_EQ(savestate_request_load_blob_protocol(image.data(), image.size()), 1);
