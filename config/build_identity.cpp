@@ -14,6 +14,8 @@ constexpr const char kBuildIdentity[] = "b7400431ea9656e98eb0104cbe65ea0662ad479
 
 }  // namespace
 
+// The player's release number, shown by --version.
+const char* build_version() { return "0.1.0"; }
 const char* build_execution_label() { return "ENHANCED"; }
 const char* build_identity() { return kBuildIdentity; }
 

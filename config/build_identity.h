@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+// The release number ("major.minor.patch").
+const char* build_version();
 const char* build_execution_label();
 // 64 hexadecimal digits.
 const char* build_identity();

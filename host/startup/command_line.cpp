@@ -1,4 +1,5 @@
 #include "host/startup/command_line.h"
+#include "config/build_identity.h"
 #include "runtime/core/switches.h"
 
 #include "host/startup/runtime_paths.h"
@@ -67,7 +68,7 @@ const OptionHelp kOptions[] = {
     {"--capture-wav", "FILE", "write the sound of the capture to FILE"},
     {"--input-script", "FILE", "drive the pads from a script during the capture"},
     {"--load-state", "FILE", "load a savestate before the capture"},
-    {"--exit-at-frame", "N", "end the run at frame N"},
+    {"--exit-at-frame", "N", "end the run at frame N; the run is a capture (window hidden, OpenGL renderer)"},
     {"--netplay", "", "start a netplay match"},
     {"--net-slot", "N", "this player's netplay slot"},
     {"--net-input-player", "N", "the pad this player drives in netplay"},
@@ -78,6 +79,7 @@ const OptionHelp kOptions[] = {
     {"--audit-mod-plugins", "[MANIFEST...]", "check mod plugins against manifests and exit"},
     {"--setup-selfcheck", "", "report whether this build can rebuild itself and exit"},
     {"--help", "", "print these options and exit (also -h)"},
+    {"--version", "", "print the program's version and build and exit"},
 };
 
 const OptionHelp* find_option(const char* a) {
@@ -244,6 +246,19 @@ bool command_line_help_requested(int argc, char** argv) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
     }
     return false;
+}
+
+bool command_line_version_requested(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) return true;
+    }
+    return false;
+}
+
+void command_line_print_version(std::FILE* out) {
+    std::fprintf(out, "Ruckus_Zovirarodu %s (%s build, generated sources %.12s)\n", build_version(),
+                 build_execution_label(), build_identity());
+    std::fflush(out);
 }
 
 void command_line_print_help(std::FILE* out) {

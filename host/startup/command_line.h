@@ -45,6 +45,11 @@ void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayC
 // Whether "--help" or "-h" is among the arguments: the options are printed
 // and the process ends before anything else runs.
 bool command_line_help_requested(int argc, char** argv);
+// Whether "--version" is among the arguments; printed like --help, before
+// anything else runs.
+bool command_line_version_requested(int argc, char** argv);
+// "Ruckus_Zovirarodu <version> (<execution> build, generated sources <id>)".
+void command_line_print_version(std::FILE* out);
 // One line per option.
 void command_line_print_help(std::FILE* out);
 

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -98,14 +99,29 @@ void bezel_artwork(const char* argv0) {
     std::fflush(stdout);
 }
 
+// Why no display was found: the display named that could not be opened,
+// or that none is named.
+std::string no_display_reason() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool has_x = x && *x, has_wayland = wayland && *wayland;
+    if (has_x && has_wayland) {
+        return std::string("the displays DISPLAY=") + x + " and WAYLAND_DISPLAY=" + wayland + " could not be opened";
+    }
+    if (has_x) return std::string("the display DISPLAY=") + x + " could not be opened";
+    if (has_wayland) return std::string("the display WAYLAND_DISPLAY=") + wayland + " could not be opened";
+    return "DISPLAY and WAYLAND_DISPLAY are not set";
+}
+
 }  // namespace
 
 int host_start_display_check() {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
     if (host_video_shows_windows()) return -1;
-    std::fprintf(stderr, "SDL_Init failed: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n");
+    const std::string why = no_display_reason();
+    std::fprintf(stderr, "SDL_Init failed: no display found (%s)\n", why.c_str());
     return video_refusal("The video system could not be started, so the game cannot start.\n\nSDL_Init: no display "
-                         "was found to show the window on (DISPLAY and WAYLAND_DISPLAY are not set).");
+                         "was found to show the window on (" + why + ").");
 }
 
 int host_start_deadzone(int configured, int fallback) { return configured < 0 ? fallback : std::min(configured, 32767); }

@@ -549,6 +549,10 @@ int tamarind_main(int argc, char** argv) {
         command_line_print_help(stdout);
         return 0;
     }
+    if (command_line_version_requested(argc, argv)) {
+        command_line_print_version(stdout);
+        return 0;
+    }
     StartState st;
     const int status = start_and_run(argc, argv, st);
     end_of_process(st);

@@ -62,7 +62,7 @@ TEST_P(HelpOption, ListsEveryOptionOnALineAndTouchesNothing) {
           "--capture-out", "--capture-size", "--capture-from", "--capture-to", "--capture-every", "--capture-format",
           "--capture-wav", "--input-script", "--load-state", "--exit-at-frame", "--netplay", "--net-slot",
           "--net-input-player", "--net-bind", "--net-peer", "--net-delay", "--net-session-id", "--audit-mod-plugins",
-          "--setup-selfcheck", "--help"}) {
+          "--setup-selfcheck", "--help", "--version"}) {
         size_t heads = 0;
         for (const std::string& line : lines) {
             const std::string head = "  " + std::string(option);
@@ -76,6 +76,23 @@ INSTANTIATE_TEST_SUITE_P(Player, HelpOption, testing::Values("--help", "-h"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param[1] == '-' ? "long" : "short");
                          });
+
+// --version names the release and the build in one line, before anything
+// else runs: no display is needed and no file is written.
+TEST(CommandLineRun, VersionNamesTheReleaseAndTheBuildAndTouchesNothing) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const std::set<std::string> before = folder_listing(dir.path());
+    const GameRun r = Tamarind::test::run_game_program(dir.path(), {"--disc", hello_disc().string(), "--version"},
+                                                       {"SDL_VIDEODRIVER="});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(folder_listing(dir.path()), before) << "no file written";
+    const std::string head = "Ruckus_Zovirarodu 0.1.0 (ENHANCED build, generated sources ";
+    ASSERT_EQ(r.out.rfind(head, 0), 0u) << r.out;
+    EXPECT_EQ(r.out.size(), head.size() + 12 + 2) << "twelve digits of the identity, \")\" and a line end: " << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), ")\n") << r.out;
+}
 
 TEST(CommandLineRun, MistypedOptionsAreNamedAndTheRunGoesOn) {
     TempDir dir;
@@ -123,6 +140,23 @@ TEST(CommandLineRun, WithoutADisplayTheStartIsRefusedAtOnce) {
             << c.name;
         EXPECT_EQ(r.out.find("hello from the guest"), std::string::npos) << c.name;
     }
+}
+
+// A display that is named but cannot be opened is named in the refusal, not
+// reported as missing.
+TEST(CommandLineRun, ADisplayThatCannotBeOpenedIsNamed) {
+    ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X4071")) << "display :4071 must not exist for this case";
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const GameRun r = Tamarind::test::run_game_program(dir.path(), {"--no-launcher", "--disc", hello_disc().string()},
+                                                       {"SDL_VIDEODRIVER=", "DISPLAY=:4071"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("SDL_Init failed: no display found (the display DISPLAY=:4071 could not be opened)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(Tamarind::test::refusal_json_of(r.report).find("(the display DISPLAY=:4071 could not be opened)."),
+              std::string::npos)
+        << r.report;
 }
 
 // A capture renders with OpenGL whatever the command line asked, and says so.

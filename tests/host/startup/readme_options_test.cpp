@@ -80,6 +80,19 @@ TEST(ReadmeOptions, ADiscOnTheCommandLineStillOpensTheLauncherAsHelpAndReadmeSay
     EXPECT_NE(r.out.find("tamarind: launcher closed; exiting."), std::string::npos) << r.out << r.err;
 }
 
+// --exit-at-frame alone makes the run a capture (the window hidden, the
+// renderer OpenGL): --help says so on its line.
+TEST(ReadmeOptions, ExitAtFrameIsSaidToMakeTheRunACapture) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const Tamarind::test::GameRun help = Tamarind::test::run_game_program(dir.path(), {"--help"}, {});
+    ASSERT_EQ(help.status, 0) << help.err;
+    const size_t at = help.out.find("  --exit-at-frame N ");
+    ASSERT_NE(at, std::string::npos) << help.out;
+    const std::string line = help.out.substr(at, help.out.find('\n', at) - at);
+    for (const char* word : {"capture", "window hidden", "OpenGL"}) EXPECT_NE(line.find(word), std::string::npos) << line;
+}
+
 TEST(ReadmeOptions, AWholeWordIsNeeded) {
     EXPECT_TRUE(names_option("    --replay FILE  play", "--replay"));
     EXPECT_FALSE(names_option("    --replay-fast  play", "--replay"));
