@@ -274,7 +274,7 @@ bool encode_frame(FILE* f, bool ppm, int width, int height) {
         return std::fprintf(f, "P6\n%d %d\n255\n", sh.pic_w, sh.pic_h) > 0 &&
                std::fwrite(sh.picture.data(), 1, sh.picture.size(), f) == sh.picture.size();
     }
-    return png_write_channels(f, sh.picture.data(), uint32_t(sh.pic_w), uint32_t(sh.pic_h)) == 1;
+    return png_write_channels_compressed(f, sh.picture.data(), uint32_t(sh.pic_w), uint32_t(sh.pic_h)) == 1;
 }
 
 // A frame file is written beside its name and moved over it, so a frame

@@ -111,7 +111,8 @@ TEST_F(Capture, AWindowOfFramesIsWrittenAndTheRunEndsWithItsLast) {
     // The vertical blank after frame 12 writes it and ends the run.
     EXPECT_EQ(run_until_end(100, &grey, 64, 64), 13);
     EXPECT_EQ(files_in(out), (std::vector<std::string>{"frame_000010.png", "frame_000011.png", "frame_000012.png"}));
-    EXPECT_EQ(std::filesystem::file_size(out / "frame_000011.png"), png_file_size(64, 64));
+    // A grey frame, compressed: a small part of the stored form.
+    EXPECT_LT(std::filesystem::file_size(out / "frame_000011.png") * 20, png_file_size(64, 64));
     EXPECT_FALSE(psx_capture_failed());
 }
 

@@ -23,6 +23,10 @@ int png_chunk(FILE* file, const char type[4], const uint8_t* data, uint32_t leng
  * top row first) to an open binary stream. 1 when the stream reports no
  * error, 0 on allocation failure, a stream error, or an empty image. */
 int png_write_channels(FILE* file, const uint8_t* pixels, uint32_t width, uint32_t height);
+/* The same picture deflated (zlib, filter Sub on every row): the form for
+ * files a player keeps, such as the scripted capture's frames. Same results
+ * as png_write_channels; its size depends on the picture. */
+int png_write_channels_compressed(FILE* file, const uint8_t* pixels, uint32_t width, uint32_t height);
 /* The exact file size png_write_channels produces. */
 uint64_t png_file_size(uint32_t width, uint32_t height);
 

@@ -1,7 +1,7 @@
 // A capture that starts long after the guest's last draw still shows what
 // the guest drew: the picture a still program made during its first frames
 // is what every captured frame holds, at the native and at a high internal
-// scale, as the window of a normal run shows it. (A capture draws with the
+// scale, as the window of a normal run shows it, in compressed files. (A capture draws with the
 // OpenGL renderer, which leaves out presents of an unchanged picture.)
 #include "host/video/image_files.h"
 #include "support/game_process.h"
@@ -38,6 +38,15 @@ Rgb pixel_at(const fs::path& png, double fx, double fy) {
     out.g = rgba[at + 1];
     out.b = rgba[at + 2];
     return out;
+}
+
+// The bytes the picture of a PNG holds, 3 a pixel.
+uint64_t raw_picture_bytes(const fs::path& png) {
+    const std::string bytes = read_file(png);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!image_decode_rgba(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rgba, w, h)) return 0;
+    return uint64_t(w) * uint64_t(h) * 3;
 }
 
 // The still program: a red field with a green square at the top left and a
@@ -78,6 +87,9 @@ TEST(CapturePicture, FramesCapturedLongAfterTheLastDrawShowThePicture) {
             const Rgb blue = pixel_at(dir / frame, 0.95, 0.93);
             EXPECT_LT(blue.r, 60);
             EXPECT_GT(blue.b, 200);
+            // Three colours: the file is compressed to a small part of the
+            // picture's raw bytes.
+            EXPECT_LT(fs::file_size(dir / frame) * 20, raw_picture_bytes(dir / frame));
         }
     }
 }

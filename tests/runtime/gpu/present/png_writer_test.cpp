@@ -64,6 +64,37 @@ TEST(PngWriter, StoredBlocksSplitAt65535AndDecodeExactly) {
     }
 }
 
+// The compressed form decodes to the same pixels, and a picture of few
+// colours takes a small part of the stored form's size.
+TEST(PngWriter, CompressedFramesDecodeExactlyAndAreSmall) {
+    const struct {
+        uint32_t w, h;
+        bool two_colours;
+    } cases[] = {{1, 1, false}, {7, 5, false}, {300, 300, false}, {1066, 799, true}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> pixels(size_t(c.w) * c.h * 3);
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = c.two_colours ? ((i / 3) % c.w < c.w / 2 ? 0x20 : 0xF0) : static_cast<uint8_t>(i * 7 + i / 5);
+        }
+        FILE* f = std::tmpfile();
+        ASSERT_EQ(png_write_channels_compressed(f, pixels.data(), c.w, c.h), 1);
+        std::vector<uint8_t> file(static_cast<size_t>(std::ftell(f)));
+        std::rewind(f);
+        ASSERT_EQ(std::fread(file.data(), 1, file.size(), f), file.size());
+        std::fclose(f);
+        int w = 0, h = 0, n = 0;
+        stbi_uc* back = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &n, 3);
+        ASSERT_NE(back, nullptr) << stbi_failure_reason();
+        EXPECT_EQ(uint32_t(w), c.w);
+        EXPECT_EQ(uint32_t(h), c.h);
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), back)) << c.w << "x" << c.h;
+        stbi_image_free(back);
+        if (c.two_colours) {
+            EXPECT_LT(file.size() * 100, png_file_size(c.w, c.h)) << file.size();
+        }
+    }
+}
+
 TEST(PngWriter, RefusesEmptyImagesAndChecksums) {
     const uint8_t px[3] = {};
     FILE* f = std::tmpfile();
