@@ -310,6 +310,8 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
         std::fprintf(stderr, "Fullscreen setup failed: %s\n", SDL_GetError());
         std::fflush(stderr);
     }
+    // A capture's window has exactly the capture's size.
+    if (!options.capture && !options.hidden && psx_window_fullscreen_mode() == 0) psx_window_fit_first(sdl_window);
     int ww = 0, wh = 0;
     SDL_GetWindowSize(sdl_window, &ww, &wh);
     std::printf("tamarind: window: requested fullscreen=%d (0 windowed, 1 borderless, 2 exclusive), applied "

@@ -131,6 +131,86 @@ void place(SDL_Window* window, int x, int y, int w, int h, int frame) {
     step_placement(window);
 }
 
+// Where a window of `width` at num:den goes on its display: fitted, frame and
+// all, to the usable area, about the old centre and kept on that area.
+struct Fitted {
+    int x, y, w, h;
+};
+Fitted fitted_on_display(SDL_Window* window, int width, int num, int den) {
+    if (num < 1) num = 1;
+    if (den < 1) den = 1;
+    int w = width, h = width * den / num;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    SDL_Rect area{};
+    const int display = Tamarind::sdl3::GetDisplayForWindow(window);
+    const bool known = display >= 0 && Tamarind::sdl3::GetDisplayUsableBounds(display, &area) && area.w > 0 &&
+                       area.h > 0;
+    if (known) {
+        const int room_w = std::max(area.w - left - right, 1), room_h = std::max(area.h - top - bottom, 1);
+        if (w > room_w) {
+            w = room_w;
+            h = w * den / num;
+        }
+        if (h > room_h) {
+            h = room_h;
+            w = h * num / den;
+        }
+    }
+    int x = 0, y = 0, old_w = 0, old_h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &old_w, &old_h);
+    // About the old centre, then back onto the display where that leaves it.
+    x += (old_w - w) / 2;
+    y += (old_h - h) / 2;
+    if (known) {
+        x = std::clamp(x, area.x + left, std::max(area.x + left, area.x + area.w - right - w));
+        y = std::clamp(y, area.y + top, std::max(area.y + top, area.y + area.h - bottom - h));
+    }
+    return {x, y, w, h};
+}
+
+// The first window is fitted, frame and all, to the usable area of its
+// display once the window manager has framed it (or after a few frames
+// without a frame): a size stored for the screen's whole height leaves
+// no room for the title bar.
+struct FirstFit {
+    bool active = false;
+    int frames_waited = 0;
+};
+FirstFit s_first_fit;
+
+bool fits_usable_area(SDL_Window* window) {
+    const Observed o = observe(window);
+    SDL_Rect area{};
+    const int display = Tamarind::sdl3::GetDisplayForWindow(window);
+    if (display < 0 || !Tamarind::sdl3::GetDisplayUsableBounds(display, &area) || area.w <= 0 || area.h <= 0)
+        return true;  // nothing known to fit into
+    return o.x - o.left >= area.x && o.y - o.top >= area.y && o.x + o.w + o.right <= area.x + area.w &&
+           o.y + o.h + o.bottom <= area.y + area.h;
+}
+
+void step_first_fit(SDL_Window* window) {
+    FirstFit& f = s_first_fit;
+    if (!f.active) return;
+    if (s_window_fullscreen.mode != 0 ||
+        (SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_HIDDEN))) {
+        f.active = false;
+        return;
+    }
+    SDL_PumpEvents();
+    if (!has_frame(window) && f.frames_waited++ < kFrameWaitFrames) return;
+    f.active = false;
+    if (fits_usable_area(window)) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    // Asked again where the manager puts it elsewhere (its own placement of
+    // a new window among them).
+    const Fitted to = fitted_on_display(window, w, w, h);
+    place(window, to.x, to.y, to.w, to.h, 0);
+}
+
 void restore_and_sync(SDL_Window* window) {
     SDL_RestoreWindow(window);
     Tamarind::sdl3::SyncWindow(window);
@@ -239,49 +319,29 @@ bool regular_file(const fs::path& p) {
 void psx_window_fullscreen_reset() {
     s_window_fullscreen = kWindowedStart;
     s_placement = Placement{};
+    s_first_fit = FirstFit{};
 }
 
 void psx_window_placement_step() {
-    if (sdl_window) step_placement(sdl_window);
+    if (!sdl_window) return;
+    step_placement(sdl_window);
+    step_first_fit(sdl_window);
+}
+
+void psx_window_fit_first(SDL_Window* window) {
+    if (!window) return;
+    s_first_fit = FirstFit{.active = true, .frames_waited = 0};
+    step_first_fit(window);
 }
 int psx_window_fullscreen_mode() { return s_window_fullscreen.mode; }
 const PsxWindowFullscreen& psx_window_fullscreen_state() { return s_window_fullscreen; }
 
 int psx_window_resize_on_display(SDL_Window* window, int width, int num, int den) {
     if (!window || width <= 0) return 0;
-    if (num < 1) num = 1;
-    if (den < 1) den = 1;
-    int w = width, h = width * den / num;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    SDL_Rect area{};
-    const int display = Tamarind::sdl3::GetDisplayForWindow(window);
-    const bool known = display >= 0 && Tamarind::sdl3::GetDisplayUsableBounds(display, &area) && area.w > 0 &&
-                       area.h > 0;
-    if (known) {
-        const int room_w = std::max(area.w - left - right, 1), room_h = std::max(area.h - top - bottom, 1);
-        if (w > room_w) {
-            w = room_w;
-            h = w * den / num;
-        }
-        if (h > room_h) {
-            h = room_h;
-            w = h * num / den;
-        }
-    }
-    int x = 0, y = 0, old_w = 0, old_h = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &old_w, &old_h);
-    // About the old centre, then back onto the display where that leaves it.
-    x += (old_w - w) / 2;
-    y += (old_h - h) / 2;
-    if (known) {
-        x = std::clamp(x, area.x + left, std::max(area.x + left, area.x + area.w - right - w));
-        y = std::clamp(y, area.y + top, std::max(area.y + top, area.y + area.h - bottom - h));
-    }
-    SDL_SetWindowSize(window, w, h);
-    SDL_SetWindowPosition(window, x, y);
-    return w;
+    const Fitted f = fitted_on_display(window, width, num, den);
+    SDL_SetWindowSize(window, f.w, f.h);
+    SDL_SetWindowPosition(window, f.x, f.y);
+    return f.w;
 }
 
 int psx_debug_window_size(int w, int h) {

@@ -38,6 +38,10 @@ const PsxWindowFullscreen& psx_window_fullscreen_state();
 int psx_window_fullscreen_set(SDL_Window* window, int mode);
 // Once a frame: carries on with a pending placement of the game window.
 void psx_window_placement_step();
+// Fits a new window, with the window manager's frame, to the usable area of
+// its display, keeping its shape; carried out on later frames where the
+// frame is not there yet.
+void psx_window_fit_first(SDL_Window* window);
 // Sizes a window to `width` at aspect num:den, fitted to the usable area of
 // its display, and moves it to stay on that area: it grows about its centre,
 // not from its top-left corner. Answers the width applied (0 without a

@@ -140,6 +140,23 @@ TEST_P(GameWindowAsPlayer, AQuickLoadKeepsTheInternalScalesPicture) {
         << "the picture changed with the load: " << where << "\n" << game_->output();
 }
 
+// The first window takes the width the launcher stores (1280 on this
+// screen) and still fits the screen with the manager's frame: its title bar
+// and its bottom edge are on the screen.
+TEST_P(GameWindowAsPlayer, TheFirstWindowFitsTheScreenWithItsFrame) {
+    start("[video]\nwindow_width = 1280\n");
+    WindowBox box;
+    EXPECT_TRUE(Tamarind::test::wait_until(
+        [&] {
+            return screen_.window_box(window_, &box) && box.x >= 0 && box.y > 0 && box.x + box.w <= 1280 &&
+                   box.y + box.h <= 800;
+        },
+        kDeadline, std::chrono::milliseconds(50)))
+        << "the window's client area is " << box.w << "x" << box.h << " at " << box.x << "," << box.y << "\n"
+        << game_->output();
+    EXPECT_GT(box.w, 1000) << "the window stays about as large as the screen allows";
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, GameWindowAsPlayer, testing::Values("opengl", "software"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
