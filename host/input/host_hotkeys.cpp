@@ -77,16 +77,19 @@ bool turbo_key_held() {
     return host_keymap_down(kHkTurbo, keys, SDL_GetModState()) != 0;
 }
 
+// Long enough to be read: the picture itself shows little of a speed.
+constexpr int kTurboNoticeMs = 2000;
+
 void show_turbo_latch() {
     if (!g_manual_turbo_latched) {
-        host_osd_push("Fast forward: off", 900);
+        host_osd_push("Fast forward: off", kTurboNoticeMs);
         return;
     }
     const double m = manual_fast_forward_multiplier();
     char text[48];
     if (m < 0) std::snprintf(text, sizeof text, "Fast forward: max (locked)");
     else std::snprintf(text, sizeof text, "Fast forward: %.1fx (locked)", m);
-    host_osd_push(text, 900);
+    host_osd_push(text, kTurboNoticeMs);
 }
 
 void flip_turbo_latch() {
@@ -289,6 +292,11 @@ bool hotkey_rows(const SDL_Keysym& k, bool* soft_exit) {
         return true;
     }
     if (match(kHkScanlines, k)) {
+        // The software renderer draws none: say so rather than claim them.
+        if (!g_gl_active && !g_headless) {
+            host_osd_push("No scanlines: the OpenGL renderer draws them", 2000);
+            return true;
+        }
         psx_video_set_scanlines(!g_video_scanlines, g_video_scanline_strength);
         host_osd_push(g_video_scanlines ? "Scanlines on" : "Scanlines off", 1200);
         return true;

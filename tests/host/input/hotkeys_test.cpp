@@ -6,6 +6,7 @@
 
 #include "config/runtime_settings.h"
 #include "host/audio/host_volume.h"
+#include "host/frame/present_cadence.h"
 #include "host/input/host_keymap.h"
 #include "host/media/disc_tray.h"
 #include "host/video/host_osd.h"
@@ -53,8 +54,20 @@ TEST_F(Hotkeys, DefaultHotkeysDoTheirActions) {
     press(SDL_SCANCODE_F9);
     EXPECT_EQ(g_manual_turbo_latched, 0);
 
+    EXPECT_STREQ(host_osd_notice(), "Fast forward: off") << "both presses say what they did";
+
+    // The software renderer draws no scanlines: the key says so and changes
+    // nothing; the OpenGL renderer's are turned on.
+    const int gl_was = g_gl_active;
+    g_gl_active = 0;
     press(SDL_SCANCODE_F6);
-    EXPECT_EQ(g_video_scanlines, 1) << "Scanlines";
+    EXPECT_EQ(g_video_scanlines, 0) << "Scanlines (software)";
+    EXPECT_STREQ(host_osd_notice(), "No scanlines: the OpenGL renderer draws them");
+    g_gl_active = 1;
+    press(SDL_SCANCODE_F6);
+    EXPECT_EQ(g_video_scanlines, 1) << "Scanlines (OpenGL)";
+    EXPECT_STREQ(host_osd_notice(), "Scanlines on");
+    g_gl_active = gl_was;
 
     press(SDL_SCANCODE_KP_PLUS);
     EXPECT_EQ(host_volume_get(), 55) << "VolumeUp";
