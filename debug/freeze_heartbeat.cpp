@@ -36,8 +36,12 @@
 #include "runtime/sio/sio_diag.h"
 #include "runtime/timers/timers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +53,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +79,11 @@ struct Beat {
     uint16_t t1_count;
     uint64_t t1_irq_fired;
     uint64_t profile_total;
+    // Monotonic time of the beat, how long the emulation thread had run and
+    // how long it had waited, ready to run, for a processor (run_times: the
+    // last two are known).
+    uint64_t mono_ns, on_cpu_ns, waiting_ns;
+    bool run_times, runnable;
 };
 
 // A snapshot with the counters a dump header needs beyond the record.
@@ -111,8 +121,17 @@ std::atomic<uint32_t> s_dump_sequence{0};
 FreezeDumpPolicy s_policy;
 uint32_t s_spin_pinned_ticks = 0;
 uint32_t s_spin_waits_ended = 0;
+// Ticks whose window looked wedged while the machine held the emulation
+// thread back: not taken for a freeze.
+uint32_t s_busy_machine_ticks = 0;
+// Dumps go into this folder ("diagnostics" in the diagnostics folder),
+// kept to the newest few; set at the start, read by the fatal dump too.
+constexpr const char* kDumpFolder = "diagnostics";
+constexpr int kDumpsKept = 8;
+char s_dump_dir[512] = "diagnostics";
 
 char s_heartbeat_text[65536];
+char s_last_dump_path[640];
 char s_dump_text[kDumpBytes];
 
 Snapshot take_snapshot() {
@@ -143,6 +162,11 @@ Snapshot take_snapshot() {
     s.beat.t1_count = count;
     s.beat.t1_irq_fired = irqs;
     s.beat.profile_total = guest_cycle_profile_total();
+    s.beat.mono_ns = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    s.beat.run_times =
+        Tamarind::platform::thread_run_times(s_main, &s.beat.on_cpu_ns, &s.beat.waiting_ns, &s.beat.runnable);
     return s;
 }
 
@@ -380,8 +404,12 @@ int write_dump(const Snapshot& s) {
         return 0;
     }
     const uint32_t kind = s_last_wedge_kind;
-    const int fd = safe_create_file(name);
+    // Only plain calls: the fatal dump runs in a signal handler.
+    mkdir(s_dump_dir, 0755);
+    const int dir = open(s_dump_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = dir < 0 ? -1 : openat(dir, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
+        if (dir >= 0) close(dir);
         s_dump_in_progress.store(0);
         return 0;
     }
@@ -429,9 +457,71 @@ int write_dump(const Snapshot& s) {
     t.s("\n}\n");
     bool ok = t.finish();
     if (close(fd) != 0) ok = false;
-    if (!ok) unlink(name);
+    if (!ok) unlinkat(dir, name, 0);
+    close(dir);
+    if (ok) std::snprintf(s_last_dump_path, sizeof s_last_dump_path, "%s/%s", s_dump_dir, name);
     s_dump_in_progress.store(0);
     return ok ? 1 : 0;
+}
+
+// The dumps' epoch and sequence, read from the end of their names.
+bool dump_name_order(const char* name, int64_t* epoch, uint32_t* seq) {
+    const size_t n = std::strlen(name);
+    static const char kHead[] = "psx_freeze_dump_";
+    if (n < sizeof kHead + 5 || std::strncmp(name, kHead, sizeof kHead - 1) != 0 ||
+        std::strcmp(name + n - 5, ".json") != 0) {
+        return false;
+    }
+    const std::string stem(name, n - 5);
+    const size_t last = stem.rfind('_');
+    const size_t before = last == std::string::npos || last == 0 ? std::string::npos : stem.rfind('_', last - 1);
+    if (before == std::string::npos || before < sizeof kHead - 2) return false;
+    char* end = nullptr;
+    *seq = static_cast<uint32_t>(std::strtoul(stem.c_str() + last + 1, &end, 10));
+    if (end != stem.c_str() + stem.size() || last + 1 == stem.size()) return false;
+    *epoch = std::strtoll(stem.c_str() + before + 1, &end, 10);
+    return end == stem.c_str() + last && before + 1 < last;
+}
+
+// Removes all but the newest kDumpsKept dumps of the folder (its other
+// files stay; a link or a folder under a dump's name is not touched).
+void prune_dumps() {
+    DIR* d = opendir(s_dump_dir);
+    if (!d) return;
+    struct Found {
+        int64_t epoch;
+        uint32_t seq;
+        std::string name;
+    };
+    std::vector<Found> found;
+    while (const dirent* e = readdir(d)) {
+        Found f{0, 0, e->d_name};
+        struct stat st{};
+        if (dump_name_order(e->d_name, &f.epoch, &f.seq) &&
+            fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            found.push_back(std::move(f));
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.epoch != b.epoch ? a.epoch < b.epoch : a.seq != b.seq ? a.seq < b.seq : a.name < b.name;
+    });
+    for (size_t i = 0; i + kDumpsKept < found.size(); ++i) unlinkat(dirfd(d), found[i].name.c_str(), 0);
+    closedir(d);
+}
+
+// Whether the machine, not the game, held the emulation thread back over the
+// window: it ran less than a quarter of the time, and it waited for a
+// processor at least a quarter of it or is waiting for one now (the system
+// counts a wait only once it ends). A thread that runs and still makes no
+// frames is stuck (a loop), one that sleeps is blocked (a lock): both stay
+// freezes.
+bool machine_held_back(const Beat& first, const Beat& last) {
+    if (!first.run_times || !last.run_times || last.mono_ns <= first.mono_ns || last.waiting_ns < first.waiting_ns ||
+        last.on_cpu_ns < first.on_cpu_ns)
+        return false;
+    const uint64_t wall = last.mono_ns - first.mono_ns;
+    const bool waited = (last.waiting_ns - first.waiting_ns) * 4 >= wall || last.runnable;
+    return waited && (last.on_cpu_ns - first.on_cpu_ns) * 4 < wall;
 }
 
 void requested_dump_init() {
@@ -493,6 +583,13 @@ uint32_t classify_tick() {
                                                               guest_cycle_profile_oldest(), gcp_sample_fn);
         k = freeze_wedge_classify(window, kWindow, diversity, mdec);
     }
+    if ((k == WEDGE_HARD_FREEZE || k == WEDGE_SLOW_FRAMES) &&
+        machine_held_back(s_ring[(s_ring_head + kRing - kWindow) % kRing], now)) {
+        // Few or no frames because the thread got too little processor
+        // time: a busy machine, not a frozen game.
+        ++s_busy_machine_ticks;
+        return 0;
+    }
     if (k == WEDGE_SPIN_FREEZE) {
         if (s_spin_pinned_ticks < 40 || s_ring_count < 40) return 0;
         const Beat& old = s_ring[(s_ring_head + kRing - 40) % kRing];
@@ -539,6 +636,7 @@ void write_heartbeat_file() {
     t.s(",\n  \"suppressed_freeze_events\":").u(s_policy.events_suppressed);
     t.s(",\n  \"automatic_freeze_dump_limit\":4,\n  \"spin_pinned_ticks\":").u(s_spin_pinned_ticks);
     t.s(",\n  \"spin_waits_ended\":").u(s_spin_waits_ended);
+    t.s(",\n  \"busy_machine_ticks\":").u(s_busy_machine_ticks);
     t.s(",\n  \"refilled_freeze_dump_slots\":").u(s_policy.general_refilled + s_policy.hard_refilled);
     t.s(",\n  \"requested_dump_frame\":").u(s_requested_frame).s(",\n  \"requested_dumps\":").u(s_requested_dumps);
     t.s(",\n  \"fatal\":");
@@ -599,6 +697,8 @@ int freeze_dump_format_path(char* buf, size_t size, const char* label, int64_t e
 uint32_t freeze_dump_sequence(void) { return s_dump_sequence.load(); }
 
 void freeze_heartbeat_set_paused(int paused) { s_paused = paused != 0; }
+int freeze_heartbeat_paused(void) { return s_paused ? 1 : 0; }
+const char* freeze_dump_folder(void) { return s_dump_dir; }
 
 void freeze_heartbeat_tick(void) {
     requested_dump_init();
@@ -609,13 +709,20 @@ void freeze_heartbeat_tick(void) {
     const bool fatal = psx_fatal_reason() != nullptr;
     if (!s_paused && freeze_dump_policy_observe(&s_policy, k, fatal ? 1 : 0)) {
         s_last_wedge_kind = k;
-        freeze_dump_policy_record_result(&s_policy, write_dump(s));
+        const int written = write_dump(s);
+        freeze_dump_policy_record_result(&s_policy, written);
+        if (written) {
+            std::fprintf(stderr, "tamarind: the game looks stuck (%s); a freeze dump was written to %s\n",
+                         kind_name(k), s_last_dump_path);
+            prune_dumps();
+        }
     }
     if (s_requested_frame && !s_requested_dumps && s.beat.frame >= s_requested_frame && !fatal &&
         s_requested_attempts < 3) {
         s_last_wedge_kind = WEDGE_REQUESTED;
         if (write_dump(s)) {
             s_requested_dumps = 1;
+            prune_dumps();
         } else {
             ++s_requested_attempts;
         }
@@ -630,6 +737,14 @@ int freeze_heartbeat_start(const char* label) {
         t.esc(label, sizeof s_backend - 1, false);
     }
     requested_dump_init();
+    {
+        const auto& top = debug_switches().debug_dir;
+        SafeText dir(s_dump_dir, sizeof s_dump_dir);
+        if (top && !top->empty()) dir.s(top->c_str()).c('/');
+        dir.s(kDumpFolder);
+        if (!dir.ok()) std::snprintf(s_dump_dir, sizeof s_dump_dir, "%s", kDumpFolder);
+    }
+    prune_dumps();
     s_main = Tamarind::platform::sampled_thread_current();
     Tamarind::platform::stack_trace_prepare();
     {

@@ -30,6 +30,10 @@ int freeze_heartbeat_start(const char* label);
  * runs it again. Also registered as exit work by the first start. */
 void freeze_heartbeat_stop(void);
 void freeze_heartbeat_set_paused(int paused);
+int freeze_heartbeat_paused(void);
+/* Where dumps are written: "diagnostics" in the diagnostics folder
+ * (PSX_DEBUG_DIR, else the current one); the newest 8 are kept. */
+const char* freeze_dump_folder(void);
 /* Once per process: a dump of kind "fatal" (async-signal-safe). */
 void freeze_heartbeat_fatal_dump(const char* reason);
 /* One dump of the given wedge kind now, from a fresh snapshot; 1 when the

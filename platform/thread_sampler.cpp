@@ -14,7 +14,11 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <cerrno>
 #include <mutex>
 
@@ -155,6 +159,39 @@ int sample_thread_stack(const SampledThread& target, void** frames, int max, int
     int n = g_request.frame_count < max ? g_request.frame_count : max;
     for (int i = 0; i < n; ++i) frames[i] = g_request.frames[i];
     return n;
+}
+
+namespace {
+
+// The whole of a small /proc file; empty when it cannot be read.
+bool read_small_file(const char* path, char* text, size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::read(fd, text, size - 1);
+    ::close(fd);
+    if (n <= 0) return false;
+    text[n] = '\0';
+    return true;
+}
+
+}  // namespace
+
+bool thread_run_times(const SampledThread& target, uint64_t* on_cpu_ns, uint64_t* waiting_ns, bool* runnable) {
+    if (target.tid == 0) return false;
+    // The scheduler's own account: "<on cpu> <waiting to run> <slices>".
+    char path[64], text[512];
+    std::snprintf(path, sizeof path, "/proc/self/task/%u/schedstat", target.tid);
+    unsigned long long run = 0, wait = 0;
+    if (!read_small_file(path, text, sizeof text) || std::sscanf(text, "%llu %llu", &run, &wait) != 2) return false;
+    // "<tid> (<name>) <state> ...": the name may hold blanks and brackets.
+    std::snprintf(path, sizeof path, "/proc/self/task/%u/stat", target.tid);
+    if (!read_small_file(path, text, sizeof text)) return false;
+    const char* close = std::strrchr(text, ')');
+    if (!close || close[1] != ' ' || !close[2]) return false;
+    *on_cpu_ns = run;
+    *waiting_ns = wait;
+    *runnable = close[2] == 'R';
+    return true;
 }
 
 }  // namespace Tamarind::platform

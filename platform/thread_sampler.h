@@ -28,6 +28,13 @@ bool sample_thread(const SampledThread& target, uintptr_t* pc, SampleProbe probe
  * the count, 0 when the target did not answer in time. */
 int sample_thread_stack(const SampledThread& target, void** frames, int max, int timeout_ms);
 
+/* How long the target has run on a processor and how long it has waited,
+ * ready to run, for one (nanoseconds since it started; the system adds a
+ * wait only once it ends), and whether it is ready to run now (running or
+ * waiting for a processor, not sleeping); false where the system does not
+ * say. A thread held back by the machine's load waits ready and runs little. */
+bool thread_run_times(const SampledThread& target, uint64_t* on_cpu_ns, uint64_t* waiting_ns, bool* runnable);
+
 }  // namespace Tamarind::platform
 
 #endif

@@ -1,6 +1,7 @@
 #include "host/startup/start_refusal.h"
 
 #include "debug/crash_trace.h"
+#include "debug/freeze_heartbeat.h"
 #include "host/audio/psx_sdl_audio.h"
 #include "host/startup/start_flags.h"
 #include "host/video/host_osd.h"
@@ -73,7 +74,7 @@ bool dialogs_possible() { return !g_headless && !g_hidden_window; }
 
 void (*s_test_presenter)(const char*, const char*) = nullptr;
 
-void show_dialog(Uint32 flags, const std::string& title, const std::string& message) {
+void show_dialog_waiting(Uint32 flags, const std::string& title, const std::string& message) {
     if (s_test_presenter) {
         s_test_presenter(title.c_str(), message.c_str());
         return;
@@ -86,6 +87,15 @@ void show_dialog(Uint32 flags, const std::string& title, const std::string& mess
     // The desktop message box does not wrap: a long line runs off both sides
     // of the screen.
     SDL_ShowSimpleMessageBox(flags, title.c_str(), message_box_lines(message, kMessageBoxColumns).c_str(), nullptr);
+}
+
+// The game is held while a message waits for OK: the freeze watchdog does
+// not take the wait for a freeze.
+void show_dialog(Uint32 flags, const std::string& title, const std::string& message) {
+    const int was_paused = freeze_heartbeat_paused();
+    freeze_heartbeat_set_paused(1);
+    show_dialog_waiting(flags, title, message);
+    freeze_heartbeat_set_paused(was_paused);
 }
 
 bool is_word_boundary_before_slash(char c) {

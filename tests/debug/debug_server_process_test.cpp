@@ -3,9 +3,12 @@
 // every way out and the freeze dump of a wedged loop.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sched.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <sstream>
@@ -86,6 +89,16 @@ std::string request(uint16_t port, const std::string& bytes, int timeout_ms = 40
 }
 
 json first_line(const std::string& reply) { return json::parse(reply.substr(0, reply.find('\n'))); }
+
+// The freeze dumps the program left in a folder's "diagnostics" folder.
+std::vector<fs::path> freeze_dumps(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder / "diagnostics", ec)) {
+        if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) == 0) out.push_back(e.path());
+    }
+    return out;
+}
 
 // A JSON file another process writes; an empty object while it is missing
 // or not yet whole.
@@ -567,10 +580,13 @@ TEST(DebugServerProcess, ThePhaseSamplerRunsBesideTheGame) {
 // debug server on; quit() ends it through the server and answers its status.
 class GameWithServer {
 public:
-    // A windowed game needs the X server of the environment given.
-    explicit GameWithServer(const std::vector<std::string>& env = {}, bool windowed = false)
+    // A windowed game needs the X server of the environment given; prepare
+    // adds files to the folder before the program starts.
+    explicit GameWithServer(const std::vector<std::string>& env = {}, bool windowed = false,
+                            const std::function<void(const fs::path&)>& prepare = {})
         : port_(tcp_free_loopback_port()), boot_(Tamarind::test::native_boot_disc("hello", {"FOREVER"})) {
         Tamarind::test::install_test_game_folder(dir_.path());
+        if (prepare) prepare(dir_.path());
         std::vector<std::string> e{"PSX_DEBUG_SERVER=1"};
         e.insert(e.end(), env.begin(), env.end());
         std::vector<std::string> args{"--disc", boot_.cue.string(), "--debug-port", std::to_string(port_)};
@@ -644,14 +660,20 @@ TEST(DebugServerProcess, TheGameRecordsEachFrameIntoTheHistory) {
 
 // PSX_DUMP_AT_FRAME asks the freeze heartbeat of the game program for one
 // dump of kind "requested" once the frame counter has reached that frame;
-// the heartbeat file reports the request and the dump done.
+// the heartbeat file reports the request and the dump done. Dumps go into
+// the diagnostics folder, which keeps the newest 8 of them and every other
+// file.
 TEST(DebugServerProcess, ADumpRequestedAtAFrameIsWrittenOnceTheFrameArrives) {
-    GameWithServer game({"PSX_DUMP_AT_FRAME=30"});
+    auto old_dump = [](int i) { return "psx_freeze_dump_psx-runtime_" + std::to_string(1000 + i) + "_0.json"; };
+    GameWithServer game({"PSX_DUMP_AT_FRAME=30"}, false, [&](const fs::path& dir) {
+        fs::create_directories(dir / "diagnostics");
+        for (int i = 0; i < 9; ++i) Tamarind::test::write_file(dir / "diagnostics" / old_dump(i), "{}");
+        Tamarind::test::write_file(dir / "diagnostics" / "notes.txt", "mine");
+    });
     auto requested_dumps = [&] {
         std::vector<json> dumps;
-        for (const auto& e : fs::directory_iterator(game.dir())) {
-            if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) != 0) continue;
-            const json d = parsed(e.path());
+        for (const fs::path& e : freeze_dumps(game.dir())) {
+            const json d = parsed(e);
             if (d.value("wedge_kind_name", "") == "requested") dumps.push_back(d);
         }
         return dumps;
@@ -667,6 +689,11 @@ TEST(DebugServerProcess, ADumpRequestedAtAFrameIsWrittenOnceTheFrameArrives) {
     EXPECT_GE(dump["frame_count"].get<uint64_t>(), 30u);
     EXPECT_TRUE(dump["main_stack"].empty());
     EXPECT_TRUE(dump["main_stack_samples"].empty());
+    EXPECT_EQ(freeze_dumps(game.dir()).size(), 8u);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(fs::exists(game.dir() / "diagnostics" / old_dump(i)), i >= 2) << i;
+    EXPECT_TRUE(fs::exists(game.dir() / "diagnostics" / "notes.txt"));
+    for (const auto& e : fs::directory_iterator(game.dir()))
+        EXPECT_NE(e.path().filename().string().rfind("psx_freeze_dump_", 0), 0u) << "none beside the program";
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
@@ -735,6 +762,66 @@ TEST(DebugServerProcess, FileWritersSayWhyANameIsRefused) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// The process whose current folder is dir (the game a test started there).
+int process_in(const fs::path& dir) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code link_ec;
+        if (fs::read_symlink(e.path() / "cwd", link_ec) == dir) return std::stoi(name);
+    }
+    return 0;
+}
+
+// A machine too busy to give the game's emulation thread a processor is no
+// frozen game: with the thread held back by a busy loop on its processor,
+// the frames stall, the watchdog says the machine is busy, and no freeze
+// dump is written.
+TEST(DebugServerProcess, ABusyMachineIsNoFreeze) {
+    GameWithServer game;
+    const fs::path heartbeat = game.dir() / "psx_freeze_heartbeat.json";
+    ASSERT_TRUE(Tamarind::test::wait_until([&] { return parsed(heartbeat).value("frame_count", 0) > 30; }, 120.0,
+                                           std::chrono::milliseconds(20)));
+    const int pid = process_in(game.dir());
+    ASSERT_GT(pid, 0);
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int cpu = CPU_SETSIZE - 1;
+    while (cpu > 0 && !CPU_ISSET(cpu, &allowed)) --cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    // The emulation thread is the process's main thread: it gets the
+    // processor only when nothing else wants it, and the busy loop does.
+    ASSERT_EQ(sched_setaffinity(pid, sizeof one, &one), 0);
+    sched_param idle{};
+    ASSERT_EQ(sched_setscheduler(pid, SCHED_IDLE, &idle), 0);
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        sched_setaffinity(0, sizeof one, &one);
+        while (!stop.load(std::memory_order_relaxed)) {
+        }
+    });
+    json beat;
+    const bool excused = Tamarind::test::wait_until(
+        [&] {
+            beat = parsed(heartbeat);
+            return beat.value("busy_machine_ticks", 0) >= 5;
+        },
+        120.0, std::chrono::milliseconds(50));
+    stop = true;
+    busy.join();
+    sched_param normal{};
+    sched_setscheduler(pid, SCHED_OTHER, &normal);
+    sched_setaffinity(pid, sizeof allowed, &allowed);
+    EXPECT_TRUE(excused) << beat.dump();
+    EXPECT_EQ(beat.value("automatic_freeze_dumps", -1), 0) << beat.dump();
+    EXPECT_TRUE(freeze_dumps(game.dir()).empty());
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 // A PSX_DUMP_AT_FRAME that is no frame count of 1 or more is refused with a
 // warning at start, and no dump is requested.
 TEST(DebugServerProcess, ADumpFrameThatIsNoFrameCountIsRefused) {
@@ -750,9 +837,7 @@ TEST(DebugServerProcess, ADumpFrameThatIsNoFrameCountIsRefused) {
         EXPECT_NE(r.err.find("[freeze] PSX_DUMP_AT_FRAME is not a frame count of 1 or more; no dump is requested\n"),
                   std::string::npos)
             << value << r.err;
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            EXPECT_NE(e.path().filename().string().rfind("psx_freeze_dump_", 0), 0u) << value;
-        }
+        EXPECT_TRUE(freeze_dumps(dir.path()).empty()) << value;
     }
 }
 
@@ -1044,19 +1129,15 @@ TEST(DebugServerProcess, FatalHaltKeepsTheServerAnsweringUntilQuit) {
     auto halted = [&] {
         const json report = parsed(dir / "psx_last_run_report.json");
         if (!report.is_object() || report.value("reason", "") != "test fatal stop") return false;
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) == 0 &&
-                parsed(e.path()).value("wedge_kind_name", "") == "fatal") {
-                return true;
-            }
+        for (const fs::path& e : freeze_dumps(dir.path())) {
+            if (parsed(e).value("wedge_kind_name", "") == "fatal") return true;
         }
         return false;
     };
     EXPECT_TRUE(Tamarind::test::wait_until(halted));
     // The dump carries the thread and restore traces recorded before the halt.
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) != 0) continue;
-        const json dump = parsed(e.path());
+    for (const fs::path& e : freeze_dumps(dir.path())) {
+        const json dump = parsed(e);
         ASSERT_EQ(dump["thread_trace"].size(), 1u) << dump["thread_trace"].dump();
         EXPECT_EQ(dump["thread_trace"][0]["name"], "switch_to");
         EXPECT_EQ(dump["thread_trace"][0]["target_tcb"], "0x800E00C0");
@@ -1105,11 +1186,8 @@ TEST(DebugServerProcess, WedgedLoopLeavesAFreezeDumpWithASymbolisedStack) {
     // The frames slow down first, then stop: the hard freeze is dumped while
     // the loop still spins.
     auto dumped = [&](const char* kind) {
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("psx_freeze_dump_psx-runtime_", 0) == 0 && parsed(e.path()).value("wedge_kind_name", "") == kind) {
-                return true;
-            }
+        for (const fs::path& e : freeze_dumps(dir.path())) {
+            if (parsed(e).value("wedge_kind_name", "") == kind) return true;
         }
         return false;
     };
@@ -1120,10 +1198,8 @@ TEST(DebugServerProcess, WedgedLoopLeavesAFreezeDumpWithASymbolisedStack) {
     // The frames slow down first (one dump from the general slot), then stop
     // (the escalation to a hard freeze dumps from the hard slot).
     std::map<std::string, json> dumps;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("psx_freeze_dump_psx-runtime_", 0) != 0) continue;
-        const json d = json::parse(read_file(e.path()));
+    for (const fs::path& e : freeze_dumps(dir.path())) {
+        const json d = json::parse(read_file(e));
         dumps[d["wedge_kind_name"].get<std::string>()] = d;
     }
     ASSERT_EQ(dumps.count("hard_freeze"), 1u);

@@ -154,7 +154,7 @@ TEST(FreezeDump, AFatalDumpCarriesTheTracesUpToTheirCapsAndTheBailCounters) {
     EXPECT_EQ(freeze_dump_write_now(WEDGE_FATAL), 1);
     g_psx_bail_anomaly = 0;
     nlohmann::json dump;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    for (const auto& e : std::filesystem::directory_iterator(dir / "diagnostics")) {
         if (e.path().filename().string().rfind("psx_freeze_dump_", 0) == 0) {
             dump = nlohmann::json::parse(std::ifstream(e.path()));
         }
@@ -195,7 +195,7 @@ TEST(FreezeDump, ADumpCarriesTheEntryRingAndTheBlockRecord) {
     g_dirty_ram_block_log_seq = 7;
     EXPECT_EQ(freeze_dump_write_now(WEDGE_FATAL), 1);
     nlohmann::json dump;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    for (const auto& e : std::filesystem::directory_iterator(dir / "diagnostics")) {
         if (e.path().filename().string().rfind("psx_freeze_dump_", 0) == 0) {
             dump = nlohmann::json::parse(std::ifstream(e.path()));
         }
