@@ -4,6 +4,7 @@
 #include "host/startup/remembered_paths.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_refusal.h"
+#include "launcher/model/model.h"
 #include "mods/mod_services.h"
 #include "platform/regular_file.h"
 #include "runtime/disc/cue_sheet.h"
@@ -11,6 +12,7 @@
 #include "runtime/disc/disc_path.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <cstdio>
 #include <system_error>
@@ -167,6 +169,22 @@ DiscValidation validate_disc_image(const fs::path& path, const std::string& expe
     return v;
 }
 
+namespace {
+
+// Whether the drive's mount check gives a more precise reason for a file
+// that is no disc than "no file system": a cue sheet (it names the files it
+// lacks) and a file smaller than the sectors before a disc's descriptor.
+bool mount_check_says_more(const fs::path& path) {
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".cue") return true;
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    return ec || size < 17 * 2048;
+}
+
+}  // namespace
+
 bool validate_disc_for_launch(const fs::path& path, const std::string& expected_serial) {
     s_wrong_disc_sentence.clear();
     std::string reason;
@@ -181,15 +199,19 @@ bool validate_disc_for_launch(const fs::path& path, const std::string& expected_
         launcher_warning("Disc Image Not Found", message.c_str());
         return false;
     }
-    if (!v.message.empty()) {
-        s_wrong_disc_sentence = v.message;
-        disc_check_message("Disc verification failed", v.message.c_str());
-        return false;
+    // A file without a disc's file system holds nothing to boot: it is
+    // refused now with the reason, as the launcher refuses it, not run into
+    // a later failure. A cue sheet, or a file too small to be a disc, goes
+    // on to the drive, whose refusal names what is wrong with it.
+    std::string sentence = v.message;
+    if (sentence.empty() && !v.recognised && !mount_check_says_more(path)) {
+        sentence = std::string(launcher_model_not_a_disc_text()) + "\n\nSelected:\n" +
+                   TamarindV4::path_to_utf8(path.filename());
     }
-    if (!v.recognised) {
-        const std::string message =
-            v.detail + "\n\nThis may be the wrong game or a corrupt image. The runtime will try to run it anyway.";
-        launcher_warning("Disc Image Warning", message.c_str());
+    if (!sentence.empty()) {
+        s_wrong_disc_sentence = sentence;
+        disc_check_message("Disc verification failed", sentence.c_str());
+        return false;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
+#include "launcher/model/model.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -147,11 +148,14 @@ protected:
     Discs discs_;
 };
 
-TEST_F(DiscCheck, AnUnrecognisedImageIsAcceptedAfterTheWarning) {
+// An image without a disc's file system holds nothing to boot: refused with
+// the reason and the file's name, as a wrong disc is.
+TEST_F(DiscCheck, AnImageWithoutADiscFileSystemIsRefusedWithTheReason) {
     write_file(discs_.dir / "plain.iso", std::string(64 * 2048, '\0'));
-    EXPECT_TRUE(validate_disc_for_launch(discs_.dir / "plain.iso", ""));
-    EXPECT_EQ(player_message_title(), "Disc Image Warning");
-    EXPECT_NE(player_message_text().find("This may be the wrong game or a corrupt image."), std::string::npos);
+    EXPECT_FALSE(validate_disc_for_launch(discs_.dir / "plain.iso", ""));
+    EXPECT_EQ(player_message_title(), "Disc verification failed");
+    EXPECT_EQ(player_message_text(), std::string(launcher_model_not_a_disc_text()) + "\n\nSelected:\nplain.iso");
+    EXPECT_EQ(s_wrong_disc_sentence, player_message_text());
 }
 
 // A sheet whose audio track is missing is mounted as its data track alone.

@@ -1,12 +1,17 @@
-// Starts in a window, on an X screen of the test's own: with a file that is
-// no disc image the player is warned that the run will try it anyway, and
-// after OK is told in a dialog of its own why the game did not start; with a
-// damaged game.toml the player is told why, with the line, in the launcher's
-// start and without it. The dialogs are answered with the Return key, as a
-// player would; every wait is on a window appearing or the program ending.
+// Starts in a window, on an X screen of the test's own: with files that are
+// no game's disc the player is told why the game did not start, and the
+// freeze watchdog does not take the wait for OK for a freeze; with a damaged
+// game.toml the player is told why, with the line, in the launcher's start
+// and without it. The dialogs are answered with the Return key, as a player
+// would; every wait is on a window appearing, a file changing or the program
+// ending.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,43 +19,101 @@
 #include "support/game_process.h"
 #include "support/temp_dir.h"
 #include "support/tools.h"
+#include "support/wait.h"
 #include "support/x_screen.h"
 
 using Tamarind::test::PrivateXScreen;
 using Tamarind::test::RunningGame;
 using Tamarind::test::TempDir;
+namespace fs = std::filesystem;
 
 namespace {
 
-TEST(StartDialogOnScreen, AFileThatIsNoDiscIsExplainedAfterItsWarning) {
-    for (const char* tool : {"Xvfb", "xdotool"})
-        ASSERT_TRUE(Tamarind::test::have_tool(tool)) << tool << " is missing (scripts/setup.sh installs it)";
-    PrivateXScreen screen(1024, 768);
-    ASSERT_EQ(screen.error(), "");
-    TempDir dir;
-    Tamarind::test::install_test_game_folder(dir.path());
-    std::string noise;
-    for (uint32_t i = 0, x = 12345; i < 300000; ++i) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
-    Tamarind::test::write_file(dir / "noise.bin", noise);
+class StartDialogOnScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            ASSERT_TRUE(Tamarind::test::have_tool(tool)) << tool << " is missing (scripts/setup.sh installs it)";
+        ASSERT_EQ(screen_.error(), "");
+        Tamarind::test::install_test_game_folder(dir_.path());
+    }
     // The desktop message box of the window library draws nothing under
     // C.UTF-8 on this X server (its helper waits unseen): the plain C locale.
-    RunningGame game(dir.path(), {"--no-launcher", "--disc", "noise.bin"},
-                     {"SDL_VIDEODRIVER=x11", "LC_ALL=C", screen.display_env()});
+    std::unique_ptr<RunningGame> start(const std::string& disc) {
+        return std::make_unique<RunningGame>(dir_.path(), std::vector<std::string>{"--no-launcher", "--disc", disc},
+                                             std::vector<std::string>{"SDL_VIDEODRIVER=x11", "LC_ALL=C",
+                                                                      screen_.display_env()});
+    }
+    // Answers the dialog and checks the start ended refused, of this kind.
+    void answer_and_expect_refusal(RunningGame& game, const std::string& dialog, const char* kind) {
+        ASSERT_TRUE(screen_.type(dialog, "Return"));
+        ASSERT_TRUE(game.ended_within(120.0)) << game.output();
+        const Tamarind::platform::ProcessResult ended = game.stop();
+        EXPECT_EQ(ended.exit_code, 1) << game.output();
+        const std::string report = Tamarind::test::read_file(dir_ / "psx_last_run_report.json");
+        EXPECT_NE(report.find("\"exit_origin\": \"start_refused\""), std::string::npos) << report;
+        EXPECT_NE(Tamarind::test::refusal_json_of(report).find(std::string("\"kind\": \"") + kind + "\""),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(game.output().find(std::string("tamarind: start refused (") + kind + ")\n"), std::string::npos)
+            << game.output();
+    }
+    // Freeze dumps beside the program or in its diagnostics folder.
+    int freeze_dumps() const {
+        int n = 0;
+        for (const fs::path& folder : {dir_.path(), dir_ / "diagnostics"}) {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(folder, ec))
+                n += e.path().filename().string().rfind("psx_freeze_dump_", 0) == 0;
+        }
+        return n;
+    }
 
-    const std::string warning = screen.find_window("Disc Image Warning");
-    ASSERT_FALSE(warning.empty()) << game.output();
-    ASSERT_TRUE(screen.type(warning, "Return"));
-    const std::string reason = screen.find_window("Disc Could Not Be Started");
-    ASSERT_FALSE(reason.empty()) << "the run ended without a word on screen:\n" << game.output();
-    ASSERT_TRUE(screen.type(reason, "Return"));
-    ASSERT_TRUE(game.ended_within(120.0)) << game.output();
-    const Tamarind::platform::ProcessResult ended = game.stop();
-    EXPECT_EQ(ended.exit_code, 1) << game.output();
-    const std::string report = Tamarind::test::read_file(dir / "psx_last_run_report.json");
-    EXPECT_NE(report.find("\"exit_origin\": \"start_refused\""), std::string::npos) << report;
-    EXPECT_NE(Tamarind::test::refusal_json_of(report).find("\"kind\": \"disc_not_bootable\""), std::string::npos)
-        << report;
-    EXPECT_NE(game.output().find("tamarind: start refused (disc_not_bootable)\n"), std::string::npos) << game.output();
+    PrivateXScreen screen_{1024, 768};
+    TempDir dir_;
+};
+
+// A file without a disc's file system is refused at once with the reason,
+// as a disc of another game is: no warning that the run will try it anyway
+// waits for OK first (a start without the launcher shows no dialog for it).
+TEST_F(StartDialogOnScreen, AFileThatIsNoDiscIsRefusedAtOnceWithItsReason) {
+    std::string noise;
+    for (uint32_t i = 0, x = 12345; i < 300000; ++i) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
+    Tamarind::test::write_file(dir_ / "noise.bin", noise);
+    auto game = start("noise.bin");
+    ASSERT_TRUE(game->ended_within(120.0)) << "the start waited:\n" << game->output();
+    EXPECT_EQ(game->stop().exit_code, 1) << game->output();
+    EXPECT_EQ(game->output().find("Disc Image Warning"), std::string::npos) << game->output();
+    EXPECT_NE(game->output().find("Disc verification failed: It is not a PlayStation disc image this program can "
+                                  "read: no PlayStation file system (ISO 9660) was found in it."),
+              std::string::npos)
+        << game->output();
+    EXPECT_NE(game->output().find("tamarind: start refused (wrong_disc)\n"), std::string::npos) << game->output();
+}
+
+// A disc with a file system but no game on it is refused once the machine
+// is built, with the watchdog running: the seconds the refusal waits for OK
+// are no freeze, and no freeze dump is written.
+TEST_F(StartDialogOnScreen, AMessageWaitingForOkIsNoFreeze) {
+    std::string header_only(600 * 1024, '\0');
+    header_only.replace(16 * 2048, 7, std::string("\x01" "CD001" "\x01", 7));
+    Tamarind::test::write_file(dir_ / "header.iso", header_only);
+    auto game = start("header.iso");
+    const std::string reason = screen_.find_window("Disc Could Not Be Started");
+    ASSERT_FALSE(reason.empty()) << "the run ended without a word on screen:\n" << game->output();
+    // The watchdog judges a window of 2 s of its ticks: 4 s of them pass
+    // with the message up.
+    const fs::path heartbeat = dir_ / "psx_freeze_heartbeat.json";
+    auto epoch = [&] {
+        const nlohmann::json j = nlohmann::json::parse(Tamarind::test::read_file(heartbeat), nullptr, false);
+        return j.is_object() ? j.value("wall_clock_epoch", 0ll) : 0ll;
+    };
+    long long first = 0;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] { return (first = epoch()) > 0; }, 120.0, std::chrono::milliseconds(50))) << game->output();
+    ASSERT_TRUE(Tamarind::test::wait_until([&] { return epoch() >= first + 4; }, 120.0, std::chrono::milliseconds(50))) << game->output();
+    EXPECT_EQ(freeze_dumps(), 0) << game->output();
+    answer_and_expect_refusal(*game, reason, "disc_not_bootable");
+    EXPECT_EQ(freeze_dumps(), 0) << game->output();
 }
 
 // The damage a hand edit (or a cut copy) does to game.toml, with what the
@@ -61,11 +124,8 @@ struct Damage {
     const char* where;
 };
 
-TEST(StartDialogOnScreen, ADamagedGameTomlIsExplainedInEveryWindowedStart) {
-    for (const char* tool : {"Xvfb", "xdotool"})
-        ASSERT_TRUE(Tamarind::test::have_tool(tool)) << tool << " is missing (scripts/setup.sh installs it)";
-    PrivateXScreen screen(1024, 768);
-    ASSERT_EQ(screen.error(), "");
+TEST_F(StartDialogOnScreen, ADamagedGameTomlIsExplainedInEveryWindowedStart) {
+    PrivateXScreen& screen = screen_;
     std::string noise;
     for (uint32_t i = 0, x = 777; i < 300; ++i) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
     const Damage kDamage[] = {

@@ -166,37 +166,53 @@ TEST(StartExe, AnUnreadableGameTomlBesideTheProgramIsNotCalledAnOption) {
     EXPECT_EQ(r.err.find("--game"), std::string::npos) << r.err;
 }
 
-// A file that is no disc image is let through with the disc warning; when
-// nothing on it boots, the start is refused with the reason, shown to the
-// player and recorded, not ended silently.
+// A file without a disc's file system is refused at once with the reason,
+// before anything starts; one with the file system but nothing on it that
+// boots is refused when the boot finds nothing. Either way the reason is
+// shown to the player and recorded, not ended silently.
 TEST(StartExe, AFileThatIsNoDiscEndsWithTheReasonItCouldNotStart) {
-    struct Garbage {
-        const char* name;
-        std::string bytes;
-    };
     std::string noise;
     for (uint32_t i = 0, x = 12345; i < 300000; ++i) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
-    const Garbage kGarbage[] = {{"noise.bin", noise}, {"zeros.iso", std::string(600 * 1024, '\0')}};
-    const std::string kWarning = "This may be the wrong game or a corrupt image. The runtime will try to run it anyway.";
-    const std::string kReason = "This disc image holds no game this program can start (cannot read a valid disc boot "
+    // An ISO 9660 volume descriptor at sector 16 and nothing else.
+    std::string header_only(600 * 1024, '\0');
+    header_only.replace(16 * 2048, 7, std::string("\x01" "CD001" "\x01", 7));
+    const std::string kNotADisc = "It is not a PlayStation disc image this program can read: no PlayStation file system "
+                                  "(ISO 9660) was found in it. Pick the .cue or .bin file of the disc, or a .chd file."
+                                  "\n\nSelected:\n";
+    const std::string kNoGame = "This disc image holds no game this program can start (cannot read a valid disc boot "
                                 "executable and SYSTEM.CNF).\n\nSelected:\n";
-    for (const Garbage& g : kGarbage) {
-        SCOPED_TRACE(g.name);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* kind;
+        const char* title;
+        std::string reason;
+    } kCases[] = {
+        {"noise.bin", noise, "wrong_disc", "Disc verification failed", kNotADisc},
+        {"zeros.iso", std::string(600 * 1024, '\0'), "wrong_disc", "Disc verification failed", kNotADisc},
+        {"header.iso", header_only, "disc_not_bootable", "Disc Could Not Be Started", kNoGame},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         Tamarind::test::install_test_game_folder(dir.path());
-        write_file(dir / g.name, g.bytes);
-        RunResult r = run_program(dir.path(), {"--headless", "--disc", g.name});
+        write_file(dir / c.name, c.bytes);
+        RunResult r = run_program(dir.path(), {"--headless", "--disc", c.name});
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find(kWarning), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Disc Could Not Be Started: " + kReason), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("tamarind: start refused (disc_not_bootable)\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("will try to run it anyway"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.title) + ": " + c.reason), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("tamarind: start refused (") + c.kind + ")\n"), std::string::npos) << r.err;
         const std::string json = refusal_json(r.report);
-        const std::string head = "{\"kind\": \"disc_not_bootable\", \"title\": \"Disc Could Not Be Started\", \"message\": " +
-                                 json_text(kReason).substr(0, json_text(kReason).size() - 1);
+        const std::string head = std::string("{\"kind\": \"") + c.kind + "\", \"title\": \"" + c.title +
+                                 "\", \"message\": " + json_text(c.reason).substr(0, json_text(c.reason).size() - 1);
         EXPECT_EQ(json.rfind(head, 0), 0u) << json;
-        EXPECT_NE(json.find(g.name), std::string::npos) << json;
+        EXPECT_NE(json.find(c.name), std::string::npos) << json;
         EXPECT_EQ(json.find(dir.path().string()), std::string::npos) << "folders must not reach the record: " << json;
         EXPECT_NE(r.report.find("\"exit_origin\": \"start_refused\""), std::string::npos) << r.report;
+        // Refused at once: the machine was never built.
+        if (std::string(c.kind) == "wrong_disc") {
+            EXPECT_EQ(r.out.find("tamarind: headless frontend enabled"), std::string::npos) << r.out;
+        }
     }
 }
 
