@@ -89,6 +89,8 @@ void channel_tag(const RecompLauncherCModFeature& f, const LauncherTheme& th) {
                           exp ? kExperimentalHelp : kDeveloperHelp);
 }
 
+constexpr float kFeatureRowHeight = 44.0f;
+
 void draw_list(LauncherModel* m, const FeatureList& list, const LauncherTheme& th) {
     for (size_t k = 0; k < list.items.size();) {
         const char* group = list.items[k].feature.group;
@@ -103,6 +105,11 @@ void draw_list(LauncherModel* m, const FeatureList& list, const LauncherTheme& t
             const RecompLauncherCModFeature& f = item.feature;
             ImGui::PushID(f.package_id);
             ImGui::PushID(f.id);
+            // A label alone stands in the middle of its row, and the check box
+            // with it, so a selected row shows no empty second line.
+            const bool second_line = f.package_name[0] && std::strcmp(f.package_name, f.name) != 0;
+            const float row_y = ImGui::GetCursorPosY();
+            if (!second_line) ImGui::SetCursorPosY(row_y + kFeatureRowHeight / 2 - ImGui::GetFontSize() / 2);
             bool on = f.enabled != 0;
             if (ImGui::Checkbox("##enabled", &on)) change_mod_feature(m, f, on);
             if (ImGui::IsItemHovered())
@@ -115,10 +122,13 @@ void draw_list(LauncherModel* m, const FeatureList& list, const LauncherTheme& t
             }
             channel_tag(f, th);
             ImGui::SameLine();
+            ImGui::SetCursorPosY(row_y);
             std::string text = f.name;
-            if (f.package_name[0] && std::strcmp(f.package_name, f.name) != 0) text += std::string("\n") + f.package_name;
-            if (ImGui::Selectable(text.c_str(), item.index == m->mod_selected, 0, ImVec2(0.0f, 44.0f)))
+            if (second_line) text += std::string("\n") + f.package_name;
+            ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, second_line ? 0.0f : 0.5f));
+            if (ImGui::Selectable(text.c_str(), item.index == m->mod_selected, 0, ImVec2(0.0f, kFeatureRowHeight)))
                 m->mod_selected = item.index;
+            ImGui::PopStyleVar();
             ImGui::PopID();
             ImGui::PopID();
         }

@@ -191,7 +191,10 @@ void settings_region(const char* id, float width, float fixed_height, bool grow,
 }
 
 const char* psx_option_card(const char* feature_id, const char* key, bool has_pgxp_feature) {
-    if (same(feature_id, "pgxp")) return "PGXP";
+    // The CPU propagation and precise culling of the vertex precision page
+    // stand in the card that names them, beside the vertex corrections.
+    if (same(feature_id, "pgxp"))
+        return same(key, "video.pgxp_cpu_mode") || same(key, "video.pgxp_culling") ? "PGXP CPU" : "PGXP";
     if (starts(key, "video.pgxp_") && has_pgxp_feature) return "PGXP tuning";
     if (starts(key, "audio.")) return "Audio";
     if (starts(key, "controller.")) return "Input";
@@ -304,6 +307,7 @@ void psx_settings_card(LauncherModel* model, const LauncherTheme& t, const char*
         tuning_tail(model, "PGXP tuning");
     } else if (same(card, "PGXP CPU")) {
         card_heading("PGXP CPU AND CULLING");
+        psx_runtime_rows(model, "pgxp", "PGXP CPU", nullptr, true);
         psx_package_group(model, "psx.enhancement.pgxp");
     } else if (same(card, "System")) {
         card_heading("SYSTEM");

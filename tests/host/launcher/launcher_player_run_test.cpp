@@ -5,6 +5,7 @@
 // keeps from the files it leaves behind.
 #include "config/user_settings.h"
 #include "launcher/model/handover.h"
+#include "launcher/ui/platform.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "support/game_process.h"
 #include "support/hd_texture_pack_support.h"
@@ -1031,4 +1032,58 @@ TEST_F(LauncherAsPlayer, AFileOfRandomBytesIsRefusedWithItsReasonAndNoRegion) {
     EXPECT_TRUE(has(page, "| ISO header | Mismatch | | It is not a PlayStation disc image this program can read: no "
                           "PlayStation file system (ISO 9660) was found in it."))
         << "the reason stands under the check\n" << page;
+}
+
+// The vertex-precision page's CPU and culling card holds the CPU
+// propagation and precise culling it names, and a change there is kept.
+TEST_F(LauncherAsPlayer, TheCpuAndCullingCardHoldsItsTwoOptions) {
+    constexpr const char* kCpuPropagationBox = "click:785,250";
+    const GameRun r = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabPgxp + ";wait:3;" +
+                             dump_to("before.txt") + ";wait:1;" + kCpuPropagationBox + ";wait:3;" + kSettingsNowhere +
+                             ";wait:3;" + dump_to("after.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string before = dumped("before.txt"), after = dumped("after.txt");
+    EXPECT_TRUE(has(before, "|PGXP CPU AND CULLING\n PGXP CPU propagation [ ]\nPGXP precise culling [ ] |")) << before;
+    EXPECT_TRUE(has(before, "|PGXP\n PGXP vertex correction [ ]\nPerspective-correct textures [ ]\n")) << before;
+    EXPECT_TRUE(has(after, "|PGXP CPU AND CULLING\n PGXP CPU propagation [x]\n")) << after;
+    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "pgxp_cpu_mode = true")) << read_file(dir_ / "settings.toml");
+}
+
+// A mod feature whose package has its own name shows one line in the
+// middle of its row: selected, the row shows no empty second line.
+TEST_F(LauncherAsPlayer, AModFeatureOfOneLineStandsInTheMiddleOfItsRow) {
+    constexpr int kRowX = 320, kRowY = 609;  // inside "Faster CD Drive"'s row, right of its label
+    const GameRun r = launch("wait:5;view:mods;wait:5;click:200," + std::to_string(kRowY) +
+                             ";wait:3;click:700,700;wait:3;" + dump_to("mods.txt") + ";" + shot_to("mods.png") +
+                             ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(has(dumped("mods.txt"), "[ ] Faster CD Drive\nFaster CD Drive Loading\n")) << dumped("mods.txt");
+    int w = 0, h = 0;
+    uint8_t* rgba = launcher_image_load_rgba((dir_ / "mods.png").string().c_str(), &w, &h);
+    ASSERT_NE(rgba, nullptr);
+    ASSERT_EQ(w, 1100);
+    const auto px = [&](int x, int y) { return rgba + (size_t(y) * size_t(w) + size_t(x)) * 4; };
+    const auto luma = [&](int x, int y) { return (int(px(x, y)[0]) + px(x, y)[1] + px(x, y)[2]) / 3; };
+    const auto like_seed = [&](int y) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(px(kRowX, y)[c]) - int(px(kRowX, kRowY)[c])) > 6) return false;
+        return true;
+    };
+    // The selected row's box, then the rows of its label's bright pixels.
+    int top = kRowY, bottom = kRowY;
+    while (top > 0 && like_seed(top - 1)) --top;
+    while (bottom + 1 < h && like_seed(bottom + 1)) ++bottom;
+    int text_top = -1, text_bottom = -1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 92; x < kRowX; ++x)
+            if (luma(x, y) > luma(kRowX, kRowY) + 100) {
+                if (text_top < 0) text_top = y;
+                text_bottom = y;
+                break;
+            }
+    launcher_image_free(rgba);
+    ASSERT_GT(bottom - top, 30) << "the selected row's box";
+    ASSERT_GE(text_top, 0) << "its label";
+    EXPECT_LE(std::abs((text_top + text_bottom) - (top + bottom)), 6)
+        << "label rows " << text_top << ".." << text_bottom << ", box " << top << ".." << bottom;
 }

@@ -40,6 +40,10 @@ TEST(SettingsCards, OptionsAreSortedByTheirKeys) {
         const char* card;
     } const cases[] = {
         {"pgxp", "video.dithering", true, "PGXP"},  // the feature decides first
+        {"pgxp", "video.geometry_correction", true, "PGXP"},
+        {"pgxp", "video.pgxp_cpu_mode", true, "PGXP CPU"},
+        {"pgxp", "video.pgxp_culling", true, "PGXP CPU"},
+        {"display", "video.pgxp_culling", true, "PGXP tuning"},
         {"display", "video.pgxp_depth", true, "PGXP tuning"},
         {"display", "video.pgxp_depth", false, "Display"},
         {"general", "audio.reverb", true, "Audio"},
