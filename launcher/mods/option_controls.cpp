@@ -352,7 +352,15 @@ bool draw_mod_text_option(LauncherModel* model, const char* package_id, const ch
                                                                option.id, &descriptor) != 0;
     TextEdit& t = text_edit();
     const ImGuiID id = ImGui::GetID("##text");
-    if (t.owner != id) std::snprintf(t.edit, sizeof t.edit, "%s", option.value);
+    // The one edit buffer belongs to the field being edited; every other
+    // field shows its value from a copy of its own. Were they to share it, a
+    // field drawn while another is edited would put its text into the other's
+    // edit, and an edit ended from outside the field (Tab, a dialog) would
+    // store that text.
+    char shown[sizeof t.edit];
+    const bool editing = t.owner == id;
+    if (!editing) std::snprintf(shown, sizeof shown, "%s", option.value);
+    char* text = editing ? t.edit : shown;
 
     const ImGuiStyle& style = ImGui::GetStyle();
     const char* browse_label = launcher_i18n_text("Browse");
@@ -364,13 +372,16 @@ bool draw_mod_text_option(LauncherModel* model, const char* package_id, const ch
     if (buttons_inline) {
         ImGui::SetNextItemWidth(std::max(1.0f, std::min(ImGui::CalcItemWidth(), avail - style.ItemSpacing.x - buttons)));
     }
-    ImGui::InputText("##text", t.edit, sizeof t.edit);
-    if (ImGui::IsItemActivated()) t.owner = id;
+    ImGui::InputText("##text", text, sizeof t.edit);
+    if (ImGui::IsItemActivated()) {
+        if (text != t.edit) std::snprintf(t.edit, sizeof t.edit, "%s", text);
+        t.owner = id;
+    }
     const bool committed = ImGui::IsItemDeactivatedAfterEdit();
     if (ImGui::IsItemDeactivated() && t.owner == id) t.owner = 0;
     bool changed = false;
     if (committed) {
-        put_value(value, cap, t.edit);
+        put_value(value, cap, text);
         changed = true;
     }
     if (!browsing) return changed;

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstring>
 #include <functional>
@@ -176,6 +177,40 @@ TEST_F(ModOptionControls, UnparsableIntegerIsShownAsMinAndNotStored) {
     o.display_divisor = 0;
     EXPECT_FALSE(frame([&] { return draw_mod_integer_option(o, value, 128, false); }));
     EXPECT_STREQ(value, "lots");
+}
+
+// A text field edited while another text option is drawn keeps its own
+// text, also when the edit is ended from outside the field (as Tab ends it).
+TEST_F(ModOptionControls, AnEditedTextKeepsItsOwnTextBesideAnotherTextOption) {
+    RecompLauncherCModOption first{}, second{};
+    std::snprintf(first.id, sizeof first.id, "folder");
+    std::snprintf(first.value, sizeof first.value, "/saves");
+    std::snprintf(second.id, sizeof second.id, "speed");
+    std::snprintf(second.value, sizeof second.value, "1");
+    char first_value[128] = "/saves", second_value[128] = "1";
+    auto both = [&](bool focus_first) {
+        ImGui::PushID("first");
+        if (focus_first) ImGui::SetKeyboardFocusHere();
+        draw_mod_text_option(nullptr, "pkg", "feat", first, first_value, sizeof first_value);
+        ImGui::PopID();
+        ImGui::PushID("second");
+        draw_mod_text_option(nullptr, "pkg", "feat", second, second_value, sizeof second_value);
+        ImGui::PopID();
+        return true;
+    };
+    frame([&] { return both(true); });
+    frame([&] { return both(false); });
+    for (const char* c = "/cards"; *c; ++c) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(*c));
+    frame([&] { return both(false); });
+    frame([&] { return both(false); });
+    ASSERT_NE(ImGui::GetActiveID(), 0u) << "the first field is being edited";
+    frame([&] {
+        ImGui::ClearActiveID();
+        return both(false);
+    });
+    frame([&] { return both(false); });
+    EXPECT_STREQ(first_value, "/cards");
+    EXPECT_STREQ(second_value, "1");
 }
 
 RecompLauncherCModOption binding_option(const char* value, bool wheel) {
