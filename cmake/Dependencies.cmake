@@ -34,10 +34,14 @@ add_library(tamarind_imgui STATIC
   ${TAMARIND_IMGUI_SOURCE}/imgui.cpp ${TAMARIND_IMGUI_SOURCE}/imgui_draw.cpp
   ${TAMARIND_IMGUI_SOURCE}/imgui_tables.cpp ${TAMARIND_IMGUI_SOURCE}/imgui_widgets.cpp
   ${TAMARIND_IMGUI_SOURCE}/imgui_demo.cpp
-  ${TAMARIND_IMGUI_SOURCE}/backends/imgui_impl_opengl3.cpp ${TAMARIND_IMGUI_SOURCE}/backends/imgui_impl_sdl.cpp)
+  ${TAMARIND_IMGUI_SOURCE}/backends/imgui_impl_opengl3.cpp ${TAMARIND_IMGUI_SOURCE}/backends/imgui_impl_sdl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imgui_item_hook.cpp)
 target_include_directories(tamarind_imgui SYSTEM PUBLIC ${TAMARIND_IMGUI_SOURCE})
+# Its item hooks are on: the launcher learns from them the order of the
+# controls it drew (cmake/imgui_item_hook.h). The switch adds no member and
+# changes no size in the headers, so only ImGui's own sources need it.
 target_compile_definitions(tamarind_imgui PUBLIC IMGUI_USE_WCHAR32
-  PRIVATE IMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION IMGUI_STB_RECT_PACK_FILENAME=<stb/stb_rect_pack.h>
+  PRIVATE IMGUI_ENABLE_TEST_ENGINE IMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION IMGUI_STB_RECT_PACK_FILENAME=<stb/stb_rect_pack.h>
   IMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION IMGUI_STB_TRUETYPE_FILENAME=<stb/stb_truetype.h>)
 target_link_libraries(tamarind_imgui PUBLIC SDL2::SDL2 PkgConfig::STB OpenGL::OpenGL ${CMAKE_DL_LIBS})
 # Its OpenGL 3 back end calls the system's GL directly: the bundled loader of

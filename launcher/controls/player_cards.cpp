@@ -316,9 +316,10 @@ int draw_player_strip(LauncherModel* m, const LauncherTheme& th) {
         if (ImGui::InvisibleButton("tab", ImVec2(w, look.height))) selected = t;
         if (by_pad && t == stepped) ImGui::SetKeyboardFocusHere(-1);
         const bool hovered = ImGui::IsItemHovered();
-        ImGui::PopID();
         const bool on = t == selected;
         dl->AddRectFilled(a, b, on ? look.fill_selected : hovered ? look.fill_hovered : look.fill, look.rounding);
+        item_focus_ring(look.rounding);
+        ImGui::PopID();
         if (on) {
             dl->AddRect(a, b, look.border_selected, look.rounding, 0, 1.0f);
             dl->AddRectFilled(ImVec2(a.x + look.rounding, b.y - 3.0f), ImVec2(b.x - look.rounding, b.y), look.underline);

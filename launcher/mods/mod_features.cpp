@@ -387,11 +387,11 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme& th) {
     ImGui::Spacing();
 
     const FeatureList list = build_list(m);
-    ImGui::BeginChild("##mod_feature_list", ImVec2(330.0f, 0.0f), true);
+    begin_nav_child("##mod_feature_list", ImVec2(330.0f, 0.0f), true);
     draw_list(m, list, th);
     ImGui::EndChild();
     ImGui::SameLine();
-    ImGui::BeginChild("##mod_feature_detail", ImVec2(0.0f, 0.0f), true);
+    begin_nav_child("##mod_feature_detail", ImVec2(0.0f, 0.0f), true);
     draw_detail(m, list, th);
     ImGui::EndChild();
 }
@@ -412,7 +412,7 @@ void draw_quick_mods(LauncherModel* m, const LauncherTheme& th) {
     std::stable_sort(items.begin(), items.end(), mod_feature_less);
     const bool locked = !launcher_model_can_open_mods(m);
     ImGui::BeginDisabled(locked);
-    ImGui::BeginChild("##quick_mod_list", ImVec2(0.0f, 0.0f), false);
+    begin_nav_child("##quick_mod_list", ImVec2(0.0f, 0.0f), false);
     for (const ModFeatureListItem& item : items) {
         const RecompLauncherCModFeature& f = item.feature;
         ImGui::PushID(f.package_id);

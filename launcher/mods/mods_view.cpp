@@ -335,7 +335,7 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme& th) {
         ImGui::TextColored(theme_vec4(th.warn), "%s", m->mods_status);
     }
 
-    ImGui::BeginChild("##mod_list", ImVec2(300.0f, 0.0f), true);
+    begin_nav_child("##mod_list", ImVec2(300.0f, 0.0f), true);
     const int n = p->package_count(p->user);
     int first_listed = -1, rows = 0;
     bool selection_listed = false;
@@ -362,7 +362,7 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme& th) {
     if (first_listed >= 0 && !selection_listed) m->mod_package_selected = first_listed;
 
     ImGui::SameLine();
-    ImGui::BeginChild("##mod_detail", ImVec2(0.0f, 0.0f), true);
+    begin_nav_child("##mod_detail", ImVec2(0.0f, 0.0f), true);
     draw_package_detail(m, feature_mode, th);
     ImGui::EndChild();
 }
@@ -371,7 +371,7 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme& th) {
 
 void draw_rom_patch(LauncherModel* m, const LauncherTheme& th) {
     if (!m || !m->rom_patches_offered) return;
-    ImGui::BeginChild("##rom_patch", ImVec2(0.0f, 170.0f), true);
+    begin_nav_child("##rom_patch", ImVec2(0.0f, 170.0f), true);
     eyebrow_tracked("ROM PATCH");
     bool on = m->settings.rom_patch_enabled != 0;
     if (ImGui::Checkbox(text_hook("Enable ROM patch"), &on)) launcher_model_toggle_rom_patch(m);

@@ -318,7 +318,7 @@ void guest_plan_list(LauncherModel* m, const LauncherTheme& th, const RecompLaun
     const int overall = cb->mod_xfer_progress ? cb->mod_xfer_progress(u) : -1;
     const bool downloads = !cb->mod_xfer_available || cb->mod_xfer_available(u);
     bool other_image = false;
-    ImGui::BeginChild("##lobby_plan_list", ImVec2(520.0f, 260.0f), true);
+    begin_nav_child("##lobby_plan_list", ImVec2(520.0f, 260.0f), true);
     if (plans <= 0) np_text(th.text_muted, "The host has not enabled any mods \xE2\x80\x94 vanilla match.");
     for (int i = 0; cb->plan_get && i < plans; ++i) {
         RecompLauncherCNetplayPlanEntry e{};
@@ -406,7 +406,7 @@ void draw_lobby_mods_popup(LauncherModel* m, const LauncherTheme& th, const Reco
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520.0f);
         np_text(th.text_muted, "Everyone in this lobby runs the mods you pick here.");
         ImGui::PopTextWrapPos();
-        ImGui::BeginChild("##lobby_mod_list", ImVec2(520.0f, 300.0f), true);
+        begin_nav_child("##lobby_mod_list", ImVec2(520.0f, 300.0f), true);
         host_feature_list(m, th, cb);
         ImGui::EndChild();
     } else {

@@ -9,6 +9,7 @@
 #include "launcher/netplay/lobby_text.h"
 #include "launcher/model/model.h"
 #include "launcher/model/system_profiles.h"
+#include "launcher/ui/draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -290,7 +291,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
     const bool wide = avail.x >= 920.0f;
     const float seats_w = wide ? avail.x - 400.0f : avail.x;
     const float seats_h = wide ? avail.y : std::max(120.0f, avail.y - 332.0f);
-    ImGui::BeginChild("lobby_seats", ImVec2(seats_w, seats_h), false);
+    begin_nav_child("lobby_seats", ImVec2(seats_w, seats_h), false);
     seats_column(m, th, cb, s);
     ImGui::EndChild();
     if (wide) {
@@ -298,7 +299,7 @@ void draw_lobby(LauncherModel* m, const LauncherTheme& th) {
     } else {
         ImGui::Dummy(ImVec2(0.0f, 12.0f));
     }
-    ImGui::BeginChild("lobby_side", ImVec2(wide ? 380.0f : avail.x, wide ? avail.y : 320.0f), false);
+    begin_nav_child("lobby_side", ImVec2(wide ? 380.0f : avail.x, wide ? avail.y : 320.0f), false);
     if (cb->send_chat && cb->chat_count && cb->chat_get) {
         const ChatPanelIo io{u, cb->send_chat, cb->chat_count, cb->chat_get};
         draw_chat_panel(m, th, io, "lobby_chat", "CHAT", "Say hello \xE2\x80\x94 everyone in the room sees this.",

@@ -112,6 +112,7 @@ void drag_handle(const LauncherTheme& th, bool draggable) {
         const float y = a.y + 21.0f + 4.0f * static_cast<float>(i);
         dl->AddLine(ImVec2(a.x + 7.0f, y), ImVec2(a.x + 21.0f, y), c, 1.5f);
     }
+    item_focus_ring(th.radius);
     if (draggable && ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
 }
 
@@ -168,6 +169,7 @@ void memcard_switch(LauncherModel* m, const LauncherTheme& th, const RecompLaunc
         DudColor line = cap_present ? th.text : th.border;
         dl->AddPolyline(pts, 5, theme_u32(line), ImDrawFlags_Closed, 1.5f);
     }
+    item_focus_ring(2.0f);
     if (clickable && hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     if (pressed && clickable) {
         if (r.local) cb->set_memcard_offer(u, m->settings.memcard_enabled[0] > 0, r.memcard_offered ? 0 : 1);

@@ -150,7 +150,7 @@ void lobby_row(LauncherModel* m, const LauncherTheme& th, int index, const Recom
 
 void lobby_list(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, ImVec2 size) {
     void* u = cb->user;
-    ImGui::BeginChild("netplay_lobbies", size, false);
+    begin_nav_child("netplay_lobbies", size, false);
     np_text(th.accent2, "LOBBIES");
     if (m->np.netplay_status[0]) np_text_wrapped(th.warn, m->np.netplay_status);
     np_push_blocks(m);
@@ -184,7 +184,7 @@ void lobby_list(LauncherModel* m, const LauncherTheme& th, const RecompLauncherC
 
 void online_column(LauncherModel* m, const LauncherTheme& th, const RecompLauncherCNetplayCallbacks* cb, ImVec2 size) {
     void* u = cb->user;
-    ImGui::BeginChild("netplay_online", size, false);
+    begin_nav_child("netplay_online", size, false);
     const int count = cb->online_count(u);
     np_text(th.accent2, "PLAYERS ONLINE");
     ImGui::SameLine();
@@ -295,7 +295,7 @@ void draw_netplay(LauncherModel* m, const LauncherTheme& th) {
         online_column(m, th, cb, ImVec2(300.0f, top_h));
     }
     if (chat) {
-        ImGui::BeginChild("netplay_server_chat", ImVec2(avail.x, 230.0f), false);
+        begin_nav_child("netplay_server_chat", ImVec2(avail.x, 230.0f), false);
         const ChatPanelIo io{u, cb->send_server_chat, cb->server_chat_count, cb->server_chat_get};
         draw_chat_panel(m, th, io, "server_chat", "SERVER CHAT",
                         "Everyone online for this game sees this \xE2\x80\x94 no history, only what is said while you "

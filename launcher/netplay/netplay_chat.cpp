@@ -98,7 +98,7 @@ void draw_chat_panel(LauncherModel* m, const LauncherTheme& th, const ChatPanelI
     np_text(th.accent2, title);
     const float row = ImGui::GetFrameHeight() + 10.0f;
     const float log_h = std::max(80.0f, ImGui::GetContentRegionAvail().y - row);
-    ImGui::BeginChild("##chat_log", ImVec2(ImGui::GetContentRegionAvail().x, log_h), true);
+    begin_nav_child("##chat_log", ImVec2(ImGui::GetContentRegionAvail().x, log_h), true);
     const int count = io.count ? io.count(io.user) : 0;
     if (count <= 0) np_text(th.text_muted, empty_text);
     bool fetched = false;

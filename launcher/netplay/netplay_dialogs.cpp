@@ -377,7 +377,7 @@ void draw_netplay_footer(LauncherModel* m, const LauncherTheme& th, float row_y,
         ImGui::SetCursorScreenPos(ImVec2(left, row_y));
         if (ImGui::Button(tr("Actions##np_footer"), ImVec2(160.0f, 46.0f))) ImGui::OpenPopup("##netplay_footer_menu");
         if (ImGui::BeginPopup("##netplay_footer_menu")) {
-            ImGui::BeginChild("##np_footer_scroll", ImVec2(220.0f, 168.0f));
+            begin_nav_child("##np_footer_scroll", ImVec2(220.0f, 168.0f), false);
             if (ImGui::Selectable(tr("Host Lobby"))) np_host_action(m);
             if (ImGui::Selectable(tr("Network Settings"))) np_footer_network_settings(m);
             if (ImGui::Selectable(tr("Refresh"))) np_footer_refresh(m);

@@ -1,6 +1,7 @@
 #include "launcher/saves/card_manager.h"
 
 #include "launcher/model/cards.h"
+#include "launcher/ui/draw.h"
 #include "launcher/ui/file_picker.h"
 #include "launcher/ui/frame_loop.h"
 #include "launcher/ui/pickers.h"
@@ -548,7 +549,7 @@ void draw(LauncherModel* model, const LauncherTheme& theme) {
     const ImGuiStyle& st = ImGui::GetStyle();
     const float canvas_h =
         std::max(70.0f, ImGui::GetContentRegionAvail().y - ImGui::GetTextLineHeightWithSpacing() - st.ItemSpacing.y);
-    if (ImGui::BeginChild("cards_canvas", ImVec2(0, canvas_h), false,
+    if (begin_nav_child("cards_canvas", ImVec2(0, canvas_h), false,
                           ImGuiWindowFlags_HorizontalScrollbar)) {
         const float gap = st.ItemSpacing.x;
         float inner = ImGui::GetContentRegionAvail().x;

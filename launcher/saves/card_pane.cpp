@@ -140,9 +140,10 @@ void block_map(const cardview::View& v) {
         const ImVec2 p = ImGui::GetCursorScreenPos();
         ImGui::PushID(k);
         ImGui::InvisibleButton("##block", ImVec2(side, side));
-        ImGui::PopID();
         dl->AddRectFilled(p, ImVec2(p.x + side, p.y + side),
                           v.block_used[k] ? IM_COL32(60, 160, 130, 255) : ImGui::GetColorU32(ImGuiCol_FrameBg), 3.0f);
+        item_focus_ring(3.0f);
+        ImGui::PopID();
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("Block %d: %s", k + 1, v.block_used[k] ? "Used" : "Free / deleted");
     }
@@ -275,7 +276,7 @@ void footer(int card) {
 void pane(LauncherModel*, int card, ImVec2 size) {
     if (card != 0 && card != 1) return;
     ImGui::PushID(card);
-    if (ImGui::BeginChild("card_pane", size, true, ImGuiWindowFlags_NoScrollbar)) {
+    if (begin_nav_child("card_pane", size, true, ImGuiWindowFlags_NoScrollbar)) {
         const ImGuiStyle& st = ImGui::GetStyle();
         const char* labels[] = {"Export", "Import", card == 0 ? "Copy to Card 2" : "Copy to Card 1", "Delete",
                                 "Details"};
@@ -284,7 +285,7 @@ void pane(LauncherModel*, int card, ImVec2 size) {
         header(card);
         card_buttons(card);
         const float body_h = std::max(1.0f, ImGui::GetContentRegionAvail().y - footer_h);
-        if (ImGui::BeginChild("card_body", ImVec2(0, body_h))) body(card);
+        if (begin_nav_child("card_body", ImVec2(0, body_h), false)) body(card);
         ImGui::EndChild();
         drop_target(card);
         footer(card);

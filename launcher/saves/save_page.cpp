@@ -5,6 +5,7 @@
 #include "launcher/saves/card_manager.h"
 #include "launcher/model/cards.h"
 #include "launcher/ui/dashboard.h"
+#include "launcher/ui/draw.h"
 #include "launcher/ui/file_picker.h"
 #include "launcher/ui/frame_loop.h"
 #include "launcher/saves/paks.h"
@@ -105,7 +106,7 @@ void tabbed(LauncherModel* m, const LauncherTheme& t, int tabs) {
     if (m->quick_controls) {
         ImGui::Dummy(ImVec2(0, t.space_sm));
         begin_container("mc_quick", ImVec2(ImGui::GetContentRegionAvail().x, 250), false, 0);
-        ImGui::BeginChild("mcq", ImVec2(0, 0), true);
+        begin_nav_child("mcq", ImVec2(0, 0), true);
         draw_quick_mods(m, t);
         ImGui::EndChild();
         ImGui::EndChild();
@@ -137,13 +138,13 @@ void grid(LauncherModel* m, const LauncherTheme& t) {
         std::snprintf(inner, sizeof inner, "mcp%d", i);
         if (i == slots) {
             begin_container(id, ImVec2(cell, 250), false, 0);
-            ImGui::BeginChild(inner, ImVec2(0, 0), true);
+            begin_nav_child(inner, ImVec2(0, 0), true);
             draw_quick_mods(m, t);
             ImGui::EndChild();
             ImGui::EndChild();
         } else if (fill) {
             begin_container(id, ImVec2(cell, ImGui::GetContentRegionAvail().y), false, 0);
-            ImGui::BeginChild(inner, ImVec2(0, 0), true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+            begin_nav_child(inner, ImVec2(0, 0), true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
             draw_memcard_slot(m, t, i);
             ImGui::EndChild();
             ImGui::EndChild();
@@ -215,10 +216,11 @@ int rui_tab_rows(const char* id, int count, int current, const char* const* labe
         if (ImGui::InvisibleButton("##tab", ImVec2(w, look.height))) clicked = i;
         if (step != 0 && i == selected) ImGui::SetKeyboardFocusHere(-1);
         const bool hovered = ImGui::IsItemHovered();
-        ImGui::PopID();
         const ImVec2 p1(p0.x + w, p0.y + look.height);
         const bool sel = i == selected;
         dl->AddRectFilled(p0, p1, sel ? look.fill_selected : hovered ? look.fill_hovered : look.fill, look.rounding);
+        item_focus_ring(look.rounding);
+        ImGui::PopID();
         if (sel) {
             dl->AddRect(p0, p1, look.border_selected, look.rounding, 0, 1.0f);
             dl->AddRectFilled(ImVec2(p0.x + look.rounding, p1.y - 3), ImVec2(p1.x - look.rounding, p1.y), look.underline,

@@ -78,7 +78,7 @@ void begin_child_grow(const char* id, float width, float max_height, bool border
     const float least = 2.0f * style.WindowPadding.y + 1.0f;
     const float h = std::clamp(grow_height(key) + pad, least, std::max(max_height, least));
     g_grow_stack.push_back(key);
-    ImGui::BeginChild(id, ImVec2(width, h), border);
+    begin_nav_child(id, ImVec2(width, h), border);
 }
 
 void end_child_grow() {
@@ -134,8 +134,21 @@ void progress_bar(float fraction, const ImVec2& size) {
 void begin_container(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags) {
     // Transparent: the window's own background shows through the panel.
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    ImGui::BeginChild(id, size, border, flags);
+    begin_nav_child(id, size, border, flags);
     ImGui::PopStyleColor();
+}
+
+bool begin_nav_child(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags) {
+    return ImGui::BeginChild(id, size, border, flags | ImGuiWindowFlags_NavFlattened);
+}
+
+void item_focus_ring(float rounding) {
+    const ImGuiID id = ImGui::GetItemID();
+    if (id == 0 || id != GImGui->NavId || GImGui->NavDisableHighlight) return;
+    const LauncherTheme& th = theme_or_default();
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(a.x - 2, a.y - 2), ImVec2(b.x + 2, b.y + 2), theme_u32(th.focus_ring),
+                                        rounding + 2, 0, th.focus_ring_width);
 }
 
 void eyebrow_tracked(const char* caption) {
@@ -167,9 +180,6 @@ bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enable
     const bool clicked = ImGui::InvisibleButton(id, size);
     if (!enabled) ImGui::EndDisabled();
     const bool hovered = ImGui::IsItemHovered();
-    // The ring shows where the keyboard or pad is, as Dear ImGui's own
-    // highlight does: not for a mouse player on the window's default item.
-    const bool focused = ImGui::IsItemFocused() && !GImGui->NavDisableHighlight;
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float r = th.radius;
@@ -191,9 +201,9 @@ bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enable
     const ImU32 border = enabled ? theme_u32(with_alpha(th.accent, (hovered ? 0.9f : 0.5f) * th.accent.a))
                                  : theme_u32(th.border);
     dl->AddRect(a, b, border, r, 0, 1.0f);
-    if (focused)
-        dl->AddRect(ImVec2(a.x - 2, a.y - 2), ImVec2(b.x + 2, b.y + 2), theme_u32(th.focus_ring), r + 2, 0,
-                    th.focus_ring_width);
+    // Where the keyboard or pad is, as Dear ImGui's own highlight shows it:
+    // not for a mouse player on the window's default item.
+    item_focus_ring(r);
     const char* text = label ? label : "";
     const float tw = ImGui::CalcTextSize(text, nullptr, true).x;
     const float x0 = a.x + (size.x - (tw + (play_glyph ? 21.0f : 0.0f))) / 2.0f;
@@ -214,6 +224,7 @@ bool corner_button(const char* id, float size, bool enabled, int glyph, const La
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilled(a, b, theme_u32(hovered && enabled ? th.control_hovered : th.control), th.radius);
     dl->AddRect(a, b, theme_u32(th.border), th.radius, 0, 1.0f);
+    item_focus_ring(th.radius);
     DudColor gc = hovered ? th.accent : enabled ? th.text : th.text_muted;
     if (!enabled) gc.a *= 0.45f;
     const ImU32 c = theme_u32(gc);

@@ -45,6 +45,13 @@ bool item_hovered_delayed(bool allow_when_disabled);
 // caller passes minus the time), as later Dear ImGui versions do.
 void progress_bar(float fraction, const ImVec2& size);
 void begin_container(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags);
+// Every child window of the launcher: the arrows reach its controls from its
+// parent's and its siblings' (and leave it again) as if all stood in one
+// window, so no page needs a key to enter a panel.
+bool begin_nav_child(const char* id, const ImVec2& size, bool border, ImGuiWindowFlags flags = 0);
+// The keyboard focus ring around the last item, as Dear ImGui's own controls
+// draw it, for a control drawn by hand over an invisible button.
+void item_focus_ring(float rounding);
 void eyebrow_tracked(const char* caption);
 bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool play_glyph);
 bool corner_button(const char* id, float size, bool enabled, int glyph, const LauncherTheme& theme);

@@ -1,6 +1,7 @@
 #include "launcher/ui/file_picker.h"
 
 #include "launcher/model/assets.h"
+#include "launcher/ui/draw.h"
 #include "launcher/ui/pickers.h"
 
 #include <imgui.h>
@@ -335,8 +336,7 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme&
     if (ImGui::Button("Home", ImVec2(82, 30))) builtin_picker_home();
 
     const std::vector<PickerEntry> entries = builtin_picker_list();
-    ImGuiWindowFlags child_flags = g_picker.builtin_only ? ImGuiWindowFlags_NavFlattened : 0;
-    ImGui::BeginChild("##builtin_picker_entries", ImVec2(0, 300), true, child_flags);
+    begin_nav_child("##builtin_picker_entries", ImVec2(0, 300), true);
     bool focus_first = false;
     if (g_picker.entry_focus_countdown >= 1 && !entries.empty()) {
         --g_picker.entry_focus_countdown;

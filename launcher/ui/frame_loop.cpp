@@ -12,6 +12,7 @@
 #include "launcher/netplay/moderation.h"
 #include "launcher/ui/progress.h"
 #include "launcher/ui/start_from_view.h"
+#include "launcher/ui/key_nav.h"
 
 #include "launcher/model/assets.h"
 #include "launcher/ui/backgrounds.h"
@@ -459,6 +460,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
 
     IMGUI_CHECKVERSION();
     ImGuiContext* ctx = ImGui::CreateContext();
+    key_nav_attach(ctx);
     // A mod option's key capture belongs to the run that started it: one an
     // earlier run left waiting would take this run's keys and clicks.
     s_mod_binding_capture = ModBindingCapture();
@@ -559,6 +561,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
             apply_logical_display(*platform);
         scripted_pointer(*platform);
         ImGui::NewFrame();
+        key_nav_new_frame();
         // Polyfill (this Dear ImGui has no always-visible navigation cursor).
         if (always_nav) GImGui->NavDisableHighlight = false;
         if (const char* dump = launcher_debug_take_dump()) text_dump_begin(dump);
@@ -578,6 +581,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
             fixed_controller_stop_hidden(model);
         }
         text_dump_end();
+        key_nav_end_frame();
         ImGui::Render();
 
         // Not while a launch is announced: PLAY commits or prepares the mods
@@ -629,6 +633,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
     free_artwork();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
+    key_nav_detach(ctx);
     ImGui::DestroyContext(ctx);
     g_th = previous_theme;
     launcher_boot_timing_mark("rui:backend_closed");

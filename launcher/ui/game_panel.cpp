@@ -122,6 +122,7 @@ void draw_gallery(const LauncherTheme& t, float width, float height) {
     }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Click to enlarge"));
     ImGui::GetWindowDrawList()->AddImage(tex_id(cover), at, ImVec2(at.x + size.x, at.y + size.y));
+    item_focus_ring(0.0f);
     if (n >= 2) {
         ImGui::SetCursorPos(ImVec2(top.x, top.y + height * 0.5f - ImGui::GetFrameHeight() * 0.5f));
         if (ImGui::ArrowButton("##cover_previous", ImGuiDir_Left)) g_artwork.index = gallery_step(g_artwork.index, n, -1);
@@ -501,7 +502,7 @@ void game_copy_rom_details(const LauncherModel* m) {
 
 void draw_game_panel(LauncherModel* m, const LauncherTheme& t, bool fill) {
     if (!m) return;
-    if (fill) ImGui::BeginChild("game", ImVec2(0, 0), true);
+    if (fill) begin_nav_child("game", ImVec2(0, 0), true);
     else begin_child_grow("game", ImGui::GetContentRegionAvail().x, 100000.0f, true);
     const float width = ImGui::GetContentRegionAvail().x;
     const ImVec2 corner = ImGui::GetCursorPos();

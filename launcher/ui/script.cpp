@@ -88,13 +88,32 @@ SDL_Keycode key_named(const char* name) {
     return SDL_GetKeyFromName(name);
 }
 
+SDL_Keymod modifier_of(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_LSHIFT: return KMOD_LSHIFT;
+    case SDLK_RSHIFT: return KMOD_RSHIFT;
+    case SDLK_LCTRL: return KMOD_LCTRL;
+    case SDLK_RCTRL: return KMOD_RCTRL;
+    case SDLK_LALT: return KMOD_LALT;
+    case SDLK_RALT: return KMOD_RALT;
+    default: return KMOD_NONE;
+    }
+}
+
 void push_key(LauncherPlatform* p, SDL_Keycode key, bool down) {
+    // Dear ImGui reads the modifiers from SDL's key state, which a pushed
+    // event leaves alone: a scripted Shift, Ctrl or Alt holds as a real one.
+    if (const SDL_Keymod mod = modifier_of(key)) {
+        const int now = SDL_GetModState();
+        SDL_SetModState(static_cast<SDL_Keymod>(down ? now | mod : now & ~mod));
+    }
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = window_id(p);
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = key;
     e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = static_cast<Uint16>(SDL_GetModState());
     SDL_PushEvent(&e);
 }
 

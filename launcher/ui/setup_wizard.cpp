@@ -396,7 +396,7 @@ void draw_discs_step(LauncherModel* model, const LauncherTheme& t, int number) {
     }
     const ImGuiStyle& style = ImGui::GetStyle();
     const float height = ImGui::GetFrameHeightWithSpacing() * static_cast<float>(count) + style.WindowPadding.y * 2.0f;
-    ImGui::BeginChild("##setup_discs", ImVec2(0, height), true, ImGuiWindowFlags_NoScrollbar);
+    begin_nav_child("##setup_discs", ImVec2(0, height), true, ImGuiWindowFlags_NoScrollbar);
     for (int i = 0; i < count; ++i) {
         ImGui::PushID(i);
         ImGui::AlignTextToFramePadding();

@@ -100,6 +100,7 @@ bool start_row(const char* id, bool selected, bool with_thumb, const LauncherTex
     } else {
         dl->AddRectFilled(a, b, theme_u32(hovered ? th.control_hovered : th.control), th.radius);
     }
+    item_focus_ring(th.radius);
     const float cy = a.y + h / 2;
     const ImVec2 mark(a.x + 15, cy);
     dl->AddCircle(mark, 6.5f, theme_u32(selected ? th.accent : th.text_muted), 0, 1.5f);
@@ -139,7 +140,7 @@ bool start_row(const char* id, bool selected, bool with_thumb, const LauncherTex
 void draw_start_from(LauncherModel* model, const LauncherTheme& th, float width, float height) {
     if (!launcher_model_start_from_available(model)) return;
     if (height <= 0) begin_child_grow("start_from", width, 330.0f, true);
-    else ImGui::BeginChild("start_from", ImVec2(width, height), true);
+    else begin_nav_child("start_from", ImVec2(width, height), true);
     eyebrow_tracked(launcher_i18n_text("START FROM"));
     launcher_model_start_sync(model);
     const float w = ImGui::GetContentRegionAvail().x;

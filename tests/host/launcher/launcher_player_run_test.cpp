@@ -17,6 +17,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -105,6 +106,31 @@ protected:
     }
 
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+    // Pixels of the keyboard focus ring's colour in a screenshot: in the band
+    // just around a control (x0, y0)-(x1, y1), in window units at scale 1, or
+    // anywhere when around is false.
+    int focus_ring_pixels(const std::string& shot, int x0, int y0, int x1, int y1, bool around = true) const {
+        int w = 0, h = 0;
+        uint8_t* rgba = launcher_image_load_rgba((dir_ / shot).string().c_str(), &w, &h);
+        if (!rgba) return -1;
+        if (!around) x0 = y0 = 5, x1 = w - 6, y1 = h - 6;
+        int n = 0;
+        for (int y = std::max(0, y0 - 5); y <= std::min(h - 1, y1 + 5); ++y)
+            for (int x = std::max(0, x0 - 5); x <= std::min(w - 1, x1 + 5); ++x) {
+                if (around && x > x0 + 2 && x < x1 - 2 && y > y0 + 2 && y < y1 - 2) continue;  // the control itself
+                const uint8_t* p = rgba + (size_t(y) * size_t(w) + size_t(x)) * 4;
+                if (std::abs(p[0] - 56) < 40 && std::abs(p[1] - 225) < 40 && std::abs(p[2] - 230) < 40) ++n;
+            }
+        launcher_image_free(rgba);
+        return n;
+    }
+    // n presses of a key, each with time for the launcher to draw it.
+    static std::string presses(const char* key, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += std::string("key:") + key + ";wait:2;";
+        return s;
+    }
 
     TempDir dir_;
     std::string display_;
@@ -1086,4 +1112,55 @@ TEST_F(LauncherAsPlayer, AModFeatureOfOneLineStandsInTheMiddleOfItsRow) {
     ASSERT_GE(text_top, 0) << "its label";
     EXPECT_LE(std::abs((text_top + text_bottom) - (top + bottom)), 6)
         << "label rows " << text_top << ".." << text_bottom << ", box " << top << ".." << bottom;
+}
+
+// The home page by keyboard: the first Tab shows the focus on the first
+// control of the page (the header's Controls), each further Tab the next one
+// in reading order (the saves, the footer), Shift+Tab the one before, and
+// Space presses the one that has it.
+TEST_F(LauncherAsPlayer, TabShowsTheFocusOnTheHomePageAndGoesInReadingOrder) {
+    constexpr int kControls[4] = {850, 30, 960, 64};  // the header's Controls button
+    constexpr const char* kSkipAsked = "Skip the launcher on boot?";
+    const GameRun r = launch("wait:5;" + shot_to("before.png") + ";" + presses("Tab", 1) + shot_to("tab.png") + ";" +
+                             presses("Tab", 9) + "key:space;wait:3;" + dump_to("tabbed.txt") + ";quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(focus_ring_pixels("before.png", 0, 0, 0, 0, false), 0) << "no focus is drawn before a key";
+    EXPECT_GT(focus_ring_pixels("tab.png", kControls[0], kControls[1], kControls[2], kControls[3]), 100)
+        << "the ring around Controls";
+    // Controls, Advanced, the save's row, its five buttons, the included
+    // save's button, then the footer's check box.
+    EXPECT_TRUE(has(dumped("tabbed.txt"), kSkipAsked)) << dumped("tabbed.txt");
+
+    // Back from PLAY, where the page starts, is that check box too.
+    const GameRun back = launch("wait:5;keydown:Left Shift;wait:1;" + presses("Tab", 1) +
+                                "keyup:Left Shift;wait:1;key:space;wait:3;" + dump_to("back.txt") + ";quit");
+    ASSERT_EQ(back.status, 0) << back.out << back.err;
+    EXPECT_TRUE(has(dumped("back.txt"), kSkipAsked)) << dumped("back.txt");
+}
+
+// On Advanced, Browse For Disc is five Tabs away (the header's three
+// buttons, the cover's, then it), with the focus drawn; Enter opens its
+// picker. The arrows cross from panel to panel: Up from PLAY on the home page
+// goes to the included save's button above it, not to the header.
+TEST_F(LauncherAsPlayer, TabReachesBrowseForDiscAndTheArrowsCrossThePanels) {
+    const GameRun r = launch("wait:5;view:dashboard;wait:3;" + presses("Tab", 5) + shot_to("focus.png") +
+                             ";key:Return;wait:3;" + dump_to("picker.txt") + ";quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_GT(focus_ring_pixels("focus.png", 0, 0, 0, 0, false), 100) << "the focus is drawn";
+    EXPECT_TRUE(has(dumped("picker.txt"), " Select Disc\n")) << dumped("picker.txt");
+    EXPECT_TRUE(has(dumped("picker.txt"), "[ Use selected file ] [ Cancel ]")) << dumped("picker.txt");
+
+    const GameRun up = launch("wait:5;" + presses("Up", 1) + "key:space;wait:3;" + dump_to("up.txt") + ";quit");
+    ASSERT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_TRUE(has(dumped("up.txt"), "Added \"Complete game (100%)\" to your saves.")) << dumped("up.txt");
+}
+
+// A text field reached by Tab takes the typing; Tab on from it keeps the
+// field's own value: the next text option drawn beside it puts nothing in.
+TEST_F(LauncherAsPlayer, TabThroughTheSettingsTextFieldsKeepsTheirValues) {
+    const GameRun r = launch("wait:5;view:settings;wait:3;" + presses("Tab", 14) + dump_to("settings.txt") + ";quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const TamarindV4::UserSettings kept = TamarindV4::load_user_settings(dir_ / "settings.toml");
+    EXPECT_FALSE(kept.has_memcard_dir) << "the card folder field was only passed through, never edited: "
+                                       << kept.memcard_dir << "\n" << read_file(dir_ / "settings.toml");
 }
