@@ -3,6 +3,8 @@
 // interrupt, and the interrupt enable.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 
 #include "cdrom_guest.h"
@@ -231,6 +233,55 @@ TEST_F(CdromCommandTest, TheFlagRegisterShowsAnInterruptWithItsLine) {
     w(0, 1);
     EXPECT_EQ(r(3), 0xE3) << "INT3 with bits 5 to 7 set";
     EXPECT_NE(i_stat & 4u, 0u) << "the line is up when the flag shows";
+}
+
+// A raised interrupt waits for the guest, not for time: once its line is up
+// the drive names no next event, so the scheduler can skip idle time until
+// the guest acknowledges.
+TEST_F(CdromCommandTest, ARaisedInterruptIsNoNextEvent) {
+    mount(test_disc().game.cue);
+    send(0x01);
+    const uint32_t before = cdrom_cycles_to_irq(4u);
+    EXPECT_GT(before, 0u);
+    EXPECT_LE(before, 5000u) << "the answer's presentation is the next event";
+    ASSERT_NE(wait_line(100000), ~0ull);
+    EXPECT_EQ(flag(), 3);
+    EXPECT_EQ(cdrom_cycles_to_irq(4u), 0xFFFFFFFFu) << "a raised interrupt is not due again";
+    EXPECT_EQ(cdrom_cycles_to_irq(~4u), 0xFFFFFFFFu) << "a mask without the CD-ROM bit";
+    ack();
+    EXPECT_EQ(cdrom_cycles_to_irq(4u), 0xFFFFFFFFu) << "nothing outstanding after Getstat";
+}
+
+// Play's track byte is BCD: a byte with a nibble above 9 names no track, even
+// where its nibbles read as a decimal would name one.
+TEST_F(CdromCommandTest, PlayRefusesATrackByteThatIsNotBcd) {
+    const fs::path dir = scratch_dir() / "eleven_tracks";
+    fs::create_directories(dir);
+    disc_test::write_bytes(dir / "a.bin", disc_test::audio_sectors(11 * 10, 5));
+    std::string cue = "FILE \"a.bin\" BINARY\r\n";
+    for (int n = 1; n <= 11; ++n) {
+        const int f = (n - 1) * 10;
+        cue += fmt::format("  TRACK {:02} AUDIO\r\n    INDEX 01 00:{:02}:{:02}\r\n", n, f / 75, f % 75);
+    }
+    test::write_file(dir / "a.cue", cue);
+    struct Case {
+        uint8_t track;
+        int kind;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {0x10, 3, {0x82}},        // track 10
+        {0x0A, 5, {0x03, 0x10}},  // nibbles 0 and 10: not track 10
+        {0x0B, 5, {0x03, 0x10}},  // nor track 11
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.track);
+        test::reset_machine_core();
+        mount(dir / "a.cue");
+        Reply rep = command(0x03, {c.track}, 100000);
+        EXPECT_EQ(rep.kind, c.kind);
+        EXPECT_EQ(rep.bytes, c.bytes);
+    }
 }
 
 TEST_F(CdromCommandTest, ParametersBeyondSixteenAreDroppedAndTheStatusBitsFollowTheFifos) {
