@@ -135,6 +135,13 @@ TEST(ISOReader, RefusedSheetsAndFilesLeaveTheReaderClosed) {
         {"FILE \"gone.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", "gone.bin\": file not found"},
         {"FILE \"fifo.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", "fifo.bin\": not a regular file"},
         {"FILE \"folder.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n", "folder.bin\": not a regular file"},
+        // Gaps that add up past 2^32 sectors would wrap into overlapping spans.
+        {"FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  PREGAP 600000:00:00\n"
+         "  INDEX 01 00:00:01\n TRACK 03 AUDIO\n  PREGAP 600000:00:00\n  INDEX 01 00:00:02\n",
+         "runs past the largest sector address"},
+        {"FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n  POSTGAP 600000:00:00\n TRACK 02 AUDIO\n"
+         "  PREGAP 600000:00:00\n  INDEX 01 00:00:02\n",
+         "runs past the largest sector address"},
     };
     for (const Case& c : cases) {
         write_file(dir / "x.cue", c.cue);
