@@ -42,6 +42,7 @@ public:
     bool create_fails = false;
     int destroyed = 0;
     std::string refuse_save;  // not empty: Save and Save As are refused with it
+    bool refuse_silently = false;  // every request refused without a reason
 
     FakeCardService() {
         table_.version = 1;
@@ -116,6 +117,7 @@ private:
     static int32_t run(void* self, const RecompCardRequest* r, char* error, uint64_t size) {
         auto* f = static_cast<FakeCardService*>(self);
         f->log.push_back({r->op, r->card, r->target, r->confirmed, r->index, r->expected_revision, r->path});
+        if (f->refuse_silently) return 0;
         Draft& d = f->drafts[r->card];
         // Opening starts a draft: the manager cannot know its revision yet.
         if (r->op != RECOMP_CARD_OPEN && r->op <= RECOMP_CARD_SAVE_AS && r->expected_revision != d.revision)

@@ -218,4 +218,29 @@ TEST(CardIcons, TransparentPicturesStayTransparent) {
     EXPECT_EQ(icon_save(std::string(1100, 'a').c_str(), png.data(), png.size()), 0);
 }
 
+// A saved icon replaces the old one through a fresh temporary name: a file
+// or link left at "<icon>.part" is neither written through nor moved over the
+// icon, and no temporary stays behind.
+TEST(CardIcons, SavingAnIconNeverWritesThroughAStrayPartFile) {
+    TempDir dir;
+    const auto icon = dir.path() / "card.png";
+    const auto victim = dir.path() / "victim.txt";
+    const auto part = dir.path() / "card.png.part";
+    write_all(icon, Bytes{'o', 'l', 'd'});
+    write_all(victim, Bytes{'k', 'e', 'e', 'p'});
+    std::filesystem::create_symlink(victim, part);
+    const Bytes fresh = {'n', 'e', 'w', '!'};
+    ASSERT_EQ(icon_save(icon.string().c_str(), fresh.data(), fresh.size()), 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(icon));
+    EXPECT_EQ(read_all(icon), fresh);
+    EXPECT_EQ(read_all(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(std::filesystem::is_symlink(part));
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3u) << "a temporary was left behind";
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -357,6 +358,30 @@ TEST_F(CardManager, AFailedSaveKeepsTheQuestionAndAReadOnlyCardCannotBeSavedInPl
     const std::string text = shown();
     EXPECT_NE(text.find("Disk file is read-only: use Save Card As."), std::string::npos) << text;
     EXPECT_NE(text.find("Memory Card 2  * Unsaved changes"), std::string::npos) << text;
+}
+
+// Every refusal says why: one the service gives no reason for, and a card
+// number other than the two cards', which is never sent.
+TEST_F(CardManager, ARefusalWithoutAReasonAndANumberThatIsNoCardStillSayWhy) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    const size_t sent = fake_.log.size();
+    const auto refusal = [](int card, int target) {
+        try {
+            cm::command(RECOMP_CARD_COPY, card, 0, target, {}, false, cm::kCurrentRevision);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("(accepted)");
+    };
+    const std::pair<int, int> bad[] = {{2, 0}, {-1, 0}, {0, 2}, {1, -1}};
+    for (const auto& [card, target] : bad) {
+        SCOPED_TRACE(testing::Message() << card << " to " << target);
+        EXPECT_EQ(refusal(card, target), "No such memory card");
+    }
+    EXPECT_EQ(fake_.log.size(), sent) << "a bad card number reached the service";
+    fake_.refuse_silently = true;
+    EXPECT_EQ(refusal(0, 1), "The card service refused the request.");
+    EXPECT_EQ(fake_.log.size(), sent + 1);
 }
 
 TEST_F(CardManager, AConfirmationRaisedBeforeTheDraftMovedOnSendsNothing) {
