@@ -62,6 +62,10 @@ int k_ChangeClearRCnt(int counter, int flag);
 int k_EnterCriticalSection(void);
 void k_ExitCriticalSection(void);
 
+/* A 320x240 15-bit display at VRAM 0, 0 with drawing allowed there; the
+ * display stays off until GP1 0x03 turns it on. */
+void display_setup(void);
+
 #define REG32(a) (*(volatile u32*)(a))
 #define I_STAT REG32(0x1F801070)
 #define I_MASK REG32(0x1F801074)

@@ -14,15 +14,7 @@ static void fill(int x, int y, int w, int h, u32 colour) {
 }
 
 int main(void) {
-    k_SendGP1Command(0x00000000);
-    k_SendGP1Command(0x08000001); /* 320 x 240, 15-bit */
-    k_SendGP1Command(0x05000000); /* display area at 0, 0 */
-    k_SendGP1Command(0x06C60260); /* horizontal range */
-    k_SendGP1Command(0x07042018); /* vertical range */
-    k_GPU_cw(0xE1000400);
-    k_GPU_cw(0xE3000000);
-    k_GPU_cw(0xE4000000 | (239 << 10) | 319);
-    k_GPU_cw(0xE5000000);
+    display_setup();
     fill(0, 0, 320, 240, 0x0000FF);
     fill(0, 0, 48, 48, 0x00FF00);
     fill(272, 192, 48, 48, 0xFF0000);
