@@ -170,10 +170,12 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
     ImGui::SetCursorScreenPos(ImVec2(play_x, row_y));
     if (wants_play_focus()) {
         ImGui::SetKeyboardFocusHere();
-    } else if (enabled && simple_home::g.focus_play_frames > 0 && !any_popup_open()) {
-        // The setup lands on PLAY for a few frames once it has what it needs.
+    } else if (simple_home::g.focus_play_frames > 0 && !any_popup_open()) {
+        // The setup lands on PLAY for a few frames once it has what it needs;
+        // the frames pass while PLAY is greyed, so a later PLAY takes no
+        // focus the player did not ask for.
         --simple_home::g.focus_play_frames;
-        ImGui::SetKeyboardFocusHere();
+        if (enabled) ImGui::SetKeyboardFocusHere();
     }
     const bool pressed = neon_cta("##play", label, ImVec2(210.0f, 46.0f), enabled, true);
     ImGui::SetItemDefaultFocus();  // PLAY itself, the item just submitted

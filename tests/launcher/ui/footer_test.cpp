@@ -143,6 +143,27 @@ TEST_F(Footer, TheSetupCanHandPlayTheFocus) {
     simple_home::g = simple_home::State{};
 }
 
+// The frames pass while PLAY is greyed: a PLAY enabled later takes no
+// focus the player did not ask for.
+TEST_F(Footer, TheSetupsFocusFramesPassWhilePlayIsGreyed) {
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    const auto frame = [&] {
+        begin();
+        draw_footer(m_.get(), theme_);
+        end();
+    };
+    frame();
+    GImGui->NavId = 0;
+    GImGui->NavDisableHighlight = true;
+    simple_home::g.focus_play_frames = 2;
+    for (int i = 0; i < 2; ++i) frame();
+    EXPECT_EQ(simple_home::g.focus_play_frames, 0);
+    make_launchable();
+    frame();
+    EXPECT_TRUE(GImGui->NavDisableHighlight) << "PLAY was given the keyboard focus once it was enabled";
+    simple_home::g = simple_home::State{};
+}
+
 TEST_F(Footer, LaunchingIgnoresPresses) {
     make_launchable();
     m_->resume_mode = true;  // a press would resume at once if it were taken
