@@ -8,6 +8,7 @@
 #include "launcher/ui/platform.h"
 #include "launcher/ui/progress.h"
 #include "launcher/ui/script.h"
+#include "launcher/ui/simple_home.h"
 
 #include "tests/launcher/mods/mods_view_fixture.h"
 #include "support/golden_image.h"
@@ -52,6 +53,9 @@ protected:
         setenv("DUD_FORCE_SCALE", "1", 1);
         unsetenv("DUD_SMOKE_FRAMES");
         recomp_launcher_set_host_frame_hook(hook, &seen_);
+        // An earlier launcher run's pending focus on PLAY would show its
+        // focus ring in these pictures.
+        simple_home::g = simple_home::State{};
         world_ = std::make_unique<ModsWorld>();
         catalog();
     }
