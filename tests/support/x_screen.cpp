@@ -41,10 +41,12 @@ PrivateXScreen::PrivateXScreen(int width, int height) : width_(width), height_(h
         server_out_.append(data, size);
     };
     // -displayfd: the server takes the first free display and writes its
-    // number once it accepts clients.
+    // number once it accepts clients. -noreset: when its last client leaves
+    // (a dialog closing before the game's window opens) the server must not
+    // reset, or the next window is refused ("x11 not available").
     const std::vector<std::string> argv{"Xvfb", "-displayfd", "1", "-screen", "0",
                                         std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                        "-nolisten", "tcp"};
+                                        "-nolisten", "tcp", "-noreset"};
     server_ = std::async(std::launch::async, [argv, options] { return platform::run_process(argv, options); });
     const bool ready = wait_until(
         [this] {
