@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -135,15 +136,20 @@ uint64_t phase_sampler_host_second() { return host_second(); }
 
 // The sampler reads words the emulation thread writes without a lock; each
 // is one aligned word and a stale value only misattributes one sample.
+// Without a thread to run in there is no sampler: the server runs on and
+// the phase commands report zeros.
 void debug_phase_sampler_start() {
     std::call_once(s_started, [] {
-        std::thread([] {
-            for (;;) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                phase_sampler_sample(host_second(), psx_exec_phase(), overlay_loader_native_inprogress(),
-                                     g_psx_last_fn_entry, psx_get_in_exception());
-            }
-        }).detach();
+        try {
+            std::thread([] {
+                for (;;) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    phase_sampler_sample(host_second(), psx_exec_phase(), overlay_loader_native_inprogress(),
+                                         g_psx_last_fn_entry, psx_get_in_exception());
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+        }
     });
 }
 

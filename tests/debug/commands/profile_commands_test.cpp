@@ -1,7 +1,7 @@
 // Phase sampler and profiling commands: per-second phase shares, the hot
 // address tables with their probe limit, the guest cycle profile read by
-// key and written as CSV, and the switches of idle skip and the
-// vertical-blank query shortcut.
+// key and written as CSV, the switches of idle skip and the vertical-blank
+// query shortcut, and a server start where no sampler thread can be made.
 #include "debug/debug_server.h"
 #include "debug/phase_sampler.h"
 #include "psx_cycles.h"
@@ -16,6 +16,19 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <string>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/socket.h"
 
 namespace {
 
@@ -119,6 +132,61 @@ TEST_F(PhaseProfiling, SwitchesAndEmptyRings) {
     const json lat = run(R"({"cmd":"latency","raw":1})");
     EXPECT_TRUE(lat["summary"].contains("frame_period"));
     EXPECT_TRUE(lat["frames"].is_array());
+}
+
+// From here on this process makes no thread: clone and clone3 fail as when
+// the system has no thread left to give. False when the filter cannot be set.
+bool refuse_new_threads() {
+#if defined(__x86_64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) == 0;
+#endif
+}
+
+// A server started where no thread can be made still comes up: the sampler
+// is left out and the process goes on (it ends on its own, not by abort).
+// The start runs in a fresh run of this test program, so no earlier test's
+// server or sampler stands in for it.
+TEST_F(PhaseProfiling, TheServerStartsWhenNoSamplerThreadCanBeMade) {
+    std::fflush(stdout);
+    const pid_t probe = ::fork();
+    ASSERT_GE(probe, 0);
+    if (probe == 0) ::_exit(refuse_new_threads() ? 0 : 3);
+    int status = 0;
+    ASSERT_EQ(::waitpid(probe, &status, 0), probe);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "this system takes no system-call filter";
+
+    const uint16_t port = Tamarind::platform::tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::dup2(STDERR_FILENO, STDOUT_FILENO);
+            if (!refuse_new_threads()) ::_exit(3);
+            debug_server_init(port);
+            std::fprintf(stderr, "init returned\n");
+            ::_exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "debug server LISTENING on 127\\.0\\.0\\.1:[0-9]+\n(.|\n)*init returned");
 }
 
 }  // namespace
