@@ -78,7 +78,9 @@ int guest_cycle_profile_write_csv(const char* path, uint64_t frame_lo, uint64_t 
         n++;
         sum += r.weight;
     }
-    fclose(f);
+    /* A file the disk would not take whole is no profile. */
+    const int written = fflush(f) == 0 && !ferror(f);
+    if (fclose(f) != 0 || !written) return 0;
     if (rows) *rows = n;
     if (weight) *weight = sum;
     return 1;

@@ -15,6 +15,7 @@
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stddef.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -114,6 +116,31 @@ TEST_F(PhaseProfiling, GuestCycleProfileByKeyAndAsCsv) {
     EXPECT_EQ(csv["rows"], 10);
     EXPECT_TRUE(std::filesystem::exists(dir / "gcp.csv"));
     EXPECT_EQ(run(R"({"cmd":"gcp_ring","path":"../gcp.csv"})")["error"], "file name must be a bare name without a folder part");
+    guest_cycle_profile_reset();
+    g_psx_last_fn_entry = 0;
+}
+
+// A profile that cannot be written whole (the disk takes no more) is
+// refused and leaves neither the file nor a piece of it behind.
+TEST_F(PhaseProfiling, AProfileThatCannotBeWrittenLeavesNoFile) {
+    guest_cycle_profile_reset();
+    g_psx_last_fn_entry = 0x80011000u;
+    for (uint32_t i = 0; i < 10; ++i) gcp_record(1000 + i, 1, 0);
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 64;  // less than the header and ten rows
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const json reply = run(R"({"cmd":"gcp_ring","path":"gcp.csv"})");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(reply["ok"], false) << reply.dump();
+    EXPECT_EQ(reply["error"], "cannot open path") << reply.dump();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) ADD_FAILURE() << "left: " << e.path();
+    EXPECT_EQ(run(R"({"cmd":"gcp_ring","path":"gcp.csv"})")["rows"], 10) << "the same request on a disk with room";
     guest_cycle_profile_reset();
     g_psx_last_fn_entry = 0;
 }
