@@ -31,6 +31,20 @@ bool c_whole_number(std::string_view text, double& out) {
     return true;
 }
 
+std::string c_integer_in_range(std::string_view text, long long min, long long max, long long& out) {
+    long long v = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    // from_chars knows no locale, blanks or "+"; what it leaves is refused.
+    const auto r = std::from_chars(first, last, v, 10);
+    const std::string range = "out of range: " + std::to_string(min) + " to " + std::to_string(max);
+    if (r.ec == std::errc::result_out_of_range) return range;
+    if (text.empty() || r.ec != std::errc() || r.ptr != last) return "not a whole number";
+    if (v < min || v > max) return range;
+    out = v;
+    return {};
+}
+
 std::string format_general(double value, int digits) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);

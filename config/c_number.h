@@ -15,6 +15,11 @@ double c_strtod(const char* text, char** end);
 // reported no range error.
 bool c_whole_number(std::string_view text, double& out);
 
+// A whole decimal integer in the C locale within [min, max]: an optional
+// "-" and digits, nothing before or after them. Answers an empty text when
+// it is one, else why not ("not a whole number", "out of range: 0 to 9").
+std::string c_integer_in_range(std::string_view text, long long min, long long max, long long& out);
+
 // printf's "%.<digits>g" in the C locale (digits 1..17).
 std::string format_general(double value, int digits);
 

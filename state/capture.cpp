@@ -8,6 +8,7 @@
 #include "state/session_services.h"
 
 #include "state/host_frame_state.h"
+#include "config/c_number.h"
 #include "platform/atomic_file.h"
 #include "runtime/gpu/present/png_writer.h"
 
@@ -78,9 +79,22 @@ bool known_option(const char* arg) {
     return false;
 }
 
-uint64_t frame_number(const char* text) { return std::strtoull(text, nullptr, 10); }
+// A frame number of the command line, in the one reader every numeric option
+// goes through; false after naming what is wrong with it.
+bool frame_number(const char* name, const char* text, uint64_t& out) {
+    long long v = 0;
+    const std::string why = TamarindV4::c_integer_in_range(text, 0, INT64_MAX, v);
+    if (!why.empty()) {
+        std::fprintf(stderr, "tamarind capture: bad %s '%s' (%s)\n", name, text, why.c_str());
+        return false;
+    }
+    out = static_cast<uint64_t>(v);
+    return true;
+}
 
-std::string path_text(const char* value) { return std::string(value).substr(0, 1023); }
+// Paths are kept whole: one the system cannot open is refused when it is
+// opened, with the system's reason.
+std::string path_text(const char* value) { return value; }
 
 // Applies an accepted option; false when its value is malformed.
 bool apply(const char* name, const char* value) {
@@ -96,11 +110,11 @@ bool apply(const char* name, const char* value) {
     } else if (std::strcmp(name, "--capture-out") == 0) {
         c.out = path_text(value);
     } else if (std::strcmp(name, "--capture-from") == 0) {
-        c.from = frame_number(value);
+        return frame_number(name, value, c.from);
     } else if (std::strcmp(name, "--capture-to") == 0) {
-        c.to = frame_number(value);
+        return frame_number(name, value, c.to);
     } else if (std::strcmp(name, "--capture-every") == 0) {
-        c.every = frame_number(value);
+        if (!frame_number(name, value, c.every)) return false;
         if (c.every == 0) c.every = 1;
     } else if (std::strcmp(name, "--capture-format") == 0) {
         c.ppm = std::strcmp(value, "ppm") == 0;
@@ -111,7 +125,7 @@ bool apply(const char* name, const char* value) {
     } else if (std::strcmp(name, "--load-state") == 0) {
         c.load_state = path_text(value);
     } else {
-        c.exit_at = frame_number(value);
+        return frame_number(name, value, c.exit_at);
     }
     return true;
 }

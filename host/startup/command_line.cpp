@@ -1,5 +1,9 @@
 #include "host/startup/command_line.h"
 #include "config/build_identity.h"
+#include "config/c_number.h"
+#include "debug/crash_trace.h"
+#include "host/media/bios_resolve.h"
+#include "platform/regular_file.h"
 #include "runtime/core/switches.h"
 
 #include "host/startup/runtime_paths.h"
@@ -16,9 +20,11 @@ int g_hidden_window = 0;
 bool s_start_interactive = false;
 bool g_standalone = false;
 
-int command_line_decimal(const char* text) {
-    if (!text) return 0;
-    return static_cast<int>(std::strtol(text, nullptr, 10));
+bool command_line_number(const char* option, const char* text, long long min, long long max, long long& out) {
+    const std::string why = TamarindV4::c_integer_in_range(text ? text : "", min, max, out);
+    if (why.empty()) return true;
+    std::fprintf(stderr, "tamarind: bad %s '%s' (%s)\n", option, text ? text : "", why.c_str());
+    return false;
 }
 
 int command_line_audit_index(int argc, char** argv) {
@@ -97,15 +103,22 @@ bool is_capture_option(const char* a) {
     return false;
 }
 
-// An option that changes nothing is named, so that a typing mistake never
-// passes unseen; the capture reader names its own.
-void report_ignored_option(const char* a) {
+// An argument the program cannot take is named; the capture reader names
+// its own.
+void report_refused_option(const char* a) {
     if (is_capture_option(a)) return;
     if (const OptionHelp* o = find_option(a)) {
-        if (*o->value) std::fprintf(stderr, "tamarind: ignoring %s: it needs a value (%s)\n", a, o->value);
+        if (*o->value) std::fprintf(stderr, "tamarind: %s needs a value (%s)\n", a, o->value);
         return;
     }
-    std::fprintf(stderr, "tamarind: ignoring unknown option %s (--help lists the options)\n", a);
+    std::fprintf(stderr, "tamarind: unknown option %s\n", a);
+}
+
+// Options read before the main pass, or by the regional hand-off before it:
+// known, and nothing more to do here.
+bool taken_before_the_pass(const char* a) {
+    return std::strcmp(a, "--setup-selfcheck") == 0 || std::strcmp(a, "--audit-mod-plugins") == 0 ||
+           std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0 || std::strcmp(a, "--version") == 0;
 }
 
 // The replay texts stay valid for the whole run: they point into argv.
@@ -115,8 +128,8 @@ void copy_net_address(char (&dst)[64], const char* src) {
 }
 
 // Options of the netplay family (--netplay and the --net-* options); true
-// when one matched.
-bool netplay_option(int argc, char** argv, int& i, PsxNetplayConfig& np) {
+// when one matched (with its value, which may have been refused: ok false).
+bool netplay_option(int argc, char** argv, int& i, PsxNetplayConfig& np, bool& ok) {
     const char* a = argv[i];
     if (std::strcmp(a, "--netplay") == 0) {
         np.enabled = 1;
@@ -124,18 +137,22 @@ bool netplay_option(int argc, char** argv, int& i, PsxNetplayConfig& np) {
     }
     if (i + 1 >= argc) return false;
     const char* v = argv[i + 1];
+    long long n = 0;
     if (std::strcmp(a, "--net-slot") == 0) {
-        np.slot = command_line_decimal(v);
+        // Five seats; the slot a seat plays is chosen among them.
+        if ((ok = command_line_number(a, v, 0, 4, n))) np.slot = static_cast<int32_t>(n);
     } else if (std::strcmp(a, "--net-input-player") == 0) {
-        np.input_player = command_line_decimal(v);
+        // -1 lets the match choose the pad.
+        if ((ok = command_line_number(a, v, -1, 4, n))) np.input_player = static_cast<int32_t>(n);
     } else if (std::strcmp(a, "--net-bind") == 0) {
         copy_net_address(np.bind, v);
     } else if (std::strcmp(a, "--net-peer") == 0) {
         copy_net_address(np.peer, v);
     } else if (std::strcmp(a, "--net-delay") == 0) {
-        np.input_delay = command_line_decimal(v);
+        // The lobby's own range of input delays.
+        if ((ok = command_line_number(a, v, 2, 20, n))) np.input_delay = static_cast<int32_t>(n);
     } else if (std::strcmp(a, "--net-session-id") == 0) {
-        np.session_id = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
+        if ((ok = command_line_number(a, v, 0, UINT32_MAX, n))) np.session_id = static_cast<uint32_t>(n);
     } else {
         return false;
     }
@@ -172,6 +189,7 @@ void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayC
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const bool has_value = i + 1 < argc;
+        bool ok = true;
         if (std::strcmp(a, "--replay") == 0 && has_value) {
             g_replay_cli_path = argv[++i];
         } else if (std::strcmp(a, "--replay-verdict") == 0 && has_value) {
@@ -181,6 +199,7 @@ void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayC
         } else if (std::strcmp(a, "--bios") == 0 && has_value) {
             cli.bios_path = command_line_take_path(argc, argv, i);
             cli.bios_selected = true;
+            cli.bios_option = "--bios";
         } else if (std::strcmp(a, "--game") == 0 && has_value) {
             cli.game_config = command_line_take_path(argc, argv, i);
             cli.game_config_given = true;
@@ -188,7 +207,8 @@ void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayC
             cli.disc = command_line_take_path(argc, argv, i);
             cli.disc_given = true;
         } else if (std::strcmp(a, "--debug-port") == 0 && has_value) {
-            cli.debug_port = command_line_decimal(argv[++i]);
+            long long port = 0;
+            if ((ok = command_line_number(a, argv[++i], 0, 65535, port))) cli.debug_port = static_cast<int>(port);
         } else if (std::strcmp(a, "--memcard-dir") == 0 && has_value) {
             cli.memcard_dir = command_line_take_path(argc, argv, i);
             cli.memcard_dir_given = true;
@@ -197,7 +217,10 @@ void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayC
             if (std::strcmp(name, "software") == 0) cli.renderer = 0;
             else if (std::strcmp(name, "opengl") == 0) cli.renderer = 1;
             else if (std::strcmp(name, "vulkan") == 0) cli.renderer = 2;
-            else std::fprintf(stderr, "tamarind: ignoring --renderer %s (software, opengl or vulkan)\n", name);
+            else {
+                std::fprintf(stderr, "tamarind: bad --renderer '%s' (software, opengl or vulkan)\n", name);
+                ok = false;
+            }
         } else if (std::strcmp(a, "--window-title") == 0 && has_value) {
             cli.window_title = argv[++i];
             cli.window_title_given = true;
@@ -227,18 +250,47 @@ void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayC
             cli.no_launcher = true;
         } else if (psx_capture_parse_arg(argc, argv, &i)) {
             // recorded by the capture reader
-        } else if (netplay_option(argc, argv, i, np)) {
+        } else if (is_capture_option(a)) {
+            // The capture reader named what is wrong; a refused option's
+            // value is not read again as an argument of its own.
+            ok = false;
+            if (has_value && !starts_with_dashes(argv[i + 1])) ++i;
+        } else if (netplay_option(argc, argv, i, np, ok)) {
             // recorded in the netplay configuration
+        } else if (taken_before_the_pass(a)) {
+            // read before the main pass
         } else if (a[0] == '-') {
-            report_ignored_option(a);
+            report_refused_option(a);
+            ok = false;
         } else if (!cli.bios_selected) {
             cli.bios_path = a;
             cli.bios_selected = true;
+            cli.bios_option = "BIOS";
         } else {
             std::fprintf(stderr, "tamarind: ignoring unexpected positional argument after BIOS selection: %s\n", a);
         }
+        if (!ok) cli.refused = true;
     }
     cli.capture_requested = psx_capture_requested() != 0;
+}
+
+bool command_line_check_bios(CommandLine& cli, const char* argv0) {
+    if (cli.bios_option.empty()) return true;
+    const std::filesystem::path found = resolve_bios_path(cli.bios_path.c_str(), argv0);
+    std::string why;
+    if (!found.empty() && Tamarind::platform::is_openable_regular_file(found, &why)) return true;
+    if (found.empty()) why = "could not be opened: no path was given";
+    std::fprintf(stderr, "tamarind: bad %s '%s' (%s)\n", cli.bios_option.c_str(), cli.bios_path.c_str(), why.c_str());
+    cli.refused = true;
+    return false;
+}
+
+bool command_line_refused(const CommandLine& cli) {
+    if (!cli.refused) return false;
+    psx_crash_trace_set_exit_origin("command_line_refused");
+    std::fprintf(stderr, "tamarind: nothing was started: the command line has the mistakes named above (--help "
+                         "lists the options)\n");
+    return true;
 }
 
 bool command_line_help_requested(int argc, char** argv) {

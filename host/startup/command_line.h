@@ -27,6 +27,12 @@ struct CommandLine {
     bool launcher_disc_check = false;
     int game_mode = -1;  // -1 undecided, 0 off, 1 on
     bool capture_requested = false;
+    // How the command line named the BIOS ("--bios", or "BIOS" for a plain
+    // argument); empty when it did not.
+    std::string bios_option;
+    // An argument was refused (each is named on standard error): an unknown
+    // option, one without its value, a value out of range or not a number.
+    bool refused = false;
 };
 
 // Index of the first "--audit-mod-plugins", or -1.
@@ -41,6 +47,15 @@ std::string command_line_take_path(int argc, char** argv, int& index);
 // The main pass over argv[1..]: fills cli and the netplay configuration,
 // sets the process-wide replay values and window-less flags.
 void command_line_main_pass(int argc, char** argv, CommandLine& cli, PsxNetplayConfig& netplay);
+
+// A BIOS named on the command line must be a file that can be read: one
+// that is missing, a folder or a pipe is refused, not passed over for
+// another image. False after naming the reason (cli.refused is set).
+bool command_line_check_bios(CommandLine& cli, const char* argv0);
+
+// True, after saying so, when the main pass or the BIOS check refused an
+// argument: the process then ends with status 2 before anything starts.
+bool command_line_refused(const CommandLine& cli);
 
 // Whether "--help" or "-h" is among the arguments: the options are printed
 // and the process ends before anything else runs.
@@ -60,6 +75,6 @@ void command_line_after_pass(CommandLine& cli);
 // Whether the player may see dialogs during this start.
 bool start_is_interactive(bool launcher_requested, bool no_launcher, bool skip_launcher);
 
-// A decimal integer as the command line reads it: text that is not a number
-// gives 0.
-int command_line_decimal(const char* text);
+// A decimal integer option's value within [min, max], in the C locale;
+// false after naming the option, its value and why it is refused.
+bool command_line_number(const char* option, const char* text, long long min, long long max, long long& out);

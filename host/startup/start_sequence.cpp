@@ -429,6 +429,8 @@ int start_and_run(int argc, char** argv, StartState& st) {
     psx_netplay_config_defaults(&st.netplay);
     psx_netplay_apply_env(&st.netplay);
     command_line_main_pass(argc, argv, st.cli, st.netplay);
+    (void)command_line_check_bios(st.cli, argv0);
+    if (command_line_refused(st.cli)) return 2;
     command_line_after_pass(st.cli);
     if (!st.cli.disc_given) {
         if (std::string selected = TamarindV4::regional::selected_disc(); !selected.empty()) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "config/c_number.h"
 #include "config/config_toml.h"
 #include "config/host_enhancements.h"
 #include "config/player_settings_table.h"
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)parse(c);
     }
     (void)dirty_ram_recursion_limit_parse(c);
-    (void)command_line_decimal(c);
+    long long number = 0;
+    (void)TamarindV4::c_integer_in_range(text, -1, UINT32_MAX, number);
     psx_host_enh_player_clear();
     for (const TamarindV4::PlayerSettingSpec& row : TamarindV4::kExtraPlayerSettings) {
         if (TamarindV4::player_setting_valid(row, text)) psx_host_enh_player_set(row.full_key().c_str(), c);

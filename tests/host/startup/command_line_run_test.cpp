@@ -1,6 +1,6 @@
 // The command line as a player types it, through the real program: --help
-// lists the options and touches nothing, a mistyped option is named and the
-// run goes on, the renderer option wins over settings.toml in a windowed run
+// lists the options and touches nothing, a mistyped option or a bad value is
+// refused before anything starts, the renderer option wins over settings.toml in a windowed run
 // and the log says once which renderer draws, and without a display the
 // start is refused at once instead of waiting behind a window nobody sees.
 #include "support/game_process.h"
@@ -94,20 +94,53 @@ TEST(CommandLineRun, VersionNamesTheReleaseAndTheBuildAndTouchesNothing) {
     EXPECT_EQ(r.out.substr(r.out.size() - 2), ")\n") << r.out;
 }
 
-TEST(CommandLineRun, MistypedOptionsAreNamedAndTheRunGoesOn) {
+// A mistyped option or a value the program cannot take ends the run at
+// once with status 2, each named, before a window, a game or a listening
+// port: a run that would go on for ever, end at once or listen on another
+// port than the one asked for is never started.
+TEST(CommandLineRun, MistypedOptionsAndBadValuesAreRefusedBeforeAnythingStarts) {
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } kCases[] = {
+        {{"--fullscren"}, "tamarind: unknown option --fullscren\n"},
+        {{"-v"}, "tamarind: unknown option -v\n"},
+        {{"-V"}, "tamarind: unknown option -V\n"},
+        {{"--renderer", "sofware"}, "tamarind: bad --renderer 'sofware' (software, opengl or vulkan)\n"},
+        {{"--debug-port"}, "tamarind: --debug-port needs a value (N)\n"},
+        {{"--debug-port", "99999"}, "tamarind: bad --debug-port '99999' (out of range: 0 to 65535)\n"},
+        {{"--debug-port", "-1"}, "tamarind: bad --debug-port '-1' (out of range: 0 to 65535)\n"},
+        {{"--exit-at-frame", "-1"},
+         "tamarind capture: bad --exit-at-frame '-1' (out of range: 0 to 9223372036854775807)\n"},
+        {{"--exit-at-frame", "123456789012345678901234567890"},
+         "tamarind capture: bad --exit-at-frame '123456789012345678901234567890' (out of range: 0 to "
+         "9223372036854775807)\n"},
+        {{"--exit-at-frame", "abc"}, "tamarind capture: bad --exit-at-frame 'abc' (not a whole number)\n"},
+        {{"--net-delay", "many"}, "tamarind: bad --net-delay 'many' (not a whole number)\n"},
+        {{"--bios", "absent.bin"}, "tamarind: bad --bios 'absent.bin' (could not be opened: No such file or directory)\n"},
+        {{"--bios", "bios"}, "tamarind: bad --bios 'bios' (is a folder, not a file)\n"},
+    };
     TempDir dir;
     Tamarind::test::install_test_game_folder(dir.path());
-    const GameRun r = Tamarind::test::run_game_program(
-        dir.path(), {"--headless", "--disc", hello_disc().string(), "--fullscren", "--renderer", "sofware",
-                     "--debug-port"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("hello from the guest"), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("tamarind: ignoring unknown option --fullscren (--help lists the options)\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("tamarind: ignoring --renderer sofware (software, opengl or vulkan)\n"), std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("tamarind: ignoring --debug-port: it needs a value (N)\n"), std::string::npos) << r.err;
+    fs::create_directories(dir / "bios");
+    const std::set<std::string> before = folder_listing(dir.path());
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> args = {"--headless", "--disc", hello_disc().string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const GameRun r = Tamarind::test::run_game_program(dir.path(), args);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("tamarind: nothing was started: the command line has the mistakes named above (--help "
+                             "lists the options)\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find("hello from the guest"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("debug server LISTENING"), std::string::npos) << r.out;
+        std::set<std::string> after = folder_listing(dir.path());
+        after.erase("psx_last_run_report.json");
+        EXPECT_EQ(after, before) << "nothing but the run report is written";
+    }
 }
 
 // SDL finds no display (nothing in DISPLAY, no driver named) and would fall

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,35 +89,133 @@ TEST_F(CommandLineTest, PositionalArguments) {
     EXPECT_EQ(err, "tamarind: ignoring unexpected positional argument after BIOS selection: y.bin\n");
 }
 
-TEST_F(CommandLineTest, ValuesAndUnknownWords) {
+TEST_F(CommandLineTest, UnknownOptionsAndBadValuesAreRefusedEachByName) {
     testing::internal::CaptureStderr();
-    CommandLine cli = parse({"--renderer", "metal", "--debug-port", "abc", "--window-title", "T", "--unknown"});
-    // Nothing is refused, but a word that changes nothing is named.
+    CommandLine cli = parse({"--renderer", "metal", "--debug-port", "abc", "--window-title", "T", "--unknown", "-v"});
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "tamarind: ignoring --renderer metal (software, opengl or vulkan)\n"
-              "tamarind: ignoring unknown option --unknown (--help lists the options)\n");
-    EXPECT_EQ(cli.renderer, -1) << "an unknown renderer name is consumed and changes nothing";
-    EXPECT_FALSE(cli.bios_selected) << "nor is it taken as a positional argument";
-    EXPECT_EQ(cli.debug_port, 0) << "text that is not a number reads as 0";
+              "tamarind: bad --renderer 'metal' (software, opengl or vulkan)\n"
+              "tamarind: bad --debug-port 'abc' (not a whole number)\n"
+              "tamarind: unknown option --unknown\n"
+              "tamarind: unknown option -v\n");
+    EXPECT_TRUE(cli.refused);
+    EXPECT_EQ(cli.renderer, -1);
+    EXPECT_FALSE(cli.bios_selected) << "a refused value is not taken as a positional argument";
+    EXPECT_EQ(cli.debug_port, -1) << "a refused port is not used";
     EXPECT_EQ(cli.window_title, "T");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(parse({"--renderer", "vulkan", "--window-title", "-x"}).refused);
     EXPECT_EQ(parse({"--renderer", "vulkan"}).renderer, 2);
     EXPECT_EQ(parse({"--renderer", "software"}).renderer, 0);
+    // Read before the main pass; known, so never refused here.
+    EXPECT_FALSE(parse({"--setup-selfcheck", "--audit-mod-plugins", "--help", "-h", "--version"}).refused);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(CommandLineTest, OptionWithoutItsValueIsIgnored) {
+// Every numeric option goes through one reader: C locale, whole text,
+// its range; the edges are taken, one past them is refused.
+TEST_F(CommandLineTest, NumericOptionsTakeTheirRangeAndRefuseTheRest) {
+    const struct {
+        const char* option;
+        const char* value;
+        const char* error;  // nullptr: taken
+    } kCases[] = {
+        {"--debug-port", "0", nullptr},
+        {"--debug-port", "65535", nullptr},
+        {"--debug-port", "99999", "tamarind: bad --debug-port '99999' (out of range: 0 to 65535)\n"},
+        {"--debug-port", "-1", "tamarind: bad --debug-port '-1' (out of range: 0 to 65535)\n"},
+        {"--debug-port", " 80", "tamarind: bad --debug-port ' 80' (not a whole number)\n"},
+        {"--debug-port", "+80", "tamarind: bad --debug-port '+80' (not a whole number)\n"},
+        {"--debug-port", "80x", "tamarind: bad --debug-port '80x' (not a whole number)\n"},
+        {"--debug-port", "0x50", "tamarind: bad --debug-port '0x50' (not a whole number)\n"},
+        {"--debug-port", "", "tamarind: bad --debug-port '' (not a whole number)\n"},
+        {"--net-slot", "4", nullptr},
+        {"--net-slot", "5", "tamarind: bad --net-slot '5' (out of range: 0 to 4)\n"},
+        {"--net-input-player", "-1", nullptr},
+        {"--net-input-player", "-2", "tamarind: bad --net-input-player '-2' (out of range: -1 to 4)\n"},
+        {"--net-delay", "20", nullptr},
+        {"--net-delay", "1", "tamarind: bad --net-delay '1' (out of range: 2 to 20)\n"},
+        {"--net-session-id", "4294967295", nullptr},
+        {"--net-session-id", "4294967296", "tamarind: bad --net-session-id '4294967296' (out of range: 0 to 4294967295)\n"},
+        {"--net-session-id", "-1", "tamarind: bad --net-session-id '-1' (out of range: 0 to 4294967295)\n"},
+        {"--exit-at-frame", "9223372036854775807", nullptr},
+        {"--exit-at-frame", "-1", "tamarind capture: bad --exit-at-frame '-1' (out of range: 0 to 9223372036854775807)\n"},
+        {"--exit-at-frame", "123456789012345678901234567890",
+         "tamarind capture: bad --exit-at-frame '123456789012345678901234567890' (out of range: 0 to "
+         "9223372036854775807)\n"},
+        {"--exit-at-frame", "abc", "tamarind capture: bad --exit-at-frame 'abc' (not a whole number)\n"},
+        {"--capture-from", "1.5", "tamarind capture: bad --capture-from '1.5' (not a whole number)\n"},
+        {"--capture-to", "1e3", "tamarind capture: bad --capture-to '1e3' (not a whole number)\n"},
+        {"--capture-every", "0", nullptr},
+        {"--capture-every", "-2", "tamarind capture: bad --capture-every '-2' (out of range: 0 to 9223372036854775807)\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::string(c.option) + " '" + c.value + "'");
+        psx_capture_reset_for_test();
+        psx_netplay_config_defaults(&netplay);
+        testing::internal::CaptureStderr();
+        CommandLine cli = parse({c.option, c.value, "--headless"});
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error ? c.error : "");
+        EXPECT_EQ(cli.refused, c.error != nullptr);
+        EXPECT_FALSE(cli.bios_selected) << "the value is read with its option, never as a BIOS";
+        EXPECT_EQ(g_headless, 1) << "the pass goes on after the value";
+        g_headless = 0;
+    }
+    // A taken value is the number given.
+    EXPECT_EQ(parse({"--debug-port", "65535"}).debug_port, 65535);
+    parse({"--net-session-id", "4000000000", "--net-delay", "7", "--net-input-player", "-1"});
+    EXPECT_EQ(netplay.session_id, 4000000000u);
+    EXPECT_EQ(netplay.input_delay, 7);
+    EXPECT_EQ(netplay.input_player, -1);
+}
+
+TEST_F(CommandLineTest, AnOptionWithoutItsValueIsRefused) {
     testing::internal::CaptureStderr();
     CommandLine cli = parse({"--netplay-query"});
     EXPECT_FALSE(cli.launcher_requested);
+    EXPECT_TRUE(cli.refused);
     cli = parse({"--netplay-query", "x"});
     EXPECT_TRUE(cli.launcher_requested);
+    EXPECT_FALSE(cli.refused);
     cli = parse({"--disc"});
     EXPECT_FALSE(cli.disc_given);
+    EXPECT_TRUE(cli.refused);
     // The capture reader names its own options.
-    parse({"--exit-at-frame"});
+    EXPECT_TRUE(parse({"--exit-at-frame"}).refused);
+    EXPECT_TRUE(parse({"--net-slot"}).refused);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "tamarind: ignoring --netplay-query: it needs a value (TEXT)\n"
-              "tamarind: ignoring --disc: it needs a value (PATH)\n"
-              "tamarind capture: --exit-at-frame needs a value\n");
+              "tamarind: --netplay-query needs a value (TEXT)\n"
+              "tamarind: --disc needs a value (PATH)\n"
+              "tamarind capture: --exit-at-frame needs a value\n"
+              "tamarind: --net-slot needs a value (N)\n");
+}
+
+// A BIOS the command line names must be a file that can be read; one that
+// is missing or a folder is refused, never passed over for another image.
+TEST_F(CommandLineTest, ABiosThatIsNoReadableFileIsRefused) {
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    write_file(dir / "bios.bin", "x");
+    std::filesystem::create_directories(dir / "folder");
+    const std::string argv0 = (dir / "game").string();
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } kCases[] = {
+        {{"--bios", "bios.bin"}, nullptr},
+        {{"bios.bin"}, nullptr},
+        {{}, nullptr},
+        {{"--bios", "absent.bin"}, "tamarind: bad --bios 'absent.bin' (could not be opened: No such file or directory)\n"},
+        {{"--bios", "folder"}, "tamarind: bad --bios 'folder' (is a folder, not a file)\n"},
+        {{"absent.bin"}, "tamarind: bad BIOS 'absent.bin' (could not be opened: No such file or directory)\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.back());
+        CommandLine cli = parse(c.args);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(command_line_check_bios(cli, argv0.c_str()), c.error == nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error ? c.error : "");
+        EXPECT_EQ(cli.refused, c.error != nullptr);
+    }
 }
 
 TEST_F(CommandLineTest, HeadlessDisablesLauncherAndInteraction) {
@@ -158,12 +257,13 @@ TEST_F(CommandLineTest, CaptureOptionMessages) {
     EXPECT_EQ(err,
               "tamarind capture: bad --capture-size '64x10' (want WxH)\n"
               "tamarind capture: unknown option --capture-frobs\n"
-              "tamarind: ignoring unexpected positional argument after BIOS selection: v\n"
               "tamarind capture: --capture-out needs a value\n");
+    EXPECT_TRUE(cli.refused);
     EXPECT_FALSE(cli.capture_requested);
-    EXPECT_EQ(cli.bios_path, "64x10") << "a refused option's value goes on as a positional argument";
+    EXPECT_FALSE(cli.bios_selected) << "a refused option's value is not read again as a positional argument";
     cli = parse({"--capture-size", "640x480"});
     EXPECT_TRUE(cli.capture_requested);
+    EXPECT_FALSE(cli.refused);
     int w = 0, h = 0;
     psx_capture_size(&w, &h);
     EXPECT_EQ(w, 640);

@@ -112,16 +112,6 @@ const StartCase kCases[] = {
     {"MissingDiscFile", {"--headless", "--disc", "missing.cue"}, {}, true, "no_disc", "Disc Image Not Found",
      "The disc image could not be opened: No such file or directory\n\nSelected path:\nmissing.cue", false,
      {"tamarind: no disc image selected; exiting.", "tamarind: start refused (no_disc)"}, {}},
-    {"BadOptionsAreIgnored",
-     {"--frobnicate", "--renderer", "bogus", "--capture-bogus", "first", "second", "--headless", "--net-slot"},
-     {}, false, "no_bios", kProfileNeeded, kNoProfile, false,
-     {"tamarind capture: unknown option --capture-bogus",
-      "tamarind: ignoring unexpected positional argument after BIOS selection: second",
-      "tamarind: start refused (no_bios)"},
-     {"positional argument after BIOS selection: bogus", "after BIOS selection: first"}},
-    {"BadCaptureSize", {"--headless", "--capture-size", "10x10"}, {}, false, "no_bios", kProfileNeeded,
-     kNoProfile, false,
-     {"tamarind capture: bad --capture-size '10x10' (want WxH)", "tamarind: start refused (no_bios)"}, {}},
     {"MemcardFolderCannotBeCreated", {"--headless", "--memcard-dir", "blocked/cards"}, {}, false, "memcard_dir",
      "Save folder could not be created",
      "The folder for memory cards could not be created, so the game cannot start.\n\ncards\n\nNot a directory",
@@ -142,6 +132,45 @@ const StartCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Player, StartRefusal, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// An argument the program cannot take ends the run with status 2 before
+// anything starts: each one is named, and the start is not recorded as a
+// refused start for the next launcher to show.
+TEST(StartExe, BadArgumentsEndTheRunBeforeItStarts) {
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> err_lines;
+        std::vector<std::string> absent_err;
+    } kCases[] = {
+        {"BadOptions",
+         {"--frobnicate", "--renderer", "bogus", "--capture-bogus", "first", "second", "--headless", "--net-slot"},
+         {"tamarind: unknown option --frobnicate", "tamarind: bad --renderer 'bogus' (software, opengl or vulkan)",
+          "tamarind capture: unknown option --capture-bogus",
+          "tamarind: bad BIOS 'second' (could not be opened: No such file or directory)",
+          "tamarind: --net-slot needs a value (N)"},
+         {"after BIOS selection: bogus", "BIOS 'first'", "bad BIOS 'bogus'"}},
+        {"BadCaptureSize", {"--headless", "--capture-size", "10x10"},
+         {"tamarind capture: bad --capture-size '10x10' (want WxH)"}, {}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        RunResult r = run_program(dir.path(), c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        for (const std::string& line : c.err_lines) {
+            EXPECT_NE(r.err.find(line + "\n"), std::string::npos) << "missing: " << line << "\n--- stderr:\n" << r.err;
+        }
+        EXPECT_NE(r.err.find("tamarind: nothing was started: the command line has the mistakes named above (--help "
+                             "lists the options)\n"),
+                  std::string::npos)
+            << r.err;
+        for (const std::string& line : c.absent_err) EXPECT_EQ(r.err.find(line), std::string::npos) << line;
+        EXPECT_EQ(r.err.find("start refused"), std::string::npos) << r.err;
+        EXPECT_EQ(refusal_json(r.report), "null") << r.report;
+        EXPECT_NE(r.report.find("\"exit_origin\": \"command_line_refused\""), std::string::npos) << r.report;
+    }
+}
 
 TEST(StartExe, UnreadableConfigurationLogsThePathAndTheReadersText) {
     TempDir dir;
