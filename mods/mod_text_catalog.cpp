@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -39,6 +40,191 @@ bool lower_hex_digest(const std::string& text) {
            });
 }
 
+// The JSON grammar of the reader above, but a string's bytes are taken as
+// they stand and an escaped surrogate without its partner becomes its own
+// three bytes: a text that is not UTF-8 then reaches the catalog's decoder,
+// which names the entry. Used only on a text the reader refused, so what
+// it refuses keeps the reader's message.
+class RawTextReader {
+public:
+    explicit RawTextReader(const std::string& text)
+        : at_(reinterpret_cast<const unsigned char*>(text.data())), end_(at_ + text.size()) {}
+
+    bool read(Json& out) {
+        if (end_ - at_ >= 3 && at_[0] == 0xEF && at_[1] == 0xBB && at_[2] == 0xBF) at_ += 3;
+        if (!value(out, 0)) return false;
+        blanks();
+        return at_ == end_;
+    }
+
+private:
+    static constexpr int kDepthLimit = 512;
+
+    void blanks() {
+        while (at_ < end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
+    }
+    bool take(char c) {
+        blanks();
+        if (at_ == end_ || *at_ != static_cast<unsigned char>(c)) return false;
+        ++at_;
+        return true;
+    }
+    bool word(const char* w) {
+        for (; *w; ++w, ++at_) {
+            if (at_ == end_ || *at_ != static_cast<unsigned char>(*w)) return false;
+        }
+        return true;
+    }
+    static bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+    bool value(Json& out, int depth) {
+        blanks();
+        if (at_ == end_ || depth > kDepthLimit) return false;
+        switch (*at_) {
+        case '{': return object(out, depth);
+        case '[': return array(out, depth);
+        case '"': {
+            std::string text;
+            if (!string(text)) return false;
+            out = std::move(text);
+            return true;
+        }
+        case 't': out = true; return word("true");
+        case 'f': out = false; return word("false");
+        case 'n': out = nullptr; return word("null");
+        default: return number(out);
+        }
+    }
+
+    bool object(Json& out, int depth) {
+        ++at_;
+        out = Json::object();
+        if (take('}')) return true;
+        do {
+            std::string key;
+            blanks();
+            if (at_ == end_ || *at_ != '"' || !string(key) || !take(':')) return false;
+            Json item;
+            if (!value(item, depth + 1)) return false;
+            out[key] = std::move(item);
+        } while (take(','));
+        return take('}');
+    }
+
+    bool array(Json& out, int depth) {
+        ++at_;
+        out = Json::array();
+        if (take(']')) return true;
+        do {
+            Json item;
+            if (!value(item, depth + 1)) return false;
+            out.push_back(std::move(item));
+        } while (take(','));
+        return take(']');
+    }
+
+    bool number(Json& out) {
+        const unsigned char* start = at_;
+        if (at_ < end_ && *at_ == '-') ++at_;
+        if (at_ == end_ || !digit(*at_)) return false;
+        if (*at_ == '0') ++at_;
+        else while (at_ < end_ && digit(*at_)) ++at_;
+        if (at_ < end_ && *at_ == '.') {
+            ++at_;
+            if (at_ == end_ || !digit(*at_)) return false;
+            while (at_ < end_ && digit(*at_)) ++at_;
+        }
+        if (at_ < end_ && (*at_ == 'e' || *at_ == 'E')) {
+            ++at_;
+            if (at_ < end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+            if (at_ == end_ || !digit(*at_)) return false;
+            while (at_ < end_ && digit(*at_)) ++at_;
+        }
+        double v = 0.0;
+        // A value past a double's range is no schema number either way.
+        std::from_chars(reinterpret_cast<const char*>(start), reinterpret_cast<const char*>(at_), v);
+        out = v;
+        return true;
+    }
+
+    bool hex4(uint32_t& unit) {
+        if (end_ - at_ < 4) return false;
+        unit = 0;
+        for (int k = 0; k < 4; ++k, ++at_) {
+            const unsigned char c = *at_;
+            const uint32_t d = digit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10u : c >= 'A' && c <= 'F' ? c - 'A' + 10u : 16u;
+            if (d > 15) return false;
+            unit = unit << 4 | d;
+        }
+        return true;
+    }
+
+    static void put(std::string& text, uint32_t cp) {
+        if (cp < 0x80) {
+            text += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            text += static_cast<char>(0xC0 | cp >> 6);
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            text += static_cast<char>(0xE0 | cp >> 12);
+            text += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | cp >> 18);
+            text += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+            text += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    bool string(std::string& text) {
+        ++at_;
+        for (;;) {
+            if (at_ == end_) return false;
+            const unsigned char c = *at_++;
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c != '\\') {
+                text += static_cast<char>(c);
+                continue;
+            }
+            if (at_ == end_) return false;
+            const unsigned char e = *at_++;
+            switch (e) {
+            case '"': text += '"'; break;
+            case '\\': text += '\\'; break;
+            case '/': text += '/'; break;
+            case 'b': text += '\b'; break;
+            case 'f': text += '\f'; break;
+            case 'n': text += '\n'; break;
+            case 'r': text += '\r'; break;
+            case 't': text += '\t'; break;
+            case 'u': {
+                uint32_t unit = 0;
+                if (!hex4(unit)) return false;
+                if (unit >= 0xD800 && unit <= 0xDBFF && end_ - at_ >= 6 && at_[0] == '\\' && at_[1] == 'u') {
+                    const unsigned char* back = at_;
+                    at_ += 2;
+                    uint32_t low = 0;
+                    if (!hex4(low)) return false;
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        put(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                        break;
+                    }
+                    at_ = back;  // the next escape stands on its own
+                }
+                put(text, unit);
+                break;
+            }
+            default: return false;
+            }
+        }
+    }
+
+    const unsigned char* at_;
+    const unsigned char* end_;
+};
+
 }  // namespace
 
 bool NativeTextCatalog::load(const std::string& json_text, const std::string& language, std::string& error) {
@@ -49,7 +235,7 @@ bool NativeTextCatalog::load(const std::string& json_text, const std::string& la
     try {
         root = Json::parse(json_text);
     } catch (const Json::exception& e) {
-        return fail(error, e.what());
+        if (!RawTextReader(json_text).read(root)) return fail(error, e.what());
     }
     const std::string own_language = root.is_object() ? text_of(root, "language") : std::string();
     if (!root.is_object() || !schema_is_one(root) || own_language.empty() ||

@@ -106,6 +106,56 @@ TEST(NativeTextCatalog, RefusalsAndTheirMessages) {
     }
 }
 
+// A text that is not UTF-8, as bytes or as an escaped lone surrogate, is the
+// entry's fault: it is refused with the entry's id and what the decoder
+// found, wherever in the catalog it stands. Only a catalog that is not JSON
+// at all gets the JSON reader's own message.
+TEST(NativeTextCatalog, TextsThatAreNotUtf8AreRefusedWithTheirId) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string message;  // empty: loads
+    };
+    const Case cases[] = {
+        {"overlong NUL in original", catalog(entry("x", "\xC0\x80")), "x: Invalid UTF-8 text"},
+        {"stray continuation byte in translation", catalog(entry("x", "Hello", "\"a\x80\"")), "x: Invalid UTF-8 text"},
+        {"cut-off sequence in translation", catalog(entry("x", "Hello", "\"ab\xE2\x82\"")), "x: Truncated UTF-8 text"},
+        {"lone high surrogate in translation", catalog(entry("x", "Hello", "\"\\uD800\"")), "x: Invalid Unicode scalar"},
+        {"lone low surrogate in original", catalog(entry("x", "a\\uDC00b")), "x: Invalid Unicode scalar"},
+        {"high surrogate before a letter", catalog(entry("x", "\\uD83D\\u0041")), "x: Invalid Unicode scalar"},
+        {"the second entry", catalog(entry("a") + "," + entry("b", "\xED\xA0\x80")), "b: Invalid Unicode scalar"},
+        {"an entry in error before it", catalog(entry("a", "") + "," + entry("b", "\xC0\x80")),
+         "Invalid or duplicate translation ID: a"},
+        {"a digest in error first", catalog(entry("x", "\xC0\x80", "\"Hallo\"", "x")), "Missing source SHA-256: x"},
+        {"in a key the catalog ignores", catalog("{\"id\":\"x\",\"note\":\"\xFF\",\"original\":\"o\",\"translation\":"
+                                                 "\"t\",\"source_sha256\":\"" + kSha + "\"}"),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NativeTextCatalog catalog_;
+        std::string error = "stale";
+        EXPECT_EQ(catalog_.load(c.text, "", error), c.message.empty());
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(catalog_.entries().empty(), !c.message.empty());
+    }
+
+    // A surrogate pair is one character, kept as its four bytes.
+    NativeTextCatalog pair;
+    std::string error;
+    ASSERT_TRUE(pair.load(catalog(entry("x", "Hello", "\"\\uD83D\\uDE00!\"")), "", error)) << error;
+    EXPECT_EQ(pair.find("x")->translation, "\xF0\x9F\x98\x80!");
+
+    // Not JSON: the reader's message, also when a text is not UTF-8 either.
+    for (const std::string& text : {catalog(entry("x", "\xC0\x80")) + ",", catalog(entry("x", "\xC0\x80")).substr(0, 40),
+                                    std::string("{\"schema\":01}")}) {
+        SCOPED_TRACE(text);
+        NativeTextCatalog c;
+        EXPECT_FALSE(c.load(text, "", error));
+        EXPECT_NE(error.find("parse error"), std::string::npos) << error;
+    }
+}
+
 std::vector<uint32_t> decode(const std::string& text, std::string& error) {
     std::vector<uint32_t> out = {99};
     native_text_utf8(text, out, error);
