@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <string>
 
 namespace TamarindV4 {
@@ -99,19 +98,9 @@ int provider_install(void*, const char* archive) {
 
 int provider_remove(void*, const char* package, const char* version) {
     if (!package || !version) return 0;
-    return edit_transaction([&](ModPackageManager& m, std::string& e) {
-        if (!m.remove_version(package, version, &e)) return false;
-        // With its last version gone the package's choices would only be
-        // carried along as a dormant selection: they go with it.
-        if (!m.packages.count(package)) {
-            m.selections.erase(package);
-            const std::string prefix = std::string(package) + "/";
-            for (auto it = m.quick_mods.begin(); it != m.quick_mods.end();) {
-                it = it->first.compare(0, prefix.size(), prefix) == 0 ? m.quick_mods.erase(it) : std::next(it);
-            }
-        }
-        return true;
-    });
+    // The package's choices stay stored when its last version goes: they
+    // take effect again when the package is installed again.
+    return edit_transaction([&](ModPackageManager& m, std::string& e) { return m.remove_version(package, version, &e); });
 }
 
 int provider_enable(void*, const char* package, int enabled) {

@@ -887,9 +887,10 @@ TEST_F(LauncherAsPlayer, AMatchThisBuildDidNotNegotiateIsRefusedWithItsStatusFil
 }  // namespace
 
 // Removing a mod package on the mods page takes its folder away with its
-// last version, and the player's choices for it with it; another package's
-// folder and choices stay, and the next start has nothing to report of it.
-TEST_F(LauncherAsPlayer, RemovingAModPackageTakesItsFolderAndChoicesAway) {
+// last version; the player's choices for it stay stored, inactive (the next
+// start says so), and hold again once the package is back. Another
+// package's folder and choices stay as they were.
+TEST_F(LauncherAsPlayer, RemovingAModPackageTakesItsFolderAndKeepsItsChoicesAside) {
     const auto package = [&](const std::string& id, const std::string& name, const std::string& feature) {
         fs::create_directories(dir_ / "mods/installed" / id / "1.0.0");
         write_file(dir_ / "mods/installed" / id / "1.0.0/manifest.toml",
@@ -914,13 +915,24 @@ TEST_F(LauncherAsPlayer, RemovingAModPackageTakesItsFolderAndChoicesAway) {
     EXPECT_FALSE(fs::exists(dir_ / "mods/installed/demo.pack"));
     EXPECT_TRUE(fs::exists(dir_ / "mods/installed/other.pack/1.0.0/manifest.toml"));
     const std::string state = read_file(dir_ / "mods/state.toml");
-    EXPECT_FALSE(has(state, "demo.pack")) << state;
-    EXPECT_TRUE(has(state, "\"other.pack/g\" = true")) << state;
-    EXPECT_TRUE(has(state, "package_id = \"other.pack\"\nid = \"g\"")) << state;
+    for (const char* kept : {"\"demo.pack/f\" = true", "id = \"demo.pack\"\nversion = \"1.0.0\"",
+                             "package_id = \"demo.pack\"\nid = \"f\"\nenabled = false\n[feature.values]\nlevel = \"3\"",
+                             "\"other.pack/g\" = true", "package_id = \"other.pack\"\nid = \"g\""}) {
+        EXPECT_TRUE(has(state, kept)) << kept << "\n" << state;
+    }
 
     const GameRun next = Tamarind::test::run_one_frame(dir_.path());
     ASSERT_EQ(next.status, 0) << next.out << next.err;
-    EXPECT_FALSE(has(next.out, "mod selection kept but inactive")) << next.out;
+    EXPECT_TRUE(has(next.out, "tamarind: mod selection kept but inactive: demo.pack is not in this build's mod catalog\n"))
+        << next.out;
+    EXPECT_FALSE(has(next.out, "other.pack is not")) << next.out;
+
+    // The package back: its choices are in force again, nothing was lost.
+    package("demo.pack", "Demo Pack", "f");
+    const GameRun back = Tamarind::test::run_one_frame(dir_.path());
+    ASSERT_EQ(back.status, 0) << back.out << back.err;
+    EXPECT_FALSE(has(back.out, "mod selection kept but inactive")) << back.out;
+    EXPECT_EQ(read_file(dir_ / "mods/state.toml"), state);
 }
 
 // The launcher looks for a disc image only beside the program (its folder
