@@ -467,21 +467,10 @@ bool ModPackageManager::remove_version(const std::string& package, const std::st
     const ModPackage& record = entry->second.at(version);
     if (record.origin == kModOriginBundled) return set_error(error, "cannot remove a bundled package; it ships with the game");
     std::error_code ec;
-    const fs::path version_folder = record.directory;
-    fs::remove_all(version_folder, ec);
+    fs::remove_all(record.directory, ec);
     if (ec) return set_error(error, "cannot remove package version: " + ec.message());
     entry->second.erase(version);
-    if (entry->second.empty()) {
-        packages.erase(entry);
-        // The package's own folder goes with its last version, when it is
-        // the real, now empty folder of the installed packages (never
-        // through a link, and nothing else that is in it).
-        const fs::path package_folder = version_folder.parent_path();
-        if (package_folder.lexically_normal() == (root / "installed" / package).lexically_normal() &&
-            fs::is_directory(fs::symlink_status(package_folder, ec)) && fs::is_empty(package_folder, ec)) {
-            fs::remove(package_folder, ec);
-        }
-    }
+    if (entry->second.empty()) packages.erase(entry);
     return true;
 }
 

@@ -886,11 +886,11 @@ TEST_F(LauncherAsPlayer, AMatchThisBuildDidNotNegotiateIsRefusedWithItsStatusFil
 
 }  // namespace
 
-// Removing a mod package on the mods page takes its folder away with its
-// last version; the player's choices for it stay stored, inactive (the next
+// Removing a mod package on the mods page takes its last version's folder
+// away; the player's choices for it stay stored, inactive (the next
 // start says so), and hold again once the package is back. Another
 // package's folder and choices stay as they were.
-TEST_F(LauncherAsPlayer, RemovingAModPackageTakesItsFolderAndKeepsItsChoicesAside) {
+TEST_F(LauncherAsPlayer, RemovingAModPackageTakesItsVersionAwayAndKeepsItsChoicesAside) {
     const auto package = [&](const std::string& id, const std::string& name, const std::string& feature) {
         fs::create_directories(dir_ / "mods/installed" / id / "1.0.0");
         write_file(dir_ / "mods/installed" / id / "1.0.0/manifest.toml",
@@ -912,7 +912,8 @@ TEST_F(LauncherAsPlayer, RemovingAModPackageTakesItsFolderAndKeepsItsChoicesAsid
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(has(dumped("before.txt"), "Demo Pack 1.0.0\n[ Remove ]")) << dumped("before.txt");
     EXPECT_FALSE(has(dumped("after.txt"), "Demo Pack")) << dumped("after.txt");
-    EXPECT_FALSE(fs::exists(dir_ / "mods/installed/demo.pack"));
+    EXPECT_FALSE(fs::exists(dir_ / "mods/installed/demo.pack/1.0.0"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "mods/installed/demo.pack")) << "the package's folder, emptied";
     EXPECT_TRUE(fs::exists(dir_ / "mods/installed/other.pack/1.0.0/manifest.toml"));
     const std::string state = read_file(dir_ / "mods/state.toml");
     for (const char* kept : {"\"demo.pack/f\" = true", "id = \"demo.pack\"\nversion = \"1.0.0\"",
