@@ -72,14 +72,14 @@ std::string readme_rom(const std::string& profile) {
 }
 
 // A program folder as the build leaves it (the program and the shipped
-// game.toml), with no marker of its own, and a homebrew copy of game.toml
-// without the serial, as the README tells.
+// game.toml, taken from the source tree: the copy beside the built program
+// may already hold the player's own steps), with no marker of its own.
 void install_program(const fs::path& dir) {
     fs::create_directories(dir);
     std::error_code ec;
     fs::create_hard_link(TAMARIND_GAME_EXE, dir / "Ruckus_Zovirarodu", ec);
     if (ec) fs::copy_file(TAMARIND_GAME_EXE, dir / "Ruckus_Zovirarodu");
-    fs::copy_file(fs::path(TAMARIND_GAME_EXE).parent_path() / "game.toml", dir / "game.toml");
+    fs::copy_file(fs::path(TAMARIND_SOURCE_DIR) / "game.toml", dir / "game.toml");
 }
 
 // The README's steps: the image, the profile beside the program, the line in

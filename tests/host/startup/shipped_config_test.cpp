@@ -1,7 +1,9 @@
 // The game.toml the build puts beside the program: it reads, it names this
 // game as the system describes it, and the real program run from a folder
 // holding it uses it (the launcher's header shows the game's name, a disc of
-// another game is refused with the serial this build needs).
+// another game is refused with the serial this build needs). The file read is
+// the source tree's: the copy beside the built program is the player's once
+// the build has put it there (the README's BIOS steps add a line to it).
 #include "config/game_config.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
@@ -19,7 +21,7 @@ using Tamarind::test::TempDir;
 
 namespace {
 
-fs::path shipped_config() { return fs::path(TAMARIND_GAME_EXE).parent_path() / "game.toml"; }
+fs::path shipped_config() { return fs::path(TAMARIND_SOURCE_DIR) / "game.toml"; }
 
 // A player's folder: the program and the game.toml shipped with it.
 void install_shipped_folder(const fs::path& dir) {
@@ -28,6 +30,8 @@ void install_shipped_folder(const fs::path& dir) {
 }
 
 TEST(ShippedConfig, LiesBesideTheProgramAndNamesTheGame) {
+    const fs::path beside = fs::path(TAMARIND_GAME_EXE).parent_path() / "game.toml";
+    EXPECT_TRUE(fs::is_regular_file(beside)) << beside;
     ASSERT_TRUE(fs::is_regular_file(shipped_config())) << shipped_config();
     const TamarindV4::GameConfig c = TamarindV4::load_game_config(shipped_config());
     EXPECT_EQ(c.name, "Ruckus");
