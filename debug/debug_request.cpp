@@ -1,11 +1,15 @@
 #include "debug/debug_request.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -102,6 +106,41 @@ int read_escape(const char* p, char out[4], int* span, const char** error) {
     out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out[3] = static_cast<char>(0x80 | (cp & 0x3F));
     return 4;
+}
+
+// Keys whose readers take a decimal fraction; every other number is read as
+// an integer, where 1.5 or 1e3 would silently become 1.
+bool takes_fraction(const std::string& key) {
+    return key == "strength" || key == "threshold" || key == "tolerance";
+}
+
+// Why a number of the request cannot be taken as it stands, or "". The
+// readers find a key wherever it stands, so nested keys are checked alike; an
+// array's items are read under the key that holds it. Walked with a stack of
+// its own: a request line may nest thousands deep.
+std::string number_error(const nlohmann::json& request) {
+    std::vector<std::pair<const nlohmann::json*, std::string>> todo{{&request, std::string()}};
+    while (!todo.empty()) {
+        const auto [value, key] = todo.back();
+        todo.pop_back();
+        if (value->is_object()) {
+            for (auto it = value->begin(); it != value->end(); ++it) todo.emplace_back(&it.value(), it.key());
+        } else if (value->is_array()) {
+            for (const auto& item : *value) todo.emplace_back(&item, key);
+        } else if (value->is_number_float()) {
+            const double v = value->get<double>();
+            // Integers past 64 bits arrive here too.
+            if (std::fabs(v) >= 9223372036854775808.0) return "\"" + key + "\" is out of range";
+            if (!takes_fraction(key)) return "\"" + key + "\" takes a whole number";
+            if (std::fabs(v) > FLT_MAX) return "\"" + key + "\" is out of range";
+        } else if (key == "id" && value->is_number()) {
+            // Replies echo the id as a signed 32-bit number.
+            if (value->is_number_unsigned() ? value->get<uint64_t>() > INT32_MAX : value->get<int64_t>() < 0) {
+                return "\"id\" is out of range";
+            }
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -222,7 +261,7 @@ int debug_parse_auto_u32(const char* text, uint32_t* out) {
     char* end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(text, &end, 0);
-    if (end == text || errno == ERANGE || text[0] == '-') return 0;
+    if (end == text || errno == ERANGE || text[0] == '-' || v > UINT32_MAX) return 0;
     *out = static_cast<uint32_t>(v);
     return 1;
 }
@@ -232,8 +271,10 @@ int debug_parse_hex_u32(const char* text, uint32_t* out) {
     if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
     if (!*text || *text == '-' || *text == '+' || *text == ' ') return 0;
     char* end = nullptr;
+    errno = 0;
     const unsigned long long v = std::strtoull(text, &end, 16);
-    if (end == text) return 0;
+    // A value past 32 bits is no address: cut to 32 bits it would name another.
+    if (end == text || errno == ERANGE || v > UINT32_MAX) return 0;
     *out = static_cast<uint32_t>(v);
     return 1;
 }
@@ -247,8 +288,9 @@ int debug_request_u64(const char* line, const char* key, uint64_t* out) {
     char text[32];
     if (!json_get_str(line, key, text, sizeof text) || !text[0] || text[0] == '-') return 0;
     char* end = nullptr;
+    errno = 0;
     const unsigned long long v = std::strtoull(text, &end, 0);
-    if (end == text) return 0;
+    if (end == text || errno == ERANGE) return 0;
     *out = v;
     return 1;
 }
@@ -297,12 +339,18 @@ std::string debug_request_line_error(std::string_view line) {
         // A bad escape is named on its own (the line is a C string from here on).
         const std::string text(line);
         if (const char* bad = debug_request_bad_escape(text.c_str())) return bad;
+        nlohmann::json request;
         try {
-            if (!nlohmann::json::parse(text).is_object()) return "request is not a JSON object";
+            request = nlohmann::json::parse(text);
         } catch (const nlohmann::json::parse_error& e) {
             return "request is not valid JSON (at byte " + std::to_string(e.byte) + ")";
+        } catch (const nlohmann::json::out_of_range&) {
+            return "request holds a number too large for any reader";
+        } catch (const nlohmann::json::exception&) {
+            return "request is not valid JSON";
         }
-        return "";
+        if (!request.is_object()) return "request is not a JSON object";
+        return number_error(request);
     }
     size_t end = line.size();
     while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r')) --end;

@@ -34,9 +34,11 @@ int json_get_int(const char* line, const char* key, int def);
 void json_escape_string(char* out, size_t cap, const char* text);
 
 /* Reads a number the way the commands do (automatic base: 0x hexadecimal, a
- * leading 0 octal, otherwise decimal). False when text holds no number. */
+ * leading 0 octal, otherwise decimal). False when text holds no number or
+ * one past 32 bits. */
 int debug_parse_auto_u32(const char* text, uint32_t* out);
-/* An address value: an optional 0x prefix, then hexadecimal digits. */
+/* An address value: an optional 0x prefix, then hexadecimal digits (false
+ * past 32 bits). */
 int debug_parse_hex_u32(const char* text, uint32_t* out);
 
 /* A hexadecimal request value (text of at most 31 characters, optional 0x;
@@ -44,7 +46,8 @@ int debug_parse_hex_u32(const char* text, uint32_t* out);
  * no number. */
 int debug_request_hex(const char* line, const char* key, uint32_t* out);
 /* An unsigned request value with base prefixes (decimal, 0x, leading-0
- * octal): false when the key is missing, negative or holds no number. */
+ * octal): false when the key is missing, negative, holds no number or one
+ * past 64 bits. */
 int debug_request_u64(const char* line, const char* key, uint64_t* out);
 /* A signed request value with base prefixes and an optional minus sign:
  * false when the key is missing, holds no number or one outside the signed
@@ -64,8 +67,10 @@ void debug_request_command_name(const char* line, char out[64]);
 /* Why a request line (as cut at its line feed, without it) is not one whole
  * request the server may run, or "" when it is one: an empty line, a NUL
  * byte, more than 8,191 bytes, a line that starts as a JSON object but is not
- * one valid object, or any other text than a bare command name (letters,
- * digits, '_', '.' and '-', trailing blanks allowed). */
+ * one valid object, an object holding a number no reader can take (past the
+ * 64-bit range, a fraction or exponent where a whole number is read, an id
+ * outside 0..2147483647), or any other text than a bare command name
+ * (letters, digits, '_', '.' and '-', trailing blanks allowed). */
 std::string debug_request_line_error(std::string_view line);
 #endif
 

@@ -135,7 +135,10 @@ void run_line(const char* line) {
     if (line[0] != '\0') {
         char name[64];
         debug_request_command_name(line, name);
-        const uint32_t id = static_cast<uint32_t>(json_get_int(line, "id", 0));
+        // The line check lets only ids of 0..2147483647 through; one in a
+        // string that is no such number answers as 0.
+        uint64_t wide_id = 0;
+        const uint32_t id = debug_request_u64(line, "id", &wide_id) && wide_id <= INT32_MAX ? uint32_t(wide_id) : 0;
         ++g_ls_suppress_record;
         // A handler that runs out of memory answers "oom" in place of the
         // lines it had not stored; the game goes on.

@@ -13,6 +13,9 @@
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/sw_renderer.h"
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -23,14 +26,20 @@ namespace {
 using ull = unsigned long long;
 
 // The request's "tolerance" number: after the quoted key, blanks, quotes and
-// colons are skipped and a decimal number is read when one starts there.
+// colons are skipped and a decimal number is read when one starts there and
+// a float holds it.
 bool request_tolerance(const char* line, float* out) {
     const char* p = std::strstr(line, "\"tolerance\"");
     if (!p) return false;
     p += std::strlen("\"tolerance\"");
     while (*p == ' ' || *p == '"' || *p == ':') ++p;
     if (!((*p >= '0' && *p <= '9') || *p == '-' || *p == '.')) return false;
-    *out = std::strtof(p, nullptr);
+    // Read wide and taken only when a float holds it: an infinity would be
+    // printed into the reply as no JSON number.
+    double v = 0;
+    const auto [end, ec] = std::from_chars(p, p + std::strlen(p), v);
+    if (ec != std::errc() || end == p || !(std::fabs(v) <= FLT_MAX)) return false;
+    *out = static_cast<float>(v);
     return true;
 }
 

@@ -724,6 +724,59 @@ TEST(DebugServerProcess, ScreenshotsOfTheGameLandInItsFolder) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// Numbers of every form, in any key and at any depth, reach the game's
+// server: one that no reader can take as it stands (past what a double holds,
+// past 64 bits, a fraction or exponent where a whole number is read, an id
+// its reply cannot echo) is refused with the reason and runs nothing; the
+// rest are taken, each within its range. The game answers every one and
+// lives.
+TEST(DebugServerProcess, OddNumbersInAnyKeyAreAnsweredAndNeverEndTheGame) {
+    GameWithServer game;
+    ASSERT_EQ(game.first(R"({"cmd":"frame","id":1})")["id"], 1);
+    const auto refused = [](const std::string& why) {
+        return json{{"id", 0}, {"ok", false}, {"error", why}};
+    };
+    const std::string too_large = "request holds a number too large for any reader";
+    const struct {
+        const char* line;
+        std::string why;
+    } refusals[] = {
+        {R"({"cmd":"frame","id":1e400})", too_large},
+        {R"({"cmd":"frame","id":-1e400})", too_large},
+        {R"({"cmd":"frame","id":2,"pad":{"deep":[0,{"x":1E+999}]}})", too_large},
+        {R"({"cmd":"frame","id":2,"x":0.1e-99999})", "\"x\" takes a whole number"},
+        {R"({"cmd":"frame","id":3,"frames":123456789012345678901234567890})", "\"frames\" is out of range"},
+        {R"({"cmd":"frame","id":3,"n":-9223372036854775809})", "\"n\" is out of range"},
+        {R"({"cmd":"read_ram","id":4,"addr":"0x80010000","len":1.5})", "\"len\" takes a whole number"},
+        {R"({"cmd":"read_ram","id":4,"addr":"0x80010000","len":4e0})", "\"len\" takes a whole number"},
+        {R"({"cmd":"frame","id":5,"opts":{"frames":[1,2E3]}})", "\"frames\" takes a whole number"},
+        {R"({"cmd":"frame","id":-1})", "\"id\" is out of range"},
+        {R"({"cmd":"frame","id":2147483648})", "\"id\" is out of range"},
+        {R"({"cmd":"frame","id":7.5})", "\"id\" takes a whole number"},
+        {R"({"cmd":"pgxp","id":6,"tolerance":1e39})", "\"tolerance\" is out of range"},
+    };
+    for (const auto& c : refusals) EXPECT_EQ(game.ask(c.line), refused(c.why)) << c.line;
+    // Taken: the largest id, a fraction where one is read, numbers past a
+    // key's range that its command answers within the range.
+    EXPECT_EQ(game.ask(R"({"cmd":"frame","id":2147483647})")["id"], 2147483647);
+    EXPECT_EQ(game.ask(R"({"cmd":"frame","id":0,"x":-9223372036854775808,"y":18446744073709551615})")["ok"], true);
+    const json tolerance = game.ask(R"({"cmd":"pgxp","id":8,"tolerance":0.25e1})");
+    EXPECT_DOUBLE_EQ(tolerance.value("tolerance", 0.0), 2.5) << tolerance.dump();
+    // A string too large for a float sets nothing (its reply stays JSON).
+    const json kept = game.ask(R"({"cmd":"pgxp","id":9,"tolerance":"1e39"})");
+    EXPECT_DOUBLE_EQ(kept.value("tolerance", 0.0), 2.5) << kept.dump();
+    // An address past 32 bits names no address (cut to 32 bits it would name
+    // another); a length past the range is held to the memory's size.
+    EXPECT_EQ(game.ask(R"({"cmd":"read_ram","id":10,"addr":"0x180010000","len":4})")["error"], "missing addr");
+    EXPECT_EQ(game.ask(R"({"cmd":"read_ram","id":10,"addr":"99999999999999999999","len":4})")["error"],
+              "missing addr");
+    const json short_read = game.ask(R"({"cmd":"read_ram","id":11,"addr":"0x80010000","len":-5})");
+    EXPECT_EQ(short_read.value("len", 0), 1) << short_read.dump();
+    EXPECT_EQ(game.ask(R"({"cmd":"frame","id":12})")["id"], 12) << "the game still answers";
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 // Every command that writes a file answers a name it may not use with the
 // reason the name was refused, as the writers that check it first do, and
 // writes nothing; a file that merely cannot be opened keeps its own text.

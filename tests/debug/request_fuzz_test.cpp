@@ -69,13 +69,20 @@ private:
                                               "\"a\\\"b\"",  "\"zz\"",      "0x10",        "-2147483649",
                                               "\"0a0B\"",   "1e9",         "\"\\u0000\"", "4096",
                                               "\"caf\\u00e9\"", "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\\u12G4\"",
-                                              "\"a\\qb\""};
+                                              "\"a\\qb\"",
+                                              // Numbers of every form: past a double, past 64 bits, the
+                                              // signed edges, fractions, exponents, nested.
+                                              "1e400", "-1E+400", "123456789012345678901234567890",
+                                              "-9223372036854775808", "18446744073709551615", "-0", "1.5",
+                                              "2E-3", "3.5e38", "4.9e-325", "[0,-1e400]", "{\"len\":1e3}",
+                                              "\"1e39\"", "\"0x100000000\"", "2147483648", "4294967296"};
         return kValues[pick(sizeof kValues / sizeof kValues[0])];
     }
 
     std::string valid() {
         static const char* const kKeys[] = {"addr", "len", "count", "val", "hex", "frame", "start", "end", "slot",
-                                            "on",   "mode", "n",    "file", "name", "kind", "offset", "id", "cmd"};
+                                            "on",   "mode", "n",    "file", "name", "kind", "offset", "id", "cmd",
+                                            "tolerance", "strength", "port", "frames"};
         std::string s = "{\"cmd\":\"" + names_[pick(names_.size())] + "\",\"id\":" + std::to_string(pick(100000));
         for (size_t k = pick(4); k > 0; --k) {
             s += ",\"";

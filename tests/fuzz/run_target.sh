@@ -24,12 +24,14 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-# The targets that read TOML files mutate with the TOML dictionary.
+# The targets that read TOML files mutate with the TOML dictionary, the
+# debug server's requests with the JSON one.
 here=$(cd "$(dirname "$0")" && pwd)
 dict=()
 case $(basename "$target") in
   fuzz_bios_config | fuzz_game_toml | fuzz_mod_manifest | fuzz_mod_state | fuzz_mod_zip | fuzz_settings_toml | \
     fuzz_text_xlate | fuzz_texture_pack_toml) dict=(-dict="$here/toml.dict") ;;
+  fuzz_debug_request) dict=(-dict="$here/json.dict") ;;
 esac
 cd "$work"
 exec "$target" -seed=1 -timeout=60 -malloc_limit_mb=256 -rss_limit_mb=2048 -print_final_stats=1 \

@@ -653,6 +653,23 @@ void device_seeds() {
              {"openxr_input_bare", R"({"cmd":"openxr_input"})"}}) {
         seed("debug_request", name, line);
     }
+    // Numbers of every form where commands read them: past a double, past 64
+    // bits, fractions and exponents, negative and signed extremes, nested.
+    for (const auto& [name, line] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"number_past_double", R"({"cmd":"frame","id":1e400})"},
+             {"number_past_double_nested", R"({"cmd":"frame","id":1,"a":{"b":[0,-1E+400]}})"},
+             {"number_past_64_bits", R"({"cmd":"read_ram","addr":"0x80010000","len":123456789012345678901234567890})"},
+             {"number_fraction", R"({"cmd":"read_ram","addr":"0x80010000","len":1.5})"},
+             {"number_exponent", R"({"cmd":"input_hold","buttons":1e3,"frames":2E-1})"},
+             {"number_negative", R"({"cmd":"input_hold","port":-1,"buttons":-2147483649,"frames":-0})"},
+             {"number_extremes", R"({"cmd":"frame","id":2147483647,"x":-9223372036854775808,"y":18446744073709551615})"},
+             {"number_id_past_int", R"({"cmd":"frame","id":2147483648})"},
+             {"number_tolerance", R"({"cmd":"pgxp","tolerance":3.4e38,"geometry":0.0})"},
+             {"number_tolerance_text", R"({"cmd":"pgxp","tolerance":"1e39"})"},
+             {"number_bloom", R"({"cmd":"bloom","strength":1e-320,"threshold":-0.0})"},
+             {"number_address_past_32_bits", R"({"cmd":"read_ram","addr":"0x180010000","len":4})"}}) {
+        seed("debug_request", name, line);
+    }
     // The largest reply: all of RAM, four megabytes of hex on one line.
     seed("debug_request", "read_ram_whole", "{\"cmd\":\"read_ram\",\"addr\":\"0x80000000\",\"len\":2097152}");
 }
