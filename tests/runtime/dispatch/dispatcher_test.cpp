@@ -215,6 +215,58 @@ TEST_F(DispatcherTest, VectorStubsAreEmulatedWithTheirTiming) {
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 8u);  // the A0 stub reached the doubling function
 }
 
+// A load in flight whose register and the absorb index the stub reads
+// together name no register (r5 with index 32 gives 37): the index is held
+// at "no register", never one past the 33 counters.
+TEST_F(DispatcherTest, StubTimingKeepsTheAbsorbIndexOnTheCounters) {
+    const uint32_t w[4] = {0x3C088001u, 0x25081100u, 0x01000008u, 0};
+    for (int k = 0; k < 4; ++k) set_word(0x800000A0u + 4u * k, w[k]);
+    struct Case {
+        uint8_t index, pending;
+        uint8_t index_after;
+    } cases[] = {{PSX_LOAD_NO_REG, 5, PSX_LOAD_NO_REG}, {PSX_LOAD_NO_REG, 31, PSX_LOAD_NO_REG}, {2, 5, 7}};
+    ctx.gpr[PSX_REG_RA] = 0;
+    psx_dispatch(&ctx, 0x800000A0u);  // the stub's words now in the instruction cache
+    for (const Case& c : cases) {
+        std::memset(ctx.load_absorb, 0, sizeof ctx.load_absorb);
+        ctx.load_absorb_index = c.index;
+        ctx.load_pending_reg = c.pending;
+        ctx.load_pending_absorb = 0;
+        ctx.gpr[PSX_REG_RA] = 0;
+        ctx.gpr[PSX_REG_A0] = 4;
+        psx_dispatch(&ctx, 0x800000A0u);
+        EXPECT_EQ(ctx.gpr[PSX_REG_T0], TP_DOUBLE);
+        EXPECT_EQ(ctx.gpr[PSX_REG_V0], 8u);
+        EXPECT_EQ(ctx.load_absorb_index, c.index_after) << int(c.index) << " " << int(c.pending);
+    }
+}
+
+// A BIOS HLE service that names where the guest goes on (a service that
+// starts a program or leaves an exception) is followed there; one that
+// names nothing returns to ra.
+TEST_F(DispatcherTest, AnHleServiceContinuesWhereItNamesElseAtRa) {
+    struct Reset {
+        ~Reset() { psx_set_bios_hle_hook(nullptr); }
+    } reset;
+    psx_set_bios_hle_hook([](CPUState* c, uint32_t p) -> int {
+        if (p == 0x0001F000u) {
+            c->pc = TP_DOUBLE;
+            return 1;
+        }
+        return p == 0x0001F100u ? 1 : 0;
+    });
+    const uint32_t back = TP_MAIN_AFTER_CALL;
+    for (const auto& [target, v0] : {std::pair{0x8001F000u, 42u}, std::pair{0x8001F100u, 7u}}) {
+        ctx.gpr[PSX_REG_A0] = 21;
+        ctx.gpr[PSX_REG_V0] = 7;
+        ctx.gpr[PSX_REG_RA] = back;
+        psx_dispatch_call(&ctx, target, back);
+        EXPECT_EQ(ctx.gpr[PSX_REG_V0], v0) << std::hex << target;
+        EXPECT_EQ(ctx.pc, 0u);
+        EXPECT_EQ(g_psx_dispatch_depth, 0u);
+    }
+}
+
 TEST_F(DispatcherTest, StubWithANonzeroFourthWordIsNotEmulated) {
     set_word(0x800000A0u, 0x3C088001u);
     set_word(0x800000A4u, 0x25081100u);
