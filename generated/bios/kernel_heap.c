@@ -78,7 +78,8 @@ PSX_ROUTINE(Zovirarodu_func_000025E0) {
  * t0 need, t1 head word, t2 cur, t3 best, t4 best's predecessor, t5
  * previous, v1 last size. */
 enum {
-    C_2088 = PSX_KSPAN(0x2088, 0x20B0, 1),
+    C_2088 = PSX_KSPAN(0x2088, 0x2090, 0),
+    C_2090 = PSX_KSPAN(0x2090, 0x20B0, 1),
     C_20B0 = PSX_KSPAN(0x20B0, 0x20E0, 2),
     C_20E0 = PSX_KSPAN(0x20E0, 0x20F0, 0),
     C_20F0 = PSX_KSPAN(0x20F0, 0x2108, 1),
@@ -90,6 +91,10 @@ enum {
 PSX_ROUTINE(Zovirarodu_func_00002088) {
     PSX_ENTER(Zovirarodu_func_00002088);
     PSX_BLOCK(C_2088);
+    /* The entry's two instructions end in a transfer that goes on at 0x2090. */
+    psx_frame_transfer_check(ctx, 0x2090u);
+L_00002090:
+    PSX_BLOCK(C_2090);
     T0 = (A0 + 15u) & ~7u;
     T1 = HEAD_WORD(A1);
     PSX_LW(T2, T1, 0x2094u);

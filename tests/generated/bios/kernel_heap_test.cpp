@@ -114,6 +114,67 @@ TEST_F(KernelHeap, ResizeInPlaceOrByMoving) {
     EXPECT_EQ(realloc0(0, 8), p);  // a null pointer allocates
 }
 
+// The block grows into the free block after it when a free block lies
+// below it too (the in-place growth of its own routine); when that block is
+// too small the growth goes back to the resize's move, which allocates,
+// copies and frees.
+TEST_F(KernelHeap, GrowingPastAFreeBlockBelowGrowsInPlaceOrMoves) {
+    const uint32_t r = kRegion;
+    struct Case {
+        uint32_t size;
+        uint32_t result;
+        Blocks after;
+    } cases[] = {
+        {0x38, r + 0x28, Blocks{{r, 0x20}, {r + 0x80, 0x280}}},   // takes the free block whole
+        {0x50, r + 0x88, Blocks{{r, 0x60}, {r + 0xD8, 0x228}}},   // too small: moved
+    };
+    for (const Case& c : cases) {
+        kcall(0x2598, r, 0x301);
+        uint32_t p[4];
+        for (uint32_t& q : p) q = malloc0(0x18);
+        for (uint32_t i = 0; i < 0x18; i += 4) set_word(p[1] + i, 0xB0000000u + i);
+        free0(p[0]);
+        free0(p[2]);
+        ASSERT_EQ(free_list(kHeap0), (Blocks{{r, 0x20}, {r + 0x40, 0x20}, {r + 0x80, 0x280}}));
+        const uint32_t got = realloc0(p[1], c.size);
+        EXPECT_EQ(got, c.result) << std::hex << c.size;
+        EXPECT_EQ(word(got - 4), (c.size + 15u) & ~7u);
+        for (uint32_t i = 0; i < 0x18; i += 4) EXPECT_EQ(word(got + i), 0xB0000000u + i);
+        EXPECT_EQ(free_list(kHeap0), c.after) << std::hex << c.size;
+    }
+}
+
+// An interrupt taken where the allocation's entry block ends is left and
+// resumed there (resume word 0xBFC20064), and the allocation goes on as if
+// nothing had happened.
+TEST_F(KernelHeap, AnInterruptAfterTheAllocationsEntryBlockResumesIt) {
+    kcall(0x2598, kRegion, 0x301);
+    static uint32_t s_epc;
+    s_epc = 0;
+    stub(0x27ACu, [](CPUState& c) {
+        s_epc = c.cop0[PSX_COP0_EPC];
+        c.cop0[PSX_COP0_CAUSE] &= ~0x300u;  // one interrupt only
+        stop_run();
+    });
+    const int32_t defer = g_psx_cyc_bb_defer;
+    ctx.cop0[PSX_COP0_SR] |= 0x101u;
+    ctx.cop0[PSX_COP0_CAUSE] |= 0x100u;
+    ctx.gpr[PSX_REG_A0] = 0x10;
+    ctx.gpr[PSX_REG_A1] = 0;
+    ASSERT_TRUE(call(0x2088).stopped);
+    unstub(0x27ACu);
+    EXPECT_EQ(s_epc, 0x2090u);
+    // Out of the exception as its return leaves it; the native frames are gone.
+    const uint32_t sr = ctx.cop0[PSX_COP0_SR];
+    ctx.cop0[PSX_COP0_SR] = (sr & ~0xFu) | ((sr >> 2) & 0xFu);
+    psx_irq_delivery_reset();
+    g_psx_cyc_bb_defer = defer;
+    g_psx_dispatch_depth = 0;
+    ASSERT_TRUE(resume(s_epc).returned);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], kRegion + 8);
+    EXPECT_EQ(free_list(kHeap0), (Blocks{{kRegion + 0x18, 0x300 - 0x18}}));
+}
+
 TEST_F(KernelHeap, ZeroFilledArrayCallsA0Function2B) {
     kcall(0x2598, kRegion, 0x301);
     uint32_t a0 = 0, a1 = 1, a2 = 0;
