@@ -389,6 +389,7 @@ void cmd_mod_counters(uint32_t id, const char*) {
     int n = psx_mod_counters_snapshot(names, counts, frames, kMax, &overflow);
     if (n > kMax) n = kMax;
     ReplyText r(id);
+    if (!r.reserve(160u * static_cast<size_t>(n) + 256u, "alloc failed")) return r.send();
     // The counters' own clock, so that "frame" and each "last_frame" agree.
     r.add(",\"frame\":%llu,\"counters\":[", (ull)mod_counters_vblanks());
     bool first = true;

@@ -7,6 +7,7 @@
 #include "debug/latency_ring.h"
 #include "debug/video_telemetry.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "state/savestate_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,10 @@ TEST(RuntimeCommands, SavestateTurboAndMenu) {
         {R"({"cmd":"turbo"})", "missing enabled"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.request)["error"], c.error) << c.request;
+    // A request the savestate service refuses says the service's reason.
+    const json refused = run(R"({"cmd":"savestate","slot":1,"op":"load"})");
+    ASSERT_NE(savestate_last_refusal()[0], '\0') << refused.dump();
+    EXPECT_EQ(refused["error"], std::string("savestate request refused: ") + savestate_last_refusal());
     EXPECT_EQ(run(R"({"cmd":"turbo","on":1})")["enabled"], 1);
     EXPECT_EQ(run(R"({"cmd":"turbo_state"})")["enabled"], 1);
     EXPECT_EQ(run(R"({"cmd":"turbo","enabled":0})")["enabled"], 0);

@@ -14,6 +14,8 @@
 #include "debug/call_focus.h"
 #include "debug/fn_trace.h"
 #include "debug/debug_server.h"
+#include "mods/mod_debug.h"
+#include "mods/mod_hooks.h"
 #include "cpu_state.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/gpu/gpu_timeline.h"
@@ -84,6 +86,18 @@ TEST(OutOfMemory, LargeRepliesAnswerTheirError) {
         // With memory to spare the same request succeeds.
         EXPECT_EQ(run_short_of_memory(c.line, 0)["ok"], true) << c.line;
     }
+}
+
+// The mod counters size their reply first and answer "alloc failed" when
+// that memory cannot be had.
+TEST(OutOfMemory, ModCountersAnswerAllocFailed) {
+    psx_mod_counters_reset();
+    for (int i = 0; i < 128; ++i) psx_mod_counter_add(("counter" + std::to_string(i)).c_str(), 1);
+    const char* counters = R"({"cmd":"mod_counters","id":6})";
+    EXPECT_EQ(run_short_of_memory(counters, 16000),
+              nlohmann::json::parse(R"({"id":6,"ok":false,"error":"alloc failed"})"));
+    EXPECT_EQ(run_short_of_memory(counters, 0)["counters"].size(), 128u);
+    psx_mod_counters_reset();
 }
 
 // The event ring's tail and the headroom counters size their reply buffer
