@@ -138,6 +138,36 @@ TEST_F(HostWorld, TheReadOnlySwitchKeepsTheStampAsItWas) {
     EXPECT_EQ(bin, path("pack/bin").string());
 }
 
+// A project whose toolchain folder is a link to a pack names the pack by the
+// link: no stamp is written into the pack through it, and a stamp the pack
+// holds is not removed through it either.
+TEST_F(HostWorld, NoStampIsWrittenOrRemovedThroughALinkedToolchainFolder) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    make_pack(path("pack"));
+    fs::create_directory_symlink(path("pack"), path("proj/toolchain"));
+    write_project_toolchain_stamp(path("pack/bin").string());
+    EXPECT_FALSE(fs::exists(path("pack/.tamarind-bin")));
+    Tamarind::test::write_file(path("pack/.tamarind-bin"), "/elsewhere/bin\n");
+    clear_project_toolchain_stamp();
+    EXPECT_TRUE(fs::exists(path("pack/.tamarind-bin")));
+    EXPECT_TRUE(fs::is_symlink(path("proj/toolchain")));
+}
+
+// A cmake found only on PATH is kept by its full path, so the one that runs
+// is the one found, never a cmake in whichever folder is current.
+TEST_F(HostWorld, ACmakeFoundOnPathIsKeptByItsFullPath) {
+    fs::create_directories(path("tools"));
+    Tamarind::test::write_file(path("tools/cmake"), "#!/bin/sh\nexit 0\n");
+    fs::permissions(path("tools/cmake"), fs::perms::owner_all);
+    Tamarind::test::write_file(path("work/cmake"), "#!/bin/sh\nexit 0\n");
+    fs::permissions(path("work/cmake"), fs::perms::owner_all);
+    EXPECT_FALSE(find_cmake());
+    tc_setenv("PATH", path("tools").string());
+    ASSERT_TRUE(find_cmake());
+    EXPECT_EQ(g_cmake, path("tools/cmake").string());
+}
+
 TEST_F(HostWorld, MinimumVersionIsCheckedUnlessSwitchedOff) {
     make_pack(cache() / "1.0.13", {.version = "1.0.13"});
     make_pack(path("nover"), {.version = ""});

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -63,6 +66,18 @@ TEST_F(GenericKeys, NamesAliasesAndNamedSections) {
     EXPECT_EQ(tamui_keybinds_read_player(nullptr, 1), 0u);
     tamui_keybinds_reset_player(1);
     EXPECT_EQ(tamui_keybinds_get_button(1, 6), 40);
+}
+
+// A keybinds.ini that is there but cannot be read (here a named pipe) is
+// not the store's to replace: neither loading nor saving writes over it.
+TEST_F(GenericKeys, AFileThatCannotBeReadIsLeftAlone) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    tamui_keybinds_init(beside.c_str());
+    tamui_keybinds_set_button(1, 6, 43);
+    tamui_keybinds_save();
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
+    EXPECT_EQ(tamui_keybinds_get_button(1, 6), 43);
+    EXPECT_EQ(tamui_keybinds_get_button(1, 0), 27) << "the defaults stay in force";
 }
 
 }  // namespace

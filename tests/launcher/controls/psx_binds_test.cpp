@@ -10,7 +10,9 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -70,6 +72,27 @@ TEST_F(PsxBinds, NamesAliasesAndSections) {
     // Sections of no store player survive verbatim; the duplicate of player 3 is gone.
     EXPECT_NE(text.find("[player6]\ncross = J\n"), std::string::npos);
     EXPECT_EQ(text.find("[player03]"), std::string::npos);
+}
+
+// Section names are read as the runtime's reader reads them: letter case
+// and blanks inside the brackets do not count.
+TEST_F(PsxBinds, SectionNamesIgnoreCaseAndBlanks) {
+    write_file(path(), "[ Player2 ]\ncross = K\n[PLAYER3]\ncircle = J\n");
+    rui_psx_binds_init(path().c_str());
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 1, kCross), 14);
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 2, 5), 13);
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 0, kCross), 27);
+}
+
+// A keybinds.ini that is there but cannot be read (here a named pipe) is
+// not the store's to replace: loading and every change leave it alone.
+TEST_F(PsxBinds, AFileThatCannotBeReadIsLeftAlone) {
+    ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+    rui_psx_binds_init(path().c_str());
+    rui_psx_binds_set_slot(path().c_str(), 0, kCross, 0, 44);
+    rui_psx_binds_save(path().c_str());
+    EXPECT_TRUE(std::filesystem::is_fifo(path()));
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 0, kCross), 44);
 }
 
 TEST_F(PsxBinds, SlotsNeverHoldTheSameKeyAndResetClearsAlternates) {

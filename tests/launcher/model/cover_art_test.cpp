@@ -381,6 +381,13 @@ TEST(CoverArtCurl, LoopbackHttpsServer) {
               COVER_STATE_NOT_PICTURE)
         << "a text page";
     EXPECT_FALSE(fs::exists(dest));
+    // A file past the largest picture is not downloaded at all: curl stops
+    // at the announced size, so the disk never takes it.
+    Tamarind::test::write_file(server.www() / "covers" / "SLUS-99999.jpg", std::string(9u << 20, 'x'));
+    EXPECT_EQ(launcher_cover_fetch_sync(t, serials, 1, dest.c_str(), nullptr, nullptr, nullptr), COVER_STATE_NETWORK)
+        << "a file of 9 MiB";
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_FALSE(fs::exists(dest.string() + ".part"));
     write(server.www() / "covers" / "SLUS-99999.jpg", jpeg(0xC0, 320, 240));
     char saved[COVER_SERIAL_BYTES];
     EXPECT_EQ(launcher_cover_fetch_sync(t, serials, 1, dest.c_str(), nullptr, nullptr, saved), COVER_STATE_SAVED);

@@ -76,4 +76,14 @@ TEST(LauncherHashes, PaddingAtTheBlockBoundary) {
     }
 }
 
+// No buffer is no data, whatever size comes with it: the empty message's
+// digests, never a read through the null pointer.
+TEST(LauncherHashes, NoBufferHashesAsTheEmptyMessage) {
+    uint8_t d256[32], d1[20];
+    tamui_sha256_compute(nullptr, 5, d256);
+    tamui_sha1_compute(nullptr, 5, d1);
+    EXPECT_EQ(hex(d256, 32), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(hex(d1, 20), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+}
+
 }  // namespace

@@ -169,6 +169,15 @@ TEST_F(ObjectRecords, NoFreeRecordStoresNothingAndIsNotedOnce) {
     nodes_left = 0;
     run_as(false, kSpawn36, 0, 0);
     EXPECT_EQ(word(kSelected), 0x1234u);
+    // A record the node pool gives no part: its number is selected, and the
+    // part's stores (type, flags, position halves at address 0) are left out.
+    const uint32_t part_fields[] = {0x0C, 0x1A, 0x1E, 0x22};
+    for (uint32_t f : part_fields) set_word(0x80000000u + f, 0x6B6B6B6Bu ^ f);
+    calls.clear();
+    run_as(false, kSpawn38, 0, 0);
+    for (uint32_t f : part_fields) EXPECT_EQ(word(0x80000000u + f), 0x6B6B6B6Bu ^ f) << f;
+    EXPECT_EQ(word(kSelected), 14u);
+    EXPECT_EQ(targets(), (std::vector<uint32_t>{kFreeRecord, kFirstNode}));
 }
 
 // Twice restores the display bytes, the hidden bits, the height and the
