@@ -14,10 +14,13 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cerrno>
 #include <mutex>
@@ -192,6 +195,35 @@ bool thread_run_times(const SampledThread& target, uint64_t* on_cpu_ns, uint64_t
     *waiting_ns = wait;
     *runnable = close[2] == 'R';
     return true;
+}
+
+int process_thread_times(ThreadCpuTime* out, int max) {
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return 0;
+    int n = 0;
+    while (n < max) {
+        const dirent* e = ::readdir(tasks);
+        if (!e) break;
+        char* end = nullptr;
+        const unsigned long tid = std::strtoul(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || tid == 0 || tid > 0xFFFFFFFFul) continue;
+        char path[64], text[512];
+        unsigned long long run = 0;
+        std::snprintf(path, sizeof path, "/proc/self/task/%lu/schedstat", tid);
+        if (!read_small_file(path, text, sizeof text) || std::sscanf(text, "%llu", &run) != 1) continue;
+        ThreadCpuTime& t = out[n];
+        t = ThreadCpuTime{};
+        t.tid = static_cast<uint32_t>(tid);
+        t.on_cpu_ns = run;
+        std::snprintf(path, sizeof path, "/proc/self/task/%lu/comm", tid);
+        if (read_small_file(path, text, sizeof text)) {
+            const size_t len = std::min(std::strcspn(text, "\n"), sizeof t.name - 1);
+            std::memcpy(t.name, text, len);
+        }
+        ++n;
+    }
+    ::closedir(tasks);
+    return n;
 }
 
 }  // namespace Tamarind::platform

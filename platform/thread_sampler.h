@@ -35,6 +35,16 @@ int sample_thread_stack(const SampledThread& target, void** frames, int max, int
  * say. A thread held back by the machine's load waits ready and runs little. */
 bool thread_run_times(const SampledThread& target, uint64_t* on_cpu_ns, uint64_t* waiting_ns, bool* runnable);
 
+/* Every thread of this process, with its name and how long it has run on a
+ * processor (nanoseconds since it started): the count written, at most
+ * max; 0 where the system does not say. */
+struct ThreadCpuTime {
+    uint32_t tid = 0;
+    char name[32] = {};
+    uint64_t on_cpu_ns = 0;
+};
+int process_thread_times(ThreadCpuTime* out, int max);
+
 }  // namespace Tamarind::platform
 
 #endif

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "codegen/autocapture.h"
 #include "codegen/overlay_capture.h"
@@ -14,6 +15,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/startup/teardown.h"
 #include "host/video/dynres.h"
+#include "platform/thread_sampler.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/dispatch/render_stereo.h"
@@ -159,16 +161,38 @@ void write_bench_line(const RuntimePerfSnapshot& a, const RuntimePerfSnapshot& b
     std::fflush(stdout);
 }
 
+// Each thread's processor time at the window's start, for its share of the
+// window's frames.
+constexpr int kBenchThreads = 256;
+std::vector<Tamarind::platform::ThreadCpuTime> s_bench_threads;
+
+void write_bench_thread_lines(const std::vector<Tamarind::platform::ThreadCpuTime>& start) {
+    std::vector<Tamarind::platform::ThreadCpuTime> now(kBenchThreads);
+    now.resize(static_cast<size_t>(Tamarind::platform::process_thread_times(now.data(), kBenchThreads)));
+    for (const Tamarind::platform::ThreadCpuTime& t : now) {
+        uint64_t before = 0;
+        for (const Tamarind::platform::ThreadCpuTime& s : start) {
+            if (s.tid == t.tid) before = s.on_cpu_ns;
+        }
+        std::printf("[BENCH_THREAD] cpu_ms=%.3f name=%s\n", static_cast<double>(t.on_cpu_ns - before) / 1e6, t.name);
+    }
+    std::fflush(stdout);
+}
+
 void bench_window_tick(uint64_t now) {
     RuntimePerf& p = g_runtime_perf;
     if (!p.bench_configured || p.bench_done) return;
     if (s_frame_count == p.bench_start) {
         runtime_perf_snapshot(&p.bench_base, now);
+        s_bench_threads.resize(kBenchThreads);
+        s_bench_threads.resize(
+            static_cast<size_t>(Tamarind::platform::process_thread_times(s_bench_threads.data(), kBenchThreads)));
         p.bench_started = 1;
     } else if (s_frame_count == p.bench_end && p.bench_started) {
         RuntimePerfSnapshot end;
         runtime_perf_snapshot(&end, now);
         write_bench_line(p.bench_base, end);
+        write_bench_thread_lines(s_bench_threads);
         p.bench_done = 1;
         const char* exit_switch = psx_switch(PSX_SW_BENCH_EXIT);
         if (exit_switch && std::strcmp(exit_switch, "1") == 0) {

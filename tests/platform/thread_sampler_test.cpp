@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -44,6 +46,36 @@ TEST(ThreadSampler, ReadsAnotherThreadsStackWithNames) {
     g_run = false;
     worker.join();
     EXPECT_FALSE(sample_thread(SampledThread{}, &pc, nullptr, nullptr, 100)) << "no target";
+}
+
+// Every thread of the process is listed with its name and the processor time
+// it took: a named thread that spun until it was seen has taken some, and a
+// list cut to one entry holds one.
+TEST(ThreadSampler, ListsEachThreadWithItsNameAndProcessorTime) {
+    g_run = true;
+    std::atomic<bool> ready{false};
+    std::thread worker([&] {
+        pthread_setname_np(pthread_self(), "sampled-spin");
+        ready = true;
+        sampled_busy_loop();
+    });
+    while (!ready) std::this_thread::yield();
+    ThreadCpuTime threads[64];
+    const ThreadCpuTime* spin = nullptr;
+    for (int tries = 0; tries < 100000 && !(spin && spin->on_cpu_ns > 0); ++tries) {
+        const int n = process_thread_times(threads, 64);
+        ASSERT_GE(n, 2) << "this thread and the worker";
+        spin = nullptr;
+        for (int i = 0; i < n; ++i) {
+            if (std::string(threads[i].name) == "sampled-spin") spin = &threads[i];
+        }
+        ASSERT_NE(spin, nullptr);
+        std::this_thread::yield();
+    }
+    EXPECT_GT(spin->on_cpu_ns, 0u);
+    EXPECT_EQ(process_thread_times(threads, 1), 1);
+    g_run = false;
+    worker.join();
 }
 
 TEST(StackTrace, MemoryMapAndProgramText) {

@@ -6,6 +6,8 @@
 #include "runtime/gpu/gl/openxr_bridge.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -192,6 +194,44 @@ TEST_F(RuntimePerfRun, BenchWindowWritesOneLineAtItsEndFrame) {
     EXPECT_NE(out.find("[BENCH] window=10:20 frames=10 wall_ms="), std::string::npos) << out;
     EXPECT_NE(out.find(" sim_ms="), std::string::npos);
     EXPECT_GT(g_runtime_perf.guest_ticks, 0u) << "the time between host frames is the guest's";
+}
+
+// Beside the line, one line a thread gives the processor time each thread
+// of the process took inside the window: the thread that ran the frames
+// and worked between them took some.
+TEST_F(RuntimePerfRun, BenchWindowGivesEachThreadsProcessorTimeInsideIt) {
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
+    psx_switch_set(PSX_SW_BENCH_WINDOW, "10:20");
+    char own_name[32] = {};
+    {
+        std::FILE* comm = std::fopen("/proc/thread-self/comm", "r");
+        ASSERT_NE(comm, nullptr);
+        ASSERT_NE(std::fgets(own_name, sizeof own_name, comm), nullptr);
+        std::fclose(comm);
+        own_name[std::strcspn(own_name, "\n")] = '\0';
+    }
+    testing::internal::CaptureStdout();
+    volatile uint64_t sink = 0;
+    for (uint64_t f = s_frame_count + 1; f <= 30; ++f) {
+        sdl_vblank_present();
+        if (s_frame_count >= 10 && s_frame_count < 20) {
+            for (uint64_t i = 0; i < 2000000; ++i) sink = sink + i * i;
+        }
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(count_of(out, "[BENCH] window=10:20 "), 1u) << out;
+    bool found = false;
+    for (size_t at = out.find("[BENCH_THREAD] cpu_ms="); at != std::string::npos;
+         at = out.find("[BENCH_THREAD] cpu_ms=", at + 1)) {
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        const double ms = std::atof(line.c_str() + std::strlen("[BENCH_THREAD] cpu_ms="));
+        EXPECT_GE(ms, 0.0) << line;
+        if (line.substr(line.find(" name=") + 6) == own_name) {
+            found = true;
+            EXPECT_GT(ms, 0.0) << line;
+        }
+    }
+    EXPECT_TRUE(found) << "no line for thread " << own_name << ":\n" << out;
 }
 
 // The benchmark line of a headless run counts the overlays captured inside
