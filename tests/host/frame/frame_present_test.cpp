@@ -18,6 +18,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "support/wide_gameplay.h"
@@ -225,6 +226,66 @@ TEST_F(SoftwareWindowPresent, AnUnchangedFrameIsNotPresentedAgain) {
     ++sdl_window_repaints;
     host_present_frame(false);
     EXPECT_EQ(sdl_presents, first + 3) << "the window asked to be drawn again";
+}
+
+// The window's picture of a changing frame, pixel for pixel: the moving test
+// program's passes (a whole-screen fill of a new shade and a shaded triangle
+// a step further on) presented by the software path at the native and at
+// the default 4x internal scale, into a window twice the native 640 x 480 so
+// that the 4x picture lands in it unscaled. The digests are those of the
+// plain per-pixel conversion.
+TEST(SoftwareWindowPicture, AChangingFrameShowsAsBeforeAtEveryScale) {
+    const struct {
+        int scale;
+        uint64_t digest;
+    } cases[] = {{1, 0x21eab0be124c8f23ull}, {4, 0xc1848335712e2417ull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        start_display();
+        g_ws_engaged = 0;
+        sw_renderer_set_scale(c.scale);
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1280, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(target, nullptr);
+        sdl_renderer = SDL_CreateSoftwareRenderer(target);
+        SDL_RenderSetLogicalSize(sdl_renderer, 1280, 960);
+        g_logical_w = 1280;
+        g_video_scale = 2;
+        g_video_aa = 0;
+        // Drawing allowed to the display area, the drawing area the screen.
+        for (uint32_t w : {0xE1000400u, 0xE3000000u, 0xE4000000u | (239u << 10) | 319u, 0xE5000000u}) {
+            gpu_write_gp0(w);
+        }
+        uint64_t digest = 1469598103934665603ull;
+        for (uint32_t frame = 0; frame < 3; ++frame) {
+            for (uint32_t n = frame * 3; n < frame * 3 + 3; ++n) {
+                const uint32_t shade = (n * 3) & 0xFF;
+                for (uint32_t w : {0x02000000u | (shade << 16) | ((255 - shade) << 8) | ((n * 7) & 0xFF), 0u,
+                                   (240u << 16) | 320u}) {
+                    gpu_write_gp0(w);
+                }
+                const uint32_t x = (n * 2) % 200;
+                for (uint32_t w : {0x300000FFu, (20u << 16) | (x + 10), 0x3000FF00u, (90u << 16) | (x + 110),
+                                   0x30FF0000u, (220u << 16) | (x + 30)}) {
+                    gpu_write_gp0(w);
+                }
+            }
+            host_present_frame(false);
+            const auto* row = static_cast<const uint8_t*>(target->pixels);
+            for (int y = 0; y < target->h; ++y, row += target->pitch) {
+                for (int i = 0; i < target->w * 4; ++i) digest = (digest ^ row[i]) * 1099511628211ull;
+            }
+        }
+        EXPECT_EQ(digest, c.digest) << "digest 0x" << std::hex << digest;
+        if (sdl_texture) SDL_DestroyTexture(sdl_texture);
+        SDL_DestroyRenderer(sdl_renderer);
+        sw_present_reset();
+        SDL_FreeSurface(target);
+        sw_renderer_set_scale(1);
+        g_video_aa = 1;
+        host_frame_reports_reset();
+        gpu_reset_state(1);
+        Tamarind::test::reset_host_frame_side();
+    }
 }
 
 }  // namespace
