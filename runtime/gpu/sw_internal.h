@@ -2,7 +2,13 @@
 // drawing targets, texel fetch and the per-pixel pipeline.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/gpu/gpu_vram_dirty.h"
 
@@ -88,6 +94,26 @@ inline uint16_t blend(uint16_t back, uint16_t front, int mode) {
             break;
     }
     return static_cast<uint16_t>(r | (g << 5) | (b << 10));
+}
+
+// Stores n copies of value from p on, sixteen bytes at a time where it can:
+// a fill costs what its memory does.
+inline void fill_pixels(uint16_t* p, size_t n, uint16_t value) {
+    while (n > 0 && (reinterpret_cast<uintptr_t>(p) & 15) != 0) {
+        *p++ = value;
+        --n;
+    }
+#if defined(__SSE2__)
+    const __m128i eight = _mm_set1_epi16(static_cast<short>(value));
+    for (; n >= 8; n -= 8, p += 8) _mm_store_si128(reinterpret_cast<__m128i*>(p), eight);
+#else
+    const uint64_t four = value * 0x0001000100010001ull;
+    for (; n >= 4; n -= 4, p += 4) std::memcpy(p, &four, sizeof four);
+#endif
+    while (n > 0) {
+        *p++ = value;
+        --n;
+    }
 }
 
 inline void note_written(const SwRasterTarget& t, int y) {

@@ -167,6 +167,31 @@ uint32_t argb(uint16_t p) {
            ((b << 3) | (b >> 2));
 }
 
+#if defined(__SSE2__)
+// Each 5-bit channel of eight pixels widened to eight bits as argb() does.
+inline __m128i widen_channel(__m128i pixels, int shift) {
+    const __m128i c = _mm_and_si128(_mm_srli_epi16(pixels, shift), _mm_set1_epi16(31));
+    return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2));
+}
+#endif
+
+// n pixels converted by argb(), eight at a time where it can.
+void convert_span(const uint16_t* in, uint32_t* out, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>(0xFF00));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        // Little-endian ARGB words are the bytes B, G, R, A.
+        const __m128i gb = _mm_or_si128(widen_channel(p, 10), _mm_slli_epi16(widen_channel(p, 5), 8));
+        const __m128i ar = _mm_or_si128(widen_channel(p, 0), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(gb, ar));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(gb, ar));
+    }
+#endif
+    for (; i < n; ++i) out[i] = argb(in[i]);
+}
+
 // Converts a w x h rectangle of a surface to ARGB8888, wrapping coordinates:
 // the wrap is taken once per rectangle, then each row is at most two spans
 // of consecutive pixels.
@@ -183,9 +208,7 @@ int render_surface(const uint16_t* src, int sw, int sh, uint32_t* out, int pitch
         int done = 0, column = x0;
         while (done < w) {
             const int n = std::min(w - done, sw - column);
-            const uint16_t* in = line + column;
-            uint32_t* to = row + done;
-            for (int i = 0; i < n; ++i) to[i] = argb(in[i]);
+            convert_span(line + column, row + done, n);
             done += n;
             column = 0;
         }
@@ -203,6 +226,18 @@ void hr_block_set(int x, int y, uint16_t value) {
         uint16_t* row = g_hr + static_cast<intptr_t>(wrap(y * s + by, g_hr_h)) * g_hr_w;
         for (int bx = 0; bx < s; ++bx) row[wrap(x * s + bx, g_hr_w)] = value;
     }
+}
+
+// Sets count pixels of a row width pixels wide from column first on, going
+// round to the row's start; the whole row when count reaches its width.
+void fill_row(uint16_t* row, int width, int first, int64_t count, uint16_t value) {
+    if (count >= width) {
+        fill_pixels(row, static_cast<size_t>(width), value);
+        return;
+    }
+    const int64_t run = std::min<int64_t>(count, width - first);
+    fill_pixels(row + first, static_cast<size_t>(run), value);
+    if (count > run) fill_pixels(row, static_cast<size_t>(count - run), value);
 }
 
 bool rect_wraps(int x, int y, int w, int h) {
@@ -274,16 +309,17 @@ void sw_fill_rect(int x, int y, int w, int h, uint16_t value) {
     x &= 1023;
     y &= 511;
     if (w <= 0 || h <= 0) return;
-    for (int j = 0; j < h; ++j) {
-        uint16_t* row = g_vram + ((y + j) & 511) * kVramW;
-        for (int i = 0; i < w; ++i) row[(x + i) & 1023] = value;
-    }
+    // Rows and columns past VRAM's size come round to ones already set.
+    const int rows = std::min(h, kVramH);
+    const int columns = std::min(w, kVramW);
+    for (int j = 0; j < rows; ++j) fill_row(g_vram + ((y + j) & 511) * kVramW, kVramW, x, columns, value);
     gpu_vram_dirty_mark_rect(x, static_cast<uint32_t>(y), w, h);
     if (!g_hr) return;
     const int s = g_scale;
-    for (int j = y * s; j < (y + h) * s; ++j) {
-        uint16_t* row = g_hr + static_cast<intptr_t>(wrap(j, g_hr_h)) * g_hr_w;
-        for (int i = x * s; i < (x + w) * s; ++i) row[wrap(i, g_hr_w)] = value;
+    int line = y * s;
+    for (int j = 0; j < rows * s; ++j) {
+        fill_row(g_hr + static_cast<intptr_t>(line) * g_hr_w, g_hr_w, x * s, static_cast<int64_t>(columns) * s, value);
+        if (++line == g_hr_h) line = 0;
     }
 }
 

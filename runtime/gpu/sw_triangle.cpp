@@ -85,6 +85,46 @@ int channel(float value) {
     return c < 0 ? 0 : (c > 31 ? 31 : c);
 }
 
+// One row of a Gouraud triangle, every pixel stored with the mask bit set:
+// the colours of the per-pixel loop below (the span fraction, the channel
+// steps cut toward zero, the clamp), eight pixels at a time where it can.
+void shaded_span(uint16_t* row, int xl, float span, int x_from, int x_to, const Attr& al, const Attr& ar,
+                 uint16_t set) {
+    const float dr = ar.r - al.r, dg = ar.g - al.g, db = ar.b - al.b;
+    int x = x_from;
+#if defined(__SSE2__)
+    const __m128i step = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128 spans = _mm_set1_ps(span);
+    const __m128 r0 = _mm_set1_ps(al.r), g0 = _mm_set1_ps(al.g), b0 = _mm_set1_ps(al.b);
+    const __m128 rd = _mm_set1_ps(dr), gd = _mm_set1_ps(dg), bd = _mm_set1_ps(db);
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(31), mask = _mm_set1_epi16(static_cast<short>(set));
+    // static_cast<int>(base + std::trunc(delta * f)) for four pixels.
+    const auto channel4 = [](__m128 base, __m128 delta, __m128 f) {
+        const __m128 cut = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(delta, f)));
+        return _mm_cvttps_epi32(_mm_add_ps(base, cut));
+    };
+    for (; x + 8 <= x_to; x += 8) {
+        const __m128i k = _mm_add_epi32(_mm_set1_epi32(x - xl), step);
+        const __m128 f0 = _mm_div_ps(_mm_cvtepi32_ps(k), spans);
+        const __m128 f1 = _mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(k, _mm_set1_epi32(4))), spans);
+        const auto clamp8 = [&](__m128 base, __m128 delta) {
+            const __m128i c = _mm_packs_epi32(channel4(base, delta, f0), channel4(base, delta, f1));
+            return _mm_min_epi16(_mm_max_epi16(c, zero), top);
+        };
+        const __m128i r = clamp8(r0, rd), g = clamp8(g0, gd), b = clamp8(b0, bd);
+        const __m128i c = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi16(g, 5)), _mm_or_si128(_mm_slli_epi16(b, 10), mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), c);
+    }
+#endif
+    for (; x < x_to; ++x) {
+        const float f = static_cast<float>(x - xl) / span;
+        const int r = channel(al.r + std::trunc(dr * f));
+        const int g = channel(al.g + std::trunc(dg * f));
+        const int b = channel(al.b + std::trunc(db * f));
+        row[x] = static_cast<uint16_t>(r | (g << 5) | (b << 10) | set);
+    }
+}
+
 template <bool kTruncEdges, bool kShade, bool kTex, bool kPersp, bool kFilter>
 void scan_triangle(const SwRasterTarget& t, Vertex v0, Vertex v1, Vertex v2, uint16_t flat,
                    const TexSource& tex) {
@@ -131,6 +171,21 @@ void scan_triangle(const SwRasterTarget& t, Vertex v0, Vertex v1, Vertex v2, uin
         const int x_to = std::min(xr, x_end);
         if (x_from >= x_to) continue;
         const float span = static_cast<float>(xr - xl);
+        if constexpr (!kTex) {
+            // Without a mask test or blending every pixel of the span is
+            // stored as it comes: whole runs at a time.
+            if (!g_mask_check_bit && !g_semi_trans_enabled) {
+                uint16_t* row = t.pixels + static_cast<intptr_t>(y) * t.width;
+                const uint16_t set = g_mask_set_bit ? 0x8000 : 0;
+                if constexpr (kShade) {
+                    shaded_span(row, xl, span, x_from, x_to, *al, *ar, set);
+                } else {
+                    fill_pixels(row + x_from, static_cast<size_t>(x_to - x_from), static_cast<uint16_t>(flat | set));
+                }
+                note_written(t, y);
+                continue;
+            }
+        }
         for (int x = x_from; x < x_to; ++x) {
             const float f = static_cast<float>(x - xl) / span;
             if constexpr (!kTex) {
