@@ -251,7 +251,10 @@ void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43, 
     if (!sdl_renderer) return;
     if (ensure_sdl_present_texture(std::max(pw, 1), std::max(ph, 1)) != 0) return;
     const SDL_Rect picture{0, 0, pw, ph};
-    if (upload) SDL_UpdateTexture(sdl_texture, &picture, sdl_pixel_buf, pw * 4);
+    if (upload) {
+        sw_present_to_texture_order(sdl_pixel_buf, static_cast<size_t>(pw) * static_cast<size_t>(ph));
+        SDL_UpdateTexture(sdl_texture, &picture, sdl_pixel_buf, pw * 4);
+    }
     gpu_timeline_note(6, 3, info.display_y << 16 | info.display_x);
     const bool locked = s_netplay_sw_gpu_locked || s_netplay_gl_present || s_netplay_sim_native_scale;
     const int S = locked ? 1 : std::max(g_video_scale, 1);

@@ -11,6 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "config/atomic_file.h"
 #include "debug/host_frame_diag.h"
 #include "host/frame/present_cadence.h"
@@ -80,7 +84,9 @@ int ensure_sdl_present_texture(int w, int h) {
     if (sdl_texture && sdl_texture_width >= w && sdl_texture_height >= h) return 0;
     const int nw = std::max(w, sdl_texture_width);
     const int nh = std::max(h, sdl_texture_height);
-    SDL_Texture* t = SDL_CreateTexture(sdl_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, nw, nh);
+    // Bytes R, G, B, A: the order OpenGL drivers keep an RGBA8 texture in, so
+    // that the frame's upload is a copy, not a reordering of every pixel.
+    SDL_Texture* t = SDL_CreateTexture(sdl_renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, nw, nh);
     if (!t) {
         std::fprintf(stderr, "tamarind: SDL_CreateTexture %dx%d failed: %s\n", nw, nh, SDL_GetError());
         std::fflush(stderr);
@@ -93,6 +99,23 @@ int ensure_sdl_present_texture(int w, int h) {
     sdl_texture_width = nw;
     sdl_texture_height = nh;
     return 0;
+}
+
+void sw_present_to_texture_order(uint32_t* pixels, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i rb_mask = _mm_set1_epi32(0x00FF00FF);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i rb = _mm_and_si128(p, rb_mask);
+        const __m128i swapped = _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), _mm_or_si128(_mm_andnot_si128(rb_mask, p), swapped));
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t p = pixels[i];
+        pixels[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
 }
 
 bool ensure_sdl_pixel_buf_capacity(size_t pixels) {

@@ -47,6 +47,9 @@ extern uint64_t sdl_window_repaints;
 // Counts the software presents of every loop (frames, menus, blank frames).
 extern uint64_t sdl_presents;
 bool ensure_sdl_pixel_buf_capacity(size_t pixels);
+// The host pixel buffer's 0xAARRGGBB words put into the present texture's
+// byte order (R, G, B, A), in place.
+void sw_present_to_texture_order(uint32_t* pixels, size_t n);
 // Makes whatever of renderer, texture and buffer is missing; 0 or -1.
 int ensure_sw_sdl_present();
 // Takes a pending screenshot, then presents (with telemetry).
