@@ -2,10 +2,14 @@
 
 #include "platform/signals.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -37,6 +41,19 @@ uint64_t raw_us() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+// Bytes the process has read through its read calls (the system's own
+// count, cached file data included), 0 when the system does not tell.
+uint64_t process_read_bytes() {
+    static const int fd = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[512];
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return 0;
+    text[n] = '\0';
+    const char* at = std::strstr(text, "rchar:");
+    return at ? std::strtoull(at + 6, nullptr, 10) : 0;
 }
 
 bool try_lock(std::atomic<uint32_t>& l) {
@@ -125,8 +142,7 @@ void host_frame_stamp(uint64_t frame64, uint32_t value1, uint32_t value2) {
         slot.value1 = value1;
         slot.value2 = value2;
         slot.page_faults = have ? static_cast<uint32_t>(ru.ru_minflt + ru.ru_majflt) : 0;
-        // Blocks of 512 bytes read from storage.
-        slot.read_kib = have ? static_cast<uint32_t>(static_cast<uint64_t>(ru.ru_inblock) / 2) : 0;
+        slot.read_kib = static_cast<uint32_t>(process_read_bytes() / 1024);
         slot.stamp = seq + 1;
     }
     unlock(slot.lock);

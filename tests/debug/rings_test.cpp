@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,7 @@
 namespace {
 
 using json = nlohmann::json;
+namespace fs = std::filesystem;
 
 TEST(EventRing, KeepsTheNewestAndDumpsThem) {
     event_ring_clear();
@@ -88,6 +91,33 @@ TEST(HostSpans, ThresholdCapAndThreads) {
     EXPECT_EQ(v1, 5u);
     for (int i = 0; i < 70000; ++i) host_span_record(HOST_SPAN_NONE, now, 60, 0);
     EXPECT_EQ(host_span_get(before, &s), 0) << "overwritten";
+}
+
+// A frame stamp's read figure counts the bytes the process read, also when
+// the file came from the system's cache (no storage was touched).
+TEST(HostSpans, FrameStampsCountTheBytesTheProcessRead) {
+    Tamarind::test::TempDir dir;
+    const fs::path file = dir / "data.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 4; ++i) out << block;
+    }
+    host_frame_stamp(1, 0, 0);
+    uint32_t before = 0, after = 0;
+    ASSERT_EQ(host_frame_stamp_get(host_frame_stamp_total() - 1, nullptr, nullptr, nullptr, nullptr, nullptr, &before),
+              1);
+    std::vector<char> buffer(1 << 20);
+    std::ifstream in(file, std::ios::binary);
+    size_t read = 0;
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+        read += static_cast<size_t>(in.gcount());
+    }
+    ASSERT_EQ(read, 4u << 20);
+    host_frame_stamp(2, 0, 0);
+    ASSERT_EQ(host_frame_stamp_get(host_frame_stamp_total() - 1, nullptr, nullptr, nullptr, nullptr, nullptr, &after),
+              1);
+    EXPECT_GE(after - before, 4096u) << "four MiB read";
 }
 
 }  // namespace
