@@ -39,6 +39,7 @@
 #include "runtime/validity/kernel_bless.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -588,7 +589,11 @@ void atexit_handler() {
 }
 
 void soft_exit(int sig) {
-    psx_crash_trace_set_exit_origin(sig == 2 ? "signal_sigint" : sig == 15 ? "signal_sigterm" : "signal_soft");
+    // A hang-up is the terminal closing under the run: the console's close.
+    psx_crash_trace_set_exit_origin(sig == SIGINT    ? "signal_sigint"
+                                    : sig == SIGTERM ? "signal_sigterm"
+                                    : sig == SIGHUP  ? "console_close"
+                                                     : "signal_soft");
     // The emulation thread is still running: end without destroying statics.
     psx_exit_from_any_thread(0);
 }

@@ -1170,6 +1170,8 @@ INSTANTIATE_TEST_SUITE_P(
     Exits, RunReport,
     testing::Values(ExitCase{"NormalExit", "exit", "atexit", "test_exit"},
                     ExitCase{"Sigterm", "term", "atexit", "signal_sigterm"},
+                    ExitCase{"Sigint", "int", "atexit", "signal_sigint"},
+                    ExitCase{"TerminalClosed", "hup", "atexit", "console_close"},
                     ExitCase{"Sigabrt", "abort", "signal_6", "unknown"},
                     ExitCase{"Sigsegv", "segv", "seh", "unknown"}),
     [](const testing::TestParamInfo<ExitCase>& i) { return std::string(i.param.name); });

@@ -9,7 +9,8 @@
 //               stuck) until a "release" file appears or MS pass, then serve
 //               MS more (a "quit" request ends it sooner)
 //   segv / abort / exit   serve 300 ms, then crash or exit normally
-//   term         serve 300 ms, then send itself SIGTERM and wait for it
+//   term / hup / int   serve 300 ms, then send itself SIGTERM, SIGHUP or
+//               SIGINT and wait for it
 //   wedge  MS   start the freeze heartbeat, then spin without frames until
 //               a "release" file appears or MS pass
 //   fatal       serve 300 ms, then halt fatally (the server stays up)
@@ -112,9 +113,9 @@ int main(int argc, char** argv) {
     } else if (mode == "exit") {
         serve_for(300);
         psx_crash_trace_set_exit_origin("test_exit");
-    } else if (mode == "term") {
+    } else if (mode == "term" || mode == "hup" || mode == "int") {
         serve_for(300);
-        kill(getpid(), SIGTERM);
+        kill(getpid(), mode == "term" ? SIGTERM : mode == "hup" ? SIGHUP : SIGINT);
         serve_for(ms);
     } else if (mode == "wedge") {
         freeze_heartbeat_start("psx-runtime");
