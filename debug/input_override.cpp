@@ -247,8 +247,10 @@ void cmd_set_input(uint32_t id, const char* line) {
     char text[32];
     const bool has_buttons = json_get_str(line, "buttons", text, sizeof text) != nullptr;
     uint32_t buttons = 0xFFFF;
-    if (has_buttons && !debug_parse_hex_u32(text, &buttons)) buttons = 0xFFFF;
+    // A value that holds no hexadecimal number is no pad word.
+    const bool readable = !has_buttons || debug_parse_hex_u32(text, &buttons);
     if (std::strcmp(layer, "host") == 0) {
+        if (!readable) return debug_reply_error(id, "missing buttons");
         s.host_layer = true;
         s.host_buttons = static_cast<uint16_t>(has_buttons ? buttons : 0xFFFF);
         const char* const kAxes[4] = {"lx", "ly", "rx", "ry"};
@@ -259,7 +261,7 @@ void cmd_set_input(uint32_t id, const char* line) {
     }
     int pad_type = -1, connected = -1;
     if (!read_pad_keys(id, line, &pad_type, &connected)) return;
-    if (!has_buttons) return debug_reply_error(id, "missing buttons");
+    if (!has_buttons || !readable) return debug_reply_error(id, "missing buttons");
     if (!check_pad_type(id, pad_type)) return;
     store_word(line, json_get_int(line, "port", 1), static_cast<int>(buttons), 0, pad_type, connected, true);
     debug_reply_ok(id);

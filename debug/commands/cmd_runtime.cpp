@@ -159,9 +159,10 @@ void cmd_snapshot_status(uint32_t id, const char*) {
 }
 
 void cmd_turbo(uint32_t id, const char* line) {
-    int v = json_get_int(line, "enabled", -2147483647);
-    if (v == -2147483647) v = json_get_int(line, "on", -2147483647);
-    if (v == -2147483647) return debug_reply_error(id, "missing enabled");
+    // The key counts as given when it holds an integer, whatever its value.
+    const char* key = json_get_int(line, "enabled", 0) == json_get_int(line, "enabled", 1) ? "enabled" : "on";
+    const int v = json_get_int(line, key, 0);
+    if (v != json_get_int(line, key, 1)) return debug_reply_error(id, "missing enabled");
     s_turbo_enabled = v != 0;
     reply_enabled(id);
 }

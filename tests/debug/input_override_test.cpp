@@ -64,6 +64,8 @@ TEST_F(InputOverride, ValidationMessages) {
         const char* error;
     } cases[] = {
         {R"({"cmd":"set_input"})", "missing buttons"},
+        {R"({"cmd":"set_input","buttons":"zz"})", "missing buttons"},
+        {R"({"cmd":"set_input","buttons":"","layer":"host"})", "missing buttons"},
         {R"({"cmd":"set_input","buttons":"FFFF","connected":2})", "connected must be -1 (automatic), 0, or 1"},
         {R"({"cmd":"set_input","buttons":"FFFF","pad_type":3})", "pad_type must be -1 (automatic), 0, 1, or 2"},
         {R"({"cmd":"press"})", "missing buttons"},
@@ -72,6 +74,8 @@ TEST_F(InputOverride, ValidationMessages) {
         {R"({"cmd":"input_route_start"})", "input route is empty"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.request)["error"], c.error) << c.request;
+    EXPECT_EQ(debug_server_get_input_override(), -1) << "no refused request set a pad word";
+    EXPECT_EQ(debug_server_get_host_pad(nullptr, nullptr, nullptr, nullptr), 0);
     run(R"({"cmd":"input_route_append","frames":1,"buttons":1})");
     EXPECT_EQ(run(R"({"cmd":"input_route_start","port":3})")["error"], "port must be 1 or 2");
     EXPECT_EQ(run(R"({"cmd":"input_route_start","at_frame":500,"after_load":1})")["error"],
@@ -265,12 +269,16 @@ TEST(RuntimeCommands, SavestateTurboAndMenu) {
         {R"({"cmd":"savestate","slot":1})", "missing op"},
         {R"({"cmd":"savestate","slot":1,"op":"Save"})", "op must be save|load"},
         {R"({"cmd":"turbo"})", "missing enabled"},
+        {R"({"cmd":"turbo","enabled":"yes"})", "missing enabled"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.request)["error"], c.error) << c.request;
     // A request the savestate service refuses says the service's reason.
     const json refused = run(R"({"cmd":"savestate","slot":1,"op":"load"})");
     ASSERT_NE(savestate_last_refusal()[0], '\0') << refused.dump();
     EXPECT_EQ(refused["error"], std::string("savestate request refused: ") + savestate_last_refusal());
+    // Any integer is a value, the most negative ones included.
+    EXPECT_EQ(run(R"({"cmd":"turbo","enabled":-2147483647})")["enabled"], 1);
+    EXPECT_EQ(run(R"({"cmd":"turbo","on":-2147483648})")["enabled"], 1);
     EXPECT_EQ(run(R"({"cmd":"turbo","on":1})")["enabled"], 1);
     EXPECT_EQ(run(R"({"cmd":"turbo_state"})")["enabled"], 1);
     EXPECT_EQ(run(R"({"cmd":"turbo","enabled":0})")["enabled"], 0);
