@@ -3,10 +3,14 @@
 #include "debug/debug_server.h"
 #include "psx_cycles.h"
 
+#include "platform/socket.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -156,6 +160,66 @@ TEST(DebugServerHooks, CallEntryNamesTheFunctionLastEntered) {
     debug_server_log_call_entry_fn(0x80012340u);
     EXPECT_EQ(g_psx_last_fn_entry, 0x80012340u);
     g_psx_last_fn_entry = before;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace Tamarind::platform;
+
+// One request over TCP while this thread plays the emulation thread and
+// polls; the reply text.
+std::string request_while_polling(uint16_t port, const std::string& line) {
+    std::atomic<bool> done{false};
+    std::string reply;
+    std::thread client([&] {
+        const SocketHandle s = tcp_connect_loopback(port, 20000);
+        if (s != kInvalidSocket) {
+            const std::string out = line + "\n";
+            socket_send_all(s, out.data(), out.size(), out.size(), 5000, 5000, nullptr, nullptr);
+            char buf[4096];
+            for (long n; (n = socket_receive(s, buf, sizeof buf)) > 0;) reply.append(buf, static_cast<size_t>(n));
+            socket_close(s);
+        }
+        done.store(true);
+    });
+    while (!done.load()) {
+        debug_server_poll();
+        std::this_thread::yield();
+    }
+    client.join();
+    return reply;
+}
+
+// The server stops listening at its shutdown and listens again on the same
+// port when started again; commands run in-process still answer while it is
+// off (it keeps its reply buffer and its lock for the process).
+TEST(DebugServerCore, ShutdownAndAStartAgainOnTheSamePort) {
+    const uint16_t port = tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    debug_server_init(port);
+    int listening = 0;
+    unsigned at = 0;
+    debug_server_get_status(&listening, &at, nullptr);
+    ASSERT_EQ(listening, 1);
+    EXPECT_EQ(at, port);
+    EXPECT_NE(request_while_polling(port, R"({"cmd":"frame","id":4})").find("\"id\":4,\"ok\":true"), std::string::npos);
+
+    debug_server_shutdown();
+    debug_server_get_status(&listening, &at, nullptr);
+    EXPECT_EQ(listening, 0);
+    EXPECT_EQ(at, port) << "the port is kept";
+    debug_server_poll();  // returns at once
+    debug_server_run_command(R"({"cmd":"frame","id":5})");
+    EXPECT_NE(std::string(debug_server_reply_text()).find("\"id\":5,\"ok\":true"), std::string::npos);
+
+    debug_server_init(0);  // 0 keeps the port
+    debug_server_get_status(&listening, &at, nullptr);
+    ASSERT_EQ(listening, 1);
+    EXPECT_EQ(at, port);
+    EXPECT_NE(request_while_polling(port, R"({"cmd":"frame","id":6})").find("\"id\":6,\"ok\":true"), std::string::npos);
+    debug_server_shutdown();
 }
 
 }  // namespace

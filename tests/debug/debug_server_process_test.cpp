@@ -576,6 +576,23 @@ TEST(DebugServerProcess, ThePhaseSamplerRunsBesideTheGame) {
     game.quit();
 }
 
+// The host sampler started with the game takes samples of its emulation
+// thread (its ring storage is taken at the first sample) and the profile
+// bins them by the program's own code.
+TEST(DebugServerProcess, TheHostSamplerSamplesTheEmulationThread) {
+    DebuggedGame game;
+    json profile;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        profile = game.ask(R"({"cmd":"host_profile","id":2,"top":8})");
+        return profile.value("samples", 0) >= 50;
+    })) << profile.dump();
+    EXPECT_EQ(profile["supported"], 1) << profile.dump();
+    EXPECT_GE(profile.value("seq", 0), profile.value("samples", 0));
+    ASSERT_TRUE(profile["top"].is_array());
+    EXPECT_FALSE(profile["top"].empty()) << "samples land in the program's code";
+    game.quit();
+}
+
 // The game program, headless on the made disc that draws for ever, with its
 // debug server on; quit() ends it through the server and answers its status.
 class GameWithServer {

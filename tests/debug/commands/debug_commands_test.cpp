@@ -154,6 +154,27 @@ TEST_F(MemoryCommands, WritesValidateEverythingFirst) {
     EXPECT_EQ(g_psx_ram[0], 0x5A);
 }
 
+// An address or value that holds no hexadecimal number is refused as if it
+// were missing; it is never taken for 0.
+TEST_F(MemoryCommands, ValuesThatHoldNoNumberAreRefused) {
+    g_psx_ram[0] = 0x5A;
+    const struct {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {R"({"cmd":"read_ram","addr":"zz"})", "missing addr"},
+        {R"({"cmd":"mem_words","addr":""})", "missing addr"},
+        {R"({"cmd":"write_ram","addr":"x","val":"1"})", "missing addr"},
+        {R"({"cmd":"write_ram","addr":"0x80000000","val":"-"})", "missing val"},
+        {R"({"cmd":"watch","addr":"nope"})", "missing addr"},
+        {R"({"cmd":"dirty_break_range","lo":"g","hi":"0x80001000"})", "missing lo"},
+        {R"({"cmd":"wtrace_range","lo":"0x100","hi":"zz"})", "missing hi"},
+        {R"({"cmd":"set_snapshot","slot":0,"addr":"?"})", "missing addr"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.line)["error"], c.error) << c.line;
+    EXPECT_EQ(g_psx_ram[0], 0x5A) << "nothing was written at address 0";
+}
+
 }  // namespace
 
 namespace {
