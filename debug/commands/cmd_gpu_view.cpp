@@ -4,6 +4,7 @@
 // the CPU copy, and the batching sites.
 #include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -59,13 +60,22 @@ void add_hex_words(ReplyText& r, const uint16_t* words, size_t n) {
 
 }  // namespace
 
+// The reply keeps to a 4,096-byte line: an opcode whose entry would not fit
+// is left out.
 void cmd_gpu_opcodes(uint32_t id, const char*) {
+    constexpr size_t kLineBytes = 4096;  // the line and its end
     ReplyText r(id);
     r.add(",\"opcodes\":{");
     bool first = true;
     for (int op = 0; op < 256; ++op) {
         const uint32_t n = gpu_get_opcode_count(static_cast<uint8_t>(op));
-        if (n) r.item(first).add("\"0x%02X\":%u", op, n);
+        if (!n) continue;
+        char entry[32];
+        const int len = std::snprintf(entry, sizeof entry, "%s\"0x%02X\":%u", first ? "" : ",", op, n);
+        // Room is kept for the closing braces and the line's end.
+        if (len < 0 || r.size() + static_cast<size_t>(len) + 3 > kLineBytes) continue;
+        r.add("%s", entry);
+        first = false;
     }
     r.add("}}").send();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,6 +103,22 @@ TEST_F(GpuCommands, OpcodesPeeksAndTheSoftwareRenderer) {
     gpu_write_gp0(0xE1000000u);
     gpu_write_gp0(0xE1000000u);
     EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_opcodes"})")["opcodes"], json({{"0xE1", 2}}));
+    {
+        // Every opcode counted with a ten-digit count: the reply keeps to its
+        // 4,096-byte line, the opcodes that fit in opcode order.
+        uint32_t saved[256];
+        std::memcpy(saved, gp0_opcode_count, sizeof saved);
+        for (uint32_t& n : gp0_opcode_count) n = 4000000000u;
+        Tamarind::test::run_debug_command(R"({"cmd":"gpu_opcodes","id":3})");
+        const std::string text = debug_server_reply_text();
+        std::memcpy(gp0_opcode_count, saved, sizeof saved);
+        EXPECT_LE(text.size(), 4096u) << "with its line feed";
+        const json all = json::parse(text);
+        ASSERT_LT(all["opcodes"].size(), 256u);
+        EXPECT_GT(all["opcodes"].size(), 200u);
+        EXPECT_TRUE(all["opcodes"].contains("0x00"));
+        EXPECT_FALSE(all["opcodes"].contains("0xFF"));
+    }
     const json peek = run_debug_command(R"({"cmd":"vram_peek","x":1020,"w":0,"h":500})");
     EXPECT_EQ(peek["w"], 1);
     EXPECT_EQ(peek["h"], 128);
