@@ -578,4 +578,19 @@ TEST(TextXlateRun, TheProgramLoadsTheTablesBesideItAndTakesThePlayersLanguage) {
     EXPECT_LT(game, player) << "the player's language comes after the game's";
 }
 
+// Without a game configuration the program's folder stands for the project
+// root: the tables of the "translations" folder beside the program are read
+// all the same.
+TEST(TextXlateRun, WithoutAGameConfigurationTheTablesBesideTheProgramAreRead) {
+    Tamarind::test::TempDir dir;
+    fs::create_directories(dir / "translations");
+    Tamarind::test::write_file(dir / "translations" / "t.toml",
+                               "[[entry]]\nsrc_hex = \"836583588367\"\nen = \"Test\"\n");
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(dir.path(), {"--headless"});
+    ASSERT_FALSE(fs::exists(dir / "game.toml"));
+    const std::string line = "[xlate] loaded 1 entries + 0 glyph-labels + 0 vram-patches + 0 msg-inplace from 1 file(s) in " +
+                             (dir / "translations").string() + " (lang=en apply=on)\n";
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+}
+
 }  // namespace

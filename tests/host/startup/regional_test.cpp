@@ -172,6 +172,21 @@ TEST_F(RegionalCatalog, ASelectionThatCannotBeKeptStopsTheStart) {
     EXPECT_EQ(read_file(dir / "europe-selection.toml" / "keep"), "x");
 }
 
+// A backend that cannot be started ends the start with status 1 and says
+// why; the choice is not remembered.
+TEST_F(RegionalCatalog, ABackendThatCannotBeStartedIsNamedAndNothingIsRemembered) {
+    // b/ruckus is a plain file, not a program.
+    write_file(dir / "regional-launch.toml",
+               profile("SLUS-99999", discs().usa, "a/ruckus") + profile("SLES-12345", discs().europe, "b/ruckus"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(start({"--disc", discs().europe.string()}), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("regional launcher: cannot start '" + fs::weakly_canonical(dir / "b" / "ruckus").string() + "': "),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(dir / "europe-selection.toml"));
+}
+
 // Two copies of the program form a set: each serves one disc. A start of the
 // first copy with the second one's disc hands the run over to the second,
 // which reports that it was entered.

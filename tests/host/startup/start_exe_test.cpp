@@ -305,4 +305,18 @@ TEST(StartExe, BannerNamesTheExecutionAndIdentity) {
     EXPECT_EQ(err.find("UTF-8 code page not active"), std::string::npos) << "the test runs under C.UTF-8";
 }
 
+// Under a locale whose codeset is not UTF-8 the banner says so, names the
+// codeset and the kind of locale to use, and the start goes on.
+TEST(StartExe, ANonUtf8LocaleIsNamedInTheBanner) {
+    TempDir dir;
+    RunResult r = run_program(dir.path(), {"--headless"}, {"LC_ALL=C"});
+    const std::string line =
+        "tamarind: UTF-8 code page not active (locale codeset ANSI_X3.4-1968, a UTF-8 locale such as C.UTF-8 "
+        "needed); non-ASCII file paths may fail\n";
+    const size_t at = r.err.find(line);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    EXPECT_LT(r.err.find("tamarind: main() entered\n"), at);
+    EXPECT_LT(at, r.err.find("tamarind: execution=ENHANCED identity=")) << r.err;
+}
+
 }  // namespace

@@ -94,6 +94,36 @@ TEST_F(VideoStartup, AMatchKeepsItsScaleOnlyWithTheDualRaster) {
 }
 
 
+// The scale is held to what the backend that draws can take: 32x for
+// OpenGL, 4x for the software rasteriser, whatever renderer was asked for (a
+// headless start draws in software).
+TEST_F(VideoStartup, TheScaleCeilingIsTheDrawingBackends) {
+    struct Case {
+        int backend;
+        int renderer;
+        const char* clamped;  // null: no clamp line
+        int scale;
+    };
+    const Case cases[] = {
+        {1, 1, nullptr, 32},
+        {0, 1, "tamarind: supersampling 32x clamped to 4x (software maximum)\n", 4},
+        {0, 0, nullptr, 4},  // the software renderer's resolution stops at 4x by itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.backend * 10 + c.renderer);
+        gr_set_backend(c.backend);
+        gr_set_scale(1);
+        g_video_scale = 1;
+        g_video_renderer = c.renderer;
+        psx_switch_set(PSX_SW_INTERNAL_RESOLUTION, "8640");  // far more than 32 times the 240 reference lines
+        const std::string out = run(false);
+        if (c.clamped) EXPECT_NE(out.find(c.clamped), std::string::npos) << out;
+        else EXPECT_EQ(out.find("clamped"), std::string::npos) << out;
+        EXPECT_EQ(g_video_requested_scale, c.scale) << out;
+    }
+    g_video_renderer = 1;
+}
+
 // PSX_DYNRES is an integer: 0 turns dynamic resolution off, any other number
 // on; a word that is no number leaves the player's choice (unset).
 TEST_F(VideoStartup, TheDynamicResolutionSwitchIsAnInteger) {
