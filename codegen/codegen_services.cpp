@@ -6,15 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "codegen/rebuild.h"
 #include "codegen/toolchain_health.h"
 #include "codegen/toolchain_paths.h"
 #include "codegen/toolchain_project.h"
+#include "platform/regular_file.h"
 
 namespace {
+
+// Far beyond any real game.toml.
+constexpr uint64_t kSelfCheckTomlMaxBytes = 16u << 20;
 
 // This game's record for the host.
 const CodegenHostConfig kRuckusCodegenConfig = {
@@ -60,14 +64,22 @@ std::string json_string(const std::string& s) {
 const CodegenHostConfig* codegen_host_config() { return &kRuckusCodegenConfig; }
 
 bool game_toml_overlay_cache_configured(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) return false;
+    // Read like any configuration the program only reads: never a pipe or a
+    // device that would hold the check up, and within a bound.
+    std::string text;
+    if (!Tamarind::platform::read_regular_file(file, text, nullptr, kSelfCheckTomlMaxBytes)) return false;
     bool value = false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.size() > 511) line.resize(511);
+    // Lines are taken in pieces of at most 511 characters (the line feed
+    // counted): the rest of a longer line is a line of its own.
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (end - at > 511) end = at + 511;
+        const std::string_view line(text.data() + at, end - at);
+        at = end;
         size_t i = line.find_first_not_of(" \t");
-        if (i == std::string::npos || line.compare(i, 13, "overlay_cache") != 0) continue;
+        if (i == std::string_view::npos || line.compare(i, 13, "overlay_cache") != 0) continue;
         i += 13;
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         if (i >= line.size() || line[i] != '=') continue;

@@ -5,9 +5,11 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -87,6 +89,39 @@ TEST_F(HostWorld, SelfCheckSourcesNeedTheMarkerAndTheBackendDefinition) {
     g_project_root.clear();
     EXPECT_EQ(host_selfcheck_report(codegen_host_config(), out), 0);
     EXPECT_NE(out.find("\"sources_missing\": false"), std::string::npos);
+}
+
+// game.toml is read in pieces of 511 characters, the rest of a longer line
+// being a line of its own, and a game.toml that is no regular file (here a
+// named pipe nobody writes to) is read as no setting at once.
+TEST_F(HostWorld, SelfCheckReadsGameTomlInPiecesAndNeverWaitsOnAPipe) {
+    const fs::path toml = path("game.toml");
+    const struct {
+        std::string text;
+        bool on;
+    } cases[] = {
+        {std::string(511, 'x') + "overlay_cache = true\n", true},
+        {std::string(510, 'x') + "overlay_cache = true\n", false},
+        {std::string(510, 'x') + "\noverlay_cache = true", true},
+    };
+    for (const auto& c : cases) {
+        write_file(toml, c.text);
+        EXPECT_EQ(game_toml_overlay_cache_configured(toml.string()), c.on) << c.text.size();
+    }
+    fs::remove(toml);
+    ASSERT_EQ(::mkfifo(toml.c_str(), 0600), 0);
+    EXPECT_FALSE(game_toml_overlay_cache_configured(toml.string()));
+}
+
+// A control character in a printed text is escaped, so the report stays one
+// JSON object whatever the project's folder is called.
+TEST_F(HostWorld, SelfCheckEscapesControlCharactersInItsTexts) {
+    make_project(path("pro\nj"));
+    tc_setenv("RUCKUSRECOMP_PROJECT_ROOT", path("pro\nj").string());
+    std::string out;
+    host_selfcheck_report(codegen_host_config(), out);
+    EXPECT_NE(out.find("pro\\u000aj\","), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 14) << out;
 }
 
 TEST_F(HostWorld, SelfCheckWithoutProjectOrConfig) {
