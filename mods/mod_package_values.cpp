@@ -3,12 +3,12 @@
 // of a selection, and the file and path helpers.
 #include "mods/mod_packages.h"
 #include "mods/mod_package_files.h"
+#include "platform/regular_file.h"
 
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <locale.h>
 #include <system_error>
@@ -375,18 +375,14 @@ bool mod_read_file(const fs::path& path, ModBytes& bytes, std::string* error) {
         if (error) *error = message;
         return false;
     };
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return fail("cannot open " + mod_path_text(path));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot open " + mod_path_text(path));
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (!in || size < 0 || static_cast<uint64_t>(size) > kModFileLimit) return fail("archive is too large");
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0, std::ios::beg);
-    if (size > 0) in.read(reinterpret_cast<char*>(bytes.data()), size);
-    if (!in || in.gcount() != size) return fail("cannot read " + mod_path_text(path));
-    return true;
+    // Opened without blocking and only as a regular file: a pipe or a device
+    // planted under a package file's name is refused at once.
+    constexpr uint64_t kNotOpened = UINT64_MAX;
+    uint64_t size = kNotOpened;
+    if (Tamarind::platform::read_regular_file(path, bytes, nullptr, kModFileLimit, &size)) return true;
+    if (size == kNotOpened) return fail("cannot open " + mod_path_text(path));
+    if (size > kModFileLimit) return fail("archive is too large");
+    return fail("cannot read " + mod_path_text(path));
 }
 
 bool safe_archive_name(const std::string& name) {

@@ -2,6 +2,9 @@
 #include "mods/mod_packages.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/temp_dir.h"
 
 #include <clocale>
 #include <limits>
@@ -186,6 +189,24 @@ TEST(ModPaths, PackageRelativeNames) {
     for (const std::string& name : {std::string("../x.txt"), std::string("/x.txt"), std::string("C:/x.txt"),
                                     std::string("a\0b", 3), std::string()}) {
         EXPECT_TRUE(relative_status_file(name).empty()) << name;
+    }
+}
+
+// A package file is read whole only when it is a regular file: a folder or a
+// named pipe under its name is refused at once, never waited on.
+TEST(ModPaths, PackageFilesAreReadOnlyWhenRegular) {
+    Tamarind::test::TempDir dir;
+    const std::filesystem::path file = dir / "manifest.toml", pipe = dir / "pipe.toml", folder = dir / "folder";
+    Tamarind::test::write_file(file, "id = \"x\"\n");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    ModBytes bytes;
+    std::string error;
+    ASSERT_TRUE(mod_read_file(file, bytes, &error)) << error;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "id = \"x\"\n");
+    for (const std::filesystem::path& p : {pipe, folder, dir / "missing"}) {
+        EXPECT_FALSE(mod_read_file(p, bytes, &error)) << p;
+        EXPECT_EQ(error, "cannot open " + p.string());
     }
 }
 
