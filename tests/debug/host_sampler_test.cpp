@@ -1,0 +1,36 @@
+// The host thread sampler on the test's own thread: it starts once, its
+// samples carry the frame the thread is in, and the ring answers only for
+// samples it holds.
+#include "debug/host_sampler.h"
+
+#include "runtime/gpu/gpu_ports.h"
+#include "support/wait.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HostSampler, StartsOnceAndSamplesTheCallingThread) {
+    s_frame_count = 0x100000007ull;
+    ASSERT_EQ(host_sampler_start(), 1);
+    EXPECT_EQ(host_sampler_start(), 1) << "a second start does nothing";
+    EXPECT_EQ(host_sampler_supported(), 1);
+    EXPECT_NE(host_sampler_image_base(), 0u);
+    // The sampled thread keeps running while the samples arrive.
+    volatile uint64_t spin = 0;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        for (int i = 0; i < 100000; ++i) spin = spin + 1;
+        return host_sampler_seq() >= 3;
+    }));
+    const uint64_t seq = host_sampler_seq();
+    HostSample s{};
+    ASSERT_EQ(host_sampler_get(seq - 1, &s), 1);
+    EXPECT_EQ(s.frame, 7u) << "the frame counter's low 32 bits";
+    EXPECT_EQ(s.render_pass, 0u);
+    EXPECT_EQ(host_sampler_get(host_sampler_seq(), &s), 0) << "not taken yet";
+    EXPECT_EQ(host_sampler_get(0, nullptr), 0);
+    host_sampler_stop();
+    s_frame_count = 0;
+}
+
+}  // namespace
