@@ -78,6 +78,25 @@ TEST(DebugCommandTable, GameOptionsShowsTheArmedTable) {
     EXPECT_EQ(reply["go"]["count"], 2);
     EXPECT_EQ(reply["go"]["fields"][1]["name"], "lang");
     EXPECT_EQ(reply["go"]["fields"][1]["addr"], "0x800A0002");
+
+    // A full table of long names is one whole reply, however long.
+    uint32_t many_addrs[32];
+    uint8_t many_sizes[32];
+    std::string many_names[32];
+    const char* many[32];
+    for (int i = 0; i < 32; ++i) {
+        many_addrs[i] = 0x800A0000u + 4u * static_cast<uint32_t>(i);
+        many_sizes[i] = 4;
+        many_names[i] = "option_" + std::to_string(i) + std::string(40, 'n');
+        many[i] = many_names[i].c_str();
+    }
+    game_options_configure(values.c_str(), many_addrs, many_sizes, many, nullptr, nullptr, 32);
+    debug_server_run_command(R"({"cmd":"game_options","id":6})");
+    const std::string long_reply = debug_server_reply_text();
+    EXPECT_GT(long_reply.size(), 3072u);
+    const json full = json::parse(long_reply);
+    EXPECT_EQ(full["go"]["count"], 32);
+    EXPECT_EQ(full["go"]["fields"][31]["name"].get<std::string>().rfind("option_31", 0), 0u);
     game_options_configure(values.c_str(), addrs, sizes, names, nullptr, nullptr, 0);
 }
 
