@@ -58,14 +58,11 @@ int write_dump_png(const char* folder, const char* name, const uint8_t* rgb, int
            png_write_channels(f.stream(), rgb, static_cast<uint32_t>(w), static_cast<uint32_t>(h)) && f.commit(&error);
 }
 
-// The dump commands' folder: present, at most 399 characters, a bare name.
+// The dump commands' folder: present and a bare name (a name too long for
+// one is refused with the reason, never cut to another name).
 bool dump_folder(uint32_t id, const char* line, char* path, size_t cap) {
     if (!json_get_str(line, "path", path, cap) || !*path) {
         debug_reply_error(id, "missing path");
-        return false;
-    }
-    if (std::strlen(path) > 399) {
-        debug_reply_error(id, "path too long");
         return false;
     }
     if (const char* why = diag_file_name_error(path)) {

@@ -8,6 +8,7 @@
 #include "runtime/core/switches.h"
 
 #include <filesystem>
+#include <string>
 
 #include "support/temp_dir.h"
 
@@ -22,6 +23,10 @@ TEST(DiagFiles, NamesMustBeBare) {
         EXPECT_NE(diag_file_name_error(bad), nullptr) << bad;
     }
     for (const char* good : {"x.json", ".hidden", "a b.png", "..x"}) EXPECT_EQ(diag_file_name_error(good), nullptr);
+    // A name is never cut to fit: one that is too long is refused whole.
+    EXPECT_EQ(diag_file_name_error(std::string(200, 'n').c_str()), nullptr);
+    EXPECT_STREQ(diag_file_name_error(std::string(201, 'n').c_str()), "file name too long");
+    EXPECT_STREQ(diag_file_name_error("a\x7F" "b"), "file name holds a control character");
 }
 
 TEST(DiagFiles, WritesRegularFilesOnlyAndNeverFollowsALink) {
