@@ -25,6 +25,7 @@
 ModControllerPolicy g_mod_controller_policy[5];
 int32_t g_mod_controller_mode_override[5] = {-1, -1, -1, -1, -1};
 bool g_controller_mode_locked = false;
+bool g_force_digital_pads = false;
 int g_title_direct_button = 0;
 
 namespace {
@@ -412,6 +413,7 @@ int title_pad_default(int) { return 1000 + (1 << g_title_direct_button); }
 void pad_capture_reset() {
     controller_policy_reset();
     g_controller_mode_locked = false;
+    g_force_digital_pads = false;
     g_title_direct_button = 0;
     s_dev_input = -1;
 }

@@ -66,6 +66,8 @@ void controller_policy_reset();
 // ---- Capture of one port ----
 
 extern bool g_controller_mode_locked;  // the game keeps every port out of live pad mode
+// The game locks every pad to digital: no analog pads on the multitap.
+extern bool g_force_digital_pads;
 
 int capture_pad_slot_view(int port, PsxNetPad* out, bool neutral, bool view_only);
 int capture_pad_slot_exclusive(int player, PsxNetPad* out, int port);

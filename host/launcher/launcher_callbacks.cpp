@@ -28,6 +28,7 @@ bool g_lnch_has_crc = false;
 uint32_t g_lnch_expected_crc = 0;
 bool g_lnch_netplay_available = false;
 int g_lnch_direct_shortcut = -1;
+std::string g_lnch_lobby_url;
 std::string g_launcher_disc_path;
 bool (*g_lnch_required_disc_check)(const fs::path&, std::string&) = nullptr;
 LauncherDiscRoster g_lnch_disc_roster = {nullptr, nullptr};

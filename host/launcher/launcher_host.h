@@ -21,6 +21,8 @@ extern bool g_lnch_has_crc;
 extern uint32_t g_lnch_expected_crc;
 extern bool g_lnch_netplay_available;
 extern int g_lnch_direct_shortcut;  // the title's direct shortcut index, -1 none
+// The lobby server the player's settings.toml names (empty: none named).
+extern std::string g_lnch_lobby_url;
 extern std::string g_launcher_disc_path;
 extern int g_launcher_quick_controls;
 extern int g_offer_frame_interpolation;

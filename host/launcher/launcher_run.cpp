@@ -510,12 +510,16 @@ int launcher_run(LauncherRun& run) {
     const bool disc_there = !run.current_disc.empty() && entry_exists(run.current_disc);
     const std::string disc_for_launcher = disc_there ? run.current_disc : std::string();
     info.setup_needed = disc_ok && bios_usable ? 0 : 1;
-    // Without a code-generation host this build cannot regenerate itself.
-    g_lnch_can_regen = psx_bios_registry_count == 0;
-    info.generate_offered = g_lnch_can_regen;
+    // The code-generation host offers its setup actions last, so its answers
+    // win over the plain defaults above. With them the launcher regenerates
+    // the code (a BIOS among it); without them, only a build without any BIOS
+    // backend can, and a supported BIOS is prepared as a module instead.
+    psx_game_codegen_setup_apply(&info);
+    const bool codegen = info.generate_offered != 0;
+    g_lnch_can_regen = codegen || psx_bios_registry_count == 0;
     const bool modules = psx_bios_module_supported(exe_dir.string().c_str()) != 0;
     info.bios_applies = psx_bios_has_selectable() || g_lnch_can_regen || modules;
-    if (modules) {
+    if (modules && !codegen) {
         info.bios_prepare = ae_bios_prepare;
         info.bios_prepare_title = kBiosPrepareTexts[0];
         info.bios_prepare_note = kBiosPrepareTexts[1];
@@ -523,9 +527,6 @@ int launcher_run(LauncherRun& run) {
         info.bios_prepare_status = kBiosPrepareTexts[3];
         info.bios_ready_text = kBiosPrepareTexts[4];
     }
-    // The code-generation host offers its setup actions last, so its answers
-    // win over the plain defaults above.
-    psx_game_codegen_setup_apply(&info);
     // Why the game did not start the last time comes before anything else.
     if (const std::optional<LastRefusal> last = last_run_refusal(run.last_report)) {
         const std::string text = "The game did not start the last time.\n\n" + last->message;

@@ -8,6 +8,7 @@
 #include "host/audio/host_volume.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/present_cadence.h"
+#include "host/input/pad_input.h"
 #include "host/launcher/launcher_host.h"
 #include "host/media/disc_resolve.h"
 #include "host/startup/host_start.h"
@@ -84,6 +85,11 @@ LauncherRun launcher_run_from_start(StartState& st, const char* argv0) {
     // Where settings.toml is silent the launcher shows the start's values.
     TamarindV4::UserSettings& s = run.snapshot;
     if (!s.has_language) s.language = st.language;
+    if (!g_lnch_lobby_url.empty()) {
+        s.has_lobby_url = true;
+        s.lobby_url = g_lnch_lobby_url;
+    }
+    run.pads_forced_digital = g_force_digital_pads;
     // The software renderer is handed to the launcher only as the
     // player's own choice in settings.toml.
     run.renderer_from_settings = s.has_renderer;

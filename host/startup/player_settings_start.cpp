@@ -13,6 +13,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/input/pad_input.h"
 #include "host/input/rumble.h"
+#include "host/launcher/launcher_host.h"
 #include "host/menus/psx_runtime_menu.h"
 #include "host/startup/legacy_settings.h"
 #include "host/startup/runtime_paths.h"
@@ -224,6 +225,7 @@ void player_settings_at_start(StartState& st, const char* argv0) {
     apply_paths(st, s, argv0);
     apply_controller(st, s);
     if (s.has_language) st.language = s.language;
+    if (s.has_lobby_url && !s.lobby_url.empty()) g_lnch_lobby_url = s.lobby_url;
     if (s.has_turbo_loads && s.turbo_loads) {
         std::printf("tamarind: settings.toml [video] turbo_loads = true is DEPRECATED and ignored; enable the \"Fast "
                     "Loading (host pacing)\" mod instead. The stale key is dropped on the next settings save.\n");
@@ -243,7 +245,10 @@ void player_settings_at_start(StartState& st, const char* argv0) {
             st.pad_mode[i] = st.game.pad_mode[i];
             all_digital = all_digital && st.pad_mode[i] == 2;
         }
-        if (all_digital) sio_set_multitap_analog(0);
+        if (all_digital) {
+            g_force_digital_pads = true;
+            sio_set_multitap_analog(0);
+        }
     }
     retired_settings();
     if (const char* v = psx_switch(PSX_SW_LOW_LATENCY_INPUT); v && *v)
@@ -280,6 +285,12 @@ bool psx_game_mode_detect(const GameModeSignals* g, std::string& reason) {
 
 void apply_launcher_snapshot(StartState& st, const TamarindV4::UserSettings& s, const char* argv0) {
     apply_video(s);
+    // The launcher still shows these switches, but mods own them now: a
+    // game started from it runs with each of them off.
+    g_frame_generation = 0;
+    g_frame_interpolation = 0;
+    g_auto_skip_fmv = 0;
+    g_turbo_loads_enabled = 0;
     apply_hotkeys(s);
     apply_paths(st, s, argv0);
     apply_controller(st, s);

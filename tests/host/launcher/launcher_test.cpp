@@ -7,7 +7,10 @@
 #include "config/player_settings.h"
 #include "config/runtime_settings.h"
 #include "config/user_settings.h"
+#include "host/frame/frame_turbo.h"
 #include "host/frame/host_frame.h"
+#include "host/frame/host_mod_settings.h"
+#include "host/input/pad_input.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_keymap.h"
 #include "host/menus/psx_runtime_menu.h"
@@ -24,7 +27,9 @@
 #include "mods/mod_commit.h"
 #include "mods/mod_netplay_plans.h"
 #include "state/netplay_title_profile.h"
+#include "runtime/bios/bios_module.h"
 #include "runtime/bios/psx_bios.h"
+#include "runtime/sio/sio_pads.h"
 #include "support/bios_image.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -39,6 +44,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <cstdlib>
 
 namespace {
 
@@ -882,6 +888,113 @@ TEST_F(LauncherRunTest, SilentSettingsShowAndKeepTheRunningChoices) {
     g_video_aspect_num = saved[2];
     g_video_aspect_den = saved[3];
     g_video_win_w = saved[4];
+}
+
+// The player's lobby server and a game that locks every pad to digital are
+// settled at start and reach the launcher's run: the lobby address is in
+// the settings it is handed, and a multitap analog switch the player turns
+// on there stays off, in the running pads and in game.toml.
+TEST_F(LauncherRunTest, TheStartsLobbyServerAndDigitalLockReachTheLauncher) {
+    write_file(dir / "settings.toml", "[netplay]\nlobby_url = \"wss://lobby.example/room\"\n");
+    write_file(dir / "game.toml", "[controller]\nmultitap_analog = false\n");
+    StartState st;
+    st.game.lock_mode = true;
+    for (int& mode : st.game.pad_mode) mode = 2;
+    st.game.in_use = true;
+    st.game.path = dir / "game.toml";
+    sio_set_multitap_analog(1);
+    testing::internal::CaptureStdout();
+    player_settings_at_start(st, exe.c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_lnch_lobby_url, "wss://lobby.example/room");
+    EXPECT_TRUE(g_force_digital_pads);
+    EXPECT_EQ(sio_get_multitap_analog(), 0);
+    LauncherRun seeded = seeded_from(st);
+    EXPECT_TRUE(seeded.snapshot.has_lobby_url);
+    EXPECT_EQ(seeded.snapshot.lobby_url, "wss://lobby.example/room");
+    window.result = 0;
+    window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) { s.multitap_analog = 1; };
+    const int rc = launcher_run(seeded);
+    EXPECT_EQ(launcher_result_to_start(st, seeded, rc, exe.c_str()), -1);
+    EXPECT_EQ(sio_get_multitap_analog(), 0);
+    EXPECT_EQ(read_file(dir / "game.toml"), "[controller]\nmultitap_analog = false\n");
+    EXPECT_EQ(TamarindV4::load_user_settings(dir / "settings.toml").lobby_url, "wss://lobby.example/room");
+    g_lnch_lobby_url.clear();
+    g_force_digital_pads = false;
+    g_controller_mode_locked = false;
+}
+
+// The launcher still shows the retired switches (movie skip, turbo loads,
+// frame generation and interpolation); a game started from it runs with
+// each of them off, whatever the player chose there.
+TEST_F(LauncherRunTest, PlayLeavesTheRetiredSwitchesOff) {
+    StartState st;
+    st.settings_path = dir / "settings.toml";
+    LauncherRun seeded = seeded_from(st);
+    window.result = 0;
+    window.choose = [](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) {
+        s.skip_fmv = 1;
+        s.turbo_loads = 1;
+        s.frame_generation = 1;
+    };
+    g_frame_interpolation = 1;
+    const int rc = launcher_run(seeded);
+    EXPECT_EQ(launcher_result_to_start(st, seeded, rc, exe.c_str()), -1);
+    EXPECT_EQ(g_auto_skip_fmv, 0);
+    EXPECT_EQ(g_turbo_loads_enabled, 0);
+    EXPECT_EQ(g_frame_generation, 0);
+    EXPECT_EQ(g_frame_interpolation, 0);
+}
+
+// The code-generation host's actions, when it attaches them, make the
+// launcher able to regenerate and switch the BIOS choice on, and stand in
+// for the preparation of a BIOS module; without them a supported module
+// build is offered.
+TEST_F(LauncherRunTest, TheCodeGenerationActionsDecideRegenerationAndTheBiosPreparation) {
+    ASSERT_NE(psx_bios_bundled(), nullptr) << "module builds need the build's own BIOS";
+    const char* path = std::getenv("PATH");
+    const std::string saved_path = path ? path : "";
+    struct Case {
+        bool codegen, modules;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codegen ? "code generation" : "no code generation") +
+                     (c.modules ? ", modules" : ", no modules"));
+        const fs::path project = dir / "project";
+        fs::remove_all(project);
+        if (c.codegen) {
+            fs::create_directories(project / "tamarind");
+            write_file(project / "game.toml", "[game]\n");
+            write_file(project / "tamarind" / "tamarind_cli.py", "# generator\n");
+            setenv("RUCKUSRECOMP_PROJECT_ROOT", project.c_str(), 1);
+        } else {
+            unsetenv("RUCKUSRECOMP_PROJECT_ROOT");
+        }
+        const fs::path tools = dir / "overlay_toolchain";
+        fs::remove_all(tools);
+        if (c.modules) {
+            fs::create_directories(tools / "python");
+            fs::create_directories(tools / "tcc");
+            for (const char* f : {"python/python", "bios_module_build.py", "tamarind-bios", "tcc/tcc"})
+                write_file(tools / f, "x");
+        }
+        ASSERT_EQ(psx_bios_module_supported(dir.path().string().c_str()) != 0, c.modules);
+        RecompLauncherCGameInfo shown{};
+        window.result = 2;
+        window.choose = [&shown](RecompLauncherCSettings&, RecompLauncherCGameInfo& info) { shown = info; };
+        testing::internal::CaptureStderr();
+        launcher_run(run);
+        testing::internal::GetCapturedStderr();
+        const bool regen = c.codegen || psx_bios_registry_count == 0;
+        EXPECT_EQ(shown.generate_offered != 0, c.codegen);
+        EXPECT_EQ(g_lnch_can_regen, regen);
+        EXPECT_EQ(shown.bios_applies != 0, psx_bios_has_selectable() || regen || c.modules);
+        EXPECT_EQ(shown.bios_prepare != nullptr, c.modules && !c.codegen);
+        EXPECT_EQ(shown.bios_prepare_title != nullptr, c.modules && !c.codegen);
+    }
+    unsetenv("RUCKUSRECOMP_PROJECT_ROOT");
+    setenv("PATH", saved_path.c_str(), 1);
+    g_lnch_can_regen = false;
 }
 
 TEST_F(LauncherRunTest, MemoryCardFolderFromTheCommandLineIsKept) {
