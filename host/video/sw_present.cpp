@@ -15,7 +15,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "config/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "debug/host_frame_diag.h"
 #include "host/frame/present_cadence.h"
 #include "host/startup/start_flags.h"
@@ -24,6 +24,7 @@
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/present/png_writer.h"
 #include "state/host_frame_state.h"
 
 SDL_Renderer* sdl_renderer = nullptr;
@@ -294,15 +295,24 @@ std::filesystem::path present_shot_folder() {
 }
 
 bool present_shot_write_png(const char* name, const uint8_t* rgb, int width, int height) {
-    if (present_shot_name_error(name)) return false;
-    std::string png;
-    if (!png_encode_rgb(rgb, width, height, png)) return false;
+    if (present_shot_name_error(name) || !rgb || width <= 0 || height <= 0) return false;
     const std::filesystem::path folder = present_shot_folder();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    std::string error;
-    if (!psx::atomic_write_file(folder / name, png, &error)) {
-        std::fprintf(stderr, "tamarind: screenshot %s not written: %s\n", name, error.c_str());
+    // The screenshot is written as it is encoded (stored blocks, no
+    // compression: one pass, no wait on a compressor at the present).
+    Tamarind::platform::AtomicFileWriter file;
+    const char* error = nullptr;
+    if (!file.open(folder / name, 0644)) {
+        error = "the file cannot be created";
+    } else if (!png_write_channels(file.stream(), rgb, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
+        error = "encoding or writing failed";
+        file.abandon();
+    } else if (!file.commit()) {
+        error = "the file cannot be put in place";
+    }
+    if (error) {
+        std::fprintf(stderr, "tamarind: screenshot %s not written: %s\n", name, error);
         std::fflush(stderr);
         return false;
     }

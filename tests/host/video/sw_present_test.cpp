@@ -19,6 +19,7 @@
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/present/png_writer.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +119,38 @@ TEST_F(Screenshots, CaptureWritesThePresentedPictureAndCountsEachAttempt) {
     EXPECT_EQ(present_shot_seq(), seq + 2);
     EXPECT_EQ(present_shot_ok(), 0);
     EXPECT_TRUE(fs::is_directory(dir_ / "taken.png"));
+}
+
+// A screenshot is the plain PNG of stored blocks: for a 640 x 480 picture
+// one IDAT whose zlib stream holds 15 stored blocks (14 of 65,535 bytes and
+// one of 4,590, only the last marked final), and the file has the size that
+// form gives.
+TEST_F(Screenshots, AScreenshotIsWrittenInStoredBlocks) {
+    std::vector<uint8_t> rgb(640 * 480 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 7 / 3);
+    ASSERT_TRUE(present_shot_write_png("stored.png", rgb.data(), 640, 480));
+    const std::string bytes = Tamarind::test::read_file(dir_ / "stored.png");
+    ASSERT_EQ(bytes.size(), png_file_size(640, 480));
+    const size_t stream = 8 + 25 + 8;  // signature, IHDR, IDAT's length and type
+    EXPECT_EQ(bytes.substr(stream - 4, 4), "IDAT");
+    EXPECT_EQ(static_cast<uint8_t>(bytes[stream]), 0x78);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[stream + 1]), 0x01);
+    size_t at = stream + 2;
+    std::vector<size_t> lengths;
+    for (bool last = false; !last && at + 5 <= bytes.size();) {
+        last = bytes[at] == 1;
+        EXPECT_TRUE(bytes[at] == 0 || bytes[at] == 1);
+        const size_t len = static_cast<uint8_t>(bytes[at + 1]) | static_cast<uint8_t>(bytes[at + 2]) << 8;
+        lengths.push_back(len);
+        at += 5 + len;
+    }
+    std::vector<size_t> expected(14, 65535);
+    expected.push_back(4590);
+    EXPECT_EQ(lengths, expected);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(image_decode_rgba(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rgba, w, h));
+    EXPECT_EQ(rgba[4 * 1000 + 1], rgb[3 * 1000 + 1]);
 }
 
 TEST_F(Screenshots, TextureAndPixelBufferOnlyGrow) {
