@@ -101,14 +101,14 @@ L_00002090:
     T3 = T4 = T5 = V1 = 0;
 L_000020A8:
     PSX_GOTO_IF(T0 == V1 || T2 == HEAP_END, L_00002108, 0x2108u, 0x20B0u);
-    /* 0x20B0 */ {
+L_000020B0: {
     PSX_BLOCK(C_20B0);
     uint32_t best_size = 0;
     PSX_LW(V1, T2 + 4u, 0x20B0u);
     if (T3 != 0) PSX_LW(best_size, T3 + 4u, 0x20C0u);
     PSX_GOTO_IF(!(V1 >= T0 && (T3 == 0 || V1 < best_size)), L_000020F0, 0x20F0u, 0x20E0u);
 }
-    /* 0x20E0 */
+L_000020E0:
     PSX_BLOCK(C_20E0);
     T3 = T2;
     T4 = T5;
@@ -124,7 +124,7 @@ L_00002108:
         PSX_JUMP(RA);
     }
     psx_frame_transfer_check(ctx, 0x2118u);
-    /* 0x2118 */ {
+L_00002118: {
     PSX_BLOCK(C_2118);
     uint32_t size, next;
     PSX_LW(size, T3 + 4u, 0x2118u);
@@ -171,7 +171,7 @@ PSX_ROUTINE(Zovirarodu_func_000021B0) {
     T1 = HEAD_WORD(A1);
     PSX_LW(T2, T1, 0x21CCu);
     PSX_GOTO_IF(T2 != HEAP_END, L_00002200, 0x2200u, 0x21E0u);
-    /* 0x21E0 */ /* empty list */
+L_000021E0: /* empty list */
     PSX_BLOCK(C_21E0);
     PSX_SW(T0, HEAP_END, 0x21E0u);
     PSX_SW(T1, T0, 0x21E8u);
@@ -203,7 +203,7 @@ L_00002258:
         PSX_GOTO(L_00002258, 0x2258u);
     }
     psx_frame_transfer_check(ctx, 0x2280u);
-    /* 0x2280 */ {
+L_00002280: {
     PSX_BLOCK(C_2280);
     uint32_t psize, nsize, nnext;
     PSX_LW(psize, T2 + 4u, 0x2280u);
@@ -273,7 +273,7 @@ PSX_ROUTINE(Zovirarodu_func_00002308) {
     SP -= 32u;
     PSX_SW(SP + 28u, RA, 0x2318u);
     psx_frame_transfer_check(ctx, 0x2320u);
-    /* 0x2320 */
+L_00002320:
     PSX_BLOCK(C_2320);
     if (A1 != 0) PSX_GOTO(L_00002340, 0x2340u);
     A1 = A2;
@@ -296,7 +296,7 @@ L_00002340:
     T1 = HEAD_WORD(A2);
     PSX_LW(T2, T1, 0x2360u);
     PSX_GOTO_IF(T2 != HEAP_END, L_000023A0, 0x23A0u, 0x2368u);
-    /* 0x2368 */ /* empty list: shrink by splitting off the tail, never grow */
+L_00002368: /* empty list: shrink by splitting off the tail, never grow */
     PSX_BLOCK(C_2368);
     if (T0 > V1) {
         V0 = 0;
@@ -371,7 +371,7 @@ L_0000249C:
     PSX_LW(A1, SP + 16u, 0x24A4u);
     if (V0 == 0) PSX_GOTO(L_000024D8, 0x24D8u);
     psx_frame_transfer_check(ctx, 0x24B0u);
-    /* 0x24B0 */
+L_000024B0:
     PSX_BLOCK(C_24B0);
     for (uint32_t off = 0; off < V1 - 8u; off += 4u) {
         uint32_t w;

@@ -3,6 +3,7 @@
 #include "bios_machine.h"
 #include "generated/fixture_contract.h"
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -19,13 +20,26 @@ protected:
         const uint32_t s0 = ctx.gpr[PSX_REG_S0];
         FixtureContract contract(ctx, ram, routine ^ a0 ^ a1);
         if (s0 != 0) contract.keep(PSX_REG_S0, s0);  // a value the test chose
-        const uint32_t v0 = call_routine(routine, a0, a1, a2);
+        uint32_t v0 = 0;
+        if (switching_) {
+            const SwitchedCall c = call_switching(routine, a0, a1, a2);
+            EXPECT_TRUE(c.returned) << std::hex << routine << " " << c.fatal;
+            switched_.insert(c.switches.begin(), c.switches.end());
+            v0 = ctx.gpr[PSX_REG_V0];
+        } else {
+            v0 = call_routine(routine, a0, a1, a2);
+        }
         contract.expect_kept();
         return v0;
     }
+    // Set: every interrupt check of a call switches the guest away and back
+    // through the resume entry of its address (gathered in switched_).
+    bool switching_ = false;
+    std::set<uint32_t> switched_;
     uint32_t malloc0(uint32_t n) { return kcall(0x2580, n); }
     void free0(uint32_t p) { kcall(0x2588, p); }
     uint32_t realloc0(uint32_t p, uint32_t n) { return kcall(0x2590, p, n); }
+    uint32_t realloc1(uint32_t p, uint32_t n) { return kcall(0x25D8, p, n); }
 
     // The free list of a heap as (block address, size) pairs.
     std::vector<std::pair<uint32_t, uint32_t>> free_list(uint32_t head_word) const {
@@ -173,6 +187,60 @@ TEST_F(KernelHeap, AnInterruptAfterTheAllocationsEntryBlockResumesIt) {
     ASSERT_TRUE(resume(s_epc).returned);
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], kRegion + 8);
     EXPECT_EQ(free_list(kHeap0), (Blocks{{kRegion + 0x18, 0x300 - 0x18}}));
+}
+
+// Every interrupt check inside the heap routines is a resume point: with
+// each check switching the guest away and back through its resume entry,
+// allocations, frees and resizes of every kind leave the heaps as plain
+// calls do.
+TEST_F(KernelHeap, EveryCheckResumesThroughItsEntry) {
+    constexpr uint32_t kRegion1 = kRegion + 0x1000;
+    auto operations = [&] {
+        std::vector<uint32_t> out;
+        for (uint32_t at = kRegion; at < kRegion1 + 0x100; at += 4) set_word(at, 0);
+        out.push_back(kcall(0x2598, kRegion, 0x301));
+        uint32_t p[6];
+        for (uint32_t& q : p) out.push_back(q = malloc0(0x18));
+        for (uint32_t i = 0; i < 0x18; i += 4) set_word(p[3] + i, 0xC0000000u + i);
+        free0(p[0]);
+        free0(p[2]);
+        free0(p[4]);
+        free0(p[1]);                           // touches both free neighbours
+        out.push_back(realloc0(p[3], 0x11));   // the same need
+        out.push_back(realloc0(p[3], 0x20));   // grows into the free block after it
+        out.push_back(realloc0(p[3], 0x8));    // shrinks, the tail merged into the list
+        out.push_back(malloc0(0x10));          // best fit over the walk
+        out.push_back(realloc0(p[3], 0x100));  // moves
+        out.push_back(realloc0(p[5], 0));      // frees
+        out.push_back(realloc0(0, 0x10));      // allocates
+        out.push_back(malloc0(0x1000));        // nothing fits
+        // Heap 1: growth into the list's head, then the list emptied.
+        out.push_back(kcall(0x25E0, kRegion1, 0x101));
+        const uint32_t a = kcall(0x25C8, 0x18);
+        out.push_back(realloc1(a, 0x30));
+        const uint32_t b = kcall(0x25C8, 0xC0);  // takes the rest: an empty list
+        out.push_back(b);
+        out.push_back(realloc1(b, 0xD0));  // cannot grow
+        out.push_back(realloc1(b, 0x10));  // shrinks into the empty list
+        kcall(0x25D0, b);
+        kcall(0x25D0, a);
+        const uint32_t whole = kcall(0x25C8, 0xF8);
+        out.push_back(whole);
+        kcall(0x25D0, whole);  // into an empty list
+        for (uint32_t at = kRegion; at < kRegion1 + 0x100; at += 4) out.push_back(word(at));
+        out.push_back(word(kHeap0));
+        out.push_back(word(kHeap1));
+        return out;
+    };
+    const std::vector<uint32_t> plain = operations();
+    switching_ = true;
+    const std::vector<uint32_t> switched = operations();
+    switching_ = false;
+    EXPECT_EQ(switched, plain);
+    for (uint32_t pc : {0x2090u, 0x20A8u, 0x20B0u, 0x20E0u, 0x20F0u, 0x2108u, 0x2118u, 0x2140u, 0x2190u, 0x21E0u,
+                        0x2200u, 0x2240u, 0x2258u, 0x2280u, 0x2300u, 0x2320u, 0x2340u, 0x2368u, 0x23A0u, 0x24B0u,
+                        0x24D8u})
+        EXPECT_TRUE(switched_.count(pc)) << "no switch at 0x" << std::hex << pc;
 }
 
 TEST_F(KernelHeap, ZeroFilledArrayCallsA0Function2B) {
