@@ -475,8 +475,7 @@ int dirty_ram_dispatch_routed(CPUState* ctx, uint32_t target, uint32_t stop_pc, 
         psx_fatal_halt("dispatch recursion guard tripped \xE2\x80\x94 runaway self-call (see dispatch_depth + "
                        "dirty_block cycle for the recursing PC)");
     }
-    /* The slow-record flag is set while a game-start rule waits. */
-    if (g_fntrace_slow) fntrace_maybe_mark_game_started(ctx, target);
+    fntrace_start_rule(ctx, target);
     if (target == 0x8001A954u) dirty_site_count(&g_site_dd954);
     if (target == 0x80046264u) dirty_site_count(&g_site_dd264);
 

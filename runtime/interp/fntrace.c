@@ -42,11 +42,17 @@ static uint32_t s_arm_targets[FNTRACE_MAX_ARMED];
 static uint32_t s_arm_count;
 static int s_env_record_all = -1;
 
-/* This module's reasons for the full record: a game-start rule still to
- * apply, armed targets or record-all, or the record-all switch on or not
- * read yet. */
+uint32_t g_fntrace_start_waits;
+uint32_t g_fntrace_start_phys = 0xFFFFFFFFu;
+
+/* This module's reasons for the full record: armed targets or record-all,
+ * or the record-all switch on or not read yet. The game-start rule is
+ * applied on either road. */
 static void refresh_slow(void) {
-    g_fntrace_slow = (!s_game_started && s_game_entry_phys) || s_arm_record_all || s_arm_count || s_env_record_all != 0;
+    g_fntrace_start_waits = !s_game_started && s_game_entry_phys;
+    /* No physical address (29 bits) equals it once the rule stops waiting. */
+    g_fntrace_start_phys = g_fntrace_start_waits ? s_game_entry_phys : 0xFFFFFFFFu;
+    g_fntrace_slow = s_arm_record_all || s_arm_count || s_env_record_all != 0;
     psx_watch_note(PSX_WATCH_FNTRACE_SLOW, g_fntrace_slow != 0);
 }
 
@@ -108,7 +114,7 @@ void fntrace_record(CPUState* ctx, uint32_t target) {
         psx_bail_record(g_debug_current_func_addr, sp, target, ra);
     }
 
-    if (!s_game_started && s_game_entry_phys) fntrace_maybe_mark_game_started(ctx, target);
+    fntrace_start_rule(ctx, target);
 
     uint32_t was_frozen = g_insn_log_frozen;
     if ((target & 0x1FFFFFFFu) < 0x40u) g_insn_log_frozen = 1;

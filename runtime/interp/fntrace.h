@@ -13,6 +13,7 @@
 #include "psx_cycles.h"
 #include "runtime/dispatch/debug_observers.h"
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dispatch/mod_hooks.h"
 
 #ifdef __cplusplus
@@ -68,14 +69,33 @@ void fntrace_record(CPUState* ctx, uint32_t target);
 
 /* fntrace_record's fixed work inline, for the dispatcher: while nothing
  * optional is on (the mod plan's observer, the parity trace, armed
- * targets or record-all, a pending game-start rule, a bail not yet
- * reported) a dispatch appends to the dispatch tail and checks the stack
- * domain, and everything else costs one branch. g_fntrace_slow holds this
- * module's own reasons; the others are tested where they live. */
+ * targets or record-all, a bail not yet reported) a dispatch appends to
+ * the dispatch tail and checks the stack domain, and everything else costs
+ * one branch. g_fntrace_slow holds this module's own reasons; the others
+ * are tested where they live. */
 extern uint32_t g_fntrace_slow;
 extern uint32_t g_fntrace_spdom_prev_sp;
 extern uint64_t g_fntrace_bail_seen;
 void fntrace_stack_switch(CPUState* ctx, uint32_t target);
+
+/* The game-start rule while it waits, which can be for the whole run (a
+ * disc that never reaches the configured entry): the rule can only hold
+ * at the entry's physical address or where a translated game function
+ * with code ranges starts, so every other target is passed with a compare
+ * and an index read, and only those go to the full rule.
+ * g_fntrace_start_waits is 1 while the rule waits; g_fntrace_start_phys is
+ * then the entry's physical address. */
+extern uint32_t g_fntrace_start_waits;
+extern uint32_t g_fntrace_start_phys;
+void fntrace_maybe_mark_game_started(CPUState* ctx, uint32_t target);
+static inline void fntrace_start_rule(CPUState* ctx, uint32_t target) {
+    if (__builtin_expect(!g_fntrace_start_waits, 1)) return;
+    if ((target & 0x1FFFFFFFu) != g_fntrace_start_phys) {
+        const PsxGameDispatchEntry* row = psx_game_row_indexed(target);
+        if (__builtin_expect(!row || row->guest_address != target || row->range_count == 0, 1)) return;
+    }
+    fntrace_maybe_mark_game_started(ctx, target);
+}
 static inline void fntrace_record_fast(CPUState* ctx, uint32_t target) {
     /* The full record's reasons, but a bail not yet seen, are noted in the
      * watch word. */
@@ -95,11 +115,11 @@ static inline void fntrace_record_fast(CPUState* ctx, uint32_t target) {
      * neither captures nor applies: it is called here, where the full
      * record calls it, rather than sending each dispatch down that road. */
     if (g_psx_mod_exec.xlate_on_dispatch && !g_psx_xlate_quiet) g_psx_mod_exec.xlate_on_dispatch(ctx, target);
+    fntrace_start_rule(ctx, target);
     if ((target & 0x1FFFFFFFu) < 0x40u) g_insn_log_frozen = 1;
 }
 void fntrace_set_game_range(uint32_t address);
 int fntrace_is_game_started(void);
-void fntrace_maybe_mark_game_started(CPUState* ctx, uint32_t target);
 void fntrace_mark_game_started(CPUState* ctx);
 void fntrace_restore_game_started(int started);
 void fntrace_arm(uint32_t value);

@@ -303,6 +303,38 @@ TEST_F(DispatcherTest, AStoreIntoTranslatedCodeStopsItsTranslation) {
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 8u);
 }
 
+// A dispatch into a translated function whose code is intact starts the
+// game as reaching the configured entry does; one whose code was changed
+// does not. While the rule waits the dispatches stay on the inline record.
+TEST_F(DispatcherTest, TheGameStartsAtItsEntryOrAtIntactTranslatedCode) {
+    struct Case {
+        const char* what;
+        uint32_t entry;
+        bool intact;
+        bool started;
+    };
+    const Case cases[] = {
+        {"the entry", TP_DOUBLE, true, true},
+        {"the entry, its code changed", TP_DOUBLE, false, true},
+        {"intact translated code", 0x8005832Cu, true, true},
+        {"changed translated code", 0x8005832Cu, false, false},
+    };
+    UnknownDispatches unknown;
+    for (const Case& c : cases) {
+        reset_machine();
+        psx_switch_set(PSX_SW_FAIL_FAST_UNKNOWN_DISPATCH, "0");
+        fntrace_restore_game_started(0);
+        if (!c.intact) psx_write_word(TP_DOUBLE + 4, 0x12345678u);
+        fntrace_set_game_range(c.entry);
+        ctx.gpr[PSX_REG_A0] = 4;
+        ctx.gpr[PSX_REG_RA] = 0;
+        psx_dispatch(&ctx, TP_DOUBLE);
+        EXPECT_EQ(g_psx_watch & PSX_WATCH_DISPATCH_TRACE, 0u) << c.what;
+        EXPECT_EQ(fntrace_is_game_started() != 0, c.started) << c.what;
+    }
+    fntrace_set_game_range(0);
+}
+
 // The boot program's RAM (0x80030000 upwards) runs from the BIOS table while
 // it holds the boot program; once the game's executable lies there intact
 // (the registered image), or once the game has started, the dynamic layer

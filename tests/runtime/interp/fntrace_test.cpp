@@ -48,6 +48,34 @@ TEST_F(Fntrace, EntryReachedThroughAnotherSegmentStartsTheGame) {
     EXPECT_EQ(g_entry_hook_calls, 1);
 }
 
+// Both roads of the record apply the rule: the full one and the
+// dispatcher's inline one. While the rule waits (which it can do for a
+// whole run) the inline road stays open: the watch word sends no dispatch
+// down the full record on its account.
+TEST_F(Fntrace, TheRuleWaitsOnEitherRoadWithoutTheFullRecord) {
+    using Record = void (*)(CPUState*, uint32_t);
+    const struct {
+        const char* road;
+        Record record;
+    } roads[] = {{"full", fntrace_record}, {"inline", [](CPUState* c, uint32_t t) { fntrace_record_fast(c, t); }}};
+    for (const auto& r : roads) {
+        fntrace_restore_game_started(0);
+        g_entry_hook_calls = 0;
+        fntrace_record(&m.ctx(), 0x80012345u);  // the record-all switch is read
+        fntrace_set_game_range(0x8005832Cu);
+        EXPECT_EQ(g_psx_watch & PSX_WATCH_DISPATCH_TRACE, 0u) << r.road;
+        for (uint32_t target : {0x80012345u, 0x8005832Du, 0x0005832Cu | 0x10000000u, 0x00000540u}) {
+            r.record(&m.ctx(), target);
+            EXPECT_FALSE(fntrace_is_game_started()) << r.road << std::hex << " " << target;
+        }
+        r.record(&m.ctx(), 0x0005832Cu);  // KUSEG: the physical address is compared
+        EXPECT_TRUE(fntrace_is_game_started()) << r.road;
+        EXPECT_EQ(g_entry_hook_calls, 1) << r.road;
+        r.record(&m.ctx(), 0x8005832Cu);
+        EXPECT_EQ(g_entry_hook_calls, 1) << r.road;
+    }
+}
+
 TEST_F(Fntrace, NoEntryAddressNeverStarts) {
     fntrace_record(&m.ctx(), 0x00000000u);
     fntrace_maybe_mark_game_started(&m.ctx(), 0x8005832Cu);
