@@ -220,23 +220,33 @@ bool fill_wide_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) 
     return true;
 }
 
-// Fills the host pixel buffer with the displayed picture; answers its size.
-void fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
+// Fills the host pixel buffer with the displayed picture; answers its size,
+// and whether the words are already in the software texture's byte order
+// (asked for with texture_order; 0xAARRGGBB otherwise).
+bool fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph, bool texture_order) {
     uint32_t* buf = sdl_pixel_buf;
     if (info.depth24) {
         depth24_stage_scanout(&info, buf, info.width);
         *pw = static_cast<int>(info.width);
         *ph = static_cast<int>(info.frame_height);
-        return;
+        return false;
     }
     const int scale = gr_scale();
     if (scale > 1) {
         const int w = src_w * scale;
-        if (gr_render_display_hires(buf, w * 4, static_cast<int>(info.display_x), static_cast<int>(info.display_y),
-                                    src_w, static_cast<int>(info.height)) > 0) {
+        const int x = static_cast<int>(info.display_x), y = static_cast<int>(info.display_y);
+        const int h = static_cast<int>(info.height);
+        // The large picture is converted straight into the texture's order
+        // where the renderer can: one pass over it, not two.
+        if (texture_order && gr_render_display_hires_rgba(buf, w * 4, x, y, src_w, h) > 0) {
             *pw = w;
-            *ph = static_cast<int>(info.height) * scale;
-            return;
+            *ph = h * scale;
+            return true;
+        }
+        if (gr_render_display_hires(buf, w * 4, x, y, src_w, h) > 0) {
+            *pw = w;
+            *ph = h * scale;
+            return false;
         }
     }
     for (uint32_t y = 0; y < info.height; ++y) {
@@ -245,14 +255,18 @@ void fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
     }
     *pw = src_w;
     *ph = static_cast<int>(info.height);
+    return false;
 }
 
-void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43, bool upload) {
+// Draws the picture in the texture (uploaded first from the host pixel
+// buffer with upload; its words in the texture's order with in_order) and
+// presents it.
+void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43, bool upload, bool in_order = false) {
     if (!sdl_renderer) return;
     if (ensure_sdl_present_texture(std::max(pw, 1), std::max(ph, 1)) != 0) return;
     const SDL_Rect picture{0, 0, pw, ph};
     if (upload) {
-        sw_present_to_texture_order(sdl_pixel_buf, static_cast<size_t>(pw) * static_cast<size_t>(ph));
+        if (!in_order) sw_present_to_texture_order(sdl_pixel_buf, static_cast<size_t>(pw) * static_cast<size_t>(ph));
         SDL_UpdateTexture(sdl_texture, &picture, sdl_pixel_buf, pw * 4);
     }
     gpu_timeline_note(6, 3, info.display_y << 16 | info.display_x);
@@ -452,6 +466,7 @@ void host_present_frame(bool fast_forward) {
     }
     s_sw_picture_valid = false;
     int pw = 0, ph = 0;
+    bool in_order = false;
     const bool wide_picture = wide && fill_wide_picture(info, src_w, &pw, &ph);
     if (!wide_picture) {
         if (wide) {
@@ -459,7 +474,7 @@ void host_present_frame(bool fast_forward) {
             noted->fallback = 1;
             noted->source_width = static_cast<uint16_t>(info.width);
         }
-        fill_picture(info, static_cast<int>(info.width), &pw, &ph);
+        in_order = fill_picture(info, static_cast<int>(info.width), &pw, &ph, !g_gl_active);
     }
     // The local views are cut out of the canonical picture; a widened one
     // already shows the local half of a split screen.
@@ -483,7 +498,7 @@ void host_present_frame(bool fast_forward) {
     // themselves; this is the software path's present of the frame.
     psx_ws_dbg_gate_frame_snapshot();
     const uint64_t texture = sdl_texture_generation;
-    present_cpu_sdl(info, pw, ph, native43, true);
+    present_cpu_sdl(info, pw, ph, native43, true, in_order);
     // Kept only when the picture went into the texture the key names.
     if (keyed && s_sw_hold_valid && sdl_texture_generation == texture) {
         s_sw_picture = key;

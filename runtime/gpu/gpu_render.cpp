@@ -336,6 +336,10 @@ int gr_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h
     return g_b->render_display_hires(out, pitch, x, y, w, h);
 }
 
+int gr_render_display_hires_rgba(uint32_t* out, int pitch, int x, int y, int w, int h) {
+    return g_b->render_display_hires_rgba ? g_b->render_display_hires_rgba(out, pitch, x, y, w, h) : 0;
+}
+
 void gr_vram_write(int x, int y, uint16_t value) {
     ++s_vram_changes;
     g_b->vram_write(x, y, value);

@@ -73,6 +73,10 @@ typedef struct GpuRenderBackend {
     void (*wide_feedback_rect)(int src_base, int src_x, int src_y, int dst_x, int dst_y, int w,
                                int h, int r, int g, int b, int raw, int semi_mode);
     void (*display_mode_changed)(void);
+    /* render_display_hires with each word's bytes R, G, B, A (0xAABBGGRR),
+     * the order a window's texture takes as it stands; null where the
+     * backend has no such read. */
+    int (*render_display_hires_rgba)(uint32_t* out, int pitch, int x, int y, int w, int h);
 } GpuRenderBackend;
 
 extern const GpuRenderBackend SW_BACKEND;
@@ -117,6 +121,9 @@ void gr_draw_shaded_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c
 
 int gr_render_display(uint32_t* out, int pitch, int x, int y, int w, int h);
 int gr_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h);
+/* The same picture as 0xAABBGGRR words (bytes R, G, B, A); 0 where the
+ * backend has no such read. */
+int gr_render_display_hires_rgba(uint32_t* out, int pitch, int x, int y, int w, int h);
 void gr_vram_write(int x, int y, uint16_t value);
 uint16_t gr_vram_read(int x, int y);
 void gr_vram_transfer_in(int x, int y, int w, int h, const uint16_t* pixels);

@@ -161,40 +161,46 @@ int shaded_channel(int a, int b, int k, int steps) {
     return a + k * (b - a) / (steps > 0 ? steps : 1);
 }
 
-uint32_t argb(uint16_t p) {
+// A 15-bit pixel as a 32-bit word: 0xAARRGGBB, or 0xAABBGGRR (bytes R, G,
+// B, A) with rgba.
+template <bool kRgba>
+uint32_t widen_pixel(uint16_t p) {
     const uint32_t r = p & 31, g = (p >> 5) & 31, b = (p >> 10) & 31;
-    return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) |
-           ((b << 3) | (b >> 2));
+    const uint32_t r8 = (r << 3) | (r >> 2), g8 = (g << 3) | (g >> 2), b8 = (b << 3) | (b >> 2);
+    return kRgba ? 0xFF000000u | (b8 << 16) | (g8 << 8) | r8 : 0xFF000000u | (r8 << 16) | (g8 << 8) | b8;
 }
 
 #if defined(__SSE2__)
-// Each 5-bit channel of eight pixels widened to eight bits as argb() does.
+// Each 5-bit channel of eight pixels widened to eight bits as widen_pixel() does.
 inline __m128i widen_channel(__m128i pixels, int shift) {
     const __m128i c = _mm_and_si128(_mm_srli_epi16(pixels, shift), _mm_set1_epi16(31));
     return _mm_or_si128(_mm_slli_epi16(c, 3), _mm_srli_epi16(c, 2));
 }
 #endif
 
-// n pixels converted by argb(), eight at a time where it can.
+// n pixels converted by widen_pixel(), eight at a time where it can.
+template <bool kRgba>
 void convert_span(const uint16_t* in, uint32_t* out, int n) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i alpha = _mm_set1_epi16(static_cast<short>(0xFF00));
     for (; i + 8 <= n; i += 8) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        // Little-endian ARGB words are the bytes B, G, R, A.
-        const __m128i gb = _mm_or_si128(widen_channel(p, 10), _mm_slli_epi16(widen_channel(p, 5), 8));
-        const __m128i ar = _mm_or_si128(widen_channel(p, 0), alpha);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(gb, ar));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(gb, ar));
+        // Little-endian words: the first two bytes, then the channel and alpha.
+        const __m128i first = widen_channel(p, kRgba ? 0 : 10);
+        const __m128i low = _mm_or_si128(first, _mm_slli_epi16(widen_channel(p, 5), 8));
+        const __m128i high = _mm_or_si128(widen_channel(p, kRgba ? 10 : 0), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(low, high));
     }
 #endif
-    for (; i < n; ++i) out[i] = argb(in[i]);
+    for (; i < n; ++i) out[i] = widen_pixel<kRgba>(in[i]);
 }
 
-// Converts a w x h rectangle of a surface to ARGB8888, wrapping coordinates:
-// the wrap is taken once per rectangle, then each row is at most two spans
-// of consecutive pixels.
+// Converts a w x h rectangle of a surface to 32-bit words, wrapping
+// coordinates: the wrap is taken once per rectangle, then each row is at
+// most two spans of consecutive pixels.
+template <bool kRgba>
 int render_surface(const uint16_t* src, int sw, int sh, uint32_t* out, int pitch, int x, int y,
                    int w, int h) {
     if (h <= 0) return 0;
@@ -208,13 +214,22 @@ int render_surface(const uint16_t* src, int sw, int sh, uint32_t* out, int pitch
         int done = 0, column = x0;
         while (done < w) {
             const int n = std::min(w - done, sw - column);
-            convert_span(line + column, row + done, n);
+            convert_span<kRgba>(line + column, row + done, n);
             done += n;
             column = 0;
         }
         if (++line_y == sh) line_y = 0;
     }
     return w * h;
+}
+
+template <bool kRgba>
+int render_hires(uint32_t* out, int pitch, int x, int y, int w, int h) {
+    if (g_hr && g_scale > 1) {
+        const int s = g_scale;
+        return render_surface<kRgba>(g_hr, g_hr_w, g_hr_h, out, pitch, x * s, y * s, w * s, h * s);
+    }
+    return render_surface<kRgba>(g_vram, kVramW, kVramH, out, pitch, x, y, w, h);
 }
 
 int wrap(int v, int size) { return ((v % size) + size) % size; }
@@ -443,15 +458,15 @@ void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst) {
 }
 
 int sw_render_display(uint32_t* out, int pitch, int x, int y, int w, int h) {
-    return render_surface(g_vram, kVramW, kVramH, out, pitch, x, y, w, h);
+    return render_surface<false>(g_vram, kVramW, kVramH, out, pitch, x, y, w, h);
 }
 
 int sw_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h) {
-    if (g_hr && g_scale > 1) {
-        const int s = g_scale;
-        return render_surface(g_hr, g_hr_w, g_hr_h, out, pitch, x * s, y * s, w * s, h * s);
-    }
-    return sw_render_display(out, pitch, x, y, w, h);
+    return render_hires<false>(out, pitch, x, y, w, h);
+}
+
+int sw_render_display_hires_rgba(uint32_t* out, int pitch, int x, int y, int w, int h) {
+    return render_hires<true>(out, pitch, x, y, w, h);
 }
 
 }  // extern "C"

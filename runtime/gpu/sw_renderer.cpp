@@ -287,6 +287,7 @@ const GpuRenderBackend SW_BACKEND = {
     nullptr, /* vram_upload_open */
     sw_wide_feedback_rect,
     nullptr, /* display_mode_changed */
+    sw_render_display_hires_rgba,
 };
 
 }  // extern "C"

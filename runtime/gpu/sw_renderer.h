@@ -60,6 +60,8 @@ void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src);
 void sw_vram_transfer_out(int x, int y, int w, int h, uint16_t* dst);
 int sw_render_display(uint32_t* out, int pitch, int x, int y, int w, int h);
 int sw_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h);
+// The same as 0xAABBGGRR words (bytes R, G, B, A).
+int sw_render_display_hires_rgba(uint32_t* out, int pitch, int x, int y, int w, int h);
 
 /* Wide surfaces: one per display buffer (base = its VRAM x), width native
  * pixels with the 4:3 picture starting at column margin. */

@@ -526,6 +526,7 @@ const GpuRenderBackend GL_BACKEND = {
     nullptr,  // vram_upload_open
     glb_wide_feedback_rect,
     depth24_upload_policy,
+    nullptr,  // render_display_hires_rgba
 };
 
 void note_wide_recovery(int rescued) {
@@ -1156,5 +1157,6 @@ const GpuRenderBackend GL_RT_BACKEND = {
     rtb_vram_upload_open,
     rtb_wide_feedback_rect,
     rtb_display_mode_changed,
+    nullptr,  // render_display_hires_rgba
 };
 }  // namespace glrender

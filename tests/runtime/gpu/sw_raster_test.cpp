@@ -219,6 +219,11 @@ TEST_F(SwRaster, ReadWrapsAndDisplayConverts) {
     uint32_t hi[2] = {};
     EXPECT_EQ(sw_render_display_hires(hi, 8, 5, 7, 2, 1), 2);
     EXPECT_EQ(hi[0], out[0]);
+    // The same read for a window's texture: bytes R, G, B, A.
+    uint32_t rgba[2] = {};
+    EXPECT_EQ(sw_render_display_hires_rgba(rgba, 8, 5, 7, 2, 1), 2);
+    EXPECT_EQ(rgba[0], 0xFFFFFFFFu);
+    EXPECT_EQ(rgba[1], 0xFF0000FFu);
 }
 
 TEST_F(SwRaster, MirroredStretchedRectangle) {
