@@ -405,7 +405,10 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     }
     launcher_backend_set_assets_directory(nullptr);
 
-    if (!launcher_debug_resized()) write_size_file(size_file, platform.logical_width, platform.logical_height);
+    // A size the script set, or one measured at a scale forced for this start
+    // (at 2, a 1280-pixel window is 640 units), is not the player's.
+    if (!launcher_debug_resized() && !launcher_platform_scale_forced())
+        write_size_file(size_file, platform.logical_width, platform.logical_height);
     const auto close = g_ops.close ? g_ops.close : launcher_platform_close;
     close(&platform);
     launcher_boot_timing_mark("rui:platform_closed");

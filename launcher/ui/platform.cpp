@@ -123,6 +123,7 @@ void copy_text(char* out, size_t size, const char* text) {
 }  // namespace
 
 void launcher_platform_set_hidden_window(bool hidden) { s_hidden_window = hidden; }
+bool launcher_platform_scale_forced(void) { return forced_scale() > 0.0f; }
 void launcher_platform_set_quit_sdl(bool quit) { s_quit_sdl = quit; }
 
 void launcher_platform_first_size(int rw, int rh, int usable_w, int usable_h, int* out_w, int* out_h) {

@@ -49,6 +49,9 @@ void launcher_platform_set_quit_sdl(bool quit);
  * most 4) stand in for the display's own figures. */
 bool launcher_platform_open(LauncherPlatform* platform, const char* title, int logical_width, int logical_height);
 void launcher_platform_refresh_metrics(LauncherPlatform* platform);
+/* True when DUD_FORCE_SCALE sets the scale for this start: the sizes it
+ * gives are this start's alone. */
+bool launcher_platform_scale_forced(void);
 void launcher_platform_set_icon(LauncherPlatform* platform, const char* path);
 void launcher_platform_present(LauncherPlatform* platform);
 void launcher_platform_close(LauncherPlatform* platform);

@@ -749,6 +749,22 @@ TEST_F(LauncherAsPlayer, AScriptedWindowSizeIsNotRemembered) {
     EXPECT_EQ(read_file(dir_ / "launcher-window.ini"), players);
 }
 
+// A scale forced for one start (DUD_FORCE_SCALE) measures the window in its
+// own units: the size remembered stays the player's, and a folder without
+// one gets none from that start.
+TEST_F(LauncherAsPlayer, AForcedScaleLeavesTheRememberedSizeAlone) {
+    const std::string players = "# Launcher dimensions in logical UI units.\nlogical_width=1000\nlogical_height=800\n";
+    for (const bool remembered : {true, false}) {
+        SCOPED_TRACE(remembered ? "a size remembered" : "no size remembered");
+        if (remembered) write_file(dir_ / "launcher-window.ini", players);
+        else fs::remove(dir_ / "launcher-window.ini");
+        const GameRun r = launch("wait:5;quit", true, {}, {"DUD_FORCE_SCALE=2"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        if (remembered) EXPECT_EQ(read_file(dir_ / "launcher-window.ini"), players);
+        else EXPECT_FALSE(fs::exists(dir_ / "launcher-window.ini")) << read_file(dir_ / "launcher-window.ini");
+    }
+}
+
 // The save panel offers the memory card manager over this program's own
 // card files, and the manager shows the cards the game plays with.
 TEST_F(LauncherAsPlayer, TheMemoryCardManagerOpensOverTheGamesCards) {
