@@ -18,6 +18,7 @@ int g_headless = 0;
 int g_headless_opengl = 0;
 int g_hidden_window = 0;
 bool s_start_interactive = false;
+bool s_program_start = false;
 bool g_standalone = false;
 
 bool command_line_number(const char* option, const char* text, long long min, long long max, long long& out) {
@@ -344,5 +345,6 @@ void command_line_after_pass(CommandLine& cli) {
         if (cli.renderer == -1) cli.renderer = 1;
     }
     s_start_interactive = start_is_interactive(cli.launcher_requested, cli.no_launcher, false);
+    s_program_start = true;
     if (psx_switch_on(PSX_SW_HIDDEN_WINDOW)) g_hidden_window = 1;
 }

@@ -71,6 +71,9 @@ int s_program_set_lock_fd = -1;
 std::string s_dialog_window_title;
 
 bool dialogs_possible() { return !g_headless && !g_hidden_window; }
+// A start of the program with a window to show them in; the launcher's own
+// start counts as one too.
+bool start_dialogs_shown() { return (s_program_start || s_start_interactive) && dialogs_possible(); }
 
 void (*s_test_presenter)(const char*, const char*) = nullptr;
 
@@ -349,9 +352,9 @@ int refuse_start(const char* kind, const char* title, const char* message, unsig
         if (standalone_plain_message(kind, shown_title, shown_message)) {
             std::fprintf(stderr, "tamarind: %s: %s\n", title ? title : "", message ? message : "");
         }
-        if (s_start_interactive && dialogs_possible()) {
-            show_dialog(SDL_MESSAGEBOX_WARNING, shown_title, shown_message);
-        }
+        // Started from a desktop without the launcher, the terminal is not
+        // seen: every windowed start shows its refusal.
+        if (start_dialogs_shown()) show_dialog(SDL_MESSAGEBOX_WARNING, shown_title, shown_message);
     } else {
         // The player has already seen a more precise message: record that one.
         psx_start_refusal_set(kind, s_player_message_title.c_str(), s_player_message_text.c_str());
@@ -393,9 +396,9 @@ void disc_check_message(const char* title, const char* message) {
     s_player_message_title = title ? title : "";
     s_player_message_text = message ? message : "";
     std::fprintf(stderr, "%s: %s\n", s_player_message_title.c_str(), s_player_message_text.c_str());
-    if (s_start_interactive && dialogs_possible()) {
-        show_dialog(SDL_MESSAGEBOX_WARNING, s_player_message_title, s_player_message_text);
-    }
+    // Counted as shown only because it is: a windowed start without the
+    // launcher shows it too, and the refusal that follows adds no second one.
+    if (start_dialogs_shown()) show_dialog(SDL_MESSAGEBOX_WARNING, s_player_message_title, s_player_message_text);
 }
 
 void start_dialogs_present_with_for_test(void (*presenter)(const char*, const char*)) { s_test_presenter = presenter; }

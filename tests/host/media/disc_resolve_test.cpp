@@ -161,34 +161,48 @@ TEST_F(DiscCheck, AnImageWithoutADiscFileSystemIsRefusedWithTheReason) {
 // A sheet whose audio track is missing is mounted as its data track alone.
 std::vector<std::string> s_dialogs;
 
-// The wrong-disc sentence is the player's to read in an interactive start; a
-// start nobody watches (no launcher wanted) never waits on a dialog, and the
+// The wrong-disc sentence is the player's to read in every windowed start,
+// with the launcher or without it (started from a desktop, the terminal is
+// not seen); a headless or hidden start never waits on a dialog, and the
 // standalone layout keeps the sentence as it is (it names the disc needed).
-TEST_F(DiscCheck, AWrongDiscDialogOpensOnlyInAnInteractiveStart) {
-    g_headless = 0;
+TEST_F(DiscCheck, AWrongDiscDialogOpensInEveryWindowedStart) {
+    s_program_start = true;
     s_dialogs.clear();
     start_dialogs_present_with_for_test([](const char* t, const char* m) { s_dialogs.push_back(std::string(t) + "|" + m); });
     const std::string sentence = "This disc is SLUS-00002. This build needs SLUS-00001.";
-    for (const bool standalone : {false, true}) {
-        for (const bool interactive : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "standalone " << standalone << ", interactive " << interactive);
-            g_standalone = standalone;
-            s_start_interactive = interactive;
-            s_dialogs.clear();
-            const unsigned seq = s_player_message_seq;
-            testing::internal::CaptureStderr();
-            EXPECT_FALSE(validate_disc_for_launch(discs_.dir / "B.cue", "SLUS-00001"));
-            const std::string err = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(s_wrong_disc_sentence, sentence);
-            EXPECT_EQ(s_player_message_seq, seq + 1);
-            EXPECT_EQ(player_message_title(), "Disc verification failed");
-            EXPECT_EQ(player_message_text(), sentence);
-            EXPECT_EQ(err, "Disc verification failed: " + sentence + "\n");
-            EXPECT_EQ(s_dialogs, interactive ? std::vector<std::string>{"Disc verification failed|" + sentence}
-                                             : std::vector<std::string>{});
+    const struct {
+        const char* name;
+        int headless, hidden;
+        bool shown;
+    } fronts[] = {{"windowed", 0, 0, true}, {"headless", 1, 0, false}, {"hidden window", 0, 1, false}};
+    for (const auto& front : fronts) {
+        for (const bool standalone : {false, true}) {
+            for (const bool interactive : {false, true}) {
+                SCOPED_TRACE(testing::Message() << front.name << ", standalone " << standalone << ", interactive "
+                                                << interactive);
+                g_headless = front.headless;
+                g_hidden_window = front.hidden;
+                g_standalone = standalone;
+                s_start_interactive = interactive;
+                s_dialogs.clear();
+                const unsigned seq = s_player_message_seq;
+                testing::internal::CaptureStderr();
+                EXPECT_FALSE(validate_disc_for_launch(discs_.dir / "B.cue", "SLUS-00001"));
+                const std::string err = testing::internal::GetCapturedStderr();
+                EXPECT_EQ(s_wrong_disc_sentence, sentence);
+                EXPECT_EQ(s_player_message_seq, seq + 1);
+                EXPECT_EQ(player_message_title(), "Disc verification failed");
+                EXPECT_EQ(player_message_text(), sentence);
+                EXPECT_EQ(err, "Disc verification failed: " + sentence + "\n");
+                EXPECT_EQ(s_dialogs, front.shown ? std::vector<std::string>{"Disc verification failed|" + sentence}
+                                                 : std::vector<std::string>{});
+            }
         }
     }
     start_dialogs_present_with_for_test(nullptr);
+    s_program_start = false;
+    g_headless = 0;
+    g_hidden_window = 0;
     g_standalone = 0;
     s_start_interactive = false;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/process.h"
 #include "support/game_process.h"
+#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
 #include "support/tools.h"
 #include "support/wait.h"
@@ -75,20 +76,75 @@ protected:
 
 // A file without a disc's file system is refused at once with the reason,
 // as a disc of another game is: no warning that the run will try it anyway
-// waits for OK first (a start without the launcher shows no dialog for it).
+// waits for OK first; the one dialog is the refusal's own.
 TEST_F(StartDialogOnScreen, AFileThatIsNoDiscIsRefusedAtOnceWithItsReason) {
     std::string noise;
     for (uint32_t i = 0, x = 12345; i < 300000; ++i) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
     Tamarind::test::write_file(dir_ / "noise.bin", noise);
     auto game = start("noise.bin");
-    ASSERT_TRUE(game->ended_within(120.0)) << "the start waited:\n" << game->output();
-    EXPECT_EQ(game->stop().exit_code, 1) << game->output();
+    const std::string dialog = screen_.find_window("Disc verification failed");
+    ASSERT_FALSE(dialog.empty()) << "the run ended without a word on screen:\n" << game->output();
+    answer_and_expect_refusal(*game, dialog, "wrong_disc");
     EXPECT_EQ(game->output().find("Disc Image Warning"), std::string::npos) << game->output();
     EXPECT_NE(game->output().find("Disc verification failed: It is not a PlayStation disc image this program can "
                                   "read: no PlayStation file system (ISO 9660) was found in it."),
               std::string::npos)
         << game->output();
-    EXPECT_NE(game->output().find("tamarind: start refused (wrong_disc)\n"), std::string::npos) << game->output();
+}
+
+// However the launcher is skipped (the option, the environment variable, or
+// "Skip this screen next time" in settings.toml), a disc the start refuses
+// is refused in a window the player sees, once, and the run ends when the
+// player has read it.
+TEST_F(StartDialogOnScreen, ADiscRefusedWithoutTheLauncherIsShownInAWindow) {
+    std::string noise;
+    for (uint32_t i = 0, x = 4242; i < 300000; ++i) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
+    const struct {
+        const char* name;
+        std::vector<std::string> args, env;
+        const char* settings;
+    } ways[] = {
+        {"--no-launcher", {"--no-launcher"}, {}, nullptr},
+        {"PSX_NO_LAUNCHER", {}, {"PSX_NO_LAUNCHER=1"}, nullptr},
+        {"skip_launcher in settings.toml", {}, {}, "[launcher]\nskip_launcher = true\n"},
+    };
+    const struct {
+        const char* name;
+        bool other_serial;
+        const char* said;
+    } discs[] = {
+        {"a disc of another serial", true, "Disc verification failed: This disc is TEST-00001. This build needs "
+                                           "SLUS-99999."},
+        {"a file of random bytes", false, "no PlayStation file system (ISO 9660) was found in it"},
+    };
+    for (const auto& way : ways) {
+        for (const auto& disc : discs) {
+            SCOPED_TRACE(std::string(way.name) + ", " + disc.name);
+            TempDir dir;
+            Tamarind::test::install_test_game_folder(dir.path());
+            if (disc.other_serial) {
+                std::string game = Tamarind::test::read_file(dir / "game.toml");
+                game.insert(game.find("[game]\n") + 7, "id = \"SLUS-99999\"\n");
+                Tamarind::test::write_file(dir / "game.toml", game);
+            }
+            Tamarind::test::write_file(dir / "noise.bin", noise);
+            if (way.settings) Tamarind::test::write_file(dir / "settings.toml", way.settings);
+            std::vector<std::string> args = way.args;
+            args.insert(args.end(), {"--disc", disc.other_serial ? Tamarind::test::native_boot_disc("hello").cue.string()
+                                                                 : (dir / "noise.bin").string()});
+            std::vector<std::string> env = {"SDL_VIDEODRIVER=x11", "LC_ALL=C", screen_.display_env()};
+            env.insert(env.end(), way.env.begin(), way.env.end());
+            RunningGame game(dir.path(), args, env);
+            const std::string dialog = screen_.find_window("Disc verification failed");
+            ASSERT_FALSE(dialog.empty()) << "the run ended without a word on screen:\n" << game.output();
+            ASSERT_TRUE(screen_.type(dialog, "Return"));
+            ASSERT_TRUE(game.ended_within(120.0)) << "a second dialog waits:\n" << game.output();
+            EXPECT_EQ(game.stop().exit_code, 1) << game.output();
+            EXPECT_NE(game.output().find(disc.said), std::string::npos) << game.output();
+            EXPECT_NE(game.output().find("tamarind: start refused (wrong_disc)\n"), std::string::npos) << game.output();
+            EXPECT_EQ(game.output().find("[launcher]"), std::string::npos) << "the launcher opened:\n" << game.output();
+        }
+    }
 }
 
 // A disc with a file system but no game on it is refused once the machine
