@@ -183,6 +183,17 @@ bool mount_check_says_more(const fs::path& path) {
     return ec || size < 17 * 2048;
 }
 
+// The heading of a disc that did not open says what the player meets: a
+// name with nothing there, something there that is no file, or a file that
+// could not be read (a damaged image, or a sheet whose track is missing).
+const char* unopened_disc_heading(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) return "Disc Image Not Found";
+    if (!fs::is_regular_file(st)) return "Disc Image Is Not a File";
+    return is_cue(path) ? "Disc Image Incomplete" : "Disc Image Unreadable";
+}
+
 }  // namespace
 
 bool validate_disc_for_launch(const fs::path& path, const std::string& expected_serial) {
@@ -196,7 +207,7 @@ bool validate_disc_for_launch(const fs::path& path, const std::string& expected_
     const std::string shown = TamarindV4::path_to_utf8(path);
     if (!v.opened) {
         const std::string message = v.detail + "\n\nSelected path:\n" + shown;
-        launcher_warning("Disc Image Not Found", message.c_str());
+        launcher_warning(unopened_disc_heading(path), message.c_str());
         return false;
     }
     // A file without a disc's file system holds nothing to boot: it is

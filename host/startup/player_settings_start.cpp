@@ -26,6 +26,7 @@
 #include "runtime/sio/sio_pads.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,32 @@ void retired_settings() {
 
 bool contains(const char* hay, const char* needle) { return hay && std::strstr(hay, needle); }
 
+// Where the reader stopped, as a sentence naming the line: the TOML
+// library quotes it as "NN | text" under its message; the file's own checks
+// say "line NN: why". Empty when the reason names no line.
+std::string settings_error_line(const std::string& why) {
+    if (why.rfind("line ", 0) == 0) return "The error is on " + why + ".";
+    size_t at = 0;
+    while (at < why.size()) {
+        size_t end = why.find('\n', at);
+        if (end == std::string::npos) end = why.size();
+        const std::string l = why.substr(at, end - at);
+        at = end + 1;
+        size_t i = l.find_first_not_of(' ');
+        if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(l[i]))) continue;
+        const size_t digits = i;
+        while (i < l.size() && std::isdigit(static_cast<unsigned char>(l[i]))) ++i;
+        const std::string number = l.substr(digits, i - digits);
+        while (i < l.size() && l[i] == ' ') ++i;
+        if (i >= l.size() || l[i] != '|' || number.size() > 9) continue;
+        std::string text = l.substr(i + 1);
+        if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+        if (text.size() > 80) text = text.substr(0, 77) + "...";
+        return "The error is on line " + number + ":\n" + text;
+    }
+    return {};
+}
+
 }  // namespace
 
 int hotkey_pad_code(int v, int fallback) {
@@ -200,11 +227,13 @@ void player_settings_at_start(StartState& st, const char* argv0) {
         std::fprintf(stderr, "tamarind: removed %zu temporary file(s) an interrupted write of %s left\n", n,
                      st.settings_path.string().c_str());
     }
-    const TamarindV4::UserSettings loaded = TamarindV4::load_user_settings(st.settings_path);
+    std::string why;
+    const TamarindV4::UserSettings loaded = TamarindV4::load_user_settings(st.settings_path, &why);
     if (loaded.load_failed) {
         const fs::path moved = TamarindV4::set_aside_broken_user_settings(st.settings_path);
         std::string text = "settings.toml has a TOML syntax error, so ALL settings in it were ignored this run "
                            "(renderer, BIOS/disc paths, everything).\n\n";
+        if (const std::string line = settings_error_line(why); !line.empty()) text += line + "\n\n";
         text += moved.empty() ? "The broken file was left at:\n" + st.settings_path.string()
                               : "The broken file was preserved as:\n" + moved.string();
         text += "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "

@@ -73,7 +73,19 @@ std::vector<std::string> notice_lines(const std::string& text, float width) {
         while (at < paragraph.size()) {
             size_t next = paragraph.find(' ', at);
             if (next == std::string::npos) next = paragraph.size();
-            const std::string word = paragraph.substr(at, next - at);
+            std::string word = paragraph.substr(at, next - at);
+            // A word wider than the line (a digest, a long path) is broken
+            // where the line ends, not cut by the dialog's edge.
+            while (ImGui::CalcTextSize(word.c_str()).x > width && word.size() > 1) {
+                if (!line.empty()) lines.push_back(line);
+                size_t fit = 1;
+                while (fit < word.size() && ImGui::CalcTextSize(word.c_str(), word.c_str() + fit + 1).x <= width)
+                    ++fit;
+                while (fit < word.size() && (static_cast<unsigned char>(word[fit]) & 0xC0) == 0x80) ++fit;
+                lines.push_back(word.substr(0, fit));
+                word.erase(0, fit);
+                line.clear();
+            }
             const std::string wider = line.empty() ? word : line + " " + word;
             if (!line.empty() && ImGui::CalcTextSize(wider.c_str()).x > width) {
                 lines.push_back(line);

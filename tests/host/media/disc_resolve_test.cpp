@@ -88,16 +88,16 @@ const DiscCase kCases[] = {
      "This disc is SLUS-00001. This build needs SLUS-00002."},
     {"DiscOfNoRosterEntry", kRoster, "C.cue", "wrong_disc", "Disc verification failed",
      "This disc is SLUS-00003. This build needs SLUS-00001, SLUS-00002."},
-    {"MissingTrack", "", "gone.cue", "no_disc", "Disc Image Not Found",
+    {"MissingTrack", "", "gone.cue", "no_disc", "Disc Image Incomplete",
      "The cue sheet names the track file \"gone.bin\", which could not be opened: No such file or directory\n\n"
      "Selected path:\ngone.cue"},
-    {"UnreadableImage", "", "broken.chd", "no_disc", "Disc Image Not Found",
+    {"UnreadableImage", "", "broken.chd", "no_disc", "Disc Image Unreadable",
      "Could not open or decode the CHD disc image: not a CHD file (bad signature).\n\nSelected path:\nbroken.chd"},
-    {"NamedPipe", "", "pipe.cue", "no_disc", "Disc Image Not Found",
+    {"NamedPipe", "", "pipe.cue", "no_disc", "Disc Image Is Not a File",
      "The disc image is a named pipe, not a file\n\nSelected path:\npipe.cue"},
-    {"Folder", "", "folder.bin", "no_disc", "Disc Image Not Found",
+    {"Folder", "", "folder.bin", "no_disc", "Disc Image Is Not a File",
      "The disc image is a folder, not a file\n\nSelected path:\nfolder.bin"},
-    {"Device", "", "/dev/zero", "no_disc", "Disc Image Not Found",
+    {"Device", "", "/dev/zero", "no_disc", "Disc Image Is Not a File",
      "The disc image is a device, not a file\n\nSelected path:\nzero"},
 };
 

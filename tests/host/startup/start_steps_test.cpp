@@ -95,13 +95,19 @@ TEST(StartSteps, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
         const fs::path bad = dir / ("settings.toml.bad." + std::to_string(i + 2));
         EXPECT_EQ(read_file(bad), cases[i].text);
         EXPECT_EQ(read_file(dir / "settings.toml.bad"), "an older broken file\n") << "the first copy kept";
-        const std::string warning =
+        // The warning names the line the reader stopped at.
+        const std::string head =
             "Settings file ignored: settings.toml has a TOML syntax error, so ALL settings in it were ignored this "
-            "run (renderer, BIOS/disc paths, everything).\n\nThe broken file was preserved as:\n" +
-            bad.string() +
+            "run (renderer, BIOS/disc paths, everything).\n\nThe error is on line ";
+        const std::string tail =
+            "\n\nThe broken file was preserved as:\n" + bad.string() +
             "\n\nFix the syntax error and restore the file, or set your options again from the launcher (a fresh "
             "settings.toml will be written).";
-        EXPECT_NE(r.err.find(warning), std::string::npos) << r.err.substr(0, 2000);
+        const size_t at = r.err.find(head);
+        ASSERT_NE(at, std::string::npos) << r.err.substr(0, 2000);
+        const size_t end = r.err.find(tail, at);
+        EXPECT_NE(end, std::string::npos) << r.err.substr(0, 2000);
+        if (i == 0) EXPECT_EQ(r.err.substr(at + head.size(), end - at - head.size()), "1:\n[video") << r.err;
         EXPECT_EQ(r.err.find("legacy player settings"), std::string::npos) << "nothing else was lost:\n" << r.err;
         EXPECT_TRUE(has_line(r.out, "tamarind: renderer backend requested: software (headless)")) << r.out;
     }

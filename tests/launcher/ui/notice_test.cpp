@@ -51,11 +51,23 @@ TEST_F(NoticeLines, BreakAtBlanksOnlyAndFitTheWidth) {
         EXPECT_EQ(joined, kRefusal);
     }
     EXPECT_TRUE(library_splits_a_name) << "the case shows what the library's own wrapping does";
-    // Line feeds stay, an empty paragraph is an empty line, and a word wider
-    // than the width stands alone.
+    // Line feeds stay, and an empty paragraph is an empty line.
     EXPECT_EQ(notice_lines("one\n\ntwo", 500.0f), (std::vector<std::string>{"one", "", "two"}));
-    EXPECT_EQ(notice_lines("a " + std::string(200, 'w') + " b", 100.0f),
-              (std::vector<std::string>{"a", std::string(200, 'w'), "b"}));
+    // A word wider than the width (a SHA-256 digest) is broken where the
+    // line ends: every line fits, and nothing of it is lost.
+    const std::string digest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    for (const float width : {100.0f, 240.0f}) {
+        SCOPED_TRACE(width);
+        const std::vector<std::string> lines = notice_lines("Wanted: " + digest + " here", width);
+        ASSERT_GE(lines.size(), 3u);
+        std::string joined;
+        for (const std::string& l : lines) {
+            EXPECT_LE(ImGui::CalcTextSize(l.c_str()).x, width) << l;
+            joined += l;
+        }
+        EXPECT_EQ(lines.front(), "Wanted:");
+        EXPECT_NE(joined.find(digest), std::string::npos) << joined;
+    }
     end();
 }
 
