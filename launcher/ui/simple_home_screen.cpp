@@ -397,6 +397,30 @@ void mark_on_opening(LauncherModel* model, const std::string& path) {
     s.memcard_marked_enabled = s.memcard_enabled[0];
 }
 
+// The game's own card beside the saves (made by a start without this page):
+// a card with nothing on it leaves the first save marked; one holding saves
+// becomes a save of the list, kept as the one in use, so a later start
+// without this page goes on with it. The card file itself is left as it is.
+void adopt_own_card(LauncherModel* model, const std::string& folder, const std::string& card) {
+    rui_saves::Profile p;
+    if (!rui_saves::inspect(card, describer(model), p)) return;  // not a card: the warning names it
+    if (p.blocks_used == 0) {
+        mark_on_opening(model, g.profiles.front().path);
+        return;
+    }
+    const rui_saves::Result r = rui_saves::copy_in(folder, card, "My save");
+    if (!r.ok) {
+        g.status_message = r.message;
+        g.status_ok = false;
+        return;
+    }
+    mark_save(model, r.path);
+    g.status_message = std::string(tr("The saves the game made on a start without this page are now the save ")) +
+                       "\"" + stem(r.path) + "\"" + tr("; the file ") + file_name(card) + tr(" is kept as it was.");
+    g.status_ok = true;
+    refresh(model);
+}
+
 void init(LauncherModel* model) {
     g.initialised = true;
     const RecompLauncherCSimpleHome* h = home(model);
@@ -430,7 +454,12 @@ void init(LauncherModel* model) {
     if (!migration_message.empty()) g.status_message = migration_message;
     const std::string in_use = card_in_use(model);
     if (selected_index(model) >= 0 || g.profiles.empty()) return;
-    if (rui_saves::exists(in_use) && !launcher_model_standalone(model)) return;
+    if (rui_saves::exists(in_use) && !launcher_model_standalone(model)) {
+        // A card the player named (under Advanced) stays theirs; the one the
+        // game made by itself on a start without this page is no stranger.
+        if (!model->settings.memcard_remembered) adopt_own_card(model, folder, in_use);
+        return;
+    }
     const std::string want = file_name(in_use);
     for (const rui_saves::Profile& p : g.profiles)
         if (!want.empty() && file_name(p.path) == want) {

@@ -390,6 +390,43 @@ TEST_F(LauncherAsPlayer, ASaveIsCalledLostOnlyWhenTheSettingsNamedOne) {
     }
 }
 
+// The card a start without the launcher made beside the program is no
+// stranger to the saves page: left blank, the first save stays the one in
+// use without a warning; holding a save, it becomes a save of the list, in
+// use from now on, and the file itself stays as it was.
+TEST_F(LauncherAsPlayer, TheCardADirectStartMadeIsNoStranger) {
+    const GameRun first = launch("wait:5;quit");  // makes the folder's first save
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    ASSERT_TRUE(fs::is_regular_file(dir_ / "profiles" / "New save.sav"));
+    fs::remove(dir_ / "settings.toml");
+    const GameRun direct = Tamarind::test::run_one_frame(dir_.path());
+    ASSERT_EQ(direct.status, 0) << direct.out << direct.err;
+    ASSERT_TRUE(fs::is_regular_file(dir_ / "card1.mcd")) << direct.out << direct.err;
+    for (const bool holds_a_save : {false, true}) {
+        SCOPED_TRACE(holds_a_save ? "card holding a save" : "blank card");
+        std::string card = read_file(dir_ / "card1.mcd");
+        if (holds_a_save) {
+            card[128] = '\x51';  // the first block's directory frame: in use
+            write_file(dir_ / "card1.mcd", card);
+        }
+        const GameRun r = launch("wait:5;" + dump_to("home.txt") + ";wait:1;quit");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string home = dumped("home.txt");
+        EXPECT_FALSE(has(home, "not in this list")) << home;
+        EXPECT_TRUE(has(home, "IN USE")) << home;
+        EXPECT_EQ(read_file(dir_ / "card1.mcd"), card) << "the card file is left as it was";
+        const std::string settings = fs::exists(dir_ / "settings.toml") ? read_file(dir_ / "settings.toml") : "";
+        if (holds_a_save) {
+            EXPECT_TRUE(has(home, "are now the save \"My save\"")) << home;
+            ASSERT_TRUE(fs::is_regular_file(dir_ / "profiles" / "My save.sav"));
+            EXPECT_EQ(read_file(dir_ / "profiles" / "My save.sav"), card);
+            EXPECT_TRUE(has(settings, "My save.sav")) << settings;
+        } else {
+            EXPECT_FALSE(has(settings, "card1")) << "nothing the player chose:\n" << settings;
+        }
+    }
+}
+
 // PLAY keeps the memory cards in the run's memory-card folder, whether the
 // command line or game.toml names it: the launcher is shown them there and
 // hands them back, and none is made beside the program.
