@@ -508,7 +508,16 @@ int launcher_run(LauncherRun& run) {
     // launcher, which says why it cannot be used and lets the player choose:
     // withheld, it would be replaced by whatever image the launcher finds.
     const bool disc_there = !run.current_disc.empty() && entry_exists(run.current_disc);
-    const std::string disc_for_launcher = disc_there ? run.current_disc : std::string();
+    // A remembered disc that is gone is named as gone and asked for again:
+    // the launcher is handed its path, which it does not swap for an older
+    // record.
+    const bool disc_gone = !disc_there && !run.current_disc.empty() && run.command_line_disc.empty();
+    const std::string disc_for_launcher = disc_there || disc_gone ? run.current_disc : std::string();
+    if (disc_gone) {
+        const std::string text = "The disc chosen last time is no longer at:\n" + run.current_disc +
+                                 "\n\nChoose it again where it is now; it is remembered from then on.";
+        recomp_launcher_set_start_notice("Disc Image Not Found", text.c_str());
+    }
     info.setup_needed = disc_ok && bios_usable ? 0 : 1;
     // The code-generation host offers its setup actions last, so its answers
     // win over the plain defaults above. With them the launcher regenerates
@@ -555,6 +564,14 @@ int launcher_run(LauncherRun& run) {
         unmark_card_left_as_marked(record, handed);
         read_back(run, record, out, false, choice);
         apply_read_back(run, handed, record);
+        // The disc chosen in the picker, accepted and not played, is kept as
+        // PLAY would keep it.
+        if (out[0]) {
+            run.snapshot.has_disc_path = true;
+            run.snapshot.disc_path = out;
+            run.current_disc = normalize_disc_path_for_launch(out).string();
+            write_cached_path(run.argv0, "disc.cfg", run.current_disc);
+        }
         save_settings(run, unchanged_snapshot(before, handed, false, choice));
         std::printf("tamarind: launcher closed; exiting.\n");
         std::fflush(stdout);

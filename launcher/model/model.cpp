@@ -354,7 +354,10 @@ void normalise_after_profile(LauncherModel& m) {
 // a remembered one.
 void choose_content(LauncherModel& m, const char* default_path) {
     std::string chosen = default_path ? default_path : "";
-    if (!m.content_locked && !lm_file_opens(default_path)) {
+    // A path the host names stays the one shown even when it does not open
+    // (moved away, or no file): the page says what is wrong with it and the
+    // player chooses again; an older record is no stand-in for it.
+    if (!m.content_locked && chosen.empty()) {
         const char* names[3] = {m.sidecar_name && m.sidecar_name[0] ? m.sidecar_name : "rom.cfg", "rom.cfg",
                                 "disc.cfg"};
         for (int i = 0; i < 3; ++i) {

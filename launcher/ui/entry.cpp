@@ -430,6 +430,13 @@ int run_with_window(const char* title, RecompLauncherCSettings* settings, const 
     }
     if (settings) std::memset(&settings->netplay_launch, 0, sizeof settings->netplay_launch);
     launcher_model_start_from_on_close(&m, PSX_LAUNCHER_END_OTHER);
+    // A disc the player chose and the check accepted is handed back on close
+    // as well: it is remembered though the game was not played.
+    if (out && out_size) {
+        const bool chosen = m.rom_chosen && m.rom_path[0] && (!default_path || std::strcmp(m.rom_path, default_path) != 0);
+        const bool accepted = m.disc_verdict == 1 || m.disc_verdict == 2;
+        safe_copy(out, out_size, chosen && accepted ? m.rom_path : "");
+    }
     return 1;
 }
 

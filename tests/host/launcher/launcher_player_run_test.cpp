@@ -279,6 +279,44 @@ TEST_F(LauncherAsPlayer, TheDiscPromptAndItsPickerWorkFromTheKeyboardAlone) {
     }
 }
 
+// A disc chosen in the picker and accepted is remembered though the launcher
+// closes without PLAY; moved away later, it is named as gone and asked for
+// again, never swapped for an older record of another disc.
+TEST_F(LauncherAsPlayer, AChosenDiscIsRememberedAndAGoneOneIsAskedForAgain) {
+    Tamarind::test::PrivateXScreen screen(1280, 1024);  // for the typing, as above
+    ASSERT_TRUE(screen.error().empty()) << screen.error();
+    display_ = screen.display_env().substr(8);
+    const fs::path made = Tamarind::test::native_boot_disc("hello").cue;
+    for (const char* folder : {"old", "new"}) {
+        fs::create_directories(dir_ / folder);
+        for (const auto& e : fs::directory_iterator(made.parent_path()))
+            if (e.path().extension() == ".cue" || e.path().extension() == ".bin")
+                fs::copy_file(e.path(), dir_ / folder / e.path().filename());
+    }
+    const std::string chosen = (dir_ / "new" / made.filename()).string();
+    const std::string older = (dir_ / "old" / made.filename()).string();
+    const std::string press = "keydown:Return;wait:1;keyup:Return;wait:3;";
+    const GameRun pick = launch("wait:5;" + press + "text:" + chosen + ";wait:2;" + press + dump_to("picked.txt") +
+                                    ";wait:1;quit",
+                                false);
+    ASSERT_EQ(pick.status, 0) << pick.out << pick.err;
+    ASSERT_TRUE(has(dumped("picked.txt"), "Disc image accepted. It is remembered: press PLAY.")) << dumped("picked.txt");
+    EXPECT_TRUE(has(read_file(dir_ / "settings.toml"), "path = \"new/" + made.filename().string() + "\""))
+        << read_file(dir_ / "settings.toml");
+    const GameRun again = launch("wait:5;" + dump_to("again.txt") + ";wait:1;quit", false);
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_FALSE(has(dumped("again.txt"), "Choose disc image...")) << dumped("again.txt");
+    // An older record beside the program, and the chosen disc moved away.
+    write_file(dir_ / "rom.cfg", older + "\n");
+    fs::rename(dir_ / "new", dir_ / "moved");
+    const GameRun gone = launch("wait:5;" + dump_to("gone.txt") + ";wait:1;quit", false);
+    ASSERT_EQ(gone.status, 0) << gone.out << gone.err;
+    const std::string shown = dumped("gone.txt");
+    EXPECT_TRUE(has(shown, "The disc chosen last time is no longer at:")) << shown;
+    EXPECT_TRUE(has(shown, chosen)) << shown;
+    EXPECT_FALSE(has(shown, older)) << "an older disc took its place:\n" << shown;
+}
+
 // A disc of another game is named for what it is in the first-run prompt:
 // one without a serial is a readable disc that lacks one, not an image the
 // program cannot read.

@@ -284,7 +284,10 @@ TEST(LauncherModelInit, ContentFallsBackToTheRememberedPath) {
     write_file(first, "x");
     write_file(dir / "disc.cfg", disc + "\r\n");
     RecompLauncherCSettings s{};
-    EXPECT_EQ(launcher_model_rom_path(init(&g, s, "/no/such/disc.cue").get()), disc);
+    // A path the host names that is gone stays named (the page says it is
+    // gone): a remembered older one does not take its place unseen.
+    EXPECT_STREQ(launcher_model_rom_path(init(&g, s, "/no/such/disc.cue").get()), "/no/such/disc.cue");
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, "").get()), disc);
     write_file(dir / "rom.cfg", first + "\n");
     EXPECT_EQ(launcher_model_rom_path(init(&g, s, nullptr).get()), first) << "rom.cfg comes first";
     // A remembered path whose file is gone is passed over.
