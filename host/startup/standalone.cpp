@@ -4,6 +4,7 @@
 #include "host/audio/host_volume.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
+#include "host/startup/start_refusal.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 
@@ -84,21 +85,69 @@ fs::path normal_absolute(const fs::path& p) {
     return (ec ? p : abs).lexically_normal();
 }
 
+const char* const kInternalNames[] = {"zovirarodu", "scph1001", "replays", ".pst_bios_isolated"};
+
+bool present(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// A verified move that notes, for the player, what it did move.
+bool move_noted(const fs::path& from, const fs::path& to, std::string& moved) {
+    const bool will = present(from) && !present(to);
+    const bool ok = standalone_move_internal(from, to);
+    if (will && ok && present(to) && !present(from)) {
+        moved += (moved.empty() ? "" : ", ") + from.filename().string();
+        if (from.filename() != to.filename()) moved += " (now " + to.filename().string() + ")";
+    }
+    return ok;
+}
+
+// The player learns where the files went: the folder holding them, what was
+// moved, and that nothing was deleted.
+void tell_moved(const char* title, const std::string& moved, const char* where, const fs::path& folder,
+                const char* after) {
+    if (moved.empty()) return;
+    const std::string text = "Moved: " + moved + "\n\n" + where + "\n" + normal_absolute(folder).string() +
+                             "\n\nNothing was deleted. " + after;
+    player_notice(title, text.c_str());
+}
+
 }  // namespace
 
 fs::path standalone_internal_layout(const fs::path& folder, const fs::path& card2) {
     const fs::path internal = standalone_internal_dir(folder);
     std::error_code ec;
     fs::create_directories(internal, ec);
-    for (const char* name : {"zovirarodu", "scph1001", "replays", ".pst_bios_isolated"}) {
-        standalone_move_internal(folder / name, internal / name);
-    }
+    std::string moved;
+    for (const char* name : kInternalNames) move_noted(folder / name, internal / name, moved);
     const fs::path legacy = normal_absolute(folder / "card2.mcd");
     const fs::path current = card2.empty() ? legacy : normal_absolute(card2);
-    if (current != legacy) return card2;
-    const fs::path target = internal / "slot2.dat";
-    return standalone_move_internal(legacy, target) ? target : card2;
+    fs::path result = card2;
+    if (current == legacy) {
+        const fs::path target = internal / "slot2.dat";
+        if (move_noted(legacy, target, moved)) result = target;
+    }
+    tell_moved("Your files were moved", moved, "They are now in the folder \"internal\":", internal,
+               "A start without standalone mode moves them back.");
+    return result;
 }
+
+fs::path standalone_normal_layout(const fs::path& folder, const fs::path& card2) {
+    const fs::path internal = standalone_internal_dir(folder);
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(internal, ec))) return card2;
+    std::string moved;
+    for (const char* name : kInternalNames) move_noted(internal / name, folder / name, moved);
+    const fs::path legacy = normal_absolute(folder / "card2.mcd");
+    const fs::path current = card2.empty() ? legacy : normal_absolute(card2);
+    if (current == legacy) move_noted(internal / "slot2.dat", legacy, moved);
+    fs::remove(internal, ec);  // only when nothing else is left in it
+    tell_moved("Your files were moved back", moved, "They are back in the folder of card1.mcd:", folder,
+               "Standalone mode had kept them in the folder \"internal\".");
+    return card2;
+}
+
 
 fs::path standalone_game_data_find(const fs::path& exe_dir) {
     if (!g_standalone || g_standalone_game_data.empty()) return {};

@@ -19,6 +19,11 @@ std::filesystem::path standalone_internal_dir(const std::filesystem::path& folde
 // answers the second card's path to use from now on.
 std::filesystem::path standalone_internal_layout(const std::filesystem::path& folder,
                                                  const std::filesystem::path& card2);
+// Outside standalone mode: what standalone mode moved into "internal" goes
+// back where this mode keeps it (the same verified move); answers the second
+// card's path to use.
+std::filesystem::path standalone_normal_layout(const std::filesystem::path& folder,
+                                               const std::filesystem::path& card2);
 // True when from is (or need not be) at to; false when a move failed.
 bool standalone_move_internal(const std::filesystem::path& from, const std::filesystem::path& to);
 bool standalone_same_tree(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -413,6 +413,12 @@ void launcher_info(const char* title, const char* message) {
     if (dialogs_possible()) show_dialog(SDL_MESSAGEBOX_INFORMATION, t, m);
 }
 
+void player_notice(const char* title, const char* message) {
+    const std::string t = title ? title : "", m = message ? message : "";
+    std::fprintf(stderr, "%s: %s\n", t.c_str(), m.c_str());
+    if (start_dialogs_shown()) show_dialog(SDL_MESSAGEBOX_INFORMATION, t, m);
+}
+
 const std::string& player_message_title() { return s_player_message_title; }
 const std::string& player_message_text() { return s_player_message_text; }
 

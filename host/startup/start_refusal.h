@@ -61,6 +61,9 @@ int refuse_start_logged(const char* kind, const char* title, const char* message
 // plain wording: it names the disc the player has to find).
 void disc_check_message(const char* title, const char* message);
 void launcher_info(const char* title, const char* message);
+// A notice the caller worded for the player already (no plain rewording):
+// the terminal, and a dialog unless the start is headless or hidden.
+void player_notice(const char* title, const char* message);
 // From the launcher's PLAY on (until the game window exists) the dialogs
 // above open in a launcher window titled window_title, where the player has
 // just been; an empty title goes back to the desktop's message boxes.

@@ -252,9 +252,14 @@ int memcard_dir_step(StartState& st, const char* argv0) {
 
 // Standalone mode without a memory-card folder on the command line: the
 // runtime's files move into "internal" and the second card goes with them.
+// Outside it, what an earlier standalone start moved there comes back.
 void standalone_card_layout(StartState& st) {
-    if (!g_standalone || st.cli.memcard_dir_given) return;
+    if (st.cli.memcard_dir_given) return;
     const fs::path card2 = st.card_path[1].empty() ? st.memcard_dir / "card2.mcd" : st.card_path[1];
+    if (!g_standalone) {
+        standalone_normal_layout(st.memcard_dir, card2);
+        return;
+    }
     st.card_path[1] = standalone_internal_layout(st.memcard_dir, card2);
 }
 

@@ -3,6 +3,7 @@
 #include "config/user_settings.h"
 #include "host/audio/host_volume.h"
 #include "host/startup/start_flags.h"
+#include "host/startup/start_refusal.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "support/temp_dir.h"
@@ -16,13 +17,20 @@ using Tamarind::test::read_file;
 using Tamarind::test::TempDir;
 using Tamarind::test::write_file;
 
+std::vector<std::string> s_notices;
+
 class Standalone : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = g_standalone;
         g_standalone = true;
+        s_program_start = true;
+        s_notices.clear();
+        start_dialogs_present_with_for_test([](const char* t, const char* m) { s_notices.push_back(std::string(t) + "|" + m); });
     }
     void TearDown() override {
+        start_dialogs_present_with_for_test(nullptr);
+        s_program_start = false;
         g_standalone = saved_;
         g_standalone_game_data.clear();
         g_overlay_settings_path.clear();
@@ -61,6 +69,43 @@ TEST_F(Standalone, LayoutMovesTheRuntimeFilesIntoInternalOnce) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     // A second card chosen elsewhere stays where it is.
     EXPECT_EQ(standalone_internal_layout(dir.path(), "/elsewhere/card.mcd"), fs::path("/elsewhere/card.mcd"));
+}
+
+// The player is told on screen what moved and where to, once; a start in
+// the normal mode brings it all back where that mode looks, and says so.
+TEST_F(Standalone, ThePlayerIsToldWhereTheFilesWentAndTheNormalModeBringsThemBack) {
+    write_file(dir / "card2.mcd", "two");
+    fs::create_directories(dir / "zovirarodu" / "SLUS");
+    write_file(dir / "zovirarodu" / "SLUS" / "slot1.pst", "state");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    standalone_internal_layout(dir.path(), {});
+    standalone_internal_layout(dir.path(), {});
+    const std::string internal = (dir / "internal").string();
+    ASSERT_EQ(s_notices.size(), 1u) << "the second start moves nothing and says nothing";
+    EXPECT_EQ(s_notices[0], "Your files were moved|Moved: zovirarodu, card2.mcd (now slot2.dat)\n\nThey are now in "
+                            "the folder \"internal\":\n" + internal +
+                                "\n\nNothing was deleted. A start without standalone mode moves them back.");
+    g_standalone = false;
+    s_notices.clear();
+    EXPECT_EQ(standalone_normal_layout(dir.path(), {}), fs::path());
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(dir / "card2.mcd"), "two");
+    EXPECT_EQ(read_file(dir / "zovirarodu" / "SLUS" / "slot1.pst"), "state");
+    EXPECT_FALSE(fs::exists(dir / "internal")) << "emptied, the folder goes";
+    ASSERT_EQ(s_notices.size(), 1u);
+    EXPECT_EQ(s_notices[0], "Your files were moved back|Moved: zovirarodu, slot2.dat (now card2.mcd)\n\nThey are "
+                            "back in the folder of card1.mcd:\n" + dir.path().lexically_normal().string() +
+                                "\n\nNothing was deleted. Standalone mode had kept them in the folder \"internal\".");
+    // A card the normal mode already has is not overwritten by one inside.
+    fs::create_directories(dir / "internal");
+    write_file(dir / "internal" / "slot2.dat", "older");
+    s_notices.clear();
+    standalone_normal_layout(dir.path(), {});
+    EXPECT_EQ(read_file(dir / "card2.mcd"), "two");
+    EXPECT_EQ(read_file(dir / "internal" / "slot2.dat"), "older");
+    EXPECT_TRUE(s_notices.empty());
 }
 
 TEST_F(Standalone, AMoveWhoseCopyDiffersKeepsTheSource) {
