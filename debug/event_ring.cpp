@@ -110,6 +110,12 @@ int event_ring_dump_json(char* buf, int size, int n) {
     if (total - first > kCapacity) first = total - kCapacity;
     int len = std::snprintf(buf, static_cast<size_t>(size), "{\"total\":%llu,\"events\":[",
                             static_cast<unsigned long long>(total));
+    // A buffer too small even for the head and its close holds no text: no
+    // write may start past its end.
+    if (len < 0 || len + 2 >= size) {
+        buf[0] = '\0';
+        return 0;
+    }
     char line[512];
     for (uint64_t s = first; s < total; ++s) {
         if (len >= size - 600) break;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +45,14 @@ TEST(EventRing, KeepsTheNewestAndDumpsThem) {
     const json small = json::parse(std::string(buf, static_cast<size_t>(n)));
     EXPECT_EQ(small["total"], 70000);
     EXPECT_LT(small["events"].size(), 100u);
+    // A buffer too small for the head and its close holds no text, and
+    // nothing is written past its end.
+    for (int size : {16, 24, 27}) {
+        std::memset(buf, '#', sizeof buf);
+        EXPECT_EQ(event_ring_dump_json(buf, size, 10), 0) << size;
+        EXPECT_EQ(buf[0], '\0');
+        for (size_t i = static_cast<size_t>(size); i < sizeof buf; ++i) ASSERT_EQ(buf[i], '#') << size << " " << i;
+    }
 }
 
 // A record made while an overlay load runs names that load and the overlay
