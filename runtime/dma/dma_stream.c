@@ -290,7 +290,6 @@ int dma_host_cdrom_write(uint32_t address, const void* data, uint32_t length, in
     if (!data && length) return 0;
     uint32_t p = address & g_psx_ram_mask & 0x7FFFFCu;
     if (p >= g_psx_ram_size || g_psx_ram_size - p < length) return 0;
-    if (length == 0) return 1;
     int32_t saved_ch = g_dma_cur_ch;
     uint32_t saved_madr = g_dma_cur_madr, saved_bcr = g_dma_cur_bcr;
     g_dma_exec_depth++;

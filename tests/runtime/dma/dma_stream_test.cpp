@@ -182,9 +182,19 @@ TEST_F(Streams, HostCdromWriteChecksAndStores) {
     EXPECT_EQ(dma_host_cdrom_write(0x801FFFFC, data, 8, 20), 0);  // runs past RAM
     EXPECT_EQ(dma_host_cdrom_write(0x80010000, nullptr, 0, -1), 1);
     EXPECT_EQ(cd_dma_log_get_total(), total);
+    // An empty load with a sector is still a load: the log names it.
+    EXPECT_EQ(dma_host_cdrom_write(0x80010000, nullptr, 0, 7), 1);
+    ASSERT_EQ(cd_dma_log_get_total(), total + 1);
+    int32_t lba = -1;
+    uint32_t addr = 0, len = 99;
+    cd_dma_log_get_entry(total, &lba, &addr, &len);
+    EXPECT_EQ(lba, 7);
+    EXPECT_EQ(addr, 0x10000u);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(g_dma_cur_ch, -1);
     EXPECT_EQ(dma_host_cdrom_write(0x80010000, data, 8, 20), 1);
     EXPECT_EQ(get(0x10004), 0x08070605u);
-    EXPECT_EQ(cd_dma_log_get_total(), total + 1);
+    EXPECT_EQ(cd_dma_log_get_total(), total + 2);
     EXPECT_EQ(chcr(3), 0u);
     EXPECT_EQ(g_dma_cur_ch, -1);
 }
