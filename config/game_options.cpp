@@ -4,6 +4,7 @@
 #include "config/config_toml.h"
 #include "config/toml_file.h"
 #include "psx_memory.h"
+#include "platform/regular_file.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -99,7 +100,7 @@ extern "C" void game_options_configure(const char* path, const uint32_t* addrs, 
     }
     g_table.have_file = g_table.dbg_fopen = g_table.dbg_matched = g_table.dbg_rejected = g_table.dbg_ver_bad = 0;
     g_table.count = n;
-    FILE* f = std::fopen(g_table.path, "rb");
+    FILE* f = Tamarind::platform::open_regular_stream(g_table.path, nullptr);
     if (!f) return;
     g_table.dbg_fopen = 1;
     char line[256];

@@ -1,26 +1,19 @@
 #include "config/toml_file.h"
 
 #include "config/config_toml.h"
+#include "platform/regular_file.h"
 
 #include <fmt/format.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 namespace TamarindV4 {
 
 bool read_whole_file(const std::filesystem::path& path, std::string& out) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return false;
-    out = std::move(bytes).str();
-    return true;
+    // Opened without blocking and only as a regular file: a pipe in a
+    // configuration's place is refused, never waited on.
+    return Tamarind::platform::read_regular_file(path, out, nullptr);
 }
 
 toml::value parse_toml_file(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include "config/config_toml.h"
 #include "mods/mod_package_files.h"
 #include "mods/mod_packages.h"
+#include "platform/regular_file.h"
 
 #include <toml.hpp>
 
@@ -13,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -157,12 +158,13 @@ std::string mod_feature_status_text(const fs::path& base, const std::string& sta
     const fs::path file = canonical_contained_path(base, base / rel);
     std::error_code ec;
     if (file.empty() || !fs::is_regular_file(file, ec)) return {};
-    std::ifstream in(file, std::ios::binary);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(Tamarind::platform::open_regular_stream(file, nullptr),
+                                                       std::fclose);
     if (!in) return {};
     char buffer[256];
-    in.read(buffer, sizeof buffer);
-    if (in.bad()) return {};
-    std::string bytes(buffer, static_cast<size_t>(in.gcount()));
+    const size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
+    if (std::ferror(in.get())) return {};
+    std::string bytes(buffer, got);
     const size_t lf = bytes.find('\n');
     std::string line = lf == std::string::npos ? bytes : bytes.substr(0, lf);
     if (line.size() == 256) {

@@ -6,10 +6,11 @@
 #include "runtime/disc/digest.h"
 #include "runtime/disc/disc_content.h"
 #include "runtime/disc/iso_reader.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <memory>
 #include <vector>
 
@@ -88,11 +89,11 @@ bool hash_file_range(const fs::path& image, ModPatchTarget target, uint64_t offs
                      PsxSha256Ctx& ctx, std::string* error) {
     const fs::path data = raw_image_path(image, error);
     if (data.empty()) return false;
-    std::ifstream in(data, std::ios::binary);
+    // Opened without blocking and only as a regular file.
+    uint64_t file_size = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+        Tamarind::platform::open_regular_stream(data, nullptr, nullptr, &file_size), std::fclose);
     if (!in) return fail(error, "cannot open stock image range: " + path_to_utf8(data));
-    std::error_code ec;
-    const uintmax_t file_size = fs::file_size(data, ec);
-    if (ec) return fail(error, "cannot size stock image: " + path_to_utf8(data));
     bool raw_sectors = false;
     if (target == kModTargetDiscUser && !PS1::ISOReader::FirstFileIsRaw(path_to_utf8(image), &raw_sectors)) {
         return fail(error, "cannot determine stock image sector geometry: " + path_to_utf8(image));
@@ -108,8 +109,8 @@ bool hash_file_range(const fs::path& image, ModPatchTarget target, uint64_t offs
         if (file_at > file_size || n > file_size - file_at) {
             return fail(error, "overlay expected range exceeds stock image");
         }
-        in.seekg(static_cast<std::streamoff>(file_at));
-        if (!in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(n))) {
+        if (::fseeko(in.get(), static_cast<off_t>(file_at), SEEK_SET) != 0 ||
+            std::fread(buffer.data(), 1, static_cast<size_t>(n), in.get()) != n) {
             return fail(error, "cannot read stock image overlay range");
         }
         psx_sha256_update(&ctx, buffer.data(), n);
@@ -122,11 +123,12 @@ bool hash_file_range(const fs::path& image, ModPatchTarget target, uint64_t offs
 
 fs::path raw_image_path(const fs::path& image, std::string* error) {
     if (!path_has_extension_ci(image, ".cue")) return image;
-    std::ifstream cue(image);
-    if (!cue) {
+    std::string sheet;
+    if (!Tamarind::platform::read_regular_file(image, sheet, nullptr, Tamarind::platform::kTextFileLimit)) {
         if (error) *error = "cannot open disc CUE: " + path_to_utf8(image);
         return {};
     }
+    std::istringstream cue(sheet);
     for (std::string line; std::getline(cue, line);) {
         const std::string name = cue_file_name(line);
         if (!name.empty()) return (image.parent_path() / fs::u8path(name)).lexically_normal();

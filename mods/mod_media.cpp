@@ -3,11 +3,11 @@
 
 #include "mods/mod_packages.h"
 #include "runtime/disc/iso_reader.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -76,9 +76,8 @@ void load_file(const fs::path& path, const std::string& format, uint64_t size, s
     if (actual != size) throw std::runtime_error("donor file size does not match");
     const bool rom = format == "n64-rom";
     if (rom && (size < 64 || size - 64 > 67108800ull || size % 4 != 0)) throw std::runtime_error("invalid N64 ROM size");
-    std::ifstream in(path, std::ios::binary);
-    bytes.resize(size);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) || in.peek() != EOF) {
+    uint64_t measured = 0;
+    if (!Tamarind::platform::read_regular_file(path, bytes, nullptr, size, &measured) || bytes.size() != size) {
         throw std::runtime_error("cannot read complete donor file");
     }
     if (!rom) return;

@@ -376,11 +376,12 @@ bool mod_read_file(const fs::path& path, ModBytes& bytes, std::string* error) {
         return false;
     };
     // Opened without blocking and only as a regular file: a pipe or a device
-    // planted under a package file's name is refused at once.
+    // planted under a package file's name is refused at once, with what it is.
     constexpr uint64_t kNotOpened = UINT64_MAX;
     uint64_t size = kNotOpened;
-    if (Tamarind::platform::read_regular_file(path, bytes, nullptr, kModFileLimit, &size)) return true;
-    if (size == kNotOpened) return fail("cannot open " + mod_path_text(path));
+    std::string why;
+    if (Tamarind::platform::read_regular_file(path, bytes, &why, kModFileLimit, &size)) return true;
+    if (size == kNotOpened) return fail("cannot open " + mod_path_text(path) + ": " + why);
     if (size > kModFileLimit) return fail("archive is too large");
     return fail("cannot read " + mod_path_text(path));
 }

@@ -5,12 +5,12 @@
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "config/config_toml.h"
 #include "runtime/gpu/textures/hd_textures.h"
+#include "platform/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -69,9 +69,8 @@ void search(const fs::path& dir, int depth, int& steps, const std::string& targe
 }
 
 std::vector<uint8_t> read_all(const fs::path& p, uint64_t size) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    std::ifstream in(p, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
+    std::vector<uint8_t> bytes;
+    if (!Tamarind::platform::read_regular_file(p, bytes, nullptr, size) || bytes.size() != size) bytes.clear();
     return bytes;
 }
 

@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,6 +23,13 @@ typedef int (*PsxFolderEntryFn)(void* user, const char* name, uint64_t mtime_ns,
  * literal "."). Returns the number of entries reported, or -1 when the
  * folder cannot be listed. */
 int psx_folder_list(const char* folder, const char* pattern, PsxFolderEntryFn fn, void* user);
+
+/* A file opened for reading ("rb") without ever blocking and only when it is
+ * a regular file: a folder, a named pipe or a device is refused as it is
+ * refused everywhere else. Null with the reason ("is a named pipe, not a
+ * file", "could not be opened: No such file or directory") in why (when
+ * given; cut to why_cap) on failure. */
+FILE* psx_file_open_read(const char* path, char* why, size_t why_cap);
 
 /* 1 when something of that name exists (a link counts as itself). */
 int psx_path_exists(const char* path);

@@ -1,6 +1,9 @@
 #include "platform/regular_file.h"
 
+#include "platform/files.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,13 +74,26 @@ int open_regular_file(const std::filesystem::path& path, std::string* why, FileK
     return fd;
 }
 
+std::FILE* open_regular_stream(const std::filesystem::path& path, std::string* why, FileKind* kind, uint64_t* size) {
+    const int fd = open_regular_file(path, why, kind, size);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int e = errno;
+        ::close(fd);
+        set(why, kind, FileKind::unreadable, std::string("could not be opened: ") + std::strerror(e));
+    }
+    return f;
+}
+
 namespace {
 
 template <class Bytes>
-bool read_whole(const std::filesystem::path& path, Bytes& out, std::string* why, uint64_t max_bytes, uint64_t* size_out) {
+bool read_whole(const std::filesystem::path& path, Bytes& out, std::string* why, uint64_t max_bytes, uint64_t* size_out,
+                FileKind* kind) {
     out.clear();
     uint64_t size = 0;
-    const int fd = open_regular_file(path, why, nullptr, &size);
+    const int fd = open_regular_file(path, why, kind, &size);
     if (fd < 0) return false;
     if (size_out) *size_out = size;
     if (size > max_bytes) {
@@ -106,13 +122,13 @@ bool read_whole(const std::filesystem::path& path, Bytes& out, std::string* why,
 }  // namespace
 
 bool read_regular_file(const std::filesystem::path& path, std::string& out, std::string* why, uint64_t max_bytes,
-                       uint64_t* size_out) {
-    return read_whole(path, out, why, max_bytes, size_out);
+                       uint64_t* size_out, FileKind* kind) {
+    return read_whole(path, out, why, max_bytes, size_out, kind);
 }
 
 bool read_regular_file(const std::filesystem::path& path, std::vector<uint8_t>& out, std::string* why,
-                       uint64_t max_bytes, uint64_t* size_out) {
-    return read_whole(path, out, why, max_bytes, size_out);
+                       uint64_t max_bytes, uint64_t* size_out, FileKind* kind) {
+    return read_whole(path, out, why, max_bytes, size_out, kind);
 }
 
 bool is_openable_regular_file(const std::filesystem::path& path, std::string* why) {
@@ -123,3 +139,10 @@ bool is_openable_regular_file(const std::filesystem::path& path, std::string* wh
 }
 
 }  // namespace Tamarind::platform
+
+extern "C" std::FILE* psx_file_open_read(const char* path, char* why, size_t why_cap) {
+    std::string reason;
+    std::FILE* f = Tamarind::platform::open_regular_stream(path ? path : "", &reason);
+    if (!f && why && why_cap > 0) std::snprintf(why, why_cap, "%s", reason.c_str());
+    return f;
+}

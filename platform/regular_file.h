@@ -7,6 +7,7 @@
 #define TAMARIND_PLATFORM_REGULAR_FILE_H
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,14 +27,24 @@ enum class FileKind { regular, missing, folder, pipe, device, socket, other, unr
 int open_regular_file(const std::filesystem::path& path, std::string* why, FileKind* kind = nullptr,
                       uint64_t* size = nullptr);
 
+/* The file opened as above as a stdio stream for reading in binary ("rb"),
+ * or null with *why, *kind and *size as there. Close it with fclose(). */
+std::FILE* open_regular_stream(const std::filesystem::path& path, std::string* why, FileKind* kind = nullptr,
+                               uint64_t* size = nullptr);
+
 /* The whole content of a regular file opened as above, at most max_bytes
  * (a larger file is refused: "is larger than N bytes"). False with *why set
  * on any failure, a short read included. *size (when given) receives the
- * file's size whenever it could be opened, also when it was too large. */
+ * file's size whenever it could be opened, also when it was too large, and
+ * *kind (when given) what is at the path, as for open_regular_file. */
 bool read_regular_file(const std::filesystem::path& path, std::string& out, std::string* why,
-                       uint64_t max_bytes = UINT64_MAX, uint64_t* size = nullptr);
+                       uint64_t max_bytes = UINT64_MAX, uint64_t* size = nullptr, FileKind* kind = nullptr);
 bool read_regular_file(const std::filesystem::path& path, std::vector<uint8_t>& out, std::string* why,
-                       uint64_t max_bytes = UINT64_MAX, uint64_t* size = nullptr);
+                       uint64_t max_bytes = UINT64_MAX, uint64_t* size = nullptr, FileKind* kind = nullptr);
+
+/* The largest text file (settings, bindings, lists, scripts) the program
+ * reads whole: past it a file is refused as too large. */
+inline constexpr uint64_t kTextFileLimit = 64ull << 20;
 
 /* True when path can be opened as above (the descriptor is closed again). */
 bool is_openable_regular_file(const std::filesystem::path& path, std::string* why = nullptr);

@@ -11,6 +11,7 @@
 #include "config/c_number.h"
 #include "platform/atomic_file.h"
 #include "runtime/gpu/present/png_writer.h"
+#include "platform/regular_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -165,9 +166,14 @@ bool read_line(FILE* f, std::string& line) {
 // Reads the input script; false (with the message printed) on the first
 // problem.
 bool load_script(Capture& c) {
-    FILE* f = std::fopen(c.script_path.c_str(), "r");
+    // A pipe, folder or device is refused with what it is, never waited on.
+    std::string why;
+    Tamarind::platform::FileKind kind = Tamarind::platform::FileKind::missing;
+    FILE* f = Tamarind::platform::open_regular_stream(c.script_path, &why, &kind);
     if (!f) {
-        std::fprintf(stderr, "tamarind capture: cannot open --input-script %s\n", c.script_path.c_str());
+        if (kind == Tamarind::platform::FileKind::missing) why.clear();
+        std::fprintf(stderr, "tamarind capture: cannot open --input-script %s%s%s\n", c.script_path.c_str(),
+                     why.empty() ? "" : ": it ", why.c_str());
         return false;
     }
     std::string line;

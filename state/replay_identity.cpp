@@ -13,12 +13,12 @@
 #include "config/build_identity.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
+#include "platform/regular_file.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -62,14 +62,8 @@ bool ends_with_cue(const std::string& p) { return p.size() >= 4 && ieq_prefix(p,
 // The cue sheet's own digest, then each track's in the order of its FILE
 // lines, hashed together: moving the files elsewhere keeps the identity.
 const char* cue_digest(const std::string& cue, const uint8_t cue_sha[32], uint8_t out[32]) {
-    std::ifstream in(cue, std::ios::binary);
-    if (!in) return "cannot read the cue sheet";
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > (1 << 20)) return "cannot read the cue sheet";
-    in.seekg(0);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!in.read(text.data(), size)) return "cannot read the cue sheet";
+    std::string text;
+    if (!Tamarind::platform::read_regular_file(cue, text, nullptr, 1 << 20)) return "cannot read the cue sheet";
     const size_t slash = cue.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? "" : cue.substr(0, slash + 1);
     if (folder.size() > 4095) return "cue track path too long";
@@ -242,7 +236,7 @@ int source_stateio_file_sha256(const char* path, char out[65]) {
     if (!out) return 0;
     out[0] = '\0';
     if (!path || !*path) return 0;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = Tamarind::platform::open_regular_stream(path, nullptr);
     if (!f) return 0;
     PsxSha256Ctx ctx;
     psx_sha256_init(&ctx);

@@ -21,6 +21,7 @@
 #include "state/replay_file.h"
 #include "state/replay_identity.h"
 #include "state/session_services.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ const char* write_and_verify(Recording& r) {
     std::fflush(stdout);
     if (const char* why = replay_file_write(f, &p)) return why;  // the writer removes its temporary file
 
-    FILE* back = std::fopen(writer.temp_path().c_str(), "rb");
+    FILE* back = Tamarind::platform::open_regular_stream(writer.temp_path().c_str(), nullptr);
     if (!back) return "cannot reopen the replay";
     auto info = std::make_unique<ReplayFileInfo>();
     std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
@@ -801,8 +802,12 @@ int replay_session_play_file(const char* path) {
     if (s_state != REPLAY_STATE_IDLE) return refuse_play("a replay is already playing or recording");
     reset_playback(path);
     Playback& p = s_play;
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return refuse_play("cannot open the file");
+    // A pipe, folder or device is refused with what it is, never waited on.
+    std::string unopened;
+    Tamarind::platform::FileKind kind = Tamarind::platform::FileKind::missing;
+    FILE* f = path ? Tamarind::platform::open_regular_stream(path, &unopened, &kind) : nullptr;
+    if (!f && kind == Tamarind::platform::FileKind::missing) return refuse_play("cannot open the file");
+    if (!f) return refuse_play(("the file " + unopened).c_str());
     auto info = std::make_unique<ReplayFileInfo>();
     std::vector<uint8_t> cards;
     std::string code_log;

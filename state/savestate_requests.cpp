@@ -30,6 +30,7 @@
 #include "state/savestate_slots.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ void write_residency(unsigned slot) {
 void restore_residency(unsigned slot) {
     char path[SAVESTATE_NAME_MAX];
     if (!slot_file_path(slot, savestate_disc_scope(), "hdres", path, sizeof path)) return;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = Tamarind::platform::open_regular_stream(path, nullptr);
     if (!f) return;
     std::vector<uint8_t> record;
     struct stat st;
@@ -431,7 +432,7 @@ void poll_save(CPUState* cpu, uint32_t hint) {
 bool load_cross_disc(unsigned slot, int disc, const char* path, CPUState* cpu, char* reason, size_t reason_size) {
     uint8_t head[256];
     size_t got = 0;
-    if (FILE* f = std::fopen(path, "rb")) {
+    if (FILE* f = Tamarind::platform::open_regular_stream(path, nullptr)) {
         got = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
     }
@@ -631,18 +632,20 @@ int savestate_request_load_blob_quiet(const void* blob, size_t size) { return qu
 
 int savestate_request_load_file_quiet(const char* path) {
     if (!path || !*path) return 0;
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        static_cast<uint64_t>(st.st_size) > SAVESTATE_SLOT_MAX_BYTES) {
+    // A pipe, folder or device is refused with what it is, never waited on.
+    std::string why;
+    uint64_t size = 0;
+    FILE* f = Tamarind::platform::open_regular_stream(path, &why, nullptr, &size);
+    if (!f) {
+        std::printf("savestate: cannot load '%s': it %s\n", path, why.c_str());
+        return 0;
+    }
+    if (size == 0 || size > SAVESTATE_SLOT_MAX_BYTES) {
+        std::fclose(f);
         std::printf("savestate: cannot load '%s': not a readable state file of 1 byte to 16 MiB\n", path);
         return 0;
     }
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
-        std::printf("savestate: cannot load '%s': cannot open\n", path);
-        return 0;
-    }
-    const size_t len = static_cast<size_t>(st.st_size);
+    const size_t len = static_cast<size_t>(size);
     auto* data = static_cast<uint8_t*>(std::malloc(len));
     // One byte more than the size asks whether the file grew since stat.
     const size_t got = data ? std::fread(data, 1, len, f) : 0;

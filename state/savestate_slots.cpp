@@ -22,6 +22,7 @@
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ bool matches_state_pst(const char* name) {
 const char* legacy_owner(const char* path) {
     uint8_t head[12];
     size_t got = 0;
-    if (FILE* f = std::fopen(path, "rb")) {
+    if (FILE* f = Tamarind::platform::open_regular_stream(path, nullptr)) {
         got = std::fread(head, 1, sizeof head, f);
         std::fclose(f);
     }
@@ -176,7 +177,7 @@ void legacy_notice() {
 int read_whole(const char* path, size_t max, void** data, size_t* len) {
     *data = nullptr;
     *len = 0;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = Tamarind::platform::open_regular_stream(path, nullptr);
     if (!f) return 0;
     struct stat st;
     if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
@@ -368,7 +369,7 @@ int savestate_read_thumb(int slot, uint32_t* pixels, int w, int h) {
     const unsigned s = static_cast<unsigned>(slot);
     char path[SAVESTATE_NAME_MAX];
     if (!slot_file_path(s, query_disc(s), "thumb", path, sizeof path)) return 0;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = Tamarind::platform::open_regular_stream(path, nullptr);
     if (!f) return 0;
     static uint8_t block[SAVESTATE_THUMB_BYTES];
     const size_t got = std::fread(block, 1, sizeof block, f);

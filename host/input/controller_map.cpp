@@ -7,6 +7,7 @@
 #include "host/input/psx_keybinds.h"
 #include "host/startup/runtime_paths.h"
 #include "host/video/sdl_shim.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <string_view>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 ControllerMap controller_map;
@@ -278,12 +278,12 @@ void load_input_config(const char* argv0) {
             std::fprintf(stderr, "tamarind: could not write %s: %s\n", path.string().c_str(), error.c_str());
         }
     } else {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            load_input_config_text(text.str());
+        // A pipe, folder or device is never waited on: the defaults are used.
+        std::string text, why;
+        if (Tamarind::platform::read_regular_file(path, text, &why, Tamarind::platform::kTextFileLimit)) {
+            load_input_config_text(text);
         } else {
+            std::fprintf(stderr, "tamarind: %s %s; the default controls are used\n", path.string().c_str(), why.c_str());
             start_load();
         }
     }

@@ -1,6 +1,7 @@
 #include "host/input/host_keymap.h"
 
 #include "host/startup/runtime_paths.h"
+#include "platform/regular_file.h"
 
 #include <SDL.h>
 
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -208,11 +208,9 @@ void host_keymap_load_text(const std::string& text) {
 void host_keymap_load(const char* path) {
     std::string text;
     if (path && *path) {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream all;
-            all << in.rdbuf();
-            text = all.str();
+        // A pipe, folder or device is never waited on: no keys are mapped.
+        if (!Tamarind::platform::read_regular_file(path, text, nullptr, Tamarind::platform::kTextFileLimit)) {
+            text.clear();
         }
     }
     host_keymap_load_text(text);

@@ -4,13 +4,13 @@
 #include "host/startup/runtime_paths.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/window.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -274,14 +274,21 @@ std::string psx_keybinds_text() {
 
 void psx_keybinds_init(const char* path) {
     s_ini_path = path_from_argument(path).string();
-    std::ifstream in(s_ini_path, std::ios::binary);
-    if (!in) {
-        psx_keybinds_save();
+    // A pipe, folder or device in the file's place is neither waited on nor
+    // written over: the bindings stay the defaults.
+    namespace pf = Tamarind::platform;
+    std::string text, why;
+    pf::FileKind kind = pf::FileKind::missing;
+    if (!pf::read_regular_file(s_ini_path, text, &why, pf::kTextFileLimit, nullptr, &kind)) {
+        if (kind == pf::FileKind::missing) {
+            psx_keybinds_save();
+        } else {
+            std::fprintf(stderr, "tamarind: %s %s; the default key bindings are used\n", s_ini_path.c_str(),
+                         why.c_str());
+        }
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    psx_keybinds_load_text(text.str(), s_ini_path.c_str());
+    psx_keybinds_load_text(text, s_ini_path.c_str());
 }
 
 bool psx_keybinds_save() {

@@ -12,10 +12,11 @@
 #include "runtime/disc/disc_identity.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/sio/memcard.h"
+#include "platform/regular_file.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -104,23 +105,24 @@ void bios_check(const char* path, RecompLauncherCBiosVerify* v) {
     }
     try {
         const fs::path file = resolved_bios(path);
-        std::error_code ec;
-        std::ifstream in;
-        if (fs::is_regular_file(file, ec)) in.open(file, std::ios::binary);
+        // Opened without blocking and only as a regular file.
+        uint64_t measured = 0;
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+            Tamarind::platform::open_regular_stream(file, nullptr, nullptr, &measured), std::fclose);
         if (!in) {
             put(v->status, "BIOS file not found.");
             return;
         }
-        const long long size = static_cast<long long>(fs::file_size(file, ec));
-        if (ec || size != kBiosSize) {
+        const long long size = static_cast<long long>(measured);
+        if (size != kBiosSize) {
             char text[160];
-            std::snprintf(text, sizeof text, "BIOS must be exactly %lld bytes (got %lld). Use %s.", kBiosSize,
-                          ec ? -1LL : size, expected.c_str());
+            std::snprintf(text, sizeof text, "BIOS must be exactly %lld bytes (got %lld). Use %s.", kBiosSize, size,
+                          expected.c_str());
             put(v->status, text);
             return;
         }
         std::vector<uint8_t> bytes(kBiosSize);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), kBiosSize)) {
+        if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size()) {
             put(v->status, "Failed to read BIOS file.");
             return;
         }

@@ -30,6 +30,7 @@
 #include "state/replay_session.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
+#include "platform/regular_file.h"
 
 #include <cctype>
 #include <cstdio>
@@ -38,7 +39,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,15 +131,17 @@ void compute_digests() {
         s_exe_sha256 = hex;
     }
     if (s_replay_bios_file.empty()) return;
-    std::ifstream in(s_replay_bios_file, std::ios::binary);
-    if (!in) return;
+    // Opened without blocking and only as a regular file; then streamed.
+    std::FILE* file = Tamarind::platform::open_regular_stream(s_replay_bios_file, nullptr);
+    if (!file) return;
     std::vector<char> block(1 << 20);
     uint32_t crc = 0xFFFFFFFFu;
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        if (in.gcount() > 0) crc = crc32_update(crc, block.data(), static_cast<uint64_t>(in.gcount()));
+    for (size_t got; (got = std::fread(block.data(), 1, block.size(), file)) > 0;) {
+        crc = crc32_update(crc, block.data(), static_cast<uint64_t>(got));
     }
-    if (!in.eof()) return;
+    const bool whole = std::feof(file) && !std::ferror(file);
+    std::fclose(file);
+    if (!whole) return;
     s_bios_crc = ~crc;
     s_bios_crc_ok = true;
 }

@@ -3,12 +3,13 @@
 #include "config/atomic_file.h"
 #include "host/startup/runtime_paths.h"
 #include "runtime/disc/digest.h"
+#include "platform/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -101,7 +102,9 @@ fs::path resolve_overlay_compiler_path(const fs::path& toolchain, const std::str
     if (fs::file_size(pin, ec) != 65 || ec) corrupt(pin);
     std::string digest;
     {
-        std::ifstream in(pin, std::ios::binary);
+        std::string text;
+        if (!Tamarind::platform::read_regular_file(pin, text, nullptr, 65)) corrupt(pin);
+        std::istringstream in(text);
         std::string rest;
         if (!std::getline(in, digest) || !lower_hex64(digest)) corrupt(pin);
         if (std::getline(in, rest)) corrupt(pin);
@@ -116,8 +119,11 @@ fs::path resolve_overlay_compiler_path(const fs::path& toolchain, const std::str
 
     const fs::path manifest = store / kManifest;
     if (compiler_store_file_digest(manifest) != digest) corrupt(manifest);
-    std::ifstream in(manifest, std::ios::binary);
-    if (!in) corrupt(manifest);
+    std::string listing;
+    if (!Tamarind::platform::read_regular_file(manifest, listing, nullptr, Tamarind::platform::kTextFileLimit)) {
+        corrupt(manifest);
+    }
+    std::istringstream in(listing);
     std::string entry, previous;
     bool first = true, listed = false;
     while (std::getline(in, entry)) {

@@ -22,13 +22,13 @@
 #include "runtime/spu/audio_trace.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
+#include "platform/regular_file.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <cstdlib>
 #include <string>
@@ -85,11 +85,11 @@ void bezel_artwork(const char* argv0) {
     if (!g_gl_active || g_bezel_path.empty()) return;
     const std::filesystem::path path = anchor_on_exe_dir(argv0, std::filesystem::path(g_bezel_path));
     const std::string shown = path.string();
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    const bool read = Tamarind::platform::read_regular_file(path, bytes, nullptr, 256ull << 20);
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    if (!in.bad() && !bytes.empty() &&
+    if (read && !bytes.empty() &&
         image_decode_rgba(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rgba, w, h) &&
         gl_renderer_set_bezel(rgba.data(), w, h)) {
         std::printf("tamarind: bezel artwork %dx%d from %s\n", w, h, shown.c_str());

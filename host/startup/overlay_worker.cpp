@@ -9,10 +9,11 @@
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/dynamic/overlay_loader.h"
+#include "platform/regular_file.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -39,7 +40,9 @@ struct EnvFileValues {
 
 EnvFileValues read_env_file(const fs::path& file) {
     EnvFileValues out;
-    std::ifstream in(file);
+    std::string text;
+    if (!Tamarind::platform::read_regular_file(file, text, nullptr, Tamarind::platform::kTextFileLimit)) text.clear();
+    std::istringstream in(text);
     std::string raw;
     while (in && std::getline(in, raw)) {
         const std::string line = trim_copy(raw);
@@ -202,7 +205,8 @@ void overlay_worker_run(const OverlayWorkerInputs& in) {
                 autocompile_check_toolchain_hash(t.include().string().c_str(), overlay_loader_codegen_hash()) != 0;
     }
     std::string line;
-    if (std::ifstream f(t.dir / "compiler.txt"); f) {
+    if (std::string text; Tamarind::platform::read_regular_file(t.dir / "compiler.txt", text, nullptr, 1 << 20)) {
+        std::istringstream f(text);
         std::getline(f, line);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\n')) line.pop_back();
     }

@@ -7,11 +7,12 @@
 #include "host/startup/start_refusal.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -24,16 +25,17 @@ extern "C" int psx_standalone_mode(void) { return g_standalone ? 1 : 0; }
 fs::path standalone_internal_dir(const fs::path& folder) { return folder / "internal"; }
 
 bool standalone_same_bytes(const fs::path& a, const fs::path& b) {
-    std::ifstream fa(a, std::ios::binary);
-    std::ifstream fb(b, std::ios::binary);
+    // Both opened without blocking and only as regular files.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> fa(Tamarind::platform::open_regular_stream(a, nullptr), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> fb(
+        fa ? Tamarind::platform::open_regular_stream(b, nullptr) : nullptr, std::fclose);
     if (!fa || !fb) return false;
     std::vector<char> ba(65536), bb(65536);
     for (;;) {
-        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
-        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
-        const std::streamsize na = fa.gcount(), nb = fb.gcount();
-        if (na != nb || !std::equal(ba.begin(), ba.begin() + na, bb.begin())) return false;
-        if (na == 0) return true;
+        const size_t na = std::fread(ba.data(), 1, ba.size(), fa.get());
+        const size_t nb = std::fread(bb.data(), 1, bb.size(), fb.get());
+        if (na != nb || !std::equal(ba.begin(), ba.begin() + static_cast<std::ptrdiff_t>(na), bb.begin())) return false;
+        if (na == 0) return !std::ferror(fa.get()) && !std::ferror(fb.get());
     }
 }
 

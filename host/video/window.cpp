@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -18,6 +17,7 @@
 #include "host/video/sdl_shim.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gl/render_thread.h"
+#include "platform/regular_file.h"
 
 SDL_Window* sdl_window = nullptr;
 int g_fullscreen = 0;
@@ -458,10 +458,8 @@ void psx_apply_window_icon(SDL_Window* window, const char* argv0) {
     if (!window) return;
     const char* path = psx_window_icon_path(argv0);
     if (!*path) return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return;
+    std::vector<uint8_t> bytes;
+    if (!Tamarind::platform::read_regular_file(path, bytes, nullptr, 64ull << 20) || bytes.empty()) return;
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (!image_decode_rgba(bytes.data(), bytes.size(), rgba, w, h)) return;

@@ -1,11 +1,11 @@
 #include "launcher/controls/ini_kv.h"
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -83,10 +83,7 @@ LauncherFileRead launcher_ini_read_whole(const char* path, std::string* out) {
                                                                  : LauncherFileRead::missing;
     }
     if (!std::filesystem::is_regular_file(st)) return LauncherFileRead::unreadable;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return LauncherFileRead::unreadable;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    if (!Tamarind::platform::read_regular_file(p, *out, nullptr)) {
         out->clear();
         return LauncherFileRead::unreadable;
     }

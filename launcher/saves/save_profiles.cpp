@@ -1,6 +1,7 @@
 #include "launcher/saves/save_profiles.h"
 
 #include "launcher/saves/memcard_format.h"
+#include "platform/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -64,16 +64,8 @@ bool present(const fs::path& p) {
 bool begins_mc(const uint8_t* b, size_t n) { return b && n >= 2 && b[0] == 'M' && b[1] == 'C'; }
 
 bool read_all(const fs::path& p, std::vector<uint8_t>& out, size_t limit) {
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(p, ec);
-    if (ec || size > limit) return false;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    out.assign(static_cast<size_t>(size), 0);
-    if (size) in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
-    if (static_cast<uintmax_t>(in.gcount()) != size) return false;
-    char extra;
-    return !in.read(&extra, 1);  // a file that grew since its size was asked is not what was measured
+    // Only a regular file, opened without blocking (a pipe would stall).
+    return Tamarind::platform::read_regular_file(p, out, nullptr, limit);
 }
 
 // A move that never replaces what is at the target: a rename that would

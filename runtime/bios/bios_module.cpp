@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -32,6 +32,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
+#include "platform/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -114,11 +115,11 @@ bool toolchain_present(const char* folder) {
 
 // The first line of compiler.txt when it names a regular file; else empty.
 std::string compiler_from_file(const char* folder) {
-    std::ifstream in(toolchain(folder) / "compiler.txt", std::ios::binary);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+        Tamarind::platform::open_regular_stream(toolchain(folder) / "compiler.txt", nullptr), std::fclose);
     if (!in) return {};
     std::string line(1100, '\0');
-    in.read(line.data(), std::streamsize(line.size()));
-    line.resize(size_t(in.gcount()));
+    line.resize(std::fread(line.data(), 1, line.size(), in.get()));
     line = line.substr(0, line.find('\n'));
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
         line.pop_back();
@@ -137,9 +138,7 @@ bool read_bios(const char* path, std::vector<uint8_t>& out) {
     std::error_code ec;
     const uintmax_t size = fs::file_size(path, ec);
     if (ec || size < 1 || size > 0x800000u) return false;
-    std::ifstream in(path, std::ios::binary);
-    out.resize(size_t(size));
-    return bool(in.read(reinterpret_cast<char*>(out.data()), std::streamsize(size)));
+    return Tamarind::platform::read_regular_file(path, out, nullptr, size) && out.size() == size;
 }
 
 const KnownImage* identify(const std::vector<uint8_t>& image, uint32_t& crc) {

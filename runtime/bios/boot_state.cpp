@@ -52,6 +52,7 @@
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 #include "runtime/core/ring_clear.h"
+#include "platform/regular_file.h"
 
 extern "C" {
 uint32_t g_boot_state_cpu_timing_restored;
@@ -1099,9 +1100,13 @@ int load_impl(const uint8_t* data, size_t size, uint32_t checksum, uint32_t entr
 }
 
 bool read_whole_file(const char* path, std::vector<uint8_t>* out) {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::string why;
+    Tamarind::platform::FileKind kind = Tamarind::platform::FileKind::missing;
+    FILE* f = path ? Tamarind::platform::open_regular_stream(path, &why, &kind) : nullptr;
     if (!f) {
-        reject("missing %s", path ? path : "(null)");
+        // A pipe, folder or device in a slot's place is named as what it is.
+        if (kind == Tamarind::platform::FileKind::missing) reject("missing %s", path ? path : "(null)");
+        else reject("%s %s", path, why.c_str());
         return false;
     }
     long size = -1;

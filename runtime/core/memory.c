@@ -8,6 +8,7 @@
 #include "psx_mem_access.h"
 #include "psx_memory.h"
 #include "runtime/core/ram_size.h"
+#include "platform/files.h"
 
 PsxBusCallbackStats psx_hr_bus_callbacks;
 
@@ -25,7 +26,7 @@ int memory_init(const char* bios_path) {
     i_mask = 0;
 
     const char* shown = bios_path ? bios_path : "(null)";
-    FILE* f = bios_path ? fopen(bios_path, "rb") : NULL;
+    FILE* f = bios_path ? psx_file_open_read(bios_path, NULL, 0) : NULL;
     if (!f) {
         memset(bios_rom, 0, sizeof bios_rom);
         s_bios_checksum = 0;

@@ -137,7 +137,7 @@ static int load_file(void* user, const char* name, uint64_t mtime, int is_folder
     if (is_folder) return 0;
     char path[1300];
     snprintf(path, sizeof path, "%s/%s", s_ds.dir, name);
-    FILE* f = fopen(path, "rb");
+    FILE* f = psx_file_open_read(path, NULL, 0);
     if (!f) return 0;
     uint8_t* data = NULL;
     size_t size = 0, cap = 0, got;

@@ -249,7 +249,7 @@ static int read_resident_marker(const char* lib_path) {
     const size_t ext = sizeof PSX_DYNLIB_EXTENSION - 1, n = strlen(lib_path);
     if (n < ext) return 0;
     snprintf(mpath, sizeof mpath, "%.*s.resident", (int)(n - ext), lib_path);
-    FILE* f = fopen(mpath, "rb");
+    FILE* f = psx_file_open_read(mpath, NULL, 0);
     if (!f) return 0;
     char buf[256];
     size_t got = fread(buf, 1, 255, f);

@@ -11,6 +11,7 @@
 #include "runtime/disc/digest.h"
 #include "runtime/dynamic/overlay_internal.h"
 #include "runtime/validity/dirty_ram.h"
+#include "platform/files.h"
 
 enum { MAN_LINE_MAX = 128 };
 static const char HEADER[] = "# tamarind overlay provenance ";
@@ -227,7 +228,7 @@ static void clear_outputs(int* out_count, uint64_t* out_pair_id, int* out_has_pa
 OvlManEntry* parse_manifest(const char* path, int* out_count, uint64_t* out_pair_id, int* out_has_pair,
                             int* out_kind, uint32_t* out_segment) {
     clear_outputs(out_count, out_pair_id, out_has_pair, out_kind, out_segment);
-    FILE* f = path ? fopen(path, "rb") : NULL;
+    FILE* f = path ? psx_file_open_read(path, NULL, 0) : NULL;
     if (!f) return NULL;
     OvlManEntry* e = parse_source(file_byte, f, out_count, out_pair_id, out_has_pair, out_kind, out_segment);
     fclose(f);

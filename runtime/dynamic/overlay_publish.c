@@ -12,6 +12,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/dynamic/dynamic_services.h"
 #include "runtime/dynamic/overlay_internal.h"
+#include "platform/files.h"
 
 struct OverlayPrepared {
     PsxDynlib* handle;
@@ -284,7 +285,7 @@ int overlay_loader_unit_present(const char* unit) {
     char local[OVL_PATH_MAX], path[OVL_NAME_MAX];
     if (!unit_path(unit, local, sizeof local, path, sizeof path)) return 0;
     if (unit_loaded(local)) return 1;
-    FILE* f = fopen(path, "rb");
+    FILE* f = psx_file_open_read(path, NULL, 0);
     if (!f) return 0;
     fclose(f);
     return 1;

@@ -157,15 +157,18 @@ void bind_and_load(int index, Card& c, std::string path) {
     // Locked before it is read, so that its content is what the program
     // holding it last wrote whole.
     claim(index, c);
-    std::FILE* f = std::fopen(c.path.c_str(), "rb");
+    // A pipe, folder or device in the card's place is never read (an
+    // ordinary open of a pipe waits for a writer) nor replaced.
+    std::string unopened;
+    Tamarind::platform::FileKind kind = Tamarind::platform::FileKind::missing;
+    std::FILE* f = Tamarind::platform::open_regular_stream(c.path, &unopened, &kind);
     if (f) {
         c.loaded = load_file(index, c, f) ? 1 : 0;
         std::fclose(f);
         return;
     }
-    if (errno != ENOENT) {
-        note(c, c.path + ": cannot be opened (" + std::strerror(errno) + "); the card is left out and the file is "
-                         "not touched");
+    if (kind != Tamarind::platform::FileKind::missing) {
+        note(c, c.path + ": " + unopened + "; the card is left out and the file is not touched");
         return;
     }
     memcard_format(c.image);
@@ -174,7 +177,7 @@ void bind_and_load(int index, Card& c, std::string path) {
     if (!Tamarind::platform::atomic_replace_file_locked(c.path, parts, &why, 0600, c.lock, false)) {
         if (why == Tamarind::platform::AtomicWriteError::dest_exists) {
             // Another program made it first: its card, as that program holds it.
-            f = std::fopen(c.path.c_str(), "rb");
+            f = Tamarind::platform::open_regular_stream(c.path, nullptr);
             claim(index, c);
             if (f) {
                 c.loaded = load_file(index, c, f) ? 1 : 0;
@@ -405,7 +408,7 @@ int memcard_reload_bound(void) {
     if (replay_active) return 0;
     for (int i = 0; i < 2; ++i) {
         Card& c = cards[i];
-        std::FILE* f = c.path.empty() ? nullptr : std::fopen(c.path.c_str(), "rb");
+        std::FILE* f = c.path.empty() ? nullptr : Tamarind::platform::open_regular_stream(c.path, nullptr);
         if (f) {
             c.loaded = load_file(i, c, f) ? 1 : 0;
             c.dirty = 0;

@@ -259,7 +259,7 @@ TEST_F(ModManifest, LibraryFaultsKeepThePrefix) {
     std::string error;
     EXPECT_FALSE(ModPackageManager::read_manifest(dir / "folder" / "manifest.toml", package, &error));
     EXPECT_EQ(error, (dir / "folder" / "manifest.toml").string() + ": cannot open " +
-                         (dir / "folder" / "manifest.toml").string());
+                         (dir / "folder" / "manifest.toml").string() + ": is a folder, not a file");
 }
 
 TEST_F(ModManifest, AcceptedManifestsFillTheRecord) {

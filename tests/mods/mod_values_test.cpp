@@ -204,9 +204,14 @@ TEST(ModPaths, PackageFilesAreReadOnlyWhenRegular) {
     std::string error;
     ASSERT_TRUE(mod_read_file(file, bytes, &error)) << error;
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "id = \"x\"\n");
-    for (const std::filesystem::path& p : {pipe, folder, dir / "missing"}) {
+    const std::pair<std::filesystem::path, std::string> refused[] = {
+        {pipe, "is a named pipe, not a file"},
+        {folder, "is a folder, not a file"},
+        {dir / "missing", "could not be opened: No such file or directory"},
+    };
+    for (const auto& [p, why] : refused) {
         EXPECT_FALSE(mod_read_file(p, bytes, &error)) << p;
-        EXPECT_EQ(error, "cannot open " + p.string());
+        EXPECT_EQ(error, "cannot open " + p.string() + ": " + why);
     }
 }
 

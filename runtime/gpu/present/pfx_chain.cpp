@@ -2,6 +2,7 @@
 // bodies it names, the built-in presets and shaders, the live uniform
 // overrides and the four chain slots.
 #include "runtime/gpu/present/pfx_chain.h"
+#include "platform/regular_file.h"
 
 #include <atomic>
 #include <cerrno>
@@ -327,7 +328,7 @@ void pfx_chain_free(PfxChain* chain) {
 }
 
 char* pfx_read_file(const char* path, char* error, size_t error_size) {
-    std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    std::FILE* f = path ? Tamarind::platform::open_regular_stream(path, nullptr) : nullptr;
     if (!f) {
         put(error, error_size, "cannot open '%s'", path ? path : "");
         return nullptr;

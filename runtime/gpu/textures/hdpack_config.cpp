@@ -2,11 +2,12 @@
 // options at the left margin and an indented "Aliases" block. Nothing here
 // fails the pack; every problem becomes a note and the line is skipped.
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "runtime/gpu/textures/hdpack_pack.h"
 #include "runtime/gpu/textures/hdpack_path.h"
+#include "platform/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -129,7 +130,12 @@ void load_config(DuckTexturePack& pack, const fs::path& file) {
         note(pack, "config.yaml exceeds 1 MiB");
         return;
     }
-    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    if (!Tamarind::platform::read_regular_file(file, text, nullptr, kConfigLimit)) {
+        note(pack, "config.yaml is not a readable file");
+        return;
+    }
+    std::istringstream in(text);
     std::string raw;
     bool aliases = false;
     while (std::getline(in, raw)) {
