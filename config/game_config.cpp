@@ -38,6 +38,31 @@ std::vector<std::string> required_digests(const toml::value& g, const char* key)
     return out;
 }
 
+// Why the executable's name can name no file, or empty when it may: the
+// name is looked for on the disc and beside the program, so a missing file
+// is no fault, but an empty name, a folder's name or something that is no
+// file (a folder, pipe or device where the name points) is one.
+std::string exe_name_fault(const std::string& text, const fs::path& resolved) {
+    size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    if (start == text.size()) return "names no file";
+    const char last = text.back();
+    const size_t slash = text.find_last_of("/\\");
+    const std::string leaf = slash == std::string::npos ? text : text.substr(slash + 1);
+    if (last == '/' || last == '\\' || leaf == "." || leaf == "..") return "names a folder, not a file";
+    std::error_code ec;
+    // The type is read without opening the entry: opening a pipe would wait.
+    const fs::file_type type = fs::status(resolved, ec).type();
+    switch (type) {
+    case fs::file_type::directory: return "names a folder, not a file";
+    case fs::file_type::fifo: return "names a named pipe, not a file";
+    case fs::file_type::character:
+    case fs::file_type::block: return "names a device, not a file";
+    case fs::file_type::socket: return "names a socket, not a file";
+    default: return {};
+    }
+}
+
 std::vector<std::string> lower_texts(const toml::value& v) {
     std::vector<std::string> out;
     for (const toml::value& e : cfg::array(v)) out.push_back(ascii_lower(cfg::text(e)));
@@ -58,6 +83,11 @@ std::string read_identity(const toml::value& g, const std::string& path, GameCon
         config_fail(fmt::format("{}: [game] missing 'exe' or 'rom' field", path));
     }
     c.exe_path = host_resolve(c.project_root, exe_text);
+    if (const std::string fault = exe_name_fault(exe_text, c.exe_path); !fault.empty()) {
+        const toml::value* named = find(g, "exe") ? find(g, "exe") : find(g, "rom");
+        config_fail(toml::format_error(fmt::format("{}: [game] exe \"{}\" {}", path, exe_text, fault), *named,
+                                       "an executable's file name (as on the disc) goes here"));
+    }
 
     uint32_t load = 0, entry = 0, size = 0, stack = 0;
     const bool has_load = cfg::read_hex(g, "load_address", "game.load_address", load);

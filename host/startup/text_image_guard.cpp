@@ -2,6 +2,7 @@
 
 #include "host/startup/start_seams.h"
 #include "runtime/boot/boot_services.h"
+#include "platform/regular_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@ std::vector<uint8_t> s_reference_image;
 // The bytes after the 2048-byte header of a local executable; false when the
 // file cannot be read or holds nothing after its header.
 bool read_local_text(const std::string& path, std::vector<uint8_t>& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = Tamarind::platform::open_regular_stream(path.c_str(), nullptr);
     if (!f) return false;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     long size = ok ? std::ftell(f) : -1;

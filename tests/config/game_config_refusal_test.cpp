@@ -5,8 +5,11 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -554,6 +557,41 @@ TEST(GameConfigRefusal, LibraryErrorsNameTheFile) {
         EXPECT_NE(message, "(loaded)");
         EXPECT_NE(message.find(project.path_text()), std::string::npos) << message;
     }
+}
+
+// The executable is looked for on the disc and beside the program, so a
+// missing file is no fault; a name that can name no file is refused with the
+// line: an empty name, a folder's, and where the name points a folder, pipe
+// or device (a folder's size once made the text guard ask for exabytes).
+TEST(GameConfigRefusal, AnExeThatCanNameNoFile) {
+    GameTomlProject project;
+    std::filesystem::create_directory(project.root() / "bios");
+    ASSERT_EQ(::mkfifo((project.root() / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::string exe;
+        std::string fault;
+    } cases[] = {
+        {"", "names no file"},
+        {"  ", "names no file"},
+        {"bios", "names a folder, not a file"},
+        {".", "names a folder, not a file"},
+        {"..", "names a folder, not a file"},
+        {"/", "names a folder, not a file"},
+        {"SLUS/", "names a folder, not a file"},
+        {"fifo", "names a named pipe, not a file"},
+        {"/dev/null", "names a device, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exe);
+        std::string text = minimal_game();
+        text.replace(text.find("SLUS_999.99"), 11, c.exe);
+        const std::string message = project.refusal(text);
+        EXPECT_NE(message.find(project.path_text() + ": [game] exe \"" + c.exe + "\" " + c.fault), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("3 | exe = \"" + c.exe + "\""), std::string::npos) << "the line is shown: " << message;
+    }
+    // A name of no file here is read from the disc.
+    EXPECT_EQ(project.refusal(minimal_game()), "(loaded)");
 }
 
 }  // namespace

@@ -339,10 +339,13 @@ TEST(GameConfig, MissingHeaderValuesComeFromTheExecutable) {
     EXPECT_EQ(c.entry_pc, 0x80020000u);
     EXPECT_EQ(c.stack_base, 0x801FFFF0u);
 
-    // A folder where the executable should be is not an executable.
+    // A folder where the executable should be is not an executable: refused
+    // with the line that names it.
     fs::create_directory(project.root() / "GAME.EXE");
-    EXPECT_EQ(project.refusal(head + rec),
-              "game.toml: missing 'load_address' in [game] and could not auto-detect from EXE header");
+    const std::string folder = project.refusal(head + rec);
+    EXPECT_NE(folder.find("game.toml: [game] exe \"GAME.EXE\" names a folder, not a file"), std::string::npos)
+        << folder;
+    EXPECT_NE(folder.find("3 | exe = \"GAME.EXE\""), std::string::npos) << folder;
 }
 
 // Prefixes of a full file, and a few damaged forms, either load or end in a

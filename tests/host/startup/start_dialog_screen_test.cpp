@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "config/game_toml_fixture.h"
 #include "platform/process.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
@@ -172,6 +173,12 @@ TEST_F(StartDialogOnScreen, AMessageWaitingForOkIsNoFreeze) {
     EXPECT_EQ(freeze_dumps(), 0) << game->output();
 }
 
+// The test folder's game.toml with another executable name.
+std::string with_exe(const std::string& exe) {
+    std::string text = Tamarind::test::minimal_game("", "bios_config = \"bios.toml\"");
+    return text.replace(text.find("SLUS_999.99"), 11, exe);
+}
+
 // The damage a hand edit (or a cut copy) does to game.toml, with what the
 // refusal must point at.
 struct Damage {
@@ -191,6 +198,10 @@ TEST_F(StartDialogOnScreen, ADamagedGameTomlIsExplainedInEveryWindowedStart) {
         {"latin1", "[game]\nname = \"caf\xE9\"\n", "line 2: byte 0xE9"},
         {"zeros", std::string(100, '\0'), "1 | "},
         {"duplicate key", "[game]\nid = \"x\"\nid = \"y\"\n", "3 | id = \"y\""},
+        // An executable name that names no file (it once ended every start
+        // asking for exabytes, before any window).
+        {"empty exe", with_exe(""), "3 | exe = \"\""},
+        {"folder exe", with_exe("bios"), "[game] exe \"bios\" names a folder, not a file"},
     };
     for (const Damage& d : kDamage) {
         for (const char* mode : {"--launcher", "--no-launcher"}) {
