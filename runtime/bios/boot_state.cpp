@@ -728,6 +728,13 @@ bool read_sections(const uint8_t* data, size_t size, const BootStateHeader& hdr,
         flags.push_back(flag);
         pos += BOOT_STATE_SECTION_HEADER_BYTES + static_cast<size_t>(len);
     }
+    // The digests cover the sections only: bytes after the last one are no
+    // part of the state, and a file that holds them is not one this program
+    // wrote (or was joined to something else).
+    if (pos != size) {
+        reject("%zu byte(s) after the state's end", size - pos);
+        return false;
+    }
     // The digests come last and cover the header and every other section.
     const Section& dg = secs.back();
     if (dg.id != BOOT_STATE_SEC_DIGESTS) {

@@ -221,6 +221,14 @@ TEST_F(BootState, DamagedAndForeignImagesAreRefusedAndChangeNothing) {
         Bytes other(good.size(), 0);
         for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<uint8_t>(i * 131 + 7);
         cases.push_back({"noise", other});
+        // A whole state with anything after its end is not that state.
+        for (const Bytes* img : {&good, &raw}) {
+            for (size_t extra : {size_t{1}, size_t{16}, size_t{4096}}) {
+                Bytes b = *img;
+                b.resize(b.size() + extra, 0);
+                cases.push_back({std::to_string(extra) + " byte(s) after the end", b});
+            }
+        }
     }
     // A flipped byte in each section, stored and compressed forms alike,
     // the digests included.
@@ -338,16 +346,19 @@ TEST_F(BootState, FormatOfTheWrittenImage) {
     }
     EXPECT_EQ(pos, img.size());
 
-    // Raw captures store everything; unknown and reserved sections and
-    // bytes after the last section are ignored.
+    // Raw captures store everything; unknown and reserved sections are
+    // ignored, bytes after the last section refuse the image.
     const Bytes raw = m.raw_image();
     EXPECT_EQ(get32(raw, 36 + 4), 0u);
     Parsed p = parse(raw);
     p.secs.insert(p.secs.begin() + 3, Sec{40, 0, Bytes(7, 0xEE)});
     p.secs.insert(p.secs.begin() + 5, Sec{25, 0, Bytes(3, 0xEE)});
     Bytes extra = rebuild(p);
-    extra.insert(extra.end(), {1, 2, 3, 4, 5});
+    Bytes tail = extra;
+    tail.insert(tail.end(), {1, 2, 3, 4, 5});
     m.reset_empty();
+    EXPECT_EQ(m.load(tail), 0);
+    EXPECT_STREQ(boot_state_last_error(), "5 byte(s) after the state's end");
     ASSERT_EQ(m.load(extra), 1) << boot_state_last_error();
     EXPECT_TRUE(m.raw_image() == raw);
 
