@@ -12,9 +12,15 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -553,6 +559,30 @@ std::string describe(const ProcessResult& result) {
         break;
     }
     return result.error_text;
+}
+
+namespace {
+
+std::atomic<bool> s_children_end_with_us{false};
+std::atomic<pid_t> s_forking_process{0};
+
+// Runs in the new child, right after fork(): only calls that are safe there.
+void end_with_parent() {
+    if (!s_children_end_with_us.load()) return;
+#ifdef __linux__
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    // The parent may have ended before the request was made.
+    if (::getppid() != s_forking_process.load()) ::_exit(127);
+}
+
+}  // namespace
+
+void forked_children_end_with_this_process(bool on) {
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, end_with_parent); });
+    s_forking_process.store(::getpid());
+    s_children_end_with_us.store(on);
 }
 
 }  // namespace Tamarind::platform

@@ -116,6 +116,12 @@ std::filesystem::path find_program(const std::string& name);
  * signal 9 (Killed)", "timed out and was killed", or the failure text. */
 std::string describe(const ProcessResult& result);
 
+/* While on, a child that fork() makes in this process (the spawns above do
+ * not fork) is ended when this process ends, whatever ends it: the window
+ * library shows its message boxes from a forked child, which a kill of this
+ * process would otherwise leave on the screen for ever. */
+void forked_children_end_with_this_process(bool on);
+
 }  // namespace Tamarind::platform
 
 #endif

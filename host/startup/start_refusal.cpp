@@ -7,6 +7,7 @@
 #include "host/video/host_osd.h"
 #include "host/video/window.h"
 #include "launcher/ui/notice.h"
+#include "platform/process.h"
 
 #include <SDL.h>
 
@@ -89,7 +90,11 @@ void show_dialog_waiting(Uint32 flags, const std::string& title, const std::stri
         return;
     // The desktop message box does not wrap: a long line runs off both sides
     // of the screen.
+    // It draws from a child process of its own, which must not stay on the
+    // screen when this program is killed while the box waits for OK.
+    Tamarind::platform::forked_children_end_with_this_process(true);
     SDL_ShowSimpleMessageBox(flags, title.c_str(), message_box_lines(message, kMessageBoxColumns).c_str(), nullptr);
+    Tamarind::platform::forked_children_end_with_this_process(false);
 }
 
 // The game is held while a message waits for OK: the freeze watchdog does

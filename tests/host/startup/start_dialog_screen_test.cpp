@@ -6,8 +6,11 @@
 // would; every wait is on a window appearing, a file changing or the program
 // ending.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -223,6 +226,43 @@ TEST_F(StartDialogOnScreen, ADamagedGameTomlIsExplainedInEveryWindowedStart) {
                 << refusal;
         }
     }
+}
+
+// The running processes started from the program file exe: the program and
+// the children it forked (they share its file). A process that has ended
+// has no file.
+std::vector<pid_t> processes_of(const fs::path& exe) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (fs::read_symlink(e.path() / "exe", ec) == exe && !ec) out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+
+// The message box waiting for OK is drawn by a child of the program: a kill
+// of the program while it waits takes the box with it.
+TEST_F(StartDialogOnScreen, AKilledProgramTakesItsWaitingDialogWithIt) {
+    Tamarind::test::write_file(dir_ / "game.toml", "");
+    RunningGame game(dir_.path(), {"--no-launcher"}, {"SDL_VIDEODRIVER=x11", "LC_ALL=C", screen_.display_env()});
+    ASSERT_FALSE(screen_.find_window("Configuration could not be read").empty()) << game.output();
+    const fs::path exe = fs::canonical(dir_ / "Ruckus_Zovirarodu");
+    const std::vector<pid_t> running = processes_of(exe);
+    ASSERT_EQ(running.size(), 2u) << "the program and the child that draws its box";
+    pid_t program = 0;
+    for (pid_t pid : running) {
+        const std::string stat = Tamarind::test::read_file("/proc/" + std::to_string(pid) + "/stat");
+        const pid_t parent = static_cast<pid_t>(std::stol(stat.substr(stat.rfind(')') + 4)));
+        if (std::find(running.begin(), running.end(), parent) == running.end()) program = pid;
+    }
+    ASSERT_NE(program, 0);
+    ASSERT_EQ(::kill(program, SIGKILL), 0);
+    EXPECT_TRUE(Tamarind::test::wait_until([&] { return processes_of(exe).empty(); }, 60.0,
+                                           std::chrono::milliseconds(20)))
+        << "a process of the program outlived it";
+    EXPECT_EQ(game.stop().signal, SIGKILL);
 }
 
 }  // namespace
