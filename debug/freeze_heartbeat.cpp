@@ -16,6 +16,7 @@
 #include "debug/frame_history.h"
 #include "debug/safe_text.h"
 #include "debug/write_trace.h"
+#include "platform/atomic_file.h"
 #include "platform/exit_handlers.h"
 #include "platform/stack_trace.h"
 #include "platform/thread_sampler.h"
@@ -407,7 +408,16 @@ int write_dump(const Snapshot& s) {
     // Only plain calls: the fatal dump runs in a signal handler.
     mkdir(s_dump_dir, 0755);
     const int dir = open(s_dump_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int fd = dir < 0 ? -1 : openat(dir, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Written under a temporary name of the form every atomic write uses
+    // ("<name>.tmp.<pid>.<n>", swept at the next start when a kill leaves
+    // it) and renamed into place whole: a dump under its own name is never
+    // cut off.
+    char temp[sizeof name + 48];
+    SafeText temp_name(temp, sizeof temp);
+    temp_name.s(name).s(".tmp.").u(static_cast<uint64_t>(getpid())).c('.').u(seq);
+    const int fd = dir < 0 || !temp_name.ok()
+                       ? -1
+                       : openat(dir, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         if (dir >= 0) close(dir);
         s_dump_in_progress.store(0);
@@ -456,8 +466,10 @@ int write_dump(const Snapshot& s) {
     put_cpu_block(t);
     t.s("\n}\n");
     bool ok = t.finish();
+    if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
-    if (!ok) unlinkat(dir, name, 0);
+    if (ok && renameat(dir, temp, dir, name) != 0) ok = false;
+    if (!ok) unlinkat(dir, temp, 0);
     close(dir);
     if (ok) std::snprintf(s_last_dump_path, sizeof s_last_dump_path, "%s/%s", s_dump_dir, name);
     s_dump_in_progress.store(0);
@@ -743,6 +755,11 @@ int freeze_heartbeat_start(const char* label) {
         if (top && !top->empty()) dir.s(top->c_str()).c('/');
         dir.s(kDumpFolder);
         if (!dir.ok()) std::snprintf(s_dump_dir, sizeof s_dump_dir, "%s", kDumpFolder);
+    }
+    // The temporaries of dumps a killed run was writing.
+    if (const size_t n = Tamarind::platform::atomic_file_clear_stale_in(s_dump_dir, ".json")) {
+        std::fprintf(stderr, "tamarind: removed %zu temporary file(s) an interrupted freeze dump left in %s\n", n,
+                     s_dump_dir);
     }
     prune_dumps();
     s_main = Tamarind::platform::sampled_thread_current();

@@ -7,6 +7,7 @@
 #include "host/input/psx_keybinds.h"
 #include "host/startup/runtime_paths.h"
 #include "host/video/sdl_shim.h"
+#include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
 #include <algorithm>
@@ -270,6 +271,12 @@ void load_input_config_text(const std::string& text) {
 void load_input_config(const char* argv0) {
     namespace fs = std::filesystem;
     const fs::path path = exe_dir_from_argv(argv0) / "input.ini";
+    // The temporaries of writes a killed run (the game's or the launcher's)
+    // left beside it.
+    if (const size_t n = Tamarind::platform::atomic_file_clear_stale(path)) {
+        std::fprintf(stderr, "tamarind: removed %zu temporary file(s) an interrupted write of %s left\n", n,
+                     path.string().c_str());
+    }
     std::error_code ec;
     if (!fs::exists(path, ec) && !ec) {
         start_load();

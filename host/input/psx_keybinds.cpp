@@ -4,6 +4,7 @@
 #include "host/startup/runtime_paths.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/window.h"
+#include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
 #include <algorithm>
@@ -274,6 +275,10 @@ std::string psx_keybinds_text() {
 
 void psx_keybinds_init(const char* path) {
     s_ini_path = path_from_argument(path).string();
+    if (const size_t n = Tamarind::platform::atomic_file_clear_stale(s_ini_path)) {
+        std::fprintf(stderr, "tamarind: removed %zu temporary file(s) an interrupted write of %s left\n", n,
+                     s_ini_path.c_str());
+    }
     // A pipe, folder or device in the file's place is neither waited on nor
     // written over: the bindings stay the defaults.
     namespace pf = Tamarind::platform;

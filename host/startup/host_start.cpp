@@ -22,6 +22,7 @@
 #include "runtime/spu/audio_trace.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
+#include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
 #include <SDL.h>
@@ -132,6 +133,10 @@ int host_start(StartState& st, const char* argv0) {
     // screenshots go, and a fresh present state.
     host_video_read_env();
     present_shot_set_folder(st.memcard_dir / "screenshots");
+    // The temporaries of screenshots a killed run was writing.
+    if (const size_t n = Tamarind::platform::atomic_file_clear_stale_in(st.memcard_dir / "screenshots", ".png")) {
+        std::fprintf(stderr, "tamarind: removed %zu temporary file(s) interrupted screenshots left\n", n);
+    }
     present_session_reset();
     if (g_headless) {
         host_audio(st, false);

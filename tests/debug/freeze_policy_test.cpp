@@ -302,4 +302,39 @@ TEST(FreezeHeartbeat, StopJoinsTheThreadAndAStartRunsItAgain) {
     freeze_heartbeat_stop();  // a second stop finds nothing to end
 }
 
+// A dump appears under its name only whole (it is written under a temporary
+// name and renamed), and the start removes the temporaries of dumps a killed
+// run was writing; a live process's and every other file stay.
+TEST(FreezeDump, ADumpAppearsWholeAndAKilledRunsTemporariesAreSwept) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    const std::filesystem::path folder = dir / "diagnostics";
+    std::filesystem::create_directories(folder);
+    unsigned long dead = 4194304;
+    std::ifstream("/proc/sys/kernel/pid_max") >> dead;
+    ++dead;  // above the largest pid: no process has it
+    const std::string stale = "psx_freeze_dump_psx-runtime_1700000000_0.json.tmp." + std::to_string(dead) + ".0";
+    const std::string live = "psx_freeze_dump_psx-runtime_1700000000_1.json.tmp.1.1";
+    for (const std::string& name : {stale, live, std::string("notes.txt")}) {
+        std::ofstream(folder / name) << "{\"cut\":";
+    }
+    ASSERT_EQ(freeze_heartbeat_start("psx-runtime"), 1);
+    freeze_heartbeat_stop();
+    EXPECT_FALSE(std::filesystem::exists(folder / stale)) << "the killed run's temporary stays";
+    EXPECT_TRUE(std::filesystem::exists(folder / live));
+    EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+    std::filesystem::remove(folder / live);
+
+    ASSERT_EQ(freeze_dump_write_now(WEDGE_FATAL), 1);
+    int dumps = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left: " << name;
+        if (name.rfind("psx_freeze_dump_", 0) != 0) continue;
+        ++dumps;
+        EXPECT_TRUE(nlohmann::json::parse(std::ifstream(e.path()), nullptr, false).is_object()) << name;
+    }
+    EXPECT_EQ(dumps, 1);
+}
+
 }  // namespace
