@@ -116,12 +116,16 @@ bool DiagFile::commit(std::string* error) {
         *error = "cannot open file";
         return false;
     }
+    errno = 0;
     const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    int why = errno;
     const bool closed = std::fclose(stream_) == 0;
+    if (!why) why = errno;
     stream_ = nullptr;
     if (!written || !closed) {
         discard();
-        *error = "write failed";
+        // The system's reason (a full disk) tells the client what to mend.
+        *error = why ? std::string("write failed: ") + std::strerror(why) : std::string("write failed");
         return false;
     }
     struct stat st{};
@@ -143,8 +147,18 @@ bool DiagFile::commit(std::string* error) {
 bool diag_write_text(const char* name, const std::string& text, std::string* error) {
     DiagFile f;
     if (!f.open(name, error)) return false;
-    std::fwrite(text.data(), 1, text.size(), f.stream());
+    if (std::fwrite(text.data(), 1, text.size(), f.stream()) != text.size()) {
+        if (error) *error = std::string("write failed: ") + std::strerror(errno ? errno : EIO);
+        return false;
+    }
     return f.commit(error);
+}
+
+std::string diag_png_failure(FILE* stream, int errno_after) {
+    if (stream && std::ferror(stream)) {
+        return std::string("write failed: ") + std::strerror(errno_after ? errno_after : EIO);
+    }
+    return "png encode failed";
 }
 
 bool diag_write_png(const char* name, const uint8_t* rgb, int w, int h, std::string* error) {
@@ -155,7 +169,7 @@ bool diag_write_png(const char* name, const uint8_t* rgb, int w, int h, std::str
     DiagFile f;
     if (!f.open(name, error)) return false;
     if (!png_write_channels(f.stream(), rgb, static_cast<uint32_t>(w), static_cast<uint32_t>(h))) {
-        if (error) *error = "png encode failed";
+        if (error) *error = diag_png_failure(f.stream(), errno);
         return false;
     }
     return f.commit(error);

@@ -49,5 +49,10 @@ private:
 // Writes a whole text file that way; false with *error set.
 bool diag_write_text(const char* name, const std::string& text, std::string* error);
 
+// Why writing a picture into stream failed: the system's reason when the
+// stream could not be written (a full disk), else that the encoding failed.
+// errno_after is errno as the failed write left it.
+std::string diag_png_failure(FILE* stream, int errno_after);
+
 // Writes an RGB image (top row first) as PNG that way; false with *error set.
 bool diag_write_png(const char* name, const uint8_t* rgb, int w, int h, std::string* error);

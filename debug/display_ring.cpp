@@ -19,6 +19,7 @@
 #include "runtime/gpu/present/png_writer.h"
 #include "runtime/gpu/present/present_image_ring.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,11 +149,18 @@ bool write_file(uint32_t id, const char* path, const void* bytes, size_t size, b
         debug_reply_error(id, diag_open_failure(path, "cannot open file"));
         return false;
     }
-    const bool ok = (png ? png_write_channels(f.stream(), static_cast<const uint8_t*>(bytes), w, h) != 0
-                         : std::fwrite(bytes, 1, size, f.stream()) == size) &&
-                    f.commit(&error);
-    if (!ok) debug_reply_error(id, png ? "png encode failed" : "write failed");
-    return ok;
+    const bool written = png ? png_write_channels(f.stream(), static_cast<const uint8_t*>(bytes), w, h) != 0
+                             : std::fwrite(bytes, 1, size, f.stream()) == size;
+    if (!written) {
+        const int e = errno;
+        debug_reply_error(id, png ? diag_png_failure(f.stream(), e).c_str() : "write failed");
+        return false;
+    }
+    if (!f.commit(&error)) {
+        debug_reply_error(id, error.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

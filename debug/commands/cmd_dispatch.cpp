@@ -420,4 +420,5 @@ void cmd_func_override(uint32_t id, const char*) {
     r.add("]}").send();
 }
 
-void cmd_synth_recurse(uint32_t, const char*) {}
+// Nothing to do, but a client that sent it waits for its answer.
+void cmd_synth_recurse(uint32_t id, const char*) { debug_reply_ok(id); }

@@ -24,6 +24,8 @@
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
 #include "runtime/gpu/present/png_writer.h"
 
+#include <cerrno>
+
 namespace {
 
 std::string request_path(const char* line, const char* fallback) {
@@ -39,7 +41,8 @@ std::string write_png(const std::string& name, const std::vector<uint8_t>& rgb, 
     DiagFile f;
     std::string error;
     if (!f.open(name.c_str(), &error)) return diag_open_failure(name.c_str(), "cannot open file");
-    if (!png_write_channels(f.stream(), rgb.data(), w, h) || !f.commit(&error)) return "png encode failed";
+    if (!png_write_channels(f.stream(), rgb.data(), w, h)) return diag_png_failure(f.stream(), errno);
+    if (!f.commit(&error)) return error;
     return {};
 }
 

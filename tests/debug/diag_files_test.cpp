@@ -7,8 +7,12 @@
 
 #include "runtime/core/switches.h"
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "support/temp_dir.h"
 
@@ -85,6 +89,33 @@ TEST(DiagFiles, TheFolderComesFromItsSwitch) {
     psx_switch_set(PSX_SW_DEBUG_DIR, nullptr);
     debug_switches_reload_for_test();
     EXPECT_EQ(read_file(dir / "here.txt"), "x");
+}
+
+// A picture or text the disk does not take whole (here a file size limit
+// stands for a full disk) is refused with the system's reason, not as a
+// fault of the encoder, and leaves no file.
+TEST(DiagFiles, AFileTheDiskDoesNotTakeIsRefusedWithTheSystemsReason) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    std::vector<uint8_t> noise(320 * 240 * 3);
+    uint32_t x = 1;
+    for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string png_error, text_error;
+    const bool png = diag_write_png("shot.png", noise.data(), 320, 240, &png_error);
+    const bool text = diag_write_text("big.txt", std::string(8192, 'x'), &text_error);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(png);
+    EXPECT_EQ(png_error, "write failed: File too large");
+    EXPECT_FALSE(text);
+    EXPECT_EQ(text_error, "write failed: File too large");
+    for (const auto& e : fs::directory_iterator(dir.path())) ADD_FAILURE() << "left: " << e.path();
 }
 
 }  // namespace

@@ -39,11 +39,6 @@ TEST(DebugCommandTable, HoldsEveryNameOnceAndEveryRowAnswers) {
         // Every row answers with one parseable object that carries its id,
         // whatever its subject (no arguments: the error paths).
         if (std::strcmp(c->name, "quit") == 0) continue;
-        if (std::strcmp(c->name, "synth_recurse") == 0) {
-            debug_server_run_command("synth_recurse");
-            EXPECT_STREQ(debug_server_reply_text(), "") << "synth_recurse sends no reply";
-            continue;
-        }
         const json reply = run(std::string("{\"cmd\":\"") + c->name + "\",\"id\":31}");
         EXPECT_EQ(reply["id"], 31) << c->name;
     }
