@@ -17,6 +17,7 @@
 #include "debug/debug_hooks.h"
 #include "debug/debug_request.h"
 #include "debug/debug_switches.h"
+#include "debug/diag_files.h"
 #include "debug/commands/bios_commands.h"
 #include "debug/probes.h"
 #include "psx_cycles.h"
@@ -456,6 +457,10 @@ void debug_server_init(int port) {
     if (port > 0) s_port = static_cast<unsigned>(port);
     read_start_switches();
     bios_commands_init();
+    // What killed runs left half-written in the diagnostics folder.
+    if (const size_t n = diag_files_clear_stale()) {
+        std::printf("tamarind: removed %zu temporary file(s) interrupted debug writes left\n", n);
+    }
     s_listen_err = 0;
     ListenResult r = tcp_listen_loopback(static_cast<uint16_t>(s_port), kBacklog);
     if (r.socket == kInvalidSocket) {

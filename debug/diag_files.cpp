@@ -1,8 +1,10 @@
 #include "debug/diag_files.h"
 
 #include "debug/debug_switches.h"
+#include "platform/atomic_file.h"
 #include "runtime/gpu/present/png_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 std::atomic<unsigned> s_temp_counter{0};
@@ -142,6 +146,65 @@ bool DiagFile::commit(std::string* error) {
     temp_.clear();
     discard();
     return true;
+}
+
+namespace {
+
+// The writing process of a temporary name made by DiagFile::open, or 0 when
+// the name is not one.
+unsigned long long temp_writer(const std::string& name) {
+    if (name.size() < 2 || name[0] != '.') return 0;
+    const size_t at = name.rfind(".tmp");
+    if (at == std::string::npos || at < 2) return 0;
+    const size_t under = name.find('_', at + 4);
+    if (under == std::string::npos || under == at + 4 || under + 1 == name.size()) return 0;
+    unsigned long long pid = 0;
+    for (size_t i = at + 4; i < under; ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 0xFFFFFFFFull) return 0;
+        pid = pid * 10 + static_cast<unsigned>(name[i] - '0');
+    }
+    for (size_t i = under + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+    }
+    return pid;
+}
+
+size_t clear_stale_in(int dir, int depth) {
+    DIR* d = fdopendir(dir);
+    if (!d) {
+        close(dir);
+        return 0;
+    }
+    size_t removed = 0;
+    std::vector<std::string> folders;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (fstatat(dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            if (depth > 0) folders.push_back(name);
+            continue;
+        }
+        const unsigned long long pid = temp_writer(name);
+        if (!S_ISREG(st.st_mode) || pid == 0 || Tamarind::platform::temp_owner_may_be_running(pid)) continue;
+        if (unlinkat(dirfd(d), name.c_str(), 0) == 0) ++removed;
+    }
+    for (const std::string& f : folders) {
+        const int sub = openat(dirfd(d), f.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) removed += clear_stale_in(sub, depth - 1);
+    }
+    closedir(d);
+    return removed;
+}
+
+}  // namespace
+
+size_t diag_files_clear_stale() {
+    const auto& top = debug_switches().debug_dir;
+    const char* dir = top && !top->empty() ? top->c_str() : ".";
+    const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? 0 : clear_stale_in(fd, 1);
 }
 
 bool diag_write_text(const char* name, const std::string& text, std::string* error) {

@@ -46,6 +46,12 @@ private:
     std::string temp_;
 };
 
+// Removes from the diagnostics folder (and its subfolders one level down)
+// the temporaries of writes whose process ended before the move (a kill): a
+// regular file "." + name + ".tmp" + pid + "_" + n of no running process.
+// Answers how many were removed.
+size_t diag_files_clear_stale();
+
 // Writes a whole text file that way; false with *error set.
 bool diag_write_text(const char* name, const std::string& text, std::string* error);
 

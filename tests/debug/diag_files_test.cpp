@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,27 @@ TEST(DiagFiles, AFileTheDiskDoesNotTakeIsRefusedWithTheSystemsReason) {
     EXPECT_FALSE(text);
     EXPECT_EQ(text_error, "write failed: File too large");
     for (const auto& e : fs::directory_iterator(dir.path())) ADD_FAILURE() << "left: " << e.path();
+}
+
+// The temporaries of writes a killed run left are removed, in the folder
+// and its subfolders; a running process's, other names and folders stay.
+TEST(DiagFiles, AKilledRunsTemporariesAreSwept) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    unsigned long dead = 4194304;
+    std::ifstream("/proc/sys/kernel/pid_max") >> dead;
+    const std::string gone = std::to_string(dead + 1);  // above the largest pid
+    fs::create_directory(dir / "shots");
+    const std::vector<std::string> swept = {".a.png.tmp" + gone + "_0", "shots/.b.json.tmp" + gone + "_12"};
+    const std::vector<std::string> kept = {".c.png.tmp1_0", "c.png.tmp" + gone + "_0", ".d.tmp" + gone,
+                                           ".e.tmp" + gone + "_x", "notes.txt"};
+    for (const auto& n : swept) Tamarind::test::write_file(dir / n, "cut");
+    for (const auto& n : kept) Tamarind::test::write_file(dir / n, "keep");
+    fs::create_directory(dir / (".f.tmp" + gone + "_1"));
+    EXPECT_EQ(diag_files_clear_stale(), swept.size());
+    for (const auto& n : swept) EXPECT_FALSE(fs::exists(dir / n)) << n;
+    for (const auto& n : kept) EXPECT_TRUE(fs::exists(dir / n)) << n;
+    EXPECT_TRUE(fs::is_directory(dir / (".f.tmp" + gone + "_1")));
 }
 
 }  // namespace
