@@ -254,8 +254,9 @@ size_t utf8_length(std::string_view s, size_t i) {
 toml::value parse_file(const std::filesystem::path& path, const std::string& shown, std::string_view what) {
     std::string content;
     // Never a blocking open: a pipe or a device named as the file is refused.
-    if (!Tamarind::platform::read_regular_file(path, content, nullptr)) {
-        config_fail(fmt::format("cannot read {}: {}", what, shown));
+    std::string why;
+    if (!Tamarind::platform::read_regular_file(path, content, &why)) {
+        config_fail(fmt::format("cannot read {}: {}: {}", what, shown, why));
     }
     try {
         return parse_text(std::move(content), shown);

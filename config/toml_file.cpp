@@ -19,7 +19,8 @@ bool read_whole_file(const std::filesystem::path& path, std::string& out) {
 toml::value parse_toml_file(const std::filesystem::path& path) {
     const std::string shown = path.string();
     std::string content;
-    if (!read_whole_file(path, content)) config_fail(fmt::format("cannot read {}", shown));
+    std::string why;
+    if (!Tamarind::platform::read_regular_file(path, content, &why)) config_fail(fmt::format("cannot read {}: {}", shown, why));
     try {
         return cfg::parse_text(std::move(content), shown);
     } catch (const std::runtime_error& e) {

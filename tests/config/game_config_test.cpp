@@ -388,7 +388,7 @@ TEST(GameConfig, AFolderNamedGameTomlIsRefused) {
         TamarindV4::load_game_config(project.config_path());
         FAIL() << "read a folder as game.toml";
     } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot read game config: " + project.path_text());
+        EXPECT_EQ(std::string(e.what()), "cannot read game config: " + project.path_text() + ": is a folder, not a file");
     }
 }
 
