@@ -77,6 +77,7 @@ TEST_F(BiosCommands, EventControlBlocksFromGuestRam) {
 }
 
 TEST_F(BiosCommands, FreezeHistogramKeepsSixteenSlots) {
+    fn_trace_alloc();  // no entries another test recorded
     std::vector<uint32_t> funcs;
     for (uint32_t i = 1; i <= 20; ++i) funcs.push_back(0x80000000u + i * 0x10);
     const auto hist = freeze_function_histogram(funcs);
