@@ -1,6 +1,7 @@
 #include "launcher/ui/settings_view.h"
 
 #include "launcher/model/assets.h"
+#include "launcher/model/model.h"
 #include "launcher/ui/audio_settings.h"
 #include "launcher/ui/display_settings.h"
 #include "launcher/ui/draw.h"
@@ -116,6 +117,15 @@ void draw_psx_tabs(LauncherModel* model, const LauncherTheme& t) {
     }
     if (ImGui::BeginTabItem(tr("Hotkeys"))) {
         panel_hotkeys_draw(model, &t);
+        // The game window's keys this tab does not list (config.ini rebinds them).
+        if (!launcher_model_standalone(model)) {
+            ImGui::Spacing();
+            ImGui::PushTextWrapPos(0.0f);
+            ImGui::TextColored(theme_vec4(t.text_muted), "%s",
+                               tr("Also in the game window: F10 opens the pause menu, F6 turns the scanlines on and "
+                                  "off (OpenGL renderer only), F3 switches the pad's analog mode."));
+            ImGui::PopTextWrapPos();
+        }
         ImGui::EndTabItem();
     }
     ImGui::EndTabBar();

@@ -526,6 +526,17 @@ TEST_F(LauncherAsPlayer, EverySettingsTabShowsItsOwnPage) {
     }
 }
 
+// The Hotkeys tab names the game window's keys it does not rebind as well:
+// the pause menu, the scanlines and the pad's analog mode.
+TEST_F(LauncherAsPlayer, TheHotkeysTabNamesThePauseMenuF6AndF3) {
+    const GameRun r = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabHotkeys + ";wait:3;" +
+                             dump_to("hotkeys.txt") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string page = dumped("hotkeys.txt");
+    for (const char* said : {"F10 opens the pause menu", "F6 turns the scanlines on and off", "F3 switches the pad's analog mode"})
+        EXPECT_TRUE(has(page, said)) << said << "\n" << page;
+}
+
 // The launcher reads the hotkeys from the player's config.ini beside the
 // program and finds the keyboard bindings there: a first run writes the
 // game's default keybinds.ini, which a later run leaves as the player made it.
