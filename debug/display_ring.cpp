@@ -42,7 +42,8 @@ struct Slot {
 
 Slot s_ring[kSlots];
 uint8_t* s_pixels = nullptr;
-int s_recording = -1;  // -1 not read yet, 0 off, 1 on, 2 while no render thread runs
+int s_recording = -1;  // -1 not read yet, 0 off, 1 on, 2 while the server listens and no render thread runs
+int s_recording_for_test = 0;
 uint32_t s_frozen = 0;
 uint64_t s_mark_count = 0;
 uint64_t s_mark_frame = 0;
@@ -54,12 +55,20 @@ bool recording_on() {
         const auto& v = debug_switches().display_ring;
         s_recording = !v || v->empty() ? 2 : (*v)[0] == '0' ? 0 : 1;
     }
-    // Unset: on as long as no OpenGL render thread would be stalled by a
-    // read-back every frame.
-    return s_recording == 1 || (s_recording == 2 && !gl_renderer_render_thread_active());
+    // Unset: on while the debug server, the ring's only reader, listens and
+    // no OpenGL render thread would be stalled by a read-back every frame. A
+    // player's run without the server makes no copy: with OpenGL each is a
+    // read-back of the whole surface, which waits for the frame's drawing.
+    if (s_recording != 2) return s_recording == 1;
+    if (gl_renderer_render_thread_active()) return false;
+    int listening = 0;
+    debug_server_get_status(&listening, nullptr, nullptr);
+    return listening || s_recording_for_test;
 }
 
 }  // namespace
+
+extern "C" void debug_display_ring_record_without_server_for_test(int on) { s_recording_for_test = on ? 1 : 0; }
 
 extern "C" void debug_server_record_display_frame(void) {
     if (!recording_on() || s_frozen) return;

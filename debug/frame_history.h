@@ -23,8 +23,12 @@ void debug_server_history_frame(void);
  * advances the frame counter; returns the frame recorded. */
 uint64_t debug_server_record_frame(void);
 /* Copies this frame's VRAM and display description into the display ring
- * (the host frame calls it once per frame); nothing while a mark holds it. */
+ * (the host frame calls it once per frame); nothing while a mark holds it,
+ * and unless PSX_DISPLAY_RING says otherwise nothing while the debug server
+ * does not listen. */
 void debug_server_record_display_frame(void);
+/* Tests: the ring records as if the server listened. */
+void debug_display_ring_record_without_server_for_test(int on);
 /* Takes a capture mark (freezes the display ring); 1 when one was held. */
 int debug_server_capture_mark(void);
 

@@ -12,6 +12,7 @@
 #include "debug/debug_request.h"
 #include "debug/reply_text.h"
 #include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gpu_diag.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -167,6 +168,36 @@ void cmd_gl_fbo_peek(uint32_t id, const char* line) {
           p.x, p.y, p.w, p.h, gpu_dirty, pending[0], pending[1], pending[2], pending[3], pending[4], pack[0], pack[1],
           pack[2], pack[3], pack[4]);
     add_hex_words(r, words.data(), words.size());
+    r.send();
+}
+
+// What the OpenGL renderer has done since start-up, with the host frame it
+// was read at: two readings a number of frames apart give the work of a
+// frame (draw calls, clears, copies, uploads, read-backs, waits, batches
+// flushed and presents made or skipped).
+void cmd_gl_work(uint32_t id, const char*) {
+    if (!gl_renderer_ready()) return debug_reply_error(id, "GL pipeline inactive");
+    GlWorkCounts w{};
+    gl_renderer_work_counts(&w);
+    uint64_t reasons[8] = {}, textured = 0, flat = 0;
+    int flat_vertices = 0, textured_vertices = 0;
+    gl_renderer_batch_counts(reasons, &textured, &flat, &flat_vertices, &textured_vertices);
+    const uint64_t up_calls = [] {
+        uint64_t d[6] = {};
+        gl_renderer_runtime_diag(d);
+        return d[0];
+    }();
+    ReplyText r(id);
+    r.add(",\"frame\":%" PRIu64 ",\"draws\":%" PRIu64 ",\"clears\":%" PRIu64 ",\"copies\":%" PRIu64
+          ",\"state_changes\":%" PRIu64 ",\"uploads\":%" PRIu64 ",\"upload_texels\":%" PRIu64
+          ",\"buffer_uploads\":%" PRIu64 ",\"buffer_bytes\":%" PRIu64,
+          static_cast<uint64_t>(s_frame_count), w.draws, w.clears, w.copies, w.state_changes, w.uploads,
+          w.upload_texels, w.buffer_uploads, w.buffer_bytes);
+    r.add(",\"readbacks\":%" PRIu64 ",\"readback_pixels\":%" PRIu64 ",\"finishes\":%" PRIu64
+          ",\"textured_flushes\":%" PRIu64 ",\"flat_flushes\":%" PRIu64 ",\"cpu_upload_calls\":%" PRIu64
+          ",\"presents\":%" PRIu64 ",\"presents_skipped\":%" PRIu64 "}",
+          w.readbacks, w.readback_pixels, w.finishes, textured, flat, up_calls, gl_renderer_swaps_total(),
+          gl_renderer_present_skips_total());
     r.send();
 }
 

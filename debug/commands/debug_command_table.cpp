@@ -43,6 +43,7 @@ void cmd_gl_fbo_peek(uint32_t id, const char* line);
 void cmd_gl_interp(uint32_t id, const char* line);
 void cmd_gl_present_ring(uint32_t id, const char* line);
 void cmd_gl_vram_diff(uint32_t id, const char* line);
+void cmd_gl_work(uint32_t id, const char* line);
 void cmd_gpu_frame_dump(uint32_t id, const char* line);
 void cmd_gpu_opcodes(uint32_t id, const char* line);
 void cmd_gpu_ring_stats(uint32_t id, const char* line);
@@ -485,6 +486,7 @@ const DebugCommand s_commands[] = {
     {"batch_sites", cmd_batch_sites},
     {"gl_fbo_peek", cmd_gl_fbo_peek},
     {"gl_vram_diff", cmd_gl_vram_diff},
+    {"gl_work", cmd_gl_work},
     {"gp1_dump", cmd_gp1_dump},
     {"gpu_opcodes", cmd_gpu_opcodes},
     {"gpu_ring_stats", cmd_gpu_ring_stats},

@@ -66,6 +66,9 @@ int s_last_dx = 0, s_last_dy = 0, s_last_dw = 0, s_last_dh = 0;
 int s_last_win_w = 0, s_last_win_h = 0;
 int s_force_present_remaining = 0;
 uint64_t s_probe_skip = 0, s_probe_swap = 0;
+// Presents skipped since start-up, never taken (the debug server's work
+// counts).
+uint64_t s_skips_total = 0;
 Box s_last_box;
 int s_aspect_num = 4, s_aspect_den = 3;
 GLuint s_cpu_tex = 0;
@@ -559,6 +562,7 @@ void present_vram_impl(int x, int y, int w, int h, int smooth, int force_4_3) {
         !s_native_surface_enabled && !cells_dirty(x, y, w, h, false) && !ov_needs_present() &&
         !vsync_owns_cadence() && !window_resized()) {
         ++s_probe_skip;
+        ++s_skips_total;
         gpu_timeline_note(7, 2, static_cast<uint32_t>(x) | (static_cast<uint32_t>(y) << 16));
         // The window still shows the frame: it counts in the present cadence.
         if (s_hooks && s_hooks->telemetry_present) s_hooks->telemetry_present(1);
@@ -627,6 +631,7 @@ int present_wide_fbo_impl(int base_x, int y, int h, int smooth) {
     if (s_force_present_remaining == 0 && same && !s_native_surface_enabled && !cells_dirty(0, y, 1024, h, true) &&
         !ov_needs_present() && !vsync_owns_cadence() && !window_resized()) {
         ++s_probe_skip;
+        ++s_skips_total;
         gpu_timeline_note(7, 1, static_cast<uint32_t>(base_x) | (static_cast<uint32_t>(y) << 16));
         gl_perf_present_enter();
         gl_perf_present_exit(1);
@@ -1344,6 +1349,11 @@ void gl_renderer_present_probe_take(uint64_t* skipped, uint64_t* swaps, uint64_t
     }
     if (dirty_marks) *dirty_marks = present_dirty_marks(true);
     if (forced_left) *forced_left = s_force_present_remaining;
+}
+
+uint64_t gl_renderer_present_skips_total(void) {
+    take("present_skips_total");
+    return s_skips_total;
 }
 
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h) {

@@ -154,6 +154,8 @@ void gl_renderer_last_present_box(int box[4]);
  * each requested one read and cleared, with the presents still forced. */
 void gl_renderer_present_probe_reset(void);
 void gl_renderer_present_probe_take(uint64_t* skipped, uint64_t* swaps, uint64_t* dirty_marks, int* forced_left);
+/* Presents skipped as unchanged since start-up (swaps: gl_renderer_swaps_total). */
+uint64_t gl_renderer_present_skips_total(void);
 int gl_renderer_present_rect_dirty(int x, int y, int w, int h);
 int gl_renderer_set_bezel(const uint8_t* rgba, int w, int h);
 int gl_renderer_has_bezel(void);

@@ -32,7 +32,7 @@ json run(const std::string& line) { return Tamarind::test::run_debug_command(lin
 TEST(DebugCommandTable, HoldsEveryNameOnceAndEveryRowAnswers) {
     Tamarind::test::TempDir dir;  // commands that write files write here
     Tamarind::test::ScopedCwd cwd(dir.path());
-    EXPECT_EQ(debug_command_count(), 382u);
+    EXPECT_EQ(debug_command_count(), 383u);
     std::set<std::string> names;
     for (const DebugCommand* c = debug_command_table(); c->name; ++c) {
         EXPECT_TRUE(names.insert(c->name).second) << c->name;

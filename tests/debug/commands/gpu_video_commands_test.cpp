@@ -295,12 +295,29 @@ TEST_F(GpuCommands, CaptureMarkFreezesTheTimeline) {
 
 namespace {
 
+// A run without the debug server listening, a player's, copies nothing into
+// the ring: the copy is made for the server's commands alone.
+TEST_F(GpuCommands, DisplayRingRecordsOnlyWhileTheServerListens) {
+    show_320x240();
+    for (const bool listens : {false, true}) {
+        debug_display_ring_record_without_server_for_test(listens ? 1 : 0);
+        const uint64_t frame = listens ? 3002 : 3001;
+        s_frame_count = frame;
+        debug_server_record_display_frame();
+        const json st = run_debug_command(R"({"cmd":"display_ring_stats"})");
+        EXPECT_EQ(st["newest_frame"] == frame, listens) << st.dump();
+    }
+    debug_display_ring_record_without_server_for_test(0);
+}
+
 TEST_F(GpuCommands, DisplayRingSlotsAsPictureAndRawVram) {
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
     show_320x240();
     s_frame_count = 1005;
+    debug_display_ring_record_without_server_for_test(1);
     debug_server_record_display_frame();
+    debug_display_ring_record_without_server_for_test(0);
     const json st = run_debug_command(R"({"cmd":"display_ring_stats"})");
     EXPECT_EQ(st["capacity"], 64);
     EXPECT_GE(st["valid"], 1);

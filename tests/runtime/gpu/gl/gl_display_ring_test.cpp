@@ -50,10 +50,28 @@ TEST_F(GlRenderer, DisplayRingCopiesTheOpenGLSurface) {
         ASSERT_EQ(word, drawn);
         vram[0] = 0x1234;  // a CPU copy that does not hold the picture
         s_frame_count = frame;
+        debug_display_ring_record_without_server_for_test(1);
         debug_server_record_display_frame();
+        debug_display_ring_record_without_server_for_test(0);
         EXPECT_EQ(first_ring_word(frame), c.from_surface ? drawn : 0x1234);
         ++frame;
     }
+}
+
+// The debug server's work counts grow by what the renderer did between two
+// readings: here one fill and one read-back of 4 x 2 words.
+TEST_F(GlRenderer, WorkCountsGrowByWhatTheRendererDid) {
+    open(1);
+    const nlohmann::json a = Tamarind::test::run_debug_command(R"({"cmd":"gl_work"})");
+    ASSERT_EQ(a["ok"], true) << a.dump();
+    send({cmd(0x02, 255, 0, 0), xy(0, 0), xy(16, 16)});
+    uint16_t words[8] = {};
+    ASSERT_EQ(gl_renderer_fbo_peek(0, 0, 4, 2, words), 1);
+    const nlohmann::json b = Tamarind::test::run_debug_command(R"({"cmd":"gl_work"})");
+    EXPECT_EQ(b["readbacks"].get<uint64_t>() - a["readbacks"].get<uint64_t>(), 1u) << b.dump();
+    EXPECT_EQ(b["readback_pixels"].get<uint64_t>() - a["readback_pixels"].get<uint64_t>(), 8u);
+    EXPECT_GE(b["clears"].get<uint64_t>() + b["draws"].get<uint64_t>(),
+              a["clears"].get<uint64_t>() + a["draws"].get<uint64_t>() + 1u);
 }
 
 // The ring reads the whole surface every frame; a frame in which nothing was
