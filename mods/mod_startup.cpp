@@ -35,9 +35,11 @@ namespace {
 
 constexpr const char* kHdTexturesPlugin = "psx.hd-textures";
 
-// What this start did with a selection file it could not read.
+// What this start did with a selection file it could not read, or one that
+// selects a version of a package that is not installed.
 struct StateSetAside {
     std::string reason;
+    bool missing_version = false;
     fs::path left_at;   // the file as found
     fs::path moved_to;  // empty when the move failed
 };
@@ -46,13 +48,31 @@ std::optional<StateSetAside> s_state_set_aside;
 // A selection file that cannot be read is kept under a name of its own and
 // the start goes on with no mod selected: a damaged file must not make every
 // start impossible, and the next save writes a fresh one.
-void set_aside_unreadable_state(ModPackageManager& catalog, const std::string& reason) {
+void set_aside_unreadable_state(ModPackageManager& catalog, const std::string& reason, bool missing_version = false) {
     catalog.selections.clear();
     catalog.quick_mods.clear();
     catalog.sources.clear();
-    StateSetAside aside{reason, catalog.root / "state.toml", {}};
+    StateSetAside aside{reason, missing_version, catalog.root / "state.toml", {}};
     aside.moved_to = set_aside_broken_user_settings(aside.left_at);
     s_state_set_aside = std::move(aside);
+}
+
+// The first selection that names a version of an installed package that is
+// not among its installed versions, as "<id> <version> is not installed
+// (installed: ...)"; empty when there is none. Such a selection would refuse
+// every start, as no plan can be made for it.
+std::string missing_version_selection(const ModPackageManager& catalog) {
+    for (const auto& [id, selection] : catalog.selections) {
+        const auto it = catalog.packages.find(id);
+        if (selection.version.empty() || it == catalog.packages.end() || it->second.empty() ||
+            it->second.count(selection.version))
+            continue;
+        std::string installed;
+        for (const auto& entry : it->second) installed += (installed.empty() ? "" : ", ") + entry.first;
+        return mod_path_text(catalog.root / "state.toml") + ": " + id + " " + selection.version +
+               " is not installed (installed: " + installed + ")";
+    }
+    return {};
 }
 
 bool former_setting(const std::string& id) {
@@ -169,6 +189,8 @@ bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_i
         return false;
     }
     if (!s.manager.load_state(&error)) set_aside_unreadable_state(s.manager, error);
+    else if (const std::string missing = missing_version_selection(s.manager); !missing.empty())
+        set_aside_unreadable_state(s.manager, missing, true);
     for (const std::string& ignored : s.manager.scan_errors) {
         std::fprintf(stderr, "tamarind: mod manifest ignored: %s\n", ignored.c_str());
     }
@@ -196,9 +218,13 @@ std::string mod_state_set_aside_notice() {
     // The reader's first line says what is wrong; the lines after it draw
     // the place in the file, which the kept copy shows better.
     const std::string reason = a.reason.substr(0, a.reason.find('\n'));
-    std::string text = "mods/state.toml could not be read, so no mod is switched on this run.\n\n" + reason + "\n\n";
-    text += a.moved_to.empty() ? "The damaged file was left at:\n" + mod_path_text(a.left_at)
-                               : "The damaged file was preserved as:\n" + mod_path_text(a.moved_to);
+    std::string text = a.missing_version ? "mods/state.toml selects a version that is not installed, so no mod is "
+                                           "switched on this run.\n\n"
+                                         : "mods/state.toml could not be read, so no mod is switched on this run.\n\n";
+    text += reason + "\n\n";
+    const char* what = a.missing_version ? "file" : "damaged file";
+    text += a.moved_to.empty() ? "The " + std::string(what) + " was left at:\n" + mod_path_text(a.left_at)
+                               : "The " + std::string(what) + " was preserved as:\n" + mod_path_text(a.moved_to);
     text += "\n\nChoose your mods again in the launcher (a fresh mods/state.toml will be written).";
     return text;
 }

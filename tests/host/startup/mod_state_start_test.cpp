@@ -123,3 +123,31 @@ TEST(ModStateStart, AReadableSelectionFileStaysWhereItIs) {
 }
 
 }  // namespace
+
+// A selection of a version of a package that is not installed (another
+// version of it is) is set aside as a damaged file is: the start goes on
+// without mods and says which version was asked for and which are there.
+TEST(ModStateStart, ASelectionOfAVersionThatIsNotInstalledIsSetAside) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    fs::create_directories(dir / "mods");
+    fs::copy(fs::path(TAMARIND_BINARY_DIR) / "mods/bundled", dir / "mods/bundled", fs::copy_options::recursive);
+    const std::string selection = "format_version = 2\n\n[[package]]\nid = \"psx.enhancement.fast-loading\"\n"
+                                  "version = \"9.9.9\"\n\n[[feature]]\npackage_id = \"psx.enhancement.fast-loading\"\n"
+                                  "id = \"fast-loading\"\nenabled = true\n";
+    write_file(dir / "mods" / "state.toml", selection);
+    const Tamarind::test::GameRun r = run_one_frame(dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("hello from the guest"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir / "mods" / "state.toml.bad"), selection) << "the player's file is kept whole";
+    EXPECT_NE(r.err.find("Mod choices ignored: mods/state.toml selects a version that is not installed, so no mod "
+                         "is switched on this run.\n\n" + (dir / "mods" / "state.toml").string() +
+                         ": psx.enhancement.fast-loading 9.9.9 is not installed (installed: 1.0.0)\n\nThe file was "
+                         "preserved as:\n" + (dir / "mods" / "state.toml.bad").string()),
+              std::string::npos)
+        << r.err;
+    // The next start has nothing to set aside.
+    const Tamarind::test::GameRun again = run_one_frame(dir.path());
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(again.err.find("Mod choices ignored"), std::string::npos) << again.err;
+}
