@@ -42,6 +42,7 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/disc_identity.h"
+#include "runtime/disc/iso_reader.h"
 #include "runtime/disc/disc_path.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dynamic/overlay_loader.h"
@@ -166,8 +167,10 @@ void install_mounted_disc_resolvers() {
 
 namespace {
 
-// What savestates record of the disc in the drive: its boot serial and its
-// table of contents, worked out once per mounted image.
+// What savestates record of the disc in the drive: its boot serial, its
+// table of contents and the digest of its first sectors and boot file (which
+// tells apart discs without a serial, or with the same one and the same
+// tracks), worked out once per mounted image.
 const char* mounted_disc_text() {
     static std::string& path = *new std::string;
     static std::string& text = *new std::string;
@@ -176,7 +179,9 @@ const char* mounted_disc_text() {
     if (path != now) {
         path = now;
         const TamarindV4::DiscIdentity id = TamarindV4::identify_disc(path);
-        text = id.serial.empty() && id.toc_fingerprint.empty() ? "" : id.serial + "|" + id.toc_fingerprint;
+        text = id.serial.empty() && id.toc_fingerprint.empty()
+                   ? ""
+                   : id.serial + "|" + id.toc_fingerprint + "|" + TamarindV4::disc_content_digest(path);
     }
     return text.c_str();
 }
@@ -218,7 +223,12 @@ int cdrom_drive(StartState& st) {
         // Only an image whose PlayStation data track was found counts as
         // verified; an unrecognised one was let through with a warning.
         const TamarindV4::DiscIdentity seen = TamarindV4::identify_disc(st.disc);
-        const bool verified = seen.image_opened && seen.iso_header_found;
+        // The drive's own reader says why it could not mount the image (a
+        // gap that runs past the largest sector address, a track file that
+        // went missing); an image it cannot lay out is not verified either.
+        PS1::ISOReader drive_reader;
+        const std::string why = drive_reader.Open(res.mount_path.string()) ? std::string() : drive_reader.LastError();
+        const bool verified = seen.image_opened && seen.iso_header_found && seen.toc_opened;
         std::string message = verified ? "The disc image was found and verified, but the CD-ROM drive could not mount "
                                          "it, so the game would boot with an empty drive.\n\nSelected:\n"
                                        : "The disc image was found, but it is not a disc image the CD-ROM drive can "
@@ -226,6 +236,7 @@ int cdrom_drive(StartState& st) {
         message += disc;
         if (res.mount_path != st.disc) message += "\nMounted as:\n" + res.mount_path.string();
         if (!res.message.empty()) message += "\n\n" + res.message;
+        else if (!why.empty()) message += "\n\nThe drive could not mount the image: " + why + ".";
         message += "\n\nIf this is a .cue, check that every FILE line it names exists next to it; selecting the .bin "
                    "directly also works.";
         // The warning is what the player sees; the refusal records it.

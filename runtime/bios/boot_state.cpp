@@ -95,7 +95,7 @@ void note_vram_change(int change, int x0 = 0, int y0 = 0, int x1 = 1023, int y1 
 char s_capture_path[512];
 uint32_t s_capture_checksum = 0, s_capture_entry_pc = 0;
 BootStateModSnapshot s_mods{};
-char s_last_error[320];
+char s_last_error[480];
 BootStateDiscSource s_disc_source = nullptr;
 char s_disc_refusal[400];
 constexpr size_t kDiscTextMax = 160;
@@ -107,10 +107,37 @@ std::string current_disc() {
     return std::string(text, strnlen(text, kDiscTextMax));
 }
 
-// A disc text "<serial>|<rest>" as a player reads it: its serial.
+// A disc text "<serial>|<tracks>|<content>" as a player reads it: its serial.
 std::string disc_serial(const std::string& text) {
     const std::string serial = text.substr(0, text.find('|'));
     return serial.empty() ? "a disc without a boot serial" : serial;
+}
+
+// The disc text up to its third field: what states made before discs were
+// told apart by their content record.
+std::string serial_and_tracks(const std::string& text) {
+    const size_t first = text.find('|');
+    return first == std::string::npos ? text : text.substr(0, text.find('|', first + 1));
+}
+
+// Why a state made on the disc the text made_on names may not load on the
+// mounted one; "" when it may. A state that records no content field (made
+// before it was recorded) is compared by serial and tracks alone.
+std::string other_disc_reason(const std::string& made_on, const std::string& mounted) {
+    if (made_on == mounted) return {};
+    const std::string was = disc_serial(made_on), is = disc_serial(mounted);
+    if (was != is) return "This state was made on another disc (" + was + "), not on " + is;
+    const bool old_state = made_on.find('|') == std::string::npos ||
+                           made_on.find('|', made_on.find('|') + 1) == std::string::npos;
+    if (serial_and_tracks(made_on) != serial_and_tracks(mounted)) {
+        return "This state was made on another image of " + is + " whose tracks differ from this one's";
+    }
+    if (old_state) return {};
+    if (made_on.find('|') == 0) {
+        return "This state was made on another disc without a boot serial: its tracks are the same as this one's, "
+               "its data is not";
+    }
+    return "This state was made on another image of " + is + " whose data differs from this one's";
 }
 
 // Why the last load or check failed, kept for callers to show; a refusal
@@ -1047,18 +1074,12 @@ int load_impl(const uint8_t* data, size_t size, uint32_t checksum, uint32_t entr
     // A state of another disc would run that disc's program on this one.
     char made_on[kDiscTextMax + 1];
     const std::string mounted = current_disc();
-    if (!rollback && !mounted.empty() && boot_state_image_disc(data, size, made_on, sizeof made_on) &&
-        mounted != made_on) {
-        reject("made on another disc (%s; this disc is %s)", made_on, mounted.c_str());
-        const std::string was = disc_serial(made_on), is = disc_serial(mounted);
-        if (was != is) {
-            std::snprintf(s_disc_refusal, sizeof s_disc_refusal, "This state was made on another disc (%s), not on %s",
-                          was.c_str(), is.c_str());
-        } else {
-            std::snprintf(s_disc_refusal, sizeof s_disc_refusal,
-                          "This state was made on another image of %s whose tracks differ from this one's", is.c_str());
+    if (!rollback && !mounted.empty() && boot_state_image_disc(data, size, made_on, sizeof made_on)) {
+        if (const std::string why = other_disc_reason(made_on, mounted); !why.empty()) {
+            reject("made on another disc (%s; this disc is %s)", made_on, mounted.c_str());
+            std::snprintf(s_disc_refusal, sizeof s_disc_refusal, "%s", why.c_str());
+            return 0;
         }
-        return 0;
     }
     BootStateHeader hdr{};
     boot_state_parse_header(data, size, &hdr);

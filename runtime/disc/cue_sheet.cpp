@@ -139,7 +139,7 @@ CueSheet parse_cue_sheet(const fs::path& cue) {
     // Never a blocking open: a named pipe or a device with a .cue name (the
     // image search reads every sheet in a folder) is no sheet at all.
     std::string text;
-    if (!Tamarind::platform::read_regular_file(cue, text, nullptr, kMaxCueBytes)) return sheet;
+    if (!Tamarind::platform::read_regular_file(cue, text, &sheet.error, kMaxCueBytes)) return sheet;
     std::istringstream in(std::move(text));
     sheet.ok = true;
     const fs::path folder = cue.parent_path();

@@ -31,6 +31,7 @@ struct CueTrackRef {
 
 struct CueSheet {
     bool ok = false;
+    std::string error;  // why the sheet could not be read when not ok ("is larger than 1048576 bytes")
     std::vector<CueFileRef> files;
     std::vector<CueTrackRef> tracks;
 

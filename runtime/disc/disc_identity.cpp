@@ -153,6 +153,65 @@ std::string disc_toc_fingerprint(const PS1::ISOReader& reader) {
     return hex;
 }
 
+namespace {
+
+// The boot file SYSTEM.CNF names ("BOOT = cdrom:\\DIR\\MAIN.EXE;1" reads as
+// "DIR/MAIN.EXE"); PSX.EXE when it names none.
+std::string boot_file_name(const std::vector<uint8_t>& cnf) {
+    const std::string text(cnf.begin(), cnf.end());
+    const std::string upper = upper_copy(text);
+    for (size_t at = upper.find("BOOT"); at != std::string::npos; at = upper.find("BOOT", at + 4)) {
+        if (at > 0 && upper[at - 1] != '\n' && upper[at - 1] != '\r' && upper[at - 1] != ' ' && upper[at - 1] != '\t')
+            continue;
+        size_t p = at + 4;
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+        if (p >= text.size() || text[p] != '=') continue;
+        ++p;
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\t')) ++p;
+        if (upper.compare(p, 6, "CDROM:") == 0) p += 6;
+        while (p < text.size() && (text[p] == '\\' || text[p] == '/')) ++p;
+        std::string name;
+        for (; p < text.size() && name.size() < 64; ++p) {
+            const char c = text[p];
+            if (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0') break;
+            name.push_back(c == '\\' ? '/' : c);
+        }
+        if (!name.empty()) return name;
+    }
+    return "PSX.EXE";
+}
+
+}  // namespace
+
+std::string disc_content_digest(const fs::path& disc) {
+    // The first sectors hold the volume descriptors, the path tables and the
+    // root folder; the boot file is the program the state would resume.
+    constexpr uint32_t kFirstSectors = 64;
+    constexpr uint64_t kBootFileMax = 16u << 20;
+    PS1::ISOReader reader;
+    if (!reader.Open(path_to_utf8(resolve_disc_path(disc).mount_path))) return {};
+    PsxSha256Ctx ctx;
+    psx_sha256_init(&ctx);
+    uint8_t sector[2048];
+    for (uint32_t lba = 0, n = std::min(reader.GetSectorCount(), kFirstSectors); lba < n; ++lba) {
+        if (!reader.ReadSector(lba, sector)) std::memset(sector, 0, sizeof sector);
+        psx_sha256_update(&ctx, sector, sizeof sector);
+    }
+    std::vector<uint8_t> cnf(4096);
+    cnf.resize(size_t(reader.ReadFile("SYSTEM.CNF", cnf.data(), cnf.size())));
+    const std::string boot = boot_file_name(cnf);
+    const uint64_t size = std::min<uint64_t>(reader.GetFileSize(boot), kBootFileMax);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    bytes.resize(size_t(size ? reader.ReadFile(boot, bytes.data(), size) : 0));
+    psx_sha256_update(&ctx, boot.data(), boot.size());
+    psx_sha256_update(&ctx, bytes.data(), bytes.size());
+    uint8_t digest[32];
+    psx_sha256_final(&ctx, digest);
+    char hex[65];
+    psx_digest_hex(digest, sizeof(digest), hex);
+    return hex;
+}
+
 void apply_netplay_disc_expect(DiscIdentity& id, const NetplayDiscExpect& expect) {
     id.netplay_ok = true;
     id.netplay_message.clear();

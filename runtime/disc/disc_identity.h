@@ -56,6 +56,12 @@ std::string disc_toc_fingerprint(const PS1::ISOReader& reader);
 // The TOC text itself.
 std::string disc_toc_text(const PS1::ISOReader& reader);
 
+// What tells two images apart when their boot serial and tracks are the
+// same: SHA-256 (64 lowercase hex digits) of the user data of the first data
+// sectors and of the boot file SYSTEM.CNF names (PSX.EXE without one). Empty
+// when the image cannot be opened.
+std::string disc_content_digest(const std::filesystem::path& disc);
+
 void apply_netplay_disc_expect(DiscIdentity& identity, const NetplayDiscExpect& expect);
 
 }  // namespace TamarindV4

@@ -139,7 +139,8 @@ DiscPathResolution resolve_disc_path(const fs::path& input) {
             return r;
         }
         if (!sheet.ok) {
-            r.message = "The cue sheet " + sheet_name + " could not be read.";
+            r.message = "The cue sheet " + sheet_name + " could not be read" +
+                        (sheet.error.empty() ? std::string() : ": " + sheet.error) + ".";
         } else if (sheet.has_non_binary_file()) {
             r.message = "The cue sheet " + sheet_name +
                         " references a non-BINARY track payload (WAVE/MP3), which has no fixed sector geometry and "

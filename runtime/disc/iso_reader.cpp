@@ -125,7 +125,7 @@ bool ISOReader::OpenBin(const std::string& path) {
         sheet = TamarindV4::parse_cue_sheet(p);
         const std::string name = "cue sheet \"" + path + "\"";
         if (!sheet.ok) {
-            last_error = name + ": cannot be read";
+            last_error = name + ": " + (sheet.error.empty() ? std::string("cannot be read") : sheet.error);
             return false;
         }
         if (sheet.files.empty()) {

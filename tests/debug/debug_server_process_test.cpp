@@ -433,6 +433,54 @@ TEST(DebugServerProcess, AStateMadeOnAnotherDiscIsRefusedWithTheReason) {
     EXPECT_NE(out.find("savestate: LOADED slot 3"), std::string::npos) << out;
 }
 
+// Discs without a boot serial and with the same tracks are told apart by
+// their data: a state made on one is refused on the other with the reason,
+// and loads on its own.
+TEST(DebugServerProcess, AStateOfAnotherDiscWithoutASerialAndTheSameTracksIsRefused) {
+    TempDir dir, one, two;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const Tamarind::test::NativeBootDisc& program = Tamarind::test::native_boot_disc("hello", {"FOREVER"});
+    const std::string cnf = Tamarind::test::system_cnf("MAIN.EXE");
+    std::vector<uint8_t> other_exe = program.exe;
+    other_exe.back() ^= 0x5A;  // the padding of the last sector: the same program, another file
+    const auto disc = [&](const fs::path& folder, const std::vector<uint8_t>& exe) {
+        return Tamarind::test::make_boot_disc(folder,
+                                              {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())}, {"MAIN.EXE", exe}});
+    };
+    const fs::path made_on = disc(one.path(), program.exe), another = disc(two.path(), other_exe);
+    ASSERT_EQ(fs::file_size(made_on.parent_path() / "boot.bin"), fs::file_size(another.parent_path() / "boot.bin"));
+    const auto run_on = [&](const fs::path& d, const std::string& line, std::string* output) {
+        const uint16_t port = tcp_free_loopback_port();
+        Tamarind::test::RunningGame game(dir.path(),
+                                         {"--headless", "--disc", d.string(), "--debug-port", std::to_string(port)},
+                                         {"PSX_DEBUG_SERVER=1"});
+        EXPECT_NE(Tamarind::test::game_debug_request(port, "ping"), "") << game.output();
+        const json answer = first_line(request(port, line));
+        EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+        json status;
+        EXPECT_TRUE(Tamarind::test::wait_until([&] {
+            status = first_line(request(port, "{\"cmd\":\"savestate_status\",\"id\":9}\n"));
+            return status.value("generation", 0) >= 1 && status.value("pending", 1) == 0;
+        })) << status.dump();
+        EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+        EXPECT_TRUE(game.ended_within(60));
+        *output = game.output();
+        return status;
+    };
+    const std::string save = "{\"cmd\":\"savestate\",\"id\":1,\"op\":\"save\",\"slot\":4}\n";
+    const std::string load = "{\"cmd\":\"savestate\",\"id\":2,\"op\":\"load\",\"slot\":4}\n";
+    std::string out;
+    ASSERT_EQ(run_on(made_on, save, &out).value("last_ok", 0), 1) << out;
+    EXPECT_NE(out.find("hello from the guest"), std::string::npos) << out;
+    EXPECT_EQ(run_on(another, load, &out).value("last_ok", 1), 0) << out;
+    EXPECT_NE(out.find("savestate: This state was made on another disc without a boot serial: its tracks are the "
+                       "same as this one's, its data is not\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(run_on(made_on, load, &out).value("last_ok", 0), 1) << out;
+    EXPECT_NE(out.find("savestate: LOADED slot 4"), std::string::npos) << out;
+}
+
 // The game program with its debug server on, running the made disc that
 // loops for ever, on a thread of the test; quit() ends it through the server.
 class DebuggedGame {

@@ -39,6 +39,12 @@ TEST(DiscMountMessages, TheStartSaysWhatItMountedInPlaceOfTheChosenDisc) {
                "FILE \"data.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n");
     write_file(dir / "empty.bin", "");
     write_file(dir / "text.cue", "this is not a cue sheet at all\nbut some words\n");
+    // A sheet larger than a sheet may be, and one whose gap runs past the
+    // largest sector address.
+    write_file(dir / "big.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n" +
+                                    std::string(2u << 20, ' ') + "\n");
+    write_file(dir / "gap.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    PREGAP 954437:10:00\n"
+                                "    INDEX 01 00:00:00\n");
     const auto falling_back = [](const std::string& sheet) {
         return "The cue sheet \"" + sheet +
                "\" does not resolve to a usable BINARY payload; falling back to \"data.bin\". CD audio tracks "
@@ -58,11 +64,18 @@ TEST(DiscMountMessages, TheStartSaysWhatItMountedInPlaceOfTheChosenDisc) {
          Tamarind::test::json_text(falling_back("second.cue"))},
         {"first.cue", 0, "Disc Image Warning: " + falling_back("first.cue"),
          Tamarind::test::json_text(falling_back("first.cue"))},
-        {"empty.bin", 1, "Disc Could Not Be Mounted: " + unmountable + (dir / "empty.bin").string() + "\n\nIf this",
+        {"empty.bin", 1,
+         "Disc Could Not Be Mounted: " + unmountable + (dir / "empty.bin").string() +
+             "\n\nThe drive could not mount the image: \"" + (dir / "empty.bin").string() + "\": file is empty.\n\nIf this",
          "null"},
         {"text.cue", 1,
          "Disc Could Not Be Mounted: " + unmountable + (dir / "text.cue").string() +
              "\n\nThe cue sheet \"text.cue\" names no FILE.\n\nIf this",
+         "null"},
+        {"gap.cue", 1,
+         "Disc Could Not Be Mounted: " + unmountable + (dir / "gap.cue").string() +
+             "\n\nThe drive could not mount the image: image layout runs past the largest sector address.\n\nIf "
+             "this",
          "null"},
     };
     for (const Case& c : cases) {
@@ -78,6 +91,15 @@ TEST(DiscMountMessages, TheStartSaysWhatItMountedInPlaceOfTheChosenDisc) {
             EXPECT_NE(Tamarind::test::refusal_json_of(r.report).find("\"kind\": \"disc_not_mounted\""),
                       std::string::npos);
     }
+    // A sheet larger than a sheet may be is refused with that reason, not
+    // called missing.
+    const Tamarind::test::GameRun big = Tamarind::test::run_one_frame(dir.path(), dir / "big.cue");
+    EXPECT_EQ(big.status, 1) << big.out << big.err;
+    EXPECT_NE(big.err.find("Disc Image Incomplete: The cue sheet could not be read: is larger than 1048576 "
+                           "bytes"),
+              std::string::npos)
+        << big.err;
+    EXPECT_EQ(big.err.find("Not Found"), std::string::npos) << big.err;
     // The whole sheet mounts without a word.
     write_file(dir / "whole.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
     const Tamarind::test::GameRun whole = Tamarind::test::run_one_frame(dir.path(), dir / "whole.cue");

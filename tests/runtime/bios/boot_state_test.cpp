@@ -419,6 +419,47 @@ TEST_F(BootState, AStateOfAnotherDiscIsRefusedWithTheReason) {
     }
 }
 
+// A state records the digest of its disc's first sectors and boot file too:
+// a disc without a boot serial, or one with the same serial and the same
+// tracks, is told apart by its data. A state made before the digest was
+// recorded (serial and tracks only, as above) still loads on its disc.
+TEST_F(BootState, AStateOfAnotherDiscWithTheSameTracksIsRefused) {
+    boot_state_set_disc_source(disc_text);
+    struct Case {
+        const char* made_on;
+        const char* mounted;
+        const char* refusal;  // "" when it loads
+    };
+    const Case cases[] = {
+        {"|aaaa|c1", "|aaaa|c1", ""},
+        {"|aaaa|c1", "|aaaa|c2",
+         "This state was made on another disc without a boot serial: its tracks are the same as this one's, its data "
+         "is not"},
+        {"TEST-00001|aaaa|c1", "TEST-00001|aaaa|c2",
+         "This state was made on another image of TEST-00001 whose data differs from this one's"},
+        {"TEST-00001|aaaa|c1", "TEST-00001|bbbb|c1",
+         "This state was made on another image of TEST-00001 whose tracks differ from this one's"},
+        {"TEST-00001|aaaa|c1", "TEST-00002|aaaa|c1",
+         "This state was made on another disc (TEST-00001), not on TEST-00002"},
+        {"|aaaa", "|aaaa|c2", ""},  // made before the digest was recorded
+        {"TEST-00001|aaaa", "TEST-00001|aaaa|c2", ""},
+        {"|aaaa", "|bbbb|c2", "This state was made on another image of a disc without a boot serial whose tracks "
+                             "differ from this one's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.made_on) + " on " + c.mounted);
+        s_disc_text = c.made_on;
+        const Bytes made = m.image();
+        s_disc_text = c.mounted;
+        const Bytes before = fingerprint();
+        EXPECT_EQ(m.load(made), c.refusal[0] ? 0 : 1) << boot_state_last_error();
+        EXPECT_STREQ(boot_state_disc_refusal(), c.refusal);
+        if (c.refusal[0]) {
+            EXPECT_TRUE(fingerprint() == before) << "the refused state changed the machine";
+        }
+    }
+}
+
 TEST_F(BootState, ModMemoryInUseAddsItsSection) {
     mod_memory_used = 64;
     mod_memory[5] = 0x5A;

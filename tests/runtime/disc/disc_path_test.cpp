@@ -86,7 +86,7 @@ TEST(DiscPath, UnusableSheetsFallBackOrExplain) {
     }
 
     r = resolve_disc_path(dir / "none.cue");
-    EXPECT_EQ(r.message, "The cue sheet \"none.cue\" could not be read.");
+    EXPECT_EQ(r.message, "The cue sheet \"none.cue\" could not be read: could not be opened: No such file or directory.");
     write_file(dir / "none.img", "x");
     r = resolve_disc_path(dir / "none.cue");
     EXPECT_TRUE(r.fell_back);
