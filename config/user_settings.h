@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace TamarindV4 {
@@ -158,10 +159,12 @@ struct UserSettings {
 // the defaults; a file that is not usable TOML (syntax error, nesting too
 // deep, unreadable) gives the defaults with load_failed set, and why (the
 // line, for text that is not UTF-8 or a syntax error) in `why` when given.
-// Keys of the wrong type or out of range are skipped silently, and so is a
-// table name holding something other than a table (that table's keys keep
-// their defaults).
-UserSettings load_user_settings(const std::filesystem::path& path, std::string* why = nullptr);
+// Keys of the wrong type or out of range are skipped, each named in
+// `skipped` when given ("[video] window_width is not a whole number"); a
+// table name holding something other than a table is skipped silently (that
+// table's keys keep their defaults).
+UserSettings load_user_settings(const std::filesystem::path& path, std::string* why = nullptr,
+                                std::vector<std::string>* skipped = nullptr);
 
 // The record of a settings text, as load_user_settings reads a file.
 UserSettings user_settings_from_text(const std::string& text);

@@ -7,14 +7,13 @@
 #include "config/config_toml.h"
 #include "config/player_settings_table.h"
 #include "config/value_words.h"
+#include "platform/regular_file.h"
 
 #include <fmt/format.h>
 #include <toml.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -25,17 +24,31 @@ namespace {
 
 constexpr int64_t kPadCodeMax = 2098151;
 
+// Where the reader notes each value it passes over, one line each
+// ("[video] window_width is not a whole number"); null when nobody asks.
+using Notes = std::vector<std::string>;
+
 // One table of the document; the key's value or null. A name that holds
-// something other than a table reads as a missing table.
+// something other than a table reads as a missing table. A value of the
+// wrong type, or a number out of its range, is skipped and noted.
 class Table {
 public:
-    explicit Table(const toml::value* t) : t_(t && t->is_table() ? t : nullptr) {}
+    explicit Table(const toml::value* t, std::string name = {}, Notes* notes = nullptr)
+        : t_(t && t->is_table() ? t : nullptr), name_(std::move(name)), notes_(notes) {}
     bool exists() const { return t_ != nullptr; }
     const toml::value* get(const std::string& key) const { return t_ ? cfg::find(*t_, key) : nullptr; }
+    // Notes that key's value is passed over, and why.
+    void skip(const std::string& key, const std::string& why) const {
+        if (notes_) notes_->push_back((name_.empty() ? "" : "[" + name_ + "] ") + key + " " + why);
+    }
 
     bool boolean(const std::string& key, bool& out) const {
         const toml::value* v = get(key);
-        if (!v || !v->is_boolean()) return false;
+        if (!v) return false;
+        if (!v->is_boolean()) {
+            skip(key, "is not true or false");
+            return false;
+        }
         out = v->as_boolean();
         return true;
     }
@@ -46,14 +59,22 @@ public:
     }
     bool integer(const std::string& key, int64_t& out) const {
         const toml::value* v = get(key);
-        if (!v || !v->is_integer()) return false;
+        if (!v) return false;
+        if (!v->is_integer()) {
+            skip(key, "is not a whole number");
+            return false;
+        }
         out = v->as_integer();
         return true;
     }
     // An integer within lo..hi.
     bool ranged(const std::string& key, int64_t lo, int64_t hi, bool& has, int32_t& out) const {
         int64_t v = 0;
-        if (!integer(key, v) || v < lo || v > hi) return false;
+        if (!integer(key, v)) return false;
+        if (v < lo || v > hi) {
+            skip(key, fmt::format("= {} is out of range ({} to {})", v, lo, hi));
+            return false;
+        }
         has = true;
         out = int32_t(v);
         return true;
@@ -65,13 +86,20 @@ public:
             out = double(v->as_integer());
             return true;
         }
-        if (!v->is_floating()) return false;
+        if (!v->is_floating()) {
+            skip(key, "is not a number");
+            return false;
+        }
         out = v->as_floating();
         return true;
     }
     bool text(const std::string& key, std::string& out) const {
         const toml::value* v = get(key);
-        if (!v || !v->is_string()) return false;
+        if (!v) return false;
+        if (!v->is_string()) {
+            skip(key, "is not a text in quotes");
+            return false;
+        }
         out = v->as_string().str;
         return true;
     }
@@ -92,6 +120,8 @@ public:
 
 private:
     const toml::value* t_;
+    std::string name_;
+    Notes* notes_;
 };
 
 int32_t clamp_i32(int64_t v, int64_t lo, int64_t hi) { return int32_t(v < lo ? lo : (v > hi ? hi : v)); }
@@ -102,6 +132,8 @@ void read_video(const Table& t, UserSettings& s) {
         if (w == "software" || w == "opengl" || w == "vulkan") {
             s.has_renderer = true;
             s.renderer = w == "software" ? 0 : (w == "opengl" ? 1 : 2);
+        } else {
+            t.skip("renderer", "= \"" + w + "\" is not software, opengl or vulkan");
         }
     }
     t.ranged("window_width", 320, 7680, s.has_window_width, s.window_width);
@@ -119,12 +151,13 @@ void read_video(const Table& t, UserSettings& s) {
     }
     int64_t fs_mode = 0;
     bool fs_flag = false;
-    if (t.integer("fullscreen", fs_mode)) {
-        s.has_fullscreen = true;
-        s.fullscreen = (fs_mode >= 0 && fs_mode <= 2) ? int32_t(fs_mode) : 0;
-    } else if (t.boolean("fullscreen", fs_flag)) {
+    const toml::value* fs_value = t.get("fullscreen");
+    if (fs_value && fs_value->is_boolean() && t.boolean("fullscreen", fs_flag)) {
         s.has_fullscreen = true;
         s.fullscreen = fs_flag ? 1 : 0;
+    } else if (t.integer("fullscreen", fs_mode)) {
+        s.has_fullscreen = true;
+        s.fullscreen = (fs_mode >= 0 && fs_mode <= 2) ? int32_t(fs_mode) : 0;
     }
     t.boolean("low_latency_input", s.has_low_latency_input, s.low_latency_input);
     t.boolean("render_thread", s.has_render_thread, s.render_thread);
@@ -139,6 +172,8 @@ void read_video(const Table& t, UserSettings& s) {
         if (code != 99) {
             s.has_vsync = true;
             s.vsync = code;
+        } else {
+            t.skip("vsync", "= \"" + w + "\" is not on, off, adaptive or vrr");
         }
     }
     t.boolean("frame_interpolation", s.has_frame_interpolation, s.frame_interpolation);
@@ -151,8 +186,8 @@ void read_video(const Table& t, UserSettings& s) {
     t.boolean("adaptive_view", s.has_adaptive_view, s.adaptive_view);
 }
 
-void read_small_tables(const toml::value& root, UserSettings& s) {
-    auto table = [&](const char* name) { return Table(cfg::find(root, name)); };
+void read_small_tables(const toml::value& root, UserSettings& s, Notes* notes) {
+    auto table = [&](const char* name) { return Table(cfg::find(root, name), name, notes); };
 
     int64_t v = 0;
     if (table("audio").integer("volume", v)) {
@@ -287,27 +322,27 @@ bool extra_text(const PlayerSettingSpec& row, const toml::value& v, std::string&
     }
 }
 
-void read_extra(const toml::value& root, UserSettings& s) {
+void read_extra(const toml::value& root, UserSettings& s, Notes* notes) {
     for (const PlayerSettingSpec& row : kExtraPlayerSettings) {
-        const toml::value* v = Table(cfg::find(root, row.section)).get(row.key);
+        const Table table(cfg::find(root, row.section), row.section, notes);
+        const toml::value* v = table.get(row.key);
         std::string text;
-        if (v && extra_text(row, *v, text) && player_setting_valid(row, text)) s.extra_settings[row.full_key()] = text;
+        if (!v) continue;
+        if (!extra_text(row, *v, text)) table.skip(row.key, "is not of the kind this setting takes");
+        else if (!player_setting_valid(row, text)) table.skip(row.key, "= " + text + " is not a value this setting takes");
+        else s.extra_settings[row.full_key()] = text;
     }
 }
 
 // The parsed document, or false with the reason when the file cannot be used
 // as settings.
 bool parse_file(const fs::path& path, toml::value& out, std::string& why) {
-    std::error_code ec;
-    why = "cannot be read";
-    if (!fs::is_regular_file(path, ec)) return false;  // a folder opens as a stream too
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return false;
+    // Never a blocking open, and only a regular file: a pipe, a folder or a
+    // device is named for what it is.
+    std::string bytes;
+    if (!Tamarind::platform::read_regular_file(path, bytes, &why)) return false;
     try {
-        out = cfg::parse_text(std::move(bytes).str(), path.string());
+        out = cfg::parse_text(std::move(bytes), path.string());
     } catch (const std::runtime_error& e) {
         why = e.what();
         return false;
@@ -316,16 +351,16 @@ bool parse_file(const fs::path& path, toml::value& out, std::string& why) {
     return true;
 }
 
-UserSettings read_document(const toml::value& root) {
+UserSettings read_document(const toml::value& root, Notes* notes = nullptr) {
     UserSettings r;
     int64_t format = 0;
-    const Table top(&root);
+    const Table top(&root, {}, notes);
     if (top.integer("settings_format", format) && format >= 1 && format <= 999) r.settings_format = int32_t(format);
     top.boolean("legacy_builtin_settings_migrated", r.legacy_builtin_settings_migrated);
-    read_video(Table(cfg::find(root, "video")), r);
-    read_small_tables(root, r);
-    read_controller(Table(cfg::find(root, "controller")), r);
-    read_extra(root, r);
+    read_video(Table(cfg::find(root, "video"), "video", notes), r);
+    read_small_tables(root, r, notes);
+    read_controller(Table(cfg::find(root, "controller"), "controller", notes), r);
+    read_extra(root, r, notes);
     return r;
 }
 
@@ -348,9 +383,10 @@ double normalize_fast_forward_speed(double speed) {
     return std::floor(speed * 10.0 + 0.5) / 10.0;
 }
 
-UserSettings load_user_settings(const fs::path& path, std::string* why) {
+UserSettings load_user_settings(const fs::path& path, std::string* why, std::vector<std::string>* skipped) {
     UserSettings s;
     if (why) why->clear();
+    if (skipped) skipped->clear();
     if (path.empty()) return s;
     std::error_code ec;
     if (!fs::exists(path, ec)) return s;
@@ -364,7 +400,10 @@ UserSettings load_user_settings(const fs::path& path, std::string* why) {
             s.load_failed = true;
             return s;
         }
-        return read_document(root);
+        Notes notes;
+        UserSettings read = read_document(root, &notes);
+        if (skipped) *skipped = std::move(notes);
+        return read;
     } catch (const std::exception& e) {
         if (why) *why = e.what();
     } catch (...) {

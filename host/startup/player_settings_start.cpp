@@ -19,6 +19,7 @@
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
+#include "platform/regular_file.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "platform/atomic_file.h"
@@ -228,8 +229,23 @@ void player_settings_at_start(StartState& st, const char* argv0) {
                      st.settings_path.string().c_str());
     }
     std::string why;
-    const TamarindV4::UserSettings loaded = TamarindV4::load_user_settings(st.settings_path, &why);
-    if (loaded.load_failed) {
+    std::vector<std::string> skipped;
+    const TamarindV4::UserSettings loaded = TamarindV4::load_user_settings(st.settings_path, &why, &skipped);
+    for (const std::string& value : skipped) {
+        std::fprintf(stderr, "tamarind: settings.toml: %s; the line is ignored\n", value.c_str());
+    }
+    std::string not_a_file;
+    if (loaded.load_failed && !Tamarind::platform::is_openable_regular_file(st.settings_path, &not_a_file)) {
+        // A folder, a pipe or a device is no settings file that could be
+        // repaired: it is named for what it is and left where it is.
+        const std::string text = "settings.toml " + not_a_file +
+                                 ", so no setting was read from it this run (renderer, BIOS/disc paths, "
+                                 "everything).\n\nIt was left where it is:\n" +
+                                 st.settings_path.string() +
+                                 "\n\nPut a settings file there, or remove what is there and set your options again "
+                                 "from the launcher.";
+        launcher_warning("Settings file ignored", text.c_str());
+    } else if (loaded.load_failed) {
         const fs::path moved = TamarindV4::set_aside_broken_user_settings(st.settings_path);
         std::string text = "settings.toml has a TOML syntax error, so ALL settings in it were ignored this run "
                            "(renderer, BIOS/disc paths, everything).\n\n";

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -110,6 +111,65 @@ TEST(StartSteps, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
         if (i == 0) EXPECT_EQ(r.err.substr(at + head.size(), end - at - head.size()), "1:\n[video") << r.err;
         EXPECT_EQ(r.err.find("legacy player settings"), std::string::npos) << "nothing else was lost:\n" << r.err;
         EXPECT_TRUE(has_line(r.out, "tamarind: renderer backend requested: software (headless)")) << r.out;
+    }
+}
+
+// A value of the wrong kind or out of its range in settings.toml is passed
+// over, each one named; the rest of the file is used, and a key that takes
+// two kinds (fullscreen: true or a mode number) takes either.
+TEST(StartSteps, SettingsValuesThatAreIgnoredAreNamed) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    write_file(dir / "settings.toml", "settings_format = 2\n[video]\nrenderer = \"metal\"\nwindow_width = \"wide\"\n"
+                                      "fullscreen = false\nfov_scale = \"x\"\nvsync = 1\n"
+                                      "[audio]\nvolume = \"loud\"\n[controller]\np1_deadzone = 99999\n"
+                                      "multitap = \"yes\"\n");
+    const Tamarind::test::GameRun r = Tamarind::test::run_one_frame(dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const char* named[] = {
+        "[video] renderer = \"metal\" is not software, opengl or vulkan",
+        "[video] window_width is not a whole number",
+        "[video] fov_scale is not a number",
+        "[video] vsync is not a text in quotes",
+        "[audio] volume is not a whole number",
+        "[controller] p1_deadzone = 99999 is out of range (0 to 32767)",
+        "[controller] multitap is not true or false",
+    };
+    for (const char* n : named) {
+        EXPECT_NE(r.err.find(std::string("tamarind: settings.toml: ") + n + "; the line is ignored\n"), std::string::npos)
+            << n << "\n" << r.err;
+    }
+    EXPECT_EQ(r.err.find("fullscreen"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Settings file ignored"), std::string::npos) << r.err;
+}
+
+// A folder or a named pipe in the place of settings.toml is named for what
+// it is (no syntax error, and no blocking read), and left where it is; the
+// run goes on with the defaults.
+TEST(StartSteps, ASettingsFileThatIsNoFileIsNamedForWhatItIs) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path&);
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); }, "is a folder, not a file"},
+        {"a named pipe", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "is a named pipe, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        c.make(dir / "settings.toml");
+        const Tamarind::test::GameRun r = Tamarind::test::run_one_frame(dir.path());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.err.find(std::string("Settings file ignored: settings.toml ") + c.said +
+                             ", so no setting was read from it this run (renderer, BIOS/disc paths, everything).\n\n"
+                             "It was left where it is:\n" + (dir / "settings.toml").string()),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("syntax error"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "settings.toml.bad"))) << "nothing was moved";
     }
 }
 
