@@ -33,8 +33,12 @@ uint32_t parse_hex(std::string_view text, std::string_view context) {
         v = (v << 4) | uint64_t(digit(text[i]));
         if (v > 0xFFFFFFFFull) too_big = true;  // keeps reading; the text is refused anyway
     }
+    // Only blanks may follow the digits: "0xZZZZ" is no address (read up to
+    // its first letter it would be 0).
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    const bool trailing = i < text.size();
     if (neg) v = uint64_t(0) - v;
-    if (!any || too_big || v > 0xFFFFFFFFull) {
+    if (!any || too_big || trailing || v > 0xFFFFFFFFull) {
         config_fail(fmt::format("config field '{}': expected hex string, got '{}' ({})", context, text, "stoul"));
     }
     return uint32_t(v);

@@ -207,7 +207,7 @@ TEST(GameConfig, AcceptedForms) {
     };
     auto tail = [](const std::string& t) { return minimal_game("", "", t); };
     const std::vector<Case> cases = {
-        {"[program]\nname = \"P\"\nrom = \"a/b\\\\GAME.EXE\"\nload_address = \"80010000zz\"\nentry_pc = \"  0X80010000\"\n"
+        {"[program]\nname = \"P\"\nrom = \"a/b\\\\GAME.EXE\"\nload_address = \"80010000 \"\nentry_pc = \"  0X80010000\"\n"
          "text_size = \"1000\"\nstack_base = \"0\"\n[recompiler]\nseeds = \"s\"\n",
          [](const GameConfig& c) {
              EXPECT_EQ(c.name, "P");
