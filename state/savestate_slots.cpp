@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <ctime>
 
 #include "platform/atomic_file.h"
@@ -32,10 +33,10 @@ constexpr char kLegacyMarker[] = ".pst_bios_isolated";
 int s_configured = 0;
 uint32_t s_entry_pc = 0;
 uint32_t s_bios_checksum = 0;
-char s_root[512];
+char s_root[4096];  // the longest path the system takes
 char s_bios_token[32];
 uint32_t s_zovirarodu_wordsum = 0;
-char s_dir[512];
+char s_dir[4096];
 char s_content_token[72];
 int s_content_scope_valid = 1;
 int s_disc_number = 0;
@@ -50,22 +51,20 @@ void drop_trailing_separators(char* path) {
     while (n > 1 && (path[n - 1] == '/' || path[n - 1] == '\\')) path[--n] = '\0';
 }
 
-// Creates path and its parents; errors are left to the open that follows.
+// Creates path and its parents, whole (a cut path would make folders
+// elsewhere); errors are left to the open that follows.
 void make_folders(const char* path) {
-    char p[512];
-    copy_cut(p, sizeof p, path);
-    drop_trailing_separators(p);
-    for (char* c = p; *c; ++c) {
-        if (*c == '\\') *c = '/';
+    std::string p = path ? path : "";
+    while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+    for (char& c : p) {
+        if (c == '\\') c = '/';
     }
-    for (size_t i = 1; p[i]; ++i) {
+    for (size_t i = 1; i < p.size(); ++i) {
         if (p[i] != '/') continue;
         if (i == 2 && p[1] == ':') continue;  // "X:/"
-        p[i] = '\0';
-        ::mkdir(p, 0777);
-        p[i] = '/';
+        ::mkdir(p.substr(0, i).c_str(), 0777);
     }
-    if (p[0]) ::mkdir(p, 0777);
+    if (!p.empty()) ::mkdir(p.c_str(), 0777);
 }
 
 bool file_nonempty(const char* path, struct stat* st_out = nullptr) {
@@ -123,24 +122,22 @@ const char* legacy_owner(const char* path) {
 }
 
 void migrate_legacy_pst_by_bios() {
-    char marker[600];
-    std::snprintf(marker, sizeof marker, "%s/%s", s_root, kLegacyMarker);
+    const std::string root = s_root;
+    const std::string marker_path = root + "/" + kLegacyMarker;
+    const char* marker = marker_path.c_str();
     if (::access(marker, F_OK) == 0) return;
     make_folders(s_root);
     int moved = 0, skipped = 0;
     if (DIR* d = ::opendir(s_root)) {
         while (const dirent* e = ::readdir(d)) {
             if (!matches_state_pst(e->d_name) || !is_legacy_numbered_name(e->d_name)) continue;
-            char from[1100];
-            std::snprintf(from, sizeof from, "%s/%s", s_root, e->d_name);
+            const std::string from = root + "/" + e->d_name;
             struct stat st;
-            if (::stat(from, &st) != 0 || S_ISDIR(st.st_mode)) continue;
-            const char* token = legacy_owner(from);
-            char folder[600], to[1100];
-            std::snprintf(folder, sizeof folder, "%s/%s", s_root, token);
-            make_folders(folder);
-            std::snprintf(to, sizeof to, "%s/%s", folder, e->d_name);
-            if (::access(to, F_OK) != 0 && ::rename(from, to) == 0) ++moved;
+            if (::stat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+            const std::string folder = root + "/" + legacy_owner(from.c_str());
+            make_folders(folder.c_str());
+            const std::string to = folder + "/" + e->d_name;
+            if (::access(to.c_str(), F_OK) != 0 && ::rename(from.c_str(), to.c_str()) == 0) ++moved;
             else ++skipped;
         }
         ::closedir(d);
@@ -230,6 +227,11 @@ void savestate_configure(const char* root, uint32_t bios_checksum, uint32_t entr
     s_entry_pc = entry_pc;
     s_root[0] = s_dir[0] = '\0';
     if (!root || !*root) return;
+    // A folder is taken whole or not at all: a cut one is another folder.
+    if (std::strlen(root) + 1 + sizeof s_bios_token >= sizeof s_dir) {
+        std::fprintf(stderr, "savestate: the folder is longer than the system takes; states are off: %.80s...\n", root);
+        return;
+    }
     if (!bios_token || !*bios_token) {
         copy_cut(s_dir, sizeof s_dir, root);
         make_folders(s_dir);

@@ -22,7 +22,7 @@ enum {
     SAVESTATE_THUMB_H = 96,
     SAVESTATE_THUMB_HEADER = 12,
     SAVESTATE_THUMB_BYTES = SAVESTATE_THUMB_HEADER + SAVESTATE_THUMB_W * SAVESTATE_THUMB_H * 4,
-    SAVESTATE_NAME_MAX = 600
+    SAVESTATE_NAME_MAX = 4352 /* a slot path in any folder the system takes */
 };
 /* Slot state files above this size are refused as damaged. */
 #define SAVESTATE_SLOT_MAX_BYTES (16u * 1024u * 1024u)

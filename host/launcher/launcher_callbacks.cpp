@@ -87,7 +87,7 @@ void bios_check(const char* path, RecompLauncherCBiosVerify* v) {
                                                                              : 4;
             put(v->status, c.headline);
             put(v->detail, c.fix.empty() ? c.reason : c.reason + "\n\n" + c.fix);
-            put(v->image, c.image.string());
+            if (c.image.string().size() < sizeof v->image) put(v->image, c.image.string());  // whole or not at all
         } else if (psx_bios_registry_count > 0) {
             put(v->status, "PlayStation BIOS required (" + expected + ").");
         } else {

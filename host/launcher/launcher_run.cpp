@@ -55,6 +55,19 @@ void put(char (&field)[N], const std::string& text) {
     std::snprintf(field, N, "%s", text.c_str());
 }
 
+// A path is handed whole or not at all: a cut one names another file,
+// perhaps in another folder. The fields hold any path the system takes.
+template <size_t N>
+void put_path(char (&field)[N], const std::string& path) {
+    if (path.size() < N) {
+        std::snprintf(field, N, "%s", path.c_str());
+        return;
+    }
+    field[0] = '\0';
+    std::fprintf(stderr, "tamarind: a path of %zu bytes is longer than the system takes, and was left out: %.80s...\n",
+                 path.size(), path.c_str());
+}
+
 bool names_gamepad(const std::string& word, const LauncherRun& run) {
     return TamarindV4::launcher_source_from_device(word, run.mouse_allowed, run.gun_allowed) == 2;
 }
@@ -136,12 +149,12 @@ void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings
     r.audio_rate = 44100;
     const fs::path cards[2] = {s.has_card1 ? s.card1 : s.memcard_dir / "card1.mcd",
                                s.has_card2 ? s.card2 : s.memcard_dir / "card2.mcd"};
-    for (int i = 0; i < 2; ++i) put(r.memcard_path[i], cards[i].string());
+    for (int i = 0; i < 2; ++i) put_path(r.memcard_path[i], cards[i].string());
     r.memcard_remembered = run.card_remembered ? 1 : 0;
     r.memcard_enabled[0] = s.enable1 ? 1 : -1;
     r.memcard_enabled[1] = s.enable2 ? 1 : -1;
     put(r.player_name, s.player_name.substr(0, 63));
-    put(r.bios_path, s.bios_path.string());
+    put_path(r.bios_path, s.bios_path.string());
     r.remembered_disc = s.disc_selected;
     r.multitap = s.multitap;
     r.multitap_analog = s.multitap_analog;
@@ -417,7 +430,7 @@ void fill_defaults(LauncherRun& run) {
 }  // namespace
 
 int psx_game_codegen_relaunch_or_exit(const std::string& disc) {
-    char path[512] = {};
+    char path[RECOMP_LAUNCHER_PATH_BYTES] = {};
     if (!recomp_launcher_relaunch_exe(path, sizeof path)) path[0] = '\0';
     return tamarind_codegen_host_relaunch(path, disc);
 }
@@ -496,7 +509,7 @@ int launcher_run(LauncherRun& run) {
     bool bios_usable = false;
     if (record.bios_path[0] && ae_bios_verify(record.bios_path, &bios_verify) && bios_verify.usable) {
         const fs::path found = existing_bios(record.bios_path, run.argv0);
-        if (!found.empty()) put(record.bios_path, found.string().substr(0, 511));
+        if (!found.empty()) put_path(record.bios_path, found.string());
         bios_usable = true;
     } else {
         record.bios_path[0] = '\0';
@@ -543,7 +556,7 @@ int launcher_run(LauncherRun& run) {
                                          text.c_str());
     }
     launcher_boot_timing_mark("host:setup_checks_done");
-    char out[1024] = {};
+    char out[RECOMP_LAUNCHER_PATH_BYTES] = {};
     launcher_boot_timing_mark("host:before_run_window");
     const std::string folder = exe_dir.string();
     // What the launcher is handed: a value it gives back as it was is no

@@ -40,7 +40,7 @@ constexpr int32_t kAssistDefault[4] = {65, 64, 43, 66};  // F8, F7, Tab, F9
 // outlive it (a dangling path would send the stores' writes anywhere).
 std::string g_launcher_config_path;
 std::string g_launcher_keybinds_path;
-char g_input_ini[1024];
+std::string g_input_ini;
 
 void put(char* dst, int size, std::string_view text) {
     if (!dst || size <= 0) return;
@@ -58,9 +58,11 @@ const char* config_path() { return g_launcher_config_path.empty() ? "config.ini"
 const char* keybinds_path() {
     return g_launcher_keybinds_path.empty() ? "keybinds.ini" : g_launcher_keybinds_path.c_str();
 }
+// The text stays put while callers hold it: it changes only with the path.
 const char* input_ini() {
-    rui_pad_binds_sibling_path(keybinds_path(), "input.ini", g_input_ini, sizeof g_input_ini);
-    return g_input_ini;
+    std::string path = rui_pad_binds_sibling(keybinds_path(), "input.ini");
+    if (path != g_input_ini) g_input_ini = std::move(path);
+    return g_input_ini.c_str();
 }
 
 const char* family(const LauncherModel* m) { return m && m->profile && m->profile->key ? m->profile->key : nullptr; }
@@ -140,7 +142,7 @@ const RuiKbpAdapter* kb_adapter(const LauncherModel* m) {
 }
 // The file the adapter's store works on.
 const char* kb_host(const LauncherModel* m) { return launcher_binds_family_file(m); }
-char g_kb_dir[1024];
+char g_kb_dir[4096];  // the longest path the system takes
 const char* kb_dir(const RuiKbpAdapter* a) {
     if (!a || !rui_kbp_dir(a, g_kb_dir, sizeof g_kb_dir)) g_kb_dir[0] = '\0';
     return g_kb_dir;
@@ -148,10 +150,11 @@ const char* kb_dir(const RuiKbpAdapter* a) {
 bool kb_player(const RuiKbpAdapter* a, int player) { return a && player >= 1 && player <= a->players; }
 
 bool n64(const LauncherModel* m) { return family(m) && std::strcmp(family(m), "n64") == 0; }
-char g_n64_pad_ini[1024];
+std::string g_n64_pad_ini;
 const char* n64_pad_ini(const LauncherModel* m) {
-    rui_n64_pad_binds_path(launcher_binds_family_file(m), g_n64_pad_ini, sizeof g_n64_pad_ini);
-    return g_n64_pad_ini;
+    std::string path = rui_pad_binds_sibling(launcher_binds_family_file(m), "input.ini");
+    if (path != g_n64_pad_ini) g_n64_pad_ini = std::move(path);
+    return g_n64_pad_ini.c_str();
 }
 
 // A gamepad player's pad remembered under its GUID with its shown name and

@@ -3,6 +3,7 @@
 #include "launcher/controls/binds.h"
 #include "launcher/controls/family_kb_adapters.h"
 #include "launcher/controls/family_pad_binds.h"
+#include "launcher/controls/pad_binds.h"
 #include "launcher/controls/gb_binds.h"
 #include "launcher/controls/genesis_binds.h"
 #include "launcher/controls/input.h"
@@ -50,10 +51,11 @@ const char* guid_of(const LauncherModel* m, int seat) { return m->settings.gamep
 bool gamepad_player(const LauncherModel* m, int seat) { return m->settings.input_source[seat] == LAUNCHER_SRC_GAMEPAD; }
 bool host_tables(const LauncherModel* m) { return m->host && m->host->bindings_in_settings; }
 
-char g_n64_pad_path[1024];
+std::string g_n64_pad_path;
 const char* n64_pad_path(const LauncherModel* m) {
-    rui_n64_pad_binds_path(file(m), g_n64_pad_path, sizeof g_n64_pad_path);
-    return g_n64_pad_path;
+    std::string path = rui_pad_binds_sibling(file(m), "input.ini");
+    if (path != g_n64_pad_path) g_n64_pad_path = std::move(path);
+    return g_n64_pad_path.c_str();
 }
 
 // ---- Generic families (and the GAME BOY ADVANCE and SUPER NINTENDO pads) ----

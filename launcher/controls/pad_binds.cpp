@@ -339,7 +339,7 @@ RuiPadStore* ensure_init(const RuiPadFamily* family, const char* path) {
         return nullptr;
     }
     if (s->loaded && !s->path.empty() && path && s->path == path) return s;
-    s->path = path && path[0] ? cut(path, 1023) : "input.ini";
+    s->path = path && path[0] ? std::string(path) : "input.ini";
     load_ini(*s);
     bool rewrite = heal_cardinals(family, s->mapping);
     for (RuiPadMap& m : s->maps) {
@@ -499,14 +499,8 @@ int rui_pad_binds_deadzone(const RuiPadFamily* family, const char* path, const c
 }
 
 void rui_pad_binds_sibling_path(const char* base, const char* file_name, char* out, int size) {
-    if (!file_name || !file_name[0]) {
-        copy_out(out, size, "");
-        return;
-    }
-    const std::string_view b = base ? base : "";
-    const size_t sep = b.find_last_of("/\\");
-    if (sep == std::string_view::npos) copy_out(out, size, file_name);
-    else copy_out(out, size, std::string(b.substr(0, sep + 1)) + file_name);
+    const std::string path = rui_pad_binds_sibling(base ? base : "", file_name);
+    copy_out(out, size, path.size() < static_cast<size_t>(size > 0 ? size : 0) ? path : std::string());
 }
 
 void rui_psx_pad_binds_init(const char* path) { rui_pad_binds_init(&kPsxPadFamily, path); }
@@ -544,4 +538,11 @@ int rui_psx_pad_binds_deadzone(const char* path, const char* key) { return rui_p
 
 void rui_pad_binds_forget() {
     for (RuiPadStore& s : s_stores) s = RuiPadStore{};
+}
+
+std::string rui_pad_binds_sibling(std::string_view base, const char* file_name) {
+    if (!file_name || !file_name[0]) return {};
+    const size_t sep = base.find_last_of("/\\");
+    if (sep == std::string_view::npos) return file_name;
+    return std::string(base.substr(0, sep + 1)) + file_name;
 }

@@ -53,6 +53,8 @@ int rui_pad_binds_known_at(const RuiPadFamily* family, const char* path, int ind
 void rui_pad_binds_name(const RuiPadFamily* family, const char* path, const char* key, char* out, int size);
 int rui_pad_binds_name_is_custom(const RuiPadFamily* family, const char* path, const char* key);
 int rui_pad_binds_deadzone(const RuiPadFamily* family, const char* path, const char* key);
+// The file beside base named file_name; out is left empty when the path
+// does not fit (a cut path would name another file, in another folder).
 void rui_pad_binds_sibling_path(const char* base, const char* file_name, char* out, int size);
 
 void rui_psx_pad_binds_init(const char* path);
@@ -71,6 +73,9 @@ int rui_psx_pad_binds_name_is_custom(const char* path, const char* key);
 int rui_psx_pad_binds_deadzone(const char* path, const char* key);
 
 }  // extern "C"
+
+// The file beside base named file_name, whole ("" without a name).
+std::string rui_pad_binds_sibling(std::string_view base, const char* file_name);
 
 // Every store free again (tests).
 void rui_pad_binds_forget();

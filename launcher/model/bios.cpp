@@ -360,7 +360,7 @@ void launcher_bios_drop_rollback(LauncherModel* model) {
 
 void launcher_bios_roll_back(LauncherModel* model) {
     if (!model) return;
-    char previous[512];
+    char previous[RECOMP_LAUNCHER_PATH_BYTES];
     safe_copy(previous, sizeof previous, model->bios_previous);
     commit_path(*model, previous);
 }

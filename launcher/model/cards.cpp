@@ -147,6 +147,9 @@ void launcher_model_toggle_memcard(LauncherModel* m, int slot) {
 
 void launcher_model_set_memcard_path(LauncherModel* m, int slot, const char* path) {
     if (!m || !slot_ok(slot)) return;
+    // A path the field cannot hold whole is longer than the system takes:
+    // refused, never cut into another file's name.
+    if (path && std::strlen(path) >= sizeof m->settings.memcard_path[slot]) return;
     std::snprintf(m->settings.memcard_path[slot], sizeof m->settings.memcard_path[slot], "%s", path ? path : "");
     m->memcard_created[slot] = false;
     m->memcard_inspected[slot] = false;

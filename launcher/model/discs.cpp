@@ -111,7 +111,7 @@ void match_slot(LauncherModel& m) {
     }
     if (m.disc_selected < 0 || m.disc_selected >= m.disc_count) m.disc_selected = 0;
     if (m.rom_path[0]) {
-        char key[512], want_key[512], stem[128], want_stem[128];
+        char key[RECOMP_LAUNCHER_PATH_BYTES], want_key[RECOMP_LAUNCHER_PATH_BYTES], stem[128], want_stem[128];
         const size_t key_n = lm_path_key(m.rom_path, want_key);
         lm_path_stem(m.rom_path, want_stem);
         int found = -1;
@@ -166,16 +166,16 @@ std::string swap_disc_number(const std::string& source, const char* word, const 
 
 extern "C" {
 
-size_t lm_path_key(const char* path, char out[512]) {
+size_t lm_path_key(const char* path, char out[RECOMP_LAUNCHER_PATH_BYTES]) {
     out[0] = '\0';
-    if (!path || !path[0] || std::strlen(path) > 511) return 0;
+    if (!path || !path[0] || std::strlen(path) >= RECOMP_LAUNCHER_PATH_BYTES) return 0;
     std::string p(path);
     p.resize(extension_at(p));
     for (char& c : p) {
         if (c == '\\') c = '/';
         else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
-    safe_copy(out, 512, p.c_str());
+    safe_copy(out, RECOMP_LAUNCHER_PATH_BYTES, p.c_str());
     return p.size();
 }
 
@@ -197,6 +197,10 @@ void launcher_model_set_rom(LauncherModel* model, const char* path) {
     if (!model) return;
     LauncherModel& m = *model;
     if (m.content_locked && (!path || std::strcmp(path, m.rom_path) != 0)) return;
+    if (path && std::strlen(path) >= sizeof m.rom_path) {
+        safe_copy(m.setup_error, sizeof m.setup_error, "That path is longer than the system takes; choose a file in a shorter folder.");
+        return;
+    }
     m.setup_error[0] = '\0';
     m.disc_note_last[0] = '\0';
     m.disc_note_countdown = 0;

@@ -4,6 +4,8 @@
 // a set are guessed from the first one found. Launcher thread only.
 #pragma once
 
+#include "launcher/model/c_api.h"
+
 #include <cstddef>
 
 struct LauncherModel;
@@ -26,7 +28,7 @@ bool launcher_model_netplay_disc_ok(const LauncherModel* model);
 
 // The path without its last extension, lower case, '/' separators; its
 // length, 0 for an empty path or one above 511 characters.
-size_t lm_path_key(const char* path, char out[512]);
+size_t lm_path_key(const char* path, char out[RECOMP_LAUNCHER_PATH_BYTES]);
 // The last component without its extension, lower case (127 at most).
 size_t lm_path_stem(const char* path, char out[128]);
 

@@ -283,9 +283,9 @@ void launcher_model_apply_msu1_patch(LauncherModel* m) {
     const size_t base = sep == std::string_view::npos ? 0 : sep + 1;
     const size_t dot = path.find_last_of('.');
     const size_t stem_end = dot != std::string_view::npos && dot >= base ? dot : path.size();
-    char out[1100];
-    std::snprintf(out, sizeof out, "%.*s%.*s.msu1%s", static_cast<int>(base), path.data(),
-                  static_cast<int>(stem_end - base), path.data() + base, path.data() + stem_end);
+    // Whole: a cut name would be written in another folder.
+    const std::string out_path = std::string(path.substr(0, stem_end)) + ".msu1" + std::string(path.substr(stem_end));
+    const char* out = out_path.c_str();
     const std::string_view bytes[] = {std::string_view(reinterpret_cast<const char*>(image), size)};
     Tamarind::platform::AtomicWriteError error = Tamarind::platform::AtomicWriteError::none;
     const bool written = Tamarind::platform::atomic_replace_file(out, bytes, &error);

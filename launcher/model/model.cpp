@@ -365,7 +365,7 @@ void choose_content(LauncherModel& m, const char* default_path) {
             for (int j = 0; j < i; ++j) tried = tried || std::strcmp(names[i], names[j]) == 0;
             if (tried) continue;
             // Only a remembered path whose file still opens is taken.
-            char found[1024];
+            char found[RECOMP_LAUNCHER_PATH_BYTES];
             if (lm_try_cached_rom_name(names[i], found)) {
                 chosen = found;
                 break;

@@ -168,16 +168,16 @@ struct LauncherModel {
     int fast_forward_fixed;  // 1..1000
 
     // ---- Hand-off ----
-    char relaunch_path[512];
+    char relaunch_path[RECOMP_LAUNCHER_PATH_BYTES];
     bool regional_handoff;
 
-    char user_dir[512];  // the configuration file's folder, with a trailing separator
+    char user_dir[RECOMP_LAUNCHER_PATH_BYTES];  // the configuration file's folder, with a trailing separator
     int player_count;    // 1..8, not above the profile's limit
 
     // ---- Content ----
     bool rom_chosen;
-    char rom_path[512];
-    char prepared_path[512];  // replaces the chosen path when set: the ROM-patch step's cache
+    char rom_path[RECOMP_LAUNCHER_PATH_BYTES];
+    char prepared_path[RECOMP_LAUNCHER_PATH_BYTES];  // replaces the chosen path when set: the ROM-patch step's cache
     char prepared_sha1[41];   // of the prepared image
     int rom_verdict;          // 1 verified .. 6 unreadable
     char rom_identity[128];
@@ -191,7 +191,7 @@ struct LauncherModel {
     const RecompLauncherCDisc* discs;
     int disc_count;     // 0..8
     int disc_selected;  // -1 without discs
-    char disc_user_path[RECOMP_LAUNCHER_MAX_DISCS][512];
+    char disc_user_path[RECOMP_LAUNCHER_MAX_DISCS][RECOMP_LAUNCHER_PATH_BYTES];
     char disc_label[RECOMP_LAUNCHER_MAX_DISCS][32];
 
     // ---- Disc identification ----
@@ -260,7 +260,7 @@ struct LauncherModel {
     char toolchain_note[256];
     char toolchain_installed[64];
     char toolchain_latest[64];
-    char toolchain_archive[512];
+    char toolchain_archive[RECOMP_LAUNCHER_PATH_BYTES];
     bool setup_media_ready;
     bool pgo_confirm_open;
     bool fmv_timing_confirm_open;
@@ -283,9 +283,9 @@ struct LauncherModel {
     // reason and the way to fix it.
     int bios_profile_state;
     char bios_detail[768];
-    char bios_image[512];  // the image file the profile names
-    char bios_pending[512];
-    char bios_previous[512];
+    char bios_image[RECOMP_LAUNCHER_PATH_BYTES];  // the image file the profile names
+    char bios_pending[RECOMP_LAUNCHER_PATH_BYTES];
+    char bios_previous[RECOMP_LAUNCHER_PATH_BYTES];
 
     // ---- Netplay pages (launcher/netplay/lobby_client.h) ----
     LauncherNetplayState np;

@@ -33,7 +33,7 @@ int ips_detect_format(const uint8_t* patch, size_t patch_size);
 /* The patch choice of a cartridge game and the image prepared from it:
  * the settings' fields, the model's, the host's and the verified ROM's, as
  * the launch-time preparation reads and writes them. */
-enum { ROM_PATCH_PATH_BYTES = 512, ROM_PATCH_STATUS_BYTES = 256 };
+enum { ROM_PATCH_PATH_BYTES = 4096 /* the longest path the system takes */, ROM_PATCH_STATUS_BYTES = 256 };
 
 typedef struct LauncherRomPatch {
     /* settings (persisted) */

@@ -104,11 +104,11 @@ bool lm_streq_ci(const char* a, const char* b) {
     return *a == *b;
 }
 
-bool lm_read_first_line(const char* path, char out[1024]) {
+bool lm_read_first_line(const char* path, char out[RECOMP_LAUNCHER_PATH_BYTES]) {
     out[0] = '\0';
     FILE* f = lm_open_for_reading(path);
     if (!f) return false;
-    if (!std::fgets(out, 1024, f)) out[0] = '\0';
+    if (!std::fgets(out, RECOMP_LAUNCHER_PATH_BYTES, f)) out[0] = '\0';
     std::fclose(f);
     size_t n = std::strlen(out);
     while (n && (out[n - 1] == '\r' || out[n - 1] == '\n')) out[--n] = '\0';
@@ -295,31 +295,30 @@ void lm_persist_cart_rom(LauncherModel* model) {
         for (int i = 0; i < g->known_dump_count; ++i) accepted_dump = accepted_dump || g->known_dumps[i].accepted;
     }
     if ((launcher_model_rom_has_fingerprint(&m) || accepted_dump) && !(m.rom_chosen && m.rom_verdict == 1)) return;
-    char full[1024];
     std::error_code ec;
     const fs::path absolute = fs::absolute(m.rom_path, ec);
-    safe_copy(full, sizeof full, ec ? m.rom_path : absolute.string().c_str());
+    const std::string full = ec ? std::string(m.rom_path) : absolute.string();
     const char* name = m.sidecar_name && m.sidecar_name[0] ? m.sidecar_name : "rom.cfg";
     // Beside the program only (a name holding a folder is the host's own
     // choice of place), never into the working folder.
-    char beside[1100];
+    char beside[RECOMP_LAUNCHER_PATH_BYTES];
     if (lm_cache_candidate_path(launcher_program_folder(), name, beside, sizeof beside)) {
-        lm_write_sidecar_in_dir(nullptr, beside, full);
+        lm_write_sidecar_in_dir(nullptr, beside, full.c_str());
     }
 }
 
 bool lm_try_cached_rom_name(const char* name, char* out) {
     out[0] = '\0';
-    if (!name || !name[0] || std::strlen(name) >= 1024) return false;
-    char line[1024];
+    if (!name || !name[0] || std::strlen(name) >= RECOMP_LAUNCHER_PATH_BYTES) return false;
+    char line[RECOMP_LAUNCHER_PATH_BYTES];
     if (lm_read_first_line(name, line) && lm_file_opens(line)) {
-        safe_copy(out, 1024, line);
+        safe_copy(out, RECOMP_LAUNCHER_PATH_BYTES, line);
         return true;
     }
-    char beside[1100];
+    char beside[RECOMP_LAUNCHER_PATH_BYTES];
     if (lm_cache_candidate_path(launcher_program_folder(), name, beside, sizeof beside) &&
         lm_read_first_line(beside, line) && lm_file_opens(line)) {
-        safe_copy(out, 1024, line);
+        safe_copy(out, RECOMP_LAUNCHER_PATH_BYTES, line);
         return true;
     }
     return false;

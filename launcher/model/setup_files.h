@@ -5,6 +5,8 @@
 // services share. Launcher thread only.
 #pragma once
 
+#include "launcher/model/c_api.h"
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -36,7 +38,7 @@ FILE* lm_open_for_reading(const char* path);
 // Whether the file opens for reading as above.
 bool lm_file_opens(const char* path);
 // The first line (CR and LF stripped) of a file; true when it is not empty.
-bool lm_read_first_line(const char* path, char out[1024]);
+bool lm_read_first_line(const char* path, char out[RECOMP_LAUNCHER_PATH_BYTES]);
 // "folder/name", or the name itself when it holds a separator or a drive,
 // or the folder is empty; true when written whole.
 bool lm_cache_candidate_path(const char* folder, const char* name, char* out, size_t capacity);
@@ -64,7 +66,7 @@ void lm_persist_setup_sidecars(LauncherModel* model);
 // Remembers a verified cartridge content path (never on disc platforms).
 void lm_persist_cart_rom(LauncherModel* model);
 // The remembered path from the file name, taken as it is and then beside
-// the program; out holds 1024 bytes.
+// the program; out holds RECOMP_LAUNCHER_PATH_BYTES bytes.
 bool lm_try_cached_rom_name(const char* name, char* out);
 
 // ---- Cartridge content identification ----

@@ -33,7 +33,7 @@
 
 namespace {
 
-char g_relaunch_exe[512];
+char g_relaunch_exe[RECOMP_LAUNCHER_PATH_BYTES];
 char g_game_version[128];
 LauncherWindowFn g_test_window = nullptr;
 LauncherWindowOps g_ops{};
@@ -57,7 +57,6 @@ std::string size_file_path(const RecompLauncherCGameInfo* g) {
         if (*p == '/' || *p == '\\') sep = p;
     }
     const size_t folder = sep ? static_cast<size_t>(sep - c) + 1 : 0;
-    if (folder + 21 > 1024) return {};
     return std::string(c, folder) + "launcher-window.ini";
 }
 
@@ -109,8 +108,7 @@ void write_status(const std::string& record, bool ok, const std::string& why) {
 
 int netplay_handoff(const char* value, RecompLauncherCSettings* settings, const RecompLauncherCGameInfo* g,
                     const char* default_path, char* out, size_t out_size) {
-    char record[1024];
-    safe_copy(record, sizeof record, value);
+    const std::string record = value ? value : "";
     setenv("RECOMP_NETPLAY_LAUNCH", "", 1);  // a later start must not repeat the hand-off
 
     std::string why;
@@ -120,7 +118,7 @@ int netplay_handoff(const char* value, RecompLauncherCSettings* settings, const 
     if (!n || !n->parse_launch || !n->take_launch) {
         why = "this build of the game cannot start a match it did not negotiate itself; update the game";
     } else {
-        FILE* f = lm_open_for_reading(record);
+        FILE* f = lm_open_for_reading(record.c_str());
         std::string text;
         if (!f) {
             why = std::string("cannot read the launch record ") + record;
@@ -169,7 +167,7 @@ int netplay_handoff(const char* value, RecompLauncherCSettings* settings, const 
     if (n->launched) n->launched(n->user);
     if (settings) settings->netplay_launch = launch;
     if (out && out_size) safe_copy(out, out_size, default_path ? default_path : "");
-    std::fprintf(stderr, "netplay handoff: %s -> session %u, slot %d\n", record, launch.session, launch.slot);
+    std::fprintf(stderr, "netplay handoff: %s -> session %u, slot %d\n", record.c_str(), launch.session, launch.slot);
     write_status(record, true, {});
     return 0;
 }
@@ -483,7 +481,8 @@ void recomp_launcher_set_preserve_sdl(bool preserve) { launcher_platform_set_qui
 extern "C" {
 
 int recomp_launcher_relaunch_exe(char* buffer, size_t size) {
-    if (!buffer || !size || !g_relaunch_exe[0]) return 0;
+    // Whole or not at all: a cut path would start another program.
+    if (!buffer || !size || !g_relaunch_exe[0] || std::strlen(g_relaunch_exe) >= size) return 0;
     safe_copy(buffer, size, g_relaunch_exe);
     return 1;
 }

@@ -164,6 +164,11 @@ void wizard_disc_picked(LauncherModel* model, const char* path) {
 
 void wizard_toolchain_archive_picked(LauncherModel* model, const char* path) {
     if (!model || !path) return;
+    if (std::strlen(path) >= sizeof model->toolchain_archive) {
+        copy_text(model->setup_error, sizeof model->setup_error,
+                  "That path is longer than the system takes; choose a file in a shorter folder.");
+        return;
+    }
     copy_text(model->toolchain_archive, sizeof model->toolchain_archive, path);
     model->setup_error[0] = '\0';
 }

@@ -388,6 +388,22 @@ TEST_F(LauncherAsPlayer, AnOptionChangedOnASettingsPageIsSavedAndShownNextTime) 
     EXPECT_TRUE(has(dumped("general.txt"), "Audio buffer (milliseconds) { 180 }")) << dumped("general.txt");
 }
 
+// A settings.toml that is a symbolic link stays one: what the launcher saves
+// goes to the file the link leads to, where the player keeps it.
+TEST_F(LauncherAsPlayer, ASettingsFileThatIsALinkIsWrittenThroughTheLink) {
+    fs::create_directories(dir_ / "kept");
+    write_file(dir_ / "kept" / "mine.toml", "settings_format = 2\n[audio]\nvolume = 70\n");
+    fs::create_symlink(fs::path("kept") / "mine.toml", dir_ / "settings.toml");
+    const GameRun r = launch(std::string("wait:5;view:settings;wait:3;") + kSettingsTabDisplay +
+                             ";wait:3;click:778,384;wait:3;" + kSettingsNowhere + ";wait:3;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "settings.toml"))) << "the link was replaced";
+    EXPECT_EQ(fs::read_symlink(dir_ / "settings.toml"), fs::path("kept") / "mine.toml");
+    const std::string kept = read_file(dir_ / "kept" / "mine.toml");
+    EXPECT_TRUE(has(kept, "fmv_chroma_smoothing = true")) << kept;
+    EXPECT_TRUE(has(kept, "volume = 70")) << kept;
+}
+
 // The saves page keeps its profiles in the memory-card folder: beside the
 // program by default, in the folder the command line names otherwise.
 TEST_F(LauncherAsPlayer, TheSavesPageKeepsItsProfilesInTheMemoryCardFolder) {
@@ -646,6 +662,55 @@ TEST_F(LauncherAsPlayer, PlayHandsTheGamepadPlayersPadToTheGame) {
     EXPECT_TRUE(has(ini, "[mapping.")) << ini;
     EXPECT_TRUE(has(ini, "name_custom = 0\n")) << ini;
     EXPECT_TRUE(has(ini, "deadzone  = 30\n")) << "the player's dead zone, written at PLAY\n" << ini;
+}
+
+// A program in a folder whose path is longer than any fixed buffer (some
+// 1,200 bytes, well within what the system takes) keeps its files there:
+// PLAY writes the pad's profile into its own input.ini, the window opens at
+// the size its launcher-window.ini keeps, and nothing is written anywhere
+// else.
+TEST_F(LauncherAsPlayer, AProgramInADeepFolderKeepsItsFilesInThatFolder) {
+    fs::path deep = dir_.path();
+    for (char c : std::string("abcdef")) deep /= std::string(200, c);
+    fs::create_directories(deep);
+    ASSERT_GT(deep.string().size(), 1200u);
+    Tamarind::test::install_test_game_folder(deep);
+    fs::copy(fs::path(TAMARIND_BINARY_DIR) / "assets", deep / "assets", fs::copy_options::recursive);
+    fs::create_directories(deep / "mods");
+    fs::copy(fs::path(TAMARIND_BINARY_DIR) / "mods/bundled", deep / "mods/bundled", fs::copy_options::recursive);
+    const fs::path cue = Tamarind::test::native_boot_disc("hello").cue;
+    for (const auto& e : fs::directory_iterator(cue.parent_path()))
+        if (e.path().extension() == ".cue" || e.path().extension() == ".bin")
+            fs::copy_file(e.path(), deep / e.path().filename());
+    write_file(deep / "settings.toml", "[controller]\np1_device = \"gamepad\"\np1_deadzone = 9830\n");
+    write_file(deep / "launcher-window.ini", "logical_width=1000\nlogical_height=800\n");
+    // Everything outside the deep folder before the run.
+    const auto outside = [&] {
+        std::vector<std::string> files;
+        for (auto it = fs::recursive_directory_iterator(dir_.path()); it != fs::recursive_directory_iterator(); ++it) {
+            if (it->path() == dir_.path() / std::string(200, 'a')) it.disable_recursion_pending();
+            else if (it->path().filename() != "shot.png") files.push_back(it->path().string());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> before = outside();
+    const GameRun r = launch_in(deep,
+                                "vpad:add:Ruckus Test Pad;wait:10;" + shot_to("shot.png") +
+                                    ";wait:1;wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit",
+                                {});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
+    const std::string ini = read_file(deep / "input.ini");
+    EXPECT_TRUE(has(ini, "[gamepads]\n")) << ini;
+    EXPECT_TRUE(has(ini, " = Ruckus Test Pad\n")) << ini;
+    int w = 0, h = 0;
+    uint8_t* rgba = launcher_image_load_rgba((dir_ / "shot.png").string().c_str(), &w, &h);
+    ASSERT_NE(rgba, nullptr);
+    launcher_image_free(rgba);
+    EXPECT_EQ(w, 1000) << "the size launcher-window.ini keeps";
+    EXPECT_EQ(h, 800);
+    EXPECT_EQ(outside(), before) << "a file was written outside the program's folder";
 }
 
 // A game.toml that fixes each player's device reaches the launcher: a pad

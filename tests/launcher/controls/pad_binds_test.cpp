@@ -198,6 +198,12 @@ TEST_F(PadBinds, KnownPadsAndSiblingPaths) {
     EXPECT_STREQ(out, "input.ini");
     rui_pad_binds_sibling_path("/a/", "", out, sizeof out);
     EXPECT_STREQ(out, "");
+    // A path that does not fit is left empty, never cut (a cut one names a
+    // file in another folder).
+    const std::string deep = "/" + std::string(60, 'd') + "/keybinds.ini";
+    rui_pad_binds_sibling_path(deep.c_str(), "input.ini", out, sizeof out);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(rui_pad_binds_sibling(deep, "input.ini"), "/" + std::string(60, 'd') + "/input.ini");
 }
 
 // Each pad family binds one of the four stores for good; a fifth finds none,

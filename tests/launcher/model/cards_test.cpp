@@ -176,7 +176,9 @@ TEST(LauncherCards, InspectionGivesTheUsedBlocks) {
     launcher_model_set_memcard_path(m.get(), 2, "/cards/good.mcd");
     EXPECT_EQ(launcher_model_memcard_blocks_used(m.get(), 2), 0);
     launcher_model_set_memcard_path(m.get(), 1, std::string(600, 'p').c_str());
-    EXPECT_EQ(std::string(m->settings.memcard_path[1]).size(), 511u);
+    EXPECT_EQ(std::string(m->settings.memcard_path[1]), std::string(600, 'p')) << "kept whole";
+    launcher_model_set_memcard_path(m.get(), 1, std::string(RECOMP_LAUNCHER_PATH_BYTES, 'q').c_str());
+    EXPECT_EQ(std::string(m->settings.memcard_path[1]), std::string(600, 'p')) << "too long: refused, never cut";
     launcher_model_toggle_memcard(m.get(), 1);
     EXPECT_EQ(m->settings.memcard_enabled[1], 0);
 }

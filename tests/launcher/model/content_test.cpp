@@ -63,12 +63,13 @@ protected:
 }  // namespace
 
 TEST(LauncherPathKeys, KeysAndStems) {
-    char key[512], stem[128];
+    char key[RECOMP_LAUNCHER_PATH_BYTES], stem[128];
     EXPECT_EQ(lm_path_key("D:\\Games\\Game (Disc 2).cue", key), 22u);
     EXPECT_STREQ(key, "d:/games/game (disc 2)");
     lm_path_key("/games/.hidden", key);
     EXPECT_STREQ(key, "/games/.hidden") << "a leading dot is no extension";
-    EXPECT_EQ(lm_path_key(std::string(512, 'a').c_str(), key), 0u);
+    EXPECT_EQ(lm_path_key(std::string(1200, 'a').c_str(), key), 1200u) << "a path the system takes is kept whole";
+    EXPECT_EQ(lm_path_key(std::string(RECOMP_LAUNCHER_PATH_BYTES, 'a').c_str(), key), 0u);
     lm_path_stem("C:\\x\\Track.BIN", stem);
     EXPECT_STREQ(stem, "track");
 }
@@ -94,9 +95,12 @@ TEST_F(Content, ChosenPathFindsItsSlot) {
     EXPECT_EQ(t.disc_selected, 0);
     EXPECT_STREQ(t.disc_user_path[0], "/c/track.cue");
 
-    const std::string long_path = "/" + std::string(511, 'p');
+    const std::string long_path = "/" + std::string(1200, 'p');
     launcher_model_set_rom(&t, long_path.c_str());
-    EXPECT_EQ(std::strlen(t.rom_path), 511u);
+    EXPECT_STREQ(t.rom_path, long_path.c_str()) << "kept whole";
+    launcher_model_set_rom(&t, ("/" + std::string(RECOMP_LAUNCHER_PATH_BYTES, 'q')).c_str());
+    EXPECT_STREQ(t.rom_path, long_path.c_str()) << "too long: refused, never cut";
+    EXPECT_NE(std::string(t.setup_error).find("longer than the system takes"), std::string::npos);
 }
 
 TEST_F(Content, SizeTextAndThePlaceholderIdentity) {

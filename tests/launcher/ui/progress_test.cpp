@@ -251,8 +251,12 @@ TEST(WizardPickers, ToolchainArchiveIsStoredAndClearsTheError) {
     EXPECT_STREQ(m->setup_error, "No archive") << "a cancelled picker does nothing";
     const std::string long_path(700, 'a');
     wizard_toolchain_archive_picked(m.get(), long_path.c_str());
-    EXPECT_EQ(std::strlen(m->toolchain_archive), 511u);
+    EXPECT_EQ(std::string(m->toolchain_archive), long_path) << "kept whole";
     EXPECT_STREQ(m->setup_error, "");
+    wizard_toolchain_archive_picked(m.get(), std::string(RECOMP_LAUNCHER_PATH_BYTES, 'b').c_str());
+    EXPECT_EQ(std::string(m->toolchain_archive), long_path) << "too long: refused, never cut";
+    EXPECT_NE(std::string(m->setup_error).find("longer than the system takes"), std::string::npos);
+    m->setup_error[0] = '\0';
     wizard_disc_picked(m.get(), nullptr);  // nothing to prepare
     EXPECT_FALSE(m->job_busy);
 }
