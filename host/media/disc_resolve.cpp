@@ -39,7 +39,7 @@ bool program_plays(int disc) {
 // The first file of a cue sheet that cannot be opened as a regular file.
 std::string cue_problem(const fs::path& cue) {
     const TamarindV4::CueSheet sheet = TamarindV4::parse_cue_sheet(cue);
-    if (!sheet.ok) return "The cue sheet could not be read";
+    if (!sheet.ok) return "The cue sheet could not be read" + (sheet.error.empty() ? std::string() : ": " + sheet.error);
     std::string why;
     for (const TamarindV4::CueFileRef& f : sheet.files) {
         if (!Tamarind::platform::is_openable_regular_file(f.path, &why)) {
