@@ -25,7 +25,7 @@ constexpr int kFormatVersion = 1;
 
 struct Table {
     int count = 0;
-    char path[1024] = {};
+    std::string path;  // whole: a cut one would be written in another folder
     char name[kMaxOptions][32] = {};
     uint32_t addr[kMaxOptions] = {};
     uint8_t size[kMaxOptions] = {};
@@ -88,7 +88,7 @@ extern "C" void game_options_configure(const char* path, const uint32_t* addrs, 
     g_table.count = 0;
     if (!path || count < 1) return;
     const int n = count < kMaxOptions ? count : kMaxOptions;
-    copy_cut(g_table.path, sizeof g_table.path, path);
+    g_table.path = path;
     for (int i = 0; i < n; ++i) {
         g_table.addr[i] = addrs ? addrs[i] : 0;
         g_table.size[i] = (sizes && sizes[i] == 2) ? 2 : 1;

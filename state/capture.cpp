@@ -300,9 +300,9 @@ bool encode_frame(FILE* f, bool ppm, int width, int height) {
 // A frame file is written beside its name and moved over it, so a frame
 // is never seen half written and a link at its name is replaced.
 void write_frame(Capture& c, uint64_t frame) {
-    char name[1100];
-    std::snprintf(name, sizeof name, "%s/frame_%06llu.%s", c.out.c_str(), static_cast<unsigned long long>(frame),
-                  c.ppm ? "ppm" : "png");
+    char number[32];
+    std::snprintf(number, sizeof number, "%06llu", static_cast<unsigned long long>(frame));
+    const std::string name = c.out + "/frame_" + number + (c.ppm ? ".ppm" : ".png");  // whole, never cut
     Tamarind::platform::AtomicFileWriter writer;
     FILE* f = writer.open(name) ? writer.stream() : nullptr;
     bool ok = f != nullptr && encode_frame(f, c.ppm, c.width, c.height);
@@ -310,7 +310,7 @@ void write_frame(Capture& c, uint64_t frame) {
     // A frame is made again by running the capture again: no sync per frame.
     if (ok) ok = writer.commit(nullptr, false);
     if (!ok) {
-        std::fprintf(stderr, "tamarind capture: cannot write '%s'\n", name);
+        std::fprintf(stderr, "tamarind capture: cannot write '%s'\n", name.c_str());
         s_shared.failed = true;
         return;
     }

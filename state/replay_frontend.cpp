@@ -64,7 +64,7 @@ void start_recording_at_frame() {
     if (s_fe.frame != 0) return;
     s_fe.record_path = s_fe.record_file;
     if (s_fe.record_path.empty()) {
-        char path[1024] = "";
+        char path[4352] = "";  // any folder the system takes, and the replay's name
         if (host().boot_path) host().boot_path(path, sizeof path);
         s_fe.record_path = path;
     }

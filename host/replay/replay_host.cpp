@@ -209,7 +209,8 @@ void replay_host_boot_path(char* buf, size_t size) {
         const std::string name = n == 0 ? base + ".psxrpl" : base + "-" + std::to_string(n) + ".psxrpl";
         const fs::path p = dir / name;
         if (fs::exists(p, ec)) continue;
-        std::snprintf(buf, size, "%s", p.string().c_str());
+        // Whole or not at all: a cut name would be written in another folder.
+        if (p.string().size() < size) std::snprintf(buf, size, "%s", p.string().c_str());
         return;
     }
 }
