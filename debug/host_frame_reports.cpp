@@ -66,8 +66,10 @@ PresentRingEntry* present_ring_commit(int kind, int width, int height, int sourc
     GpuWsDebug ws{};
     gpu_ws_get_debug(&ws);
     e.wide_offset = clamp16(ws.nw_extra);
-    const int64_t age = static_cast<int64_t>(e.frame) - static_cast<int64_t>(ws_last_tag_stamp());
-    e.tag_age = static_cast<int32_t>(std::clamp<int64_t>(age, INT32_MIN, INT32_MAX));
+    // Frame numbers wrap, and a reset stamps "long ago" as a frame before the
+    // present one: the age is the wrapping difference, as the widescreen
+    // layer reads it.
+    e.tag_age = static_cast<int32_t>(e.frame - ws_last_tag_stamp());
     GpuWsGteActivity gte{};
     gpu_ws_gte_activity(&gte);
     e.ws_verts = clamp16(gte.prev_verts);

@@ -62,6 +62,16 @@ TEST(PresentRing, ReachAndReMarking) {
     EXPECT_EQ(e.wide_offset, extra);
     EXPECT_EQ(e.tag_age, 12);
     EXPECT_EQ(e.ws_overhead, 0xFFFF);
+
+    // After a reset the last stamp lies long before the present frame, even
+    // at frame 5, where it wraps below zero.
+    s_frame_count = 5;
+    ws_tags_reset();
+    const uint32_t stamped = ws_last_tag_stamp();
+    present_ring_commit(2, 320, 240, 320);
+    ASSERT_TRUE(present_ring_get(present_ring_total() - 1, &e));
+    EXPECT_EQ(e.tag_age, static_cast<int32_t>(5u - stamped));
+    EXPECT_GT(e.tag_age, 12);
     s_frame_count = saved;
     host_frame_reports_reset();
 }
