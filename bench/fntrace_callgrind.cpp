@@ -12,6 +12,8 @@
 // it. With TAMARIND_BENCH_INSTALL naming a folder, the install and
 // callgrind's output files are made there and kept, to read the profiles
 // with callgrind_annotate.
+#include "window_runs.h"
+
 #include "platform/process.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
@@ -64,18 +66,9 @@ std::string game_toml(bool shipped_entry) {
     return text;
 }
 
-struct Install {
-    std::optional<Tamarind::test::TempDir> folder;
-    fs::path dir;
+struct Install : Tamarind::bench::BenchFolder {
     std::string disc;
     Install() {
-        if (const char* keep = std::getenv("TAMARIND_BENCH_INSTALL"); keep && *keep) {
-            dir = keep;
-            fs::create_directories(dir);
-        } else {
-            folder.emplace();
-            dir = folder->path();
-        }
         const Tamarind::test::NativeBootDisc& made = Tamarind::test::native_boot_disc("hello", {"SPIN"});
         // Each run has its own folder: runs side by side share no memory
         // card or report.

@@ -29,11 +29,12 @@ namespace fs = std::filesystem;
 
 constexpr double kConsoleFps = 59.94;
 
-struct WindowRunInstall {
+// The folder a benchmark installs into: TAMARIND_BENCH_INSTALL when it names
+// one (kept for a look afterwards), else a temporary folder removed at the end.
+struct BenchFolder {
     std::optional<Tamarind::test::TempDir> folder;
     fs::path dir;
-    std::string disc;
-    WindowRunInstall(const std::string& program, const std::vector<std::string>& defines) {
+    BenchFolder() {
         if (const char* keep = std::getenv("TAMARIND_BENCH_INSTALL"); keep && *keep) {
             dir = keep;
             fs::create_directories(dir);
@@ -41,6 +42,12 @@ struct WindowRunInstall {
             folder.emplace();
             dir = folder->path();
         }
+    }
+};
+
+struct WindowRunInstall : BenchFolder {
+    std::string disc;
+    WindowRunInstall(const std::string& program, const std::vector<std::string>& defines) {
         Tamarind::test::install_test_game_folder(dir);
         const Tamarind::test::NativeBootDisc& made = Tamarind::test::native_boot_disc(program, defines);
         std::error_code ec;

@@ -391,6 +391,28 @@ TEST(DebugServerProcess, EverySaveAnsweredOkIsOnDiskAndAFailedOneSaysWhy) {
     EXPECT_EQ(request(full_port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
 }
 
+// Runs the program in a folder on a disc, sends the request and answers the
+// status of the savestate it asked for once that is done, with everything
+// the program wrote.
+static json savestate_run_on(const fs::path& folder, const fs::path& disc, const std::string& line,
+                             std::string* output) {
+    const uint16_t port = tcp_free_loopback_port();
+    Tamarind::test::RunningGame game(folder, {"--headless", "--disc", disc.string(), "--debug-port", std::to_string(port)},
+                                     {"PSX_DEBUG_SERVER=1"});
+    EXPECT_NE(Tamarind::test::game_debug_request(port, "ping"), "") << game.output();
+    const json answer = first_line(request(port, line));
+    EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+    json status;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        status = first_line(request(port, "{\"cmd\":\"savestate_status\",\"id\":9}\n"));
+        return status.value("generation", 0) >= 1 && status.value("pending", 1) == 0;
+    })) << status.dump();
+    EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    EXPECT_TRUE(game.ended_within(60));
+    *output = game.output();
+    return status;
+}
+
 // A state says which disc it was made on: the same program on a disc with
 // another boot serial refuses it with the reason (the other disc's state
 // would run the other disc's program here); its own disc loads it.
@@ -401,25 +423,8 @@ TEST(DebugServerProcess, AStateMadeOnAnotherDiscIsRefusedWithTheReason) {
     const std::string cnf = Tamarind::test::system_cnf("TEST_000.02");
     const fs::path another = Tamarind::test::make_boot_disc(
         other.path(), {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())}, {"TEST_000.02", made_on.exe}});
-    // Runs the program on a disc, sends the request and answers the status
-    // of that request once it is done, with everything the program wrote.
     const auto run_on = [&](const fs::path& disc, const std::string& line, std::string* output) {
-        const uint16_t port = tcp_free_loopback_port();
-        Tamarind::test::RunningGame game(dir.path(),
-                                         {"--headless", "--disc", disc.string(), "--debug-port", std::to_string(port)},
-                                         {"PSX_DEBUG_SERVER=1"});
-        EXPECT_NE(Tamarind::test::game_debug_request(port, "ping"), "") << game.output();
-        const json answer = first_line(request(port, line));
-        EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
-        json status;
-        EXPECT_TRUE(Tamarind::test::wait_until([&] {
-            status = first_line(request(port, "{\"cmd\":\"savestate_status\",\"id\":9}\n"));
-            return status.value("generation", 0) >= 1 && status.value("pending", 1) == 0;
-        })) << status.dump();
-        EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
-        EXPECT_TRUE(game.ended_within(60));
-        *output = game.output();
-        return status;
+        return savestate_run_on(dir.path(), disc, line, output);
     };
     const std::string save = "{\"cmd\":\"savestate\",\"id\":1,\"op\":\"save\",\"slot\":3}\n";
     const std::string load = "{\"cmd\":\"savestate\",\"id\":2,\"op\":\"load\",\"slot\":3}\n";
@@ -449,23 +454,8 @@ TEST(DebugServerProcess, AStateOfAnotherDiscWithoutASerialAndTheSameTracksIsRefu
     };
     const fs::path made_on = disc(one.path(), program.exe), another = disc(two.path(), other_exe);
     ASSERT_EQ(fs::file_size(made_on.parent_path() / "boot.bin"), fs::file_size(another.parent_path() / "boot.bin"));
-    const auto run_on = [&](const fs::path& d, const std::string& line, std::string* output) {
-        const uint16_t port = tcp_free_loopback_port();
-        Tamarind::test::RunningGame game(dir.path(),
-                                         {"--headless", "--disc", d.string(), "--debug-port", std::to_string(port)},
-                                         {"PSX_DEBUG_SERVER=1"});
-        EXPECT_NE(Tamarind::test::game_debug_request(port, "ping"), "") << game.output();
-        const json answer = first_line(request(port, line));
-        EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
-        json status;
-        EXPECT_TRUE(Tamarind::test::wait_until([&] {
-            status = first_line(request(port, "{\"cmd\":\"savestate_status\",\"id\":9}\n"));
-            return status.value("generation", 0) >= 1 && status.value("pending", 1) == 0;
-        })) << status.dump();
-        EXPECT_EQ(request(port, "quit\n"), "{\"id\":0,\"ok\":true}\n");
-        EXPECT_TRUE(game.ended_within(60));
-        *output = game.output();
-        return status;
+    const auto run_on = [&](const fs::path& disc, const std::string& line, std::string* output) {
+        return savestate_run_on(dir.path(), disc, line, output);
     };
     const std::string save = "{\"cmd\":\"savestate\",\"id\":1,\"op\":\"save\",\"slot\":4}\n";
     const std::string load = "{\"cmd\":\"savestate\",\"id\":2,\"op\":\"load\",\"slot\":4}\n";
