@@ -56,7 +56,14 @@ HotSet s_native_hot;
 HotSet s_static_hot;
 std::once_flag s_started;
 
+// A clock a test holds (0: none). While it is held the sampler thread takes
+// no samples, so a test's counts are its own; s_sampling tells a holder when
+// a sample begun before the hold is done.
+std::atomic<uint64_t> s_held_second{0};
+std::atomic<bool> s_sampling{false};
+
 uint64_t host_second() {
+    if (const uint64_t held = s_held_second.load(); held) return held;
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
@@ -134,6 +141,11 @@ void phase_sampler_reset_for_test() {
 
 uint64_t phase_sampler_host_second() { return host_second(); }
 
+void phase_sampler_hold_clock_for_test(uint64_t second) {
+    s_held_second.store(second);
+    while (s_sampling.load()) std::this_thread::yield();
+}
+
 // The sampler reads words the emulation thread writes without a lock; each
 // is one aligned word and a stale value only misattributes one sample.
 // Without a thread to run in there is no sampler: the server runs on and
@@ -144,8 +156,12 @@ void debug_phase_sampler_start() {
             std::thread([] {
                 for (;;) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    phase_sampler_sample(host_second(), psx_exec_phase(), overlay_loader_native_inprogress(),
-                                         g_psx_last_fn_entry, psx_get_in_exception());
+                    s_sampling.store(true);
+                    if (!s_held_second.load()) {
+                        phase_sampler_sample(host_second(), psx_exec_phase(), overlay_loader_native_inprogress(),
+                                             g_psx_last_fn_entry, psx_get_in_exception());
+                    }
+                    s_sampling.store(false);
                 }
             }).detach();
         } catch (const std::system_error&) {

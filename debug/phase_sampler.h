@@ -9,5 +9,8 @@
 void phase_sampler_sample(uint64_t second, int phase, uint32_t native_fn, uint32_t static_fn, int in_exception);
 uint64_t phase_sampler_host_second();
 void phase_sampler_reset_for_test();
+// Holds the sampler's clock at `second` and keeps the sampler thread from
+// sampling until it is let go with 0.
+void phase_sampler_hold_clock_for_test(uint64_t second);
 
 extern "C" int ce_profile_json(char* buf, int size);

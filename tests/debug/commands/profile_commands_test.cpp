@@ -40,12 +40,16 @@ json run(const std::string& line) { return Tamarind::test::run_debug_command(lin
 
 class PhaseProfiling : public Tamarind::test::MachineCoreTest {
 protected:
+    // A held clock: no second ends during a test, and a sampler thread an
+    // earlier test started adds nothing to the counts.
     void SetUp() override {
         MachineCoreTest::SetUp();
+        phase_sampler_hold_clock_for_test(1'000'000);
         phase_sampler_reset_for_test();
     }
     void TearDown() override {
         phase_sampler_reset_for_test();
+        phase_sampler_hold_clock_for_test(0);
         MachineCoreTest::TearDown();
     }
 };
