@@ -6,6 +6,7 @@
 #include "platform/regular_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -20,8 +21,15 @@ fs::path remembered_path_from_text(std::string_view text) {
 }
 
 fs::path read_cached_path(const char* argv0, const char* name) {
-    std::string text;
-    if (!Tamarind::platform::read_regular_file(sidecar_cfg_path(argv0, name), text, nullptr, kRememberedPathMaxBytes)) {
+    std::string text, why;
+    Tamarind::platform::FileKind kind = Tamarind::platform::FileKind::missing;
+    const fs::path file = sidecar_cfg_path(argv0, name);
+    if (!Tamarind::platform::read_regular_file(file, text, &why, kRememberedPathMaxBytes, nullptr, &kind)) {
+        // None kept is the usual case; anything else there is named, as a
+        // damaged file is, and nothing is remembered from it.
+        if (kind != Tamarind::platform::FileKind::missing) {
+            std::fprintf(stderr, "tamarind: %s %s; nothing is remembered from it\n", file.string().c_str(), why.c_str());
+        }
         return {};
     }
     const fs::path p = remembered_path_from_text(text);

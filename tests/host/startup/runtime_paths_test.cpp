@@ -1,5 +1,6 @@
 // Runtime paths: the executable's folder, the bounded upward
 // search, per-executable configuration, trimming.
+#include "host/startup/remembered_paths.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "launcher/ui/pickers.h"
@@ -9,6 +10,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +31,22 @@ protected:
     // The process reports exe as its own path.
     void run_as(const fs::path& exe) { runtime_paths_set_module_path_for_test(exe.c_str(), true); }
 };
+
+// A remembered-path file beside the program that is no regular file is named
+// and never waited on; none at all is the usual case and says nothing.
+TEST_F(RuntimePaths, ARememberedPathFileThatIsNoFileIsNamed) {
+    TempDir dir;
+    const std::string exe = (dir / "game").string();
+    runtime_paths_set_module_path_for_test(exe.c_str(), true);
+    ASSERT_EQ(::mkfifo((dir / "disc.cfg").c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(read_cached_path(exe.c_str(), "disc.cfg").empty());
+    EXPECT_TRUE(read_cached_path(exe.c_str(), "bios.cfg").empty());
+    const std::string said = testing::internal::GetCapturedStderr();
+    runtime_paths_set_module_path_for_test(nullptr, false);
+    EXPECT_EQ(said, "tamarind: " + (dir / "disc.cfg").string() +
+                        " is a named pipe, not a file; nothing is remembered from it\n");
+}
 
 TEST_F(RuntimePaths, ExecutableFolderRules) {
     TempDir t;
