@@ -18,4 +18,11 @@ for a in "$@"; do
   args+=("$a")
 done
 cd "$build"
+# Right after a first build the freshly linked program can still count as open
+# for writing for a moment, and starting it then fails with "Text file busy"
+# (seen once from a fresh clone): wait until it starts.
+for _ in $(seq 50); do
+  ./Ruckus_Zovirarodu --version >/dev/null 2>&1 && break
+  sleep 0.1
+done
 exec ./Ruckus_Zovirarodu "${args[@]}"
