@@ -128,7 +128,6 @@ void shutdown_runtime() {
 
 void teardown_game_session_keep_lobby() {
     HostSession& h = host_session();
-    recomp_overlay_detach();
     compile_tier();
     step("present_cadence");
     // The lobby presents at the player's cadence, not the match's.
@@ -142,10 +141,11 @@ void teardown_game_session_keep_lobby() {
     close_players();
     shutdown_vulkan();
     step("gl_renderer");
-    if (g_gl_active) {
-        gl_renderer_render_thread_stop();
-        h.overlay_menu_attached = false;
-    }
+    if (g_gl_active) gl_renderer_render_thread_stop();
+    // The overlay menu draws from the render thread and attaches only to an
+    // OpenGL window: it is taken off once that thread has stopped.
+    recomp_overlay_detach();
+    h.overlay_menu_attached = false;
     host_gl_renderer_close();
     destroy_window_side(h);
     sw_present_release_pixels();

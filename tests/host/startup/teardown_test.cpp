@@ -4,6 +4,8 @@
 
 #include "host/frame/host_frame.h"
 #include "host/input/input_players.h"
+#include "host/menus/overlay_menu.h"
+#include "host/menus/psx_menu_provider.h"
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
@@ -118,6 +120,23 @@ TEST_F(TeardownOrder, LobbyTeardownKeepsCaptureReplayAndDebugServer) {
                                                "stream_texture", "sdl_renderer", "window", "hidden_window",
                                                "netplay_view", "lobby"};
     EXPECT_EQ(steps, expected);
+}
+
+// The overlay menu draws from the render thread, so it is taken off only
+// when the renderer's step stops that thread, not before the session's
+// devices close.
+std::vector<std::string> g_steps_at_detach;
+TEST_F(TeardownOrder, LobbyTeardownTakesTheOverlayOffAtTheRenderersStep) {
+    PsxMenuProvider provider{};
+    provider.version = PSX_MENU_PROVIDER_VERSION;
+    provider.detach = [](void*) { g_steps_at_detach = teardown_steps_run(); };
+    g_steps_at_detach.clear();
+    g_ovl = &provider;
+    g_ovl_on = true;
+    teardown_game_session_keep_lobby();
+    EXPECT_EQ(g_ovl, nullptr);
+    ASSERT_FALSE(g_steps_at_detach.empty()) << "taken off before any step of the teardown";
+    EXPECT_EQ(g_steps_at_detach.back(), "gl_renderer");
 }
 
 // A match's presentation (software authority, OpenGL presenting over it, the
