@@ -216,7 +216,12 @@ bool match(int action, const SDL_Keysym& k) {
 // Rows 14 to 16 of the hotkey table: volume (repeats too) and fullscreen.
 bool volume_and_fullscreen(const SDL_Keysym& k, bool repeat) {
     if (match(kHkVolumeUp, k) || match(kHkVolumeDown, k)) {
-        host_volume_adjust(match(kHkVolumeUp, k) ? 5 : -5);
+        // The bar alone is a thin strip at the picture's edge; the level is
+        // said in words too, as the other hotkeys say what they did.
+        const int level = host_volume_adjust(match(kHkVolumeUp, k) ? 5 : -5);
+        char text[24];
+        std::snprintf(text, sizeof text, "Volume: %d%%", level);
+        host_osd_push(text, 1500);
         standalone_persist_display();
         return true;
     }

@@ -120,6 +120,34 @@ TEST_F(Hotkeys, DefaultHotkeysDoTheirActions) {
     g_runtime_settings.mouse_capture_wanted = wanted;
 }
 
+// Keypad + and - say the new level on screen, as the other hotkeys say what
+// they did, also for a held key's repeats and at either end of the range.
+TEST_F(Hotkeys, TheVolumeKeysShowTheNewLevel) {
+    struct Case {
+        int from;
+        SDL_Scancode key;
+        bool repeat;
+        const char* said;
+    };
+    for (const Case& c : {Case{50, SDL_SCANCODE_KP_PLUS, false, "Volume: 55%"},
+                          Case{50, SDL_SCANCODE_KP_MINUS, false, "Volume: 45%"},
+                          Case{30, SDL_SCANCODE_KP_MINUS, true, "Volume: 25%"},
+                          Case{100, SDL_SCANCODE_KP_PLUS, false, "Volume: 100%"},
+                          Case{3, SDL_SCANCODE_KP_MINUS, false, "Volume: 0%"}}) {
+        host_osd_reset();
+        host_volume_set(c.from);
+        push_key(c.key, true, 0, c.repeat);
+        push_key(c.key, false);
+        drain_host_events();
+        EXPECT_STREQ(host_osd_notice(), c.said) << "from " << c.from;
+        const uint32_t* px = nullptr;
+        int w = 0, h = 0;
+        EXPECT_EQ(host_osd_image(&px, &w, &h), 1) << "the notice is drawn";
+        EXPECT_EQ(host_osd_volume_image(&px, &w, &h), 1) << "and the bar beside it";
+    }
+    host_osd_reset();
+}
+
 // The FPS readout measures from the moment it is turned on: a readout
 // switched off during a long stop and on again does not average the stop
 // into its first figure.
