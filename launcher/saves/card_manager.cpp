@@ -216,9 +216,10 @@ void details_popup() {
     if (!keep) details = false;
 }
 
-// A confirmation popup of a fixed width that grows to its content.
+// A confirmation popup that grows to its content, at a fixed width when one
+// is given (0: as wide as its content too).
 bool begin_prompt(const char* id, float width) {
-    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
+    if (width > 0) ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0), ImVec2(width, FLT_MAX));
     return ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize);
 }
 
@@ -258,7 +259,7 @@ void save_popup() {
 }
 
 void delete_popup() {
-    confirmation("Delete save from draft", delete_prompt.active, delete_prompt.shown, std::min(display_w() - 32, 560.0f),
+    confirmation("Delete save from draft", delete_prompt.active, delete_prompt.shown, 0.0f,
                  [] {
                      const int c = valid_card(delete_prompt.card) ? delete_prompt.card : 0;
                      ImGui::Text("Delete from Memory Card %d draft?", c + 1);

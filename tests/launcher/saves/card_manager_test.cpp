@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -420,6 +421,19 @@ TEST_F(CardManager, AConfirmationRaisedBeforeTheDraftMovedOnSendsNothing) {
     cm::confirm_delete();
     EXPECT_EQ(fake_.count(RECOMP_CARD_DELETE), 1);
     EXPECT_EQ(fake_.log.size(), after_delete + 2) << "only the two opens";
+}
+
+// The delete confirmation is as wide as what it says.
+TEST_F(CardManager, TheDeleteConfirmationIsAsWideAsItsContent) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    cm::cards[0].selected = 0;
+    cm::delete_prompt = {true, false, 0, 0, cm::cards[0].revision, "BASLUS-99999RUCKUS", "RUCKUS  Round 3"};
+    frames(4);
+    const ImGuiWindow* del = ImGui::FindWindowByName("Delete save from draft");
+    ASSERT_NE(del, nullptr);
+    const float widest = ImGui::CalcTextSize("Delete from Memory Card 1 draft?").x;
+    EXPECT_GE(del->Size.x, widest);
+    EXPECT_LT(del->Size.x, widest + 80) << "a fixed width leaves the heading in a wide, empty window";
 }
 
 TEST_F(CardManager, CopyToAnEmptyPaneAsksForItsCardFirst) {
