@@ -84,24 +84,24 @@ Result choose(const Request& request, const DialogFunction& dialog, const ErrorF
 }
 
 int desktop_dialog(Dialog& dialog) {
-    std::vector<std::string> patterns;
-    if (!dialog.filters.empty()) patterns = split_patterns(dialog.filters.front().patterns);
-    std::vector<const char*> list;
-    for (const std::string& p : patterns) list.push_back(p.c_str());
+    // Every filter of the kind, the first one selected; "*.*" is every file,
+    // which the desktop's dialogs write "*".
+    std::vector<LauncherPickFilter> filters;
+    for (const Filter& f : dialog.filters) {
+        LauncherPickFilter out{f.label ? f.label : "", split_patterns(f.patterns ? f.patterns : "")};
+        for (std::string& p : out.patterns)
+            if (p == "*.*") p = "*";
+        filters.push_back(std::move(out));
+    }
     // A suggested file names itself; else the folder, marked as one.
     std::string start = dialog.file_name.string();
     if (start.empty() && !dialog.initial_folder.empty()) {
         start = dialog.initial_folder.string();
         if (start.back() != '/') start += '/';
     }
-    const char* label = dialog.filters.empty() ? nullptr : dialog.filters.front().label;
     std::string buffer(Dialog::kBufferChars, '\0');
-    const int r = dialog.save ? launcher_try_pick_save_file_at(dialog.title.c_str(), start.c_str(), list.data(),
-                                                               static_cast<int>(list.size()), label, buffer.data(),
-                                                               buffer.size())
-                              : launcher_try_pick_file_at(dialog.title.c_str(), start.c_str(), list.data(),
-                                                          static_cast<int>(list.size()), label, buffer.data(),
-                                                          buffer.size());
+    const int r = launcher_try_pick_filtered_at(dialog.save, dialog.title.c_str(), start.c_str(), filters, buffer.data(),
+                                                buffer.size());
     if (r != 1) return 0;
     fs::path chosen(buffer.c_str());
     if (dialog.save && !dialog.default_extension.empty() && !chosen.has_extension())

@@ -54,20 +54,28 @@ Tool find_tool(fs::path* program) {
 // begins with "-" is made relative so it cannot pass for an option.
 std::string positional(const std::string& s) { return !s.empty() && s[0] == '-' ? "./" + s : s; }
 
-std::vector<std::string> dialog_argv(Tool tool, const fs::path& program, Dialog kind, const std::string& title,
-                                     const std::string& start, const std::vector<std::string>& patterns,
-                                     const std::string& description) {
-    std::vector<std::string> argv{program.string()};
+std::string filter_globs(const std::vector<std::string>& patterns) {
     std::string globs;
     for (const std::string& p : patterns) globs += (globs.empty() ? "" : " ") + p;
+    return globs;
+}
+
+std::vector<std::string> dialog_argv(Tool tool, const fs::path& program, Dialog kind, const std::string& title,
+                                     const std::string& start, const std::vector<LauncherPickFilter>& filters) {
+    std::vector<std::string> argv{program.string()};
     if (tool == Tool::kdialog) {
         argv.push_back("--title=" + title);
         argv.push_back(kind == Dialog::open   ? "--getopenfilename"
                        : kind == Dialog::save ? "--getsavefilename"
                                               : "--getexistingdirectory");
         argv.push_back(positional(start.empty() ? "." : start));
-        if (kind != Dialog::folder && !globs.empty())
-            argv.push_back(globs + "|" + (description.empty() ? globs : description));
+        std::string list;  // one "globs|label" a line
+        for (const LauncherPickFilter& f : filters) {
+            const std::string globs = filter_globs(f.patterns);
+            if (globs.empty()) continue;
+            list += (list.empty() ? "" : "\n") + globs + "|" + (f.label.empty() ? globs : f.label);
+        }
+        if (kind != Dialog::folder && !list.empty()) argv.push_back(list);
         return argv;
     }
     argv.push_back(tool == Tool::zenity ? "--file-selection" : "--file");
@@ -82,8 +90,11 @@ std::vector<std::string> dialog_argv(Tool tool, const fs::path& program, Dialog 
     } else if (!start.empty()) {
         argv.push_back("--filename=" + start);  // a folder ending in "/", or a suggested file
     }
-    if (kind != Dialog::folder && !globs.empty())
-        argv.push_back("--file-filter=" + (description.empty() ? globs : description) + " | " + globs);
+    for (const LauncherPickFilter& f : filters) {
+        const std::string globs = filter_globs(f.patterns);
+        if (kind != Dialog::folder && !globs.empty())
+            argv.push_back("--file-filter=" + (f.label.empty() ? globs : f.label) + " | " + globs);
+    }
     return argv;
 }
 
@@ -130,21 +141,30 @@ std::vector<std::string> pattern_list(const char* const* patterns, int count) {
 
 // Runs the dialog; 1 with the path in buffer, 0 for a cancel, a missing
 // program, a path with a line break or one that does not fit.
-int run_dialog(Dialog kind, const char* title, const char* default_title, const char* start,
-               const char* const* patterns, int pattern_count, const char* description, bool check_filter, char* buffer,
-               size_t size) {
+// Whether the file matches one of the filters (none: every file does).
+bool filters_allow(const std::string& path, const std::vector<LauncherPickFilter>& filters) {
+    bool any = false;
+    for (const LauncherPickFilter& f : filters) {
+        if (f.patterns.empty()) continue;
+        any = true;
+        std::vector<const char*> list;
+        for (const std::string& p : f.patterns) list.push_back(p.c_str());
+        if (launcher_picker_file_allowed(path.c_str(), list.data(), static_cast<int>(list.size()))) return true;
+    }
+    return !any;
+}
+
+int run_filtered(Dialog kind, const char* title, const char* default_title, const char* start,
+                 const std::vector<LauncherPickFilter>& filters, bool check_filter, char* buffer, size_t size) {
     fs::path program;
     s_last_error = 0;
     const Tool tool = find_tool(&program);
     if (tool == Tool::none) return 0;
     const std::string t = title && title[0] ? title : default_title;
-    const std::vector<std::string> globs =
-        pattern_count > 0 ? pattern_list(patterns, pattern_count) : std::vector<std::string>{};
     Tamarind::platform::ProcessOptions o;
     o.stderr_to = Tamarind::platform::ProcessOutput::discard;
     o.output_limit = 65536;
-    const auto r = Tamarind::platform::run_process(
-        dialog_argv(tool, program, kind, t, start ? start : "", globs, description ? description : ""), o);
+    const auto r = Tamarind::platform::run_process(dialog_argv(tool, program, kind, t, start ? start : "", filters), o);
     if (!r.succeeded()) {
         s_last_error = failure_code(tool, r);
         return 0;
@@ -154,12 +174,20 @@ int run_dialog(Dialog kind, const char* title, const char* default_title, const 
     while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
     if (path.empty() || path.find('\n') != std::string::npos || path.find('\0') != std::string::npos) return 0;
     if (path.size() + 1 > size) return 0;
-    if (check_filter && pattern_count > 0 && !launcher_picker_file_allowed(path.c_str(), patterns, pattern_count)) {
+    if (check_filter && !filters_allow(path, filters)) {
         warn_box(tool, program, title && title[0] ? title : "Select file");
         return 0;
     }
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     return 1;
+}
+
+int run_dialog(Dialog kind, const char* title, const char* default_title, const char* start,
+               const char* const* patterns, int pattern_count, const char* description, bool check_filter, char* buffer,
+               size_t size) {
+    std::vector<LauncherPickFilter> filters;
+    if (pattern_count > 0) filters.push_back({description ? description : "", pattern_list(patterns, pattern_count)});
+    return run_filtered(kind, title, default_title, start, filters, check_filter, buffer, size);
 }
 
 bool bad_buffer(char* buffer, size_t size) {
@@ -221,6 +249,13 @@ int launcher_try_pick_save_file_at(const char* title, const char* start, const c
     if (bad_buffer(buffer, size)) return -1;
     return run_dialog(Dialog::save, title, "Save file", start, patterns, pattern_count, filter_description, false,
                       buffer, size);
+}
+
+int launcher_try_pick_filtered_at(bool save, const char* title, const char* start,
+                                  const std::vector<LauncherPickFilter>& filters, char* buffer, size_t size) {
+    if (bad_buffer(buffer, size)) return -1;
+    return save ? run_filtered(Dialog::save, title, "Save file", start, filters, false, buffer, size)
+                : run_filtered(Dialog::open, title, "Select file", start, filters, true, buffer, size);
 }
 
 int launcher_try_pick_folder_in(const char* title, const char* start_folder, char* buffer, size_t size) {

@@ -56,6 +56,22 @@ void launcher_pickers_set_program_folder(const char* folder);
 
 #ifdef __cplusplus
 }
+
+#include <string>
+#include <vector>
+
+/* One filter of a dialog: its label and patterns ("*.mcd"; "*.*" is every
+ * file). */
+struct LauncherPickFilter {
+    std::string label;
+    std::vector<std::string> patterns;
+};
+
+/* As launcher_try_pick_file_at and launcher_try_pick_save_file_at, offering
+ * several filters, the first one selected; a file chosen to open must match
+ * one of them. */
+int launcher_try_pick_filtered_at(bool save, const char* title, const char* start,
+                                  const std::vector<LauncherPickFilter>& filters, char* buffer, size_t size);
 #endif
 
 #endif

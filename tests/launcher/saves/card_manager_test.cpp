@@ -150,6 +150,30 @@ TEST(CardChooser, TheDesktopDialogStartsAtTheSuggestionAndAddsTheExtension) {
     EXPECT_TRUE(has(a, "--filename=" + cards.path().string() + "/")) << "a folder to start in";
 }
 
+// The desktop's dialog offers the kind's filter and "All files", so a card
+// or save under another extension can be chosen too.
+TEST(CardChooser, TheDesktopDialogAlsoOffersEveryFile) {
+    TempDir cards;
+    write_file(cards / "card.gme", "");
+    FakeZenity open((cards / "card.gme").string());
+    cardpicker::Result r = cardpicker::choose({cardpicker::OpenCard, cards.path()});
+    EXPECT_EQ(r.path, cards / "card.gme");
+    EXPECT_EQ(r.error, "");
+    std::vector<std::string> a = open.argv();
+    const auto first = std::find(a.begin(), a.end(), "--file-filter=PS1 memory cards | *.mcd *.mcr *.mc *.srm");
+    const auto all = std::find(a.begin(), a.end(), "--file-filter=All files | *");
+    EXPECT_NE(first, a.end());
+    EXPECT_NE(all, a.end());
+    EXPECT_LT(first, all) << "the card filter is the one selected";
+
+    FakeZenity import_save((cards / "save.bin").string());
+    r = cardpicker::choose({cardpicker::ImportSave, cards.path()});
+    EXPECT_EQ(r.path, cards / "save.bin");
+    a = import_save.argv();
+    EXPECT_TRUE(has(a, "--file-filter=PS1 single saves | *.mcs"));
+    EXPECT_TRUE(has(a, "--file-filter=All files | *"));
+}
+
 TEST(CardChooser, OneRequestWaitsAtATime) {
     cm::shutdown();
     int calls = 0;
