@@ -140,8 +140,9 @@ void np_ingest_last_error(LauncherModel* m, const RecompLauncherCNetplayCallback
     if (!m || !cb || !cb->last_error) return;
     const char* code = cb->last_error(cb->user);
     if (!code || !code[0]) return;
-    // The client owns the text and may change it when told to clear it.
-    char copy[128];
+    // The client owns the text and may change it when told to clear it; the
+    // copy holds as much as the status line can show.
+    char copy[kNetplayStatusBytes];
     put(copy, code);
     show_error(m, cb, copy);
     if (cb->clear_last_error) cb->clear_last_error(cb->user);

@@ -88,6 +88,12 @@ TEST_F(LobbyClient, RelayWordingFollowsTheClientsFlag) {
     EXPECT_EQ(status_after("relay_unavailable"), shown(launcher_model_relay_error_text("relay_unavailable", 0)));
 }
 
+TEST_F(LobbyClient, ALongUnknownCodeFillsTheStatusLine) {
+    const std::string code(200, 'z');
+    const std::string shown = ("Lobby error: " + code).substr(0, kNetplayStatusBytes - 1);
+    EXPECT_EQ(status_after(code.c_str()), shown);
+}
+
 TEST_F(LobbyClient, CooldownNamesTheMatchmakersReason) {
     EXPECT_EQ(status_after("cooldown"), "Matchmaking: Cooldown For Declining");
     lobby_.automatch_error = "Wait 30 s (%d)";
