@@ -6,6 +6,7 @@
 
 #include "config/runtime_settings.h"
 #include "host/audio/host_volume.h"
+#include "host/frame/host_time.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_keymap.h"
 #include "host/media/disc_tray.h"
@@ -17,6 +18,7 @@
 #include "support/temp_dir.h"
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -186,6 +188,40 @@ TEST_F(Hotkeys, TheFpsReadoutMeasuresFromWhenItIsTurnedOn) {
 
 // Ctrl+C reinserts the disc through the disc tray (the lid opens and closes
 // on the same disc), not only a notice.
+// The readout keeps the window's own title as its base across a pause:
+// read again from the window, the base would already hold the readout.
+TEST_F(Hotkeys, TheFpsReadoutTitleSurvivesAPause) {
+    SimHostClock clock;
+    sdl_window = SDL_CreateWindow("Ruckus", 0, 0, 320, 240, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(sdl_window, nullptr);
+    press(SDL_SCANCODE_F);
+    ASSERT_EQ(s_fps_telemetry_enabled, 1);
+    const auto seconds = [&](int n) {
+        testing::internal::CaptureStderr();
+        fps_telemetry_tick();
+        for (int i = 0; i < n; ++i) {
+            clock.advance_ms(1000);
+            s_frame_count += 60;
+            fps_telemetry_tick();
+        }
+        testing::internal::GetCapturedStderr();
+    };
+    seconds(1);
+    ASSERT_EQ(std::string(SDL_GetWindowTitle(sdl_window)).rfind("Ruckus  [Game", 0), 0u);
+    ASSERT_EQ(psx_host_pause_push("debug"), 1);
+    host_pause_set_pass_observer([](int) { psx_host_pause_pop(); });
+    host_pause_loop();
+    host_pause_set_pass_observer(nullptr);
+    seconds(2);
+    const std::string title = SDL_GetWindowTitle(sdl_window);
+    EXPECT_EQ(title.rfind("Ruckus  [Game", 0), 0u) << title;
+    EXPECT_EQ(title.find("[Game", 9), std::string::npos) << "one readout, not one per pause: " << title;
+    press(SDL_SCANCODE_F);
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl_window), "Ruckus");
+    SDL_DestroyWindow(sdl_window);
+    sdl_window = nullptr;
+}
+
 TEST_F(Hotkeys, DiscReinsertGoesThroughTheTray) {
     psx_disc_tray_reset();
     const PsxDiscTrayLogEntry* ring = nullptr;
@@ -379,6 +415,28 @@ TEST_F(Hotkeys, PauseLoopKeepsTheWindowAliveAndDropsHotkeys) {
     sw_present_release_renderer();
     SDL_DestroyWindow(sdl_window);
     sdl_window = nullptr;
+}
+
+std::vector<uint64_t> s_pause_sleeps;
+
+// Each pass of the pause loop sleeps, except the one that ends the pause:
+// the game's next frame is not held back.
+TEST_F(Hotkeys, ThePauseLoopSleepsBetweenPassesOnly) {
+    s_pause_sleeps.clear();
+    static const PsxHostClock clock{[] { return uint64_t{1}; }, 1000000000ull,
+                                    [](uint64_t ns) { s_pause_sleeps.push_back(ns); }};
+    psx_host_time_set_clock(&clock);
+    const int headless = g_headless;
+    g_headless = 1;
+    ASSERT_EQ(psx_host_pause_push("debug"), 1);
+    host_pause_set_pass_observer([](int pass) {
+        if (pass == 1) psx_host_pause_pop();
+    });
+    host_pause_loop();
+    host_pause_set_pass_observer(nullptr);
+    g_headless = headless;
+    psx_host_time_set_clock(nullptr);
+    EXPECT_EQ(s_pause_sleeps, (std::vector<uint64_t>{1000000})) << "1 ms between passes without a window";
 }
 
 TEST_F(Hotkeys, WindowCloseDuringAPauseEndsTheProcess) {

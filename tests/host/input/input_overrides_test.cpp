@@ -3,6 +3,10 @@
 // settings text.
 #include "host/input/input_fixture.h"
 
+#include "debug/debug_reply.h"
+#include "debug/host_frame_diag.h"
+#include "debug/input_override.h"
+
 #include "host/frame/host_frame.h"
 #include "host/frame/host_mod_settings.h"
 #include "host/replay/replay_host.h"
@@ -50,6 +54,24 @@ TEST_F(Overrides, PlayerOneWordMirrorsTheDpadOnAnAnalogStick) {
     sample_pad_into_sio(0xFFDF);  // Right
     sio_get_pad_sticks(0, s);
     EXPECT_EQ(s[0], 128) << "a digital player's sticks stay centred";
+}
+
+// The debug tool's sticks, pad type and port 1 connection ride with its
+// player 1 word: it names them for that word, so they stand above what the
+// word alone would give.
+TEST_F(Overrides, TheToolsSticksTypeAndConnectionRideWithThePlayerOneWord) {
+    set_player(0, "keyboard", kModeDigital);
+    refresh_player_devices();
+    run_debug_command(R"({"cmd":"set_input","buttons":"0xFFEF","lx":10,"ly":20,"rx":30,"ry":40,"pad_type":1})");
+    apply_input_override_to_sio(debug_server_get_input_override());
+    uint8_t s[4];
+    sio_get_pad_sticks(0, s);
+    EXPECT_EQ(s[0], 10);
+    EXPECT_EQ(s[1], 20);
+    EXPECT_EQ(s[2], 30);
+    EXPECT_EQ(s[3], 40) << "a digital player's word alone gives centred sticks";
+    run_debug_command(R"({"cmd":"clear_input","port":1})");
+    debug_input_override_reset_for_test();
 }
 
 TEST_F(Overrides, PortTwoOverrideReleasesOnceAndKeepsTheConnection) {

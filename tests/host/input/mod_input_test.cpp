@@ -380,6 +380,20 @@ TEST_F(LocalMouse, InactiveSamplerLeavesTheStickAndFailedCaptureIsNoticed) {
     EXPECT_EQ(h_.notices, std::vector<std::string>{"Mouse capture failed; native controls remain active"});
 }
 
+// Focus can move between a key's press and its release, so the release of
+// a key the policy kept from the game ends that hold from any window.
+TEST_F(ModInput, AKeyReleasedOutsideTheGameWindowEndsItsSuppression) {
+    for (const int code : {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_LALT}) {
+        psx_keybinds_suppress_control(1, code);
+        SDL_Event up{};
+        up.type = SDL_KEYUP;
+        up.key.windowID = 4242;
+        up.key.keysym.scancode = static_cast<SDL_Scancode>(code);
+        EXPECT_TRUE(psx_local_mouse_event(up)) << code << ": the release is kept from the game too";
+        EXPECT_FALSE(psx_keybinds_control_suppressed(1, code)) << code;
+    }
+}
+
 TEST(LocalMouseInstall, RefusesBadRecordsAndASecondPolicy) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(psx_mod_set_local_mouse_policy(nullptr), 0);

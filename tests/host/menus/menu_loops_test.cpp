@@ -12,6 +12,7 @@
 #include "host/video/host_osd.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -130,6 +131,27 @@ TEST_F(MenuLoops, HeldDirectionStepsAtOnceThenEvery160MsAndWraps) {
     EXPECT_EQ(steps[2].slot, 1);
     EXPECT_EQ(steps[0].pass, 1) << "the first step comes at once, in the first pass that sees the press";
     for (size_t i = 1; i < steps.size(); ++i) EXPECT_GE(steps[i].ms - steps[i - 1].ms, 160u) << i;
+}
+
+// A button already held when the menu opens is no press in it: Cross held
+// while F7 opens the menu loads nothing until it is pressed again.
+TEST_F(MenuLoops, AButtonHeldWhenTheSaveStateMenuOpensIsNoPress) {
+    VirtualPad& pad = attach();
+    set_player(0, "gamepad");
+    refresh_player_devices();
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    SDL_GameControllerUpdate();
+    savestate_menu_open = 1;
+    std::string seen;
+    s_pass = [&](int pass) {
+        if (pass < 2) seen += host_osd_notice();
+        if (pass == 2) push_key(SDL_SCANCODE_ESCAPE, true);
+        ASSERT_LT(pass, 10);
+    };
+    savestate_menu_set_pass_observer([](int pass) { s_pass(pass); });
+    savestate_menu_host_pause_loop();
+    EXPECT_EQ(seen, "") << "the held Cross asked for a load";
+    EXPECT_STREQ(host_osd_notice(), "Save states closed");
 }
 
 TEST_F(MenuLoops, RuntimeMenuChordOpensClosesAndDoesNotReopenWhileHeld) {
