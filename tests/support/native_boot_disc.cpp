@@ -24,10 +24,19 @@ std::vector<uint8_t> file_bytes(const fs::path& p) {
 
 void put32(std::vector<uint8_t>& v, size_t at, uint32_t value) { std::memcpy(&v[at], &value, 4); }
 
+// The fixture tools are not what is tested: one that crashed (xorriso was seen
+// to die of SIGSEGV once when the machine ran out of memory, which it reports
+// itself as "UNIX-SIGNAL") is run again before the case is given up.
 std::string run_or_throw(const std::vector<std::string>& argv) {
-    const auto r = run_process(argv);
-    if (!r.succeeded()) throw std::runtime_error(argv[0] + " " + platform::describe(r) + "\n" + r.err + r.out);
-    return r.out;
+    for (int attempt = 1;; ++attempt) {
+        const auto r = run_process(argv);
+        if (r.succeeded()) return r.out;
+        const bool crashed = r.end == platform::ProcessEnd::signaled ||
+                             r.err.find("UNIX-SIGNAL") != std::string::npos ||
+                             r.out.find("UNIX-SIGNAL") != std::string::npos;
+        if (!crashed || attempt == 3)
+            throw std::runtime_error(argv[0] + " " + platform::describe(r) + "\n" + r.err + r.out);
+    }
 }
 
 fs::path source_dir() { return fs::path(TAMARIND_SOURCE_DIR) / "tests" / "support" / "native_boot"; }
