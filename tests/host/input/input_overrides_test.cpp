@@ -16,6 +16,7 @@
 #include "runtime/gpu/gpu_state.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <string>
 
@@ -181,6 +182,12 @@ TEST_F(Overrides, ReplaySettingsTextAppliesWhatItKnowsAndListsTheRest) {
     char product[512];
     replay_host_product(product, sizeof product);
     EXPECT_NE(std::string(product).find("renderer="), std::string::npos);
+#if !defined(_WIN32)
+    // The product names the platform the run is on: a replay recorded here
+    // is no product of a Windows build.
+    const std::string made = product;
+    EXPECT_EQ(made.substr(made.size() - std::strlen("\nplatform=linux-x64\n")), "\nplatform=linux-x64\n") << made;
+#endif
     fingerprint = committed;
 }
 
