@@ -227,9 +227,11 @@ void savestate_configure(const char* root, uint32_t bios_checksum, uint32_t entr
     s_entry_pc = entry_pc;
     s_root[0] = s_dir[0] = '\0';
     if (!root || !*root) return;
-    // A folder is taken whole or not at all: a cut one is another folder.
+    // A folder is taken whole or not at all: a cut one is another folder,
+    // and an empty one would put the states in the working folder.
     if (std::strlen(root) + 1 + sizeof s_bios_token >= sizeof s_dir) {
         std::fprintf(stderr, "savestate: the folder is longer than the system takes; states are off: %.80s...\n", root);
+        s_configured = 0;
         return;
     }
     if (!bios_token || !*bios_token) {

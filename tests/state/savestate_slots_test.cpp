@@ -337,6 +337,50 @@ std::string legacy_image(uint32_t version, uint32_t wordsum) {
     return std::string(reinterpret_cast<const char*>(words), sizeof words) + "rest";
 }
 
+TEST_F(SavestateSlots, AFolderIsTakenWholeOrStatesAreOff) {
+    // Deeper than a 512-byte field: the slot names keep every component.
+    fs::path deep = dir_.path();
+    while (deep.string().size() < 700) deep /= std::string(60, 'd');
+    savestate_configure(deep.c_str(), 1, kEntry, "scph1001", 0);
+    EXPECT_EQ(name(2), (deep / "scph1001" / "state_80012ABC_slot02.pst").string());
+    EXPECT_TRUE(fs::is_directory(deep / "scph1001"));
+
+    // Longer than any path the system takes: nothing is named or made.
+    savestate_slots_reset_for_test();
+    fs::path huge = dir_ / "h";
+    while (huge.string().size() < 4200) huge /= std::string(200, 'h');
+    ::testing::internal::CaptureStderr();
+    savestate_configure(huge.c_str(), 1, kEntry, "scph1001", 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("savestate: the folder is longer than the system takes; states are off: "), std::string::npos)
+        << err;
+    EXPECT_EQ(name(2).rfind("<fail:", 0), 0u) << name(2);
+    EXPECT_FALSE(fs::exists(dir_ / "h"));
+    EXPECT_EQ(savestate_write_slot(2, "x", 1), 0);
+}
+
+TEST_F(SavestateSlots, AMarkerThatCouldNotBeWrittenLetsTheMoveRunAgain) {
+    const fs::path root = dir_ / "root";
+    fs::create_directories(root);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t was = limit.rlim_cur;
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    savestate_configure(root.c_str(), 1, kEntry, "scph1001", 0);
+    limit.rlim_cur = was;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(fs::exists(root / ".pst_bios_isolated")) << "no empty marker stands for a move record";
+
+    write_file(root / "state_80012ABC_slot01.pst", legacy_image(14, 0));
+    savestate_slots_reset_for_test();
+    savestate_configure(root.c_str(), 1, kEntry, "scph1001", 0);
+    EXPECT_TRUE(fs::exists(root / "scph1001" / "state_80012ABC_slot01.pst")) << "the next start moves";
+    EXPECT_EQ(read_file(root / ".pst_bios_isolated"), "tamarind-pst-bios-isolated-v1\nmoved=1\nskipped=0\n");
+}
+
 TEST_F(SavestateSlots, LegacyMoveSortsOnlyUnscopedNumberedStatesOnce) {
     const fs::path root = dir_ / "root";
     fs::create_directories(root);
