@@ -313,9 +313,11 @@ void resim_frame() {
                 if (s.cpu) gpr_diff(ref.gpr, s.cpu->gpr, label);
                 m.irq_context(label);
             }
-            ref.r.d = now;
-            keep_registers(ref);
         }
+        // Pass 3 is compared with pass 2 as a whole: its registers, PC and
+        // cycle values too, also where the digests agreed.
+        ref.r.d = now;
+        keep_registers(ref);
     } else if (s.pass == 3) {
         if (compare(ref.r.d, now, &parts)) {
             const uint64_t cyc = m.cycle();

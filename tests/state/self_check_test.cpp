@@ -33,6 +33,8 @@ struct Fake {
     int freeze = 0, loads = 0, resumes = 0;
     bool fail_save = false, fail_load = false;
     uint32_t snap_pc = 0;
+    int diverge_from_load = 0;     // the load from which the av digest differs
+    uint64_t cycles_per_load = 0;  // cycle offset each load adds
 };
 
 Fake* g_fake = nullptr;
@@ -43,6 +45,7 @@ void fake_digests(const CPUState*, SelfcheckDigests* d) {
     d->cpu = g_fake->m.x ^ g_fake->m.pad;
     d->core = d->ram + d->cpu;
     d->av = g_fake->leaky ? g_fake->leak : 7;
+    if (g_fake->diverge_from_load && g_fake->loads >= g_fake->diverge_from_load) d->av = 99;
 }
 int fake_save(CPUState* cpu, uint32_t, uint32_t, uint8_t** data, size_t* size) {
     if (g_fake->fail_save) return 0;
@@ -78,7 +81,7 @@ SelfcheckMachine fake_machine() {
     m.load = fake_load;
     m.cycles_since_vblank = [] { return 0u; };
     m.host_frame = [] { return g_fake->frames; };
-    m.cycle = [] { return static_cast<uint64_t>(g_fake->m.x); };
+    m.cycle = [] { return static_cast<uint64_t>(g_fake->m.x) + g_fake->cycles_per_load * g_fake->loads; };
     m.ambient = [](uint32_t, int, const char*) {};
     m.after_load = [](CPUState*, uint32_t, uint64_t host_frame) { g_fake->frames = host_frame; };
     m.irq_context = [](const char*) {};
@@ -199,6 +202,20 @@ TEST_F(SelfCheck, StateOutsideTheSnapshotFailsTheWarmComparison) {
                        "restore-drift 4/4 (first idx=0 parts=av) (pass=0 fail=1)\n"),
               std::string::npos)
         << err;
+}
+
+// The warm comparison holds pass 3 against pass 2, not pass 1: where the
+// first two agree in their digests, the divergence line still gives pass
+// 2's cycle count as the reference.
+TEST_F(SelfCheck, TheWarmComparisonsReferenceIsPassTwo) {
+    fake.diverge_from_load = 3;  // no warm-up: the third load is pass 3
+    fake.cycles_per_load = 1000000;
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}, {PSX_SW_RB_SELFCHECK_PRIME, "0"}});
+    const std::string err = run_window();
+    EXPECT_EQ(count(err, " COLD idx="), 0) << err;
+    EXPECT_NE(err.find("DIVERGE idx=0 parts=av "), std::string::npos) << err;
+    EXPECT_NE(err.find(" d_cyc=1000000 "), std::string::npos) << "one load apart, not two: " << err;
+    EXPECT_EQ(err.find(" d_cyc=2000000 "), std::string::npos) << err;
 }
 
 TEST_F(SelfCheck, WindowsWaitForTheGameAndNeverOpenBeforeFrame900) {
