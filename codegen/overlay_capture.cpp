@@ -168,10 +168,11 @@ void put_pcs(FILE* f, uint32_t start, uint32_t end, const uint8_t* bits, const u
     std::fputc(']', f);
 }
 
+// The folder of p, whole: a folder cut short is another folder.
 std::string dir_of(const std::string& p) {
     const size_t cut = p.find_last_of("/\\");
     if (cut == std::string::npos || p.empty()) return ".";
-    return p.substr(0, std::min<size_t>(cut, 511));
+    return p.substr(0, cut);
 }
 
 std::string json_escape_path(const std::string& s) {
@@ -958,7 +959,7 @@ void overlay_capture_configure_history(int enable, const char* persist_dir, cons
         id += (std::isalnum(c) || c == '-') ? static_cast<char>(c) : '_';
     }
     s_history_game_id = id.empty() ? "UNKNOWN" : id;
-    if (persist_dir && *persist_dir) s_history_persist_dir = std::string(persist_dir).substr(0, 599);
+    if (persist_dir && *persist_dir) s_history_persist_dir = persist_dir;
     std::string path;
     {
         std::lock_guard<std::mutex> commit(s_commit_mutex);

@@ -120,6 +120,27 @@ TEST_F(OverlayCaptureFiles, CommitsLandInTheHistoryAndTheAddendumOnce) {
     EXPECT_NE(lines[2].find("\"sequence\": 2, \"reason\": \"shutdown-or-manual\""), std::string::npos);
 }
 
+// Folders deeper than 600 characters are kept whole: the journal goes beside
+// the capture file and the snapshot into the persist folder, never into a
+// folder named by a cut path.
+TEST_F(OverlayCaptureFiles, DeepFoldersAreKeptWholeForTheJournalAndTheSnapshots) {
+    fs::path deep = tmp_.path();
+    while (deep.string().size() < 620) deep /= std::string(60, 'd');
+    fs::create_directories(deep);
+    const fs::path store = deep / "overlay_captures.json";
+    ASSERT_EQ(overlay_capture_set_path(store.c_str()), 1);
+    const fs::path persist = deep / "kept";
+    fs::create_directories(persist);
+    overlay_capture_configure_history(1, persist.c_str(), "RUCKUS");
+    ran(0x100000);
+    ASSERT_NE(commit_live("autocap", capture_next_seq()), 0u);
+    const std::string line = read_text(deep / "overlay_captures.addendum.jsonl");
+    EXPECT_NE(line.find("\"schema\": \"tamarind overlay capture addendum v2\""), std::string::npos) << line;
+    size_t kept = 0;
+    for (const auto& e : fs::directory_iterator(persist)) kept += e.is_regular_file();
+    EXPECT_EQ(kept, 1u);
+}
+
 TEST_F(OverlayCaptureFiles, PersistedSnapshotsAreNamedAndEscapedInTheLine) {
     const fs::path persist = tmp_ / "keep \"q\"";
     fs::create_directories(persist);
