@@ -116,6 +116,38 @@ TEST_F(Capture, AWindowOfFramesIsWrittenAndTheRunEndsWithItsLast) {
     EXPECT_FALSE(psx_capture_failed());
 }
 
+// Paths longer than 1,023 characters are kept whole: a cut one would name
+// another folder and another file.
+TEST_F(Capture, PathsLongerThanAThousandCharactersAreKeptWhole) {
+    std::filesystem::path deep = dir_.path();
+    while (deep.string().size() < 1100) deep /= std::string(100, 'd');
+    const std::filesystem::path out = deep / "out", wav = deep / "sound.wav";
+    options({"--capture-out", out.string(), "--capture-from", "0", "--capture-to", "0", "--capture-wav", wav.string()});
+    ASSERT_EQ(begin(), "");
+    const std::vector<uint8_t> grey(64 * 64 * 3, 0x40);
+    EXPECT_EQ(run_until_end(10, &grey, 64, 64), 1);
+    finish();
+    EXPECT_EQ(files_in(out), (std::vector<std::string>{"frame_000000.png"}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(wav));
+    EXPECT_FALSE(psx_capture_failed());
+}
+
+// A frame file is moved over its name when whole: a link standing at the
+// name is replaced, and the file it leads to is left as it was.
+TEST_F(Capture, AFrameReplacesALinkAtItsNameAndLeavesItsTarget) {
+    const std::filesystem::path out = dir_ / "out", elsewhere = dir_ / "elsewhere.txt";
+    std::filesystem::create_directories(out);
+    write_file(elsewhere, "keep");
+    std::filesystem::create_symlink(elsewhere, out / "frame_000000.png");
+    options({"--capture-out", out.string(), "--capture-from", "0", "--capture-to", "0"});
+    ASSERT_EQ(begin(), "");
+    const std::vector<uint8_t> grey(64 * 64 * 3, 0x40);
+    EXPECT_EQ(run_until_end(10, &grey, 64, 64), 1);
+    EXPECT_FALSE(std::filesystem::is_symlink(out / "frame_000000.png"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / "frame_000000.png"));
+    EXPECT_EQ(read_file(elsewhere), "keep");
+}
+
 TEST_F(Capture, AnEarlierExitFrameEndsTheRunBeforeAnyFile) {
     const std::filesystem::path out = dir_ / "out";
     options({"--capture-out", out.string(), "--capture-from", "10", "--capture-to", "12", "--exit-at-frame", "5"});

@@ -452,6 +452,26 @@ TEST_F(ReplaySession, PlaybackRefusals) {
     EXPECT_EQ(replay_session_state(), REPLAY_STATE_RECORDING) << "the recording goes on";
 }
 
+// The verdict is written beside its name and moved over it: a link at the
+// name is replaced and the file it leads to is left; a folder that does not
+// exist gets no verdict and changes nothing else.
+TEST_F(ReplaySession, TheVerdictReplacesALinkAtItsNameAndANoFolderGetsNone) {
+    const std::filesystem::path verdict = dir / "verdict.json", elsewhere = dir / "elsewhere.txt";
+    write_file(elsewhere.string(), "keep");
+    std::filesystem::create_symlink(elsewhere, verdict);
+    replay_session_set_verdict_path(verdict.c_str());
+    EXPECT_EQ(replay_session_play_file((dir / "none").string().c_str()), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(verdict));
+    EXPECT_NE(read_file(verdict.string()).find("\"result\": \"failed\""), std::string::npos);
+    EXPECT_EQ(read_file(elsewhere.string()), "keep");
+
+    const std::filesystem::path nowhere = dir / "no-such-folder" / "verdict.json";
+    replay_session_set_verdict_path(nowhere.c_str());
+    EXPECT_EQ(replay_session_play_file((dir / "none").string().c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(nowhere.parent_path()));
+    EXPECT_TRUE(m.noticed("Replay not played: cannot open the file"));
+}
+
 TEST_F(ReplaySession, CodeLogGrammar) {
     ReplaySessionHost h = fake_host();
     h.code_unit = [](const char*, int, int) { return 1; };
