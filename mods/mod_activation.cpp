@@ -293,8 +293,10 @@ int mod_runtime_snapshot_package_active(const char* package) {
 int psx_mod_game_started(void) { return fntrace_is_game_started(); }
 
 /* The dispatch observer watches only while a committed plan waits for its
- * apply address; text translation watches on its own terms (its hook
- * returns at once while it neither captures nor applies). */
+ * apply address, and only that address: the plan may wait for the whole run
+ * (a disc that never reaches the game's executable), so every other
+ * dispatch passes it with one compare. Text translation watches on its own
+ * terms (its hook returns at once while it neither captures nor applies). */
 void mod_runtime_install_hooks(void) {
     const RuntimeMods& s = state();
     const bool watch = s.initialized && s.committed && !s.applied;
@@ -310,7 +312,11 @@ void mod_runtime_install_hooks(void) {
         text_xlate_on_dispatch,
     };
     PsxModExecHooks hooks = base;
-    if (watch) hooks.on_dispatch = mod_runtime_on_dispatch;
+    if (watch) {
+        hooks.on_dispatch = mod_runtime_on_dispatch;
+        hooks.on_dispatch_one_address = 1;
+        hooks.on_dispatch_address = s.apply_address;
+    }
     psx_set_mod_exec_hooks(&hooks);
     text_xlate_note_hooks();
     static const GpuModHooks gpu = {mod_runtime_on_vblank, text_xlate_vram_upload};

@@ -49,7 +49,7 @@ enum {
     PSX_WATCH_CARD_EVCB = 1u << 12,       /* the card event guard is on or not yet decided */
     PSX_WATCH_SLOW_STORES = 1u << 13,     /* the dispatcher's fast paths are off or not yet decided */
     PSX_WATCH_FNTRACE_SLOW = 1u << 14,    /* g_fntrace_slow */
-    PSX_WATCH_MOD_DISPATCH = 1u << 15,    /* the mod plan's dispatch observer is installed */
+    PSX_WATCH_MOD_DISPATCH = 1u << 15,    /* an observer of every dispatch is installed */
     /* The dispatcher's lookups ahead of the BIOS table: */
     PSX_WATCH_BIOS_HLE = 1u << 16,       /* g_psx_bios_hle_hook is installed */
     PSX_WATCH_FUNC_OVERRIDE = 1u << 17,  /* g_psx_func_override_hook is installed */

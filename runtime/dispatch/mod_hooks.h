@@ -40,9 +40,22 @@ typedef struct PsxModExecHooks {
      * installed only while something watches (a null member costs nothing). */
     void (*on_dispatch)(uint32_t target);
     void (*xlate_on_dispatch)(CPUState* ctx, uint32_t target);
+    /* With on_dispatch_one_address non-zero, on_dispatch waits for one
+     * physical address (on_dispatch_address) and does nothing elsewhere: the
+     * dispatcher's short record then calls it only there, after one compare,
+     * instead of sending every dispatch down the full record. */
+    uint32_t on_dispatch_one_address;
+    uint32_t on_dispatch_address;
 } PsxModExecHooks;
 
 extern PsxModExecHooks g_psx_mod_exec;
+/* The physical address a one-address on_dispatch waits for; 0xFFFFFFFF,
+ * which no physical address (29 bits) equals, without one. */
+extern uint32_t g_psx_mod_dispatch_phys;
+/* An on_dispatch that sees every dispatch (the full record's reason). */
+static inline int psx_mod_dispatch_everywhere(void) {
+    return g_psx_mod_exec.on_dispatch != 0 && !g_psx_mod_exec.on_dispatch_one_address;
+}
 /* Set by the text translation while its dispatch hook is installed and
  * would return at once (it neither captures nor applies): the dispatch
  * records then skip the call. Installing hooks clears it. */

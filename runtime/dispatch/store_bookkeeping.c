@@ -243,7 +243,7 @@ uint32_t psx_watch_expected(void) {
            (g_parity_trace_armed ? PSX_WATCH_PARITY : 0u) | (g_card_data_write_armed ? PSX_WATCH_CARD_DATA : 0u) |
            (s_card_evcb_guard != 0 ? PSX_WATCH_CARD_EVCB : 0u) | (g_psx_dispatch_fast <= 0 ? PSX_WATCH_SLOW_STORES : 0u) |
            (g_fntrace_slow ? PSX_WATCH_FNTRACE_SLOW : 0u) |
-           (g_psx_mod_exec.on_dispatch ? PSX_WATCH_MOD_DISPATCH : 0u) |
+           (psx_mod_dispatch_everywhere() ? PSX_WATCH_MOD_DISPATCH : 0u) |
            (g_psx_bios_hle_hook ? PSX_WATCH_BIOS_HLE : 0u) | (g_psx_func_override_hook ? PSX_WATCH_FUNC_OVERRIDE : 0u) |
            (psx_block_observer_armed() ? PSX_WATCH_BLOCK_OBSERVER : 0u) |
            (g_psx_mod_guest_functions && g_psx_mod_exec.dispatch_guest_function ? PSX_WATCH_MOD_FUNCTIONS : 0u);

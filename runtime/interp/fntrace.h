@@ -68,7 +68,7 @@ static inline void insn_freeze_note(uint32_t phys) {
 void fntrace_record(CPUState* ctx, uint32_t target);
 
 /* fntrace_record's fixed work inline, for the dispatcher: while nothing
- * optional is on (the mod plan's observer, the parity trace, armed
+ * optional is on (an observer of every dispatch, the parity trace, armed
  * targets or record-all, a bail not yet reported) a dispatch appends to
  * the dispatch tail and checks the stack domain, and everything else costs
  * one branch. g_fntrace_slow holds this module's own reasons; the others
@@ -104,6 +104,9 @@ static inline void fntrace_record_fast(CPUState* ctx, uint32_t target) {
         fntrace_record(ctx, target);
         return;
     }
+    /* The mod plan's observer waits for its apply address, which may never
+     * come (a disc that never reaches the game's executable): one compare. */
+    if (__builtin_expect((target & 0x1FFFFFFFu) == g_psx_mod_dispatch_phys, 0)) g_psx_mod_exec.on_dispatch(target);
     const uint32_t sp = ctx->gpr[PSX_REG_SP];
     FntraceDispatchRecord* d = &g_disp_tail[g_disp_tail_seq++ % FNTRACE_DISP_TAIL];
     d->cycle = psx_cycle_count;

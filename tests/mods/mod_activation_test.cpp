@@ -14,6 +14,8 @@
 #include "mods/mod_title_profile.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/bios/boot_state.h"
+#include "runtime/core/bus_modes.h"
+#include "runtime/core/switches.h"
 #include "runtime/dispatch/cpu_context.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/runtime_reset.h"
@@ -299,6 +301,41 @@ TEST_F(ModActivation, GuardedWritesApplyOnceWhenTheGuestFirstReachesTheApplyAddr
     put_bytes(kGuarded, {0x11, 0x22});
     guest_call(kApply);
     EXPECT_EQ(byte_at(kGuarded), 0x11);
+}
+
+// The plan waits for its apply address alone: the dispatcher keeps its
+// short record (no full record at every dispatch while the plan waits, which
+// can be the whole run) and still applies the plan at the first dispatch to
+// that address, reached through any segment, and at no other; the full
+// record applies it at the same dispatch.
+TEST_F(ModActivation, TheApplyAddressIsFoundOnTheShortAndTheFullRecord) {
+    const struct {
+        const char* fast;
+        const char* road;
+    } roads[] = {{nullptr, "short record"}, {"0", "full record"}};
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        TearDown();
+        psx_switch_set(PSX_SW_DISPATCH_FAST, r.fast);
+        SetUp();
+        plan_writes();
+        mod_runtime_activate_plugins();
+        guest_call(kOther);
+        guest_call((kOther & 0x1FFFFFFFu) | 0xA0000000u);
+        EXPECT_FALSE(state().applied);
+        EXPECT_EQ(byte_at(kGuarded), 0x11);
+        if (!r.fast) {
+            EXPECT_EQ(g_psx_watch & PSX_WATCH_DISPATCH_TRACE, 0u) << "every dispatch stays on the short record";
+        }
+        testing::internal::CaptureStdout();
+        guest_call((kApply & 0x1FFFFFFFu) | 0xA0000000u);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "tamarind: applied mod plan " + kFingerprint + "\n");
+        EXPECT_TRUE(state().applied);
+        EXPECT_TRUE(plan_bytes_in_ram());
+        EXPECT_EQ(g_psx_mod_exec.on_dispatch, nullptr) << "nothing is left to watch for";
+        EXPECT_EQ(g_psx_mod_dispatch_phys, 0xFFFFFFFFu);
+    }
+    psx_switch_set(PSX_SW_DISPATCH_FAST, nullptr);
 }
 
 TEST_F(ModActivation, AMismatchedGuardLeavesTheExecutableUnmodified) {
