@@ -21,6 +21,7 @@
 #include "host/video/dynres.h"
 #include "host/video/host_osd.h"
 #include "host/video/sdl_shim.h"
+#include "host/video/sw_bands.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "psx_cycles.h"
@@ -59,6 +60,9 @@ int s_display_rate = -1;  // PSX_GEOMETRY_DISPLAY_RATE, read on first use
 uint32_t s_netplay_present_sim_watermark = 0;
 
 constexpr uint64_t kSlowPresentMs = 250;
+// Native rows a band of the converted picture holds: a 240-line display is
+// eight bands, each uploaded while the next is converted.
+constexpr int kBandRows = 30;
 
 // What the picture in the software present texture was made from. A frame
 // with the same key (nothing drawn or written into VRAM, the same display
@@ -258,14 +262,49 @@ bool fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph, bool 
     return false;
 }
 
+// The displayed picture at the internal scale, converted into the host
+// pixel buffer in the texture's order on the conversion thread, band by
+// band, each band uploaded into the texture as soon as it is done: the
+// guest's thread only uploads. Answers the picture's size; false when the
+// buffer or texture cannot hold it or the renderer has no such picture (the
+// caller then fills the buffer itself).
+bool upload_in_bands(const GpuDisplayInfo& info, int* pw, int* ph) {
+    const int scale = gr_scale();
+    if (scale <= 1 || !sdl_renderer || !sdl_pixel_buf) return false;
+    const int x = static_cast<int>(info.display_x), y = static_cast<int>(info.display_y);
+    const int w = static_cast<int>(info.width), h = static_cast<int>(info.height);
+    const int width = w * scale, height = h * scale;
+    if (static_cast<size_t>(width) * static_cast<size_t>(height) > sdl_pixel_buf_capacity) return false;
+    if (ensure_sdl_present_texture(width, height) != 0) return false;
+    uint32_t* const buf = sdl_pixel_buf;
+    const auto band_rows = [h](int k) { return std::min(kBandRows, h - k * kBandRows); };
+    const auto band_at = [buf, scale, width](int k) {
+        return buf + static_cast<size_t>(k) * kBandRows * static_cast<size_t>(scale) * static_cast<size_t>(width);
+    };
+    const bool done = sw_bands_run(
+        (h + kBandRows - 1) / kBandRows,
+        [&](int k) {
+            return gr_render_display_hires_rgba(band_at(k), width * 4, x, y + k * kBandRows, w, band_rows(k)) > 0;
+        },
+        [&](int k) {
+            const SDL_Rect band{0, k * kBandRows * scale, width, band_rows(k) * scale};
+            SDL_UpdateTexture(sdl_texture, &band, band_at(k), width * 4);
+        });
+    if (!done) return false;
+    *pw = width;
+    *ph = height;
+    return true;
+}
+
 // Draws the picture in the texture (uploaded first from the host pixel
-// buffer with upload; its words in the texture's order with in_order) and
-// presents it.
-void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43, bool upload, bool in_order = false) {
+// buffer with upload, unless it is in the texture already; its words in the
+// texture's order with in_order) and presents it.
+void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43, bool upload, bool in_order = false,
+                     bool in_texture = false) {
     if (!sdl_renderer) return;
     if (ensure_sdl_present_texture(std::max(pw, 1), std::max(ph, 1)) != 0) return;
     const SDL_Rect picture{0, 0, pw, ph};
-    if (upload) {
+    if (upload && !in_texture) {
         if (!in_order) sw_present_to_texture_order(sdl_pixel_buf, static_cast<size_t>(pw) * static_cast<size_t>(ph));
         SDL_UpdateTexture(sdl_texture, &picture, sdl_pixel_buf, pw * 4);
     }
@@ -467,6 +506,8 @@ void host_present_frame(bool fast_forward) {
     s_sw_picture_valid = false;
     int pw = 0, ph = 0;
     bool in_order = false;
+    const uint64_t texture = sdl_texture_generation;
+    bool in_texture = false;
     const bool wide_picture = wide && fill_wide_picture(info, src_w, &pw, &ph);
     if (!wide_picture) {
         if (wide) {
@@ -474,7 +515,10 @@ void host_present_frame(bool fast_forward) {
             noted->fallback = 1;
             noted->source_width = static_cast<uint16_t>(info.width);
         }
-        in_order = fill_picture(info, static_cast<int>(info.width), &pw, &ph, !g_gl_active);
+        // The software window's plain picture at a high internal resolution
+        // is converted off the guest's thread.
+        in_texture = !g_gl_active && !info.depth24 && view.kind == 0 && upload_in_bands(info, &pw, &ph);
+        in_order = in_texture || fill_picture(info, static_cast<int>(info.width), &pw, &ph, !g_gl_active);
     }
     // The local views are cut out of the canonical picture; a widened one
     // already shows the local half of a split screen.
@@ -497,8 +541,7 @@ void host_present_frame(bool fast_forward) {
     // The OpenGL presents roll the backdrop gate's frame counts over
     // themselves; this is the software path's present of the frame.
     psx_ws_dbg_gate_frame_snapshot();
-    const uint64_t texture = sdl_texture_generation;
-    present_cpu_sdl(info, pw, ph, native43, true, in_order);
+    present_cpu_sdl(info, pw, ph, native43, true, in_order, in_texture);
     // Kept only when the picture went into the texture the key names.
     if (keyed && s_sw_hold_valid && sdl_texture_generation == texture) {
         s_sw_picture = key;

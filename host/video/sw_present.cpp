@@ -21,6 +21,7 @@
 #include "host/startup/start_flags.h"
 #include "host/video/image_files.h"
 #include "host/video/sdl_shim.h"
+#include "host/video/sw_bands.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
 #include "runtime/gpu/gpu_render.h"
@@ -238,6 +239,8 @@ void sw_present_release_renderer() {
 }
 
 void sw_present_release_pixels() {
+    // The conversion thread writes into them only inside a present.
+    sw_bands_stop();
     std::free(sdl_pixel_buf);
     sdl_pixel_buf = nullptr;
     sdl_pixel_buf_capacity = 0;

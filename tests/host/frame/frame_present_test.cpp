@@ -11,6 +11,7 @@
 #include "debug/host_frame_reports.h"
 #include "host/frame/frame_fixture.h"
 #include "host/frame/host_frame.h"
+#include "host/video/sw_bands.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "runtime/gpu/gpu_control.h"
@@ -256,6 +257,7 @@ TEST(SoftwareWindowPicture, AChangingFrameShowsAsBeforeAtEveryScale) {
             gpu_write_gp0(w);
         }
         uint64_t digest = 1469598103934665603ull;
+        const int runs = sw_bands_runs();
         for (uint32_t frame = 0; frame < 3; ++frame) {
             for (uint32_t n = frame * 3; n < frame * 3 + 3; ++n) {
                 const uint32_t shade = (n * 3) & 0xFF;
@@ -276,6 +278,7 @@ TEST(SoftwareWindowPicture, AChangingFrameShowsAsBeforeAtEveryScale) {
             }
         }
         EXPECT_EQ(digest, c.digest) << "digest 0x" << std::hex << digest;
+        EXPECT_EQ(sw_bands_runs() - runs, c.scale > 1 ? 3 : 0) << "the 4x frames are converted off the guest's thread";
         if (sdl_texture) SDL_DestroyTexture(sdl_texture);
         SDL_DestroyRenderer(sdl_renderer);
         sw_present_reset();
