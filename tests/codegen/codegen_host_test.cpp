@@ -149,6 +149,38 @@ TEST_F(HostWorld, ProjectRootSearchesWalkUpAndFindTheSourceCheckout) {
     EXPECT_FALSE(walk_up_for_project_root(deep + "/d"));  // eleven folders up
 }
 
+// The interpreter: the environment's, unless it is a Store interpreter;
+// else one found on PATH, kept by the path it reports for itself, or by its
+// own full path, never a bare name.
+TEST_F(HostWorld, TheInterpreterIsTheEnvironmentsOrTheOnePathNamesInFull) {
+    auto script = [&](const std::string& rel, const std::string& body) {
+        fs::create_directories(path(rel).parent_path());
+        write_file(path(rel), "#!/bin/sh\n" + body);
+        fs::permissions(path(rel), fs::perms::owner_all);
+    };
+    script("WindowsApps/python3", "");
+    script("env/python", "");
+    tc_setenv("NIMBREL_PYTHON", path("WindowsApps/python3").string());
+    tc_setenv("PYTHON", path("env/python").string());
+    ASSERT_TRUE(find_python());
+    EXPECT_EQ(g_python, path("env/python").string()) << "a Store interpreter is passed over";
+
+    tc_unsetenv("NIMBREL_PYTHON");
+    tc_unsetenv("PYTHON");
+    script("real/python3", "");
+    script("on-path/python3", "echo '" + path("real/python3").string() + "'\n");
+    tc_setenv("PATH", path("on-path").string());
+    ASSERT_TRUE(find_python());
+    EXPECT_EQ(g_python, path("real/python3").string()) << "the interpreter it reports";
+
+    script("on-path/python3", "exit 0\n");
+    ASSERT_TRUE(find_python());
+    EXPECT_EQ(g_python, path("on-path/python3").string()) << "its own full path";
+
+    tc_setenv("PATH", path("nothing-here").string());
+    EXPECT_FALSE(find_python());
+}
+
 // --- Generate ---------------------------------------------------------------
 
 class Generate : public HostWorld {
