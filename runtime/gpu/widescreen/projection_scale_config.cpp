@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <sstream>
 #include <string>
+
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -45,7 +48,15 @@ double psx_projection_scale_from_config(const toml::value& game_config) {
 double psx_projection_scale_load_config(const std::filesystem::path& game_toml) {
     try {
         const std::u8string utf8 = game_toml.u8string();
-        return psx_projection_scale_from_config(toml::parse(std::string(utf8.begin(), utf8.end())));
+        const std::string shown(utf8.begin(), utf8.end());
+        // Read as every file the program reads: only a regular file, never a
+        // blocking open (a pipe in its place would stop the start).
+        std::string text, why;
+        if (!Tamarind::platform::read_regular_file(game_toml, text, &why, Tamarind::platform::kTextFileLimit)) {
+            return ignored(shown + " " + why);
+        }
+        std::istringstream in(std::move(text));
+        return psx_projection_scale_from_config(toml::parse(in, shown));
     } catch (const std::exception& e) {
         return ignored(e.what());
     }

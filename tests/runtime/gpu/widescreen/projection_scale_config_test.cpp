@@ -95,4 +95,17 @@ TEST(ProjectionScaleConfig, FileFormReadsTheWholeFile) {
     }
 }
 
+// The file is read only when it is a regular file: a folder (or a pipe)
+// in its place is named for what it is, and the scale stays faithful.
+TEST(ProjectionScaleConfig, AFileThatIsNoRegularFileIsNamedAndKeepsTheFaithfulScale) {
+    Tamarind::test::TempDir dir;
+    const std::filesystem::path folder = dir.path() / "game.toml";
+    std::filesystem::create_directories(folder);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(psx_projection_scale_load_config(folder), 1.0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is a folder, not a file"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
 }  // namespace
