@@ -338,9 +338,11 @@ int psx_keybinds_get_button_alt(int player, int i) {
 
 void psx_keybinds_set_button_alt(int player, int i, int code) {
     if (!valid_button(i)) return;
-    if (!valid_player(player)) player = 1;
+    // A player outside the five means player 1, and only the binding itself.
+    const bool valid = valid_player(player);
+    if (!valid) player = 1;
     const int p = player - 1;
-    if (code != 0) {
+    if (code != 0 && valid) {
         for (int j = 0; j < kKeybindButtons; ++j) {
             if (s_binds[p][j] == code) s_binds[p][j] = 0;
             if (j != i && s_alt_binds[p][j] == code) s_alt_binds[p][j] = 0;

@@ -146,6 +146,20 @@ TEST_F(InputFiles, SettingABindingTakesItOffTheOtherControls) {
     EXPECT_EQ(psx_keybinds_get_button(1, 6), SDL_SCANCODE_K);
 }
 
+// An alternate set for a player outside 1..5 lands on player 1 as given;
+// only a valid player's binding takes the key off its other controls.
+TEST_F(InputFiles, AnAlternateForAPlayerOutsideTheFiveGoesToPlayerOneAsGiven) {
+    ASSERT_EQ(psx_keybinds_get_button(1, 4), SDL_SCANCODE_X) << "the default cross";
+    for (const int player : {0, 6, -1}) {
+        psx_keybinds_set_button_alt(player, 5, SDL_SCANCODE_X);
+        EXPECT_EQ(psx_keybinds_get_button_alt(1, 5), SDL_SCANCODE_X) << player;
+        EXPECT_EQ(psx_keybinds_get_button(1, 4), SDL_SCANCODE_X) << player << ": cross keeps its key";
+    }
+    psx_keybinds_set_button_alt(1, 6, SDL_SCANCODE_X);
+    EXPECT_EQ(psx_keybinds_get_button(1, 4), 0) << "a valid player's alternate takes the key off";
+    EXPECT_EQ(psx_keybinds_get_button_alt(1, 5), 0);
+}
+
 TEST_F(InputFiles, StickAndDpadControlsFromTheKeyboard) {
     uint8_t sticks[4] = {128, 128, 128, 128};
     psx_keybinds_sticks(Keys().down(SDL_SCANCODE_LEFT).down(SDL_SCANCODE_RIGHT).down(SDL_SCANCODE_UP).state, 1,
