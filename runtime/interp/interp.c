@@ -395,9 +395,9 @@ void dirty_ram_ld_delay_discard(void) {
         s_ld.from_state = 0;
         return;
     }
-    uint32_t step = s_ld.step;
+    /* The whole slot, its step counter included: two machines restored
+     * from the same image then number their next loads alike. */
     memset(&s_ld, 0, sizeof s_ld);
-    s_ld.step = step;
     if (pgxp_on()) psx_pgxp_load_delay_discard();
     s_break_in_delay = 0;
 }

@@ -109,6 +109,13 @@ TEST_F(Interp, LoadDelayRecordRoundTripsAndStateSlotSurvivesOneDiscard) {
     dirty_ram_ld_delay_discard();
     dirty_ram_ld_delay_save(&out);
     EXPECT_EQ(out.armed, 0u);
+    // The discard clears the whole slot, its step counter too: the next
+    // load is numbered 1 whatever ran before.
+    dirty_ram_ld_delay_stage(r(), 6, 77, CODE);
+    dirty_ram_ld_delay_save(&out);
+    EXPECT_EQ(out.armed, 1u);
+    EXPECT_EQ(out.seq, 1u);
+    dirty_ram_ld_delay_discard();
     dirty_ram_ld_delay_save(nullptr);  // null records are ignored
     dirty_ram_ld_delay_restore(nullptr);
 }
