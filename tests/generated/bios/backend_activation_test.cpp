@@ -71,5 +71,35 @@ TEST_F(BackendActivation, RegisteredTestImageActivatesTheTranslation) {
     EXPECT_EQ(psx_kernel_bless_dispatchable(0x2AA0), 0);
 }
 
+// The built-in BIOS's tables as built: sorted unique keys, and the rows of
+// each window counted (docs/departures.md gives these counts against the
+// design's and names where the missing resume points lie).
+TEST(BuiltInBiosTables, TheTableHoldsItsRowsByWindow) {
+    const PsxBiosTables& t = Zovirarodu_psx_bios_tables;
+    uint32_t kernel = 0, boot = 0, rom = 0;
+    for (uint32_t i = 0; i < t.dispatch_count; ++i) {
+        const uint32_t k = t.dispatch[i].key;
+        if (i > 0) EXPECT_LT(t.dispatch[i - 1].key, k) << i;
+        if (k >= 0x500u && k < 0x4BA0u) {
+            ++kernel;
+        } else if (k >= 0x1FC0A500u && k < 0x1FC1E244u) {
+            ++boot;
+        } else {
+            EXPECT_GE(k, 0x1FC00000u) << std::hex << k;
+            EXPECT_LT(k, 0x1FC80000u) << std::hex << k;
+            ++rom;
+        }
+    }
+    EXPECT_EQ(t.dispatch_count, 3928u);
+    EXPECT_EQ(kernel, 851u);
+    EXPECT_EQ(boot, 734u);
+    EXPECT_EQ(rom, 2343u);
+    EXPECT_EQ(t.kernel_body_count, 851u);
+    uint32_t entries = 0;
+    for (uint32_t i = 0; i < t.kernel_body_count; ++i) entries += t.kernel_bodies[i].key == t.kernel_bodies[i].start;
+    EXPECT_EQ(entries, 266u);
+    EXPECT_EQ(t.patch_range_count, 3u);
+}
+
 }  // namespace
 }  // namespace Tamarind::test

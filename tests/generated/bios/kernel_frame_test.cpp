@@ -2,6 +2,7 @@
 // block charges, traps, kernel calls through the vectors and tables, the
 // memory fill and the counted delay.
 #include "bios_machine.h"
+#include "runtime/interp/precise.h"
 
 extern "C" {
 void Zovirarodu_func_00001E8C(CPUState* ctx);
@@ -11,6 +12,7 @@ void Zovirarodu_func_00000540(CPUState* ctx);
 void Zovirarodu_func_00002B20(CPUState* ctx);
 void Zovirarodu_func_000029CC(CPUState* ctx);
 void Zovirarodu_func_000046A0(CPUState* ctx);
+void Zovirarodu_func_1FC05858(CPUState* ctx);
 }
 
 namespace Tamarind::test {
@@ -190,6 +192,31 @@ TEST_F(KernelFrame, UnknownDispatchStubForwardsBothAddressForms) {
     EXPECT_EQ(run_native(Zovirarodu_func_000046A0), 0u);
     EXPECT_EQ(ctx.pc, 0x80010000u);
     EXPECT_EQ(g_psx_last_fn_entry, 0x55u);
+}
+
+// A ROM block costs five cycles an instruction (each fetch from the uncached
+// ROM costs four more) and runs natively even when every block would be
+// sliced: the interpreter fetches from RAM only. The routine is the ROM's
+// upper-case conversion.
+TEST_F(KernelFrame, RomBlocksChargeTheirFetchesAndAreNeverSliced) {
+    ctx.gpr[PSX_REG_RA] = 0x1234u;
+    ctx.gpr[PSX_REG_A0] = 'a';
+    EXPECT_EQ(run_native(Zovirarodu_func_1FC05858), 40u);  // all eight instructions
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], static_cast<uint32_t>('A'));
+    ctx.gpr[PSX_REG_A0] = 'A';
+    EXPECT_EQ(run_native(Zovirarodu_func_1FC05858), 30u);  // the branch passes two
+    psx_switch_set(PSX_SW_PRECISE_ALWAYS, "1");
+    g_psx_precise_slice = 1;
+    const uint64_t fired = g_slice_fired;
+    ctx.gpr[PSX_REG_A0] = 'b';
+    ctx.pc = 0;
+    const uint64_t charged = run_native(Zovirarodu_func_1FC05858);
+    psx_precise_reset();
+    psx_switch_set(PSX_SW_PRECISE_ALWAYS, nullptr);
+    EXPECT_EQ(charged, 40u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], static_cast<uint32_t>('B'));
+    EXPECT_EQ(ctx.pc, 0x1234u);
+    EXPECT_EQ(g_slice_fired, fired);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(GuestThreads, FiberStackSizeFromTheEnvironment) {
         const char* value;
         size_t bytes;
     } cases[] = {{nullptr, 1024 * 1024}, {"", 1024 * 1024}, {"64", 256 * 1024}, {"255", 256 * 1024},
-                 {"512", 512 * 1024}};
+                 {"512", 512 * 1024}, {"1048576", size_t{1} << 30}, {"99999999999", size_t{1} << 30}};
     for (const Case& c : cases) {
         psx_guest_threads_reset_for_test();
         if (c.value) psx_switch_set(PSX_SW_FIBER_STACK_KB, c.value); else psx_switch_set(PSX_SW_FIBER_STACK_KB, nullptr);

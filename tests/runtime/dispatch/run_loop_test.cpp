@@ -73,5 +73,41 @@ TEST_F(RunLoop, EndRequestWaitsWhileARenderTransactionRuns) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// A host service inside the guest's run (here a device the scheduler steps)
+// asks for the launcher: the run loop returns at the guest's next interrupt
+// check, with the guest's loop not finished.
+struct LobbyAskingDevice {
+    static inline uint32_t remaining = 0;
+    static void advance(uint32_t n) {
+        if (remaining == 0) return;
+        if (n >= remaining) {
+            remaining = 0;
+            psx_request_return_to_lobby();
+        } else {
+            remaining -= n;
+        }
+    }
+    static uint32_t to_irq(uint32_t) { return remaining ? remaining : 0xFFFFFFFFu; }
+};
+
+TEST_F(RunLoop, ALobbyRequestWhileTheGuestRunsEndsTheRunAtTheNextCheck) {
+    LobbyAskingDevice::remaining = 2000;
+    install_timers_double<LobbyAskingDevice::advance, LobbyAskingDevice::to_irq>();
+    psx_devices_recompute_deadline();
+    ctx.pc = TP_SPIN;
+    ctx.gpr[PSX_REG_A0] = 1000000;  // four million instructions
+    ctx.gpr[PSX_REG_RA] = 0;
+    psx_scheduler_run(&ctx);
+    psx_scheduler_set_devices(nullptr, 0);
+    EXPECT_EQ(g_sched_escape.reason, static_cast<uint32_t>(PSX_SCHED_LOBBY));
+    EXPECT_EQ(g_in_scheduler_run, 0u);
+    EXPECT_EQ(psx_return_to_lobby_requested(), 1u);
+    EXPECT_EQ(LobbyAskingDevice::remaining, 0u);
+    EXPECT_GT(ctx.gpr[PSX_REG_T0], 0u);
+    EXPECT_LT(ctx.gpr[PSX_REG_T0], 1000u) << "left within a few iterations of the request";
+    EXPECT_EQ(g_psx_dispatch_depth, 0u);
+    psx_clear_return_to_lobby();
+}
+
 }  // namespace
 }  // namespace Tamarind::test
