@@ -250,6 +250,9 @@ TEST_F(ModCatalog, StateFileRefusals) {
          "invalid state feature resource id"},
         {"format_version = 2\n[[feature]]\npackage_id = \"a\"\nid = \"f\"\nenabled = true\nresources = { r = 1 }\n",
          "state feature resource paths must be strings"},
+        {"format_version = 2\n[quick_mods]\n\"a/f\" = true\n[sources]\nmusic = \"x\"\n[[package]]\nid = \"a\"\n"
+         "[[feature]]\npackage_id = \"a\"\nid = \"F\"\nenabled = true\n",
+         "invalid state feature identity"},
         {"format_version = 2\nbroken = [\n", "*"},
         {"format_version = 2\nx = \"\xc3\x28\"\n", "*"},
         {"format_version = 1\n[[feature]]\npackage_id = \"A\"\n", ""},
@@ -262,6 +265,10 @@ TEST_F(ModCatalog, StateFileRefusals) {
         ModPackageManager m(root());
         std::string error;
         const bool ok = m.load_state(&error);
+        if (!ok) {
+            // Nothing read before the fault is kept.
+            EXPECT_TRUE(m.selections.empty() && m.quick_mods.empty() && m.sources.empty()) << c.text;
+        }
         if (std::string(c.message).empty()) {
             EXPECT_TRUE(ok) << c.text << error;
         } else if (std::string(c.message) == "*") {
