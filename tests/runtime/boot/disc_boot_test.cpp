@@ -108,6 +108,21 @@ TEST(DiscBootImage, ChoosingTheBootFile) {
     EXPECT_EQ(none.buffer, nullptr);
 }
 
+// A boot file larger than the RAM it could be loaded into is read only as far
+// as the 8 MiB window: the disc's size word decides nothing about memory.
+TEST(DiscBootImage, ABootFileLargerThanRamIsReadOnlyAsFarAsTheWindow) {
+    std::vector<uint8_t> exe = exe_with(nullptr);
+    const size_t text = exe.size() - 2048;
+    exe.resize(2048 + 0x800000 + 0x1000, 0x5A);
+    BootImage r;
+    read(r, disc_of({{"SYSTEM.CNF", bytes("BOOT=cdrom:\\BIG.EXE;1\r\n")}, {"BIG.EXE", exe}}));
+    ASSERT_NE(r.buffer, nullptr);
+    EXPECT_EQ(r.name, "BIG.EXE");
+    EXPECT_EQ(r.size, 0x800000u);
+    EXPECT_EQ(std::memcmp(r.buffer, exe.data() + 2048, text), 0);
+    EXPECT_EQ(r.buffer[r.size - 1], 0x5A);
+}
+
 TEST(DiscBootImage, HeaderChecksLeaveTheBytesButNoHeader) {
     const struct {
         const char* what;
