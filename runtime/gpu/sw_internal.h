@@ -69,6 +69,52 @@ int wide_picture_width();
 // Drops every wide surface (the scale changed).
 void wide_release_all();
 
+// Deferred drawing into the high-resolution surface (sw_hr_queue.cpp). Its
+// pixels are read only by the display output and by copies, so untextured
+// drawing into it waits in a short queue, and a later fill or opaque
+// rectangle that covers a waiting draw whole drops it: a pixel overwritten
+// before anyone reads it is never stored. Every other access to the surface
+// first settles the waiting draws it could meet.
+
+// Inclusive rectangle of high-resolution pixels.
+struct HrArea {
+    int32_t x1, y1, x2, y2;
+};
+
+// One waiting draw: what it needs to run later, the drawing state as it was
+// and the pixels it may read or write (a superset).
+struct HrDraw {
+    void (*run)(const HrDraw&);
+    HrArea area;
+    SwRasterTarget target;
+    int32_t xs[3], ys[3];
+    float rgb[3][3];
+    int32_t rect[4];
+    uint16_t colour;
+    uint8_t mask_set, mask_check, semi_on, semi_mode;
+};
+
+// Whether drawing into the high-resolution surface waits now.
+bool hr_deferring();
+// Queues a draw; with covers, its area is overwritten whatever was there, so
+// waiting draws inside it are dropped first.
+void hr_defer(HrDraw d, bool covers);
+// Runs every waiting draw that could meet the area, with those before them
+// (all of them, as order matters only between draws that meet).
+void hr_settle(const HrArea& a);
+void hr_settle_all();
+// Forgets the waiting draws (the surface is freed or overwritten whole).
+void hr_drop_all();
+// Draws waiting now, and the switch that makes every draw go straight to the
+// surface (on by default; tests compare the two).
+int hr_waiting();
+void hr_set_deferral(bool on);
+// The area of the high-resolution surface a native rectangle covers, the
+// whole surface when it wraps round an edge.
+HrArea hr_area_of_native(int x, int y, int w, int h);
+// The drawing state of a waiting draw, as it is now.
+void hr_capture_state(HrDraw& d);
+
 // Texel sampling bias of the bilinear filter for a target of this scale.
 inline float sampling_bias(int scale) {
     return 0.5f / static_cast<float>(scale > 0 ? scale : 1) - 0.015625f;

@@ -23,6 +23,13 @@ Span clip_range(int start, int length, int lo, int hi) {
     return {std::max(start, lo), std::min(start + length - 1, hi)};
 }
 
+// The pixels of a target a rectangle may draw: the rectangle inside the clip.
+HrArea clipped_area(const SwRasterTarget& t, int x, int y, int w, int h) {
+    const Span rows = clip_range(y, h, t.clip_y1, t.clip_y2);
+    const Span cols = clip_range(x, w, t.clip_x1, t.clip_x2);
+    return {cols.first, rows.first, cols.last, rows.last};
+}
+
 void raster_flat_rect(const SwRasterTarget& t, int x, int y, int w, int h, uint16_t colour) {
     const Span rows = clip_range(y, h, t.clip_y1, t.clip_y2);
     const Span cols = clip_range(x, w, t.clip_x1, t.clip_x2);
@@ -111,6 +118,9 @@ void rect_passes(int x, int y, int w, int h, bool one_colour, Raster raster) {
             }
         }
         if (pw <= 0 || h * s <= 0) continue;
+        // A one-colour rectangle may wait for the surface (its raster says);
+        // a textured one draws now, after the waiting draws it meets.
+        if (!one_colour && t.pixels == g_hr) hr_settle(clipped_area(t, px, y * s, pw, h * s));
         raster(t, px, y * s, pw, h * s, stretched);
     }
 }
@@ -137,6 +147,10 @@ template <class ColourAt>
 void step_line(int x0, int y0, int x1, int y1, ColourAt colour_at) {
     SwRasterTarget targets[kMaxPasses];
     const int n = pass_targets(targets);
+    for (int i = 0; i < n; ++i) {
+        const SwRasterTarget& t = targets[i];
+        if (t.pixels == g_hr) hr_settle({t.clip_x1, t.clip_y1, t.clip_x2, t.clip_y2});
+    }
     const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     const int steps = std::max(dx, dy);
@@ -227,6 +241,7 @@ template <bool kRgba>
 int render_hires(uint32_t* out, int pitch, int x, int y, int w, int h) {
     if (g_hr && g_scale > 1) {
         const int s = g_scale;
+        hr_settle(hr_area_of_native(x, y, w, h));
         return render_surface<kRgba>(g_hr, g_hr_w, g_hr_h, out, pitch, x * s, y * s, w * s, h * s);
     }
     return render_surface<kRgba>(g_vram, kVramW, kVramH, out, pitch, x, y, w, h);
@@ -259,12 +274,44 @@ bool rect_wraps(int x, int y, int w, int h) {
     return (x & 1023) + w > kVramW || (y & 511) + h > kVramH;
 }
 
+// The high-resolution part of a fill of columns x rows native pixels from
+// (x, y), x and y inside VRAM.
+void hr_fill(int x, int y, int columns, int rows, uint16_t value) {
+    const int s = g_scale;
+    int line = y * s;
+    for (int j = 0; j < rows * s; ++j) {
+        fill_row(g_hr + static_cast<intptr_t>(line) * g_hr_w, g_hr_w, x * s, static_cast<int64_t>(columns) * s, value);
+        if (++line == g_hr_h) line = 0;
+    }
+}
+
+void run_deferred_fill(const HrDraw& d) { hr_fill(d.rect[0], d.rect[1], d.rect[2], d.rect[3], d.colour); }
+
+void run_deferred_flat_rect(const HrDraw& d) {
+    raster_flat_rect(d.target, d.rect[0], d.rect[1], d.rect[2], d.rect[3], d.colour);
+}
+
 }  // namespace
 
 extern "C" {
 
 void sw_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {
     rect_passes(x, y, w, h, true, [&](const SwRasterTarget& t, int px, int py, int pw, int ph, bool) {
+        if (t.pixels == g_hr && hr_deferring()) {
+            HrDraw d{};
+            d.run = run_deferred_flat_rect;
+            d.area = clipped_area(t, px, py, pw, ph);
+            d.target = t;
+            d.rect[0] = px;
+            d.rect[1] = py;
+            d.rect[2] = pw;
+            d.rect[3] = ph;
+            d.colour = colour;
+            hr_capture_state(d);
+            // Without a mask test or blending it overwrites its whole area.
+            hr_defer(d, !g_mask_check_bit && !g_semi_trans_enabled);
+            return;
+        }
         raster_flat_rect(t, px, py, pw, ph, colour);
     });
 }
@@ -330,12 +377,21 @@ void sw_fill_rect(int x, int y, int w, int h, uint16_t value) {
     for (int j = 0; j < rows; ++j) fill_row(g_vram + ((y + j) & 511) * kVramW, kVramW, x, columns, value);
     gpu_vram_dirty_mark_rect(x, static_cast<uint32_t>(y), w, h);
     if (!g_hr) return;
-    const int s = g_scale;
-    int line = y * s;
-    for (int j = 0; j < rows * s; ++j) {
-        fill_row(g_hr + static_cast<intptr_t>(line) * g_hr_w, g_hr_w, x * s, static_cast<int64_t>(columns) * s, value);
-        if (++line == g_hr_h) line = 0;
+    if (hr_deferring()) {
+        HrDraw d{};
+        d.run = run_deferred_fill;
+        d.area = hr_area_of_native(x, y, columns, rows);
+        d.rect[0] = x;
+        d.rect[1] = y;
+        d.rect[2] = columns;
+        d.rect[3] = rows;
+        d.colour = value;
+        // One that wraps is given the whole surface as its area: it waits in
+        // order, but drops nothing.
+        hr_defer(d, !rect_wraps(x, y, columns, rows));
+        return;
     }
+    hr_fill(x, y, columns, rows, value);
 }
 
 void sw_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
@@ -345,7 +401,11 @@ void sw_copy_rect(int src_x, int src_y, int dst_x, int dst_y, int w, int h) {
     uint16_t row_buf[kVramW];
     const int s = g_scale;
     uint16_t* block = nullptr;
-    if (g_hr) block = new (std::nothrow) uint16_t[static_cast<size_t>(s) * s * w];
+    if (g_hr) {
+        hr_settle(hr_area_of_native(src_x, src_y, w, h));
+        hr_settle(hr_area_of_native(dst_x, dst_y, w, h));
+        block = new (std::nothrow) uint16_t[static_cast<size_t>(s) * s * w];
+    }
     for (int r = 0; r < h; ++r) {
         const int sy = (src_y + r) & 511;
         for (int i = 0; i < w; ++i) row_buf[i] = g_vram[sy * kVramW + ((src_x + i) & 1023)];
@@ -382,7 +442,10 @@ void sw_vram_write(int x, int y, uint16_t value) {
     y &= 511;
     g_vram[y * kVramW + x] = value;
     if (g_psx_vram_dirty_tracking) gpu_vram_dirty_mark_row_impl(static_cast<uint32_t>(y));
-    if (g_hr) hr_block_set(x, y, value);
+    if (g_hr) {
+        hr_settle(hr_area_of_native(x, y, 1, 1));
+        hr_block_set(x, y, value);
+    }
 }
 
 // 0 before the renderer has VRAM (a debug client may ask that early).
@@ -394,6 +457,7 @@ void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
         std::memcpy(g_vram, src, sizeof(uint16_t) * kVramW * kVramH);
         gpu_vram_dirty_mark_all();
         if (g_hr && g_scale > 1) {
+            hr_drop_all();  // every pixel of the surface is set below
             const int s = g_scale;
             uint16_t* line = new (std::nothrow) uint16_t[static_cast<size_t>(g_hr_w)];
             for (int yy = 0; yy < kVramH; ++yy) {
@@ -423,6 +487,7 @@ void sw_vram_transfer_in(int x, int y, int w, int h, const uint16_t* src) {
         gpu_vram_dirty_mark_rect(x, static_cast<uint32_t>(y), w, h);
         return;
     }
+    if (g_hr) hr_settle(hr_area_of_native(x, y, std::min(w, kVramW), std::min(h, kVramH)));
     for (int j = 0; j < h; ++j) {
         const int yy = (y + j) & 511;
         for (int i = 0; i < w; ++i) {

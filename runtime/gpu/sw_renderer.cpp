@@ -127,6 +127,7 @@ void sw_renderer_init(uint16_t* vram) {
 
 void sw_renderer_set_scale(int scale) {
     wide_release_all();
+    hr_drop_all();
     std::free(g_hr);
     g_hr = nullptr;
     const int s = scale <= 0 ? 1 : (scale > 4 ? 4 : scale);

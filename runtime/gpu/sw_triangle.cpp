@@ -272,6 +272,50 @@ void for_each_pass(Vertex v[3], Draw draw) {
     }
 }
 
+// The pixels of a target a triangle may draw: its vertices' box, a column
+// wider on each side than the edges can reach, inside the clip.
+HrArea triangle_area(const SwRasterTarget& t, const Vertex* v) {
+    const int x1 = std::min({v[0].x, v[1].x, v[2].x}) - 2, x2 = std::max({v[0].x, v[1].x, v[2].x}) + 2;
+    const int y1 = std::min({v[0].y, v[1].y, v[2].y}), y2 = std::max({v[0].y, v[1].y, v[2].y});
+    return {std::max(x1, t.clip_x1), std::max(y1, t.clip_y1), std::min(x2, t.clip_x2), std::min(y2, t.clip_y2)};
+}
+
+template <bool kShade>
+void run_deferred_triangle(const HrDraw& d) {
+    Vertex v[3];
+    for (int k = 0; k < 3; ++k) {
+        v[k] = Vertex{d.xs[k], d.ys[k], {}};
+        if constexpr (kShade) {
+            v[k].a.r = d.rgb[k][0];
+            v[k].a.g = d.rgb[k][1];
+            v[k].a.b = d.rgb[k][2];
+        }
+    }
+    scan_triangle<kShade, kShade, false, false, false>(d.target, v[0], v[1], v[2], d.colour, {});
+}
+
+// An untextured triangle's high-resolution pass waits for the surface;
+// false for any other pass.
+template <bool kShade>
+bool defer_triangle(const SwRasterTarget& t, const Vertex* v, uint16_t colour) {
+    if (t.pixels != g_hr || !hr_deferring()) return false;
+    HrDraw d{};
+    d.run = run_deferred_triangle<kShade>;
+    d.area = triangle_area(t, v);
+    d.target = t;
+    for (int k = 0; k < 3; ++k) {
+        d.xs[k] = v[k].x;
+        d.ys[k] = v[k].y;
+        d.rgb[k][0] = v[k].a.r;
+        d.rgb[k][1] = v[k].a.g;
+        d.rgb[k][2] = v[k].a.b;
+    }
+    d.colour = colour;
+    hr_capture_state(d);
+    hr_defer(d, false);
+    return true;
+}
+
 void end_triangle() {
     g_precise_valid = 0;
     g_perspective_valid = 0;
@@ -317,6 +361,7 @@ void draw_textured(Vertex v[3], const int u[3], const int tv[3], int clut_x, int
     }
     set_texture_coords(v, u, tv);
     for_each_pass(v, [&](const SwRasterTarget& t, const Vertex* pv) {
+        if (t.pixels == g_hr) hr_settle(triangle_area(t, pv));
         const TexSource tex{clut_x, clut_y, texpage, raw, sampling_bias(t.scale)};
         scan_textured<kShade>(t, pv, tex, persp, filter);
     });
@@ -338,6 +383,7 @@ extern "C" {
 void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint16_t colour) {
     Vertex v[3] = {{x0, y0, {}}, {x1, y1, {}}, {x2, y2, {}}};
     for_each_pass(v, [&](const SwRasterTarget& t, const Vertex* pv) {
+        if (defer_triangle<false>(t, pv, colour)) return;
         scan_triangle<false, false, false, false, false>(t, pv[0], pv[1], pv[2], colour, {});
     });
     end_triangle();
@@ -348,6 +394,7 @@ void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint1
     Vertex v[3] = {{x0, y0, colour15_attr(c0)}, {x1, y1, colour15_attr(c1)},
                    {x2, y2, colour15_attr(c2)}};
     for_each_pass(v, [&](const SwRasterTarget& t, const Vertex* pv) {
+        if (defer_triangle<true>(t, pv, 0)) return;
         scan_triangle<true, true, false, false, false>(t, pv[0], pv[1], pv[2], 0, {});
     });
     end_triangle();

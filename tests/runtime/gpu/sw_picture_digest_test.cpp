@@ -69,6 +69,7 @@ uint64_t scene_digest(int scale) {
     reset_gpu();
     sw_renderer_set_scale(scale);
     draw_scene();
+    Tamarind::sw::hr_settle_all();  // the surface is read here behind the renderer's back
     Digest d;
     d.add(Tamarind::sw::g_vram, sizeof(uint16_t) * Tamarind::sw::kVramW * Tamarind::sw::kVramH);
     if (Tamarind::sw::g_hr) {

@@ -169,6 +169,7 @@ TEST_F(SwRaster, HighResolutionPassUsesRoundedSubPixelVertices) {
     // 1.5 px -> 3; 1.25 px -> 2.5 -> 3 (away from zero).
     sw_set_precise_triangle(1, 0x00018000, 0, 0x00014000, 0x00100000, 0x00100000, 0);
     sw_draw_flat_triangle(2, 0, 2, 16, 16, 0, 0x1F);
+    Tamarind::sw::hr_settle_all();  // the surface is read here behind the renderer's back
     EXPECT_EQ(Tamarind::sw::g_hr[0 * Tamarind::sw::g_hr_w + 2], 0);
     EXPECT_EQ(Tamarind::sw::g_hr[0 * Tamarind::sw::g_hr_w + 3], 0x1F);
     EXPECT_EQ(Tamarind::sw::g_precise_valid, 0);  // applies to one triangle only
