@@ -5,6 +5,7 @@
 #include "launcher/model/cards.h"
 #include "launcher/ui/draw.h"
 #include "launcher/model/gate.h"
+#include "launcher/netplay/emoji.h"
 #include "launcher/netplay/lobby.h"
 #include "launcher/model/model.h"
 #include "launcher/netplay/udp_probe.h"
@@ -525,6 +526,28 @@ TEST_F(Lobby, TheBiosNoteFollowsTheSeatedPlayers) {
     fake_.members[0].bios_known = 0;
     text = frame_text([&] { draw_lobby(m_.get(), theme_); });
     EXPECT_TRUE(has(text, "Host has selected Zovirarodu"));
+}
+
+// The kick button's boot is a colour emoji; a font without colour emoji has
+// no such glyph, so the button shows a cross instead.
+TEST_F(Lobby, TheKickButtonShowsTheBootOnlyWithColourEmoji) {
+    fake_.capacity = 2;
+    fake_.host = true;
+    {
+        RecompLauncherCNetplayMember& h = fake_.add(0, "host");
+        h.host = 1;
+        h.local = 1;
+    }
+    fake_.add(1, "ann");
+    const std::string text = frame_text([&] { draw_lobby(m_.get(), theme_); });
+    if (recomp_emoji_backend_available()) {
+        char boot[32];
+        emoji_display("\xF0\x9F\xA5\xBE", boot, sizeof boot);
+        EXPECT_TRUE(has(text, boot)) << text;
+    } else {
+        EXPECT_TRUE(has(text, "\xC3\x97")) << text;
+        EXPECT_FALSE(has(text, "\xF0\x9F\xA5\xBE")) << text;
+    }
 }
 
 TEST_F(Lobby, OutsideARoomThePageOnlySaysItIsLeaving) {
