@@ -141,6 +141,25 @@ TEST_F(EmojiSheet, FlagsComeFromTheSheetResampled) {
     EXPECT_EQ(recomp_emoji_flags_has('u', 's'), 1);
 }
 
+// This system has no colour-emoji renderer: the backend is "none", only the
+// flag sheet renders, and other emoji stay their own characters.
+TEST_F(EmojiSheet, WithoutAColourRendererOnlyTheSheetsFlagsRender) {
+    EXPECT_STREQ(recomp_emoji_backend_name(), "none");
+    EXPECT_EQ(recomp_emoji_backend_available(), 0);
+    RecompEmojiBitmap bmp;
+    const std::string grin = u8({0x1F600});
+    EXPECT_EQ(recomp_emoji_render(grin.data(), static_cast<int>(grin.size()), 16, &bmp), 0);
+    EXPECT_EQ(bmp.rgba, nullptr);
+    ASSERT_EQ(recomp_emoji_flags_load(path_.c_str()), 1);
+    const std::string us = u8({0x1F1FA, 0x1F1F8});
+    ASSERT_EQ(recomp_emoji_render(us.data(), 8, 4, &bmp), 1);
+    recomp_emoji_free(&bmp);
+    g_emoji_px = 16;
+    char shown[64];
+    emoji_display(grin.c_str(), shown, sizeof shown);
+    EXPECT_EQ(std::string(shown), grin);
+}
+
 TEST_F(EmojiSheet, DisplayFormCarriesOneCodePointPerRenderedSequence) {
     ASSERT_EQ(recomp_emoji_flags_load(path_.c_str()), 1);
     const std::string us = u8({0x1F1FA, 0x1F1F8});
