@@ -115,6 +115,13 @@ TEST_F(OverlayControl, PublishingAdmissionAndUnits) {
     const std::string unit = "gcc/win-x64/" + cg_tag() + "/00100000_0000ABCD.dll";
     EXPECT_EQ(overlay_loader_unit_present(unit.c_str()), 1) << "found in this platform's form";
     EXPECT_EQ(overlay_loader_unit_present("gcc/../../x.so"), 0);
+    // A unit is a name inside the game's cache folder: one written as an
+    // absolute path is no unit, although the file it would lead to exists.
+    const std::string local = std::string("gcc/") + PSX_DYNLIB_ARCH_TAG + "/" + cg_tag() + "/00100000_0000ABCD" +
+                              PSX_DYNLIB_EXTENSION;
+    EXPECT_EQ(overlay_loader_unit_present(local.c_str()), 1);
+    EXPECT_EQ(overlay_loader_unit_present(("/" + local).c_str()), 0);
+    EXPECT_EQ(overlay_loader_unit_present(("\\" + local).c_str()), 0);
     EXPECT_EQ(overlay_loader_load_unit(unit.c_str()), -1) << "not admitted";
     EXPECT_EQ(overlay_loader_admit(unit.c_str()), 1);
     EXPECT_EQ(overlay_loader_load_unit(unit.c_str()), 1);
