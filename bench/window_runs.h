@@ -61,7 +61,8 @@ struct WindowRun {
     double frames = 0;
     double frames_per_s = 0;  // of host time outside the pacer's waits
     // Processor time inside the window by thread name, threads of one name
-    // with a number ("llvmpipe-3") summed under the name without it.
+    // with a number ("llvmpipe-3") summed under the name without it; the
+    // thread that runs the frames is "guest".
     std::map<std::string, double> thread_cpu_ms;
     std::string error;
 
@@ -133,7 +134,10 @@ inline WindowRun run_window(const WindowRunInstall& box, const std::vector<std::
         const std::string thread = r.out.substr(t, r.out.find('\n', t) - t);
         const size_t name = thread.find(" name=");
         if (name == std::string::npos) continue;
-        s.thread_cpu_ms[thread_group(thread.substr(name + 6))] += std::atof(thread.c_str() + tag.size());
+        // The thread that runs the frames is the guest's, whatever its name.
+        const bool guest = thread.find(" frame_thread=1 ") != std::string::npos;
+        s.thread_cpu_ms[guest ? "guest" : thread_group(thread.substr(name + 6))] +=
+            std::atof(thread.c_str() + tag.size());
     }
     return s;
 }

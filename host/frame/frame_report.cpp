@@ -15,6 +15,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/startup/teardown.h"
 #include "host/video/dynres.h"
+#include "platform/signals.h"
 #include "platform/thread_sampler.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
@@ -166,15 +167,19 @@ void write_bench_line(const RuntimePerfSnapshot& a, const RuntimePerfSnapshot& b
 constexpr int kBenchThreads = 256;
 std::vector<Tamarind::platform::ThreadCpuTime> s_bench_threads;
 
+// The thread that runs the frames (the guest's) is marked: other threads
+// may carry the same name.
 void write_bench_thread_lines(const std::vector<Tamarind::platform::ThreadCpuTime>& start) {
     std::vector<Tamarind::platform::ThreadCpuTime> now(kBenchThreads);
     now.resize(static_cast<size_t>(Tamarind::platform::process_thread_times(now.data(), kBenchThreads)));
+    const uint32_t self = Tamarind::platform::current_thread_id();
     for (const Tamarind::platform::ThreadCpuTime& t : now) {
         uint64_t before = 0;
         for (const Tamarind::platform::ThreadCpuTime& s : start) {
             if (s.tid == t.tid) before = s.on_cpu_ns;
         }
-        std::printf("[BENCH_THREAD] cpu_ms=%.3f name=%s\n", static_cast<double>(t.on_cpu_ns - before) / 1e6, t.name);
+        std::printf("[BENCH_THREAD] cpu_ms=%.3f%s name=%s\n", static_cast<double>(t.on_cpu_ns - before) / 1e6,
+                    t.tid == self ? " frame_thread=1" : "", t.name);
     }
     std::fflush(stdout);
 }

@@ -198,7 +198,8 @@ TEST_F(RuntimePerfRun, BenchWindowWritesOneLineAtItsEndFrame) {
 
 // Beside the line, one line a thread gives the processor time each thread
 // of the process took inside the window: the thread that ran the frames
-// and worked between them took some.
+// and worked between them took some, and its line alone is marked as the
+// frames' thread.
 TEST_F(RuntimePerfRun, BenchWindowGivesEachThreadsProcessorTimeInsideIt) {
     psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
     psx_switch_set(PSX_SW_BENCH_WINDOW, "10:20");
@@ -221,17 +222,21 @@ TEST_F(RuntimePerfRun, BenchWindowGivesEachThreadsProcessorTimeInsideIt) {
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(count_of(out, "[BENCH] window=10:20 "), 1u) << out;
     bool found = false;
+    int marked = 0;
     for (size_t at = out.find("[BENCH_THREAD] cpu_ms="); at != std::string::npos;
          at = out.find("[BENCH_THREAD] cpu_ms=", at + 1)) {
         const std::string line = out.substr(at, out.find('\n', at) - at);
         const double ms = std::atof(line.c_str() + std::strlen("[BENCH_THREAD] cpu_ms="));
         EXPECT_GE(ms, 0.0) << line;
-        if (line.substr(line.find(" name=") + 6) == own_name) {
+        const bool frame_thread = line.find(" frame_thread=1 name=") != std::string::npos;
+        marked += frame_thread ? 1 : 0;
+        if (line.substr(line.find(" name=") + 6) == own_name && frame_thread) {
             found = true;
             EXPECT_GT(ms, 0.0) << line;
         }
     }
     EXPECT_TRUE(found) << "no line for thread " << own_name << ":\n" << out;
+    EXPECT_EQ(marked, 1) << "only the thread that ran the frames is marked:\n" << out;
 }
 
 // The benchmark line of a headless run counts the overlays captured inside
