@@ -116,8 +116,42 @@ std::string no_display_reason() {
 
 }  // namespace
 
+bool host_start_wayland_reachable() {
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return (socket && *socket) || (display && display[0] == '/') || (runtime && runtime[0] == '/');
+}
+
+int host_start_video_init(unsigned subsystems) {
+    // Without a folder to find the compositor in, the Wayland client library
+    // fails with an error line of its own, printed before this program can
+    // say why no window opens: then the window library tries its other
+    // drivers only, in its own order. A driver the player names is kept.
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool skip_wayland = (subsystems & SDL_INIT_VIDEO) && !SDL_WasInit(SDL_INIT_VIDEO) &&
+                              !(named && *named) && !host_start_wayland_reachable();
+    if (skip_wayland) {
+        std::string others;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const char* driver = SDL_GetVideoDriver(i);
+            if (!driver || SDL_strcasecmp(driver, "wayland") == 0) continue;
+            if (!others.empty()) others += ',';
+            others += driver;
+        }
+        // Above an empty SDL_VIDEODRIVER in the environment too, which names
+        // nothing.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
+    }
+    const int rc = SDL_InitSubSystem(subsystems);
+    // The list is no driver the player named: the display check reads the
+    // hint as that.
+    if (skip_wayland) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return rc;
+}
+
 int host_start_display_check() {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && host_start_video_init(SDL_INIT_VIDEO) != 0) return -1;
     if (host_video_shows_windows()) return -1;
     const std::string why = no_display_reason();
     std::fprintf(stderr, "SDL_Init failed: no display found (%s)\n", why.c_str());
@@ -157,7 +191,7 @@ int host_start(StartState& st, const char* argv0) {
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_XBOX, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_STEAM, "1");
     const Uint32 wanted = capture ? SDL_INIT_VIDEO : (SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
-    if (SDL_WasInit(wanted) != wanted && SDL_InitSubSystem(wanted) != 0) {
+    if (SDL_WasInit(wanted) != wanted && host_start_video_init(wanted) != 0) {
         std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
         return video_refusal(std::string("The video system could not be started, so the game cannot start.\n\n"
                                          "SDL_Init: ") +

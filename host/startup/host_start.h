@@ -14,6 +14,12 @@ int host_start(StartState& st, const char* argv0);
 // windows nobody sees).
 int host_start_display_check();
 
+// SDL_InitSubSystem(subsystems), with the Wayland driver left out when its
+// connection cannot succeed (no WAYLAND_SOCKET, no absolute WAYLAND_DISPLAY,
+// no absolute XDG_RUNTIME_DIR) and no driver is named.
+int host_start_video_init(unsigned subsystems);
+bool host_start_wayland_reachable();
+
 // The dead-zone rule: a configured value of 0 or more clamped to 0..32767, a
 // negative one means fallback.
 int host_start_deadzone(int configured, int fallback);

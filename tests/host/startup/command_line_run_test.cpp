@@ -165,6 +165,9 @@ TEST(CommandLineRun, WithoutADisplayTheStartIsRefusedAtOnce) {
         EXPECT_NE(r.err.find("SDL_Init failed: no display found (DISPLAY and WAYLAND_DISPLAY are not set)\n"),
                   std::string::npos)
             << c.name << "\n" << r.err;
+        // No library's own error line about its runtime folder comes before
+        // the reason (the test's environment has no XDG_RUNTIME_DIR).
+        EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << c.name << "\n" << r.err;
         EXPECT_EQ(Tamarind::test::refusal_json_of(r.report),
                   Tamarind::test::refusal_record("video_init", "Game window could not be opened",
                                                  "The video system could not be started, so the game cannot start."
@@ -187,6 +190,7 @@ TEST(CommandLineRun, ADisplayThatCannotBeOpenedIsNamed) {
     EXPECT_NE(r.err.find("SDL_Init failed: no display found (the display DISPLAY=:4071 could not be opened)\n"),
               std::string::npos)
         << r.err;
+    EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
     EXPECT_NE(Tamarind::test::refusal_json_of(r.report).find("(the display DISPLAY=:4071 could not be opened)."),
               std::string::npos)
         << r.report;
