@@ -1,4 +1,5 @@
 // The load/store shadow and the shadow diff of native overlay functions.
+#include "runtime/dispatch/mod_hooks.h"
 #include "runtime/dynamic/ls_shadow.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
@@ -126,6 +127,46 @@ TEST_F(ShadowDiff, ThirtyTwoCleanPassesEarnTrust) {
     EXPECT_EQ(call(), 1);
     EXPECT_EQ(native_count(), 1u);
     EXPECT_EQ(r()[2], 42u);
+}
+
+// An exception entered while the interpreted leg runs (here noted by a
+// function-entry hook, as the interrupt delivery notes one) leaves nothing
+// to compare: the native leg replays no exception. The run is a device
+// skip, the guest keeps the interpreted result and the candidate is not
+// refused, although its native code differs.
+TEST_F(ShadowDiff, AnExceptionDuringTheInterpretedLegSkipsTheComparison) {
+    ShardFn fn = add_one_fn();
+    fn.body = "  c->gpr[2] = c->gpr[4] + 2;\n  c->pc = c->gpr[31];";
+    build(folder(), "00100000_0000ABCD.so", spec_of({fn}));
+    psx_switch_set(PSX_SW_OVERLAY_DIFF, "1");
+    start_loader();
+    static int notes;
+    notes = 0;
+    PsxModExecHooks hooks{};
+    hooks.function_entry = [](CPUState*, uint32_t) -> int {
+        ++notes;
+        ls_note_exception_entry();
+        return 0;
+    };
+    psx_set_mod_exec_hooks(&hooks);
+    g_psx_mod_function_entry_hooks = 1;
+    const int first = call();
+    g_psx_mod_function_entry_hooks = 0;
+    psx_set_mod_exec_hooks(nullptr);
+    EXPECT_EQ(first, 1);
+    EXPECT_GT(notes, 0);
+    EXPECT_EQ(r()[2], 42u) << "the guest continues from the interpreted leg";
+    uint64_t calls = 0, divergences = 9;
+    overlay_loader_get_shadow_summary(&calls, &divergences, nullptr);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(divergences, 0u);
+    char buf[4096];
+    overlay_loader_dump_shadow(buf, sizeof buf);
+    EXPECT_NE(std::string(buf).find("\"skipped_device\":1"), std::string::npos) << buf;
+    EXPECT_EQ(call(), 1);
+    EXPECT_EQ(miss(0, 4), 0u) << "not refused";
+    overlay_loader_get_shadow_summary(&calls, &divergences, nullptr);
+    EXPECT_EQ(divergences, 1u) << "compared, and its difference found, once nothing intervened";
 }
 
 }  // namespace
