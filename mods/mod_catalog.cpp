@@ -135,8 +135,15 @@ void ModPackageManager::migrate_legacy_root() {
             fs::rename(version_dir, installed / id / version, e);
             if (!e) continue;
             e.clear();
+            std::error_code status_ec;
+            const fs::file_status before = fs::symlink_status(installed / id / version, status_ec);
+            const bool fresh = before.type() == fs::file_type::not_found;
             fs::copy(version_dir, installed / id / version, fs::copy_options::recursive, e);
             if (e) {
+                // The remains would pass for an installed copy at the next
+                // scan, and the old folder would be deleted for it.
+                std::error_code ignored;
+                if (fresh) fs::remove_all(installed / id / version, ignored);
                 ++failures;
                 continue;
             }

@@ -156,6 +156,43 @@ TEST_F(ModCatalog, LegacyMigrationNeverMovesOrDeletesThroughALink) {
     }
 }
 
+// The installed folder on another volume: the old layout is copied, not
+// renamed. A copy that fails part-way leaves nothing behind, so the next
+// start does not take the remains for an installed copy and delete the old
+// one.
+TEST_F(ModCatalog, ACopyAcrossVolumesThatFailsLeavesNoPartialFolder) {
+    struct stat here{}, there{};
+    if (::stat(dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) {
+        GTEST_SKIP() << "no second volume at /dev/shm";
+    }
+    const fs::path elsewhere = fs::path("/dev/shm") / ("tamarind-catalog-" + std::to_string(::getpid()));
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    struct Cleanup {
+        fs::path p;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(p, ec);
+        }
+    } cleanup{elsewhere};
+    fs::create_directories(root());
+    fs::create_directory_symlink(elsewhere, root() / "installed");
+    put("packages", "demo", "1.0.0", head("demo", "1.0.0"));
+    // A named pipe cannot be copied: the copy fails after it has begun.
+    ASSERT_EQ(::mkfifo((root() / "packages" / "demo" / "1.0.0" / "pipe").c_str(), 0600), 0);
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ModPackageManager m = scanned();
+        ASSERT_EQ(m.scan_errors.size(), 1u);
+        EXPECT_EQ(m.scan_errors[0], (root() / "packages").string() + ": could not migrate 1 package version(s) to " +
+                                        (root() / "installed").string() + "; the old catalog was left in place");
+        EXPECT_FALSE(fs::exists(elsewhere / "demo" / "1.0.0")) << "no partial copy is left";
+        EXPECT_EQ(read_file(root() / "packages" / "demo" / "1.0.0" / "manifest.toml"), head("demo", "1.0.0"));
+        EXPECT_TRUE(m.packages.empty());
+    }
+}
+
 TEST_F(ModCatalog, StatusLines) {
     const fs::path base = dir.path();
     write_file(base / "notes" / "a.txt", "ok\r\nsecond\n");
