@@ -2,7 +2,12 @@
 // time with a matching shard in the cache runs natively, falls back to the
 // interpreter while its bytes differ and goes native again when they are
 // back; libraries that fail a check are refused with their message.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "tests/runtime/dynamic/shard_fixture.h"
 
@@ -358,6 +363,32 @@ TEST_F(OverlayLoader, ShardsOfAnotherCodeGeneratorAreReportedWhenTheCacheIsEmpty
     start_loader();
     EXPECT_EQ(last_msg().rfind("*** OVERLAY CACHE HASH MISMATCH: this build reads gcc/" + cg_tag(), 0), 0u)
         << last_msg();
+}
+
+// The loader's tables are allocated when it starts; when the system cannot
+// give them, the loader says so and stays off, so every overlay address is
+// interpreted. The child limits its address space to what it uses and a
+// little more.
+TEST(OverlayLoaderStart, TablesTheSystemCannotGiveLeaveTheLoaderOff) {
+    EXPECT_EXIT(
+        {
+            overlay_loader_reset();
+            long pages = 0;
+            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+                std::fclose(f);
+            }
+            if (pages <= 0) std::_Exit(4);
+            struct rlimit lim;
+            lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                                          (1u << 20);
+            if (setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(5);
+            overlay_loader_init("/nonexistent-cache", "GAME", 0);
+            const bool off = overlay_loader_is_active() == 0;
+            const bool said = std::string(overlay_loader_last_msg()) == "overlay loader: out of memory for its tables";
+            std::_Exit(off && said ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
