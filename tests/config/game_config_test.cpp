@@ -200,6 +200,17 @@ TEST(GameConfig, FullFixtureFillsEveryTable) {
 
 // Accepted forms that differ from the plain spelling: each case loads and
 // checks the field it shapes.
+// Two spellings of one geometry frame address: the key that sorts first as
+// text keeps its guard, whatever order the TOML library holds the keys in.
+TEST(GameConfig, OneGeometryFrameAddressSpelledTwiceKeepsTheFirstKeyByText) {
+    GameTomlProject project;
+    const GameConfig c = project.load(minimal_game(
+        "", "", "[recompiler.geometry_control_frames]\n\"80080000\" = \"plain\"\n\"0x80080000\" = \"lower\"\n"
+                "\"0X80080000\" = \"upper\"\n\" 0x80080000\" = \"blank\"\n"));
+    ASSERT_EQ(c.geometry_control_frames.size(), 1u);
+    EXPECT_EQ(c.geometry_control_frames.at(0x80080000), "blank");
+}
+
 TEST(GameConfig, AcceptedForms) {
     struct Case {
         std::string text;

@@ -83,6 +83,24 @@ TEST_F(InputFiles, KeybindsSectionsAliasesAndDefaults) {
     EXPECT_EQ(word(Keys().down(SDL_SCANCODE_X), 4), 0xFFFF);
 }
 
+// The launcher's store reads section names without regard to case or blanks
+// inside the brackets; this reader must pick the same players.
+TEST_F(InputFiles, KeybindsSectionNamesIgnoreCaseAndBlanks) {
+    psx_keybinds_load_text("[Player2]\ncross = K\n[ PLAYER3 ]\ncross = L\n", "test");
+    EXPECT_EQ(psx_keybinds_get_button(2, 4), SDL_SCANCODE_K);
+    EXPECT_EQ(psx_keybinds_get_button(3, 4), SDL_SCANCODE_L);
+}
+
+// The bindings path is kept whole, however long: a cut path would name another file.
+TEST_F(InputFiles, KeybindsPathIsKeptWhole) {
+    TempDir dir;
+    std::string folder = dir.path().string();
+    while (folder.size() < 1100) folder += "/missing-folder-part";
+    folder += "/";
+    psx_keybinds_init(folder.c_str());
+    EXPECT_EQ(std::string(psx_keybinds_path()), folder + "keybinds.ini");
+}
+
 TEST_F(InputFiles, KeybindsNameTable) {
     const struct {
         const char* name;
