@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 
 namespace {
@@ -139,6 +140,25 @@ TEST_F(GameOptionsTable, SavingWritesCurrentGuestValuesOnlyWhenThereIsSomethingT
     std::memset(ram + 0x0A0000, 0, 8);
     game_options_save_now();
     EXPECT_NE(read_file(path).find("difficulty=0\nlang=0\nvolume=0\n"), std::string::npos);
+}
+
+// The values file is found by its whole path however long, and only a
+// regular file is read: a pipe in its place is never waited on.
+TEST_F(GameOptionsTable, TheValuesFileIsReadByItsWholePathAndOnlyWhenRegular) {
+    std::filesystem::path deep = dir.path();
+    while (deep.string().size() < 1100) deep /= "a-folder-of-the-memory-cards";
+    std::filesystem::create_directories(deep);
+    path = (deep / "SLUS-99999.options").string();
+    write_file(path, "difficulty=2\n");
+    configure();
+    EXPECT_EQ(psx_game_option_store(0x800A0000u, 0), 2u) << "read by its whole path";
+
+    path = (dir / "pipe.options").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    configure();
+    char json[512];
+    game_options_debug_json(json, sizeof json);
+    EXPECT_NE(std::string(json).find("\"have_file\":0,\"fopen\":0"), std::string::npos) << json;
 }
 
 }  // namespace
