@@ -95,6 +95,32 @@ bool wants_play_focus() {
     return pad || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Backspace), false);
 }
 
+// Whether the home page's keys may go to PLAY in this frame: no dialog, no
+// control held or typed into, no key test or binding capture waiting for
+// keys. The frame before counts too: a field that Enter confirmed, or a
+// dialog that it closed, is gone by the time the footer is drawn.
+int s_keys_free_frame = -1;  // the last frame they were
+
+bool keys_free(const LauncherModel* m) {
+    const ImGuiIO& io = ImGui::GetIO();
+    if (!(io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) || simple_home::g.key_test_active) return false;
+    if (m->capture.capturing || m->capture.hotkey || m->capture.camera) return false;
+    return !any_popup_open() && !ImGui::IsAnyItemActive() && GImGui->ActiveIdPreviousFrame == 0 && !io.WantTextInput;
+}
+
+// Enter and the keypad's Enter on the home page press PLAY while no other
+// control shows the keyboard focus. Dear ImGui gives a key only to a
+// control whose focus is drawn, and the focus is drawn only after a key;
+// whether the window's first frames had landed the focus on PLAY must not
+// decide what Enter does.
+bool enter_presses_play(bool keys_free_now) {
+    if (!keys_free_now || s_keys_free_frame != ImGui::GetFrameCount() - 1) return false;
+    const ImGuiContext& g = *GImGui;
+    if (g.NavId != 0 && !g.NavDisableHighlight) return false;  // that control takes the key
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
 }  // namespace
 
 const char* launcher_play_block_reason(const LauncherModel* m, char* buf, size_t size) {
@@ -177,11 +203,23 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
         --simple_home::g.focus_play_frames;
         if (enabled) ImGui::SetKeyboardFocusHere();
     }
-    const bool pressed = neon_cta("##play", label, ImVec2(210.0f, 46.0f), enabled, true);
+    const bool home = m->view == 10;
+    const bool free_now = home && keys_free(m);
+    const bool by_enter = enabled && enter_presses_play(free_now);
+    const bool pressed = neon_cta("##play", label, ImVec2(210.0f, 46.0f), enabled, true) || by_enter;
     ImGui::SetItemDefaultFocus();  // PLAY itself, the item just submitted
-    // The activate key reaches the focused item only while navigation shows it.
-    if (can && !announced && !bios_only && ImGui::IsItemFocused() && !GImGui->NavDisableHighlight)
-        s_play_ready_frame = ImGui::GetFrameCount();
+    // The default focus lands only when the window's first frame draws PLAY
+    // (a first frame of the setup's landing does not). Where no control has
+    // the focus, PLAY takes it without drawing it, as the default focus does.
+    ImGuiContext& g = *GImGui;
+    if (g.NavId == 0 && !any_popup_open() && (!g.NavWindow || g.NavWindow == ImGui::GetCurrentWindow()))
+        ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+    // The activate key reaches the focused item only while navigation shows
+    // it; on the home page Enter reaches PLAY while nothing shows the focus.
+    const bool nav_ready = ImGui::IsItemFocused() && !g.NavDisableHighlight;
+    const bool enter_ready = free_now && (g.NavId == 0 || g.NavDisableHighlight);
+    if (can && !announced && !bios_only && (nav_ready || enter_ready)) s_play_ready_frame = ImGui::GetFrameCount();
+    if (free_now) s_keys_free_frame = ImGui::GetFrameCount();
     if (pressed && enabled) {
         if (bios_only) launcher_model_bios_play_prompt(m);
         else if (m->resume_mode) launch_play_now(m);

@@ -646,6 +646,32 @@ TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
     EXPECT_FALSE(has(r.err, "wait-play: PLAY is not ready")) << r.err;
 }
 
+// Every start is one Enter (or the keypad's Enter) from the game, whether or
+// not the window's first frames landed the keyboard focus on PLAY, and the
+// home page shows no focus before that key: a disc named on the command
+// line and one found beside the program, several starts each.
+TEST_F(LauncherAsPlayer, EveryStartPlaysOnEnterAndShowsNoFocusBeforeIt) {
+    // The test disc whose program ends the run once it has printed its lines.
+    const std::string cue = Tamarind::test::native_boot_disc("hello").cue.string();
+    for (const bool found : {false, true}) {
+        if (found) put_disc_beside_program();
+        for (int start = 0; start < 4; ++start) {
+            SCOPED_TRACE((found ? "found disc, start " : "named disc, start ") + std::to_string(start));
+            fs::remove(dir_ / "settings.toml");
+            fs::remove(dir_ / "disc.cfg");
+            const char* enter = start % 2 ? "Keypad Enter" : "Return";
+            const GameRun r = launch("wait:5;wait-play;" + shot_to("before.png") + ";keydown:" + enter +
+                                         ";wait:1;keyup:" + enter + ";wait-ready;quit",
+                                     false, found ? std::vector<std::string>{} : std::vector<std::string>{"--disc", cue});
+            ASSERT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
+            EXPECT_FALSE(has(r.out, "tamarind: launcher closed; exiting.")) << "Enter did not play\n" << r.out;
+            EXPECT_FALSE(has(r.err, "wait-play: PLAY is not ready")) << r.err;
+            if (!found) EXPECT_EQ(focus_ring_pixels("before.png", 0, 0, 0, 0, false), 0) << "a focus drawn before a key";
+        }
+    }
+}
+
 // A gamepad player takes the pad that is plugged in, and PLAY writes that
 // pad's profile into input.ini beside keybinds.ini, where the game reads it.
 TEST_F(LauncherAsPlayer, PlayHandsTheGamepadPlayersPadToTheGame) {

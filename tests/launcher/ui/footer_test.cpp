@@ -22,6 +22,7 @@
 #include <imgui_internal.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -114,6 +115,116 @@ TEST_F(Footer, TheWindowOpensWithTheFocusOnPlay) {
         end();
     }
     EXPECT_EQ(GImGui->NavId, play);
+}
+
+// Enter and the keypad's Enter on the home page press PLAY while no other
+// control shows the keyboard focus, and nothing is drawn as focused before
+// the key: the window's first frames need not have landed the focus.
+class FooterEnter : public Footer {
+protected:
+    void SetUp() override {
+        Footer::SetUp();
+        ImGuiIO& io = ImGui::GetIO();
+        io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+        io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
+        io.KeyMap[ImGuiKey_KeyPadEnter] = SDL_SCANCODE_KP_ENTER;
+        io.KeyMap[ImGuiKey_Space] = SDL_SCANCODE_SPACE;
+        m_->view = 10;
+    }
+    void TearDown() override {
+        simple_home::g = simple_home::State{};
+        Footer::TearDown();
+    }
+    // One frame: `key` held (0 for none), `page` drawn above the footer.
+    void frame(int key, const std::function<void()>& page = {}) {
+        ImGuiIO& io = ImGui::GetIO();
+        for (int k : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, SDL_SCANCODE_SPACE}) io.KeysDown[k] = k == key;
+        begin();
+        if (page) page();
+        draw_footer(m_.get(), theme_);
+        end();
+    }
+};
+
+TEST_F(FooterEnter, EnterPressesPlayWithNoFocusShown) {
+    for (int key : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
+        SCOPED_TRACE(key);
+        m_->launch_announcement = 0;
+        make_launchable();
+        for (int i = 0; i < 3; ++i) frame(0);
+        GImGui->NavId = 0;  // the first frames landed no focus
+        frame(0);
+        EXPECT_TRUE(GImGui->NavDisableHighlight) << "a focus is shown before a key";
+        frame(key);
+        EXPECT_EQ(m_->launch_announcement, 1) << "Enter did not press PLAY";
+        EXPECT_TRUE(GImGui->NavDisableHighlight);
+        frame(0);
+    }
+}
+
+// Where Enter belongs to something else, PLAY is not pressed: a dialog, a
+// text field being typed in, a control whose focus is shown, a greyed PLAY,
+// another page, the key test and a binding capture.
+TEST_F(FooterEnter, EnterLeavesPlayAloneWhereItBelongsToSomethingElse) {
+    char text[32] = "name";
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        std::function<void()> page;
+    };
+    const Case cases[] = {
+        {"a dialog", nullptr,
+         [] {
+             if (!ImGui::IsPopupOpen("a dialog")) ImGui::OpenPopup("a dialog");
+             if (ImGui::BeginPopup("a dialog")) ImGui::EndPopup();
+         }},
+        {"a text field", nullptr,
+         [&] {
+             if (GImGui->ActiveId == 0) ImGui::SetKeyboardFocusHere();
+             ImGui::InputText("##field", text, sizeof text);
+         }},
+        {"a control with its focus shown", nullptr,
+         [] {
+             if (GImGui->NavId != ImGui::GetID("other")) ImGui::SetKeyboardFocusHere();
+             ImGui::Button("other");
+         }},
+        {"a greyed PLAY", [&] { m_->disc_verdict = 0; }, nullptr},
+        {"the Settings page", [&] { m_->view = 1; }, nullptr},
+        {"the key test", [] { simple_home::g.key_test_active = 1; }, nullptr},
+        {"a binding capture", [&] { m_->capture.capturing = true; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        simple_home::g = simple_home::State{};
+        make_launchable();
+        m_->view = 10;
+        m_->capture.capturing = false;
+        m_->launch_announcement = 0;
+        if (c.setup) c.setup();
+        for (int i = 0; i < 4; ++i) frame(0, c.page);
+        frame(SDL_SCANCODE_RETURN, c.page);
+        frame(0, c.page);
+        EXPECT_EQ(m_->launch_announcement, 0) << "PLAY was pressed";
+        ImGui::ClosePopupToLevel(0, false);
+        ImGui::ClearActiveID();
+        GImGui->NavId = 0;
+        GImGui->NavDisableHighlight = true;
+        frame(0);
+    }
+}
+
+// Whatever the window's first frames drew, PLAY holds the keyboard focus
+// once it is drawn with no other control holding it, without showing it.
+TEST_F(FooterEnter, PlayTakesTheFocusUnshownWhenNothingHasIt) {
+    make_launchable();
+    for (int i = 0; i < 3; ++i) frame(0);
+    GImGui->NavId = 0;
+    frame(0);
+    begin();
+    const ImGuiID play = ImGui::GetID("##play");
+    end();
+    EXPECT_EQ(GImGui->NavId, play);
+    EXPECT_TRUE(GImGui->NavDisableHighlight);
 }
 
 // While the setup asks for it, PLAY takes the focus for that many frames,
