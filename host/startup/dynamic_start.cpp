@@ -2,6 +2,7 @@
 
 #include "debug/debug_hooks.h"
 #include "debug/host_span.h"
+#include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
 #include "platform/process.h"
 #include "runtime/dynamic/dynamic_hooks.h"
@@ -17,6 +18,10 @@ void dynamic_services_install() {
     s.mod_function_entry = psx_mod_function_entry;
     s.mod_instruction = psx_mod_instruction;
     s.mod_memory_address = psx_mod_memory_address;
+    // The overlay loader leaves a hooked function to the dispatch path that
+    // runs the hook; without the question it ran the function natively and
+    // the hook never ran.
+    s.mod_function_entry_has_hook = psx_mod_function_entry_has_hook;
     s.current_func_addr = &g_debug_current_func_addr;
     s.host_span_begin = host_span_begin;
     s.host_span_end = host_span_end;
