@@ -89,7 +89,7 @@ typedef struct RecompLauncherCModOption {
     int32_t slider;
     int32_t allow_wheel;
     int64_t display_divisor;
-    char group[96]; /* section heading; the provider leaves it empty */
+    char group[96]; /* section heading: the option's group */
 } RecompLauncherCModOption;
 
 typedef struct RecompLauncherCModChoice {

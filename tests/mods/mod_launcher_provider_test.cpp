@@ -292,6 +292,7 @@ TEST_F(ModLauncherProvider, OptionsFollowTheSelectionAndTheirDisablingSwitch) {
     ModOption off = option("a", "off", kModOptionBoolean, "false");
     ModOption level = option("a", "level", kModOptionChoice, "low");
     level.disabled_by = "off";
+    level.group = "Picture";
     ModOption elsewhere = option("b", "level", kModOptionChoice, "high");
     ModOption stray = option("b", "stray", kModOptionBoolean, "false");
     stray.disabled_by = "off";  // names no option of its own feature
@@ -304,6 +305,7 @@ TEST_F(ModLauncherProvider, OptionsFollowTheSelectionAndTheirDisablingSwitch) {
     EXPECT_STREQ(o.id, "level");
     EXPECT_STREQ(o.feature, "a");
     EXPECT_STREQ(o.value, "low");
+    EXPECT_STREQ(o.group, "Picture") << "the launcher heads its option sections with it";
     EXPECT_EQ(o.kind, 1u);
     EXPECT_EQ(o.choice_count, 2u);
     EXPECT_EQ(o.disabled, 0);
