@@ -1,6 +1,9 @@
 #include "tests/codegen/capture_fixture.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 namespace Tamarind::test {
 namespace {
@@ -62,6 +65,22 @@ TEST_F(OverlayCaptureFiles, ASyntheticCaptureEqualsItsGoldenFile) {
               std::string::npos);
     EXPECT_NE(text.find("\"load_addr\": \"0x80100000\",\n    \"size\": 4100,\n    \"guard_bytes\": 4,"),
               std::string::npos);
+}
+
+// An overlay floor set below the 64 KiB line would make the low range and the
+// overlay range overlap; the overlap is written once, not twice.
+TEST_F(OverlayCaptureFiles, AFloorBelowTheLowLineWritesEachPageOnce) {
+    g_overlay_region_floor = 0x8000u;
+    ran(0xA000);
+    const std::string path = (tmp_ / "low_floor.json").string();
+    ASSERT_TRUE(write_live(path));
+    const std::string text = read_text(path);
+    size_t records = 0;
+    for (size_t at = text.find("\"load_addr\""); at != std::string::npos; at = text.find("\"load_addr\"", at + 1)) {
+        ++records;
+    }
+    EXPECT_EQ(records, 1u) << text;
+    EXPECT_NE(text.find("\"load_addr\": \"0x8000A000\""), std::string::npos) << text;
 }
 
 TEST_F(OverlayCaptureFiles, ExecutedPagesAreWidenedAndClampedToRam) {
@@ -214,6 +233,17 @@ TEST_F(OverlayCaptureFiles, AStoreThatCannotBeWrittenCommitsNothingAndLeavesNoTe
     // A path of 768 bytes or more is refused and the store stays.
     EXPECT_EQ(overlay_capture_set_path(std::string(768, 'a').c_str()), 0);
     EXPECT_EQ(std::string(overlay_capture_path()), (tmp_ / "missing" / "overlay_captures.json").string());
+}
+
+// The failed step is named with the host's own error: there is no other
+// error number here to give.
+TEST_F(OverlayCaptureFiles, AFailedHistoryStepIsNamedWithItsErrno) {
+    { std::ofstream(history_dir()) << "not a folder"; }
+    ran(0x100000);
+    EXPECT_EQ(commit_live("autocap", capture_next_seq()), 0u);
+    EXPECT_EQ(std::string(capture_commit_failure()),
+              std::string("create the history temp file: errno ") + std::to_string(ENOTDIR) + " (" +
+                  std::strerror(ENOTDIR) + ")");
 }
 
 }  // namespace

@@ -85,6 +85,14 @@ TEST_F(TexturePackInstallTest, FindsThePackForTheTarget) {
     }
 }
 
+// A selection written with a trailing separator is the same folder: the
+// pack's replacements folder chosen as "replacements/" still names its pack.
+TEST_F(TexturePackInstallTest, ATrailingSeparatorNamesTheSameFolder) {
+    const fs::path pack = make_pack(dir / "SLUS-99999");
+    ASSERT_EQ(check((pack / "replacements").string() + "/"), 1) << status;
+    EXPECT_EQ(std::string(resolved), fs::absolute(pack).string());
+}
+
 TEST_F(TexturePackInstallTest, SearchDepthAndBudget) {
     make_pack(dir / "a" / "b" / "c" / "SLUS-99999");
     EXPECT_EQ(check(dir.path()), 1) << status;
