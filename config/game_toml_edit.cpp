@@ -2,6 +2,7 @@
 
 #include "config/atomic_file.h"
 #include "config/toml_file.h"
+#include "platform/regular_file.h"
 
 #include <vector>
 
@@ -101,7 +102,11 @@ std::string upsert_controller_bool_text(const std::string& content, const std::s
 int upsert_game_toml_controller_bool(const std::filesystem::path& path, const char* key, bool value) {
     if (!key || !key[0]) return 0;
     std::string content;
-    const bool read = read_whole_file(path, content);
+    Tamarind::platform::FileKind kind = Tamarind::platform::FileKind::missing;
+    const bool read = Tamarind::platform::read_regular_file(path, content, nullptr, UINT64_MAX, nullptr, &kind);
+    // Only a missing file is created: one that is there but cannot be read
+    // is still the game's configuration, and writing over it would lose it.
+    if (!read && kind != Tamarind::platform::FileKind::missing) return 0;
     if (!read) content.clear();
     const std::string text = upsert_controller_bool_text(content, key, value);
     if (read && text == content) return 1;  // it holds that already: the file is left as it is

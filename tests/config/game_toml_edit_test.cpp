@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using TamarindV4::upsert_controller_bool_text;
@@ -49,6 +51,19 @@ TEST(ControllerUpsert, WritesTheFileThroughATemporaryName) {
     std::filesystem::create_directory(dir / "dir.toml");
     EXPECT_EQ(TamarindV4::upsert_game_toml_controller_bool(dir / "dir.toml", "k", true), 0);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "dir.toml"));
+}
+
+// Only a missing game.toml is created: a pipe (or any file that cannot be
+// read) in its place is left as it is, and nothing is written.
+TEST(ControllerUpsert, AFileThatCannotBeReadIsLeftAlone) {
+    Tamarind::test::TempDir dir;
+    const auto path = dir / "game.toml";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(TamarindV4::upsert_game_toml_controller_bool(path, "multitap_analog", true), 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1);
 }
 
 }  // namespace
