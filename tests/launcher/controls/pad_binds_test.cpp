@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -46,6 +48,16 @@ TEST_F(PadBinds, ANewInstallGetsTheHeaderAndTheDefaults) {
               std::string::npos);
     EXPECT_NE(text.find("rs_right  = rightx+\n\n"), std::string::npos);
     EXPECT_EQ(text.find("\n[gamepads]\n"), std::string::npos);
+}
+
+// An input.ini the store cannot read (a pipe in its place) is not its own to
+// replace: neither the first use nor a change writes over it.
+TEST_F(PadBinds, AFileThatCannotBeReadIsLeftAlone) {
+    ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0);
+    rui_psx_pad_binds_init(path().c_str());
+    rui_psx_pad_binds_set(path().c_str(), "03001111", 6, 1, 0, 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(path()));
+    EXPECT_EQ(label("03001111", 6), "a");
 }
 
 TEST_F(PadBinds, SourcesHealAndLabels) {
