@@ -125,6 +125,20 @@ TEST_F(ModInstall, SectorIndexesListEveryTouchedSector) {
     EXPECT_EQ(s.effective_disc_path, disc()) << "no derived disc: the mounted image";
 }
 
+// A disc guard that failed belongs to the plan whose write it checked: the
+// next plan's disc changes are checked and served again.
+TEST_F(ModInstall, ANewPlanStartsWithItsDiscGuardsUnfailed) {
+    ASSERT_TRUE(install(plan_named("A"))) << error_;
+    state().disc_guard_failed = true;
+    ASSERT_TRUE(install(plan_named("B"))) << error_;
+    EXPECT_FALSE(state().disc_guard_failed);
+    ModResolution broken = plan_named("C");
+    broken.ok = false;
+    state().disc_guard_failed = true;
+    EXPECT_FALSE(install(std::move(broken)));
+    EXPECT_TRUE(state().disc_guard_failed) << "a refused plan leaves the committed one as it was";
+}
+
 TEST_F(ModInstall, StockOverlayBytesAreChecked) {
     const std::string stock = std::string(10, '\x01');  // sector 1 holds ones
     ModResolution good = plan_named("good");
