@@ -131,10 +131,8 @@ void load_config(DuckTexturePack& pack, const fs::path& file) {
         return;
     }
     std::string text;
-    if (!Tamarind::platform::read_regular_file(file, text, nullptr, kConfigLimit)) {
-        note(pack, "config.yaml is not a readable file");
-        return;
-    }
+    // A file that cannot be opened reads as an empty one: the defaults hold.
+    if (!Tamarind::platform::read_regular_file(file, text, nullptr, kConfigLimit)) return;
     std::istringstream in(text);
     std::string raw;
     bool aliases = false;

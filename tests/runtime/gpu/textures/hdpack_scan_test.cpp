@@ -86,6 +86,18 @@ TEST(DuckTexturePackScan, RootsMissingFileOrReplacementsFolder) {
     EXPECT_EQ(a.pack->dumps_dir, fs::absolute(dir / "pack") / "dumps");
 }
 
+// A root written with a trailing separator is the same folder: the
+// replacements folder chosen as "replacements/" still opens its parent's pack.
+TEST(DuckTexturePackScan, ATrailingSeparatorNamesTheSameFolder) {
+    TempDir dir;
+    touch(dir / "pack" / "replacements" / c16_name(1));
+    Opened o;
+    open_pack((dir / "pack" / "replacements").string() + "/", o);
+    ASSERT_EQ(o.result, 1) << o.error;
+    EXPECT_EQ(o.info.replacement_count, 1u);
+    EXPECT_EQ(fs::path(o.info.root), fs::absolute(dir / "pack"));
+}
+
 TEST(DuckTexturePackScan, NamesFormatsAndDuplicates) {
     TempDir dir;
     const fs::path r = dir / "p" / "replacements";
@@ -297,6 +309,22 @@ TEST(DuckTextureConfig, AliasesAndTheirRefusals) {
                   "unsupported nested config.yaml option: " + c16_name(10, "")).c_str());
     EXPECT_EQ(o.pack->entries[1].file, o.pack->entries[2].file);
     EXPECT_NE(o.pack->entries[1].file.find("art/shared.png"), std::string::npos);
+}
+
+// A config.yaml that exists but cannot be read reads as an empty file: the
+// defaults hold and the pack has nothing to report.
+TEST(DuckTextureConfig, AnUnreadableFileReadsAsEmpty) {
+    TempDir dir;
+    touch(dir / "replacements" / c16_name(1));
+    std::error_code ec;
+    fs::create_symlink("/sys/bus/pci/rescan", dir / "config.yaml", ec);  // a file that cannot be opened for reading
+    if (ec || !fs::is_regular_file(dir / "config.yaml")) GTEST_SKIP() << "no write-only system file to link to";
+    Opened o;
+    open_pack(dir.path(), o);
+    ASSERT_EQ(o.result, 1) << o.error;
+    EXPECT_STREQ(o.info.info_text, "");
+    EXPECT_EQ(o.info.ignored_count, 0u);
+    EXPECT_TRUE(o.pack->config.reduce_palette_range);
 }
 
 TEST(DuckTextureConfig, TrimAndUnquote) {
