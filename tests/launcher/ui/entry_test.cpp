@@ -185,6 +185,9 @@ TEST_F(LauncherEntry, RelaunchRemembersTheRebuiltProgram) {
     EXPECT_STREQ(path, "/builds/new/Ruckus");
     EXPECT_EQ(recomp_launcher_relaunch_exe(nullptr, sizeof path), 0);
     EXPECT_EQ(recomp_launcher_relaunch_exe(path, 0), 0);
+    char tiny[8] = "unset";
+    EXPECT_EQ(recomp_launcher_relaunch_exe(tiny, sizeof tiny), 0) << "a cut path would start another program";
+    EXPECT_STREQ(tiny, "unset");
 
     // Every call starts without a remembered program.
     stage.result = 2;
