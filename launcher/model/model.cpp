@@ -304,8 +304,8 @@ void normalise_after_profile(LauncherModel& m) {
         s.display_aspect = clampi(s.display_aspect, 0, m.aspect_count - 1);
     } else if (m.aspect_mask) {
         int a = s.display_aspect <= 0 ? 0 : std::min(s.display_aspect, 2);
-        // 4:3 too must be offered to stay: a mask of 16:9 alone turns it into 16:9.
-        if (!(m.aspect_mask & (1 << a))) a = (m.aspect_mask & 2) && a != 1 ? 1 : 0;
+        // 4:3 is always offered; only 16:9 and 21:9 need their bit.
+        if (a != 0 && !(m.aspect_mask & (1 << a))) a = (m.aspect_mask & 2) && a != 1 ? 1 : 0;
         s.display_aspect = a;
     }
     s.display_layout = m.display_layout_count > 0 ? clampi(s.display_layout, 0, m.display_layout_count - 1) : 0;

@@ -170,12 +170,12 @@ TEST(LauncherModelInit, NormalisesStoredSettingsByTable) {
              s.display_aspect = 2;
          },
          [](const LauncherModel& m) { EXPECT_EQ(m.settings.display_aspect, 1); }},
-        {"4:3 stored while the mask offers only 16:9 becomes 16:9",
+        {"4:3 stays while the mask offers only 16:9: 4:3 is always offered",
          [](auto& g, auto& s) {
              g.aspect_mask = 2;
              s.display_aspect = 0;
          },
-         [](const LauncherModel& m) { EXPECT_EQ(m.settings.display_aspect, 1); }},
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.display_aspect, 0); }},
         {"4:3 stored while the mask offers only 21:9 becomes 4:3",
          [](auto& g, auto& s) {
              g.aspect_mask = 4;
