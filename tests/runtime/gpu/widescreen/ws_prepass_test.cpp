@@ -178,6 +178,34 @@ TEST_F(WsPrepass, GroupingJoinsNearItemsOfOneKey) {
     EXPECT_EQ(ws_ui_anchor_for_bounds(210, 20, 320), 320);
 }
 
+// Of the triangle commands only the shaded textured one takes the HUD
+// transform: a flat or Gouraud triangle with an explicit HUD anchor keeps
+// its place.
+TEST_F(WsPrepass, OfTheTrianglesOnlyShadedTexturedOnesTakeTheHudTransform) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10)});
+    put_packet(0x1000, {0x200000F8u, xy(300, 20), xy(316, 20), xy(300, 36)});
+    put_packet(0x1100, {0x300000F8u, xy(300, 60), 0xF8u, xy(316, 60), 0xF8u, xy(300, 76)});
+    // Raw, from a 15-bit page at VRAM (0, 0) whose texel (0, 0) is blue.
+    set_px(0, 0, 0x7C00);
+    put_packet(0x1200, {0x35808080u, xy(300, 100), 0u, 0x808080u, xy(316, 100), 0x01000000u, 0x808080u,
+                        xy(300, 116), 0u});
+    for (uint32_t at : {0x1000u, 0x1100u, 0x1200u}) gpu_ws_tag_hud_prim(at, 1);
+    const uint64_t before = ws_auto_ui_transform_count;
+    run(0x1000);
+    run(0x1100);
+    EXPECT_EQ(ws_auto_ui_transform_count, before) << "flat and Gouraud triangles keep their place";
+    EXPECT_EQ(px(301, 21), 0x001F) << "drawn where the packet puts it";
+    EXPECT_EQ(px(301, 61), 0x001F);
+    run(0x1200);
+    EXPECT_EQ(px(302, 101), 0) << "the shaded textured triangle is moved right";
+    EXPECT_EQ(px(308, 101), 0x7C00);
+}
+
 TEST_F(WsPrepass, ThirtyTwoItemsMakeTheListDense) {
     std::vector<std::vector<uint32_t>> nodes = {kEntry};
     for (int i = 0; i < 32; ++i) nodes.push_back(box(8 * (i % 16) + 4, 20 + 40 * (i / 16), 4, 4));
