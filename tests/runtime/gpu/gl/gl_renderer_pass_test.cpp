@@ -506,6 +506,36 @@ TEST_F(GlProjective, AnOversizedTriangleWithASaturatedVertexIsRecovered) {
     gr_wide_configure(0, 0);
 }
 
+// The second half of a quad (vertices 2, 1, 3) is recovered on the records
+// of its own three vertices: the first vertex's missing record does not
+// matter to it, the last one's does.
+TEST_F(GlProjective, AQuadsSecondHalfIsRecoveredOnItsOwnVertices) {
+    Tamarind::test::WideGameplay gameplay;
+    open(1);
+    display_buffer_320x240();
+    ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 2), 1);
+    ws_nw_sync_target();
+    psx_mod_set_native_wide_projection_correction(1);
+    // Second half (60,100), (100,140), (-1024,140): span 1124.
+    put({0x380000FFu, xy(100, 60), 0xFFu, xy(100, 140), 0xFFu, xy(60, 100), 0xFFu, xy(-1024, 140)});
+    auto left_band_red = [] {
+        gl_renderer_flush_cpu_uploads();
+        std::vector<uint32_t> surf(426 * 512);
+        int w = 0, h = 0;
+        EXPECT_EQ(gr_wide_dump_full(surf.data(), static_cast<int>(surf.size()), &w, &h, 0), 426 * 512);
+        return (surf[130 * 426 + (53 - 40)] & 0xFFFFFFu) == 0xF80000u;
+    };
+    precise(3, 100 * 65536, 140 * 65536);
+    precise(5, 60 * 65536, 100 * 65536);
+    run(8);
+    EXPECT_FALSE(left_band_red()) << "the last vertex has no record";
+
+    precise(7, -1500 * 65536, 140 * 65536);
+    run(8);
+    EXPECT_TRUE(left_band_red()) << "drawn from x -1500 without a record of the first vertex";
+    gr_wide_configure(0, 0);
+}
+
 }  // namespace
 
 // A stereo pair on the OpenGL renderer: both eyes captured from the same
