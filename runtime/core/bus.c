@@ -465,7 +465,7 @@ static inline __attribute__((always_inline)) uint32_t ram_read(uint32_t a, unsig
 uint32_t psx_read_word(uint32_t a) {
     if (ram_read_plain(a, 4)) return ram_read(a, 4);
     uint32_t v = read_pipeline(a, 4);
-    if (g_ram_read_watch_active && g_ls_mode != 2 && a < KSEG2_START && (a & 0x1FFFFFFFu) < PSX_RAM_WINDOW_SIZE) {
+    if (g_ram_read_watch_active && a < KSEG2_START && (a & 0x1FFFFFFFu) < PSX_RAM_WINDOW_SIZE) {
         s_trace_ram_read_watch(a & 0x1FFFFFFFu & g_psx_ram_mask, v);
     }
     return v;

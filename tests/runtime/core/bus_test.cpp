@@ -375,6 +375,27 @@ TEST_F(BusTest, RecordersSeeAccessesOnlyInTheirModes) {
     EXPECT_EQ(psx_read_word(0x80000100u), 0u);
 }
 
+// A watched word read of main RAM reports what the read answered, also while
+// the load/store shadow replays it: the watch follows the guest's reads.
+TEST_F(BusTest, AWatchedRamReadReportsTheReplayedValue) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    const PsxBusTraceHooks hooks = {nullptr, nullptr,
+                                    [](uint32_t a, uint32_t v) { seen.push_back("watch " + hex(a) + "=" + hex(v)); }};
+    const PsxBusRecorders recorders = {[](uint32_t, int, uint32_t) { return 0x5A5Au; }, nullptr, nullptr, nullptr,
+                                       nullptr};
+    psx_bus_set_trace_hooks(&hooks);
+    psx_bus_set_recorders(&recorders);
+    put_ram_word(0x40, 0x1234);
+    g_ram_read_watch_active = 1;
+    g_ls_mode = 2;
+    psx_watch_refresh_for_test();
+    EXPECT_EQ(psx_read_word(0x80000040u), 0x5A5Au);
+    psx_bus_set_trace_hooks(nullptr);
+    psx_bus_set_recorders(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"watch 40=5a5a"}));
+}
+
 TEST_F(BusTest, RawDecodersDoNotCount) {
     put_ram_word(0x20, 0x99);
     EXPECT_EQ(psx_read_word_raw(0x80000020), 0x99u);
