@@ -25,6 +25,20 @@ TEST_F(SioPortTest, NothingConnectedAnswersFfWithoutAckAfterOneByteTime) {
     EXPECT_EQ(psx_read_half(kSioStat) & 2u, 0u) << "reading the data clears RX ready";
 }
 
+// A byte access reaches its own half of the halfword register at its
+// address: the high byte of the baud register is that register's, not the
+// register at the word-aligned address below.
+TEST_F(SioPortTest, ByteAccessesReachTheirOwnHalfwordRegister) {
+    constexpr uint32_t kSioMode = 0x1F801048u, kSioBaud = 0x1F80104Eu;
+    psx_write_half(kSioMode, 0x000Du);
+    psx_write_half(kSioBaud, 0x0088u);
+    psx_write_byte(kSioBaud + 1, 0x12u);
+    EXPECT_EQ(psx_read_half(kSioBaud), 0x1288u);
+    EXPECT_EQ(psx_read_byte(kSioBaud + 1), 0x12u);
+    EXPECT_EQ(psx_read_byte(kSioBaud), 0x88u);
+    EXPECT_EQ(psx_read_half(kSioMode), 0x000Du) << "the mode register is another register";
+}
+
 TEST_F(SioPortTest, PadAddressIsAcknowledgedOneAckDelayAfterTheByte) {
     sio_set_pad_connected(0, 1);
     guest.select(0);
