@@ -538,6 +538,30 @@ TEST(LauncherCallbacks, BiosChecksAndMemoryCards) {
     EXPECT_STREQ(error, "No BIOS selected.");
 }
 
+// The preparation script runs under the interpreter a Linux system has by
+// that name, with each path one whole argument (blanks included).
+TEST(LauncherCallbacks, TheDiscPreparationScriptRunsAndItsSheetIsHandedBack) {
+    TempDir dir;
+    const fs::path root = dir / "game folder";
+    fs::create_directories(root / "tools");
+    write_file(root / ".gitignore", "");
+    write_file(root / "tools" / "prepare_disc.py",
+               "import os, sys\n"
+               "src, out = sys.argv[1], sys.argv[sys.argv.index('--out-dir') + 1]\n"
+               "assert os.path.isfile(src), src\n"
+               "open(os.path.join(out, 'Quarn Showdown (USA).cue'), 'w').write('FILE \"x.bin\" BINARY\\n')\n");
+    write_file(dir / "my dump.iso", std::string(2448, '\0'));
+    const std::string exe = (root / "Ruckus_Zovirarodu").string();
+    runtime_paths_set_module_path_for_test(exe.c_str(), true);
+    char out[1024] = "x", error[256] = "x";
+    const int made = ae_prepare_disc((dir / "my dump.iso").string().c_str(), out, sizeof out, error, sizeof error);
+    runtime_paths_set_module_path_for_test(nullptr, false);
+    ASSERT_EQ(made, 1) << error;
+    EXPECT_STREQ(error, "");
+    EXPECT_EQ(fs::path(out).filename(), "Quarn Showdown (USA).cue");
+    EXPECT_TRUE(fs::exists(root / "quarn" / "Quarn Showdown (USA).cue"));
+}
+
 // ---- The launcher run against a test window ----
 
 struct TestWindow {
