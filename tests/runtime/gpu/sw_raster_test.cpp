@@ -175,6 +175,9 @@ TEST_F(SwRaster, HighResolutionPassUsesRoundedSubPixelVertices) {
     EXPECT_EQ(Tamarind::sw::g_precise_valid, 0);  // applies to one triangle only
     // Clamped: absurd precise positions cannot run away.
     sw_set_precise_triangle(1, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, INT32_MAX);
+    EXPECT_EQ(Tamarind::sw::g_precise_x16[0], -(4096 << 16));
+    EXPECT_EQ(Tamarind::sw::g_precise_y16[1], 4096 << 16);
+    EXPECT_EQ(Tamarind::sw::g_precise_x16[2], 0);
     sw_draw_flat_triangle(0, 0, 1, 1, 0, 1, 0x3E0);
     sw_renderer_set_scale(1);
 }
