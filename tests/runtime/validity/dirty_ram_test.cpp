@@ -167,6 +167,17 @@ TEST_F(DirtyRam, KernelAreaStoresMarkTheirPageOnce) {
     EXPECT_EQ(g_dirty_ram_code_gen, gen + 1);
 }
 
+// Clearing the executable's baseline changes the bitmap, so the code
+// generation counts it: routes kept for a page found dirty are asked again.
+TEST_F(DirtyRam, ClearingTheImageBaselineIsANewCodeGeneration) {
+    dirty_ram_mark_executable_range(0x10000, 0x3000);
+    ASSERT_TRUE(dirty_ram_is_dirty(0x80010000u));
+    const uint32_t gen = g_dirty_ram_code_gen;
+    dirty_ram_clear_image_baseline();
+    EXPECT_FALSE(dirty_ram_is_dirty(0x80010000u));
+    EXPECT_EQ(g_dirty_ram_code_gen, gen + 1);
+}
+
 TEST_F(DirtyRam, WatchedPageGenerationWrapBumpsTheRevision) {
     overlay_watch_set_range(0x40000, 0x1000);
     overlay_page_gen[0x40] = 0xFFFFFFFFu;
