@@ -482,9 +482,10 @@ bool rth_record_present(int kind, unsigned argc, const uint32_t* args) {
 void finish_present(int kind, const Box& drawn, bool chains, int x, int y, int w, int h) {
     Box box = drawn;
     if (chains) post_chain_run(kind, box.x, box.y, box.w, box.h);
+    const Box composed = box;
     if (kind != 5) local_pair_present_shared(&box.x, &box.y, &box.w, &box.h);
     s_last_box = box;
-    pres_record(kind, x, y, w, h, box);
+    pres_record(kind, x, y, w, h, composed, box);
     if (s_native_surface_enabled && kind <= 3) {
         s_native_surface_pending = 1;
         s_native_rect = box;

@@ -131,11 +131,11 @@ void Tamarind::gl::pres_records_context_lost() {
 
 void Tamarind::gl::pres_records_set_hooks(const GlPresentHooks* hooks) { s_hooks = hooks; }
 
-void Tamarind::gl::pres_record(int kind, int x, int y, int w, int h, const Box& box) {
+void Tamarind::gl::pres_record(int kind, int x, int y, int w, int h, const Box& drawn, const Box& box) {
     if (s_hooks && s_hooks->telemetry_compose) {
         int W = 0, H = 0;
         if (SDL_Window* win = present_core().window) SDL_GetWindowSizeInPixels(win, &W, &H);
-        s_hooks->telemetry_compose(2, present_core().out_scale, w, h, W, H, box.w, box.h);
+        s_hooks->telemetry_compose(2, present_core().out_scale, w, h, W, H, drawn.w, drawn.h);
     }
     PresEntry e;
     e.frame = static_cast<uint32_t>(s_frame_count);

@@ -10,7 +10,9 @@ namespace Tamarind::gl {
 
 // After the picture of a present of this kind is drawn: source rectangle
 // (x, y, w, h) in VRAM units and the display box, on the context's thread.
-void pres_record(int kind, int x, int y, int w, int h, const Box& box);
+// drawn: the box the picture was drawn into (what the telemetry hears of);
+// box: where it is shown, after the pair canvas took the window.
+void pres_record(int kind, int x, int y, int w, int h, const Box& drawn, const Box& box);
 // Where pres_record reports the composition (null: nowhere).
 void pres_records_set_hooks(const GlPresentHooks* hooks);
 // Open and close the GPU timing of one present.

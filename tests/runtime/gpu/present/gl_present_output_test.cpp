@@ -730,6 +730,9 @@ TEST_F(GlStereoWideWindow, LocalPairCanvasSplitsTheWindow) {
     EXPECT_EQ(box[1], 150);
     EXPECT_EQ(box[2], 1600);
     EXPECT_EQ(box[3], 600);
+    // The video telemetry hears of the box the picture was drawn into, before
+    // the pair canvas takes the window.
+    EXPECT_EQ(log_.compose, (std::vector<int>{2, 1, 320, 240, 1600, 900, 1200, 900}));
     for (const int half : {0, 800}) {
         EXPECT_TRUE(is(half + 400, 450, 0, 255, 0)) << half;
         EXPECT_TRUE(is(half + 10, 160, 255, 255, 255)) << half;  // top-left of each half

@@ -389,10 +389,12 @@ TEST_F(GlPresent, HudIsPaintedOnTheThreadThatPresents) {
             gl_renderer_render_thread_frame_boundary();
             gl_renderer_render_thread_frame_boundary();
         }
-        const int draws = log_.hud_draws;
+        const int draws = log_.hud_draws, overlays = log_.overlay_draws;
         gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
         if (c.render_thread) gl_renderer_render_thread_sync("test_frame");
         EXPECT_EQ(log_.hud_draws, draws + 1);
+        // The menu provider draws only on the thread that feeds it its events.
+        EXPECT_EQ(log_.overlay_draws, overlays + (c.render_thread || c.capturing ? 0 : 1));
         ASSERT_EQ(log_.w, 1280);
         EXPECT_TRUE(is(log_.w - 15, log_.h - 15, 0, 255, 0)) << "HUD";
         if (c.capturing) {
@@ -1105,10 +1107,13 @@ TEST_F(GlScaleChange, WideSurfaceIsRescaledOverThePresentedLines) {
 TEST_F(GlPresent, EverySwapCountsAsARealFrameAndNoneIsGenerated) {
     uint64_t generated = 7, real0 = 0, real1 = 0;
     gl_renderer_frame_gen_counts(&generated, &real0);
+    log_.swaps_reported.clear();
     gl_renderer_invalidate_present();
     gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
     gl_renderer_present_blank();
     gl_renderer_frame_gen_counts(&generated, &real1);
+    // The window swap gives no result: each one reaches the telemetry as shown.
+    EXPECT_EQ(log_.swaps_reported, (std::vector<int>{1, 1}));
     EXPECT_EQ(generated, 0u);
     EXPECT_EQ(real1, real0 + 2);
     EXPECT_EQ(real1, gl_renderer_swaps_total());

@@ -82,6 +82,8 @@ struct HookLog {
     bool capturing = false;  // a video capture runs
     bool hud = false;        // the HUD painter paints a green square
     int hud_draws = 0;
+    int overlay_draws = 0;              // the menu provider's draws
+    std::vector<int> swaps_reported;    // each swap's result as the telemetry heard it
     std::vector<int> compose;  // the last composition reported
 };
 inline HookLog* g_hooks = nullptr;
@@ -129,6 +131,8 @@ inline const GlPresentHooks kHooks = [] {
         glClear(GL_COLOR_BUFFER_BIT);
         if (!scissor) glDisable(GL_SCISSOR_TEST);
     };
+    h.overlay_draw = [](int, int) { ++g_hooks->overlay_draws; };
+    h.telemetry_present = [](int ok) { g_hooks->swaps_reported.push_back(ok); };
     h.telemetry_compose = [](int path, int scale, int w, int hh, int ww, int wh, int bw, int bh) {
         g_hooks->compose = {path, scale, w, hh, ww, wh, bw, bh};
     };
