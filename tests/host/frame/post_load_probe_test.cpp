@@ -89,6 +89,19 @@ TEST_F(PostLoadProbe, DrawingGuestLinesAndDone) {
     EXPECT_EQ(g_plp_cycle_diag, 0u);
 }
 
+// A context without its read-word callback gives no guest words: the thread
+// control block and the two $gp words read 0, and the probe goes on.
+TEST_F(PostLoadProbe, AContextWithoutAReaderReadsNoGuestWords) {
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, "1");
+    cpu_.read_word = nullptr;
+    testing::internal::CaptureStderr();
+    post_load_probe_arm();
+    vblank(true);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("post_load_probe #1: live=0x80012340 "), std::string::npos) << err;
+    EXPECT_NE(err.find(" tcb=0x00000000 gp9f8=0 gpA48=0 "), std::string::npos) << err;
+}
+
 // The device-advance figures of a vblank: steps, cycles stepped and the
 // longest step since the previous probed vblank.
 TEST_F(PostLoadProbe, AdvanceCountersShowTheDeviceSteps) {
