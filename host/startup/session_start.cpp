@@ -159,7 +159,13 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
         std::fprintf(stderr, "tamarind: %s\n", error);
         return false;
     }
+    if (audio_sync_target) *audio_sync_target = psx_audio_sync_target(audio_buffer_ms);
     func_override_install();
+    // A session refused for its immediate choices takes no save-state scope.
+    if (!psx_mod_immediate_session_valid()) {
+        std::fprintf(stderr, "tamarind: immediate-selector enhancements are offline-only\n");
+        return false;
+    }
     std::string scope, scope_error;
     if (!TamarindV4::mod_runtime_savestate_scope(scope, &scope_error)) {
         savestate_set_content_scope("invalid");
@@ -167,11 +173,6 @@ bool session_start_hook(bool netplay_enabled, int audio_buffer_ms, int* audio_sy
         return false;
     }
     savestate_set_content_scope(scope.c_str());
-    if (audio_sync_target) *audio_sync_target = psx_audio_sync_target(audio_buffer_ms);
-    if (!psx_mod_immediate_session_valid()) {
-        std::fprintf(stderr, "tamarind: immediate-selector enhancements are offline-only\n");
-        return false;
-    }
     // A match's memory cards are plain images on both sides.
     if (netplay_enabled && memcard_extension_codec_active()) {
         std::fprintf(stderr, "tamarind: selected mod uses extended memory cards, which are unsupported in netplay\n");

@@ -197,6 +197,21 @@ TEST_F(SessionStart, AMatchAdmitsOnlyTheStockImmediateChoices) {
     EXPECT_EQ(psx_mod_immediate_session_valid(), 1) << "offline, any choice";
 }
 
+// A match refused for its immediate choices ends before the save-state
+// scope is taken: no scope of that content is ever in force.
+TEST_F(SessionStart, AMatchRefusedForItsImmediateChoicesTakesNoSavestateScope) {
+    TamarindV4::mod_register_activation_plugin("t.pads", [] { psx_mod_set_immediate_selector(3, 2); });
+    commit_plan();
+    savestate_set_content_scope("invalid");
+    ASSERT_EQ(savestate_content_scope_valid(), 0);
+    int target = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(session_start_hook(true, 120, &target, nullptr));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind: immediate-selector enhancements are offline-only\n");
+    EXPECT_EQ(savestate_content_scope_valid(), 0);
+    EXPECT_GT(target, 0) << "the audio target is set before the check";
+}
+
 TEST_F(SessionStart, ThePlansPluginsActivateBeforeTheirControllerModesReachTheStart) {
     TamarindV4::mod_register_activation_plugin("t.pads", [] { g_mod_controller_mode_override[2] = 1; });
     commit_plan();
