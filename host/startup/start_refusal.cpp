@@ -3,10 +3,13 @@
 #include "debug/crash_trace.h"
 #include "debug/freeze_heartbeat.h"
 #include "host/audio/psx_sdl_audio.h"
+#include "host/startup/host_start.h"
 #include "host/startup/start_flags.h"
 #include "host/video/host_osd.h"
+#include "host/video/video_frontend.h"
 #include "host/video/window.h"
 #include "launcher/ui/notice.h"
+#include "launcher/ui/services.h"
 #include "platform/process.h"
 
 #include <SDL.h>
@@ -83,11 +86,27 @@ void show_dialog_waiting(Uint32 flags, const std::string& title, const std::stri
         s_test_presenter(title.c_str(), message.c_str());
         return;
     }
-    // A desktop message box may not be there at all (no dialog helper, no
-    // font on the display): after PLAY the player still sees why.
-    if (!s_dialog_window_title.empty() && !sdl_window &&
-        recomp_launcher_show_notice(s_dialog_window_title.c_str(), title.c_str(), message.c_str()))
-        return;
+    // Before the game window, the dialog is a window of the launcher's own,
+    // titled as the dialog (after PLAY, as the launcher was): the desktop's
+    // message box may not be there at all (no dialog helper), and where it is
+    // it draws with a core font the X server picks by a wildcard, and the one
+    // it picks draws [program.image] and [recompiler] with round brackets.
+    // The launcher's window keeps SDL up for the start that goes on after OK.
+    // Not while a window of the launcher draws (its callbacks run inside its
+    // frame): a second one would take its drawing context.
+    // Only where the video system shows windows: one the player cannot see
+    // would wait for an OK that never comes.
+    if (!sdl_window && !SDL_GL_GetCurrentContext()) {
+        const bool was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+        if (was_up || host_start_video_init(SDL_INIT_VIDEO) == 0) {
+            const std::string& window = s_dialog_window_title.empty() ? title : s_dialog_window_title;
+            recomp_launcher_set_preserve_sdl(true);
+            const bool shown = host_video_shows_windows() &&
+                               recomp_launcher_show_notice(window.c_str(), title.c_str(), message.c_str());
+            if (!was_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (shown) return;
+        }
+    }
     // The desktop message box does not wrap: a long line runs off both sides
     // of the screen.
     // It draws from a child process of its own, which must not stay on the

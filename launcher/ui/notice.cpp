@@ -5,6 +5,7 @@
 #include "launcher/ui/platform.h"
 #include "launcher/ui/script.h"
 
+#include <SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -21,8 +22,22 @@ struct Notice {
     bool pending = false;
     std::string title;
     std::string message;
+    bool key_answered = false;
 };
 Notice s_notice;
+
+// This Dear ImGui reads keys as held or not at each frame: a Return pressed
+// and let go between two frames (a quick tap, or one typed while the window
+// was still opening) is never seen held. The notice's own window takes its
+// answer from the key events themselves.
+int SDLCALL note_answer_key(void*, SDL_Event* e) {
+    if (e->type == SDL_KEYDOWN && !e->key.repeat) {
+        const SDL_Scancode sc = e->key.keysym.scancode;
+        if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER || sc == SDL_SCANCODE_ESCAPE)
+            s_notice.key_answered = true;
+    }
+    return 1;
+}
 
 std::string cut(const char* text, size_t cap) {
     std::string s = text ? text : "";
@@ -50,9 +65,13 @@ int recomp_launcher_show_notice(const char* window_title, const char* title, con
         return 0;
     LauncherTheme theme;
     launcher_theme_for_game(&theme, "psx");
+    s_notice.key_answered = false;
+    SDL_AddEventWatch(note_answer_key, nullptr);
     // A script that drove the launcher goes on here (its screenshots show
     // the notice); without one the notice waits for the player.
     launcher_backend_run(&platform, nullptr, &theme);
+    SDL_DelEventWatch(note_answer_key, nullptr);
+    s_notice.key_answered = false;
     launcher_input_shutdown();
     launcher_platform_close(&platform);
     s_notice.pending = false;
@@ -130,7 +149,8 @@ void draw_start_notice(const LauncherTheme& th) {
     ImGui::SetItemDefaultFocus();
     const bool key = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
                      ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    if (ok || key) {
+    if (ok || key || s_notice.key_answered) {
+        s_notice.key_answered = false;
         s_notice.pending = false;
         ImGui::CloseCurrentPopup();
     }

@@ -146,7 +146,9 @@ TEST_F(StartDialogOnScreen, ADiscRefusedWithoutTheLauncherIsShownInAWindow) {
             EXPECT_EQ(game.stop().exit_code, 1) << game.output();
             EXPECT_NE(game.output().find(disc.said), std::string::npos) << game.output();
             EXPECT_NE(game.output().find("tamarind: start refused (wrong_disc)\n"), std::string::npos) << game.output();
-            EXPECT_EQ(game.output().find("[launcher]"), std::string::npos) << "the launcher opened:\n" << game.output();
+            // The dialog's window is a launcher window too; the launcher's
+            // own screen says where the saves are.
+            EXPECT_EQ(game.output().find("[launcher] saves:"), std::string::npos) << "the launcher opened:\n" << game.output();
         }
     }
 }
@@ -228,6 +230,19 @@ TEST_F(StartDialogOnScreen, ADamagedGameTomlIsExplainedInEveryWindowedStart) {
     }
 }
 
+// Pixels of the box in the dark blue of the launcher's dialogs.
+int dialog_blue_pixels(const Tamarind::test::ScreenShot& shot, const Tamarind::test::WindowBox& box) {
+    int n = 0;
+    for (int y = box.y; y < box.y + box.h; ++y) {
+        for (int x = box.x; x < box.x + box.w; ++x) {
+            const uint32_t c = shot.rgb(x, y);
+            const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            n += b >= r + 12 && b >= g + 8;
+        }
+    }
+    return n;
+}
+
 // The running processes started from the program file exe: the program and
 // the children it forked (they share its file). A process that has ended
 // has no file.
@@ -242,15 +257,17 @@ std::vector<pid_t> processes_of(const fs::path& exe) {
     return out;
 }
 
-// The message box waiting for OK is drawn by a child of the program: a kill
-// of the program while it waits takes the box with it.
+// A dialog waiting for OK (the program's own window, or the desktop's
+// message box, which a child of the program draws) goes with the program
+// when the program is killed while it waits.
 TEST_F(StartDialogOnScreen, AKilledProgramTakesItsWaitingDialogWithIt) {
     Tamarind::test::write_file(dir_ / "game.toml", "");
     RunningGame game(dir_.path(), {"--no-launcher"}, {"SDL_VIDEODRIVER=x11", "LC_ALL=C", screen_.display_env()});
-    ASSERT_FALSE(screen_.find_window("Configuration could not be read").empty()) << game.output();
+    const std::string dialog = screen_.find_window("Configuration could not be read");
+    ASSERT_FALSE(dialog.empty()) << game.output();
     const fs::path exe = fs::canonical(dir_ / "Ruckus_Zovirarodu");
     const std::vector<pid_t> running = processes_of(exe);
-    ASSERT_EQ(running.size(), 2u) << "the program and the child that draws its box";
+    ASSERT_GE(running.size(), 1u) << "the program";
     pid_t program = 0;
     for (pid_t pid : running) {
         const std::string stat = Tamarind::test::read_file("/proc/" + std::to_string(pid) + "/stat");
@@ -263,6 +280,36 @@ TEST_F(StartDialogOnScreen, AKilledProgramTakesItsWaitingDialogWithIt) {
                                            std::chrono::milliseconds(20)))
         << "a process of the program outlived it";
     EXPECT_EQ(game.stop().signal, SIGKILL);
+    Tamarind::test::WindowBox box;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] { return !screen_.window_box(dialog, &box); }, 60.0,
+                                           std::chrono::milliseconds(20)))
+        << "the dialog outlived the program";
+}
+
+}  // namespace
+
+namespace {
+
+// The start's dialogs before the game window are drawn by the program in a
+// window of its own, with the launcher's font, not by the desktop's message
+// box: that one draws with an X core font, and the one the X server hands
+// it draws the square brackets of [program.image] and [recompiler] round.
+TEST_F(StartDialogOnScreen, AStartDialogIsDrawnInTheProgramsOwnWindow) {
+    Tamarind::test::write_file(dir_ / "game.toml", Tamarind::test::minimal_game());
+    RunningGame game(dir_.path(), {"--no-launcher", "--disc", Tamarind::test::native_boot_disc("hello").cue.string()},
+                     {"SDL_VIDEODRIVER=x11", "LC_ALL=C", screen_.display_env()});
+    const std::string dialog = screen_.find_window("BIOS Profile Needed");
+    ASSERT_FALSE(dialog.empty()) << "the run ended without a word on screen:\n" << game.output();
+    EXPECT_EQ(processes_of(fs::canonical(dir_ / "Ruckus_Zovirarodu")).size(), 1u)
+        << "a child of the program draws the dialog";
+    Tamarind::test::WindowBox box;
+    ASSERT_TRUE(screen_.window_box(dialog, &box));
+    Tamarind::test::ScreenShot shot;
+    EXPECT_TRUE(Tamarind::test::wait_until(
+        [&] { return screen_.screenshot(&shot) && dialog_blue_pixels(shot, box) > box.w * box.h / 4; }, 120.0,
+        std::chrono::milliseconds(100)))
+        << "the dialog's window does not show the dialog";
+    answer_and_expect_refusal(game, dialog, "no_bios");
 }
 
 }  // namespace
