@@ -226,6 +226,12 @@ const char* loading_title(const char* title, const RecompLauncherCGameInfo* game
     return "Unknown Game";
 }
 
+// The host's own box art, else the assets' default picture.
+std::string loading_boxart_path(const RecompLauncherCGameInfo* game_info) {
+    const char* boxart = game_info ? game_info->boxart_path : nullptr;
+    return boxart && boxart[0] ? asset(boxart) : asset("assets/img/boxart.tga");
+}
+
 int recomp_launcher_run_loading(const char* title, const RecompLauncherCGameInfo* game_info, const char* assets_dir,
                                 RecompLauncherCLoadingPoll poll, void* user) {
     if (!poll) return -1;
@@ -255,7 +261,7 @@ int recomp_launcher_run_loading(const char* title, const RecompLauncherCGameInfo
     ImGui_ImplOpenGL3_Init("#version 330");
 
     LauncherTexture boxart{0, 0, 0};
-    launcher_texture_load(&boxart, asset("assets/img/boxart.tga").c_str());
+    launcher_texture_load(&boxart, loading_boxart_path(game_info).c_str());
     const LauncherFontPaths fonts = launcher_font_paths();
     // Only this window's own script may end it, never one another window
     // left running.

@@ -42,6 +42,8 @@ void wizard_toolchain_archive_picked(LauncherModel* model, const char* path);
 // The loading window's title: the one given, else the game's, else
 // "Unknown Game".
 const char* loading_title(const char* title, const RecompLauncherCGameInfo* game_info);
+// The picture the loading screen shows: the host's box art, else the default.
+std::string loading_boxart_path(const RecompLauncherCGameInfo* game_info);
 
 extern "C" {
 

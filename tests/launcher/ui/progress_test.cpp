@@ -4,6 +4,7 @@
 
 #include "launcher/mods/commit_job.h"
 #include "launcher/ui/draw.h"
+#include "launcher/ui/panels.h"
 
 #include "tests/launcher/imgui_frame_fixture.h"
 #include "tests/launcher/psx_model_fixture.h"
@@ -293,6 +294,21 @@ TEST(LoadingScreen, TitleNamesTheGameNeverAnotherConsole) {
     EXPECT_STREQ(loading_title(nullptr, nullptr), "Unknown Game");
     g.title = "Ruckus";
     EXPECT_STREQ(loading_title(nullptr, &g), "Ruckus");
+}
+
+TEST(LoadingScreen, ShowsTheHostsBoxArtElseTheDefault) {
+    launcher_backend_set_assets_directory("/games/ruckus/assets");
+    RecompLauncherCGameInfo g{};
+    EXPECT_EQ(loading_boxart_path(nullptr), asset("assets/img/boxart.tga"));
+    EXPECT_EQ(loading_boxart_path(&g), asset("assets/img/boxart.tga"));
+    g.boxart_path = "";
+    EXPECT_EQ(loading_boxart_path(&g), asset("assets/img/boxart.tga"));
+    g.boxart_path = "assets/img/cover_front.png";
+    EXPECT_EQ(loading_boxart_path(&g), asset("assets/img/cover_front.png"));
+    EXPECT_NE(loading_boxart_path(&g), loading_boxart_path(nullptr));
+    g.boxart_path = "/art/ruckus.png";
+    EXPECT_EQ(loading_boxart_path(&g), "/art/ruckus.png");
+    launcher_backend_set_assets_directory(nullptr);
 }
 
 TEST(LoadingScreen, WithoutPollItEndsAtOnce) {
