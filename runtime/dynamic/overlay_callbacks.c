@@ -99,7 +99,7 @@ static void init_callbacks(void) {
     t->ws_plane_nx = psx_ws_plane_nx;
     t->ws_xclip_bound = psx_ws_xclip_bound;
     t->ws_cull_keep_result = psx_ws_cull_keep_result;
-    t->ws_aspect_cone_result = psx_ws_aspect_cone_result;
+    t->ws_aspect_cone_result = psx_ws_aspect_cone_from_registers;
     t->ws_angle_widen = psx_ws_angle_widen;
     t->game_text_native_ok = psx_game_text_native_ok;
     t->pgxp_hooks = &s_pgxp_hooks;

@@ -25,7 +25,8 @@ int32_t psx_ws_plane_nx(int32_t value);
 int32_t psx_ws_xclip_bound(int32_t value);
 /* The keep flag compiled in at a cull-keep site while widening, else vanilla. */
 uint32_t psx_ws_cull_keep_result(uint32_t vanilla, uint32_t keep);
-uint32_t psx_ws_aspect_cone_result(CPUState* ctx, uint32_t pc, uint32_t result);
+/* Compiled code's cone site: the site's registers of ctx go to the cone result. */
+uint32_t psx_ws_aspect_cone_from_registers(CPUState* ctx, uint32_t pc, uint32_t result);
 int32_t psx_ws_angle_widen(uint32_t pc, int32_t value);
 int32_t psx_ws_screen_x_bound(int32_t imm);
 /* Compiled code's reject test of a masked value: value != 0 at 4:3, only

@@ -56,7 +56,7 @@ ConeMemory& remember(uint32_t site, uint32_t object) {
     ConeMemory* oldest = nullptr;
     for (uint32_t k = 0; k < 8; k++) {
         ConeMemory& e = s_memory[(start + k) % kMemory];
-        if (e.site == site && e.object == object && e.object != 0) {
+        if (e.site == site && e.object == object) {
             e.frame = now();
             return e;
         }
@@ -144,7 +144,7 @@ int psx_ws_aspect_cone_contains(int px, int pz, int py, int fx, int fz, int fy, 
     return (margin160 + 160) / 160.0 * l >= s;
 }
 
-int psx_ws_aspect_cone_decide(uint32_t pc, int vanilla, uint32_t object, int x, int z, int y) {
+int psx_ws_aspect_cone_result(uint32_t pc, int vanilla, uint32_t object, int x, int z, int y) {
     pc &= 0x1FFFFFFFu;
     ConeSite* site = nullptr;
     for (int i = 0; i < s_n && !site; i++)
@@ -200,7 +200,7 @@ int psx_ws_aspect_cone_decide(uint32_t pc, int vanilla, uint32_t object, int x, 
 
 static int cone_from_registers(CPUState* ctx, const ConeSite& s, uint32_t pc, uint32_t result) {
     const uint32_t* r = ctx->gpr;
-    return psx_ws_aspect_cone_decide(pc, static_cast<int>(result), r[s.obj_reg], static_cast<int16_t>(r[s.x_reg]),
+    return psx_ws_aspect_cone_result(pc, static_cast<int>(result), r[s.obj_reg], static_cast<int16_t>(r[s.x_reg]),
                                      static_cast<int16_t>(r[s.z_reg]), static_cast<int16_t>(r[s.y_reg]));
 }
 
@@ -215,7 +215,7 @@ int psx_ws_aspect_cone_site(CPUState* ctx, uint32_t pc, uint32_t insn, uint32_t 
     return 0;
 }
 
-uint32_t psx_ws_aspect_cone_result(CPUState* ctx, uint32_t pc, uint32_t result) {
+uint32_t psx_ws_aspect_cone_from_registers(CPUState* ctx, uint32_t pc, uint32_t result) {
     const uint32_t a = pc & 0x1FFFFFFFu;
     for (int i = 0; i < s_n && ctx; i++)
         if (s_sites[i].addr == a) return static_cast<uint32_t>(cone_from_registers(ctx, s_sites[i], pc, result));

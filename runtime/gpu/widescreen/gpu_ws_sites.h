@@ -110,7 +110,7 @@ int gpu_ws_aspect_cone_count(void);
  * cosine cos_q10 (Q10), widened by margin160. */
 int psx_ws_aspect_cone_contains(int px, int pz, int py, int fx, int fz, int fy, int cos_q10, int margin160);
 /* 0 keeps the object, 1 rejects it; vanilla is the guest comparison's. */
-int psx_ws_aspect_cone_decide(uint32_t pc, int vanilla, uint32_t object, int x, int z, int y);
+int psx_ws_aspect_cone_result(uint32_t pc, int vanilla, uint32_t object, int x, int z, int y);
 int gpu_ws_get_aspect_cone_site_debug(uint32_t address, GpuWsConeSiteDebug* out);
 void gpu_ws_aspect_cone_totals(GpuWsConeCounters* totals, uint32_t highwater[3]);
 

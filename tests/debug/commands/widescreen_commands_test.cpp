@@ -193,7 +193,7 @@ TEST_F(WsCommands, AspectConeSiteCounters) {
     const uint32_t addr[] = {0x80040000u}, cos[] = {512};
     gpu_ws_set_aspect_cone(addr, nullptr, cos, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, nullptr, 0, 0, 0,
                            nullptr, nullptr, nullptr);
-    EXPECT_EQ(psx_ws_aspect_cone_decide(0x80040000u, 1, 0, 0, 0, 0), 1) << "4:3: the guest's answer";
+    EXPECT_EQ(psx_ws_aspect_cone_result(0x80040000u, 1, 0, 0, 0, 0), 1) << "4:3: the guest's answer";
     r = run(R"({"cmd":"ws_aspect_cone_site","address":"A0040000"})");
     EXPECT_EQ(r["address"], "0x80040000");
     EXPECT_EQ(r["calls"], 1);

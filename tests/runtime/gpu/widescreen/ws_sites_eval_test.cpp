@@ -278,7 +278,7 @@ protected:
         psx_write_half(kQueue, 0);
         WsTest::TearDown();
     }
-    static int decide(int vanilla, int x) { return psx_ws_aspect_cone_decide(0x80040000u, vanilla, kObject, x, 1000, 0); }
+    static int decide(int vanilla, int x) { return psx_ws_aspect_cone_result(0x80040000u, vanilla, kObject, x, 1000, 0); }
 };
 
 TEST_F(WsCone, TheQueueGuardKeepsRoomInTheGamesQueues) {
@@ -301,8 +301,39 @@ TEST_F(WsCone, TheQueueGuardKeepsRoomInTheGamesQueues) {
     EXPECT_EQ(d.n.vanilla_keep, 1u);
     gpu_ws_configure(4, 3, 0, 0, 1);
     EXPECT_EQ(decide(1, 500), 1) << "at 4:3 the guest's answer stands";
-    EXPECT_EQ(psx_ws_aspect_cone_decide(0x80040004u, 1, kObject, 1800, 1000, 0), 1) << "no site there";
+    EXPECT_EQ(psx_ws_aspect_cone_result(0x80040004u, 1, kObject, 1800, 1000, 0), 1) << "no site there";
     EXPECT_EQ(gpu_ws_get_aspect_cone_site_debug(0x80040004u, &d), 0);
+}
+
+TEST_F(WsCone, CompiledCodeHandsOverTheContextWhoseRegistersTheSiteNames) {
+    CPUState ctx{};
+    ctx.gpr[4] = kObject;
+    ctx.gpr[5] = 0x7FFF0000u | 1800u;  // only the low half is the position
+    ctx.gpr[6] = 1000;
+    EXPECT_EQ(psx_ws_aspect_cone_from_registers(&ctx, 0x80040000u, 1), 0u) << "inside the widened cone";
+    ctx.gpr[5] = 5000;
+    EXPECT_EQ(psx_ws_aspect_cone_from_registers(&ctx, 0x80040000u, 1), 1u);
+    EXPECT_EQ(psx_ws_aspect_cone_from_registers(&ctx, 0x80040008u, 1), 1u) << "no site: the guest's result";
+    EXPECT_EQ(psx_ws_aspect_cone_from_registers(&ctx, 0x80040008u, 0), 0u);
+}
+
+TEST_F(WsCone, AnObjectAtAddressZeroKeepsItsMemoryLikeAnyOther) {
+    // No queue guard and 100 pixels of hysteresis: a kept object stays kept out to a margin of 193.
+    const uint32_t addr[] = {0x80040000u}, cos[] = {512};
+    const uint8_t obj[] = {4}, x[] = {5}, z[] = {6}, y[] = {7}, guard[] = {0};
+    gpu_ws_set_aspect_cone(addr, nullptr, cos, obj, x, z, y, guard, 1, kForward, nullptr, 8, 100, 0, nullptr,
+                           nullptr, nullptr);
+    ASSERT_EQ(psx_ws_x_margin(), 93);
+    for (const uint32_t object : {kObject, 0u}) {
+        SCOPED_TRACE(object);
+        EXPECT_EQ(psx_ws_aspect_cone_result(0x80040000u, 1, object, 3000, 1000, 0), 1) << "never kept: rejected";
+        EXPECT_EQ(psx_ws_aspect_cone_result(0x80040000u, 0, object, 3000, 1000, 0), 0) << "the guest keeps it";
+        EXPECT_EQ(psx_ws_aspect_cone_result(0x80040000u, 1, object, 3000, 1000, 0), 0) << "kept last time";
+    }
+    GpuWsConeSiteDebug d;
+    ASSERT_EQ(gpu_ws_get_aspect_cone_site_debug(0x80040000u, &d), 1);
+    EXPECT_EQ(d.n.hysteresis_keep, 2u);
+    EXPECT_EQ(d.n.outside_reject, 2u);
 }
 
 TEST(WsEvalDeath, ContractViolationsEndTheProcessNamingThem) {
