@@ -374,14 +374,14 @@ void gpu_ws_tag_world_primitive(uint32_t packet, int flag) {
     if (Role* r = role_insert(packet)) r->world = flag != 0;
 }
 
-// The overlay hook: a screen tag for the packet in a0, anchored at the
-// guest half-word the configuration names; not digest-bound.
+// The overlay hook: a screen tag for the packet in a0, anchored at the low
+// half of the guest word the configuration names; not digest-bound. The
+// word is read through the bus, the read every guest context makes, so an
+// anchor in the scratchpad counts as one in RAM.
 void ws_sprite_tag_packet(uint32_t packet) {
-    uint32_t word = 0;
     if (ws_mode == 0 || ws_draw_cfg.anchor_addr == 0) return;
-    if (!ws_guest_word(ws_draw_cfg.anchor_addr & ~3u, &word)) return;
-    const uint32_t half = (ws_draw_cfg.anchor_addr & 2) ? word >> 16 : word & 0xFFFF;
-    screen_insert(packet, nullptr, static_cast<int16_t>(half));
+    const uint32_t word = psx_read_word(ws_draw_cfg.anchor_addr);
+    screen_insert(packet, nullptr, static_cast<int16_t>(word & 0xFFFFu));
     s_last_tag_stamp = ws_frame();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/gpu/widescreen/gpu_ws_prepass.h"
 #include "runtime/gpu/widescreen/ws_draw_fixture.h"
 
@@ -51,6 +52,24 @@ TEST_F(WsTags, TagIsFoundForThreeFramesOnly) {
     EXPECT_EQ(hud.hit - was.hit, 3u);
     EXPECT_EQ(hud.stale - was.stale, 1u);
     EXPECT_EQ(hud.last_hit_frame, 102u);
+}
+
+TEST_F(WsTags, TheSpriteHookAnchorsAtTheLowHalfOfTheWordItNames) {
+    put_packet(0x3000, kSprite);
+    for (const uint32_t at : {0x1F800180u, 0x80004000u}) {
+        SCOPED_TRACE(at);
+        ws_tags_reset();
+        ws_mode = 1;
+        WsDrawConfig c{16, 9, 3, 4, 0, at, 0};
+        gpu_ws_draw_set_config(&c);
+        psx_write_word(at, 0x1234FFECu);
+        EXPECT_EQ(psx_ws_sprite_tag(0x80003000u), 0x80003000u) << "a0 goes back unchanged";
+        executing(0x3000);
+        int32_t anchor = 0;
+        ASSERT_EQ(ws_tagged_anchor(&anchor), 1);
+        EXPECT_EQ(anchor, -20);
+        psx_write_word(at, 0);
+    }
 }
 
 TEST_F(WsTags, ChangedWordOrCountStopsADigestBoundTag) {
