@@ -359,5 +359,19 @@ TEST_F(WsRefill, ColumnsLeftOfTheMapAreZeroAndTheSwitchStopsIt) {
     EXPECT_EQ(gpu_ws_brin_validate(&bad), 0);
 }
 
+TEST_F(WsRefill, TheRingWidthStaysAPowerOfTwoAndTheLayersAtMostEight) {
+    gpu_ws_bg2d_configure(kLayer, kRing, kMapSize, kLayerStride, 48, 100, 96, 900);
+    EXPECT_EQ(g_bg2d_ring_cols, 64u) << "48 cannot mask a column: the width before stays";
+    EXPECT_EQ(g_bg2d_layer_count, 8u) << "as many layers as there are view records";
+    EXPECT_EQ(g_bg2d_layer_struct_stride, 96u);
+    EXPECT_EQ(g_bg2d_packet_cap, 900);
+    gpu_ws_bg2d_configure(kLayer, kRing, kMapSize, kLayerStride, 0, 2, 84, 1000);
+    EXPECT_EQ(g_bg2d_ring_cols, 64u);
+    gpu_ws_bg2d_configure(kLayer, kRing, kMapSize, kLayerStride, 32, 8, 84, 1000);
+    EXPECT_EQ(g_bg2d_ring_cols, 32u);
+    EXPECT_EQ(g_bg2d_layer_count, 8u);
+    gpu_ws_bg2d_configure(kLayer, kRing, kMapSize, kLayerStride, 64, 1, 84, 1000);
+}
+
 }  // namespace
 }  // namespace Tamarind::test
