@@ -73,7 +73,9 @@ void cmd_ws_census(uint32_t id, const char* line) {
     if (!f.open(out, &error)) return debug_reply_error(id, "census dump: cannot open file");
     const int rows = gpu_ws_census_dump(static_cast<uint32_t>(start), static_cast<uint32_t>(end),
                                         f.writer_path().c_str());
-    if (rows < 0 || !f.commit(&error)) return debug_reply_error(id, "census dump: cannot open file");
+    // Nothing ever recorded leaves no file behind.
+    if (rows < 0 || (gpu_ws_census_seq() > 0 && !f.commit(&error)))
+        return debug_reply_error(id, "census dump: cannot open file");
     char path[600];
     json_escape_string(path, sizeof path, out);
     ReplyText(id).add(",\"rows\":%d,\"path\":\"%s\",\"seq\":%llu}", rows, path, (ull)gpu_ws_census_seq()).send();

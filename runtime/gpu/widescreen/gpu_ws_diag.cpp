@@ -37,20 +37,19 @@ void gpu_ws_census_note(const GpuWsCensusRecord* record) {
 }
 
 int gpu_ws_census_dump(uint32_t first, uint32_t last, const char* path) {
+    if (!s_ring) return 0;  // nothing was ever recorded: no file
     if (!path) return -1;
     std::FILE* f = std::fopen(path, "w");
     if (!f) return -1;
     std::fputs("frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n", f);
     int rows = 0;
-    if (s_ring) {
-        const uint64_t n = s_seq < kRing ? s_seq : kRing;
-        for (uint64_t i = s_seq - n; i < s_seq; i++) {
-            const GpuWsCensusRecord& r = s_ring[i & (kRing - 1)];
-            if (r.frame < first || r.frame > last) continue;
-            std::fprintf(f, "%u,0x%08X,%d,%d,%d,%d,%d,%d,%d,0x%02X,%u\n", r.frame, r.src_addr, r.cam_x, r.cam_y, r.x,
-                         r.y, r.xmin, r.xmax, r.base_x, r.opcode, r.tagged);
-            ++rows;
-        }
+    const uint64_t n = s_seq < kRing ? s_seq : kRing;
+    for (uint64_t i = s_seq - n; i < s_seq; i++) {
+        const GpuWsCensusRecord& r = s_ring[i & (kRing - 1)];
+        if (r.frame < first || r.frame > last) continue;
+        std::fprintf(f, "%u,0x%08X,%d,%d,%d,%d,%d,%d,%d,0x%02X,%u\n", r.frame, r.src_addr, r.cam_x, r.cam_y, r.x,
+                     r.y, r.xmin, r.xmax, r.base_x, r.opcode, r.tagged);
+        ++rows;
     }
     if (std::fclose(f) != 0) return -1;
     return rows;

@@ -2,6 +2,7 @@
 // counted per frame into the stamps the 4:3 decision reads, one census
 // record per drawing command, and the 2D screen detector over the sprites
 // a frame draws first.
+#include <filesystem>
 #include <string>
 
 #include "runtime/gpu/widescreen/gpu_ws_command.h"
@@ -72,6 +73,17 @@ TEST_F(WsCommandSteps, EachDrawingCommandLeavesOneCensusRecord) {
     EXPECT_EQ(gpu_ws_census_dump(0, 1000, path.string().c_str()), 1);
     const std::string csv = Tamarind::test::read_file(path);
     EXPECT_NE(csv.find("\n100,0xFFFFFFFF,0,0,-5,7,-5,300,0,0x3C,0\n"), std::string::npos) << csv;
+}
+
+TEST_F(WsCommandSteps, ACensusNeverRecordedWritesNoFile) {
+    ASSERT_EQ(gpu_ws_census_seq(), 0u);
+    Tamarind::test::TempDir dir;
+    const auto path = dir / "census.csv";
+    EXPECT_EQ(gpu_ws_census_dump(0, 1000, path.string().c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    triangle(0, 10);
+    EXPECT_EQ(gpu_ws_census_dump(5000, 6000, path.string().c_str()), 0) << "no frame in the range";
+    EXPECT_EQ(Tamarind::test::read_file(path), "frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n");
 }
 
 class WsDetector : public WsCommandSteps {
