@@ -99,14 +99,34 @@ void aspect_cone(const TamarindV4::GameConfig& c) {
 }  // namespace
 
 void widescreen_config_apply(const TamarindV4::GameConfig& c) {
+    // The UI pre-pass and the 2D background.
+    gpu_ws_set_auto_ui_squash(c.auto_ui_squash);
+    gpu_ws_set_auto_ui_in_place(c.auto_ui_in_place);
+    g_ws_auto_ui_proportional_cfg = c.auto_ui_proportional ? 1 : 0;
+    gpu_ws_set_auto_ui_proportional(g_ws_auto_ui_proportional_cfg);
+    gpu_ws_set_full_2d(c.full_2d);
+    gpu_ws_bg2d_configure(c.bg2d_layer_base, c.bg2d_ring_base, c.bg2d_map_size_addr, c.bg2d_layer_stride_addr,
+                          c.bg2d_ring_cols, c.bg2d_layer_count, c.bg2d_layer_struct_stride,
+                          static_cast<int32_t>(c.bg2d_packet_cap));
     gpu_ws_set_gte_game_mode(c.gte_game_mode);
     gpu_ws_set_precise_nclip(c.precise_nclip);
     gpu_ws_set_gameplay_state_gate(c.gameplay_state_addr, c.gameplay_state_values.data(),
                                    count(c.gameplay_state_values));
+    // The native-wide adjustments.
     g_ws_native_wide = c.native_wide ? 1 : 0;
+    gpu_ws_set_nw_hud_corners(c.nw_hud_corners);
+    gpu_ws_set_nw_left_hud_packet_range(c.nw_left_hud_packet_lo, c.nw_left_hud_packet_hi);
+    gpu_ws_set_nw_backdrop(c.nw_backdrop);
+    gpu_ws_set_nw_phase_backdrop(c.nw_phase_backdrop);
+    gpu_ws_set_nw_flat_backdrop(c.nw_flat_backdrop);
+    gpu_ws_set_nw_textured_edges(c.nw_textured_edges, c.nw_textured_edge_scale);
+    // A full mirror draws the whole wide picture, never the fast centre path.
+    gl_renderer_set_wide_fast(c.nw_full_mirror ? 0 : 1);
     std::vector<uint32_t> a, e;
     keyed_columns(c.signed_x_bounds, &a, &e);
     gpu_ws_set_signed_x_bound_sites(a.data(), e.data(), count(a));
+    gpu_ws_set_clear_reveal(c.clear_reveal);
+    // The cull sites.
     gpu_ws_set_cull_guard_pixels(c.guard_pixels);
     gpu_ws_set_activation_guard_pixels(c.activation_guard_pixels);
     gpu_ws_set_explicit_cull_sites(c.bias_sites.data(), count(c.bias_sites), c.slti_sites.data(),
@@ -138,24 +158,7 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
         gpu_ws_set_cull_imms(w.data(), count(c.screen_w_imms), h.data(), count(c.screen_h_imms));
     }
     if (!c.x_sites.empty()) psx_ws_set_backdrop_sites(c.x_sites.data(), count(c.x_sites));
+    // Kept for every later aspect change.
     g_ws_anchor_addr = c.sprite_anchor_addr;
     g_ws_hud_sprt = c.hud_sprt_squash ? 1 : 0;
-    // The drawing side: the UI pre-pass and the native-wide adjustments.
-    gpu_ws_set_auto_ui_squash(c.auto_ui_squash);
-    gpu_ws_set_auto_ui_in_place(c.auto_ui_in_place);
-    g_ws_auto_ui_proportional_cfg = c.auto_ui_proportional ? 1 : 0;
-    gpu_ws_set_auto_ui_proportional(g_ws_auto_ui_proportional_cfg);
-    gpu_ws_set_full_2d(c.full_2d);
-    gpu_ws_bg2d_configure(c.bg2d_layer_base, c.bg2d_ring_base, c.bg2d_map_size_addr, c.bg2d_layer_stride_addr,
-                          c.bg2d_ring_cols, c.bg2d_layer_count, c.bg2d_layer_struct_stride,
-                          static_cast<int32_t>(c.bg2d_packet_cap));
-    gpu_ws_set_clear_reveal(c.clear_reveal);
-    gpu_ws_set_nw_hud_corners(c.nw_hud_corners);
-    gpu_ws_set_nw_left_hud_packet_range(c.nw_left_hud_packet_lo, c.nw_left_hud_packet_hi);
-    gpu_ws_set_nw_backdrop(c.nw_backdrop);
-    gpu_ws_set_nw_phase_backdrop(c.nw_phase_backdrop);
-    gpu_ws_set_nw_flat_backdrop(c.nw_flat_backdrop);
-    gpu_ws_set_nw_textured_edges(c.nw_textured_edges, c.nw_textured_edge_scale);
-    // A full mirror draws the whole wide picture, never the fast centre path.
-    gl_renderer_set_wide_fast(c.nw_full_mirror ? 0 : 1);
 }
