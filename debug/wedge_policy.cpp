@@ -126,8 +126,8 @@ uint32_t freeze_distinct_add(uint32_t set[10], uint32_t value) {
     for (uint32_t i = 0; i < count && i < 9; ++i) {
         if (set[i] == value) return 0;
     }
-    if (count < 9) set[count] = value;
-    if (count < 10) ++count;
+    // The count never passes the nine values the set can hold.
+    if (count < 9) set[count++] = value;
     return count > 8 ? 1 : 0;
 }
 

@@ -70,6 +70,18 @@ TEST(WedgeClassifier, FunctionDiversity) {
     EXPECT_EQ(freeze_window_fn_diversity(0, 5, 30, sample), 0xFFFFFFFFu);
 }
 
+TEST(WedgeClassifier, ADistinctSetHoldsNineValuesAndCountsNoMore) {
+    uint32_t set[10] = {};
+    for (uint32_t v = 1; v <= 8; ++v) EXPECT_EQ(freeze_distinct_add(set, v), 0u) << v;
+    EXPECT_EQ(freeze_distinct_add(set, 3), 0u) << "already there";
+    EXPECT_EQ(set[9], 8u);
+    EXPECT_EQ(freeze_distinct_add(set, 9), 1u) << "the ninth is over eight";
+    EXPECT_EQ(freeze_distinct_add(set, 10), 1u);
+    EXPECT_EQ(freeze_distinct_add(set, 11), 1u);
+    EXPECT_EQ(set[9], 9u) << "nine values held, nine counted";
+    EXPECT_EQ(set[8], 9u);
+}
+
 // The heartbeat measures diversity over the guest cycle profile.
 TEST(WedgeClassifier, DiversityOverTheGuestCycleProfile) {
     guest_cycle_profile_reset();
