@@ -33,8 +33,6 @@ std::string request_path(const char* line, const char* fallback) {
     return json_get_str(line, "path", path, sizeof path) ? std::string(path) : std::string(fallback);
 }
 
-uint8_t widen5(uint32_t c) { return static_cast<uint8_t>(c << 3 | c >> 2); }
-
 // Writes the RGB image; an error text, or empty on success. A name the
 // diagnostics folder refuses is answered with the reason.
 std::string write_png(const std::string& name, const std::vector<uint8_t>& rgb, uint32_t w, uint32_t h) {
@@ -145,13 +143,15 @@ void cmd_dump_buffer(uint32_t id, const char* line) {
     const int y0 = json_get_int(line, "y", 0);
     gl_renderer_sync_cpu();
     constexpr uint32_t kW = 512, kH = 240;
+    // The band as a 15-bit display at (0, y): the display's own colours,
+    // the screen kind's included; rows wrap at 512.
+    GpuDisplayInfo band{};
+    band.display_y = static_cast<uint32_t>(y0) & 511u;
     std::vector<uint8_t> rgb(static_cast<size_t>(kW) * kH * 3);
     for (uint32_t row = 0; row < kH; ++row) {
-        const uint32_t vy = static_cast<uint32_t>(y0 + static_cast<int>(row)) & 511u;
         for (uint32_t x = 0; x < kW; ++x) {
-            const uint16_t px = vram[vy * 1024u + x];
             uint8_t* p = &rgb[(static_cast<size_t>(row) * kW + x) * 3];
-            for (int c = 0; c < 3; ++c) p[c] = widen5((px >> (5 * c)) & 31u);
+            gpu_display_pixel_rgb_in(vram, &band, x, row, &p[0], &p[1], &p[2]);
         }
     }
     const std::string error = write_png(path, rgb, kW, kH);

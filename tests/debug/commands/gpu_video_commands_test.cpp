@@ -740,6 +740,32 @@ std::vector<int> rgb_at(const std::vector<uint8_t>& rgb, int w, int x, int y) {
     return {p[0], p[1], p[2]};
 }
 
+TEST_F(GpuCommands, TheVramBandTakesTheDisplaysColours) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    gl_renderer_sync_cpu();
+    vram[400u * 1024u + 5u] = 0x7C1Fu;
+    vram[127u * 1024u + 6u] = 0x03E0u;  // VRAM line 127 is the band's last line, wrapped
+    gpu_set_screen_kind(1);
+    GpuDisplayInfo band{};
+    band.display_y = 400;
+    uint8_t r = 0, g = 0, b = 0;
+    gpu_display_pixel_rgb_in(vram, &band, 5, 0, &r, &g, &b);
+    ASSERT_NE(std::vector<int>({r, g, b}), std::vector<int>({255, 0, 255})) << "the screen kind changes the colour";
+    const json reply = run_debug_command(R"({"cmd":"dump_buffer","y":400,"path":"band.png"})");
+    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    int w = 0, h = 0;
+    const std::vector<uint8_t> rgb = decode_rgb(dir / "band.png", &w, &h);
+    ASSERT_EQ(w, 512);
+    ASSERT_EQ(h, 240);
+    EXPECT_EQ(rgb_at(rgb, w, 5, 0), std::vector<int>({r, g, b}));
+    gpu_display_pixel_rgb_in(vram, &band, 6, 239, &r, &g, &b);
+    EXPECT_EQ(rgb_at(rgb, w, 6, 239), std::vector<int>({r, g, b}));
+    gpu_set_screen_kind(0);
+    vram[400u * 1024u + 5u] = 0;
+    vram[127u * 1024u + 6u] = 0;
+}
+
 class WideCommands : public GpuCommands {
 protected:
     // No wide surface left by a test before: the GPU's reset keeps them.
