@@ -227,7 +227,7 @@ bool image_extension_text(std::string_view name) {
     const size_t slash = name.find_last_of('/');
     if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
     const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
+    if (dot == std::string_view::npos) return false;
     const std::string_view ext = name.substr(dot);
     return ascii_lower_equals(ext, ".png") || ascii_lower_equals(ext, ".jpg") ||
            ascii_lower_equals(ext, ".jpeg") || ascii_lower_equals(ext, ".webp");

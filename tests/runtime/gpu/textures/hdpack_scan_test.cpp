@@ -311,6 +311,21 @@ TEST(DuckTextureConfig, AliasesAndTheirRefusals) {
     EXPECT_NE(o.pack->entries[1].file.find("art/shared.png"), std::string::npos);
 }
 
+// An alias path ends in an image extension when its last dot starts one, also
+// when nothing stands before that dot.
+TEST(DuckTextureConfig, AnAliasToAFileNamedOnlyByItsExtension) {
+    TempDir dir;
+    const fs::path r = dir / "replacements";
+    touch(r / c16_name(1));
+    touch(r / "art" / ".png");
+    write_config(dir.path(), "Aliases:\n  " + c16_name(2, "") + ": art/.png\n");
+    Opened o;
+    open_pack(dir.path(), o);
+    ASSERT_EQ(o.result, 1) << o.error;
+    EXPECT_STREQ(o.info.info_text, "");
+    EXPECT_EQ(o.info.replacement_count, 2u);
+}
+
 // A config.yaml that exists but cannot be read reads as an empty file: the
 // defaults hold and the pack has nothing to report.
 TEST(DuckTextureConfig, AnUnreadableFileReadsAsEmpty) {
