@@ -13,6 +13,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_render.h"
 #include "support/temp_dir.h"
 
@@ -176,6 +177,24 @@ TEST_F(VideoSettings, TheSessionPostChainStartsFromTheTitlesValues) {
     EXPECT_EQ(g_runtime_settings.video_post_aa, 2);
     EXPECT_FLOAT_EQ(g_runtime_settings.video_bloom, 1.5f);
     EXPECT_EQ(g_runtime_settings.video_post_shader, "mine.glsl");
+    runtime_settings_reset();
+}
+
+// PSX_DITHERING takes a whole number; a value that holds none (a typo, a
+// word) leaves the configured dithering as it was.
+TEST_F(VideoSettings, TheDitheringSwitchTakesAWholeNumberOnly) {
+    const struct {
+        const char* value;
+        int dithering;
+    } cases[] = {{nullptr, 1}, {"0", 0}, {"1", 1}, {"yes", 1}, {"", 1}, {"0x", 1}};
+    for (const auto& c : cases) {
+        g_runtime_settings.title_look.dithering = 1;
+        psx_switch_set(PSX_SW_DITHERING, c.value);
+        psx_host_enh_reset();
+        session_host_look();
+        EXPECT_EQ(g_runtime_settings.video_dithering, c.dithering) << (c.value ? c.value : "(unset)");
+    }
+    psx_switch_set(PSX_SW_DITHERING, nullptr);
     runtime_settings_reset();
 }
 
