@@ -117,6 +117,25 @@ TEST(CueSheet, FileKeywordOnlyAsTheFirstWordAndUnreadableSheets) {
     EXPECT_FALSE(s.usable());
 }
 
+// A sheet is a few lines per track: a file of more than 1 MiB is no sheet,
+// and nothing of it is read.
+TEST(CueSheet, AFileOfMoreThanOneMebibyteIsNoSheet) {
+    TempDir dir;
+    write_file(dir / "a.bin", "x");
+    const std::string head = "FILE \"a.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+    std::string text = head;
+    while (text.size() < (1u << 20)) text += "REM padding line of a sheet that keeps going\n";
+    text.resize(1u << 20, '\n');
+    CueSheet s = parse(dir, text);
+    EXPECT_TRUE(s.ok) << "exactly 1 MiB is still read";
+    EXPECT_EQ(s.files.size(), 1u);
+    text += "\n";
+    s = parse(dir, text);
+    EXPECT_FALSE(s.ok);
+    EXPECT_TRUE(s.files.empty());
+    EXPECT_TRUE(s.tracks.empty());
+}
+
 // What the player is told about a sheet no disc can match: each impossible
 // track number, index or time, with the track it belongs to; a sound sheet
 // (one with an INDEX 00 pregap, several files and an index in the file's last
