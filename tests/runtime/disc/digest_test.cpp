@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -141,6 +143,19 @@ TEST(Sha256File, ResultsAndLargeFiles) {
     EXPECT_EQ(hex(d, 32), sha256_hex(big));
     EXPECT_EQ(psx_sha256_file_utf8((dir / "big").string().c_str(), d), 0);
     EXPECT_EQ(psx_sha256_file_utf8((dir / "nope").string().c_str(), d), 1);
+}
+
+// Only a regular file has a digest: a named pipe is refused without waiting
+// for a writer, and a folder is refused too; the digest stays untouched.
+TEST(Sha256File, APipeOrAFolderIsNoFile) {
+    Tamarind::test::TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    uint8_t d[32];
+    std::memset(d, 0xEE, sizeof(d));
+    EXPECT_EQ(psx_sha256_file(dir / "pipe", d), PsxFileHashResult::open_failed);
+    EXPECT_EQ(psx_sha256_file(dir / "folder", d), PsxFileHashResult::open_failed);
+    for (uint8_t b : d) EXPECT_EQ(b, 0xEE);
 }
 
 }  // namespace
