@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "disc_fixture.h"
 #include "runtime/disc/digest.h"
 #include "runtime/disc/disc_identity.h"
@@ -251,6 +253,18 @@ TEST_F(DiscIdentityTest, ImagesWithoutAFileSystemOrThatAreMissing) {
     EXPECT_FALSE(id.toc_opened);
     EXPECT_EQ(id.message, "Could not open or decode the CHD disc image: file not found.");
     id = identify_disc(dir / "gone.iso");
+    EXPECT_EQ(id.message, "Could not open the disc image or its CUE-referenced BIN file.");
+}
+
+// A named pipe in the image's place is no image: both the table of contents
+// and the direct scan refuse it without waiting for a writer.
+TEST_F(DiscIdentityTest, APipeNamedLikeAnImageIsRefusedWithoutWaiting) {
+    const fs::path dir = dir_->path() / "pipe";
+    fs::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir / "game.iso").c_str(), 0600), 0);
+    const DiscIdentity id = identify_disc(dir / "game.iso");
+    EXPECT_FALSE(id.toc_opened);
+    EXPECT_FALSE(id.image_opened);
     EXPECT_EQ(id.message, "Could not open the disc image or its CUE-referenced BIN file.");
 }
 
