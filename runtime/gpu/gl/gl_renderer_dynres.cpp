@@ -1,6 +1,7 @@
 // The OpenGL renderer's dynamic resolution: live internal-scale changes that
 // rescale the surfaces in place.
 #include "runtime/gpu/gl/gl_renderer_state.h"
+#include "runtime/gpu/gl/gl_stereo_internal.h"
 
 
 // ---------------------------------------------------------------------------
@@ -410,7 +411,11 @@ static int dyn_apply(int n) {
     s_stencil_stale.valid = 1;
     if (s_mask_check) rebuild_mask_stencils();
     pass_backup_invalidate();  // it holds pixels at the old scale
-    invalidate_presentation();
+    // Every cell now holds new-scale pixels; the held picture stays. Stereo
+    // pairs staged from the old surface are of the old size and go.
+    for (uint64_t& row : s_present_dirty) row = ~0ull;
+    ++s_vram_change_seq;
+    Tamarind::gl::stereo_invalidate();
 
     const uint64_t t_end = SDL_GetPerformanceCounter();
     dyn_stats_locked([&](DynStats& s) {

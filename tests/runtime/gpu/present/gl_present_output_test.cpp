@@ -703,6 +703,18 @@ TEST_F(GlStereo, DesktopMirrorChoosesTheEyesShown) {
     psx_openxr_reset_for_test();
 }
 
+// A pair staged from the surface is of its scale: a change of the internal
+// scale drops it, and a present shows the frame alone.
+TEST_F(GlStereo, AScaleChangeDropsThePairStagedAtTheOldScale) {
+    fill(0, 0, 320, 240, 0, 255, 0);
+    stage_pair();
+    ASSERT_EQ(gl_renderer_stereo_staged(), 3u);
+    ASSERT_EQ(gl_renderer_set_internal_scale_live(2), 2);
+    EXPECT_EQ(gl_renderer_stereo_staged(), 0u);
+    EXPECT_EQ(publish(1, 0), 0);
+    ASSERT_EQ(gl_renderer_set_internal_scale_live(1), 1);
+}
+
 class GlStereoWideWindow : public GlStereo {
 protected:
     void window_extent(int* w, int* h) override {

@@ -736,6 +736,25 @@ TEST_F(GlScaleChange, LiveStepsDownAndBackKeepTheSurface) {
     EXPECT_TRUE(is(160 + 16 * 3 + 12, 16 * 3 + 12, 0, 0, 255));
 }
 
+// A step marks every cell for the next present and no more: the held picture
+// stays, and once that present has shown the new scale an unchanged picture
+// is skipped again.
+TEST_F(GlScaleChange, AStepMarksEveryCellAndKeepsTheHeldPicture) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    gl_renderer_invalidate_present();
+    for (int i = 0; i < 9; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_present_probe_reset();
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(0, 0, 320, 240), 1);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(900, 400, 100, 100), 1);
+    EXPECT_EQ(gl_renderer_present_hold_last(), 1);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 0u);
+    EXPECT_EQ(gl_renderer_present_rect_dirty(0, 0, 320, 240), 0);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(skipped(), 1u);
+}
+
 // A step up whose larger surface cannot be made is refused, says so on
 // standard output and leaves the live scale and its surface as they were.
 // The batches a step drains are counted under the step's own flush sites.
