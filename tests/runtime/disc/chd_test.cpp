@@ -2,6 +2,8 @@
 // the cue/bin they were made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -235,6 +237,15 @@ TEST_F(ChdTest, DamagedHeadersAndMapsFailAtOpenWithAReason) {
         {"map bits", [&](auto& f) { f[map_offset + 16] ^= 0xFF; }, "map"},
         {"metadata loop", [&](auto& f) { for (int i = 0; i < 8; ++i) f[meta_offset + 8 + size_t(i)] = uint8_t(meta_offset >> (56 - 8 * i)); },
          "metadata chain is damaged"},
+        // A track whose frame count reaches past the hunks the image has.
+        {"track frames", [&](auto& f) {
+             const std::string key = "FRAMES:";
+             auto at = std::search(f.begin() + std::ptrdiff_t(meta_offset), f.end(), key.begin(), key.end());
+             ASSERT_NE(at, f.end());
+             for (at += std::ptrdiff_t(key.size()); at != f.end() && *at >= '0' && *at <= '9'; ++at) *at = '9';
+             *(at - 1) = '9';
+         },
+         "runs past the end of the image"},
         {"truncated header", [](auto& f) { f.resize(100); }, "too short"},
         {"truncated map", [](auto& f) { f.resize(f.size() - 8); }, "truncated"},
     };
