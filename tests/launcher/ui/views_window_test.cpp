@@ -1014,6 +1014,21 @@ TEST_F(LoadingWindow, ClosingAsksPollToCancelOnTheNextFrame) {
     EXPECT_EQ(run.first_cancel_call, 3);
 }
 
+// A quit still queued from a window closed before this one opened is not the
+// player cancelling this start.
+TEST_F(LoadingWindow, AQuitLeftFromAnEarlierWindowDoesNotCancel) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
+    LoadingRun run;
+    run.end_at = 3;
+    EXPECT_EQ(recomp_launcher_run_loading(nullptr, nullptr, nullptr, loading_poll, &run), 7);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    EXPECT_EQ(run.calls, 4);
+    EXPECT_EQ(run.first_cancel_call, -1);
+}
+
 // The Controller view of a keyboard player 1 with a key bound twice, and
 // the dashboard's controller panel for a gamepad player 2.
 TEST_F(ViewsWindow, ControllerViewAndPlayerCard) {
