@@ -102,6 +102,26 @@ TEST_F(CpuTiming, AbsorbedStepAndDependencyClearing) {
     EXPECT_EQ(ctx.load_absorb_index, 0);
 }
 
+// With the index on the no-register counter and a load into r5 retiring,
+// (index | r5) would name a counter past the 33 of the context: the retire
+// step clears the no-register counter instead, and the fields after the
+// counters keep their values.
+TEST_F(CpuTiming, RetireStepKeepsTheAbsorbIndexOnTheCounters) {
+    ctx.load_absorb_index = PSX_LOAD_NO_REG;
+    ctx.load_absorb[PSX_LOAD_NO_REG] = 7;
+    ctx.load_pending_reg = 5;
+    ctx.load_pending_absorb = 3;
+    uint64_t t = now();
+    (void)psx_cyc_load_word_slow(&ctx, 0x80000100, 6, 0);
+    EXPECT_EQ(now() - t, 5u);  // the step came out of the no-register counter
+    EXPECT_EQ(ctx.load_absorb[PSX_LOAD_NO_REG], 0);
+    EXPECT_EQ(ctx.load_absorb[5], 3);
+    EXPECT_EQ(ctx.load_absorb_index, 0);
+    EXPECT_EQ(ctx.load_prev_reg, 5);
+    EXPECT_EQ(ctx.load_pending_reg, 6);
+    EXPECT_EQ(ctx.load_pending_absorb, 5u);
+}
+
 TEST_F(CpuTiming, ScratchpadLoadsCostOnlyTheStep) {
     for (uint32_t a : {0x9F800010u, 0xBF800010u}) {
         uint64_t t = now();
