@@ -256,6 +256,20 @@ TEST_F(CpuTiming, MissClearsTheSelectedAbsorbCounter) {
     EXPECT_EQ(ctx.load_absorb_index, 0);
 }
 
+// An absorb index past the no-register counter (the vertical-blank query's
+// replay can leave 33 to 63) is read as the no-register counter on a miss:
+// the timing fields after the counters keep their values.
+TEST_F(CpuTiming, MissKeepsAnIndexPastTheCountersOnTheCounters) {
+    psx_icache_reset();
+    ctx.load_absorb_index = 37;
+    ctx.load_absorb[PSX_LOAD_NO_REG] = 3;
+    ctx.load_pending_absorb = 0x12345678u;
+    psx_icache_fetch(&ctx, 0x80010000);
+    EXPECT_EQ(ctx.load_absorb[PSX_LOAD_NO_REG], 0);
+    EXPECT_EQ(ctx.load_absorb_index, 0);
+    EXPECT_EQ(ctx.load_pending_absorb, 0x12345678u);
+}
+
 TEST_F(CpuTiming, IsolatedStoresInvalidateOrValidateALine) {
     psx_icache_reset();
     psx_icache_fetch(&ctx, 0x80030000);
