@@ -570,6 +570,37 @@ TEST_F(WsPrepass, AxisAlignedQuads) {
     EXPECT_EQ(ws_axis_aligned_quad(twice, ry), 0);
 }
 
+// The split-screen state word is asked again when a shared HUD packet runs:
+// once it says the split view is gone, the packet is drawn once, in the
+// middle, whatever the pre-pass found.
+TEST_F(WsPrepass, ASharedHudPacketIsDrawnOnceWhenTheStateWordLeavesTheSplit) {
+    auto run = [](uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    };
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10)});
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    split_recent_left_age = split_recent_right_age = 0;
+    const uint32_t split_view = 7;
+    psx_write_word(0x80006000u, split_view);
+    gpu_ws_set_local_viewport_state_gate(0x80006000u, &split_view, 1);
+    build_list({kEntry, box(150, 20, 20, 10, 0x0000F8)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    executing(node_at(1));
+    ASSERT_NE(ws_auto_ui_item(), nullptr);
+    ASSERT_EQ(ws_auto_ui_item()->shared, 1);
+    psx_write_word(0x80006000u, 3);  // the game leaves its split view
+    run(node_at(1));
+    EXPECT_EQ(ws_shared_ui_copy, -1);
+    EXPECT_EQ(px(160, 25), 0x001F) << "one copy, in the middle";
+    EXPECT_NE(px(80, 25), 0x001F);
+    EXPECT_NE(px(240, 25), 0x001F);
+    gpu_ws_set_local_viewport_state_gate(0, nullptr, 0);
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    split_recent_left_age = split_recent_right_age = 255;
+}
+
 TEST_F(WsPrepass, ASplitScreensMiddleGroupIsDrawnInEachHalf) {
     auto run = [](uint32_t header) {
         const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
