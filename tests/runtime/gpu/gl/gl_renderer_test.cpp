@@ -369,6 +369,22 @@ TEST(GlRendererRules, NoWindowIsRefusedWithALogLine) {
     gl_renderer_shutdown();
 }
 
+// A second set-up while the context lives keeps that context and its
+// surfaces: no new context is made and what was drawn stays.
+TEST_F(GlRenderer, ASecondSetUpKeepsTheLiveContext) {
+    open(1);
+    send({0x02000000u | rgb(0, 0, 255), xy(64, 32), xy(16, 4)});
+    gl_renderer_sync_cpu();
+    StderrCapture log;
+    EXPECT_EQ(gl_renderer_init_context(context_->window()), 1);
+    const std::string text = log.take();
+    EXPECT_EQ(text.find("tamarind: OpenGL context created"), std::string::npos) << text;
+    EXPECT_EQ(gl_renderer_ready(), 1);
+    const nlohmann::json peek = Tamarind::test::run_debug_command(R"({"cmd":"gl_fbo_peek","x":64,"y":32,"w":1})");
+    ASSERT_EQ(peek["ok"], true) << peek.dump();
+    EXPECT_EQ(peek["hex"], "7c00");
+}
+
 // The limit and the window switch at set-up (the table above holds the
 // rule; here the surfaces stay small: 1x in window mode, 2x when clamped).
 TEST_F(GlRenderer, ScaleLimitSwitchesAtSetUp) {
