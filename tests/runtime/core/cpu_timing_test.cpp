@@ -372,6 +372,20 @@ TEST_F(CpuTiming, StallLowersTheSelectedAbsorbCounter) {
     }
 }
 
+// A stall with an absorb index past the counters lowers the no-register
+// counter: the timing fields after the counters keep their values.
+TEST_F(CpuTiming, StallKeepsAnIndexPastTheCountersOnTheCounters) {
+    ctx.muldiv_ready_cycle = psx_cycle_count + 5;
+    ctx.load_absorb_index = 37;
+    ctx.load_absorb[PSX_LOAD_NO_REG] = 9;
+    ctx.load_pending_absorb = 0x12345678u;
+    uint64_t t = now();
+    psx_muldiv_stall(&ctx);
+    EXPECT_EQ(now() - t, 5u);
+    EXPECT_EQ(ctx.load_absorb[PSX_LOAD_NO_REG], 4);
+    EXPECT_EQ(ctx.load_pending_absorb, 0x12345678u);
+}
+
 TEST_F(CpuTiming, ScaledLatencyCarriesTheFraction) {
     g_psx_gcs_recip_q16 = 0x8000;
     g_psx_gcs_frac = 0;
