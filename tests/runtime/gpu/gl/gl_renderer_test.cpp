@@ -385,6 +385,31 @@ TEST_F(GlRenderer, ASecondSetUpKeepsTheLiveContext) {
     EXPECT_EQ(peek["hex"], "7c00");
 }
 
+// The frame trace's timer queries are released with the context: the
+// renderer loads the query release beside the query calls it lends.
+TEST_F(GlRenderer, TheFrameTracesTimerQueriesGoWithTheContext) {
+    static int released = 0;
+    static PFNGLDELETEQUERIESPROC real = nullptr;
+    released = 0;
+    psx_switch_set(PSX_SW_FRAME_TRACE, "1");
+    GlContext c("x11");
+    ASSERT_NE(c.window(), nullptr) << c.error();
+    real = reinterpret_cast<PFNGLDELETEQUERIESPROC>(SDL_GL_GetProcAddress("glDeleteQueries"));
+    ASSERT_NE(real, nullptr);
+    gl_renderer_set_proc_loader([](const char* name) -> void* {
+        if (std::strcmp(name, "glDeleteQueries") == 0) {
+            return reinterpret_cast<void*>(+[](GLsizei n, const GLuint* ids) {
+                released += n;
+                real(n, ids);
+            });
+        }
+        return SDL_GL_GetProcAddress(name);
+    });
+    ASSERT_EQ(gl_renderer_init_context(c.window()), 1);
+    gl_renderer_shutdown();
+    EXPECT_GE(released, 8) << "four scene and four present queries";
+}
+
 // The limit and the window switch at set-up (the table above holds the
 // rule; here the surfaces stay small: 1x in window mode, 2x when clamped).
 TEST_F(GlRenderer, ScaleLimitSwitchesAtSetUp) {
