@@ -26,7 +26,9 @@ TEST_F(CycleProfile, PeriodComesFromTheSwitchWithCBasePrefixes) {
     struct Case {
         const char* text;
         int period;
-    } cases[] = {{nullptr, 4096}, {"", 4096}, {"0x1000", 4096}, {"010", 8}, {"250", 250}, {"0", 0}};
+    } cases[] = {{nullptr, 4096}, {"", 4096}, {"0x1000", 4096}, {"010", 8}, {"250", 250}, {"0", 0},
+                   // past the int the period is returned as: held at its largest
+                   {"0x80000000", 0x7FFFFFFF}, {"0x100000000", 0x7FFFFFFF}};
     for (const Case& c : cases) {
         psx_switch_set(PSX_SW_GCP_PERIOD, c.text);
         EXPECT_EQ(guest_cycle_profile_install(), c.period) << (c.text ? c.text : "unset");
