@@ -70,6 +70,13 @@ bool recording_on() {
 
 extern "C" void debug_display_ring_record_without_server_for_test(int on) { s_recording_for_test = on ? 1 : 0; }
 
+extern "C" void debug_display_ring_forget_for_test(void) {
+    for (Slot& s : s_ring) {
+        s.valid = 0;
+        s.frame = 0;
+    }
+}
+
 extern "C" void debug_server_record_display_frame(void) {
     if (!recording_on() || s_frozen) return;
     if (!s_pixels) {

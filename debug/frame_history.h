@@ -29,6 +29,8 @@ uint64_t debug_server_record_frame(void);
 void debug_server_record_display_frame(void);
 /* Tests: the ring records as if the server listened. */
 void debug_display_ring_record_without_server_for_test(int on);
+/* Tests: forget every recorded frame, so one test's frames are not the next one's. */
+void debug_display_ring_forget_for_test(void);
 /* Takes a capture mark (freezes the display ring); 1 when one was held. */
 int debug_server_capture_mark(void);
 

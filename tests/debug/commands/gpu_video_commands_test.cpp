@@ -58,8 +58,12 @@ protected:
         psx_runtime_reset_all();
         gpu_init();
         gr_set_backend(0);
+        debug_display_ring_forget_for_test();
     }
-    void TearDown() override { psx_runtime_reset_all(); }
+    void TearDown() override {
+        debug_display_ring_forget_for_test();
+        psx_runtime_reset_all();
+    }
 };
 
 TEST_F(GpuCommands, TimelineWindowAndRefusal) {

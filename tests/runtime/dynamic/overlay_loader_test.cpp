@@ -368,8 +368,11 @@ TEST_F(OverlayLoader, ShardsOfAnotherCodeGeneratorAreReportedWhenTheCacheIsEmpty
 // The loader's tables are allocated when it starts; when the system cannot
 // give them, the loader says so and stays off, so every overlay address is
 // interpreted. The child limits its address space to what it uses and a
-// little more.
+// little more. It runs in a fresh process: memory an earlier test freed stays
+// in this process's heap, and the tables would be carved from it.
 TEST(OverlayLoaderStart, TablesTheSystemCannotGiveLeaveTheLoaderOff) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             overlay_loader_reset();
@@ -389,6 +392,7 @@ TEST(OverlayLoaderStart, TablesTheSystemCannotGiveLeaveTheLoaderOff) {
             std::_Exit(off && said ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style.c_str());
 }
 
 }  // namespace
