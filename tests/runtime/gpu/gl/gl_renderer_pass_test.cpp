@@ -360,6 +360,15 @@ void count_into(const char* name, int n) { counted()[name] += n; }
 class GlProjective : public GlRenderer {
 protected:
     static constexpr uint32_t kPacket = 0x80001004u;  // first command word
+    // A 320x240 display in native wide at 16:9 with the projection correction on.
+    bool open_native_wide_with_correction() {
+        open(1);
+        display_buffer_320x240();
+        if (gpu_ws_configure(16, 9, 0, 0, 2) != 1) return false;
+        ws_nw_sync_target();
+        psx_mod_set_native_wide_projection_correction(1);
+        return true;
+    }
     void SetUp() override {
         GlRenderer::SetUp();
         if (IsSkipped()) return;
@@ -466,11 +475,7 @@ TEST_F(GlProjective, ARenderPassDrawsTexturedPolygonsFromTheirProjections) {
 // all its vertices it stays rejected.
 TEST_F(GlProjective, AnOversizedTriangleWithASaturatedVertexIsRecovered) {
     Tamarind::test::WideGameplay gameplay;
-    open(1);
-    display_buffer_320x240();
-    ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 2), 1);
-    ws_nw_sync_target();
-    psx_mod_set_native_wide_projection_correction(1);
+    ASSERT_TRUE(open_native_wide_with_correction());
     put({0x200000FFu, xy(-1024, 100), xy(100, 60), xy(100, 140)});  // span 1124
     auto left_band_red = [] {
         gl_renderer_flush_cpu_uploads();
@@ -511,11 +516,7 @@ TEST_F(GlProjective, AnOversizedTriangleWithASaturatedVertexIsRecovered) {
 // matter to it, the last one's does.
 TEST_F(GlProjective, AQuadsSecondHalfIsRecoveredOnItsOwnVertices) {
     Tamarind::test::WideGameplay gameplay;
-    open(1);
-    display_buffer_320x240();
-    ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 2), 1);
-    ws_nw_sync_target();
-    psx_mod_set_native_wide_projection_correction(1);
+    ASSERT_TRUE(open_native_wide_with_correction());
     // Second half (60,100), (100,140), (-1024,140): span 1124.
     put({0x380000FFu, xy(100, 60), 0xFFu, xy(100, 140), 0xFFu, xy(60, 100), 0xFFu, xy(-1024, 140)});
     auto left_band_red = [] {

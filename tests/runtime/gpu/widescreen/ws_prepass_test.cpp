@@ -42,6 +42,13 @@ protected:
         return base;
     }
     static uint32_t node_at(int i, uint32_t base = 0x4000) { return base + 0x40u * static_cast<uint32_t>(i); }
+    // Sends the packet whose header word is at this RAM address, with its
+    // source address known, as the list walker would.
+    static void run_packet(uint32_t header) {
+        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
+        gpu_set_gp0_source(0x80000000u | (header + 4));
+        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
+    }
 };
 
 // An untextured variable-size rectangle.
@@ -182,11 +189,7 @@ TEST_F(WsPrepass, GroupingJoinsNearItemsOfOneKey) {
 // transform: a flat or Gouraud triangle with an explicit HUD anchor keeps
 // its place.
 TEST_F(WsPrepass, OfTheTrianglesOnlyShadedTexturedOnesTakeTheHudTransform) {
-    auto run = [](uint32_t header) {
-        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
-        gpu_set_gp0_source(0x80000000u | (header + 4));
-        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
-    };
+    const auto run = run_packet;
     send({0xE3000000u, 0xE4000000u | 319u | (239u << 10)});
     put_packet(0x1000, {0x200000F8u, xy(300, 20), xy(316, 20), xy(300, 36)});
     put_packet(0x1100, {0x300000F8u, xy(300, 60), 0xF8u, xy(316, 60), 0xF8u, xy(300, 76)});
@@ -364,11 +367,7 @@ TEST_F(WsPrepass, AnExplicitPacketTakesItsItemsTransform) {
 // Through GP0: a right-anchored HUD rectangle is drawn narrowed against the
 // right edge, and the pre-pass anchors an untagged one at the left edge.
 TEST_F(WsPrepass, Gp0RectanglesAreDrawnWhereTheTransformsPutThem) {
-    auto run = [](uint32_t header) {
-        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
-        gpu_set_gp0_source(0x80000000u | (header + 4));
-        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
-    };
+    const auto run = run_packet;
     auto row_span = [](int y, uint16_t colour) {
         int first = -1, last = -1;
         for (int x = 0; x < 400; ++x) {
@@ -410,11 +409,7 @@ TEST_F(WsPrepass, Gp0RectanglesAreDrawnWhereTheTransformsPutThem) {
 // under a screen tag, and a proportional squash moves and shortens a
 // sprite as it does the rest of its item.
 TEST_F(WsPrepass, Gp0RectanglesTakeTheSizeTheirTransformGives) {
-    auto run = [](uint32_t header) {
-        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
-        gpu_set_gp0_source(0x80000000u | (header + 4));
-        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
-    };
+    const auto run = run_packet;
     auto span = [](bool row, int at, uint16_t colour) {
         int first = -1, last = -1;
         for (int i = 0; i < 400; ++i) {
@@ -509,11 +504,7 @@ TEST_F(WsPrepass, TexturedQuadsTakeTheScreenTagBeforeTheirItem) {
 // A strip tagged with a repeat period covers the whole presented screen
 // with narrowed copies; a plain screen tag only narrows the one rectangle.
 TEST_F(WsPrepass, ATiledStripRepeatsAcrossTheScreen) {
-    auto run = [](uint32_t header) {
-        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
-        gpu_set_gp0_source(0x80000000u | (header + 4));
-        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
-    };
+    const auto run = run_packet;
     auto red_in_row = [](int y) {
         int n = 0, first = -1, last = -1;
         for (int x = 0; x < 320; ++x) {
@@ -574,11 +565,7 @@ TEST_F(WsPrepass, AxisAlignedQuads) {
 // once it says the split view is gone, the packet is drawn once, in the
 // middle, whatever the pre-pass found.
 TEST_F(WsPrepass, ASharedHudPacketIsDrawnOnceWhenTheStateWordLeavesTheSplit) {
-    auto run = [](uint32_t header) {
-        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
-        gpu_set_gp0_source(0x80000000u | (header + 4));
-        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
-    };
+    const auto run = run_packet;
     send({0xE3000000u, 0xE4000000u | 319u | (239u << 10)});
     gpu_ws_set_netplay_local_viewport(1, 0);
     split_recent_left_age = split_recent_right_age = 0;
@@ -602,11 +589,7 @@ TEST_F(WsPrepass, ASharedHudPacketIsDrawnOnceWhenTheStateWordLeavesTheSplit) {
 }
 
 TEST_F(WsPrepass, ASplitScreensMiddleGroupIsDrawnInEachHalf) {
-    auto run = [](uint32_t header) {
-        const uint32_t n = psx_read_word(0x80000000u | header) >> 24;
-        gpu_set_gp0_source(0x80000000u | (header + 4));
-        for (uint32_t i = 0; i < n; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (header + 4 + 4 * i)));
-    };
+    const auto run = run_packet;
     send({0xE3000000u, 0xE4000000u | 319u | (239u << 10)});  // a full-width drawing area
     gpu_ws_set_netplay_local_viewport(1, 0);
     split_recent_left_age = split_recent_right_age = 0;
