@@ -448,6 +448,10 @@ const std::string& player_message_text() { return s_player_message_text; }
 
 void start_refusal_reset_for_test() {
     psx_start_refusal_reset();
+    // An in-process start leaves these set, and a later refusal would wait on
+    // a dialog nobody answers.
+    s_program_start = false;
+    s_start_interactive = false;
     s_disc_warning[0] = '\0';
     s_player_message_seq = 0;
     s_player_message_title.clear();

@@ -13,6 +13,7 @@
 #include "host/launcher/launcher_run.h"
 #include "host/startup/guest_start.h"
 #include "host/startup/netplay_soft_exit.h"
+#include "host/startup/start_refusal.h"
 #include "host/video/netplay_view.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
@@ -93,12 +94,14 @@ TEST_F(LobbyMatch, ARefusedStartEndsInTheLobbyWithTheRefusalAsItsReason) {
 }
 
 TEST(NetplayStart, ADirectMatchRefusedAtItsStartIsAStartRefusal) {
+    start_refusal_reset_for_test();  // no dialog from an earlier test's start
     netplay_set_from_lobby(false);
     psx_clear_return_to_lobby();
     const MatchStart r = start_enabled_match();
     EXPECT_EQ(r.rc, 1);
     EXPECT_FALSE(psx_return_to_lobby_requested());
     EXPECT_NE(r.err.find("tamarind: start refused (netplay_host_profile)"), std::string::npos) << r.err;
+    start_refusal_reset_for_test();
 }
 
 TEST(IceHubSeat, NeedsAHubLaunchAndAValidJoinNamingAHubSeat) {
