@@ -360,6 +360,15 @@ void count_into(const char* name, int n) { counted()[name] += n; }
 class GlProjective : public GlRenderer {
 protected:
     static constexpr uint32_t kPacket = 0x80001004u;  // first command word
+    // Whether the wide surface is red at display x -40 on this row (the
+    // surface starts 53 columns left of the display).
+    static bool left_band_red_at(int y) {
+        gl_renderer_flush_cpu_uploads();
+        std::vector<uint32_t> surf(426 * 512);
+        int w = 0, h = 0;
+        EXPECT_EQ(gr_wide_dump_full(surf.data(), static_cast<int>(surf.size()), &w, &h, 0), 426 * 512);
+        return (surf[static_cast<size_t>(y) * 426 + (53 - 40)] & 0xFFFFFFu) == 0xF80000u;
+    }
     // A 320x240 display in native wide at 16:9 with the projection correction on.
     bool open_native_wide_with_correction() {
         open(1);
@@ -477,13 +486,7 @@ TEST_F(GlProjective, AnOversizedTriangleWithASaturatedVertexIsRecovered) {
     Tamarind::test::WideGameplay gameplay;
     ASSERT_TRUE(open_native_wide_with_correction());
     put({0x200000FFu, xy(-1024, 100), xy(100, 60), xy(100, 140)});  // span 1124
-    auto left_band_red = [] {
-        gl_renderer_flush_cpu_uploads();
-        std::vector<uint32_t> surf(426 * 512);
-        int w = 0, h = 0;
-        EXPECT_EQ(gr_wide_dump_full(surf.data(), static_cast<int>(surf.size()), &w, &h, 0), 426 * 512);
-        return (surf[100 * 426 + (53 - 40)] & 0xFFFFFFu) == 0xF80000u;
-    };
+    auto left_band_red = [] { return left_band_red_at(100); };
     const uint64_t before = gl_renderer_wide_triangle_recovery_count();
     precise(1, -1500 * 65536, 100 * 65536);
     precise(2, 100 * 65536 + 0x4000, 60 * 65536);
@@ -519,13 +522,7 @@ TEST_F(GlProjective, AQuadsSecondHalfIsRecoveredOnItsOwnVertices) {
     ASSERT_TRUE(open_native_wide_with_correction());
     // Second half (60,100), (100,140), (-1024,140): span 1124.
     put({0x380000FFu, xy(100, 60), 0xFFu, xy(100, 140), 0xFFu, xy(60, 100), 0xFFu, xy(-1024, 140)});
-    auto left_band_red = [] {
-        gl_renderer_flush_cpu_uploads();
-        std::vector<uint32_t> surf(426 * 512);
-        int w = 0, h = 0;
-        EXPECT_EQ(gr_wide_dump_full(surf.data(), static_cast<int>(surf.size()), &w, &h, 0), 426 * 512);
-        return (surf[130 * 426 + (53 - 40)] & 0xFFFFFFu) == 0xF80000u;
-    };
+    auto left_band_red = [] { return left_band_red_at(130); };
     precise(3, 100 * 65536, 140 * 65536);
     precise(5, 60 * 65536, 100 * 65536);
     run(8);
