@@ -345,7 +345,7 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
             ++s_st.pairs;
             s_st.last_pair_id = pair_id;
             s_st.last_guest_cycle = cycle0;
-            note_policy(cost, now_ms(), 1);
+            note_policy(cost, now, 1);
             if (traced) {
                 s_ft.add(STAGE_PAIR_TOTAL, us_of(cost * 1000.0));
                 trace_gpu_sample();
@@ -365,7 +365,7 @@ static int render_pair(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     s_st.last_failed_eye = s_st.last_eye;
     s_st.last_failed_reason = s_st.last_failure;
     stage_reset();
-    note_policy(cost, now_ms(), 0);
+    note_policy(cost, now, 0);
     ++s_st.stale_frames;
     if (traced) {
         s_ft.add(STAGE_PAIR_TOTAL, us_of(cost * 1000.0));

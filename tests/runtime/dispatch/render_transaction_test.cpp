@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpu_state.h"
+#include "platform/fiber.h"
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
@@ -221,6 +222,53 @@ TEST_F(RenderTransaction, DeviceReadRollsTheMachineBackExactly) {
         << text;
     // The next transaction runs as if nothing had happened.
     EXPECT_EQ(transaction_status(1), 0);
+}
+
+// A guest thread of the run reads the CD-ROM status on a fiber of its own:
+// a long jump from there would land on another stack, so the read only
+// answers 0 and the run, finished normally, is still thrown away.
+struct ForeignRead {
+    PsxFiber home = nullptr;
+    uint32_t value = 0xFFFFFFFFu;
+    int after = 0;
+};
+
+void read_on_own_fiber(void* param) {
+    ForeignRead* r = static_cast<ForeignRead*>(param);
+    r->value = psx_read_byte(0x1F801800u);
+    r->after = 1;
+    psx_fiber_switch(r->home);
+}
+
+int draw_reading_on_another_fiber(CPUState* cpu, void* user, uint32_t) {
+    ForeignRead* r = static_cast<ForeignRead*>(user);
+    cpu->gpr[4] = 0xBEEFu;
+    r->home = psx_fiber_convert_thread();
+    PsxFiber other = psx_fiber_create(64 * 1024, read_on_own_fiber, r);
+    if (!r->home || !other) return 1;
+    psx_fiber_switch(other);
+    psx_fiber_destroy(other);
+    return 1;
+}
+
+TEST_F(RenderTransaction, ADeviceReadOnAnotherFiberAnswersZeroAndTheRunIsThrownAway) {
+    const CPUState before = cpu_;
+    ForeignRead r;
+    const RenderPassPlan p = plan();
+    const std::string text = output_of(2, [&] {
+        EXPECT_EQ(render_transaction(&cpu_, &p, draw_reading_on_another_fiber, &r, RENDER_TX_LEFT_EYE), 0);
+    });
+    EXPECT_EQ(r.after, 1) << "no jump leaves the other fiber's stack";
+    EXPECT_EQ(r.value, 0u);
+    EXPECT_EQ(std::memcmp(&cpu_, &before, sizeof cpu_), 0);
+    const RenderPassStats s = stats();
+    EXPECT_EQ(s.device_reads, 1u);
+    EXPECT_EQ(s.passes, 0u);
+    EXPECT_EQ(s.aborted, 1u);
+    EXPECT_EQ(g_gl.last_keep, 0);
+    EXPECT_EQ(g_psx_render_pass_active, 0u);
+    EXPECT_NE(text.find("tamarind: render pass rolled back (read from an uncheckpointed device)\n"), std::string::npos)
+        << text;
 }
 
 int draw_and_keep(CPUState* cpu, void*, uint32_t) {
@@ -528,6 +576,9 @@ protected:
         return s;
     }
     static uint64_t g_now;
+
+public:
+    static void advance_clock(uint64_t ms) { g_now += ms; }
 };
 uint64_t RenderPair::g_now = 0;
 
@@ -547,6 +598,18 @@ int draw_eye(CPUState* cpu, void* user, uint32_t eye) {
     psx_mod_render_view_offset(eye ? 5 : -5, 0, 1);
     spend_us(static_cast<uint64_t>(log->spin_us));
     return 1;
+}
+
+// A pair's time is the time its request came: the age of the published pair
+// counts from there, not from when the eyes finished.
+int draw_eye_slowly(CPUState* cpu, void* user, uint32_t eye);
+
+TEST_F(RenderPair, APublishedPairsAgeCountsFromItsRequest) {
+    EyeLog log;
+    const RenderPassPlan p = pair_plan();
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_eye_slowly, &log), 1);
+    EXPECT_EQ(g_now, 1080u);
+    EXPECT_EQ(st().last_pair_age_ms, 80u);
 }
 
 TEST_F(RenderPair, BothEyesStartFromTheSameStateAndThePairIsPublished) {
@@ -587,6 +650,11 @@ TEST_F(RenderPair, BothEyesStartFromTheSameStateAndThePairIsPublished) {
 
 // A mod that asked for projective rendering gets it inside each eye, and
 // only there.
+int draw_eye_slowly(CPUState* cpu, void* user, uint32_t eye) {
+    RenderPair::advance_clock(40);
+    return draw_eye(cpu, user, eye);
+}
+
 TEST_F(RenderPair, EachEyeDrawsFromItsProjectionsWhenAsked) {
     static std::vector<int> seen;
     seen.clear();
