@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -334,6 +335,26 @@ TEST(RomPatchPrepare, PublishesTheCheckedImage) {
     std::snprintf(crc, sizeof crc, "%08x", crc32_compute(image.data(), image.size()));
     EXPECT_STREQ(s.p.prepared_crc, crc);
     EXPECT_STREQ(s.p.prepared_source, s.p.rom_path);
+}
+
+// The host's expected digest names the patched image in hex digits of
+// either case.
+TEST(RomPatchPrepare, TheExpectedDigestMatchesInEitherCase) {
+    Prepared s;
+    Bytes patch = bytes("PATCH");
+    record(patch, 0, bytes("AB"));
+    s.patch_file(patch);
+    const std::string image = "AB23456789";
+    uint8_t d[20];
+    psx_sha1_compute(image.data(), image.size(), d);
+    char hex[41];
+    psx_digest_hex(d, 20, hex);
+    std::string upper(hex);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(upper, std::string(hex)) << "the digest has letters to change";
+    s.p.expected_sha1 = upper.c_str();
+    EXPECT_EQ(launcher_rom_patch_prepare(&s.p), 1) << s.p.status;
+    EXPECT_STREQ(s.p.prepared_sha1, hex) << "stored in lower case";
 }
 
 TEST(RomPatchPrepare, Refusals) {
