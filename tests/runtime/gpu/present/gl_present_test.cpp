@@ -657,6 +657,38 @@ TEST_F(GlPresentThread, ResizedWindowGetsSlotsOfItsNewSize) {
     EXPECT_EQ(st.submits, 6u);
 }
 
+// Binding the window for drawing after a resize makes the current slot again
+// at the new size; the framebuffer bound for reading stays the one the
+// caller bound (a blit from it to the window would otherwise read the slot).
+TEST_F(GlPresentThread, ASlotMadeAgainLeavesTheReadFramebufferAlone) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_invalidate_present();
+    present_frames(2);
+    SDL_SetWindowSize(window_, 640, 480);
+    Tamarind::test::wait_until([&] {
+        SDL_PumpEvents();
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        return w == 640;
+    });
+    gl_renderer_render_thread_sync("test_bindings");
+    const auto& g = Tamarind::gl::present_gl;
+    GLuint source = 0;
+    g.glGenFramebuffers(1, &source);
+    g.glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    EXPECT_EQ(static_cast<GLuint>(read), source);
+    EXPECT_NE(draw, 0) << "framebuffer 0 names the current slot";
+    EXPECT_NE(static_cast<GLuint>(draw), source);
+    g.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    g.glDeleteFramebuffers(1, &source);
+    gl_renderer_render_thread_frame_boundary();
+}
+
 TEST_F(GlPresentThread, SlowSwapsOnTheThreadTurnVsyncOffAndTheIntervalReadsZero) {
     gl_renderer_set_swap_interval(1);
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
