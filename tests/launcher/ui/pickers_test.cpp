@@ -114,6 +114,30 @@ TEST_F(FakeDialog, ZenityOpenWithFilterAndTitlesThatLookLikeOptions) {
     EXPECT_STREQ(small, "");
 }
 
+// A refused type is said in the warning box and, for the log, on standard
+// error; a path longer than the caller's buffer is no choice.
+TEST_F(FakeDialog, ARefusedTypeIsLoggedAndALongPathIsNoChoice) {
+    install("zenity");
+    const char* pats[] = {"*.cue"};
+    char buf[256] = "stale";
+    answer("/games/readme.txt", 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(launcher_try_pick_file("Disc", pats, 1, nullptr, buf, sizeof buf), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[launcher] That file type is not allowed for this picker.\nPlease choose a file matching the filter "
+              "(for PlayStation discs, select the .cue sheet).\n");
+    EXPECT_STREQ(buf, "");
+    const std::string fits = "/g/abcdef.cue";
+    answer(fits, 0);
+    char exact[14];
+    ASSERT_EQ(fits.size() + 1, sizeof exact);
+    EXPECT_EQ(launcher_try_pick_file(nullptr, pats, 1, nullptr, exact, sizeof exact), 1);
+    EXPECT_STREQ(exact, fits.c_str());
+    answer(fits + "x", 0);
+    EXPECT_EQ(launcher_try_pick_file(nullptr, nullptr, 0, nullptr, exact, sizeof exact), 0) << "one byte too long";
+    EXPECT_STREQ(exact, "") << "nothing cut is left behind";
+}
+
 TEST_F(FakeDialog, SaveAndFolderDialogs) {
     install("zenity");
     char buf[256];
