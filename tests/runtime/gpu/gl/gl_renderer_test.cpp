@@ -1338,5 +1338,35 @@ TEST_F(GlRenderer, DepthClearsReachTheWideSurface) {
     gr_wide_configure(0, 0);
 }
 
+// A surface made once depth testing has begun gets no depth clear before its
+// first depth-tested triangle, so it must start at the far depth for that
+// triangle to show: the wide surface of a new framebuffer, and the VRAM
+// surface of a new context.
+TEST_F(GlRenderer, SurfacesMadeAfterDepthTestingBeganStartFar) {
+    open(1);
+    gl_renderer_set_pgxp_depth(1);
+    auto triangle = [](int x, uint16_t colour) {
+        gr_set_precise_triangle(1, x * 65536, 10 * 65536, (x + 40) * 65536, 10 * 65536, x * 65536, 50 * 65536);
+        gr_set_depth_triangle(1, 3000.0f, 3000.0f, 3000.0f);
+        gr_draw_flat_triangle(x, 10, x + 40, 10, x, 50, colour);
+    };
+    triangle(100, 0x1F);  // takes the clear asked when depth testing began
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    triangle(-20, 0x7C00);
+    gl_renderer_flush_cpu_uploads();
+    std::vector<uint32_t> wide(704 * 512);
+    int w = 0, h = 0;
+    ASSERT_EQ(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 704 * 512);
+    EXPECT_EQ(wide[15u * 704u + 22u] & 0xFFFFFFu, 0x0000F8u) << "the new wide surface's left band";
+    gr_wide_configure(0, 0);
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
+    triangle(200, 0x03E0);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(210, 15), 0x03E0) << "the new context's VRAM surface";
+    gl_renderer_set_pgxp_depth(0);
+}
+
 }  // namespace
 

@@ -156,6 +156,31 @@ TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
     EXPECT_EQ(has_target, 0);
 }
 
+// The wide view setter: a view switched off stores zeros whatever else it is
+// given, the answer says whether the view is on, and what waits in the
+// batches is drawn first only when the view changes.
+TEST_F(GlRenderer, WideViewStoresZerosWhenOffAndFlushesOnlyOnAChange) {
+    open(1);
+    EXPECT_EQ(gr_wide_set_view(0, 0, 0, 0), 0);
+    uint64_t reasons[8], textured = 0, flat = 0;
+    int fv = 0, tv = 0;
+    auto waiting = [&] {
+        gl_renderer_batch_counts(reasons, &textured, &flat, &fv, &tv);
+        return fv;
+    };
+    gr_draw_flat_triangle(10, 10, 50, 10, 10, 50, 0x1F);
+    ASSERT_EQ(waiting(), 3);
+    EXPECT_EQ(gr_wide_set_view(0, 5, 6, 7), 0);
+    EXPECT_EQ(waiting(), 3) << "switched off with other values: the same view";
+    EXPECT_EQ(gr_wide_set_view(1, 5, 6, 7), 1);
+    EXPECT_EQ(waiting(), 0) << "a change draws what waits first";
+    gr_draw_flat_triangle(10, 10, 50, 10, 10, 50, 0x1F);
+    EXPECT_EQ(gr_wide_set_view(1, 5, 6, 7), 1);
+    EXPECT_EQ(waiting(), 3) << "the same values again";
+    EXPECT_EQ(gr_wide_set_view(0, 0, 0, 0), 0);
+    EXPECT_EQ(waiting(), 0);
+}
+
 // A wide surface must fit the GPU's size limit at the dynamic-resolution
 // ceiling, not only at the level shown now: a width that fits only below
 // the ceiling is presented 4:3 from the start (and says so once).
@@ -717,6 +742,19 @@ TEST_F(GlRenderer, WideDumpTakesTheOpenUntexturedBatch) {
     gr_wide_configure(0, 0);
 }
 
+// A caller whose rows are narrower than the wide surface (its width changed
+// under the caller) gets each row cut to its pitch and nothing past its rows.
+TEST_F(GlRenderer, WideRowsAreCutToTheCallersPitch) {
+    open(1);
+    ASSERT_TRUE(wide_target_at_zero());
+    std::vector<uint32_t> rows(640u * 4u + 64u, 0x12345678u);
+    EXPECT_EQ(gr_render_wide_display(rows.data(), 640 * 4, 0, 10, 4), 640 * 4);
+    EXPECT_EQ(rows[639] >> 24, 0xFFu) << "the last pixel of the first row";
+    for (size_t i = 640u * 4u; i < rows.size(); ++i) ASSERT_EQ(rows[i], 0x12345678u) << "past the rows: " << i;
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
 // Bloom-source classification: additive and 3D drawing mark stencil bit 1,
 // opaque 2D drawing and fills clear it, and the colour passes are untouched.
 TEST_F(GlRenderer, BloomSourcesAreMarkedInStencilBitOne) {
@@ -1121,6 +1159,26 @@ TEST_F(GlRenderer, WindowDepthTestAndDepthClear) {
     gl_renderer_set_pgxp_depth(0);
 }
 
+// A window made once depth testing has begun gets no depth clear before its
+// first depth-tested triangle: it starts at the far depth, so it shows.
+TEST_F(GlRenderer, AWindowMadeAfterDepthTestingBeganStartsFar) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    gl_renderer_set_pgxp_depth(1);
+    auto triangle = [](int x, uint16_t colour) {
+        gr_set_precise_triangle(1, x << 16, 10 << 16, (x + 40) << 16, 10 << 16, x << 16, 50 << 16);
+        gr_set_depth_triangle(1, 3000.0f, 3000.0f, 3000.0f);
+        gr_draw_flat_triangle(x, 10, x + 40, 10, x, 50, colour);
+    };
+    triangle(600, 0x1F);  // takes the clear asked when depth testing began
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    triangle(100, 0x7C00);
+    WindowPicture w;
+    ASSERT_TRUE(w.read());
+    EXPECT_EQ(w.at(105, 15), 0x0000F8u);
+    gl_renderer_set_pgxp_depth(0);
+}
+
 // The mask bit in a window: uploaded pixels with bit 15 set keep their
 // colour under a mask-tested draw, in the window as in VRAM.
 TEST_F(GlRenderer, WindowKeepsMaskedPixelsUnderTheMaskTest) {
@@ -1485,6 +1543,26 @@ TEST_F(GlRenderer, ReplacementKeysSharingAHintStayFindable) {
     hd_sprite(6, 300, 1, 1, other);
     gl_renderer_hd_cache_state(&entries, nullptr, nullptr);
     EXPECT_EQ(entries, 2);
+}
+
+// A cached image handed over again without a native extent would be sampled
+// at infinity: that draw takes the page's texels and no replacement texture.
+TEST_F(GlRenderer, ACachedImageHandedOverWithoutAnExtentSamplesThePage) {
+    open(1);
+    HdImages hd;
+    send({cmd(0x02, 248, 0, 0), xy(640, 0), xy(64, 64)});  // the page: red
+    add_image(1, 16, 16, 16, 4, 100, 0xFF00FF00u);
+    hd_sprite(0, 100, 16, 16, 1);
+    ASSERT_EQ(gl_renderer_hd_texture_cached(100, 1, nullptr, nullptr), 1);
+    test_images()[1].image.span_u = 0;
+    uint64_t before[8], after[8], textured = 0, flat = 0;
+    int fv = 0, tv = 0;
+    gl_renderer_batch_counts(before, &textured, &flat, &fv, &tv);
+    hd_sprite(50, 100, 16, 16, 1);
+    gl_renderer_batch_counts(after, &textured, &flat, &fv, &tv);
+    EXPECT_EQ(after[0] - before[0], 1u) << "the replacement texture leaves the batch";
+    EXPECT_EQ(surface_word(8, 108), c15(0, 31, 0)) << "the cached image";
+    EXPECT_EQ(surface_word(58, 108), c15(31, 0, 0)) << "drawn from the page";
 }
 
 // Native authority asked for during an upload starts when it closes; leaving
