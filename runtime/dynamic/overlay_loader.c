@@ -541,7 +541,11 @@ static void overlay_image_warm_seed_boot_text(uint64_t start_us) {
 
 /* --------------------------------------------------- start-up and reset */
 
-static void* alloc_table(size_t count, size_t size) { return calloc(count, size); }
+static void* (*s_table_calloc)(size_t, size_t) = calloc;
+
+void overlay_loader_set_calloc_for_test(void* (*fn)(size_t, size_t)) { s_table_calloc = fn ? fn : calloc; }
+
+static void* alloc_table(size_t count, size_t size) { return s_table_calloc(count, size); }
 
 static int alloc_tables(void) {
     if (s_ol.cache) return 1;

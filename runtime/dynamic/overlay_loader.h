@@ -174,6 +174,8 @@ int overlay_loader_write_fp_file(const char* path);
 /* Everything here back to program start: libraries stay mapped (they may be
  * running), the tables are released. */
 void overlay_loader_reset(void);
+/* Tests: the allocator the tables are taken from (NULL: calloc). */
+void overlay_loader_set_calloc_for_test(void* (*fn)(size_t, size_t));
 
 #ifdef __cplusplus
 }

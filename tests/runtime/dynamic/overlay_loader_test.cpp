@@ -2,7 +2,6 @@
 // time with a matching shard in the cache runs natively, falls back to the
 // interpreter while its bytes differ and goes native again when they are
 // back; libraries that fail a check are refused with their message.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -367,32 +366,36 @@ TEST_F(OverlayLoader, ShardsOfAnotherCodeGeneratorAreReportedWhenTheCacheIsEmpty
 
 // The loader's tables are allocated when it starts; when the system cannot
 // give them, the loader says so and stays off, so every overlay address is
-// interpreted. The child limits its address space to what it uses and a
-// little more. It runs in a fresh process: memory an earlier test freed stays
-// in this process's heap, and the tables would be carved from it.
+// interpreted. Each table in turn is the one refused.
 TEST(OverlayLoaderStart, TablesTheSystemCannotGiveLeaveTheLoaderOff) {
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            overlay_loader_reset();
-            long pages = 0;
-            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-                std::fclose(f);
-            }
-            if (pages <= 0) std::_Exit(4);
-            struct rlimit lim;
-            lim.rlim_cur = lim.rlim_max = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                                          (1u << 20);
-            if (setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(5);
-            overlay_loader_init("/nonexistent-cache", "GAME", 0);
-            const bool off = overlay_loader_is_active() == 0;
-            const bool said = std::string(overlay_loader_last_msg()) == "overlay loader: out of memory for its tables";
-            std::_Exit(off && said ? 0 : 3);
-        },
-        ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style.c_str());
+    static int s_calls = 0;
+    static int s_refuse_at = 0;
+    auto refusing = [](size_t count, size_t size) -> void* {
+        return ++s_calls == s_refuse_at ? nullptr : calloc(count, size);
+    };
+    int tables = 0;
+    overlay_loader_reset();
+    s_calls = 0;
+    s_refuse_at = -1;
+    overlay_loader_set_calloc_for_test(refusing);
+    overlay_loader_init("/nonexistent-cache", "GAME", 0);
+    tables = s_calls;
+    overlay_loader_reset();
+    ASSERT_GT(tables, 1);
+    for (int refuse = 1; refuse <= tables; refuse++) {
+        s_calls = 0;
+        s_refuse_at = refuse;
+        overlay_loader_init("/nonexistent-cache", "GAME", 0);
+        EXPECT_EQ(overlay_loader_is_active(), 0) << "table " << refuse;
+        EXPECT_STREQ(overlay_loader_last_msg(), "overlay loader: out of memory for its tables") << "table " << refuse;
+        overlay_loader_reset();
+    }
+    overlay_loader_set_calloc_for_test(nullptr);
+    s_calls = 0;
+    s_refuse_at = -1;
+    overlay_loader_init("/nonexistent-cache", "GAME", 0);
+    EXPECT_EQ(overlay_loader_is_active(), 1);
+    overlay_loader_reset();
 }
 
 }  // namespace
