@@ -350,10 +350,11 @@ void read_video(const toml::value& t, const std::filesystem::path& root, Runtime
                    {"fmv_chroma_smoothing", &rc.fmv_chroma_smoothing}});
     read_word(t, "texture_lod", {{"off", 0}, {"mipmap", 1}}, "[video] texture_lod must be \"off\" or \"mipmap\": {}",
               rc.texture_lod);
+    // Checked at the file's width: narrowing first let 4294967297 pass as 1.
     if (const toml::value* v = find(t, "anisotropic_filtering")) {
-        const int32_t af = int32_t(cfg::integer(*v));
+        const int64_t af = cfg::integer(*v);
         if (af < 1 || af > 16) config_fail(fmt::format("[video] anisotropic_filtering must be 1..16: {}", af));
-        rc.anisotropic_filtering = af;
+        rc.anisotropic_filtering = int32_t(af);
     }
     cfg::read(t, "accurate_blending", rc.accurate_blending);
     read_word(t, "dithering", {{"off", 0}, {"on", 1}, {"scaled", 1}, {"fine", 2}},
@@ -394,10 +395,11 @@ void read_video(const toml::value& t, const std::filesystem::path& root, Runtime
               "[video] vsync must be \"on\"|\"off\"|\"immediate\"|\"adaptive\"|\"vrr\": {}", rc.vsync);
     cfg::read(t, "frame_interpolation", rc.frame_interpolation);
     if (const toml::value* v = find(t, "frame_interpolation_fps")) {
-        rc.frame_interpolation_fps = int32_t(cfg::integer(*v));
-        if (rc.frame_interpolation_fps != 0 && rc.frame_interpolation_fps < 90) {
+        const int64_t fps = cfg::integer(*v);
+        if (fps != 0 && (fps < 90 || fps > INT32_MAX)) {
             config_fail("[video] frame_interpolation_fps must be 0 (display) or >= 90");
         }
+        rc.frame_interpolation_fps = int32_t(fps);
     }
     cfg::read(t, "offer_frame_interpolation", rc.offer_frame_interpolation);
     if (const toml::value* v = find(t, "aspect_ratio")) {

@@ -340,6 +340,16 @@ TEST(GameConfigRefusal, SxySites) {
               sxy("tri", regs, "[\"0x80020004\", \"0x8002000C\", \"0x80020014\"]", words, "0x80020018")),
          x("address 0x80020018 is already used by another sxy site")},
         {tail(c + sixty_five), "{P}: [[widescreen.cull.sxy]] supports at most 64 sites"},
+        // The same location through its KUSEG alias is the same site.
+        {tail(c + sxy("tri", regs, addrs, words) +
+              sxy("tri", regs, "[\"0x00020000\", \"0x00020008\", \"0x00020010\"]", words, "0x00020018")),
+         x("address 0x00020000 is already used by another sxy site")},
+        // An AND word with a shift amount is no AND the fold takes.
+        {tail(c + sxy("tri", regs, addrs, "[\"0x00874064\", \"0x00A84024\", \"0x00C84024\"]")),
+         x("fold_expected 0x00874064 must be `and r, ...` with the same destination as the first AND")},
+        // The widest fold (60 bytes) and the farthest consumer (16 bytes on) are taken.
+        {tail(c + sxy("tri", regs, "[\"0x80020000\", \"0x80020008\", \"0x8002003C\"]", words, "0x8002004C")),
+         "(loaded)"},
     });
 }
 
@@ -523,6 +533,7 @@ TEST(GameConfigRefusal, RuntimeBlock) {
         {rt("video", "renderer = \"OpenGL\""), "[video] renderer must be \"software\", \"opengl\" or \"vulkan\": OpenGL"},
         {rt("video", "texture_lod = \"on\""), "[video] texture_lod must be \"off\" or \"mipmap\": on"},
         {rt("video", "anisotropic_filtering = 17"), "[video] anisotropic_filtering must be 1..16: 17"},
+        {rt("video", "anisotropic_filtering = 4294967297"), "[video] anisotropic_filtering must be 1..16: 4294967297"},
         {rt("video", "dithering = \"coarse\""), "[video] dithering must be \"on\", \"fine\" or \"off\": coarse"},
         {rt("video", "pgxp_seam = \"x\""), "[video] pgxp_seam must be \"off\", \"fine\" or \"wide\""},
         {rt("video", "crt_filter = \"pvm\""), "[video] crt_filter must be \"raw\"|\"crt\"|\"composite\"|\"trinitron\": pvm"},
@@ -530,6 +541,8 @@ TEST(GameConfigRefusal, RuntimeBlock) {
         {rt("video", "frame_generation_method = \"x\""), "[video] frame_generation_method must be \"redraw\"|\"reprojection\": x"},
         {rt("video", "vsync = \"yes\""), "[video] vsync must be \"on\"|\"off\"|\"immediate\"|\"adaptive\"|\"vrr\": yes"},
         {rt("video", "frame_interpolation_fps = 60"), "[video] frame_interpolation_fps must be 0 (display) or >= 90"},
+        {rt("video", "frame_interpolation_fps = 4294967386"), "[video] frame_interpolation_fps must be 0 (display) or >= 90"},
+        {rt("video", "frame_interpolation_fps = -4294967206"), "[video] frame_interpolation_fps must be 0 (display) or >= 90"},
         {rt("video", "aspect_ratio = \"5:4\""),
          "[video] aspect_ratio must be \"W:H\", no narrower than 4:3 and no wider than 32:9 (e.g. \"4:3\", \"16:9\"): 5:4"},
         {rt("audio", "buffer_ms = 29"), "[audio] buffer_ms out of range (30..500): 29"},
