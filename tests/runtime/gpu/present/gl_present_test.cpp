@@ -295,6 +295,43 @@ TEST_F(GlPresent, RenderThreadReplaysRecordedPresents) {
     gl_renderer_render_thread_stop();
 }
 
+// Whether the driver's vsync paces the frames is the host's answer on the
+// emulation thread: a recorded present keeps the answer of its recording, so
+// an unchanged frame recorded under vsync is swapped even when the answer
+// has changed by the time the render thread replays it, and the other way.
+TEST_F(GlPresent, AReplayedPresentKeepsTheCadenceAnswerOfItsRecording) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_invalidate_present();
+    const auto frame = [] {
+        gl_renderer_render_thread_sync("test_frame");
+        gl_renderer_render_thread_frame_boundary();
+    };
+    for (int i = 0; i < 9; ++i) {  // past the forced presents of the invalidation
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        frame();
+    }
+    uint64_t skip = 0, swaps = 0;
+    gl_renderer_present_probe_take(&skip, &swaps, nullptr, nullptr);
+    for (const bool recorded_under_vsync : {true, false}) {
+        SCOPED_TRACE(recorded_under_vsync ? "recorded under vsync" : "recorded without");
+        uint64_t written0 = 0, written = 0;
+        gl_renderer_present_record_counts(&written0, nullptr);
+        gl_renderer_render_thread_frame_boundary();  // the counts held the render thread
+        log_.vsync_cadence = recorded_under_vsync;
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        log_.vsync_cadence = !recorded_under_vsync;  // the host's answer before the replay
+        frame();
+        gl_renderer_present_probe_take(&skip, &swaps, nullptr, nullptr);
+        gl_renderer_present_record_counts(&written, nullptr);
+        EXPECT_EQ(written - written0, 1u) << "the present was recorded";
+        EXPECT_EQ(swaps, recorded_under_vsync ? 1u : 0u);
+        EXPECT_EQ(skip, recorded_under_vsync ? 0u : 1u);
+    }
+    log_.vsync_cadence = false;
+    gl_renderer_render_thread_stop();
+}
+
 // The backdrop debug gate's per-frame counts roll over once per presented
 // frame, also when the present is recorded for the render thread.
 TEST_F(GlPresent, RecordedPresentsRollTheBackdropGateCountsOver) {

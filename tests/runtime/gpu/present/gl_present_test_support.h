@@ -85,6 +85,7 @@ struct HookLog {
     int overlay_draws = 0;              // the menu provider's draws
     std::vector<int> swaps_reported;    // each swap's result as the telemetry heard it
     std::vector<int> compose;  // the last composition reported
+    bool vsync_cadence = false;  // the host says the driver's vsync paces the frames
 };
 inline HookLog* g_hooks = nullptr;
 
@@ -132,6 +133,7 @@ inline const GlPresentHooks kHooks = [] {
         if (!scissor) glDisable(GL_SCISSOR_TEST);
     };
     h.overlay_draw = [](int, int) { ++g_hooks->overlay_draws; };
+    h.vsync_owns_cadence = [] { return g_hooks->vsync_cadence ? 1 : 0; };
     h.telemetry_present = [](int ok) { g_hooks->swaps_reported.push_back(ok); };
     h.telemetry_compose = [](int path, int scale, int w, int hh, int ww, int wh, int bw, int bh) {
         g_hooks->compose = {path, scale, w, hh, ww, wh, bw, bh};
