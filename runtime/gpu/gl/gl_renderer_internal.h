@@ -147,6 +147,9 @@ int hd_cache_hint(uint64_t key_a, uint64_t key_b);
 // The replacement-texture budget in bytes from its switch text (null: unset):
 // MiB, at least 64 and at most 16384; 2048 when unset.
 uint64_t hd_cache_budget(const char* text);
+// The seam width of the fine seam mode, in output pixels, from its switch's
+// text (null or empty: 1).
+float seam_fine_px(const char* text);
 // Whether a replacement image may be made a texture: pixels, a size and a
 // native extent, rows of exactly width x 4 bytes, each side within `max_dim`
 // (0 none) and its bytes within `budget`.

@@ -95,6 +95,16 @@ uint64_t hd_cache_budget(const char* text) {
     return mib << 20;
 }
 
+float seam_fine_px(const char* text) {
+    if (!text || !*text) return 1.0f;
+    // As atof reads it, but always with the C locale's decimal point.
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    if (*text == '+' && text[1] != '-') ++text;
+    float out = 0.0f;
+    std::from_chars(text, text + std::strlen(text), out);
+    return std::max(out, 0.0f);
+}
+
 bool hd_image_cacheable(bool has_pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t span_u,
                         uint32_t span_v, int max_dim, uint64_t budget) {
     if (!has_pixels || width == 0 || height == 0 || span_u == 0 || span_v == 0) return false;

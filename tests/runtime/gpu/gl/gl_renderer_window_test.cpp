@@ -1229,6 +1229,18 @@ namespace {
 // ---------------------------------------------------------------------------
 // Replacement textures.
 
+// The fine seam width's switch is read as atof reads a number in the C
+// locale: blanks and a plus sign before it are taken, text after it is not,
+// and text that holds no number is 0 (no seams); negative widths are 0.
+TEST(GlRendererRules, FineSeamWidthReadsItsSwitchAsANumber) {
+    const struct {
+        const char* text;
+        float px;
+    } cases[] = {{nullptr, 1.0f}, {"", 1.0f},  {"2", 2.0f},    {"0.5", 0.5f}, {" 2", 2.0f}, {"+2", 2.0f},
+                 {"1.5px", 1.5f}, {"-3", 0.0f}, {"wide", 0.0f}, {"+-1", 0.0f}};
+    for (const auto& c : cases) EXPECT_EQ(gl::seam_fine_px(c.text), c.px) << (c.text ? c.text : "(unset)");
+}
+
 TEST(GlRendererRules, ReplacementBudgetAndImages) {
     constexpr uint64_t kMiB = 1u << 20;
     EXPECT_EQ(gl::hd_cache_budget(nullptr), 2048 * kMiB);
