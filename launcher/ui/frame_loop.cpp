@@ -133,7 +133,7 @@ void load_artwork(LauncherModel* m) {
     launcher_texture_load(&g_memcard, img("memcard.tga").c_str());
     const RecompLauncherCFixedController* fixed = m && m->host ? m->host->fixed_controller : nullptr;
     if (fixed && fixed->picture_path && fixed->picture_path[0])
-        launcher_texture_load(&g_fixed_controller, fixed->picture_path);
+        launcher_texture_load(&g_fixed_controller, asset(fixed->picture_path).c_str());
 }
 
 void free_artwork() {

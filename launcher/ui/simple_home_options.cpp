@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace simple_home {
 
@@ -179,12 +180,11 @@ void draw_options(LauncherModel* model, const LauncherTheme& th) {
         if (skipping) continue;
         row(o.label ? o.label : "");
         const int current = game_option_current(model, o);
-        const char* labels[16] = {};
-        const int n = o.choice_count < 16 ? o.choice_count : 16;
-        for (int c = 0; c < n; ++c)
+        std::vector<const char*> labels(static_cast<size_t>(o.choice_count > 0 ? o.choice_count : 0));
+        for (size_t c = 0; c < labels.size(); ++c)
             labels[c] = launcher_i18n_text(o.choice_labels && o.choice_labels[c] ? o.choice_labels[c] : "");
         ImGui::PushID(i + 2000);
-        const int clicked = choice_buttons(th, "opt", labels, n, current);
+        const int clicked = choice_buttons(th, "opt", labels.data(), static_cast<int>(labels.size()), current);
         ImGui::PopID();
         if (clicked >= 0) game_option_pick(model, o, clicked);
         if (o.description && o.description[0]) option_help(th, launcher_i18n_text(o.description));

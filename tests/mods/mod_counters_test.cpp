@@ -30,6 +30,27 @@ TEST(ModCounters, CountAtTheVblankOfTheirLatestAddition) {
     psx_mod_counters_reset();
 }
 
+// A name beyond the table's 128 slots does not fail: what it adds goes to
+// the overflow total, and the count stays that of the slots in use.
+TEST(ModCounters, NamesBeyondTheTableAddToTheOverflow) {
+    psx_mod_counters_reset();
+    for (int i = 0; i < 128; ++i) psx_mod_counter_add(("slot." + std::to_string(i)).c_str(), 1);
+    psx_mod_counter_add("one.too.many", 7);
+    psx_mod_counter_add("slot.5", 2);
+    const char* names[4] = {};
+    uint64_t totals[4] = {}, overflow = 0;
+    EXPECT_EQ(psx_mod_counters_snapshot(names, totals, nullptr, 4, &overflow), 128);
+    EXPECT_EQ(overflow, 7u);
+    EXPECT_STREQ(names[0], "slot.0");
+    EXPECT_EQ(totals[3], 1u);
+    const char* all[128] = {};
+    uint64_t all_totals[128] = {};
+    ASSERT_EQ(psx_mod_counters_snapshot(all, all_totals, nullptr, 128, nullptr), 128);
+    EXPECT_EQ(all_totals[5], 3u);
+    for (const char* n : all) EXPECT_STRNE(n, "one.too.many");
+    psx_mod_counters_reset();
+}
+
 // A caller may count under a name it frees afterwards: the table keeps its
 // own copy, so reading it later is sound (the sanitizer build checks).
 TEST(ModCounters, NamesOutliveTheCallersString) {

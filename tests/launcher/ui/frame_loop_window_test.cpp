@@ -241,6 +241,25 @@ TEST_F(FrameLoopWindow, TheHostsBoxArtIsLoadedInPlaceOfTheDefault) {
     launcher_backend_set_assets_directory(nullptr);
 }
 
+// The host's fixed-controller picture is found as every other artwork path
+// is: a relative one inside the assets folder the host named.
+TEST_F(FrameLoopWindow, TheFixedControllersPictureIsAnAssetPath) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "assets" / "img");
+    const std::vector<uint8_t> px(8 * 8 * 4, 0x80);
+    ASSERT_EQ(launcher_icon_write_png((dir / "assets" / "img" / "fixed.png").string().c_str(), px.data(), 8, 8, 6, 0),
+              1);
+    launcher_backend_set_assets_directory((dir / "assets").string().c_str());
+    RecompLauncherCFixedController fixed{};
+    fixed.name = "Fixed";
+    fixed.picture_path = "assets/img/fixed.png";
+    g_.fixed_controller = &fixed;
+    EXPECT_EQ(first_frame_width(g_fixed_controller), 6);
+    EXPECT_EQ(g_fixed_controller.id, 0u) << "the loop's end frees it";
+    g_.fixed_controller = nullptr;
+    launcher_backend_set_assets_directory(nullptr);
+}
+
 TEST_F(FrameLoopWindow, AnIdleLoopDrawsNothingUntilAnEventComes) {
     int laid = 0, drawn = 0, laid_at_event = 0;
     bool answered = false;

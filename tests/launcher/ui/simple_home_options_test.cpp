@@ -119,6 +119,20 @@ TEST_F(Options, PageShowsItsCardsAndTheNotice) {
     EXPECT_TRUE(has(words(), "Revival: On. It applies when you press PLAY."));
 }
 
+// An option offers every choice the host gives it, however many.
+TEST_F(Options, AnOptionShowsEveryChoice) {
+    static const char* const kLabels[] = {"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9",
+                                          "c10", "c11", "c12", "c13", "c14", "c15", "c16", "c17", "c18"};
+    static const char* const kValues[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                          "10", "11", "12", "13", "14", "15", "16", "17", "18"};
+    const RecompLauncherCGameOption many[] = {
+        {"SPEED", "Many", nullptr, "psx.runtime.settings", "cd", "cd.speed", kLabels, kValues, 18}};
+    home_.options = many;
+    home_.option_count = 1;
+    const std::string t = words();
+    for (const char* w : {"c16", "c17", "c18"}) EXPECT_TRUE(has(t, w)) << w << "\n" << t;
+}
+
 TEST_F(Options, PickingAChoiceLeavesANotice) {
     simple_home::game_option_pick(model_.get(), kOptions[0], 1);
     EXPECT_TRUE(simple_home::note_ok);
