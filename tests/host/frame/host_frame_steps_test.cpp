@@ -4,6 +4,7 @@
 // reset game returns to 4:3), the automatic multitap, and the stack profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -323,6 +324,44 @@ TEST_F(GameFrames, TheSelfChecksRecordedInputIsNotOverwrittenByLiveInput) {
         psx_switch_set(id, nullptr);
     EXPECT_GT(recorded_frames, 0);
     EXPECT_EQ(replayed_frames, 3);
+}
+
+// More than two pads without a multitap cannot be recorded, so the frame
+// vetoes the self-check's windows; with two pads a window opens.
+TEST_F(GameFrames, ThreePadsWithoutAMultitapKeepTheSelfChecksWindowsShut) {
+    const SelfcheckMachine m = still_machine();
+    CPUState cpu{};
+    auto highest_phase = [&](int pads) {
+        psx_selfcheck_reset_for_test();
+        psx_selfcheck_set_machine(&m);
+        psx_switch_set(PSX_SW_RB_SELFCHECK, "1");
+        psx_switch_set(PSX_SW_RB_SELFCHECK_SPAN, "4");
+        psx_switch_set(PSX_SW_RB_SELFCHECK_PRIME, "0");
+        psx_selfcheck_init(&cpu, 0, 0x80010000u);
+        g_offline_pad_count = pads;
+        sio_set_multitap(0);
+        int highest = 0;
+        for (int i = 0; i < 1200 && highest < 3; ++i) {
+            sdl_vblank_present_body(nullptr);
+            psx_selfcheck_flush_load();
+            psx_selfcheck_poll(&cpu, 0x80010100u);
+            ++g_selfcheck_host_frame;
+            highest = std::max(highest, psx_selfcheck_phase());
+        }
+        return highest;
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int three = highest_phase(3);
+    const int two = highest_phase(2);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    psx_selfcheck_reset_for_test();
+    for (PsxSwitchId id : {PSX_SW_RB_SELFCHECK, PSX_SW_RB_SELFCHECK_SPAN, PSX_SW_RB_SELFCHECK_PRIME})
+        psx_switch_set(id, nullptr);
+    EXPECT_EQ(sio_get_multitap(), 0) << "the game never started, so no multitap went in";
+    EXPECT_EQ(three, 1) << "three pads without a multitap: no window";
+    EXPECT_GE(two, 2) << "two pads: a window opens";
 }
 
 // A session start and the end of a host pause both restart presentation:

@@ -188,6 +188,23 @@ TEST_F(MenuLoops, RuntimeMenuChordOpensClosesAndDoesNotReopenWhileHeld) {
     psx_runtime_menu_close();
 }
 
+// The chord opens the runtime menu over an open save-state menu: that menu
+// is closed first, as the chord's own rule says.
+TEST_F(MenuLoops, TheRuntimeMenuChordClosesAnOpenSaveStateMenu) {
+    VirtualPad& pad = attach();
+    set_player(0, "gamepad");
+    refresh_player_devices();
+    ingame_menus_startup(nullptr, "");
+    savestate_menu_open = 1;
+    pad.button(SDL_CONTROLLER_BUTTON_BACK, true);
+    pad.button(SDL_CONTROLLER_BUTTON_LEFTSTICK, true);
+    SDL_GameControllerUpdate();
+    runtime_menu_chord_poll();
+    EXPECT_EQ(savestate_menu_open, 0);
+    EXPECT_TRUE(psx_runtime_menu_is_open());
+    psx_runtime_menu_close();
+}
+
 TEST_F(MenuLoops, RuntimeMenuButtonsNavigateOnlyOnNewPresses) {
     VirtualPad& pad = attach();
     set_player(0, "gamepad");
