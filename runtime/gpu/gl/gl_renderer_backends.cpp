@@ -24,7 +24,6 @@ int s_rthx_prim = 0, s_rthx_tagged = 0, s_rthx_backdrop = 0;
 int s_rth_a0_open = 0;
 int s_rth_max_frames = 0;
 uint64_t s_rth_ring_bytes = 0x2000000;
-uint64_t s_rth_presents = 0, s_rth_presents_stale = 0;
 std::atomic<uint64_t> s_peeks_done{0};
 
 void point_vram(uint16_t* v) {

@@ -583,7 +583,6 @@ extern int s_rthx_prim, s_rthx_tagged, s_rthx_backdrop;
 extern int s_rth_a0_open;
 extern int s_rth_max_frames;
 extern uint64_t s_rth_ring_bytes;
-extern uint64_t s_rth_presents, s_rth_presents_stale;
 extern std::atomic<uint64_t> s_peeks_done;
 void point_vram(uint16_t* v);
 void refresh_mirrors();

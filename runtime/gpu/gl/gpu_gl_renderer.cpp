@@ -609,6 +609,8 @@ int gl_renderer_render_thread_json(char* buf, int size) {
     rt_get_stats(&st);
     RtAcquireEvent ev[16];
     const int n = rt_acquire_events(ev, 16);
+    uint64_t presents = 0, presents_stale = 0;
+    Tamarind::gl::present_record_totals(&presents, &presents_stale);
     int len = std::snprintf(
         buf, static_cast<size_t>(size),
         "\"active\":%d,\"held\":%d,\"max_frames\":%d,\"records\":%llu,\"bytes\":%llu,\"frames_produced\":%llu,"
@@ -618,8 +620,8 @@ int gl_renderer_render_thread_json(char* buf, int size) {
         "\"ring_high_water\":%llu,\"recent_acquires\":[",
         s_rth_on.load(), rt_held(), s_rth_max_frames, static_cast<unsigned long long>(st.records_committed),
         static_cast<unsigned long long>(st.bytes_committed), static_cast<unsigned long long>(st.frames_produced),
-        static_cast<unsigned long long>(st.frames_consumed), static_cast<unsigned long long>(s_rth_presents),
-        static_cast<unsigned long long>(s_rth_presents_stale), static_cast<unsigned long long>(st.acquisitions),
+        static_cast<unsigned long long>(st.frames_consumed), static_cast<unsigned long long>(presents),
+        static_cast<unsigned long long>(presents_stale), static_cast<unsigned long long>(st.acquisitions),
         static_cast<unsigned long long>(st.releases), static_cast<unsigned long long>(st.refused_oversize),
         static_cast<unsigned long long>(st.frame_throttle_waits), static_cast<double>(st.frame_throttle_wait_ns) / 1e6,
         static_cast<unsigned long long>(st.room_waits), static_cast<double>(st.room_wait_ns) / 1e6,

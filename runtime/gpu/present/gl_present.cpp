@@ -94,7 +94,9 @@ bool s_in_record = false;
 int s_record_osd = 0, s_record_cadence = 0;
 OverlaySnapshot s_rth_ov;
 PresentDropRule s_drop_rule;
-uint64_t s_rth_presents = 0, s_rth_presents_stale = 0;
+// Written on the emulation thread and the render thread, read by the
+// render-thread statistics from the emulation thread.
+std::atomic<uint64_t> s_rth_presents{0}, s_rth_presents_stale{0};
 
 // Display-rate timing: the host frame's values pending for the next
 // record, and those of the record being replayed.
@@ -1138,6 +1140,11 @@ void Tamarind::gl::present_exec(uint16_t kind, const void* payload, uint32_t byt
     s_in_record = false;    present_scale_after();
 }
 
+void Tamarind::gl::present_record_totals(uint64_t* written, uint64_t* dropped) {
+    if (written) *written = s_rth_presents.load();
+    if (dropped) *dropped = s_rth_presents_stale.load();
+}
+
 // A high-definition movie frame in place of the CPU image, boxed at its own
 // proportions.
 void present_fmv_hd(const FmvHdFrame& hd, int W, int H) {
@@ -1492,8 +1499,7 @@ void gl_renderer_display_rate_timing_pending(uint64_t out[4]) {
 
 void gl_renderer_present_record_counts(uint64_t* written, uint64_t* dropped) {
     take("present_record_counts");
-    if (written) *written = s_rth_presents;
-    if (dropped) *dropped = s_rth_presents_stale;
+    Tamarind::gl::present_record_totals(written, dropped);
 }
 
 uint64_t gl_renderer_presentation_present_cycle(void) { return s_presentation_present_cycle; }

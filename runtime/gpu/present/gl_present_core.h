@@ -197,6 +197,9 @@ void gl_present_swap();
 void present_thread_interval_changed();
 // A swap made on the render thread took this long.
 void present_note_swap_ns(uint64_t ns);
+// Present records written for the render thread, and those it dropped for
+// being behind; read without taking the renderer.
+void present_record_totals(uint64_t* written, uint64_t* dropped);
 // The frame's content work as the renderer counted it (see
 // renderer_present_step).
 struct RendererFrameWork {

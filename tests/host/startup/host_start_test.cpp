@@ -145,6 +145,9 @@ TEST(HostStart, ThePlayersPresentThreadRunsAndTheRenderThreadReportCarriesIt) {
     EXPECT_EQ(pt["active"], 1) << report.dump();
     EXPECT_EQ(pt["slots"], 3) << report.dump();
     EXPECT_GT(pt["submits"].get<uint64_t>(), 0u) << report.dump();
+    // The frames it presented were recorded for the render thread, and the
+    // report counts those records.
+    EXPECT_GT(a["presents"].get<uint64_t>(), 0u) << after;
     // On standard error, with the renderer's other lines.
     EXPECT_NE(ended.err.find("tamarind: present thread on (3 slots)\n"), std::string::npos) << game.output();
 }

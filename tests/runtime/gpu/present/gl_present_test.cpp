@@ -289,6 +289,11 @@ TEST_F(GlPresent, RenderThreadReplaysRecordedPresents) {
     EXPECT_EQ(dropped, dropped0);
     EXPECT_EQ(swaps, 8u);
     EXPECT_EQ(skip, 1u);
+    // The debug server's render-thread record counts the same presents.
+    const nlohmann::json rt = Tamarind::test::run_debug_command(R"({"cmd":"render_thread"})");
+    ASSERT_EQ(rt.value("active", 0), 1) << rt.dump();
+    EXPECT_EQ(rt["presents"].get<uint64_t>(), written) << rt.dump();
+    EXPECT_EQ(rt["presents_stale"].get<uint64_t>(), dropped) << rt.dump();
     ASSERT_EQ(log_.w, 1280);
     EXPECT_TRUE(is(159, 360, 0, 0, 0));
     EXPECT_TRUE(is(160, 360, 255, 0, 0));
