@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/gl/gl_renderer_test_support.h"
+#include "runtime/gpu/sw_internal.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -890,6 +891,34 @@ TEST_F(GlRenderer, TextureLodAveragesMinifiedTexels) {
     EXPECT_EQ(mids[2], counted[2]) << "the stable filter averages its footprint";
     gr_set_texture_filter(0);
     gl_renderer_set_texture_lod(0, 1);
+    gr_wide_configure(0, 0);
+}
+
+// A triangle OpenGL draws alone leaves the software rasteriser no precise or
+// perspective data of its own: the next triangle the software side draws
+// would take them. Projected triangles too.
+TEST_F(GlRenderer, TrianglesDrawnByOpenGlAloneLeaveTheSoftwareSideNoPreciseData) {
+    open(1);
+    auto give_data = [] {
+        gr_set_precise_triangle(1, 10 << 16, 10 << 16, 50 << 16, 10 << 16, 10 << 16, 50 << 16);
+        gr_set_perspective_triangle(1, 1.0f, 0.5f, 0.25f);
+        ASSERT_EQ(Tamarind::sw::g_precise_valid, 1);
+        ASSERT_EQ(Tamarind::sw::g_perspective_valid, 1);
+    };
+    give_data();
+    gr_draw_flat_triangle(10, 10, 50, 10, 10, 50, 0x1F);
+    EXPECT_EQ(Tamarind::sw::g_precise_valid, 0);
+    EXPECT_EQ(Tamarind::sw::g_perspective_valid, 0);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    ASSERT_EQ(gl_renderer_projective_supported(), 1);
+    give_data();
+    const double v[3][8] = {{100, 300, 1, 0, 0, 0.5, 0.5, 0.5},
+                            {116, 300, 1, 16, 0, 0.5, 0.5, 0.5},
+                            {100, 316, 1, 0, 16, 0.5, 0.5, 0.5}};
+    gl_renderer_draw_projected_triangle(v, 10 | 2 << 7, 0, 0, 1, -1, 1);
+    EXPECT_EQ(Tamarind::sw::g_precise_valid, 0) << "projected";
+    EXPECT_EQ(Tamarind::sw::g_perspective_valid, 0) << "projected";
     gr_wide_configure(0, 0);
 }
 
