@@ -348,10 +348,17 @@ void cmd_pc_probe_clear(uint32_t id, const char*) {
     debug_reply_ok(id);
 }
 
+// The watch's addresses are read from up to 63 characters (a padded
+// address such as 0x000...80012345 still names its address), not masked.
+static bool cyc_watch_hex(const char* line, const char* key, uint32_t* out) {
+    char text[64];
+    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
+}
+
 void cmd_cyc_watch(uint32_t id, const char* line) {
     uint32_t pc = 0, end = 0;
-    if (!debug_request_hex(line, "pc", &pc)) return debug_reply_error(id, "cyc_watch requires pc");
-    debug_request_hex(line, "end", &end);
+    if (!cyc_watch_hex(line, "pc", &pc)) return debug_reply_error(id, "cyc_watch requires pc");
+    cyc_watch_hex(line, "end", &end);
     cyc_watch_arm(pc, end, json_get_int(line, "n", 16));
     ReplyText(id)
         .add(",\"anchor\":\"0x%08X\",\"anchor_phys\":\"0x%08X\",\"end\":\"0x%08X\",\"end_phys\":\"0x%08X\",\"region\":%d,"

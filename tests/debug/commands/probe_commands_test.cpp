@@ -89,6 +89,17 @@ TEST_F(ProbeCommands, CycleWatchAnchorMode) {
     EXPECT_EQ(run(R"({"cmd":"cyc_watch","pc":"0x100","n":-3})")["max_hits"], 1);
 }
 
+// The watch reads its addresses from up to 63 characters: a padded address
+// longer than the common 31 still names the address it holds.
+TEST_F(ProbeCommands, CycleWatchTakesPaddedAddresses) {
+    const std::string pad(40, '0');
+    const json armed =
+        run(R"({"cmd":"cyc_watch","pc":"0x)" + pad + R"(80012345","end":"0x)" + pad + R"(80012400"})");
+    EXPECT_EQ(armed["anchor"], "0x80012345") << armed.dump();
+    EXPECT_EQ(armed["end"], "0x80012400") << armed.dump();
+    EXPECT_EQ(armed["region"], 1) << armed.dump();
+}
+
 TEST_F(ProbeCommands, CycleWatchRegionMode) {
     run(R"({"cmd":"cyc_watch","pc":"0x80001000","end":"0x80001100","n":1})");
     block(0x80001000u, 1000);
