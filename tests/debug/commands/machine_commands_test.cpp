@@ -191,6 +191,7 @@ TEST(ValidityCommands, FreezeControlsAndEmptyLogs) {
     const json st = run(R"({"cmd":"dirty_ram_stats","lo":"0x2000","hi":"0x1000","skip":5})");
     EXPECT_EQ(st["per_pc_matching"], 0);
     EXPECT_EQ(st["per_pc"].size(), 0u);
+    EXPECT_EQ(run(R"({"cmd":"dirty_ram_stats","skip":-3})")["per_pc_skipped"], 0) << "a negative skip passes none";
     EXPECT_EQ(run(R"({"cmd":"dirty_insn_log","pc_hi":"0x100"})")["emitted"], 0);
     EXPECT_TRUE(run(R"({"cmd":"direct_memory_stats"})")["store_helper_other"].is_number());
 }

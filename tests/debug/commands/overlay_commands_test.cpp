@@ -103,6 +103,19 @@ TEST(OverlayCommands, StatusRingsAndTheFingerprintFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "fp.json"));
 }
 
+// The loader's folder and game id are texts the player's file system and
+// disc give: a quote, a backslash or a line break in them still gives a
+// reply a client can read, holding the text as it is.
+TEST(OverlayCommands, StatusTextsStayReadableWhateverTheyHold) {
+    Tamarind::test::TempDir dir;
+    const std::string root = (dir.path() / "ca\"che\\x\ny").string();
+    overlay_loader_init(root.c_str(), "GA\"ME", 0);
+    const json st = run(R"({"cmd":"overlay_loader_status"})");
+    EXPECT_EQ(st.value("cache_dir", ""), root) << st.dump();
+    EXPECT_EQ(st.value("game_id", ""), "GA\"ME") << st.dump();
+    overlay_loader_reset();
+}
+
 TEST(OverlayCommands, DumpSavesRunsOfWrittenPagesInAFolderOfTheDiagnosticsFolder) {
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
