@@ -98,6 +98,8 @@ void gl_renderer_pass_diag(GlPassDiag* out);
 int gl_renderer_pass_image_textures(uint64_t* bytes);
 /* Makes every backup and journal target fail as a GL failure would (tests). */
 void gl_renderer_test_fail_pass_targets(int on);
+/* Makes the allocation of the verification read-backs fail (tests). */
+void gl_renderer_test_fail_pass_verify_buffers(int on);
 
 #ifdef __cplusplus
 }

@@ -201,7 +201,7 @@ constexpr int kSitePassBegin = 0x204F, kSitePassJournalFlat = 0x2024, kSitePassJ
 static int s_pass_kind = 0, s_pass_local = 0;
 static uint32_t s_pass_leaks = 0, s_pass_allocs = 0, s_pass_verify_result = 0;
 static uint64_t s_pj_total = 0, s_pass_reuses = 0, s_pass_local_views = 0, s_pass_dirty_marks = 0;
-static int s_pass_force_refuse = -1, s_pass_verify = -1, s_pass_fail_targets = 0;
+static int s_pass_force_refuse = -1, s_pass_verify = -1, s_pass_fail_targets = 0, s_pass_fail_verify_buffers = 0;
 static RenderPassJournal s_pj_cpu;
 static PassJournalTargets s_pj[RENDER_PASS_JOURNAL_ENTRIES];
 static PassBackup s_pass_backup;
@@ -299,20 +299,39 @@ static void pass_blit(GLuint src, GLuint dst, int sx, int sy, int dx, int dy, in
     p_glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
+// A verification buffer of n elements; one that cannot be allocated is left
+// empty (the verification then fails) rather than throwing out through the
+// transaction's C code (tests make the allocation fail).
+template <typename T>
+static bool pass_verify_buffer(std::vector<T>& v, size_t n) {
+    try {
+        if (s_pass_fail_verify_buffers) throw std::bad_alloc();
+        v.assign(n, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        std::vector<T>().swap(v);
+        return false;
+    }
+}
+
 // The pass rectangle as the high-resolution surface (RGBA bytes) and the raw
 // surface (16-bit words) hold it.
 static void pass_verify_read(std::vector<uint8_t>& hr, std::vector<uint16_t>& raw) {
     hiw_flush_queue();
     const int S = s_hr_scale;
-    hr.assign(static_cast<size_t>(s_pass_w) * S * s_pass_h * S * 4, 0);
-    raw.assign(static_cast<size_t>(s_pass_w) * s_pass_h, 0);
+    const bool have_hr = pass_verify_buffer(hr, static_cast<size_t>(s_pass_w) * S * s_pass_h * S * 4);
+    const bool have_raw = pass_verify_buffer(raw, static_cast<size_t>(s_pass_w) * s_pass_h);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(s_pass_x * S, s_pass_y * S, s_pass_w * S, s_pass_h * S, GL_RGBA, GL_UNSIGNED_BYTE, hr.data());
-    p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(s_pass_x, s_pass_y, s_pass_w, s_pass_h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, raw.data());
+    if (have_hr) {
+        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_hr_fbo);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(s_pass_x * S, s_pass_y * S, s_pass_w * S, s_pass_h * S, GL_RGBA, GL_UNSIGNED_BYTE, hr.data());
+    }
+    if (have_raw) {
+        p_glBindFramebuffer(GL_READ_FRAMEBUFFER, s_raw_fbo);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glReadPixels(s_pass_x, s_pass_y, s_pass_w, s_pass_h, GL_RED_INTEGER, GL_UNSIGNED_SHORT, raw.data());
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     p_glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }
@@ -725,6 +744,7 @@ uint64_t gl_renderer_pass_backups_reused(void) {
 uint64_t gl_renderer_pass_local_views(void) { return s_pass_local_views; }
 
 void gl_renderer_test_fail_pass_targets(int on) { s_pass_fail_targets = on ? 1 : 0; }
+void gl_renderer_test_fail_pass_verify_buffers(int on) { s_pass_fail_verify_buffers = on ? 1 : 0; }
 
 int gl_renderer_pass_begin(int, int, int, int, uint32_t) { return 0; }
 void gl_renderer_pass_end(int) {}

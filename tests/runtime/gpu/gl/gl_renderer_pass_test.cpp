@@ -104,6 +104,26 @@ TEST_F(GlRenderer, RenderPassRestoresEveryWriteOfTheTransaction) {
     }
 }
 
+// With the verification on, read-backs that cannot be allocated make the
+// verification fail; the transaction still restores and nothing throws.
+TEST_F(GlRenderer, AVerificationWithoutItsReadBacksFailsTheCheckAndNothingElse) {
+    psx_switch_set(PSX_SW_RENDER_PASS_VERIFY, "1");
+    open(2);
+    for (const bool fail : {false, true, false}) {
+        SCOPED_TRACE(fail ? "read-backs refused" : "read-backs made");
+        ASSERT_EQ(gl_renderer_stereo_begin(16, 16, 32, 32, 0), 1);
+        gl_renderer_test_fail_pass_verify_buffers(fail ? 1 : 0);
+        gr_fill_rect(20, 20, 4, 4, 0x7C00);
+        EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
+        gl_renderer_test_fail_pass_verify_buffers(0);
+        EXPECT_EQ(gl_renderer_pass_verify_vram(), fail ? 0u : 1u);
+        EXPECT_EQ(gl_renderer_pass_active(), 0);
+        gl_renderer_sync_cpu();
+        EXPECT_EQ(px(20, 20), 0);
+    }
+    psx_switch_set(PSX_SW_RENDER_PASS_VERIFY, nullptr);
+}
+
 // A write the guard cannot back up is refused: neither VRAM image changes,
 // the refusal is counted and the first eight are logged.
 TEST_F(GlRenderer, RenderPassRefusesWhatItCannotJournal) {
