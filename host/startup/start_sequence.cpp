@@ -50,6 +50,7 @@
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_services.h"
 #include "mods/mod_startup.h"
+#include "platform/locale_codeset.h"
 #include "state/netplay_services.h"
 #include "psx_cycles.h"
 #include "runtime/bios/bios_module.h"
@@ -68,8 +69,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <langinfo.h>
-#include <locale.h>
 #include <string>
 #include <system_error>
 
@@ -95,23 +94,13 @@ void install_builtin_mod_services() {
 
 const char* argv0_of(int argc, char** argv) { return argc > 0 && argv ? argv[0] : nullptr; }
 
-// The host's equivalent of the process code page: the codeset of the locale
-// the environment names.
-std::string environment_codeset() {
-    locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0)) return "unknown";
-    std::string codeset = nl_langinfo_l(CODESET, loc);
-    freelocale(loc);
-    return codeset;
-}
-
 void print_banner() {
     static char out_buf[512];
     static char err_buf[512];
     std::setvbuf(stdout, out_buf, _IOLBF, sizeof out_buf);
     std::setvbuf(stderr, err_buf, _IOLBF, sizeof err_buf);
     std::fprintf(stderr, "tamarind: main() entered\n");
-    const std::string codeset = environment_codeset();
+    const std::string codeset = Tamarind::platform::environment_codeset();
     if (codeset != "UTF-8") {
         std::fprintf(stderr,
                      "tamarind: UTF-8 code page not active (locale codeset %s, a UTF-8 locale such as C.UTF-8 "

@@ -8,6 +8,7 @@
 #include "launcher/model/setup_files.h"
 #include "launcher/model/system_profiles.h"
 #include "launcher/model/wizard.h"
+#include "platform/locale_codeset.h"
 #include "platform/regular_file.h"
 
 #include <algorithm>
@@ -379,12 +380,26 @@ void choose_content(LauncherModel& m, const char* default_path) {
     }
 }
 
+// Once per process: file names the pages take are UTF-8 text, which they
+// are not under a locale of another codeset.
+void note_codeset_once() {
+    static bool noted = false;
+    if (noted) return;
+    noted = true;
+    const std::string codeset = Tamarind::platform::environment_codeset();
+    if (codeset != "UTF-8")
+        std::fprintf(stderr,
+                     "[launcher] process codeset is %s, not UTF-8; paths with non-ASCII characters may not open\n",
+                     codeset.c_str());
+}
+
 }  // namespace
 
 extern "C" void launcher_model_init(LauncherModel* model, const RecompLauncherCSettings* settings,
                                     const RecompLauncherCGameInfo* game_info, const char* default_path) {
     if (!model) return;
     std::memset(model, 0, sizeof *model);
+    note_codeset_once();
     LauncherModel& m = *model;
     if (game_info) {
         copy_game_info(m, *game_info);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -212,6 +214,36 @@ TEST(LauncherModelInit, WithoutRecordsGivesTheDefaults) {
     EXPECT_EQ(m->settings.rewind_interval, 15);
     EXPECT_EQ(m->view, 0);
     EXPECT_EQ(m->launch_state, 0);
+}
+
+// Under a locale of another codeset the launcher says, once a process, that
+// paths with characters beyond ASCII may not open; under UTF-8 it says
+// nothing. Each case runs in a fresh process: the note is the process's.
+namespace {
+
+int codeset_notes_after_two_starts(const char* locale) {
+    setenv("LC_ALL", locale, 1);
+    testing::internal::CaptureStderr();
+    Model m;
+    launcher_model_init(m.get(), nullptr, nullptr, nullptr);
+    launcher_model_init(m.get(), nullptr, nullptr, nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::fputs(err.c_str(), stderr);
+    int notes = 0;
+    for (size_t at = err.find("[launcher] process codeset"); at != std::string::npos;
+         at = err.find("[launcher] process codeset", at + 1))
+        ++notes;
+    return notes;
+}
+
+}  // namespace
+
+TEST(LauncherModelInitDeath, ALocaleOfAnotherCodesetIsNamedOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(codeset_notes_after_two_starts("C")), testing::ExitedWithCode(1),
+                "\\[launcher\\] process codeset is ANSI_X3\\.4-1968, not UTF-8; paths with non-ASCII characters may "
+                "not open\n");
+    EXPECT_EXIT(std::_Exit(codeset_notes_after_two_starts("C.UTF-8")), testing::ExitedWithCode(0), "");
 }
 
 TEST(LauncherModelInit, ZeroRecordApartFromTheTitleOffersNothing) {
