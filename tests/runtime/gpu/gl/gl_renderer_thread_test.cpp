@@ -1,0 +1,84 @@
+// When the OpenGL renderer's work may move to the render thread, and the
+// ranges its option setters keep.
+#include "gl_renderer_test_support.h"
+
+#include "debug/debug_reply.h"
+
+namespace {
+
+int s_test_netplay = 0;
+
+// The reason of the newest time the renderer was taken back.
+std::string last_taken_as() {
+    RtAcquireEvent events[1];
+    return rt_acquire_events(events, 1) == 1 && events[0].label ? events[0].label : "";
+}
+
+// The render thread runs only while the renderer may leave this thread: a
+// 24-bit display keeps it from starting; once it runs, a frame boundary that
+// finds the renderer no longer eligible takes it back ("ineligible") and the
+// first boundary that finds it eligible again gives it back. The frames it
+// may run ahead are held in 1..8.
+TEST_F(GlRenderer, RenderThreadRunsOnlyWhileEligibleWithOneToEightFramesAhead) {
+    open(1);
+    const struct {
+        int asked, used;
+    } ahead[] = {{0, 1}, {12, 8}, {3, 3}};
+    for (const auto& a : ahead) {
+        ASSERT_EQ(gl_renderer_render_thread_start(a.asked), 1) << a.asked;
+        const nlohmann::json rt = Tamarind::test::run_debug_command(R"({"cmd":"render_thread"})");
+        EXPECT_EQ(rt.value("max_frames", -1), a.used) << a.asked << " " << rt.dump();
+        gl_renderer_render_thread_stop();
+    }
+
+    gpu_write_gp1(0x08000011u);  // a 24-bit display
+    EXPECT_EQ(gl_renderer_render_thread_start(2), 0);
+    EXPECT_EQ(gl_renderer_render_thread_active(), 0);
+    EXPECT_EQ(gr_current_backend(), gl_backend_get());
+    gpu_write_gp1(0x08000001u);
+
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    const GpuRenderBackend* recording = gl_backend_get();
+    EXPECT_EQ(gr_current_backend(), recording);
+    gl_renderer_render_thread_frame_boundary();
+    ASSERT_EQ(rt_held(), 0);
+    gl_renderer_set_netplay_query([] { return s_test_netplay; });
+    s_test_netplay = 1;
+    gl_renderer_render_thread_frame_boundary();
+    EXPECT_EQ(rt_held(), 1);
+    EXPECT_EQ(last_taken_as(), "ineligible");
+    gl_renderer_render_thread_frame_boundary();
+    EXPECT_EQ(rt_held(), 1) << "held while still not eligible";
+    s_test_netplay = 0;
+    gl_renderer_render_thread_frame_boundary();
+    EXPECT_EQ(rt_held(), 0) << "given back once eligible";
+    gl_renderer_set_netplay_query(nullptr);
+    gl_renderer_render_thread_stop();
+    EXPECT_NE(gl_backend_get(), recording);
+}
+
+// The option setters keep their values in range: a dithering mode other
+// than 1 or 2 is off, anisotropy is held in 1..16.
+TEST_F(GlRenderer, OptionValuesAreHeldInTheirRanges) {
+    open(1);
+    const int dithering = gl_renderer_dithering(), lod = gl_renderer_texture_lod(), aniso = gl_renderer_anisotropy();
+    const struct {
+        int asked, kept;
+    } dither[] = {{2, 2}, {3, 0}, {1, 1}, {-1, 0}};
+    for (const auto& d : dither) {
+        gl_renderer_set_dithering(d.asked);
+        EXPECT_EQ(gl_renderer_dithering(), d.kept) << d.asked;
+    }
+    const struct {
+        int asked, kept;
+    } anisotropy[] = {{0, 1}, {40, 16}, {4, 4}, {-3, 1}};
+    for (const auto& a : anisotropy) {
+        gl_renderer_set_texture_lod(1, a.asked);
+        EXPECT_EQ(gl_renderer_anisotropy(), a.kept) << a.asked;
+        EXPECT_EQ(gl_renderer_texture_lod(), 1);
+    }
+    gl_renderer_set_dithering(dithering);
+    gl_renderer_set_texture_lod(lod, aniso);
+}
+
+}  // namespace
