@@ -10,6 +10,7 @@
 #include "psx_irq.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/sio_pads.h"
@@ -26,7 +27,6 @@ namespace {
 
 using ull = unsigned long long;
 
-constexpr int kCdromIrqLine = 2;
 
 void reply_err(uint32_t id, const char* text) {
     debug_server_send_fmt("{\"id\":%d,\"ok\":false,\"error\":\"%s\",\"err\":\"%s\"}", static_cast<int>(id), text,
@@ -232,7 +232,7 @@ void cmd_fmv_state(uint32_t id, const char*) {
              "\"cd_irq_delivered\":%llu,\"pad1\":\"0x%04X\"}",
              escaped, auto_skip, no_xa_hold, total_table, static_cast<uint32_t>(movie_id), mdec_get_decode_count(),
              m.decode_macroblocks, m.dma_out_words, cdrom_xa_mode_enabled(), (ull)cdrom_get_dataready_fires(),
-             (ull)psx_irq_raise_count(kCdromIrqLine), sio_get_pad_buttons() & 0xFFFFu)
+             (ull)g_cdrom_deliver_count, sio_get_pad_buttons() & 0xFFFFu)
         .send();
 }
 

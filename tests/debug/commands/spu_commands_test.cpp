@@ -1,8 +1,10 @@
 // Sound, audio-path and movie-skip commands over the real sound processor and
 // audio taps; the WAV dump writes only bare names in the diagnostics folder.
 #include "debug/debug_server.h"
+#include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/core/machine_fixture.h"
+#include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu.h"
 #include "support/temp_dir.h"
@@ -90,6 +92,14 @@ TEST_F(SpuCommands, AudioWavWritesBareNamesOnly) {
     EXPECT_EQ(stats["taps"][0]["name"], "spu_out");
     EXPECT_EQ(stats["taps"][0]["frames"], 100);
     EXPECT_TRUE(stats["out"]["mode"].is_string());
+}
+
+// The movie state counts the CD-ROM interrupts the guest was given, not the
+// ones the drive raised: one raised while masked was never delivered.
+TEST_F(SpuCommands, FmvStateCountsDeliveredCdromInterrupts) {
+    g_cdrom_deliver_count = 3;
+    psx_irq_raise(2, 0);
+    EXPECT_EQ(run(R"({"cmd":"fmv_state"})")["cd_irq_delivered"], 3);
 }
 
 TEST_F(SpuCommands, FmvStateWithoutConfiguration) {
