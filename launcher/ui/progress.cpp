@@ -141,9 +141,8 @@ bool launch_play_now(LauncherModel* model) {
         prep->error[0] = '\0';
         prep->exception = false;
         const char* path = launcher_model_effective_rom_path(model);
-        // Resuming starts at once, without the preparation window. A netplay
-        // match is taken up by the lobby, which commits its own mods.
-        const bool now = m.resume_mode;
+        // Resuming and netplay start at once, without the preparation window.
+        const bool now = m.resume_mode || m.settings.netplay_launch.active;
         const LaunchCommitDecision d = launch_commit_play(*prep, m.mod_provider, path ? path : "", now);
         if (d.action == LaunchCommitStart::start_game) {
             m.mods_status[0] = '\0';

@@ -203,19 +203,17 @@ TEST_F(Play, ResumeModeCommitsDirectly) {
     EXPECT_FALSE(prep_.job.queued);
 }
 
-// A match record in the settings does not change how PLAY commits: a
-// netplay start is taken up by the lobby, never by PLAY, so only a model
-// over a running game commits at once.
-TEST_F(Play, AMatchRecordDoesNotSkipThePreparation) {
+// A launch for a netplay match commits at once, as one over a running game
+// does: the match is waiting and no preparation window stands in front.
+TEST_F(Play, ANetplayLaunchCommitsAtOnce) {
     RecompLauncherCModProvider p{};
     p.commit = commit_ok;
     p.background_preparation = 1;
     provide(p);
     model_->settings.netplay_launch.active = 1;
     EXPECT_TRUE(launch_play_now(model_.get()));
-    EXPECT_TRUE(prep_.job.queued);
-    EXPECT_EQ(g_commits, 0);
-    prep_.job.queued = false;
+    EXPECT_EQ(g_commits, 1);
+    EXPECT_FALSE(prep_.job.queued);
     model_->settings.netplay_launch.active = 0;
 }
 
