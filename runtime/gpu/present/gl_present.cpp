@@ -964,7 +964,9 @@ void Tamarind::gl::present_display_draw(unsigned tex, int sx, int sy, int sw, in
     present_bezel(W, H, b);
     present_target_quad(tex, 1024, 512, sx, sy, sw, sh, smooth, b, true, true, scale);
     if (s_hooks && s_hooks->hud_draw) s_hooks->hud_draw(W, H);
-    if (s_hooks && s_hooks->overlay_draw) s_hooks->overlay_draw(W, H);
+    // The menu provider draws on the thread that feeds it its input (see
+    // draw_overlays); the tick runs on the render thread.
+    if (s_hooks && s_hooks->overlay_draw && !rt_on_render_thread()) s_hooks->overlay_draw(W, H);
 }
 
 void Tamarind::gl::present_display_swap() {

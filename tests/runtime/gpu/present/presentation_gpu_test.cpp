@@ -535,7 +535,9 @@ TEST_F(GlPresentThread, ProviderFramesArmExtraFramesThatTheIdleTickSwaps) {
         ++prepares;
         return render_empty_frame();
     });
+    gl_renderer_render_thread_frame_boundary();  // the setters held the render thread: the presents are recorded
     const uint64_t before = psx_presentation_display_rate_submitted();
+    const int provider_draws = log_.overlay_draws;
     // Wide slots (400 ms, each with a 100 ms window) so that a software GL
     // under the sanitizers on a loaded machine meets one; a few frames in
     // case it still misses.
@@ -549,6 +551,9 @@ TEST_F(GlPresentThread, ProviderFramesArmExtraFramesThatTheIdleTickSwaps) {
     EXPECT_GT(psx_presentation_display_rate_submitted(), before);
     EXPECT_GE(prepares.load(), 1);
     EXPECT_GE(log.calls, 1);
+    // Every frame here is drawn on the render thread: the HUD is painted,
+    // the menu provider (the emulation thread's) is not.
+    EXPECT_EQ(log_.overlay_draws, provider_draws);
     char json[512];
     gl_renderer_present_thread_json(json, sizeof json);
     EXPECT_EQ(std::string(json).find("\"display_rate_armed\":0,"), std::string::npos) << json;
