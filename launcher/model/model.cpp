@@ -437,6 +437,7 @@ extern "C" void launcher_model_init(LauncherModel* model, const RecompLauncherCS
 
     choose_content(m, default_path);
     launcher_model_set_rom(&m, m.rom_chosen ? m.rom_path : "");
+    launcher_model_password_reload(&m);
 
     if (game_info && game_info->memcard_inspect) {
         for (int i = 0; i < RECOMP_LAUNCHER_MEMCARDS; ++i) {

@@ -360,6 +360,18 @@ TEST(LauncherPasswords, TextFileHoldsTheFirstLine) {
     EXPECT_STREQ(m->password_text, "LINE ONE");
 }
 
+// The password a host keeps is shown from the first frame: the launcher's
+// start reads it, as a reload would.
+TEST(LauncherPasswords, TheStartShowsThePasswordTheFileHolds) {
+    TempDir dir;
+    const std::string text = (dir / "password.txt").string();
+    write_file(text, "KEPT WORD\n");
+    RecompLauncherCGameInfo g{};
+    g.password_text_path = text.c_str();
+    auto m = psx_model(g);
+    EXPECT_STREQ(m->password_text, "KEPT WORD");
+}
+
 TEST(LauncherLightGunAndStylus, SwitchesWhereOffered) {
     RecompLauncherCGameInfo g{};
     g.zapper_offered = 1;
