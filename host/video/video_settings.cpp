@@ -38,7 +38,7 @@ int g_video_requested_scale = 1;
 int g_title_scale = 1;
 int g_video_ref_lines = 240;
 int g_video_renderer = 1;
-bool g_video_scale_applies = true;
+bool g_video_scale_applies = false;  // start-up decides it
 bool g_video_hidpi_window = false;
 std::mutex g_video_res_applied_mutex;
 int g_video_res_applied_ir = 0;
@@ -474,7 +474,7 @@ void video_settings_reset() {
     g_video_scale = g_video_requested_scale = g_title_scale = 1;
     g_video_ref_lines = 240;
     g_video_renderer = 1;
-    g_video_scale_applies = true;
+    g_video_scale_applies = false;
     g_video_hidpi_window = false;
     record_applied(0, 1000);
     g_video_res_live_capable = g_video_res_live_failed = 0;

@@ -32,6 +32,8 @@ void GameWindowFixture::open_window(const char* driver, bool opengl, int vsync) 
     }
     setenv("SDL_VIDEODRIVER", driver, 1);
     reset_host();
+    // As an offline start decides: the scale reaches the presented picture.
+    g_video_scale_applies = true;
     // As start-up does: the renderer's table before the GPU reset.
     gr_set_backend(opengl ? 1 : 0);
     sw_renderer_set_scale(1);

@@ -35,6 +35,28 @@ protected:
     }
 };
 
+// Before start-up has read anything: the scale is not in effect until the
+// start decides it is (offline, or a netplay match presenting through OpenGL).
+TEST_F(VideoSettings, TheValuesBeforeStartUp) {
+    EXPECT_FALSE(g_video_scale_applies);
+    EXPECT_EQ(g_video_scale, 1);
+    EXPECT_EQ(g_video_requested_scale, 1);
+    EXPECT_EQ(g_title_scale, 1);
+    EXPECT_EQ(g_video_ref_lines, 240);
+    EXPECT_EQ(g_video_renderer, 1);
+    EXPECT_EQ(g_video_dynres_env, -1);
+    EXPECT_EQ(g_video_post_aa_env, -1);
+    EXPECT_EQ(g_mod_texfilter, -1);
+    EXPECT_FLOAT_EQ(g_video_scanline_strength, 0.5f);
+    EXPECT_EQ(g_video_aa, 1);
+    EXPECT_EQ(g_rewind_depth, 50);
+    EXPECT_EQ(g_rewind_interval, 15);
+    int ir = -7, ss = 0;
+    psx_video_resolution_applied(&ir, &ss, nullptr, nullptr);
+    EXPECT_EQ(ir, 0);
+    EXPECT_EQ(ss, 1000);
+}
+
 TEST_F(VideoSettings, ScaleForEveryKindOfCode) {
     struct Case {
         int code, display, max, ss, match, title, chosen, expected;
