@@ -1307,6 +1307,32 @@ TEST_F(GlRenderer, PrecisionDepthHidesFartherTriangles) {
     gl_renderer_set_pgxp_depth(0);
 }
 
+// With perspective-correct colour on, a vertex whose screen Z is half a unit
+// or less counts as having no depth for its perspective weight too (weight
+// 1): a weight of its Z over 1024 left the whole triangle undrawn.
+TEST_F(GlRenderer, PerspectiveColourWithAVertexAtTheEyeIsStillDrawn) {
+    for (bool textured : {false, true}) {
+        SCOPED_TRACE(textured ? "textured" : "gouraud");
+        open(1);
+        load_test_textures();
+        gl_renderer_set_pgxp_color_perspective(1);
+        gr_set_precise_triangle(1, 100 << 16, 100 << 16, 160 << 16, 100 << 16, 100 << 16, 160 << 16);
+        gr_set_depth_triangle(1, 0.25f, 1000.0f, 1000.0f);
+        if (textured) {
+            gr_draw_shaded_textured_triangle(100, 100, 0, 0, 0x0000F8u, 160, 100, 15, 0, 0x00F800u, 100, 160, 0, 15,
+                                             0xF80000u, 0, 0, kPage15, 0);
+        } else {
+            gr_draw_gouraud_triangle(100, 100, 0x001F, 160, 100, 0x03E0, 100, 160, 0x7C00);
+        }
+        gl_renderer_sync_cpu();
+        int drawn = 0;
+        for (int y = 100; y < 160; ++y)
+            for (int x = 100; x < 160; ++x) drawn += px(x, y) != 0;
+        gl_renderer_set_pgxp_color_perspective(0);
+        EXPECT_GT(drawn, 1000);
+    }
+}
+
 // A depth clear reaches the wide surface as well as VRAM: a farther triangle
 // drawn across the left band after the clear is not hidden there by the
 // depth a nearer one left before it.
