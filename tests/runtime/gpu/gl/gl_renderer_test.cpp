@@ -344,6 +344,8 @@ TEST_F(GlRenderer, MissingEntryPointFallsBackToSoftware) {
     EXPECT_NE(text.find("tamarind: GL pipeline init failed \xE2\x80\x94 falling back to software renderer"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("tamarind: GL entry point glBlitFramebuffer missing\n"), std::string::npos)
+        << "the missing one is named: " << text;
     // Start-up chose the OpenGL table before the context failed; until it
     // goes back to software that table draws through the software rasteriser.
     gr_set_backend(1);
