@@ -1249,6 +1249,15 @@ TEST_F(GlRenderer, RefusedWindowPresentsAtOneTimesScale) {
     send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
     gl_renderer_sync_cpu();
     EXPECT_EQ(px(41, 41), 0x7C00);
+    // A context made afterwards says it again for its own windows.
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
+    gl_renderer_fail_hires_window_alloc(1);
+    StderrCapture again;
+    EXPECT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 0);
+    const std::string second = again.take();
+    gl_renderer_fail_hires_window_alloc(0);
+    EXPECT_NE(second.find(failed), std::string::npos) << second;
 }
 
 }  // namespace
