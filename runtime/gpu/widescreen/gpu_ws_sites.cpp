@@ -660,7 +660,7 @@ int psx_ws_angle_site(uint32_t pc, uint32_t insn, uint32_t* out) {
 
 int32_t psx_ws_angle_widen(uint32_t pc, int32_t value) {
     (void)pc;  // the site is compiled into the overlay
-    if (ws_local_view_only && !ws_local_view_scope) return value;
+    // Outside a local-view pass the margin is 0: counted as an identity.
     return widen_angle(value);
 }
 

@@ -242,6 +242,9 @@ TEST_F(WsEval, AnglesWidenWithTheMargin) {
     EXPECT_EQ(st.max_widened, 604);
     gpu_ws_set_local_view_only(1);
     EXPECT_EQ(psx_ws_angle_widen(0, 512), 512) << "outside a local-view pass";
+    gpu_ws_angle_stats(&st);
+    EXPECT_EQ(st.calls, 4) << "compiled code's calls are counted like the interpreter's";
+    EXPECT_EQ(st.identity_43, 2);
 }
 
 TEST_F(WsEval, TheConeWidensWithTheMargin) {
