@@ -24,6 +24,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer_internal.h"
 #include "runtime/gpu/gl/gl_renderer_session.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -174,5 +175,20 @@ BENCHMARK(BM_GlRecordedFrame)
     ->ArgNames({"scale", "render_thread", "window"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The colour conversion of a whole-VRAM CPU upload (1024 x 512 words into
+// RGBA8), as every upload of the queue does it for its rectangles.
+void BM_UploadConversion(benchmark::State& state) {
+    std::vector<uint16_t> words(1024 * 512);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(i * 40503u);
+    std::vector<uint8_t> out(words.size() * 4);
+    for (auto _ : state) {
+        Tamarind::gl::vram_words_to_rgba8(words.data(), static_cast<int>(words.size()), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(words.size()) * 2);
+}
+BENCHMARK(BM_UploadConversion)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

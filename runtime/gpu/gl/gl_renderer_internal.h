@@ -75,6 +75,11 @@ struct UploadQueue {
 };
 int upload_queue_add(UploadQueue* q, int x0, int y0, int x1, int y1, int pipeline_ready);
 
+// `n` console words as RGBA8 pixels for the upload texture: each 5-bit
+// channel k becomes k << 3, alpha is 255 for bit 15 and 0 without it.
+// Eight words a step, then four, then one.
+void vram_words_to_rgba8(const uint16_t* words, int n, uint8_t* out);
+
 // Clamps and unites a rectangle into `r`.
 void rect_add(VramRect* r, int x0, int y0, int x1, int y1);
 

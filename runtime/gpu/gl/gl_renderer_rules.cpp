@@ -3,6 +3,10 @@
 // windows, seams, projected clipping), shared with the tests.
 #include "runtime/gpu/gl/gl_renderer_state.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 
 // ---------------------------------------------------------------------------
 // Pure rules shared with the tests.
@@ -147,6 +151,46 @@ int split_wrapped(int x, int y, int w, int h, VramRect out[4]) {
         for (int c = 0; c < ncols; ++c) out[n++] = VramRect{cols[c][0], rows[r][0], cols[c][1], rows[r][1], 1};
     }
     return n;
+}
+
+#if defined(__SSE2__)
+// Eight words (16-bit lanes) as eight RGBA8 pixels, four in each half.
+static void rgba8_of_lanes(__m128i words, __m128i* first, __m128i* second) {
+    const __m128i channel = _mm_set1_epi16(0xF8);
+    const __m128i r = _mm_and_si128(_mm_slli_epi16(words, 3), channel);
+    const __m128i g = _mm_and_si128(_mm_srli_epi16(words, 2), channel);
+    const __m128i b = _mm_and_si128(_mm_srli_epi16(words, 7), channel);
+    const __m128i a = _mm_srli_epi16(_mm_srai_epi16(words, 15), 8);
+    const __m128i rg = _mm_or_si128(r, _mm_slli_epi16(g, 8));
+    const __m128i ba = _mm_or_si128(b, _mm_slli_epi16(a, 8));
+    *first = _mm_unpacklo_epi16(rg, ba);
+    *second = _mm_unpackhi_epi16(rg, ba);
+}
+#endif
+
+void vram_words_to_rgba8(const uint16_t* words, int n, uint8_t* out) {
+    int i = 0;
+#if defined(__SSE2__)
+    __m128i first, second;
+    for (; i + 8 <= n; i += 8) {
+        rgba8_of_lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)), &first, &second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i + 16), second);
+    }
+    if (i + 4 <= n) {
+        rgba8_of_lanes(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + i)), &first, &second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), first);
+        i += 4;
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint16_t word = words[i];
+        uint8_t* pixel = out + 4 * i;
+        pixel[0] = static_cast<uint8_t>((word & 31) << 3);
+        pixel[1] = static_cast<uint8_t>(((word >> 5) & 31) << 3);
+        pixel[2] = static_cast<uint8_t>(((word >> 10) & 31) << 3);
+        pixel[3] = (word & 0x8000) ? 255 : 0;
+    }
 }
 
 int upload_queue_add(UploadQueue* q, int x0, int y0, int x1, int y1, int pipeline_ready) {

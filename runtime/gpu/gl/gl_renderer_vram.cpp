@@ -326,14 +326,8 @@ void flush_cpu_upload() {
         const int w = r.x1 - r.x0 + 1, h = r.y1 - r.y0 + 1;
         uint8_t* out = s_conv;
         for (int y = r.y0; y <= r.y1; ++y) {
-            const uint16_t* row = s_vram + y * 1024 + r.x0;
-            for (int x = 0; x < w; ++x) {
-                const uint16_t word = row[x];
-                *out++ = static_cast<uint8_t>((word & 31) << 3);
-                *out++ = static_cast<uint8_t>(((word >> 5) & 31) << 3);
-                *out++ = static_cast<uint8_t>(((word >> 10) & 31) << 3);
-                *out++ = (word & 0x8000) ? 255 : 0;
-            }
+            Tamarind::gl::vram_words_to_rgba8(s_vram + y * 1024 + r.x0, w, out);
+            out += 4 * w;
         }
         const uint64_t t1 = diag ? SDL_GetPerformanceCounter() : 0;
         if (diag) {
