@@ -6,6 +6,7 @@
 
 #include "dma_test_support.h"
 #include "psx_irq.h"
+#include "runtime/gpu/gpu_state.h"
 
 namespace {
 
@@ -247,6 +248,32 @@ TEST_F(Streams, SnapshotRoundTripsByteForByte) {
     EXPECT_EQ(dma_gpu_linked_list_active(), 1);
     dma_advance(3);  // the restored walk sends its last three words
     EXPECT_EQ(dma_gpu_linked_list_active(), 0);
+}
+
+// The widescreen view follows the walk a block restores: a walk in flight
+// re-opens it at the walk's ordering-table rank, and an idle block restored
+// over a walk closes it.
+TEST_F(Streams, ARestoredWalkReopensTheWidescreenViewAtItsRank) {
+    const std::vector<uint8_t> idle = snapshot();
+    node(0x1000, 0x1004, {});
+    node(0x1004, 0x1008, {});
+    node(0x1008, 0xFFFFFF, {1, 2, 3});
+    psx_in_device_service = 1;
+    start(2, 0x80001000, 0, kBusy | 1u | (2u << 9));
+    psx_in_device_service = 0;
+    dma_advance(4);
+    ASSERT_EQ(dma_gpu_linked_list_active(), 1);
+    const std::vector<uint8_t> walking = snapshot();
+    int32_t rank = 0;
+    std::memcpy(&rank, walking.data() + 186, 4);
+
+    gp0_ot_rank = 500;
+    ASSERT_EQ(dma_snapshot_read(walking.data(), 253), 1);
+    EXPECT_EQ(gp0_ot_rank, static_cast<uint16_t>(rank)) << "re-opened at the walk's rank";
+    gp0_ot_rank = 42;  // as the walk's nodes would have moved it
+    ASSERT_EQ(dma_snapshot_read(idle.data(), 253), 1);
+    EXPECT_EQ(dma_gpu_linked_list_active(), 0);
+    EXPECT_EQ(gp0_ot_rank, 0xFFFF) << "the restored idle controller closed the view";
 }
 
 // The walker's reset state (rank 0, no nodes: what a machine that never
