@@ -894,6 +894,45 @@ TEST_F(GlRenderer, TextureLodAveragesMinifiedTexels) {
     gr_wide_configure(0, 0);
 }
 
+// A VRAM copy does not wrap: 32 columns from x 1000 are cut to the 24 before
+// VRAM's edge. Under the check-mask bit a destination pixel whose mask bit is
+// set keeps its colour; the others take the source's.
+TEST_F(GlRenderer, CopiesStopAtTheEdgeAndKeepMaskedPixels) {
+    open(2);
+    upload(1000, 0, 24, 8, std::vector<uint16_t>(24 * 8, 0x001F));
+    upload(0, 0, 8, 8, std::vector<uint16_t>(64, 0x03E0));  // where a wrap would read
+    gr_copy_rect(1000, 0, 100, 20, 32, 8);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(100, 20), 0x001F);
+    EXPECT_EQ(px(123, 27), 0x001F);
+    EXPECT_EQ(px(124, 20), 0) << "no column from past the edge";
+    EXPECT_EQ(px(131, 27), 0);
+    upload(200, 40, 4, 1, {0xFC00, 0x7C00, 0xFC00, 0x7C00});
+    gr_set_mask_bits(0, 1);
+    gr_copy_rect(100, 20, 200, 40, 4, 1);
+    gr_set_mask_bits(0, 0);
+    gl_renderer_sync_cpu();
+    EXPECT_EQ(px(200, 40), 0xFC00) << "masked: kept";
+    EXPECT_EQ(px(201, 40), 0x001F);
+    EXPECT_EQ(px(202, 40), 0xFC00) << "masked: kept";
+    EXPECT_EQ(px(203, 40), 0x001F);
+}
+
+// A mirrored scaled sprite starts at its first texel: columns 31 down to 16
+// of the page, never texel 15 or 32.
+TEST_F(GlRenderer, AMirroredSpriteSamplesItsOwnSpanBackwards) {
+    open(2);
+    std::vector<uint16_t> page(64 * 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 64; ++x) page[y * 64 + x] = static_cast<uint16_t>(0x8000 | x);
+    }
+    upload(640, 0, 64, 16, page);
+    gr_set_color_modulation(128, 128, 128, 1);
+    gr_draw_textured_rect_scaled(300, 100, 16, 4, 31, 0, 15, 4, 0, 0, 10 | 2 << 7);
+    gl_renderer_sync_cpu();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(px(300 + i, 101), 0x8000 | (31 - i)) << i;
+}
+
 // A triangle OpenGL draws alone leaves the software rasteriser no precise or
 // perspective data of its own: the next triangle the software side draws
 // would take them. Projected triangles too.
