@@ -169,7 +169,10 @@ bool write_file(uint32_t id, const char* path, const void* bytes, size_t size, b
                              : std::fwrite(bytes, 1, size, f.stream()) == size;
     if (!written) {
         const int e = errno;
-        debug_reply_error(id, png ? diag_png_failure(f.stream(), e).c_str() : "write failed");
+        // A raw copy the disk does not take says why, as a picture does.
+        const std::string why =
+            png ? diag_png_failure(f.stream(), e) : std::string("write failed: ") + std::strerror(e ? e : EIO);
+        debug_reply_error(id, why.c_str());
         return false;
     }
     if (!f.commit(&error)) {

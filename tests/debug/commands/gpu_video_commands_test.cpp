@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <sys/resource.h>
 #include <stb_image.h>
 
 #include "debug/commands/debug_commands.h"
@@ -349,6 +351,29 @@ TEST_F(GpuCommands, DisplayRingSlotsAsPictureAndRawVram) {
               "file name must be a bare name without a folder part");
     EXPECT_EQ(run_debug_command(R"({"cmd":"display_ring_get","frame":1005,"path":"a/b.png"})")["error"],
               "file name must be a bare name without a folder part");
+}
+
+// A raw VRAM copy the disk does not take is refused with the system's
+// reason, as a picture is, and leaves no file.
+TEST_F(GpuCommands, ARawSlotTheDiskDoesNotTakeSaysWhy) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    s_frame_count = 1006;
+    debug_display_ring_record_without_server_for_test(1);
+    debug_server_record_display_frame();
+    debug_display_ring_record_without_server_for_test(0);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const json aux = run_debug_command(R"({"cmd":"display_ring_aux","frame":1006,"path":"big.raw"})");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(aux.value("error", ""), "write failed: File too large") << aux.dump();
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) ADD_FAILURE() << "left: " << e.path();
 }
 
 }  // namespace
