@@ -378,12 +378,22 @@ void bios_dialog(LauncherModel* m, const LauncherTheme& th, const BiosDialog& d,
     const bool bundled = launcher_model_bundled_bios_offered(m);
     wrapped(prepare ? launcher_model_bios_prepare_note(m) : bundled ? d.bundled_text : d.plain_text, d.wrap);
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
-    char line[640];
-    if (d.selection_path[0]) std::snprintf(line, sizeof line, "%s %s", d.selection_label, d.selection_path);
-    else std::snprintf(line, sizeof line, "%s Zovirarodu", d.selection_label);
+    // The muted label, then the chosen file in the text's own colour.
+    const float wrap_at = ImGui::GetCursorPosX() + d.wrap;
     ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.text_muted));
-    wrapped(line, d.wrap);
-    ImGui::PopStyleColor();
+    if (d.selection_path[0]) {
+        ImGui::TextUnformatted(d.selection_label);
+        ImGui::PopStyleColor();
+        ImGui::SameLine();
+        ImGui::PushTextWrapPos(wrap_at);
+        ImGui::TextWrapped("%s", d.selection_path);
+        ImGui::PopTextWrapPos();
+    } else {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s Zovirarodu", d.selection_label);
+        wrapped(line, d.wrap);
+        ImGui::PopStyleColor();
+    }
     if (m->bios_status[0]) {
         ImGui::Dummy(ImVec2(0.0f, 6.0f));
         colored_wrapped(th.warn, m->bios_status);

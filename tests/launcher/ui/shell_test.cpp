@@ -157,6 +157,29 @@ int feature_get(void*, int i, RecompLauncherCModFeature* out) {
     return 1;
 }
 
+// The BIOS dialogs show the chosen file in the text's own colour after the
+// muted "Selected:": a longer path adds no muted glyphs.
+TEST_F(Shell, TheSwitchBiosDialogShowsThePathInTheTextColour) {
+    m_ = psx_model(g_);
+    m_->bios_confirm_open = true;
+    auto muted_vertices = [&](const std::string& path) {
+        std::snprintf(m_->bios_pending, sizeof m_->bios_pending, "%s", path.c_str());
+        frames(3, ImVec2(-FLT_MAX, -FLT_MAX));
+        ImGuiWindow* w = ImGui::FindWindowByName("Switch BIOS?");
+        EXPECT_NE(w, nullptr);
+        if (!w) return -1;
+        const ImU32 muted = ImGui::ColorConvertFloat4ToU32(theme_vec4(theme_.text_muted));
+        int n = 0;
+        for (const ImDrawVert& v : w->DrawList->VtxBuffer) n += v.col == muted;
+        return n;
+    };
+    const int short_path = muted_vertices("/bios/" + std::string(8, 'W') + ".bin");
+    const int long_path = muted_vertices("/bios/" + std::string(48, 'W') + ".bin");
+    EXPECT_GT(short_path, 0) << "the muted label is drawn";
+    EXPECT_EQ(long_path, short_path) << "the path's own glyphs are not muted";
+    m_->bios_confirm_open = false;
+}
+
 TEST(LobbyLabel, NamesTheRoomsMods) {
     RecompLauncherCGameInfo g{};
     auto m = psx_model(g);
