@@ -82,9 +82,17 @@ bool launcher_platform_profile(const char* word, LauncherPlatformProfile* out) {
 
 void launcher_profile_apply(RecompLauncherCGameInfo* info) {
     if (!info) return;
-    // Only the PlayStation is offered by this program.
-    LauncherPlatformProfile p{};
-    launcher_platform_profile("psx", &p);
+    // Only the PlayStation is offered by this program: its row is the one
+    // holding the word the player settings take for this platform.
+    LauncherPlatformProfile p{nullptr, nullptr, "ROM"};
+    for (const ProfileRow& row : kProfiles) {
+        bool ours = false;
+        for (const char* w : row.words) ours = ours || lps_streq_ci(w);
+        if (ours) {
+            p = row.profile;
+            break;
+        }
+    }
     info->platform_key = p.name;
     info->platform_name = p.label;
     info->media_noun = p.media_noun;
