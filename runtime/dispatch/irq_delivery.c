@@ -243,6 +243,8 @@ typedef struct ExcSaved {
     PsxModEntryContext mod;
 } ExcSaved;
 
+/* Returns only when the overlay shadow refuses the resumption: the caller
+ * then leaves the check. */
 static void try_thread_resume(CPUState* ctx, uint32_t exit_tcb) {
     if (overlay_loader_shadow_native_thread_switch_bail()) return;
     psx_cyc_batch_flush();
@@ -434,8 +436,12 @@ static void deliver(CPUState* ctx, int netplay_flag) {
     }
     suppress_lower();
 
+    /* A shadow bail cancels the resumption or the switch, and the check is
+     * left as any check is: a present the handler's vertical blank held
+     * back still goes out. */
     if (resume_thread) {
         try_thread_resume(ctx, exit_tcb);
+        exit_check(netplay_flag);
         return;
     }
 
@@ -443,7 +449,10 @@ static void deliver(CPUState* ctx, int netplay_flag) {
         uint32_t status = 0;
         psx_peek_word(exit_tcb, &status);
         if (status == PSX_TCB_STATUS_IN_USE || ct_switch) {
-            if (overlay_loader_shadow_native_thread_switch_bail()) return;
+            if (overlay_loader_shadow_native_thread_switch_bail()) {
+                exit_check(netplay_flag);
+                return;
+            }
             uint32_t r = g_exception_real_epc;
             int at_once = !defer_switch_enabled() || (g_psx_dispatch_depth == 0 && g_call_unit_depth == 0) ||
                           ct_switch || r == 0 || (r & 3u) || r == PSX_EXC_SENTINEL || !(r & 0x1FFF0000u) ||

@@ -46,6 +46,9 @@ void overlay_loader_note_code_write(void);
 void overlay_loader_active_write_check(uint32_t address, uint32_t length);
 void overlay_loader_resync_validation_after_restore(void);
 int overlay_loader_shadow_native_thread_switch_bail(void);
+/* Tests: takes candidate as the function a shadow diff runs natively now
+ * (-1: none), so a thread switch meets the shadow's bail. */
+void overlay_loader_shadow_mark_for_test(int32_t candidate);
 void overlay_loader_shadow_escape_fixup(uint64_t epoch);
 void overlay_loader_shadow_scheduler_escape_fixup(void);
 

@@ -307,6 +307,11 @@ int overlay_loader_shadow_native_thread_switch_bail(void) {
     return 1;
 }
 
+void overlay_loader_shadow_mark_for_test(int32_t candidate) {
+    s_ol.shadowed = candidate;
+    s_ol.shadow_sched_bail = 0;
+}
+
 void overlay_loader_get_shadow_summary(uint64_t* calls, uint64_t* divergences, uint32_t* detail_address) {
     if (calls) *calls = s_ol.shadow_calls;
     if (divergences) *divergences = s_ol.divergences;

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "platform/fiber.h"
+#include "runtime/dispatch/session_hooks.h"
 #include "runtime/dynamic/data_shards.h"
+#include "runtime/dynamic/dispatch_hooks.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_vblank.h"
 #include "support/temp_dir.h"
 
 namespace Tamarind::test {
@@ -257,6 +261,48 @@ TEST_F(HandlerThreads, RfeIntoTheCurrentThreadLeavesANestedDispatchForTheRunLoop
         EXPECT_EQ(g_psx_dispatch_depth, 0u);
         EXPECT_EQ(psx_scheduler_top_level_resume_active(), 0u);  // not a savestate resume
     }
+}
+
+// Under netplay a present that the handler's vertical blank held back goes
+// out when the check is left. When the overlay shadow refuses the handler's
+// thread switch the check is left there, and the present still goes out.
+TEST_F(HandlerThreads, AShadowBailOfAHandlerSwitchStillSendsTheHeldPresent) {
+    static int presents;
+    presents = 0;
+    gpu_set_vblank_callback([] { ++presents; });
+    PsxSessionHooks session{};
+    session.netplay_active = [] { return 1; };
+    psx_set_session_hooks(&session);
+    PsxExecDiagHooks hooks{};
+    // At the handler's RFE, still inside the exception: its vertical blank
+    // holds a present, and a native overlay function is being shadowed.
+    hooks.restore_event = [](int, uint32_t, uint32_t) {
+        gpu_vblank_arm_deferred_present();
+        overlay_loader_shadow_mark_for_test(0);
+    };
+    psx_set_exec_diag_hooks(&hooks);
+    make_threads();
+    install_vector(TP_KHANDLER);
+    set_word(TP_WAKE_TCB, kTcb1);
+    i_stat = 1u << 4;
+    i_mask = 1u << 4;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    psx_irq_check_request();
+
+    psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
+    const uint32_t bailed = g_psx_call_bail;
+    psx_set_exec_diag_hooks(nullptr);
+    psx_set_session_hooks(nullptr);
+    overlay_loader_shadow_mark_for_test(-1);
+    g_psx_call_bail = 0;
+    gpu_set_vblank_callback(nullptr);
+    gpu_vblank_clear_deferred_present();
+
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+    EXPECT_EQ(bailed, 1u) << "the shadow refused the switch";
+    EXPECT_EQ(psx_deferred_switch_is_pending(), 0);
+    EXPECT_EQ(psx_get_in_exception(), 0);
+    EXPECT_EQ(presents, 1);
 }
 
 // A native kernel service that switches fibers inside an interrupt handler:
