@@ -34,7 +34,10 @@ constexpr int kSpins = 4096;
 constexpr int kEvents = 64;
 constexpr int16_t kFrameMarker = static_cast<int16_t>(0x8000);
 
+std::atomic<uint64_t (*)(void)> s_test_clock{nullptr};
+
 uint64_t now_ns() {
+    if (uint64_t (*clock)(void) = s_test_clock.load(std::memory_order_relaxed)) return clock();
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
@@ -251,6 +254,8 @@ void render_main() {
             }
             s_ring.consumer_sleeping.store(0, std::memory_order_seq_cst);
         }
+        // Only the sleep is idle: while parked the emulation thread draws.
+        s_ring.idle_ns.value.fetch_add(now_ns() - idle_start);
         if (s_ring.park_request.load() && ring_empty()) {
             s_ring.config.make_current(s_ring.config.user, 0);
             std::unique_lock<std::mutex> lock(s_ring.mu);
@@ -267,7 +272,6 @@ void render_main() {
                 s_ring.config.make_current(s_ring.config.user, 1);
             }
         }
-        s_ring.idle_ns.value.fetch_add(now_ns() - idle_start);
     }
     if (!left_parked) s_ring.config.make_current(s_ring.config.user, 0);
     t_render = 0;
@@ -503,6 +507,7 @@ uint64_t rt_render_idle_ns(void) { return s_ring.idle_ns.value.load(); }
 uint64_t rt_backpressure_events(void) { return s_ring.backpressure.load(); }
 
 uint64_t rt_now_ns(void) { return now_ns(); }
+void rt_set_clock_for_test(uint64_t (*clock)(void)) { s_test_clock.store(clock); }
 
 void rt_tick_at(uint64_t ns) {
     if (!t_render || ns == 0) return;

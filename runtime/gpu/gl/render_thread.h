@@ -85,6 +85,8 @@ int rt_has_pending_records(void);
 uint64_t rt_render_idle_ns(void);
 uint64_t rt_backpressure_events(void);
 uint64_t rt_now_ns(void);
+/* Tests: the ring's clock in nanoseconds (null: the steady clock). */
+void rt_set_clock_for_test(uint64_t (*clock)(void));
 void rt_tick_at(uint64_t ns);
 void rt_get_stats(RtStats* out);
 /* Up to min(n, 64) most recent acquisitions, newest first. */

@@ -197,6 +197,29 @@ TEST_F(RenderRing, AcquireLendsTheContextAndStopWhileHeldKeepsIt) {
     EXPECT_TRUE(log_.binds.empty()) << "the caller keeps the context; the render thread leaves it alone";
 }
 
+// The render thread's idle time is its sleep: the time it lends the context
+// to the emulation thread is not idle.
+std::atomic<uint64_t> g_fake_now{0};
+uint64_t fake_now() { return g_fake_now.load(); }
+
+TEST_F(RenderRing, ParkedTimeIsNotIdleTime) {
+    g_fake_now = 0;
+    rt_set_clock_for_test(fake_now);
+    start();
+    record(1, 16, 1);
+    rt_drain();
+    rt_acquire("parked");
+    g_fake_now = 5000000000u;  // the thread is parked the whole five seconds
+    rt_release();
+    record(1, 16, 2);
+    rt_drain();  // executed only after the thread has counted its last wait
+    const uint64_t idle = rt_render_idle_ns();
+    rt_stop();
+    rt_set_clock_for_test(nullptr);
+    EXPECT_EQ(log_.executed.size(), 2u);
+    EXPECT_LT(idle, 5000000000u);
+}
+
 TEST_F(RenderRing, StartNeedsAValidConfigAndGivesTheContextBackOnStop) {
     RtConfig config{1u << 20, 0, log_exec, log_bind, nullptr, nullptr};
     config.ring_bytes = (1u << 20) + 16;
