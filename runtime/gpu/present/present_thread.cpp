@@ -119,8 +119,7 @@ int pt_start(const PtConfig* config) {
     } catch (...) {
         return 0;
     }
-    // Raising the thread above normal priority needs privileges this
-    // platform does not grant ordinary processes; it runs at normal priority.
+    // The thread raises its own priority as it starts (present_loop).
     std::unique_lock<std::mutex> lock(s_pt.mu);
     s_pt.cv.wait(lock, [] { return s_pt.started; });
     if (s_pt.ok) {
