@@ -348,7 +348,11 @@ void present_cpu_sdl(const GpuDisplayInfo& info, int pw, int ph, bool native43, 
     s_sw_shown = sw_shown_now();
 }
 
+bool s_test_facts_set = false;
+PresentNetplayFacts s_test_facts;
+
 PresentNetplayFacts netplay_facts() {
+    if (s_test_facts_set) return s_test_facts;
     PresentNetplayFacts f;
     f.viewport = g_netplay_local_viewport;
     f.active = psx_netplay_active();
@@ -394,6 +398,11 @@ void present_cut_out(uint32_t* pixels, int pw, int ph, int scale, int ox, int oy
     }
     *out_w = w;
     *out_h = h;
+}
+
+void present_set_netplay_facts_for_test(const PresentNetplayFacts* facts) {
+    s_test_facts_set = facts != nullptr;
+    if (facts) s_test_facts = *facts;
 }
 
 uint32_t present_sim_watermark() { return s_netplay_present_sim_watermark; }
@@ -522,7 +531,7 @@ void host_present_frame(bool fast_forward) {
     }
     // The local views are cut out of the canonical picture; a widened one
     // already shows the local half of a split screen.
-    if (view.kind != 0 && !wide_picture && !info.depth24) {
+    if (view.kind != 0 && !wide_picture) {
         const int scale = std::max(pw / std::max(static_cast<int>(info.width), 1), 1);
         present_cut_out(sdl_pixel_buf, pw, ph, scale, static_cast<int>(info.display_x),
                         static_cast<int>(info.display_y), view, &pw, &ph);

@@ -90,6 +90,9 @@ struct PresentNetplayFacts {
     int pair_rect[4] = {0, 0, 0, 0};
 };
 PresentLocalView present_local_view(const GpuDisplayInfo& info, const PresentNetplayFacts& facts);
+// Tests: the facts the present step takes in place of the netplay layer's
+// (null: the netplay layer's again).
+void present_set_netplay_facts_for_test(const PresentNetplayFacts* facts);
 // Moves the view's rectangle of a picture of pw x ph pixels (scale pixels
 // per VRAM pixel, drawn from the display origin ox, oy) to the top-left of
 // the buffer, row by row; answers its size, clipped to the picture.

@@ -197,6 +197,33 @@ TEST_F(SoftwareWindowPresent, FramesTheDisplayAreaAsOpenGLDoes) {
     }
 }
 
+// A netplay player of a split screen sees their own half of the frame, a
+// 24-bit one (a movie) too: 320 x 240 at 24 bits, its left half white and its
+// right half black, shown to each port.
+TEST_F(SoftwareWindowPresent, A24BitFrameShowsTheLocalHalfOfASplitScreen) {
+    gpu_write_gp1(0x08000011u);  // 320 x 240, 24-bit
+    lines(16, 256);
+    fill(0, 0, 240, 512, 0xFFFF);  // pixels 0..159: three bytes in one and a half words
+    fill(240, 0, 784, 512, 0x0000);
+    PresentNetplayFacts facts;
+    facts.viewport = 1;
+    facts.active = 1;
+    facts.split = 1;
+    const struct {
+        int port;
+        uint32_t at_quarter;  // the window's pixel a quarter in from the left
+    } cases[] = {{0, 0xFFFFFFu}, {1, 0x000000u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        facts.local_port = c.port;
+        present_set_netplay_facts_for_test(&facts);
+        host_present_frame(false);
+        present_set_netplay_facts_for_test(nullptr);
+        const auto* px = static_cast<const uint32_t*>(target_->pixels);
+        EXPECT_EQ(px[240 * (target_->pitch / 4) + 160] & 0xFFFFFF, c.at_quarter);
+    }
+}
+
 // A frame that shows what the window already shows is neither converted nor
 // presented again; changed VRAM words (written through the renderer or
 // behind its back) or a request for the window to be drawn again bring the
