@@ -182,6 +182,7 @@ int netplay_disc(const StartState& st) {
     const TamarindV4::NetplayDiscExpect expect = netplay_expect_for_disc(st.disc);
     const TamarindV4::DiscIdentity id = TamarindV4::identify_disc(st.disc, serial, 0, false, false, &expect);
     g_session_disc_fp = id.toc_fingerprint;
+    psx_lobby_set_disc_fp(g_session_disc_fp.c_str());
     g_session_netplay_disc_ok = id.netplay_ok && !id.toc_fingerprint.empty();
     if (g_session_netplay_disc_ok) return -1;
     const std::string& reason = id.netplay_message;
@@ -414,7 +415,9 @@ void netplay_content_plan(PsxNetplayConfig& config) {
     std::memset(config.content_fingerprint, 0, sizeof config.content_fingerprint);
     std::string plan;
     const PsxLobbyMatchCaps* caps = psx_lobby_match_caps();
-    if (TamarindV4::mod_runtime_netplay_content_negotiation() && !(caps && caps->valid)) {
+    // A LAN match has no lobby to agree the content on: the plan stands for it.
+    if (TamarindV4::mod_runtime_netplay_content_negotiation() &&
+        (config.transport == PSX_NET_TRANSPORT_LAN || !(caps && caps->valid))) {
         plan = TamarindV4::mod_runtime_session_plan_fp();
     }
     // Peers running another guest cycle scale (or batch profile) must never

@@ -8,6 +8,7 @@
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/interp/fntrace.h"
+#include "state/netplay_services.h"
 #include "state/netplay_title_profile.h"
 #include "config/game_toml_fixture.h"
 #include "platform/socket.h"
@@ -173,6 +174,31 @@ TEST(NetplayContentPlan, IsTheModsSessionPlanWhenTheMatchNegotiatesContent) {
     TamarindV4::mod_runtime_set_netplay_content_negotiation(false);
     netplay_content_plan(config);
     EXPECT_EQ(std::string(config.content_fingerprint), "") << "cleared first";
+    TamarindV4::mod_runtime_set_session_plan_fp("");
+}
+
+// A lobby that reports the match's capabilities agrees the content itself;
+// a LAN match has no lobby, so its plan is the mods' whatever the lobby says.
+TEST(NetplayContentPlan, ALanMatchTakesThePlanEvenBesideALobbyMatch) {
+    const std::string fp(64, 'c');
+    TamarindV4::mod_runtime_set_session_plan_fp(fp);
+    TamarindV4::mod_runtime_set_netplay_content_negotiation(true);
+    PsxLobbyMatchCaps caps{};
+    caps.valid = 1;
+    psx_lobby_set_match_caps_for_test(&caps);
+    const struct {
+        int32_t transport;
+        std::string want;
+    } cases[] = {{PSX_NET_TRANSPORT_AUTO, ""}, {PSX_NET_TRANSPORT_ICE, ""}, {PSX_NET_TRANSPORT_LAN, fp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.transport);
+        PsxNetplayConfig config{};
+        config.transport = c.transport;
+        netplay_content_plan(config);
+        EXPECT_EQ(std::string(config.content_fingerprint), c.want);
+    }
+    psx_lobby_set_match_caps_for_test(nullptr);
+    TamarindV4::mod_runtime_set_netplay_content_negotiation(false);
     TamarindV4::mod_runtime_set_session_plan_fp("");
 }
 
