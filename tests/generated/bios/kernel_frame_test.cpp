@@ -219,5 +219,21 @@ TEST_F(KernelFrame, RomBlocksChargeTheirFetchesAndAreNeverSliced) {
     EXPECT_EQ(g_slice_fired, fired);
 }
 
+// The kernel's routines in RAM run their blocks natively with every block
+// to be sliced, as the ROM's do: translated BIOS code asks no slice
+// question. The routine is the kernel's table dispatcher.
+TEST_F(KernelFrame, KernelBlocksAreNeverSlicedEither) {
+    psx_switch_set(PSX_SW_PRECISE_ALWAYS, "1");
+    g_psx_precise_slice = 1;
+    const uint64_t fired = g_slice_fired;
+    ctx.gpr[9] = 5;
+    set_word(0x200 + 4 * 5, 0x3000u);
+    const uint64_t charged = run_native(Zovirarodu_func_00002A80);
+    psx_precise_reset();
+    psx_switch_set(PSX_SW_PRECISE_ALWAYS, nullptr);
+    EXPECT_EQ(charged, 10u);
+    EXPECT_EQ(g_slice_fired, fired);
+}
+
 }  // namespace
 }  // namespace Tamarind::test
