@@ -3,12 +3,14 @@
 // key and written as CSV, the switches of idle skip and the vertical-blank
 // query shortcut, and a server start where no sampler thread can be made.
 #include "debug/debug_server.h"
+#include "debug/host_sampler.h"
 #include "debug/phase_sampler.h"
 #include "psx_cycles.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,34 @@ TEST_F(PhaseProfiling, AProfileThatCannotBeWrittenLeavesNoFile) {
     EXPECT_EQ(run(R"({"cmd":"gcp_ring","path":"gcp.csv"})")["rows"], 10) << "the same request on a disk with room";
     guest_cycle_profile_reset();
     g_psx_last_fn_entry = 0;
+}
+
+// The host profile file is whole or absent: a disk that takes only part of
+// the samples is refused and leaves nothing in the folder.
+TEST_F(PhaseProfiling, AHostProfileThatCannotBeWrittenLeavesNoFile) {
+    ASSERT_EQ(host_sampler_start(), 1);
+    volatile uint64_t spin = 0;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        for (int i = 0; i < 100000; ++i) spin = spin + 1;
+        return host_sampler_seq() >= 400;  // 9,600 bytes of records
+    }));
+    host_sampler_stop();
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const json reply = run(R"({"cmd":"hr_profile_dump","path":"hr.bin"})");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(reply["ok"], false) << reply.dump();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) ADD_FAILURE() << "left: " << e.path();
+    const json whole = run(R"({"cmd":"hr_profile_dump","path":"hr.bin"})");
+    ASSERT_EQ(whole["ok"], true) << whole.dump();
+    EXPECT_EQ(std::filesystem::file_size(dir / "hr.bin"), whole["written"].get<uint64_t>() * 24u);
 }
 
 TEST_F(PhaseProfiling, SwitchesAndEmptyRings) {
