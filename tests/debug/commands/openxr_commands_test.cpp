@@ -49,6 +49,24 @@ TEST_F(OpenxrCommands, StatsBeforeAndAfterARefusedEnable) {
     EXPECT_EQ(disabled["enabled"], 0);
 }
 
+// Only an "enable" of 0 or more asks the bridge: a negative one, like the
+// absent key, leaves it alone and the statistics are replied.
+TEST_F(OpenxrCommands, OnlyAnEnableOfZeroOrMoreAsksTheBridge) {
+    struct Case {
+        const char* enable;
+        bool ok;
+        const char* stage;
+    };
+    for (const Case& c : {Case{"-5", true, "off"}, Case{"-1", true, "off"}, Case{"-2147483648", true, "off"},
+                          Case{"0", true, "not_compiled"}, Case{"2", false, "not_compiled"}}) {
+        SCOPED_TRACE(c.enable);
+        psx_openxr_reset_for_test();
+        const json r = run(std::string(R"({"cmd":"openxr_control","id":5,"enable":)") + c.enable + "}");
+        EXPECT_EQ(r["ok"], c.ok) << r.dump();
+        EXPECT_EQ(run(R"({"cmd":"openxr_stats","id":6})")["stage"], c.stage);
+    }
+}
+
 TEST_F(OpenxrCommands, RecentreCountsTheHandSnapshot) {
     EXPECT_EQ(run(R"({"cmd":"openxr_hands","id":1})")["sequence"], 0);
     EXPECT_EQ(run(R"({"cmd":"openxr_control","id":2,"recenter":1})")["stage"], "off");  // no enable asked
