@@ -80,6 +80,27 @@ TEST_F(ReplayRun, RecordedInOneProcessPlaysBackInAnother) {
     EXPECT_NE(verdict.find("\"result\": \"failed\""), std::string::npos) << verdict;
 }
 
+// A frame's record holds the pads that frame connected: the script presses
+// Cross at frame 20 and lets go at 50, and so do the records (a recording
+// made before the frame's pads were sampled held each one a frame late).
+TEST_F(ReplayRun, EachRecordHoldsItsOwnFramesPad) {
+    const GameRun rec = record("20 CROSS\n50 -\n");
+    ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
+    const std::string bytes = read_file(dir / "run.psxrpl");
+    ASSERT_GE(bytes.size(), size_t(REPLAY_RECORD_BYTES) * 200);
+    const size_t first = bytes.size() - size_t(REPLAY_RECORD_BYTES) * 200;
+    // Each record: the frame number, then player 1's active-low buttons.
+    auto buttons = [&](int frame) {
+        const size_t at = first + size_t(REPLAY_RECORD_BYTES) * size_t(frame) + 4;
+        return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+    };
+    constexpr uint16_t kCross = 0x4000;
+    for (int f = 0; f < 60; ++f) {
+        const bool held = (buttons(f) & kCross) == 0;
+        EXPECT_EQ(held, f >= 20 && f < 50) << "record " << f;
+    }
+}
+
 // The live pad is sampled while a replay plays: a button held from the start
 // does not take over, released and pressed again it does.
 TEST_F(ReplayRun, ThePlayerTakesOverOnlyAfterReleasingThePad) {
