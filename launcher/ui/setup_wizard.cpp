@@ -323,15 +323,18 @@ const char* const kDiscFormatsNote =
 
 namespace {
 
+constexpr const char* kDiscDumperPage = "https://github.com/superg/redumper";
+
 void draw_media_step(LauncherModel* model, const LauncherTheme& t, int number) {
     LauncherModel& m = *model;
     const Platform pc = platform_class(m);
     char line[160];
     std::snprintf(line, sizeof line, tr("%d. %s image"), number, media_word(m));
     ImGui::TextUnformatted(line);
-    if (pc == Platform::playstation)
+    if (pc == Platform::playstation) {
         text_in(t.text_muted, tr(kDiscFormatsNote));
-    else
+        mod_text_link(tr("redumper, a tool that dumps your own disc"), kDiscDumperPage);
+    } else
         text_in(t.text_muted, tr(pc == Platform::gba    ? "Select your verified Game Boy Advance ROM (.gba)."
                                  : pc == Platform::snes ? "Select your Super Nintendo ROM (.sfc / .smc)."
                                                         : "Select your game ROM file."));
@@ -387,8 +390,8 @@ void draw_discs_step(LauncherModel* model, const LauncherTheme& t, int number) {
         ImGui::TextUnformatted(tr("Every disc needs a .cue + .bin dump, a .chd compressed dump, an official "
                                   "re-release image (.car), or a single-track .bin or .iso image."));
         ImGui::Spacing();
-        ImGui::TextUnformatted(tr("Redump-style dumps are the usual source; a disc-dumping tool makes one of your "
-                                  "own disc."));
+        ImGui::TextUnformatted(tr("Redump-style dumps are the usual source; a disc-dumping tool such as redumper "
+                                  "(https://github.com/superg/redumper) makes one of your own disc."));
         ImGui::Spacing();
         ImGui::TextUnformatted(tr("Always point Generate at the .cue when one exists."));
         ImGui::PopTextWrapPos();

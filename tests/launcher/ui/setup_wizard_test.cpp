@@ -139,6 +139,13 @@ TEST_F(SetupWizardText, TheDiscNoteTakesSingleTrackImages) {
     EXPECT_EQ(t.find("cannot be converted"), std::string::npos) << t;
 }
 
+// The disc note sends the player to a tool that dumps a disc of their own.
+TEST_F(SetupWizardText, TheDiscNoteLinksADiscDumpingTool) {
+    auto m = Tamarind::test::psx_model(g);
+    const std::string t = texts(m.get());
+    EXPECT_NE(t.find("redumper"), std::string::npos) << t;
+}
+
 TEST_F(SetupWizardText, MediaStepShowsTheDiscVerdictBeforeTheTrackWarning) {
     auto m = Tamarind::test::psx_model(g);
     ASSERT_TRUE(m->setup_open);
