@@ -955,6 +955,10 @@ TEST_F(RenderPair, AShedPairIsTracedWithItsStreak) {
         EXPECT_EQ(r[i].shed_ms, static_cast<uint32_t>(10 * (i - 1)));
         EXPECT_EQ(r[i].stages_us[3], 0u) << "no eye ran";
     }
+    // The statistics give both ages as they stand when read, 10 ms after the
+    // last shed request.
+    EXPECT_EQ(st().shed_streak_ms, 30u);
+    EXPECT_EQ(st().last_pair_age_ms, 40u);
     trace_pairs(false);
 }
 
