@@ -535,47 +535,8 @@ void gpu_geometry_line(int x0, int y0, uint16_t c0, int x1, int y1, uint16_t c1,
 int blend_mode_now() { return s_semi_en ? s_semi_mode : -1; }
 }  // namespace glrender
 
-static void page_limits(int lo, int hi, int* out_lo, int* out_hi) {
-    if ((lo >> 8) != (hi >> 8)) {
-        *out_lo = 0;
-        *out_hi = 255;
-    } else {
-        *out_lo = lo & 255;
-        *out_hi = hi & 255;
-    }
-}
-
 static void triangle_limits(TexturedInput& in, int lim[4]) {
-    int u[3], v[3];
-    for (int i = 0; i < 3; ++i) {
-        u[i] = static_cast<int>(in.us[i]);
-        v[i] = static_cast<int>(in.vs[i]);
-    }
-    int umin = std::min({u[0], u[1], u[2]}), umax = std::max({u[0], u[1], u[2]});
-    int vmin = std::min({v[0], v[1], v[2]}), vmax = std::max({v[0], v[1], v[2]});
-    if (!s_pq_valid) {
-        const int64_t x0 = in.xs[0], x1 = in.xs[1], x2 = in.xs[2], y0 = in.ys[0], y1 = in.ys[1], y2 = in.ys[2];
-        const int64_t A = (y2 - y0) * (x1 - x0) - (x2 - x0) * (y1 - y0);
-        if (A != 0) {
-            auto dir = [&](const int* t) {
-                const int64_t gx = t[0] * (y1 - y2) + t[1] * (y2 - y0) + t[2] * (y0 - y1);
-                const int64_t gy = t[0] * (x2 - x1) + t[1] * (x0 - x2) + t[2] * (x1 - x0);
-                int64_t g = gy == 0 ? gx : (gx == 0 ? gy : 0);
-                return A < 0 ? -g : g;
-            };
-            const int64_t gu = dir(u), gv = dir(v);
-            if (gu > 0 && umax > umin) --umax;
-            if (gu < 0 && umax > umin) ++umin;
-            if (gv > 0 && vmax > vmin) --vmax;
-            if (gv < 0 && vmax > vmin) ++vmin;
-            for (int i = 0; i < 3; ++i) {
-                if (gu < 0) in.us[i] += 1.0f;
-                if (gv < 0) in.vs[i] += 1.0f;
-            }
-        }
-    }
-    page_limits(umin, umax, &lim[0], &lim[2]);
-    page_limits(vmin, vmax, &lim[1], &lim[3]);
+    Tamarind::gl::texel_limits(in.xs, in.ys, in.us, in.vs, s_pq_valid != 0, lim);
 }
 
 namespace glrender {
@@ -914,7 +875,7 @@ void gpu_textured_rect(int x, int y, int w, int h, int us, int vs, int ue, int v
         } else if (e < s && lo < hi) {
             ++lo;
         }
-        page_limits(lo, hi, lo_out, hi_out);
+        Tamarind::gl::page_limits(lo, hi, lo_out, hi_out);
     };
     axis(us, ue, &lim[0], &lim[2]);
     axis(vs, ve, &lim[1], &lim[3]);

@@ -75,6 +75,16 @@ struct UploadQueue {
 };
 int upload_queue_add(UploadQueue* q, int x0, int y0, int x1, int y1, int pipeline_ready);
 
+// A texel range [lo, hi] inside one 256-texel page as page-relative limits;
+// a range that crosses a page boundary samples the whole page (0, 255).
+void page_limits(int lo, int hi, int* out_lo, int* out_hi);
+// The texel limits (umin, vmin, umax, vmax) a textured triangle samples, as
+// the console's rasteriser reaches them: a coordinate that runs along one
+// screen axis only loses the last texel of its run, and when it runs
+// backwards every one of its coordinates moves up by one (us, vs are
+// adjusted). With perspective weights only the page-tested range is taken.
+void texel_limits(const int xs[3], const int ys[3], float us[3], float vs[3], bool perspective, int lim[4]);
+
 // `n` console words as RGBA8 pixels for the upload texture: each 5-bit
 // channel k becomes k << 3, alpha is 255 for bit 15 and 0 without it.
 // Eight words a step, then four, then one.
