@@ -124,6 +124,29 @@ TEST_F(GlRenderer, AVerificationWithoutItsReadBacksFailsTheCheckAndNothingElse) 
     psx_switch_set(PSX_SW_RENDER_PASS_VERIFY, nullptr);
 }
 
+// The refusal and verification switches belong to a context: one keeps what
+// it read, the next reads them again, and a refusal set by hand ends with its
+// context.
+TEST_F(GlRenderer, RenderPassSwitchesAreReadAgainByEachContext) {
+    open(1);
+    const auto discard_one = [] {
+        EXPECT_EQ(gl_renderer_stereo_begin(16, 16, 32, 32, 0), 1);
+        EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
+        return gl_renderer_pass_verify_vram();
+    };
+    EXPECT_EQ(discard_one(), 0u) << "verification off";
+    psx_switch_set(PSX_SW_RENDER_PASS_VERIFY, "1");
+    EXPECT_EQ(discard_one(), 0u) << "this context read the switch already";
+    gl_renderer_pass_force_refuse(1);
+    EXPECT_EQ(gl_renderer_stereo_unavailable(), 2);
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
+    start_gl_frame();
+    EXPECT_EQ(gl_renderer_stereo_unavailable(), 0) << "the refusal ended with its context";
+    EXPECT_EQ(discard_one(), 1u) << "the new context verifies";
+    psx_switch_set(PSX_SW_RENDER_PASS_VERIFY, nullptr);
+}
+
 // A write the guard cannot back up is refused: neither VRAM image changes,
 // the refusal is counted and the first eight are logged.
 TEST_F(GlRenderer, RenderPassRefusesWhatItCannotJournal) {
