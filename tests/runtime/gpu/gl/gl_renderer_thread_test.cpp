@@ -57,6 +57,32 @@ TEST_F(GlRenderer, RenderThreadRunsOnlyWhileEligibleWithOneToEightFramesAhead) {
     EXPECT_NE(gl_backend_get(), recording);
 }
 
+// With native texture authority, a VRAM read while the render thread owns
+// the renderer first has the thread publish its copy of VRAM, then reads
+// the public copy, wrapping at the right edge.
+TEST_F(GlRenderer, ReadUnderNativeAuthorityTakesThePublishedCopyWrapped) {
+    open(1);
+    gl_renderer_set_hd_texture_mode(1);
+    ASSERT_EQ(gl_renderer_hd_texture_mode(), 1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    std::vector<uint16_t> picture(1024 * 2);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint16_t>((i * 7 + 1) & 0x7FFF);
+    upload(0, 0, 1024, 2, picture);  // taken here while the upload is open
+    gl_renderer_render_thread_frame_boundary();  // the thread takes the renderer and its copy back
+    ASSERT_EQ(rt_held(), 0);
+    for (int x : {1020, 1021, 1022, 1023, 0, 1, 2, 3}) set_px(x, 0, 0);  // only the public copy
+    uint16_t got[8] = {};
+    gr_vram_transfer_out(1020, 0, 8, 1, got);
+    EXPECT_EQ(rt_held(), 0) << "read without taking the renderer";
+    for (int i = 0; i < 8; ++i) {
+        const int x = (1020 + i) & 1023;
+        EXPECT_EQ(got[i], picture[x]) << "column " << x;
+    }
+    EXPECT_EQ(px(1021, 0), picture[1021]) << "the public copy holds the thread's again";
+    gl_renderer_render_thread_stop();
+    gl_renderer_set_hd_texture_mode(0);
+}
+
 // The option setters keep their values in range: a dithering mode other
 // than 1 or 2 is off, anisotropy is held in 1..16.
 TEST_F(GlRenderer, OptionValuesAreHeldInTheirRanges) {
