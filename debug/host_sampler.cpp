@@ -15,6 +15,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -28,6 +29,7 @@ PsxLazyRing<HostSample, kRing> s_ring;
 std::atomic<uint64_t> s_seq{0};
 std::atomic<int> s_supported{0};
 std::atomic<int> s_stopped{0};
+std::atomic<int> s_running{0};
 std::mutex s_sample_lock;
 uintptr_t s_image_base = 0;
 Tamarind::platform::SampledThread s_target;
@@ -55,7 +57,10 @@ void sampler_main() {
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
         std::lock_guard<std::mutex> lock(s_sample_lock);
-        if (s_stopped.load()) return;
+        if (s_stopped.load()) {
+            s_running.store(0);
+            return;
+        }
         uintptr_t pc = 0;
         Probe probe{};
         if (!Tamarind::platform::sample_thread(s_target, &pc, read_guest, &probe, 50)) continue;
@@ -80,17 +85,28 @@ int host_sampler_start(void) {
     if (s_supported.load()) return 1;
     Tamarind::platform::program_text_range(&s_image_base, nullptr, nullptr);
     s_target = Tamarind::platform::sampled_thread_current();
+    s_running.store(1);
     try {
         std::thread([] {
             pthread_setname_np(pthread_self(), "psx-host-sampler");
             sampler_main();
         }).detach();
     } catch (...) {
+        s_running.store(0);
         return 0;
     }
     s_supported.store(1);
-    psx_register_exit_handler(host_sampler_stop);
+    static bool s_exit_handler = false;
+    if (!s_exit_handler) psx_register_exit_handler(host_sampler_stop);
+    s_exit_handler = true;
     return 1;
+}
+
+void host_sampler_reset_for_test(void) {
+    host_sampler_stop();
+    while (s_running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s_supported.store(0);
+    s_stopped.store(0);
 }
 
 void host_sampler_stop(void) {

@@ -26,6 +26,9 @@ int host_sampler_supported(void);
 uint64_t host_sampler_seq(void);
 uintptr_t host_sampler_image_base(void);
 int host_sampler_get(uint64_t seq, HostSample* out);
+/* Tests: stops the sampler, waits for its thread to end, and lets the next
+ * start begin again. */
+void host_sampler_reset_for_test(void);
 
 #ifdef __cplusplus
 }

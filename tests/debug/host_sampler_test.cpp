@@ -11,16 +11,19 @@
 namespace {
 
 TEST(HostSampler, StartsOnceAndSamplesTheCallingThread) {
+    host_sampler_reset_for_test();
     s_frame_count = 0x100000007ull;
     ASSERT_EQ(host_sampler_start(), 1);
     EXPECT_EQ(host_sampler_start(), 1) << "a second start does nothing";
     EXPECT_EQ(host_sampler_supported(), 1);
     EXPECT_NE(host_sampler_image_base(), 0u);
-    // The sampled thread keeps running while the samples arrive.
+    // The sampled thread keeps running while the samples arrive; samples
+    // an earlier test left in the ring are not this frame's.
+    const uint64_t first = host_sampler_seq();
     volatile uint64_t spin = 0;
     ASSERT_TRUE(Tamarind::test::wait_until([&] {
         for (int i = 0; i < 100000; ++i) spin = spin + 1;
-        return host_sampler_seq() >= 3;
+        return host_sampler_seq() >= first + 3;
     }));
     const uint64_t seq = host_sampler_seq();
     HostSample s{};
@@ -29,7 +32,7 @@ TEST(HostSampler, StartsOnceAndSamplesTheCallingThread) {
     EXPECT_EQ(s.render_pass, 0u);
     EXPECT_EQ(host_sampler_get(host_sampler_seq(), &s), 0) << "not taken yet";
     EXPECT_EQ(host_sampler_get(0, nullptr), 0);
-    host_sampler_stop();
+    host_sampler_reset_for_test();
     s_frame_count = 0;
 }
 

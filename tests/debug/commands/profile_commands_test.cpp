@@ -154,13 +154,14 @@ TEST_F(PhaseProfiling, AProfileThatCannotBeWrittenLeavesNoFile) {
 // The host profile file is whole or absent: a disk that takes only part of
 // the samples is refused and leaves nothing in the folder.
 TEST_F(PhaseProfiling, AHostProfileThatCannotBeWrittenLeavesNoFile) {
+    host_sampler_reset_for_test();
     ASSERT_EQ(host_sampler_start(), 1);
     volatile uint64_t spin = 0;
     ASSERT_TRUE(Tamarind::test::wait_until([&] {
         for (int i = 0; i < 100000; ++i) spin = spin + 1;
         return host_sampler_seq() >= 400;  // 9,600 bytes of records
     }));
-    host_sampler_stop();
+    host_sampler_reset_for_test();
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
     rlimit saved{};
