@@ -94,7 +94,6 @@ struct DisplaySample {
     uint32_t x = 0, y = 0, w = 0, h = 0;
     bool smooth = false, force_4_3 = false;
     uint32_t win_w = 0, win_h = 0;
-    int scale = 0;  // the provider's output scale at arming
 };
 DisplaySample s_display_sample;
 
@@ -705,7 +704,6 @@ bool Tamarind::gl::pgpu_arm_display(const uint64_t timing[4], int x, int y, int 
     d.force_4_3 = force_4_3 != 0;
     d.win_w = static_cast<uint32_t>(W);
     d.win_h = static_cast<uint32_t>(H);
-    d.scale = s_pgpu_scale;
     return true;
 }
 
@@ -963,7 +961,7 @@ uint64_t presentation_display_tick(void*, uint64_t now) {
     int W = 0, H = 0;
     SDL_GetWindowSizeInPixels(static_cast<SDL_Window*>(present_core().window), &W, &H);
     if (W <= 0 || H <= 0 || static_cast<uint32_t>(W) != d.win_w || static_cast<uint32_t>(H) != d.win_h ||
-        s_pgpu_scale != d.scale || s_pgpu_scale != pgpu_core().out_scale) {
+        s_pgpu_scale != pgpu_core().out_scale) {
         return drop();
     }
     int num = 4, den = 3;

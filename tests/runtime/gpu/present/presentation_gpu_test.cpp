@@ -506,6 +506,32 @@ TEST_F(PresentationTick, PreparesShowsAndSwapsTheExtraFrame) {
     EXPECT_NE(std::string(json).find("\"display_rate_submitted\":"), std::string::npos);
 }
 
+// The output is re-made at the new scale when the scale changed after the
+// frame was armed: the extra frame, prepared at the scale now in force, is
+// still shown.
+TEST_F(PresentationTick, AFramePreparedAfterAScaleChangeIsStillShown) {
+    psx_presentation_gpu_set_display_rate(prepare);
+    int W = 0, H = 0;
+    SDL_GetWindowSizeInPixels(window_, &W, &H);
+    ASSERT_EQ(gl::present_core().out_scale, 1);
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+        ASSERT_EQ(gl_renderer_set_internal_scale_live(1), 1);
+        ASSERT_EQ(psx_presentation_gpu_render(nullptr, 0, nullptr, 0), 1);  // the provider's frame at 1x
+        const uint64_t before = psx_presentation_display_rate_submitted();
+        ASSERT_TRUE(arm(W, H));
+        ASSERT_EQ(gl_renderer_set_internal_scale_live(2), 2);
+        ASSERT_EQ(gl::present_core().out_scale, 2);
+        uint64_t next = presentation_display_tick(nullptr, rt_now_ns());  // prepares at 2x
+        for (int i = 0; i < 200 && next != 0 && psx_presentation_display_rate_submitted() == before; ++i) {
+            while (rt_now_ns() < next) std::this_thread::yield();
+            next = presentation_display_tick(nullptr, rt_now_ns());
+        }
+        shown = psx_presentation_display_rate_submitted() == before + 1;
+    }
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(PresentationTick, AResizeSinceArmingDropsTheSchedule) {
     psx_presentation_gpu_set_display_rate(prepare);
     int W = 0, H = 0;
