@@ -83,6 +83,39 @@ TEST_F(GlRenderer, ReadUnderNativeAuthorityTakesThePublishedCopyWrapped) {
     gl_renderer_set_hd_texture_mode(0);
 }
 
+// While recording, the widescreen environment travels once per change, in a
+// record of its own before the operation's, and never while no wide surface
+// is configured.
+TEST_F(GlRenderer, TheWidescreenEnvironmentIsRecordedOncePerChangeWithAWideSurface) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    const GpuRenderBackend* rtb = gl_backend_get();
+    auto records = [] {
+        RtStats st{};
+        rt_get_stats(&st);
+        return st.records_committed;
+    };
+    const uint64_t r0 = records();
+    rtb->set_dither(1);
+    rtb->set_dither(0);
+    EXPECT_EQ(records(), r0 + 2) << "no wide surface: the operations alone";
+    rtb->wide_configure(400, 40);
+    EXPECT_EQ(records(), r0 + 3);
+    rtb->set_dither(1);
+    EXPECT_EQ(records(), r0 + 5) << "the first recording after it carries the environment first";
+    rtb->set_dither(0);
+    rtb->set_dither(1);
+    EXPECT_EQ(records(), r0 + 7) << "unchanged: not sent again";
+    const int flat = gpu_ws_nw_flat_backdrop_enabled();
+    gpu_ws_set_nw_flat_backdrop(!flat);
+    rtb->set_dither(0);
+    EXPECT_EQ(records(), r0 + 9) << "a changed value is sent again";
+    gpu_ws_set_nw_flat_backdrop(flat);
+    EXPECT_EQ(rt_held(), 0);
+    rtb->wide_configure(0, 0);
+    gl_renderer_render_thread_stop();
+}
+
 // The option setters keep their values in range: a dithering mode other
 // than 1 or 2 is off, anisotropy is held in 1..16.
 TEST_F(GlRenderer, OptionValuesAreHeldInTheirRanges) {
