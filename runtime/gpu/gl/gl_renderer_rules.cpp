@@ -3,6 +3,8 @@
 // windows, seams, projected clipping), shared with the tests.
 #include "runtime/gpu/gl/gl_renderer_state.h"
 
+#include <locale.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -101,12 +103,11 @@ uint64_t hd_cache_budget(const char* text) {
 
 float seam_fine_px(const char* text) {
     if (!text || !*text) return 1.0f;
-    // As atof reads it, but always with the C locale's decimal point.
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-    if (*text == '+' && text[1] != '-') ++text;
-    float out = 0.0f;
-    std::from_chars(text, text + std::strlen(text), out);
-    return std::max(out, 0.0f);
+    // atof's reading (blanks, sign, decimal, exponent and hexadecimal forms),
+    // with the C locale's decimal point whatever the process runs under.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const double v = c_locale ? strtod_l(text, nullptr, c_locale) : std::strtod(text, nullptr);
+    return std::max(static_cast<float>(v), 0.0f);
 }
 
 bool hd_image_cacheable(bool has_pixels, uint32_t width, uint32_t height, uint32_t stride, uint32_t span_u,
