@@ -7,14 +7,13 @@
 
 #include "runtime/core/switches.h"
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 
+#include "tests/support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -101,17 +100,12 @@ TEST(DiagFiles, AFileTheDiskDoesNotTakeIsRefusedWithTheSystemsReason) {
     std::vector<uint8_t> noise(320 * 240 * 3);
     uint32_t x = 1;
     for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     std::string png_error, text_error;
-    const bool png = diag_write_png("shot.png", noise.data(), 320, 240, &png_error);
-    const bool text = diag_write_text("big.txt", std::string(8192, 'x'), &text_error);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, old_handler);
+    bool png = true, text = true;
+    ASSERT_TRUE(Tamarind::test::with_file_size_limit(4096, [&] {
+        png = diag_write_png("shot.png", noise.data(), 320, 240, &png_error);
+        text = diag_write_text("big.txt", std::string(8192, 'x'), &text_error);
+    }));
     EXPECT_FALSE(png);
     EXPECT_EQ(png_error, "write failed: File too large");
     EXPECT_FALSE(text);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <sys/resource.h>
 #include <stb_image.h>
 
 #include "debug/commands/debug_commands.h"
@@ -39,6 +37,7 @@
 #include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/present/png_writer.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "tests/support/file_size_limit.h"
 #include "support/wide_gameplay.h"
 #include "support/temp_dir.h"
 
@@ -363,15 +362,10 @@ TEST_F(GpuCommands, ARawSlotTheDiskDoesNotTakeSaysWhy) {
     debug_display_ring_record_without_server_for_test(1);
     debug_server_record_display_frame();
     debug_display_ring_record_without_server_for_test(0);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const json aux = run_debug_command(R"({"cmd":"display_ring_aux","frame":1006,"path":"big.raw"})");
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, old_handler);
+    json aux;
+    ASSERT_TRUE(Tamarind::test::with_file_size_limit(4096, [&] {
+        aux = run_debug_command(R"({"cmd":"display_ring_aux","frame":1006,"path":"big.raw"})");
+    }));
     EXPECT_EQ(aux.value("error", ""), "write failed: File too large") << aux.dump();
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) ADD_FAILURE() << "left: " << e.path();
 }

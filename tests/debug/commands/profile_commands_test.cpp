@@ -9,6 +9,7 @@
 #include "runtime/core/machine_fixture.h"
 #include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/idle_skip.h"
+#include "tests/support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -17,7 +18,6 @@
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -25,7 +25,6 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <stddef.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -134,15 +133,9 @@ TEST_F(PhaseProfiling, AProfileThatCannotBeWrittenLeavesNoFile) {
     for (uint32_t i = 0; i < 10; ++i) gcp_record(1000 + i, 1, 0);
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 64;  // less than the header and ten rows
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const json reply = run(R"({"cmd":"gcp_ring","path":"gcp.csv"})");
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, old_handler);
+    json reply;
+    // Less than the header and ten rows.
+    ASSERT_TRUE(Tamarind::test::with_file_size_limit(64, [&] { reply = run(R"({"cmd":"gcp_ring","path":"gcp.csv"})"); }));
     EXPECT_EQ(reply["ok"], false) << reply.dump();
     EXPECT_EQ(reply["error"], "cannot open path") << reply.dump();
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) ADD_FAILURE() << "left: " << e.path();
@@ -164,15 +157,8 @@ TEST_F(PhaseProfiling, AHostProfileThatCannotBeWrittenLeavesNoFile) {
     host_sampler_reset_for_test();
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const json reply = run(R"({"cmd":"hr_profile_dump","path":"hr.bin"})");
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    std::signal(SIGXFSZ, old_handler);
+    json reply;
+    ASSERT_TRUE(Tamarind::test::with_file_size_limit(4096, [&] { reply = run(R"({"cmd":"hr_profile_dump","path":"hr.bin"})"); }));
     EXPECT_EQ(reply["ok"], false) << reply.dump();
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path())) ADD_FAILURE() << "left: " << e.path();
     const json whole = run(R"({"cmd":"hr_profile_dump","path":"hr.bin"})");
