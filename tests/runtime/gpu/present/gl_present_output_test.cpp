@@ -35,13 +35,7 @@ TEST_F(GlPresent, BurstWritesItsFramesAndAResizeFailsIt) {
     log_.pending_shot = "cut";
     gl_renderer_present_blank();
     gl_renderer_present_blank();
-    SDL_SetWindowSize(window_, 640, 480);
-    Tamarind::test::wait_until([&] {
-        SDL_PumpEvents();
-        int w = 0, h = 0;
-        SDL_GetWindowSizeInPixels(window_, &w, &h);
-        return w == 640;
-    });
+    resize_window(640, 480);
     gl_renderer_present_blank();
     EXPECT_EQ(log_.written, (std::vector<std::string>{"cut_00_r_f0.png", "cut_01_r_f0.png"}));
     EXPECT_EQ(log_.done, (std::vector<int>{1, 0}));

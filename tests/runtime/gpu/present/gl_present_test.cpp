@@ -679,13 +679,7 @@ TEST_F(GlPresentThread, ResizedWindowGetsSlotsOfItsNewSize) {
     gl_renderer_invalidate_present();
     present_frames(2);
     ASSERT_EQ(log_.w, 1280);
-    SDL_SetWindowSize(window_, 640, 480);
-    Tamarind::test::wait_until([&] {
-        SDL_PumpEvents();
-        int w = 0, h = 0;
-        SDL_GetWindowSizeInPixels(window_, &w, &h);
-        return w == 640;
-    });
+    resize_window(640, 480);
     gl_renderer_invalidate_present();
     present_frames(4);  // every slot is used at least once at the new size
     ASSERT_EQ(log_.w, 640);
@@ -707,13 +701,7 @@ TEST_F(GlPresentThread, ASlotMadeAgainLeavesTheReadFramebufferAlone) {
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
     gl_renderer_invalidate_present();
     present_frames(2);
-    SDL_SetWindowSize(window_, 640, 480);
-    Tamarind::test::wait_until([&] {
-        SDL_PumpEvents();
-        int w = 0, h = 0;
-        SDL_GetWindowSizeInPixels(window_, &w, &h);
-        return w == 640;
-    });
+    resize_window(640, 480);
     gl_renderer_render_thread_sync("test_bindings");
     const auto& g = Tamarind::gl::present_gl;
     GLuint source = 0;

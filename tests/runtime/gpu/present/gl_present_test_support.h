@@ -217,6 +217,16 @@ protected:
         return std::abs(p[0] - r) <= 8 && std::abs(p[1] - g) <= 8 && std::abs(p[2] - b) <= 8;
     }
     void fill(int x, int y, int w, int h, int r, int g, int b) { send({0x02000000u | rgb(r, g, b), xy(x, y), xy(w, h)}); }
+    // Resizes the window and waits until its drawable has the new width.
+    void resize_window(int w, int h) {
+        SDL_SetWindowSize(window_, w, h);
+        Tamarind::test::wait_until([&] {
+            SDL_PumpEvents();
+            int dw = 0, dh = 0;
+            SDL_GetWindowSizeInPixels(window_, &dw, &dh);
+            return dw == w;
+        });
+    }
     uint64_t skipped() {
         uint64_t s = 0;
         gl_renderer_present_probe_take(&s, nullptr, nullptr, nullptr);
