@@ -336,6 +336,8 @@ int fake_set_identity(const char* text) {
     return 1;
 }
 void fake_set_loading(int on) { g_loading = on != 0; }
+uint32_t g_aspect = 0;
+uint32_t fake_aspect() { return g_aspect; }
 int fake_content_identity(const char* base, char out[65]) {
     std::snprintf(out, 65, "%s", std::string(64, base[0] ? 'c' : '0').c_str());
     return 1;
@@ -359,6 +361,7 @@ protected:
         g_profile = &profile_;
         g_active = g_loading = g_match_on = false;
         g_identity.clear();
+        g_aspect = 0;
         g_installed = ModResolution{};
         g_match = NetplayLobbyMatch{};
         ModTitleProfileHooks hooks;
@@ -368,6 +371,7 @@ protected:
         hooks.set_options_identity = fake_set_identity;
         hooks.set_loading = fake_set_loading;
         hooks.content_identity = fake_content_identity;
+        hooks.aspect = fake_aspect;
         mod_title_profile_install(hooks);
         netplay_commit_services().install = fake_install;
         netplay_commit_services().lobby_match = fake_match;
@@ -425,6 +429,41 @@ TEST_F(ModTitleCommit, SettingsProfileInstallsTheSimulationPluginAndSwitchesTheP
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(g_active);
     EXPECT_TRUE(g_identity.empty());
+}
+
+// A wide display aspect needs the profile's renderer plugin, which then
+// runs under the settings feature beside the simulation; the native aspect
+// and a profile that names no renderer need none.
+TEST_F(ModTitleCommit, AWideAspectNeedsTheProfilesRendererPlugin) {
+    profile_.content.clear();
+    profile_.renderer_plugin = "title.wide";
+    std::string error;
+    ASSERT_TRUE(commit(error)) << "native aspect: " << error;
+    ASSERT_EQ(g_installed.plugins.size(), 1u);
+    EXPECT_EQ(g_installed.plugins[0].id, "title.sim");
+
+    for (const uint32_t aspect : {1u, 2u}) {
+        SCOPED_TRACE(aspect);
+        g_aspect = aspect;
+        g_installed = ModResolution{};
+        EXPECT_FALSE(commit(error));
+        EXPECT_EQ(error, "Title netplay renderer plugin is not registered");
+        EXPECT_FALSE(g_active);
+        EXPECT_TRUE(g_installed.plugins.empty()) << "nothing installed";
+    }
+
+    mod_register_activation_plugin("title.wide", sim_activate);
+    ASSERT_TRUE(commit(error)) << error;
+    ASSERT_EQ(g_installed.plugins.size(), 2u);
+    EXPECT_EQ(g_installed.plugins[1].id, "title.wide");
+    EXPECT_EQ(g_installed.plugins[1].package, "title.settings");
+    EXPECT_EQ(g_installed.plugins[1].feature, "cfg");
+    EXPECT_TRUE(g_active);
+
+    profile_.renderer_plugin.clear();
+    g_installed = ModResolution{};
+    ASSERT_TRUE(commit(error)) << "no renderer named: " << error;
+    EXPECT_EQ(g_installed.plugins.size(), 1u);
 }
 
 TEST_F(ModTitleCommit, RefusalsLeaveTheProfileOffWithoutIdentity) {
