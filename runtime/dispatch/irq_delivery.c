@@ -1,6 +1,7 @@
 #include "runtime/dispatch/irq_delivery.h"
 #include "runtime/core/switches.h"
 
+#include <errno.h>
 #include <setjmp.h>
 #include <stdlib.h>
 #include <string.h>
@@ -69,8 +70,13 @@ static int restore_mode(void) {
         const char* v = psx_switch(PSX_SW_SAME_THREAD_RESTORE);
         int m = -1;
         if (v && *v) {
-            m = atoi(v);
-            if (m < -1 || m > 3) m = -1;
+            /* A text that is no whole number within -1..3 ("auto", or one
+             * past what an int holds) is auto: read as 0 it would never put
+             * the interrupted registers back. */
+            char* end = NULL;
+            errno = 0;
+            const long n = strtol(v, &end, 10);
+            if (errno == 0 && end != v && *end == '\0' && n >= -1 && n <= 3) m = (int)n;
         }
         s_restore_mode = m;
     }

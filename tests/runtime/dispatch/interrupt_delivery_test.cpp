@@ -70,6 +70,24 @@ TEST_F(InterruptDelivery, NoResumePointUsesTheSentinelAndRestoresRegisters) {
     EXPECT_EQ(psx_get_in_exception(), 0);
 }
 
+// The register-restore mode: a text that is no number from -1 to 3 is the
+// automatic mode, which puts the interrupted registers back after the
+// handler's return (the handler clobbers s0).
+TEST_F(InterruptDelivery, ARestoreModeThatIsNoModeInRangeIsAutomatic) {
+    for (const char* text : {static_cast<const char*>(nullptr), "auto", "4294967296", "4", "1x", "1"}) {
+        SCOPED_TRACE(text ? text : "unset");
+        reset_machine();
+        psx_switch_set(PSX_SW_SAME_THREAD_RESTORE, text);
+        i_stat = 1;
+        i_mask = 1;
+        ctx.cop0[PSX_COP0_SR] = 0x401;
+        ctx.gpr[PSX_REG_S0] = 0x1234;
+        psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
+        EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+        EXPECT_EQ(ctx.gpr[PSX_REG_S0], 0x1234u);
+    }
+}
+
 TEST_F(InterruptDelivery, UnacknowledgedInterruptCoolsDownFor8192Cycles) {
     // A handler that acknowledges nothing: point the vector at the doubling
     // function, which just returns (no RFE), ending its dispatch.
