@@ -508,28 +508,36 @@ TEST_F(PresentationTick, PreparesShowsAndSwapsTheExtraFrame) {
 
 // The output is re-made at the new scale when the scale changed after the
 // frame was armed: the extra frame, prepared at the scale now in force, is
-// still shown.
+// still shown. The tick runs on the test's clock, so a slow machine cannot
+// miss the slot.
 TEST_F(PresentationTick, AFramePreparedAfterAScaleChangeIsStillShown) {
+    static std::atomic<uint64_t> fake{0};
+    fake = 1000000000000u;
+    struct ClockGuard {
+        ClockGuard() { rt_set_clock_for_test([] { return fake.load(); }); }
+        ~ClockGuard() { rt_set_clock_for_test(nullptr); }
+    } clock;
     psx_presentation_gpu_set_display_rate(prepare);
     int W = 0, H = 0;
     SDL_GetWindowSizeInPixels(window_, &W, &H);
     ASSERT_EQ(gl::present_core().out_scale, 1);
-    bool shown = false;
-    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-        ASSERT_EQ(gl_renderer_set_internal_scale_live(1), 1);
-        ASSERT_EQ(psx_presentation_gpu_render(nullptr, 0, nullptr, 0), 1);  // the provider's frame at 1x
-        const uint64_t before = psx_presentation_display_rate_submitted();
-        ASSERT_TRUE(arm(W, H));
-        ASSERT_EQ(gl_renderer_set_internal_scale_live(2), 2);
-        ASSERT_EQ(gl::present_core().out_scale, 2);
-        uint64_t next = presentation_display_tick(nullptr, rt_now_ns());  // prepares at 2x
-        for (int i = 0; i < 200 && next != 0 && psx_presentation_display_rate_submitted() == before; ++i) {
-            while (rt_now_ns() < next) std::this_thread::yield();
-            next = presentation_display_tick(nullptr, rt_now_ns());
-        }
-        shown = psx_presentation_display_rate_submitted() == before + 1;
+    ASSERT_EQ(psx_presentation_gpu_render(nullptr, 0, nullptr, 0), 1);  // the provider's frame at 1x
+    const uint64_t before = psx_presentation_display_rate_submitted();
+    ASSERT_TRUE(arm(W, H));
+    ASSERT_EQ(gl_renderer_set_internal_scale_live(2), 2);
+    ASSERT_EQ(gl::present_core().out_scale, 2);
+    s_prepares = 0;
+    uint64_t next = presentation_display_tick(nullptr, fake.load());  // prepares at 2x
+    ASSERT_EQ(s_prepares, 1);
+    ASSERT_GT(next, fake.load());
+    fake = next;  // the slot's time
+    // Waiting on the output's fence or on room in the present thread asks
+    // again in 0.25 ms: that wait is real, the test's clock stands still.
+    for (int i = 0; i < 20000 && next != 0 && psx_presentation_display_rate_submitted() == before; ++i) {
+        next = presentation_display_tick(nullptr, fake.load());
+        if (next == fake.load() + 250000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(psx_presentation_display_rate_submitted(), before + 1);
 }
 
 TEST_F(PresentationTick, AResizeSinceArmingDropsTheSchedule) {
