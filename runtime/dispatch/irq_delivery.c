@@ -87,7 +87,9 @@ static int restore_mode(void) {
 static int clear_latch(void) {
     if (s_clear_latch < 0) {
         const char* v = psx_switch(PSX_SW_EXC_CLEAR_RESUME_LATCH);
-        s_clear_latch = (v && *v) ? (atoi(v) != 0) : 1;
+        /* A decimal number, nonzero or not; one past what an int holds is
+         * still nonzero. */
+        s_clear_latch = (v && *v) ? (strtoll(v, NULL, 10) != 0) : 1;
     }
     return s_clear_latch;
 }

@@ -1,4 +1,5 @@
 #include "guest_machine.h"
+#include "runtime/interp/dirty_dispatch.h"
 
 namespace Tamarind::test {
 namespace {
@@ -85,6 +86,36 @@ TEST_F(InterruptDelivery, ARestoreModeThatIsNoModeInRangeIsAutomatic) {
         psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
         EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
         EXPECT_EQ(ctx.gpr[PSX_REG_S0], 0x1234u);
+    }
+}
+
+// The interpreter's resume latch is cleared while the handler runs unless
+// the switch is a decimal 0; a number past what an int holds is nonzero.
+TEST_F(InterruptDelivery, TheResumeLatchIsClearedInTheHandlerUnlessTheSwitchIsZero) {
+    static uint32_t seen;
+    PsxExecDiagHooks hooks{};
+    hooks.restore_event = [](int, uint32_t, uint32_t) { seen = g_dirty_safe_resume_pc; };
+    const struct {
+        const char* text;
+        bool cleared;
+    } cases[] = {{nullptr, true}, {"1", true}, {"4294967296", true}, {"0", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "unset");
+        reset_machine();
+        psx_switch_set(PSX_SW_EXC_CLEAR_RESUME_LATCH, c.text);
+        psx_set_exec_diag_hooks(&hooks);
+        seen = 0xFFFFFFFFu;
+        g_dirty_safe_resume_pc = TP_MAIN_LOOP;
+        i_stat = 1;
+        i_mask = 1;
+        ctx.cop0[PSX_COP0_SR] = 0x401;
+        psx_check_interrupts(&ctx);
+        psx_set_exec_diag_hooks(nullptr);
+        psx_switch_set(PSX_SW_EXC_CLEAR_RESUME_LATCH, nullptr);
+        EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+        EXPECT_EQ(seen, c.cleared ? 0u : TP_MAIN_LOOP);
+        EXPECT_EQ(g_dirty_safe_resume_pc, TP_MAIN_LOOP) << "put back after the handler";
+        g_dirty_safe_resume_pc = 0;
     }
 }
 
