@@ -86,11 +86,14 @@ void tag(bool ok, const LauncherTheme& t) {
     ImGui::SameLine();
 }
 
-void elided_path(const char* path, const char* placeholder, float width, const LauncherTheme& t) {
+// The BIOS and zip rows mute their placeholder; the content row draws it in
+// the text colour like a path.
+void elided_path(const char* path, const char* placeholder, float width, const LauncherTheme& t,
+                 bool muted_placeholder = true) {
     char shown[512];
     const bool set = path && path[0];
     elide_left(set ? path : placeholder, width, shown, sizeof shown);
-    ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(set ? t.text : t.text_muted));
+    ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(set || !muted_placeholder ? t.text : t.text_muted));
     ImGui::TextUnformatted(shown);
     ImGui::PopStyleColor();
 }
@@ -339,7 +342,7 @@ void draw_media_step(LauncherModel* model, const LauncherTheme& t, int number) {
                                  : pc == Platform::snes ? "Select your Super Nintendo ROM (.sfc / .smc)."
                                                         : "Select your game ROM file."));
     tag(simple_home::content_usable(model), t);
-    elided_path(m.rom_path, tr("(none selected)"), 360, t);
+    elided_path(m.rom_path, tr("(none selected)"), 360, t, false);
     ImGui::SameLine();
     char label[48];
     std::snprintf(label, sizeof label, tr("Browse %s##setup"), media_word(m));

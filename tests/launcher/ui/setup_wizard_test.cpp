@@ -146,6 +146,26 @@ TEST_F(SetupWizardText, TheDiscNoteLinksADiscDumpingTool) {
     EXPECT_NE(t.find("redumper"), std::string::npos) << t;
 }
 
+// The content row's placeholder is drawn in the text colour, as a chosen
+// path is: the same characters as a path add no vertex of another colour.
+TEST_F(SetupWizardText, TheContentRowsPlaceholderIsInTheTextColour) {
+    auto m = Tamarind::test::psx_model(g);
+    const ImU32 text = ImGui::ColorConvertFloat4ToU32(theme_vec4(theme_.text));
+    auto text_vertices = [&](const char* rom_path) {
+        safe_copy(m->rom_path, sizeof m->rom_path, rom_path);
+        texts(m.get());
+        int n = 0;
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (w->Active || w->WasActive)
+                for (const ImDrawVert& v : w->DrawList->VtxBuffer) n += v.col == text;
+        return n;
+    };
+    const int placeholder = text_vertices("");
+    const int path = text_vertices("(none selected)");
+    EXPECT_GT(path, 0);
+    EXPECT_EQ(placeholder, path);
+}
+
 TEST_F(SetupWizardText, MediaStepShowsTheDiscVerdictBeforeTheTrackWarning) {
     auto m = Tamarind::test::psx_model(g);
     ASSERT_TRUE(m->setup_open);
