@@ -137,6 +137,38 @@ TEST_F(InterruptDelivery, UnacknowledgedInterruptCoolsDownFor8192Cycles) {
     EXPECT_EQ(psx_irq_last_outcome(), 0x100u);
 }
 
+// A handler that acknowledges the controller and memory-card line leaves no
+// cooldown (the port's next byte is not held back); any other acknowledged
+// line holds the next delivery back for 128 cycles.
+TEST_F(InterruptDelivery, AnAcknowledgedControllerLineLeavesNoCooldownAndAnyOtherLine128Cycles) {
+    const struct {
+        uint32_t line;
+        uint64_t cooldown;
+    } cases[] = {{7, 0}, {0, 0x80}, {3, 0x80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        reset_machine();
+        i_stat = 1u << c.line;
+        i_mask = 1u << c.line;
+        ctx.cop0[PSX_COP0_SR] = 0x401;
+        psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
+        ASSERT_EQ(word(TP_HANDLER_COUNT), 1u);
+        EXPECT_EQ(i_stat, 0u);
+        EXPECT_EQ(psx_irq_cooldown_until(), c.cooldown ? psx_get_cycle_count() + c.cooldown : 0u);
+        // The line comes again at once: taken now, or once the cooldown ends.
+        i_stat = 1u << c.line;
+        ctx.cop0[PSX_COP0_SR] = 0x401;
+        psx_check_interrupts_at(&ctx, TP_MAIN_LOOP + 4);
+        EXPECT_EQ(word(TP_HANDLER_COUNT), c.cooldown ? 1u : 2u);
+        if (c.cooldown) {
+            EXPECT_EQ(psx_irq_last_outcome(), 0x202u);
+            psx_cycle_count += c.cooldown;
+            psx_check_interrupts_at(&ctx, TP_MAIN_LOOP + 8);
+            EXPECT_EQ(word(TP_HANDLER_COUNT), 2u);
+        }
+    }
+}
+
 TEST_F(InterruptDelivery, DispatchEntryCheckSkipsASecondCheckAtTheSameCycleAndPc) {
     i_stat = 1;
     i_mask = 1;
