@@ -161,7 +161,8 @@ void read_localization(const toml::value& t, RuntimeConfig& rc) {
     if (!langs || !langs->is_array()) return;
     for (const toml::value& e : langs->as_array()) {
         RuntimeConfig::LanguageOption opt;
-        if (!cfg::read(e, "code", opt.code) || opt.code.empty()) continue;
+        // A string or number in the list names no code either.
+        if (!e.is_table() || !cfg::read(e, "code", opt.code) || opt.code.empty()) continue;
         opt.label = opt.code;
         cfg::read(e, "label", opt.label);
         rc.languages.push_back(std::move(opt));

@@ -264,6 +264,13 @@ TEST(GameConfig, AcceptedForms) {
              EXPECT_EQ(c.runtime.language, "ja");
              EXPECT_TRUE(c.runtime.languages.empty());
          }},
+        // Entries that are not tables carry no code, and are skipped like entries without one.
+        {tail("[localization]\nlanguages = [\"xx\", 3, { label = \"none\" }, { code = \"fr\" }]"),
+         [](const GameConfig& c) {
+             ASSERT_EQ(c.runtime.languages.size(), 1u);
+             EXPECT_EQ(c.runtime.languages[0].code, "fr");
+             EXPECT_EQ(c.runtime.languages[0].label, "fr");
+         }},
         {tail("[corvane_timing]"), [](const GameConfig& c) { EXPECT_TRUE(c.runtime.corvane_timing_present); }},
         {tail("[video]\ninternal_resolution = \"auto\"\ndithering = \"scaled\"\nvsync = \"immediate\"\nsupersample = 2\n"
               "scanline_strength = -3\nanisotropic_filtering = 16\nbloom = 2"),
