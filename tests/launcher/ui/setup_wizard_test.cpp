@@ -166,6 +166,48 @@ TEST_F(SetupWizardText, TheContentRowsPlaceholderIsInTheTextColour) {
     EXPECT_EQ(placeholder, path);
 }
 
+// The finish button blames the disc's track layout only where the model holds
+// finishing to it, that is with the host's netplay client: offered netplay
+// without a client never does, so a missing second disc is not blamed on the
+// layout.
+TEST_F(SetupWizardText, TheFinishHintBlamesTheTrackLayoutOnlyWithANetplayClient) {
+    static const RecompLauncherCDisc kTwo[] = {{1, nullptr, "/no/such/Ruckus (Disc 1).cue"},
+                                               {2, nullptr, "/no/such/Ruckus (Disc 2).cue"}};
+    const struct {
+        bool two_discs, offered, client;
+        bool blamed;
+    } cases[] = {
+        {false, true, true, true},
+        {true, true, false, false},
+    };
+    ImGui::GetIO().DisplaySize = ImVec2(1100, 1600);  // the whole page, none of it scrolled away
+    for (const auto& c : cases) {
+        RecompLauncherCGameInfo info = g;
+        info.netplay_offered = c.offered ? 1 : 0;
+        info.discs = c.two_discs ? kTwo : nullptr;
+        info.disc_count = c.two_discs ? 2 : 0;
+        auto m = Tamarind::test::psx_model(info);
+        m->netplay_client = c.client;
+        m->rom_chosen = true;
+        safe_copy(m->rom_path, sizeof m->rom_path, "/no/such/Ruckus.cue");
+        m->disc_verdict = 1;
+        m->disc_tracks_confirmed = 0;
+        ASSERT_FALSE(launcher_model_can_finish_setup(m.get()));
+        ImGui::GetIO().MousePos = ImVec2(-100, -100);
+        for (int settle = 0; settle < 3; ++settle) texts(m.get());  // the auto-sized window settles
+        const ImGuiWindow* w = ImGui::FindWindowByName("First-run setup");
+        ASSERT_NE(w, nullptr);
+        // The finish button opens the last row (no Back button, no rebuild row).
+        const ImVec2 pad = ImGui::GetStyle().WindowPadding;
+        ImGui::GetIO().MousePos = ImVec2(w->Pos.x + pad.x + 110, w->Pos.y + w->Size.y - pad.y - 17);
+        const std::string t = texts(m.get());
+        ASSERT_NE(t.find("Continue to launcher"), std::string::npos) << t;
+        EXPECT_EQ(t.find("Disc mount / track layout not accepted") != std::string::npos, c.blamed)
+            << c.two_discs << c.client << "\n"
+            << t;
+    }
+}
+
 TEST_F(SetupWizardText, MediaStepShowsTheDiscVerdictBeforeTheTrackWarning) {
     auto m = Tamarind::test::psx_model(g);
     ASSERT_TRUE(m->setup_open);
