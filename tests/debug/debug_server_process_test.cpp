@@ -1329,4 +1329,30 @@ TEST(DebugServerProcess, WedgedLoopLeavesAFreezeDumpWithASymbolisedStack) {
     EXPECT_TRUE(named) << dump["main_stack"].dump(1);
 }
 
+// A game started with the device trace asked for says so, and the trace
+// holds the vertical blanks the interrupt controller raised while it ran.
+TEST(DebugServerProcess, AnArmedDeviceTraceHoldsTheRunningGamesVerticalBlanks) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const uint16_t port = tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    Tamarind::test::RunningGame game(
+        dir.path(),
+        {"--headless", "--disc", Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string(), "--debug-port",
+         std::to_string(port)},
+        {"PSX_DEBUG_SERVER=1", "PSX_DEVTRACE=1"});
+    ASSERT_NE(Tamarind::test::game_debug_request(port, "ping"), "") << game.output();
+    json dump;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        dump = json::parse(Tamarind::test::game_debug_request(port, R"({"cmd":"devtrace_dump","src":0,"count":16})"),
+                           nullptr, false);
+        return dump.is_object() && dump.value("emitted", 0) > 0;
+    }))
+        << dump.dump() << game.output();
+    EXPECT_EQ(dump["armed"], 1);
+    EXPECT_EQ(dump["events"][0]["src"], "vblank");
+    EXPECT_NE(game.output().find("tamarind: device-event trace ARMED\n"), std::string::npos) << game.output();
+    game.stop();
+}
+
 }  // namespace
