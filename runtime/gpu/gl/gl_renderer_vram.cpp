@@ -504,8 +504,10 @@ VramRect Tamarind::gl::depth24_band(uint32_t x, uint32_t y, uint32_t width, uint
 bool Tamarind::gl::movie_frame_transfer(uint32_t x, uint32_t y, uint32_t width, uint32_t height, int tx, int ty, int w,
                                         int h) {
     if (w <= 0 || h <= 0 || (w <= 256 && h <= 256)) return false;
-    const int64_t dx = x & 1023u, dy = y & 511u, cw = display_words(std::min(width, 1024u)),
-                  dh = std::max(1, static_cast<int>(std::min(height, 512u)));
+    // The display's own size, not cut to VRAM: a PAL interlaced picture is
+    // 576 lines high, and a frame is judged against what is shown.
+    const int64_t dx = x & 1023u, dy = y & 511u, cw = std::max<int64_t>(8, (3 * static_cast<int64_t>(width) + 1) >> 1),
+                  dh = std::max<int64_t>(1, height);
     const int64_t px = tx & 1023, py = ty & 511;
     if (!(dx < px + w && px < dx + cw && dy < py + h && py < dy + dh)) return false;
     return (dh - 8 <= h && h <= dh + 16 && w >= (3 * cw) >> 2) || static_cast<int64_t>(w) * h >= (cw * dh) >> 1;

@@ -155,6 +155,16 @@ TEST(GlRendererRules, Depth24BandAndMovieFrames) {
         EXPECT_EQ(gl::movie_frame_transfer(0, 0, 320, 240, t.x, t.y, t.w, t.h), t.movie)
             << t.x << "," << t.y << " " << t.w << "x" << t.h;
     }
+    // A PAL interlaced display is 576 lines high, more than VRAM's 512 rows:
+    // a frame is measured against those 576 lines.
+    const Transfer pal[] = {
+        {0, 0, 480, 512, true},   // all of VRAM's rows: half the picture or more
+        {0, 0, 300, 440, false},  // under half of 480 x 576
+    };
+    for (const Transfer& t : pal) {
+        EXPECT_EQ(gl::movie_frame_transfer(0, 0, 320, 576, t.x, t.y, t.w, t.h), t.movie)
+            << t.x << "," << t.y << " " << t.w << "x" << t.h;
+    }
 }
 
 TEST(GlRendererRules, WideStencilStaleAreas) {
