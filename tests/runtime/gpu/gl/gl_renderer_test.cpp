@@ -341,6 +341,32 @@ TEST_F(GlRenderer, DebugVramDiffAndPeekCommands) {
     EXPECT_EQ(r["samples_xy_fbo_cpu"][0][3], "0x7FFF");
 }
 
+// The comparison reads the whole surface back: its coherence record is a
+// kind of its own (11) over all of VRAM, beside the ten kinds of drawing,
+// uploads and reads; it marks nothing for presentation.
+TEST_F(GlRenderer, TheVramComparisonLeavesAWholeVramRecordOfItsOwnKind) {
+    open();
+    uint64_t dirty_before[32], dirty_after[32];
+    int count = -1, box[4];
+    uint32_t items[8], values[8];
+    gl_renderer_sync_cpu();
+    gl_renderer_present_dirty(dirty_before);
+    const uint64_t before = gl_renderer_coh_total();
+    ASSERT_EQ(gl_renderer_vram_diff(&count, box, items, values), 1);
+    const uint64_t total = gl_renderer_coh_total();
+    ASSERT_GT(total, before);
+    int kind = 0;
+    int16_t c[4];
+    ASSERT_EQ(gl_renderer_coh_get(total - 1, nullptr, &kind, c), 1);
+    EXPECT_EQ(kind, 11);
+    EXPECT_EQ(c[0], 0);
+    EXPECT_EQ(c[1], 0);
+    EXPECT_EQ(c[2], 1023);
+    EXPECT_EQ(c[3], 511);
+    gl_renderer_present_dirty(dirty_after);
+    EXPECT_EQ(std::memcmp(dirty_before, dirty_after, sizeof dirty_after), 0);
+}
+
 TEST_F(GlRenderer, MissingEntryPointFallsBackToSoftware) {
     GlContext c("x11");
     ASSERT_NE(c.window(), nullptr) << c.error();
