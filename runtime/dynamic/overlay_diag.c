@@ -322,6 +322,8 @@ int overlay_loader_write_fp_file(const char* path) {
         fputs("]}", f);
     }
     fputs("]\n", f);
-    fclose(f);
+    /* A write the disk refused (a full disk) leaves a cut file: no count. */
+    const int failed = ferror(f);
+    if (fclose(f) != 0 || failed) return -1;
     return (int)n;
 }

@@ -252,6 +252,13 @@ TEST_F(OverlayControl, TheFingerprintLogKeepsTheLast65536Calls) {
     EXPECT_EQ(text.substr(text.size() - 2), "]\n");
 }
 
+TEST_F(OverlayControl, AFingerprintFileThatCouldNotBeWrittenIsNoCount) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device on this host";
+    OverlayRegSnap before{};
+    for (int i = 0; i < 3; i++) overlay_fp_log(0x80100000u, &before, &ctx(), 1);
+    EXPECT_EQ(overlay_loader_write_fp_file("/dev/full"), -1) << "the disk took none of the records";
+}
+
 TEST_F(OverlayControl, TheHotTableIsResetWhenRead) {
     if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
     psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
