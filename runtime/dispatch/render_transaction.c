@@ -578,6 +578,9 @@ static int gl_end(int kind, int keep) {
 }
 
 int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDrawFn draw, void* user, int kind) {
+    /* First of all: a request refused below must not leave an earlier,
+     * failed eye traced. */
+    render_stereo_trace_eye(-1);
     memset(&s_attempt, 0, sizeof s_attempt);
     s_attempt.attempt = ++s_stats.pass_attempts;
     s_attempt.plan = s_plan_serial;
@@ -608,7 +611,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     s_attempt.guest_cycle = psx_cycle_count;
     const uint64_t t_start = render_perf_ticks();
     const int traced = kind >= RENDER_TX_LEFT_EYE && !s_capture_mode && render_stereo_trace_on();
-    render_stereo_trace_eye(traced ? (int)((uint32_t)kind & 1u) : -1);
+    if (traced) render_stereo_trace_eye((int)((uint32_t)kind & 1u));
     EyeSample sample_before = {{0}, 0, 0};
     if (traced) eye_sample(&sample_before);
 

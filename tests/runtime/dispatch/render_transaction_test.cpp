@@ -865,6 +865,40 @@ TEST_F(RenderPair, ATracedPairLeavesOneRecord) {
     trace_pairs(false);
 }
 
+// A request refused at its arguments or the session's state leaves no eye
+// traced, even right after an eye whose begin was refused: a mod's own
+// stopwatch between them adds nothing to the frame trace.
+TEST_F(RenderPair, ARefusedRequestLeavesNoEyeTraced) {
+    trace_pairs(true);
+    const RenderPassPlan eye = pair_plan();
+    const RenderPassPlan bad{15, 1, 0, 0, 64, 64};
+    struct Case {
+        const RenderPassPlan* plan;
+        int kind;
+        const char* reason;
+    };
+    const Case cases[] = {{&bad, RENDER_TX_LEFT_EYE, "arguments"}, {&eye, RENDER_TX_PLAIN, "status"}};
+    unsigned records = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        g_gl.begin_ok = 0;
+        EXPECT_EQ(render_transaction(&cpu_, &eye, draw_and_keep, nullptr, RENDER_TX_RIGHT_EYE), 0);
+        EXPECT_STREQ(stats().last_failure.reason, "rect_range");
+        g_gl.begin_ok = 1;
+        EXPECT_EQ(render_transaction(&cpu_, c.plan, draw_and_keep, nullptr, c.kind), 0);
+        EXPECT_STREQ(stats().last_failure.reason, c.reason);
+        ASSERT_EQ(psx_frame_trace_open(), 1);
+        psx_mod_frame_trace_stage_begin(31);
+        spend_us(700);
+        psx_mod_frame_trace_stage_end(31);
+        ASSERT_EQ(psx_frame_trace_commit(), 1);
+        PsxFrameTraceRecord r[4];
+        ASSERT_EQ(psx_frame_trace_read(r, 4), ++records);
+        EXPECT_EQ(r[records - 1].stages_us[31], 0u);
+    }
+    trace_pairs(false);
+}
+
 // What the renderer counted while each eye ran: its primitives, the bytes it
 // uploaded and the writes it had refused go to that eye; the newest GPU
 // timing goes to the pair, failed or published.
