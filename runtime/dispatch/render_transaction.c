@@ -713,7 +713,9 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     }
     const uint32_t leaks = gl()->leaks() - leaks_before;
     s_stats.vram_leaks += leaks;
-    if (leaks || s_read_fault) kept = 0;
+    /* A fault on a guest thread's fiber could not jump out: the run went
+     * on to its end and is thrown away here. */
+    if (leaks || s_read_fault || s_stats.watchdog_fired) kept = 0;
 
     if (!gl_end(kind, kept)) {
         if (pair_kind && kept) render_stereo_note_reason("eye_capture");

@@ -277,6 +277,53 @@ int draw_and_keep(CPUState* cpu, void*, uint32_t) {
     return 1;
 }
 
+// A guest thread of the run spins on a fiber of its own past the watchdog's
+// budget: no jump leaves that fiber's stack, the thread finishes, and the
+// run, drawn to its end, is still thrown away as a watchdog fault.
+struct ForeignSpin {
+    PsxFiber home = nullptr;
+    int after = 0;
+};
+
+void spin_on_own_fiber(void* param) {
+    ForeignSpin* r = static_cast<ForeignSpin*>(param);
+    for (int i = 0; i < 2000000; ++i) psx_cpu_charge(10);
+    r->after = 1;
+    psx_fiber_switch(r->home);
+}
+
+int draw_spinning_on_another_fiber(CPUState* cpu, void* user, uint32_t) {
+    ForeignSpin* r = static_cast<ForeignSpin*>(user);
+    cpu->gpr[4] = 0xF00Du;
+    r->home = psx_fiber_convert_thread();
+    PsxFiber other = psx_fiber_create(64 * 1024, spin_on_own_fiber, r);
+    if (!r->home || !other) return 1;
+    psx_fiber_switch(other);
+    psx_fiber_destroy(other);
+    return 1;
+}
+
+TEST_F(RenderTransaction, AWatchdogOnAnotherFiberLetsTheRunEndAndThrowsItAway) {
+    const CPUState before = cpu_;
+    const uint64_t cycles = psx_cycle_count;
+    ForeignSpin r;
+    const RenderPassPlan p = plan();
+    const std::string text = output_of(2, [&] {
+        EXPECT_EQ(render_transaction(&cpu_, &p, draw_spinning_on_another_fiber, &r, RENDER_TX_LEFT_EYE), 0);
+    });
+    EXPECT_EQ(r.after, 1) << "no jump leaves the other fiber's stack";
+    EXPECT_EQ(std::memcmp(&cpu_, &before, sizeof cpu_), 0);
+    EXPECT_EQ(psx_cycle_count, cycles);
+    const RenderPassStats s = stats();
+    EXPECT_EQ(s.watchdog, 1u);
+    EXPECT_GT(s.guest_cycles_last, 8000000u) << "the thread ran on past the budget";
+    EXPECT_EQ(s.passes, 0u);
+    EXPECT_EQ(s.aborted, 1u);
+    EXPECT_EQ(g_gl.last_keep, 0);
+    EXPECT_EQ(g_psx_render_pass_active, 0u);
+    EXPECT_NE(text.find("tamarind: render pass rolled back (guest-cycle watchdog)\n"), std::string::npos) << text;
+}
+
 TEST_F(RenderTransaction, CleanRunIsKeptAndVerified) {
     psx_switch_set(PSX_SW_RENDER_PASS_VERIFY, "1");
     render_pass_reset_session();
