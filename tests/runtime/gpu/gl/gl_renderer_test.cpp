@@ -558,6 +558,21 @@ TEST_F(GlRenderer, TransferQueuesWrappedRectanglesAndReadsBack) {
     EXPECT_EQ(box[3], -1);
 }
 
+// A single-word write past VRAM's edges lands where the console wraps it and
+// queues only that word for the surfaces.
+TEST_F(GlRenderer, PokeWrapsAndQueuesOneWord) {
+    open(1);
+    gl_renderer_flush_cpu_uploads();
+    gr_vram_write(1030, 600, 0x4321);
+    EXPECT_EQ(px(6, 88), 0x4321);
+    VramRect q[16];
+    ASSERT_EQ(gl_renderer_upload_queue(q), 1);
+    EXPECT_TRUE(same(q[0], 6, 88, 6, 88));
+    uint16_t w = 0;
+    ASSERT_EQ(gl_renderer_fbo_peek(6, 88, 1, 1, &w), 1);
+    EXPECT_EQ(w, 0x4321);
+}
+
 // While the display shows 24-bit colour, movie frames stay in the CPU copy;
 // when it ends, the band it showed is cleared on the GPU surfaces.
 TEST_F(GlRenderer, Depth24DisplayKeepsMovieFramesOffTheSurfaces) {
