@@ -18,6 +18,7 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/process.h"
 #include "platform/socket.h"
@@ -870,20 +871,61 @@ TEST(DebugServerProcess, FileWritersSayWhyANameIsRefused) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
-// The process whose current folder is dir (the game a test started there).
+// The game a test started in dir: the process running the program installed
+// there, with dir as its current folder.
 int process_in(const fs::path& dir) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator("/proc", ec)) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code link_ec;
-        if (fs::read_symlink(e.path() / "cwd", link_ec) == dir) return std::stoi(name);
+        std::error_code cwd_ec, exe_ec;
+        if (fs::read_symlink(e.path() / "cwd", cwd_ec) == dir &&
+            fs::read_symlink(e.path() / "exe", exe_ec) == dir / "Ruckus_Zovirarodu") {
+            return std::stoi(name);
+        }
     }
     return 0;
 }
 
+// Busy loops on one processor, at the highest weight the test may give them
+// (nice -20 where it is allowed), until the object ends. A thread at
+// SCHED_IDLE beside them still gets its weight's share (3 against 1024 for
+// each loop at nice 0, 88761 at nice -20), and it gets it as whole slices
+// of a few milliseconds; a headless frame costs a fraction of one, and a
+// held-back game makes up its missed frames back to back, so one loop gave
+// it about twenty frames a second, too many for the watchdog's window to see
+// stalled frames. Four loops at nice -20 leave it about one slice every
+// few minutes; four at nice 0, about one every four seconds. Other work on
+// that processor only shrinks its share further.
+class ProcessorHog {
+public:
+    explicit ProcessorHog(int cpu) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        for (int i = 0; i < 4; ++i) {
+            loops_.emplace_back([this, one] {
+                sched_setaffinity(0, sizeof one, &one);
+                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -20);
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+    ~ProcessorHog() {
+        stop_ = true;
+        for (std::thread& t : loops_) t.join();
+    }
+    ProcessorHog(const ProcessorHog&) = delete;
+    ProcessorHog& operator=(const ProcessorHog&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> loops_;
+};
+
 // A machine too busy to give the game's emulation thread a processor is no
-// frozen game: with the thread held back by a busy loop on its processor,
+// frozen game: with the thread held back by busy loops on its processor,
 // the frames stall, the watchdog says the machine is busy, and no freeze
 // dump is written.
 TEST(DebugServerProcess, ABusyMachineIsNoFreeze) {
@@ -901,25 +943,21 @@ TEST(DebugServerProcess, ABusyMachineIsNoFreeze) {
     CPU_ZERO(&one);
     CPU_SET(cpu, &one);
     // The emulation thread is the process's main thread: it gets the
-    // processor only when nothing else wants it, and the busy loop does.
+    // processor only when nothing else wants it, and the busy loops do.
     ASSERT_EQ(sched_setaffinity(pid, sizeof one, &one), 0);
     sched_param idle{};
     ASSERT_EQ(sched_setscheduler(pid, SCHED_IDLE, &idle), 0);
-    std::atomic<bool> stop{false};
-    std::thread busy([&] {
-        sched_setaffinity(0, sizeof one, &one);
-        while (!stop.load(std::memory_order_relaxed)) {
-        }
-    });
     json beat;
-    const bool excused = Tamarind::test::wait_until(
-        [&] {
-            beat = parsed(heartbeat);
-            return beat.value("busy_machine_ticks", 0) >= 5;
-        },
-        120.0, std::chrono::milliseconds(50));
-    stop = true;
-    busy.join();
+    bool excused = false;
+    {
+        ProcessorHog hog(cpu);
+        excused = Tamarind::test::wait_until(
+            [&] {
+                beat = parsed(heartbeat);
+                return beat.value("busy_machine_ticks", 0) >= 5;
+            },
+            120.0, std::chrono::milliseconds(50));
+    }
     sched_param normal{};
     sched_setscheduler(pid, SCHED_OTHER, &normal);
     sched_setaffinity(pid, sizeof allowed, &allowed);
