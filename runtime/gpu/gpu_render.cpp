@@ -117,25 +117,31 @@ int64_t axis_direction(int64_t gx, int64_t gy) {
 
 extern "C" {
 
+void gr_triangle_texel_directions(const int x[3], const int y[3], const int u[3], const int v[3], int64_t* du,
+                                  int64_t* dv) {
+    *du = *dv = 0;
+    const int64_t x0 = x[0], x1 = x[1], x2 = x[2], y0 = y[0], y1 = y[1], y2 = y[2];
+    const int64_t area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+    if (area == 0) return;
+    auto gx = [&](const int* a) { return a[0] * (y1 - y2) + a[1] * (y2 - y0) + a[2] * (y0 - y1); };
+    auto gy = [&](const int* a) { return a[0] * (x2 - x1) + a[1] * (x0 - x2) + a[2] * (x1 - x0); };
+    *du = axis_direction(gx(u), gy(u));
+    *dv = axis_direction(gx(v), gy(v));
+    if (area < 0) {
+        *du = -*du;
+        *dv = -*dv;
+    }
+}
+
 void gr_triangle_texel_box(const int x[3], const int y[3], const int u[3], const int v[3],
                            int perspective, int32_t box[4]) {
     int umin = std::min({u[0], u[1], u[2]}), umax = std::max({u[0], u[1], u[2]});
     int vmin = std::min({v[0], v[1], v[2]}), vmax = std::max({v[0], v[1], v[2]});
     if (!perspective) {
-        const int64_t x0 = x[0], x1 = x[1], x2 = x[2], y0 = y[0], y1 = y[1], y2 = y[2];
-        const int64_t area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-        if (area != 0) {
-            auto gx = [&](const int* a) { return a[0] * (y1 - y2) + a[1] * (y2 - y0) + a[2] * (y0 - y1); };
-            auto gy = [&](const int* a) { return a[0] * (x2 - x1) + a[1] * (x0 - x2) + a[2] * (x1 - x0); };
-            int64_t su = axis_direction(gx(u), gy(u));
-            int64_t sv = axis_direction(gx(v), gy(v));
-            if (area < 0) {
-                su = -su;
-                sv = -sv;
-            }
-            trim_axis(su, &umin, &umax);
-            trim_axis(sv, &vmin, &vmax);
-        }
+        int64_t su = 0, sv = 0;
+        gr_triangle_texel_directions(x, y, u, v, &su, &sv);
+        trim_axis(su, &umin, &umax);
+        trim_axis(sv, &vmin, &vmax);
     }
     finish_axis(umin, umax, &box[0], &box[2]);
     finish_axis(vmin, vmax, &box[1], &box[3]);

@@ -160,6 +160,11 @@ void gr_display_mode_changed(void);
  * with the software rasteriser's bilinear limits. */
 void gr_triangle_texel_box(const int x[3], const int y[3], const int u[3], const int v[3],
                            int perspective, int32_t box[4]);
+/* The screen direction in which u and v grow along a flat triangle's rows or
+ * columns (the sign the box's trim follows; 0 when neither or a degenerate
+ * triangle). */
+void gr_triangle_texel_directions(const int x[3], const int y[3], const int u[3], const int v[3], int64_t* du,
+                                  int64_t* dv);
 /* The same for a rectangle sampling (ua, va) .. (ub, vb), end exclusive. */
 void gr_rect_texel_box(int ua, int va, int ub, int vb, int32_t box[4]);
 

@@ -2,6 +2,7 @@
 // replacement-texture cache sizing, upload queue, scale choice, high-resolution
 // windows, seams, projected clipping), shared with the tests.
 #include "runtime/gpu/gl/gl_renderer_state.h"
+#include "runtime/gpu/gpu_render.h"
 
 #include <locale.h>
 
@@ -204,37 +205,23 @@ void page_limits(int lo, int hi, int* out_lo, int* out_hi) {
     }
 }
 
+// The software rasteriser's texel box, and for a flat triangle sampled
+// backwards the texel coordinates moved on by one, so the rows and columns
+// sampled are the console's.
 void texel_limits(const int xs[3], const int ys[3], float us[3], float vs[3], bool perspective, int lim[4]) {
     int u[3], v[3];
     for (int i = 0; i < 3; ++i) {
         u[i] = static_cast<int>(us[i]);
         v[i] = static_cast<int>(vs[i]);
     }
-    int umin = std::min({u[0], u[1], u[2]}), umax = std::max({u[0], u[1], u[2]});
-    int vmin = std::min({v[0], v[1], v[2]}), vmax = std::max({v[0], v[1], v[2]});
-    if (!perspective) {
-        const int64_t x0 = xs[0], x1 = xs[1], x2 = xs[2], y0 = ys[0], y1 = ys[1], y2 = ys[2];
-        const int64_t A = (y2 - y0) * (x1 - x0) - (x2 - x0) * (y1 - y0);
-        if (A != 0) {
-            auto dir = [&](const int* t) {
-                const int64_t gx = t[0] * (y1 - y2) + t[1] * (y2 - y0) + t[2] * (y0 - y1);
-                const int64_t gy = t[0] * (x2 - x1) + t[1] * (x0 - x2) + t[2] * (x1 - x0);
-                int64_t g = gy == 0 ? gx : (gx == 0 ? gy : 0);
-                return A < 0 ? -g : g;
-            };
-            const int64_t gu = dir(u), gv = dir(v);
-            if (gu > 0 && umax > umin) --umax;
-            if (gu < 0 && umax > umin) ++umin;
-            if (gv > 0 && vmax > vmin) --vmax;
-            if (gv < 0 && vmax > vmin) ++vmin;
-            for (int i = 0; i < 3; ++i) {
-                if (gu < 0) us[i] += 1.0f;
-                if (gv < 0) vs[i] += 1.0f;
-            }
-        }
+    gr_triangle_texel_box(xs, ys, u, v, perspective ? 1 : 0, lim);
+    if (perspective) return;
+    int64_t gu = 0, gv = 0;
+    gr_triangle_texel_directions(xs, ys, u, v, &gu, &gv);
+    for (int i = 0; i < 3; ++i) {
+        if (gu < 0) us[i] += 1.0f;
+        if (gv < 0) vs[i] += 1.0f;
     }
-    page_limits(umin, umax, &lim[0], &lim[2]);
-    page_limits(vmin, vmax, &lim[1], &lim[3]);
 }
 
 int upload_queue_add(UploadQueue* q, int x0, int y0, int x1, int y1, int pipeline_ready) {
