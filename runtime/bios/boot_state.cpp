@@ -1231,7 +1231,10 @@ int boot_state_save_buffer_raw(CPUState* cpu, uint32_t checksum, uint32_t entry,
 int boot_state_capture_raw(CPUState* cpu, uint32_t checksum, uint32_t entry, uint8_t** data, uint64_t* capacity,
                            uint64_t* out_size) {
     if (!data || !capacity) return 0;
-    BootStateTarget t{nullptr, *data, 0, *data ? *capacity : 0, 1};
+    // A buffer without a capacity, or a capacity without a buffer, is a
+    // caller's slip: growing either could free or write memory it does not own.
+    if ((*data == nullptr) != (*capacity == 0)) return 0;
+    BootStateTarget t{nullptr, *data, 0, *capacity, 1};
     const int ok = boot_state_save_to(&t, cpu, checksum, entry);
     *data = t.buffer;
     *capacity = t.capacity;

@@ -607,10 +607,32 @@ TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
     gpu_vram_dirty_set_tracking(0);
     EXPECT_TRUE(m.raw_image() == incremental);
 
-    uint8_t* none = nullptr;
     uint64_t no_cap = 7, size = 0;
     EXPECT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, nullptr, &no_cap, &size), 0);
-    (void)none;
+}
+
+// The buffer and its capacity travel as a pair: a buffer with no capacity or a
+// capacity with no buffer is refused and both are left as they were.
+TEST_F(BootState, ARawCaptureRefusesABufferAndCapacityThatDisagree) {
+    ASSERT_TRUE(m.start(kBefore));
+    uint8_t held[16] = {};
+    struct Case {
+        uint8_t* buffer;
+        uint64_t capacity;
+    };
+    for (const Case c : {Case{nullptr, 4096}, Case{held, 0}}) {
+        uint8_t* buffer = c.buffer;
+        uint64_t capacity = c.capacity, size = 99;
+        EXPECT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buffer, &capacity, &size), 0);
+        EXPECT_EQ(buffer, c.buffer);
+        EXPECT_EQ(capacity, c.capacity);
+        EXPECT_EQ(size, 99u);
+    }
+    uint8_t* buffer = nullptr;
+    uint64_t capacity = 0, size = 0;
+    ASSERT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buffer, &capacity, &size), 1);
+    EXPECT_EQ(Bytes(buffer, buffer + size), m.raw_image());
+    std::free(buffer);
 }
 
 // The per-frame captures (rewind, the capture ring) need no one to switch
