@@ -51,10 +51,11 @@ void size_text(LauncherModel& m, long size) {
     }
 }
 
-// Cartridge platforms: the bytes through the host's loader or the file.
+// Cartridge platforms: the bytes through the host's loader or the file. The
+// loader counts only with its release, which gives back what it handed out.
 void identify_content(LauncherModel& m) {
     const RecompLauncherCGameInfo* g = m.host;
-    if (g && g->load_rom) {
+    if (g && g->load_rom && g->free_rom) {
         void* data = nullptr;
         size_t size = 0;
         char message[1024] = "";
@@ -68,7 +69,7 @@ void identify_content(LauncherModel& m) {
             m.rom_verdict = 6;
             verdict_text(m, message[0] ? message : "This file could not be read.");
         }
-        if (data && g->free_rom) g->free_rom(g->load_rom_user, data);
+        if (data) g->free_rom(g->load_rom_user, data);
         return;
     }
     FILE* f = lm_open_for_reading(m.rom_path);

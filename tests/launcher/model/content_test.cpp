@@ -428,3 +428,44 @@ TEST_F(Content, CartridgeContentIsReadAndIdentified) {
     EXPECT_EQ(v.rom_verdict, 1);
     EXPECT_EQ(g_accepted, good);
 }
+
+namespace {
+int g_loads = 0;
+int g_frees = 0;
+// Hands back bytes other than the file's, so the verdict shows which was read.
+int load_other_bytes(void*, const char*, void** data, size_t* size, char*, size_t) {
+    ++g_loads;
+    *data = new char[5]{'O', 'T', 'H', 'E', 'R'};
+    *size = 5;
+    return 1;
+}
+void free_loaded(void*, void* data) {
+    ++g_frees;
+    delete[] static_cast<char*>(data);
+}
+}  // namespace
+
+// The host's content loader is taken only with its release: a loader without
+// one would leave every buffer it gives behind, so the file is read instead.
+TEST_F(Content, TheContentLoaderIsTakenOnlyWithItsRelease) {
+    info.platform_name = "SUPER NINTENDO";
+    uint8_t digest[1][32];
+    tamui_sha256_compute("FILE", 4, digest[0]);
+    info.rom_sha256 = digest;
+    info.rom_sha256_count = 1;
+    const std::string game = file("game.sfc");
+    struct Case {
+        bool with_release;
+        int loads, frees, verdict;
+    } cases[] = {{true, 1, 1, 4}, {false, 0, 0, 1}};
+    for (const Case& c : cases) {
+        g_loads = g_frees = 0;
+        info.load_rom = load_other_bytes;
+        info.free_rom = c.with_release ? free_loaded : nullptr;
+        LauncherModel& m = init();
+        launcher_model_set_rom(&m, game.c_str());
+        EXPECT_EQ(g_loads, c.loads) << c.with_release;
+        EXPECT_EQ(g_frees, c.frees) << c.with_release;
+        EXPECT_EQ(m.rom_verdict, c.verdict) << c.with_release;
+    }
+}
