@@ -411,10 +411,6 @@ extern "C" void launcher_model_init(LauncherModel* model, const RecompLauncherCS
         m.player_count = 2;
         m.media_noun = "ROM";
         m.direct_assist = -1;
-        m.fast_forward_min = 2;
-        m.fast_forward_max = 2;
-        m.fast_forward_fixed = 1;
-        m.refresh_class = 6;
     }
     if (settings) std::memcpy(&m.settings, settings, sizeof m.settings);
     normalise_settings(m);

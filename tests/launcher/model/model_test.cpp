@@ -208,6 +208,12 @@ TEST(LauncherModelInit, WithoutRecordsGivesTheDefaults) {
     EXPECT_EQ(m->player_count, 2);
     EXPECT_EQ(m->direct_assist, -1);
     EXPECT_EQ(m->disc_selected, -1);
+    // Without a host nothing bounds fast forward or names a refresh rate.
+    EXPECT_EQ(m->fast_forward_min, 0);
+    EXPECT_EQ(m->fast_forward_max, 0);
+    EXPECT_EQ(m->fast_forward_fixed, 0);
+    EXPECT_EQ(m->settings.fast_forward_speed, 0);
+    EXPECT_EQ(m->refresh_class, 0);
     EXPECT_EQ(m->profile, &kSystemProfileSnes);
     EXPECT_FALSE(launcher_model_start_from_available(m.get()));
     EXPECT_EQ(m->settings.rewind_depth, 50);
