@@ -255,6 +255,10 @@ bool read_whole(const char* path, std::string* out) {
     return Tamarind::platform::read_regular_file(path, *out, nullptr, ROM_PATCH_MAX_OUTPUT);
 }
 
+// The cache name and its temporary name ("%s.tmp") keep within these.
+constexpr size_t kCacheNameLimit = 512;
+constexpr size_t kCacheTempLimit = 520;
+
 void forget_cache(LauncherRomPatch* p) {
     p->cache_path[0] = '\0';
     p->cache_sha1[0] = '\0';
@@ -307,7 +311,7 @@ int launcher_rom_patch_cache_name(const char* folder, const char* rom_sha1, cons
         if (dot && std::strlen(dot) <= 12) ext = dot;
     }
     const std::string name = std::string(folder) + sep + rom_sha1 + "-" + patch_sha1 + ext;
-    if (name.size() >= ROM_PATCH_PATH_BYTES || name.size() + 1 > out_size) return 0;
+    if (name.size() >= kCacheNameLimit || name.size() + 1 > out_size) return 0;
     std::memcpy(out, name.c_str(), name.size() + 1);
     return 1;
 }
@@ -360,7 +364,7 @@ int launcher_rom_patch_prepare(LauncherRomPatch* p) {
     std::snprintf(crc, sizeof crc, "%08x", crc32_compute(image, image_size));
     char name[ROM_PATCH_PATH_BYTES];
     if (!launcher_rom_patch_cache_name(p->cache_dir, p->rom_sha1, patch_sha1, p->rom_path, name, sizeof name) ||
-        std::strlen(name) + 4 >= 520) {
+        std::strlen(name) + 4 >= kCacheTempLimit) {
         set_text(p->status, "The patched-ROM cache path is too long.");
         return 0;
     }

@@ -312,6 +312,28 @@ TEST(RomPatchPrepare, CacheNames) {
     EXPECT_EQ(launcher_rom_patch_cache_name(deep.c_str(), "aaa", "bbb", "/r/g.smc", out, sizeof out), 0);
 }
 
+// A cache name (folder, separator, two 40-digit digests, "-" and ".smc":
+// the folder plus 86 characters) stays below 512 characters.
+TEST(RomPatchPrepare, ACacheNameOf512CharactersIsTooLong) {
+    const std::string sha(40, 'a');
+    char out[ROM_PATCH_PATH_BYTES];
+    const std::string fits = "/" + std::string(424, 'f');
+    ASSERT_EQ(launcher_rom_patch_cache_name(fits.c_str(), sha.c_str(), sha.c_str(), "/r/g.smc", out, sizeof out), 1);
+    EXPECT_EQ(std::strlen(out), 511u);
+    const std::string deeper = fits + "f";
+    EXPECT_EQ(launcher_rom_patch_cache_name(deeper.c_str(), sha.c_str(), sha.c_str(), "/r/g.smc", out, sizeof out), 0);
+
+    Prepared s;
+    Bytes patch = bytes("PATCH");
+    record(patch, 0, bytes("AB"));
+    s.patch_file(patch);
+    std::snprintf(s.p.rom_sha1, sizeof s.p.rom_sha1, "%s", sha.c_str());
+    s.p.cache_dir = deeper.c_str();
+    EXPECT_EQ(launcher_rom_patch_prepare(&s.p), 0);
+    EXPECT_STREQ(s.p.status, "The patched-ROM cache path is too long.");
+    EXPECT_STREQ(s.p.cache_path, "") << "nothing prepared";
+}
+
 TEST(RomPatchPrepare, PublishesTheCheckedImage) {
     Prepared s;
     Bytes patch = bytes("PATCH");
