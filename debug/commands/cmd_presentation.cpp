@@ -13,22 +13,19 @@
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/present/png_writer.h"
 #include "runtime/gpu/present/present_image_ring.h"
-#include "runtime/gpu/gl/render_thread.h"
+#include "runtime/gpu/gl/gl_renderer.h"
 
 namespace {
 
-// The ring is pushed from the presenting thread: readers wait for it.
-struct RingSync {
-    RingSync() { rt_acquire("present_image_ring"); }
-    ~RingSync() { rt_release(); }
-    RingSync(const RingSync&) = delete;
-    RingSync& operator=(const RingSync&) = delete;
-};
+// The ring is pushed from the presenting thread: readers hold the render
+// thread as every other reader does, to the frame's end. A hold of its own,
+// released here, would also give back a hold the renderer took earlier.
+void ring_sync() { gl_renderer_render_thread_sync("present_image_ring"); }
 
 }  // namespace
 
 void cmd_present_image_ring_stats(uint32_t id, const char*) {
-    RingSync sync;
+    ring_sync();
     uint32_t oldest = 0, newest = 0, count = 0, oldest_seq = 0, newest_seq = 0;
     present_image_ring_span(&oldest, &newest, &count);
     present_image_ring_sequence_span(&oldest_seq, &newest_seq);
@@ -55,7 +52,7 @@ void cmd_present_image_ring_get(uint32_t id, const char* line) {
     uint32_t shown_frame = static_cast<uint32_t>(frame);
     int found = 0;
     {
-        RingSync sync;
+        ring_sync();
         found = by_frame ? present_image_ring_get_rgb(shown_frame, &rgb, &w, &h)
                          : present_image_ring_get_sequence_rgb(static_cast<uint32_t>(sequence), &rgb, &w, &h,
                                                                &shown_frame);

@@ -11,6 +11,7 @@
 #include "debug/debug_reply.h"
 #include "runtime/gpu/present/png_writer.h"
 #include "runtime/gpu/present/present_image_ring.h"
+#include "runtime/gpu/gl/render_thread.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -72,6 +73,24 @@ TEST(PresentImageRingCommands, StatsGetAndRefusals) {
     EXPECT_EQ(run_debug_command(R"({"cmd":"present_image_ring_stats"})")["frozen"], 1);
     run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
     EXPECT_EQ(run_debug_command(R"({"cmd":"present_image_ring_stats"})")["frozen"], 0);
+}
+
+// A ring request waits for the render thread the way every reader does; a
+// hold someone else took before it (the renderer holds the thread for whole
+// frames while a 24-bit picture is shown) is still in place after it.
+TEST(PresentImageRingCommands, ARingRequestKeepsAHoldTakenBeforeIt) {
+    const RtConfig config{1u << 20, 2, [](void*, const RtRecordHeader*, const void*) {}, [](void*, int) {}, nullptr,
+                          nullptr};
+    ASSERT_EQ(rt_start(&config), 1);
+    rt_acquire("earlier");
+    ASSERT_EQ(rt_held(), 1);
+    EXPECT_EQ(run_debug_command(R"({"cmd":"present_image_ring_stats"})")["ok"], true);
+    EXPECT_EQ(rt_held(), 1) << "stats";
+    EXPECT_EQ(run_debug_command(R"({"cmd":"present_image_ring_get","frame":999999,"path":"a.png"})")["error"],
+              "image not in presented-image ring");
+    EXPECT_EQ(rt_held(), 1) << "get";
+    rt_release();
+    rt_stop();
 }
 
 }  // namespace
