@@ -22,7 +22,7 @@ struct State {
     int32_t refresh_countdown = 0;
     std::vector<rui_saves::Profile> profiles;
     std::vector<rui_saves::Profile> included_profiles;
-    uint32_t included_present = 0;
+    std::vector<bool> included_present;  // per built-in save: read whole
     std::string status_message;
     bool status_ok = false;
     bool open_new_popup = false;
@@ -49,7 +49,10 @@ struct State {
 };
 
 extern State g;
-extern std::string g_last_dir;  // the folder of the last file chosen on the simple home
+extern std::string g_last_dir;
+
+// Whether the built-in save at that index was read whole at the last re-scan.
+bool included_usable(size_t index);  // the folder of the last file chosen on the simple home
 
 // The chosen file's folder becomes the next chooser's start.
 void remember_dir(const char* path);

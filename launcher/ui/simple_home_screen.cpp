@@ -171,7 +171,7 @@ void included(LauncherModel* model, const LauncherTheme& th, float w) {
     for (int i = 0; i < n; ++i) {
         const RecompLauncherCBundledSave& b = h->bundled[i];
         const rui_saves::Profile& p = g.included_profiles[static_cast<size_t>(i)];
-        const bool present = i < 32 && (g.included_present >> i) & 1u;
+        const bool present = included_usable(static_cast<size_t>(i));
         ImGui::PushID(i + 1000);
         const ImVec2 top = ImGui::GetCursorScreenPos();
         ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -357,10 +357,12 @@ void dialogs(LauncherModel* model, const LauncherTheme& th) {
 
 }  // namespace
 
+bool included_usable(size_t index) { return index < g.included_present.size() && g.included_present[index]; }
+
 void refresh(LauncherModel* model) {
     g.profiles = rui_saves::list(saves_folder(model), describer(model));
     g.included_profiles.clear();
-    g.included_present = 0;
+    g.included_present.clear();
     const RecompLauncherCSimpleHome* h = home(model);
     for (int i = 0; h && h->bundled && i < h->bundled_count; ++i) {
         const RecompLauncherCBundledSave& b = h->bundled[i];
@@ -375,7 +377,7 @@ void refresh(LauncherModel* model) {
             ok = !path.empty() && rui_saves::inspect(path, describer(model), p);
         }
         g.included_profiles.push_back(p);
-        if (ok && i < 32) g.included_present |= 1u << i;
+        g.included_present.push_back(ok);
     }
     g.refresh_requested = false;
     g.refresh_countdown = 180;

@@ -60,7 +60,7 @@ protected:
                       profile("Sister's", "/saves/Sister's.sav", 1700000000, true, "Empty card"),
                       profile("broken", "/saves/broken.sav", 0, false, "Not a memory card image")};
         g.included_profiles = {profile("tournament", "saves/tournament.sav", 0, true, "1 block"), rui_saves::Profile{}};
-        g.included_present = 1;  // the first is there, the second is not
+        g.included_present = {true, false};  // the first is there, the second is not
         g.refresh_countdown = 1000;
     }
     void mark(const char* path) { launcher_model_set_memcard_path(model_.get(), 0, path); }

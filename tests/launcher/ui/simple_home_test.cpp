@@ -11,6 +11,7 @@
 #include "launcher/ui/setup_wizard.h"
 #include "launcher/model/setup_files.h"
 #include "launcher/ui/simple_home.h"
+#include "launcher/ui/simple_home_screen.h"
 #include "launcher/model/system_profiles.h"
 
 #include "support/temp_dir.h"
@@ -351,3 +352,22 @@ TEST_F(SimpleHome, DesktopChoosersStartAtTheChosenFileWhileItExists) {
 }
 
 }  // namespace
+
+// Every built-in save the descriptor lists is read and judged, however many
+// there are.
+TEST_F(SimpleHome, EveryBuiltInSaveIsJudged) {
+    const std::string card = blank_card();
+    std::vector<RecompLauncherCBundledSave> bundled(40);
+    for (RecompLauncherCBundledSave& b : bundled) {
+        b.label = "included";
+        b.data = reinterpret_cast<const uint8_t*>(card.data());
+        b.size = static_cast<uint32_t>(card.size());
+    }
+    bundled[1].size = 16;  // no card
+    home.bundled = bundled.data();
+    home.bundled_count = static_cast<int32_t>(bundled.size());
+    simple_home::refresh(model.get());
+    ASSERT_EQ(simple_home::g.included_profiles.size(), bundled.size());
+    for (size_t i = 0; i < bundled.size(); ++i) EXPECT_EQ(simple_home::included_usable(i), i != 1) << i;
+    EXPECT_FALSE(simple_home::included_usable(bundled.size()));
+}

@@ -343,7 +343,7 @@ TEST_F(ViewsWindow, SimpleHome) {
                    save_row("Sister's", "/saves/Sister's.sav", 1690000000, true, "Empty card"),
                    save_row("broken", "/saves/broken.sav", 0, false, "Not a memory card image")};
     st.included_profiles = {save_row("tournament", "saves/tournament.sav", 0, true, "1 block"), rui_saves::Profile{}};
-    st.included_present = 1;
+    st.included_present = {true, false};
     st.status_message = "\"Main save\" is now the save the game uses.";
     st.status_ok = true;
     launcher_model_set_memcard_path(m.get(), 0, "/saves/Main save.sav");
