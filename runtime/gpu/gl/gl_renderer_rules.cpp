@@ -92,14 +92,11 @@ int hd_cache_hint(uint64_t a, uint64_t b) {
 }
 
 uint64_t hd_cache_budget(const char* text) {
-    uint64_t mib = 2048;
-    if (text) {
-        mib = 0;
-        // Past the ceiling the digits no longer matter.
-        for (const char* c = text; *c >= '0' && *c <= '9' && mib <= 16384; ++c) mib = mib * 10 + (*c - '0');
-        mib = std::clamp<uint64_t>(mib, 64, 16384);
-    }
-    return mib << 20;
+    if (!text) return uint64_t{2048} << 20;
+    // Read as the other numeric switches are (blanks and a sign allowed); a
+    // value past either end saturates, so the range check still holds.
+    const long long mib = std::clamp<long long>(std::strtoll(text, nullptr, 10), 64, 16384);
+    return static_cast<uint64_t>(mib) << 20;
 }
 
 float seam_fine_px(const char* text) {

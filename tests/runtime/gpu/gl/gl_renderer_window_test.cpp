@@ -1329,6 +1329,10 @@ TEST(GlRendererRules, ReplacementBudgetAndImages) {
     EXPECT_EQ(gl::hd_cache_budget("512"), 512 * kMiB);
     EXPECT_EQ(gl::hd_cache_budget("300MiB"), 300 * kMiB) << "the leading digits";
     EXPECT_EQ(gl::hd_cache_budget("lots"), 64 * kMiB);
+    EXPECT_EQ(gl::hd_cache_budget(" 512"), 512 * kMiB) << "blanks before the value";
+    EXPECT_EQ(gl::hd_cache_budget("+512"), 512 * kMiB) << "a sign before the value";
+    EXPECT_EQ(gl::hd_cache_budget("-512"), 64 * kMiB);
+    EXPECT_EQ(gl::hd_cache_budget("-99999999999999999999999"), 64 * kMiB);
 
     struct Case {
         bool pixels;
