@@ -283,6 +283,7 @@ static void wide_backdrop_rows(int y, int h, uint16_t colour, int blend) {
     p_glUniform1f(s_geo_uXhalf, 512.0f);
     if (s_hiw) p_glUniform1f(s_geo_uShift, s_shift_hr);
     hr_end();
+    p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
 }
 
 static void glb_draw_flat_rect(int x, int y, int w, int h, uint16_t colour) {

@@ -1156,6 +1156,7 @@ static void hiw_flush_tail() {
     }
     hq_placement(s_shift_hr, 0.0f, 512.0f);
     hr_end();
+    if (!s_hiw) p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
     s_hq_n = 0;
     s_hq_vn = 0;
 }

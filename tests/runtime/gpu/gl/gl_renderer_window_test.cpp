@@ -667,6 +667,21 @@ TEST_F(GlRenderer, AWideConfigurationDrawsTheQueueFirst) {
     gl_renderer_set_wide_fast(1);
 }
 
+// Outside window mode a flush of the wide tail leaves the VRAM surface bound.
+TEST_F(GlRenderer, AFlushedWideTailLeavesTheVramSurfaceBound) {
+    open(2);
+    ASSERT_TRUE(wide_target_at_zero());
+    two_red_batches();
+    ASSERT_EQ(queue_stat(4), 2u);
+    gr_wide_configure(704, 32);
+    ASSERT_EQ(queue_stat(4), 0u);
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_NE(bound, 0);
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
 }  // namespace
 
 namespace {
@@ -677,6 +692,9 @@ TEST_F(GlRenderer, BackdropRectanglePaintsTheWholeWideRows) {
     open(2);
     ASSERT_TRUE(wide_target_at_zero());
     gr_draw_flat_rect(0, 10, 640, 10, c15(0, 31, 0));
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_NE(bound, 0) << "the rows are painted and the VRAM surface is bound again";
     gr_draw_flat_rect(0, 40, 600, 10, c15(0, 0, 31));
     gl_renderer_flush_cpu_uploads();  // a dump leaves the untextured batch waiting
     std::vector<uint32_t> wide(1408u * 1024u);
@@ -739,6 +757,21 @@ TEST_F(GlRenderer, WideDumpTakesTheOpenUntexturedBatch) {
     ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
     ASSERT_EQ(w, 1408);
     EXPECT_EQ(wide[static_cast<size_t>(20 * 2) * 1408 + (32 + 210) * 2] & 0xFFFFFFu, 0x00F800u);
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
+// Rows read from a wide surface hold the wide passes still waiting in the
+// queue, also when the frame is not copied in from VRAM (wide-fast off).
+TEST_F(GlRenderer, WideRowsHoldTheQueuedWidePasses) {
+    open(2);
+    ASSERT_TRUE(wide_target_at_zero());
+    two_red_batches();
+    ASSERT_EQ(queue_stat(4), 2u) << "both wide passes wait";
+    std::vector<uint32_t> rows(1408u * 2u);
+    ASSERT_EQ(gr_render_wide_display(rows.data(), 1408 * 4, 0, 20, 1), 1408 * 2);
+    EXPECT_EQ(queue_stat(4), 0u);
+    EXPECT_EQ(rows[(32 + 20) * 2] & 0xFFFFFFu, 0xF80000u);
     gl_renderer_set_wide_fast(1);
     gr_wide_configure(0, 0);
 }
