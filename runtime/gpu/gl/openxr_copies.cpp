@@ -122,8 +122,8 @@ GLint get_int(GLenum what) {
     return v;
 }
 
-// Blending and the stencil test change through the renderer's capability
-// cache, so that it keeps telling the truth.
+// Blending and the stencil test are read and changed through the renderer's
+// capability cache, so that it keeps telling the truth.
 void set_cap(GLenum cap, bool on) {
     if (cap == GL_BLEND) {
         gl::present_cap_blend(on);
@@ -136,9 +136,11 @@ void set_cap(GLenum cap, bool on) {
 
 struct SavedCaps {
     explicit SavedCaps(std::initializer_list<GLenum> list) {
+        bool blend = false, stencil = false;
+        gl::pgpu_core_caps(&blend, &stencil);
         for (GLenum c : list) {
             caps[n] = c;
-            was[n] = glIsEnabled(c) == GL_TRUE;
+            was[n] = c == GL_BLEND ? blend : c == GL_STENCIL_TEST ? stencil : glIsEnabled(c) == GL_TRUE;
             ++n;
         }
     }

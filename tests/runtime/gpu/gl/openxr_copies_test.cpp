@@ -15,6 +15,7 @@
 #include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gl/gl_renderer_session.h"
 #include "runtime/gpu/gl/openxr_bridge.h"
+#include "runtime/gpu/present/gl_present_core.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(OpenxrCopies, ColorDrawOrientationGammaAndLinear) {
     const std::vector<uint8_t> src = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 128, 128, 128, 200};
     const GLuint tex = texture(2, 2, &src);
 
-    glEnable(GL_BLEND);
+    Tamarind::gl::present_cap_blend(true);
     glViewport(0, 0, 17, 19);
     EXPECT_EQ(color_draw(tex, 0, 1.0f, 0), src) << "flip 0 keeps the rows";
     EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "blending restored";
@@ -122,7 +123,7 @@ TEST_F(OpenxrCopies, ColorDrawOrientationGammaAndLinear) {
     glGetIntegerv(GL_VIEWPORT, vp);
     EXPECT_EQ(vp[2], 17);
     EXPECT_EQ(vp[3], 19);
-    glDisable(GL_BLEND);
+    Tamarind::gl::present_cap_blend(false);
 
     std::vector<uint8_t> flipped(src.begin() + 8, src.end());
     flipped.insert(flipped.end(), src.begin(), src.begin() + 8);
@@ -135,6 +136,21 @@ TEST_F(OpenxrCopies, ColorDrawOrientationGammaAndLinear) {
 
     const std::vector<uint8_t> gam = color_draw(tex, 0, 2.0f, 0);
     EXPECT_NEAR(gam[12], std::lround(255.0 * std::sqrt(128 / 255.0)), 1);
+}
+
+// The saved blending and stencil states come from the renderer's capability
+// cache, not from GL, so that the restore writes back what the cache holds.
+TEST_F(OpenxrCopies, ColorDrawReadsBlendAndStencilThroughTheCapabilityCache) {
+    const std::vector<uint8_t> src(16, 255);
+    const GLuint tex = texture(2, 2, &src);
+    Tamarind::gl::present_cap_blend(true);
+    Tamarind::gl::present_cap_stencil(false);
+    glDisable(GL_BLEND);  // behind the cache's back
+    glEnable(GL_STENCIL_TEST);
+    color_draw(tex, 0, 1.0f, 0);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "restored to the cached state";
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << "restored to the cached state";
+    Tamarind::gl::present_cap_blend(false);
 }
 
 TEST_F(OpenxrCopies, NativeCopyOfTheWindowImageIsLinearAndUpright) {
