@@ -58,6 +58,8 @@ TEST_F(WsGameMode, PredicateGateAndForcedTwoD) {
     psx_write_word(0x80060000u, 4);
     gpu_ws_set_full_2d(1);
     EXPECT_EQ(ws_game_mode(), 0) << "a gate decides alone";
+    gpu_ws_set_gameplay_state_gate(0x80060000u, nullptr, 3);
+    EXPECT_EQ(ws_game_mode(), 1) << "a gate without values is no gate: full 2D decides";
     gpu_ws_set_gameplay_state_gate(0, nullptr, 0);
     EXPECT_EQ(ws_game_mode(), 1) << "full 2D";
     gpu_ws_set_full_2d(0);
