@@ -4,6 +4,7 @@
 #include "launcher/model/cards.h"
 #include "launcher/ui/draw.h"
 #include "launcher/ui/frame_loop.h"
+#include "launcher/ui/notice.h"
 #include "launcher/controls/input.h"
 #include "launcher/netplay/lobby.h"
 #include "launcher/ui/shell.h"
@@ -370,3 +371,21 @@ TEST_F(Shell, LobbyViewFollowsTheRoom) {
 }
 
 }  // namespace
+
+// A notice the host hands the launcher (why the last start was refused)
+// comes before every other dialog; they wait until it is answered.
+TEST_F(Shell, AStartNoticeComesBeforeTheOtherDialogs) {
+    m_ = psx_model(g_);
+    m_->restore_confirm_open = true;
+    recomp_launcher_set_start_notice("The game could not start", "The game did not start the last time.");
+    frames(2, ImVec2(-FLT_MAX, -FLT_MAX));
+    const std::string with_notice = frame_text();
+    EXPECT_TRUE(launcher_start_notice_pending());
+    EXPECT_NE(with_notice.find("The game did not start the last time."), std::string::npos) << with_notice;
+    EXPECT_EQ(with_notice.find("This resets display"), std::string::npos) << "the other dialogs wait";
+    recomp_launcher_set_start_notice(nullptr, nullptr);
+    frames(2, ImVec2(-FLT_MAX, -FLT_MAX));
+    const std::string after = frame_text();
+    EXPECT_NE(after.find("This resets display"), std::string::npos) << after;
+    m_->restore_confirm_open = false;
+}
