@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "psx_cycles.h"
 #include "runtime/bios/boot_state.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/mod_arena.h"
@@ -595,6 +596,35 @@ TEST_F(BootState, RefusedResumePcPutsTheMachineBack) {
     EXPECT_TRUE(after == before) << first_difference(before, after);
     auto accept = [](uint32_t) { return 1; };
     EXPECT_EQ(boot_state_load_buffer_checked(img.data(), img.size(), kStateBios, kStateEntry, &m.ctx, accept), 1);
+}
+
+// The CPU's pending-result deadlines are stored as what was left of them;
+// they are counted from the restored cycle counter even in an image that
+// places their section before the counter's.
+TEST_F(BootState, CpuTimingCountsFromTheRestoredCycleCounterWhereverItsSectionStands) {
+    ASSERT_TRUE(m.start(kBefore));
+    const Bytes img = m.image();
+    Parsed p = parse(img);
+    size_t cycles = p.secs.size(), timing = p.secs.size();
+    for (size_t i = 0; i < p.secs.size(); ++i) {
+        if (p.secs[i].id == 6) cycles = i;
+        if (p.secs[i].id == 20) timing = i;
+    }
+    ASSERT_LT(cycles, timing);
+    const Sec moved = p.secs[timing];
+    p.secs.erase(p.secs.begin() + static_cast<long>(timing));
+    p.secs.insert(p.secs.begin() + static_cast<long>(cycles), moved);
+    const Bytes reordered = rebuild(p);
+
+    ASSERT_TRUE(m.run(3000));
+    ASSERT_EQ(boot_state_load_buffer_quiet(img.data(), img.size(), kStateBios, kStateEntry, &m.ctx), 1);
+    const uint64_t now = psx_cycle_count, gte = m.ctx.gte_ready_cycle, muldiv = m.ctx.muldiv_ready_cycle;
+    ASSERT_TRUE(m.run(3000));
+    ASSERT_NE(psx_cycle_count, now);
+    ASSERT_EQ(boot_state_load_buffer_quiet(reordered.data(), reordered.size(), kStateBios, kStateEntry, &m.ctx), 1);
+    EXPECT_EQ(psx_cycle_count, now);
+    EXPECT_EQ(m.ctx.gte_ready_cycle, gte);
+    EXPECT_EQ(m.ctx.muldiv_ready_cycle, muldiv);
 }
 
 TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
