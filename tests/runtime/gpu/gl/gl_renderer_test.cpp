@@ -29,6 +29,10 @@ TEST(GlRendererRules, ScaleChoice) {
         {16, 0, 256ull << 20, -1, 8, 8, 0, 2, "clamped to 8x (memory budget ;"},
         {40, 0, 0, -1, 32, 32, 0, 4, "clamped to 32x (ceiling ;"},
         {4, 16384, k2G, 1, 1, 4, 1, 0, "(high-resolution window)"},
+        // Forced window mode with no window scale of 2 or more stays out of
+        // it: the displayed area would otherwise be rendered at 0x.
+        {1, 16384, k2G, 1, 1, 1, 0, 0, ""},
+        {8, 256, k2G, 1, 1, 1, 0, 1, "clamped to 1x (texture limit ;"},
     };
     for (const Case& c : cases) {
         const gl::ScaleChoice got = gl::choose_scale(c.request, c.limit, c.budget, c.window_switch);
@@ -915,6 +919,20 @@ TEST_F(GlRenderer, VramReadAfterDrawReturnsTheDrawnWord) {
 // The dual-raster switch answers the flag it set; turning it on forgets
 // what the GL surfaces held that the CPU copy lacked (they are never read
 // back in that mode), turning it off keeps the marks of later drawing.
+// The filter mode picks the shader's sampler: a value outside 0..3 (a
+// negative one from the environment included) is nearest sampling.
+TEST_F(GlRenderer, TextureFilterOutsideItsModesIsNearest) {
+    open(1);
+    const struct {
+        int asked, kept;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {-1, 0}, {-100, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(gr_set_texture_filter(c.asked), c.kept) << c.asked;
+        EXPECT_EQ(gr_texture_filter(), c.kept) << c.asked;
+    }
+    gr_set_texture_filter(0);
+}
+
 TEST_F(GlRenderer, DualRasterSwitchAnswersItsFlag) {
     open(1);
     const struct {
