@@ -72,6 +72,24 @@ TEST_F(WsTags, TheSpriteHookAnchorsAtTheLowHalfOfTheWordItNames) {
     }
 }
 
+// A GPU reset puts the sprite-tag and shaded-polygon stamps 1000 frames
+// before the frame it happens in, like every other widescreen stamp.
+TEST_F(WsTags, AResetPutsTheTagStampsAThousandFramesBack) {
+    put_packet(0x3000, kSprite);
+    ws_mode = 1;
+    WsDrawConfig c{16, 9, 3, 4, 0, 0x80004000u, 0};
+    gpu_ws_draw_set_config(&c);
+    s_frame_count = 5000;
+    psx_ws_sprite_tag(0x80003000u);
+    ws_bg_phase_note(0x30);
+    ASSERT_EQ(ws_last_tag_stamp(), 5000u);
+    ASSERT_EQ(ws_last_3d_stamp(), 5000u);
+    s_frame_count = 7000;
+    ws_tags_reset();
+    EXPECT_EQ(ws_last_tag_stamp(), 6000u);
+    EXPECT_EQ(ws_last_3d_stamp(), 6000u);
+}
+
 TEST_F(WsTags, ChangedWordOrCountStopsADigestBoundTag) {
     configure(1, 16, 9, 3, 4);
     WsTagStats was{};
