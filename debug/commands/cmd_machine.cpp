@@ -283,14 +283,16 @@ void cmd_d44_ring(uint32_t id, const char*) {
 }
 
 void cmd_timers_state(uint32_t id, const char*) {
+    // The fourth array is each counter's line state (the phase of a toggling
+    // counter's line).
     uint16_t counts[3], targets[3];
-    uint32_t modes[3], toggles[3], fracs[3];
-    timers_get_snapshot(counts, modes, targets, toggles, fracs);
+    uint32_t modes[3], lines[3], fracs[3];
+    timers_get_snapshot(counts, modes, targets, lines, fracs);
     ReplyText r(id);
     r.add(",\"timers\":[");
     for (int n = 0; n < 3; ++n) {
         r.add("%s{\"ch\":%d,\"counter\":%u,\"mode\":\"0x%04X\",\"target\":%u,\"irq_line\":%d,\"frac\":%u}",
-              n ? "," : "", n, counts[n], modes[n] & 0x1FFF, targets[n], 4 + n, fracs[n]);
+              n ? "," : "", n, counts[n], modes[n] & 0x1FFF, targets[n], static_cast<int32_t>(lines[n]), fracs[n]);
     }
     r.add("]}");
     r.send();

@@ -59,7 +59,25 @@ TEST(MachineCommands, TimersShowThirteenModeBits) {
     ASSERT_EQ(t["timers"].size(), 3u);
     const uint32_t mode = std::stoul(t["timers"][0]["mode"].get<std::string>(), nullptr, 16);
     EXPECT_EQ(mode & ~0x1FFFu, 0u);
-    EXPECT_EQ(t["timers"][2]["irq_line"], 6);
+}
+
+// Each counter's line state as the counters hold it (the phase a toggling
+// counter's line is in), not the number of its interrupt bit.
+TEST(MachineCommands, TimersShowEachCountersLineState) {
+    timers_init();
+    uint16_t counts[3], targets[3];
+    uint32_t modes[3], lines[3], fracs[3];
+    timers_get_snapshot(counts, modes, targets, lines, fracs);
+    lines[0] = 0;
+    lines[1] = 1;
+    lines[2] = 0;
+    ASSERT_EQ(timers_set_snapshot(counts, modes, targets, lines, fracs), 1);
+    const json t = run(R"({"cmd":"timers_state"})");
+    ASSERT_EQ(t["timers"].size(), 3u);
+    EXPECT_EQ(t["timers"][0]["irq_line"], 0);
+    EXPECT_EQ(t["timers"][1]["irq_line"], 1);
+    EXPECT_EQ(t["timers"][2]["irq_line"], 0);
+    timers_init();
 }
 
 TEST(MachineCommands, WatchedWordRingListsTheNewest32) {
