@@ -324,6 +324,34 @@ TEST_F(GlPresentRecords, ATracedPairCarriesTheNewestGpuTiming) {
     render_pass_reset_session();
 }
 
+// While the render thread times its own frames for dynamic resolution the
+// presentation's frame costs are not recorded: what the ring keeps is from
+// before, and is not reported as the current costs.
+TEST_F(GlPresentRecords, FrameCostsAreNotReportedWhileTheRenderThreadTimesItsFrames) {
+    for (int i = 0; i < 6; ++i) gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    double out[18];
+    const int kept = gl_renderer_perf_aggregate(-1, out);
+    if (kept == 0) GTEST_SKIP() << "no timer queries on this GL";
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    GlRenderThreadCosts before{}, c{};
+    gl_renderer_render_thread_costs(&before);
+    gl_renderer_render_thread_measure(1);
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        fill(0, 0, 8, 8, 40, 0, 0);
+        gl_renderer_render_thread_frame_boundary();
+        gl_renderer_render_thread_costs(&c);
+        return c.gpu_frames > before.gpu_frames;
+    }));
+    std::fill(out, out + 18, -1.0);
+    EXPECT_EQ(gl_renderer_perf_aggregate(-1, out), 0);
+    for (double v : out) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(gl_renderer_perf_latest_gpu(nullptr, nullptr, nullptr), 0);
+    // The records are still there: reported again once the thread stops timing.
+    gl_renderer_render_thread_measure(0);
+    EXPECT_EQ(gl_renderer_perf_aggregate(-1, out), kept);
+    gl_renderer_render_thread_stop();
+}
+
 TEST_F(GlPresentRecords, GpuTimingReportsFromTheFifthPresent) {
     double out[18];
     // Skipped presents are timed too.
