@@ -380,6 +380,26 @@ TEST_F(LocalMouse, InactiveSamplerLeavesTheStickAndFailedCaptureIsNoticed) {
     EXPECT_EQ(h_.notices, std::vector<std::string>{"Mouse capture failed; native controls remain active"});
 }
 
+// A policy removed at a game start takes its capture modes with it: the
+// next mod's policy starts in plain mode, where a release ends the capture.
+TEST_F(LocalMouse, APolicyInstalledAfterAClearStartsInPlainMode) {
+    ASSERT_EQ(policy_->persistent_capture(1), 1);
+    ASSERT_EQ(policy_->capture_across_transitions(1), 1);
+    policy_->clear();
+    const PSXModMousePolicy rec{32, 1, [](uint32_t) { return 1; },
+                                [](const PSXModMouseEvent* e) { s_mouse->events.push_back(*e); },
+                                [](uint64_t, PSXModMouseStick* s) { *s = s_mouse->stick; }};
+    ASSERT_EQ(policy_->install(&rec), 1);
+    Tamarind::psx::LocalMouseHost& host = policy_->host();
+    host.game_active = host.window_focused = host.pad_valid = host.pad_analog = true;
+    tick(16);
+    ASSERT_TRUE(click_down());
+    ASSERT_TRUE(policy_->captured());
+    tick(16);
+    click_up();
+    EXPECT_FALSE(policy_->captured()) << "the earlier policy's persistent capture must not carry over";
+}
+
 // Focus can move between a key's press and its release, so the release of
 // a key the policy kept from the game ends that hold from any window.
 TEST_F(ModInput, AKeyReleasedOutsideTheGameWindowEndsItsSuppression) {
