@@ -11,7 +11,6 @@
 #include <new>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "runtime/gpu/present/gl_present_core.h"
 #include "runtime/gpu/gl/gl_stereo_internal.h"
@@ -56,7 +55,8 @@ void free_slot(StereoPairSlot& s) {
     s = StereoPairSlot{};
 }
 
-// One eye image as RGB bytes, top row first.
+// One eye image as RGB bytes, top row first: an eye image holds VRAM lines
+// in VRAM order (its first row is the picture's top line), as the surfaces do.
 void read_eye_rgb(const StereoPairSlot& s, int eye, uint8_t* out) {
     const int w = s.eye_w[eye], h = s.eye_h[eye];
     present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo[eye]);
@@ -65,16 +65,6 @@ void read_eye_rgb(const StereoPairSlot& s, int eye, uint8_t* out) {
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, out);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    // OpenGL's rows run bottom up.
-    const size_t row = static_cast<size_t>(w) * 3;
-    std::vector<uint8_t> tmp(row);
-    for (int y = 0; y < h / 2; ++y) {
-        uint8_t* a = out + static_cast<size_t>(y) * row;
-        uint8_t* b = out + static_cast<size_t>(h - 1 - y) * row;
-        std::memcpy(tmp.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, tmp.data(), row);
-    }
 }
 
 void stereo_dump(const StereoPairSlot& s) {

@@ -934,4 +934,55 @@ TEST_F(GlStereo, DumpWritesAtMostOneHundredPairs) {
     written = nullptr;
 }
 
+// A dumped eye is the picture as the window shows it: its top VRAM line is
+// the file's first row, in the eye's own image and in the side-by-side one.
+TEST_F(GlStereo, DumpedImagesKeepThePicturesTopRowFirst) {
+    struct Rows {
+        uint8_t left_first[3] = {}, left_last[3] = {}, sbs_first[3] = {}, sbs_last[3] = {};
+        int left_images = 0, sbs_images = 0;
+    };
+    static Rows* rows = nullptr;
+    Rows r;
+    rows = &r;
+    gl_renderer_stereo_set_dump_writer([](const char*, const char* name, const uint8_t* rgb, int iw, int ih) {
+        const size_t last = static_cast<size_t>(ih - 1) * static_cast<size_t>(iw) * 3;
+        if (std::strstr(name, "_left")) {
+            std::memcpy(rows->left_first, rgb, 3);
+            std::memcpy(rows->left_last, rgb + last, 3);
+            ++rows->left_images;
+        }
+        if (std::strstr(name, "_sbs")) {
+            std::memcpy(rows->sbs_first, rgb, 3);
+            std::memcpy(rows->sbs_last, rgb + last, 3);
+            ++rows->sbs_images;
+        }
+        return 1;
+    });
+    gl_renderer_stereo_dump_arm("pairs", 1);
+    gl_renderer_stereo_stage_reset();
+    for (uint32_t e = 0; e < 2; ++e) {
+        ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 320, 240, 1), 1);
+        fill(0, 0, 320, 120, 255, 0, 0);    // the top half red
+        fill(0, 120, 320, 120, 0, 0, 255);  // the bottom half blue
+        ASSERT_EQ(gl_renderer_stereo_end(e, 1), 1);
+    }
+    psx_cycle_count = 1000;
+    ASSERT_EQ(publish(1, 1000), 1);
+    rows = nullptr;
+    // The window: the 8:3 canvas of 1280 x 480 at y 120, red above blue.
+    ASSERT_EQ(gl_renderer_stereo_set_presentation(1), 1);
+    present();
+    ASSERT_EQ(log_.w, 1280);
+    EXPECT_TRUE(is(320, 140, 255, 0, 0));
+    EXPECT_TRUE(is(320, 580, 0, 0, 255));
+    ASSERT_EQ(r.left_images, 1);
+    ASSERT_EQ(r.sbs_images, 1);
+    EXPECT_GT(r.left_first[0], 240);
+    EXPECT_LT(r.left_first[2], 16);
+    EXPECT_GT(r.left_last[2], 240);
+    EXPECT_LT(r.left_last[0], 16);
+    EXPECT_GT(r.sbs_first[0], 240);
+    EXPECT_GT(r.sbs_last[2], 240);
+}
+
 }  // namespace
