@@ -86,6 +86,13 @@ TEST_F(WsCommandSteps, ACensusNeverRecordedWritesNoFile) {
     EXPECT_EQ(Tamarind::test::read_file(path), "frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n");
 }
 
+// A dump the disk cannot take is a failure, not a count of rows.
+TEST_F(WsCommandSteps, ACensusDumpThatCannotBeWrittenFails) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    triangle(0, 10);
+    EXPECT_EQ(gpu_ws_census_dump(0, 1000, "/dev/full"), -1);
+}
+
 class WsDetector : public WsCommandSteps {
 protected:
     void SetUp() override {
