@@ -69,6 +69,9 @@ typedef void (*GlHdImageRelease)(struct GpuHdTextureImage* image);
 void gl_renderer_set_hd_image_source(GlHdImageAcquire acquire, GlHdImageRelease release);
 /* Makes replacement texture uploads fail as OpenGL errors would (tests). */
 void gl_renderer_test_fail_hd_uploads(int on);
+/* Makes the anisotropy parameter of replacement textures refused as by a
+ * driver without the anisotropic-filtering extension (tests). */
+void gl_renderer_test_refuse_hd_anisotropy(int on);
 /* Texture-replacement native authority: while on, textured draws may take
  * replacement images and VRAM is what the software rasteriser draws (the GL
  * surfaces are for display). Asked for while an upload is open, it begins

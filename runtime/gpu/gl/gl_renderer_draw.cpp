@@ -626,7 +626,8 @@ static int hd_gl_insert(const GpuHdTextureImage& im) {
     if (s_tex_aniso > 1) {
         // An extension on 3.3: a driver without it refuses the parameter,
         // which says nothing about the image.
-        glTexParameterf(GL_TEXTURE_2D, kGlTextureMaxAnisotropy, static_cast<float>(s_tex_aniso));
+        glTexParameterf(GL_TEXTURE_2D, s_fail_hd_anisotropy ? GLenum{0} : kGlTextureMaxAnisotropy,
+                        static_cast<float>(s_tex_aniso));
         drain_gl_errors();
     }
     unpack_tight(4, [&] {

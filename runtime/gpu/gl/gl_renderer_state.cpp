@@ -183,7 +183,7 @@ int s_tb_bank_live_clut = 0;
 GLuint s_selected_bank_tex = 0;
 int s_selected_bank_live_clut = 0;
 GLuint s_bank_tex[65536];
-int s_fail_bank_upload = 0, s_fail_hd_upload = 0;
+int s_fail_bank_upload = 0, s_fail_hd_upload = 0, s_fail_hd_anisotropy = 0;
 HdCacheEntry s_hd_gl_cache[kHdCacheEntries];
 int16_t s_hd_gl_hint[8192];
 uint64_t s_hd_gl_cache_bytes = 0;

@@ -361,7 +361,7 @@ extern int s_tb_bank_live_clut;
 extern GLuint s_selected_bank_tex;
 extern int s_selected_bank_live_clut;
 extern GLuint s_bank_tex[65536];
-extern int s_fail_bank_upload, s_fail_hd_upload;
+extern int s_fail_bank_upload, s_fail_hd_upload, s_fail_hd_anisotropy;
 }  // namespace glrender
 
 // Replacement textures made for draws, found again by their two keys.

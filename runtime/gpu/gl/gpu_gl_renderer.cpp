@@ -447,6 +447,8 @@ void gl_renderer_set_hd_image_source(GlHdImageAcquire acquire, GlHdImageRelease 
 
 void gl_renderer_test_fail_hd_uploads(int on) { s_fail_hd_upload = on ? 1 : 0; }
 
+void gl_renderer_test_refuse_hd_anisotropy(int on) { s_fail_hd_anisotropy = on ? 1 : 0; }
+
 // Batches, uploads and the queue drawn before the authority changes hands.
 static void hd_mode_flush() {
     flush_both(kSiteOptions);

@@ -1550,6 +1550,37 @@ TEST_F(GlRenderer, ReplacementImagesAreDrawnInPlaceOfTheTexels) {
     }
 }
 
+// A driver without the anisotropic-filtering extension refuses the
+// parameter; the image is still uploaded, cached and drawn.
+TEST_F(GlRenderer, ARefusedAnisotropyStillDrawsTheReplacement) {
+    open(2);
+    const int lod = gl_renderer_texture_lod(), aniso = gl_renderer_anisotropy();
+    struct Undo {
+        int lod, aniso;
+        ~Undo() {
+            gl_renderer_test_refuse_hd_anisotropy(0);
+            gl_renderer_set_texture_lod(lod, aniso);
+        }
+    } undo{lod, aniso};
+    gl_renderer_set_texture_lod(lod, 4);
+    ASSERT_EQ(gl_renderer_anisotropy(), 4);
+    gl_renderer_test_refuse_hd_anisotropy(1);
+    start_gl_frame();
+    {
+        HdImages hd;
+        send({cmd(0x02, 248, 0, 0), xy(640, 0), xy(64, 64)});  // the page: red
+        add_image(1, 32, 32, 16, 4, 100, 0xFF00FF00u);          // green
+        hd_sprite(100, 100, 16, 16, 1);
+        std::vector<uint8_t> surface(2048u * 1024u * 4u);
+        int sw = 0, sh = 0;
+        ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &sw, &sh), 1);
+        EXPECT_EQ(gl_renderer_hd_texture_cached(100, 1, nullptr, nullptr), 1);
+        const uint8_t* p = &surface[(static_cast<size_t>(209) * 2048 + 209) * 4];
+        EXPECT_EQ(p[0], 0) << "not the page's red";
+        EXPECT_GE(p[1], 248);
+    }
+}
+
 // How each kind of image decides transparency and the mask bit, at 1x, one
 // sprite a case over a grey backdrop.
 TEST_F(GlRenderer, ReplacementKindsDecideTransparencyAndMask) {
