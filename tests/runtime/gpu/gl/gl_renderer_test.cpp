@@ -816,6 +816,25 @@ TEST(TextureBanks, DefinitionsAreCheckedAndNeverChange) {
     EXPECT_EQ(mod_texture_bank_pixels(1, &w, &h), nullptr);
 }
 
+// The upload counters' switch is read by each context on its first upload:
+// a context made later counts, or not, as the switch says then.
+TEST_F(GlRenderer, UploadCountersFollowTheirSwitchInEachContext) {
+    const std::vector<uint16_t> block(8 * 4, 0x7FFF);
+    for (const char* on : {"1", "0", "1"}) {
+        SCOPED_TRACE(on);
+        psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, on);
+        open(1);
+        uint64_t before[6], after[6];
+        gl_renderer_runtime_diag(before);
+        upload(100, 50, 8, 4, block);
+        gl_renderer_flush_cpu_uploads();
+        gl_renderer_runtime_diag(after);
+        EXPECT_EQ(after[0] - before[0], on[0] == '1' ? 1u : 0u);
+        EXPECT_EQ(after[2] - before[2], on[0] == '1' ? 32u : 0u);
+        context_.reset();
+    }
+}
+
 TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
     psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
     open(1);
