@@ -86,10 +86,20 @@ void parity_trace_config(uint32_t tcb, uint32_t trigger, int32_t epc_off, int32_
     clear_writers();
 }
 
+static void* (*s_ring_calloc)(size_t, size_t) = std::calloc;
+
 void parity_trace_arm(int on) {
-    if (on && !s_ring) s_ring = static_cast<ParityRecord*>(std::calloc(kRing, sizeof(ParityRecord)));
+    if (on && !s_ring) s_ring = static_cast<ParityRecord*>(s_ring_calloc(kRing, sizeof(ParityRecord)));
     g_parity_trace_armed = on && s_ring ? 1 : 0;
     psx_watch_note(PSX_WATCH_PARITY, g_parity_trace_armed != 0);
+}
+
+// Drops the ring too, so the next arm allocates through the new allocator.
+void parity_trace_set_calloc_for_test(void* (*fn)(size_t, size_t)) {
+    s_ring_calloc = fn ? fn : std::calloc;
+    parity_trace_arm(0);
+    std::free(s_ring);
+    s_ring = nullptr;
 }
 
 void parity_trace_reset() {
@@ -122,7 +132,13 @@ void parity_trace_arm_from_switches() {
     const uint32_t trigger = number_or(sw.parity_trigger, 0x800CD3F8u);
     parity_trace_config(tcb, trigger, 136, 0, watch, count);
     parity_trace_arm(1);
-    std::printf("tamarind: parity trace ARMED tcb=0x%08X trigger=0x%08X (%d watch)\n", tcb, trigger, count);
+    if (g_parity_trace_armed) {
+        std::printf("tamarind: parity trace ARMED tcb=0x%08X trigger=0x%08X (%d watch)\n", tcb, trigger, count);
+    } else {
+        // Saying ARMED here would send the developer looking for records that are never taken.
+        std::printf("tamarind: parity trace not armed: its ring of %llu bytes could not be allocated\n",
+                    static_cast<ull>(kRing * sizeof(ParityRecord)));
+    }
     std::fflush(stdout);
 }
 

@@ -10,3 +10,5 @@ void parity_trace_config(uint32_t tcb, uint32_t trigger, int32_t epc_off, int32_
 void parity_trace_arm(int on);
 void parity_trace_reset();
 void parity_trace_arm_from_switches();
+// Tests: the ring's allocator (null puts calloc back); disarms and drops the ring.
+void parity_trace_set_calloc_for_test(void* (*fn)(size_t, size_t));

@@ -9,6 +9,8 @@
 #include "debug/dispatch_diag.h"
 #include "debug/headroom.h"
 #include "debug/parity_trace.h"
+#include "debug/debug_switches.h"
+#include "runtime/core/switches.h"
 #include "runtime/spu/spu.h"
 #include "runtime/dma/dma.h"
 #include "runtime/mdec/mdec.h"
@@ -376,6 +378,32 @@ uint32_t fake_word(CPUState*, uint32_t addr) {
     if (addr == 0x2000) return 0x3000;  // the current TCB
     if (addr == 0x80010000u) return 0x55;
     return 0;
+}
+
+// A ring the system cannot give leaves the trace off, and start-up says so
+// instead of announcing a trace that records nothing.
+TEST(ParityTrace, StartUpSaysWhenTheRingCannotBeHad) {
+    psx_switch_set(PSX_SW_PARITY_TRACE, "1");
+    debug_switches_reload_for_test();
+    parity_trace_set_calloc_for_test([](size_t, size_t) -> void* { return nullptr; });
+    testing::internal::CaptureStdout();
+    parity_trace_arm_from_switches();
+    const std::string refused = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(parity_trace_is_armed(), 0);
+    parity_trace_set_calloc_for_test(nullptr);
+    testing::internal::CaptureStdout();
+    parity_trace_arm_from_switches();
+    const std::string armed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(parity_trace_is_armed(), 1);
+    parity_trace_arm(0);
+    psx_switch_set(PSX_SW_PARITY_TRACE, nullptr);
+    debug_switches_reload_for_test();
+
+    EXPECT_EQ(refused.find("ARMED"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("tamarind: parity trace not armed: its ring of "), std::string::npos) << refused;
+    EXPECT_NE(armed.find("tamarind: parity trace ARMED tcb=0xA000E35C trigger=0x800CD3F8 (6 watch)"),
+              std::string::npos)
+        << armed;
 }
 
 TEST(ParityTrace, RecordsFreezesAndCollapses) {
