@@ -761,6 +761,16 @@ TEST_F(GlRenderer, WideDumpTakesTheOpenUntexturedBatch) {
     gr_wide_configure(0, 0);
 }
 
+// A GL error some earlier work left pending is not taken for the failure of
+// a wide surface being made.
+TEST_F(GlRenderer, AnEarlierGlErrorDoesNotRefuseAWideSurface) {
+    open(2);
+    glEnable(GL_NONE);  // leaves GL_INVALID_ENUM pending
+    EXPECT_TRUE(wide_target_at_zero());
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
 // Rows read from a wide surface hold the wide passes still waiting in the
 // queue, also when the frame is not copied in from VRAM (wide-fast off).
 TEST_F(GlRenderer, WideRowsHoldTheQueuedWidePasses) {
