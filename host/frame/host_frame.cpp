@@ -629,6 +629,9 @@ int netplay_movie_present_divider(const char* text) {
 int netplay_resim_present(uint32_t tick, uint32_t watermark, int movie_media, uint32_t confirmed_remaining,
                           uint64_t now_ms, uint64_t* last_live_ms) {
     if (tick != 0 && tick != 0xFFFFFFFFu && tick > watermark) return movie_media ? 0 : 1;
+    // A catch-up shows only a frame the player saw before; a frame without a
+    // tick past the watermark is no such frame.
+    if (tick > watermark) return 0;
     return netplay_replay_catchup_should_live_present(confirmed_remaining, now_ms, last_live_ms) ? 2 : 0;
 }
 

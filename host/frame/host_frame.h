@@ -104,9 +104,10 @@ uint32_t present_sim_watermark();
 void present_raise_sim_watermark(uint32_t tick);
 // A frame that netplay resimulates during a rollback: 1 when it is shown
 // (its tick is valid and past the watermark, and no rollback movie media
-// plays), 2 when a long catch-up shows it (more than 24 confirmed frames
-// left and at least 150 ms since the last such frame, whose time
-// last_live_ms keeps), 0 when the last picture is shown again.
+// plays), 2 when a long catch-up shows it (a tick at or below the
+// watermark, more than 24 confirmed frames left and at least 150 ms since
+// the last such frame, whose time last_live_ms keeps), 0 when the last
+// picture is shown again.
 int netplay_resim_present(uint32_t tick, uint32_t watermark, int movie_media, uint32_t confirmed_remaining,
                           uint64_t now_ms, uint64_t* last_live_ms);
 // The long catch-up part of it: more than 24 confirmed frames left and at

@@ -130,6 +130,9 @@ TEST(PresentViews, ResimulatedFramesShownDuringARollback) {
         {"at the watermark", 100, 100, 0, 0, 1000, 0, 0, 0},
         {"no tick", 0, 100, 0, 0, 1000, 0, 0, 0},
         {"an invalid tick", 0xFFFFFFFFu, 100, 0, 0, 1000, 0, 0, 0},
+        // Only a frame at or below the watermark may be shown by a catch-up.
+        {"an invalid tick in a long catch-up", 0xFFFFFFFFu, 100, 0, 25, 1150, 1000, 0, 1000},
+        {"no tick in a long catch-up", 0, 100, 0, 25, 1150, 1000, 2, 1150},
         {"long catch-up, 150 ms since the last", 90, 100, 0, 25, 1150, 1000, 2, 1150},
         {"long catch-up, too soon", 90, 100, 0, 25, 1149, 1000, 0, 1000},
         {"short catch-up", 90, 100, 0, 24, 5000, 1000, 0, 1000},
