@@ -311,8 +311,10 @@ bool resim_frame_shown() {
     return shown != 0;
 }
 
-// The body proper; answers whether the frame reached the present step.
-bool run_body(HostFrameResult* result) {
+// The body proper; answers whether the frame reached the present step, and
+// gives this frame's load turbo once it is decided (turbo stays 0 when the
+// body is left before).
+bool run_body(HostFrameResult* result, int* turbo) {
     if (s_capture_load_pending) {
         if (savestate_take_load_failed()) replay_exit(2, "capture-state-load-failed");
         if (savestate_take_load_completed()) {
@@ -435,6 +437,7 @@ bool run_body(HostFrameResult* result) {
     const bool resimulating = psx_netplay_is_resimulating() || psx_selfcheck_resim_active();
     if (!resimulating) cdrom_savestate_boost_vblank();
     load_turbo_and_movie_skip();
+    *turbo = s_frame_load_turbo;
 
     const bool ff = fast_forward_held();
     s_frame_fast_forward = ff ? 1 : 0;
@@ -544,13 +547,14 @@ void sdl_vblank_present_body(HostFrameResult* result) {
     // through included, so the post-load probe sees every vblank.
     struct ExitStep {
         bool reached = false;
+        int turbo = 0;
         ~ExitStep() {
             runtime_perf_frame_end();
-            post_load_probe_on_vblank(s_frame_load_turbo, reached ? 1 : 0);
+            post_load_probe_on_vblank(turbo, reached ? 1 : 0);
             s_replay_terminal_boundary = 0;
         }
     } exit_step;
-    exit_step.reached = run_body(result);
+    exit_step.reached = run_body(result, &exit_step.turbo);
 }
 
 void sdl_vblank_present() {

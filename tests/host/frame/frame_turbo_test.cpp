@@ -4,6 +4,7 @@
 // wait, what the sound does and what the game is told.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "host/frame/frame_turbo.h"
 #include "host/frame/host_frame.h"
 #include "host/frame/host_mod_settings.h"
+#include "host/frame/post_load_probe.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_hotkeys.h"
 #include "host/startup/start_flags.h"
@@ -22,6 +24,7 @@
 #include "host/video/video_settings.h"
 #include "psx_memory.h"
 #include "runtime/core/machine_fixture.h"
+#include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
 #include "runtime/sio/sio_pads.h"
 
@@ -182,11 +185,15 @@ struct Script {
     bool xa = false;       // an XA stream plays
     bool movie = false;    // the decoder decodes every vblank
     bool boot = false;
+    bool fail = false;     // the drive's probe throws
     uint32_t decodes = 0;
 };
 Script s_script;
 
-int script_started() { return s_script.started; }
+int script_started() {
+    if (s_script.fail) throw std::runtime_error("drive probe failed");
+    return s_script.started;
+}
 int script_reading() { return s_script.reading; }
 int script_xa() { return s_script.xa; }
 int script_no() { return 0; }
@@ -282,6 +289,26 @@ TEST_F(TurboFrames, TurboAndMovieSkipDecidePresentsAndSound) {
         EXPECT_EQ(host_frame_movie_skip(), c.audio_gate == 1) << c.name;
         EXPECT_EQ(g_turbo_loads_frames - turbo_before, c.turbo_frames) << c.name;
     }
+}
+
+// A frame left before its load turbo is decided tells the post-load probe
+// "no turbo", whatever the frame before decided.
+TEST_F(TurboFrames, AFrameLeftBeforeItsTurboDecisionTellsTheProbeNoTurbo) {
+    s_script.reading = true;
+    g_turbo_loads_enabled = 1;
+    run(41);
+    ASSERT_EQ(host_frame_load_turbo(), 1);
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, "1");
+    post_load_probe_reset();
+    post_load_probe_arm();
+    s_script.fail = true;
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(sdl_vblank_present_body(nullptr), std::runtime_error);
+    const std::string err = testing::internal::GetCapturedStderr();
+    s_script.fail = false;
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, nullptr);
+    post_load_probe_reset();
+    EXPECT_NE(err.find(" turbo=0 reached=0 "), std::string::npos) << err;
 }
 
 TEST_F(TurboFrames, TurboPacesAtTheWallMultiplierAndReleasesAfterTheLoad) {
