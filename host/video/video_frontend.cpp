@@ -104,11 +104,12 @@ void measure_internal_resolution() {
     const int disable_at = g_runtime_settings.video_ss_disable_at_lines;
     if (!g_video_scale_applies || code == 0 || (code != -1 && disable_at <= 0)) return;
     const int match = g_runtime_settings.video_match_max_lines;
-    int height = psx_sdl_display_pixel_height(sdl_window);
-    if (match > 0 && height > match) height = match;
-    // A display this tall drops supersampling from this measure only: the
-    // player's factor stays the setting the menu shows and saves.
-    const int ss = disable_at > 0 && disable_at <= height ? 1000 : g_runtime_settings.video_ss_milli;
+    const int display = psx_sdl_display_pixel_height(sdl_window);
+    const int height = match > 0 && display > match ? match : display;
+    // A display this tall (the display itself, not the lines "display" may
+    // match) drops supersampling from this measure only: the player's factor
+    // stays the setting the menu shows and saves.
+    const int ss = disable_at > 0 && disable_at <= display ? 1000 : g_runtime_settings.video_ss_milli;
     const int scale = psx_host_enh_render_scale(code, g_video_ref_lines, height, 32, ss, match, g_title_scale,
                                                 g_video_mod_supersample_chosen ? 1 : 0);
     gr_set_scale(scale);

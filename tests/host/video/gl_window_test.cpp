@@ -209,4 +209,24 @@ TEST_F(GlGameWindow, TheWindowsMeasureKeepsThePlayersSupersampling) {
     EXPECT_EQ(g_runtime_settings.video_ss_milli, 2000);
 }
 
+// The supersampling limit is a height of the display itself: a cap on the
+// lines "display" may match does not bring a tall display under it.
+TEST_F(GlGameWindow, TheSupersamplingLimitIsMeasuredOnTheDisplayNotItsMatchCap) {
+    struct Restore {
+        RuntimeSettings saved = g_runtime_settings;
+        ~Restore() {
+            g_runtime_settings = saved;
+            psx_mod_internal_resolution_reset();
+        }
+    } restore;
+    ASSERT_EQ(psx_mod_set_internal_resolution(720), 1);
+    g_runtime_settings.video_ss_milli = 2000;
+    g_runtime_settings.video_ss_disable_at_lines = 300;
+    g_runtime_settings.video_match_max_lines = 240;
+    open_window("x11", true);
+    ASSERT_EQ(g_gl_active, 1);
+    ASSERT_GE(psx_sdl_display_pixel_height(sdl_window), 300) << "a display at the limit";
+    EXPECT_EQ(g_video_requested_scale, 3) << "720 lines over 240 without supersampling";
+}
+
 }  // namespace
