@@ -835,6 +835,24 @@ TEST_F(GlRenderer, UploadCountersFollowTheirSwitchInEachContext) {
     }
 }
 
+// The wide queue's switch is read by each context: a context made later
+// queues its wide passes, or draws them at once, as the switch says then.
+TEST_F(GlRenderer, WideQueueSwitchIsReadByEachContext) {
+    for (const char* sw : {"0", static_cast<const char*>(nullptr), "0"}) {
+        SCOPED_TRACE(sw ? sw : "unset");
+        psx_switch_set(PSX_SW_GL_WIDE_QUEUE, sw);
+        open(2);
+        ASSERT_TRUE(wide_target_at_zero());
+        uint64_t before[6], after[6];
+        gl_renderer_hires_queue_stats(before);
+        gr_draw_flat_triangle(10, 10, 100, 10, 10, 100, 0x001F);
+        gl_renderer_flush_cpu_uploads();
+        gl_renderer_hires_queue_stats(after);
+        EXPECT_EQ(after[0] > before[0], sw == nullptr) << "commands queued";
+        context_.reset();
+    }
+}
+
 TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
     psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
     open(1);
