@@ -757,6 +757,7 @@ TEST_F(GlRenderer, WideDumpTakesTheOpenUntexturedBatch) {
     ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
     ASSERT_EQ(w, 1408);
     EXPECT_EQ(wide[static_cast<size_t>(20 * 2) * 1408 + (32 + 210) * 2] & 0xFFFFFFu, 0x00F800u);
+    EXPECT_EQ(gr_wide_dump_full(nullptr, 0, &w, &h, 0), 0) << "no buffer, nothing written";
     gl_renderer_set_wide_fast(1);
     gr_wide_configure(0, 0);
 }
