@@ -42,10 +42,15 @@ void cmd_present_image_ring_get(uint32_t id, const char* line) {
     char path[1024];
     uint64_t frame = 0, sequence = 0;
     // A sequence number names one present exactly, so it wins over a frame.
-    const bool by_sequence = debug_request_u64(line, "sequence", &sequence) && sequence <= UINT32_MAX;
-    const bool by_frame = !by_sequence && debug_request_u64(line, "frame", &frame) && frame <= UINT32_MAX;
+    const bool by_sequence = debug_request_u64(line, "sequence", &sequence);
+    const bool by_frame = !by_sequence && debug_request_u64(line, "frame", &frame);
     if ((!by_frame && !by_sequence) || !json_get_str(line, "path", path, sizeof path)) {
         return debug_reply_error(id, "need frame or sequence and path");
+    }
+    // The ring numbers its images in 32 bits: a larger number names none of
+    // them (cut to 32 bits it would name another).
+    if ((by_sequence && sequence > UINT32_MAX) || (by_frame && frame > UINT32_MAX)) {
+        return debug_reply_error(id, "image not in presented-image ring");
     }
     uint8_t* rgb = nullptr;
     int w = 0, h = 0;

@@ -59,6 +59,13 @@ TEST(PresentImageRingCommands, StatsGetAndRefusals) {
     for (const Case& c : {Case{R"({"cmd":"present_image_ring_get","frame":41})", "need frame or sequence and path"},
                           Case{R"({"cmd":"present_image_ring_get","path":"a.png"})", "need frame or sequence and path"},
                           Case{R"({"cmd":"present_image_ring_get","frame":999999,"path":"a.png"})",
+                               "image not in presented-image ring"},
+                          // Numbers past 32 bits name no image, and a sequence still wins over a frame.
+                          Case{R"({"cmd":"present_image_ring_get","sequence":4294967296,"path":"a.png"})",
+                               "image not in presented-image ring"},
+                          Case{R"({"cmd":"present_image_ring_get","sequence":4294967296,"frame":41,"path":"a.png"})",
+                               "image not in presented-image ring"},
+                          Case{R"({"cmd":"present_image_ring_get","frame":4294967337,"path":"a.png"})",
                                "image not in presented-image ring"}}) {
         EXPECT_EQ(run_debug_command(c.line)["error"], c.error) << c.line;
     }
