@@ -16,6 +16,7 @@
 #include "runtime/mdec/mdec.h"
 #include "support/temp_dir.h"
 #include "runtime/timers/timers.h"
+#include "runtime/dispatch/irq_snapshot.h"
 
 #include <gtest/gtest.h>
 #include "runtime/interp/dirty_dispatch.h"
@@ -25,8 +26,10 @@
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +96,31 @@ TEST(MachineCommands, WatchedWordRingListsTheNewest32) {
     EXPECT_EQ(r["entries"][0]["seq"], 8);
     EXPECT_EQ(r["entries"][31]["seq"], 39);
     psx_store_rules_reset_for_test();
+}
+
+// A record of a long run takes 490 bytes of text and more (here about 600):
+// every record asked for is listed, the newest included, however long the
+// reply grows.
+TEST(MachineCommands, InterruptContextRingListsEveryRecordAsked) {
+    std::vector<PsxIrqCtxRecord> saved(g_irqctx_ring, g_irqctx_ring + PSX_IRQCTX_RING_SIZE);
+    const uint64_t saved_seq = g_irqctx_seq;
+    for (uint64_t s = 0; s < 128; ++s) {
+        PsxIrqCtxRecord r{};
+        std::memset(&r, 0xFF, sizeof r);
+        r.seq = s;
+        r.frame = 7;
+        g_irqctx_ring[s % PSX_IRQCTX_RING_SIZE] = r;
+    }
+    g_irqctx_seq = 128;
+    const json r = run(R"({"cmd":"irqctx_ring"})");
+    EXPECT_GT(r.dump().size(), 128u * 480u + 512u) << "longer than a reply sized 480 bytes a record";
+    EXPECT_EQ(r["total"], 128);
+    EXPECT_EQ(r["emitted"], 128);
+    ASSERT_EQ(r["entries"].size(), 128u);
+    EXPECT_EQ(r["entries"][0]["seq"], 0);
+    EXPECT_EQ(r["entries"][127]["seq"], 127) << "the newest is listed";
+    std::copy(saved.begin(), saved.end(), g_irqctx_ring);
+    g_irqctx_seq = saved_seq;
 }
 
 TEST(MachineCommands, DmaRingsFilterAndClamp) {
