@@ -444,12 +444,14 @@ constexpr GLenum kGlTextureMaxAnisotropy = 0x84FE;
 enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
     kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
-    kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteOptions,
+    kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteCpuAuthDual,
     kSiteWideConfigure, kSiteWideView, kSiteWideTarget, kSiteWideDisable, kSiteWideClear, kSiteWideMargins,
     kSiteWideFeedback, kSiteWideDisplay, kSiteWideDump, kSiteBackdropBefore, kSiteBackdropAfter, kSiteDepth24,
     kSiteHdEvict, kSiteDynres, kSiteStencilRead,
     kSiteVramDiff, kSiteWindowRead, kSiteDisplayRead, kSiteSurfaceRead, kSiteTriangleAfterTextured,
-    kSiteLineAfterTextured, kSiteWindowLinesFull, kSiteTexturedFull, kSiteDepthClearBatch
+    kSiteLineAfterTextured, kSiteWindowLinesFull, kSiteTexturedFull, kSiteDepthClearBatch, kSiteAccurateBlending,
+    kSiteTextureLod, kSiteDithering, kSiteBankForget, kSiteHdCacheClear, kSiteHdMode, kSiteBloomClassification,
+    kSiteTextureWindowBatching, kSiteWholeTexturedProgram
 };
 
 static inline void log_line(const char* fmt, ...) {

@@ -174,7 +174,7 @@ int gl_renderer_scale_info(GlScaleInfo* out) {
 
 int gl_renderer_set_cpu_auth_dual(int on) {
     gl_rth_acquire("set_cpu_auth_dual");
-    flush_pending(kSiteOptions);
+    flush_pending(kSiteCpuAuthDual);
     s_cpu_auth_dual = on ? 1 : 0;
     if (s_cpu_auth_dual) {
         s_gpu_dirty = 0;
@@ -187,7 +187,7 @@ int gl_renderer_cpu_auth_dual(void) { return s_cpu_auth_dual; }
 
 void gl_renderer_set_accurate_blending(int on) {
     gl_rth_acquire("accurate_blending");
-    if (s_raster_ok) flush_pending(kSiteOptions);
+    if (s_raster_ok) flush_pending(kSiteAccurateBlending);
     s_accurate_blend = on ? 1 : 0;
     if (!s_raster_ok) return;
     GLint saved = 0;
@@ -203,7 +203,7 @@ int gl_renderer_accurate_blending(void) { return s_accurate_blend; }
 
 void gl_renderer_set_texture_lod(int on, int anisotropy) {
     gl_rth_acquire("texture_lod");
-    if (s_ctx) flush_pending(kSiteOptions);
+    if (s_ctx) flush_pending(kSiteTextureLod);
     s_tex_lod = on ? 1 : 0;
     s_tex_aniso = std::clamp(anisotropy, 1, 16);
     if (!s_raster_ok || !s_tex_prog) return;
@@ -222,7 +222,7 @@ void gl_renderer_set_dithering(int mode) {
     gl_rth_acquire("dithering");
     if (mode != 1 && mode != 2) mode = 0;
     if (mode == s_dither_mode) return;
-    if (s_raster_ok) flush_pending(kSiteOptions);
+    if (s_raster_ok) flush_pending(kSiteDithering);
     s_dither_mode = mode;
     if (!s_raster_ok) return;
     GLint saved = 0;
@@ -395,7 +395,7 @@ void gl_renderer_forget_texture_bank_range(unsigned first, unsigned count) {
     if (first == 0 || count == 0 || first > 0xFFFFu || count > 0x10000u - first) return;
     gl_rth_acquire("forget_texture_bank_range");
     // Queued primitives may still sample these banks.
-    if (s_ctx) flush_pending(kSiteOptions);
+    if (s_ctx) flush_pending(kSiteBankForget);
     for (unsigned i = first; i < first + count; ++i) {
         GLuint& tex = s_bank_tex[i];
         if (!tex) continue;
@@ -414,7 +414,7 @@ void gl_renderer_forget_texture_bank_range(unsigned first, unsigned count) {
 
 void gl_renderer_clear_hd_texture_cache(void) {
     gl_rth_acquire("clear_hd_texture_cache");
-    flush_pending(kSiteOptions);
+    flush_pending(kSiteHdCacheClear);
     for (HdCacheEntry& e : s_hd_gl_cache) {
         if (s_ctx && e.tex) glDeleteTextures(1, &e.tex);
         e = HdCacheEntry{};
@@ -451,7 +451,7 @@ void gl_renderer_test_refuse_hd_anisotropy(int on) { s_fail_hd_anisotropy = on ?
 
 // Batches, uploads and the queue drawn before the authority changes hands.
 static void hd_mode_flush() {
-    flush_both(kSiteOptions);
+    flush_both(kSiteHdMode);
     if (s_raster_ok) flush_cpu_upload();
     hiw_flush_queue();
 }
@@ -490,7 +490,7 @@ int gl_renderer_hd_texture_mode(void) { return s_hd_native_authority; }
 void gl_renderer_set_bloom_classification(int on) {
     gl_rth_acquire("bloom_classification");
     if ((on != 0) == (s_bcls_on != 0)) return;
-    if (s_raster_ok) flush_pending(kSiteOptions);
+    if (s_raster_ok) flush_pending(kSiteBloomClassification);
     s_bcls_on = on ? 1 : 0;
     recompute_pgxp_wanted();
 }
@@ -515,7 +515,7 @@ void gl_renderer_test_fail_bank_uploads(int on) { s_fail_bank_upload = on ? 1 : 
 
 int gl_renderer_set_texture_window_batching(int on) {
     gl_rth_acquire("set_texture_window_batching");
-    if (s_raster_ok) flush_pending(kSiteOptions);
+    if (s_raster_ok) flush_pending(kSiteTextureWindowBatching);
     s_twin_batching = on ? 1 : 0;
     return s_twin_batching;
 }
@@ -855,7 +855,7 @@ void gl_renderer_work_counts(GlWorkCounts* out) {
 
 void gl_renderer_test_whole_textured_program(int on) {
     gl_rth_acquire("whole_textured_program");
-    if (s_raster_ok) flush_pending(kSiteOptions);
+    if (s_raster_ok) flush_pending(kSiteWholeTexturedProgram);
     s_tex_whole_only = on ? 1 : 0;
 }
 

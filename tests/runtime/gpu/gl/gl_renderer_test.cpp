@@ -5,6 +5,7 @@
 #include "runtime/gpu/gl/gl_renderer_test_support.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/gpu/present/gl_present_core.h"
+#include "runtime/gpu/gl/gl_renderer_switches.h"
 
 
 namespace {
@@ -903,6 +904,54 @@ TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
     uint64_t batches[9];
     EXPECT_EQ(gl_renderer_batch_diag(batches), batches[0]);
     EXPECT_GT(gl_renderer_perf_frequency(), 0u);
+}
+
+// The option routines draw what waits under the old value first, each at a
+// flush site of its own.
+TEST_F(GlRenderer, OptionsFlushAtTheirOwnSites) {
+    open(1);
+    auto sites = [] {
+        int s[128];
+        uint64_t c[128];
+        const int n = gl_renderer_batch_sites(1, s, c, 128);
+        std::map<int, uint64_t> m;
+        for (int i = 0; i < n; ++i) m[s[i]] = c[i];
+        return m;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> options = {
+        {"dual raster", [] { gl_renderer_set_cpu_auth_dual(0); }},
+        {"accurate blending", [] { gl_renderer_set_accurate_blending(0); }},
+        {"level of detail", [] { gl_renderer_set_texture_lod(1, 4); }},
+        {"dithering", [] { gl_renderer_set_dithering(2); }},
+        {"texture window batching", [] { gl_renderer_set_texture_window_batching(1); }},
+        {"bank range", [] { gl_renderer_forget_texture_bank_range(1, 1); }},
+        {"replacement cache", [] { gl_renderer_clear_hd_texture_cache(); }},
+        {"native authority", [] { gl_renderer_set_hd_texture_mode(1); }},
+        {"bloom classification", [] { gl_renderer_set_bloom_classification(1); }},
+    };
+    const std::map<int, uint64_t> before = sites();
+    int y = 10;
+    for (const auto& [what, set] : options) {
+        send({cmd(0x20, 0, 248, 0), xy(10, y), xy(40, y), xy(10, y + 20)});
+        set();
+        y += 24;
+    }
+    std::vector<int> grown;
+    for (const auto& [site, count] : sites()) {
+        const auto was = before.find(site);
+        const uint64_t old = was == before.end() ? 0 : was->second;
+        if (count != old) {
+            EXPECT_EQ(count, old + 1) << site;
+            grown.push_back(site);
+        }
+    }
+    EXPECT_EQ(grown.size(), options.size()) << "one flush each, each at its own site";
+    gl_renderer_set_hd_texture_mode(0);
+    gl_renderer_set_bloom_classification(0);
+    gl_renderer_set_texture_window_batching(0);
+    gl_renderer_set_dithering(1);
+    gl_renderer_set_texture_lod(0, 1);
+    gl_renderer_set_accurate_blending(1);
 }
 
 // Each operation that draws the batches first counts under a flush site of
