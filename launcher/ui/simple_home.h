@@ -49,10 +49,10 @@ struct State {
 };
 
 extern State g;
-extern std::string g_last_dir;
+extern std::string g_last_dir;  // the folder of the last file chosen on the simple home
 
 // Whether the built-in save at that index was read whole at the last re-scan.
-bool included_usable(size_t index);  // the folder of the last file chosen on the simple home
+bool included_usable(size_t index);
 
 // The chosen file's folder becomes the next chooser's start.
 void remember_dir(const char* path);
