@@ -275,6 +275,20 @@ int job_never_called(const char*, char*, size_t, char*, size_t, RecompLauncherCP
     return 0;
 }
 
+// A host title with no text names no game, as a missing one does.
+TEST(LauncherModelInit, AnEmptyTitleIsNoTitle) {
+    const struct {
+        const char* title;
+        const char* shown;
+    } cases[] = {{nullptr, "Unknown Game"}, {"", "Unknown Game"}, {"Ruckus", "Ruckus"}};
+    for (const auto& c : cases) {
+        RecompLauncherCGameInfo g = psx_host();
+        g.title = c.title;
+        Model m = init(&g, RecompLauncherCSettings{});
+        EXPECT_STREQ(m->title, c.shown) << (c.title ? c.title : "(none)");
+    }
+}
+
 TEST(LauncherModelInit, HostListsAndSetupActionsNeedTheirGates) {
     RecompLauncherCGameInfo g = psx_host();
     const char* const languages[] = {"English", "Français"};
