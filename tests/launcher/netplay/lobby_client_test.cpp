@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -185,6 +186,28 @@ TEST_F(LobbyClient, ModelTakesItsNetplayDefaultsFromTheClient) {
     EXPECT_EQ(m->np.input_delay, 6);
     EXPECT_EQ(m->np.input_prediction, 10);
     EXPECT_TRUE(m->np.rollback_enabled);
+}
+
+// The operations the model and the entry call sit where the client's slot
+// table puts them (pointer-size slots), not in the order they are used.
+TEST(LobbyClientTable, TheModelsOperationsSitAtTheirSlots) {
+    const struct {
+        size_t offset;
+        size_t slot;
+        const char* name;
+    } cases[] = {
+        {offsetof(RecompLauncherCNetplayCallbacks, user), 0, "user"},
+        {offsetof(RecompLauncherCNetplayCallbacks, get_lobby_url), 1, "lobby server"},
+        {offsetof(RecompLauncherCNetplayCallbacks, default_name), 7, "player name"},
+        {offsetof(RecompLauncherCNetplayCallbacks, signed_in), 21, "signed in"},
+        {offsetof(RecompLauncherCNetplayCallbacks, launched), 22, "launched"},
+        {offsetof(RecompLauncherCNetplayCallbacks, last_error), 30, "last error"},
+        {offsetof(RecompLauncherCNetplayCallbacks, take_launch), 34, "take launch"},
+        {offsetof(RecompLauncherCNetplayCallbacks, parse_launch), 35, "parse launch"},
+        {offsetof(RecompLauncherCNetplayCallbacks, room_player_limit), 116, "room max players"},
+        {offsetof(RecompLauncherCNetplayCallbacks, max_players_changed), 117, "room seats"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.offset, c.slot * sizeof(void*)) << c.name;
 }
 
 }  // namespace
