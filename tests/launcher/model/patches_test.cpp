@@ -359,6 +359,31 @@ TEST(RomPatchPrepare, PublishesTheCheckedImage) {
     EXPECT_STREQ(s.p.prepared_source, s.p.rom_path);
 }
 
+// A patch and a ROM in a folder deeper than 511 characters are read from
+// their whole paths, and the ROM's whole path is the launch source.
+TEST(RomPatchPrepare, PathsDeeperThan511CharactersAreKeptWhole) {
+    Prepared s;
+    std::filesystem::path deep = s.dir.path();
+    for (char c : {'a', 'b', 'c'}) deep /= std::string(200, c);
+    std::filesystem::create_directories(deep);
+    const std::string rom = (deep / "game.smc").string();
+    ASSERT_GT(rom.size(), 600u);
+    Tamarind::test::write_file(rom, "0123456789");
+    std::snprintf(s.p.rom_path, sizeof s.p.rom_path, "%s", rom.c_str());
+    Bytes patch = bytes("PATCH");
+    record(patch, 0, bytes("AB"));
+    const std::string patch_path = (deep / "fix.ips").string();
+    Tamarind::test::write_file(patch_path, std::string(patch.begin(), patch.end()));
+    launcher_rom_patch_set(&s.p, patch_path.c_str());
+    EXPECT_EQ(s.p.patch_path, patch_path);
+    ASSERT_EQ(launcher_rom_patch_prepare(&s.p), 1) << s.p.status;
+    EXPECT_EQ(Tamarind::test::read_file(s.p.cache_path), "AB23456789");
+    EXPECT_EQ(s.p.prepared_source, rom);
+    s.p.enabled = 0;
+    ASSERT_EQ(launcher_rom_patch_prepare(&s.p), 1);
+    EXPECT_EQ(s.p.prepared_source, rom) << "the unpatched ROM, whole";
+}
+
 // The host's expected digest names the patched image in hex digits of
 // either case.
 TEST(RomPatchPrepare, TheExpectedDigestMatchesInEitherCase) {
