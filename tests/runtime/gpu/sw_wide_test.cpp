@@ -272,3 +272,16 @@ TEST_F(SwWide, AFillOfADisplayBufferClearsItsWideSurface) {
 }
 
 }  // namespace
+
+// Outside native-wide widescreen the drawing-area commands leave the wide
+// target to whoever set it: a 4:3 frame makes no wide-surface calls.
+TEST_F(SwWide, DrawingAreaCommandsOfA43FrameLeaveTheWideTargetAlone) {
+    sw_wide_configure(428, 54);
+    sw_wide_set_target(320);
+    send({0xE3000000u | 320u, 0xE4000000u | 639u | (239u << 10)});
+    sw_draw_flat_rect(320, 0, 320, 240, 0x03E0);
+    const std::vector<uint32_t> surf = dump(320);
+    ASSERT_EQ(surf.size(), 428u * kRows);
+    EXPECT_EQ(surf[0], argb(0x03E0));
+    EXPECT_EQ(surf[120 * 428 + 427], argb(0x03E0));
+}
