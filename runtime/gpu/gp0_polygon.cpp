@@ -359,8 +359,11 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
         depth[k] = 0.0f;
         note.nx[k] = x;
         note.ny[k] = y;
-        if (geometry && gp0_cmd_source_addr != Tamarind::gp0::kNoSource) {
-            const uint32_t address = source_of(words[k]);
+        // A word with no known address can still be found by its value in
+        // the coprocessor's geometry cache.
+        if (geometry) {
+            const uint32_t address =
+                gp0_cmd_source_addr == Tamarind::gp0::kNoSource ? Tamarind::gp0::kNoSource : source_of(words[k]);
             int32_t qx = 0, qy = 0;
             uint16_t z = 0;
             const int result = pgxp_get_precise_vertex(address, word, x, y, &qx, &qy, &z);

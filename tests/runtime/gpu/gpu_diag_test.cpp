@@ -124,6 +124,21 @@ TEST_F(TextureCorrection, SwitchReachesTexturedTriangles) {
     EXPECT_EQ(attempts1, attempts0 + 2);
 }
 
+// With geometry correction on, a polygon whose words came with no guest
+// address still asks the precision layer for each vertex: the word alone can
+// be found in the coprocessor's geometry cache.
+TEST_F(TextureCorrection, VerticesWithNoAddressAreStillLookedUp) {
+    gte_geometry_correction_set(1);
+    gpu_set_gp0_source(0xFFFFFFFFu);
+    PGXPStats before{}, after{};
+    pgxp_get_stats(&before);
+    send({0x20808080u, xy(0, 0), xy(8, 0), xy(0, 8)});
+    pgxp_get_stats(&after);
+    EXPECT_EQ(after.lookups, before.lookups + 3);
+    EXPECT_EQ(after.tri_native + after.tri_mixed + after.tri_precise,
+              before.tri_native + before.tri_mixed + before.tri_precise + 1);
+}
+
 TEST(GpuDiagQueries, CountersAndRingInterface) {
     Tamarind::gputest::reset_gpu();
     const uint64_t words0 = gpu_get_gp0_count();
