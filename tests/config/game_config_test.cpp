@@ -283,6 +283,9 @@ TEST(GameConfig, AcceptedForms) {
              EXPECT_FALSE(c.offer_vulkan);
              EXPECT_EQ(c.fov_scale, 1.0);
          }},
+        // A strength that is no number is no strength at all: it reads as none.
+        {tail("[video]\nscanline_strength = nan"),
+         [](const GameConfig& c) { EXPECT_EQ(c.runtime.scanline_strength, 0.0); }},
         {tail("[video]\ninternal_resolution = 900\nvsync = \"vsync\"\noffer_vulkan = true\nfov_scale = 1.25"),
          [](const GameConfig& c) {
              EXPECT_EQ(c.fov_scale, 1.25);
