@@ -556,6 +556,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         if (model && !launcher_commit_job_active() && launcher_model_launch_due(model))
             launcher_model_launch_finish(model, launch_play_now(model));
         ImGui_ImplSDL2_NewFrame();
+        launcher_debug_frame_time();
         enter_as_activate();
         if (platform->logical_to_window != 1.0f && platform->logical_width > 0 && platform->logical_height > 0)
             apply_logical_display(*platform);

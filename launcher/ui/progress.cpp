@@ -299,6 +299,7 @@ int recomp_launcher_run_loading(const char* title, const RecompLauncherCGameInfo
         }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        launcher_debug_frame_time();
         if (platform.logical_to_window != 1.0f && platform.logical_width > 0 && platform.logical_height > 0)
             apply_logical_display(platform);
         ImGui::NewFrame();

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <imgui.h>
 
 #include <cfloat>
 #include <cmath>
@@ -441,6 +442,14 @@ void launcher_debug_init_script(const char* text) {
 }
 
 int launcher_debug_active(void) { return s.active ? 1 : 0; }
+
+// A script counts its waits in frames; the interface's own clock (key
+// repeat, double clicks) must count the same way, or a slow frame turns a
+// key held for one frame into a repeat and a script's verdict follows the
+// machine's load.
+void launcher_debug_frame_time(void) {
+    if (s.active) ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+}
 
 int launcher_debug_pointer(float* x, float* y) {
     if (!s.active) return 0;

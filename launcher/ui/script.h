@@ -43,6 +43,9 @@ void launcher_debug_init_script(const char* text);
 /* The clock "wait-play" bounds its wait by (null: the steady clock). */
 void launcher_debug_set_clock_for_test(double (*now_seconds)(void));
 int launcher_debug_active(void);
+// Called right after the platform's new frame: while a script runs, every
+// frame lasts a sixtieth of a second to the interface.
+void launcher_debug_frame_time(void);
 /* While a script runs it owns the pointer (the desktop's pointer may be moved
  * by anything): 1 with where its last click put it, in window units, or
  * -FLT_MAX for both when it has not placed it yet; 0 without a script. */
