@@ -83,6 +83,20 @@ TEST_F(NativeServices, CLibrary) {
     EXPECT_EQ(v0_of(0xB0, 0x57), 0x500u);
 }
 
+// A guest string with no NUL anywhere in RAM: the scans stop after one RAM's
+// worth of bytes instead of walking the bus through its mirrors.
+TEST_F(NativeServices, StringsWithoutANulStopAfterOneRamOfBytes) {
+    std::memset(ram, 'A', g_psx_ram_size);
+    ctx.gpr[PSX_REG_A0] = 0x80000000u;
+    ASSERT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x1B), 1);  // strlen
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], g_psx_ram_size);
+    ctx.gpr[PSX_REG_A0] = 0x80000000u;
+    ctx.gpr[PSX_REG_A1] = 0x80000010u;
+    ctx.gpr[PSX_REG_V0] = 0xDEADBEEFu;
+    ASSERT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x17), 1);  // strcmp of two equal runs
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
+}
+
 TEST_F(NativeServices, JumpBuffer) {
     const uint32_t buf = 0x80100000u;
     for (int r = 16; r <= 23; ++r) ctx.gpr[r] = 0x100u + r;
