@@ -682,6 +682,29 @@ TEST_F(GlRenderer, AFlushedWideTailLeavesTheVramSurfaceBound) {
     gr_wide_configure(0, 0);
 }
 
+// In wide-fast mode a batch the 4:3 centre holds gets no wide pass: vertex x
+// are pixel edges, so one whose right end is the centre's right edge covers
+// only centre pixels; one a pixel further reaches the side band.
+TEST_F(GlRenderer, ABatchEndingAtTheCentresRightEdgeHasNoWidePass) {
+    open(2);
+    gl_renderer_set_wide_fast(1);
+    ASSERT_TRUE(wide_target(384, 32));  // centre: VRAM x 0 to 320
+    const int stretch = g_ws_bd_stretch_on;
+    g_ws_bd_stretch_on = 0;
+    const struct {
+        int right;
+        uint64_t queued;
+    } cases[] = {{320, 0u}, {321, 1u}};
+    for (const auto& c : cases) {
+        const uint64_t before = queue_stat(0);
+        send({cmd(0x20, 255, 0, 0), xy(280, 10), xy(c.right, 10), xy(280, 50)});
+        gl_renderer_flush_cpu_uploads();
+        EXPECT_EQ(queue_stat(0), before + c.queued) << "right end " << c.right;
+    }
+    g_ws_bd_stretch_on = stretch;
+    gr_wide_configure(0, 0);
+}
+
 }  // namespace
 
 namespace {
