@@ -26,6 +26,7 @@
 #include "launcher/controls/psx_binds.h"
 #include "launcher/ui/panels.h"
 #include "launcher/ui/fonts.h"
+#include "launcher/ui/frame_loop.h"
 #include "launcher/netplay/lobby.h"
 #include "launcher/ui/platform.h"
 #include "launcher/ui/progress.h"
@@ -104,6 +105,8 @@ protected:
         // The views draw with the hooks the frame loop installs at its start,
         // whatever an earlier test in the process left.
         launcher_mods_install_hooks();
+        // No frame loop polls here: no pad an earlier test's loop saw is plugged in.
+        g_pad_count = 0;
     }
     void TearDown() override {
         if (ctx_) {
