@@ -606,12 +606,7 @@ void choose_content(LauncherModel* model, const char* title, const char* const* 
     PickRequest r = rom_pick_request(model, title, patterns, count, filter, false);
     if (start_in_dialog_dir) r.initial_path = simple_home::dialog_dir();
     r.builtin_only = simple_home::press_from_gamepad();
-    r.on_done = [model](const char* path) {
-        if (!path || !path[0]) return;
-        simple_home::g.picked_in_prompt = true;
-        simple_home::remember_dir(path);
-        launcher_model_set_rom(model, path);
-    };
+    r.on_done = [model](const char* path) { simple_home::finish_content_prompt(model, path); };
     ui_pick(model, std::move(r));
 }
 
@@ -821,6 +816,14 @@ void request_bios_picker(LauncherModel* model, const char* title, bool embed) {
 // ---- The simple home's decisions ----
 
 namespace simple_home {
+
+void finish_content_prompt(LauncherModel* model, const char* path) {
+    if (!model || !path || !path[0]) return;
+    g.picked_in_prompt = true;
+    // Every chooser of the simple home starts where its last file was chosen.
+    remember_dir(path);
+    launcher_model_set_rom(model, path);
+}
 
 std::string game_data_folder(const LauncherModel* model) {
     fs::path base = fs::path(program_folder());

@@ -43,6 +43,9 @@ namespace simple_home {
 // The prompts' decision for this frame (detection once per run, the
 // automatic finish); the caller draws what it answers.
 PromptOutcome prompt_decide(LauncherModel* model);
+// The content prompts' chooser completion (null or empty: cancelled): the
+// file is taken as chosen in the prompt and its folder remembered.
+void finish_content_prompt(LauncherModel* model, const char* path);
 // The folder the game data file belongs in, and its file name.
 std::string game_data_folder(const LauncherModel* model);
 std::string game_data_file_name(const LauncherModel* model);

@@ -371,3 +371,26 @@ TEST_F(SimpleHome, EveryBuiltInSaveIsJudged) {
     for (size_t i = 0; i < bundled.size(); ++i) EXPECT_EQ(simple_home::included_usable(i), i != 1) << i;
     EXPECT_FALSE(simple_home::included_usable(bundled.size()));
 }
+
+// A disc chosen in the simple home's prompt is taken, and the next chooser
+// of the simple home (an import) starts in its folder; a cancelled prompt
+// changes nothing.
+TEST_F(SimpleHome, TheContentPromptsChoiceIsRememberedForTheNextChooser) {
+    const fs::path disc = dir / "games" / "Ruckus.cue";
+    fs::create_directories(disc.parent_path());
+    write_file(disc, "FILE \"Ruckus.bin\" BINARY\n");
+    simple_home::g_last_dir = (dir / "saves-from").string();
+    for (const char* cancelled : {static_cast<const char*>(nullptr), ""}) {
+        simple_home::finish_content_prompt(model.get(), cancelled);
+        EXPECT_FALSE(simple_home::g.picked_in_prompt);
+        EXPECT_EQ(simple_home::g_last_dir, (dir / "saves-from").string());
+    }
+    simple_home::finish_content_prompt(model.get(), disc.string().c_str());
+    EXPECT_TRUE(simple_home::g.picked_in_prompt);
+    EXPECT_STREQ(model->rom_path, disc.string().c_str());
+    EXPECT_EQ(simple_home::g_last_dir, disc.parent_path().string());
+    simple_home::do_import(model.get());
+    ASSERT_TRUE(g_picker.open);
+    EXPECT_EQ(std::string(g_picker.title), "Import a save file");
+    EXPECT_STREQ(g_picker.folder, disc.parent_path().string().c_str()) << "the import starts in the disc's folder";
+}
