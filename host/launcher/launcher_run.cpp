@@ -140,8 +140,7 @@ void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings
         r.pad_slot[i] = run.pad_number[i];
     }
     const int32_t pads[4] = {s.rewind_pad, s.save_state_menu_pad, s.fast_forward_pad, s.fast_forward_toggle_pad};
-    const int32_t fallback[4] = {1272, 2040, 1528, 0};
-    for (int i = 0; i < 4; ++i) r.assist_pads[i] = hotkey_pad_code(pads[i], fallback[i]);
+    for (int i = 0; i < 4; ++i) r.assist_pads[i] = hotkey_pad_code(pads[i], hotkey_pad_default(i));
     r.fast_forward_speed = static_cast<int32_t>(std::lround(s.fast_forward_speed * 10.0));
     r.fast_forward_shortcut_mode = s.fast_forward_toggle ? 1 : 0;
     const auto lang = std::find(run.languages.begin(), run.languages.end(), s.language);
@@ -217,10 +216,10 @@ void launcher_settings_from_record(const RecompLauncherCSettings& r, LauncherRun
     if (r.deadzone[0] != shown.deadzone[0] || !s.has_pad_deadzone[0]) s.deadzone = r.deadzone[0] * 32767 / 100;
     else s.deadzone = s.pad_deadzone[0];
     s.has_rewind_pad = s.has_save_state_menu_pad = s.has_fast_forward_pad = s.has_fast_forward_toggle_pad = true;
-    s.rewind_pad = hotkey_pad_code(r.assist_pads[0], 1272);
-    s.save_state_menu_pad = hotkey_pad_code(r.assist_pads[1], 2040);
-    s.fast_forward_pad = hotkey_pad_code(r.assist_pads[2], 1528);
-    s.fast_forward_toggle_pad = hotkey_pad_code(r.assist_pads[3], 0);
+    s.rewind_pad = hotkey_pad_code(r.assist_pads[0], hotkey_pad_default(0));
+    s.save_state_menu_pad = hotkey_pad_code(r.assist_pads[1], hotkey_pad_default(1));
+    s.fast_forward_pad = hotkey_pad_code(r.assist_pads[2], hotkey_pad_default(2));
+    s.fast_forward_toggle_pad = hotkey_pad_code(r.assist_pads[3], hotkey_pad_default(3));
     const double ff = r.fast_forward_speed / 10.0;
     s.has_fast_forward_speed = true;
     s.fast_forward_speed = std::isfinite(ff) ? psx_fast_forward_preference(ff) : 4.0;

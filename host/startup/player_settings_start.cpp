@@ -75,28 +75,20 @@ void apply_video(const TamarindV4::UserSettings& s) {
     if (s.has_frame_interpolation_fps) g_frame_interpolation_fps = s.frame_interpolation_fps;
 }
 
-// The default of one of the rewind, save-state-menu and fast-forward hotkeys:
-// the title's direct shortcut when game.toml names it, else the standard
-// chord while the title's select shortcuts are on.
-int hotkey_default(int which, int standard) {
-    if (g_title_direct_shortcut == which) return title_pad_default(which);
-    return g_runtime_settings.title_select_shortcuts ? standard : 0;
-}
-
 void apply_hotkeys(const TamarindV4::UserSettings& s) {
     if (s.has_rewind_pad) {
-        g_hotkey_pad_rewind = hotkey_pad_code(s.rewind_pad, hotkey_default(0, 1272));
+        g_hotkey_pad_rewind = hotkey_pad_code(s.rewind_pad, hotkey_pad_default(0));
     }
     if (s.has_save_state_menu_pad) {
         g_hotkey_pad_save_state_menu =
-            hotkey_pad_code(s.save_state_menu_pad, hotkey_default(1, 2040));
+            hotkey_pad_code(s.save_state_menu_pad, hotkey_pad_default(1));
     }
     if (s.has_fast_forward_pad) {
         g_hotkey_pad_fast_forward =
-            hotkey_pad_code(s.fast_forward_pad, hotkey_default(2, 1528));
+            hotkey_pad_code(s.fast_forward_pad, hotkey_pad_default(2));
     }
     if (s.has_fast_forward_toggle_pad) {
-        g_hotkey_pad_fast_forward_toggle = hotkey_pad_code(s.fast_forward_toggle_pad, 0);
+        g_hotkey_pad_fast_forward_toggle = hotkey_pad_code(s.fast_forward_toggle_pad, hotkey_pad_default(3));
     }
     if (s.has_fast_forward_speed) {
         g_fast_forward_preference =
@@ -209,6 +201,14 @@ std::string settings_error_line(const std::string& why) {
 }
 
 }  // namespace
+
+int hotkey_pad_default(int which) {
+    // The toggle has no standard chord and never takes the title's button.
+    if (which < 0 || which > 2) return 0;
+    if (g_title_direct_shortcut == which) return title_pad_default(which);
+    static constexpr int kStandard[3] = {1272, 2040, 1528};
+    return g_runtime_settings.title_select_shortcuts ? kStandard[which] : 0;
+}
 
 int hotkey_pad_code(int v, int fallback) {
     if (v == 0 || (v >= 1 && v <= 26) || (v >= 100 && v <= 111) || v > 1000) return v;

@@ -71,6 +71,10 @@ void apply_launcher_snapshot(StartState& st, const TamarindV4::UserSettings& s, 
 // The pad-code rule: 0, 1..26, 100..111 and above 1000 are kept, anything
 // else gives fallback.
 int hotkey_pad_code(int value, int fallback);
+// The default of a hotkey (0 rewind, 1 save-state menu, 2 fast forward,
+// 3 fast-forward toggle): the title's direct button for the one game.toml
+// names, else the standard chord while the title's select shortcuts are on.
+int hotkey_pad_default(int which);
 
 // Game mode from its signals; reason receives the deciding rule's text.
 struct GameModeSignals {

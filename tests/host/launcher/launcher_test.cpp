@@ -97,6 +97,39 @@ TEST(LauncherRecord, SettingsConversionsBothWays) {
     EXPECT_EQ(run.snapshot.pad_deadzone[0], 3276);
 }
 
+// A hotkey value the pad-code rule refuses takes the hotkey's own default
+// both ways: none while the title's select shortcuts are off, and the
+// title's direct button for the hotkey game.toml names as its shortcut.
+TEST(LauncherRecord, RefusedHotkeyPadsTakeTheTitlesDefaults) {
+    const int direct_before = g_title_direct_shortcut;
+    const int select_before = g_runtime_settings.title_select_shortcuts;
+    struct Case {
+        int select_shortcuts, direct;
+        int want[4];
+    } cases[] = {{1, -1, {1272, 2040, 1528, 0}},
+                 {0, -1, {0, 0, 0, 0}},
+                 {0, 1, {0, title_pad_default(1), 0, 0}},
+                 {1, 0, {title_pad_default(0), 2040, 1528, 0}}};
+    for (const Case& c : cases) {
+        g_runtime_settings.title_select_shortcuts = c.select_shortcuts;
+        g_title_direct_shortcut = c.direct;
+        LauncherRun run;
+        run.snapshot.rewind_pad = run.snapshot.save_state_menu_pad = 27;
+        run.snapshot.fast_forward_pad = run.snapshot.fast_forward_toggle_pad = 27;
+        RecompLauncherCSettings r{};
+        launcher_settings_to_record(run, r);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(r.assist_pads[i], c.want[i]) << "to the record, hotkey " << i;
+        for (int i = 0; i < 4; ++i) r.assist_pads[i] = 1000;
+        launcher_settings_from_record(r, run);
+        EXPECT_EQ(run.snapshot.rewind_pad, c.want[0]);
+        EXPECT_EQ(run.snapshot.save_state_menu_pad, c.want[1]);
+        EXPECT_EQ(run.snapshot.fast_forward_pad, c.want[2]);
+        EXPECT_EQ(run.snapshot.fast_forward_toggle_pad, c.want[3]);
+    }
+    g_title_direct_shortcut = direct_before;
+    g_runtime_settings.title_select_shortcuts = select_before;
+}
+
 // The launcher shows the window width as a scale: the width comes back as
 // it went when the scale stayed, and as 320 per step when the player chose
 // another.
