@@ -253,3 +253,14 @@ TEST_F(SwRaster, TransfersWrapAndWholeVram) {
 }
 
 }  // namespace
+
+// A debug client may read a pixel before the GPU has handed the renderer its
+// VRAM: the read answers 0 instead of reading through no buffer.
+TEST_F(SwRaster, APixelReadBeforeTheRendererHasVramAnswersZero) {
+    sw_vram_write(5, 7, 0x1234);
+    ASSERT_EQ(sw_vram_read(1024 + 5, 512 + 7), 0x1234);
+    sw_renderer_rebind_vram(nullptr);
+    EXPECT_EQ(sw_vram_read(5, 7), 0);
+    sw_renderer_rebind_vram(gpu_get_vram());
+    EXPECT_EQ(sw_vram_read(5, 7), 0x1234);
+}
