@@ -120,6 +120,34 @@ TEST_F(OverlayLoader, TheReadAheadTakesEverySmallGameTextLibrary) {
     }
 }
 
+// The read-ahead only brings a library's file into the page cache: no
+// library is loaded for it, so none of its code (here an initialiser that
+// would leave a mark) runs before the loader has checked it.
+TEST_F(OverlayLoader, TheReadAheadRunsNothingOfTheLibrary) {
+    constexpr uint32_t kTextFn = 0x80010100u;
+    place(add_one_code(), kTextFn);
+    const fs::path mark = tmp_.path() / "initialiser-ran";
+    ShardSpec spec = spec_of({add_one_fn(kTextFn)});
+    spec.extra_source = "#include <stdio.h>\n"
+                        "__attribute__((constructor)) static void leave_mark(void) {\n"
+                        "  FILE* f = fopen(\"" + mark.string() + "\", \"w\");\n"
+                        "  if (f) fclose(f);\n"
+                        "}\n";
+    build(folder(), "00010000_0000ABCD.so", spec);
+    // The folder's libraries count as checked, so the scan loads none.
+    write_file(folder() / ".abi_00040028.ok", "");
+    auto status = [] { return run_debug_command(R"({"cmd":"overlay_loader_status"})"); };
+    const uint64_t loaded_before = status()["image_warm_loaded"].get<uint64_t>();
+    start_loader();
+    ASSERT_TRUE(overlay_loader_is_active());
+    ASSERT_FALSE(fs::exists(mark)) << "the scan loaded the library";
+    ASSERT_TRUE(wait_until([&] {
+        const nlohmann::json s = status();
+        return s["image_warm_loaded"].get<uint64_t>() == loaded_before + 1 && s["image_warm_pending"] == 0;
+    })) << status().dump();
+    EXPECT_FALSE(fs::exists(mark)) << "the read-ahead loaded the library";
+}
+
 TEST_F(OverlayLoader, CallFromInterpretedCodeRunsTheShardAsACallUnit) {
     build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
     start_loader();

@@ -3,10 +3,13 @@
 // timing the interpreter charges.
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <initializer_list>
+#include <string>
 
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
+#include "runtime/core/fatal.h"
 #include "runtime/interp/interp_internal.h"
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
@@ -310,6 +313,27 @@ TEST_F(Interp, ReadingLoWaitsForTheMultiplier) {
     run(CODE, 2);
     EXPECT_EQ(r()[2], 12u);
     EXPECT_GE(cycles() - c0, 7u);  // latency 7 for a small operand
+}
+
+// BREAK stops the emulation naming the instruction's code field (bits 6-25),
+// as translated code does: BREAK 7, the divide-by-zero check, reads 0x01C00.
+std::jmp_buf g_break_exit;
+[[noreturn]] void break_fatal_exit(int) { std::longjmp(g_break_exit, 1); }
+
+TEST_F(Interp, BreakReportsItsCodeField) {
+    ctx().cop0[PSX_COP0_SR] = 1u << 22;  // no guest vector to take it
+    code({0x0007000Du});                // BREAK 7
+    psx_fatal_reset_for_test();
+    psx_fatal_set_exit_for_test(break_fatal_exit);
+    std::string reason;
+    if (setjmp(g_break_exit) == 0) {
+        run(CODE, 1);
+    } else {
+        reason = psx_fatal_reason() ? psx_fatal_reason() : "";
+    }
+    psx_fatal_set_exit_for_test(nullptr);
+    psx_fatal_reset_for_test();
+    EXPECT_NE(reason.find("BREAK @ PC=0x80100000, code=0x01C00"), std::string::npos) << reason;
 }
 
 }  // namespace
