@@ -70,6 +70,19 @@ TEST_F(LegacyMigration, ChoicesAreCopiedOnceWithoutOverwritingThePlayersValues) 
     EXPECT_EQ(read_file(dir / "settings.toml.pre-migration"), "# mine\n[video]\nsupersample = 2\n");
 }
 
+// The copy of the player's file comes first: when it cannot be made (here its
+// temporary name is longer than a file name may be), nothing moves and the
+// file stays as it was.
+TEST_F(LegacyMigration, ACopyThatCannotBeKeptStopsTheMove) {
+    settings = dir / (std::string(225, 's') + ".toml");
+    const std::string mine = "# mine\n[video]\nsupersample = 2\n";
+    write_file(settings, mine);
+    state("[[package]]\nid = \"psx.enhancement.enhanced-audio\"\nenabled = true\n");
+    EXPECT_FALSE(migrate());
+    EXPECT_EQ(error, "cannot keep a copy of the player settings before migrating them");
+    EXPECT_EQ(read_file(settings), mine);
+}
+
 TEST_F(LegacyMigration, DisabledInternalResolutionAndSectionsOfTheWrongType) {
     write_file(settings, "audio = 3\n");
     state("[[package]]\nid = \"psx.enhancement.internal-resolution\"\nenabled = false\nvalues = { x = \"y\" }\n"
