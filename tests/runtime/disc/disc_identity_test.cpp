@@ -252,8 +252,11 @@ TEST_F(DiscIdentityTest, ImagesWithoutAFileSystemOrThatAreMissing) {
     id = identify_disc(dir / "gone.chd");
     EXPECT_FALSE(id.toc_opened);
     EXPECT_EQ(id.message, "Could not open or decode the CHD disc image: file not found.");
+    // A disc that opens nowhere is no disc a session could run, whatever its container.
+    EXPECT_FALSE(id.netplay_ok);
     id = identify_disc(dir / "gone.iso");
     EXPECT_EQ(id.message, "Could not open the disc image or its CUE-referenced BIN file.");
+    EXPECT_FALSE(id.netplay_ok);
 }
 
 // A named pipe in the image's place is no image: both the table of contents
