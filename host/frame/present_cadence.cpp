@@ -77,10 +77,13 @@ void present_cadence_read_env() {
             s_env.fast_forward_set = true;
             s_env.fast_forward = -1;
         } else {
+            // A plain decimal number only: strtod alone would also take
+            // hexadecimal, "inf" and leading blanks.
+            const bool decimal = std::strspn(ff, "0123456789.+-eE") == std::strlen(ff);
             char* end = nullptr;
             errno = 0;
             const double x = std::strtod(ff, &end);
-            if (end != ff && *end == '\0' && errno == 0 && std::isfinite(x) && x >= 1 && x <= 16) {
+            if (decimal && end != ff && *end == '\0' && errno == 0 && std::isfinite(x) && x >= 1 && x <= 16) {
                 s_env.fast_forward_set = true;
                 s_env.fast_forward = round_tenth(x);
             }

@@ -31,7 +31,7 @@ extern uint64_t s_frame_pacer;
 extern int g_gl_active;
 extern int g_vk_active;
 
-// The environment this Part reads, taken once at start (and again by tests).
+// The switches the cadence reads, taken once at start (and again by tests).
 struct PresentCadenceEnv {
     bool trust_driver_vsync = false;
     double host_refresh_hz = 0;      // PSX_HOST_REFRESH_HZ when positive
@@ -53,5 +53,5 @@ void log_present_cadence();
 double manual_fast_forward_multiplier();
 double psx_fast_forward_preference(double x);
 
-// Everything of this Part back at its start values (tests, session reset).
+// Every cadence setting back at its start value (tests, session reset).
 void present_cadence_reset();

@@ -78,5 +78,5 @@ void psx_video_resolution_info(int* code, int* ref_lines, int* requested_scale, 
                                int* px_w, int* px_h);
 void psx_video_config_telemetry(int32_t out[5]);
 
-// Everything of this Part back at its start values (tests).
+// Every video setting back at its start value (tests).
 void video_settings_reset();

@@ -141,6 +141,8 @@ TEST_F(Cadence, FastForwardMultiplier) {
     const Case cases[] = {
         {"2.34", 4, 2.3}, {"17", 3, 3}, {"fast", 3, 3}, {"0", 3, -1}, {"max", 3, -1}, {"MAX", 3, -1},
         {"16", 3, 16},    {"1", 3, 1},  {nullptr, 7, 5}, {nullptr, NAN, 4}, {nullptr, 0.5, 1}, {nullptr, 2.26, 2.3},
+        // Only a plain decimal number counts: no hexadecimal, no blanks around it.
+        {"0x2", 3, 3},    {" 2", 3, 3}, {"2 ", 3, 3},    {"1e1", 3, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.env ? c.env : "preference");
