@@ -225,6 +225,24 @@ TEST_F(BiosResolve, FilesThatAreNotRegularAreRefusedWithThePathAndWhy) {
     }
 }
 
+// A file far larger than any BIOS image is judged by its size alone: it is
+// never read into memory, so its checksum is not known.
+TEST_F(BiosResolve, AFileLargerThanAnyBiosImageIsNotReadWhole) {
+    const std::vector<uint8_t> rom = Tamarind::test::synthetic_bios_image(3);
+    ASSERT_EQ(psx_bios_register(Tamarind::test::test_bios_backend(rom)), 1);
+    const uint64_t size = (64ull << 20) + 1;
+    write_file(dir_ / "huge.bin", "");
+    fs::resize_file(dir_ / "huge.bin", size);  // sparse: nothing is written
+    uint32_t crc = 0xDEADBEEF;
+    uint64_t seen = 0;
+    EXPECT_EQ(bios_backend_for_file(dir_ / "huge.bin", &crc, &seen), nullptr);
+    EXPECT_EQ(seen, size);
+    EXPECT_EQ(crc, 0xDEADBEEFu) << "no checksum of a file that was not read";
+    EXPECT_FALSE(validate_bios_for_launch(dir_ / "huge.bin"));
+    EXPECT_EQ(player_message_title(), "BIOS Mismatch");
+    EXPECT_EQ(player_message_text().rfind("That BIOS (67108865 bytes, CRC32 00000000)", 0), 0u) << player_message_text();
+}
+
 TEST_F(BiosResolve, AcceptedImagesListsRetailBackendsOnly) {
     EXPECT_EQ(bios_accepted_images(), "(this build ships its own BIOS)");
 }
