@@ -53,6 +53,20 @@ TEST_F(PgxpLoadDelay, MismatchedRegistersAndZero) {
     EXPECT_EQ(s_gpr[7].x, fx(4.5));
 }
 
+// The interpreter arms a delayed load into $zero like any other (its value
+// may differ from the old 0); register 0's record is never written, so such
+// a load arms nothing and nothing is put back into it.
+TEST_F(PgxpLoadDelay, ALoadIntoRegisterZeroArmsNothing) {
+    s_gpr[5] = precise(0x00010001, fx(1.5), fx(1.5));
+    ASSERT_EQ(psx_pgxp_load_delay_prepare(5), 1);
+    ASSERT_EQ(psx_pgxp_load_delay_prepare(0), 0);
+    EXPECT_EQ(psx_pgxp_load_delay_arm(0), 1);  // the active flag, nothing armed
+    psx_pgxp_load_delay_begin(0);
+    psx_pgxp_load_delay_end(0, 0);
+    EXPECT_EQ(s_gpr[0].generation, 0u);
+    EXPECT_EQ(s_gpr[0].x, 0);
+}
+
 class PgxpCheckpoint : public PgxpTest {
 protected:
     void TearDown() override {
