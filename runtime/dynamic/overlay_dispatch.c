@@ -491,7 +491,9 @@ void ovl_read_dispatch_settings(void) {
             unsigned long n = strtoul(p, &end, 0);
             if (end == p) break;
             p = end;
-            if (n && overlay_loader_native_block_add((uint32_t)n) > 0) added++;
+            /* A duplicate leaves the list as it was and seeds nothing. */
+            const int before = s_ol.native_block_n;
+            if (n && overlay_loader_native_block_add((uint32_t)n) > before) added++;
         }
         loader_log("PSX_NATIVE_BLOCK seeded %d native-block entr%s from '%s'", added, added == 1 ? "y" : "ies", v);
     }

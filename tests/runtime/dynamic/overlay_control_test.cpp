@@ -43,6 +43,19 @@ TEST_F(OverlayControl, InterruptCheckThrottles) {
     EXPECT_EQ(supp, 7u);
 }
 
+// The block list from the environment: each address once, by its physical
+// address; the message counts the entries it seeded.
+TEST_F(OverlayControl, TheNativeBlockListCountsEachAddressOnce) {
+    psx_switch_set(PSX_SW_NATIVE_BLOCK, "0x80100000, 0x00100000 0 0x80200000");
+    start_loader();
+    psx_switch_set(PSX_SW_NATIVE_BLOCK, nullptr);
+    uint32_t list[4] = {};
+    ASSERT_EQ(overlay_loader_native_block_list(list, 4), 2);
+    EXPECT_EQ(list[0], 0x00100000u);
+    EXPECT_EQ(list[1], 0x00200000u);
+    EXPECT_EQ(last_msg(), "PSX_NATIVE_BLOCK seeded 2 native-block entries from '0x80100000, 0x00100000 0 0x80200000'");
+}
+
 TEST_F(OverlayControl, ChargingCarriesTheScaledFraction) {
     g_psx_gcs_recip_q16 = 0x8000;
     const uint64_t start = psx_cycle_count;

@@ -180,6 +180,27 @@ TEST_F(OverlayLoader, AnInteriorAddressLoadsTheLibraryWhoseRangeCoversIt) {
     EXPECT_EQ(ctx().pc, kReturn);
 }
 
+// An interior address whose function went stale is looked up again once its
+// bytes are back: the range lookup's remembered "none" does not outlive a
+// write into watched code.
+TEST_F(OverlayLoader, AnInteriorAddressRunsNativelyAgainWhenItsBytesAreBack) {
+    code({addiu(2, 4, 1), addiu(2, 2, 1), jr(31), NOP}, kFnAddr);
+    ShardFn fn{kFnAddr, {{kFnAddr, 0x1000}},
+               "  if (c->pc != 0x80100004u) { cb->native_bad_entry(c, 0x80100000u, c->pc); return; }\n"
+               "  c->gpr[2] = c->gpr[2] + 1;\n"
+               "  c->pc = c->gpr[31];"};
+    build(folder(), "00100000_00000001.so", spec_of({fn}));
+    start_loader();
+    r()[2] = 7;
+    ASSERT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    ctx().write_byte(kFnAddr + 8, 0x09);  // the bytes differ: interpreted
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 0);
+    ctx().write_byte(kFnAddr + 8, 0x08);  // back as compiled
+    r()[2] = 7;
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    EXPECT_EQ(r()[2], 8u);
+}
+
 // A lazy load at an interior address takes only libraries compiled for the
 // region the address lies in: a library of another region whose range covers
 // the address stays unloaded, even from a higher tier.
