@@ -322,6 +322,21 @@ TEST_F(InputFiles, EveryLoadStartsWithGamepadsEnabled) {
     EXPECT_EQ(controller_map[4].sources, parse_source_list("a"));
 }
 
+TEST_F(InputFiles, AnInputIniThatIsNoFileIsNamedAndLeftAlone) {
+    TempDir dir;
+    fs::create_directories(dir / "bin" / "input.ini");
+    const std::string exe = (dir / "bin" / "Ruckus").string();
+    runtime_paths_set_module_path_for_test(exe.c_str(), true);
+    apply_sources_to_map(controller_map, "cross", "b");
+    testing::internal::CaptureStderr();
+    load_input_config(exe.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("input.ini"), std::string::npos) << err;
+    EXPECT_NE(err.find("; the default controls are used"), std::string::npos) << err;
+    EXPECT_EQ(controller_map[4].sources, parse_source_list("a")) << "the built-in map";
+    EXPECT_TRUE(fs::is_directory(dir / "bin" / "input.ini")) << "not written over";
+}
+
 TEST_F(InputFiles, StickConversion) {
     const struct {
         int x, y, dz, anti;
