@@ -661,9 +661,9 @@ static void port_answer(int irq, const uint8_t* bytes, int count) {
     fire_cdrom_irq();
 }
 static void* port_image(void) { return g_cd_image; }
-static void port_trace(int kind, int32_t lba, uint32_t detail) {
+static void port_trace(int kind, uint32_t arg, uint32_t value, uint32_t detail) {
     static const uint8_t k_kinds[5] = {0, 'A', 'a', 'X', 'd'};
-    trace_cdrom(kind >= 1 && kind <= 4 ? k_kinds[kind] : '?', (uint32_t)lba, detail, 0);
+    trace_cdrom(kind >= 1 && kind <= 4 ? k_kinds[kind] : '?', arg, value, (uint8_t)detail);
 }
 
 void cd_audio_port_install(void) {

@@ -30,8 +30,8 @@ static void drive_volumes(uint8_t v[4]) {
 static void drive_answer(int irq, const uint8_t* bytes, int count) {
     if (s_port.answer) s_port.answer(irq, bytes, count);
 }
-static void drive_trace(int kind, int32_t lba, uint32_t detail) {
-    if (s_port.trace) s_port.trace(kind, lba, detail);
+static void drive_trace(int kind, uint32_t arg, uint32_t value, uint32_t detail) {
+    if (s_port.trace) s_port.trace(kind, arg, value, detail);
 }
 
 /* ---- Life ---------------------------------------------------------------------- */
@@ -169,6 +169,11 @@ static void trace_silent_runs(const int16_t* frames, int count, uint32_t which) 
     }
 }
 
+/* A sector's file, channel and coding as the trace shows them. */
+static uint32_t xa_identity(const CdromSectorHeader* h) {
+    return (uint32_t)h->file << 16 | (uint32_t)h->channel << 8 | h->coding;
+}
+
 /* ---- XA ------------------------------------------------------------------------------ */
 
 int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const CdromSectorHeader* h) {
@@ -179,13 +184,13 @@ int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const CdromSectorHea
         uint8_t file = 0, channel = 0;
         if (s_port.filter) s_port.filter(&file, &channel);
         if (h->file != file || h->channel != channel) {
-            drive_trace(2, lba, h->file | ((uint32_t)h->channel << 8));
+            drive_trace(2, 0, xa_identity(h), 0);
             return 0;
         }
     }
     uint32_t rate_code = (h->coding >> 2) & 3u;
     if (rate_code > 1 || (h->coding & 0x30u)) {
-        drive_trace(3, lba, h->coding);
+        drive_trace(3, 0, xa_identity(h), 0);
         return 0;
     }
     uint32_t rate = rate_code ? 18900u : 37800u;
@@ -207,7 +212,7 @@ int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const CdromSectorHea
     trace_silent_runs(decoded, n, 0);
     trace_silent_runs(out, m, 1);
     spu_cd_audio_push(out, m);
-    drive_trace(1, lba, (uint32_t)m);
+    drive_trace(1, (uint32_t)lba, (uint32_t)m, 0);
     return 1;
 }
 
@@ -292,7 +297,7 @@ void process_cdda_stream(uint32_t n) {
             cdrom_audio_apply_volume(frames, 588, vol);
             spu_cd_audio_push(frames, 588);
             s_state.cdda_sectors_played++;
-            drive_trace(4, s_state.cdda_lba, 588);
+            drive_trace(4, 0, (uint32_t)s_state.cdda_lba, (uint32_t)s_state.cdda_track);
             s_state.cdda_delay += CDROM_CDDA_SECTOR_CYCLES;
             s_state.cdda_lba++;
             end_of_track(image, mode);

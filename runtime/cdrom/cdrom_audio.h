@@ -36,8 +36,9 @@ typedef struct CdromAudioDrivePort {
     void (*answer)(int irq, const uint8_t* bytes, int count);
     void* (*image)(void);              /* disc image handle (runtime/disc/disc_image.h) or null */
     /* Diagnostics: kind 1 XA sector played, 2 XA sector filtered out,
-     * 3 XA coding refused, 4 CD-DA sector played. */
-    void (*trace)(int kind, int32_t lba, uint32_t detail);
+     * 3 XA coding refused, 4 CD-DA sector played; argument, value and
+     * detail as the drive's trace entry holds them. */
+    void (*trace)(int kind, uint32_t arg, uint32_t value, uint32_t detail);
 } CdromAudioDrivePort;
 
 /* Copies the port; null removes it. */

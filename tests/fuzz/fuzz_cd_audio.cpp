@@ -33,7 +33,7 @@ const CdromAudioDrivePort kPort = {
     [](uint8_t) {},
     [](int, const uint8_t*, int) {},
     []() -> void* { return nullptr; },
-    [](int, int32_t, uint32_t) {},
+    [](int, uint32_t, uint32_t, uint32_t) {},
 };
 
 }  // namespace

@@ -115,6 +115,12 @@ struct FakeDrive {
     };
     std::vector<Answer> answers;
     std::vector<int> traces;
+    struct Trace {
+        int kind;
+        uint32_t arg, value, detail;
+        bool operator==(const Trace&) const = default;
+    };
+    std::vector<Trace> trace_log;
 };
 FakeDrive* g_drive;
 
@@ -128,7 +134,10 @@ const CdromAudioDrivePort kPort = {
     [](uint8_t s) { g_drive->status = s; },
     [](int irq, const uint8_t* b, int n) { g_drive->answers.push_back({irq, std::vector<uint8_t>(b, b + n)}); },
     [] { return g_drive->image; },
-    [](int kind, int32_t, uint32_t) { g_drive->traces.push_back(kind); },
+    [](int kind, uint32_t arg, uint32_t value, uint32_t detail) {
+        g_drive->traces.push_back(kind);
+        g_drive->trace_log.push_back({kind, arg, value, detail});
+    },
 };
 
 class CdromAudio : public SpuTest {
@@ -266,6 +275,23 @@ TEST_F(CdromAudio, RefusedSectorsAreNotPlayed) {
     drive.mode = 0x48;  // filter matches
     CdromSectorHeader h = header(1, 0, 0x01);
     EXPECT_EQ(maybe_deliver_xa_audio(raw.data(), 5, &h), 1);
+}
+
+// The diagnostics name a filtered or refused sector by its file, channel and
+// coding (file in the third byte, coding in the low one).
+TEST_F(CdromAudio, FilteredAndRefusedSectorsAreTracedByFileChannelAndCoding) {
+    std::vector<int16_t> src = stereo_tone(500, 500, 37800, 2016);
+    XaEncoder enc;
+    std::vector<uint8_t> raw = enc.sector(src.data(), true, 2, 3, 0x01);
+    drive.mode = 0x48;
+    drive.filter_file = 1;
+    CdromSectorHeader filtered = header(2, 3, 0x01);
+    EXPECT_EQ(maybe_deliver_xa_audio(raw.data(), 5, &filtered), 0);
+    drive.mode = 0x40;
+    CdromSectorHeader eight_bit = header(2, 3, 0x11);
+    EXPECT_EQ(maybe_deliver_xa_audio(raw.data(), 6, &eight_bit), 0);
+    const std::vector<FakeDrive::Trace> want = {{2, 0, 0x020301u, 0}, {3, 0, 0x020311u, 0}};
+    EXPECT_EQ(drive.trace_log, want);
 }
 
 // Two interleaved channels without the filter play as one stream whose
@@ -440,6 +466,16 @@ TEST_F(CdromCdda, AnOverdueBacklogIsDroppedAfter16Sectors) {
     EXPECT_EQ(cdrom_audio_state()->cdda_sectors_played, 16u);
     process_cdda_stream(1);
     EXPECT_EQ(cdrom_audio_state()->cdda_sectors_played, 17u);
+}
+
+// Each CD-DA sector played is traced with its LBA and its track.
+TEST_F(CdromCdda, APlayedSectorIsTracedWithItsLbaAndTrack) {
+    cdrom_audio_play(2, track_start_);
+    drive.trace_log.clear();
+    run_cycles(CDROM_CDDA_SECTOR_CYCLES * 2);
+    const std::vector<FakeDrive::Trace> want = {{4, 0, uint32_t(track_start_), 2}, {4, 0, uint32_t(track_start_ + 1), 2}};
+    EXPECT_EQ(drive.trace_log, want);
+    cdrom_audio_stop();
 }
 
 }  // namespace
