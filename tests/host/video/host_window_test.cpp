@@ -286,6 +286,26 @@ TEST_P(GameWindow, TheFpsReadoutTitleCarriesThePresentCadence) {
     EXPECT_GT(presents, 0) << title;
 }
 
+// A load or a new session restarts the measure but keeps the window's own
+// title as the base: the readout is added to it once, not once per restart.
+TEST_P(GameWindow, ARestartedFpsReadoutDecoratesTheTitleOnce) {
+    Tamarind::test::SimHostClock clock;
+    psx_switch_set(PSX_SW_FPS_TELEMETRY, "1");
+    host_hotkeys_reset();
+    guest_draws_frame();
+    testing::internal::CaptureStderr();
+    run_frames(75);
+    host_frame_restart_pacing();
+    run_frames(75);
+    testing::internal::GetCapturedStderr();
+    psx_switch_set(PSX_SW_FPS_TELEMETRY, nullptr);
+    const std::string title = SDL_GetWindowTitle(sdl_window);
+    host_hotkeys_reset();
+    ASSERT_EQ(title.rfind("Ruckus Zovirarodu  [Game ", 0), 0u) << title;
+    EXPECT_EQ(title.find("[Game ", 1), title.rfind("[Game ")) << title;
+    EXPECT_EQ(title.find("[Present "), title.rfind("[Present ")) << title;
+}
+
 // Native wide on the software presenter: the window shows the widened
 // picture, so what the game drew past the 4:3 edges fills the window's sides.
 TEST_P(GameWindow, ANativeWidePictureShowsWhatLiesPastTheSides) {
