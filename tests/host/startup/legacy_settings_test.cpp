@@ -70,11 +70,11 @@ TEST_F(LegacyMigration, ChoicesAreCopiedOnceWithoutOverwritingThePlayersValues) 
     EXPECT_EQ(read_file(dir / "settings.toml.pre-migration"), "# mine\n[video]\nsupersample = 2\n");
 }
 
-// The copy of the player's file comes first: when it cannot be made (here its
-// temporary name is longer than a file name may be), nothing moves and the
-// file stays as it was.
+// The copy of the player's file comes first: when it cannot be made (here the
+// copy's own name is longer than a file name may be, whatever the process id
+// in its temporary name), nothing moves and the file stays as it was.
 TEST_F(LegacyMigration, ACopyThatCannotBeKeptStopsTheMove) {
-    settings = dir / (std::string(225, 's') + ".toml");
+    settings = dir / (std::string(245, 's') + ".toml");
     const std::string mine = "# mine\n[video]\nsupersample = 2\n";
     write_file(settings, mine);
     state("[[package]]\nid = \"psx.enhancement.enhanced-audio\"\nenabled = true\n");
