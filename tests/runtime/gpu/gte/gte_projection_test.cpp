@@ -39,6 +39,19 @@ TEST_F(GteProjection, DisplayAspectScalesTheHorizontalProductOfATriangle) {
     }
 }
 
+// Ratios whose terms do not fit 32 bits, even reduced, fall back to 1:1
+// (a display aspect of 1:1000000001 would squeeze by 4000000004:3).
+TEST_F(GteProjection, RatiosBeyondThirtyTwoBitsFallBackToOneToOne) {
+    gte_set_display_aspect(1, 1000000001);
+    EXPECT_EQ(sx_of(rtps(800, 0, 500)), expected_sx(800, 500, 1, 1));
+    gte_set_display_aspect(16, 9);
+    gte_ws_set_suppress(1);
+    gte_ws_set_dome_expand(1, 1000000000, 1);
+    EXPECT_EQ(sx_of(rtps(800, 0, 900)), expected_sx(800, 900, 1, 1));
+    gte_ws_set_dome_expand(1, 16, 9);
+    EXPECT_EQ(sx_of(rtps(800, 0, 900)), expected_sx(800, 900, 48, 36));
+}
+
 TEST_F(GteProjection, FieldOfViewScalesTheProjectionDistance) {
     // Projecting with ratio 1000:1250 at H equals projecting at H' without.
     struct Case {
