@@ -101,6 +101,16 @@ TEST_F(OverlayWorker, CaptureStoreComesFromTheSwitchesOrAnEnvironmentFile) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create overlay capture store"), std::string::npos);
 }
 
+// An environment file far larger than a few lines is not read: it counts
+// as one that does not open, and the search goes on.
+TEST_F(OverlayWorker, AnEnvironmentFileLargerThanTheTextLimitIsSkipped) {
+    const fs::path exe = dir.path();
+    write_file(in.project_root / ".tamarind.env", "PSX_OVERLAY_CAPTURES=huge.json\n");
+    fs::resize_file(in.project_root / ".tamarind.env", (64ull << 20) + 1);  // sparse: nothing more is written
+    write_file(in.project_root / ".env", "PSX_OVERLAY_CAPTURES=small.json\n");
+    EXPECT_EQ(resolve_overlay_capture_path(in.project_root, exe, in.game_id), in.project_root / "small.json");
+}
+
 TEST_F(OverlayWorker, BundledToolchainGivesTheCompileCommandAsAnArgumentVector) {
     fake_toolchain();
     in.native_block = {0x80100000u};
