@@ -146,6 +146,20 @@ TEST_F(WsAdaptive, HostArenaNeedsAlignmentAndSize) {
     EXPECT_EQ(g_bg2d_host_size, 32u);
 }
 
+// The host-area packet test is the view's own one for every reader: an area
+// at RAM address 0 has its first packet at address 4 like any other.
+TEST_F(WsAdaptive, AnAreaAtAddressZeroHasItsFirstPacketAtFour) {
+    gpu_ws_bg2d_set_host_arena(0x80000000u, 4096);
+    ASSERT_EQ(g_bg2d_host_size, 4096u);
+    psx_write_word(0x80000004u + 24, 0x51324247u);
+    gp0_cmd_source_addr = 0x80000004u;
+    EXPECT_EQ(ws_bg2d_host_packet(), 1);
+    EXPECT_EQ(ws_bg2d_host_packet_marker(), 0x51324247u);
+    gp0_cmd_source_addr = 0x80000008u;
+    EXPECT_EQ(ws_bg2d_host_packet(), 0) << "not on a packet boundary";
+    gpu_ws_bg2d_set_host_arena(0, 0);
+}
+
 TEST_F(WsAdaptive, PacketsCarryTheirOwnOrTheirLayersView) {
     gpu_ws_bg2d_set_host_arena(0x80070000u, 4096);
     const uint32_t packet = 0x80070000u + 4 + 32 * 3;
