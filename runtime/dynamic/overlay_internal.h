@@ -352,6 +352,9 @@ extern uint32_t g_native_bad_entry;
 
 /* Records text as the loader's last message. */
 void loader_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+/* The loader's own allocations (its tables, the unit listing), through the
+ * allocator a test may replace. */
+void* ovl_calloc(size_t count, size_t size);
 
 /* Manifests. */
 OvlManEntry* parse_manifest(const char* path, int* out_count, uint64_t* out_pair_id, int* out_has_pair,

@@ -545,7 +545,9 @@ static void* (*s_table_calloc)(size_t, size_t) = calloc;
 
 void overlay_loader_set_calloc_for_test(void* (*fn)(size_t, size_t)) { s_table_calloc = fn ? fn : calloc; }
 
-static void* alloc_table(size_t count, size_t size) { return s_table_calloc(count, size); }
+void* ovl_calloc(size_t count, size_t size) { return s_table_calloc(count, size); }
+
+static void* alloc_table(size_t count, size_t size) { return ovl_calloc(count, size); }
 
 static int alloc_tables(void) {
     if (s_ol.cache) return 1;

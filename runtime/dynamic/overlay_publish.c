@@ -251,7 +251,7 @@ int overlay_loader_admit(const char* unit) {
     for (int32_t i = 0; i < s_ol.admit_n; i++)
         if (!strcasecmp(s_ol.admit_list[i], local)) return 1;
     if (s_ol.admit_n == s_ol.admit_cap) {
-        int32_t cap = s_ol.admit_cap ? s_ol.admit_cap * 2 : 16;
+        int32_t cap = s_ol.admit_cap ? s_ol.admit_cap * 2 : 256;
         char** grown = realloc(s_ol.admit_list, (size_t)cap * sizeof *grown);
         if (!grown) return 0;
         s_ol.admit_list = grown;
@@ -308,19 +308,27 @@ char* overlay_loader_code_set_lines(int* count) {
     if (!s_ol.active) return NULL;
     size_t cap = 1, used = 0;
     int n = 0;
-    char** units = calloc((size_t)(s_ol.cache_n + s_ol.nloaded_paths) + 1, sizeof *units);
+    char** units = ovl_calloc((size_t)(s_ol.cache_n + s_ol.nloaded_paths) + 1, sizeof *units);
     if (!units) return NULL;
     char u[OVL_PATH_MAX];
-    for (int32_t i = 0; i < s_ol.cache_n + s_ol.nloaded_paths; i++) {
+    int short_of_memory = 0;
+    for (int32_t i = 0; i < s_ol.cache_n + s_ol.nloaded_paths && !short_of_memory; i++) {
         const char* path = i < s_ol.cache_n ? s_ol.cache[i].path : s_ol.loaded_paths[i - s_ol.cache_n];
         unit_line(path, u, sizeof u);
         int dup = 0;
         for (int k = 0; k < n && !dup && i >= s_ol.cache_n; k++) dup = !strcasecmp(units[k], u);
-        if (dup || !(units[n] = strdup(u))) continue;
-        cap += strlen(u) + 1;
+        if (dup) continue;
+        const size_t len = strlen(u) + 1;
+        /* A listing missing a unit would pass for the whole set. */
+        if (!(units[n] = ovl_calloc(len, 1))) {
+            short_of_memory = 1;
+            break;
+        }
+        memcpy(units[n], u, len);
+        cap += len;
         n++;
     }
-    char* text = malloc(cap);
+    char* text = short_of_memory ? NULL : ovl_calloc(cap, 1);
     if (text) {
         for (int k = 0; k < n; k++) used += (size_t)sprintf(text + used, "%s\n", units[k]);
         text[used] = '\0';

@@ -56,6 +56,42 @@ TEST_F(OverlayControl, TheNativeBlockListCountsEachAddressOnce) {
     EXPECT_EQ(last_msg(), "PSX_NATIVE_BLOCK seeded 2 native-block entries from '0x80100000, 0x00100000 0 0x80200000'");
 }
 
+TEST_F(OverlayControl, TheAdmissionListStartsWithRoomFor256Units) {
+    overlay_loader_admit_begin();
+    ASSERT_EQ(overlay_loader_admit("gcc/x/00100000_00000001.dll"), 1);
+    EXPECT_EQ(s_ol.admit_cap, 256);
+    overlay_loader_admit_end();
+}
+
+// The listing of known units is all of them or none: an allocation that
+// fails part-way gives no listing.
+int g_allocations_left = 0;
+void* failing_calloc(size_t count, size_t size) {
+    if (g_allocations_left-- <= 0) return nullptr;
+    return calloc(count, size);
+}
+
+TEST_F(OverlayControl, AUnitListingShortOfMemoryIsNone) {
+    const fs::path dir = folder();
+    write_file(dir / "00100000_00000001.so", "");
+    write_file(dir / "00100000_00000002.so", "");
+    write_file(dir / ".abi_00040028.ok", "");  // no library is loaded to check it
+    start_loader();
+    int n = -1;
+    char* all = overlay_loader_code_set_lines(&n);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(n, 2);
+    free(all);
+    g_allocations_left = 2;  // the list and the first unit, not the second
+    overlay_loader_set_calloc_for_test(failing_calloc);
+    n = -1;
+    char* part = overlay_loader_code_set_lines(&n);
+    overlay_loader_set_calloc_for_test(nullptr);
+    EXPECT_EQ(part, nullptr) << part;
+    EXPECT_EQ(n, 0);
+    free(part);
+}
+
 TEST_F(OverlayControl, ChargingCarriesTheScaledFraction) {
     g_psx_gcs_recip_q16 = 0x8000;
     const uint64_t start = psx_cycle_count;
