@@ -319,3 +319,27 @@ TEST(SoftwareWindowPicture, AChangingFrameShowsAsBeforeAtEveryScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 24-bit frame whose picture starts below the frame's top is staged as the
+// whole frame: the host pixel buffer is sized for the frame's height, not
+// only for the picture's lines.
+TEST(FramePresentBuffer, A24BitFrameGetsABufferForItsWholeHeight) {
+    start_display();
+    sw_present_release_pixels();
+    gpu_write_gp1(0x08000011u);                       // 320 x 240, 24-bit
+    gpu_write_gp1(0x07000000u | 140u << 10 | 100u);   // 40 lines, well below the top
+    GpuDisplayInfo info{};
+    gpu_get_display_info(&info);
+    ASSERT_TRUE(info.depth24);
+    ASSERT_GT(info.height, 0u);
+    ASSERT_LT(info.height, info.frame_height);
+    host_present_frame(false);
+    EXPECT_GE(sdl_pixel_buf_capacity, static_cast<size_t>(info.width) * info.frame_height);
+    sw_present_release_pixels();
+    gpu_reset_state(1);
+    Tamarind::test::reset_host_frame_side();
+}
+
+}  // namespace
