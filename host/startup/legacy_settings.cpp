@@ -1,6 +1,7 @@
 #include "host/startup/legacy_settings.h"
 
 #include "config/atomic_file.h"
+#include "config/c_number.h"
 #include "config/config_toml.h"
 #include "config/player_settings_table.h"
 #include "config/toml_file.h"
@@ -71,13 +72,19 @@ public:
         if (t.count(row->key)) return;
         switch (row->type) {
         case kSettingBool: t[row->key] = text == "true"; break;
-        case kSettingInt: t[row->key] = static_cast<toml::integer>(std::stoll(text)); break;
-        case kSettingReal: t[row->key] = std::stod(text); break;
+        // The number the text holds, as its validation read it: "1e2" is 100.
+        case kSettingInt: t[row->key] = static_cast<toml::integer>(number(text)); break;
+        case kSettingReal: t[row->key] = number(text); break;
         default: t[row->key] = text; break;
         }
         changed = true;
     }
 
+    static double number(const std::string& text) {
+        double v = 0;
+        c_whole_number(text, v);
+        return v;
+    }
     static std::string option(const LegacyChoice& s, const std::string& name, const std::string& fallback) {
         const auto it = s.options.find(name);
         return it == s.options.end() ? fallback : it->second;

@@ -83,6 +83,16 @@ TEST_F(LegacyMigration, ACopyThatCannotBeKeptStopsTheMove) {
     EXPECT_EQ(read_file(settings), mine);
 }
 
+// A number is moved as the value its validation accepted, whatever its
+// spelling: "1e2" is a buffer of 100 states, "4.0" an interval of 4.
+TEST_F(LegacyMigration, NumbersMoveAsTheValueTheyHold) {
+    state("[[package]]\nid = \"psx.feature.rewind\"\nenabled = true\n"
+          "values = { buffer = \"1e2\", interval = \"4.0\" }\n");
+    ASSERT_TRUE(migrate()) << error;
+    EXPECT_EQ(toml::find<int64_t>(doc(), "video", "rewind_depth"), 100);
+    EXPECT_EQ(toml::find<int64_t>(doc(), "video", "rewind_interval"), 4);
+}
+
 TEST_F(LegacyMigration, DisabledInternalResolutionAndSectionsOfTheWrongType) {
     write_file(settings, "audio = 3\n");
     state("[[package]]\nid = \"psx.enhancement.internal-resolution\"\nenabled = false\nvalues = { x = \"y\" }\n"
