@@ -90,7 +90,7 @@ static int starved(void) {
 }
 
 int cdrom_dma_ready(void) {
-    if (!(g_cd.request_reg & 0x80)) return 0;
+    if (!(g_cd.request_reg & 0x80)) return starved();
     if (cd_dma_active()) {
         if (!cd_fifo_consumed()) return fifo_unread_bytes() >= 4;
         const CdromSlot* s = &g_cd.s_sector_ring[g_cd.s_ring_read & 7];

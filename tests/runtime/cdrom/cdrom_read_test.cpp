@@ -148,6 +148,22 @@ TEST_F(CdromGuestTest, AnUnacknowledgedInt1HoldsTheNextAndLosesTheOneAfter) {
     EXPECT_EQ(s.dataready_held, 1);
 }
 
+// A DMA request the drive cannot serve while a newer sector waits in the ring
+// counts as starvation, also when the guest has not set the request bit.
+TEST_F(CdromGuestTest, ADmaRequestWithoutTheRequestBitWhileASectorWaitsCountsAsStarvation) {
+    mount(test_disc().game.cue);
+    start_read(16, 0x80);
+    ASSERT_NE(wait_line(1'000'000), ~0ull);
+    run(225792 + 1000);  // the next sector is held behind the standing INT1
+    CdromDebugSnapshot s;
+    cdrom_debug_snapshot(&s);
+    ASSERT_EQ(s.dataready_held, 1);
+    const uint64_t before = s.ring_starved;
+    EXPECT_EQ(cdrom_dma_ready(), 0);
+    cdrom_debug_snapshot(&s);
+    EXPECT_EQ(s.ring_starved, before + 1);
+}
+
 TEST_F(CdromGuestTest, ReadNAtTheCurrentPositionContinuesWithoutAFirstSectorDelay) {
     mount(test_disc().game.cue);
     start_read(16, 0x80);
