@@ -398,6 +398,8 @@ void ps2_game_facts(LauncherModel* m, const LauncherTheme& t, float width) {
 void game_panel_free_artwork() {
     free_gallery();
     g_artwork.key.clear();  // the next run's window builds the gallery anew
+    // Its time counts on this window's clock; the next window's clock starts again at 0.
+    g_cover_line[0] = '\0';
 }
 
 int game_panel_gallery_size() { return static_cast<int>(g_artwork.textures.size()); }

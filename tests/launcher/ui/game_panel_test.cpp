@@ -197,6 +197,8 @@ TEST_F(GamePanelRows, TheIconNoticeFollowsTheIcoFile) {
     }
     fs::remove_all(ico);
     fs::remove_all(png);
+    game_panel_free_artwork();  // a window's end takes its notice with it
+    EXPECT_EQ(std::string(g_cover_line), "");
     m->user_dir[0] = '\0';
     EXPECT_FALSE(icon_write(m.get(), px.data(), 16, 16, false));
     EXPECT_FALSE(fs::exists("launcher-icon.ico")) << "nothing lands in the working folder";
