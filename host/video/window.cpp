@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -32,16 +33,6 @@ PsxWindowFullscreen s_window_fullscreen = kWindowedStart;
 bool s_icon_searched = false;
 std::string s_icon_path;
 
-// PSX_EXCLUSIVE_REFRESH_HZ when it names a refresh rate from 30 to 1000 Hz.
-double exclusive_refresh_request() {
-    const char* v = psx_switch(PSX_SW_EXCLUSIVE_REFRESH_HZ);
-    if (!v || !*v) return 0;
-    char* end = nullptr;
-    errno = 0;
-    const double hz = std::strtod(v, &end);
-    if (end == v || errno != 0 || !std::isfinite(hz) || hz < 30 || hz > 1000) return 0;
-    return hz;
-}
 
 // Leaves every fullscreen state; false when SDL refuses.
 bool leave_fullscreen(SDL_Window* window, const SDL_DisplayMode* mode) {
@@ -255,7 +246,7 @@ int enter_exclusive(SDL_Window* window, int display, const PsxWindowFullscreen& 
                                                &chosen)) {
         return -1;
     }
-    if (const double hz = exclusive_refresh_request(); hz > 0) {
+    if (const double hz = psx_window_exclusive_refresh_request(); hz > 0) {
         SDL_DisplayMode at_rate{};
         if (Tamarind::sdl3::GetClosestFullscreenDisplayMode(display, desktop.w, desktop.h, static_cast<float>(hz), &at_rate) &&
             at_rate.w == desktop.w && at_rate.h == desktop.h &&
@@ -315,6 +306,19 @@ bool regular_file(const fs::path& p) {
 }
 
 }  // namespace
+
+double psx_window_exclusive_refresh_request() {
+    const char* v = psx_switch(PSX_SW_EXCLUSIVE_REFRESH_HZ);
+    if (!v || !*v) return 0;
+    // The whole value must be a plain decimal number: strtod alone would
+    // also take hexadecimal, blanks and a number followed by other text.
+    if (std::strspn(v, "0123456789.+-eE") != std::strlen(v)) return 0;
+    char* end = nullptr;
+    errno = 0;
+    const double hz = std::strtod(v, &end);
+    if (end == v || *end != '\0' || errno != 0 || !std::isfinite(hz) || hz < 30 || hz > 1000) return 0;
+    return hz;
+}
 
 void psx_window_fullscreen_reset() {
     s_window_fullscreen = kWindowedStart;

@@ -36,6 +36,8 @@ const PsxWindowFullscreen& psx_window_fullscreen_state();
 // asked for again on later frames (once a frame, never waiting) where the
 // manager put it elsewhere.
 int psx_window_fullscreen_set(SDL_Window* window, int mode);
+// PSX_EXCLUSIVE_REFRESH_HZ when it is a decimal number from 30 to 1000 (Hz), else 0.
+double psx_window_exclusive_refresh_request();
 // Once a frame: carries on with a pending placement of the game window.
 void psx_window_placement_step();
 // Fits a new window, with the window manager's frame, to the usable area of

@@ -16,6 +16,7 @@
 #include "host/video/dynres.h"
 #include "host/video/image_files.h"
 #include "host/video/window.h"
+#include "runtime/core/switches.h"
 #include "runtime/gpu/gl/render_thread.h"
 #include "support/temp_dir.h"
 
@@ -41,6 +42,23 @@ TEST(WindowSize, FitsTheAspectIntoTheUsableDisplay) {
         EXPECT_EQ(w, c.w);
         EXPECT_EQ(h, c.h);
     }
+}
+
+// The refresh rate asked of exclusive fullscreen counts only as a whole
+// decimal number from 30 to 1000; anything else is ignored (0).
+TEST(WindowFullscreen, TheExclusiveRefreshRequestIsAWholeDecimalInRange) {
+    const struct {
+        const char* value;
+        double hz;
+    } cases[] = {{"120", 120},   {"119.88", 119.88}, {"30", 30},     {"1000", 1000}, {"29.9", 0},
+                 {"1001", 0},    {"", 0},            {"fast", 0},    {"120abc", 0},  {"120 ", 0},
+                 {" 120", 0},    {"0x78", 0},        {"1.2e2", 120}, {"inf", 0},     {nullptr, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "unset");
+        psx_switch_set(PSX_SW_EXCLUSIVE_REFRESH_HZ, c.value);
+        EXPECT_DOUBLE_EQ(psx_window_exclusive_refresh_request(), c.hz);
+    }
+    psx_switch_set(PSX_SW_EXCLUSIVE_REFRESH_HZ, nullptr);
 }
 
 TEST(WindowIcon, FoundBesideTheProgramOrInTheParentsAssets) {
