@@ -52,6 +52,7 @@ constexpr KnownImage kKnown[] = {
 };
 constexpr uint32_t kImageSize = 0x80000u;
 constexpr size_t kCachePathBytes = 1400, kCommandBytes = 6144;
+constexpr int kBuilderNice = 10;
 
 #ifdef _WIN32
 constexpr const char* kPython = "python/python.exe";
@@ -526,6 +527,9 @@ const PsxBiosBackend* psx_bios_module_acquire(const char* bios_path, const char*
     LineSplitter lines;
     Tamarind::platform::ProcessOptions options;
     options.timeout = std::chrono::seconds(s_time_limit);
+    // A one-time build of minutes: below the program's priority, as the
+    // overlay compiler runs, so the launcher and the desktop stay responsive.
+    options.nice = kBuilderNice;
     options.on_output = [&lines](const char* data, size_t size) {
         std::fwrite(data, 1, size, stdout);
         lines.feed(data, size);

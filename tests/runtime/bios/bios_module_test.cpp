@@ -5,7 +5,9 @@
 // foreign, changed or unsafe are refused and never loaded.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,7 @@ args = dict(zip(sys.argv[1::2], sys.argv[2::2]))
 tools = )PY" + std::string("\"") + tools.string() + R"PY("
 mode = os.environ.get("TAMARIND_BIOS_BUILD_MODE", "ok")
 open(os.path.join(tools, "builds.log"), "a").write(" ".join(sys.argv[1:]) + "\n")
+open(os.path.join(tools, "child.log"), "w").write("%d %s\n" % (os.nice(0), os.path.realpath("/proc/self/fd/0")))
 print("dump: " + args["--dump"])
 print("emit: module source")
 print("  opcode 0x2F at 0x1FC00000 skipped")
@@ -225,6 +228,32 @@ TEST_F(BiosModule, ABuiltModuleIsCachedLoadedRegisteredAndReused) {
     EXPECT_EQ(acquire(1, error), b);
     EXPECT_EQ(lines_of("builds.log"), 1u);
     EXPECT_EQ(lines_of("loaded.log"), 1u);
+}
+
+// The builder runs below the program's priority and reads no input: the
+// program's own standard input (a pipe here) never reaches it.
+TEST_F(BiosModule, TheBuilderRunsBelowNormalPriorityWithAnEmptyInput) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const int saved_stdin = dup(0);
+    ASSERT_GE(saved_stdin, 0);
+    dup2(pipe_fds[0], 0);
+    std::string error;
+    testing::internal::CaptureStdout();
+    const PsxBiosBackend* b = acquire(1, error);
+    testing::internal::GetCapturedStdout();
+    dup2(saved_stdin, 0);
+    close(saved_stdin);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    ASSERT_NE(b, nullptr) << error;
+    std::ifstream in(tools_ / "child.log");
+    int child_nice = -100;
+    std::string child_stdin;
+    in >> child_nice >> child_stdin;
+    const int own = getpriority(PRIO_PROCESS, 0);
+    EXPECT_EQ(child_nice, std::min(own + 10, 19));
+    EXPECT_EQ(child_stdin, "/dev/null");
 }
 
 TEST_F(BiosModule, BuilderFailures) {
