@@ -304,22 +304,14 @@ bool present_shot_write_png(const char* name, const uint8_t* rgb, int width, int
     std::filesystem::create_directories(folder, ec);
     // The screenshot is written as it is encoded (stored blocks, no
     // compression: one pass, no wait on a compressor at the present).
+    // A failure is the requester's to report: it reads the result flag.
     Tamarind::platform::AtomicFileWriter file;
-    const char* error = nullptr;
-    if (!file.open(folder / name, 0644)) {
-        error = "the file cannot be created";
-    } else if (!png_write_channels(file.stream(), rgb, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
-        error = "encoding or writing failed";
+    if (!file.open(folder / name, 0644)) return false;
+    if (!png_write_channels(file.stream(), rgb, static_cast<uint32_t>(width), static_cast<uint32_t>(height))) {
         file.abandon();
-    } else if (!file.commit()) {
-        error = "the file cannot be put in place";
-    }
-    if (error) {
-        std::fprintf(stderr, "tamarind: screenshot %s not written: %s\n", name, error);
-        std::fflush(stderr);
         return false;
     }
-    return true;
+    return file.commit();
 }
 
 void sw_present_reset() {

@@ -115,7 +115,7 @@ TEST_F(Screenshots, CaptureWritesThePresentedPictureAndCountsEachAttempt) {
     ASSERT_EQ(present_shot_request("taken.png"), 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(software_present_capture(r), 0);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the result flag reports it, nothing else";
     EXPECT_EQ(present_shot_seq(), seq + 2);
     EXPECT_EQ(present_shot_ok(), 0);
     EXPECT_TRUE(fs::is_directory(dir_ / "taken.png"));
