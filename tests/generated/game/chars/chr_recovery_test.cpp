@@ -2,6 +2,9 @@
 // and lift handlers and the nearest-character searches, on synthetic
 // records with the callees outside logged.
 #include <gtest/gtest.h>
+#include "psx_cycles.h"
+#include "runtime/core/switches.h"
+#include "runtime/interp/precise.h"
 
 #include "chr_machine.h"
 
@@ -297,6 +300,31 @@ TEST_F(ChrRecovery, NearestSearchesPickTheClosestEligible) {
     EXPECT_EQ(call_routine(kNearestInCone, me, 0x800 - 0x200), 3u);
     EXPECT_EQ(call_routine(kNearestInCone, me, 0x800 + 0x200), 3u);
     EXPECT_EQ(call_routine(kNearestInCone, me, 0x800 + 0x201), 0u);
+}
+
+// A block at a synthetic resume address (here the cone search's loop head
+// and its call return) never asks for a precise slice: the interpreter
+// cannot start at an address the guest code does not hold. The margin makes
+// any block of the loop head's cost reach the next event, while the entry
+// block's does not.
+TEST_F(ChrRecovery, SyntheticBlocksNeverAskForAPreciseSlice) {
+    const uint32_t me = rec(0);
+    const int32_t xs[4] = {0, 300, -200, 100};
+    for (uint32_t i = 0; i < 4; ++i) set_word(rec(i) + 0x18, static_cast<uint32_t>(xs[i]));
+    const uint32_t c = cycles_to_next_event();
+    ASSERT_GT(c, 100u);
+    const std::string margin = std::to_string(c - 30);  // entry (20 cycles): c - 10; loop head (46): c + 16
+    psx_switch_set(PSX_SW_PRECISE_SLICE, "1");
+    psx_switch_set(PSX_SW_PRECISE_MARGIN, margin.c_str());
+    psx_precise_slice_init_from_env();
+    ASSERT_EQ(psx_slice_block_impl(&ctx, kNearestInCone, 16u + 2u * 2u, 0), 0) << "the entry block runs natively";
+    const uint64_t fired = g_slice_fired;
+    EXPECT_EQ(call_routine(kNearestInCone, me, 0x400), 2u);
+    EXPECT_GT(count(kAtan2), 0) << "the loop head was reached";
+    EXPECT_EQ(g_slice_fired, fired);
+    psx_switch_set(PSX_SW_PRECISE_SLICE, nullptr);
+    psx_switch_set(PSX_SW_PRECISE_MARGIN, nullptr);
+    psx_precise_reset();
 }
 
 }  // namespace
