@@ -121,8 +121,8 @@ void sw_renderer_init(uint16_t* vram) {
     g_tw_mask_x = g_tw_mask_y = g_tw_off_x = g_tw_off_y = 0;
     g_mod_r = g_mod_g = g_mod_b = 16;
     g_raw_texture = 0;
-    g_texture_filter_req = 0;
-    g_texture_filter = 0;
+    // The texture filter is the player's choice, not the guest's: a GPU
+    // reset keeps it, as it keeps the scale.
 }
 
 void sw_renderer_set_scale(int scale) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gpu_test_support.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_internal.h"
@@ -16,6 +17,8 @@ namespace {
 class SwRaster : public ::testing::Test {
 protected:
     void SetUp() override { reset_gpu(); }
+    // A GPU reset keeps the filter, so a case that turned it on turns it off.
+    void TearDown() override { sw_set_texture_filter(0); }
 };
 
 TEST_F(SwRaster, TopLeftRuleOnSmallTriangle) {
@@ -263,4 +266,19 @@ TEST_F(SwRaster, APixelReadBeforeTheRendererHasVramAnswersZero) {
     EXPECT_EQ(sw_vram_read(5, 7), 0);
     sw_renderer_rebind_vram(gpu_get_vram());
     EXPECT_EQ(sw_vram_read(5, 7), 0x1234);
+}
+
+// The guest resets the GPU at every boot (GP1 0x00): the player's texture
+// filter stays in force, as it does on the OpenGL backend.
+TEST_F(SwRaster, AGpuResetKeepsTheTextureFilter) {
+    ASSERT_EQ(gr_set_texture_filter(1), 1);
+    gpu_write_gp1(0x00000000u);
+    EXPECT_EQ(gr_texture_filter(), 1);
+    EXPECT_EQ(sw_texture_filter(), 1);
+    sw_set_faithful_authority(1);
+    gpu_reset_state(0);
+    EXPECT_EQ(sw_texture_filter(), 0) << "faithful authority still rules";
+    sw_set_faithful_authority(0);
+    EXPECT_EQ(sw_texture_filter(), 1);
+    sw_set_texture_filter(0);
 }
