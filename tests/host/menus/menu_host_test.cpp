@@ -423,6 +423,33 @@ TEST_F(MenuHost, LauncherSettingsDeadZonesAndTheSettingsFile) {
     runtime_paths_set_module_path_for_test(nullptr, false);
 }
 
+// A record whose controller mode is none of analog, digital and NeGcon
+// changes no mode, and the settings file keeps the player's own.
+TEST_F(MenuHost, AModeOutsideTheThreeKindsIsNotTaken) {
+    Tamarind::test::TempDir dir;
+    g_ovl_argv0 = (dir / "Ruckus_Zovirarodu").string();
+    runtime_paths_set_module_path_for_test(g_ovl_argv0.c_str(), true);
+    attach_fake();
+    set_player_device(g_players[0], "keyboard", kModeDigital);
+    for (const int mode : {0, 4, -1, 1}) {
+        RecompLauncherCSettings r{};
+        mh_launcher_settings_get(&r);
+        r.controller_type[0] = mode;
+        r.deadzone[0] = 10;  // a player change, so that the file is written
+        mh_launcher_settings_apply(&r);
+        testing::internal::CaptureStdout();
+        host_pause_service();
+        testing::internal::GetCapturedStdout();
+        const uint32_t want = mode == 1 ? kModeAnalog : kModeDigital;
+        EXPECT_EQ(g_players[0].mode, want) << mode;
+        const TamarindV4::UserSettings saved = TamarindV4::load_user_settings(dir / "settings.toml");
+        EXPECT_EQ(saved.pad_mode[0], static_cast<int32_t>(want)) << mode;
+        g_players[0].deadzone = 0;
+    }
+    set_player_device(g_players[0], "none", kModeAnalog);
+    runtime_paths_set_module_path_for_test(nullptr, false);
+}
+
 // A mouse or light-gun player keeps that device when the menu applies its
 // settings: the record names the two as device types 3 and 4, and a posted
 // record that changes only the volume changes no player.
