@@ -290,4 +290,26 @@ TEST_F(Osd, DrawingScalesWithTheOutputHeight) {
     }
 }
 
+// A texture cached for a renderer that has since been destroyed went with
+// it: the next renderer gets a texture of its own and shows the notice, and
+// the gone one is never handed back to SDL (a sanitizer build sees any use).
+TEST_F(Osd, ANewRendererGetsItsOwnTexturesAfterTheOldOneIsGone) {
+    host_osd_push("Hi", 1000);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 400, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(target, nullptr);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+        ASSERT_NE(r, nullptr);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        host_osd_draw_sdl(r);
+        SDL_RenderPresent(r);
+        const auto* px = static_cast<const uint32_t*>(target->pixels);
+        EXPECT_EQ(px[8 * (target->pitch / 4) + 8] & 0xFFFFFF, 0x202020u) << "the notice on this renderer";
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(target);
+    }
+}
+
 }  // namespace
