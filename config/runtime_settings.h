@@ -77,7 +77,7 @@ struct RuntimeSettings {
     int player_pgxp_culling = 0;
 
     PsxTitleLook title_look = {0, 0, 50, 1, 0, 0, 0, 1};
-    PsxTitleResolution title_resolution = {-104, 0, 720, 1000};
+    PsxTitleResolution title_resolution = {0, 0, 720, 1000};  // the game's own until its game.toml says more
     PsxTitlePostLook title_post_look = {0, 0.0f};
     std::string title_post_shader;  // UTF-8
 };

@@ -57,6 +57,22 @@ TEST_F(VideoSettings, TheValuesBeforeStartUp) {
     EXPECT_EQ(ss, 1000);
 }
 
+// Before a game.toml names one, the title's own internal resolution is the
+// game's own: a player who asks for the title's default gets no raised scale.
+TEST_F(VideoSettings, TheTitlesResolutionBeforeAnyGameTomlIsTheGamesOwn) {
+    runtime_settings_reset();
+    const PsxTitleResolution t = g_runtime_settings.title_resolution;
+    EXPECT_EQ(t.internal_resolution, 0);
+    EXPECT_EQ(t.dynamic_resolution, 0);
+    EXPECT_EQ(t.dynamic_resolution_min, 720);
+    EXPECT_EQ(t.supersample_milli, 1000);
+    ASSERT_EQ(psx_host_enh_player_set("video.internal_resolution", "default"), 1);
+    psx_host_enh_reset();  // the session takes the player record
+    session_internal_resolution();
+    EXPECT_EQ(g_video_internal_res, 0);
+    runtime_settings_reset();
+}
+
 TEST_F(VideoSettings, ScaleForEveryKindOfCode) {
     struct Case {
         int code, display, max, ss, match, title, chosen, expected;
