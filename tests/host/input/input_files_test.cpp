@@ -337,6 +337,23 @@ TEST_F(InputFiles, AnInputIniThatIsNoFileIsNamedAndLeftAlone) {
     EXPECT_TRUE(fs::is_directory(dir / "bin" / "input.ini")) << "not written over";
 }
 
+TEST_F(InputFiles, AKeybindsIniThatIsNoFileIsNamedAndNotWrittenOver) {
+    TempDir dir;
+    fs::create_directories(dir / "bin" / "keybinds.ini");
+    const std::string exe = (dir / "bin" / "Ruckus").string();
+    psx_keybinds_set_button(1, 4, SDL_SCANCODE_B);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    psx_keybinds_init(exe.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(err.find("keybinds.ini"), std::string::npos) << err;
+    EXPECT_NE(err.find("; the default key bindings are used"), std::string::npos) << err;
+    EXPECT_EQ(out.find("[Keybinds] Wrote"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_directory(dir / "bin" / "keybinds.ini")) << "not written over";
+    EXPECT_EQ(psx_keybinds_get_button(1, 4), SDL_SCANCODE_B) << "the tables are not read from it";
+}
+
 TEST_F(InputFiles, StickConversion) {
     const struct {
         int x, y, dz, anti;
