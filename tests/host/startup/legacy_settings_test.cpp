@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <toml.hpp>
 
 namespace {
@@ -62,6 +64,11 @@ TEST_F(LegacyMigration, ChoicesAreCopiedOnceWithoutOverwritingThePlayersValues) 
     EXPECT_TRUE(toml::find<bool>(doc(), "legacy_builtin_settings_migrated"));
     // The file as it was is kept beside it.
     EXPECT_EQ(read_file(dir / "settings.toml.pre-migration"), "# mine\n[video]\nsupersample = 2\n");
+    // The new text was written under a temporary name and moved over: no
+    // other file is left beside them.
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"mods", "settings.toml", "settings.toml.pre-migration"}));
     // Writes once: a later start changes nothing, even with another state.
     const std::string after = read_file(settings);
     state("[[package]]\nid = \"psx.enhancement.enhanced-audio\"\nenabled = true\n");
