@@ -283,14 +283,20 @@ protected:
             },
             [](void*, int control) { s_mouse->suppressed.push_back(control); },
             [](void*, const char* text) { s_mouse->notices.push_back(text); }, nullptr});
+        install_policy();
+        if (HasFatalFailure()) return;
+        policy_->update(now_);
+        h_.events.clear();
+    }
+    // A mod's policy that takes every control, logging into the harness, with
+    // the game in play in a focused window and an analog pad.
+    void install_policy() {
         const PSXModMousePolicy rec{32, 1, [](uint32_t) { return 1; },
                                     [](const PSXModMouseEvent* e) { s_mouse->events.push_back(*e); },
                                     [](uint64_t, PSXModMouseStick* s) { *s = s_mouse->stick; }};
         ASSERT_EQ(policy_->install(&rec), 1);
         Tamarind::psx::LocalMouseHost& host = policy_->host();
         host.game_active = host.window_focused = host.pad_valid = host.pad_analog = true;
-        policy_->update(now_);
-        h_.events.clear();
     }
     void TearDown() override { s_mouse = nullptr; }
     void tick(uint64_t ms) {
@@ -386,12 +392,8 @@ TEST_F(LocalMouse, APolicyInstalledAfterAClearStartsInPlainMode) {
     ASSERT_EQ(policy_->persistent_capture(1), 1);
     ASSERT_EQ(policy_->capture_across_transitions(1), 1);
     policy_->clear();
-    const PSXModMousePolicy rec{32, 1, [](uint32_t) { return 1; },
-                                [](const PSXModMouseEvent* e) { s_mouse->events.push_back(*e); },
-                                [](uint64_t, PSXModMouseStick* s) { *s = s_mouse->stick; }};
-    ASSERT_EQ(policy_->install(&rec), 1);
-    Tamarind::psx::LocalMouseHost& host = policy_->host();
-    host.game_active = host.window_focused = host.pad_valid = host.pad_analog = true;
+    install_policy();
+    if (HasFatalFailure()) return;
     tick(16);
     ASSERT_TRUE(click_down());
     ASSERT_TRUE(policy_->captured());

@@ -189,16 +189,20 @@ TEST_F(GlGameWindow, DriverWithoutOpenGlOpensAPlainWindow) {
     EXPECT_EQ(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_OPENGL, 0u);
 }
 
+// The settings and a mod's internal resolution back to what the next test
+// finds, however the test ends.
+struct ResolutionRestore {
+    RuntimeSettings saved = g_runtime_settings;
+    ~ResolutionRestore() {
+        g_runtime_settings = saved;
+        psx_mod_internal_resolution_reset();
+    }
+};
+
 // A display at or above the supersampling limit drops supersampling from the
 // window's measure of the scale only: the player's factor stays set.
 TEST_F(GlGameWindow, TheWindowsMeasureKeepsThePlayersSupersampling) {
-    struct Restore {
-        RuntimeSettings saved = g_runtime_settings;
-        ~Restore() {
-            g_runtime_settings = saved;
-            psx_mod_internal_resolution_reset();
-        }
-    } restore;
+    const ResolutionRestore restore;
     ASSERT_EQ(psx_mod_set_internal_resolution(720), 1);
     g_runtime_settings.video_ss_milli = 2000;
     g_runtime_settings.video_ss_disable_at_lines = 100;
@@ -212,13 +216,7 @@ TEST_F(GlGameWindow, TheWindowsMeasureKeepsThePlayersSupersampling) {
 // The supersampling limit is a height of the display itself: a cap on the
 // lines "display" may match does not bring a tall display under it.
 TEST_F(GlGameWindow, TheSupersamplingLimitIsMeasuredOnTheDisplayNotItsMatchCap) {
-    struct Restore {
-        RuntimeSettings saved = g_runtime_settings;
-        ~Restore() {
-            g_runtime_settings = saved;
-            psx_mod_internal_resolution_reset();
-        }
-    } restore;
+    const ResolutionRestore restore;
     ASSERT_EQ(psx_mod_set_internal_resolution(720), 1);
     g_runtime_settings.video_ss_milli = 2000;
     g_runtime_settings.video_ss_disable_at_lines = 300;

@@ -104,6 +104,25 @@ protected:
         if (std::string(driver) == "x11" && !std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
         open_window(driver);
     }
+    // The window's title after 75 frames with the FPS readout on (and, when
+    // asked, a restart of the measure and 75 more); the host clock must be
+    // simulated by the caller.
+    static std::string fps_readout_title(bool restart) {
+        psx_switch_set(PSX_SW_FPS_TELEMETRY, "1");
+        host_hotkeys_reset();
+        guest_draws_frame();
+        testing::internal::CaptureStderr();
+        run_frames(75);
+        if (restart) {
+            host_frame_restart_pacing();
+            run_frames(75);
+        }
+        testing::internal::GetCapturedStderr();
+        psx_switch_set(PSX_SW_FPS_TELEMETRY, nullptr);
+        const std::string title = SDL_GetWindowTitle(sdl_window);
+        host_hotkeys_reset();
+        return title;
+    }
     // Files a screenshot, runs frames until it is written, and compares it.
     void screenshot_matches(const std::string& name) {
         const unsigned before = present_shot_seq();
@@ -267,15 +286,7 @@ TEST_P(GameWindow, AnAdaptiveAspectFollowsTheWindowUpToItsLimit) {
 // real time.
 TEST_P(GameWindow, TheFpsReadoutTitleCarriesThePresentCadence) {
     Tamarind::test::SimHostClock clock;
-    psx_switch_set(PSX_SW_FPS_TELEMETRY, "1");
-    host_hotkeys_reset();
-    guest_draws_frame();
-    testing::internal::CaptureStderr();
-    run_frames(75);
-    testing::internal::GetCapturedStderr();
-    psx_switch_set(PSX_SW_FPS_TELEMETRY, nullptr);
-    const std::string title = SDL_GetWindowTitle(sdl_window);
-    host_hotkeys_reset();
+    const std::string title = fps_readout_title(false);
     double game = 0, speed = 0, presents = 0;
     unsigned hitches = 0, max_ms = 0;
     ASSERT_EQ(std::sscanf(title.c_str(), "Ruckus Zovirarodu  [Game %lf fps %lfx] [Present %lf fps, %u hitch, max %u ms]",
@@ -290,17 +301,7 @@ TEST_P(GameWindow, TheFpsReadoutTitleCarriesThePresentCadence) {
 // title as the base: the readout is added to it once, not once per restart.
 TEST_P(GameWindow, ARestartedFpsReadoutDecoratesTheTitleOnce) {
     Tamarind::test::SimHostClock clock;
-    psx_switch_set(PSX_SW_FPS_TELEMETRY, "1");
-    host_hotkeys_reset();
-    guest_draws_frame();
-    testing::internal::CaptureStderr();
-    run_frames(75);
-    host_frame_restart_pacing();
-    run_frames(75);
-    testing::internal::GetCapturedStderr();
-    psx_switch_set(PSX_SW_FPS_TELEMETRY, nullptr);
-    const std::string title = SDL_GetWindowTitle(sdl_window);
-    host_hotkeys_reset();
+    const std::string title = fps_readout_title(true);
     ASSERT_EQ(title.rfind("Ruckus Zovirarodu  [Game ", 0), 0u) << title;
     EXPECT_EQ(title.find("[Game ", 1), title.rfind("[Game ")) << title;
     EXPECT_EQ(title.find("[Present "), title.rfind("[Present ")) << title;

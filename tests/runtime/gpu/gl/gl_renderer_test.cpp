@@ -648,6 +648,16 @@ void depth24_upload_policy();
 
 namespace {
 
+// The flush counts of every site that has flushed, by site.
+std::map<int, uint64_t> flush_site_counts() {
+    int s[128];
+    uint64_t c[128];
+    const int n = gl_renderer_batch_sites(1, s, c, 128);
+    std::map<int, uint64_t> m;
+    for (int i = 0; i < n; ++i) m[s[i]] = c[i];
+    return m;
+}
+
 // The display-mode slot is the 24-bit upload policy itself, and the policy
 // leaves everything as it stands while no pipeline is ready.
 TEST_F(GlRenderer, DisplayModeSlotIsTheUploadPolicyWhichWaitsForThePipeline) {
@@ -910,14 +920,7 @@ TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
 // flush site of its own.
 TEST_F(GlRenderer, OptionsFlushAtTheirOwnSites) {
     open(1);
-    auto sites = [] {
-        int s[128];
-        uint64_t c[128];
-        const int n = gl_renderer_batch_sites(1, s, c, 128);
-        std::map<int, uint64_t> m;
-        for (int i = 0; i < n; ++i) m[s[i]] = c[i];
-        return m;
-    };
+    const auto sites = flush_site_counts;
     const std::vector<std::pair<const char*, std::function<void()>>> options = {
         {"dual raster", [] { gl_renderer_set_cpu_auth_dual(0); }},
         {"accurate blending", [] { gl_renderer_set_accurate_blending(0); }},
@@ -959,14 +962,7 @@ TEST_F(GlRenderer, OptionsFlushAtTheirOwnSites) {
 TEST_F(GlRenderer, WideOperationsFlushAtTheirOwnSites) {
     open(1);
     gr_wide_configure(704, 32);
-    auto sites = [] {
-        int s[128];
-        uint64_t c[128];
-        const int n = gl_renderer_batch_sites(1, s, c, 128);
-        std::map<int, uint64_t> m;
-        for (int i = 0; i < n; ++i) m[s[i]] = c[i];
-        return m;
-    };
+    const auto sites = flush_site_counts;
     const std::map<int, uint64_t> before = sites();
     send({cmd(0x20, 0, 248, 0), xy(10, 10), xy(40, 10), xy(10, 40)});
     gr_wide_set_target(0);
