@@ -234,6 +234,22 @@ TEST_F(SchedulerTest, ConservativeSteppingGoesOneCycleAtATime) {
     EXPECT_EQ(psx_cycle_count, 5u);
 }
 
+// A device callback that charges while conservative stepping walks the
+// devices must not start a second walk (or a service) underneath it: the
+// charge only moves the counter, and the walk ends at the counter.
+TEST_F(SchedulerTest, ChargesFromDeviceCallbacksDuringConservativeSteppingDoNotRecurse) {
+    g_event_step_conservative = 1;
+    fake.charge_in_advance = 2;
+    psx_cpu_charge(5);
+    fake.charge_in_advance = 0;
+    g_event_step_conservative = 0;
+    EXPECT_EQ(fake.steps, (std::vector<uint32_t>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(psx_cycle_count, 15u);
+    EXPECT_EQ(psx_devices_synced_cycle(), 15u);
+    EXPECT_EQ(psx_device_service_calls, 0u);
+    EXPECT_EQ(psx_in_device_service, 0u);
+}
+
 TEST_F(SchedulerTest, FrozenTimeOnlyPushesTheDeadline) {
     g_psx_guest_time_frozen = 1;
     psx_cycle_count = 20000;
