@@ -339,7 +339,9 @@ static void apply(const SnapImage* s, uint32_t layout) {
         memcpy(pad_rumble_large, s->rumble_large, SIO_PAD_SLOTS);
     }
     for (int i = 0; i < SIO_PAD_SLOTS; ++i) {
-        pad_jogcon_motor_strength[i] = 0;
+        /* The strength is not in the block; the layouts that kept no
+         * JogCon state at all start it from 0. */
+        if (layout < LAYOUT_609) pad_jogcon_motor_strength[i] = 0;
         pad_jogcon_last_steering[i] = layout >= LAYOUT_609 ? (int8_t)s->jog_last[i] : 0;
         pad_jogcon_motor_command[i] = layout >= LAYOUT_609 ? s->jog_cmd[i] : 0;
         if (layout >= LAYOUT_619) {

@@ -149,6 +149,33 @@ TEST_F(SioSnapshotTest, OldestLayoutGivesPadsTheStandardMotorMap) {
     EXPECT_EQ(large, 0x90);
 }
 
+// The JogCon's motor strength is not in the block: only the two oldest
+// layouts, which kept no JogCon state at all, set it to 0; a current block
+// leaves it as it was.
+TEST_F(SioSnapshotTest, TheJogConMotorStrengthIsKeptByTheLaterLayouts) {
+    sio_set_pad_connected(0, 1);
+    sio_set_pad_type(0, SIO_PAD_JOGCON, 0x80, 0x80, 0x80, 0x80);
+    const Bytes oldest = block();
+    ASSERT_EQ(sio_snapshot_read(oldest.data(), 559), 1);  // the motor map 00 01
+    guest.exchange(0, {0x01, 0x42, 0x00, 0x37, 0x00, 0, 0, 0, 0});
+    uint8_t command = 0, strength = 0;
+    sio_get_pad_jogcon_motor(0, &command, &strength);
+    ASSERT_EQ(command, 3);
+    ASSERT_EQ(strength, 7);
+    const Bytes b = block();
+    for (const uint32_t len : {790u, 619u, 609u}) {
+        SCOPED_TRACE(len);
+        ASSERT_EQ(sio_snapshot_read(b.data(), len), 1);
+        sio_get_pad_jogcon_motor(0, &command, &strength);
+        EXPECT_EQ(command, 3);
+        EXPECT_EQ(strength, 7);
+    }
+    ASSERT_EQ(sio_snapshot_read(b.data(), 599), 1);
+    sio_get_pad_jogcon_motor(0, &command, &strength);
+    EXPECT_EQ(command, 0);
+    EXPECT_EQ(strength, 0);
+}
+
 TEST_F(SioSnapshotTest, Layout619KeepsDeviceKindsAndResetsMice) {
     Bytes b = block();
     sio_set_port_device(2, SIO_DEVICE_MOUSE);
