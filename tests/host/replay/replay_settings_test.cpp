@@ -12,6 +12,10 @@
 #include "runtime/cdrom/cdrom.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
+#include "state/savestate_slots.h"
+#include "support/temp_dir.h"
+
+#include <cstring>
 
 namespace {
 
@@ -113,6 +117,31 @@ TEST(ReplayExit, AFailedCaptureOutputTurnsASuccessfulExitIntoAFailure) {
         EXPECT_EXIT(run(),
             testing::ExitedWithCode(c.expected), "");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A new recording's name: the serial with every other character made "_",
+// "-boot-" and the time; a name the buffer cannot hold whole is not given at
+// all, since a cut one would name a file in another folder.
+TEST(ReplayBootPath, TheSerialNamesTheFileAndACutNameIsNoName) {
+    Tamarind::test::TempDir dir;
+    savestate_slots_reset_for_test();
+    savestate_configure(dir.path().c_str(), 0x1234u, 0x80012ABCu, "scph1001", 0);
+    replay_host_set_run_identity("SLUS-99999", nullptr, 0);
+    char path[4096];
+    replay_host_boot_path(path, sizeof path);
+    const std::string prefix = (dir.path() / "replays" / "SLUS_99999-boot-").string();
+    EXPECT_EQ(std::string(path).rfind(prefix, 0), 0u) << path;
+    EXPECT_NE(std::string(path).find(".psxrpl"), std::string::npos) << path;
+    char small[24];
+    std::memset(small, 'x', sizeof small);
+    replay_host_boot_path(small, sizeof small);
+    EXPECT_STREQ(small, "") << "never a cut name";
+    replay_host_set_run_identity(nullptr, nullptr, 0);
+    savestate_slots_reset_for_test();
 }
 
 }  // namespace
