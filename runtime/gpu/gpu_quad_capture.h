@@ -1,6 +1,6 @@
 /* Shaded-quad capture for the debug server: once armed, the GPU core keeps
  * the screen vertices and the four colours of every shaded quadrilateral it
- * draws, up to 1,024 of them. Emulation thread only. */
+ * draws, the first 32 of them. Emulation thread only. */
 #ifndef TAMARIND_GPU_QUAD_CAPTURE_H
 #define TAMARIND_GPU_QUAD_CAPTURE_H
 
@@ -10,7 +10,7 @@
 extern "C" {
 #endif
 
-enum { GPU_QUAD_CAPTURE_MAX = 1024 };
+enum { GPU_QUAD_CAPTURE_MAX = 32 };
 
 typedef struct GpuShadedQuad {
     int32_t v[8];       /* x0, y0, x1, y1, x2, y2, x3, y3 */

@@ -257,6 +257,22 @@ TEST(GpuShadedQuadCapture, RecordsUntilTaken) {
     EXPECT_EQ(gpu_get_shaded_quad_capture(&quads), 0u);
 }
 
+// The capture keeps the first 32 quads after arming; later ones are not
+// recorded and do not replace them.
+TEST(GpuShadedQuadCapture, KeepsTheFirst32) {
+    gpu_reset_state(1);
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
+    gpu_arm_shaded_quad_capture();
+    for (int i = 0; i < 33; ++i) {
+        send({0x38000000u | rgb(255, 0, 0), xy(i, 10), rgb(0, 255, 0), xy(i + 50, 10), rgb(0, 0, 255), xy(i, 60),
+              rgb(255, 255, 255), xy(i + 50, 60)});
+    }
+    const GpuShadedQuad* quads = nullptr;
+    ASSERT_EQ(gpu_get_shaded_quad_capture(&quads), 32u);
+    EXPECT_EQ(quads[0].v[0], 0);
+    EXPECT_EQ(quads[31].v[0], 31);
+}
+
 // Queries that answer for records this system does not keep, or keeps
 // elsewhere: no GP0 word ring, and the software rasteriser's count of
 // perspective-corrected triangles.
