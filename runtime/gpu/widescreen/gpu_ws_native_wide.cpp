@@ -423,25 +423,34 @@ int ws_repeat_textured_rect_reveal(int32_t x, int32_t y, int32_t w, int32_t h, i
         E >= 1024 || R > 2048)
         return 0;
     const int32_t period = static_cast<int32_t>(k);
-    // Copies reaching [E - R, E) and [F, F + R): at most 128.
-    const int64_t first = static_cast<int64_t>(std::floor(static_cast<double>(E - R - (x + w) + 1) / period));
-    const int64_t last = static_cast<int64_t>(std::floor(static_cast<double>(F + R - 1 - x) / period));
-    if (last - first + 1 > 128) return 0;
+    // The copies reaching [E - R, E) and those reaching [F, F + R): at most
+    // 128 of them. The copies over the displayed area between are not drawn
+    // and do not count.
+    const auto floor_div = [](int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+    const auto ceil_div = [&](int64_t n, int64_t d) { return -floor_div(-n, d); };
+    const int64_t left_lo = ceil_div(int64_t{E} - R - w + 1 - x, period), left_hi = floor_div(int64_t{E} - 1 - x, period);
+    const int64_t right_lo = std::max(ceil_div(int64_t{F} - w + 1 - x, period), left_hi + 1);
+    const int64_t right_hi = floor_div(int64_t{F} + R - 1 - x, period);
+    const int64_t copies = std::max<int64_t>(0, left_hi - left_lo + 1) + std::max<int64_t>(0, right_hi - right_lo + 1);
+    if (copies > 128) return 0;
     const int clut_x = static_cast<int>((palette << 4) & 0x3F0), clut_y = static_cast<int>((palette >> 6) & 0x1FF);
     int32_t host_l = 0, host_r = 0;
     draw_area_host_x_bounds(&host_l, &host_r);
     int drawn = 0;
-    for (int64_t i = first; i <= last; ++i) {
-        const int32_t cx = x + static_cast<int32_t>(i) * period;
-        const int32_t bands[2][2] = {{E - R, E}, {F, F + R}};
-        for (const auto& band : bands) {
-            const int32_t a = std::max(cx, band[0]), b = std::min(cx + w, band[1]);
-            if (a >= b) continue;
-            if (!(host_l < b && host_r >= a && static_cast<int32_t>(draw_area_top) < y + h &&
-                  static_cast<int32_t>(draw_area_bottom) >= y))
-                continue;
-            gr_draw_textured_rect(a, y, b - a, h, u + (a - cx), v, clut_x, clut_y, static_cast<int>(page));
-            ++drawn;
+    const int64_t ranges[2][2] = {{left_lo, left_hi}, {right_lo, right_hi}};
+    for (const auto& range : ranges) {
+        for (int64_t i = range[0]; i <= range[1]; ++i) {
+            const int32_t cx = x + static_cast<int32_t>(i) * period;
+            const int32_t bands[2][2] = {{E - R, E}, {F, F + R}};
+            for (const auto& band : bands) {
+                const int32_t a = std::max(cx, band[0]), b = std::min(cx + w, band[1]);
+                if (a >= b) continue;
+                if (!(host_l < b && host_r >= a && static_cast<int32_t>(draw_area_top) < y + h &&
+                      static_cast<int32_t>(draw_area_bottom) >= y))
+                    continue;
+                gr_draw_textured_rect(a, y, b - a, h, u + (a - cx), v, clut_x, clut_y, static_cast<int>(page));
+                ++drawn;
+            }
         }
     }
     return drawn;

@@ -209,6 +209,25 @@ TEST_F(WsNwAdjust, RepeatedTileFillsBothRevealedSides) {
         << "the displayed area is a wide target too";
 }
 
+// Only the copies that reach a revealed side count against the limit of 128:
+// a one-texel period gives 53 on each side, however many would lie over
+// the displayed area between them.
+TEST_F(WsNwAdjust, RepeatedTileLimitCountsOnlyTheCopiesInTheRevealedSides) {
+    sw_wide_configure(426, 53);
+    sw_wide_set_target(0);
+    std::vector<uint16_t> texels(32 * 8, 0x7C1F);
+    upload(768, 0, 32, 8, texels);
+    const std::vector<uint32_t> tile = {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(1, 8)};
+    put_packet(0x1000, tile);
+    gpu_ws_tag_repeat_rect(0x1000, 1);
+    send({0xE1000000u | static_cast<uint32_t>(kPage15)});
+    executing(0x1000);
+    EXPECT_EQ(ws_repeat_textured_rect_reveal(0, 100, 1, 8, 0, 0, 0, kPage15), 106);
+    std::vector<uint32_t> row(426);
+    ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 104, 1), 426);
+    for (int x : {-53, -1, 320, 372}) EXPECT_NE(row[x + 53] & 0xFFFFFFu, 0u) << x;
+}
+
 // Through GP0: a feedback-tagged rectangle copying the other display buffer
 // redraws both margins from that buffer's wide surface; a reveal-clear
 // tagged one clears the margins of its rows.
