@@ -64,10 +64,10 @@ TEST_F(OverlayControl, TheAdmissionListStartsWithRoomFor256Units) {
 }
 
 // The listing of known units is all of them or none: an allocation that
-// fails part-way gives no listing.
-int g_allocations_left = 0;
+// fails part-way gives no listing, even when every later one succeeds.
+int g_allocations_before_failure = 0;
 void* failing_calloc(size_t count, size_t size) {
-    if (g_allocations_left-- <= 0) return nullptr;
+    if (g_allocations_before_failure-- == 0) return nullptr;
     return calloc(count, size);
 }
 
@@ -82,7 +82,7 @@ TEST_F(OverlayControl, AUnitListingShortOfMemoryIsNone) {
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(n, 2);
     free(all);
-    g_allocations_left = 2;  // the list and the first unit, not the second
+    g_allocations_before_failure = 2;  // the list and the first unit, not the second; the text again
     overlay_loader_set_calloc_for_test(failing_calloc);
     n = -1;
     char* part = overlay_loader_code_set_lines(&n);
