@@ -294,6 +294,20 @@ TEST_F(CdromAudio, FilteredAndRefusedSectorsAreTracedByFileChannelAndCoding) {
     EXPECT_EQ(drive.trace_log, want);
 }
 
+// A played sector is traced with its LBA and its whole count of output
+// frames: a mono 18,900 Hz sector gives 9,408, more than a byte of the
+// entry holds once divided by 32.
+TEST_F(CdromAudio, APlayedSectorIsTracedWithItsLbaAndItsOutputFrames) {
+    std::vector<int16_t> src = stereo_tone(500, 500, 18900, 4032);
+    XaEncoder enc;
+    std::vector<uint8_t> raw = enc.sector(src.data(), false, 1, 2, 0x04);
+    drive.mode = 0x40;
+    CdromSectorHeader h = header(1, 2, 0x04);
+    ASSERT_EQ(maybe_deliver_xa_audio(raw.data(), 1234, &h), 1);
+    const std::vector<FakeDrive::Trace> want = {{1, 1234u, 9408u, 0}};
+    EXPECT_EQ(drive.trace_log, want);
+}
+
 // Two interleaved channels without the filter play as one stream whose
 // histories start again at every switch.
 TEST_F(CdromAudio, ASwitchOfChannelStartsTheHistoriesAgain) {
