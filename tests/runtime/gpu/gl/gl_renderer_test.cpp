@@ -862,6 +862,7 @@ TEST_F(GlRenderer, WideQueueSwitchIsReadByEachContext) {
         EXPECT_EQ(after[0] > before[0], sw == nullptr) << "commands queued";
         context_.reset();
     }
+    psx_switch_set(PSX_SW_GL_WIDE_QUEUE, nullptr);  // the next test's contexts queue as the default does
 }
 
 TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
