@@ -1,4 +1,5 @@
 #include "guest_machine.h"
+#include "runtime/dispatch/session_hooks.h"
 #include "runtime/interp/dirty_dispatch.h"
 
 namespace Tamarind::test {
@@ -116,6 +117,30 @@ TEST_F(InterruptDelivery, TheResumeLatchIsClearedInTheHandlerUnlessTheSwitchIsZe
         EXPECT_EQ(seen, c.cleared ? 0u : TP_MAIN_LOOP);
         EXPECT_EQ(g_dirty_safe_resume_pc, TP_MAIN_LOOP) << "put back after the handler";
         g_dirty_safe_resume_pc = 0;
+    }
+}
+
+// Under netplay a vertical blank pending alone is not taken at a check that
+// stands at one of the two places of the frame loop that must not be cut; it
+// waits for a later check. Another pending line, or another place, takes it.
+TEST_F(InterruptDelivery, UnderNetplayAVblankAloneWaitsAtTheTwoHoldPlaces) {
+    PsxSessionHooks session{};
+    session.netplay_active = [] { return 1; };
+    const struct {
+        uint32_t pc, pending;
+        uint32_t handled;
+    } cases[] = {{0x8006CD54u, 1u, 0u}, {0x800768C8u, 1u, 0u}, {0x8006CD54u, 0x11u, 1u}, {TP_MAIN_LOOP, 1u, 1u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pc << " " << c.pending);
+        reset_machine();
+        psx_set_session_hooks(&session);
+        i_stat = c.pending;
+        i_mask = c.pending;
+        ctx.cop0[PSX_COP0_SR] = 0x401;
+        psx_check_interrupts_at(&ctx, c.pc);
+        psx_set_session_hooks(nullptr);
+        EXPECT_EQ(word(TP_HANDLER_COUNT), c.handled);
+        if (!c.handled) EXPECT_EQ(i_stat, 1u) << "still pending";
     }
 }
 

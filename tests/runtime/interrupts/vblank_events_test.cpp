@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,38 @@ TEST_F(VblankEvents, TheRaiseEventNamesTheVblankLine) {
     EXPECT_EQ(i_stat & 1u, 1u);
     EXPECT_EQ(g_raise.count, 1);
     EXPECT_EQ(g_raise.detail, 0u) << "interrupt number 0, the vertical blank";
+}
+
+}  // namespace
+
+namespace {
+
+struct AuxEvent {
+    int kind;
+    uint32_t detail, aux;
+};
+std::vector<AuxEvent> g_aux;
+
+void note_aux(int kind, uint32_t detail, uint32_t aux) { g_aux.push_back({kind, detail, aux}); }
+
+// Each vertical blank leaves two entries in the event ring before it raises
+// its line: the cycle it was taken at (kind 10) and the cycle the next one
+// falls due (kind 9), both with the vertical blank's source number 0x10.
+TEST_F(VblankEvents, EachVblankRecordsWhenItWasTakenAndWhenTheNextIsDue) {
+    g_aux.clear();
+    const PsxDiagHooks hooks = {nullptr, note_aux, nullptr, nullptr};
+    psx_set_diag_hooks(&hooks);
+    psx_cycle_count = 5000;
+    interrupts_set_cycles_since_vblank(kNtsc + 40);
+    interrupts_service_scheduled_events();
+    psx_set_diag_hooks(nullptr);
+    ASSERT_EQ(g_aux.size(), 2u);
+    EXPECT_EQ(g_aux[0].kind, 10);
+    EXPECT_EQ(g_aux[0].detail, 0x10u);
+    EXPECT_EQ(g_aux[0].aux, 5000u);
+    EXPECT_EQ(g_aux[1].kind, 9);
+    EXPECT_EQ(g_aux[1].detail, 0x10u);
+    EXPECT_EQ(g_aux[1].aux, 5000u + kNtsc - 40u) << "40 cycles of the next period have passed";
 }
 
 }  // namespace
