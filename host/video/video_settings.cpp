@@ -173,6 +173,11 @@ const PsxIrPreset* psx_ir_preset_for_code(int code) {
 
 int psx_projection_scale_parse(const char* text, double* out) {
     if (!text || !out) return 0;
+    // A decimal number only: strtod would also take a hexadecimal one.
+    const char* digits = text;
+    while (*digits == ' ' || (*digits >= '\t' && *digits <= '\r')) ++digits;
+    if (*digits == '+' || *digits == '-') ++digits;
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return 0;
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(text, &end);

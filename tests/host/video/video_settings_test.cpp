@@ -157,7 +157,7 @@ TEST_F(VideoSettings, FieldOfViewScaleParse) {
     EXPECT_EQ(v, 8.0);
     EXPECT_EQ(psx_projection_scale_parse("\t1.5\n", &v), 1);
     EXPECT_EQ(v, 1.5);
-    for (const char* bad : {"8.0001", "0", "-1", "1.5x", "", "nan", "1e999"}) {
+    for (const char* bad : {"8.0001", "0", "-1", "1.5x", "", "nan", "1e999", "0x2", " 0X1p1"}) {
         EXPECT_EQ(psx_projection_scale_parse(bad, &v), 0) << bad;
     }
     EXPECT_EQ(psx_projection_scale_parse("2", nullptr), 0);
