@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "runtime/core/fatal.h"
@@ -130,6 +131,23 @@ TEST_F(MemcardTest, UnopenableFileIsLeftAloneAndTheCardAbsent) {
     memcard_init(dir.path().c_str());
     EXPECT_FALSE(memcard_is_present(0));
     EXPECT_TRUE(fs::is_directory(card1()));
+}
+
+// The temporary copy a killed write left beside a card file is removed when
+// the card is bound, and said so; the card itself loads as it was.
+TEST_F(MemcardTest, ATemporaryAKilledWriteLeftIsRemovedAtLoad) {
+    unsigned long pid_max = 4194304;
+    std::ifstream("/proc/sys/kernel/pid_max") >> pid_max;  // a pid above it belongs to no process
+    write_file(card1(), image_of('\x11'));
+    const fs::path stale = dir / ("card1.mcd.tmp." + std::to_string(pid_max + 1) + ".1");
+    write_file(stale, image_of('\x22').substr(0, 1000));
+    testing::internal::CaptureStderr();
+    memcard_init(dir.path().c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_NE(err.find("removed 1 temporary file(s) an interrupted write of"), std::string::npos) << err;
+    ASSERT_TRUE(memcard_is_present(0));
+    EXPECT_EQ(read_file(card1()), image_of('\x11'));
 }
 
 TEST_F(MemcardTest, SecondFlushOfACleanCardWritesNothing) {
