@@ -862,7 +862,10 @@ TEST_F(GlRenderer, WideQueueSwitchIsReadByEachContext) {
         EXPECT_EQ(after[0] > before[0], sw == nullptr) << "commands queued";
         context_.reset();
     }
-    psx_switch_set(PSX_SW_GL_WIDE_QUEUE, nullptr);  // the next test's contexts queue as the default does
+    // The next test's contexts queue, draw wide-fast and start without a wide view, as by default.
+    psx_switch_set(PSX_SW_GL_WIDE_QUEUE, nullptr);
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
 }
 
 TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
