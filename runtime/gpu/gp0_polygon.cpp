@@ -359,6 +359,8 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
         depth[k] = 0.0f;
         note.nx[k] = x;
         note.ny[k] = y;
+        // A vertex counts once, whichever lookups found it.
+        bool found = false;
         // A word with no known address can still be found by its value in
         // the coprocessor's geometry cache.
         if (geometry) {
@@ -370,7 +372,7 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
             note.result[k] = (uint8_t)result;
             note.depth[k] = z;
             if (result) {
-                ++precise;
+                found = true;
                 px[k] = qx;
                 py[k] = qy;
                 depth[k] = static_cast<float>(z);
@@ -383,10 +385,11 @@ void prepare_precise_triangle(int w0, int w1, int w2, const int32_t* xs, const i
         int32_t wide_x = 0;
         if (correction && (x == -1024 || x == 1023) && gp0_cmd_source_addr != Tamarind::gp0::kNoSource &&
             recorded_x(words[k], y, &wide_x) && (x == -1024 ? wide_x < -1024 * 65536 : wide_x >= 1024 * 65536)) {
-            ++precise;
+            found = true;
             px[k] = wide_x;
             ++s_native_wide_projection_vertices;
         }
+        if (found) ++precise;
         note.px[k] = px[k];
         note.py[k] = py[k];
         // Follow the final screen vertex (drawing offset included).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
 #include "runtime/gpu/pgxp/pgxp_internal.h"
@@ -28,6 +29,7 @@ protected:
         pgxp_invalidate_all();
     }
     void TearDown() override {
+        gte_geometry_correction_set(0);
         psx_mod_set_native_wide_projection_correction(0);
         pgxp_invalidate_all();
         WsDrawTest::TearDown();
@@ -188,4 +190,36 @@ TEST_F(WsProjective, ASaturatedVertexTakesItsPrecisePositionOnTheWideSurface) {
 }
 
 }  // namespace
+// A saturated vertex that the geometry lookup and the wide record both place
+// is one precise vertex of its triangle, not two.
+TEST_F(WsProjective, AVertexFoundBothWaysCountsOnce) {
+    gte_geometry_correction_set(1);
+    send({0xE3000000u, 0xE4000000u | 319u | (239u << 10), 0xE5000000u | (static_cast<uint32_t>(-700) & 0x7FFu)});
+    ws_fb_n = 1;
+    ws_fb_base[0] = 0;
+    ws_nw_sync_target();
+    put_packet(kHeader, {0x200000FFu, xy(1023, 100), xy(700, 60), xy(700, 140)});
+    // Beyond the limit (1024.25), and loose in x, so the geometry lookup
+    // takes it as well.
+    const uint32_t at = 0x80000000u | (kHeader + 8);
+    record_precise(at, xy(1023, 100), 1024 * 65536 + 0x4000, 100 * 65536);
+    slot_of(at)->flags |= PGXP_LOOSE_X;
+    uint64_t wide0 = 0, wide1 = 0;
+    gpu_ws_native_wide_projection_correction(&wide0);
+    gpu_set_gp0_source(0x80000000u | (kHeader + 4));
+    for (int i = 0; i < 4; ++i) gpu_write_gp0(psx_read_word(0x80000000u | (kHeader + 4 + 4 * static_cast<uint32_t>(i))));
+    gpu_ws_native_wide_projection_correction(&wide1);
+    EXPECT_EQ(wide1, wide0 + 1) << "the wide record placed it";
+    PGXPTriangleNote* ring = nullptr;
+    uint32_t capacity = 0;
+    const uint64_t notes = pgxp_tri_ring(&ring, &capacity);
+    ASSERT_GT(notes, 0u);
+    const PGXPTriangleNote& note = ring[(notes - 1) % capacity];
+    EXPECT_NE(note.result[0], 0) << "the geometry lookup placed it";
+    EXPECT_EQ(note.result[1], 0);
+    EXPECT_EQ(note.result[2], 0);
+    EXPECT_EQ(note.precise, 1);
+    sw_wide_configure(0, 0);
+}
+
 }  // namespace Tamarind::gputest
