@@ -450,8 +450,10 @@ void rui_pad_binds_delete(const RuiPadFamily* family, const char* path, const ch
 int rui_pad_binds_label(const RuiPadFamily* family, const char* path, const char* key, int input, char* out, int size) {
     copy_out(out, size, "");
     RuiPadStore* s = ensure_init(family, path);
+    // Without a store there is nothing to tell, not even that it is unbound.
+    if (!s) return 0;
     std::string_view text = "(unbound)";
-    if (s && input >= 0 && input < inputs(family)) {
+    if (input >= 0 && input < inputs(family)) {
         const RuiPadMap* m = find_map(*s, key);
         if (m && !m->mapping[input].empty()) text = m->mapping[input];
         else if (!s->mapping[input].empty()) text = s->mapping[input];

@@ -234,6 +234,13 @@ TEST_F(PadBinds, AFifthFamilyGetsNoStore) {
                   static_cast<const void*>(&families[kRuiPadMaxStores]));
     EXPECT_EQ(said, expected);
     EXPECT_FALSE(std::filesystem::exists(fifth));
+
+    // Its reads answer empty: a label is no "(unbound)" when nothing was read.
+    char out[32] = "x";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(rui_pad_binds_label(&families[kRuiPadMaxStores], fifth.c_str(), "pad", 0, out, sizeof out), 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(out, "");
 }
 
 }  // namespace
