@@ -150,6 +150,29 @@ TEST_F(MemcardTest, ATemporaryAKilledWriteLeftIsRemovedAtLoad) {
     EXPECT_EQ(read_file(card1()), image_of('\x11'));
 }
 
+// A card path past 511 characters is kept whole: the card is created, loaded
+// and written back at that path, never at a shortened one.
+TEST_F(MemcardTest, ALongCardPathIsKeptWhole) {
+    fs::path folder = dir.path();
+    while (folder.string().size() < 600) folder /= std::string(60, 'd');
+    fs::create_directories(folder);
+    const std::string path = (folder / "long-card-name.mcd").string();
+    ASSERT_GT(path.size(), 511u);
+    const MemcardSlotConfig config = {path.c_str(), 1, nullptr, 0};
+    memcard_init_slots(dir.path().c_str(), &config);
+    ASSERT_TRUE(memcard_is_present(0));
+    uint8_t sector[128] = {0x5A};
+    ASSERT_EQ(memcard_write_sector(0, 3, sector), 0);
+    memcard_flush(0);
+    EXPECT_EQ(memcard_last_flush_result(0), 0);
+    const std::string f = read_file(path);
+    ASSERT_EQ(f.size(), kImage);
+    EXPECT_EQ(static_cast<uint8_t>(f[3 * 128]), 0x5A);
+    const char* bound = nullptr;
+    ASSERT_EQ(memcard_debug_info(0, &bound, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(std::string(bound), path);
+}
+
 TEST_F(MemcardTest, SecondFlushOfACleanCardWritesNothing) {
     memcard_init(dir.path().c_str());
     uint8_t sector[128] = {7};
