@@ -254,7 +254,7 @@ void netplay_admit_local_pad(int buttons, PsxNetPad* out) {
         const int start = netplay_sdl_start_held(player);
         s_session.pad_trace(player, 1, start, out->buttons);
         psx_start_bisect_log("cap", s_session.sim_tick(), start, (out->buttons & 0x0008) ? 0 : 1, -1, -1, 0,
-                             s_session.tip_holding(), 0);
+                             s_session.tip_holding(), psx_netplay_is_resimulating());
     }
     if (!TamarindV4::mod_runtime_netplay_input_active() || s_session.is_spectator() || slot < 0 || slot > 4) return;
     PSXModPadFrame frame{44, static_cast<uint32_t>(slot), out->buttons, {out->axis[0], out->axis[1], out->axis[2],
