@@ -164,6 +164,28 @@ TEST_F(CdromGuestTest, ADmaRequestWithoutTheRequestBitWhileASectorWaitsCountsAsS
     EXPECT_EQ(s.ring_starved, before + 1);
 }
 
+// The debug server's copy of the last sector takes only bytes inside it: a
+// negative offset or length copies nothing.
+TEST_F(CdromGuestTest, TheLastSectorCopyTakesOnlyBytesInsideTheSector) {
+    mount(test_disc().game.cue);
+    start_read(16, 0x80);
+    ASSERT_NE(wait_line(1'000'000), ~0ull);
+    CdromLastSectorSummary sum;
+    uint8_t probe[8];
+    ASSERT_EQ(cdrom_debug_copy_last_sector(0, 8, probe, &sum), 8);
+    ASSERT_EQ(sum.last_size, 2048);
+    const struct {
+        int32_t offset, length, copied;
+    } cases[] = {{-4, 8, 0}, {0, -1, 0}, {0, 0, 0}, {2040, 100, 8}, {2048, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " length " << c.length);
+        uint8_t dst[16];
+        std::memset(dst, 0xA5, sizeof dst);
+        EXPECT_EQ(cdrom_debug_copy_last_sector(c.offset, c.length, dst, nullptr), c.copied);
+        for (int32_t i = c.copied; i < int32_t(sizeof dst); ++i) EXPECT_EQ(dst[i], 0xA5) << i;
+    }
+}
+
 TEST_F(CdromGuestTest, ReadNAtTheCurrentPositionContinuesWithoutAFirstSectorDelay) {
     mount(test_disc().game.cue);
     start_read(16, 0x80);
