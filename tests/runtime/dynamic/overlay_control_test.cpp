@@ -56,6 +56,25 @@ TEST_F(OverlayControl, TheNativeBlockListCountsEachAddressOnce) {
     EXPECT_EQ(last_msg(), "PSX_NATIVE_BLOCK seeded 2 native-block entries from '0x80100000, 0x00100000 0 0x80200000'");
 }
 
+// A render pass puts back the nesting it saved; a depth the active stack
+// cannot hold (below 0 or above 64) leaves the nesting as it was.
+TEST_F(OverlayControl, ANestingDepthTheStackCannotHoldIsIgnored) {
+    start_loader();
+    overlay_loader_set_native_nesting(64, 0x80100000u);
+    int depth = -7;
+    uint32_t inprogress = 0;
+    overlay_loader_native_nesting(&depth, &inprogress);
+    EXPECT_EQ(depth, 64);
+    EXPECT_EQ(inprogress, 0x80100000u);
+    for (int bad : {65, -1}) {
+        overlay_loader_set_native_nesting(bad, 0x80200000u);
+        overlay_loader_native_nesting(&depth, &inprogress);
+        EXPECT_EQ(depth, 64) << bad;
+        EXPECT_EQ(inprogress, 0x80100000u) << bad;
+    }
+    overlay_loader_set_native_nesting(0, 0);
+}
+
 TEST_F(OverlayControl, TheAdmissionListStartsWithRoomFor256Units) {
     overlay_loader_admit_begin();
     ASSERT_EQ(overlay_loader_admit("gcc/x/00100000_00000001.dll"), 1);
