@@ -449,6 +449,14 @@ void host_osd_draw_sdl(SDL_Renderer* renderer) {
     }
 }
 
+void host_osd_renderer_gone(SDL_Renderer* renderer) {
+    if (!renderer) return;
+    for (CachedTexture* slot : {&s_sdl_tex, &s_sdl_vol_tex, &s_sdl_rw_tex, &s_sdl_ssm_tex}) {
+        if (slot->owner == renderer) *slot = CachedTexture{};
+    }
+    if (s_sdl_ren == renderer) s_sdl_ren = nullptr;
+}
+
 void host_osd_set_ticks_source(uint32_t (*ticks)()) { s_ticks = ticks ? ticks : sdl_ticks; }
 
 void host_osd_reset() {

@@ -39,6 +39,9 @@ int host_osd_present_done();
 // Draws every overlay (notice or status or diagnostics, volume bar, rewind
 // strip, menu overlay) onto the renderer after the picture.
 void host_osd_draw_sdl(SDL_Renderer* renderer);
+// The renderer is about to be destroyed: the textures cached for it go with
+// it and are forgotten here (a later renderer may even get its address).
+void host_osd_renderer_gone(SDL_Renderer* renderer);
 
 // Tests: the millisecond clock the OSD reads (null: SDL's), and the OSD back
 // at its start state.

@@ -19,6 +19,7 @@
 #include "debug/host_frame_diag.h"
 #include "host/frame/present_cadence.h"
 #include "host/startup/start_flags.h"
+#include "host/video/host_osd.h"
 #include "host/video/image_files.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/sw_bands.h"
@@ -234,7 +235,10 @@ void sw_present_release_texture() {
 }
 
 void sw_present_release_renderer() {
-    if (sdl_renderer) SDL_DestroyRenderer(sdl_renderer);
+    if (sdl_renderer) {
+        host_osd_renderer_gone(sdl_renderer);
+        SDL_DestroyRenderer(sdl_renderer);
+    }
     sdl_renderer = nullptr;
 }
 

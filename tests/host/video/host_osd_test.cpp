@@ -291,8 +291,9 @@ TEST_F(Osd, DrawingScalesWithTheOutputHeight) {
 }
 
 // A texture cached for a renderer that has since been destroyed went with
-// it: the next renderer gets a texture of its own and shows the notice, and
-// the gone one is never handed back to SDL (a sanitizer build sees any use).
+// it: the next renderer (which may get the same address) gets a texture of
+// its own and shows the notice, and the gone one is never handed back to SDL
+// (a sanitizer build or memcheck sees any use).
 TEST_F(Osd, ANewRendererGetsItsOwnTexturesAfterTheOldOneIsGone) {
     host_osd_push("Hi", 1000);
     for (int round = 0; round < 2; ++round) {
@@ -307,6 +308,7 @@ TEST_F(Osd, ANewRendererGetsItsOwnTexturesAfterTheOldOneIsGone) {
         SDL_RenderPresent(r);
         const auto* px = static_cast<const uint32_t*>(target->pixels);
         EXPECT_EQ(px[8 * (target->pitch / 4) + 8] & 0xFFFFFF, 0x202020u) << "the notice on this renderer";
+        host_osd_renderer_gone(r);  // as the presenter does before destroying it
         SDL_DestroyRenderer(r);
         SDL_FreeSurface(target);
     }
