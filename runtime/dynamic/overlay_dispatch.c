@@ -375,7 +375,8 @@ static int overlay_loader_dispatch_seg(CPUState* ctx, uint32_t address) {
         if (!any) {
             int32_t rc = overlay_find_by_range(segment, phys);
             if (clean_text) {
-                if (rc >= 0) return run_gated(ctx, rc, address, 0);
+                /* Checked against RAM again before it runs, as above the floor. */
+                if (rc >= 0 && ovl_validate(rc, 0)) return run_gated(ctx, rc, address, 0);
                 probe_note(-1, phys, 0);
                 break;
             }

@@ -201,6 +201,30 @@ TEST_F(OverlayLoader, AnInteriorAddressRunsNativelyAgainWhenItsBytesAreBack) {
     EXPECT_EQ(r()[2], 8u);
 }
 
+// Below the overlay floor an interior address runs only from a library
+// already loaded; the range candidate found there is checked against RAM once
+// more before it runs, as above the floor: two checks per dispatch.
+TEST_F(OverlayLoader, ARangeCandidateBelowTheFloorIsCheckedAgainBeforeItRuns) {
+    constexpr uint32_t kClean = 0x80050000u;
+    code({addiu(2, 4, 1), addiu(2, 2, 1), jr(31), NOP}, kClean);
+    ShardFn fn{kClean, {{kClean, 0x1000}},
+               "  if (c->pc != 0x80050004u) { cb->native_bad_entry(c, 0x80050000u, c->pc); return; }\n"
+               "  c->gpr[2] = c->gpr[2] + 1;\n"
+               "  c->pc = c->gpr[31];"};
+    build(folder(), "00050000_00000001.so", spec_of({fn}));
+    start_loader();
+    const std::string unit = std::string("gcc/") + PSX_DYNLIB_ARCH_TAG + "/" + cg_tag() + "/00050000_00000001" +
+                             PSX_DYNLIB_EXTENSION;
+    ASSERT_EQ(overlay_loader_load_unit(unit.c_str()), 1);
+    r()[2] = 7;
+    ASSERT_EQ(overlay_loader_dispatch(&ctx(), kClean + 4), 1);
+    EXPECT_EQ(r()[2], 8u);
+    const uint64_t checks = overlay_loader_gen_fastpath();
+    ASSERT_EQ(overlay_loader_dispatch(&ctx(), kClean + 4), 1);
+    EXPECT_EQ(r()[2], 9u);
+    EXPECT_EQ(overlay_loader_gen_fastpath(), checks + 2) << "found by the range lookup, then checked again";
+}
+
 // A lazy load at an interior address takes only libraries compiled for the
 // region the address lies in: a library of another region whose range covers
 // the address stays unloaded, even from a higher tier.
