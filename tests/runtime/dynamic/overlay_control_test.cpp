@@ -216,6 +216,21 @@ TEST_F(OverlayControl, CommittingAPublishedLibraryRegistersItOnce) {
     overlay_loader_set_code_observer(nullptr);
 }
 
+// The publisher's thread checks the file's exports before it loads the
+// library: loading runs the library's code, and one that lacks a function
+// its manifest names would be refused at the commit anyway.
+TEST_F(OverlayControl, APublishedLibraryMissingAnExportIsNotPrepared) {
+    if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+    start_loader();
+    ShardSpec spec = spec_of({add_one_fn()});
+    spec.fns[0].exported = false;
+    fs::path so = build(folder(), "00100000_0000ABCD.so", spec);
+    EXPECT_EQ(overlay_loader_prepare_published(so.c_str()), nullptr);
+    EXPECT_EQ(overlay_loader_session_interpreted_sealed(), 0);
+    EXPECT_EQ(overlay_loader_session_set_interpreted(1), 1) << "the preparation left the gate raised";
+    EXPECT_EQ(overlay_loader_session_set_interpreted(0), 1);
+}
+
 // Every commit is timed as a host span of its own (kind 3), refused ones
 // included; the library load inside it as a library-load span (kind 5).
 TEST_F(OverlayControl, ACommitAndItsLibraryLoadAreTimedAsHostSpans) {
