@@ -13,6 +13,7 @@
 #include "runtime/interp/fntrace.h"
 #include "runtime/sio/memcard.h"
 #include "platform/regular_file.h"
+#include "state/netplay_services.h"
 
 #include <cstdio>
 #include <cstring>
@@ -207,6 +208,7 @@ int ae_disc_verify(const char* path, RecompLauncherCDiscVerify* v) {
         put(v->fingerprint, id.toc_fingerprint);
         put(v->note, id.netplay_message);
         g_session_disc_fp = id.toc_fingerprint;
+        psx_lobby_set_disc_fp(g_session_disc_fp.c_str());
         g_session_netplay_disc_ok = id.netplay_ok && !id.toc_fingerprint.empty();
     } else {
         v->tracks_as_expected = 1;
