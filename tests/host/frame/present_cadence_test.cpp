@@ -85,6 +85,11 @@ TEST_F(Cadence, OtherPanelsKeepTheGuestPace) {
          "tamarind: host refresh unknown; keeping 59.94 Hz pacing\n"
          "tamarind: present cadence: wall-clock pacer (16.6834 ms/frame); driver vsync off (host refresh "
          "unknown)\n"},
+        // An endless rate would reach whole-tick timing and frame generation.
+        {"inf", 0,
+         "tamarind: host refresh unknown; keeping 59.94 Hz pacing\n"
+         "tamarind: present cadence: wall-clock pacer (16.6834 ms/frame); driver vsync off (host refresh "
+         "unknown)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hz);
