@@ -162,6 +162,16 @@ TEST_F(Screenshots, TextureAndPixelBufferOnlyGrow) {
     ASSERT_EQ(ensure_sdl_present_texture(800, 100), 0);
     EXPECT_EQ(sdl_texture_width, 800);
     EXPECT_EQ(sdl_texture_height, 576) << "wider but shorter: new width, old height";
+    Uint32 format = 0;
+    ASSERT_EQ(SDL_QueryTexture(sdl_texture, &format, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(format, static_cast<Uint32>(SDL_PIXELFORMAT_ABGR8888)) << "bytes R, G, B, A";
+    uint32_t argb[5] = {0xFF102030u, 0x80405060u, 0x01020304u, 0xFFFFFFFFu, 0x00AA00BBu};
+    sw_present_to_texture_order(argb, 5);
+    EXPECT_EQ(argb[0], 0xFF302010u);
+    EXPECT_EQ(argb[1], 0x80605040u);
+    EXPECT_EQ(argb[2], 0x01040302u);
+    EXPECT_EQ(argb[3], 0xFFFFFFFFu);
+    EXPECT_EQ(argb[4], 0x00BB00AAu);
     sw_present_release_texture();
     sdl_renderer = nullptr;
 
