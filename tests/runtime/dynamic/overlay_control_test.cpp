@@ -231,6 +231,22 @@ TEST_F(OverlayControl, APublishedLibraryMissingAnExportIsNotPrepared) {
     EXPECT_EQ(overlay_loader_session_set_interpreted(0), 1);
 }
 
+// A prepared library keeps its file open until it is committed or
+// discarded: the commit checks the exports of the file the preparation
+// opened, even when another file has since been put under its name.
+TEST_F(OverlayControl, ACommitReadsTheFileItsPreparationOpened) {
+    if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+    place(add_one_code(), kFnAddr);
+    start_loader();
+    fs::path so = build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    OverlayPrepared* prepared = overlay_loader_prepare_published(so.c_str());
+    ASSERT_NE(prepared, nullptr);
+    const fs::path other = so.parent_path() / "replacement.tmp";
+    write_file(other, "not a library");
+    fs::rename(other, so);
+    EXPECT_EQ(overlay_loader_commit_published(prepared), 1);
+}
+
 // Every commit is timed as a host span of its own (kind 3), refused ones
 // included; the library load inside it as a library-load span (kind 5).
 TEST_F(OverlayControl, ACommitAndItsLibraryLoadAreTimedAsHostSpans) {
