@@ -110,8 +110,8 @@ int32_t overlay_find_by_range(uint32_t segment, uint32_t phys) {
     OvlRangeCache* rc = &s_ol.range_cache[(key * 0x9E3779B1u) & (RANGE_CACHE_SLOTS - 1)];
     /* A remembered "none" also waits for a write to watched code: a stale
      * candidate may match RAM again. */
-    int32_t gen = s_ol.range_gen ^ (int32_t)(s_ol.watched_code_gen << 16);
-    if (rc->gen == gen && rc->key == key && (rc->cand < 0 || range_candidate_matches(rc->cand, segment, phys)))
+    if (rc->gen == s_ol.range_gen && rc->watched_gen == s_ol.watched_code_gen && rc->key == key &&
+        (rc->cand < 0 || range_candidate_matches(rc->cand, segment, phys)))
         return rc->cand;
     int32_t best = -1;
     if (s_ol.range_overflow) {
@@ -129,7 +129,8 @@ int32_t overlay_find_by_range(uint32_t segment, uint32_t phys) {
         }
     }
     rc->key = key;
-    rc->gen = s_ol.range_gen ^ (int32_t)(s_ol.watched_code_gen << 16);
+    rc->gen = s_ol.range_gen;
+    rc->watched_gen = s_ol.watched_code_gen;
     rc->cand = best;
     return best;
 }
@@ -465,6 +466,7 @@ void overlay_loader_active_write_check(uint32_t address, uint32_t length) {
 void overlay_loader_note_code_write(void) {
     if (++s_ol.watched_code_gen == 0) {
         if (s_ol.miss_memo) memset(s_ol.miss_memo, 0, LAZY_MISS_SLOTS * sizeof *s_ol.miss_memo);
+        if (s_ol.range_cache) memset(s_ol.range_cache, 0, RANGE_CACHE_SLOTS * sizeof *s_ol.range_cache);
         s_ol.watched_code_gen = 1;
     }
 }

@@ -142,7 +142,8 @@ typedef struct OvlMissMemo {
 
 typedef struct OvlRangeCache {
     uint32_t key;
-    int32_t gen;
+    int32_t gen;         /* range-candidate generation of the answer */
+    uint32_t watched_gen; /* watched-code generation of the answer */
     int32_t cand;
 } OvlRangeCache;
 

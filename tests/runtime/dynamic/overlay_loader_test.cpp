@@ -225,6 +225,37 @@ TEST_F(OverlayLoader, ARangeCandidateBelowTheFloorIsCheckedAgainBeforeItRuns) {
     EXPECT_EQ(overlay_loader_gen_fastpath(), checks + 2) << "found by the range lookup, then checked again";
 }
 
+// However many writes into watched code came between: the remembered "none"
+// is not taken for current again when that count reaches a multiple of
+// 65,536, nor when the write count wraps round to the one it was kept at.
+TEST_F(OverlayLoader, AnInteriorAddressRunsNativelyAgainHoweverManyWritesCameBetween) {
+    code({addiu(2, 4, 1), addiu(2, 2, 1), jr(31), NOP}, kFnAddr);
+    ShardFn fn{kFnAddr, {{kFnAddr, 0x1000}},
+               "  if (c->pc != 0x80100004u) { cb->native_bad_entry(c, 0x80100000u, c->pc); return; }\n"
+               "  c->gpr[2] = c->gpr[2] + 1;\n"
+               "  c->pc = c->gpr[31];"};
+    build(folder(), "00100000_00000001.so", spec_of({fn}));
+    start_loader();
+    r()[2] = 7;
+    ASSERT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    ctx().write_byte(kFnAddr + 8, 0x09);
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 0);
+    s_ol.watched_code_gen += 65535;  // as after that many writes elsewhere in watched code
+    ctx().write_byte(kFnAddr + 8, 0x08);
+    r()[2] = 7;
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    EXPECT_EQ(r()[2], 8u);
+
+    s_ol.watched_code_gen = 0;  // the spoiling write is the first after a wrap
+    ctx().write_byte(kFnAddr + 8, 0x09);
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 0);
+    s_ol.watched_code_gen = 0xFFFFFFFFu;  // the restoring write wraps round again
+    ctx().write_byte(kFnAddr + 8, 0x08);
+    r()[2] = 7;
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    EXPECT_EQ(r()[2], 8u);
+}
+
 // A lazy load at an interior address takes only libraries compiled for the
 // region the address lies in: a library of another region whose range covers
 // the address stays unloaded, even from a higher tier.
