@@ -457,6 +457,14 @@ void host_osd_renderer_gone(SDL_Renderer* renderer) {
     if (s_sdl_ren == renderer) s_sdl_ren = nullptr;
 }
 
+int host_osd_cached_textures_for(SDL_Renderer* renderer) {
+    int n = 0;
+    for (const CachedTexture* slot : {&s_sdl_tex, &s_sdl_vol_tex, &s_sdl_rw_tex, &s_sdl_ssm_tex}) {
+        if (slot->texture && slot->owner == renderer) ++n;
+    }
+    return n;
+}
+
 void host_osd_set_ticks_source(uint32_t (*ticks)()) { s_ticks = ticks ? ticks : sdl_ticks; }
 
 void host_osd_reset() {

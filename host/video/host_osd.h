@@ -47,3 +47,5 @@ void host_osd_renderer_gone(SDL_Renderer* renderer);
 // at its start state.
 void host_osd_set_ticks_source(uint32_t (*ticks)());
 void host_osd_reset();
+// Tests: how many overlay textures are cached as made on this renderer.
+int host_osd_cached_textures_for(SDL_Renderer* renderer);

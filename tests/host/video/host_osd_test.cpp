@@ -11,6 +11,7 @@
 #include "host/video/host_osd.h"
 #include "host/audio/host_volume.h"
 #include "host/video/osd_font8x8.h"
+#include "host/video/sw_present.h"
 
 namespace {
 
@@ -312,6 +313,32 @@ TEST_F(Osd, ANewRendererGetsItsOwnTexturesAfterTheOldOneIsGone) {
         SDL_DestroyRenderer(r);
         SDL_FreeSurface(target);
     }
+}
+
+// A renderer at a freed renderer's address must not find the old one's
+// textures: the notice of its end, and the presenter's release of its
+// renderer, forget every texture made on it.
+TEST_F(Osd, TexturesOfARendererThatGoesAreForgotten) {
+    host_osd_push("Hi", 1000);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 640, 400, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(target, nullptr);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(r, nullptr);
+    host_osd_draw_sdl(r);
+    ASSERT_GE(host_osd_cached_textures_for(r), 1);
+    host_osd_renderer_gone(r);
+    EXPECT_EQ(host_osd_cached_textures_for(r), 0);
+
+    // The presenter's release tells the display before the renderer goes.
+    SDL_Renderer* const saved = sdl_renderer;
+    sdl_renderer = r;
+    host_osd_draw_sdl(r);
+    ASSERT_GE(host_osd_cached_textures_for(r), 1);
+    sw_present_release_renderer();
+    EXPECT_EQ(sdl_renderer, nullptr);
+    EXPECT_EQ(host_osd_cached_textures_for(r), 0) << "r is only compared, never used";
+    sdl_renderer = saved;
+    SDL_FreeSurface(target);
 }
 
 }  // namespace
