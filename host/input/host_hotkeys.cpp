@@ -340,17 +340,23 @@ void mouse_down(const SDL_MouseButtonEvent& b) {
 
 }  // namespace
 
-bool host_event_prefilter(const SDL_Event& e, bool consult_guard_and_sink) {
+bool host_event_prefilter(const SDL_Event& e, EchoGuard guard) {
     const bool press = e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN;
-    if (consult_guard_and_sink && press && steam_desktop_echo_guard()) return false;
+    if (guard == EchoGuard::before_policy && press && steam_desktop_echo_guard()) return false;
+    bool kept = false;
+    if (guard == EchoGuard::after_policy) {
+        kept = psx_local_mouse_event(e);
+        if (press && steam_desktop_echo_guard()) return false;
+    }
     psx_host_input_note_event(e);
     if (e.type == SDL_WINDOWEVENT &&
         (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESTORED)) {
         ++sdl_window_repaints;
     }
-    if (psx_local_mouse_event(e)) return false;
-    if (consult_guard_and_sink && host_input_sink_offer(e)) return false;
+    if (guard != EchoGuard::after_policy) kept = psx_local_mouse_event(e);
+    if (kept) return false;
+    if (guard != EchoGuard::off && host_input_sink_offer(e)) return false;
     return true;
 }
 
@@ -410,7 +416,7 @@ int drain_host_events() {
     psx_window_placement_step();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (!host_event_prefilter(e, true)) continue;
+        if (!host_event_prefilter(e, EchoGuard::before_policy)) continue;
         if (!handle_host_event(e)) return 0;
     }
     return 1;

@@ -54,11 +54,16 @@ void savestate_menu_sync_overlay();
 // Whether fast forward is active this frame (latched, or the Turbo key or
 // shortcut held outside toggle mode).
 bool fast_forward_held();
-// The pause, savestate and menu loops drain events this way: every event is
+// Where the Steam echo guard stands in an event drain: not consulted (the
+// save-state, rewind and runtime menu loops, which skip the host input sink
+// too), before the local mouse policy (the frame's drain) or after it (the
+// pause loop, whose policy sees every event).
+enum class EchoGuard { off, before_policy, after_policy };
+// The frame and every nested loop drain events this way: every event is
 // noted and offered to the local mouse policy; keyboard and mouse presses
 // are dropped while the echo guard holds; the host input sink may consume
 // the event. Returns true when the event is still to be handled.
-bool host_event_prefilter(const SDL_Event& e, bool consult_guard_and_sink);
+bool host_event_prefilter(const SDL_Event& e, EchoGuard guard);
 // A window close: records the exit origin, shuts the runtime down and ends
 // the process with status 0.
 [[noreturn]] void host_exit_on_window_close();

@@ -30,14 +30,15 @@ int s_depth = 0;
 PsxPauseRefuseProbe s_refuse_probe = nullptr;
 void (*s_pass_observer)(int) = nullptr;
 
-// The pause loop's event drain: everything reaches the local mouse policy
-// and the menu sink; a window close still ends the process; devices that
-// come and go are re-assigned; hotkeys do not act.
+// The pause loop's event drain: everything reaches the local mouse policy,
+// a press the Steam echo guard holds goes no further, the rest reaches the
+// menu sink; a window close still ends the process; devices that come and
+// go are re-assigned; hotkeys do not act.
 void drain_paused() {
     psx_window_placement_step();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (host_event_prefilter(e, true)) nested_loop_common_event(e);
+        if (host_event_prefilter(e, EchoGuard::after_policy)) nested_loop_common_event(e);
     }
 }
 

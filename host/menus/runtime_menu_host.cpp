@@ -69,7 +69,7 @@ void drain_menu_events() {
     psx_window_placement_step();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (!host_event_prefilter(e, false)) continue;
+        if (!host_event_prefilter(e, EchoGuard::off)) continue;
         if (e.type == SDL_QUIT) psx_runtime_menu_close();
         if (nested_loop_common_event(e)) continue;
         switch (e.type) {

@@ -150,7 +150,7 @@ void menu_key_down(const SDL_KeyboardEvent& key) {
 void drain_menu_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (!host_event_prefilter(e, false) || nested_loop_common_event(e)) continue;
+        if (!host_event_prefilter(e, EchoGuard::off) || nested_loop_common_event(e)) continue;
         if (e.type == SDL_KEYDOWN) menu_key_down(e.key);
         if (e.type == SDL_KEYUP && savestate_menu_open_key != 0 && e.key.keysym.sym == savestate_menu_open_key) {
             savestate_menu_open_key = 0;
@@ -214,7 +214,7 @@ void seed_edges() {
 void drain_rewind_events() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (!host_event_prefilter(e, false) || nested_loop_common_event(e)) continue;
+        if (!host_event_prefilter(e, EchoGuard::off) || nested_loop_common_event(e)) continue;
         if (e.type == SDL_KEYDOWN && !e.key.repeat &&
             host_keymap_match_event(kHkRewind, e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod)) {
             psx_rewind_toggle();

@@ -9,6 +9,7 @@
 #include "host/frame/host_time.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_keymap.h"
+#include "host/input/mod_input.h"
 #include "host/media/disc_tray.h"
 #include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
@@ -437,6 +438,64 @@ TEST_F(Hotkeys, ThePauseLoopSleepsBetweenPassesOnly) {
     g_headless = headless;
     psx_host_time_set_clock(nullptr);
     EXPECT_EQ(s_pause_sleeps, (std::vector<uint64_t>{1000000})) << "1 ms between passes without a window";
+}
+
+int s_policy_events = 0;
+int s_policy_events_paused = -1;
+
+void push_left_click() {
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.state = SDL_PRESSED;
+    SDL_PushEvent(&click);
+}
+
+// While paused every event reaches a mod's local mouse policy first; a press
+// the Steam echo guard holds is dropped only after that. The frame's own
+// drain drops such a press before the policy sees it.
+TEST_F(Hotkeys, ThePauseLoopShowsAnEchoedPressToTheMousePolicyFirst) {
+    struct ClearPolicy {
+        ~ClearPolicy() { psx_local_mouse_clear(); }
+    } clear_policy;
+    // A policy not in use tells the mod the mouse is free at every event it
+    // sees: the sink counts the events that reached the policy.
+    const PSXModMousePolicy policy{32, 0, [](uint32_t) { return 1; },
+                                   [](const PSXModMouseEvent*) { ++s_policy_events; },
+                                   [](uint64_t, PSXModMouseStick*) {}};
+    ASSERT_EQ(psx_mod_set_local_mouse_policy(&policy), 1);
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach("Steam Virtual Gamepad", 0x28DE, 0x1205);
+    frame();
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);  // held, so the guard holds whatever the time
+    SDL_GameControllerUpdate();
+    ASSERT_TRUE(steam_desktop_echo_guard());
+
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    push_left_click();
+    s_policy_events = 0;
+    drain_host_events();
+    EXPECT_EQ(s_policy_events, 0) << "the frame's drain drops the echoed press before the policy";
+
+    ASSERT_EQ(psx_host_pause_push("debug"), 1);
+    s_policy_events_paused = -1;
+    host_pause_set_pass_observer([](int pass) {
+        if (pass == 0) {  // the click waits for the next pass's drain
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            push_left_click();
+            s_policy_events = 0;
+        } else {
+            s_policy_events_paused = s_policy_events;
+            psx_host_pause_pop();
+        }
+    });
+    host_pause_loop();
+    host_pause_set_pass_observer(nullptr);
+    EXPECT_EQ(s_policy_events_paused, 1) << "the pause loop's policy sees the echoed press";
+    EXPECT_EQ(psx_host_pause_depth(), 0);
+    pad.button(SDL_CONTROLLER_BUTTON_A, false);
+    SDL_GameControllerUpdate();
+    close_all_players();
 }
 
 TEST_F(Hotkeys, WindowCloseDuringAPauseEndsTheProcess) {
