@@ -431,6 +431,7 @@ TEST_F(MenuHost, AModeOutsideTheThreeKindsIsNotTaken) {
     runtime_paths_set_module_path_for_test(g_ovl_argv0.c_str(), true);
     attach_fake();
     set_player_device(g_players[0], "keyboard", kModeDigital);
+    g_players[0].deadzone = 0;  // so that each record's 10 % is a change, whatever ran before
     for (const int mode : {0, 4, -1, 1}) {
         RecompLauncherCSettings r{};
         mh_launcher_settings_get(&r);
