@@ -4,6 +4,7 @@
 // directions, the post-load guard, device assignment and rumble.
 #include "host/input/input_fixture.h"
 
+#include "host/frame/host_frame.h"
 #include "host/input/controller_map.h"
 #include "runtime/core/switches.h"
 
@@ -175,6 +176,34 @@ TEST_F(PadInput, NegconTakesCrossOrTheTriggerAsI) {
     SDL_GameControllerUpdate();
     ASSERT_EQ(capture_pad_slot_view(0, &p, false, false), 1);
     EXPECT_EQ(p.axis[2], 255);
+}
+
+// In a developer run every connected gamepad also drives port 0, even for a
+// player 1 with no device of its own; a button the hotkey layer claimed for
+// one of player 1's chords stays away from the game on those gamepads too.
+TEST_F(PadInput, DeveloperInputDrivesPortZeroFromAnyGamepadButNotClaimedButtons) {
+    struct Restore {
+        ~Restore() {
+            psx_switch_set(PSX_SW_DEV_INPUT, nullptr);
+            pad_capture_reset();
+            g_p1_claimed_buttons = 0;
+        }
+    } restore;
+    set_player(0, "none");
+    VirtualPad& pad = attach();
+    frame();
+    pad.button(SDL_CONTROLLER_BUTTON_A, true);
+    SDL_GameControllerUpdate();
+    PsxNetPad p{};
+    EXPECT_EQ(capture_pad_slot_view(0, &p, false, false), 0) << "no device and no developer input";
+    psx_switch_set(PSX_SW_DEV_INPUT, " On ");
+    pad_capture_reset();
+    ASSERT_EQ(g_players[0].device, kDeviceNone);
+    ASSERT_EQ(capture_pad_slot_view(0, &p, false, false), 1);
+    EXPECT_EQ(p.buttons & kCross, 0) << "any connected gamepad drives port 0";
+    g_p1_claimed_buttons = 1u << SDL_CONTROLLER_BUTTON_A;
+    ASSERT_EQ(capture_pad_slot_view(0, &p, false, false), 1);
+    EXPECT_EQ(p.buttons & kCross, kCross) << "a claimed button reaches no game";
 }
 
 // The local mouse policy may take the host mouse only while no player plays
