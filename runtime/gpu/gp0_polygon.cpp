@@ -84,19 +84,13 @@ int tex_u(uint32_t t) { return static_cast<int>(t & 0xFF); }
 int tex_v(uint32_t t) { return static_cast<int>((t >> 8) & 0xFF); }
 int page_of(uint32_t t1) { return static_cast<int>((t1 >> 16) & 0x1FF); }
 
+// The rectangle of a quad whose four vertices sit on the four corners of one
+// of positive size.
 bool axis_aligned_rect(const int32_t* xs, const int32_t* ys, int32_t* x, int32_t* y, int32_t* w,
                        int32_t* h) {
+    if (!ws_axis_aligned_quad(xs, ys)) return false;
     const int32_t min_x = *std::min_element(xs, xs + 4), max_x = *std::max_element(xs, xs + 4);
     const int32_t min_y = *std::min_element(ys, ys + 4), max_y = *std::max_element(ys, ys + 4);
-    if (max_x <= min_x || max_y <= min_y) return false;
-    bool corner[4] = {};
-    for (int k = 0; k < 4; ++k) {
-        const bool left = xs[k] == min_x, right = xs[k] == max_x;
-        const bool top = ys[k] == min_y, bottom = ys[k] == max_y;
-        if (!(left || right) || !(top || bottom)) return false;
-        corner[(right ? 1 : 0) + (bottom ? 2 : 0)] = true;
-    }
-    if (!(corner[0] && corner[1] && corner[2] && corner[3])) return false;
     *x = min_x;
     *y = min_y;
     *w = max_x - min_x;
