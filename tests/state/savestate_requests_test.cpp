@@ -128,6 +128,23 @@ TEST_F(SavestateRequests, ASavedSlotLoadsBackIntoTheMachineAndADamagedOneRollsBa
     EXPECT_EQ(st.last_slot, 3);
 }
 
+// Putting the rollback image back is a state load like any other: the
+// timing it restored is taken up at once, so nothing of it is left for the
+// next load to mistake as its own.
+TEST_F(SavestateRequests, ARolledBackLoadLeavesNoRestoredTimingBehind) {
+    ASSERT_EQ(savestate_request_save(2), 1);
+    poll();
+    ASSERT_TRUE(fs::exists(slot_file(2)));
+    Bytes file = read_all(slot_file(2));
+    file[file.size() / 2] ^= 0x5A;
+    std::ofstream(slot_file(2), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    ASSERT_TRUE(m.run(1200) && m.run_to_loop_top());
+    ASSERT_EQ(savestate_request_load(2), 1);
+    poll();
+    ASSERT_EQ(savestate_take_load_failed(), 1);
+    EXPECT_EQ(g_boot_state_cpu_timing_restored, 0u);
+}
+
 TEST_F(SavestateRequests, ASaveWithNoSafeResumePcFailsAfterTwoSeconds) {
     ASSERT_EQ(savestate_request_save(5), 1);
     CPUState stopped = m.ctx;
