@@ -768,7 +768,10 @@ void autocompile_poll_main() {
 
 void autocompile_shutdown() {
     if (!s_ever_configured) return;
-    const bool was_running = s_state.load() != 0;
+    // A run whose compiler has ended (state 2) waits only for the poll to
+    // close it: its result still counts, but it was not stopped.
+    const int state = s_state.load();
+    const bool was_running = state != 0;
     s_kill_child.store(true);
     {
         std::lock_guard<std::mutex> lock(s_out_lock);
@@ -780,7 +783,7 @@ void autocompile_shutdown() {
         std::lock_guard<std::mutex> lock(s_out_lock);
         free_queued_locked();
         if (was_running) {
-            ++s_runs_stopped_at_quit;
+            if (state == 1) ++s_runs_stopped_at_quit;
             account_result_locked();
             s_shard_result_seen = false;
         }

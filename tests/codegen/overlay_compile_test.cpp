@@ -221,6 +221,19 @@ TEST_F(LiveCompile, ShutdownEndsARunningCompilerAndCountsTheRun) {
     EXPECT_EQ(s.units_skipped_total, 1u);
 }
 
+TEST_F(LiveCompile, ShutdownAfterTheCompilerEndedKeepsTheResultWithoutCountingAStop) {
+    stand_in("PSX_SHARD_RESULT ok=3 failed=0 skipped=2\n");
+    ASSERT_EQ(autocompile_request(), 1);
+    // The compiler has ended and the preparer drained; no poll has closed the run yet.
+    ASSERT_TRUE(Tamarind::test::wait_until([] { return autocompile_snapshot(false).state == 2; }));
+    autocompile_shutdown();
+    const AutocompileSnapshot s = autocompile_snapshot(false);
+    EXPECT_EQ(s.runs_stopped_at_quit, 0u) << "a run whose compiler had already ended was not stopped";
+    EXPECT_EQ(s.units_ok_total, 3u);
+    EXPECT_EQ(s.units_skipped_total, 2u);
+    EXPECT_EQ(autocompile_busy(), 0);
+}
+
 TEST_F(LiveCompile, ConfigurationDiagnosesCommandsThatCannotWork) {
     testing::internal::CaptureStdout();
     autocompile_configure({"no-such-interpreter-here", "x.py"}, tmp_.path().c_str());
