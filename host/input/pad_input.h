@@ -152,6 +152,8 @@ void controller_port_swap_toggle();
 // Arms the post-load input guard: min now + 90 ms, max now + 700 ms.
 void arm_input_guard();
 bool savestate_input_guard_active();
+// The guard's millisecond ticks from another source (null: SDL's ticks).
+void input_guard_set_ticks_for_test(uint32_t (*source)());
 // Whether any confirm input is still held (Return, keypad Enter, Space, L,
 // player 1's keyboard pad, any gamepad button).
 bool input_guard_anything_held();

@@ -118,9 +118,13 @@ void write_pad(unsigned port, const PsxNetPad* pad) {
     }
 }
 
-uint32_t ticks() { return SDL_GetTicks(); }
+uint32_t (*s_ticks_source)() = nullptr;
+
+uint32_t ticks() { return s_ticks_source ? s_ticks_source() : SDL_GetTicks(); }
 
 }  // namespace
+
+void input_guard_set_ticks_for_test(uint32_t (*source)()) { s_ticks_source = source; }
 
 bool put_replay_pads() {
     if (!replay_session_owns_p1()) return false;

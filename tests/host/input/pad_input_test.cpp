@@ -255,6 +255,32 @@ TEST_F(PadInput, GuardKeepsAConfirmPressFromTheGame) {
     EXPECT_EQ(g_savestate_input_guard_max_until, 0u) << "the guard ends once nothing is held";
 }
 
+uint32_t s_guard_now = 0;
+
+// The guard's times are 32-bit milliseconds: near the wrap, "before" is read
+// across it, and an end that wraps to 0 (the "no guard" value) still guards.
+TEST_F(PadInput, TheInputGuardHoldsAcrossTheTickWrap) {
+    struct Restore {
+        ~Restore() { input_guard_set_ticks_for_test(nullptr); }
+    } restore;
+    input_guard_set_ticks_for_test([] { return s_guard_now; });
+    const struct {
+        uint32_t armed_at;
+        const char* what;
+    } cases[] = {{0xFFFFFFFFu - 699u, "the end lands on the wrap"}, {0xFFFFFFFFu - 49u, "the minimum is past the wrap"}};
+    for (const auto& c : cases) {
+        s_guard_now = c.armed_at;
+        arm_input_guard();
+        EXPECT_NE(g_savestate_input_guard_max_until, 0u) << c.what;
+        EXPECT_TRUE(savestate_input_guard_active()) << c.what << ": within the first 90 ms";
+        s_guard_now = c.armed_at + 89u;
+        EXPECT_TRUE(savestate_input_guard_active()) << c.what;
+        s_guard_now = c.armed_at + 91u;
+        EXPECT_FALSE(savestate_input_guard_active()) << c.what << ": nothing held after 90 ms";
+        EXPECT_EQ(g_savestate_input_guard_max_until, 0u) << c.what;
+    }
+}
+
 TEST_F(PadInput, RumbleValuesReachTheController) {
     g_controller_mode_locked = true;
     set_player(0, "gamepad");
