@@ -240,22 +240,28 @@ TEST_F(PadInput, RawOppositesSwitchPassesThemThrough) {
     EXPECT_EQ(poll_word(0), 0xFFFF & ~(kUp | kDown));
 }
 
+uint32_t s_guard_now = 0;
+
 TEST_F(PadInput, GuardKeepsAConfirmPressFromTheGame) {
+    struct Restore {
+        ~Restore() { input_guard_set_ticks_for_test(nullptr); }
+    } restore;
+    s_guard_now = 5000;
+    input_guard_set_ticks_for_test([] { return s_guard_now; });
     set_player(0, "keyboard");
     refresh_player_devices();
     push_key(SDL_SCANCODE_RETURN, true);  // Start, and a confirm key
     drain_host_events();
     arm_input_guard();
+    s_guard_now += 200;  // past the 90 ms minimum, the key still held
     sample_pad_into_sio(-1);
     EXPECT_EQ(poll_word(0), 0xFFFF) << "held confirm input is ignored";
     push_key(SDL_SCANCODE_RETURN, false);
     drain_host_events();
-    SDL_Delay(100);  // past the 90 ms minimum with nothing held
+    s_guard_now += 1;  // nothing held now
     EXPECT_FALSE(savestate_input_guard_active());
     EXPECT_EQ(g_savestate_input_guard_max_until, 0u) << "the guard ends once nothing is held";
 }
-
-uint32_t s_guard_now = 0;
 
 // The guard's times are 32-bit milliseconds: near the wrap, "before" is read
 // across it, and an end that wraps to 0 (the "no guard" value) still guards.
