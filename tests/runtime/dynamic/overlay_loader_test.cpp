@@ -193,12 +193,22 @@ TEST_F(OverlayLoader, AnInteriorAddressRunsNativelyAgainWhenItsBytesAreBack) {
     start_loader();
     r()[2] = 7;
     ASSERT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    const int valid = overlay_loader_registered_count();
     ctx().write_byte(kFnAddr + 8, 0x09);  // the bytes differ: interpreted
     EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 0);
+    EXPECT_EQ(overlay_loader_registered_count(), valid - 1) << "stale, though only its interior was dispatched";
     ctx().write_byte(kFnAddr + 8, 0x08);  // back as compiled
     r()[2] = 7;
     EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
     EXPECT_EQ(r()[2], 8u);
+    // A candidate found by the range lookup goes stale and comes back with
+    // the same counts as one found at its entry, so the valid count holds.
+    uint64_t invalidations = 0, revalidations = 0;
+    overlay_loader_get_counters(nullptr, &invalidations, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, &revalidations);
+    EXPECT_EQ(invalidations, 1u);
+    EXPECT_EQ(revalidations, 1u);
+    EXPECT_EQ(overlay_loader_registered_count(), valid);
 }
 
 // Below the overlay floor an interior address runs only from a library
