@@ -1,5 +1,6 @@
 // The chat panel, the player menu's choices and the report dialog against a
 // fake lobby client: what is sent, what is hidden, when the log scrolls.
+#include "launcher/netplay/emoji.h"
 #include "launcher/netplay/lobby_client.h"
 #include "launcher/model/model.h"
 #include "launcher/netplay/moderation.h"
@@ -51,6 +52,32 @@ protected:
 };
 
 bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+TEST_F(NetplayChat, AFullLineOfLongEmojiIsSentWhole) {
+    // One glyph in the input stands for a 14-byte sequence: a full line of
+    // them comes back to 882 bytes, more than 640.
+    emoji_reset_for_test();
+    const std::string rainbow = "\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88";
+    EmojiSprite sprite;
+    sprite.sequence = rainbow;
+    sprite.codepoint = 0xF0000;
+    sprite.ready = true;
+    g_emoji_sprites.push_back(sprite);
+    std::string typed, expected;
+    for (int i = 0; i < 63; ++i) {
+        typed += "\xF3\xB0\x80\x80";
+        expected += rainbow;
+    }
+    char input[256];
+    ASSERT_LT(typed.size(), sizeof input);
+    std::strcpy(input, typed.c_str());
+    const bool sent = np_chat_submit(m_.get(), np_room_chat_io(&table_), input, "down");
+    emoji_reset_for_test();
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(lobby_.sent.size(), 1u);
+    EXPECT_EQ(lobby_.sent[0].size(), 882u);
+    EXPECT_EQ(lobby_.sent[0], expected);
+}
 
 TEST_F(NetplayChat, SubmitTrimsAndKeepsTheTextWhenChatIsDown) {
     const ChatPanelIo io = np_room_chat_io(&table_);
@@ -184,6 +211,12 @@ TEST_F(NetplayChat, ReportDialogResetsAnUnknownReason) {
     EXPECT_EQ(m_->np.report_reason, 0);
     EXPECT_TRUE(has(text, "Reporting a message from"));
     EXPECT_TRUE(has(text, "Harassment"));
+
+    // Below the first reason too: the label is looked up by it.
+    m_->np.report_reason = -1;
+    dialog();
+    dialog();
+    EXPECT_EQ(m_->np.report_reason, 0);
 }
 
 }  // namespace
