@@ -540,6 +540,7 @@ void code_provider_note_init(const char* backend, int gcc_available) {
 const AutocompileConfig& autocompile_config() { return g_config; }
 
 void autocompile_set_clock_for_test(uint64_t (*now)()) { s_clock_for_test = now; }
+std::mutex& autocompile_lock_for_test() { return s_out_lock; }
 
 void autocompile_reset_for_test() {
     autocompile_shutdown();

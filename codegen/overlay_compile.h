@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ const AutocompileConfig& autocompile_config();
 void autocompile_reset_for_test();
 // Milliseconds the retry delay is measured by (null: the steady clock).
 void autocompile_set_clock_for_test(uint64_t (*now_ms)());
+// The tier's lock, for tests that hold it from another thread.
+std::mutex& autocompile_lock_for_test();
 
 // One compile run of the configured command with extra arguments appended:
 // waits at most the time limit (then the tool and what it started are

@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 namespace Tamarind::test {
 namespace {
 
@@ -80,6 +84,38 @@ TEST_F(CompileStatus, ReportBuffersThatAreTooSmallGetAnEmptyObject) {
         EXPECT_STREQ(buf, "{}") << size;
     }
     EXPECT_EQ(autocompile_report_json(buf, static_cast<size_t>(n) + 1), n);
+}
+
+TEST_F(CompileStatus, AReportWhileTheTierHoldsItsLockIsMarkedTornAndLeavesTheOutputOut) {
+    testing::internal::CaptureStdout();
+    autocompile_configure({"true"}, nullptr);
+    testing::internal::GetCapturedStdout();
+    const char out[] = "compiler said hello\n";
+    autocompile_read_output(out, sizeof out - 1);
+    char buf[8192];
+    int n = autocompile_report_json(buf, sizeof buf);
+    ASSERT_GT(n, 2);
+    nlohmann::json r = nlohmann::json::parse(std::string(buf, static_cast<size_t>(n)));
+    EXPECT_EQ(r["consistent"], 1);
+    EXPECT_EQ(r["output_tail"], "compiler said hello\n");
+
+    std::mutex& lock = autocompile_lock_for_test();
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        std::lock_guard<std::mutex> guard(lock);
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    n = autocompile_report_json(buf, sizeof buf);
+    release.set_value();
+    holder.join();
+    ASSERT_GT(n, 2);
+    r = nlohmann::json::parse(std::string(buf, static_cast<size_t>(n)));
+    EXPECT_EQ(r["consistent"], 0);
+    // The tail is a string another thread may be changing: a torn copy of it could read freed memory.
+    EXPECT_EQ(r["output_tail"], "");
+    EXPECT_EQ(r["state"], "idle");
 }
 
 TEST_F(CompileStatus, EscapingFollowsTheReportRules) {
