@@ -422,6 +422,12 @@ int drain_host_events() {
     return 1;
 }
 
+namespace {
+uint64_t (*s_echo_ticks)() = nullptr;
+}  // namespace
+
+void steam_echo_guard_set_ticks_for_test(uint64_t (*source)()) { s_echo_ticks = source; }
+
 bool steam_desktop_echo_guard() {
     const PlayerInput& p = g_players[0];
     if (p.device != kDeviceGamepad || !p.gamepad) return false;
@@ -435,7 +441,7 @@ bool steam_desktop_echo_guard() {
         active = v > dz || v < -dz;
     }
     for (int a = 4; a < 6 && !active; ++a) active = Tamarind::sdl3::GetGamepadAxis(p.gamepad, a) > 4096;
-    const uint64_t now = SDL_GetTicks64();
+    const uint64_t now = s_echo_ticks ? s_echo_ticks() : SDL_GetTicks64();
     if (active) {
         g_valve_echo_last_held_ms = now ? now : 1;
         return true;

@@ -37,6 +37,8 @@ int handle_host_event(const SDL_Event& e);
 // True while keyboard and mouse-button events must be dropped because
 // player 1's Valve controller is echoing them.
 bool steam_desktop_echo_guard();
+// Tests: the guard's millisecond clock (null puts SDL's back).
+void steam_echo_guard_set_ticks_for_test(uint64_t (*source)());
 // Whether the controller shortcut code of shortcut slot (0 rewind, 1
 // save-state menu, 2 fast forward, 3 fast-forward toggle) is held.
 bool hotkey_shortcut_down(int slot, int code);

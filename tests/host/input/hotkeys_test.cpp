@@ -297,6 +297,8 @@ TEST_F(Hotkeys, ControllerShortcutCodes) {
 }
 
 TEST_F(Hotkeys, ValveDesktopPadSilencesKeyboardEchoForAWhile) {
+    static uint64_t now_ms = 5000;
+    steam_echo_guard_set_ticks_for_test([] { return now_ms; });
     set_player(0, "gamepad");
     VirtualPad& pad = attach("Steam Virtual Gamepad", 0x28DE, 0x1205);
     frame();
@@ -306,12 +308,14 @@ TEST_F(Hotkeys, ValveDesktopPadSilencesKeyboardEchoForAWhile) {
     EXPECT_TRUE(steam_desktop_echo_guard());
     pad.button(SDL_CONTROLLER_BUTTON_A, false);
     SDL_GameControllerUpdate();
+    now_ms += 150;
     EXPECT_TRUE(steam_desktop_echo_guard()) << "still within 150 ms";
     push_key(SDL_SCANCODE_F9, true);
     drain_host_events();
     EXPECT_EQ(g_manual_turbo_latched, 0) << "the echoed key press is dropped";
-    SDL_Delay(200);
-    EXPECT_FALSE(steam_desktop_echo_guard());
+    now_ms += 1;
+    EXPECT_FALSE(steam_desktop_echo_guard()) << "151 ms after the last held button";
+    steam_echo_guard_set_ticks_for_test(nullptr);
 }
 
 TEST_F(Hotkeys, ControllerRemovalReassignsOnlyForItsPlayer) {
