@@ -352,6 +352,22 @@ TEST_F(SavestateRequests, AStateFileAtStartIsCheckedWholeAndLoadedQuietly) {
     EXPECT_EQ(heard.events, std::vector<std::string>{"restored"});
 }
 
+// A state file named at start that is empty is refused with what is wrong
+// with it, not only with the start's own "cannot stage" line.
+TEST_F(SavestateRequests, AnEmptyStateFileAtStartIsRefusedWithItsReason) {
+    const fs::path empty = dir / "empty.pst";
+    std::ofstream(empty).close();
+    ::testing::internal::CaptureStdout();
+    const int queued = savestate_request_load_file_quiet(empty.c_str());
+    std::fflush(stdout);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(queued, 0);
+    EXPECT_NE(out.find("savestate: cannot load '" + empty.string() + "': not a readable state file of 1 byte to 16 MiB"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(savestate_pending(), 0);
+}
+
 TEST_F(SavestateRequests, ASlotFoundOnlyUnderDiscTwoMountsDiscTwo) {
     Bytes sectors(2048 * 32, 0);
     for (int d = 1; d <= 2; ++d) {
