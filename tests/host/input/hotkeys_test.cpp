@@ -294,6 +294,7 @@ TEST_F(Hotkeys, ControllerShortcutCodes) {
     EXPECT_FALSE(hotkey_shortcut_down(2, 1000));
     g_standalone = true;
     EXPECT_FALSE(hotkey_shortcut_down(2, 1)) << "no shortcuts in standalone builds";
+    g_direct_shortcut_allowed = 0;  // as a new session starts, for the tests after this one
 }
 
 TEST_F(Hotkeys, ValveDesktopPadSilencesKeyboardEchoForAWhile) {
