@@ -340,6 +340,21 @@ TEST_F(OverlayLoader, AStoreIntoTheRunningFunctionBlacklistsIt) {
     EXPECT_EQ(miss(0, 2), 1u);
 }
 
+// A call deeper than the active stack holds still runs natively, and leaves
+// the stack as it found it: the 64 enclosing calls keep their entries.
+TEST_F(OverlayLoader, ACallDeeperThanTheActiveStackRunsAndLeavesItWhole) {
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    start_loader();
+    overlay_loader_set_native_nesting(64, 0x80200000u);
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 1);
+    int depth = -1;
+    uint32_t inprogress = 0;
+    overlay_loader_native_nesting(&depth, &inprogress);
+    EXPECT_EQ(depth, 64);
+    EXPECT_EQ(inprogress, 0x80200000u);
+    overlay_loader_set_native_nesting(0, 0);
+}
+
 TEST_F(OverlayLoader, NativeExecutionOffCountsWhatWouldHaveRun) {
     build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
     psx_switch_set(PSX_SW_OVERLAY_NATIVE_OFF, "1");
