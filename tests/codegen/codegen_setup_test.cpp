@@ -189,6 +189,14 @@ TEST_F(SetupEntry, BuildFolderAndProduct) {
         ASSERT_TRUE(resolve_build_paths());
         EXPECT_EQ(g_exe_path, path("proj/build").string() + "/" + c.exe);
     }
+    // A name of 255 characters is taken whole; a longer one is not cut to another name.
+    const std::string longest(255, 'n');
+    write_file(path("proj/build/tamarind_exe_name-Ruckus_Zovirarodu.txt"), longest + "\n");
+    ASSERT_TRUE(resolve_build_paths());
+    EXPECT_EQ(g_exe_path, path("proj/build").string() + "/" + longest);
+    write_file(path("proj/build/tamarind_exe_name-Ruckus_Zovirarodu.txt"), longest + "tail\n");
+    ASSERT_TRUE(resolve_build_paths());
+    EXPECT_EQ(g_exe_path, path("proj/build/Ruckus_Zovirarodu").string());
     // A folder named by the environment wins even when it does not exist.
     tc_setenv("RUCKUSRECOMP_BUILD_DIR", path("nowhere").string());
     ASSERT_TRUE(resolve_build_paths());
