@@ -254,6 +254,13 @@ TEST_F(LiveCompile, ConfigurationDiagnosesCommandsThatCannotWork) {
               std::string::npos)
         << out;
     EXPECT_EQ(autocompile_degraded_reason(), first);
+    // A drive-letter or backslash form is an ordinary relative name on this system.
+    testing::internal::CaptureStdout();
+    autocompile_configure({"python3", "x.py", "--recompiler", "C:/tools/recomp", "--runtime-include", "\\inc"},
+                          tmp_.path().c_str());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(resolved to \"" + tmp_.path().string() + "/C:/tools/recomp\")"), std::string::npos) << out;
+    EXPECT_NE(out.find("(resolved to \"" + tmp_.path().string() + "/\\inc\")"), std::string::npos) << out;
 }
 
 TEST(CompileProtocol, ResultLines) {
