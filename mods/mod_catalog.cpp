@@ -248,7 +248,9 @@ bool ModPackageManager::load_state(std::string* error) {
     sources.clear();
     const fs::path path = root / "state.toml";
     std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    // A file whose state cannot be looked up is read (and fails there), not
+    // taken for a missing one.
+    if (!fs::exists(path, ec) && !ec) {
         remember_stored_state(false);
         return true;
     }

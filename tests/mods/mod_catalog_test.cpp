@@ -266,6 +266,23 @@ TEST_F(ModCatalog, StateFileTextAndRoundTrip) {
     EXPECT_FALSE(fs::exists(root() / "state.toml.tmp"));
 }
 
+// Only a file that is not there is an empty selection: one whose state
+// cannot even be looked up (here a link that leads to itself) is a failed
+// read, not a selection of nothing.
+TEST_F(ModCatalog, AStateFileThatCannotBeLookedUpFailsTheRead) {
+    fs::create_directories(root());
+    const fs::path path = root() / "state.toml";
+    fs::create_symlink("state.toml", path);
+    ModPackageManager m(root());
+    std::string error;
+    EXPECT_FALSE(m.load_state(&error));
+    EXPECT_EQ(error.rfind(path.string() + ": ", 0), 0u) << error;
+
+    fs::remove(path);
+    EXPECT_TRUE(m.load_state(&error)) << error;
+    EXPECT_TRUE(m.selections.empty());
+}
+
 TEST_F(ModCatalog, StateFileRefusals) {
     const std::string path = (root() / "state.toml").string() + ": ";
     struct Case {
