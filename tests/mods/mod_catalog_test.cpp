@@ -352,6 +352,27 @@ TEST_F(ModCatalog, StateFileRefusals) {
 // A save of a selection that did not change since the file was read writes
 // nothing (not even the mods folder); a damaged file counts as the empty
 // selection and stays until the player chooses again.
+TEST_F(ModCatalog, StateFileSaveFailuresAreNamed) {
+    {
+        // The catalog root is a file: no folder can be made there.
+        write_file(dir.path() / "mods", "x");
+        ModPackageManager m(root());
+        m.selections["a"].enabled = true;
+        std::string error;
+        EXPECT_FALSE(m.save_state(&error));
+        EXPECT_EQ(error.rfind("cannot create mods directory: ", 0), 0u) << error;
+        fs::remove(dir.path() / "mods");
+    }
+    // A folder in the file's place cannot be replaced.
+    fs::create_directories(root() / "state.toml" / "kept");
+    ModPackageManager m(root());
+    m.selections["a"].enabled = true;
+    std::string error;
+    EXPECT_FALSE(m.save_state(&error));
+    EXPECT_EQ(error.rfind("cannot write " + (root() / "state.toml").string() + ": ", 0), 0u) << error;
+    EXPECT_TRUE(fs::is_directory(root() / "state.toml" / "kept"));
+}
+
 TEST_F(ModCatalog, StateFileIsWrittenOnlyWhenTheSelectionChanged) {
     ModPackageManager fresh(root());
     ASSERT_TRUE(fresh.load_state(nullptr));
