@@ -229,5 +229,19 @@ TEST_F(CaptureHooks, GameIdsAreStoredWithSafeCharactersOnly) {
     EXPECT_EQ(std::strlen(overlay_capture_history_game_id()), 63u);
 }
 
+TEST_F(CaptureHooks, TheOutputFolderNamesTheCaptureFileUnlessItIsTooLong) {
+    ASSERT_EQ(overlay_capture_init(tmp_.path().c_str()), 1);
+    EXPECT_EQ(std::string(overlay_capture_path()), tmp_.path().string() + "/overlay_captures.json");
+    // The capture path has room for 767 characters: a longer one is refused, not cut to another file.
+    const std::string deep = "/" + std::string(767 - std::strlen("/overlay_captures.json") - 1, 'd');
+    ASSERT_EQ(deep.size() + std::strlen("/overlay_captures.json"), 767u);
+    EXPECT_EQ(overlay_capture_set_out_dir(deep.c_str()), 1);
+    EXPECT_EQ(std::string(overlay_capture_path()), deep + "/overlay_captures.json");
+    EXPECT_EQ(overlay_capture_init((deep + "e").c_str()), 0);
+    EXPECT_EQ(std::string(overlay_capture_path()), deep + "/overlay_captures.json") << "the path is left as it was";
+    ASSERT_EQ(overlay_capture_init(nullptr), 1);
+    EXPECT_EQ(std::string(overlay_capture_path()), "./overlay_captures.json");
+}
+
 }  // namespace
 }  // namespace Tamarind::test
