@@ -31,6 +31,19 @@ protected:
         place(add_one_code(), kFnAddr);
         ctx().gpr[PSX_REG_RA] = kReturn;
     }
+    // v0 = a0 + 2 in two steps, compiled for its second step only (a resume
+    // point inside its range), loaded and run natively once from there.
+    void start_interior_only_function() {
+        code({addiu(2, 4, 1), addiu(2, 2, 1), jr(31), NOP}, kFnAddr);
+        ShardFn fn{kFnAddr, {{kFnAddr, 0x1000}},
+                   "  if (c->pc != 0x80100004u) { cb->native_bad_entry(c, 0x80100000u, c->pc); return; }\n"
+                   "  c->gpr[2] = c->gpr[2] + 1;\n"
+                   "  c->pc = c->gpr[31];"};
+        build(folder(), "00100000_00000001.so", spec_of({fn}));
+        start_loader();
+        r()[2] = 7;
+        ASSERT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    }
     // Runs the guest function at kFnAddr with a0 = 41 and returns v0.
     uint32_t call_fn() {
         r()[4] = 41;
@@ -184,15 +197,8 @@ TEST_F(OverlayLoader, AnInteriorAddressLoadsTheLibraryWhoseRangeCoversIt) {
 // bytes are back: the range lookup's remembered "none" does not outlive a
 // write into watched code.
 TEST_F(OverlayLoader, AnInteriorAddressRunsNativelyAgainWhenItsBytesAreBack) {
-    code({addiu(2, 4, 1), addiu(2, 2, 1), jr(31), NOP}, kFnAddr);
-    ShardFn fn{kFnAddr, {{kFnAddr, 0x1000}},
-               "  if (c->pc != 0x80100004u) { cb->native_bad_entry(c, 0x80100000u, c->pc); return; }\n"
-               "  c->gpr[2] = c->gpr[2] + 1;\n"
-               "  c->pc = c->gpr[31];"};
-    build(folder(), "00100000_00000001.so", spec_of({fn}));
-    start_loader();
-    r()[2] = 7;
-    ASSERT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    start_interior_only_function();
+    if (HasFatalFailure()) return;
     const int valid = overlay_loader_registered_count();
     ctx().write_byte(kFnAddr + 8, 0x09);  // the bytes differ: interpreted
     EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 0);
@@ -239,15 +245,8 @@ TEST_F(OverlayLoader, ARangeCandidateBelowTheFloorIsCheckedAgainBeforeItRuns) {
 // is not taken for current again when that count reaches a multiple of
 // 65,536, nor when the write count wraps round to the one it was kept at.
 TEST_F(OverlayLoader, AnInteriorAddressRunsNativelyAgainHoweverManyWritesCameBetween) {
-    code({addiu(2, 4, 1), addiu(2, 2, 1), jr(31), NOP}, kFnAddr);
-    ShardFn fn{kFnAddr, {{kFnAddr, 0x1000}},
-               "  if (c->pc != 0x80100004u) { cb->native_bad_entry(c, 0x80100000u, c->pc); return; }\n"
-               "  c->gpr[2] = c->gpr[2] + 1;\n"
-               "  c->pc = c->gpr[31];"};
-    build(folder(), "00100000_00000001.so", spec_of({fn}));
-    start_loader();
-    r()[2] = 7;
-    ASSERT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 1);
+    start_interior_only_function();
+    if (HasFatalFailure()) return;
     ctx().write_byte(kFnAddr + 8, 0x09);
     EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr + 4), 0);
     s_ol.watched_code_gen += 65535;  // as after that many writes elsewhere in watched code

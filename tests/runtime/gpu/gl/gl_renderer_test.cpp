@@ -658,6 +658,21 @@ std::map<int, uint64_t> flush_site_counts() {
     return m;
 }
 
+// The sites that flushed since the counts given, each expected to have
+// flushed once.
+std::vector<int> sites_flushed_once_since(const std::map<int, uint64_t>& before) {
+    std::vector<int> grown;
+    for (const auto& [site, count] : flush_site_counts()) {
+        const auto was = before.find(site);
+        const uint64_t old = was == before.end() ? 0 : was->second;
+        if (count != old) {
+            EXPECT_EQ(count, old + 1) << site;
+            grown.push_back(site);
+        }
+    }
+    return grown;
+}
+
 // The display-mode slot is the 24-bit upload policy itself, and the policy
 // leaves everything as it stands while no pipeline is ready.
 TEST_F(GlRenderer, DisplayModeSlotIsTheUploadPolicyWhichWaitsForThePipeline) {
@@ -924,7 +939,6 @@ TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
 // flush site of its own.
 TEST_F(GlRenderer, OptionsFlushAtTheirOwnSites) {
     open(1);
-    const auto sites = flush_site_counts;
     const std::vector<std::pair<const char*, std::function<void()>>> options = {
         {"dual raster", [] { gl_renderer_set_cpu_auth_dual(0); }},
         {"accurate blending", [] { gl_renderer_set_accurate_blending(0); }},
@@ -936,22 +950,14 @@ TEST_F(GlRenderer, OptionsFlushAtTheirOwnSites) {
         {"native authority", [] { gl_renderer_set_hd_texture_mode(1); }},
         {"bloom classification", [] { gl_renderer_set_bloom_classification(1); }},
     };
-    const std::map<int, uint64_t> before = sites();
+    const std::map<int, uint64_t> before = flush_site_counts();
     int y = 10;
     for (const auto& [what, set] : options) {
         send({cmd(0x20, 0, 248, 0), xy(10, y), xy(40, y), xy(10, y + 20)});
         set();
         y += 24;
     }
-    std::vector<int> grown;
-    for (const auto& [site, count] : sites()) {
-        const auto was = before.find(site);
-        const uint64_t old = was == before.end() ? 0 : was->second;
-        if (count != old) {
-            EXPECT_EQ(count, old + 1) << site;
-            grown.push_back(site);
-        }
-    }
+    const std::vector<int> grown = sites_flushed_once_since(before);
     EXPECT_EQ(grown.size(), options.size()) << "one flush each, each at its own site";
     gl_renderer_set_hd_texture_mode(0);
     gl_renderer_set_bloom_classification(0);
@@ -966,21 +972,12 @@ TEST_F(GlRenderer, OptionsFlushAtTheirOwnSites) {
 TEST_F(GlRenderer, WideOperationsFlushAtTheirOwnSites) {
     open(1);
     gr_wide_configure(704, 32);
-    const auto sites = flush_site_counts;
-    const std::map<int, uint64_t> before = sites();
+    const std::map<int, uint64_t> before = flush_site_counts();
     send({cmd(0x20, 0, 248, 0), xy(10, 10), xy(40, 10), xy(10, 40)});
     gr_wide_set_target(0);
     send({cmd(0x20, 0, 248, 0), xy(10, 50), xy(40, 50), xy(10, 80)});
     gr_wide_disable_target();
-    std::vector<int> grown;
-    for (const auto& [site, count] : sites()) {
-        const auto was = before.find(site);
-        const uint64_t old = was == before.end() ? 0 : was->second;
-        if (count != old) {
-            EXPECT_EQ(count, old + 1) << site;
-            grown.push_back(site);
-        }
-    }
+    const std::vector<int> grown = sites_flushed_once_since(before);
     EXPECT_EQ(grown.size(), 2u) << "one flush each, at two sites";
     gr_wide_configure(0, 0);
 }
