@@ -32,6 +32,20 @@ protected:
         send({0x0200FF00u, xy(0, 0), xy(320, 240)});
         sw_wide_clear(0, 0, 240, 0x03E0);
     }
+    // A one-colour 15-bit tile at page 12 drawn as a repeated rectangle w
+    // texels wide at (0, 100), tagged and running, on a 426-wide target with
+    // sides of 53.
+    static void running_repeated_tile(int w) {
+        sw_wide_configure(426, 53);
+        sw_wide_set_target(0);
+        std::vector<uint16_t> texels(32 * 8, 0x7C1F);
+        upload(768, 0, 32, 8, texels);
+        const std::vector<uint32_t> tile = {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(w, 8)};
+        put_packet(0x1000, tile);
+        gpu_ws_tag_repeat_rect(0x1000, w);
+        send({0xE1000000u | static_cast<uint32_t>(kPage15)});
+        executing(0x1000);
+    }
     // The wide surface's pixel at picture x (negative in the left side); the
     // picture starts on column margin.
     static uint32_t wide_at(int x, int y, int margin = 53) {
@@ -186,16 +200,7 @@ TEST_F(WsNwAdjust, RevealEdgesRadialMasksAndBackdrops) {
 }
 
 TEST_F(WsNwAdjust, RepeatedTileFillsBothRevealedSides) {
-    sw_wide_configure(426, 53);
-    sw_wide_set_target(0);
-    // A 32 x 8 15-bit tile at page 12, one texel colour.
-    std::vector<uint16_t> texels(32 * 8, 0x7C1F);
-    upload(768, 0, 32, 8, texels);
-    const std::vector<uint32_t> tile = {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(32, 8)};
-    put_packet(0x1000, tile);
-    gpu_ws_tag_repeat_rect(0x1000, 32);
-    send({0xE1000000u | static_cast<uint32_t>(kPage15)});
-    executing(0x1000);
+    running_repeated_tile(32);
     EXPECT_EQ(ws_repeat_textured_rect_reveal(0, 100, 32, 8, 0, 0, 0, kPage15), 4);
     std::vector<uint32_t> row(426);
     ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 104, 1), 426);
@@ -213,15 +218,7 @@ TEST_F(WsNwAdjust, RepeatedTileFillsBothRevealedSides) {
 // a one-texel period gives 53 on each side, however many would lie over
 // the displayed area between them.
 TEST_F(WsNwAdjust, RepeatedTileLimitCountsOnlyTheCopiesInTheRevealedSides) {
-    sw_wide_configure(426, 53);
-    sw_wide_set_target(0);
-    std::vector<uint16_t> texels(32 * 8, 0x7C1F);
-    upload(768, 0, 32, 8, texels);
-    const std::vector<uint32_t> tile = {0x65808080u, xy(0, 100), uvw(0, 0, 0), xy(1, 8)};
-    put_packet(0x1000, tile);
-    gpu_ws_tag_repeat_rect(0x1000, 1);
-    send({0xE1000000u | static_cast<uint32_t>(kPage15)});
-    executing(0x1000);
+    running_repeated_tile(1);
     EXPECT_EQ(ws_repeat_textured_rect_reveal(0, 100, 1, 8, 0, 0, 0, kPage15), 106);
     std::vector<uint32_t> row(426);
     ASSERT_EQ(sw_render_wide_display(row.data(), 426 * 4, 0, 104, 1), 426);
