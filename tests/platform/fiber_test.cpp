@@ -71,6 +71,23 @@ TEST(Fiber, WorkerThreadsFiberEndsWithTheThread) {
     EXPECT_EQ(psx_fiber_current(), main_fiber);  // the main thread keeps its own
 }
 
+// A thread that never became a fiber has nowhere to be resumed, so a switch
+// from it must not start the other fiber.
+TEST(Fiber, ASwitchFromAThreadThatIsNoFiberReturnsAtOnce) {
+    bool ran = false;
+    PsxFiber current_after = reinterpret_cast<PsxFiber>(1);
+    std::thread worker([&] {
+        PsxFiber other = psx_fiber_create(64 * 1024, [](void* p) { *static_cast<bool*>(p) = true; for (;;) {} }, &ran);
+        ASSERT_NE(other, nullptr);
+        psx_fiber_switch(other);
+        current_after = psx_fiber_current();
+        psx_fiber_destroy(other);
+    });
+    worker.join();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(current_after, nullptr);
+}
+
 TEST(Fiber, CreateWithoutARoutineFails) { EXPECT_EQ(psx_fiber_create(65536, nullptr, nullptr), nullptr); }
 
 }  // namespace
