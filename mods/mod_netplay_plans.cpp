@@ -177,8 +177,8 @@ bool apply_host_mod_plan(ModPackageManager& catalog, const HostModPlan& host, st
         std::string name, options;
         if (!list.empty()) {
             for (const std::string& token : split(list, ',')) {
+                if (token.empty()) continue;  // an empty token matches nothing
                 feat_token_split(token, name, options);
-                if (name.empty()) continue;
                 bool known = false;
                 for (const ModFeature& f : package->features) known = known || f.id == name;
                 if (!known) {

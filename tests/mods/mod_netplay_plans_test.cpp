@@ -166,6 +166,8 @@ TEST(ModNetplayPlans, TheHostsPlanRefusesWhatTheCatalogCannotMatch) {
     const Case cases[] = {
         {{{"fx", "3.0.0", ""}}, "package version is not installed"},
         {{{"fx", "1.0.0", "sharp,zoom"}}, "fx: unknown netplay feature zoom"},
+        // Options without a feature name name no feature of the package.
+        {{{"fx", "1.0.0", "sharp,=filter~bilinear"}}, "fx: unknown netplay feature "},
         {{{"ghost", "", ""}}, "ghost is not installed"},
         {{{"fx", "1.0.0", "sharp=~x"}}, "fx/sharp: malformed option in netplay mod plan"},
     };
@@ -180,6 +182,11 @@ TEST(ModNetplayPlans, TheHostsPlanRefusesWhatTheCatalogCannotMatch) {
     ModPackageManager m = catalog();
     std::string error;
     EXPECT_TRUE(apply_host_mod_plan(m, host({{"", "9.9.9", "zoom"}}), &error)) << error;
+    // An empty token is allowed and matches nothing.
+    ModPackageManager empty_token = catalog();
+    ASSERT_TRUE(apply_host_mod_plan(empty_token, host({{"fx", "1.0.0", "sharp,,"}}), &error)) << error;
+    EXPECT_TRUE(empty_token.feature_enabled("fx", "sharp"));
+    EXPECT_FALSE(empty_token.feature_enabled("fx", "music"));
 }
 
 TEST(ModNetplayPlans, EveryResourceNeedsContentAndADigest) {
