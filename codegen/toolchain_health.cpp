@@ -321,7 +321,9 @@ void heal_broken_toolchain_pointers() {
                 step = g_tc_check_step;
             }
             broken_step = step ? step : g_tc_check_step;
-        } else if (path_is_link(latest) && !path_is_dir(latest)) {
+        } else if (path_is_link(latest)) {
+            // A pointer that leads to no pack points at nothing usable; only
+            // the link goes, never what it leads to.
             if (toolchain_readonly_skip("remove a latest pointer that points at nothing", latest)) continue;
             remove_link(latest);
         }

@@ -116,6 +116,24 @@ TEST_F(HostWorld, ActivationPutsThePackInFrontOnceAndRepeatsHarmlessly) {
     EXPECT_TRUE(seen);
 }
 
+TEST_F(HostWorld, ThePacksInterpreterFolderGoesInFrontAndRootedParentsStayRooted) {
+    make_pack(path("pack"));
+    fs::create_directories(path("pack/python/bin"));
+    { std::FILE* f = std::fopen(path("pack/python/bin/python3").c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    const std::string bin = path("pack/bin").string();
+    tc_setenv("PATH", "/usr/bin");
+    g_toolchain_bin = bin;
+    activate_toolchain_path();
+    // The folder that holds the interpreter, not the pack's "python" folder.
+    EXPECT_EQ(*tc_getenv("PATH"), path("pack/python/bin").string() + ":" + bin + ":/usr/bin");
+    EXPECT_EQ(*tc_getenv("NIMBREL_PYTHON"), path("pack/python/bin/python3").string());
+    // A path of one component below the root has the root as its parent.
+    EXPECT_EQ(dirname_copy("/pack"), "/");
+    EXPECT_EQ(dirname_copy("//"), "/");
+    EXPECT_EQ(dirname_copy("pack//"), ".");
+    EXPECT_EQ(dirname_copy("a/b//c/"), "a/b");
+}
+
 TEST_F(HostWorld, TheReadOnlySwitchKeepsTheStampAsItWas) {
     make_project(path("proj"));
     g_project_root = path("proj").string();
@@ -246,6 +264,16 @@ TEST_F(HostWorld, HealingRemovesALatestLinkToNothingAndKeepsAnEmptyFolder) {
     fs::create_directories(cache() / "latest");
     heal_broken_toolchain_pointers();
     EXPECT_TRUE(fs::is_directory(cache() / "latest"));
+    EXPECT_TRUE(g_tc_repair_note.empty());
+}
+
+TEST_F(HostWorld, HealingRemovesALatestLinkToAFolderWithoutAPackAndKeepsTheFolder) {
+    fs::create_directories(cache());
+    fs::create_directories(path("emptied/bin"));
+    fs::create_directory_symlink(path("emptied"), cache() / "latest");
+    heal_broken_toolchain_pointers();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(cache() / "latest")));
+    EXPECT_TRUE(fs::is_directory(path("emptied/bin")));
     EXPECT_TRUE(g_tc_repair_note.empty());
 }
 
