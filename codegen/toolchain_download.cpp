@@ -142,13 +142,16 @@ bool host_remote_toolchain_version(std::string& out) {
     const std::string api = setting("NIMBREL_TOOLCHAIN_RELEASES_API", kDefaultReleasesApi) + "/releases/latest";
     const std::string page = setting("NIMBREL_TOOLCHAIN_RELEASES", kDefaultReleasesPage) + "/releases/latest";
     std::string answer;
+    bool answered = false;
     if (is_https(api)) {
         auto r = curl({"-fsSL", "--connect-timeout", "5", "--max-time", "15", "-A", "tamarind-codegen", "-H",
                        "Accept: application/vnd.github+json", "-o", "-", api},
                       20, 8191);
-        if (r.succeeded()) answer = r.out;
+        answered = r.succeeded() && !r.out.empty();
+        if (answered) answer = r.out;
     }
-    if (toolchain_release_tag_from_answer(answer).empty() && is_https(page)) {
+    // The web page is asked only when the query gave no answer at all.
+    if (!answered && is_https(page)) {
         auto r = curl({"-fsSIL", "--connect-timeout", "5", "--max-time", "15", "-A", "tamarind-codegen", "-o",
                        "/dev/null", "-w", "%{url_effective}", page},
                       20, 8191);
@@ -234,7 +237,8 @@ bool host_download_and_install_toolchain(ToolchainProgress progress, void* user,
     }
     if (!path_is_file(archive)) {
         message = "The toolchain pack was not downloaded: the pack could not be written into the temporary folder. "
-                  "The installed toolchain was not changed.";
+                  "The installed toolchain was not changed. Check the free space and the permissions of the "
+                  "temporary folder, then try again.";
         return false;
     }
     if (toolchain_file_sha256(archive) != pinned) {

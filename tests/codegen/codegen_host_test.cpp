@@ -529,6 +529,44 @@ TEST_F(Download, APinnedPackInstallsAndDownloadingStaysOptIn) {
     EXPECT_FALSE(fs::exists(path("curl.log")));
 }
 
+TEST_F(Download, TheRedirectIsAskedOnlyWhenTheQueryFailsAndAnEmptyDownloadIsNamedInFull) {
+    // The query answers without a tag: that is the answer, the web page is
+    // not asked; a download that leaves no file gets the whole message.
+    make_executable(path("nobin/curl"), "#!/bin/sh\necho \"$@\" >> " + path("curl.log").string() + R"(
+for a in "$@"; do url="$a"; done
+case "$url" in
+  https://api.*) printf '{"name":"x"}' ;;
+  */releases/latest) printf 'https://example.org/r/releases/tag/v9' ;;
+esac
+)");
+    std::string tag = "stale";
+    EXPECT_FALSE(host_remote_toolchain_version(tag));
+    EXPECT_EQ(tag, "");
+    EXPECT_EQ(read_file(path("curl.log")).find("-fsSIL"), std::string::npos) << read_file(path("curl.log"));
+    make_executable(path("nobin/curl"), "#!/bin/sh\n" R"(
+for a in "$@"; do url="$a"; done
+case "$url" in
+  */releases/latest) printf '{"tag_name":"v1.0.15"}' ;;
+esac
+)");
+    ASSERT_TRUE(toolchain_pin_digest("v1.0.15", std::string(64, 'a')));
+    std::string message;
+    EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
+    EXPECT_EQ(message, "The toolchain pack was not downloaded: the pack could not be written into the temporary folder. "
+                       "The installed toolchain was not changed. Check the free space and the permissions of the "
+                       "temporary folder, then try again.");
+    make_executable(path("nobin/curl"), "#!/bin/sh\n" R"(
+for a in "$@"; do url="$a"; done
+case "$url" in
+  */releases/latest) printf '{"tag_name":"v1.0.15"}' ;;
+  *) exit 7 ;;
+esac
+)");
+    EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
+    EXPECT_EQ(message, "Toolchain download failed (curl exit 7). Check network / curl.");
+    toolchain_forget_added_pins();
+}
+
 // A release service over real TLS: openssl's test web server on the loopback
 // address, answered by the real curl with only https allowed.
 TEST_F(Download, FromAnHttpsReleaseServiceOnTheLoopback) {
