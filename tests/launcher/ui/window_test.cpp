@@ -285,6 +285,40 @@ TEST(LauncherImageFiles, DamagedTablesAndChunksAreRefusedBeforeTheCodec) {
     }
 }
 
+// Only the four kinds of picture the launcher shows are decoded; the image
+// library's other readers never see a file from outside.
+TEST(LauncherImageFiles, OnlyPngJpegTgaAndBmpAreDecoded) {
+    TempDir dir;
+    const auto load = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        Tamarind::test::write_file(dir / name, std::string(bytes.begin(), bytes.end()));
+        int w = -1, h = -1;
+        uint8_t* rgba = launcher_image_load_rgba((dir / name).string().c_str(), &w, &h);
+        const bool ok = rgba != nullptr && w == 2 && h == 1;
+        if (rgba) launcher_image_free(rgba);
+        return ok;
+    };
+    const auto sink = [](void* ctx, void* data, int n) {
+        auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    };
+    const uint8_t px[2 * 1 * 3] = {10, 20, 30, 40, 50, 60};
+    std::vector<uint8_t> bmp, tga, png;
+    ASSERT_NE(stbi_write_bmp_to_func(sink, &bmp, 2, 1, 3, px), 0);
+    ASSERT_NE(stbi_write_tga_to_func(sink, &tga, 2, 1, 3, px), 0);
+    ASSERT_NE(stbi_write_png_to_func(sink, &png, 2, 1, 3, px, 0), 0);
+    EXPECT_TRUE(load("a.bmp", bmp));
+    EXPECT_TRUE(load("a.tga", tga));
+    EXPECT_TRUE(load("a.png", png));
+    // The same two pixels as a binary PNM and as a GIF.
+    std::vector<uint8_t> pnm = {'P', '6', '\n', '2', ' ', '1', '\n', '2', '5', '5', '\n'};
+    pnm.insert(pnm.end(), px, px + sizeof px);
+    const std::vector<uint8_t> gif = {'G',  'I',  'F',  '8',  '9',  'a',  0x02, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,
+                                      0x0A, 0x14, 0x1E, 0x28, 0x32, 0x3C, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,
+                                      0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x0A, 0x00, 0x3B};
+    EXPECT_FALSE(load("a.pnm", pnm));
+    EXPECT_FALSE(load("a.gif", gif));
+}
+
 TEST(LauncherColorKey, ToleranceAroundTheFirstPixel) {
     uint8_t px[] = {100, 100, 100, 255, 100, 100, 100, 255, 103, 98, 100, 255, 104, 100, 100, 255};
     uint8_t exact[sizeof px];
