@@ -149,6 +149,23 @@ TEST_F(HostWorld, ProjectRootSearchesWalkUpAndFindTheSourceCheckout) {
     EXPECT_FALSE(walk_up_for_project_root(deep + "/d"));  // eleven folders up
 }
 
+TEST_F(HostWorld, AProjectRootNamedLongerThanTheRootHoldsIsNotTakenCut) {
+    std::string rel = "long";
+    while (path(rel).string().size() <= 1030) rel += "/" + std::string(100, 'p');
+    make_project(path(rel));
+    ASSERT_TRUE(looks_like_project_root(path(rel).string()));
+    tc_setenv("TAMARIND_PROJECT_ROOT", path(rel).string());
+    g_project_root.clear();
+    discover_project_root();
+    EXPECT_NE(g_project_root, path(rel).string());
+    EXPECT_NE(g_project_root, path(rel).string().substr(0, 1023));
+    // One that fits is taken as it is.
+    make_project(path("short"));
+    tc_setenv("TAMARIND_PROJECT_ROOT", path("short").string());
+    EXPECT_TRUE(discover_project_root());
+    EXPECT_EQ(g_project_root, path("short").string());
+}
+
 // The interpreter: the environment's, unless it is a Store interpreter;
 // else one found on PATH, kept by the path it reports for itself, or by its
 // own full path, never a bare name.
