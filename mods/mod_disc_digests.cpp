@@ -23,6 +23,8 @@ namespace {
 constexpr uint64_t kRawSector = 2352;
 constexpr uint64_t kUserSector = 2048;
 constexpr uint64_t kUserInRaw = 24;  // Mode 2 Form 1: sync, header, subheader
+// A cue sheet is a few lines per track: the disc reader reads none larger.
+constexpr uint64_t kCueSheetLimit = 1u << 20;
 
 bool fail(std::string* error, const std::string& why) {
     if (error) *error = why;
@@ -124,7 +126,7 @@ bool hash_file_range(const fs::path& image, ModPatchTarget target, uint64_t offs
 fs::path raw_image_path(const fs::path& image, std::string* error) {
     if (!path_has_extension_ci(image, ".cue")) return image;
     std::string sheet;
-    if (!Tamarind::platform::read_regular_file(image, sheet, nullptr, Tamarind::platform::kTextFileLimit)) {
+    if (!Tamarind::platform::read_regular_file(image, sheet, nullptr, kCueSheetLimit)) {
         if (error) *error = "cannot open disc CUE: " + path_to_utf8(image);
         return {};
     }

@@ -252,6 +252,7 @@ TEST_F(ModRuntimeState, CueSheetsNameTheirDataFile) {
     } cases[] = {
         {"FILE \"My Game (Track 1).bin\" BINARY\n  TRACK 01 MODE2/2352\n", "My Game (Track 1).bin"},
         {"\t file game.bin BINARY\r\n", "game.bin"},
+        {"FILE game.bin\r\n", "game.bin"},  // a carriage return is no part of the name
         {"FILE \"unclosed.bin BINARY\nFILE second.bin BINARY\n", "second.bin"},
         {"REM FILE x\nFILE\nFILE   \n", nullptr},
     };
@@ -272,6 +273,12 @@ TEST_F(ModRuntimeState, CueSheetsNameTheirDataFile) {
     std::string error;
     EXPECT_TRUE(raw_image_path(dir.path() / "none.cue", &error).empty());
     EXPECT_EQ(error, "cannot open disc CUE: " + (dir.path() / "none.cue").string());
+    // Larger than any cue sheet, as the disc reader judges: not read.
+    const fs::path huge = dir.path() / "huge.cue";
+    std::ofstream(huge) << "FILE game.bin BINARY\n" << std::string((1u << 20), ' ');
+    error.clear();
+    EXPECT_TRUE(raw_image_path(huge, &error).empty());
+    EXPECT_EQ(error, "cannot open disc CUE: " + huge.string());
 }
 
 TEST_F(ModRuntimeState, RangeDigestsFollowTheSectorSpace) {
