@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -244,6 +245,41 @@ TEST(DuckTexturePreload, CapPinsAndSecondCall) {
     EXPECT_EQ(rep.not_loaded, 1u);
     EXPECT_EQ(rep.loaded_bytes, 4 * one);
     EXPECT_EQ(duck_texture_pack_preload(nullptr, 1, 1, &rep), -1);
+}
+
+// A named pipe in an image's place is one item that fails at once: the
+// preload, which blocks its caller, never waits for a writer.
+TEST(DuckTexturePreload, APipeInAnImagesPlaceIsNotLoadedAndNeverWaitedOn) {
+    TempDir dir;
+    const fs::path r = dir / "replacements";
+    fs::create_directories(r);
+    const fs::path fifo = r / (c16_name(0) + ".png");
+    write_file(fifo, "x");
+    write_file(r / (c16_name(1) + ".webp"), webp(8, 8, 10));
+    PackHandle p(dir.path());
+    ASSERT_EQ(p->entries.size(), 2u);
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    DuckTexturePreloadReport rep{};
+    auto done = std::async(std::launch::async, [&] { return duck_texture_pack_preload(p, 64u << 20, 2, &rep); });
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        // Let the blocked open go so that the test ends as a failure, not a hang.
+        for (;;) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        done.wait();
+        FAIL() << "the preload waited on the pipe";
+    }
+    EXPECT_EQ(done.get(), 0);
+    EXPECT_EQ(rep.candidates, 2u);
+    EXPECT_EQ(rep.loaded, 1u);
+    EXPECT_EQ(rep.over_cap, 0u);
+    EXPECT_EQ(rep.not_loaded, 1u);
 }
 
 TEST(DuckTexturePreload, ThreadRoutineRunsEveryIndexOnce) {
