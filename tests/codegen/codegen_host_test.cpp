@@ -396,6 +396,29 @@ TEST_F(DeferredRebuild, AnExitedUnreapedParentIsGoneAndThePublishedNameIsTrimmed
     EXPECT_EQ(log.find("product --launcher"), std::string::npos) << log;
 }
 
+// The game's name goes into a variable of its own: the product inherits
+// the desktop's DISPLAY from the script.
+TEST_F(DeferredRebuild, TheGamesNameLeavesTheDesktopsDisplayVariableAlone) {
+    const std::string text = deferred_rebuild_script_text(false, "", 1);
+    EXPECT_EQ(text.find("\nDISPLAY="), std::string::npos) << text;
+    EXPECT_NE(text.find("\nGAME_NAME='Ruckus'\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("echo \"Starting $GAME_NAME...\""), std::string::npos) << text;
+}
+
+// The backend's name is found even where it straddles two reads of a line
+// longer than one read.
+TEST_F(HostWorld, TheBackendNameIsFoundAcrossTheEdgeOfARead) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    fs::create_directories(path("proj/tamarind/generated"));
+    write_file(path("proj/tamarind/generated/Zovirarodu_full.c"), "");
+    write_file(path("proj/tamarind/generated/Zovirarodu_dispatch.c"),
+               std::string(4090, ' ') + "Zovirarodu_psx_bios_backend;\n");
+    EXPECT_FALSE(bios_backends_missing());
+    write_file(path("proj/tamarind/generated/Zovirarodu_dispatch.c"), std::string(4090, ' ') + "Zovirarodu_psx\n");
+    EXPECT_TRUE(bios_backends_missing());
+}
+
 TEST_F(HostWorld, ThePublishedNameIsStartedOnlyWhenItIsAPlainFileName) {
     g_project_root = "/p";
     g_build_dir = "/p/build";
