@@ -244,6 +244,24 @@ TEST_F(Worker, AJobStillRunningKeepsTheRecord) {
     EXPECT_STREQ(m.job_status, "Build complete.");
 }
 
+// The worker never reads the model: the host calls a job makes are taken
+// when it starts, so a model changed (or a launcher closed) meanwhile does
+// not change what the job calls.
+TEST_F(Worker, AJobCallsWhatItTookAtItsStart) {
+    LauncherModel& m = init();
+    host.release = 0;
+    launcher_model_start_rebuild(&m);
+    ASSERT_TRUE(m.job_busy);
+    EXPECT_EQ(g_prep_job.calls.job, &fake_rebuild);
+    m.rebuild = nullptr;
+    m.host = nullptr;
+    host.release = 2;
+    wait_idle();
+    EXPECT_EQ(host.rebuilds, 1);
+    EXPECT_STREQ(m.setup_error, "");
+    EXPECT_STREQ(m.job_status, "Build complete.");
+}
+
 TEST_F(Worker, PollOfAnotherModelOnlyPulses) {
     LauncherModel& m = init();
     host.release = 0;
