@@ -145,6 +145,25 @@ TEST_F(SetupFiles, SingleDiscWritesTheContentAndTheBiosBesideTheProgramAndTheBui
     EXPECT_EQ(persisted.calls, calls + 1);
 }
 
+// A program in a folder deeper than the other system's 259-character path
+// limit still keeps its setup files beside it; only a folder above 1,023
+// characters is passed over, as for a rebuilt program's folder.
+TEST_F(SetupFiles, AProgramInADeepFolderKeepsItsSetupFilesBesideIt) {
+    const std::string disc = (dir / "Ruckus.cue").string();
+    write_file(disc, "FILE");
+    fs::path deep = dir / "deep";
+    for (char c : std::string("abc")) deep /= std::string(120, c);
+    fs::create_directories(deep);
+    ASSERT_GT(deep.string().size(), 300u);
+    ASSERT_LT(deep.string().size(), 1000u);
+    launcher_setup_files_set_program_folder(deep.string().c_str());
+    LauncherModel& m = init(disc.c_str());
+    lm_persist_setup_sidecars(&m);
+    EXPECT_EQ(read_file(deep / "rom.cfg"), disc + "\n");
+    EXPECT_EQ(read_file(deep / "disc.cfg"), disc + "\n");
+    EXPECT_TRUE(fs::is_empty(work));
+}
+
 TEST_F(SetupFiles, FileOperations) {
     char line[1024];
     write_file(dir / "a.cfg", "/games/x.cue\r\nsecond\n");
