@@ -108,6 +108,9 @@ TEST_F(HostWorld, SelfCheckReadsGameTomlInPiecesAndNeverWaitsOnAPipe) {
         write_file(toml, c.text);
         EXPECT_EQ(game_toml_overlay_cache_configured(toml.string()), c.on) << c.text.size();
     }
+    // A file far larger than any configuration is not read.
+    write_file(toml, "overlay_cache = true\n" + std::string((16u << 20) - 20, '#'));
+    EXPECT_FALSE(game_toml_overlay_cache_configured(toml.string()));
     fs::remove(toml);
     ASSERT_EQ(::mkfifo(toml.c_str(), 0600), 0);
     EXPECT_FALSE(game_toml_overlay_cache_configured(toml.string()));
