@@ -173,6 +173,10 @@ TEST_F(CpuTiming, PollProofSurchargesRamLoadsOnly) {
     uint64_t t = now();
     (void)psx_cyc_load_word_slow(&ctx, 0xBFC00000, 4, 0);
     EXPECT_EQ(now() - t, 1u + 2u);
+    // A number past the signed 32-bit range is held there, not wrapped into
+    // a small surcharge (2^32 + 8 would otherwise charge 8).
+    env(PSX_SW_POLL_PROOF, "4294967304");
+    EXPECT_EQ(psx_poll_proof_cycles(), 0x7FFFFFFFu);
 }
 
 TEST_F(CpuTiming, ByteLoadAboveKseg1IsTimedAsRamButReadThroughTheBus) {
