@@ -219,10 +219,14 @@ void catch_up_checkpoint(Recording& r) {
 // and only then moved to the name, which it never replaces: a run killed
 // during the write leaves no torn replay under a final name, only a
 // temporary file that the next start removes.
+// A name taken meanwhile and a folder where nothing can be made are one
+// refusal to the player.
+constexpr const char* kCannotCreate = "the file already exists or cannot be created";
+
 const char* write_and_verify(Recording& r) {
     Tamarind::platform::AtomicFileWriter writer;
     FILE* f = writer.open(r.path, 0600) ? writer.stream() : nullptr;
-    if (!f) return "the file cannot be created";
+    if (!f) return kCannotCreate;
     ReplayFileParts p{};
     p.identity = &r.identity;
     p.input = r.input.data();
@@ -258,8 +262,7 @@ const char* write_and_verify(Recording& r) {
     if (!same) return "the replay does not read back identically";
     Tamarind::platform::AtomicWriteError error = Tamarind::platform::AtomicWriteError::none;
     if (writer.commit_new(&error)) return nullptr;
-    if (error == Tamarind::platform::AtomicWriteError::dest_exists) return "the file already exists";
-    return error == Tamarind::platform::AtomicWriteError::temp_write ? "write error" : "the file cannot be created";
+    return error == Tamarind::platform::AtomicWriteError::temp_write ? "write error" : kCannotCreate;
 }
 
 void finish_recording() {

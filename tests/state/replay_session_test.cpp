@@ -339,6 +339,28 @@ TEST_F(ReplaySession, RefusalsLeaveNoFile) {
     EXPECT_FALSE(std::filesystem::exists(empty));
 }
 
+// A name taken while the recording ran, or a folder where nothing can be
+// created, is refused when the file is saved, in the one text for both.
+TEST_F(ReplaySession, ANameThatCannotBeCreatedAtTheSaveIsNotSaved) {
+    const std::string taken = (dir / "taken-later.psxrpl").string();
+    const std::string nowhere = (dir / "no-such-folder" / "run.psxrpl").string();
+    for (const std::string& path : {taken, nowhere}) {
+        SCOPED_TRACE(path);
+        restart_machine();
+        m.notices.clear();
+        ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+        record(130);
+        if (path == taken) write_file(path, "someone else's");
+        ASSERT_EQ(replay_session_stop_record(), 1);
+        record(1);
+        ASSERT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+        EXPECT_TRUE(m.noticed("Replay not saved: the file already exists or cannot be created"));
+        EXPECT_FALSE(m.noticed("Replay saved"));
+    }
+    EXPECT_EQ(Tamarind::test::read_file(taken), "someone else's");
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
 // A process that dies part-way through writing its replay (here at a
 // file-size limit, as abruptly as a kill) leaves nothing under the final
 // name at any point of the write, and the next start removes what it left.
