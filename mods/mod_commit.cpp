@@ -30,7 +30,6 @@ bool mod_runtime_commit(const fs::path& disc, std::string& reason, int save_sele
     HostLaunchTimingScope scope(HostLaunchStage::commit, host_launch_timing_ring());
     if (!mod_runtime_required_disc_matches(disc, &reason)) return false;
     RuntimeMods& s = state();
-    s.netplay_plan = false;
     s.local_view_plan = false;
     if (!s.initialized) {
         scope.mark_ok();

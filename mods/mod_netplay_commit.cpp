@@ -81,7 +81,7 @@ bool mod_runtime_commit_for_direct_netplay(const std::filesystem::path& disc, st
     }
     const std::string fp = netplay_commit_services().portable_fingerprint(s.measured_disc_path, nullptr);
     if (fp.size() == 64) {
-        s.netplay_plan = false;
+        s.local_view_plan = false;
         mod_runtime_set_session_plan_fp(fp);
         keep_offline_catalog(std::move(kept));
         return true;
@@ -125,7 +125,7 @@ bool mod_runtime_commit_for_netplay(const std::filesystem::path& disc, std::stri
         set_error(error, reason);
         return false;
     }
-    s.netplay_plan = false;
+    s.local_view_plan = false;
     keep_offline_catalog(std::move(kept));
     return true;
 }
@@ -327,7 +327,7 @@ bool mod_runtime_commit_netplay(const std::filesystem::path& disc, std::string* 
 bool commit_netplay_own_features(const std::filesystem::path& disc, std::string* error, bool view_only_filter) {
     mod_runtime_clear_for_netplay(error);
     RuntimeMods& s = state();
-    s.netplay_plan = false;
+    s.local_view_plan = false;
     if (!s.initialized) return true;
     if (disc != s.measured_disc_path || s.measured_disc_sha256.empty()) {
         std::string digest;
@@ -370,7 +370,7 @@ bool commit_netplay_own_features(const std::filesystem::path& disc, std::string*
 
     std::string reason;
     if (netplay_commit_services().install(s, std::move(view), false, false, &reason)) {
-        s.netplay_plan = true;
+        s.local_view_plan = true;
         for (const std::string& key : keys) {
             std::printf("tamarind: netplay keeps %s for this player's own view only\n", key.c_str());
         }

@@ -66,9 +66,10 @@ struct RuntimeMods {
     bool applied = false;
     bool disc_patches_enabled = false;
     bool disc_guard_failed = false;
+    // The committed plan is a netplay session's own-view plan: what it does
+    // is this player's alone (host-output hooks only look, its plugins keep
+    // to the local view).
     bool local_view_plan = false;
-    // The committed plan was made for a netplay session.
-    bool netplay_plan = false;
     // The player's own catalog, kept while a netplay session runs with one
     // adjusted for it; null when nothing is kept.
     std::unique_ptr<ModPackageManager> offline_manager_before_netplay;

@@ -113,7 +113,7 @@ void reset_runtime(RuntimeMods& s) {
     s.measured_disc_path.clear();
     s.effective_disc_path.clear();
     s.initialized = s.applied = s.disc_patches_enabled = s.disc_guard_failed = false;
-    s.local_view_plan = s.netplay_plan = false;
+    s.local_view_plan = false;
     s.apply_address = 0;
 }
 

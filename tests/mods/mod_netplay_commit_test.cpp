@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "mods/mod_netplay_commit.h"
+#include "mods/mod_netplay_plans.h"
 #include "mods/mod_commit.h"
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_plugin_registry.h"
@@ -86,7 +87,7 @@ protected:
         s.manager = ModPackageManager(fs::path());
         s.offline_manager_before_netplay.reset();
         s.plan = ModResolution{};
-        s.initialized = s.committed = s.netplay_plan = false;
+        s.initialized = s.committed = s.local_view_plan = false;
         mod_runtime_set_session_plan_fp("");
         mod_clear_plugins_for_tests();
     }
@@ -208,7 +209,8 @@ TEST_F(ModNetplayCommit, HostWithoutModsKeepsOnlyContentFreeViewFeatures) {
     EXPECT_EQ(installed_plugins(), std::vector<std::string>{"t.hud"});
     EXPECT_NE(out.find("tamarind: netplay keeps vw/hud for this player's own view only\n"), std::string::npos);
     EXPECT_EQ(out.find("vw/art"), std::string::npos);
-    EXPECT_TRUE(state().netplay_plan);
+    EXPECT_TRUE(state().local_view_plan);
+    EXPECT_TRUE(mod_runtime_netplay_view_active()) << "the own-view plan is what the local-view questions ask about";
     EXPECT_TRUE(state().manager.feature_enabled("vw", "art")) << "the player's selection is put back";
     EXPECT_EQ(g_commits, 0);
 
@@ -226,7 +228,7 @@ TEST_F(ModNetplayCommit, OwnViewThatCannotInstallRunsVanilla) {
     EXPECT_TRUE(mod_runtime_commit_netplay_view("", &error));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind: netplay own-view mods unavailable (boom)\n");
     EXPECT_EQ(error, "");
-    EXPECT_FALSE(state().netplay_plan);
+    EXPECT_FALSE(state().local_view_plan);
     EXPECT_TRUE(state().plan.plugins.empty());
 
     // Nothing selected: vanilla, and nothing is installed or reported.
