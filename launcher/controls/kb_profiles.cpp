@@ -443,7 +443,11 @@ int rui_kbp_rename(const char* folder, const char* old_name, const char* new_nam
     if (to.size() >= 1024) return KBP_FAILED;
     if (from == to) return KBP_OK;
     std::error_code ec;
-    fs::rename(from, to, ec);
+    // A move never replaces: where names differing only in letter case are
+    // two files, the other spelling's file is another profile.
+    std::error_code probe;
+    if (fs::exists(to, probe) && !fs::equivalent(from, to, probe)) ec = std::make_error_code(std::errc::file_exists);
+    else fs::rename(from, to, ec);
     ++s_generation;
     return ec ? KBP_FAILED : KBP_OK;
 }

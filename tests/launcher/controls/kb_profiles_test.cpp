@@ -102,6 +102,20 @@ TEST_F(KbProfiles, SaveLoadRenameDeleteAndInUse) {
     EXPECT_EQ(listed(), (std::vector<std::string>{"Default", "Same"}));
 }
 
+// Where names differing only in letter case are two files, a rename to the
+// other spelling never writes over the other profile.
+TEST_F(KbProfiles, ARenameNeverReplacesAnotherProfilesFile) {
+    namespace fs = std::filesystem;
+    write_file(fs::path(folder) / "KEYS.ini", "[player1]\ncross = K\n");
+    write_file(fs::path(folder) / "keys.ini", "[player1]\ncross = L\n");
+    if (listed().size() != 3) GTEST_SKIP() << "this file system does not tell letter case apart";
+    EXPECT_EQ(rui_kbp_rename(folder.c_str(), "KEYS", "keys"), KBP_FAILED);
+    EXPECT_EQ(read_file(fs::path(folder) / "KEYS.ini"), "[player1]\ncross = K\n");
+    EXPECT_EQ(read_file(fs::path(folder) / "keys.ini"), "[player1]\ncross = L\n");
+    EXPECT_EQ(rui_kbp_rename(folder.c_str(), "KEYS", "Keys"), KBP_OK) << "a free spelling is still taken";
+    EXPECT_EQ(listed(), (std::vector<std::string>{"Default", "Keys", "keys"}));
+}
+
 TEST_F(KbProfiles, PartialAndUnreadableProfiles) {
     const char* h = host.c_str();
     write_file(std::filesystem::path(folder) / "Part.ini", "[player1]\ncross = K\n");
