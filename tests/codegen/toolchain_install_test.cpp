@@ -106,6 +106,16 @@ TEST_F(PackInstall, APackTwoFoldersDeepOrWithoutCmakeIsRefused) {
     EXPECT_EQ(listing(cache()), std::vector<std::string>{});
 }
 
+// An archive that passes the scan but cannot be extracted (a file placed
+// inside another file) names the library's reason.
+TEST_F(PackInstall, AnArchiveThatCannotBeExtractedNamesTheReason) {
+    EXPECT_FALSE(install({{"bin/", "", 0755, ""}, {"bin/cmake", "x", 0755, ""}, {"bin/cmake/x", "y", 0644, ""}}));
+    EXPECT_EQ(message_.rfind("Failed to extract toolchain zip (", 0), 0u) << message_;
+    EXPECT_EQ(message_.substr(message_.size() - 2), ").") << message_;
+    EXPECT_EQ(message_.find("tar exit"), std::string::npos) << message_;
+    EXPECT_EQ(listing(cache()), std::vector<std::string>{});
+}
+
 TEST_F(PackInstall, ABrokenNewPackLeavesTheInstalledOneAsItWas) {
     ASSERT_TRUE(install(pack_entries("", {.version = "1.0.14"}))) << message_;
     const auto before = listing(cache());
