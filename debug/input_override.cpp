@@ -87,8 +87,10 @@ int counted(int& word, int& frames) {
     return w;
 }
 
+// Port 0 clears everything; another port stops the route only when the
+// route drives it (a port below 0 drives none).
 void stop_route_for(int port) {
-    if (port <= 0 || static_cast<uint32_t>(port) == s.route_port) {
+    if (port == 0 || (port > 0 && static_cast<uint32_t>(port) == s.route_port)) {
         s.route_active = false;
         s.route_wait_load = false;
     }

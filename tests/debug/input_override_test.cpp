@@ -104,6 +104,24 @@ TEST_F(InputOverride, RoutePlaysItsStepsThenEnds) {
     EXPECT_EQ(frames(1), std::vector<int>{10});
 }
 
+// A port's clear stops the route only when the route drives that port; a
+// port below 1 clears port 1's words but drives no route.
+TEST_F(InputOverride, ClearingAPortStopsOnlyTheRouteThatDrivesIt) {
+    run(R"({"cmd":"input_route_append","frames":10,"buttons":5})");
+    struct Case {
+        int route_port;
+        int cleared;
+        bool still_active;
+    };
+    for (const Case c : {Case{1, 2, true}, Case{1, -1, true}, Case{2, 1, true}, Case{2, -3, true},
+                         Case{1, 1, false}, Case{2, 2, false}, Case{2, 0, false}}) {
+        run(R"({"cmd":"input_route_start","port":)" + std::to_string(c.route_port) + "}");
+        run(R"({"cmd":"clear_input","port":)" + std::to_string(c.cleared) + "}");
+        EXPECT_EQ(run(R"({"cmd":"input_route_status"})")["active"], c.still_active)
+            << "route on port " << c.route_port << ", cleared port " << c.cleared;
+    }
+}
+
 TEST_F(InputOverride, HostLayerAndPadStatus) {
     run(R"({"cmd":"set_input","layer":"host","lx":300,"rt":7})");
     uint16_t buttons = 0;

@@ -88,6 +88,24 @@ TEST_F(Overrides, PortTwoOverrideReleasesOnceAndKeepsTheConnection) {
     EXPECT_EQ(sio_get_pad_connected(1), 1);
 }
 
+// The pad model has five slots (both ports and a tap's seats B to D), so the
+// seat pass drives seats 2 to 4 and leaves the words of seats 5 to 7 unread.
+TEST_F(Overrides, SeatPassDrivesTheSeatsThePadModelHas) {
+    debug_input_override_reset_for_test();
+    for (int port = 3; port <= 8; ++port) {
+        run_debug_command(R"({"cmd":"press","frames":1,"buttons":48895,"port":)" + std::to_string(port) + "}");
+    }
+    apply_input_override_seats();
+    for (int seat = 2; seat <= 4; ++seat) {
+        EXPECT_EQ(sio_get_pad_buttons_slot(seat), 0xBEFF) << "seat " << seat;
+        EXPECT_EQ(debug_server_get_input_override_seat(seat), -1) << "seat " << seat << "'s one frame was taken";
+    }
+    for (int seat = 5; seat <= 7; ++seat) {
+        EXPECT_EQ(debug_server_get_input_override_seat(seat), 0xBEFF) << "seat " << seat << " is left unread";
+    }
+    debug_input_override_reset_for_test();
+}
+
 TEST_F(Overrides, SyntheticMouseIsMotionThenPressThenRelease) {
     ASSERT_EQ(psx_debug_push_host_mouse(10, 20, 0), 1);
     ASSERT_EQ(psx_debug_push_host_mouse(5, 5, -1), 1);
