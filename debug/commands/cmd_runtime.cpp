@@ -218,7 +218,12 @@ void cmd_stack_profile(uint32_t id, const char*) {
 
 void cmd_host_launch_timings(uint32_t id, const char* line) {
     const int count = request_int_clamped(line, "count", 256, 1, static_cast<int>(kHostLaunchTimingSlots));
-    std::vector<HostLaunchTimingRecord> records(static_cast<size_t>(count));
+    std::vector<HostLaunchTimingRecord> records;
+    try {
+        records.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return debug_reply_error(id, "alloc failed");
+    }
     uint64_t completed = 0, overwritten = 0;
     records.resize(host_launch_timing_snapshot(records.data(), static_cast<uint32_t>(count), &completed, &overwritten));
     ReplyText r(id);
@@ -348,15 +353,21 @@ std::string escape_mod_output(const char* text) {
 }
 
 // Runs a JSON writer into a buffer that starts at first bytes and grows by 4
-// up to attempts tries; false when it never fitted.
+// up to attempts tries: kFits, kTooLarge when it never fitted, kNoMemory when
+// a buffer could not be had.
+enum class Grown { kFits, kTooLarge, kNoMemory };
 template <typename Writer>
-bool write_growing(std::vector<char>& buf, size_t first, int attempts, Writer write) {
+Grown write_growing(std::vector<char>& buf, size_t first, int attempts, Writer write) {
     size_t size = first;
     for (int i = 0; i < attempts; ++i, size *= 4) {
-        buf.assign(size, '\0');
-        if (write(buf.data(), static_cast<uint32_t>(size)) > 0) return true;
+        try {
+            buf.assign(size, '\0');
+        } catch (const std::bad_alloc&) {
+            return Grown::kNoMemory;
+        }
+        if (write(buf.data(), static_cast<uint32_t>(size)) > 0) return Grown::kFits;
     }
-    return false;
+    return Grown::kTooLarge;
 }
 
 // The members of a JSON object text, without its braces (empty when the
@@ -408,9 +419,9 @@ void cmd_mod_counters(uint32_t id, const char*) {
 
 void cmd_resident_status(uint32_t id, const char*) {
     std::vector<char> buf;
-    if (!write_growing(buf, 4096, 6, [](char* b, uint32_t cap) { return psx_resident_status_json(b, cap); })) {
-        return debug_reply_error(id, "resident status too large");
-    }
+    const Grown g = write_growing(buf, 4096, 6, [](char* b, uint32_t cap) { return psx_resident_status_json(b, cap); });
+    if (g == Grown::kNoMemory) return debug_reply_error(id, "alloc failed");
+    if (g == Grown::kTooLarge) return debug_reply_error(id, "resident status too large");
     ReplyText(id).add(",\"packs\":%s}", buf.data()).send();
 }
 
@@ -421,11 +432,11 @@ void cmd_resident_events(uint32_t id, const char* line) {
     const int count = json_get_int(line, "count", 4096);
     if (count <= 0) return debug_reply_error(id, "count must be positive");
     std::vector<char> buf;
-    if (!write_growing(buf, 65536, 5, [&](char* b, uint32_t cap) {
-            return psx_resident_events_json(b, cap, lo, hi, count);
-        })) {
-        return debug_reply_error(id, "resident events too large");
-    }
+    const Grown g = write_growing(buf, 65536, 5, [&](char* b, uint32_t cap) {
+        return psx_resident_events_json(b, cap, lo, hi, count);
+    });
+    if (g == Grown::kNoMemory) return debug_reply_error(id, "alloc failed");
+    if (g == Grown::kTooLarge) return debug_reply_error(id, "resident events too large");
     reply_with_members(id, object_members(buf.data()).c_str());
 }
 

@@ -100,6 +100,17 @@ TEST(OutOfMemory, ModCountersAnswerAllocFailed) {
     psx_mod_counters_reset();
 }
 
+// The resident packs' status and events and the launch timings answer
+// "alloc failed" when their buffers cannot be had.
+TEST(OutOfMemory, ResidentAndLaunchTimingRepliesAnswerAllocFailed) {
+    for (const char* line : {R"({"cmd":"resident_status","id":8})", R"({"cmd":"resident_events","id":8})",
+                             R"({"cmd":"host_launch_timings","id":8})"}) {
+        EXPECT_EQ(run_short_of_memory(line, 4000), nlohmann::json::parse(R"({"id":8,"ok":false,"error":"alloc failed"})"))
+            << line;
+        EXPECT_EQ(run_short_of_memory(line, 0)["ok"], true) << line;
+    }
+}
+
 // The event ring's tail and the headroom counters size their reply buffer
 // first and answer "alloc failed" when it cannot be had.
 TEST(OutOfMemory, RingAndCounterRepliesAnswerAllocFailed) {
