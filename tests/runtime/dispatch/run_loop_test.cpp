@@ -50,6 +50,34 @@ TEST_F(RunLoop, CurrentTcbWithResumePcZeroStops) {
     EXPECT_EXIT(psx_scheduler_run(&ctx), ::testing::ExitedWithCode(1), "restore_context_from_tcb");
 }
 
+// When the top-level dispatch ends, a return thread other than the current
+// one becomes current and runs from its own registers; one that names the
+// current thread is not taken and the loop stops.
+TEST_F(RunLoop, TheReturnThreadRunsWhenTheTopLevelDispatchEnds) {
+    make_threads();
+    set_word(kTcb0 + PSX_TCB_RESUME_PC, TP_DOUBLE);
+    set_tcb_reg(kTcb0, PSX_REG_A0, 5);
+    set_word(kTcb1 + PSX_TCB_RESUME_PC, TP_DOUBLE);
+    set_tcb_reg(kTcb1, PSX_REG_A0, 7);
+    psx_scheduler_set_return_tcb(kTcb1);
+    psx_scheduler_run(&ctx);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 14u) << "thread 1 ran last, from its own a0";
+    EXPECT_EQ(psx_sched_current_tcb(&ctx), kTcb1);
+    EXPECT_EQ(psx_scheduler_return_tcb(), 0u);
+    EXPECT_EQ(g_sched_escape.reason, static_cast<uint32_t>(PSX_SCHED_STOP));
+
+    make_threads();
+    set_word(kTcb0 + PSX_TCB_RESUME_PC, TP_DOUBLE);
+    set_tcb_reg(kTcb0, PSX_REG_A0, 5);
+    psx_scheduler_set_return_tcb(kTcb0);
+    psx_scheduler_run(&ctx);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 10u);
+    EXPECT_EQ(psx_sched_current_tcb(&ctx), kTcb0);
+    EXPECT_EQ(psx_scheduler_return_tcb(), kTcb0) << "naming the current thread is no switch";
+    EXPECT_EQ(g_sched_escape.reason, static_cast<uint32_t>(PSX_SCHED_STOP));
+    psx_scheduler_set_return_tcb(0);
+}
+
 TEST_F(RunLoop, LobbyRequestOutsideTheLoopOnlySetsTheFlag) {
     psx_request_return_to_lobby();
     EXPECT_EQ(psx_return_to_lobby_requested(), 1u);
