@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -1127,6 +1128,27 @@ TEST(DebugServerProcess, QuitRepliesThenExitsWithZeroAndReportNamesTheOrigin) {
     const json report = json::parse(read_file(dir / "psx_last_run_report.json"));
     EXPECT_EQ(report["reason"], "atexit");
     EXPECT_EQ(report["exit_origin"], "tcp_quit");
+}
+
+// What a killed run's debug writes left in the diagnostics folder is swept
+// when the server starts, and the start says so; a temporary of a writer
+// that may still run stays.
+TEST(DebugServerProcess, TheStartSweepsTemporariesOfKilledDebugWritesAndSaysSo) {
+    TempDir dir;
+    unsigned long dead = 4194304;
+    std::ifstream("/proc/sys/kernel/pid_max") >> dead;
+    const fs::path stale = dir / (".shot.png.tmp" + std::to_string(dead + 1) + "_0");
+    const fs::path live = dir / ".shot.png.tmp1_0";  // pid 1 always runs
+    Tamarind::test::write_file(stale, "cut");
+    Tamarind::test::write_file(live, "keep");
+    Host host(dir.path(), "serve", 30000);
+    ASSERT_TRUE(host.wait_listening());
+    EXPECT_EQ(request(host.port(), "quit\n"), "{\"id\":0,\"ok\":true}\n");
+    const ProcessResult r = host.result();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_NE(r.out.find("tamarind: removed 1 temporary file(s) interrupted debug writes left\n"), std::string::npos)
+        << r.out;
 }
 
 TEST(DebugServerProcess, ListensOnLoopbackOnly) {
