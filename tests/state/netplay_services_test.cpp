@@ -25,6 +25,8 @@ TEST(NetplayServices, NoSessionCanStart) {
                  "This build has no netplay: it was built without the netplay library.");
     EXPECT_EQ(psx_netplay_active(), 0);
     EXPECT_EQ(psx_netplay_is_running(), 0);
+    int rect[4] = {0, 0, 0, 0};
+    EXPECT_EQ(psx_netplay_local_view_rect(&rect[0], &rect[1], &rect[2], &rect[3]), 0) << "no local view to place";
     EXPECT_EQ(psx_netplay_local_slot(), -1);
     EXPECT_EQ(psx_netplay_local_port(), -1);
     EXPECT_EQ(psx_netplay_poll_admit(), 1) << "every tick is admitted at once";
