@@ -222,4 +222,25 @@ TEST(DebugServerCore, ShutdownAndAStartAgainOnTheSamePort) {
     debug_server_shutdown();
 }
 
+// An id written as a string is read as an unsigned number: one that is no
+// such number in 0..2147483647 answers as 0, so every command echoes the
+// same id (some print it signed, some unsigned).
+TEST(DebugServerCore, AQuotedIdOutsideTheEchoedRangeAnswersAsZero) {
+    const struct {
+        const char* line;
+        const char* id;
+    } cases[] = {
+        {R"({"cmd":"frame","id":"7"})", "\"id\":7,"},
+        {R"({"cmd":"frame","id":"0x10"})", "\"id\":16,"},
+        {R"({"cmd":"frame","id":"-5"})", "\"id\":0,"},
+        {R"({"cmd":"frame","id":"4000000000"})", "\"id\":0,"},
+        {R"({"cmd":"frame","id":"one"})", "\"id\":0,"},
+    };
+    for (const auto& c : cases) {
+        debug_server_run_command(c.line);
+        const std::string reply = debug_server_reply_text();
+        EXPECT_EQ(reply.rfind(std::string("{") + c.id, 0), 0u) << c.line << " -> " << reply;
+    }
+}
+
 }  // namespace
