@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -418,6 +419,26 @@ TEST_F(SaveProfiles, CopyInTakesOnlyCards) {
     write_file(tmp / "short.mcd", card.substr(0, 1000));
     r = rui_saves::copy_in(saves(), (tmp / "short.mcd").string(), "x");
     EXPECT_EQ(r.message, "That file is missing or is not a save file.");
+}
+
+// A pipe or a folder in a save file's place is never opened for reading (a
+// pipe would hold the launcher until something wrote to it): every reader
+// takes it for a file it cannot read.
+TEST_F(SaveProfiles, WhatIsNoRegularFileIsNeverRead) {
+    const fs::path pipe = tmp / "pipe.mcd";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(tmp / "folder.mcd");
+    for (const fs::path& p : {pipe, tmp / "folder.mcd"}) {
+        rui_saves::Profile prof;
+        EXPECT_FALSE(rui_saves::inspect(p.string(), nullptr, prof)) << p;
+        EXPECT_EQ(prof.summary, "Cannot be read") << p;
+        EXPECT_EQ(rui_saves::import_file(saves(), p.string()).message,
+                  "That file could not be read, or is too large to be a save file.")
+            << p;
+        EXPECT_EQ(rui_saves::copy_in(saves(), p.string(), "x").message, "That file is missing or is not a save file.")
+            << p;
+    }
+    EXPECT_FALSE(fs::exists(saves())) << "nothing was added";
 }
 
 TEST_F(SaveProfiles, ExtensionIsLowerCasedAndGuarded) {
