@@ -1212,7 +1212,9 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, i
                          int stream_start_lba, int delivered_lba, uint32_t decode_count) {
     if (!have_context()) return;
     take("present");
-    if (!present_gl.ok || !pixels || w <= 0 || h <= 0) return;
+    // A negative size, or no image of a real size, has no picture to read;
+    // an image of no columns or no lines presents an empty (black) one.
+    if (!present_gl.ok || w < 0 || h < 0 || (!pixels && w > 0 && h > 0)) return;
     int W = 0, H = 0;
     window_size(&W, &H);
     CapsOff caps;
@@ -1247,7 +1249,7 @@ void gl_renderer_present(const uint32_t* pixels, int w, int h, uint8_t smooth, i
         present_set_sharp(mode, w, h, box.w, box.h);
         present_set_scanline(static_cast<float>(h), h, box.h);
         const double u_end = visible_w > 0 && visible_w < w ? static_cast<double>(visible_w) / w : 1.0;
-        const double dx = 0.5 / w, dy = 0.5 / h;
+        const double dx = w > 0 && h > 0 ? 0.5 / w : 0.0, dy = w > 0 && h > 0 ? 0.5 / h : 0.0;
         present_gl.glUniform4f(s_loc.uv_rect, static_cast<float>(dx), static_cast<float>(dy), static_cast<float>(u_end - dx),
                       static_cast<float>(1.0 - dy));
         if (s_fmv_chroma && s_present_depth24) {

@@ -469,6 +469,35 @@ TEST_F(GlPresent, ShortCpuImageKeepsTheScreensProportionAndHoldLastShowsIt) {
     EXPECT_EQ(log_.frame, shown);
 }
 
+// An image of no columns or no lines is still a present: the window turns
+// black and is swapped. A negative size, or no pixels for a real size, is
+// refused and leaves the window as it was.
+TEST_F(GlPresent, CpuImageWithoutColumnsOrLinesIsPresentedBlack) {
+    std::vector<uint32_t> image(320 * 240, 0xFF00FF00u);  // green
+    struct Case {
+        const uint32_t* pixels;
+        int w, h;
+        bool presented;
+    } cases[] = {{image.data(), 0, 240, true}, {image.data(), 320, 0, true}, {nullptr, 0, 0, true},
+                 {image.data(), -1, 240, false}, {nullptr, 320, 240, false}};
+    for (const Case& c : cases) {
+        gl_renderer_present(image.data(), 320, 240, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        ASSERT_TRUE(is(640, 360, 0, 255, 0)) << c.w << "x" << c.h;
+        uint64_t swaps = 0;
+        gl_renderer_present_probe_take(nullptr, &swaps, nullptr, nullptr);
+        const int before = log_.readbacks;
+        gl_renderer_present(c.pixels, c.w, c.h, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        gl_renderer_present_probe_take(nullptr, &swaps, nullptr, nullptr);
+        EXPECT_EQ(swaps, c.presented ? 1u : 0u) << c.w << "x" << c.h;
+        if (c.presented) {
+            EXPECT_GT(log_.readbacks, before) << c.w << "x" << c.h;
+            EXPECT_TRUE(is(640, 360, 0, 0, 0)) << c.w << "x" << c.h;
+        } else {
+            EXPECT_EQ(log_.readbacks, before) << c.w << "x" << c.h;
+        }
+    }
+}
+
 TEST_F(GlPresent, OsdIsDrawnOverThePictureButNotHeld) {
     fill(0, 0, 320, 240, 255, 0, 0);
     gl_renderer_invalidate_present();
