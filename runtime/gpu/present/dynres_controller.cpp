@@ -477,8 +477,11 @@ int dynres_sample(DynresController* c, double now_s, const DynresSample* s) {
     c->window_done = 0;
     if (c->forced || !s || s->target_s <= 0) return c->level;
     const DynresParams& p = c->params;
-    if (s->unsteady || now_s < c->hold_until) {
-        if (c->sum_frames > 0) end_window_held(c, false);
+    // An unsteady sample always restarts the window; a hold only restarts
+    // one that has frames in it.
+    const bool held = now_s < c->hold_until;
+    if (s->unsteady || held) {
+        if (c->sum_frames > 0 || !held) end_window_held(c, false);
         return c->level;
     }
     if (s->measured_s > p.gap_factor * s->target_s) {
@@ -515,8 +518,9 @@ int dynrt_sample(DynresController* c, double now_s, const DynrtSample* s) {
     c->window_done = 0;
     if (c->forced || !s || s->target_s <= 0) return c->level;
     const DynrtParams& p = c->rt_params;
-    if (s->unsteady || now_s < c->hold_until) {
-        if (c->sum_frames > 0) end_window_held(c, true);
+    const bool held = now_s < c->hold_until;
+    if (s->unsteady || held) {
+        if (c->sum_frames > 0 || !held) end_window_held(c, true);
         return c->level;
     }
     // Waiting for ring room is not a gap: the render thread was working.

@@ -167,6 +167,45 @@ TEST(DynresHost, HoldsGapsAndForcingNeverMoveTheLevel) {
     EXPECT_EQ(dynres_sample(&h.c, h.now(), &no_target), 4);
 }
 
+// An unsteady sample restarts the window even when the window is empty (the
+// pending step, the headroom and the up arm go); a hold restarts only a
+// window with frames in it.
+TEST(DynresHost, AnUnsteadySampleRestartsEvenAnEmptyWindow) {
+    Host h;
+    ASSERT_EQ(h.window(0.95, 3), 3);  // a down step, pending; the window is empty again
+    ASSERT_EQ(h.c.pending, 1);
+    ASSERT_EQ(h.c.sum_frames, 0);
+    const DynresSample unsteady{kFrame, kFrame, kFrame, 1};
+    ++h.frame;
+    EXPECT_EQ(dynres_sample(&h.c, h.now(), &unsteady), 3);
+    EXPECT_EQ(h.c.pending, 0);
+    EXPECT_EQ(h.c.held_windows, 0u);  // an empty window is not counted held
+    EXPECT_DOUBLE_EQ(h.c.prev_load, -1);
+
+    Host held;
+    ASSERT_EQ(held.window(0.95, 3), 3);
+    dynres_hold(&held.c, held.now(), 5.0);  // restarts the (empty) window itself
+    held.c.pending = 1;                      // a step waiting again
+    const DynresSample steady{kFrame, kFrame, kFrame, 0};
+    ++held.frame;
+    EXPECT_EQ(dynres_sample(&held.c, held.now(), &steady), 3);
+    EXPECT_EQ(held.c.pending, 1);  // held with an empty window: no restart
+}
+
+TEST(DynresRenderThread, AnUnsteadySampleRestartsEvenAnEmptyWindow) {
+    DynresController c{};
+    dynrt_init(&c, nullptr, 1, 4, 4);
+    c.pending = 1;
+    c.headroom_s = 2.0;
+    c.over_count = 1;
+    const DynrtSample unsteady{1.0 / 60, 1.0 / 60, 1, 0.01, 0, 1, 0};
+    EXPECT_EQ(dynrt_sample(&c, 100.0, &unsteady), 4);
+    EXPECT_EQ(c.pending, 0);
+    EXPECT_DOUBLE_EQ(c.headroom_s, 0.0);
+    EXPECT_EQ(c.over_count, 0);
+    EXPECT_EQ(c.held_windows, 0u);
+}
+
 TEST(DynresHost, StepCostAverage) {
     Host h;
     EXPECT_DOUBLE_EQ(h.c.step_cost_s, 0.004);
@@ -237,6 +276,19 @@ TEST(DynresRenderThread, FastDescentFromArea) {
     EXPECT_EQ(budget.window(0.9), 4);
     EXPECT_EQ(budget.window(0.9), 3);
     EXPECT_STREQ(budget.c.last_reason, "render cost over budget");
+}
+
+// Arming the descent again (after a load, game entry or a resize) forgets
+// that an earlier descent was used, so the first calm window keeps it armed.
+TEST(DynresRenderThread, ADescentArmedAgainOutlivesACalmWindow) {
+    Rt r;
+    ASSERT_EQ(r.window(1.6), 2);  // the fast descent is used
+    ASSERT_EQ(r.c.fast_descent_used, 1);
+    dynrt_arm_descent(&r.c);
+    EXPECT_EQ(r.c.fast_descent_used, 0);
+    r.window(0.5);
+    r.window(0.5);  // the step's judgement, then a calm window
+    EXPECT_EQ(r.c.descent_armed, 1);
 }
 
 TEST(DynresRenderThread, ThinWindowChangesNothing) {
