@@ -240,7 +240,8 @@ bool directive(PfxChain* c, const std::string& word, LineCursor& line, PfxShader
         }
         PfxUniform u{};
         copy_cut(u.name, sizeof u.name, name.c_str());
-        for (;;) {
+        // Four values at most; the rest of the line is not read.
+        while (u.count < 4) {
             const std::string t = line.token(PFX_NAME_MAX);
             if (t.empty()) break;
             float v = 0.0f;
@@ -248,7 +249,7 @@ bool directive(PfxChain* c, const std::string& word, LineCursor& line, PfxShader
                 put(msg, msg_size, "bad number '%s'", t.c_str());
                 return false;
             }
-            if (u.count < 4) u.values[u.count++] = v;
+            u.values[u.count++] = v;
         }
         if (u.count < 1) {
             put(msg, msg_size, "uniform '%s' needs 1..4 values", name.c_str());

@@ -119,6 +119,7 @@ TEST(PfxPreset, AcceptsAndKeepsDefaultsAndLimits) {
           "input u_tex source_down\n"
           "input u_m mask\n"
           "uniform u_v 1 2 3 4 5\n"
+          "uniform u_w 1 2 3 4 rest of the line\n"
           "uniform u_s +0.5\r\n"
           "pass second\n"
           "shader two\n"
@@ -144,10 +145,12 @@ TEST(PfxPreset, AcceptsAndKeepsDefaultsAndLimits) {
     ASSERT_EQ(a.input_count, 2);
     EXPECT_EQ(a.inputs[0].source, PFX_SRC_SOURCE_DOWN);
     EXPECT_EQ(a.inputs[1].source, PFX_SRC_MASK);
-    ASSERT_EQ(a.uniform_count, 2);
+    ASSERT_EQ(a.uniform_count, 3);
     EXPECT_EQ(a.uniforms[0].count, 4);  // the fifth number is dropped
     EXPECT_FLOAT_EQ(a.uniforms[0].values[3], 4.0f);
-    EXPECT_FLOAT_EQ(a.uniforms[1].values[0], 0.5f);
+    EXPECT_EQ(a.uniforms[1].count, 4);  // after four values the rest of the line is not read
+    EXPECT_FLOAT_EQ(a.uniforms[1].values[3], 4.0f);
+    EXPECT_FLOAT_EQ(a.uniforms[2].values[0], 0.5f);
     const PfxPass& b = c.passes[1];
     EXPECT_FLOAT_EQ(b.scale, 1.0f);  // the last pass draws the window at its size
     EXPECT_EQ(b.generated, 0);
@@ -252,6 +255,14 @@ TEST_F(PfxPresetFile, ShaderFilesComeFromThePresetsFolderOnly) {
                   "line 3: shader '" + name + "' lies outside the preset's folder");
         EXPECT_EQ(ok, 0) << name;
     }
+    // A shader path that would not fit 1,023 characters is refused, not cut
+    // to another file's name.
+    std::filesystem::path deep = "long";
+    for (int i = 0; i < 6; ++i) deep /= std::string(100, 'd');
+    std::filesystem::create_directories(dir_ / deep);
+    EXPECT_EQ(load((deep / "x.pfx").string(), "pfx 1\npass a\nshader " + std::string(500, 'y') + "\n", &ok),
+              "line 3: shader path too long");
+    EXPECT_EQ(ok, 0);
     EXPECT_EQ(load("d.pfx", "pfx 1\npass a\nshader missing.glsl\n", &ok),
               "line 3: cannot open '" + (dir_ / "missing.glsl").string() + "'");
     std::string big(1048577, 'x');
