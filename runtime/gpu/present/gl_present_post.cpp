@@ -165,6 +165,7 @@ void gl_renderer_post_settings_reset(void) {
     s_gamma = 1.0f;
     post_chain_release_slot(1);
     pfx_user_reset("");
+    pfx_set_status("");
     pfx_mask_wanted_update();
 }
 

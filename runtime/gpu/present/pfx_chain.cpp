@@ -544,8 +544,8 @@ void pfx_user_reset(const char* path) {
     PfxSlot& s = s_slots[1];
     pfx_chain_free(&s.chain);
     std::memset(&s, 0, sizeof s);
+    // The status keeps the last load's text until the next load.
     copy_cut(s_user_path, sizeof s_user_path, path ? path : "");
-    s_status[0] = 0;
 }
 
 void pfx_slots_reset(void) {

@@ -160,6 +160,10 @@ TEST(GlPresentSettings, PostShaderDebugViewEscapesAndNeedsRoom) {
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(gl_renderer_post_shader_loaded(), 0);
     gl_renderer_set_post_shader(nullptr);
+    // No preset now, and the status still tells of the last load.
+    ASSERT_GT(gl_renderer_post_shader_debug(buf, sizeof buf), 0);
+    EXPECT_EQ(std::string(buf).substr(0, 49), "\"path\":\"\",\"status\":\"not loaded: cannot open 'dir/");
+    pfx_set_status("");
     pfx_live_uniforms_clear();
 }
 

@@ -317,11 +317,15 @@ TEST(PfxSlots, UserSlotLoadsOnceAndReportsItsState) {
     EXPECT_STREQ(pfx_status(), "not loaded: pass 'a' has no shader");
     out = output_of(1, [] { EXPECT_EQ(pfx_stage_load(1), 0); });
     EXPECT_EQ(out, "");  // stays failed until the next reset
+    pfx_user_reset("");  // no preset: the status still tells of the last load
+    EXPECT_STREQ(pfx_status(), "not loaded: pass 'a' has no shader");
+    EXPECT_EQ(pfx_slot(1)->failed, 0);
 
     for (int slot : {0, 2, 3}) EXPECT_EQ(pfx_stage_load(slot), 1) << slot;
     EXPECT_EQ(pfx_stage_load(4), 0);
     pfx_slots_reset();
     pfx_user_reset("");
+    pfx_set_status("");
 }
 
 }  // namespace
