@@ -48,14 +48,23 @@ void commit_path(LauncherModel& m, const char* path) {
     lm_persist_setup_sidecars(&m);
 }
 
-// The full path of a pick, as the player's file system names it.
+// The full path of a pick, as the player's file system names it; kept
+// whole, since a cut path names another file.
 std::string full_path(const char* path) {
     if (!path || !path[0]) return {};
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::absolute(path, ec);
-    std::string out = ec ? std::string(path) : p.lexically_normal().string();
-    if (out.size() > 511) out.resize(511);
-    return out;
+    return ec ? std::string(path) : p.lexically_normal().string();
+}
+
+// A path longer than the settings record holds is refused with a word; the
+// choice before it stays.
+bool refuse_too_long(LauncherModel& m, const std::string& path) {
+    if (path.size() < sizeof m.settings.bios_path) return false;
+    safe_copy(m.bios_status, sizeof m.bios_status,
+              "That path is longer than the system takes; choose a file in a shorter folder.");
+    m.bios_refused = true;
+    return true;
 }
 
 // What happens once a BIOS switch that needs preparation is accepted.
@@ -244,6 +253,7 @@ void launcher_model_request_bios_path(LauncherModel* model, const char* path) {
     if (!model) return;
     LauncherModel& m = *model;
     const std::string candidate = full_path(path);
+    if (refuse_too_long(m, candidate)) return;
     const char* current = m.settings.bios_path;
     if (candidate.empty() && !current[0]) return;
     if (!candidate.empty() && current[0] && lm_streq_ci(candidate.c_str(), current)) return;
@@ -347,7 +357,9 @@ void launcher_model_begin_bios_prepare(LauncherModel* model) {
 }
 
 void launcher_model_set_bios_path(LauncherModel* model, const char* path) {
-    if (model) commit_path(*model, full_path(path).c_str());
+    if (!model) return;
+    const std::string candidate = full_path(path);
+    if (!refuse_too_long(*model, candidate)) commit_path(*model, candidate.c_str());
 }
 
 void launcher_bios_drop_rollback(LauncherModel* model) {

@@ -299,6 +299,33 @@ TEST_F(Content, BiosPicks) {
     EXPECT_FALSE(m.bios_rollback_armed);
 }
 
+// A BIOS in a deep folder is kept by its whole path; one longer than the
+// system takes is refused with a word and the choice before it stays.
+TEST_F(Content, ABiosPathIsKeptWholeOrRefused) {
+    info.bios_applies = 1;
+    info.bios_verify_ex = pick_check;
+    LauncherModel& m = init();
+    std::filesystem::path deep = dir.path();
+    for (char c : std::string("abc")) deep /= std::string(200, c);
+    std::filesystem::create_directories(deep);
+    const std::string good = (deep / "good.bin").string();
+    write_file(good, "BIOS");
+    ASSERT_GT(good.size(), 600u);
+    launcher_model_request_bios_path(&m, good.c_str());
+    EXPECT_STREQ(m.settings.bios_path, good.c_str()) << "kept whole";
+    EXPECT_FALSE(m.bios_refused);
+
+    const std::string too_long = "/" + std::string(RECOMP_LAUNCHER_PATH_BYTES, 'q') + ".bin";
+    launcher_model_request_bios_path(&m, too_long.c_str());
+    EXPECT_STREQ(m.settings.bios_path, good.c_str()) << "too long: refused, never cut";
+    EXPECT_TRUE(m.bios_refused);
+    EXPECT_STREQ(m.bios_status, "That path is longer than the system takes; choose a file in a shorter folder.");
+    launcher_model_set_bios_path(&m, too_long.c_str());
+    EXPECT_STREQ(m.settings.bios_path, good.c_str()) << "the direct set refuses it too";
+    launcher_model_set_bios_path(&m, nullptr);
+    EXPECT_STREQ(m.settings.bios_path, "");
+}
+
 TEST_F(Content, BiosStatusOfTheEmptyChoice) {
     info.bios_applies = 1;
     info.bios_verify = [](const char*, RecompLauncherCBiosVerify* v) {
