@@ -178,6 +178,30 @@ TEST(StartFromScan, EqualTimesInPathOrderAndThumbnails) {
     EXPECT_STREQ(rows[2].thumb_path, "");
 }
 
+// A companion whose path the row cannot hold whole is no thumbnail of the
+// row: a cut path would name another file, which the view would read as its
+// pixels. The state itself is listed.
+TEST(StartFromScan, AThumbnailPathTheRowCannotHoldIsLeftOut) {
+    Folder f;
+    const size_t base = f.root.string().size();
+    ASSERT_LT(base, 250u);
+    const size_t rest = 471 - base - 200;
+    ASSERT_GT(rest, 0u);
+    ASSERT_LT(rest, 256u);
+    f.saves = f.root / std::string(200, 'p') / std::string(rest, 'q');
+    const fs::path dir = f.saves / "zovirarodu";
+    const fs::path pst = dir / "state_0000ABCD_slot01.pst";
+    ASSERT_EQ(pst.string().size(), 510u);
+    state(pst, 800);
+    thumb(dir / "state_0000ABCD_slot01.thumb", 8, 8, 64);
+    ASSERT_EQ((dir / "state_0000ABCD_slot01.thumb").string().size(), 512u);
+    const auto rows = f.scan();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::string(rows[0].path), pst.string());
+    EXPECT_STREQ(rows[0].thumb_path, "");
+    EXPECT_EQ(rows[0].thumb_width, 0u);
+}
+
 // Named pipes where a thumbnail and the hash header would be are passed over
 // without waiting for a writer.
 TEST(StartFromScan, PipesAreNotRead) {
