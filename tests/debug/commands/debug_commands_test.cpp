@@ -184,6 +184,10 @@ TEST_F(MemoryCommands, ValuesThatHoldNoNumberAreRefused) {
         {R"({"cmd":"dirty_break_range","lo":"g","hi":"0x80001000"})", "missing lo"},
         {R"({"cmd":"wtrace_range","lo":"0x100","hi":"zz"})", "missing hi"},
         {R"({"cmd":"set_snapshot","slot":0,"addr":"?"})", "missing addr"},
+        // A sign would wrap to another address; a blank is no digit.
+        {R"({"cmd":"read_ram","addr":"-5"})", "missing addr"},
+        {R"({"cmd":"write_ram","addr":"+0","val":"1"})", "missing addr"},
+        {R"({"cmd":"write_ram","addr":" 80000000","val":"1"})", "missing addr"},
     };
     for (const auto& c : cases) EXPECT_EQ(run(c.line)["error"], c.error) << c.line;
     EXPECT_EQ(g_psx_ram[0], 0x5A) << "nothing was written at address 0";
