@@ -3,7 +3,7 @@
 #include "launcher/controls/binds.h"
 
 #include "launcher/model/assets.h"
-#include "launcher/controls/binds.h"
+#include "launcher/controls/ini_kv.h"
 #include "launcher/saves/card_manager.h"
 #include "launcher/model/handover.h"
 #include "launcher/model/model.h"
@@ -562,7 +562,9 @@ void launcher_settings_save(const RecompLauncherCGameInfo* game_info, const Reco
                             const RecompLauncherCSettings* before) {
     if (!launcher_settings_supported(game_info) || !settings || !before) return;
     const std::string path = config_file(game_info);
-    const std::string old_text = read_text_file(path);
+    std::string old_text;
+    // A file that exists but cannot be read is left as it is.
+    if (launcher_ini_read_whole(path.c_str(), &old_text) == LauncherFileRead::unreadable) return;
     std::string text = old_text;
     for (const BridgeEntry& e : kSettings) {
         if (!gate_open(*game_info, e.gate)) continue;
@@ -578,8 +580,7 @@ void launcher_settings_save(const RecompLauncherCGameInfo* game_info, const Reco
                                     settings->input_source[p] == 2 ? "true" : "false");
     }
     if (text == old_text) return;
-    const std::string_view parts[] = {text};
-    Tamarind::platform::atomic_replace_file(path, parts, nullptr);
+    launcher_ini_replace_file(path.c_str(), text);
 }
 
 }  // extern "C"
@@ -614,43 +615,8 @@ void launcher_settings_load_text(const RecompLauncherCGameInfo* game_info, const
     }
 }
 
+// The bridge's keys go through the launcher's one INI key writer, as the
+// controls pages' keys do.
 std::string launcher_ini_set_key(const std::string& text, const char* section, const char* key, const char* value) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end == std::string::npos ? text.size() : end + 1;
-    }
-    const std::string entry = std::string(key) + "=" + value;
-    bool in_section = false;
-    int section_end = -1;  // the line after the section's last entry
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string t = trimmed(lines[i]);
-        if (!t.empty() && t[0] == '[') {
-            const size_t close = t.find(']');
-            in_section = close != std::string::npos && lm_streq_ci(t.substr(1, close - 1).c_str(), section);
-            if (in_section) section_end = static_cast<int>(i) + 1;
-            continue;
-        }
-        if (!in_section) continue;
-        const size_t eq = t.find('=');
-        if (!t.empty() && t[0] != '#' && t[0] != ';' && eq != std::string::npos &&
-            lm_streq_ci(trimmed(std::string_view(t).substr(0, eq)).c_str(), key)) {
-            lines[i] = trimmed(std::string_view(t).substr(0, eq)) + "=" + value;  // the file's own spelling
-            in_section = false;
-            section_end = -2;  // replaced
-            break;
-        }
-        if (!t.empty()) section_end = static_cast<int>(i) + 1;
-    }
-    if (section_end >= 0) {
-        lines.insert(lines.begin() + section_end, entry);
-    } else if (section_end == -1) {
-        if (!lines.empty() && !trimmed(lines.back()).empty()) lines.push_back("");
-        lines.push_back(std::string("[") + section + "]");
-        lines.push_back(entry);
-    }
-    std::string out;
-    for (const std::string& l : lines) out += l + "\n";
-    return out;
+    return launcher_ini_kv_apply(text, true, section, key, value);
 }

@@ -52,8 +52,9 @@ void launcher_settings_save(const RecompLauncherCGameInfo* game_info, const Reco
 // the fuzz target).
 void launcher_settings_load_text(const RecompLauncherCGameInfo* game_info, const char* text,
                                  RecompLauncherCSettings* settings);
-// Sets key=value in [section] of an INI text (names compared case-folded),
-// adding the key or the section when missing.
+// Sets "key = value" in [section] of an INI text through the launcher's INI
+// key writer (names compared case-folded), adding the key or the section
+// when missing.
 std::string launcher_ini_set_key(const std::string& text, const char* section, const char* key, const char* value);
 
 // Tests: stand-ins for the window and its frame loop (any null: the real one).

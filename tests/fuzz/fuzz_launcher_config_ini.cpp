@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s.run_ahead < 0 || s.run_ahead > 4 || s.input_source[0] < 0 || s.input_source[0] > 2) std::abort();
     if (!std::memchr(s.shader_path, 0, sizeof s.shader_path) || !std::memchr(s.gamepad_guid[1], 0, 40)) std::abort();
     const std::string out = launcher_ini_set_key(text, "Sound", "Volume", "7");
-    if (out.find("Volume=7") == std::string::npos && out.find("=7") == std::string::npos) std::abort();
+    if (out.find("Volume = 7") == std::string::npos) std::abort();
     return 0;
 }

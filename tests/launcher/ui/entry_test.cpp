@@ -434,12 +434,15 @@ TEST(LauncherConfigBridge, ReaderByTable) {
 }
 
 TEST(LauncherConfigBridge, IniKeyWriter) {
-    EXPECT_EQ(launcher_ini_set_key("[Sound]\nVolume=10\n", "sound", "volume", "20"), "[Sound]\nVolume=20\n");
+    EXPECT_EQ(launcher_ini_set_key("[Sound]\nVolume=10\n", "sound", "volume", "20"), "[Sound]\nvolume = 20\n");
     EXPECT_EQ(launcher_ini_set_key("[Sound]\nVolume=10\n\n[Graphics]\nFullscreen=0\n", "Sound", "EnableAudio", "true"),
-              "[Sound]\nVolume=10\nEnableAudio=true\n\n[Graphics]\nFullscreen=0\n");
+              "[Sound]\nVolume=10\nEnableAudio = true\n\n[Graphics]\nFullscreen=0\n");
     EXPECT_EQ(launcher_ini_set_key("[Sound]\nVolume=10\n", "Rewind", "Depth", "5"),
-              "[Sound]\nVolume=10\n\n[Rewind]\nDepth=5\n");
-    EXPECT_EQ(launcher_ini_set_key("", "Sound", "Volume", "1"), "[Sound]\nVolume=1\n");
+              "[Sound]\nVolume=10\n\n[Rewind]\nDepth = 5\n");
+    EXPECT_EQ(launcher_ini_set_key("", "Sound", "Volume", "1"), "[Sound]\nVolume = 1\n");
+    // As the key writer of the controls pages: a commented-out line of the
+    // key is taken, and control bytes stay out of the line.
+    EXPECT_EQ(launcher_ini_set_key("[Sound]\n# Volume = 5\n", "Sound", "Volume", "7\x01"), "[Sound]\nVolume = 7\n");
 }
 
 TEST(LauncherConfigBridge, WriterWritesWhatChanged) {
@@ -460,8 +463,8 @@ TEST(LauncherConfigBridge, WriterWritesWhatChanged) {
     std::strcpy(after.gamepad_guid[0], "two\nlines");
     launcher_settings_save(&g, &after, &before);
     EXPECT_EQ(read_file(ini),
-              "# mine\n[Graphics]\nWindowScale=3\nOutputMethod=SDL-Software\nVSync=0\n\n[Controller]\nSourceP2=2\n\n"
-              "[GamepadMap]\nEnableGamepad2=true\n");
+              "# mine\n[Graphics]\nWindowScale=3\nOutputMethod = SDL-Software\nVSync = 0\n\n[Controller]\nSourceP2 = 2\n\n"
+              "[GamepadMap]\nEnableGamepad2 = true\n");
 }
 
 TEST_F(LauncherEntry, TheBridgeFeedsTheModelOfASuperNintendoGame) {
@@ -478,5 +481,5 @@ TEST_F(LauncherEntry, TheBridgeFeedsTheModelOfASuperNintendoGame) {
     EXPECT_EQ(run(nullptr), 1);
     EXPECT_EQ(seen, 33);
     EXPECT_EQ(settings.volume, 44);
-    EXPECT_EQ(read_file(dir / "config.ini"), "[Sound]\nVolume=44\n");
+    EXPECT_EQ(read_file(dir / "config.ini"), "[Sound]\nVolume = 44\n");
 }
