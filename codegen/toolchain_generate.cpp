@@ -140,7 +140,10 @@ void persist_relaunch_sidecars(const std::string& exe, const std::string& disc) 
         if (!g_project_root.empty()) write_line_file(join_path(g_project_root, "disc.cfg", 1199), disc);
     } else if (!exe.empty() && !g_project_root.empty()) {
         const std::string mine = beside(exe, "disc.cfg"), root = join_path(g_project_root, "disc.cfg", 1199);
-        if (!host_paths_same_file(mine, root) && read_line_file(mine).empty()) {
+        // Only a file of nothing but white space is empty: a disc set may
+        // begin with its empty entry.
+        const std::string own = read_prefix(mine, kDiscSetTextMax);
+        if (!host_paths_same_file(mine, root) && own.find_first_not_of(" \t\r\n") == std::string::npos) {
             std::string text = read_prefix(root, kDiscSetTextMax);
             trim_right(text);
             if (!text.empty()) write_line_file(mine, text);

@@ -481,6 +481,24 @@ TEST_F(HostWorld, SidecarsFollowTheWizardsChoices) {
     EXPECT_FALSE(fs::exists(path("product/settings.toml.setup.tmp")));
 }
 
+// The product's own disc set is kept whenever it holds any disc, even when
+// its first entry is the empty one; only a file of nothing but white space
+// takes the project's.
+TEST_F(HostWorld, AProductDiscSetWithAnEmptyFirstEntryIsKept) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    fs::create_directories(path("product"));
+    fs::create_directories(path("cwd"));
+    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    write_file(path("proj/disc.cfg"), "/a.cue\n");
+    write_file(path("product/disc.cfg"), "\n/b.cue\n");
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    EXPECT_EQ(read_file(path("product/disc.cfg")), "\n/b.cue\n");
+    write_file(path("product/disc.cfg"), " \n\t\n");
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    EXPECT_EQ(read_file(path("product/disc.cfg")), "/a.cue\n");
+}
+
 // --- Download ---------------------------------------------------------------
 
 TEST(ToolchainRelease, TagsFromTheAnswerOrTheRedirect) {
