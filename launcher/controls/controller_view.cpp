@@ -329,8 +329,7 @@ void shortcuts_card(LauncherModel* m, const LauncherTheme& th) {
             ImGui::TextUnformatted(m->host->assist_labels[i] ? m->host->assist_labels[i] : "");
             ImGui::TableNextColumn();
             const bool key_cap = c.capturing && c.assist && c.target == i && !c.from_gamepad;
-            std::string key = key_cap ? "[ key... ]" : launcher_key_label(m->settings.assist_keys[i]);
-            if (!key_cap && m->settings.assist_keys[i] >= 1000) key = "(unbound)";  // mouse codes are not assist keys
+            const std::string key = key_cap ? "[ key... ]" : assist_key_text(m->settings.assist_keys[i]);
             if (ImGui::Button((key + "##k").c_str(), ImVec2(-FLT_MIN, 0))) launcher_model_begin_assist_capture(m, i, 0);
             if (pad_column) {
                 ImGui::TableNextColumn();

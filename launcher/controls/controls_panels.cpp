@@ -48,12 +48,6 @@ bool capture_button(const char* label, const char* id, bool capturing, const ImV
     return clicked;
 }
 
-std::string key_name(int32_t code) {
-    if (code < 1) return "(unbound)";
-    const char* n = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
-    return n && n[0] ? n : "(unbound)";
-}
-
 void listening_line(const LauncherModel* m, const LauncherTheme& th) {
     if (m->capture.capturing && m->capture.assist)
         ImGui::TextColored(theme_vec4(th.warn), "Listening... (Esc cancels, Backspace unbinds)");
@@ -95,6 +89,11 @@ void settings_pad_label(int code, char* out, size_t size) {
         std::snprintf(buf, sizeof buf, "(unbound)");
     }
     std::snprintf(out, size, "%s", buf);
+}
+
+std::string assist_key_text(int32_t code) {
+    const char* n = code >= 1 && code < SDL_NUM_SCANCODES ? SDL_GetScancodeName(static_cast<SDL_Scancode>(code)) : nullptr;
+    return n && n[0] ? n : "(unbound)";
 }
 
 void assist_pad_cell_text(const LauncherModel* m, int code, char* out, size_t size) {
@@ -158,7 +157,7 @@ void draw_assist_binding_editor(LauncherModel* m, const LauncherTheme& th, const
             if (keys) {
                 ImGui::TableNextColumn();
                 const bool key_cap = assist_captured(m, i, false);
-                const std::string key = key_cap ? "[ press a key... ]" : key_name(m->settings.assist_keys[i]);
+                const std::string key = key_cap ? "[ press a key... ]" : assist_key_text(m->settings.assist_keys[i]);
                 if (capture_button(key.c_str(), "k", key_cap, ImVec2(170, 0), th))
                     launcher_model_begin_assist_capture(m, i, 0);
             }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct LauncherModel;
 
@@ -35,3 +36,6 @@ int hotkey_duplicate_of(const LauncherModel* model, int index, uint32_t offered)
 // The text an assist's controller cell shows: "select + " before a single
 // button or axis on the PlayStation (its shortcuts fire with Select held).
 void assist_pad_cell_text(const LauncherModel* model, int code, char* out, size_t size);
+// A shortcut's key as its cell shows it: the key's name, or "(unbound)"
+// for a code that names no key.
+std::string assist_key_text(int32_t code);

@@ -353,6 +353,18 @@ TEST_F(ControllerView, ShortcutsOfAKeyboardPlayerOneAskForAGamepad) {
     EXPECT_TRUE(has(text, "2x"));
 }
 
+// A shortcut's key reads as its key's name, and a code that names no key
+// (a mouse button is no shortcut key) as unbound.
+TEST_F(ControllerView, ShortcutKeysReadAsTheirKeyOrUnbound) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    model_->settings.assist_keys[0] = 513;
+    model_->settings.assist_keys[1] = 600;
+    model_->settings.assist_keys[2] = SDL_SCANCODE_F6;
+    const std::string text = view_text();
+    EXPECT_FALSE(has(text, "Mouse1")) << text;
+    EXPECT_TRUE(has(text, "F6")) << text;
+}
+
 // The shortcuts card takes the host's kind of shortcut: its own keys with
 // the fast-forward block and its Hold / Toggle mode, global assist
 // controls, or pad-mask bindings with an editor of their own.
