@@ -274,6 +274,24 @@ TEST_F(LauncherEntry, NetplayHandOffWithoutCallbacksFailsWithItsReason) {
     EXPECT_EQ(stage.opened, 1);
 }
 
+TEST_F(LauncherEntry, ALaunchRecordInADeepFolderIsAnsweredBesideItself) {
+    // A record path of more than 1,023 characters is kept whole: its status
+    // file lands beside it, not beside a cut path in another folder.
+    std::filesystem::path deep = dir.path();
+    while (deep.string().size() < 1100) deep /= std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string record = (deep / "launch.json").string();
+    ASSERT_GT(record.size(), 1023u);
+    write_file(record, "{}");
+    setenv("RECOMP_NETPLAY_LAUNCH", record.c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(nullptr), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(record + ".status"),
+              "{\"ok\":false,\"why\":\"this build of the game cannot start a match it did not negotiate itself; "
+              "update the game\"}\n");
+}
+
 namespace {
 struct Client {
     const char* reason = nullptr;
