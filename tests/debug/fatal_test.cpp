@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,33 @@ TEST_F(FatalHaltTest, FlushesInOrderWritesReportAndExitsWithOne) {
     std::string report = Tamarind::test::read_file(dir_ / "psx_last_run_report.json");
     const nlohmann::json parsed = nlohmann::json::parse(report);
     EXPECT_EQ(parsed.at("reason"), "bad \"thing\"") << "quotes escaped, line feed dropped: " << report;
+}
+
+// Without a listening debug server the stop names its reason on standard
+// error before the process ends; a second stop ends at once without a
+// second report or a second flush.
+TEST_F(FatalHaltTest, WithoutTheServerTheReasonIsNamedAndASecondStopEndsAtOnce) {
+    ASSERT_EQ(psx_fatal_register_flush(flush_cards), 1);
+    testing::internal::CaptureStderr();
+    try {
+        psx_fatal_halt("first stop");
+        FAIL() << "psx_fatal_halt returned";
+    } catch (const FatalExit& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "FATAL: first stop\n");
+    std::filesystem::remove(dir_ / "psx_last_run_report.json");
+    testing::internal::CaptureStderr();
+    try {
+        psx_fatal_halt("second stop");
+        FAIL() << "psx_fatal_halt returned";
+    } catch (const FatalExit& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(g_events, std::vector<std::string>{"cards"});
+    EXPECT_STREQ(psx_fatal_reason(), "first stop");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "psx_last_run_report.json"));
 }
 
 TEST_F(FatalHaltTest, NullTextAndFirstReasonWins) {
