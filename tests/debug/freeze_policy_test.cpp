@@ -330,8 +330,12 @@ TEST(FreezeDump, ADumpAppearsWholeAndAKilledRunsTemporariesAreSwept) {
     for (const std::string& name : {stale, live, std::string("notes.txt")}) {
         std::ofstream(folder / name) << "{\"cut\":";
     }
+    testing::internal::CaptureStderr();
     ASSERT_EQ(freeze_heartbeat_start("psx-runtime"), 1);
     freeze_heartbeat_stop();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("tamarind: removed 1 temporary file(s) an interrupted freeze dump left in "), std::string::npos)
+        << said;
     EXPECT_FALSE(std::filesystem::exists(folder / stale)) << "the killed run's temporary stays";
     EXPECT_TRUE(std::filesystem::exists(folder / live));
     EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
