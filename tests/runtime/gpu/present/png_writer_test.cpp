@@ -95,6 +95,18 @@ TEST(PngWriter, CompressedFramesDecodeExactlyAndAreSmall) {
     }
 }
 
+// One IDAT chunk carries the whole stream and its length is a u32 the
+// format keeps below 2^31: a larger picture is refused before anything is
+// written, not written with a wrapped length.
+TEST(PngWriter, RefusesAPictureWhoseStreamOneChunkCannotHold) {
+    const uint8_t px[3] = {};
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(png_write_channels(f, px, 30000, 30000), 0);
+    EXPECT_EQ(std::ftell(f), 0) << "nothing written";
+    std::fclose(f);
+}
+
 TEST(PngWriter, RefusesEmptyImagesAndChecksums) {
     const uint8_t px[3] = {};
     FILE* f = std::tmpfile();
