@@ -204,6 +204,8 @@ void cmd_get_frame(uint32_t id, const char* line) {
         return;
     }
     ReplyText t(id);
+    // The whole record with its 32 registers, asked for before it is written.
+    if (!t.reserve(1280, "alloc failed")) return t.send();
     t.add(",\"frame\":%u,\"verify_pass\":%d,\"diff_count\":%d,\"cop0_sr\":\"0x%08X\",\"cop0_cause\":\"0x%08X\","
           "\"cop0_epc\":\"0x%08X\",\"i_stat\":\"0x%08X\",\"i_mask\":\"0x%08X\",\"display\":{\"x\":%u,\"y\":%u,"
           "\"w\":%u,\"h\":%u,\"disabled\":%u},\"pad_buttons\":\"0x%04X\",\"sio_stat\":\"0x%04X\",\"sio_ctrl\":\"0x%04X\","
@@ -230,6 +232,9 @@ void frame_series(uint32_t id, const char* line, bool compact) {
         return;
     }
     ReplyText t(id);
+    // At most 128 characters a frame, asked for before the walk.
+    const size_t frames = end >= start ? static_cast<size_t>(end - start) + 1 : 0;
+    if (!t.reserve(frames * 128 + 64, "alloc failed")) return t.send();
     t.add(compact ? ",\"ts\":[" : ",\"frames\":[");
     for (int f = start; f <= end; ++f) {
         const FrameRecord* r = held(f);

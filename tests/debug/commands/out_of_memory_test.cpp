@@ -14,6 +14,8 @@
 #include "debug/call_focus.h"
 #include "debug/fn_trace.h"
 #include "debug/debug_server.h"
+#include "debug/frame_history.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 #include "cpu_state.h"
@@ -86,6 +88,33 @@ TEST(OutOfMemory, LargeRepliesAnswerTheirError) {
         // With memory to spare the same request succeeds.
         EXPECT_EQ(run_short_of_memory(c.line, 0)["ok"], true) << c.line;
     }
+}
+
+// The frame history's record and series replies size their buffer first and
+// answer "alloc failed" when it cannot be had.
+TEST(OutOfMemory, FrameHistoryRepliesAnswerAllocFailed) {
+    CPUState* const cpu_before = debug_cpu_ptr;
+    const uint64_t frame_before = s_frame_count;
+    debug_frame_history_alloc();  // an empty history
+    CPUState cpu{};
+    debug_cpu_ptr = &cpu;
+    s_frame_count = 0;
+    for (int i = 0; i < 3; ++i) debug_server_record_frame();
+    struct Case {
+        const char* line;
+        size_t refuse_from;
+    };
+    for (const Case& c : {Case{R"({"cmd":"get_frame","frame":1,"id":9})", 1000},
+                          Case{R"({"cmd":"frame_range","start":0,"end":199,"id":9})", 4000},
+                          Case{R"({"cmd":"frame_timeseries","start":0,"end":199,"id":9})", 4000}}) {
+        EXPECT_EQ(run_short_of_memory(c.line, c.refuse_from),
+                  nlohmann::json::parse(R"({"id":9,"ok":false,"error":"alloc failed"})"))
+            << c.line;
+        EXPECT_EQ(run_short_of_memory(c.line, 0)["ok"], true) << c.line;
+    }
+    debug_frame_history_alloc();  // the next test finds the history empty again
+    debug_cpu_ptr = cpu_before;
+    s_frame_count = frame_before;
 }
 
 // The mod counters size their reply first and answer "alloc failed" when
