@@ -85,10 +85,12 @@ std::string asset(const char* relative_path) {
     }
     char resolved[4096];
     if (launcher_assets_dir_resolve(s_assets_directory.c_str(), resolved, sizeof resolved) <= 0) return path;
-    const std::filesystem::path folder = std::filesystem::path(forward_slashes(resolved));
+    // The folder is the host's path as this system names it: joined as it
+    // stands (a backslash is a file-name byte here).
+    const std::filesystem::path folder = std::filesystem::path(resolved);
     const std::filesystem::path full = path.rfind("assets/", 0) == 0 ? folder / std::filesystem::path(path.substr(7))
                                                                       : folder.parent_path() / std::filesystem::path(path);
-    return forward_slashes(full.string());
+    return full.string();
 }
 
 bool shader_path_matches(const char* stored_path, const char* candidate) {

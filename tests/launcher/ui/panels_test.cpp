@@ -65,6 +65,18 @@ TEST(LauncherPanels, AssetPathsResolveAgainstTheAssetsFolder) {
     }
 }
 
+// The assets folder is the host's path on this system, where a backslash is
+// a file-name byte: it is joined as it stands, only the asked path's own
+// backslashes become slashes.
+TEST(LauncherPanels, TheAssetsFolderIsJoinedAsItStands) {
+    TempDir dir;
+    const std::string game = (dir / "my\\game").string();
+    std::filesystem::create_directories(std::filesystem::path(game) / "assets" / "img");
+    AssetsFolder folder(game + "/assets");
+    EXPECT_EQ(asset("assets/img/boxart.tga"), game + "/assets/img/boxart.tga");
+    EXPECT_EQ(asset("bios\\x.bin"), game + "/bios/x.bin");
+}
+
 TEST(LauncherPanels, ShaderPathMatchesTheSameFile) {
     TempDir dir;
     std::filesystem::create_directories(dir / "assets" / "shaders");
