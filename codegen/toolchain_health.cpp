@@ -282,6 +282,13 @@ bool junction_dir(const std::string& link, const std::string& target) {
     return !ec && path_is_dir(link);
 }
 
+bool copy_pack_into(const std::string& root, const std::string& pointer) {
+    if (path_exists_nofollow(pointer) || !mkdir_p(pointer)) return false;
+    std::error_code ec;
+    fs::copy(root, pointer, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    return !ec && pack_root_has_cmake_direct(pointer);
+}
+
 void migrate_legacy_tamarind_toolchain() {
     std::string legacy_base;
     for (const auto& base : collect_toolchain_cache_bases())
@@ -298,7 +305,7 @@ void migrate_legacy_tamarind_toolchain() {
     if (target.empty() || unwrap_toolchain_pack_root(target, existing)) return;
     if (toolchain_readonly_skip("promote the legacy toolchain cache", target)) return;
     mkdir_p(shared);
-    junction_dir(target, legacy);
+    if (!junction_dir(target, legacy)) copy_pack_into(legacy, target);
 }
 
 void heal_broken_toolchain_pointers() {

@@ -36,8 +36,12 @@ void toolchain_put_back_set_aside();
 // Makes `link` a symbolic link to `target` (a folder that already holds a
 // working pack is left as it is).
 bool junction_dir(const std::string& link, const std::string& target);
-// Links the shared cache's "latest" to a pack the old "tamarind" cache holds
-// when the shared cache has none.
+// Where no link can be made (a file system without them): `pointer`, which
+// must not exist yet, becomes a copy of the pack at `root`; true once the
+// copy is a pack root.
+bool copy_pack_into(const std::string& root, const std::string& pointer);
+// Links (or, where no link can be made, copies) a pack the old "tamarind"
+// cache holds to the shared cache's "latest" when the shared cache has none.
 void migrate_legacy_tamarind_toolchain();
 void heal_broken_toolchain_pointers();
 bool activate_installed_pack_root(const std::string& dir);

@@ -127,19 +127,6 @@ std::string toolchain_archive_extract(const std::string& path, const std::string
     return {};
 }
 
-namespace {
-
-// Where no link can be made (a file system without them), the pointer becomes
-// a copy of the pack; it counts once the copy is a pack root.
-bool copy_pack_to_pointer(const std::string& root, const std::string& pointer) {
-    if (path_exists_nofollow(pointer) || !mkdir_p(pointer)) return false;
-    std::error_code ec;
-    fs::copy(root, pointer, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    return !ec && pack_root_has_cmake_direct(pointer);
-}
-
-}  // namespace
-
 void set_toolchain_latest_pointer(const std::string& base, const std::string& pack) {
     std::string root;
     if (!unwrap_toolchain_pack_root(pack, root)) return;
@@ -153,7 +140,7 @@ void set_toolchain_latest_pointer(const std::string& base, const std::string& pa
     } else if (path_exists_nofollow(pointer)) {
         if (!set_dir_aside(pointer, aside)) return;
     }
-    if (junction_dir(pointer, root) || copy_pack_to_pointer(root, pointer)) {
+    if (junction_dir(pointer, root) || copy_pack_into(root, pointer)) {
         if (!aside.empty()) rmtree_path(aside);
         return;
     }
