@@ -202,6 +202,18 @@ TEST_F(FmvHd, ListSkipsUnsafeNames) {
         &names);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(names, (std::vector<std::string>{"intro", "ending"}));
+    // A name holding a zero byte would be cut short into another folder's.
+    const std::string zero("intro\0x\nending\n", 15);
+    names.clear();
+    EXPECT_EQ(gpu_fmv_hd_parse_list(
+                  zero.data(), zero.size(),
+                  [](void* user, const char* name) {
+                      static_cast<std::vector<std::string>*>(user)->push_back(name);
+                      return 1;
+                  },
+                  &names),
+              1);
+    EXPECT_EQ(names, (std::vector<std::string>{"ending"}));
 
     // A ".." line would reach an index above the folder: it is not read.
     IndexSpec s;
