@@ -112,6 +112,10 @@ TEST(PngWriter, RefusesEmptyImagesAndChecksums) {
     FILE* f = std::tmpfile();
     EXPECT_EQ(png_write_channels(f, px, 0, 1), 0);
     EXPECT_EQ(std::ftell(f), 0) << "nothing written";
+    // A stream too long for one image-data chunk (over 2^31 - 1 bytes) is
+    // refused before anything is written or any pixel read.
+    EXPECT_EQ(png_write_channels(f, px, 30000, 30000), 0);
+    EXPECT_EQ(std::ftell(f), 0) << "nothing written";
     std::fclose(f);
     const uint8_t abc[] = {'a', 'b', 'c'};
     EXPECT_EQ(png_crc32(0, abc, 3), 0x352441C2u);
