@@ -410,13 +410,14 @@ void run_slot(int slot, int kind, int x, int y, int w, int h) {
     }
     SlotGl& sg = s_gl[slot];
     if (sg.start == 0) sg.start = SDL_GetPerformanceCounter();
-    bool source_copied = false;
+    bool source_copied = false, failed = false;
     const PresentCore core = present_core();
     for (int i = 0; i < chain.pass_count; ++i) {
         const PfxPass& pass = chain.passes[i];
         PassGl& g = sg.passes[i];
         if (!g.program && !build_pass(pass, &g)) {
             slot_failed(slot, chain, pass);
+            failed = true;
             break;
         }
         const bool last = i == chain.pass_count - 1;
@@ -527,6 +528,8 @@ void run_slot(int slot, int kind, int x, int y, int w, int h) {
     present_gl.glBindVertexArray(0);
     present_gl.glUseProgram(0);
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // A chain that went off in this run did not run.
+    if (failed) return;
     if (slot == 0) ++s_bloom_runs;
     if (slot >= 2) ++s_aa_runs;
 }

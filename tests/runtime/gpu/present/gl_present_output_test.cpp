@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/present/gl_present_test_support.h"
+#include "runtime/gpu/present/gl_post_chain.h"
 
 namespace {
 
@@ -238,6 +239,33 @@ TEST_F(GlPresent, BrokenPassTurnsOnlyItsChainOff) {
     EXPECT_EQ(gl_renderer_post_aa_passes(), aa_before + 2);
     EXPECT_EQ(gl_renderer_bloom_passes(), bloom_before + 2);
     EXPECT_TRUE(is(640, 360, 200, 200, 200));  // a flat picture: no glow without 3D, no edge to smooth
+}
+
+// A built-in chain whose pass does not build goes off and does not count as
+// a run.
+TEST_F(GlPresent, ABuiltInChainThatGoesOffIsNoRun) {
+    auto fresh_slot = [] {
+        gl::post_chain_release_slot(2);
+        PfxSlot* slot = pfx_slot(2);
+        pfx_chain_free(&slot->chain);
+        std::memset(slot, 0, sizeof *slot);
+    };
+    fresh_slot();
+    gl_renderer_set_post_aa(1);
+    ASSERT_EQ(pfx_stage_load(2), 1);
+    PfxPass& pass = pfx_slot(2)->chain.passes[0];
+    std::free(pass.shader);
+    pass.shader = strdup("void main() { o = undefined_thing; }\n");
+    const uint64_t before = gl_renderer_post_aa_passes();
+    fill(0, 0, 320, 240, 200, 200, 200);
+    gl_renderer_invalidate_present();
+    const std::string out = output_of(1, [] { gl_renderer_present_vram(0, 0, 320, 240, 0, 0); });
+    EXPECT_NE(out.find("tamarind: post effect 'fxaa' pass 'fxaa' did not compile; effect off\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(pfx_slot(2)->failed, 1);
+    EXPECT_EQ(gl_renderer_post_aa_passes(), before);
+    gl_renderer_set_post_aa(0);
+    fresh_slot();
 }
 
 // Probing and GPU timing are chosen when the context is made.
