@@ -210,6 +210,8 @@ std::string local_stamp() {
 
 }  // namespace
 
+void seed_temp_names_for_test(uint32_t seed) { rng().seed(seed); }
+
 // ---- Naming ----
 
 std::string sanitize_name(const std::string& wanted) {

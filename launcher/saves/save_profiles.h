@@ -60,4 +60,8 @@ Result migrate_folder(const std::string& old_folder, const std::string& old_ext,
 Result first_run(const std::string& folder, const std::string& existing_card, const std::string& existing_name,
                  const std::string& blank_name);
 
+// Seeds the generator of temporary-file names, so that a test knows the
+// next name.
+void seed_temp_names_for_test(uint32_t seed);
+
 }  // namespace rui_saves

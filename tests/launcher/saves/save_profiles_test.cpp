@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <csignal>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -439,6 +441,23 @@ TEST_F(SaveProfiles, WhatIsNoRegularFileIsNeverRead) {
             << p;
     }
     EXPECT_FALSE(fs::exists(saves())) << "nothing was added";
+}
+
+// The temporary file of a write is made new: a link planted under its name
+// is never written through.
+TEST_F(SaveProfiles, AWriteNeverGoesThroughALinkAtItsTemporaryName) {
+    fs::create_directories(saves());
+    write_file(tmp / "victim", "keep");
+    rui_saves::seed_temp_names_for_test(12345);
+    std::mt19937 same(12345);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".tmp%08x", static_cast<unsigned>(same()));
+    fs::create_symlink(tmp / "victim", fs::path(saves()) / (std::string("Planted.mcd") + suffix));
+    const rui_saves::Result r = rui_saves::create_blank(saves(), "Planted");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "Could not write in that folder.");
+    EXPECT_EQ(read_file(tmp / "victim"), "keep");
+    EXPECT_FALSE(fs::exists(fs::path(saves()) / "Planted.mcd"));
 }
 
 TEST_F(SaveProfiles, ExtensionIsLowerCasedAndGuarded) {
