@@ -102,7 +102,8 @@ thread_local int t_render = 0;
 
 int publish_batch_from_env() {
     const char* v = psx_switch(PSX_SW_RENDER_THREAD_PUBLISH);
-    if (!v || !*v) return kDefaultPublishBatch;
+    // Only plain digits: strtol would also take leading blanks and a sign.
+    if (!v || *v < '0' || *v > '9') return kDefaultPublishBatch;
     char* end = nullptr;
     const long n = std::strtol(v, &end, 10);
     if (*end != '\0' || n < 1 || n > 4096) return kDefaultPublishBatch;

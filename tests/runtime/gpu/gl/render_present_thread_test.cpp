@@ -110,7 +110,7 @@ TEST_F(RenderRing, RefusesOversizeOpenAndKindZeroRecords) {
 }
 
 TEST_F(RenderRing, PublishBatchFromTheSwitch) {
-    for (const char* value : {"1", "0", "5000", "abc", static_cast<const char*>(nullptr)}) {
+    for (const char* value : {"1", "0", "5000", "abc", " 1", "+1", "1 ", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(value ? value : "unset");
         psx_switch_set(PSX_SW_RENDER_THREAD_PUBLISH, value);
         start();
