@@ -68,13 +68,9 @@ void cmd_dynres_check(uint32_t id, const char* line) {
     int mismatches = 0;
     std::string steps;
     for (char* p = seq; *p;) {
+        // Each entry is a step; one that holds no number steps to 0.
         char* end = nullptr;
         const long to = std::strtol(p, &end, 10);
-        if (end == p) {  // not a number: skip to the next entry
-            while (*p && *p != ',') ++p;
-            if (*p == ',') ++p;
-            continue;
-        }
         p = end;
         while (*p && *p != ',') ++p;
         if (*p == ',') ++p;

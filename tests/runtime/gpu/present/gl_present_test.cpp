@@ -1015,6 +1015,21 @@ TEST_F(GlScaleChange, DebugCheckStepsDownAndBackWithoutChangingVram) {
     EXPECT_EQ(info["fbo_w"], 4096);
 }
 
+// Every entry of the list is a step, one that holds no number a step to
+// scale 0 (which the renderer takes as its smallest, 1).
+TEST_F(GlScaleChange, DebugCheckStepsEveryEntryOfTheList) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    area(0, 0, 319, 239);
+    const nlohmann::json r = Tamarind::test::run_debug_command(R"({"cmd":"dynres_check","seq":"4,x,2"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    ASSERT_EQ(r["steps"].size(), 3u) << r.dump();
+    EXPECT_EQ(r["steps"][1]["to"], 0);
+    EXPECT_EQ(r["steps"][1]["level"], 1);
+    EXPECT_EQ(r["steps"][2]["to"], 2);
+    EXPECT_EQ(r["mismatches"], 0);
+    EXPECT_EQ(r["restored"], 4);
+}
+
 TEST_F(GlScaleChange, ScaleInfoFollowsTheLiveAndAllocatedScales) {
     GlScaleInfo info{};
     gl_renderer_scale_info(&info);
