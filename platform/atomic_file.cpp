@@ -20,6 +20,7 @@ namespace {
 constexpr int kNameAttempts = 32;
 unsigned s_temp_seq = 0;
 AtomicBeforeRenameHook s_before_rename = nullptr;
+bool s_fail_sync = false;
 
 // The names of this process's temporary files between their creation and
 // their rename or removal, so that a sweep in this process never takes one
@@ -98,6 +99,7 @@ bool temp_owner_may_be_running(unsigned long long pid) {
 }
 
 void atomic_file_set_before_rename_hook(AtomicBeforeRenameHook hook) { s_before_rename = hook; }
+void atomic_file_fail_sync_for_test(bool fail) { s_fail_sync = fail; }
 
 namespace {
 
@@ -190,7 +192,7 @@ bool AtomicFileWriter::finish(AtomicWriteError* error, bool sync, bool replace) 
     if (fd_ < 0) return fail(error, AtomicWriteError::temp_create);
     bool ok = !stream_ || (std::fflush(stream_) == 0 && !std::ferror(stream_));
     // The data must be on disk before the rename makes it the file's content.
-    if (ok && sync) ok = ::fsync(fd_) == 0;
+    if (ok && sync) ok = ::fsync(fd_) == 0 && !s_fail_sync;
     if ((stream_ ? std::fclose(stream_) : ::close(fd_)) != 0) ok = false;
     stream_ = nullptr;
     fd_ = -1;

@@ -109,6 +109,11 @@ bool temp_owner_may_be_running(unsigned long long pid);
 using AtomicBeforeRenameHook = void (*)(const std::filesystem::path& temp, const std::filesystem::path& dest);
 void atomic_file_set_before_rename_hook(AtomicBeforeRenameHook hook);
 
+/* Test seam: while set, every commit finds the sync of its temporary file
+ * failed (as a full or failing disk answers), so a test can see how a writer
+ * reports it. */
+void atomic_file_fail_sync_for_test(bool fail);
+
 }  // namespace Tamarind::platform
 
 #endif

@@ -262,7 +262,9 @@ const char* write_and_verify(Recording& r) {
     if (!same) return "the replay does not read back identically";
     Tamarind::platform::AtomicWriteError error = Tamarind::platform::AtomicWriteError::none;
     if (writer.commit_new(&error)) return nullptr;
-    return error == Tamarind::platform::AtomicWriteError::temp_write ? "write error" : kCannotCreate;
+    // The content was written and flushed above: what fails here is the
+    // sync or the close of the file.
+    return error == Tamarind::platform::AtomicWriteError::temp_write ? "close error" : kCannotCreate;
 }
 
 void finish_recording() {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 #include "state/host_frame_state.h"
@@ -359,6 +360,22 @@ TEST_F(ReplaySession, ANameThatCannotBeCreatedAtTheSaveIsNotSaved) {
     }
     EXPECT_EQ(Tamarind::test::read_file(taken), "someone else's");
     EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+// A replay whose file cannot be forced to disk or closed is not kept, and
+// the player is told it was the close that failed.
+TEST_F(ReplaySession, AFailedCloseAtTheSaveIsNamedAndLeavesNoFile) {
+    const std::string path = (dir / "unsynced.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(130);
+    Tamarind::platform::atomic_file_fail_sync_for_test(true);
+    const int stopped = replay_session_stop_record();
+    record(1);
+    Tamarind::platform::atomic_file_fail_sync_for_test(false);
+    ASSERT_EQ(stopped, 1);
+    EXPECT_TRUE(m.noticed("Replay not saved: close error"));
+    EXPECT_FALSE(m.noticed("Replay saved"));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // A process that dies part-way through writing its replay (here at a
