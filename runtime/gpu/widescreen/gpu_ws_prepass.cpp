@@ -773,12 +773,14 @@ int ws_auto_ui_transform_part(int32_t x[3], int32_t y[3]) {
 int gpu_ws_copy_presented_ui(uint32_t address, const uint32_t* words, uint32_t count, int32_t* x, int32_t* y, int n,
                               int keep_width) {
     if (!s_squash || (n != 3 && n != 4) || !transforms_active() || !words || !x || !y || count == 0) return 0;
-    const uint32_t key = psx_gpu_packet_key(address);
+    const uint32_t key = psx_gpu_packet_key(address), kept = std::min<uint32_t>(count, 12);
+    const uint64_t digest = ws_packet_digest(words, kept);
     const WsUiItem* found = nullptr;
-    for (uint32_t i = 0; i < ws_ui_prepass_count && !found; ++i)
-        if (ws_ui_prepass[i].key == key) found = &ws_ui_prepass[i];
-    if (!found || found->count != std::min<uint32_t>(count, 12) || found->digest != ws_packet_digest(words, found->count))
-        return 0;
+    for (uint32_t i = 0; i < ws_ui_prepass_count && !found; ++i) {
+        const WsUiItem& it = ws_ui_prepass[i];
+        if (it.key == key && it.count == kept && it.digest == digest) found = &it;
+    }
+    if (!found) return 0;
     const int32_t x0 = *std::min_element(x, x + n), x1 = *std::max_element(x, x + n);
     if (left_alone(Box{x0, *std::min_element(y, y + n), x1, *std::max_element(y, y + n)})) return 0;
     int32_t before[4];

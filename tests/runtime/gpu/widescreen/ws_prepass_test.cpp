@@ -341,6 +341,22 @@ TEST_F(WsPrepass, AnExplicitPacketTakesItsItemsTransform) {
     ASSERT_EQ(gpu_ws_copy_presented_ui(at, words.data(), 3, tx, ty, 3, 1), 1);
     EXPECT_EQ((std::vector<int32_t>{tx, tx + 3}), (std::vector<int32_t>{17, 30, 17})) << "off the right edge: the left";
     EXPECT_EQ(ws_auto_ui_transform_count, counted) << "only the executed transforms count";
+    // The item taken is the one whose key, count and digest all match, not
+    // merely the first of that key.
+    uint32_t mine = ws_ui_prepass_count;
+    for (uint32_t i = 0; i < ws_ui_prepass_count; ++i) {
+        if (ws_ui_prepass[i].key == psx_gpu_packet_key(at)) mine = i;
+    }
+    ASSERT_LT(mine, ws_ui_prepass_count);
+    ASSERT_LT(ws_ui_prepass_count, static_cast<uint32_t>(WS_UI_MAX_ITEMS));
+    ws_ui_prepass[ws_ui_prepass_count] = ws_ui_prepass[mine];
+    ws_ui_prepass[mine].digest ^= 1;
+    ++ws_ui_prepass_count;
+    int32_t dx[4] = {22, 39, 22, 39}, dy[4] = {20, 20, 36, 36};
+    ASSERT_EQ(gpu_ws_copy_presented_ui(at, words.data(), 3, dx, dy, 4, 0), 1);
+    EXPECT_EQ((std::vector<int32_t>{dx, dx + 4}), (std::vector<int32_t>{17, 29, 17, 29}));
+    --ws_ui_prepass_count;
+    ws_ui_prepass[mine].digest ^= 1;
 
     struct Refused {
         const char* why;
