@@ -101,7 +101,8 @@ void bdx_mark(uint32_t opcode) {
         w = static_cast<int32_t>(gp0_cmd_buf[3] & 0x3FFu);
         h = static_cast<int32_t>((gp0_cmd_buf[3] >> 16) & 0x1FFu);
     }
-    if (w <= 0 || h <= 0) return;
+    // A sprite of no width or height still counts and widens the extent;
+    // it marks no cell.
     b.count++;
     b.min_x = std::min(b.min_x, x);
     b.max_x = std::max(b.max_x, x + w);

@@ -133,6 +133,19 @@ TEST_F(WsDetector, TwoTitleFramesWithBareSidesConfirmA2dScreen) {
     EXPECT_EQ(ws_bdx_recent(), 0) << "seven frames later";
 }
 
+// A sprite of no width still counts and reaches the smallest x, though it
+// marks no column.
+TEST_F(WsDetector, ASpriteOfNoWidthCountsAndWidensTheExtent) {
+    send({0x64808080u, xy(-100, 0), uvw(0, 0, 0), 0x00100000u});  // 0 wide, 16 high
+    sprites_then_polygon(0, 320);
+    WsBdxResult r;
+    ws_bdx_result(&r);
+    EXPECT_EQ(r.count, 301u);
+    EXPECT_EQ(r.min_x, -100);
+    EXPECT_EQ(r.max_x, 320);
+    EXPECT_EQ(r.left_pct, 0u) << "no column marked";
+}
+
 TEST_F(WsDetector, SpritesReachingIntoTheSidesAreAWideScene) {
     sprites_then_polygon(-64, 384);
     WsBdxResult r;
