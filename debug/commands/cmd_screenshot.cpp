@@ -246,7 +246,13 @@ const char* wide_picture(std::vector<uint8_t>* rgb, uint32_t* out_w, uint32_t* o
                                static_cast<int>(info.height)) <= 0) {
         return "no wide surface for displayed buffer";
     }
-    *rgb = rgb_of_words(words.get(), w * h);
+    // The colour buffer may fail where the word buffer did not: the same
+    // answer, so that a capture mark is still taken without its picture.
+    try {
+        *rgb = rgb_of_words(words.get(), w * h);
+    } catch (const std::bad_alloc&) {
+        return "alloc failed";
+    }
     *out_w = static_cast<uint32_t>(w);
     *out_h = static_cast<uint32_t>(h);
     return nullptr;

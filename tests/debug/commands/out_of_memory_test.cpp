@@ -25,18 +25,29 @@
 #include "state/host_frame_state.h"
 #include "state/savestate_requests.h"
 #include "state/savestate_slots.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/sw_renderer.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "support/temp_dir.h"
+#include "support/wide_gameplay.h"
 
 #include <filesystem>
 
 namespace {
 
-// 0: every allocation is served.
+// 0: every allocation is served. A refusal stops below g_refuse_below when
+// that is not 0, so that a test can refuse one buffer and serve a larger one.
 std::atomic<size_t> g_refuse_from{0};
+std::atomic<size_t> g_refuse_below{0};
 
 void* allocate(size_t n) {
     const size_t limit = g_refuse_from.load(std::memory_order_relaxed);
-    if (limit != 0 && n >= limit) throw std::bad_alloc();
+    const size_t below = g_refuse_below.load(std::memory_order_relaxed);
+    if (limit != 0 && n >= limit && (below == 0 || n < below)) throw std::bad_alloc();
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -68,6 +79,15 @@ nlohmann::json run_short_of_memory(const std::string& line, size_t refuse_from) 
     debug_server_run_command(line.c_str());
     g_refuse_from = 0;
     return nlohmann::json::parse(debug_server_reply_text());
+}
+
+// The same with only allocations of refuse_from up to (not including)
+// refuse_below bytes failing.
+nlohmann::json run_short_of_memory_between(const std::string& line, size_t refuse_from, size_t refuse_below) {
+    g_refuse_below = refuse_below;
+    const nlohmann::json r = run_short_of_memory(line, refuse_from);
+    g_refuse_below = 0;
+    return r;
 }
 
 TEST(OutOfMemory, LargeRepliesAnswerTheirError) {
@@ -271,6 +291,44 @@ TEST(OutOfMemory, SoundCommandsAnswerAllocUnderErrorAndErr) {
 }
 
 // A handler whose smallest allocation fails still answers, with "oom".
+// The wide picture's colour buffer (3 bytes a pixel) refused while its
+// larger word buffer is served: the picture answers "alloc failed", and a
+// capture mark is still taken and frozen, with wide_ok 0.
+TEST(OutOfMemory, TheWidePicturesColourBufferAnswersAllocFailed) {
+    psx_runtime_reset_all();
+    gpu_init();
+    gr_set_backend(0);
+    gr_wide_configure(0, 0);
+    Tamarind::test::WideGameplay gameplay;
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    gpu_write_gp1(0x03000000u);                            // display on
+    gpu_write_gp1(0x08000001u);                            // 320 wide, 240 lines
+    gpu_write_gp1(0x06000000u | 0x260u | (0xC60u << 12));  // 2560 dot clocks
+    gpu_write_gp1(0x07000000u | 16u | (256u << 10));       // 240 lines
+    const WsDrawConfig saved = ws_draw_cfg;
+    const int saved_mode = ws_mode;
+    ws_mode = 2;
+    const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
+    gpu_ws_draw_set_config(&wide);
+    gr_wide_configure(427, 53);
+    gr_wide_set_target(0);
+    ASSERT_EQ(ws_nw_extra(), 106);
+    // 426 x 240 pixels: words 408,960 bytes, colours 306,720.
+    const nlohmann::json shot = run_short_of_memory_between(R"({"cmd":"wide_shot","path":"w.png","id":9})", 300000, 400000);
+    EXPECT_EQ(shot, nlohmann::json::parse(R"({"id":9,"ok":false,"error":"alloc failed"})"));
+    const nlohmann::json mark = run_short_of_memory_between(R"({"cmd":"capture_mark","op":"mark","id":9})", 300000, 400000);
+    EXPECT_EQ(mark["ok"], true) << mark.dump();
+    EXPECT_EQ(mark["frozen"], 1) << mark.dump();
+    EXPECT_EQ(mark["wide_ok"], 0) << mark.dump();
+    debug_server_run_command(R"({"cmd":"capture_mark","op":"release"})");
+    EXPECT_EQ(run_short_of_memory(R"({"cmd":"wide_shot","path":"w.png","id":9})", 0)["ok"], true);
+    ws_mode = saved_mode;
+    gpu_ws_draw_set_config(&saved);
+    gr_wide_configure(0, 0);
+    psx_runtime_reset_all();
+}
+
 TEST(OutOfMemory, AnyHandlerAnswersOom) {
     const nlohmann::json r = run_short_of_memory(R"({"cmd":"gpu_opcodes","id":9})", 1);
     EXPECT_EQ(r["ok"], false);
