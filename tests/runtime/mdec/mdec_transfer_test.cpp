@@ -306,6 +306,18 @@ TEST_F(MdecTransferTest, ColourAgeAcrossVersions) {
     EXPECT_FALSE(mdec_recently_active(0xFFFFFFFFu));
 }
 
+// Only -1 means "none"; any other negative age would be a decode in the
+// future, which would appear as a fresh one once guest time reached it.
+TEST_F(MdecTransferTest, ANegativeColourAgeIsNoDecode) {
+    std::vector<uint8_t> b = snapshot();
+    put64(b, 332, static_cast<uint64_t>(int64_t{-5}));
+    ASSERT_EQ(mdec_snapshot_read(b.data(), b.size()), 1);
+    EXPECT_EQ(mdec_color_age_cycles(), -1);
+    psx_cycle_count += 10;
+    EXPECT_EQ(mdec_color_age_cycles(), -1) << "no decode appears once the cycle passes";
+    EXPECT_FALSE(mdec_recently_active(0xFFFFFFFFu));
+}
+
 TEST_F(MdecTransferTest, ReadGrowsBuffersOfAFreshDecoder) {
     const std::vector<uint32_t> words = pack_halfwords(colour_stream(8));
     send(decode_cmd(2, false, false, static_cast<uint32_t>(words.size())), words);
