@@ -226,7 +226,7 @@ extern "C" {
     X(PGXP_DEPTH_NEAR, "PSX_PGXP_DEPTH_NEAR", "off", "decimal depth below which precise triangles skip the depth test") \
     X(PGXP_DEPTH_TOL, "PSX_PGXP_DEPTH_TOL", "0", "decimal depth tolerance of precise triangles")                \
     X(PGXP_TRI_LOG, "PSX_PGXP_TRI_LOG", "off", "file the precise triangles are logged to while NAME.on exists") \
-    X(PGXP_SEAM_PX, "PSX_PGXP_SEAM_PX", "0.5", "decimal pixels precise triangles grow over their seams")        \
+    X(PGXP_SEAM_PX, "PSX_PGXP_SEAM_PX", "1",   "decimal pixels precise triangles grow over their seams")        \
     X(DYNRES_GPU_TIMER, "PSX_DYNRES_GPU_TIMER", "on", "\"0...\": render-thread frames are timed on the CPU alone") \
     X(GL_FORCE_CPU_PRESENT, "PSX_GL_FORCE_CPU_PRESENT", "off", "not empty nor \"0...\": OpenGL presents from the CPU picture") \
     X(STEREO_SHED, "PSX_STEREO_SHED", "on", "empty or \"0...\": stereo pairs are never shed")                        \

@@ -1387,6 +1387,14 @@ TEST(GlRendererRules, FineSeamWidthReadsItsSwitchAsANumber) {
     for (const auto& c : cases) EXPECT_EQ(gl::seam_fine_px(c.text), c.px) << (c.text ? c.text : "(unset)");
 }
 
+// The switch table says what an unset fine seam width means; the reader
+// uses that width.
+TEST(GlRendererRules, FineSeamWidthUnsetIsWhatTheSwitchTableSays) {
+    const PsxSwitchInfo* info = psx_switch_info(PSX_SW_PGXP_SEAM_PX);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(gl::seam_fine_px(nullptr), std::strtof(info->when_unset, nullptr)) << info->when_unset;
+}
+
 TEST(GlRendererRules, ReplacementBudgetAndImages) {
     constexpr uint64_t kMiB = 1u << 20;
     EXPECT_EQ(gl::hd_cache_budget(nullptr), 2048 * kMiB);
