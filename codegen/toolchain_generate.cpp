@@ -17,6 +17,7 @@
 #include "codegen/toolchain_paths.h"
 #include "codegen/toolchain_project.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -151,7 +152,8 @@ void persist_relaunch_sidecars(const std::string& exe, const std::string& disc) 
     }
     if (!exe.empty() && !g_project_root.empty()) {
         const std::string target = beside(exe, "settings.toml"), source = join_path(g_project_root, "settings.toml", 1199);
-        if (!host_paths_same_file(target, source) && path_is_file(source) && !path_exists_nofollow(target)) {
+        if (!host_paths_same_file(target, source) && Tamarind::platform::is_openable_regular_file(source) &&
+            !path_exists_nofollow(target)) {
             const std::string temp = target + ".setup.tmp";
             std::error_code ec;
             bool ok = false;

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 extern char** environ;
 
@@ -156,12 +157,14 @@ std::string join_path(const std::string& left, const std::string& right, size_t 
     return out.size() > limit ? std::string() : out;
 }
 
+// Only a regular file is read, opened without waiting: a named pipe in a
+// sidecar's or a project file's place would otherwise hang the setup.
 std::string read_prefix(const std::string& path, size_t max_bytes) {
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = path.empty() ? nullptr : Tamarind::platform::open_regular_stream(path, nullptr);
     if (!in) return {};
     std::string text(max_bytes, '\0');
-    in.read(text.data(), std::streamsize(max_bytes));
-    text.resize(size_t(in.gcount()));
+    text.resize(std::fread(text.data(), 1, max_bytes, in));
+    std::fclose(in);
     return text;
 }
 

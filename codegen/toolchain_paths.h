@@ -82,7 +82,8 @@ std::string dirname_copy(const std::string& path);
 // when the result would be longer than `limit`.
 std::string join_path(const std::string& left, const std::string& right, size_t limit = kToolchainPathMax);
 bool path_is_file(const std::string& path);  // exists (links followed) and is not a folder
-// At most max_bytes from the start of a file (empty when it cannot be read).
+// At most max_bytes from the start of a regular file (empty when it cannot be
+// read or is no regular file; a named pipe is never waited on).
 std::string read_prefix(const std::string& path, size_t max_bytes);
 bool path_is_dir(const std::string& path);
 bool path_exists_nofollow(const std::string& path);

@@ -1,6 +1,7 @@
 // The code-generation host's actions: self-check, generate, the deferred
 // rebuild script, sidecars and the download's refusals.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -497,6 +498,49 @@ TEST_F(HostWorld, AProductDiscSetWithAnEmptyFirstEntryIsKept) {
     write_file(path("product/disc.cfg"), " \n\t\n");
     persist_relaunch_sidecars(path("product/game").string(), "");
     EXPECT_EQ(read_file(path("product/disc.cfg")), "/a.cue\n");
+}
+
+// A named pipe in a sidecar's place is never read: the relaunch neither
+// waits on it nor takes what a writer put in it. Each pipe holds more than
+// a sidecar is read for, so an ordinary read would return at once.
+TEST_F(HostWorld, SidecarsThatAreNamedPipesAreNotRead) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    fs::create_directories(path("product"));
+    fs::create_directories(path("cwd"));
+    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    const std::string pipes[] = {path("proj/disc.cfg").string(), path("proj/bios.cfg").string()};
+    std::vector<int> writers;
+    for (const std::string& pipe : pipes) {
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << pipe;
+        const int fd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << pipe;
+        writers.push_back(fd);
+        const std::string text = "/from-a-pipe.bin\n" + std::string(kDiscSetTextMax + 100, ' ');
+        ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    }
+    EXPECT_EQ(read_line_file(pipes[0]), "");
+    EXPECT_EQ(read_prefix(pipes[1], 64), "");
+    g_wizard_bios.clear();
+    g_wizard_bios_explicit = 0;
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    for (int fd : writers) ::close(fd);
+    EXPECT_FALSE(fs::exists(path("product/disc.cfg"))) << "nothing taken from the pipe";
+}
+
+// The player's settings are handed over only from a regular file: a pipe
+// in its place gives the product no (empty) settings file of its own.
+TEST_F(HostWorld, SettingsThatAreANamedPipeAreNotHandedOver) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    fs::create_directories(path("product"));
+    fs::create_directories(path("cwd"));
+    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    ASSERT_EQ(::mkfifo(path("proj/settings.toml").c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(path("product/settings.toml")));
 }
 
 // --- Download ---------------------------------------------------------------
