@@ -164,8 +164,9 @@ void persist_relaunch_sidecars(const std::string& exe, const std::string& disc) 
                 ok = (::close(fd) == 0) && ok;
                 // Linked, never renamed: an existing settings file is never replaced.
                 ok = ok && ::link(temp.c_str(), target.c_str()) == 0;
-                fs::remove(temp, ec);
             }
+            // Also one a killed hand-over left: the next one then succeeds.
+            fs::remove(temp, ec);
             if (!ok) std::fputs("tamarind-codegen: could not hand settings.toml to the product\n", stderr);
         }
     }

@@ -543,6 +543,25 @@ TEST_F(HostWorld, SettingsThatAreANamedPipeAreNotHandedOver) {
     EXPECT_FALSE(fs::exists(path("product/settings.toml")));
 }
 
+// A temporary a killed hand-over left beside the product is removed with
+// the failed hand-over, so the next relaunch hands the settings over.
+TEST_F(HostWorld, ALeftoverSettingsTemporaryIsRemovedByTheFailedHandOver) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    fs::create_directories(path("product"));
+    fs::create_directories(path("cwd"));
+    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    write_file(path("proj/settings.toml"), "volume = 3\n");
+    write_file(path("product/settings.toml.setup.tmp"), "half");
+    testing::internal::CaptureStderr();
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind-codegen: could not hand settings.toml to the product\n");
+    EXPECT_FALSE(fs::exists(path("product/settings.toml.setup.tmp")));
+    EXPECT_FALSE(fs::exists(path("product/settings.toml")));
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    EXPECT_EQ(read_file(path("product/settings.toml")), "volume = 3\n");
+}
+
 // --- Download ---------------------------------------------------------------
 
 TEST(ToolchainRelease, TagsFromTheAnswerOrTheRedirect) {
