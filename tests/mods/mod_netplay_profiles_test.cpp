@@ -309,6 +309,25 @@ TEST_F(ModTitleProfile, LocalContentSwitchesUndeclaredFeaturesOffInACopy) {
     EXPECT_EQ(content_fp, settings_fp);
 }
 
+// Whether a local content path has any content feature on is asked of the
+// player's own catalog while a session keeps it, not of the session's.
+TEST_F(ModTitleProfile, LocalContentAsksThePlayersKeptCatalog) {
+    auto kept = std::make_unique<ModPackageManager>(state().manager);
+    std::string error;
+    ASSERT_TRUE(state().manager.set_feature_enabled("title.content", "maps", false, &error)) << error;
+    ASSERT_TRUE(kept->feature_enabled("title.content", "maps"));
+    state().offline_manager_before_netplay = std::move(kept);
+    ModResolution plan;
+    std::string settings_fp, content_fp;
+    std::unique_ptr<ModPackageManager> copy;
+    const bool ok = prepare_profile_content(profile_, nullptr, {}, plan, settings_fp, content_fp, copy, &error);
+    state().offline_manager_before_netplay.reset();
+    ASSERT_TRUE(ok) << error;
+    ASSERT_TRUE(copy) << "the kept catalog has maps on";
+    EXPECT_TRUE(copy->feature_enabled("title.content", "maps"));
+    EXPECT_NE(content_fp, settings_fp);
+}
+
 }  // namespace
 
 // The title netplay commit over a registered profile: the profile's record
