@@ -102,4 +102,27 @@ TEST(SelfRelaunch, NewProcessGetsTheArgumentsFollowedByTheExtraOnes) {
               "['caf\xc3\xa9 \"quoted\" arg', '--no-launcher', '--disc', '/path with spaces/disc.cue']");
 }
 
+// With no argument of its own to pass on (none from the system, none handed
+// in), the new process still gets a program name first, so the first extra
+// argument arrives as an argument and not as the program's name.
+TEST(SelfRelaunch, WithoutOwnArgumentsTheExtraOnesFollowAProgramName) {
+    const std::filesystem::path python = Tamarind::platform::find_program("python3");
+    if (python.empty()) GTEST_SKIP() << "no python3";
+    Tamarind::test::TempDir dir;
+    const std::filesystem::path out = dir / "ran.txt";
+    const std::vector<std::string> none;
+    const std::string script = "import os\nopen('" + out.string() + ".tmp', 'w').write('ran')\nos.rename('" +
+                               out.string() + ".tmp', '" + out.string() + "')\n";
+    const auto relaunch = [&] {
+        psx_relaunch_set_program_for_test(python.c_str());
+        psx_relaunch_set_arguments_for_test(&none);
+        const char* extra[] = {"-c", script.c_str()};
+        psx_relaunch_self_with(0, nullptr, extra, 2);
+        std::exit(3);  // not reached: a started relaunch ends the process
+    };
+    EXPECT_EXIT(relaunch(), testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(Tamarind::test::wait_until([&] { return std::filesystem::exists(out); }))
+        << "python ran the script only when \"-c\" came after a program name";
+}
+
 }  // namespace
