@@ -127,6 +127,24 @@ TEST(DuckTexturePackScan, NamesFormatsAndDuplicates) {
     EXPECT_EQ(o.pack->texupload_index[2].at(1).size(), 1u);
 }
 
+// Paths sort by the UTF-16 code units of their names: a folder named by a
+// character above U+FFFF sorts before one named by U+E000, so its file keeps
+// the entry of a name both folders give.
+TEST(DuckTexturePackScan, PathsSortByTheirUtf16CodeUnits) {
+    TempDir dir;
+    const fs::path r = dir / "p" / "replacements";
+    const std::string private_use = "\xEE\x80\x80", supplementary = "\xF0\x90\x80\x80";  // U+E000, U+10000
+    touch(r / private_use / c16_name(7));
+    touch(r / supplementary / c16_name(7));
+    Opened o;
+    open_pack(dir / "p", o);
+    ASSERT_EQ(o.result, 1) << o.error;
+    const auto& e = o.pack->entries;
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_NE(e[0].file.find("/" + supplementary + "/"), std::string::npos) << e[0].file;
+    EXPECT_TRUE(e[0].ambiguous);
+}
+
 TEST(DuckTexturePackScan, NestingLinksAndNotesCap) {
     TempDir dir;
     fs::path r = dir / "p" / "replacements";
