@@ -105,7 +105,7 @@ void measure_internal_resolution() {
     if (!g_video_scale_applies || code == 0 || (code != -1 && disable_at <= 0)) return;
     const int match = g_runtime_settings.video_match_max_lines;
     const int display = psx_sdl_display_pixel_height(sdl_window);
-    const int height = match > 0 && display > match ? match : display;
+    const int height = capped_display_lines(display);
     // A display this tall (the display itself, not the lines "display" may
     // match) drops supersampling from this measure only: the player's factor
     // stays the setting the menu shows and saves.

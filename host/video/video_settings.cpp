@@ -115,12 +115,6 @@ void refresh_live_capable() {
     std::atomic_ref<uint8_t>(g_video_res_live_capable).exchange(v);
 }
 
-int capped_display_lines(int lines) {
-    if (g_runtime_settings.video_match_max_lines > 0 && lines > g_runtime_settings.video_match_max_lines)
-        lines = g_runtime_settings.video_match_max_lines;
-    return lines;
-}
-
 void persist_live_change(const PsxHostVideoSettings& cur, const PsxHostVideoSettings& want, bool resolution_considered) {
     if (g_overlay_settings_path.empty()) return;
     try {
@@ -163,6 +157,13 @@ bool parse_int(const char* text, int* out) {
 }
 
 }  // namespace
+
+int capped_display_lines(int lines) {
+    if (g_runtime_settings.video_match_max_lines > 0 && lines > g_runtime_settings.video_match_max_lines)
+        lines = g_runtime_settings.video_match_max_lines;
+    // No display mode known measures as one line, never as none.
+    return lines < 1 ? 1 : lines;
+}
 
 const PsxIrPreset* psx_ir_preset_for_code(int code) {
     for (const PsxIrPreset& p : k_psx_ir_presets) {

@@ -64,6 +64,9 @@ int psx_projection_scale_parse(const char* text, double* out);
 int effective_internal_resolution();
 void session_internal_resolution();
 void apply_internal_resolution(int display_lines);
+/* A display's pixel height as the internal resolution measures it: capped at
+ * the lines the display may match, and at least 1. */
+int capped_display_lines(int lines);
 int psx_host_enh_render_scale(int code, int ref_lines, int display_lines, int max_scale, int ss_milli,
                               int match_max_lines, int title_scale, int ss_chosen);
 void session_host_look();

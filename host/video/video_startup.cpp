@@ -269,10 +269,7 @@ void video_startup_options(bool netplay) {
                     g_runtime_settings.video_ss_milli / 1000.0);
     }
     std::fflush(stdout);
-    int lines = psx_sdl_display_pixel_height(nullptr);
-    if (g_runtime_settings.video_match_max_lines > 0 && lines > g_runtime_settings.video_match_max_lines)
-        lines = g_runtime_settings.video_match_max_lines;
-    apply_internal_resolution(std::max(lines, 1));
+    apply_internal_resolution(capped_display_lines(psx_sdl_display_pixel_height(nullptr)));
     if (g_video_scale < 1) g_video_scale = 1;
     // An integer: 0 off, anything else on; a word that is no number leaves
     // the player's choice in force.

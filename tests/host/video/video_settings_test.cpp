@@ -104,6 +104,20 @@ TEST_F(VideoSettings, ScaleForEveryKindOfCode) {
     }
 }
 
+// The display height the internal resolution measures: capped at the lines
+// the display may match, and a display whose mode is unknown (0) counts as
+// one line, at start-up and when the window's display is measured again.
+TEST_F(VideoSettings, TheMeasuredDisplayIsCappedAndAtLeastOneLine) {
+    struct Case {
+        int match, display, lines;
+    } cases[] = {{0, 0, 1}, {0, -5, 1}, {0, 2160, 2160}, {1080, 2160, 1080}, {1080, 720, 720}, {1080, 0, 1}};
+    for (const Case& c : cases) {
+        g_runtime_settings.video_match_max_lines = c.match;
+        EXPECT_EQ(capped_display_lines(c.display), c.lines) << c.match << " " << c.display;
+    }
+    g_runtime_settings.video_match_max_lines = 0;
+}
+
 TEST_F(VideoSettings, EnvironmentThenModThenSetting) {
     g_video_internal_res = 1080;
     EXPECT_EQ(effective_internal_resolution(), 1080);
