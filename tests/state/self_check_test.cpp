@@ -35,6 +35,8 @@ struct Fake {
     uint32_t snap_pc = 0;
     int diverge_from_load = 0;     // the load from which the av digest differs
     uint64_t cycles_per_load = 0;  // cycle offset each load adds
+    int gpr_from_load = 0;         // the load from which registers 1..gpr_count differ
+    int gpr_count = 0;
 };
 
 Fake* g_fake = nullptr;
@@ -60,6 +62,9 @@ int fake_load(const uint8_t* data, size_t size, uint32_t, uint32_t, CPUState* cp
     cpu->pc = g_fake->snap_pc;
     std::memcpy(&g_fake->m, data, sizeof(Machine));
     ++g_fake->loads;
+    if (g_fake->gpr_from_load && g_fake->loads >= g_fake->gpr_from_load) {
+        for (int r = 1; r <= g_fake->gpr_count; ++r) cpu->gpr[r] = 0xA0000000u + static_cast<uint32_t>(r);
+    }
     return 1;
 }
 void fake_pad(unsigned port, const SelfcheckPad* pad) {
@@ -216,6 +221,32 @@ TEST_F(SelfCheck, TheWarmComparisonsReferenceIsPassTwo) {
     EXPECT_NE(err.find("DIVERGE idx=0 parts=av "), std::string::npos) << err;
     EXPECT_NE(err.find(" d_cyc=1000000 "), std::string::npos) << "one load apart, not two: " << err;
     EXPECT_EQ(err.find(" d_cyc=2000000 "), std::string::npos) << err;
+}
+
+// A register difference line lists at most twelve registers; " ..." follows
+// only when more differ than it lists, not when exactly twelve do.
+TEST_F(SelfCheck, TheRegisterLineMarksOnlyRegistersItLeftOut) {
+    for (const int differing : {12, 13}) {
+        SCOPED_TRACE(differing);
+        psx_selfcheck_reset_for_test();
+        fake = Fake{};
+        cpu = CPUState{};
+        const SelfcheckMachine m = fake_machine();
+        psx_selfcheck_set_machine(&m);
+        fake.diverge_from_load = 3;  // no warm-up: the third load is pass 3
+        fake.gpr_from_load = 3;
+        fake.gpr_count = differing;
+        init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}, {PSX_SW_RB_SELFCHECK_PRIME, "0"}});
+        const std::string err = run_window();
+        const std::string head = "tamarind: selfcheck win#1 idx=0 gpr_diff n=" + std::to_string(differing) + " ";
+        const size_t at = err.find(head);
+        ASSERT_NE(at, std::string::npos) << err;
+        const std::string line = err.substr(at, err.find('\n', at) - at);
+        EXPECT_EQ(count(line, "/a00000"), 12) << line;
+        EXPECT_NE(line.find("r12=00000000/a000000c"), std::string::npos) << line;
+        const bool marked = line.size() >= 4 && line.compare(line.size() - 4, 4, " ...") == 0;
+        EXPECT_EQ(marked, differing > 12) << line;
+    }
 }
 
 TEST_F(SelfCheck, WindowsWaitForTheGameAndNeverOpenBeforeFrame900) {
