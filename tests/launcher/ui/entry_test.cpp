@@ -13,6 +13,7 @@
 #include "runtime/core/switches.h"
 #include "support/temp_dir.h"
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -483,6 +484,26 @@ TEST(LauncherConfigBridge, WriterWritesWhatChanged) {
     EXPECT_EQ(read_file(ini),
               "# mine\n[Graphics]\nWindowScale=3\nOutputMethod = SDL-Software\nVSync = 0\n\n[Controller]\nSourceP2 = 2\n\n"
               "[GamepadMap]\nEnableGamepad2 = true\n");
+}
+
+// A config.ini that is there but cannot be read (here a named pipe) is
+// left as it is: the writer never puts a file of its own keys in its place.
+TEST(LauncherConfigBridge, AConfigThatCannotBeReadIsLeftAlone) {
+    TempDir dir;
+    const std::string ini = (dir / "config.ini").string();
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    RecompLauncherCGameInfo g = snes_info();
+    g.config_path = ini.c_str();
+    RecompLauncherCSettings before{};
+    RecompLauncherCSettings after = before;
+    after.volume = 40;
+    launcher_settings_save(&g, &after, &before);
+    struct stat st {};
+    ASSERT_EQ(::lstat(ini.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is still there, not replaced by a file";
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path() != ini;
+    EXPECT_EQ(entries, 0u) << "no temporary is left beside it";
 }
 
 TEST_F(LauncherEntry, TheBridgeFeedsTheModelOfASuperNintendoGame) {
