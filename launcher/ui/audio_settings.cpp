@@ -72,18 +72,8 @@ void device_row(LauncherModel* m, const LauncherTheme& t) {
 void msu1_row(LauncherModel* m, const LauncherTheme& t) {
     bool on = m->settings.msu1_enabled != 0;
     if (ImGui::Checkbox(tr("Enable MSU-1 music"), &on)) launcher_model_toggle_msu1(m);
-    const char* note = m->host ? m->host->msu1_patch : nullptr;
-    if (note && note[0]) {
-        ImGui::SameLine(0, 6);
-        ImGui::TextColored(theme_vec4(t.accent), "(?)");
-        if (ImGui::IsItemHovered()) {
-            ImGui::BeginTooltip();
-            ImGui::PushTextWrapPos(360);
-            ImGui::TextUnformatted(note);
-            ImGui::PopTextWrapPos();
-            ImGui::EndTooltip();
-        }
-    }
+    // The host interface gives no note for MSU-1 music (its patch path is
+    // a file, not a note), so the row has no "(?)".
     ImGui::SameLine(0, 14);
     char shown[192];
     const char* dir = m->settings.msu1_folder;

@@ -84,6 +84,21 @@ TEST_F(SettingsPanels, TheHighQualitySpuRowFollowsTheHostsOffer) {
     EXPECT_TRUE(has(text, "[x]")) << text;
 }
 
+// The music row's "(?)" carries a note of the host's; the patch file the
+// host names for the cartridge is no note and is never shown as one.
+TEST_F(SettingsPanels, TheMsu1RowShowsNoPatchFileAsItsNote) {
+    EXPECT_FALSE(has(audio(), "Enable MSU-1 music")) << "not offered";
+    game_.msu1_offered = 1;
+    game_.msu1_patch = "/games/music/msu1.ips";
+    model_ = psx_model(game_);
+    const std::string text = audio();
+    EXPECT_TRUE(has(text, "Enable MSU-1 music")) << text;
+    EXPECT_TRUE(has(text, "(not set)")) << text;
+    EXPECT_FALSE(has(text, "(?)")) << text;
+    game_.msu1_offered = 0;
+    game_.msu1_patch = nullptr;
+}
+
 TEST_F(SettingsPanels, TheAudioBufferRowNeedsTheListedFeatureAndItsExactRange) {
     EXPECT_FALSE(has(audio(), "Audio Buffer")) << "no provider";
     low_latency(false, 180);
