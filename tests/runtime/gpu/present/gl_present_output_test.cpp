@@ -268,6 +268,24 @@ TEST_F(GlPresent, ABuiltInChainThatGoesOffIsNoRun) {
     fresh_slot();
 }
 
+// A present of an area with no width gives the masks no source: the chains
+// that need the bloom mask are skipped until a present brings one, and then
+// that mask serves the next sourceless present too.
+TEST_F(GlPresent, AnAreaOfNoWidthGivesTheMaskNoSource) {
+    gl::post_chain_release();
+    gl_renderer_set_bloom(1.0f);
+    fill(0, 0, 320, 240, 200, 200, 200);
+    const uint64_t before = gl_renderer_bloom_passes();
+    gl_renderer_invalidate_present();
+    gl_renderer_present_vram(0, 0, 0, 240, 0, 0);
+    EXPECT_EQ(gl_renderer_bloom_passes(), before) << "no mask yet: bloom skipped";
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    EXPECT_EQ(gl_renderer_bloom_passes(), before + 1);
+    gl_renderer_present_vram(0, 0, 0, 240, 0, 0);
+    EXPECT_EQ(gl_renderer_bloom_passes(), before + 2) << "the last mask serves";
+    gl_renderer_set_bloom(0.0f);
+}
+
 // Probing and GPU timing are chosen when the context is made.
 class GlPresentRecords : public GlPresent {
 protected:
