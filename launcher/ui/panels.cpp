@@ -3,8 +3,7 @@
 #include "launcher/model/assets.h"
 #include "launcher/model/bios.h"
 #include "launcher/model/model.h"
-
-#include <SDL.h>
+#include "launcher/model/setup_files.h"
 
 #include <cstring>
 #include <filesystem>
@@ -75,11 +74,9 @@ std::string asset(const char* relative_path) {
     const std::string path = forward_slashes(relative_path ? relative_path : "");
     if (absolute_path(path)) return path;
     if (s_assets_directory.empty()) {
-        std::string base;
-        if (char* b = SDL_GetBasePath()) {
-            base = forward_slashes(b);
-            SDL_free(b);
-        }
+        // The program's folder as this system names it, joined as it stands
+        // (a backslash in it is a file-name byte here).
+        std::string base = launcher_program_folder();
         if (!base.empty() && !path.empty() && base.back() != '/') base += '/';
         return base + path;
     }

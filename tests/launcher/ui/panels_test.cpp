@@ -1,6 +1,7 @@
 #include "launcher/ui/panels.h"
 
 #include "launcher/model/model.h"
+#include "launcher/model/setup_files.h"
 #include "launcher/model/system_profiles.h"
 #include "launcher/mods/option_controls.h"
 #include "support/temp_dir.h"
@@ -75,6 +76,20 @@ TEST(LauncherPanels, TheAssetsFolderIsJoinedAsItStands) {
     AssetsFolder folder(game + "/assets");
     EXPECT_EQ(asset("assets/img/boxart.tga"), game + "/assets/img/boxart.tga");
     EXPECT_EQ(asset("bios\\x.bin"), game + "/bios/x.bin");
+}
+
+// Without an assets folder an asset lies in the program's folder, named as
+// this system names it: a backslash in the folder's name stays.
+TEST(LauncherPanels, WithoutAnAssetsFolderAssetsLieInTheProgramsFolderAsItStands) {
+    TempDir dir;
+    const std::string program = (dir / "my\\game").string();
+    std::filesystem::create_directories(program);
+    launcher_setup_files_set_program_folder(program.c_str());
+    const std::string img = asset("img\\boxart.tga");
+    const std::string abs = asset("/abs/crt.pfx");
+    launcher_setup_files_set_program_folder(nullptr);
+    EXPECT_EQ(img, program + "/img/boxart.tga");
+    EXPECT_EQ(abs, "/abs/crt.pfx");
 }
 
 TEST(LauncherPanels, ShaderPathMatchesTheSameFile) {
