@@ -201,6 +201,20 @@ TEST_F(PsxBinds, AChangeSetsOnlyTheLinesOfTheKeysThatChanged) {
     for (const Case& c : cases) EXPECT_EQ(psx_kb_set_line(c.text, c.player, c.input, c.value), c.want) << c.text;
 }
 
+// A profile is written beside its name and moved over it: another name of
+// the same file (a hard link) keeps what it held, as it would not if the
+// file were truncated and written in place.
+TEST_F(PsxBinds, AProfileIsWrittenBesideItsNameAndMovedOverIt) {
+    const char* p = path().c_str();
+    const std::string prof = (dir / "mine.ini").string();
+    const std::string other = (dir / "other-name.ini").string();
+    write_file(prof, "old profile\n");
+    std::filesystem::create_hard_link(prof, other);
+    ASSERT_EQ(rui_psx_binds_save_profile(p, 0, prof.c_str()), 1);
+    EXPECT_NE(read_file(prof).find("[player1]\n"), std::string::npos);
+    EXPECT_EQ(read_file(other), "old profile\n");
+}
+
 TEST_F(PsxBinds, ProfilesHoldOnePlayerUnderPlayerOne) {
     const char* p = path().c_str();
     rui_psx_binds_set_slot(p, 3, kCross, 0, 10);
