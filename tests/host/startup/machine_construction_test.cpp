@@ -24,6 +24,9 @@
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/gpu/gl/gl_renderer.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/dispatch/runtime_reset.h"
+#include "runtime/validity/dirty_ram.h"
+#include "runtime/validity/kernel_bless.h"
 #include "state/netplay_title_profile.h"
 #include "support/netplay_profile.h"
 #include "support/native_boot_disc.h"
@@ -93,6 +96,27 @@ TEST_F(RendererChoice, AMatchOnOpenGlSwitchesTheDualRasterOnAndOfflineOff) {
 }
 
 // The launcher's gamepad number (1-based, 0 any) pins that controller.
+// Memory comes up with nothing known of the code of an earlier image (the
+// construction resets both before memory_init, which sits below them), and a
+// BIOS image memory cannot load ends the start with its line and status 1.
+TEST(MemoryStartUp, ForgetsTheOldImagesCodeStateAndEndsOnAnUnloadableImage) {
+    Tamarind::test::TempDir dir;
+    psx_runtime_reset_all();
+    dirty_ram_mark_executable_range(0x20000, 0x1000);
+    kbless_enabled = 1;
+    ASSERT_NE(dirty_ram_is_dirty(0x80020000), 0);
+    StartState st;
+    st.bios = dir / "absent.bin";
+    testing::internal::CaptureStderr();
+    const int rc = construct_machine(st);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find("FATAL: cannot open BIOS file: " + st.bios.string() + "\n"), std::string::npos) << err;
+    EXPECT_EQ(dirty_ram_is_dirty(0x80020000), 0);
+    EXPECT_EQ(psx_kernel_bless_state(), -1);
+    psx_runtime_reset_all();
+}
+
 TEST(PlayerInputs, TheLaunchersGamepadNumberPinsTheController) {
     StartState st;
     st.pad_device[0] = "gamepad";
