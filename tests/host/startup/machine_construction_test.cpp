@@ -104,7 +104,9 @@ TEST(MemoryStartUp, ForgetsTheOldImagesCodeStateAndEndsOnAnUnloadableImage) {
     psx_runtime_reset_all();
     dirty_ram_mark_executable_range(0x20000, 0x1000);
     kbless_enabled = 1;
-    ASSERT_NE(dirty_ram_is_dirty(0x80020000), 0);
+    // The page's own mark, whatever the text-image bounds say of it.
+    const auto marked = [] { return (dirty_ram_bitmap[0x20000 >> 17] >> ((0x20000 >> 12) & 31u)) & 1u; };
+    ASSERT_EQ(marked(), 1u);
     StartState st;
     st.bios = dir / "absent.bin";
     testing::internal::CaptureStderr();
@@ -112,7 +114,7 @@ TEST(MemoryStartUp, ForgetsTheOldImagesCodeStateAndEndsOnAnUnloadableImage) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, 1);
     EXPECT_NE(err.find("FATAL: cannot open BIOS file: " + st.bios.string() + "\n"), std::string::npos) << err;
-    EXPECT_EQ(dirty_ram_is_dirty(0x80020000), 0);
+    EXPECT_EQ(marked(), 0u);
     EXPECT_EQ(psx_kernel_bless_state(), -1);
     psx_runtime_reset_all();
 }
