@@ -173,7 +173,7 @@ int overlay_loader_unit_local(const char* unit, char* out, size_t size) {
     while (b && *b && *b != '/') b++;
     size_t l2 = comp2 ? (size_t)(b - comp2) : 0;
     int foreign = comp2 && l2 > 4 &&
-                  (ieq_n(comp2, "win-", 4) || (l2 >= 7 && (ieq_n(comp2, "linux-", 6) || ieq_n(comp2, "macos-", 6))));
+                  (!strncmp(comp2, "win-", 4) || (l2 >= 7 && (!strncmp(comp2, "linux-", 6) || !strncmp(comp2, "macos-", 6))));
     size_t n = strlen(unit), ext = 0;
     if (n > 4 && !strcmp(unit + n - 4, ".dll")) ext = 4;
     else if (n > 3 && !strcmp(unit + n - 3, ".so")) ext = 3;

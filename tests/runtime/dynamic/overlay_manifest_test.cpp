@@ -58,6 +58,9 @@ TEST(OverlayCachePaths, SegmentFolderRootAndUnitNames) {
         {"gcc/macos-arm64/cg/seg-kuseg/00010000_00000000.so", "gcc/" PSX_DYNLIB_ARCH_TAG "/cg/seg-kuseg/00010000_00000000.so"},
         {"gcc/linux-x64/cg/00010000_00000000.so", "gcc/" PSX_DYNLIB_ARCH_TAG "/cg/00010000_00000000.so"},
         {"gcc/other/cg/00010000_00000000.dll", "gcc/other/cg/00010000_00000000.dll"},
+        // The architecture tags are written in lower case; another spelling is no tag.
+        {"gcc/WIN-x64/cg/00010000_00000000.dll", "gcc/WIN-x64/cg/00010000_00000000.dll"},
+        {"gcc/Linux-x64/cg/00010000_00000000.so", "gcc/Linux-x64/cg/00010000_00000000.so"},
     };
     for (const auto& u : units) {
         ASSERT_EQ(overlay_loader_unit_local(u.unit, out, sizeof out), 1) << u.unit;
