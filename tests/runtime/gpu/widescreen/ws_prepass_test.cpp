@@ -413,6 +413,12 @@ TEST_F(WsPrepass, Gp0RectanglesAreDrawnWhereTheTransformsPutThem) {
     gpu_ws_tag_screen_prim(0x1300, 160);
     run(0x1300);
     EXPECT_EQ(row_span(185, 0x7C1F), std::make_pair(40, 279));
+    // A Gouraud quad takes the HUD transform too.
+    put_packet(0x1400, {0x38F8F8F8u, xy(300, 200), 0xF8F8F8u, xy(316, 200), 0xF8F8F8u, xy(300, 216), 0xF8F8F8u,
+                        xy(316, 216)});
+    gpu_ws_tag_hud_prim(0x1400, 1);
+    run(0x1400);
+    EXPECT_EQ(row_span(208, 0x7FFF), std::make_pair(305, 316));
 
     configure(0, 4, 3, 1, 1);
     put_packet(0x1100, box(300, 100, 16, 16, 0xF80000));
