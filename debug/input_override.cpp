@@ -275,8 +275,9 @@ void cmd_press(uint32_t id, const char* line) {
     const int buttons = json_get_int(line, "buttons", -1);
     if (buttons < 0) return debug_reply_error(id, "missing buttons");
     if (!check_pad_type(id, pad_type)) return;
-    int frames = json_get_int(line, "frames", 2);
-    if (frames < 0) frames = 0;
+    // A count below 1 holds the word until it is cleared; it is kept (and
+    // reported) as given.
+    const int frames = json_get_int(line, "frames", 2);
     store_word(line, json_get_int(line, "port", 1), buttons, frames, pad_type, connected, false);
     debug_reply_ok(id);
 }

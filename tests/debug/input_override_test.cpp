@@ -122,6 +122,34 @@ TEST_F(InputOverride, ClearingAPortStopsOnlyTheRouteThatDrivesIt) {
     }
 }
 
+// A press whose frames are below 0 holds like frames 0, and its count is
+// reported as it was given.
+TEST_F(InputOverride, APressWithNegativeFramesHoldsAndKeepsItsCount) {
+    run(R"({"cmd":"press","buttons":65471,"frames":-3})");
+    EXPECT_EQ(frames(5), std::vector<int>(5, 0xFFBF));
+    EXPECT_EQ(run(R"({"cmd":"pad_status"})")["override_frames"], -3);
+    run(R"({"cmd":"press","buttons":1,"port":2,"frames":-2})");
+    EXPECT_EQ(run(R"({"cmd":"pad_status"})")["override_p2_frames"], -2);
+    EXPECT_EQ(debug_server_get_input_override_port2(), 1);
+    EXPECT_EQ(debug_server_get_input_override_port2(), 1);
+}
+
+// set_input keeps the words of port 2 and the seats to the pad's 16 bits, as
+// press does: a word of all ones is a word, not "no override".
+TEST_F(InputOverride, SetInputKeepsPortTwoAndSeatWordsToSixteenBits) {
+    struct Case {
+        const char* buttons;
+        int word;
+    };
+    for (const Case c : {Case{"0x1BEEF", 0xBEEF}, Case{"FFFFFFFF", 0xFFFF}}) {
+        run(std::string(R"({"cmd":"set_input","port":2,"buttons":")") + c.buttons + "\"}");
+        EXPECT_EQ(run(R"({"cmd":"pad_status"})")["override_p2"], c.word) << c.buttons;
+        EXPECT_EQ(debug_server_get_input_override_port2(), c.word) << c.buttons;
+        run(std::string(R"({"cmd":"set_input","port":5,"buttons":")") + c.buttons + "\"}");
+        EXPECT_EQ(debug_server_get_input_override_seat(4), c.word) << c.buttons;
+    }
+}
+
 TEST_F(InputOverride, HostLayerAndPadStatus) {
     run(R"({"cmd":"set_input","layer":"host","lx":300,"rt":7})");
     uint16_t buttons = 0;
