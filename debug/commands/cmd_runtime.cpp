@@ -226,7 +226,9 @@ void cmd_host_launch_timings(uint32_t id, const char* line) {
     }
     uint64_t completed = 0, overwritten = 0;
     records.resize(host_launch_timing_snapshot(records.data(), static_cast<uint32_t>(count), &completed, &overwritten));
+    // A reply that cannot grow says so as the records' buffer does.
     ReplyText r(id);
+    if (!r.reserve(384u * records.size() + 256u, "alloc failed")) return r.send();
     r.add(",\"clock\":\"steady_us\",\"nested_durations_overlap\":true,\"capacity\":%u,\"total\":%llu,"
           "\"overwritten\":%llu,\"entries\":[",
           kHostLaunchTimingSlots, (ull)completed, (ull)overwritten);

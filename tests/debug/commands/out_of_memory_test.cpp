@@ -16,6 +16,7 @@
 #include "debug/debug_server.h"
 #include "debug/frame_history.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "mods/launch_timing.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
 #include "cpu_state.h"
@@ -158,6 +159,22 @@ TEST(OutOfMemory, ResidentAndLaunchTimingRepliesAnswerAllocFailed) {
             << line;
         EXPECT_EQ(run_short_of_memory(line, 0)["ok"], true) << line;
     }
+}
+
+// A full ring of launch timings whose reply cannot be had, though its
+// records' buffer can, answers "alloc failed" too.
+TEST(OutOfMemory, LaunchTimingsWhoseReplyCannotGrowAnswerAllocFailed) {
+    const std::string label(63, 'p');
+    for (uint32_t i = 0; i < kHostLaunchTimingSlots; ++i) {
+        HostLaunchTimingScope scope(HostLaunchStage::commit, label.c_str(), label.c_str(),
+                                    TamarindV4::host_launch_timing_ring());
+    }
+    const std::string line = R"({"cmd":"host_launch_timings","id":8})";
+    static_assert(sizeof(HostLaunchTimingRecord) * kHostLaunchTimingSlots < 50000, "the records are served");
+    EXPECT_EQ(run_short_of_memory(line, 50000), nlohmann::json::parse(R"({"id":8,"ok":false,"error":"alloc failed"})"));
+    const nlohmann::json served = run_short_of_memory(line, 0);
+    EXPECT_EQ(served["ok"], true);
+    EXPECT_EQ(served["entries"].size(), kHostLaunchTimingSlots);
 }
 
 // The event ring's tail and the headroom counters size their reply buffer
