@@ -307,7 +307,6 @@ TEST(OutOfMemory, SoundCommandsAnswerAllocUnderErrorAndErr) {
     }
 }
 
-// A handler whose smallest allocation fails still answers, with "oom".
 // The wide picture's colour buffer (3 bytes a pixel) refused while its
 // larger word buffer is served: the picture answers "alloc failed", and a
 // capture mark is still taken and frozen, with wide_ok 0.
@@ -346,6 +345,7 @@ TEST(OutOfMemory, TheWidePicturesColourBufferAnswersAllocFailed) {
     psx_runtime_reset_all();
 }
 
+// A handler whose smallest allocation fails still answers, with "oom".
 TEST(OutOfMemory, AnyHandlerAnswersOom) {
     const nlohmann::json r = run_short_of_memory(R"({"cmd":"gpu_opcodes","id":9})", 1);
     EXPECT_EQ(r["ok"], false);
