@@ -132,7 +132,8 @@ void set_toolchain_latest_pointer(const std::string& base, const std::string& pa
     if (!unwrap_toolchain_pack_root(pack, root)) return;
     const std::string pointer = join_path(base, "latest");
     if (pointer.empty()) return;
-    if (!path_is_link(pointer) && pack_root_has_cmake_direct(pointer) && pointer == root) return;
+    // Asked to point "latest" at itself: removing it first would lose it.
+    if (pack_root_has_cmake_direct(pointer) && pointer == root) return;
     if (toolchain_readonly_skip("move the latest pointer", pointer)) return;
     std::string aside;
     if (path_is_link(pointer)) {

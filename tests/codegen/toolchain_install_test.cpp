@@ -155,6 +155,19 @@ TEST_F(HostWorld, WhereNoLinkCanBeMadeTheLatestPointerIsACopyOfThePack) {
     EXPECT_TRUE(fs::is_regular_file("pack/bin/cmake")) << "the pack itself stays";
 }
 
+// Asked to point "latest" at what "latest" already is (a link to a pack),
+// nothing changes: the link is not removed first.
+TEST_F(HostWorld, ALatestPointerAskedToPointAtItselfIsLeftAsItIs) {
+    codegen_test::make_pack(path("pack"));
+    fs::create_directories(cache());
+    const fs::path latest = cache() / "latest";
+    fs::create_directory_symlink(path("pack"), latest);
+    set_toolchain_latest_pointer(cache().string(), latest.string());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(latest)));
+    EXPECT_EQ(fs::read_symlink(latest), path("pack"));
+    EXPECT_TRUE(fs::is_regular_file(latest / "bin/cmake"));
+}
+
 TEST_F(PackInstall, ABrokenNewPackLeavesTheInstalledOneAsItWas) {
     ASSERT_TRUE(install(pack_entries("", {.version = "1.0.14"}))) << message_;
     const auto before = listing(cache());
