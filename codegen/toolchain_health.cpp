@@ -154,9 +154,19 @@ bool toolchain_bin_is_healthy(const std::string& bin) {
     // pack's own linker.
     const auto old_path = tc_getenv("PATH");
     auto env = tc_child_environment();
-    for (auto& e : env)
-        if (e.rfind("PATH=", 0) == 0) e = "PATH=" + bin + (old_path && !old_path->empty() ? ":" + *old_path : "");
-    if (!old_path) env.push_back("PATH=" + bin);
+    const std::string led = "PATH=" + bin + (old_path && !old_path->empty() ? ":" + *old_path : "");
+    // The system refuses to start a program with one environment entry of 32
+    // pages or more; the probe then runs with PATH as it is.
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (led.size() + 1 > static_cast<size_t>(page > 0 ? page : 4096) * 32) {
+        std::fprintf(stderr,
+                     "tamarind-codegen: PATH is too long to put the pack's bin folder in front for the toolchain "
+                     "check; the check runs with PATH as it is\n");
+    } else {
+        for (auto& e : env)
+            if (e.rfind("PATH=", 0) == 0) e = led;
+        if (!old_path) env.push_back(led);
+    }
     Tamarind::platform::ProcessOptions o;
     o.environment = env;
     o.stdout_to = o.stderr_to = Tamarind::platform::ProcessOutput::discard;
@@ -215,9 +225,13 @@ int aside_entry_fate(const std::string& base, const std::string& name, std::stri
     if (name.rfind(".old-", 0) != 0) return 0;
     size_t i = 5;
     unsigned long long id = 0;
+    bool too_large = false;  // no process has such an id: its owner is gone
     const size_t digits_start = i;
-    while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && i - digits_start < 19)
-        id = id * 10 + unsigned(name[i++] - '0');
+    for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); ++i) {
+        const unsigned digit = unsigned(name[i] - '0');
+        if (too_large || id > (~0ULL - digit) / 10) too_large = true;
+        else id = id * 10 + digit;
+    }
     if (i == digits_start) return 0;
     if (i < name.size() && name[i] == '.') {
         const size_t counter = ++i;
@@ -227,7 +241,7 @@ int aside_entry_fate(const std::string& base, const std::string& name, std::stri
     if (i >= name.size() || name[i] != '-' || i + 1 >= name.size()) return 0;
     const std::string former = name.substr(i + 1);
     if (former == "." || former == ".." || former.find('/') != std::string::npos) return 0;
-    if (id != static_cast<unsigned long long>(::getpid()) && id <= 0x7fffffffULL) {
+    if (!too_large && id != static_cast<unsigned long long>(::getpid()) && id <= 0x7fffffffULL) {
         // A live owner (or one we may not signal) keeps its folder.
         if (::kill(pid_t(id), 0) == 0 || errno == EPERM) return 0;
     }

@@ -256,6 +256,43 @@ TEST_F(HostWorld, ASetAsidePackOfAnEndedOwnerIsPutBack) {
     EXPECT_TRUE(fs::exists(cache() / alive));
 }
 
+// An id longer than any number holds is no process's: its owner is gone,
+// and the pack goes back as any other whose owner ended.
+TEST_F(HostWorld, ASetAsideIdNoProcessCanHaveCountsAsAnEndedOwner) {
+    const std::string huge = ".old-123456789012345678901234567890-1.0.14";
+    make_pack(cache() / huge);
+    std::string former;
+    EXPECT_EQ(aside_entry_fate(cache().string(), huge, former), 1);
+    EXPECT_EQ(former, (cache() / "1.0.14").string());
+    EXPECT_EQ(aside_entry_fate(cache().string(), ".old-99999999999999999999.7-1.0.14", former), 1);
+    toolchain_put_back_set_aside();
+    EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.14/bin/cmake"));
+    EXPECT_FALSE(fs::exists(cache() / huge));
+}
+
+// PATH so long that the pack's folder in front would make an environment
+// entry the system refuses: the check says so and runs with PATH as it is.
+TEST_F(HostWorld, APathTooLongForThePacksFolderInFrontIsLeftAsItIs) {
+    if (!fs::exists("/usr/bin/clang")) GTEST_SKIP() << "no system clang";
+    make_pack(path("pack"));
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const size_t limit = static_cast<size_t>(page > 0 ? page : 4096) * 32;
+    std::string long_path = "/usr/bin:/bin";
+    while (long_path.size() + 8 < limit - 6) long_path += ":/absent";
+    long_path.append(limit - 7 - long_path.size(), 'x');  // "PATH=" + it + NUL fills the limit but one
+    tc_setenv("PATH", long_path);
+    testing::internal::CaptureStderr();
+    const bool healthy = toolchain_bin_is_healthy(path("pack/bin").string());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(healthy) << g_tc_check_step;
+    EXPECT_STREQ(g_tc_check_step, "");
+    EXPECT_NE(err.find("tamarind-codegen: PATH is too long to put the pack's bin folder in front for the toolchain "
+                       "check; the check runs with PATH as it is\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(*tc_getenv("PATH"), long_path);
+}
+
 TEST_F(HostWorld, HealingRemovesALatestLinkToNothingAndKeepsAnEmptyFolder) {
     fs::create_directories(cache());
     fs::create_directory_symlink(path("vanished"), cache() / "latest");
