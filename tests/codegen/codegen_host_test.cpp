@@ -691,6 +691,24 @@ esac
     toolchain_forget_added_pins();
 }
 
+// An update asked for while downloading is off names the switch; a release
+// service that answers nothing is named as such, and nothing is fetched.
+TEST_F(Download, AnUpdateWithDownloadingOffAndAServiceWithoutAnswerAreNamed) {
+    std::string message;
+    tc_unsetenv("NIMBREL_TOOLCHAIN_DOWNLOAD");
+    EXPECT_FALSE(host_ensure_toolchain_with_progress(2, "", message, nullptr, nullptr));
+    EXPECT_EQ(message, "Downloading the toolchain is switched off. Set NIMBREL_TOOLCHAIN_DOWNLOAD=1 to allow it, pick a "
+                       "cmake-clang-v1 zip, or set NIMBREL_TOOLCHAIN_DIR.");
+    EXPECT_FALSE(fs::exists(path("curl.log")));
+    tc_setenv("NIMBREL_TOOLCHAIN_DOWNLOAD", "1");
+    make_executable(path("nobin/curl"), "#!/bin/sh\necho \"$@\" >> " + path("curl.log").string() + "\nexit 22\n");
+    EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
+    EXPECT_EQ(message, "The newest toolchain release could not be found. Check the network, then try again.");
+    const std::string log = read_file(path("curl.log"));
+    EXPECT_EQ(log.find("/releases/download/"), std::string::npos) << log;
+    EXPECT_NE(log.find("-fsSIL"), std::string::npos) << "the web page is asked when the query fails: " << log;
+}
+
 // A release service over real TLS: openssl's test web server on the loopback
 // address, answered by the real curl with only https allowed.
 TEST_F(Download, FromAnHttpsReleaseServiceOnTheLoopback) {
