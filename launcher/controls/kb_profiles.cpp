@@ -57,6 +57,8 @@ const RuiKbpAdapter kPs2Adapter = {"ps2",     nullptr,       nullptr,      nullp
 
 uint32_t s_generation = 1;
 
+constexpr size_t kKbpPathMax = 1023;  // profile paths and the folder's search pattern
+
 struct UseEntry {
     bool valid = false;
     uint32_t generation = 0;
@@ -91,7 +93,9 @@ bool kbp_order(const std::string& a, const std::string& b) {
 
 std::vector<std::string> kbp_files(const char* folder) {
     std::vector<std::string> out;
-    if (!folder || !folder[0]) return out;
+    // The folder's search pattern (folder, separator, "*.ini") must fit the
+    // profile paths' 1,023 characters.
+    if (!folder || !folder[0] || std::strlen(folder) + 6 > kKbpPathMax) return out;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code dir_ec;
@@ -118,6 +122,10 @@ std::string find_profile(const char* folder, const char* name) {
 std::string profile_path(const char* folder, const std::string& name) {
     return (fs::path(folder) / (name + ".ini")).string();
 }
+
+// A listed profile whose path is longer than profile paths may be is not
+// found.
+bool path_fits(const std::string& path) { return path.size() <= kKbpPathMax; }
 
 std::vector<int32_t> current_keys(const RuiKbpAdapter* a, const char* host, int player) {
     std::vector<int32_t> keys;
@@ -402,7 +410,7 @@ int rui_kbp_save_as(const RuiKbpAdapter* a, const char* folder, const char* name
         std::error_code ec;
         fs::create_directories(folder, ec);
     }
-    if (target.size() >= 1024 || !write_profile(a, host, player, target)) return KBP_FAILED;
+    if (!path_fits(target) || !write_profile(a, host, player, target)) return KBP_FAILED;
     ++s_generation;
     return KBP_OK;
 }
@@ -419,6 +427,7 @@ int rui_kbp_load(const RuiKbpAdapter* a, const char* folder, const char* name, c
     const std::string found = find_profile(folder, name);
     if (found.empty()) return KBP_NOT_FOUND;
     const std::string path = profile_path(folder, found);
+    if (!path_fits(path)) return KBP_NOT_FOUND;
     bool former = false;
     const int ok = load_file(a, host, player, path.c_str(), &former);
     // A profile saved under the former names is kept from now on under the
@@ -440,7 +449,8 @@ int rui_kbp_rename(const char* folder, const char* old_name, const char* new_nam
     if (old_found.empty()) return KBP_NOT_FOUND;
     if (!equal_ci(old_found, new_name) && !find_profile(folder, new_name).empty()) return KBP_EXISTS;
     const std::string from = profile_path(folder, old_found), to = profile_path(folder, new_name);
-    if (to.size() >= 1024) return KBP_FAILED;
+    if (!path_fits(from)) return KBP_NOT_FOUND;
+    if (!path_fits(to)) return KBP_FAILED;
     if (from == to) return KBP_OK;
     std::error_code ec;
     // A move never replaces: where names differing only in letter case are

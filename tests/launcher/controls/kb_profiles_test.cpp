@@ -116,6 +116,34 @@ TEST_F(KbProfiles, ARenameNeverReplacesAnotherProfilesFile) {
     EXPECT_EQ(listed(), (std::vector<std::string>{"Default", "Keys", "keys"}));
 }
 
+// Profile paths hold at most 1,023 characters: a folder whose search
+// pattern would be longer lists nothing, and a listed profile whose path is
+// longer is not found.
+TEST_F(KbProfiles, PathsLongerThanProfilePathsMayBeAreNotFound) {
+    namespace fs = std::filesystem;
+    // A folder of exactly `length` characters below the temporary folder.
+    const auto folder_of = [&](const std::string& lead, size_t length) {
+        std::string p = (dir / lead).string();
+        while (p.size() + 202 < length) p += "/" + std::string(200, 'd');
+        p += "/" + std::string(length - p.size() - 1, 'e');
+        fs::create_directories(p);
+        return p;
+    };
+    const std::string wide = folder_of("w", 1018);  // its pattern would be 1,024 characters
+    write_file(fs::path(wide) / "Keys.ini", "[player1]\ncross = K\n");
+    char names[4][kKbpNameBytes];
+    EXPECT_EQ(rui_kbp_list(wide.c_str(), names, 4), 1) << "only Default";
+    EXPECT_EQ(rui_kbp_load(psx, wide.c_str(), "Keys", host.c_str(), 0), KBP_NOT_FOUND);
+    const std::string narrow = folder_of("n", 1010);  // lists, but a 12-character name's path is too long
+    write_file(fs::path(narrow) / "LongerName12.ini", "[player1]\ncross = K\n");
+    write_file(fs::path(narrow) / "K.ini", "[player1]\ncross = K\n");
+    EXPECT_EQ(rui_kbp_list(narrow.c_str(), names, 4), 3);
+    EXPECT_EQ(rui_kbp_load(psx, narrow.c_str(), "LongerName12", host.c_str(), 0), KBP_NOT_FOUND);
+    EXPECT_EQ(rui_kbp_rename(narrow.c_str(), "LongerName12", "L"), KBP_NOT_FOUND);
+    EXPECT_TRUE(fs::exists(fs::path(narrow) / "LongerName12.ini"));
+    EXPECT_EQ(rui_kbp_load(psx, narrow.c_str(), "K", host.c_str(), 0), KBP_OK);
+}
+
 TEST_F(KbProfiles, PartialAndUnreadableProfiles) {
     const char* h = host.c_str();
     write_file(std::filesystem::path(folder) / "Part.ini", "[player1]\ncross = K\n");
