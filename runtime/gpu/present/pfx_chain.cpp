@@ -3,10 +3,11 @@
 // overrides and the four chain slots.
 #include "runtime/gpu/present/pfx_chain.h"
 #include "platform/regular_file.h"
+#include "config/c_number.h"
 
 #include <atomic>
 #include <cerrno>
-#include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -64,26 +65,32 @@ struct LineCursor {
     }
 };
 
-// A float that fills the whole token (C locale, finite).
+// A token read as a C float in the C locale (decimal, exponent and
+// hexadecimal forms); `end` is where the reading stopped (the token's start
+// when it holds no number). A value beyond the float range is infinite.
+float c_float(const std::string& t, const char** end) {
+    char* stop = nullptr;
+    const double d = TamarindV4::c_strtod(t.c_str(), &stop);
+    *end = stop;
+    if (d > FLT_MAX) return HUGE_VALF;
+    if (d < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(d);
+}
+
+// A float that fills the whole token (finite).
 bool whole_float(const std::string& t, float* out) {
-    const char* b = t.data();
-    const char* e = b + t.size();
-    if (b != e && *b == '+') ++b;
-    float v = 0.0f;
-    const auto r = std::from_chars(b, e, v);
-    if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return false;
+    const char* end = nullptr;
+    const float v = c_float(t, &end);
+    if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(v)) return false;
     *out = v;
     return true;
 }
 
 // A float at the token's start, the rest ignored.
 bool leading_float(const std::string& t, float* out) {
-    const char* b = t.data();
-    const char* e = b + t.size();
-    if (b != e && *b == '+') ++b;
-    float v = 0.0f;
-    const auto r = std::from_chars(b, e, v);
-    if (r.ec != std::errc() || r.ptr == b) return false;
+    const char* end = nullptr;
+    const float v = c_float(t, &end);
+    if (end == t.c_str()) return false;
     *out = v;
     return true;
 }

@@ -177,6 +177,28 @@ TEST(PfxPreset, AcceptsAndKeepsDefaultsAndLimits) {
     EXPECT_STREQ(r.chain.passes[15].shader, "// y");
 }
 
+// Numbers are read as C floats: hexadecimal forms count, and a value too
+// small for a float is a float all the same (zero).
+TEST(PfxPreset, ReadsNumbersAsCFloats) {
+    Parsed p;
+    parse("pfx 1\n"
+          "pass a\nshader x\nscale 0x1p1junk\nuniform u 0x1p2 1e-50 -0x.8 +2E1\n"
+          "pass b\nshader y\n",
+          &p);
+    ASSERT_EQ(p.ok, 1) << p.error;
+    const PfxPass& a = p.chain.passes[0];
+    EXPECT_FLOAT_EQ(a.scale, 2.0f);
+    ASSERT_EQ(a.uniform_count, 1);
+    ASSERT_EQ(a.uniforms[0].count, 4);
+    const float want[4] = {4.0f, 0.0f, -0.5f, 20.0f};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(a.uniforms[0].values[i], want[i]) << i;
+    for (const char* big : {"1e39", "-1e300"}) {
+        Parsed q;
+        parse(std::string("pfx 1\npass a\nuniform u ") + big + "\n", &q);
+        EXPECT_EQ(q.error, std::string("line 3: bad number '") + big + "'");
+    }
+}
+
 TEST(PfxPreset, BuiltInPresetsParseAndTakeBuiltInShadersOnly) {
     struct Case {
         const char* name;
