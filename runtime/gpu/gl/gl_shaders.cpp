@@ -392,9 +392,9 @@ vec3 edge_sample(uint e, vec3 base_c, vec2 dux, vec2 duy, ivec2 base) {
     ivec2 s = ivec2(f.x < 0.5 ? -1 : 1, f.y < 0.5 ? -1 : 1);
     vec2 l = vec2(s.x > 0 ? f.x : 1.0 - f.x, s.y > 0 ? f.y : 1.0 - f.y);
     uint F = texel_near(base + ivec2(s.x, 0), base), H = texel_near(base + ivec2(0, s.y), base);
-    // Colours are compared, not words: the mask bit is no part of a colour,
-    // and a transparent texel's colour is black.
-    if (((e ^ F) & 0x7FFFu) == 0u || ((e ^ H) & 0x7FFFu) == 0u) return base_c;
+    // Whole texel words: a transparent neighbour never equals an opaque
+    // black base, and the weights below keep the blend off it.
+    if (e == F || e == H) return base_c;
     uint I = texel_near(base + s, base);
     uint B = texel_near(base + ivec2(0, -s.y), base), C = texel_near(base + ivec2(s.x, -s.y), base);
     uint D = texel_near(base + ivec2(-s.x, 0), base), G = texel_near(base + ivec2(-s.x, s.y), base);

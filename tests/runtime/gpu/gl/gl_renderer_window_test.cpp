@@ -1103,23 +1103,24 @@ TEST_F(GlRenderer, EdgeDirectedFilterSmoothsDiagonals) {
     EXPECT_EQ(flat_wrong[1], 0) << "away from it nothing changes";
 }
 
-// The edge-directed filter keeps the nearest texel when a side neighbour has
-// the base's colour: words are not compared, so opaque black next to a
-// transparent texel (both black) keeps its corner, where a dark grey base
-// beside the same neighbours blends toward the grey one below it.
-TEST_F(GlRenderer, EdgeDirectedFilterKeepsBasesOfTheNeighboursColour) {
+// The edge-directed filter keeps the nearest texel when a side neighbour is
+// the same texel word as the base. A transparent neighbour is no equal of an
+// opaque black base (the two words differ), so that base blends toward the
+// grey below it as a dark grey one does; beside an opaque black neighbour it
+// keeps its corner.
+TEST_F(GlRenderer, EdgeDirectedFilterKeepsTheBaseBesideItsOwnTexelWord) {
     open(4);
     struct Case {
-        uint16_t base;
+        uint16_t base, side;
         bool blends;
     };
     const uint16_t white = 0x7FFF, grey = c15(8, 8, 8);
-    for (const Case& c : {Case{0x8000, false}, Case{c15(2, 2, 2), true}}) {
+    for (const Case& c : {Case{0x8000, 0, true}, Case{c15(2, 2, 2), 0, true}, Case{0x8000, 0x8000, false}}) {
         // Texel (3, 3) is the base; toward its lower left corner the side
-        // neighbours are a transparent texel (2, 3) and grey (3, 4).
+        // neighbours are texel (2, 3) and grey (3, 4).
         std::vector<uint16_t> page(8 * 8, white);
         page[3 * 8 + 3] = c.base;
-        page[3 * 8 + 2] = 0;
+        page[3 * 8 + 2] = c.side;
         page[4 * 8 + 3] = grey;
         upload(640, 0, 8, 8, page);
         gr_set_texture_filter(3);
