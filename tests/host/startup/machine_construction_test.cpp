@@ -95,7 +95,6 @@ TEST_F(RendererChoice, AMatchOnOpenGlSwitchesTheDualRasterOnAndOfflineOff) {
     EXPECT_EQ(s_netplay_gl_present, 0);
 }
 
-// The launcher's gamepad number (1-based, 0 any) pins that controller.
 // Memory comes up with nothing known of the code of an earlier image (the
 // construction resets both before memory_init, which sits below them), and a
 // BIOS image memory cannot load ends the start with its line and status 1.
@@ -119,6 +118,7 @@ TEST(MemoryStartUp, ForgetsTheOldImagesCodeStateAndEndsOnAnUnloadableImage) {
     psx_runtime_reset_all();
 }
 
+// The launcher's gamepad number (1-based, 0 any) pins that controller.
 TEST(PlayerInputs, TheLaunchersGamepadNumberPinsTheController) {
     StartState st;
     st.pad_device[0] = "gamepad";
