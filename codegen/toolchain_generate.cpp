@@ -159,8 +159,11 @@ void persist_relaunch_sidecars(const std::string& exe, const std::string& disc) 
             bool ok = false;
             const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd >= 0) {
-                const std::string body = read_prefix(source, 16 << 20);
-                ok = ::write(fd, body.data(), body.size()) == ssize_t(body.size()) && ::fsync(fd) == 0;
+                // The whole file, as the product's settings reader takes it:
+                // a copy cut short would hand over other settings.
+                std::string body;
+                ok = Tamarind::platform::read_regular_file(source, body, nullptr);
+                ok = ok && ::write(fd, body.data(), body.size()) == ssize_t(body.size()) && ::fsync(fd) == 0;
                 ok = (::close(fd) == 0) && ok;
                 // Linked, never renamed: an existing settings file is never replaced.
                 ok = ok && ::link(temp.c_str(), target.c_str()) == 0;

@@ -562,6 +562,25 @@ TEST_F(HostWorld, ALeftoverSettingsTemporaryIsRemovedByTheFailedHandOver) {
     EXPECT_EQ(read_file(path("product/settings.toml")), "volume = 3\n");
 }
 
+// The player's settings are handed over whole, however long the file: a
+// copy cut at some size would give the product other settings.
+TEST_F(HostWorld, TheSettingsAreHandedOverWhole) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    fs::create_directories(path("product"));
+    fs::create_directories(path("cwd"));
+    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    const std::string text = "# " + std::string((16u << 20) + 100, 'x') + "\nvolume = 3\n";
+    write_file(path("proj/settings.toml"), text);
+    testing::internal::CaptureStderr();
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string handed = read_file(path("product/settings.toml"));
+    EXPECT_EQ(handed.size(), text.size());
+    EXPECT_TRUE(handed == text) << "the copy differs from the player's file";
+    EXPECT_FALSE(fs::exists(path("product/settings.toml.setup.tmp")));
+}
+
 // --- Download ---------------------------------------------------------------
 
 TEST(ToolchainRelease, TagsFromTheAnswerOrTheRedirect) {
