@@ -13,28 +13,62 @@ std::string utf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+namespace {
+// The well-formed UTF-8 letter at s[i]: its code point and length, or 0.
+size_t letter_at(std::string_view s, size_t i, uint32_t* cp) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    uint32_t v = 0;
+    if (c < 0x80) {
+        *cp = c;
+        return 1;
+    }
+    if (c >= 0xC2 && c <= 0xDF) { n = 1; v = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 2; v = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 3; v = c & 0x07; }
+    else return 0;
+    for (size_t k = 1; k <= n; ++k) {
+        if (i + k >= s.size()) return 0;
+        const unsigned char d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) return 0;
+        v = v << 6 | (d & 0x3F);
+    }
+    if ((n == 2 && (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF))) || (n == 3 && (v < 0x10000 || v > 0x10FFFF)))
+        return 0;
+    *cp = v;
+    return n + 1;
+}
+
+// A name's next unit in UTF-16 order: code points below U+E000 first, then
+// those above U+FFFF (their lead surrogates), then U+E000..U+FFFF; a byte
+// that starts no letter is a unit of its own after every letter, so any two
+// names have one order.
+uint32_t next_unit(std::string_view s, size_t* at) {
+    uint32_t cp = 0;
+    const size_t n = letter_at(s, *at, &cp);
+    if (n == 0) return 0x110000u + static_cast<unsigned char>(s[(*at)++]);
+    *at += n;
+    if (cp < 0xE000) return cp;
+    if (cp >= 0x10000) return cp - 0x10000 + 0xE000;
+    return cp + 0x100000;
+}
+}  // namespace
+
 bool valid_utf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t n = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
-        else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
-        else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
-        else return false;
-        for (size_t k = 1; k <= n; ++k) {
-            if (i + k >= s.size()) return false;
-            const unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = cp << 6 | (d & 0x3F);
-        }
-        if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += n + 1;
+    uint32_t cp = 0;
+    for (size_t i = 0, n = 0; i < s.size(); i += n) {
+        if ((n = letter_at(s, i, &cp)) == 0) return false;
     }
     return true;
+}
+
+int compare_utf16(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const uint32_t ua = next_unit(a, &i), ub = next_unit(b, &j);
+        if (ua != ub) return ua < ub ? -1 : 1;
+    }
+    return i < a.size() ? 1 : j < b.size() ? -1 : 0;
 }
 }  // namespace psx_path
 

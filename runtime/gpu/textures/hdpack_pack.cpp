@@ -64,42 +64,11 @@ std::vector<fs::path> scan(DuckTexturePack& pack, const fs::path& dir) {
     return paths;
 }
 
-// Order of two names as their UTF-16 code units order them: code points
-// below U+E000 first, then those above U+FFFF (their lead surrogates), then
-// U+E000..U+FFFF. Names that are not UTF-8 compare by their bytes.
-uint32_t utf16_rank(uint32_t cp) {
-    if (cp < 0xE000) return cp;
-    if (cp >= 0x10000) return cp - 0x10000 + 0xE000;
-    return cp + 0x100000;
-}
-
-bool next_code_point(std::string_view s, size_t* at, uint32_t* cp) {
-    const auto b = static_cast<unsigned char>(s[*at]);
-    const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    uint32_t v = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
-    for (int i = 1; i < n; ++i) v = v << 6 | (static_cast<unsigned char>(s[*at + i]) & 0x3F);
-    *at += n;
-    *cp = v;
-    return true;
-}
-
-int compare_utf16(std::string_view a, std::string_view b) {
-    if (!psx_path::valid_utf8(a) || !psx_path::valid_utf8(b)) return a.compare(b);
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        uint32_t ca = 0, cb = 0;
-        next_code_point(a, &i, &ca);
-        next_code_point(b, &j, &cb);
-        if (ca != cb) return utf16_rank(ca) < utf16_rank(cb) ? -1 : 1;
-    }
-    return i < a.size() ? 1 : j < b.size() ? -1 : 0;
-}
-
 // Paths component by component, each name by its UTF-16 code units.
 bool sorts_before(const fs::path& a, const fs::path& b) {
     auto i = a.begin(), j = b.begin();
     for (; i != a.end() && j != b.end(); ++i, ++j) {
-        const int c = compare_utf16(i->native(), j->native());
+        const int c = psx_path::compare_utf16(i->native(), j->native());
         if (c != 0) return c < 0;
     }
     return i == a.end() && j != b.end();

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "runtime/gpu/textures/hdpack_pack.h"
+#include "runtime/gpu/textures/hdpack_path.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +145,31 @@ TEST(DuckTexturePackScan, PathsSortByTheirUtf16CodeUnits) {
     ASSERT_EQ(e.size(), 1u);
     EXPECT_NE(e[0].file.find("/" + supplementary + "/"), std::string::npos) << e[0].file;
     EXPECT_TRUE(e[0].ambiguous);
+}
+
+// The order the scan sorts by is one order over every name a folder can hold:
+// names that are not UTF-8 beside names that are never make a cycle, which
+// would leave the sort without a defined result.
+TEST(DuckTexturePackScan, NameOrderIsOneOrderOverAnyBytes) {
+    const std::vector<std::string> names = {
+        "",         "a",        "b",        "a\xFF",   "\xC3\xA9", "\xEE\x80\x80", "\xF0\x90\x80\x80",
+        "\xEF\xFF", "\xFF",     "\x80",     "\xC0\xAF", "\xED\xA0\x80", "\xEF\xBF\xBD", "a\xEE\x80\x80"};
+    const auto less = [](const std::string& x, const std::string& y) { return psx_path::compare_utf16(x, y) < 0; };
+    for (const std::string& x : names) {
+        EXPECT_EQ(psx_path::compare_utf16(x, x), 0) << testing::PrintToString(x);
+        for (const std::string& y : names) {
+            EXPECT_EQ(psx_path::compare_utf16(x, y) == 0, x == y) << testing::PrintToString(x) << " " << testing::PrintToString(y);
+            EXPECT_FALSE(less(x, y) && less(y, x)) << testing::PrintToString(x) << " " << testing::PrintToString(y);
+            for (const std::string& z : names) {
+                if (less(x, y) && less(y, z)) {
+                    EXPECT_TRUE(less(x, z)) << testing::PrintToString(x) << " < " << testing::PrintToString(y) << " < "
+                                            << testing::PrintToString(z);
+                }
+            }
+        }
+    }
+    EXPECT_LT(psx_path::compare_utf16("\xF0\x90\x80\x80", "\xEE\x80\x80"), 0) << "UTF-16 code units";
+    EXPECT_LT(psx_path::compare_utf16("a", "a\xFF"), 0);
 }
 
 TEST(DuckTexturePackScan, NestingLinksAndNotesCap) {
