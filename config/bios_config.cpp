@@ -117,7 +117,7 @@ BiosConfig load_bios_config(const fs::path& path) {
     c.project_root = find_project_root(c.config_path);
     const toml::value root = cfg::parse_file(c.config_path, shown, "BIOS config");
 
-    if (find(root, "runtime")) {
+    if (const toml::value* runtime = find(root, "runtime"); runtime && runtime->is_table()) {
         config_fail(fmt::format(
             "{}: a BIOS profile has no [runtime] block \xE2\x80\x94 it describes an image, not a preference. Runtime "
             "options belong in game.toml / settings.toml. (The BIOS-dependent HLE gating is expressed by "

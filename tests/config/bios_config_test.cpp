@@ -73,4 +73,12 @@ TEST_F(BiosProfile, RefusalsCarryTheProfilePath) {
     EXPECT_THROW(load_bios_config(dir / "missing.toml"), std::runtime_error);
 }
 
+TEST_F(BiosProfile, OnlyARuntimeTableIsRefused) {
+    // A top-level key that merely shares the name is no [runtime] block.
+    write_file(dir / "bios.toml", "runtime = \"notes\"\n" + kProgram + kRecompiler);
+    EXPECT_EQ(load_bios_config(dir / "bios.toml").name, "Zovirarodu");
+    EXPECT_NE(error(kProgram + kRecompiler + "[runtime]\nfast = true\n").find("a BIOS profile has no [runtime] block"),
+              std::string::npos);
+}
+
 }  // namespace
