@@ -87,7 +87,7 @@ void bezel_artwork(const char* argv0) {
     const std::filesystem::path path = anchor_on_exe_dir(argv0, std::filesystem::path(g_bezel_path));
     const std::string shown = path.string();
     std::string bytes;
-    const bool read = Tamarind::platform::read_regular_file(path, bytes, nullptr, 256ull << 20);
+    const bool read = host_start_read_bezel(path, bytes);
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     if (read && !bytes.empty() &&
@@ -157,6 +157,10 @@ int host_start_display_check() {
     std::fprintf(stderr, "SDL_Init failed: no display found (%s)\n", why.c_str());
     return video_refusal("The video system could not be started, so the game cannot start.\n\nSDL_Init: no display "
                          "was found to show the window on (" + why + ").");
+}
+
+bool host_start_read_bezel(const std::filesystem::path& path, std::string& bytes) {
+    return Tamarind::platform::read_regular_file(path, bytes, nullptr, kBezelFileLimit);
 }
 
 int host_start_deadzone(int configured, int fallback) { return configured < 0 ? fallback : std::min(configured, 32767); }

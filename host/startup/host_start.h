@@ -5,6 +5,10 @@
 
 #include "host/startup/start_state.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
 // -1 when the host side is up, else the exit status (the "video_init"
 // refusal, or 1 for a hidden OpenGL context that cannot be validated).
 int host_start(StartState& st, const char* argv0);
@@ -23,3 +27,9 @@ bool host_start_wayland_reachable();
 // The dead-zone rule: a configured value of 0 or more clamped to 0..32767, a
 // negative one means fallback.
 int host_start_deadzone(int configured, int fallback);
+
+// The bezel artwork file, read whole: only a regular file (a pipe or a
+// device named as the artwork would block the start) of at most
+// kBezelFileLimit bytes (a PNG the decoder accepts is far smaller).
+inline constexpr uint64_t kBezelFileLimit = 256ull << 20;
+bool host_start_read_bezel(const std::filesystem::path& path, std::string& bytes);

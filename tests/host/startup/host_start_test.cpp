@@ -3,6 +3,7 @@
 // never falls back to software), and the game window whose OpenGL context
 // receives the post-processing the game chose and tells the latency trace
 // which renderer presents.
+#include "host/startup/host_start.h"
 #include "platform/socket.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using Tamarind::test::GameRun;
@@ -172,6 +175,38 @@ TEST(HostStart, ADisplayInternalResolutionIsMeasuredOnTheWindowsScreen) {
     ASSERT_EQ(std::sscanf(r.out.c_str() + at + head.size(), "%d px -> %dx requested", &px, &scale), 2) << r.out;
     EXPECT_GE(px, 480);
     EXPECT_GT(scale, 1) << r.out;
+}
+
+// The artwork is read only from a regular file within its size limit: a
+// pipe named as the artwork answers at once, and a file past the limit is
+// not read at all.
+TEST(HostStart, BezelArtworkIsReadOnlyFromARegularFileWithinItsLimit) {
+    TempDir dir;
+    const fs::path good = dir.path() / "bezel.png";
+    {
+        std::FILE* f = std::fopen(good.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("\x89PNG-bytes", f);
+        std::fclose(f);
+    }
+    std::string bytes;
+    ASSERT_TRUE(host_start_read_bezel(good, bytes));
+    EXPECT_EQ(bytes, "\x89PNG-bytes");
+
+    const fs::path pipe = dir.path() / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    bytes = "kept";
+    EXPECT_FALSE(host_start_read_bezel(pipe, bytes));
+    EXPECT_FALSE(host_start_read_bezel(dir.path(), bytes));
+
+    const fs::path huge = dir.path() / "huge.png";
+    {
+        std::FILE* f = std::fopen(huge.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    fs::resize_file(huge, kBezelFileLimit + 1);  // sparse: no disk used
+    EXPECT_FALSE(host_start_read_bezel(huge, bytes));
 }
 
 }  // namespace
