@@ -3,6 +3,7 @@
 #include "runtime/disc/cue_sheet.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,23 @@ TEST(CueSheet, ExtensionTestIgnoresCase) {
     EXPECT_FALSE(path_has_extension_ci("a/b/game.cue2", ".cue"));
     EXPECT_FALSE(path_has_extension_ci("a/b/cue", ".cue"));
     EXPECT_TRUE(path_has_extension_ci("x.chd", ".CHD"));
+}
+
+// A sheet named by a bare file name lives in the working folder: its files
+// are looked up there in any case, as for a sheet named with its folder.
+TEST(CueSheet, ABareSheetNameResolvesOtherCaseFilesInTheWorkingFolder) {
+    TempDir dir;
+    write_file(dir / "TRACK01.BIN", "x");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::filesystem::path found = resolve_cue_relative_file(std::filesystem::path(), "track01.bin");
+    write_file(dir / "d.cue", "FILE \"track01.bin\" BINARY\n");
+    const CueSheet s = parse_cue_sheet("d.cue");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(found, std::filesystem::path("TRACK01.BIN"));
+    ASSERT_EQ(s.files.size(), 1u);
+    EXPECT_TRUE(s.files[0].exists);
+    EXPECT_EQ(s.files[0].path, std::filesystem::path("TRACK01.BIN"));
 }
 
 }  // namespace
