@@ -7,6 +7,7 @@
 
 #include "runtime/gpu/widescreen/gpu_ws_command.h"
 #include "runtime/gpu/widescreen/gpu_ws_diag.h"
+#include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
 #include "support/temp_dir.h"
 #include "runtime/gpu/widescreen/ws_draw_fixture.h"
 
@@ -144,6 +145,24 @@ TEST_F(WsDetector, ASpriteOfNoWidthCountsAndWidensTheExtent) {
     EXPECT_EQ(r.min_x, -100);
     EXPECT_EQ(r.max_x, 320);
     EXPECT_EQ(r.left_pct, 0u) << "no column marked";
+}
+
+// A display so narrow that the 4:3 part holds no whole column (4 pixels,
+// 5 revealed a side) has no coverage to measure: the frame is evaluated as
+// not full, never divided by its zero columns.
+TEST_F(WsDetector, ADisplayWithNoFourByThreeColumnIsNotFull) {
+    configure(2, 40, 9, 1, 1);
+    gpu_write_gp1(0x06000000u | 0x200u | (0x210u << 12));  // 16 dots at 8 a pixel: 4 wide
+    ASSERT_EQ(ws_disp_w(), 4);
+    ASSERT_EQ(ws_nw_configured_offset(), 5);
+    sprites_then_polygon(0, 4);
+    WsBdxResult r;
+    ws_bdx_result(&r);
+    EXPECT_EQ(r.evaluations, 1u);
+    EXPECT_EQ(r.count, 15u);
+    EXPECT_EQ(r.coverage_pct, 0u);
+    EXPECT_EQ(r.full, 0u);
+    EXPECT_EQ(r.short_frame_flag, 0u);
 }
 
 TEST_F(WsDetector, SpritesReachingIntoTheSidesAreAWideScene) {
