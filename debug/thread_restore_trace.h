@@ -1,7 +1,8 @@
 // The guest thread trace (thread switches with the live and the target's
 // saved registers) and the restore trace (escapes through saved contexts and
 // exception returns): 65,536 records each, slot = sequence modulo capacity.
-// The recorders are the dispatch road's hooks (debug/dispatch_diag.h).
+// The dispatch road's hooks (debug/dispatch_diag.h) record nothing into them,
+// so the running program's rings stay empty.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +35,9 @@ const ThreadTraceRecord* thread_trace_ring(uint64_t* total);
 const RestoreTraceRecord* restore_trace_ring(uint64_t* total);
 void thread_trace_clear();
 void restore_trace_clear();
+// Stores a record as the next one (its seq is the ring's total), so that the
+// readers' selection and formatting can be checked on a filled ring.
+void thread_trace_append_for_test(const ThreadTraceRecord& record);
+void restore_trace_append_for_test(const RestoreTraceRecord& record);
 const char* thread_kind_name(uint32_t kind);
 const char* restore_kind_name(uint32_t kind);

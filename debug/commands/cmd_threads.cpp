@@ -1,6 +1,6 @@
 // Guest thread and restore traces. The thread-context ring is recorded by
-// the generated-code runtime; the thread and restore traces by the hooks the
-// thread-switch code and the exception returns call (thread_restore_trace.cpp).
+// the generated-code runtime; the thread and restore traces stay empty: the
+// hooks the thread-switch code and the exception returns call record nothing.
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     } else if (mode == "fatal") {
         serve_for(300);
         // A thread switch and an exception return reported the way the
-        // runtime reports them, for the fatal dump to carry.
+        // runtime reports them; the fatal dump's traces stay empty.
         g_psx_exec_diag.thread_event(8, &g_cpu, 0x800E0000u, 0x800E00C0u, 0x80010040u);
         g_psx_exec_diag.restore_event(1, 0x80010080u, 2);
         // Two slow presents noted by the host frame, after which it gave up

@@ -161,7 +161,14 @@ TEST(FreezeDump, AFatalDumpCarriesTheTracesUpToTheirCapsAndTheBailCounters) {
     constexpr uint32_t kStores = 20000;
     for (uint32_t i = 0; i < kStores; ++i) debug_server_trace_write_check(0x1000 + 4 * i, 0, i, 4);
     constexpr uint32_t kSwitches = 3000;
-    for (uint32_t i = 0; i < kSwitches; ++i) debug_server_log_thread_event(1, nullptr, 0x800E0000u, 0x800E00C0u, i);
+    for (uint32_t i = 0; i < kSwitches; ++i) {
+        ThreadTraceRecord t{};
+        t.kind = 1;
+        t.current_tcb = 0x800E0000u;
+        t.target_tcb = 0x800E00C0u;
+        t.target_pc = i;
+        thread_trace_append_for_test(t);
+    }
     g_psx_bail_anomaly = 3;
     EXPECT_EQ(freeze_dump_write_now(WEDGE_FATAL), 1);
     g_psx_bail_anomaly = 0;
@@ -183,7 +190,8 @@ TEST(FreezeDump, AFatalDumpCarriesTheTracesUpToTheirCapsAndTheBailCounters) {
     EXPECT_EQ(dump["wtrace_all"].back()["new"], "0x00004E1F") << "the newest last";
     ASSERT_EQ(dump["wtrace"].size(), kStores);
     EXPECT_EQ(dump["wtrace"].front()["addr"], "0x00001000") << "the oldest first";
-    EXPECT_EQ(dump["thread_trace"].size(), kSwitches);
+    ASSERT_EQ(dump["thread_trace"].size(), kSwitches);
+    EXPECT_EQ(dump["thread_trace"].back()["target_pc"], "0x00000BB7") << "the newest last";
     EXPECT_TRUE(dump["cpu"].is_object()) << "the CPU block closes the dump";
 }
 

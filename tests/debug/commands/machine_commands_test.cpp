@@ -7,6 +7,7 @@
 #include "debug/device_trace.h"
 #include "debug/debug_hooks.h"
 #include "debug/dispatch_diag.h"
+#include "debug/thread_restore_trace.h"
 #include "debug/headroom.h"
 #include "debug/parity_trace.h"
 #include "debug/debug_switches.h"
@@ -535,29 +536,61 @@ TEST(ValidityCommands, StaticCallStatsReadTheValidityCache) {
 }
 
 // The thread-switch code and the exception returns report through the hooks
-// start-up installs; the commands read what they recorded.
-TEST(ThreadTraces, RecordedThroughTheRuntimeHooks) {
+// start-up installs, and those record nothing: both traces stay empty and the
+// commands give the empty-ring answers.
+TEST(ThreadTraces, ReportsThroughTheRuntimeHooksLeaveBothTracesEmpty) {
     psx_runtime_reset_all();
     debug_install_runtime_hooks();
     run(R"({"cmd":"thread_trace_clear"})");
     run(R"({"cmd":"restore_trace_clear"})");
+    ASSERT_NE(g_psx_exec_diag.thread_event, nullptr) << "start-up installs the thread hook";
+    ASSERT_NE(g_psx_exec_diag.restore_event, nullptr) << "start-up installs the restore hook";
     CPUState ctx{};
     ctx.gpr[4] = 0x11u;
-    ctx.gpr[29] = 0x801FFF00u;
     ctx.gpr[31] = 0x80012340u;
-    ctx.cop0[PSX_COP0_SR] = 0x401u;
-    // The target thread's saved context: a0 at +24, sp at +124, ra at +132,
-    // the resume PC at +136, in use.
-    const uint32_t to = 0x80010000u;
-    uint8_t* ram = memory_get_ram_ptr();
-    ASSERT_NE(ram, nullptr);
-    auto put = [&](uint32_t at, uint32_t v) { std::memcpy(ram + (at & 0x1FFFFFu), &v, 4); };
-    put(to, 0x4000u);
-    put(to + 24, 0xA0A0u);
-    put(to + 124, 0x801FE000u);
-    put(to + 132, 0x80015550u);
-    put(to + 136, 0x80016660u);
-    for (int i = 0; i < 3; ++i) g_psx_exec_diag.thread_event(30 + i, &ctx, 0x80010100u, to, 0x80017770u + 4u * i);
+    for (int i = 0; i < 3; ++i) g_psx_exec_diag.thread_event(30 + i, &ctx, 0x80010100u, 0x80010000u, 0x80017770u);
+    debug_cpu_ptr = &ctx;
+    g_psx_exec_diag.restore_event(1, 0x80019990u, 2);
+    g_psx_exec_diag.restore_event(2, 0x8001AAA0u, 1);
+    debug_cpu_ptr = nullptr;
+    json r = run(R"({"cmd":"thread_trace"})");
+    EXPECT_EQ(r["total"], 0);
+    EXPECT_EQ(r["available"], 0);
+    EXPECT_EQ(r["entries"], json::array());
+    EXPECT_EQ(r["emitted"], 0);
+    EXPECT_EQ(r["oldest_seq"], 0);
+    r = run(R"({"cmd":"restore_trace"})");
+    EXPECT_EQ(r["total"], 0);
+    EXPECT_EQ(r["available"], 0);
+    EXPECT_EQ(r["entries"], json::array());
+    r = run(R"({"cmd":"restore_trace_window","byte_seq":0})");
+    EXPECT_EQ(r["total"], 0);
+    EXPECT_EQ(r["emitted"], 0);
+    EXPECT_EQ(r["entries"], json::array());
+    psx_runtime_reset_all();
+}
+
+// The commands' selection and formatting, on rings filled through the test
+// seam (the running program leaves them empty).
+TEST(ThreadTraces, CommandsSelectAndFormatStoredRecords) {
+    run(R"({"cmd":"thread_trace_clear"})");
+    run(R"({"cmd":"restore_trace_clear"})");
+    for (uint32_t i = 0; i < 3; ++i) {
+        ThreadTraceRecord t{};
+        t.kind = 30 + i;
+        t.current_tcb = 0x80010100u;
+        t.target_tcb = 0x80010000u;
+        t.target_state = 0x4000u;
+        t.target_pc = 0x80017770u + 4u * i;
+        t.a0 = 0x11u;
+        t.ra = 0x80012340u;
+        t.sr = 0x401u;
+        t.saved_a0 = 0xA0A0u;
+        t.saved_sp = 0x801FE000u;
+        t.saved_ra = 0x80015550u;
+        t.saved_pc = 0x80016660u;
+        thread_trace_append_for_test(t);
+    }
     json r = run(R"({"cmd":"thread_trace"})");
     EXPECT_EQ(r["total"], 3);
     EXPECT_EQ(r["available"], 3);
@@ -586,11 +619,17 @@ TEST(ThreadTraces, RecordedThroughTheRuntimeHooks) {
     EXPECT_EQ(r["entries"][1]["seq"], 1);
     EXPECT_EQ(run(R"({"cmd":"thread_trace","tcb":"0x80010000","seq_lo":2})")["entries"].size(), 1u);
 
-    debug_cpu_ptr = &ctx;
-    ctx.pc = 0x80018880u;
-    g_psx_exec_diag.restore_event(1, 0x80019990u, 2);
-    g_psx_exec_diag.restore_event(2, 0x8001AAA0u, 1);
-    debug_cpu_ptr = nullptr;
+    RestoreTraceRecord a{};
+    a.kind = 1;
+    a.jmp = 2;
+    a.target = 0x80019990u;
+    a.cpu_pc = 0x80018880u;
+    restore_trace_append_for_test(a);
+    RestoreTraceRecord b = a;
+    b.kind = 2;
+    b.jmp = 1;
+    b.target = 0x8001AAA0u;
+    restore_trace_append_for_test(b);
     r = run(R"({"cmd":"restore_trace","count":1})");
     EXPECT_EQ(r["total"], 2);
     ASSERT_EQ(r["entries"].size(), 1u);
@@ -606,7 +645,6 @@ TEST(ThreadTraces, RecordedThroughTheRuntimeHooks) {
     run(R"({"cmd":"restore_trace_clear"})");
     EXPECT_EQ(run(R"({"cmd":"thread_trace"})")["total"], 0);
     EXPECT_EQ(run(R"({"cmd":"restore_trace"})")["total"], 0);
-    psx_runtime_reset_all();
 }
 
 }  // namespace

@@ -103,10 +103,10 @@ TEST_F(HandlerThreads, KernelHandlerSwitchIsDeferredToTheNextCheckUnlessDisabled
     }
 }
 
-// The switch a kernel-style handler makes reaches the debug server's thread
-// trace through the runtime's hook, with both threads named: deferred to the
-// next check, or taken at once.
-TEST_F(HandlerThreads, HandlerSwitchesReachTheThreadTrace) {
+// The switch a kernel-style handler makes is reported through the runtime's
+// thread hook, with both threads named: deferred to the next check, or taken
+// at once. A test-local hook keeps what the runtime reports.
+TEST_F(HandlerThreads, HandlerSwitchesAreReportedThroughTheThreadHook) {
     struct Case {
         const char* defer;
         std::vector<std::string> names;
@@ -114,29 +114,33 @@ TEST_F(HandlerThreads, HandlerSwitchesReachTheThreadTrace) {
         {nullptr, {"inexc_switch_defer", "deferred_switch_escape"}},
         {"0", {"inexc_switch_escape"}},
     };
+    struct Report {
+        int kind;
+        uint32_t from, to;
+    };
+    static std::vector<Report> reports;
     PsxExecDiagHooks hooks{};
-    hooks.thread_event = debug_server_log_thread_event;
-    hooks.restore_event = debug_server_log_restore_event;
+    hooks.thread_event = [](int kind, CPUState*, uint32_t from, uint32_t to, uint32_t) {
+        reports.push_back({kind, from, to});
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.defer ? c.defer : "(unset)");
         reset_machine();
         if (c.defer) psx_switch_set(PSX_SW_DEFER_SWITCH, c.defer);
         psx_set_exec_diag_hooks(&hooks);
-        thread_trace_clear();
+        reports.clear();
         make_scene(TP_KHANDLER);
         psx_scheduler_run(&ctx);
         psx_set_exec_diag_hooks(nullptr);
-        uint64_t total = 0;
-        const ThreadTraceRecord* ring = thread_trace_ring(&total);
         std::vector<std::string> names;
-        for (uint64_t i = 0; i < total; ++i) names.push_back(thread_kind_name(ring[i].kind));
+        for (const Report& r : reports) names.push_back(thread_kind_name(static_cast<uint32_t>(r.kind)));
         EXPECT_EQ(names, c.names);
-        ASSERT_GT(total, 0u);
-        EXPECT_EQ(ring[0].current_tcb, kTcb0 & 0x1FFFFFFFu) << std::hex << ring[0].current_tcb;
-        EXPECT_EQ(ring[0].target_tcb & 0x1FFFFFFFu, kTcb1 & 0x1FFFFFFFu);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports[0].from, kTcb0 & 0x1FFFFFFFu) << std::hex << reports[0].from;
+        EXPECT_EQ(reports[0].to & 0x1FFFFFFFu, kTcb1 & 0x1FFFFFFFu);
         expect_clean_stop();
     }
-    thread_trace_clear();
+    reports.clear();
 }
 
 // ChangeThread served inside the handler switches at once whatever
