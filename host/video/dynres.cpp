@@ -174,9 +174,7 @@ void dynres_setup() {
         }
         return;
     }
-    int display = psx_sdl_display_pixel_height(nullptr);
-    if (g_runtime_settings.video_match_max_lines > 0 && display > g_runtime_settings.video_match_max_lines)
-        display = g_runtime_settings.video_match_max_lines;
+    const int display = capped_display_lines(psx_sdl_display_pixel_height(nullptr));
     const int ref = g_video_ref_lines > 0 ? g_video_ref_lines : 240;
     const int code = effective_internal_resolution();
     int f = g_video_dynres_min_env != 0 ? g_video_dynres_min_env : g_runtime_settings.video_dynres_min;
