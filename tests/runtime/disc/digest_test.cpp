@@ -38,6 +38,13 @@ TEST(Crc32, KnownValues) {
     EXPECT_EQ(crc32_compute("The quick brown fox jumps over the lazy dog", 43), 0x414FA339u);
 }
 
+// No buffer is an empty message, whatever count comes with it.
+TEST(Crc32, NoBufferIsTheEmptyMessage) {
+    EXPECT_EQ(crc32_update(0x12345678u, nullptr, 9), 0x12345678u);
+    EXPECT_EQ(crc32_compute(nullptr, 9), 0u);
+    EXPECT_EQ(tamui_crc32_compute(nullptr, 9), 0u);
+}
+
 TEST(Crc32, ChainedPiecesOfAnySizeEqualOneShot) {
     std::mt19937 rng(7);
     std::vector<uint8_t> data(10007);
