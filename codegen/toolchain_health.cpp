@@ -225,7 +225,7 @@ int aside_entry_fate(const std::string& base, const std::string& name, std::stri
     if (name.rfind(".old-", 0) != 0) return 0;
     size_t i = 5;
     unsigned long long id = 0;
-    bool too_large = false;  // no process has such an id: its owner is gone
+    bool too_large = false;  // no process has such an id (nor id 0): its owner is gone
     const size_t digits_start = i;
     for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); ++i) {
         const unsigned digit = unsigned(name[i] - '0');
@@ -241,7 +241,7 @@ int aside_entry_fate(const std::string& base, const std::string& name, std::stri
     if (i >= name.size() || name[i] != '-' || i + 1 >= name.size()) return 0;
     const std::string former = name.substr(i + 1);
     if (former == "." || former == ".." || former.find('/') != std::string::npos) return 0;
-    if (!too_large && id != static_cast<unsigned long long>(::getpid()) && id <= 0x7fffffffULL) {
+    if (!too_large && id != 0 && id != static_cast<unsigned long long>(::getpid()) && id <= 0x7fffffffULL) {
         // A live owner (or one we may not signal) keeps its folder.
         if (::kill(pid_t(id), 0) == 0 || errno == EPERM) return 0;
     }

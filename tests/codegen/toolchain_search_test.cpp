@@ -265,6 +265,10 @@ TEST_F(HostWorld, ASetAsideIdNoProcessCanHaveCountsAsAnEndedOwner) {
     EXPECT_EQ(aside_entry_fate(cache().string(), huge, former), 1);
     EXPECT_EQ(former, (cache() / "1.0.14").string());
     EXPECT_EQ(aside_entry_fate(cache().string(), ".old-99999999999999999999.7-1.0.14", former), 1);
+    // Nor is id 0 (a signal to it would reach this process's own group).
+    former.clear();
+    EXPECT_EQ(aside_entry_fate(cache().string(), ".old-0-1.0.14", former), 1);
+    EXPECT_EQ(former, (cache() / "1.0.14").string());
     toolchain_put_back_set_aside();
     EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.14/bin/cmake"));
     EXPECT_FALSE(fs::exists(cache() / huge));
