@@ -34,6 +34,7 @@
 #include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
 #include "state/replay_session.h"
+#include "state/rewind.h"
 #include "state/self_check.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
@@ -436,6 +437,33 @@ TEST_F(GameFrames, TheStackProfileSamplesEvery128thFrameAndItsJsonFitsTheBuffer)
     const std::string cut(small, static_cast<size_t>(stack_profile_json(small, sizeof small)));
     EXPECT_LT(cut.size(), sizeof small);
     EXPECT_EQ(cut.substr(cut.size() - 2), "]}") << "whole samples only: " << cut;
+}
+
+
+// Rewind's frame note sits in the host input step: a headless frame counts a
+// rewind frame (and so makes a capture due) only while the debug server
+// supplies a host pad.
+TEST_F(GameFrames, HeadlessFramesNoteRewindFramesOnlyWithADebugHostPad) {
+    psx_rewind_reset_for_test();
+    psx_rewind_set_enabled(1);
+    testing::internal::CaptureStdout();
+    psx_rewind_configure(0, 0x80010000u);
+    testing::internal::GetCapturedStdout();
+    const int enabled = psx_rewind_enabled();
+    debug_server_run_command(R"({"cmd":"clear_input"})");
+    sdl_vblank_present();
+    sdl_vblank_present();
+    const int due_without_pad = psx_rewind_capture_due();
+    debug_server_run_command(R"({"cmd":"set_input","layer":"host","buttons":"0xFFFF"})");
+    sdl_vblank_present();
+    const int due_with_pad = psx_rewind_capture_due();
+    const int opened = psx_rewind_is_open();
+    debug_server_run_command(R"({"cmd":"clear_input"})");
+    psx_rewind_reset_for_test();
+    ASSERT_EQ(enabled, 1);
+    EXPECT_EQ(due_without_pad, 0) << "no host input read: no rewind frame";
+    EXPECT_EQ(due_with_pad, 1) << "the debug host pad's frame counts one";
+    EXPECT_EQ(opened, 0) << "nothing pressed opens the strip";
 }
 
 }  // namespace
