@@ -223,8 +223,8 @@ extern "C" {
     X(GL_WIDE_QUEUE, "PSX_GL_WIDE_QUEUE", "on", "\"0...\": wide replays are drawn at once, not queued")          \
     X(GL_WIDE_STENCIL_FULL, "PSX_GL_WIDE_STENCIL_FULL", "off", "\"1...\": wide stencils are rebuilt whole")       \
     X(HD_GL_CACHE_MIB, "PSX_HD_GL_CACHE_MIB", "2048", "decimal MiB of replacement textures kept (64..16384)")    \
-    X(PGXP_DEPTH_NEAR, "PSX_PGXP_DEPTH_NEAR", "off", "decimal depth below which precise triangles skip the depth test") \
-    X(PGXP_DEPTH_TOL, "PSX_PGXP_DEPTH_TOL", "0", "decimal depth tolerance of precise triangles")                \
+    X(PGXP_DEPTH_NEAR, "PSX_PGXP_DEPTH_NEAR", "1024", "decimal depth below which precise triangles skip the depth test") \
+    X(PGXP_DEPTH_TOL, "PSX_PGXP_DEPTH_TOL", "0.02", "decimal depth tolerance of precise triangles (0..0.5)")   \
     X(PGXP_TRI_LOG, "PSX_PGXP_TRI_LOG", "off", "file the precise triangles are logged to while NAME.on exists") \
     X(PGXP_SEAM_PX, "PSX_PGXP_SEAM_PX", "1",   "decimal pixels precise triangles grow over their seams")        \
     X(DYNRES_GPU_TIMER, "PSX_DYNRES_GPU_TIMER", "on", "\"0...\": render-thread frames are timed on the CPU alone") \

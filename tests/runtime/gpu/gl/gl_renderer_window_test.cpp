@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/gl/gl_renderer_test_support.h"
+#include "runtime/gpu/gl/gl_renderer_state.h"
 #include "runtime/gpu/sw_internal.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -1394,6 +1395,30 @@ TEST(GlRendererRules, FineSeamWidthUnsetIsWhatTheSwitchTableSays) {
     const PsxSwitchInfo* info = psx_switch_info(PSX_SW_PGXP_SEAM_PX);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(gl::seam_fine_px(nullptr), std::strtof(info->when_unset, nullptr)) << info->when_unset;
+}
+
+// The switch table says what an unset near limit and depth tolerance of
+// precise triangles mean; the renderer reads those values.
+TEST(GlRendererRules, PrecisionDepthLimitsUnsetAreWhatTheSwitchTableSays) {
+    const PsxSwitchInfo* near_info = psx_switch_info(PSX_SW_PGXP_DEPTH_NEAR);
+    const PsxSwitchInfo* tol_info = psx_switch_info(PSX_SW_PGXP_DEPTH_TOL);
+    ASSERT_NE(near_info, nullptr);
+    ASSERT_NE(tol_info, nullptr);
+    const char* near_was = psx_switch(PSX_SW_PGXP_DEPTH_NEAR);
+    const char* tol_was = psx_switch(PSX_SW_PGXP_DEPTH_TOL);
+    const std::string near_text = near_was ? near_was : "", tol_text = tol_was ? tol_was : "";
+    const float near_kept = s_pgxp_depth_near, tol_kept = s_pgxp_depth_tol;
+    psx_switch_set(PSX_SW_PGXP_DEPTH_NEAR, nullptr);
+    psx_switch_set(PSX_SW_PGXP_DEPTH_TOL, nullptr);
+    s_pgxp_depth_near = s_pgxp_depth_tol = -1.0f;  // read again at the next triangle
+    glrender::pgxp_tri_depth_mode(0);
+    const float near_read = s_pgxp_depth_near, tol_read = s_pgxp_depth_tol;
+    s_pgxp_depth_near = near_kept;
+    s_pgxp_depth_tol = tol_kept;
+    psx_switch_set(PSX_SW_PGXP_DEPTH_NEAR, near_was ? near_text.c_str() : nullptr);
+    psx_switch_set(PSX_SW_PGXP_DEPTH_TOL, tol_was ? tol_text.c_str() : nullptr);
+    EXPECT_EQ(near_read, std::strtof(near_info->when_unset, nullptr)) << near_info->when_unset;
+    EXPECT_EQ(tol_read, std::strtof(tol_info->when_unset, nullptr)) << tol_info->when_unset;
 }
 
 TEST(GlRendererRules, ReplacementBudgetAndImages) {
