@@ -178,11 +178,9 @@ void read_video(const Table& t, UserSettings& s) {
     }
     t.boolean("frame_interpolation", s.has_frame_interpolation, s.frame_interpolation);
     int64_t fps = 0;
-    // A rate the display cannot take (1 to 89) is kept in the record but not
-    // marked as the player's choice.
-    if (t.integer("frame_interpolation_fps", fps) && fps >= INT32_MIN && fps <= INT32_MAX) {
+    if (t.integer("frame_interpolation_fps", fps) && (fps == 0 || (fps >= 90 && fps <= INT32_MAX))) {
+        s.has_frame_interpolation_fps = true;
         s.frame_interpolation_fps = int32_t(fps);
-        s.has_frame_interpolation_fps = fps == 0 || fps >= 90;
     }
     if (t.text("aspect_ratio", w) && parse_aspect_ratio(w, s.aspect_width, s.aspect_height)) s.has_aspect_ratio = true;
     t.boolean("adaptive_view", s.has_adaptive_view, s.adaptive_view);

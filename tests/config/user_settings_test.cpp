@@ -78,7 +78,7 @@ TEST(UserSettingsReader, KeyRules) {
         {"[video]\nvsync = \"off\"", [](auto& s) { return s.has_vsync && s.vsync == 0; }},
         {"[video]\nvsync = \"adaptive\"", [](auto& s) { return s.has_vsync && s.vsync == -1; }},
         {"[video]\nframe_interpolation_fps = 60",
-         [](auto& s) { return !s.has_frame_interpolation_fps && s.frame_interpolation_fps == 60; }},
+         [](auto& s) { return !s.has_frame_interpolation_fps && s.frame_interpolation_fps == 0; }},
         {"[video]\nframe_interpolation_fps = 0", [](auto& s) { return s.has_frame_interpolation_fps; }},
         {"[video]\nframe_interpolation_fps = 4294967386", [](auto& s) { return !s.has_frame_interpolation_fps; }},
         {"[video]\nframe_interpolation_fps = 120",
