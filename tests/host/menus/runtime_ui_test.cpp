@@ -510,6 +510,22 @@ TEST(RuntimeUiStandard, ItemSetsByMask) {
     EXPECT_EQ(recomp_runtime_ui_create_standard(nullptr), nullptr);
 }
 
+TEST(RuntimeUiStandard, ACountOfExtrasWithoutTheirArrayAddsNone) {
+    Owner owner;
+    RecompRuntimeUiStandardDesc d{};
+    d.head = owner.desc(nullptr, 0);
+    d.item_mask = 1ull << RUI_STD_FULLSCREEN;
+    d.extra_items = nullptr;
+    d.extra_count = 2;
+    RecompRuntimeUi* ui = recomp_runtime_ui_create_standard(&d);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->item_count, 1u);
+    EXPECT_STREQ(ui->items[0].id, "display.fullscreen");
+    recomp_runtime_ui_destroy(ui);
+    d.item_mask = 0;
+    EXPECT_EQ(recomp_runtime_ui_create_standard(&d), nullptr) << "no standard item and no extras";
+}
+
 TEST(RuntimeUiStandard, ViewModeLabels) {
     Owner owner;
     RecompRuntimeUiStandardDesc d{};
