@@ -400,7 +400,10 @@ int rui_kbp_save_as(const RuiKbpAdapter* a, const char* folder, const char* name
     const int check = rui_kbp_check_name(name);
     if (check != 0) return check;
     if (!complete(a) || player < 0 || player >= a->players || player >= 8 || !folder || !folder[0]) return KBP_FAILED;
-    const std::string existing = find_profile(folder, name);
+    std::string existing = find_profile(folder, name);
+    // A listed profile whose path cannot be formed is no profile to replace:
+    // the name is taken as a new one.
+    if (!existing.empty() && !path_fits(profile_path(folder, existing))) existing.clear();
     std::string target;
     if (!existing.empty()) {
         if (!replace) return KBP_EXISTS;
