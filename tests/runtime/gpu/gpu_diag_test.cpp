@@ -139,6 +139,29 @@ TEST_F(TextureCorrection, VerticesWithNoAddressAreStillLookedUp) {
               before.tri_native + before.tri_mixed + before.tri_precise + 1);
 }
 
+// A run's records start empty when the GPU is initialised for it; a reset
+// the guest asks for keeps them.
+TEST(GpuUploadHistory, InitialisationEmptiesTheRecordsAResetKeeps) {
+    psx_runtime_reset_all();
+    Tamarind::gputest::reset_gpu();
+    gpu_init();
+    send({0xA0000000u, xy(4, 3), xy(1, 1), 0x00007FFFu});
+    send({0xC0000000u, xy(4, 3), xy(1, 1)});
+    send({0x02000000u | rgb(1, 2, 3), xy(0, 0), xy(16, 1)});
+    ASSERT_EQ(gpu_get_a0_count(), 1);
+    ASSERT_EQ(gpu_get_c0_total(), 1u);
+    ASSERT_EQ(gpu_get_opcode_count(0x02), 1u);
+    gpu_write_gp1(0x00000000u);
+    EXPECT_EQ(gpu_get_a0_count(), 1);
+    EXPECT_EQ(gpu_get_c0_total(), 1u);
+    EXPECT_EQ(gpu_get_opcode_count(0x02), 1u);
+    gpu_init();
+    EXPECT_EQ(gpu_get_a0_count(), 0);
+    EXPECT_EQ(gpu_get_c0_total(), 0u);
+    EXPECT_EQ(gpu_get_opcode_count(0x02), 0u);
+    Tamarind::gputest::reset_gpu();
+}
+
 TEST(GpuDiagQueries, CountersAndRingInterface) {
     Tamarind::gputest::reset_gpu();
     const uint64_t words0 = gpu_get_gp0_count();
