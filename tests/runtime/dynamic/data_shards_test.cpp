@@ -113,6 +113,27 @@ TEST_F(DataShards, ADmaWritePoisonsTheRecording) {
     EXPECT_NE(stats().find("\"poison_dma\":1"), std::string::npos) << stats();
 }
 
+// A shard folder whose path does not fit its field is not cut to fit: the
+// cut path would name another folder. No folder is made and nothing is kept.
+TEST_F(DataShards, AFolderPathLongerThanItsFieldIsNotUsed) {
+    fs::path deep = root_;
+    const std::string part(200, 'd');
+    while (deep.string().size() < 1100) deep /= part;
+    ds_reset();
+    ds_init(deep.c_str(), kGame);
+    ds_set_enabled(1);
+    ctx().write_byte(kIn, 5);
+    r()[4] = 3;
+    psx_datashard_enter(&ctx(), kKey);
+    run_function();
+    psx_datashard_ret(&ctx());
+    EXPECT_NE(stats().find("\"captures_ok\":1"), std::string::npos) << stats();
+    EXPECT_FALSE(fs::exists(root_ / part)) << "no part of the long path was made";
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root_)) files += e.is_regular_file();
+    EXPECT_EQ(files, 0);
+}
+
 TEST(DataShardFiles, RangesMustFitThePositionSpaceAndTheirByteCounts) {
     // A header, one input range, its bytes; no outputs.
     std::vector<uint8_t> f(124 + 8 + 4, 0);
