@@ -81,9 +81,9 @@ void rect(const Frame& f, int x, int y, int w, int h, uint32_t colour, int alpha
         for (int yy = y0; yy < y1; ++yy) std::fill(f.row(yy) + x0, f.row(yy) + x1, v);
         return;
     }
-    // The colour and alpha are fixed for the whole rectangle, so over an
-    // opaque pixel each channel's result depends on its old value only: one
-    // table per channel.
+    // The colour and alpha are fixed for the whole rectangle, so each
+    // channel's result depends on its old value only: one table per channel.
+    // The result is opaque whatever the old pixel's alpha.
     const uint32_t a = static_cast<uint32_t>(std::max(alpha, 0)), na = 255 - a;
     uint32_t red[256], green[256], blue[256];
     for (uint32_t v = 0; v < 256; ++v) {
@@ -95,22 +95,7 @@ void rect(const Frame& f, int x, int y, int w, int h, uint32_t colour, int alpha
         uint32_t* p = f.row(yy);
         for (int xx = x0; xx < x1; ++xx) {
             const uint32_t old = p[xx];
-            const uint32_t da = old >> 24;
-            if (da == 255) {
-                p[xx] = 0xFF000000u | red[(old >> 16) & 0xFF] | green[(old >> 8) & 0xFF] | blue[old & 0xFF];
-                continue;
-            }
-            // A see-through pixel (a menu image drawn over the game later):
-            // the rectangle goes over it, so the game shows through what is
-            // still see-through.
-            const uint32_t keep = da * na / 255, out = a + keep;
-            if (out == 0) continue;
-            uint32_t v = out << 24;
-            for (const int shift : {16, 8, 0}) {
-                const uint32_t c = (((colour >> shift) & 0xFF) * a + ((old >> shift) & 0xFF) * keep) / out;
-                v |= c << shift;
-            }
-            p[xx] = v;
+            p[xx] = 0xFF000000u | red[(old >> 16) & 0xFF] | green[(old >> 8) & 0xFF] | blue[old & 0xFF];
         }
     }
 }

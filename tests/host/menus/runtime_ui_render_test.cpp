@@ -166,6 +166,25 @@ TEST(SoftwareMenuRenderer, StatusLastsItsFramesAndBadFramesAreLeftAlone) {
     recomp_runtime_ui_destroy(ui);
 }
 
+TEST(SoftwareMenuRenderer, TranslucentFillsLeaveEveryPixelOpaque) {
+    std::vector<std::string> ids;
+    const auto items = many_items(1, ids);
+    Values values;
+    RecompRuntimeUi* ui = make(items, &values);
+    recomp_runtime_ui_open(ui);
+    Canvas c(640, 480, 0x80FFFFFFu);  // a half see-through white frame
+    recomp_runtime_ui_render_argb8888(ui, c.data(), c.w(), c.h(), c.w() * 4);
+    size_t see_through = 0;
+    for (int y = 0; y < c.h(); ++y) {
+        for (int x = 0; x < c.w(); ++x) see_through += (c.at(x, y) >> 24) != 0xFFu;
+    }
+    EXPECT_EQ(see_through, 0u);
+    // The backdrop at the default dim: black at alpha 130 over the old
+    // channels, (130 x 0 + 125 x 255) / 255 = 125 each.
+    EXPECT_EQ(c.at(1, 1), 0xFF7D7D7Du);
+    recomp_runtime_ui_destroy(ui);
+}
+
 TEST(SoftwareMenuRenderer, ToastShowsAtMostEightLinesEvenWhenClosed) {
     std::vector<std::string> ids;
     const auto items = many_items(1, ids);
