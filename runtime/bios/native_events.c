@@ -79,8 +79,13 @@ int hle_service_b0(CPUState* ctx, uint32_t fn) {
     switch (fn) {
     case 0x07: {
         uint32_t ret = NK_RA(ctx);
-        if (!psx_bios_hle_native_kernel() && psx_bios_image.deliver_event_ret != 0) ret = psx_bios_image.deliver_event_ret;
-        if (ret == 0) return 0;
+        /* The BIOS-assisted mode hands handlers the BIOS's own return point
+         * and declines when it has neither; the native kernel always uses
+         * the caller's return address. */
+        if (!psx_bios_hle_native_kernel()) {
+            if (psx_bios_image.deliver_event_ret != 0) ret = psx_bios_image.deliver_event_ret;
+            if (ret == 0) return 0;
+        }
         hle_deliver_event(ctx, evcb, count, ret);
         return 1;
     }

@@ -172,6 +172,21 @@ TEST_F(NativeServices, EventsAreMarkedOrCallTheirHandler) {
     EXPECT_EQ(psx_get_cycle_count() - before, 40u + 6u * 16u);
 }
 
+// The native kernel delivers with the caller's return address whatever it
+// is: a zero return address is no reason to refuse the delivery (only the
+// BIOS-assisted mode, which may have neither return address, declines).
+TEST_F(NativeServices, DeliveryWithAZeroReturnAddressIsStillServed) {
+    const uint32_t marked = v0_of(0xB0, 0x08, {0xF4000300u, 1, 0x2000, 0});
+    v0_of(0xB0, 0x0C, {marked});
+    ctx.gpr[PSX_REG_A0] = 0xF4000300u;
+    ctx.gpr[PSX_REG_A1] = 1;
+    ctx.gpr[PSX_REG_RA] = 0;
+    ctx.gpr[PSX_REG_V0] = 0xDEADBEEFu;
+    EXPECT_EQ(hle_service_b0(&ctx, 0x07), 1);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0u);
+    EXPECT_EQ(v0_of(0xB0, 0x0B, {marked}), 1u) << "the block was delivered";
+}
+
 TEST_F(NativeServices, LoaderStartsAProgramFromTheDisc) {
     set_bytes(0x80100000u, "cdrom:\\TEST_000.01;1", 21);
     ctx.gpr[PSX_REG_A0] = 0x80100000u;
