@@ -21,7 +21,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -82,6 +84,54 @@ TEST(ExitTrace, ListsTheTracedCallsAndFortyStackWords) {
     std::snprintf(want, sizeof want, "0x%08X", fake_word(base + 4 * 39));
     EXPECT_EQ(j["stack"][39]["val"], want) << "read through the context's bus entry";
     EXPECT_EQ(text.substr(text.size() - 6), "  ]\n}\n") << "closing brackets on their own lines";
+}
+
+// The trace lands in the working folder, which another user or an earlier
+// run may have left a link in: the name is replaced whole, never written
+// through.
+TEST(ExitTrace, IsWrittenWholeAndNeverThroughALinkInItsPlace) {
+    Tamarind::test::TempDir dir;
+    const std::filesystem::path victim = dir.path() / "victim.txt";
+    const std::filesystem::path trace = dir.path() / "psx_cps_exit_trace.json";
+    {
+        std::FILE* f = std::fopen(victim.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("keep", f);
+        std::fclose(f);
+    }
+    std::filesystem::create_symlink(victim, trace);
+    uint32_t (*saved_ring)[9] = g_fntrace_ring;
+    const uint64_t saved_seq = g_fntrace_seq;
+    g_fntrace_ring = nullptr;
+    g_fntrace_seq = 0;
+    CPUState ctx{};
+    ctx.pc = 0x80012345u;
+    ctx.gpr[29] = 0x801FFF00u;
+    ctx.read_word = fake_word;
+    const bool written = write_exit_trace(ctx, trace);
+    const std::string want = exit_trace_json(ctx);
+    g_fntrace_ring = saved_ring;
+    g_fntrace_seq = saved_seq;
+
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(std::filesystem::is_symlink(trace)) << "the link is replaced by the trace";
+    std::string text, kept;
+    for (auto [path, out] : {std::pair{trace, &text}, std::pair{victim, &kept}}) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << path;
+        char buf[8192];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+        std::fclose(f);
+    }
+    EXPECT_EQ(text, want);
+    EXPECT_EQ(kept, "keep") << "the file the link led to is untouched";
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u) << "no temporary is left beside the trace";
 }
 
 TEST(NetplayDiscExpectation, EachDiscOfTheRosterMayNameItsOwnFingerprint) {
