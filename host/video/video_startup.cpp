@@ -57,9 +57,11 @@ bool decimal_of(PsxSwitchId id, double* out) {
     return true;
 }
 
+// A value that is present but empty is not understood either: it is named,
+// and the earlier value stays.
 void resolution_switch(PsxSwitchId id, int* out) {
     const char* v = psx_switch(id);
-    if (!v || !*v) return;
+    if (!v) return;
     int code = 0;
     if (psx_ir_parse(v, &code)) {
         *out = code;
@@ -252,12 +254,12 @@ bool video_startup_parse_supersample(const char* text, int* milli) {
 void video_startup_options(bool netplay) {
     session_internal_resolution();
     resolution_switch(PSX_SW_INTERNAL_RESOLUTION, &g_video_internal_res_env);
-    if (const char* v = psx_switch(PSX_SW_SUPERSAMPLE); v && *v) {
+    if (const char* v = psx_switch(PSX_SW_SUPERSAMPLE)) {
         if (!video_startup_parse_supersample(v, &g_runtime_settings.video_ss_milli)) {
             std::printf("tamarind: PSX_SUPERSAMPLE=%s not understood (1.0..4.0)\n", v);
         }
     }
-    if (const char* v = psx_switch(PSX_SW_AA_MODE); v && *v) {
+    if (const char* v = psx_switch(PSX_SW_AA_MODE)) {
         const std::string w = v;
         if (w == "off") g_video_post_aa_env = 0;
         else if (w == "fxaa") g_video_post_aa_env = 1;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "config/runtime_settings.h"
 #include "host/frame/host_frame.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
@@ -141,6 +142,101 @@ TEST_F(VideoStartup, TheDynamicResolutionSwitchIsAnInteger) {
     }
     psx_switch_set(PSX_SW_DYNRES, nullptr);
     g_video_dynres_env = -1;
+}
+
+// A resolution, supersample or antialiasing variable that is present but
+// empty is not understood: its line names it and the earlier value stays.
+TEST_F(VideoStartup, AnEmptyValueIsNamedAsNotUnderstood) {
+    struct Case {
+        PsxSwitchId id;
+        const char* line;
+    };
+    const Case cases[] = {
+        {PSX_SW_INTERNAL_RESOLUTION, "tamarind: PSX_INTERNAL_RESOLUTION= not understood (native, 720p, 1080p, 1440p, "
+                                     "4k, 5k, 8k, display, or lines)\n"},
+        {PSX_SW_SUPERSAMPLE, "tamarind: PSX_SUPERSAMPLE= not understood (1.0..4.0)\n"},
+        {PSX_SW_AA_MODE, "tamarind: PSX_AA_MODE= not understood (off, fxaa, fxaa_hq)\n"},
+        {PSX_SW_DYNRES_MIN, "tamarind: PSX_DYNRES_MIN= not understood (native, 720p, 1080p, 1440p, 4k, 5k, 8k, "
+                            "display, or lines)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        g_video_internal_res_env = 0;
+        g_video_dynres_min_env = 0;
+        g_video_post_aa_env = -1;
+        g_runtime_settings.video_ss_milli = 1000;
+        psx_switch_set(c.id, "");
+        const std::string out = run(false);
+        psx_switch_set(c.id, nullptr);
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_EQ(g_video_internal_res_env, 0);
+        EXPECT_EQ(g_video_dynres_min_env, 0);
+        EXPECT_EQ(g_video_post_aa_env, -1);
+        EXPECT_EQ(g_runtime_settings.video_ss_milli, 1000);
+    }
+    // Absent, none of them is named.
+    const std::string out = run(false);
+    EXPECT_EQ(out.find("not understood"), std::string::npos) << out;
+}
+
+// The renderer's numeric switches take a number; a value that is empty or
+// holds no number leaves what game.toml and the player chose (as 0 it would
+// switch filtering, mipmaps and seams off, set anisotropy below 1 and the
+// depth threshold and scanline strength to 0).
+TEST_F(VideoStartup, TheRenderersNumericSwitchesTakeANumberOnly) {
+    auto preset = [] {
+        g_runtime_settings.video_pgxp_seam = 2;
+        g_runtime_settings.video_texture_lod = 1;
+        g_runtime_settings.video_aniso = 8;
+        g_runtime_settings.video_pgxp_depth_threshold = 1000.0f;
+    };
+    struct Values {
+        int texfilter, seam, lod, aniso;
+        float threshold, strength;
+        bool operator==(const Values&) const = default;
+    };
+    auto values = [] {
+        return Values{g_video_texfilter,
+                      g_runtime_settings.video_pgxp_seam,
+                      g_runtime_settings.video_texture_lod,
+                      g_runtime_settings.video_aniso,
+                      g_runtime_settings.video_pgxp_depth_threshold,
+                      g_video_scanline_strength};
+    };
+    const PsxSwitchId ids[] = {PSX_SW_TEXTURE_FILTER, PSX_SW_PGXP_SEAM, PSX_SW_TEXTURE_LOD, PSX_SW_ANISO,
+                               PSX_SW_PGXP_DEPTH_THRESHOLD, PSX_SW_SCANLINE_STRENGTH};
+    // What the settings give without the switches (the filter and the
+    // strength come from the session's look).
+    preset();
+    run(false);
+    const Values chosen = values();
+    ASSERT_EQ(chosen.seam, 2);
+    ASSERT_EQ(chosen.aniso, 8);
+    for (const char* text : {"", "off"}) {
+        SCOPED_TRACE(text);
+        preset();
+        for (PsxSwitchId id : ids) psx_switch_set(id, text);
+        run(false);
+        EXPECT_TRUE(values() == chosen);
+        EXPECT_EQ(g_video_texfilter_from_env, 0) << "no filter came from the environment";
+    }
+    preset();
+    psx_switch_set(PSX_SW_TEXTURE_FILTER, "1");
+    psx_switch_set(PSX_SW_PGXP_SEAM, "0");
+    psx_switch_set(PSX_SW_TEXTURE_LOD, "0");
+    psx_switch_set(PSX_SW_ANISO, "4");
+    psx_switch_set(PSX_SW_PGXP_DEPTH_THRESHOLD, "2048.5");
+    psx_switch_set(PSX_SW_SCANLINE_STRENGTH, "0.75");
+    run(false);
+    EXPECT_TRUE(values() == (Values{1, 0, 0, 4, 2048.5f, 0.75f}));
+    for (PsxSwitchId id : ids) psx_switch_set(id, nullptr);
+    g_video_texfilter = 0;
+    g_video_texfilter_from_env = 0;
+    g_runtime_settings.video_pgxp_seam = 0;
+    g_runtime_settings.video_texture_lod = 0;
+    g_runtime_settings.video_aniso = 1;
+    g_runtime_settings.video_pgxp_depth_threshold = 4096.0f;
+    g_video_scanline_strength = 0.5f;
 }
 
 }  // namespace
