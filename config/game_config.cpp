@@ -381,7 +381,8 @@ GameConfig load_game_config(const fs::path& path) {
     const std::string shown = c.config_path.string();
     std::error_code ec;
     const fs::file_status st = fs::status(c.config_path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) {
+    // A path through a file (ENOTDIR) names nothing, as a missing one does.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
         throw fs::filesystem_error("cannot query game config", c.config_path, ec);
     }
     if (!fs::exists(st)) config_fail(fmt::format("game config not found: {}", shown));

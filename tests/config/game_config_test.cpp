@@ -336,6 +336,21 @@ TEST(GameConfig, RelativePathIsMadeAbsoluteFirst) {
     }
 }
 
+// A path that runs through a file names nothing: it is not found, like a
+// missing file, rather than a failed query.
+TEST(GameConfig, APathThroughAFileIsNotFound) {
+    GameTomlProject project;
+    const std::filesystem::path file = project.root() / "notes.txt";
+    Tamarind::test::write_file(file, "plain text\n");
+    const std::filesystem::path through = file / "game.toml";
+    try {
+        TamarindV4::load_game_config(through);
+        FAIL() << "accepted a path through a file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "game config not found: " + through.string());
+    }
+}
+
 TEST(GameConfig, MissingHeaderValuesComeFromTheExecutable) {
     GameTomlProject project;
     const std::string head = "[game]\nname = \"R\"\nexe = \"GAME.EXE\"\n";
