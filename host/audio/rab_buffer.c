@@ -131,7 +131,8 @@ static void rate_control(RabBuffer* rab, int count) {
 }
 
 void rab_pull(RabBuffer* rab, int16_t* out, int count) {
-    if (count <= 0) return;
+    /* No frames still measures the fill; a negative count is no request. */
+    if (count < 0) return;
     rate_control(rab, count);
     int ch = rab->cfg.channels, taps = rab->cfg.taps, phases = rab->cfg.phases, half = rab->half_taps;
     double ramp = 1.0 / (rab->cfg.out_rate * 0.003);

@@ -180,4 +180,22 @@ TEST_F(Rab, ResumingAfterASinkFadesFromTheLastFrame) {
     rab_free(&cold);
 }
 
+// A pull of no frames still runs the rate control: it measures the fill and
+// primes the buffer, and produces nothing.
+TEST_F(Rab, APullOfNoFramesStillMeasuresTheFill) {
+    RabConfig c = host_config();
+    ASSERT_EQ(rab_init(&rab, &c), 0);
+    std::vector<int16_t> in = tone(200, 44100, 9000);
+    rab_push(&rab, in.data(), 9000);
+    int16_t untouched[2] = {77, 77};
+    rab_pull(&rab, untouched, 0);
+    RabStats st{};
+    rab_get_stats(&rab, &st);
+    EXPECT_NEAR(st.fill_ms, rab_fill_ms(&rab), 1e-9);
+    EXPECT_GT(st.fill_ms, 180.0);
+    EXPECT_EQ(rab.primed, 1);
+    EXPECT_EQ(st.frames_pulled, 0u);
+    EXPECT_EQ(untouched[0], 77);
+}
+
 }  // namespace
