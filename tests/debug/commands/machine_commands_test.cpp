@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -209,6 +210,26 @@ TEST(ThreadTraces, EmptyRingsAnswer) {
     EXPECT_EQ(run(R"({"cmd":"restore_trace_window"})")["error"], "missing byte_seq");
     EXPECT_LE(run(R"({"cmd":"thread_ctx_ring","count":1000})")["entries"].size(), 256u);
     EXPECT_EQ(run(R"({"cmd":"thread_ctx_ring","count":0})")["entries"].size(), 0u);
+}
+
+// Every kind a record can carry has its name; the gaps and anything past the
+// table read "unknown".
+TEST(ThreadTraces, KindNames) {
+    const std::vector<std::pair<uint32_t, std::string>> thread_kinds = {
+        {0, "unknown"}, {1, "save"}, {2, "restore"}, {3, "change_enter"}, {4, "invalid"}, {5, "same"},
+        {6, "inactive_current"}, {7, "target_missing"}, {8, "switch_to"}, {9, "switch_back"},
+        {10, "fiber_entry"}, {11, "fiber_done"}, {12, "fiber_return_restore"}, {13, "fiber_dispatch_exit"},
+        {14, "unknown"}, {19, "unknown"}, {20, "syscall3_enter"}, {21, "unknown"}, {24, "syscall3_enter_in_exc"},
+        {25, "unknown"}, {26, "fiber_dispatch_exit_in_exc"}, {27, "unknown"}, {29, "unknown"},
+        {30, "inexc_switch_escape"}, {31, "inexc_switch_defer"}, {32, "deferred_switch_escape"},
+        {33, "deferred_switch_stale"}, {34, "syscall3_in_exc_switch"}, {35, "unknown"}, {0xFFFFFFFFu, "unknown"},
+    };
+    for (const auto& [kind, name] : thread_kinds) EXPECT_EQ(thread_kind_name(kind), name) << kind;
+    const std::vector<std::pair<uint32_t, std::string>> restore_kinds = {
+        {0, "unknown"},        {1, "restore_escape"}, {2, "rfe_escape"}, {3, "restore_resume"},
+        {4, "rfe_resume"},     {5, "unknown"},        {0xFFFFFFFFu, "unknown"},
+    };
+    for (const auto& [kind, name] : restore_kinds) EXPECT_EQ(restore_kind_name(kind), name) << kind;
 }
 
 }  // namespace
