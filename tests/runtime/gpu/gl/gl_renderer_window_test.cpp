@@ -1421,6 +1421,40 @@ TEST(GlRendererRules, PrecisionDepthLimitsUnsetAreWhatTheSwitchTableSays) {
     EXPECT_EQ(tol_read, std::strtof(tol_info->when_unset, nullptr)) << tol_info->when_unset;
 }
 
+// The depth tolerance is kept to 0..0.5 and an empty value reads as unset;
+// the near limit takes the value given.
+TEST(GlRendererRules, PrecisionDepthSwitchValues) {
+    const char* near_was = psx_switch(PSX_SW_PGXP_DEPTH_NEAR);
+    const char* tol_was = psx_switch(PSX_SW_PGXP_DEPTH_TOL);
+    const std::string near_text = near_was ? near_was : "", tol_text = tol_was ? tol_was : "";
+    const float near_kept = s_pgxp_depth_near, tol_kept = s_pgxp_depth_tol;
+    struct Case {
+        const char* near_value;
+        const char* tol_value;
+        float near_read, tol_read;
+    };
+    const Case cases[] = {
+        {"2048", "0.9", 2048.0f, 0.5f}, {"", "-1", 1024.0f, 0.0f}, {"100", "", 100.0f, 0.02f}, {"0", "0.25", 0.0f, 0.25f},
+    };
+    std::vector<std::pair<float, float>> read;
+    for (const Case& c : cases) {
+        psx_switch_set(PSX_SW_PGXP_DEPTH_NEAR, c.near_value);
+        psx_switch_set(PSX_SW_PGXP_DEPTH_TOL, c.tol_value);
+        s_pgxp_depth_near = s_pgxp_depth_tol = -1.0f;  // read again at the next triangle
+        glrender::pgxp_tri_depth_mode(0);
+        read.emplace_back(s_pgxp_depth_near, s_pgxp_depth_tol);
+    }
+    s_pgxp_depth_near = near_kept;
+    s_pgxp_depth_tol = tol_kept;
+    psx_switch_set(PSX_SW_PGXP_DEPTH_NEAR, near_was ? near_text.c_str() : nullptr);
+    psx_switch_set(PSX_SW_PGXP_DEPTH_TOL, tol_was ? tol_text.c_str() : nullptr);
+    for (size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].near_value) + " / " + cases[i].tol_value);
+        EXPECT_EQ(read[i].first, cases[i].near_read);
+        EXPECT_EQ(read[i].second, cases[i].tol_read);
+    }
+}
+
 TEST(GlRendererRules, ReplacementBudgetAndImages) {
     constexpr uint64_t kMiB = 1u << 20;
     EXPECT_EQ(gl::hd_cache_budget(nullptr), 2048 * kMiB);
