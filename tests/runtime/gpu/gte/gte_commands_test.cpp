@@ -128,6 +128,21 @@ TEST_F(GteCommands, DepthCueInterpolationFactorSaturates) {
     EXPECT_NE(flag & (1u << 12), 0u);
 }
 
+TEST_F(GteCommands, DepthCueDifferenceIsLimitedFromItsMacValue) {
+    // DPCS with sf 0 and colour 0: the far colour's difference 0x100000 x
+    // 0x1000 = 2^32 fits the accumulator but not MAC1; its low 32 bits (0)
+    // are what IR1 is limited from, as for every IR value.
+    constexpr unsigned kDPCS = 0x10;
+    wd(6, 0);
+    wd(8, 0x1000);
+    wc(21, 0x100000);
+    const uint32_t flag = run(kDPCS);
+    EXPECT_EQ(rd(25), 0u);
+    EXPECT_EQ(rd(9), 0u);
+    EXPECT_EQ(flag & (1u << 24), 0u);
+    EXPECT_EQ(flag & 0x40000000u, 0u) << "2^32 is inside the 44-bit range";
+}
+
 TEST_F(GteCommands, RtptFillsBothFifos) {
     wd(0, 0x00000010);
     wd(1, 0x100);
