@@ -14,6 +14,7 @@
 #include "host/input/psx_keybinds.h"
 #include "host/startup/runtime_paths.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -237,6 +238,20 @@ TEST_F(InputFiles, KeymapDefaultsAndFileBindings) {
     EXPECT_TRUE(host_keymap_down(kHkTurbo, keys, 0));
     EXPECT_FALSE(host_keymap_down(kHkTurbo, keys, KMOD_LCTRL));
     EXPECT_FALSE(host_keymap_down(kHkTurbo, nullptr, 0));
+}
+
+TEST_F(InputFiles, AKeymapFileLargerThanTheTextLimitIsNotRead) {
+    TempDir dir;
+    const fs::path ini = dir / "config.ini";
+    write_file(ini, "[KeyMap]\nRewind = F2\n");
+    host_keymap_load(ini.string().c_str());
+    ASSERT_TRUE(host_keymap_match(kHkRewind, SDLK_F2, 0)) << "a small file is read";
+    // The same lines at the head of a file one byte past the limit (sparse,
+    // so nothing is written).
+    fs::resize_file(ini, Tamarind::platform::kTextFileLimit + 1);
+    host_keymap_load(ini.string().c_str());
+    EXPECT_FALSE(host_keymap_match(kHkRewind, SDLK_F2, 0)) << "too large: not read";
+    EXPECT_TRUE(host_keymap_match(kHkRewind, SDLK_F8, 0)) << "the defaults apply";
 }
 
 TEST_F(InputFiles, KeymapUnboundUnknownAndFifthBindings) {
