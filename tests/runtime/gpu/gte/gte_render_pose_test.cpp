@@ -127,5 +127,33 @@ TEST_F(GteRenderPose, FloatMatrixInAProjectivePass) {
     EXPECT_EQ(sx_of(d.gte_data[14]), sat(((160 << 16) + (int64_t)pose.scale_x * (int16_t)d.gte_data[9] / sz3) >> 16));
 }
 
+TEST_F(GteRenderPose, CameraSumsPast64BitsStayDefined) {
+    // A rotation element of 2^31 - 1 on a sum of 2^40: the product needs
+    // 71 bits and is taken whole.
+    pose.enabled = 1;
+    pose.rotation[0][0] = 0x7FFFFFFF;
+    gte_render_pose_set(&pose);
+    CPUState far = ctx;
+    gte_write_ctrl(&far, 5, 0x10000000);
+    const CPUState c = run(far, kSf | kRTPS);
+    const int64_t X = (int64_t)0x10000000 * 4096 + 100 * 4096;
+    const int64_t rotated = (int64_t)(((__int128)X * 0x7FFFFFFF) >> 12);
+    EXPECT_EQ((int32_t)c.gte_data[25], (int32_t)(rotated >> 12));
+    EXPECT_NE(c.gte_ctrl[31] & (1u << 30), 0u) << "the rotated sum is past the 44-bit range";
+    // A float camera whose row is not a number gives a sum of 0, with no
+    // overflow bit of that row.
+    GTERenderPose flt{};
+    flt.projective = 1;
+    flt.float_matrix = 1;
+    flt.scale_x = flt.scale_y = 1 << 16;
+    for (int i = 0; i < 3; ++i) flt.matrix[i][i] = 1.0;
+    flt.matrix[0][0] = std::nan("");
+    gte_render_pose_set(&flt);
+    enter_projective_pass();
+    const CPUState d = run(ctx, kSf | kRTPS);
+    EXPECT_EQ(d.gte_data[25], 0u);
+    EXPECT_EQ(d.gte_ctrl[31] & ((1u << 30) | (1u << 27)), 0u);
+}
+
 }  // namespace
 }  // namespace Tamarind::gte_test
