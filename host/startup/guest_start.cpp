@@ -215,14 +215,6 @@ int netplay_preconditions(StartState& st) {
     return -1;
 }
 
-// The BIOS backend that runs, when it is one of the built-in translations.
-const PsxBiosBackend* builtin_bios_backend() {
-    for (uint32_t i = 0; i < psx_bios_builtin_registry_count; ++i) {
-        if (psx_bios_builtin_registry[i] && psx_bios_builtin_registry[i] == psx_bios_active) return psx_bios_active;
-    }
-    return nullptr;
-}
-
 // A match that cannot start: from the lobby it ends there, the player
 // reading the refusal in the lobby (-1: the start goes on to the lobby);
 // otherwise the start is refused.
@@ -251,7 +243,8 @@ int netplay_session_start(StartState& st, const CPUState& ctx) {
     const int renderer = g_gl_active ? 1 : g_vk_active ? 2 : 0;
     const int banks = g_gl_active ? gl_renderer_texture_banks_supported() : 0;
     std::string error;
-    if (!psx_install_required_host_profile(st.netplay, available, builtin_bios_backend(), renderer, banks, error)) {
+    if (!psx_install_required_host_profile(st.netplay, available, netplay_profile_bios_backend(), renderer, banks,
+                                           error)) {
         return netplay_start_refused(error.c_str(), "netplay_host_profile", seq);
     }
     if (const int code = psx_netplay_start(&st.netplay); code != 0) {
@@ -333,6 +326,13 @@ std::string netplay_plan_with_cycle_scale(const std::string& plan, uint32_t scal
         digit = kHex[value(digit) ^ value(tag_text[i])];
     }
     return out;
+}
+
+const PsxBiosBackend* netplay_profile_bios_backend() {
+    for (uint32_t i = 0; i < psx_bios_builtin_registry_count; ++i) {
+        if (psx_bios_builtin_registry[i] && psx_bios_builtin_registry[i] == psx_bios_active) return psx_bios_active;
+    }
+    return nullptr;
 }
 
 std::string g_session_disc_fp;

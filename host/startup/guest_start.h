@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/bios/psx_bios.h"
 #include "runtime/disc/disc_identity.h"
 
 // The disc verified for online play in this process: its table-of-contents
@@ -60,6 +61,10 @@ void netplay_content_plan(PsxNetplayConfig& config);
 // fits the local viewport; a refusal of a lobby match ends the match and
 // the start goes on to the lobby. -1 to go on, else the exit status.
 int netplay_session_start(StartState& st, const CPUState& ctx);
+// The BIOS backend a match's host profile is given: the active one when it is
+// one of the built-in translations, else none (a BIOS module registered at
+// run time is not qualified for a host profile).
+const PsxBiosBackend* netplay_profile_bios_backend();
 // Before the guest first runs, an active session waits at the admit barrier,
 // checks the settled host profile and arms lockstep. -1 to go on, else the
 // exit status.

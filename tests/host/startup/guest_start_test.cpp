@@ -6,6 +6,7 @@
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_services.h"
 #include "psx_memory.h"
+#include "runtime/bios/psx_bios.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/interp/fntrace.h"
 #include "state/netplay_services.h"
@@ -132,6 +133,27 @@ TEST(ExitTrace, IsWrittenWholeAndNeverThroughALinkInItsPlace) {
         ++entries;
     }
     EXPECT_EQ(entries, 2u) << "no temporary is left beside the trace";
+}
+
+// A match's host profile is named only a built-in BIOS translation: a backend
+// registered at run time (a BIOS module) names none, which the profile
+// refuses.
+TEST(NetplayProfileBios, OnlyABuiltInBackendIsNamed) {
+    ASSERT_GT(psx_bios_builtin_registry_count, 0u);
+    const PsxBiosBackend* const saved_active = psx_bios_active;
+    static PsxBiosImage module_image{};
+    static PsxBiosBackend module{};
+    module = *psx_bios_builtin_registry[0];
+    module.image = &module_image;
+    ASSERT_EQ(psx_bios_register(&module), 1);
+    psx_bios_active = psx_bios_builtin_registry[0];
+    EXPECT_EQ(netplay_profile_bios_backend(), psx_bios_builtin_registry[0]);
+    psx_bios_active = &module;
+    EXPECT_EQ(netplay_profile_bios_backend(), nullptr) << "a registered module is not a built-in translation";
+    psx_bios_active = nullptr;
+    EXPECT_EQ(netplay_profile_bios_backend(), nullptr);
+    psx_bios_active = saved_active;
+    psx_bios_registry_reset_for_test();
 }
 
 TEST(NetplayDiscExpectation, EachDiscOfTheRosterMayNameItsOwnFingerprint) {
