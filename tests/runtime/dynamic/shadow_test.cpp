@@ -1,5 +1,6 @@
 // The load/store shadow and the shadow diff of native overlay functions.
 #include "runtime/dispatch/mod_hooks.h"
+#include "runtime/dynamic/mod_code.h"
 #include "runtime/dynamic/ls_shadow.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
@@ -167,6 +168,36 @@ TEST_F(ShadowDiff, AnExceptionDuringTheInterpretedLegSkipsTheComparison) {
     EXPECT_EQ(miss(0, 4), 0u) << "not refused";
     overlay_loader_get_shadow_summary(&calls, &divergences, nullptr);
     EXPECT_EQ(divergences, 1u) << "compared, and its difference found, once nothing intervened";
+}
+
+// A call that never comes back to its caller (here it jumps to a replaced
+// function that "returns" to the call's own entry) does not keep the shadow
+// run, and its interrupt suppression, for ever: the interpreted leg stops
+// after 8,192 dispatch steps, as the native leg does, and the guest goes on
+// from where it stopped.
+TEST_F(ShadowDiff, ACallThatNeverReturnsStopsAfterItsStepLimit) {
+    constexpr uint32_t kAway = kFnAddr + 0x100u;
+    place({mips::lui(31, kFnAddr >> 16), mips::j(kAway), mips::NOP}, kFnAddr);
+    place({mips::jr(31), mips::NOP}, kAway);
+    ShardFn fn{kFnAddr, {{kFnAddr, 12}}, "  c->pc = 0;"};
+    build(folder(), "00100000_0000ABCD.so", spec_of({fn}));
+    psx_switch_set(PSX_SW_OVERLAY_DIFF, "1");
+    start_loader();
+    static int arrivals;
+    arrivals = 0;
+    ASSERT_EQ(psx_mod_set_function_replacement(kAway, [](CPUState*) -> int {
+                  ++arrivals;
+                  return 1;
+              }),
+              1);
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 1);
+    psx_mod_clear_function_replacements();
+    EXPECT_EQ(arrivals, 8192) << "one arrival in each dispatch step";
+    EXPECT_EQ(ctx().pc, kFnAddr) << "the guest goes on from the interpreted leg";
+    uint64_t calls = 0;
+    overlay_loader_get_shadow_summary(&calls, nullptr, nullptr);
+    EXPECT_EQ(calls, 1u);
 }
 
 }  // namespace
