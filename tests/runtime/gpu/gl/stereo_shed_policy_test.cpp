@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "runtime/core/switches.h"
@@ -120,6 +121,20 @@ TEST_F(StereoShed, LearningAndQueries) {
     EXPECT_EQ(stereo_shed_policy_should_shed(nullptr, 0), 0);
     EXPECT_EQ(stereo_shed_policy_streak_ms(nullptr, 5), 0u);
     stereo_shed_policy_note_pair(nullptr, 1.0, 0, 1);
+}
+
+// Costs and budgets that are not finite numbers never reach the average as
+// such: the statistics print it as a number, and a NaN average would never
+// compare over or under a budget again.
+TEST_F(StereoShed, CostsAndBudgetsThatAreNotFiniteStayNumbers) {
+    stereo_shed_policy_note_pair(&p, std::numeric_limits<double>::infinity(), 100, 1);
+    EXPECT_TRUE(std::isfinite(stereo_shed_policy_avg_ms(&p)));
+    EXPECT_GT(stereo_shed_policy_avg_ms(&p), 10.0);
+    EXPECT_EQ(stereo_shed_policy_should_shed(&p, 101), 1) << "an endless pair is over any budget";
+    stereo_shed_policy_set_budget(&p, std::numeric_limits<double>::infinity());
+    EXPECT_DOUBLE_EQ(p.budget_ms, 0.0);
+    stereo_shed_policy_set_budget(&p, std::nan(""));
+    EXPECT_DOUBLE_EQ(p.budget_ms, 0.0);
 }
 
 }  // namespace
