@@ -45,6 +45,8 @@ struct Snap {
 int s_enabled = -1;
 int s_enabled_pref = -1, s_interval_pref = -1, s_depth_pref = -1;
 uint32_t s_interval = 15, s_fmv_interval = 4, s_depth = 50;
+// A depth set while configured, for the next configuration (0 none).
+uint32_t s_depth_next = 0;
 
 int s_configured = 0;
 uint32_t s_bios = 0, s_entry = 0;
@@ -330,6 +332,7 @@ void psx_rewind_set_depth(uint32_t n) {
     // While configured the lists keep their size until the next
     // configuration: a deeper history would outgrow them.
     if (s_enabled >= 0 && !s_configured) s_depth = d;
+    if (s_configured) s_depth_next = d;
 }
 
 void psx_rewind_set_interval(uint32_t n) {
@@ -342,8 +345,11 @@ void psx_rewind_configure(uint32_t bios_checksum, uint32_t entry_pc) {
     resolve();
     if (s_enabled != 1) return;
     psx_rewind_shutdown();
-    // The lists are sized here, so a depth set since takes effect now.
-    resolve_depth();
+    // The lists are sized here, so a depth set since takes effect now; the
+    // settings were resolved once, and the switch does not override the
+    // player's later choice.
+    if (s_depth_next) s_depth = s_depth_next;
+    s_depth_next = 0;
     s_bios = bios_checksum;
     s_entry = entry_pc;
     s_ring = rbe_snap_ring_create(s_depth);
@@ -561,6 +567,7 @@ void psx_rewind_reset_for_test(void) {
     s_enabled = -1;
     s_enabled_pref = s_interval_pref = s_depth_pref = -1;
     s_interval = 15, s_fmv_interval = 4, s_depth = 50;
+    s_depth_next = 0;
     s_hd_bytes = 0;
     s_title_blocked = 0;
     s_sel = 0;

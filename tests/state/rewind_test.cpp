@@ -233,6 +233,26 @@ TEST_F(Rewind, ADepthSetAfterConfigurationWaitsForTheNext) {
     EXPECT_EQ(psx_rewind_snap_count(), 0u);
 }
 
+// Settings are resolved once: a depth the player sets afterwards is the
+// depth of the next configuration, even with the developer switch set, and
+// a configuration without a new setting keeps the depth in force.
+TEST_F(Rewind, ALaterDepthIsNotOverriddenByTheSwitchAtTheNextConfiguration) {
+    ASSERT_TRUE(m.start(2000));
+    started = true;
+    psx_switch_set(PSX_SW_REWIND_DEPTH, "100");
+    psx_rewind_set_enabled(1);
+    psx_rewind_configure(kStateBios, kStateEntry);
+    ASSERT_EQ(psx_rewind_enabled(), 1);
+    EXPECT_EQ(psx_rewind_depth(), 100u);
+    psx_rewind_configure(kStateBios, kStateEntry);
+    EXPECT_EQ(psx_rewind_depth(), 100u);
+    psx_rewind_set_depth(200);
+    EXPECT_EQ(psx_rewind_depth(), 100u) << "the lists keep their size while configured";
+    psx_rewind_configure(kStateBios, kStateEntry);
+    EXPECT_EQ(psx_rewind_depth(), 200u);
+    psx_switch_set(PSX_SW_REWIND_DEPTH, nullptr);
+}
+
 TEST_F(Rewind, RefusalsAndTheTitleBlock) {
     EXPECT_EQ(psx_rewind_toggle(), 0);
     start();
