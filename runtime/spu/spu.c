@@ -219,8 +219,9 @@ static void set_latch_half(uint32_t* latch, int high, uint16_t value) {
 
 void spu_write(uint32_t address, uint16_t value) {
     spu_catch_up();
-    audio_trace_event(AUDIO_EV_REG, address, value);
+    /* Past the register file nothing takes the write: nothing to trace. */
     if (address < SPU_BASE || address >= SPU_REG_END) return;
+    audio_trace_event(AUDIO_EV_REG, address, value);
     uint32_t k = (address - SPU_BASE) >> 1;
     g_spu.regs[k] = value;
     if (k < SPU_R_MAIN_L) {

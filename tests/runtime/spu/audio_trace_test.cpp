@@ -74,6 +74,14 @@ TEST_F(AudioTrace, EventsKeepPumpStatistics) {
     EXPECT_EQ(ev[1].kind, AUDIO_EV_REG);
 }
 
+TEST_F(AudioTrace, OnlyWritesIntoTheRegisterFileAreTraced) {
+    spu_set(0x1F801DFE, 0x0001);  // the last register
+    ASSERT_EQ(audio_trace_events_total(), 1u);
+    // The current-volume read-outs and the rest of the window take no write.
+    for (uint32_t a : {0x1F801E00u, 0x1F801E5Eu, 0x1F801E60u, 0x1F801FFEu}) spu_set(a, 0x1234);
+    EXPECT_EQ(audio_trace_events_total(), 1u);
+}
+
 // Frames whose samples name their own index.
 std::vector<int16_t> numbered(uint32_t first, uint32_t count) {
     std::vector<int16_t> f(2u * count);
