@@ -100,6 +100,30 @@ TEST_F(PgxpNative, ImportsReplaceRegisterRecords) {
     EXPECT_EQ(pgxp_native_import_gpr(6, &c), 0);
 }
 
+TEST_F(PgxpNative, WritersDoNothingWhileTheHooksAreOff) {
+    PGXPWordCapture c{};
+    c.word = word(8, 9);
+    c.address = kA & 0x1FFFFFFF;
+    c.generation = pgxp_test_generation();
+    c.present = 1;
+    c.x = fx(8.5);
+    c.y = fx(9.5);
+    c.flags = PGXP_VALID_X | PGXP_VALID_Y;
+    const PGXPValue before = s_gpr[6];
+    pgxp_suppress_begin();  // a run no hook follows
+    EXPECT_EQ(pgxp_native_import_gpr(6, &c), 0);
+    EXPECT_EQ(pgxp_native_import_sxy(14, &c), 0);
+    const uint32_t addrs[1] = {kA};
+    EXPECT_EQ(pgxp_native_publish_words(addrs, &c, 1), 0);
+    EXPECT_EQ(pgxp_native_word_exact(kA, c.word), 0);
+    pgxp_suppress_end();
+    EXPECT_EQ(s_gpr[6].x, before.x);
+    EXPECT_EQ(s_gpr[6].flags, before.flags);
+    int32_t live_out = 0;
+    pgxp_debug_shadow(0, kA, &live_out, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(live_out, 0) << "the word keeps no record";
+}
+
 TEST_F(PgxpNative, FlaggedScreenWordKeepsItsPrecisePosition) {
     const uint32_t native = word(10, 20);
     s_gte[13] = precise(native, fx(10.25), fx(20.75), PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z, 300);
