@@ -685,6 +685,22 @@ TEST_F(HdDecodeTest, PipeInAnImagesPlaceFailsWithoutStallingTheWorker) {
     hd_texture_pack_destroy(pack);
 }
 
+// The preload, which blocks the session's opening, never waits on a pipe
+// in an image's place: that image fails and the others are pinned.
+TEST_F(HdDecodeTest, PreloadNeverWaitsOnAPipeInAnImagesPlace) {
+    HdTexturePack* pack = make({{5, 2, 2}, {6, 2, 2}});
+    const fs::path image = dir / "d" / (key_name(5, 0) + ".png");
+    fs::remove(image);
+    ASSERT_EQ(mkfifo(image.c_str(), 0600), 0);
+    TexturePreloadStats st{};
+    EXPECT_EQ(hd_texture_pack_preload(pack, 1 << 20, 2, &st), 0);
+    EXPECT_EQ(st.considered, 2);
+    EXPECT_EQ(st.loaded, 1);
+    EXPECT_EQ(st.failed, 1);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 6, 0), 1);
+    hd_texture_pack_destroy(pack);
+}
+
 TEST_F(HdDecodeTest, QueueHoldsThirtyTwoKeys) {
     std::vector<std::tuple<uint32_t, int, int>> images;
     for (uint32_t t = 1; t <= 34; ++t) images.emplace_back(t, 1, 1);
