@@ -855,3 +855,24 @@ TEST_F(Generate, ADiscSetIsRecordedAndAFailedRecordingDoesNotStopTheGenerate) {
     EXPECT_EQ(progress_[1], "3 Recording the disc set\u2026");
     EXPECT_EQ(progress_[2], "3 Could not record every disc \u2014 continuing with the boot disc.");
 }
+
+// Both command lines are argument vectors: no length limit of a joined
+// command line cuts or skips them.
+TEST_F(Generate, LongDiscPathsStillReachTheDiscSetScriptAndTheGenerator) {
+    const fs::path script = path("proj/tamarind/tools/new_project_layout/update_disc_set.py");
+    fs::create_directories(script.parent_path());
+    write_file(script, "import sys\nopen(sys.argv[0] + '.args', 'w').write('\\n'.join(sys.argv[1:]))\n");
+    std::vector<std::string> names;
+    for (char c : {'a', 'b', 'c', 'd', 'e'}) names.push_back("/" + std::string(1000, c) + ".cue");
+    const char* discs[] = {names[0].c_str(), names[1].c_str(), names[2].c_str(), names[3].c_str(), names[4].c_str()};
+    host_persist_setup_discs(discs, 5, nullptr);
+    std::string expected = "--game-toml\n" + path("proj/game.toml").string();
+    for (const auto& n : names) expected += "\n" + n;
+    const std::string long_disc = "/" + std::string(4200, 'z') + ".cue";
+    std::string out, message;
+    progress_.clear();
+    ASSERT_TRUE(host_prepare_generate(long_disc, out, message, record, &progress_)) << message;
+    EXPECT_EQ(read_file(script.string() + ".args"), expected);
+    EXPECT_NE(read_file(path("proj/args.txt")).find("\n--disc\n" + long_disc + "\n"), std::string::npos);
+    EXPECT_EQ(out, long_disc);
+}
