@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -240,12 +242,13 @@ namespace {
 float json_get_pct(const std::string& line) {
     const size_t at = line.find("\"pct\":");
     if (at == std::string::npos) return -1.0f;
-    size_t i = at + 6;
-    while (i < line.size() && line[i] == ' ') ++i;
-    double v = -1.0;
-    const char* begin = line.data() + i;
-    const auto r = std::from_chars(begin, line.data() + line.size(), v);
-    if (r.ec != std::errc() || !(v == v)) return -1.0f;
+    // A C number in the C locale, whatever the process locale says; a NaN
+    // is neither a fraction nor the "text only" -1.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const char* begin = line.c_str() + at + 6;
+    char* end = nullptr;
+    const double v = c_locale ? strtod_l(begin, &end, c_locale) : std::strtod(begin, &end);
+    if (end == begin || !(v == v)) return -1.0f;
     return float(v);
 }
 

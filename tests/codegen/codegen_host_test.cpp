@@ -876,3 +876,23 @@ TEST_F(Generate, LongDiscPathsStillReachTheDiscSetScriptAndTheGenerator) {
     EXPECT_NE(read_file(path("proj/args.txt")).find("\n--disc\n" + long_disc + "\n"), std::string::npos);
     EXPECT_EQ(out, long_disc);
 }
+
+// The phase fraction is read as a C number: signs and hexadecimal forms
+// too, and leading blanks; a NaN is no fraction.
+TEST(GeneratorLines, ThePhaseFractionIsACNumber) {
+    struct Case {
+        const char* pct;
+        float expected;
+    } cases[] = {
+        {"0.5", 0.5f}, {" 0.25", 0.25f}, {"+0.75", 0.75f}, {"0x1p-2", 0.25f}, {"1e-1", 0.1f},
+        {"NaN", -1.0f}, {"\"x\"", -1.0f}, {"", -1.0f},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> seen;
+        handle_progress_line(std::string("{\"event\":\"phase\",\"phase\":\"p\",\"pct\":") + c.pct + "}",
+                             [](void* user, float f, const char*) { static_cast<std::vector<float>*>(user)->push_back(f); },
+                             &seen);
+        ASSERT_EQ(seen.size(), 1u) << c.pct;
+        EXPECT_FLOAT_EQ(seen[0], c.expected) << c.pct;
+    }
+}
