@@ -50,9 +50,10 @@ double psx_projection_scale_load_config(const std::filesystem::path& game_toml) 
         const std::u8string utf8 = game_toml.u8string();
         const std::string shown(utf8.begin(), utf8.end());
         // Read as every file the program reads: only a regular file, never a
-        // blocking open (a pipe in its place would stop the start).
+        // blocking open (a pipe in its place would stop the start). No size
+        // limit: the start reads this same game configuration whole.
         std::string text, why;
-        if (!Tamarind::platform::read_regular_file(game_toml, text, &why, Tamarind::platform::kTextFileLimit)) {
+        if (!Tamarind::platform::read_regular_file(game_toml, text, &why)) {
             return ignored(shown + " " + why);
         }
         std::istringstream in(std::move(text));

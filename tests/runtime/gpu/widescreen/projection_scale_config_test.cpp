@@ -95,6 +95,22 @@ TEST(ProjectionScaleConfig, FileFormReadsTheWholeFile) {
     }
 }
 
+// A large game.toml (past the size of the program's small text files) is
+// still the game configuration the start reads whole: its scale is taken.
+TEST(ProjectionScaleConfig, ALargeFileIsReadWhole) {
+    Tamarind::test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "game.toml";
+    {
+        std::string text = "[video]\nfov_scale = 2\n#";
+        text.append((64u << 20) + 1, 'x');
+        text += "\n";
+        Tamarind::test::write_file(file, text);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(psx_projection_scale_load_config(file), 2.0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // The file is read only when it is a regular file: a folder (or a pipe)
 // in its place is named for what it is, and the scale stays faithful.
 TEST(ProjectionScaleConfig, AFileThatIsNoRegularFileIsNamedAndKeepsTheFaithfulScale) {
