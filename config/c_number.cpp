@@ -1,22 +1,14 @@
 #include "config/c_number.h"
 
+#include "platform/c_locale_number.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <locale.h>
 
 namespace TamarindV4 {
 
-namespace {
-
-locale_t c_locale() {
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return loc;
-}
-
-}  // namespace
-
-double c_strtod(const char* text, char** end) { return strtod_l(text, end, c_locale()); }
+double c_strtod(const char* text, char** end) { return Tamarind::platform::c_locale_strtod(text, end); }
 
 bool c_whole_number(std::string_view text, double& out) {
     // strtod needs a terminated string; an embedded NUL must not end the

@@ -4,7 +4,7 @@
 #include "runtime/gpu/gl/gl_renderer_state.h"
 #include "runtime/gpu/gpu_render.h"
 
-#include <locale.h>
+#include "platform/c_locale_number.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,8 +103,7 @@ float seam_fine_px(const char* text) {
     if (!text || !*text) return 1.0f;
     // atof's reading (blanks, sign, decimal, exponent and hexadecimal forms),
     // with the C locale's decimal point whatever the process runs under.
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    const double v = c_locale ? strtod_l(text, nullptr, c_locale) : std::strtod(text, nullptr);
+    const double v = Tamarind::platform::c_locale_strtod(text, nullptr);
     return std::max(static_cast<float>(v), 0.0f);
 }
 

@@ -3,7 +3,7 @@
 // overrides and the four chain slots.
 #include "runtime/gpu/present/pfx_chain.h"
 #include "platform/regular_file.h"
-#include "config/c_number.h"
+#include "platform/c_locale_number.h"
 
 #include <atomic>
 #include <cerrno>
@@ -70,7 +70,7 @@ struct LineCursor {
 // when it holds no number). A value beyond the float range is infinite.
 float c_float(const std::string& t, const char** end) {
     char* stop = nullptr;
-    const double d = TamarindV4::c_strtod(t.c_str(), &stop);
+    const double d = Tamarind::platform::c_locale_strtod(t.c_str(), &stop);
     *end = stop;
     if (d > FLT_MAX) return HUGE_VALF;
     if (d < -FLT_MAX) return -HUGE_VALF;

@@ -79,7 +79,9 @@ TEST(BuiltInBiosTables, TheTableHoldsItsRowsByWindow) {
     uint32_t kernel = 0, boot = 0, rom = 0;
     for (uint32_t i = 0; i < t.dispatch_count; ++i) {
         const uint32_t k = t.dispatch[i].key;
-        if (i > 0) EXPECT_LT(t.dispatch[i - 1].key, k) << i;
+        if (i > 0) {
+            EXPECT_LT(t.dispatch[i - 1].key, k) << i;
+        }
         if (k >= 0x500u && k < 0x4BA0u) {
             ++kernel;
         } else if (k >= 0x1FC0A500u && k < 0x1FC1E244u) {

@@ -108,7 +108,9 @@ TEST(StartSteps, ABrokenSettingsFileIsSetAsideAndTheRunGoesOn) {
         ASSERT_NE(at, std::string::npos) << r.err.substr(0, 2000);
         const size_t end = r.err.find(tail, at);
         EXPECT_NE(end, std::string::npos) << r.err.substr(0, 2000);
-        if (i == 0) EXPECT_EQ(r.err.substr(at + head.size(), end - at - head.size()), "1:\n[video") << r.err;
+        if (i == 0) {
+            EXPECT_EQ(r.err.substr(at + head.size(), end - at - head.size()), "1:\n[video") << r.err;
+        }
         EXPECT_EQ(r.err.find("legacy player settings"), std::string::npos) << "nothing else was lost:\n" << r.err;
         EXPECT_TRUE(has_line(r.out, "tamarind: renderer backend requested: software (headless)")) << r.out;
     }

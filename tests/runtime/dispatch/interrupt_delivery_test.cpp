@@ -140,7 +140,9 @@ TEST_F(InterruptDelivery, UnderNetplayAVblankAloneWaitsAtTheTwoHoldPlaces) {
         psx_check_interrupts_at(&ctx, c.pc);
         psx_set_session_hooks(nullptr);
         EXPECT_EQ(word(TP_HANDLER_COUNT), c.handled);
-        if (!c.handled) EXPECT_EQ(i_stat, 1u) << "still pending";
+        if (!c.handled) {
+            EXPECT_EQ(i_stat, 1u) << "still pending";
+        }
     }
 }
 
