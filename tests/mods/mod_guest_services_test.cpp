@@ -92,6 +92,21 @@ TEST_F(ModGuestServices, CallGuestKeepsEveryRegisterAndChargesTheCall) {
     EXPECT_GE(psx_get_cycle_count(), start + 500);
 }
 
+TEST_F(ModGuestServices, CallsWithoutACpuContextAreRefusedAndRunNothing) {
+    g_seen_ra = 0;
+    const uint64_t start = psx_get_cycle_count();
+    EXPECT_EQ(psx_mod_call_guest(nullptr, kTarget, kReturn, 1, 2, 3, 4), 0u);
+    int thawed = 7;
+    uint64_t counted = 7;
+    EXPECT_EQ(psx_mod_call_guest_uncharged_counted(nullptr, kTarget, kReturn, 1, 2, 3, 4, 100, &thawed, &counted), 0u);
+    EXPECT_EQ(thawed, 0);
+    EXPECT_EQ(counted, 0u);
+    EXPECT_EQ(g_seen_ra, 0u) << "the guest function never ran";
+    EXPECT_EQ(psx_read_word(kResult), 0u);
+    EXPECT_EQ(psx_snapshot_host_call_depth(), 0u);
+    EXPECT_EQ(psx_get_cycle_count(), start);
+}
+
 TEST_F(ModGuestServices, UnchargedCallsUndoGuestTimeUnlessTheyRunPastTheLimit) {
     g_spend = 1000;
     const uint64_t start = psx_get_cycle_count();
