@@ -202,6 +202,10 @@ TEST_F(ModBuiltin, HdTexturesConfigureThePackFolderWithTheModsSwitches) {
         {{{"dump", "true"}, {"replacements", "false"}}, "(replacements off, dumping on)"},
         {{{"replacements", "True"}}, "(replacements off, dumping off)"},
         {{{"replacements", "true"}}, "(replacements on, dumping off)"},
+        // An empty value, or one longer than the option reader's 16 bytes,
+        // reads as no value: the switch keeps its default.
+        {{{"replacements", ""}}, "(replacements on, dumping off)"},
+        {{{"replacements", "falsefalsefalse!"}}, "(replacements on, dumping off)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.switches);
