@@ -300,3 +300,47 @@ TEST(ModInflate, AgreesWithZlibAndRefusesWhatTheFormatForbids) {
 }
 
 }  // namespace
+
+namespace {
+
+// One stored entry at the start of an archive image: its local header, name
+// and data, and the central directory's record of it.
+ZipEntry stored_entry(std::vector<uint8_t>& archive, const std::string& name, const std::string& data) {
+    ZipEntry e;
+    e.name = name;
+    e.crc32 = uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+    e.compressed_size = e.uncompressed_size = uint32_t(data.size());
+    e.local_header_offset = uint32_t(archive.size());
+    std::vector<uint8_t> header(30, 0);
+    header[0] = 0x50, header[1] = 0x4B, header[2] = 0x03, header[3] = 0x04;
+    header[26] = uint8_t(name.size());
+    archive.insert(archive.end(), header.begin(), header.end());
+    archive.insert(archive.end(), name.begin(), name.end());
+    archive.insert(archive.end(), data.begin(), data.end());
+    return e;
+}
+
+}  // namespace
+
+// Unpacking never writes through a link it meets below the destination: a
+// folder link or a file link leading outside is refused, and nothing outside
+// changes.
+TEST(ModArchiveExtract, EntriesAreNeverWrittenThroughALinkLeadingOutside) {
+    TempDir dir;
+    const fs::path outside = dir / "outside", dest = dir / "staging";
+    fs::create_directories(outside);
+    fs::create_directories(dest);
+    Tamarind::test::write_file(outside / "victim.txt", "kept");
+    fs::create_directory_symlink(outside, dest / "folder");
+    fs::create_symlink(outside / "victim.txt", dest / "file");
+    const std::pair<std::string, std::string> cases[] = {{"folder/x.txt", "x"}, {"file", "overwritten"}};
+    for (const auto& [name, data] : cases) {
+        std::vector<uint8_t> archive;
+        const std::vector<ZipEntry> entries = {stored_entry(archive, name, data)};
+        std::string error;
+        EXPECT_FALSE(extract_zip(archive, entries, dest, &error)) << name;
+        EXPECT_EQ(error, "unsafe ZIP path: " + name);
+    }
+    EXPECT_FALSE(fs::exists(outside / "x.txt"));
+    EXPECT_EQ(read_file(outside / "victim.txt"), "kept");
+}
