@@ -151,11 +151,12 @@ int psx_resident_record(const char* op, int32_t file, uint32_t lba, uint32_t byt
     return int(e.served);
 }
 
-// frame_hi below 0 sets no upper bound; a frame_lo below 0 counts as 0.
+// The bounds and the limit compare unsigned: -1 is the largest value, so a
+// frame_hi of -1 sets no upper bound and a count of -1 no limit.
 int psx_resident_events_json(char* buf, uint32_t cap, int frame_lo, int frame_hi, int count) {
-    const uint64_t lo = frame_lo < 0 ? 0 : uint64_t(frame_lo);
-    const uint64_t hi = frame_hi < 0 ? UINT64_MAX : uint64_t(frame_hi);
-    const uint64_t max_entries = count < 0 ? 0 : uint64_t(count);
+    const uint64_t lo = uint64_t(int64_t(frame_lo));
+    const uint64_t hi = uint64_t(int64_t(frame_hi));
+    const uint64_t max_entries = uint64_t(int64_t(count));
     const uint64_t total = g_event_total;
     const uint64_t window = std::min<uint64_t>(total, kRing);
     std::vector<const ResidentEvent*> picked;

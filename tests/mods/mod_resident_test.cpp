@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -669,6 +670,20 @@ TEST(ResidentEvents, RingKeepsTheNewest8192InOrder) {
     EXPECT_EQ(std::string(buf.data()), "{\"total\":" + std::to_string(total) + ",\"capacity\":8192,\"entries\":[]}");
     ASSERT_EQ(psx_resident_events_json(buf.data(), uint32_t(buf.size()), 0, -1, 0), 1);
     EXPECT_NE(std::string(buf.data()).find("\"entries\":[]"), std::string::npos) << "0 selects none";
+}
+
+TEST(ResidentEvents, TheWindowAndTheLimitCompareUnsigned) {
+    for (int i = 0; i < 3; ++i) psx_resident_record("read", 0, uint32_t(i), 2048, 1);
+    std::vector<char> buf(4 << 20);
+    ASSERT_EQ(psx_resident_events_json(buf.data(), uint32_t(buf.size()), -1, -1, 100), 1);
+    EXPECT_NE(std::string(buf.data()).find("\"entries\":[]}"), std::string::npos)
+        << "a lower bound of -1 is the largest frame: nothing is that late";
+    ASSERT_EQ(psx_resident_events_json(buf.data(), uint32_t(buf.size()), 0, -1, -1), 1);
+    const std::string all = buf.data();
+    const uint64_t total = std::stoull(all.substr(all.find("\"total\":") + 8));
+    uint64_t entries = 0;
+    for (size_t at = all.find("{\"seq\":"); at != std::string::npos; at = all.find("{\"seq\":", at + 1)) ++entries;
+    EXPECT_EQ(entries, std::min<uint64_t>(total, 8192)) << "a limit of -1 is no limit";
 }
 
 TEST(ResidentEvents, OpTextsAndTheFit) {
