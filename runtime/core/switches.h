@@ -180,7 +180,7 @@ extern "C" {
     X(DYNRES_TRACE, "PSX_DYNRES_TRACE", "off", "file that receives the dynamic-resolution CSV trace")         \
     X(TEXTURE_FILTER, "PSX_TEXTURE_FILTER", "the settings", "integer texture filter over every other choice")  \
     X(GTE_FOV_SCALE, "PSX_GTE_FOV_SCALE", "1", "field-of-view scale, a decimal above 0 and at most 8")         \
-    X(AA_MODE, "PSX_AA_MODE", "the settings", "post antialiasing: off, fxaa, fxaa_hq or 0..2")               \
+    X(AA_MODE, "PSX_AA_MODE", "the settings", "post antialiasing: off, fxaa or fxaa_hq")                      \
     X(DITHERING, "PSX_DITHERING", "the settings", "integer dithering mode over the look")                      \
     /* start-up */                                                                                            \
     X(NATIVE_PRECISION_SLICES, "PSX_NATIVE_PRECISION_SLICES", "off", "retired: any value but 0/off/false/no refuses the start") \

@@ -452,11 +452,7 @@ TEST_F(HostWorld, SchedulingRefusesWithoutABuildOrADisc) {
 // --- Sidecars ---------------------------------------------------------------
 
 TEST_F(HostWorld, SidecarsFollowTheWizardsChoices) {
-    make_project(path("proj"));
-    g_project_root = path("proj").string();
-    fs::create_directories(path("product"));
-    fs::create_directories(path("cwd"));
-    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    enter_relaunch_world();
     const char* discs[] = {"/a.cue", nullptr, "/c.cue"};
     host_persist_setup_discs(discs, 3, nullptr);
     EXPECT_EQ(read_file(path("proj/disc.cfg")), "/a.cue\n\n/c.cue\n");
@@ -486,11 +482,7 @@ TEST_F(HostWorld, SidecarsFollowTheWizardsChoices) {
 // its first entry is the empty one; only a file of nothing but white space
 // takes the project's.
 TEST_F(HostWorld, AProductDiscSetWithAnEmptyFirstEntryIsKept) {
-    make_project(path("proj"));
-    g_project_root = path("proj").string();
-    fs::create_directories(path("product"));
-    fs::create_directories(path("cwd"));
-    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    enter_relaunch_world();
     write_file(path("proj/disc.cfg"), "/a.cue\n");
     write_file(path("product/disc.cfg"), "\n/b.cue\n");
     persist_relaunch_sidecars(path("product/game").string(), "");
@@ -504,11 +496,7 @@ TEST_F(HostWorld, AProductDiscSetWithAnEmptyFirstEntryIsKept) {
 // waits on it nor takes what a writer put in it. Each pipe holds more than
 // a sidecar is read for, so an ordinary read would return at once.
 TEST_F(HostWorld, SidecarsThatAreNamedPipesAreNotRead) {
-    make_project(path("proj"));
-    g_project_root = path("proj").string();
-    fs::create_directories(path("product"));
-    fs::create_directories(path("cwd"));
-    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    enter_relaunch_world();
     const std::string pipes[] = {path("proj/disc.cfg").string(), path("proj/bios.cfg").string()};
     std::vector<int> writers;
     for (const std::string& pipe : pipes) {
@@ -531,11 +519,7 @@ TEST_F(HostWorld, SidecarsThatAreNamedPipesAreNotRead) {
 // The player's settings are handed over only from a regular file: a pipe
 // in its place gives the product no (empty) settings file of its own.
 TEST_F(HostWorld, SettingsThatAreANamedPipeAreNotHandedOver) {
-    make_project(path("proj"));
-    g_project_root = path("proj").string();
-    fs::create_directories(path("product"));
-    fs::create_directories(path("cwd"));
-    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    enter_relaunch_world();
     ASSERT_EQ(::mkfifo(path("proj/settings.toml").c_str(), 0600), 0);
     testing::internal::CaptureStderr();
     persist_relaunch_sidecars(path("product/game").string(), "");
@@ -546,11 +530,7 @@ TEST_F(HostWorld, SettingsThatAreANamedPipeAreNotHandedOver) {
 // A temporary a killed hand-over left beside the product is removed with
 // the failed hand-over, so the next relaunch hands the settings over.
 TEST_F(HostWorld, ALeftoverSettingsTemporaryIsRemovedByTheFailedHandOver) {
-    make_project(path("proj"));
-    g_project_root = path("proj").string();
-    fs::create_directories(path("product"));
-    fs::create_directories(path("cwd"));
-    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    enter_relaunch_world();
     write_file(path("proj/settings.toml"), "volume = 3\n");
     write_file(path("product/settings.toml.setup.tmp"), "half");
     testing::internal::CaptureStderr();
@@ -565,11 +545,7 @@ TEST_F(HostWorld, ALeftoverSettingsTemporaryIsRemovedByTheFailedHandOver) {
 // The player's settings are handed over whole, however long the file: a
 // copy cut at some size would give the product other settings.
 TEST_F(HostWorld, TheSettingsAreHandedOverWhole) {
-    make_project(path("proj"));
-    g_project_root = path("proj").string();
-    fs::create_directories(path("product"));
-    fs::create_directories(path("cwd"));
-    Tamarind::test::ScopedCwd cwd(path("cwd"));
+    enter_relaunch_world();
     const std::string text = "# " + std::string((16u << 20) + 100, 'x') + "\nvolume = 3\n";
     write_file(path("proj/settings.toml"), text);
     testing::internal::CaptureStderr();

@@ -141,6 +141,14 @@ void HostWorld::make_project(const fs::path& root) {
     write_file(root / "tamarind/tamarind_cli.py", "# generator\n");
 }
 
+void HostWorld::enter_relaunch_world() {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    fs::create_directories(path("product"));
+    fs::create_directories(path("cwd"));
+    cwd_.emplace(path("cwd"));
+}
+
 void HostWorld::use_system_path() { tc_setenv("PATH", path("nobin").string() + ":/usr/bin:/bin"); }
 
 }  // namespace codegen_test

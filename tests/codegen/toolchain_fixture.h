@@ -51,6 +51,9 @@ protected:
     std::filesystem::path cache() const { return path("cache"); }
     // Makes `root` a project root (marker and generator script).
     void make_project(const std::filesystem::path& root);
+    // Where a relaunch hands its sidecars over: proj/ is the project root,
+    // product/ the product's empty folder and cwd/ the current folder.
+    void enter_relaunch_world();
     // PATH of the host: an empty folder, or the system's folders too.
     void use_system_path();
 
