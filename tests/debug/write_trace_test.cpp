@@ -310,4 +310,29 @@ TEST(Watchpoints, SlotsEventsAndTheDirtyBreak) {
     EXPECT_EQ(st["paused"], false);
 }
 
+// Changes seen while no request comes are kept for the next reply, but only
+// the newest 256: a tool that never asks cannot make them grow without end.
+TEST(Watchpoints, OnlyTheNewest256EventsWaitForAReply) {
+    debug_watch_reset();
+    g_psx_ram[0x310] = 0;
+    ASSERT_EQ(run(R"({"cmd":"watch","addr":"0x80000310"})")["slot"], 0);
+    for (int i = 1; i <= 300; ++i) {
+        g_psx_ram[0x310] = static_cast<uint8_t>(i);
+        debug_server_check_watchpoints();
+    }
+    debug_server_run_command(R"({"cmd":"frame","id":4})");
+    const std::string reply = debug_server_reply_text();
+    std::vector<json> events;
+    for (size_t at = reply.find('\n') + 1; at < reply.size();) {
+        const size_t end = reply.find('\n', at);
+        events.push_back(json::parse(reply.substr(at, end - at)));
+        at = end + 1;
+    }
+    ASSERT_EQ(events.size(), 256u);
+    EXPECT_EQ(events.front()["new"], "0x2D") << "the 45th change is the oldest kept";
+    EXPECT_EQ(events.back()["new"], "0x2C") << "300 wraps to 0x2C in a byte";
+    debug_watch_reset();
+    g_psx_ram[0x310] = 0;
+}
+
 }  // namespace
