@@ -241,7 +241,7 @@ int netplay_session_start(StartState& st, const CPUState& ctx) {
                         ctx.write_byte;
     const uint32_t available = memory ? static_cast<uint32_t>(psx_host_compiled_backend()) : 0;
     const int renderer = g_gl_active ? 1 : g_vk_active ? 2 : 0;
-    const int banks = g_gl_active ? gl_renderer_texture_banks_supported() : 0;
+    const int banks = psx_mod_texture_banks_supported();
     std::string error;
     if (!psx_install_required_host_profile(st.netplay, available, netplay_profile_bios_backend(), renderer, banks,
                                            error)) {
