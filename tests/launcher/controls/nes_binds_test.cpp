@@ -85,4 +85,14 @@ TEST_F(NesBinds, AChangeReadsBackOverRepeats) {
     EXPECT_NE(read_file(file).find("[PLAYER1]\nup = D\n"), std::string::npos);  // kept as it stood
 }
 
+// Lines are read whole, as the key writer reads them: the tail of a long
+// comment is no key line, and a change made beside it reads back.
+TEST_F(NesBinds, ALongLineIsReadWholeAsTheWriterSeesIt) {
+    write_file(file, "[player1]\n# " + std::string(253, 'x') + "a = Q\n");
+    EXPECT_EQ(rui_nes_binds_get(p(), 0, 4), 29);  // the default Z, not Q
+    rui_nes_binds_set(p(), 0, 4, 27);
+    rui_nes_binds_forget();
+    EXPECT_EQ(rui_nes_binds_get(p(), 0, 4), 27) << read_file(file);
+}
+
 }  // namespace
