@@ -50,10 +50,18 @@ bool sheet_owns(const CueSheet& sheet, const fs::path& track) {
     return false;
 }
 
-fs::path find_owning_cue(const fs::path& track) {
+// The sheet that names track among its files, with its parse: each
+// candidate sheet is read once.
+fs::path find_owning_cue(const fs::path& track, CueSheet* owner) {
     fs::path candidate = track;
     candidate.replace_extension(".cue");
-    if (exists_quiet(candidate) && sheet_owns(parse_cue_sheet(candidate), track)) return candidate;
+    if (exists_quiet(candidate)) {
+        CueSheet sheet = parse_cue_sheet(candidate);
+        if (sheet_owns(sheet, track)) {
+            *owner = std::move(sheet);
+            return candidate;
+        }
+    }
     fs::path parent = track.parent_path();
     std::error_code ec;
     if (parent.empty() || !fs::is_directory(parent, ec)) return {};
@@ -61,7 +69,11 @@ fs::path find_owning_cue(const fs::path& track) {
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path entry = it->path();
         if (!path_has_extension_ci(entry, ".cue") || same_file_path(entry, candidate)) continue;
-        if (sheet_owns(parse_cue_sheet(entry), track)) return entry;
+        CueSheet sheet = parse_cue_sheet(entry);
+        if (sheet_owns(sheet, track)) {
+            *owner = std::move(sheet);
+            return entry;
+        }
     }
     return {};
 }
@@ -161,9 +173,9 @@ DiscPathResolution resolve_disc_path(const fs::path& input) {
 
     for (const char* ext : kImageExtensions) {
         if (!path_has_extension_ci(r.requested, ext)) continue;
-        const fs::path owner = find_owning_cue(r.requested);
+        CueSheet sheet;
+        const fs::path owner = find_owning_cue(r.requested, &sheet);
         if (owner.empty()) return r;
-        const CueSheet sheet = parse_cue_sheet(owner);
         r.mount_path = absolute_or_self(owner);
         const uint64_t di = sheet.data_file_index();
         r.data_path = di < sheet.files.size() ? sheet.files[di].path : r.requested;
