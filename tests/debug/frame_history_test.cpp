@@ -1,6 +1,7 @@
 // Frame history, snapshot windows, capture freeze and the access recorder.
 #include "debug/debug_server.h"
 #include "debug/frame_history.h"
+#include "runtime/core/trace_context.h"
 #include "psx_memory.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -54,6 +55,25 @@ TEST(FrameHistory, RecordsFramesAndSnapshotWindows) {
     EXPECT_EQ(run(R"({"cmd":"first_failure"})")["frame"], -1);
     run(R"({"cmd":"set_snapshot","slot":0,"addr":"0"})");
     EXPECT_EQ(run(R"({"cmd":"get_snapshots"})")["snapshots"][0]["active"], 0);
+}
+
+// A frame the history counted but never recorded is not read as frame 0's
+// record from a slot no frame was written to.
+TEST(FrameHistory, ASlotNeverWrittenHoldsNoFrame) {
+    debug_frame_history_alloc();
+    CPUState* const cpu_before = debug_cpu_ptr;
+    const uint64_t frame_before = s_frame_count;
+    debug_cpu_ptr = nullptr;  // counted, not recorded
+    s_frame_count = 0;
+    EXPECT_EQ(debug_server_record_frame(), 0u);
+    EXPECT_EQ(run(R"({"cmd":"history"})")["count"], 1);
+    EXPECT_EQ(run(R"({"cmd":"get_frame","frame":0})")["error"], "frame record mismatch");
+    EXPECT_EQ(run(R"({"cmd":"frame_range","start":0,"end":0})")["frames"][0],
+              json::parse(R"({"frame":0,"available":false})"));
+    EXPECT_EQ(run(R"({"cmd":"first_failure"})")["frame"], -1);
+    debug_cpu_ptr = cpu_before;
+    s_frame_count = frame_before;
+    debug_frame_history_alloc();
 }
 
 TEST(FrameHistory, RecordsTheSerialPortWords) {
