@@ -693,7 +693,9 @@ bool launcher_model_standalone(const LauncherModel* model) {
 
 void launcher_model_set_view(LauncherModel* model, int view) {
     if (!model || view > 12) return;
-    if (launcher_model_simple_home(model)) {
+    // The simple home's rule holds in resume mode too, which only turns
+    // standalone mode off.
+    if (model->simple_home && model->profiles_folder && model->profiles_folder[0]) {
         if (launcher_model_standalone(model)) {
             if (view != 2 && view != 10 && view != 11 && view != 12) view = 10;
             model->view = view;

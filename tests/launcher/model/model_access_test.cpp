@@ -154,6 +154,26 @@ TEST(LauncherModelViews, SetViewInEachMode) {
     EXPECT_EQ(g_lobby_calls, (std::vector<int>{1, 0}));
 }
 
+TEST(LauncherModelViews, InResumeModeTheSimpleHomesLastPageBecomesSettings) {
+    // Resume mode turns standalone mode off but not the simple home's rule
+    // for its last page.
+    RecompLauncherCSimpleHome home{};
+    home.standalone = 1;
+    RecompLauncherCGameInfo g{};
+    g.simple_home = &home;
+    g.profiles_folder = "/saves";
+    g.resume_mode = 1;
+    auto m = psx_model(g);
+    launcher_model_set_view(m.get(), 12);
+    EXPECT_EQ(m->view, 1);
+    launcher_model_set_view(m.get(), 5);
+    EXPECT_EQ(m->view, 5) << "not standalone: any view is allowed";
+    g.profiles_folder = "";
+    auto plain = psx_model(g);
+    launcher_model_set_view(plain.get(), 12);
+    EXPECT_EQ(plain->view, 12) << "no simple home without a profiles folder";
+}
+
 TEST(LauncherModelViews, ScrollIntoView) {
     EXPECT_FLOAT_EQ(launcher_model_scroll_into_view(10, 30, 0, 100, 4), 0.0f);
     EXPECT_FLOAT_EQ(launcher_model_scroll_into_view(90, 110, 0, 100, 4), 14.0f);
