@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -180,3 +181,29 @@ TEST_F(ModStartup, EndingNetplayPutsThePlayersCatalogBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pid no process can have: one above the system's largest.
+unsigned long no_process_pid() {
+    unsigned long max = 4194304;
+    std::ifstream("/proc/sys/kernel/pid_max") >> max;
+    return max + 1;
+}
+
+}  // namespace
+
+// The temporaries of a selection save that a killed run left are removed at
+// the mod start, with one line.
+TEST_F(ModStartup, TemporariesOfAnInterruptedSelectionSaveAreRemovedWithALine) {
+    const fs::path torn = root() / ("state.toml.tmp." + std::to_string(no_process_pid()) + ".1");
+    write(torn, "torn");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(start("ruckus")) << reason_;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(torn));
+    EXPECT_NE(err.find("tamarind: removed 1 temporary file(s) an interrupted write of " +
+                       (root() / "state.toml").string() + " left"),
+              std::string::npos)
+        << err;
+}
