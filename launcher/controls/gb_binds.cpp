@@ -51,10 +51,8 @@ void remove_duplicates() {
     }
 }
 
-void load_text(std::string_view text) {
-    for (int a = 0; a < kRuiGbActions; ++a) {
-        for (int s = 0; s < kRuiGbSlots; ++s) s_gb_binds[a][s] = kGbDefaults[a][s];
-    }
+// The places a text sets, as the reader sees them (the last line wins).
+void read_places(std::string_view text, int32_t (&t)[kRuiGbActions][kRuiGbSlots]) {
     launcher_ini_for_each_piece(text, [&](std::string_view raw) {
         const std::string_view line = launcher_ini_skip_blanks(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';') return;
@@ -65,12 +63,19 @@ void load_text(std::string_view text) {
         for (int a = 0; a < kRuiGbActions; ++a) {
             for (int s = 0; s < kRuiGbSlots; ++s) {
                 if (key != place_key(a, s)) continue;
-                if (value.substr(0, 4) == "key:") s_gb_binds[a][s] = launcher_ini_decimal(value.substr(4));
-                else if (value == "none") s_gb_binds[a][s] = 0;
+                if (value.substr(0, 4) == "key:") t[a][s] = launcher_ini_decimal(value.substr(4));
+                else if (value == "none") t[a][s] = 0;
                 return;
             }
         }
     });
+}
+
+void load_text(std::string_view text) {
+    for (int a = 0; a < kRuiGbActions; ++a) {
+        for (int s = 0; s < kRuiGbSlots; ++s) s_gb_binds[a][s] = kGbDefaults[a][s];
+    }
+    read_places(text, s_gb_binds);
     remove_duplicates();
 }
 
@@ -107,6 +112,20 @@ std::string file_text(std::string_view old_text) {
     }
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
+    // A place the reader still finds otherwise (in the rest of a long line
+    // after its own line) gets its line again at the end, where it wins.
+    int32_t seen[kRuiGbActions][kRuiGbSlots];
+    for (int a = 0; a < kRuiGbActions; ++a) {
+        for (int s = 0; s < kRuiGbSlots; ++s) seen[a][s] = s_gb_binds[a][s];
+    }
+    read_places(out, seen);
+    for (int a = 0; a < kRuiGbActions; ++a) {
+        for (int s = 0; s < kRuiGbSlots; ++s) {
+            const int32_t code = s_gb_binds[a][s];
+            if (seen[a][s] != code)
+                out += place_key(a, s) + (code ? "=key:" + std::to_string(code) : std::string("=none")) + "\n";
+        }
+    }
     return out;
 }
 

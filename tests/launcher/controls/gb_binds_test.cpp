@@ -95,4 +95,14 @@ TEST_F(GbBinds, NoPathReadsAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// The rest of a long host line read as a line of its own, after the
+// place's own line, would outvote the change written there.
+TEST_F(GbBinds, AChangeReadsBackPastALongLineNamingThePlace) {
+    write_file(file, "keyboard.b.1=key:77\n#" + std::string(254, 'x') + "keyboard.b.1=key:78\n");
+    EXPECT_EQ(rui_gb_binds_get_slot(p(), kB, 1), 78);
+    rui_gb_binds_set_slot(p(), kB, 1, 5);
+    rui_gb_binds_forget();
+    EXPECT_EQ(rui_gb_binds_get_slot(p(), kB, 1), 5) << read_file(file);
+}
+
 }  // namespace
