@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdlib>
-#include <locale.h>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include <system_error>
 
 #include "codegen/rebuild.h"
+#include "platform/c_locale_number.h"
 #include "codegen/toolchain_download.h"
 #include "codegen/toolchain_paths.h"
 #include "codegen/toolchain_project.h"
@@ -244,10 +243,9 @@ float json_get_pct(const std::string& line) {
     if (at == std::string::npos) return -1.0f;
     // A C number in the C locale, whatever the process locale says; a NaN
     // is neither a fraction nor the "text only" -1.
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const char* begin = line.c_str() + at + 6;
     char* end = nullptr;
-    const double v = c_locale ? strtod_l(begin, &end, c_locale) : std::strtod(begin, &end);
+    const double v = Tamarind::platform::c_locale_strtod(begin, &end);
     if (end == begin || !(v == v)) return -1.0f;
     return float(v);
 }

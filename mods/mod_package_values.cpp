@@ -3,6 +3,7 @@
 // of a selection, and the file and path helpers.
 #include "mods/mod_packages.h"
 #include "mods/mod_package_files.h"
+#include "platform/c_locale_number.h"
 #include "platform/regular_file.h"
 
 #include <charconv>
@@ -215,10 +216,7 @@ bool parse_canonical_int64(const std::string& text, int64_t& out) {
 namespace {
 
 // strtod in the C locale, whatever the process locale says.
-double c_strtod(const char* text, char** end) {
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return strtod_l(text, end, c_locale);
-}
+double c_strtod(const char* text, char** end) { return Tamarind::platform::c_locale_strtod(text, end); }
 
 bool small_number(const std::string& digits, int limit) {
     if (digits.empty() || digits.size() > 3 || digits[0] == '0') return false;
