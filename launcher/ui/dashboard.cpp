@@ -279,7 +279,7 @@ void draw_verdict_block(LauncherModel* model, const LauncherTheme& th, float wid
     } else if (chosen) {
         ImGui::SetCursorScreenPos(ImVec2(at.x + (icon_w - ImGui::GetTextLineHeight()) / 2,
                                          at.y + (icon_h - ImGui::GetTextLineHeight()) / 2));
-        state_mark(shown_verdict(model) == 1, th, m.disc_verdict == 3 ? &kRefusalColor : nullptr);
+        state_mark(shown_verdict(model) == 1, th, nullptr);
         ImGui::SetCursorScreenPos(at);
         ImGui::Dummy(ImVec2(icon_w, icon_h));
     } else {

@@ -215,6 +215,14 @@ TEST_F(Dashboard, VerdictHeadlines) {
     }
 }
 
+TEST_F(Dashboard, WithoutAVerdictImageAFailedDiscGetsTheWarnCross) {
+    // The headline carries the refusal colour; the drawn mark beside it is
+    // the plain cross.
+    disc(3, "SLUS-99999", "NTSC-U", true);
+    verdict_text();
+    EXPECT_TRUE(drew_color(theme_u32(theme_.warn)));
+}
+
 TEST_F(Dashboard, WithoutADiscEveryCheckIsADash) {
     model_->rom_chosen = false;
     std::snprintf(model_->disc_serial, sizeof model_->disc_serial, "%s", "SLUS-99999");
