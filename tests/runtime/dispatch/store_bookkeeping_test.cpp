@@ -2,6 +2,7 @@
 #include "runtime/core/switches.h"
 
 #include "runtime/dynamic/dispatch_hooks.h"
+#include "runtime/sio/card_diag.h"
 
 namespace Tamarind::test {
 namespace {
@@ -48,6 +49,21 @@ TEST_F(StoreRules, CardGuardOffUnlessSwitchedOnWithTheReferenceBios) {
     set_word(0x80050000u, 0x4000u);
     psx_write_word(0x80050000u, 0x2000u);  // another BIOS image: still written
     EXPECT_EQ(word(0x80050000u), 0x2000u);
+}
+
+// The card-data verifier is one of the RAM store's recorders: a matching
+// byte stored to the scratchpad is not its store, and the RAM store it
+// records is named by its RAM offset.
+TEST_F(StoreRules, TheCardDataVerifierSeesMainRamStoresByTheirOffset) {
+    card_data_writes_reset();
+    card_data_writes_arm(0x41, 10, 5, 1);
+    psx_write_byte(0x1F800010u, 0x41u);
+    EXPECT_EQ(card_data_writes_get(nullptr, nullptr, nullptr), 0u) << "a scratchpad store";
+    psx_write_byte(0x800A1234u, 0x41u);
+    const CardDataWriteEntry* ring = nullptr;
+    ASSERT_EQ(card_data_writes_get(&ring, nullptr, nullptr), 1u);
+    EXPECT_EQ(ring[0].addr, 0x000A1234u);
+    card_data_writes_reset();
 }
 
 TEST_F(StoreRules, ScratchpadStoresMarkNoPage) {
