@@ -292,6 +292,24 @@ TEST_F(HeartbeatTicks, APinnedGuestIsASpinFreezeAfterFortyTicks) {
     }
 }
 
+// Paused ticks never reach the dump policy: a minute of pause refills no
+// used slot. Run in a fresh process, since the policy lives for the process.
+TEST_F(HeartbeatTicks, PausedTicksDoNotReachTheDumpPolicy) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            nlohmann::json j = tick(false);
+            while (j["spin_pinned_ticks"].get<uint32_t>() < 40) j = tick(true);
+            const bool dumped = j["automatic_freeze_dumps"].get<uint64_t>() == 1;
+            freeze_heartbeat_set_paused(1);
+            for (int i = 0; i < 620; ++i) j = tick(false);
+            freeze_heartbeat_set_paused(0);
+            j = tick(false);
+            std::_Exit(dumped && j["refilled_freeze_dump_slots"].get<uint32_t>() == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(HeartbeatTicks, ABusyWaitThatEndsBeforeFortyTicksIsCounted) {
     struct Case {
         uint32_t run;
