@@ -197,7 +197,9 @@ void parse_env_ranges(const std::string& text) {
         const unsigned long long v = std::strtoull(p, &end, 16);
         if (end == p || *p == '-' || *p == '+') return false;
         p = end;
-        *out = static_cast<uint32_t>(v) & 0x1FFFFFFFu;
+        // Read as a 32-bit unsigned number is: a bound past 32 bits stands
+        // at the largest one, never at its low bits.
+        *out = (v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v)) & 0x1FFFFFFFu;
         return true;
     };
     const char* error = nullptr;

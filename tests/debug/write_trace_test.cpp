@@ -121,6 +121,11 @@ TEST_F(WriteTrace, BootRangesFromTheEnvironment) {
         {"200-100", 1, "range 1: hi must exceed lo (physical)"},
         {"100-200 300-400", 1, "range 2: expected hex lo-hi"},
         {"1-2,3-4,5-6,7-8,9-a,b-c,d-e,f-10,11-12", 1, "more than 8 ranges"},
+        // A bound past 32 bits is the largest one, masked like any other.
+        {"100-100000010", 2, ""},
+        // A sign is no part of a hexadecimal bound.
+        {"-5-10", 1, "range 1: expected hex lo-hi"},
+        {"5-+10", 1, "range 1: expected hex lo-hi"},
     };
     for (const auto& c : cases) {
         psx_switch_set(PSX_SW_WTRACE_BOOT_RANGES, c.value);
