@@ -92,6 +92,31 @@ std::vector<std::string> listing(const fs::path& dir) {
     return out;
 }
 
+namespace {
+const std::string kDeepLevel(200, 'd');
+}
+
+DeepWorkingFolder::DeepWorkingFolder(const fs::path& base, std::string leaf)
+    : start_(fs::current_path()), leaf_(std::move(leaf)) {
+    fs::create_directories(base);
+    fs::current_path(base);
+    while (fs::current_path().string().size() < 4200) {
+        fs::create_directory(kDeepLevel);
+        fs::current_path(kDeepLevel);
+        ++depth_;
+    }
+}
+
+DeepWorkingFolder::~DeepWorkingFolder() {
+    std::error_code ec;
+    fs::remove_all(leaf_, ec);
+    for (; depth_ > 0; --depth_) {
+        fs::current_path("..", ec);
+        fs::remove_all(kDeepLevel, ec);
+    }
+    fs::current_path(start_, ec);
+}
+
 void HostWorld::SetUp() {
     tc_reset_environment();
     codegen_host_allow_children();

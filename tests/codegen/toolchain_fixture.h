@@ -42,6 +42,23 @@ std::vector<ArchiveEntry> pack_entries(const std::string& prefix, const PackOpti
 // "name -> target").
 std::vector<std::string> listing(const std::filesystem::path& dir);
 
+// A working folder whose absolute name is longer than a link can hold (a
+// stand-in for a file system that has no links), entered from `base`. It is
+// left as it was found however the test ends: `leaf` is removed from it and
+// the folders above it, and the starting folder is current again.
+class DeepWorkingFolder {
+public:
+    DeepWorkingFolder(const std::filesystem::path& base, std::string leaf);
+    ~DeepWorkingFolder();
+    DeepWorkingFolder(const DeepWorkingFolder&) = delete;
+    DeepWorkingFolder& operator=(const DeepWorkingFolder&) = delete;
+
+private:
+    std::filesystem::path start_;
+    std::string leaf_;
+    int depth_ = 0;
+};
+
 class HostWorld : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -119,32 +119,7 @@ TEST_F(PackInstall, AnArchiveThatCannotBeExtractedNamesTheReason) {
 // A pack whose absolute name is longer than a link can hold (a stand-in for
 // a file system that has no links): "latest" becomes a copy of the pack.
 TEST_F(HostWorld, WhereNoLinkCanBeMadeTheLatestPointerIsACopyOfThePack) {
-    const fs::path start = fs::current_path();
-    const std::string level(200, 'd');
-    fs::create_directories(path("deep"));
-    fs::current_path(path("deep"));
-    int depth = 0;
-    // Leaves the deep folders and the starting folder as they were, however
-    // the test ends.
-    struct Unwind {
-        const fs::path& start;
-        const std::string& level;
-        int& depth;
-        ~Unwind() {
-            std::error_code ec;
-            fs::remove_all("pack", ec);
-            for (; depth > 0; --depth) {
-                fs::current_path("..", ec);
-                fs::remove_all(level, ec);
-            }
-            fs::current_path(start, ec);
-        }
-    } unwind{start, level, depth};
-    while (fs::current_path().string().size() < 4200) {
-        fs::create_directory(level);
-        fs::current_path(level);
-        ++depth;
-    }
+    const codegen_test::DeepWorkingFolder deep(path("deep"), "pack");
     codegen_test::make_pack("pack");
     fs::create_directories(cache());
     set_toolchain_latest_pointer(cache().string(), "pack");

@@ -333,30 +333,7 @@ TEST_F(HostWorld, ALinkOverAFolderHoldingAWorkingPackKeepsTheFolder) {
 // The old cache's pack under a name longer than a link can hold (a stand-in
 // for a file system that has no links): the shared "latest" becomes a copy.
 TEST_F(HostWorld, WhereNoLinkCanBeMadeTheOldCachesPackIsCopiedIntoTheSharedOne) {
-    const fs::path start = fs::current_path();
-    const std::string level(200, 'd');
-    fs::create_directories(path("deep"));
-    fs::current_path(path("deep"));
-    int depth = 0;
-    struct Unwind {
-        const fs::path& start;
-        const std::string& level;
-        int& depth;
-        ~Unwind() {
-            std::error_code ec;
-            fs::remove_all("x", ec);
-            for (; depth > 0; --depth) {
-                fs::current_path("..", ec);
-                fs::remove_all(level, ec);
-            }
-            fs::current_path(start, ec);
-        }
-    } unwind{start, level, depth};
-    while (fs::current_path().string().size() < 4200) {
-        fs::create_directory(level);
-        fs::current_path(level);
-        ++depth;
-    }
+    const codegen_test::DeepWorkingFolder deep(path("deep"), "x");
     tc_unsetenv("NIMBREL_TOOLCHAIN_CACHE");
     tc_setenv("XDG_DATA_HOME", "x");
     make_pack("x/tamarind/toolchains/cmake-clang-v1/latest/pack");
