@@ -863,19 +863,14 @@ TEST_F(WideCommands, CaptureMarkWritesTheWidePicture) {
     EXPECT_EQ(r["frozen"], 1);
     EXPECT_EQ(r["wide_ok"], 0);
     run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
-    const WsDrawConfig saved = ws_draw_cfg;
-    const int saved_mode = ws_mode;
-    ws_mode = 2;
-    const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
-    gpu_ws_draw_set_config(&wide);
+    Tamarind::test::SixteenByNineDrawing wide;
     gr_wide_configure(427, 53);
     gr_wide_set_target(0);
     sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
     s_frame_count = 41;
     r = run_debug_command(R"({"cmd":"capture_mark","op":"mark"})");
     run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
-    ws_mode = saved_mode;
-    gpu_ws_draw_set_config(&saved);
+    wide.end();
     EXPECT_EQ(r["wide_ok"], 1) << r.dump();
     EXPECT_EQ(r["wide_path"], "capture_mark_41_wide.png");
     int w = 0, h = 0;
@@ -890,11 +885,7 @@ TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
     show_320x240();
-    const WsDrawConfig saved = ws_draw_cfg;
-    const int saved_mode = ws_mode;
-    ws_mode = 2;
-    const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
-    gpu_ws_draw_set_config(&wide);
+    Tamarind::test::SixteenByNineDrawing wide;
     ASSERT_EQ(ws_nw_extra(), 106);
     // A surface one column wider than the picture asked for: rows are cut
     // to the picture's width.
@@ -902,8 +893,7 @@ TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
     gr_wide_set_target(0);
     sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
     const json r = run_debug_command(R"({"cmd":"screenshot"})");
-    ws_mode = saved_mode;
-    gpu_ws_draw_set_config(&saved);
+    wide.end();
     ASSERT_EQ(r["ok"], true) << r.dump();
     EXPECT_EQ(r["path"], "psx_wide.png");
     EXPECT_EQ(r["width"], 426);

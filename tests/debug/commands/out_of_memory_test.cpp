@@ -322,11 +322,7 @@ TEST(OutOfMemory, TheWidePicturesColourBufferAnswersAllocFailed) {
     gpu_write_gp1(0x08000001u);                            // 320 wide, 240 lines
     gpu_write_gp1(0x06000000u | 0x260u | (0xC60u << 12));  // 2560 dot clocks
     gpu_write_gp1(0x07000000u | 16u | (256u << 10));       // 240 lines
-    const WsDrawConfig saved = ws_draw_cfg;
-    const int saved_mode = ws_mode;
-    ws_mode = 2;
-    const WsDrawConfig wide{16, 9, 1, 1, 0, 0, 0};
-    gpu_ws_draw_set_config(&wide);
+    Tamarind::test::SixteenByNineDrawing wide;
     gr_wide_configure(427, 53);
     gr_wide_set_target(0);
     ASSERT_EQ(ws_nw_extra(), 106);
@@ -339,8 +335,7 @@ TEST(OutOfMemory, TheWidePicturesColourBufferAnswersAllocFailed) {
     EXPECT_EQ(mark["wide_ok"], 0) << mark.dump();
     debug_server_run_command(R"({"cmd":"capture_mark","op":"release"})");
     EXPECT_EQ(run_short_of_memory(R"({"cmd":"wide_shot","path":"w.png","id":9})", 0)["ok"], true);
-    ws_mode = saved_mode;
-    gpu_ws_draw_set_config(&saved);
+    wide.end();
     gr_wide_configure(0, 0);
     psx_runtime_reset_all();
 }
