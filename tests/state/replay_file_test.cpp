@@ -201,6 +201,12 @@ TEST(ReplayFile, WriterRefusals) {
         {"name", [](ReplayFixture& f) { f.parts.name = "bad\x7Fname"; }, "replay name"},
         {"short build", [](ReplayFixture& f) { f.id.build[39] = '\0'; }, "build length"},
         {"empty serial", [](ReplayFixture& f) { f.id.serial[0] = '\0'; }, "identity text"},
+        {"digests counted but not given",
+         [](ReplayFixture& f) {
+             f.parts.digests = nullptr;
+             f.parts.digest_count = 1;
+         },
+         "replay digest order"},
     };
     for (const Case& c : cases) {
         ReplayFixture fx;
@@ -256,6 +262,20 @@ TEST(ReplayFile, CheckpointHashesTheFirstTwoMegabytes) {
     ReplayCheckpoint again{};
     replay_file_checkpoint(9, ram.data(), 777, &again);
     EXPECT_EQ(std::memcmp(&cp, &again, sizeof cp), 0);
+}
+
+TEST(ReplayFile, ACheckpointWithoutRamTakesOnlyItsFrameAndCycle) {
+    ReplayCheckpoint cp;
+    std::memset(&cp, 0x3C, sizeof cp);
+    replay_file_checkpoint(4, nullptr, 99, &cp);
+    EXPECT_EQ(cp.frame, 4u);
+    EXPECT_EQ(cp.cycle, 99u);
+    EXPECT_EQ(cp.reserved, 0x3C3C3C3Cu);
+    EXPECT_EQ(cp.ram_sha256[0], 0x3C);
+    EXPECT_EQ(cp.ram_sha256[31], 0x3C);
+    EXPECT_EQ(cp.page_fnv[0], 0x3C3C3C3C3C3C3C3Cull);
+    EXPECT_EQ(cp.page_fnv[511], 0x3C3C3C3C3C3C3C3Cull);
+    replay_file_checkpoint(5, nullptr, 100, nullptr);  // no record: nothing to fill
 }
 
 }  // namespace
