@@ -648,7 +648,6 @@ uniform int u_scanline;
 uniform float u_scanline_strength;
 uniform float u_scanline_lines;
 uniform float u_scanline_scale;
-uniform int u_see_through;
 out vec4 frag;
 vec2 in_rect(vec2 uv) {
     return clamp(uv, min(u_uv_rect.xy, u_uv_rect.zw), max(u_uv_rect.xy, u_uv_rect.zw));
@@ -735,9 +734,7 @@ void main() {
         c *= 1.0 - u_scanline_strength * gate * (1.0 - sin(3.14159265 * fract(v_uv.y * u_scanline_lines)));
     }
     if (u_gamma > 0.0 && u_gamma != 1.0) c = pow(max(c, vec3(0.0)), vec3(1.0 / u_gamma));
-    // An image blended over the picture brings its own alpha; everything
-    // else covers the window opaquely.
-    frag = vec4(c, u_see_through != 0 ? texture(u_tex, v_uv).a : 1.0);
+    frag = vec4(c, 1.0);
 }
 )";
 

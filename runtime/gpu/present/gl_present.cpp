@@ -84,7 +84,7 @@ uint64_t s_fmvhd_serial = 0;
 // Uniform locations of the present program.
 struct Locations {
     GLint tex = -1, uv_rect = -1, tex_size = -1, sharp_scale = -1, sharp = -1, gamma = -1, chroma = -1, scan = -1,
-          scan_strength = -1, scan_lines = -1, scan_scale = -1, see_through = -1;
+          scan_strength = -1, scan_lines = -1, scan_scale = -1;
 } s_loc;
 GLuint s_loc_program = 0;
 
@@ -207,13 +207,11 @@ bool use_program() {
         s_loc.scan_strength = at("u_scanline_strength");
         s_loc.scan_lines = at("u_scanline_lines");
         s_loc.scan_scale = at("u_scanline_scale");
-        s_loc.see_through = at("u_see_through");
     }
     present_gl.glUseProgram(c.program);
     present_gl.glBindVertexArray(c.vao);
     present_gl.glUniform1i(s_loc.tex, 0);
     present_gl.glUniform1i(s_loc.chroma, 0);
-    present_gl.glUniform1i(s_loc.see_through, 0);
     return true;
 }
 
@@ -694,10 +692,8 @@ void upload_bgra(GLuint* tex, int* tw, int* th, const void* pixels, int w, int h
 // ---------------------------------------------------------------------------
 // Swap with the on-screen display.
 
-// see_through: the image's alpha blends it over the picture (the menu's
-// backdrop darkens the game); otherwise it covers its box.
-void gl_draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int x, int y, int W, int H,
-                    bool see_through = false) {
+// The image covers its box: every overlay is written opaque.
+void gl_draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int x, int y, int W, int H) {
     if (!bgra || iw <= 0 || ih <= 0 || dw <= 0 || dh <= 0 || W <= 0 || H <= 0) return;
     if (x + dw > W) dw = W - x;
     if (y + dh > H) dh = H - y;
@@ -708,11 +704,6 @@ void gl_draw_osd_image(const uint8_t* bgra, int iw, int ih, int dw, int dh, int 
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     CapsOff caps;
     present_gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-    if (see_through) {
-        glEnable(GL_BLEND);
-        present_gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        present_gl.glUniform1i(s_loc.see_through, 1);
-    }
     glViewport(x, H - y - dh, dw, dh);
     present_gl.glUniform1f(s_loc.gamma, 1.0f);
     present_gl.glUniform1i(s_loc.sharp, 0);
@@ -755,7 +746,7 @@ void draw_overlays(int W, int H) {
         const Box b = osd_rewind_box(img.h, f, W, H);
         if (b.y < H) gl_draw_osd_image(bytes(), img.w, img.h, b.w, b.h, b.x, b.y, W, H);
     }
-    if (image(3, s_hooks->menu_overlay_image)) gl_draw_osd_image(bytes(), img.w, img.h, W, H, 0, 0, W, H, true);
+    if (image(3, s_hooks->menu_overlay_image)) gl_draw_osd_image(bytes(), img.w, img.h, W, H, 0, 0, W, H);
     if (s_hooks->hud_draw) s_hooks->hud_draw(W, H);
     if (snapshot) return;
     if (s_hooks->overlay_draw) s_hooks->overlay_draw(W, H);

@@ -518,6 +518,20 @@ TEST_F(GlPresent, OsdIsDrawnOverThePictureButNotHeld) {
     EXPECT_TRUE(is(170, 18, 255, 0, 0));
 }
 
+// The menu overlay covers the whole window with its own colours: a pixel the
+// image leaves part see-through is still written as it stands, not mixed with
+// the game behind it.
+TEST_F(GlPresent, TheMenuOverlayCoversThePictureOpaquely) {
+    fill(0, 0, 320, 240, 255, 0, 0);
+    gl_renderer_invalidate_present();
+    log_.menu.assign(64 * 48, 0x800000FFu);  // blue, alpha one half
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    log_.menu.clear();
+    ASSERT_EQ(log_.w, 1280);
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{640, 360}, std::pair{1275, 715}})
+        EXPECT_TRUE(is(x, y, 0, 0, 255)) << x << "," << y;
+}
+
 TEST_F(GlPresent, BezelFillsTheMarginsAndAWideSurfaceMustExist) {
     fill(0, 0, 320, 240, 255, 0, 0);
     const uint8_t blue[2 * 2 * 4] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};

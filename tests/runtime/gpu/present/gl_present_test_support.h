@@ -78,6 +78,7 @@ struct HookLog {
     std::vector<int> done;
     std::filesystem::path folder;
     std::vector<uint32_t> osd;  // shown while not empty, 40 x 10
+    std::vector<uint32_t> menu;  // the menu overlay, shown while not empty, 64 x 48
     int osd_done = 0;
     bool capturing = false;  // a video capture runs
     bool hud = false;        // the HUD painter paints a green square
@@ -115,6 +116,13 @@ inline const GlPresentHooks kHooks = [] {
         *pixels = g_hooks->osd.data();
         *w = 40;
         *hh = 10;
+        return 1;
+    };
+    h.menu_overlay_image = [](const uint32_t** pixels, int* w, int* hh) {
+        if (g_hooks->menu.empty()) return 0;
+        *pixels = g_hooks->menu.data();
+        *w = 64;
+        *hh = 48;
         return 1;
     };
     h.osd_present_done = [] { return ++g_hooks->osd_done; };
