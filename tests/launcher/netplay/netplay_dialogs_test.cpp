@@ -274,6 +274,16 @@ TEST_F(NetplayDialogs, FooterLayouts) {
     EXPECT_FALSE(has(narrow, "Host Lobby"));
 }
 
+// A client that answers a time below zero shows no negative clock.
+TEST_F(NetplayDialogs, ANegativeQueueTimeReadsAsNone) {
+    m_->np.netplay_mode = 2;
+    lobby_.automatch_state = 1;
+    lobby_.automatch_secs = -65;
+    const std::string wide = footer(1000.0f);
+    EXPECT_TRUE(has(wide, "\xE2\x9A\xA1 Queued 0:00")) << wide;
+    EXPECT_FALSE(has(wide, "-")) << wide;
+}
+
 TEST_F(NetplayDialogs, RoomViewFollowsTheClient) {
     int in_lobby = 1;
     table_.user = &in_lobby;

@@ -13,6 +13,7 @@
 #include "launcher/ui/simple_home.h"
 #include "launcher/ui/theme.h"
 #include "launcher/model/wizard.h"
+#include "launcher/model/worker.h"
 
 #include "tests/launcher/imgui_frame_fixture.h"
 #include "tests/launcher/psx_model_fixture.h"
@@ -236,6 +237,30 @@ TEST_F(SetupWizardText, NothingWithoutTheWizardAndOnlyProgressDuringAJob) {
     EXPECT_NE(t.find("Preparing disc image"), std::string::npos) << t;
     EXPECT_EQ(t.find("Setup required"), std::string::npos);
     m->job_busy = false;
+}
+
+// A job run while the setup is closed (a content import of the Mods page)
+// ends without the setup appearing, also in the frame that ends it.
+TEST_F(SetupWizardText, AJobThatEndsWhileTheSetupIsClosedDrawsNoSetup) {
+    auto m = Tamarind::test::psx_model(g);
+    m->setup_open = false;
+    m->job_busy = true;
+    g_prep_job = PrepJob{};
+    g_prep_job.model = m.get();
+    g_prep_job.kind = PREP_MOD_IMPORT;
+    g_prep_job.result = 1;
+    g_prep_job.done = 1;
+    begin();
+    ImGui::LogToClipboard();
+    draw_setup_wizard_modal(m.get(), theme_);
+    ImGui::LogFinish();
+    const std::string t = ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
+    end();
+    g_prep_job = PrepJob{};
+    EXPECT_FALSE(m->job_busy) << "the frame ends the job";
+    EXPECT_STREQ(m->mod_import_line, "Content imported. Changes apply on PLAY.");
+    EXPECT_EQ(t.find_first_not_of(" \n"), std::string::npos) << t;
+    EXPECT_FALSE(m->setup_open);
 }
 
 // "Try again" is the focused button of the game data prompt: Space presses
