@@ -157,6 +157,31 @@ TEST_F(SavestateSlots, RosterKeepsPositiveDiscsAndTheNewestOtherDiscWins) {
     EXPECT_EQ(savestate_slot_disc(4), 0) << "no disc scope, no lookup";
 }
 
+// Only a regular file under a slot's name is a state: a folder there is
+// neither listed nor preferred over another disc's state.
+TEST_F(SavestateSlots, AFolderUnderASlotNameIsNoState) {
+    ScopedCwd cwd(dir_.path());
+    savestate_configure("", 1, kEntry, "", 0);
+    fs::create_directories("state_80012ABC_slot05.pst/inside");
+    int64_t t = -1;
+    EXPECT_EQ(savestate_slot_exists(5), 0);
+    EXPECT_EQ(savestate_slot_mtime(5, &t), 0);
+    EXPECT_EQ(t, 0);
+
+    savestate_set_disc_scope(2);
+    const int roster[] = {1, 2, 3};
+    savestate_set_disc_roster(roster, 3);
+    write_file("state_80012ABC_disc1_slot04.pst", "one");
+    set_mtime("state_80012ABC_disc1_slot04.pst", 1000);
+    fs::create_directories("state_80012ABC_disc3_slot04.pst/inside");
+    set_mtime("state_80012ABC_disc3_slot04.pst", 2000);
+    EXPECT_EQ(savestate_slot_disc(4), 1) << "the newer folder of disc 3 is no state";
+    fs::create_directories("state_80012ABC_disc2_slot04.pst/inside");
+    EXPECT_EQ(savestate_slot_disc(4), 1) << "nor is a folder of the current disc";
+    EXPECT_EQ(savestate_slot_mtime(4, &t), 1);
+    EXPECT_EQ(t, 1000);
+}
+
 std::vector<uint8_t> thumb_block(uint32_t w, uint32_t h, size_t size = SAVESTATE_THUMB_BYTES) {
     std::vector<uint8_t> b(size, 0x11);
     std::memcpy(b.data(), "PSTH", 4);
