@@ -142,7 +142,7 @@ const RuiKbpAdapter* kb_adapter(const LauncherModel* m) {
 }
 // The file the adapter's store works on.
 const char* kb_host(const LauncherModel* m) { return launcher_binds_family_file(m); }
-char g_kb_dir[4096];  // the longest path the system takes
+char g_kb_dir[1024];  // a longer folder is none, never one cut to fit
 const char* kb_dir(const RuiKbpAdapter* a) {
     if (!a || !rui_kbp_dir(a, g_kb_dir, sizeof g_kb_dir)) g_kb_dir[0] = '\0';
     return g_kb_dir;

@@ -221,4 +221,19 @@ TEST_F(KbProfiles, TheFacadeOffersThemOnlyWithoutHostTables) {
     unsetenv("TAMARIND_KEYBOARD_PROFILES_DIR");
 }
 
+// The facade's folder text holds 1,023 characters: a longer folder is no
+// folder, never one cut to fit.
+TEST_F(KbProfiles, TheFacadesFolderHoldsAtMostOneThousandAndTwentyThreeCharacters) {
+    RecompLauncherCGameInfo g{};
+    g.player_count = 2;
+    auto m = Tamarind::test::psx_model(g);
+    const std::string fits = "/" + std::string(1022, 'f');
+    const std::string longer = "/" + std::string(1023, 'f');
+    setenv("TAMARIND_KEYBOARD_PROFILES_DIR", fits.c_str(), 1);
+    EXPECT_EQ(std::string(launcher_binds_kb_profiles_dir(m.get())), fits);
+    setenv("TAMARIND_KEYBOARD_PROFILES_DIR", longer.c_str(), 1);
+    EXPECT_STREQ(launcher_binds_kb_profiles_dir(m.get()), "");
+    unsetenv("TAMARIND_KEYBOARD_PROFILES_DIR");
+}
+
 }  // namespace
