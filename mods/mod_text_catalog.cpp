@@ -51,7 +51,6 @@ public:
         : at_(reinterpret_cast<const unsigned char*>(text.data())), end_(at_ + text.size()) {}
 
     bool read(Json& out) {
-        if (end_ - at_ >= 3 && at_[0] == 0xEF && at_[1] == 0xBB && at_[2] == 0xBF) at_ += 3;
         if (!value(out, 0)) return false;
         blanks();
         return at_ == end_;
@@ -231,6 +230,11 @@ bool NativeTextCatalog::load(const std::string& json_text, const std::string& la
     entries_.clear();
     error.clear();
     if (json_text.size() > kNativeTextCatalogLimit) return fail(error, "Translation catalog exceeds 8 MiB");
+    // The catalog's grammar (json11's) has no byte-order mark; the reader
+    // below would skip one, so it is refused here.
+    if (json_text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        return fail(error, "Translation catalog begins with a byte-order mark");
+    }
     Json root;
     try {
         root = Json::parse(json_text);

@@ -156,6 +156,24 @@ TEST(NativeTextCatalog, TextsThatAreNotUtf8AreRefusedWithTheirId) {
     }
 }
 
+// json11, whose grammar the catalog follows, reads no byte-order mark: a
+// catalog that begins with one is not JSON, though the JSON reader used here
+// would skip the mark.
+TEST(NativeTextCatalog, ACatalogBeginningWithAByteOrderMarkIsNotJson) {
+    const std::string bom = "\xEF\xBB\xBF";
+    for (const std::string& text : {bom + catalog(entry("x")), bom + catalog(entry("x", "\xC0\x80"))}) {
+        NativeTextCatalog c;
+        std::string error;
+        EXPECT_FALSE(c.load(text, "", error));
+        EXPECT_EQ(error, "Translation catalog begins with a byte-order mark");
+        EXPECT_TRUE(c.entries().empty());
+    }
+    // The same catalog without the mark loads.
+    NativeTextCatalog c;
+    std::string error;
+    EXPECT_TRUE(c.load(catalog(entry("x")), "", error)) << error;
+}
+
 std::vector<uint32_t> decode(const std::string& text, std::string& error) {
     std::vector<uint32_t> out = {99};
     native_text_utf8(text, out, error);
