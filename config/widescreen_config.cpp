@@ -364,10 +364,13 @@ void read_bg2d(const toml::value& bg, GameConfig& c) {
                                                         {"layer_struct_stride", &c.bg2d_layer_struct_stride},
                                                         {"packet_cap", &c.bg2d_packet_cap}};
     for (const auto& [key, field] : counts) {
-        int64_t v = 0;
-        if (!cfg::read(bg, key, v)) continue;
-        if (v < 1 || v > 0xFFFFFFFFll) config_fail(fmt::format("widescreen.bg2d.{} must be a positive 32-bit integer", key));
-        *field = uint32_t(v);
+        const toml::value* v = find(bg, key);
+        if (!v) continue;
+        // A count that is no integer at all (a string, a real) is told the same rule.
+        if (!v->is_integer() || v->as_integer() < 1 || v->as_integer() > 0xFFFFFFFFll) {
+            config_fail(fmt::format("widescreen.bg2d.{} must be a positive 32-bit integer", key));
+        }
+        *field = uint32_t(v->as_integer());
     }
     if (c.bg2d_ring_cols & (c.bg2d_ring_cols - 1)) config_fail("widescreen.bg2d.ring_cols must be a power of two");
     cfg::read_hex(bg, "init_func", "widescreen.bg2d.init_func", c.bg2d_init_func);

@@ -220,6 +220,9 @@ TEST(GameConfigRefusal, Widescreen) {
         {tail(w + "[widescreen.bg2d]\nring_cols = 0"), "widescreen.bg2d.ring_cols must be a positive 32-bit integer"},
         {tail(w + "[widescreen.bg2d]\npacket_cap = 4294967296"), "widescreen.bg2d.packet_cap must be a positive 32-bit integer"},
         {tail(w + "[widescreen.bg2d]\nring_cols = 48"), "widescreen.bg2d.ring_cols must be a power of two"},
+        // A count that is not an integer is told the count rule, not a type error.
+        {tail(w + "[widescreen.bg2d]\nring_cols = \"64\""), "widescreen.bg2d.ring_cols must be a positive 32-bit integer"},
+        {tail(w + "[widescreen.bg2d]\nlayer_count = 2.5"), "widescreen.bg2d.layer_count must be a positive 32-bit integer"},
         {tail(w + "[widescreen.bg2d]\ncap_site = \"g\""), "config field 'widescreen.bg2d.cap_site': expected hex string, got 'g' (stoul)"},
     });
 }
