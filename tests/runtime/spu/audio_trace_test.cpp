@@ -1,6 +1,7 @@
 // The audio trace (taps, counters, events, WAV dumps) and the audio sync
 // settings.
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "runtime/spu/audio_trace.h"
@@ -127,6 +128,15 @@ TEST_F(AudioTrace, DumpsWriteTheNewestFramesHeld) {
     EXPECT_EQ(audio_trace_dump_wav(AUDIO_TAP_HOST, "", -1, 0), -1);
     EXPECT_EQ(audio_trace_dump_wav(AUDIO_TAP_HOST, nullptr, -1, 0), -1);
     EXPECT_EQ(audio_trace_dump_wav(AUDIO_TAP_HOST, (dir / "no" / "such.wav").string().c_str(), -1, 0), -1);
+}
+
+TEST_F(AudioTrace, ADumpWhoseCloseFailsIsAFailure) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    const int16_t frames[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    audio_trace_pcm(AUDIO_TAP_HOST, frames, 5);
+    // Header and five frames fit in the stream's buffer: every write is
+    // taken, and only the close finds the disk full.
+    EXPECT_EQ(audio_trace_dump_wav(AUDIO_TAP_HOST, "/dev/full", -1, 0), -1);
 }
 
 TEST_F(AudioTrace, AudioSyncTargetsAreTwentyTo180InStepsOfFive) {
