@@ -62,6 +62,15 @@ TEST_F(SpuMix, AClosedGateKeepsFramesOutOfTheQueueButTimeMovesOn) {
     EXPECT_GT(d.nonzero_frames, 90u);
 }
 
+TEST_F(SpuMix, APopWithNoBufferTakesNothing) {
+    advance_frames(10);
+    ASSERT_EQ(spu_output_available(), 10u);
+    EXPECT_EQ(spu_output_pop(nullptr, 5), 0u);
+    EXPECT_EQ(spu_output_available(), 10u) << "the frames stay queued";
+    std::vector<int16_t> out(2u * 10u);
+    EXPECT_EQ(spu_output_pop(out.data(), 10), 10u);
+}
+
 TEST_F(SpuMix, TheOutputQueueKeepsTheNewestFrames) {
     std::vector<int16_t> none(2);
     EXPECT_EQ(spu_output_pop(none.data(), 0), 0u);
