@@ -9,6 +9,9 @@ namespace PS1 {
 namespace {
 
 constexpr uint32_t kRawBytes = 2352;
+// A track entry is taken as its first 255 characters, as a 256-byte text
+// buffer holds them; fields past that count as absent.
+constexpr size_t kTrackMetaChars = 255;
 
 struct ModeWord {
     const char* word;
@@ -71,6 +74,7 @@ bool ISOReader::OpenChd(const std::string& path) {
         ChdFile::MetaResult r = state->chd.FindMetadata(kChdMetaCdTrack2, uint32_t(i), &meta, &why);
         if (r == ChdFile::MetaResult::error) return fail(why);
         if (r == ChdFile::MetaResult::found) {
+            if (meta.size() > kTrackMetaChars) meta.resize(kTrackMetaChars);
             if (std::sscanf(meta.c_str(), "TRACK:%d TYPE:%63s SUBTYPE:%63s FRAMES:%d PREGAP:%d PGTYPE:%63s PGSUB:%63s POSTGAP:%d",
                             &number, type, subtype, &frames, &pregap, pgtype, pgsub, &postgap) < 8)
                 return fail("track metadata " + std::to_string(i + 1) + " cannot be parsed");
@@ -78,6 +82,7 @@ bool ISOReader::OpenChd(const std::string& path) {
             r = state->chd.FindMetadata(kChdMetaCdTrack, uint32_t(i), &meta, &why);
             if (r == ChdFile::MetaResult::not_found) break;
             if (r == ChdFile::MetaResult::error) return fail(why);
+            if (meta.size() > kTrackMetaChars) meta.resize(kTrackMetaChars);
             if (std::sscanf(meta.c_str(), "TRACK:%d TYPE:%63s SUBTYPE:%63s FRAMES:%d", &number, type, subtype, &frames) < 4)
                 return fail("track metadata " + std::to_string(i + 1) + " cannot be parsed");
             pregap = 0;

@@ -308,6 +308,55 @@ TEST(ChdDamage, MapSizesBeyondTheFileFailBeforeAllocating) {
     EXPECT_LT(Tamarind::test::peak_resident_bytes() - resident_before, 1ull << 30);
 }
 
+// A track entry is read as at most 255 characters of text: fields past that
+// are not there, so an entry padded beyond it is refused as unparsable, while
+// one whose fields all come first still opens.
+TEST_F(ChdTest, TrackMetadataIsReadAsItsFirst255Characters) {
+    const std::vector<uint8_t> good = read_bytes(Chd("cdlz"));
+    auto be_at = [&](size_t at, int bytes) {
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = (v << 8) | good[at + size_t(i)];
+        return v;
+    };
+    const uint64_t first = be_at(48, 8);
+    ASSERT_EQ(be_at(first, 4), 0x43485432u) << "the first entry is track 1's";
+    const size_t length = size_t(be_at(first + 5, 3));
+    std::string text(good.begin() + std::ptrdiff_t(first + 16), good.begin() + std::ptrdiff_t(first + 16 + length));
+    text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+    const size_t postgap = text.find(" POSTGAP:");
+    ASSERT_NE(postgap, std::string::npos) << text;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool opens;
+    };
+    const Case cases[] = {
+        // The last field starts at character 250 and ends past 255.
+        {"cut", text.substr(0, postgap) + std::string(250 - postgap, ' ') + text.substr(postgap), false},
+        // Every field within 255, spaces after them.
+        {"padded", text + std::string(300, ' '), true},
+    };
+    for (const Case& c : cases) {
+        // A copy of the entry at the end of the file takes the first's place
+        // in the chain.
+        std::vector<uint8_t> f = good;
+        const uint64_t at = f.size();
+        f.insert(f.end(), good.begin() + std::ptrdiff_t(first), good.begin() + std::ptrdiff_t(first + 16));
+        f.insert(f.end(), c.text.begin(), c.text.end());
+        f.push_back(0);
+        const uint64_t n = c.text.size() + 1;
+        for (int i = 0; i < 3; ++i) f[at + 5 + size_t(i)] = uint8_t(n >> (16 - 8 * i));
+        for (int i = 0; i < 8; ++i) f[48 + size_t(i)] = uint8_t(at >> (56 - 8 * i));
+        const fs::path p = dir_->path() / "long_meta.chd";
+        write_bytes(p, f);
+        std::string why;
+        auto r = open_reader(p, &why);
+        EXPECT_EQ(r != nullptr, c.opens) << c.name << ": " << why;
+        if (!c.opens) EXPECT_NE(why.find("track metadata 1 cannot be parsed"), std::string::npos) << c.name << ": " << why;
+        if (r) EXPECT_EQ(r->TrackCount(), 3) << c.name;
+    }
+}
+
 TEST_F(ChdTest, DamagedHunksFailOnlyTheirSectors) {
     // Map before the data, so cutting the file loses hunks, not the map.
     const std::vector<uint8_t> good = read_bytes(ZstdChd(true, false));
