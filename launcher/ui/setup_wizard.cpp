@@ -831,9 +831,7 @@ std::string game_data_folder(const LauncherModel* model) {
     if (image && image[0]) base = fs::path(image).parent_path();
     const RecompLauncherCSimpleHome* h = model ? model->simple_home : nullptr;
     if (h && h->file_names[4] && h->file_names[4][0]) base /= h->file_names[4];
-    std::string out = base.lexically_normal().string();
-    if (out.size() > 1 && out.back() == '/') out.pop_back();
-    return out;
+    return base.lexically_normal().string();
 }
 
 std::string game_data_file_name(const LauncherModel* model) {

@@ -301,6 +301,26 @@ TEST_F(SetupWizardText, TryAgainLooksForTheGameDataOnceMore) {
     launcher_setup_files_set_program_folder(nullptr);
 }
 
+// The game data prompt names the folder the detection searches: the
+// running program's, joined with the data folder as it is written.
+TEST_F(SetupWizardText, TheGameDataPromptNamesTheProgramsDataFolder) {
+    TempDir dir;
+    launcher_setup_files_set_program_folder(dir.path().string().c_str());
+    RecompLauncherCSimpleHome home{};
+    home.standalone = 1;
+    home.default_disc_name = "ruckus.chd";
+    home.file_names[4] = "data/./";
+    g.simple_home = &home;
+    g.profiles_folder = "saves";
+    auto m = Tamarind::test::psx_model(g);
+    simple_home::g = simple_home::State();
+    const std::string t = texts(m.get());
+    const std::string folder = (dir.path() / "data/").string();
+    EXPECT_NE(t.find("\n" + folder + "\n"), std::string::npos) << t;
+    simple_home::g = simple_home::State();
+    launcher_setup_files_set_program_folder(nullptr);
+}
+
 int prepare_stub(const char*, char*, size_t, char*, size_t) { return 0; }
 
 // A build that is generated already: the page only confirms the picks, and
