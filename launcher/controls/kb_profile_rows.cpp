@@ -84,6 +84,10 @@ KbNameVerdict kb_profile_name_verdict(const char* typed, const KbProfileRow& row
     std::memcpy(v.trimmed, s, n);
     v.trimmed[n] = '\0';
     v.note = " ";
+    // "Default" is listed too: typed in the save dialog it offers "Replace",
+    // refused by the check below.
+    const char* match = v.trimmed[0] ? listed_match(row, v.trimmed) : nullptr;
+    v.exists = match && !(renaming && rui::lps_streq_ci(match, renaming));
     if (!v.trimmed[0]) {
         v.warn = true;
         return v;
@@ -99,8 +103,6 @@ KbNameVerdict kb_profile_name_verdict(const char* typed, const KbProfileRow& row
         v.note = "Use letters, digits, spaces and - _ . ( ) +  (32 at most).";
         return v;
     }
-    const char* match = listed_match(row, v.trimmed);
-    v.exists = match && !(renaming && rui::lps_streq_ci(match, renaming));
     if (v.exists && !renaming) {
         v.note = "A profile of that name exists. Saving replaces its keys.";
         v.usable = true;

@@ -57,6 +57,12 @@ TEST(KbNameBox, AnswersForTypedNames) {
         EXPECT_STREQ(v.trimmed, c.trimmed) << c.typed;
     }
     EXPECT_TRUE(kb_profile_name_verdict("ARCADE", r, nullptr).exists);
+    // The built-in name is listed as well: the save dialog's button reads
+    // "Replace" for it, disabled by the refusal.
+    const KbNameVerdict builtin = kb_profile_name_verdict(" default ", r, nullptr);
+    EXPECT_TRUE(builtin.exists);
+    EXPECT_FALSE(builtin.usable);
+    EXPECT_FALSE(kb_profile_name_verdict("", r, nullptr).exists);
 }
 
 class KbRow : public Tamarind::test::ImGuiFrame {
