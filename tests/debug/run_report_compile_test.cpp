@@ -2,6 +2,7 @@
 // header and its report section, written as empty inside a crash signal.
 #include "debug/crash_trace.h"
 
+#include "codegen/compile_status.h"
 #include "codegen/overlay_compile.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,31 @@ TEST_F(RunReportCompile, DegradedReasonTurnsControlsToSpacesAndStaysWithinItsLen
     EXPECT_LE(escaped, 639u);
     EXPECT_GE(escaped, 638u) << "cut only at the limit";
     EXPECT_EQ(raw.compare(0, 40, reason, 0, 40), 0) << "the reason's own start, the tab aside";
+}
+
+// Eight failure classes whose texts are all control bytes, each escaped to six
+// bytes, with a tail of them: the section is larger than 24 KiB and still
+// reaches the report whole.
+TEST_F(RunReportCompile, TheLargestSectionReachesTheReportWhole) {
+    const std::string junk(239, '\x01');
+    std::string out;
+    for (int i = 0; i < 8; ++i)
+        out += "COMPILE ERROR: " + junk + "\nSHARD FAIL [class" + std::to_string(i) + "] " + junk + "\n";
+    out += std::string(2000, '\x01') + "\n";
+    testing::internal::CaptureStdout();
+    autocompile_configure({"true"}, nullptr);
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStderr();
+    autocompile_read_output(out.data(), out.size());
+    testing::internal::GetCapturedStderr();
+    static char text[65536];
+    const int n = autocompile_report_json(text, sizeof text);
+    ASSERT_GT(n, 24576);
+    const ordered section = dump().at("overlay_compile");
+    ASSERT_TRUE(section.contains("failure_classes")) << section.dump();
+    ASSERT_EQ(section.at("failure_classes").size(), 8u);
+    EXPECT_EQ(section.at("failure_classes").at(7).at("class"), "class7");
+    EXPECT_EQ(section.at("output_tail").get<std::string>().size(), 2000u);
 }
 
 TEST_F(RunReportCompile, ACrashSignalWritesTheSectionEmptyButKeepsTheReason) {
