@@ -12,6 +12,7 @@
 #include "config/project_root.h"
 #include "config/toml_file.h"
 #include "config/user_settings_keep.h"
+#include "config/value_words.h"
 
 #include <toml.hpp>
 
@@ -313,9 +314,7 @@ void layout(Writer& w, const UserSettings& s, const fs::path& folder) {
         for (int p = 0; p < kUserPlayers; ++p) {
             if (s.has_pad_device[p]) w.line((std::string(kDevKeys[p]) + " = ").c_str(), toml_quoted(s.pad_device[p]));
             if (s.has_pad_mode[p]) {
-                const int m = s.pad_mode[p];
-                w.line((std::string(kModeKeys[p]) + "   = ").c_str(),
-                       std::string(m == 2 ? "\"digital\"" : m == 3 ? "\"negcon\"" : "\"analog\""));
+                w.line((std::string(kModeKeys[p]) + "   = ").c_str(), toml_quoted(pad_mode_to_string(s.pad_mode[p])));
             }
             if (s.has_pad_deadzone[p]) w.line((std::string(kDzKeys[p]) + " = ").c_str(), s.pad_deadzone[p]);
         }
