@@ -52,6 +52,12 @@ TEST_F(HostTimeTest, FreshPacerStartsWithoutWaiting) {
     EXPECT_EQ(pacer, sim.now + 20 * kMs);
 }
 
+TEST_F(HostTimeTest, NoPacerIsNoWait) {
+    frame_pacer_wait(nullptr, 20.0);
+    EXPECT_TRUE(sim.sleeps.empty());
+    EXPECT_EQ(sim.reads, 0) << "the clock is not even read";
+}
+
 TEST_F(HostTimeTest, PacerCatchesUpWhenLateAndRestartsAfterTwelvePeriods) {
     const uint64_t period = 20 * kMs;
     // Five periods late: no wait, the deadline moves by one period.
