@@ -155,6 +155,20 @@ TEST_F(SavePanel, TabRowsDrawAtMostEightAndAnswerTheClickedTab) {
     EXPECT_EQ(clicked, 2);
 }
 
+// A row of tabs starts the look's gap below the row above: the look's gap
+// (4) is smaller than the launcher's item spacing (8), so taking the spacing
+// off as well would lay the second row over the first.
+TEST_F(SavePanel, ASecondRowOfTabsStartsTheLooksGapBelowTheFirst) {
+    const char* labels[2] = {"Card 1 \xC2\xB7 0/15", "Card 2 \xC2\xB7 0/15"};
+    auto draw = [&] { return rui_tab_rows("t", 2, 0, labels, nullptr, 60, dash_tabs_look(theme_), 2, 0); };
+    const RuiPlayerTabsLook look = dash_tabs_look(theme_);
+    ImGui::GetStyle().ItemSpacing.y = theme_.space_sm;  // the launcher's style (the context is this test's own)
+    ASSERT_LT(look.gap, ImGui::GetStyle().ItemSpacing.y);
+    const ImVec2 origin = ImGui::GetStyle().WindowPadding;
+    // One tab per row at 60 wide; the second row's last pixel row answers it.
+    EXPECT_EQ(click_at(ImVec2(origin.x + 30, origin.y + 2 * look.height + look.gap - 2), draw), 1);
+}
+
 // Over a running game the manager's button is greyed, says why on hover and
 // opens nothing; once the game is closed it opens the manager.
 TEST_F(SavePanel, TheCardManagerWaitsForTheGameToClose) {
