@@ -208,6 +208,20 @@ TEST(NetplayPlan, TheGuestCycleScaleChangesOnlyThePlansLastDigits) {
     EXPECT_EQ(netplay_plan_with_cycle_scale(fixed, 2, false).substr(0, 56), fixed.substr(0, 56));
 }
 
+// The digits every peer of any build must reach: the fixed plan is "0c"
+// repeated with eight zeros at the end, and the tag is the scale ORed with
+// 0x6C000000, 0x00800000 more with the batch profile.
+TEST(NetplayPlan, TheFixedPlanAndTheTagAreTheSharedOnes) {
+    std::string fixed;
+    for (int i = 0; i < 28; ++i) fixed += "0c";
+    fixed += "00000000";
+    EXPECT_EQ(netplay_plan_with_cycle_scale("", 0, false), fixed);
+    EXPECT_EQ(netplay_plan_with_cycle_scale("short", 2, false), fixed.substr(0, 56) + "6c000002");
+    EXPECT_EQ(netplay_plan_with_cycle_scale(std::string(65, '1'), 2, true), fixed.substr(0, 56) + "6c800002");
+    EXPECT_EQ(netplay_plan_with_cycle_scale(std::string(64, 'a'), 2, false), std::string(56, 'a') + "c6aaaaa8");
+    EXPECT_EQ(netplay_plan_with_cycle_scale(std::string(64, '0'), 0x1234, true).substr(56), "6c801234");
+}
+
 // A match of a title whose profile shares retained texture banks stops
 // before the guest runs when the backend has none (software here); offline,
 // or without such a profile, the start goes on.
