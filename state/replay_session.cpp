@@ -566,7 +566,11 @@ bool parse_code_log(const std::string& text, uint32_t frames, std::vector<CodeEv
         pos = eol + 1;
         size_t i = 0;
         uint64_t frame = 0;
-        while (i < line.size() && line[i] >= '0' && line[i] <= '9' && i < 10) frame = frame * 10 + (line[i++] - '0');
+        // Any number of digits; a value past the frame count stops growing,
+        // so it can never wrap back into range.
+        for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+            if (frame <= frames) frame = frame * 10 + static_cast<uint64_t>(line[i] - '0');
+        }
         if (i == 0 || i + 4 > line.size() || line[i] != ' ' || line[i + 2] != ' ') return false;
         const char kind = line[i + 1];
         const std::string unit = line.substr(i + 3);

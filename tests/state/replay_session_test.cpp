@@ -533,6 +533,8 @@ TEST_F(ReplaySession, CodeLogGrammar) {
         {"0 A -", false},                   // no final line feed
         {"0 A -\n2 Q -\n", false},         // unknown kind
         {"0 A -\nx L a.so\n", false},      // no frame number
+        {"0 A -\n000000000005 L a.so\n", true},          // leading zeros: frame 5
+        {"0 A -\n18446744073709551621 L a.so\n", false},  // 2^64 + 5 is beyond the frame count
     };
     for (const Case& c : cases) {
         ReplayFixture fx(10);
