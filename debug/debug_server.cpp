@@ -398,7 +398,6 @@ bool listening() { return s_listen != kInvalidSocket; }
 
 void read_start_switches() {
     const DebugSwitches& sw = debug_switches();
-    io_trace_read_watch_from_switch();
     if (sw.initial_pad_type) {
         const std::string& v = *sw.initial_pad_type;
         char* end = nullptr;
@@ -410,11 +409,12 @@ void read_start_switches() {
             std::printf("tamarind: debug cold-boot pad type=%ld\n", t);
         }
     }
+    debug_record_frame_arm_from_switch();
+    io_trace_read_watch_from_switch();
     debug_probes_arm_from_switches();
 }
 
-// The reply buffer stays allocated while the server is off, for in-process
-// command runs.
+// In-process command runs take a reply buffer when the server has none.
 bool ensure_reply_buffer() { return s_resp_buf != nullptr || reply_reserve(kReplyStart); }
 
 }  // namespace
@@ -522,6 +522,12 @@ int debug_server_shutdown(void) {
     s_listen = kInvalidSocket;
     delete s_wake;
     s_wake = nullptr;
+    if (!s_in_command) {
+        // A command that ends the run is still writing into it.
+        std::free(s_resp_buf);
+        s_resp_buf = nullptr;
+        s_resp_len = s_resp_cap = 0;
+    }
     s_io_state = 0;
     s_mutex_live = false;
     s_defer_token = s_defer_seq = 0;

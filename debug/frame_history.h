@@ -47,6 +47,8 @@ struct AccessRecord {
 
 /* Allocates the history and the recorder once (server start). */
 void debug_frame_history_alloc();
+/* Arms the access recorder for the frame PSX_RECORD_FRAME names, if any. */
+void debug_record_frame_arm_from_switch();
 /* Whether the access recorder records during the current frame. */
 int debug_recorder_armed_now();
 void debug_recorder_add(const AccessRecord& r);

@@ -94,6 +94,10 @@ void debug_frame_history_alloc() {
     if (!s_rec_buf) s_rec_buf.reset(new (std::nothrow) AccessRecord[kRecorder]());
     s_history_count = 0;
     std::memset(s_snapshot_addrs, 0, sizeof s_snapshot_addrs);
+}
+
+// Read with the other start-time switches, whether or not the socket comes up.
+void debug_record_frame_arm_from_switch() {
     if (const auto& v = debug_switches().record_frame) {
         char* end = nullptr;
         const long long f = std::strtoll(v->c_str(), &end, 0);

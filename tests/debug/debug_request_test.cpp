@@ -1,7 +1,9 @@
 // Request value lookup and reply escaping: the envelope every command uses.
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
+#include "debug/debug_switches.h"
 #include "psx_cycles.h"
+#include "runtime/core/switches.h"
 
 #include "platform/socket.h"
 
@@ -192,9 +194,9 @@ std::string request_while_polling(uint16_t port, const std::string& line) {
     return reply;
 }
 
-// The server stops listening at its shutdown and listens again on the same
-// port when started again; commands run in-process still answer while it is
-// off (it keeps its reply buffer and its lock for the process).
+// The server stops listening at its shutdown, its last reply gone with its
+// reply buffer, and listens again on the same port when started again;
+// commands run in-process still answer while it is off.
 TEST(DebugServerCore, ShutdownAndAStartAgainOnTheSamePort) {
     const uint16_t port = tcp_free_loopback_port();
     ASSERT_NE(port, 0);
@@ -207,6 +209,7 @@ TEST(DebugServerCore, ShutdownAndAStartAgainOnTheSamePort) {
     EXPECT_NE(request_while_polling(port, R"({"cmd":"frame","id":4})").find("\"id\":4,\"ok\":true"), std::string::npos);
 
     debug_server_shutdown();
+    EXPECT_STREQ(debug_server_reply_text(), "") << "the reply buffer is freed";
     debug_server_get_status(&listening, &at, nullptr);
     EXPECT_EQ(listening, 0);
     EXPECT_EQ(at, port) << "the port is kept";
@@ -220,6 +223,32 @@ TEST(DebugServerCore, ShutdownAndAStartAgainOnTheSamePort) {
     EXPECT_EQ(at, port);
     EXPECT_NE(request_while_polling(port, R"({"cmd":"frame","id":6})").find("\"id\":6,\"ok\":true"), std::string::npos);
     debug_server_shutdown();
+}
+
+// PSX_RECORD_FRAME is read with the other start-time switches, so it arms the
+// recorder also when the port is taken and the server never listens.
+TEST(DebugServerCore, TheRecordFrameSwitchArmsTheRecorderWhenTheBindFails) {
+    const uint16_t port = tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    const ListenResult taken = tcp_listen_loopback(port, 1);
+    ASSERT_NE(taken.socket, kInvalidSocket);
+    debug_server_run_command(R"({"cmd":"record_frame"})");  // disarmed
+    psx_switch_set(PSX_SW_RECORD_FRAME, "0x20");
+    debug_switches_reload_for_test();
+    testing::internal::CaptureStdout();
+    debug_server_init(port);
+    const std::string out = testing::internal::GetCapturedStdout();
+    psx_switch_set(PSX_SW_RECORD_FRAME, nullptr);
+    debug_switches_reload_for_test();
+    socket_close(taken.socket);
+    int listening = 1;
+    debug_server_get_status(&listening, nullptr, nullptr);
+    ASSERT_EQ(listening, 0) << out;
+    EXPECT_NE(out.find("FAILED"), std::string::npos) << out;
+    debug_server_run_command(R"({"cmd":"record_reads_dump"})");
+    const std::string reply = debug_server_reply_text();
+    EXPECT_NE(reply.find("\"frame\":32,"), std::string::npos) << reply;
+    debug_server_run_command(R"({"cmd":"record_frame"})");
 }
 
 // An id written as a string is read as an unsigned number: one that is no
