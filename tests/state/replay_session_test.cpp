@@ -227,6 +227,30 @@ TEST_F(ReplaySession, StopTenFramesAfterACheckpointSavesThemAndPlaysBackInSync) 
     EXPECT_EQ(v.substr(v.size() - 3), "\n}\n");
 }
 
+// A replay and its verdict in a folder whose path is longer than 1,023
+// characters are read and written there, not at a cut path.
+TEST_F(ReplaySession, LongReplayAndVerdictPathsAreKeptWhole) {
+    const std::string path = (dir / "run.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(20, 12);
+    ASSERT_TRUE(m.noticed("Replay saved"));
+    std::filesystem::path deep = dir.path();
+    for (int i = 0; i < 5; ++i) deep /= std::string(220, static_cast<char>('a' + i));
+    std::filesystem::create_directories(deep);
+    const std::string far_replay = (deep / "run.psxrpl").string(), far_verdict = (deep / "verdict.json").string();
+    ASSERT_GT(far_replay.size(), 1100u);
+    std::filesystem::rename(path, far_replay);
+
+    restart_machine();
+    replay_session_set_verdict_path(far_verdict.c_str());
+    ASSERT_EQ(replay_session_play_file(far_replay.c_str()), 1);
+    play();
+    EXPECT_EQ(replay_session_last_result(), REPLAY_RESULT_IN_SYNC);
+    const std::string v = read_file(far_verdict);
+    EXPECT_NE(v.find("\"result\": \"in_sync\""), std::string::npos) << v;
+    EXPECT_NE(v.find(far_replay), std::string::npos) << "the whole play path is named";
+}
+
 TEST_F(ReplaySession, OneFlippedInputDivergesAtTheNextDigest) {
     const std::string path = (dir / "run.psxrpl").string();
     ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
