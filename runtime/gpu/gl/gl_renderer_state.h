@@ -451,7 +451,7 @@ enum FlushSite {
     kSiteVramDiff, kSiteWindowRead, kSiteDisplayRead, kSiteSurfaceRead, kSiteTriangleAfterTextured,
     kSiteLineAfterTextured, kSiteWindowLinesFull, kSiteTexturedFull, kSiteDepthClearBatch, kSiteAccurateBlending,
     kSiteTextureLod, kSiteDithering, kSiteBankForget, kSiteHdCacheClear, kSiteHdMode, kSiteBloomClassification,
-    kSiteTextureWindowBatching, kSiteWholeTexturedProgram
+    kSiteWholeTexturedProgram
 };
 
 static inline void log_line(const char* fmt, ...) {

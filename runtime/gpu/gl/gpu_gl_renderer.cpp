@@ -514,8 +514,9 @@ int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out) {
 void gl_renderer_test_fail_bank_uploads(int on) { s_fail_bank_upload = on ? 1 : 0; }
 
 int gl_renderer_set_texture_window_batching(int on) {
+    // The switch only decides where later textured batches break; the open
+    // batch carries each triangle's window with it and draws the same.
     gl_rth_acquire("set_texture_window_batching");
-    if (s_raster_ok) flush_pending(kSiteTextureWindowBatching);
     s_twin_batching = on ? 1 : 0;
     return s_twin_batching;
 }

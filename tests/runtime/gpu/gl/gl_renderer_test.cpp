@@ -944,7 +944,6 @@ TEST_F(GlRenderer, OptionsFlushAtTheirOwnSites) {
         {"accurate blending", [] { gl_renderer_set_accurate_blending(0); }},
         {"level of detail", [] { gl_renderer_set_texture_lod(1, 4); }},
         {"dithering", [] { gl_renderer_set_dithering(2); }},
-        {"texture window batching", [] { gl_renderer_set_texture_window_batching(1); }},
         {"bank range", [] { gl_renderer_forget_texture_bank_range(1, 1); }},
         {"replacement cache", [] { gl_renderer_clear_hd_texture_cache(); }},
         {"native authority", [] { gl_renderer_set_hd_texture_mode(1); }},
@@ -961,10 +960,25 @@ TEST_F(GlRenderer, OptionsFlushAtTheirOwnSites) {
     EXPECT_EQ(grown.size(), options.size()) << "one flush each, each at its own site";
     gl_renderer_set_hd_texture_mode(0);
     gl_renderer_set_bloom_classification(0);
-    gl_renderer_set_texture_window_batching(0);
     gl_renderer_set_dithering(1);
     gl_renderer_set_texture_lod(0, 1);
     gl_renderer_set_accurate_blending(1);
+}
+
+// Whether textured triangles of different texture windows may share a batch
+// decides only where later batches break: the open batch is left to grow,
+// under either value, and still draws.
+TEST_F(GlRenderer, TextureWindowBatchingLeavesTheOpenBatchOpen) {
+    open(1);
+    for (const int on : {1, 0}) {
+        SCOPED_TRACE(on);
+        send({cmd(0x20, 0, 248, 0), xy(10, 10), xy(40, 10), xy(10, 30)});
+        const std::map<int, uint64_t> before = flush_site_counts();
+        EXPECT_EQ(gl_renderer_set_texture_window_batching(on), on);
+        EXPECT_EQ(gl_renderer_get_texture_window_batching(), on);
+        EXPECT_TRUE(sites_flushed_once_since(before).empty()) << "nothing drawn by the switch";
+    }
+    gl_renderer_set_texture_window_batching(0);
 }
 
 // Each operation that draws the batches first counts under a flush site of
