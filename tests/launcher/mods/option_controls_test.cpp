@@ -27,6 +27,8 @@ TEST(ModOptionRules, IntegerShownAndCommittedValues) {
     const Shown shown[] = {
         {"42", 0, 100, 42}, {"abc", 5, 100, 5}, {"12x", 5, 100, 5}, {"", 5, 100, 5},
         {"999", 0, 100, 100}, {"-7", -10, 10, -7}, {" 3", 0, 10, 0}, {nullptr, 2, 9, 2},
+        // A range whose end lies below its start holds its start alone.
+        {"5", 10, 0, 10},
     };
     for (const Shown& c : shown) {
         EXPECT_EQ(mod_integer_shown_value(c.text, c.min, c.max), c.want) << (c.text ? c.text : "(null)");
@@ -39,6 +41,7 @@ TEST(ModOptionRules, IntegerShownAndCommittedValues) {
         {7, 0, 100, 0, 7},      {7, 0, 100, -4, 7},     {95, 0, 99, 10, 90},
         // The widest range does not overflow the grid arithmetic.
         {INT64_MAX, INT64_MIN, INT64_MAX, 1, INT64_MAX}, {0, INT64_MIN, INT64_MAX, 2, 0},
+        {INT64_MIN + 3, INT64_MIN, INT64_MAX, 2, INT64_MIN + 2}, {5, 10, 0, 1, 10},
     };
     for (const Commit& c : commits) {
         EXPECT_EQ(mod_integer_commit_value(c.value, c.min, c.max, c.step), c.want)
@@ -177,6 +180,29 @@ TEST_F(ModOptionControls, UnparsableIntegerIsShownAsMinAndNotStored) {
     o.display_divisor = 0;
     EXPECT_FALSE(frame([&] { return draw_mod_integer_option(o, value, 128, false); }));
     EXPECT_STREQ(value, "lots");
+}
+
+// The + button at the top of a range as wide as the type stays at the top.
+TEST_F(ModOptionControls, AStepButtonAtTheLimitOfTheTypeStaysThere) {
+    RecompLauncherCModOption o = integer_option("9223372036854775807", INT64_MIN, INT64_MAX, 1);
+    char value[128] = "9223372036854775807";
+    ImVec2 plus;
+    auto draw = [&] {
+        const bool r = draw_mod_integer_option(o, value, 128, false);
+        // The last item drawn is the + button.
+        plus = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) * 0.5f,
+                      (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f);
+        return r;
+    };
+    EXPECT_FALSE(frame(draw));
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = plus;
+    EXPECT_FALSE(frame(draw));
+    io.MouseDown[0] = true;
+    EXPECT_FALSE(frame(draw));
+    io.MouseDown[0] = false;
+    EXPECT_TRUE(frame(draw)) << "the press is a change";
+    EXPECT_STREQ(value, "9223372036854775807");
 }
 
 // A text field edited while another text option is drawn keeps its own
