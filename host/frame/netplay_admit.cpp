@@ -283,7 +283,7 @@ extern "C" void netplay_barrier_admit(int buttons) {
     uint32_t last_log = start;
     bool progress_armed = false;
     uint32_t progress_start = start;
-    int best_lead = 0;
+    int last_lead = 0;
     bool ended = false;
     for (bool first = true; !ended; first = false) {
         const uint32_t now = s_session.now_ms();
@@ -293,11 +293,11 @@ extern "C" void netplay_barrier_admit(int buttons) {
         int lead = 0;
         if (running) {
             s_session.wait_info(stall, sizeof stall, &tick, &lead);
-            if (!progress_armed || lead > best_lead) {
+            if (!progress_armed || lead > last_lead) {
                 progress_armed = true;
                 progress_start = now;
-                best_lead = lead;
             }
+            last_lead = lead;
         }
         s_session.pump();
         if (first) s_session.touch_peer_liveness();

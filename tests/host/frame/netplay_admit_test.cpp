@@ -52,6 +52,8 @@ struct Fake {
     std::vector<Trace> traces;
     int debug_pad = 0;  // 1: the debug server holds a pad
     uint64_t counter = 0;
+    std::vector<int> leads;  // the leads the passes read, in turn; empty: 0
+    size_t lead_reads = 0;
 } g;
 
 NetplayAdmitSession fake_session() {
@@ -61,7 +63,7 @@ NetplayAdmitSession fake_session() {
     s.wait_info = [](char* stall, int cap, uint32_t* tick, int* lead) {
         std::snprintf(stall, static_cast<size_t>(cap), "%s", "in");
         *tick = 7;
-        *lead = 0;
+        *lead = g.leads.empty() ? 0 : g.leads[g.lead_reads++ % g.leads.size()];
         return 1;
     };
     s.pump = [] {};
@@ -193,6 +195,22 @@ TEST_F(AdmitBarrier, ARunningSessionWithoutProgressStalls) {
         << err;
     EXPECT_NE(err.find("tamarind: netplay admit waiting sim=7 stall=in lead=0 ("), std::string::npos) << err;
     EXPECT_LE(g.staged.size(), 21u) << "about 20 s of one-second passes";
+}
+
+// The progress clock restarts whenever the lead grows from one pass to the
+// next, also when it never passes the best lead seen: a lead that falls back
+// and climbs again is progress, and the wait goes on until the admit.
+TEST_F(AdmitBarrier, ALeadThatGrowsAgainAfterFallingBackIsProgress) {
+    g.running = 1;
+    g.step_ms = 1000;
+    g.leads = {5, 3, 4};
+    g.admit_after = 40;  // twice the stall limit's passes
+    ::testing::internal::CaptureStderr();
+    netplay_barrier_admit(-1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(g.exits.empty()) << err;
+    EXPECT_EQ(err.find("admit stall timeout"), std::string::npos) << err;
+    EXPECT_GT(g.polls, 40);
 }
 
 TEST_F(AdmitBarrier, TheAdmitStallSoftExitPrintsItsTextAndExitsZero) {
