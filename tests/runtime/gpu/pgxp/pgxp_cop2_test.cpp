@@ -1,5 +1,7 @@
 #include "pgxp_fixture.h"
 
+#include <cstring>
+
 namespace Tamarind::pgxp_test {
 namespace {
 
@@ -95,6 +97,18 @@ TEST_F(PgxpCop2, FifoNoticesAreIgnoredWhileSuppressed) {
     EXPECT_EQ(s_gte[13].x, fx(1.5));
     EXPECT_EQ(s_gte[14].flags, 0);
     EXPECT_EQ(s_gte[15].value, 0x00020002u);
+}
+
+TEST_F(PgxpCop2, FifoNoticesForNoRegisterChangeNothing) {
+    s_gte[14] = precise(0x00010001, fx(1.5), fx(1.5));
+    PGXPValue before[32];
+    std::memcpy(before, s_gte, sizeof before);
+    // A register number below 0 or above 31 names no record: the one below
+    // would be written in front of the record array.
+    for (int reg : {-1, -32, 32, 1000}) {
+        pgxp_gte_reg_written(reg, 0x00020002);
+        EXPECT_EQ(std::memcmp(before, s_gte, sizeof before), 0) << reg;
+    }
 }
 
 }  // namespace
