@@ -253,4 +253,16 @@ TEST(DuckTextureDump, NeverReplacesAndReportsFailures) {
     EXPECT_EQ(duck_pack::write_dump({dir / "null.png", nullptr}), "texture dump allocation failed");
 }
 
+// An image whose pixels are fewer than its size says is never read past
+// them: the job fails as a write and leaves nothing behind.
+TEST(DuckTextureDump, AnImageShorterThanItsSizeIsNotWritten) {
+    TempDir dir;
+    auto im = std::make_shared<duck_pack::Image>();
+    im->width = 4;
+    im->height = 4;
+    im->pixels.assign(4 * 4 * 4 - 1, 0x55);
+    EXPECT_EQ(duck_pack::write_dump({dir / "short.png", im}), "cannot write texture dump PNG");
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "no dump and no temporary file";
+}
+
 }  // namespace
