@@ -255,7 +255,7 @@ void launcher_model_import_mod_resource(LauncherModel* model, const char* packag
         safe_copy(m.mod_import_line, sizeof m.mod_import_line, "Select your game image before importing content.");
         return;
     }
-    auto id_ok = [](const char* id) { return id && id[0] && std::strlen(id) <= 95; };
+    auto id_ok = [](const char* id) { return id && std::strlen(id) <= 95; };
     if (!id_ok(package_id) || !id_ok(feature_id) || !id_ok(resource_id) || !source_path || !source_path[0] ||
         std::strlen(source_path) > 1023 || std::strlen(content) > 511) {
         safe_copy(m.mod_import_line, sizeof m.mod_import_line, "The selected resource path is too long or invalid.");

@@ -350,3 +350,28 @@ TEST_F(Worker, ToolchainStepStartsItsJob) {
     launcher_model_start_ensure_toolchain(&m);
     EXPECT_STREQ(m.setup_error, "Toolchain install is not available in this build.");
 }
+
+namespace {
+std::string g_import_ids;
+int record_import(void*, const char* package_id, const char* feature_id, const char* resource_id, const char*,
+                  const char*, RecompLauncherCProgress, void*, char*, size_t) {
+    g_import_ids = std::string(package_id) + "|" + feature_id + "|" + resource_id;
+    return 1;
+}
+}  // namespace
+
+// The three ids of a mod resource import must be given and short: an empty
+// one is handed to the provider as it stands.
+TEST_F(Worker, AModImportHandsEmptyIdsToTheProvider) {
+    RecompLauncherCModProvider provider{};
+    provider.import_resource = record_import;
+    info.mod_provider = &provider;
+    LauncherModel& m = init();
+    g_import_ids.clear();
+    launcher_model_import_mod_resource(&m, "pkg", "", "", "/tmp/x");
+    ASSERT_TRUE(m.job_busy) << m.mod_import_line;
+    launcher_model_start_pending_mod_import(&m);
+    wait_idle();
+    EXPECT_EQ(g_import_ids, "pkg||");
+    EXPECT_STREQ(m.mod_import_line, "Content imported. Changes apply on PLAY.");
+}
