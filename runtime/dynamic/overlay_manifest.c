@@ -200,9 +200,13 @@ static OvlManEntry* parse_source(ByteSource next, void* src, int* out_count, uin
         }
     }
     if (ok && (len > 0 || cr)) {
-        if (cr && len < MAN_LINE_MAX) line[len++] = '\r';
+        /* No LF follows: a trailing CR is part of the last line and counts. */
+        if (cr) {
+            if (len >= MAN_LINE_MAX) ok = 0;
+            else line[len++] = '\r';
+        }
         line[len] = '\0';
-        ok = parse_line(&st, line);
+        if (ok) ok = parse_line(&st, line);
     }
     if (out_kind) *out_kind = st.kind;
     if (out_segment) *out_segment = st.segment;

@@ -109,6 +109,9 @@ TEST_F(Manifest, TheFormatsRules) {
         {"17 digits of P", "P 11111111111111111\n" + f, -1},
         {"line of 129 characters", f + "#" + std::string(128, 'x') + "\n", -1},
         {"line of 128 characters", f + "#" + std::string(127, 'x') + "\n", 1},
+        // A CR ends a line only before its LF; a last line without one keeps its CR.
+        {"last line of 128 characters and a CR", f + "#" + std::string(127, 'x') + "\r", -1},
+        {"last line of 127 characters and a CR", f + "#" + std::string(126, 'x') + "\r", 1},
         {"a byte 0xC3", f + "# caf\xC3\xA9\n", -1},
         {"letter F followed by x is ignored", f + "Fx 80013000 0\n", 1},
         {"two entries, one address", f + f, -1},
