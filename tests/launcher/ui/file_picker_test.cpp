@@ -310,6 +310,36 @@ TEST_F(BuiltinPickerTest, DesktopDialogFirstThenTheBuiltInBrowser) {
     launcher_pickers_set_program_folder(nullptr);
 }
 
+// The request's start reaches the desktop dialog of every kind, so a prompt
+// that names the folder its chooser starts in opens the desktop's dialog
+// there too, not only the built-in browser.
+TEST_F(BuiltinPickerTest, TheDesktopDialogStartsWhereTheRequestSays) {
+    TempDir bin;
+    launcher_pickers_set_program_folder(bin.path().string().c_str());
+    // The fake dialog answers with the folder or file it was told to start in.
+    const fs::path zenity = bin / "zenity";
+    write_file(zenity, "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --filename=*) printf '%s' \"${a#--filename=}\";; "
+                       "esac; done\n");
+    fs::permissions(zenity, fs::perms::owner_all);
+    const std::string start = (bin / "start.cue").string();
+    struct Case {
+        int kind;
+        std::string initial, expected;
+    };
+    for (const Case& c : {Case{kPickOpen, start, start}, Case{kPickSave, start, start},
+                          Case{kPickFolder, bin.path().string(), bin.path().string() + "/"}}) {
+        SCOPED_TRACE(c.kind);
+        Outcome out;
+        PickRequest r = request(c.kind, &out, c.initial);
+        r.builtin_only = false;
+        ui_pick(model_.get(), std::move(r));
+        EXPECT_EQ(out.calls, 1);
+        EXPECT_EQ(out.path, c.expected);
+        EXPECT_FALSE(g_picker.open);
+    }
+    launcher_pickers_set_program_folder(nullptr);
+}
+
 // A desktop dialog program that fails (it neither answers nor is
 // cancelled) hands the request to the built-in browser; a cancel does not.
 TEST_F(BuiltinPickerTest, AFailingDesktopDialogFallsBackToTheBuiltInBrowser) {
