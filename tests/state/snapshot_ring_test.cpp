@@ -112,6 +112,11 @@ TEST(SnapshotRing, DropsStoresAndProviders) {
     EXPECT_EQ(rbe_snap_ring_count(ring.r), 1u);
 
     EXPECT_EQ(rbe_snap_ring_store(ring.r, 7, nullptr, 4), 0);
+    // A buffer given away is the ring's also when the store is refused: the
+    // leak check of the sanitized run sees these two freed.
+    EXPECT_EQ(rbe_snap_ring_store(ring.r, 7, std::malloc(4), 0), 0);
+    EXPECT_EQ(rbe_snap_ring_store(nullptr, 7, std::malloc(4), 4), 0);
+    EXPECT_FALSE(rbe_snap_ring_has(ring.r, 7));
     void* data = std::malloc(4);
     std::memcpy(data, "abcd", 4);
     ASSERT_EQ(rbe_snap_ring_store(ring.r, 7, data, 4), 1);
