@@ -65,6 +65,9 @@ struct Holder {
 
 extern std::unique_ptr<Session> g_session;
 extern uint16_t* g_native_vram;
+// Tests: the number of VRAM block copies that succeed before every later one
+// fails as out of memory; -1 is no limit.
+extern int g_block_copies_left_for_test;
 extern bool g_dumps_suppressed;
 extern uint64_t g_generation;
 extern uint64_t g_composition_serial;

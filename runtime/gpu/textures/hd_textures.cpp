@@ -22,6 +22,7 @@ namespace hdsession {
 
 std::unique_ptr<Session> g_session;
 uint16_t* g_native_vram = nullptr;
+int g_block_copies_left_for_test = -1;
 bool g_dumps_suppressed = false;
 uint64_t g_generation = 1;
 uint64_t g_composition_serial = 0;
@@ -92,6 +93,8 @@ void remember_upload(Session& s, Remembered r) {
 // Copies a w x h block out of VRAM, wrapping at its edges; null when the
 // buffer cannot be had.
 std::unique_ptr<uint16_t[]> copy_block(const uint16_t* vram, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    if (g_block_copies_left_for_test == 0) return nullptr;
+    if (g_block_copies_left_for_test > 0) --g_block_copies_left_for_test;
     std::unique_ptr<uint16_t[]> buf(new (std::nothrow) uint16_t[static_cast<size_t>(w) * h]);
     if (!buf) return buf;
     for (uint32_t i = 0; i < h; ++i)
@@ -442,7 +445,11 @@ void gpu_hd_textures_restage(void) {
     if (!s->native || !g_native_vram) return;
     for (const Remembered& r : s->remembered) {
         std::unique_ptr<uint16_t[]> block = copy_block(g_native_vram, r.x, r.y, r.w, r.h);
-        if (!block) continue;
+        if (!block) {
+            // As an upload that cannot be copied: nothing tracked is trusted.
+            reset_all_tracking(*s);
+            return;
+        }
         const size_t count = static_cast<size_t>(r.w) * r.h;
         if (hd_texture_pack_has_texture(s->native, hd_texture_crc32_words_le(block.get(), count)))
             hd_texture_pack_track_upload(s->native, r.x, r.y, r.w, r.h, block.get(), count, nullptr);

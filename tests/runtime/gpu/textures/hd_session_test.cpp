@@ -277,6 +277,23 @@ TEST_F(HdSessionTest, RestageRetracksRememberedUploadsWhoseTexelsStillMatch) {
     EXPECT_EQ(hdsession::g_session->remembered.size(), 2u);
 }
 
+// A rectangle that cannot be copied out of VRAM during a restage resets all
+// tracking and ends it, as an upload that cannot be copied does.
+TEST_F(HdSessionTest, ARestageThatCannotCopyARectangleTracksNothing) {
+    configure(pack);
+    upload(640, 0, 16, 16, texture);
+    upload(640, 100, 16, 16, texture);
+    upload(640, 200, 16, 16, texture);
+    ASSERT_EQ(tracked(), 3u);
+    hdsession::g_block_copies_left_for_test = 1;
+    gpu_hd_textures_restage();
+    hdsession::g_block_copies_left_for_test = -1;
+    EXPECT_EQ(tracked(), 0u);
+    EXPECT_EQ(hdsession::g_session->remembered.size(), 3u) << "the list itself is kept";
+    gpu_hd_textures_restage();
+    EXPECT_EQ(tracked(), 3u);
+}
+
 TEST_F(HdSessionTest, ObservedDrawsReachTheDumpWriter) {
     install_fake_second();
     configure(pack, 0, 1);
