@@ -1036,7 +1036,9 @@ static void rtb_wide_configure(int width, int offset) {
 }
 
 static int rtb_wide_set_view(int enabled, int shift, int pad_left, int pad_right) {
-    if (rth_gate()) return record(23, 0, {u32(enabled), u32(shift), u32(pad_left), u32(pad_right)}) ? 1 : 0;
+    // Recorded, it answers as the render thread's setter will: whether the
+    // view is on.
+    if (rth_gate()) return record(23, 0, {u32(enabled), u32(shift), u32(pad_left), u32(pad_right)}) && enabled ? 1 : 0;
     if (rth_records()) return 0;
     return glb_wide_set_view(enabled, shift, pad_left, pad_right);
 }

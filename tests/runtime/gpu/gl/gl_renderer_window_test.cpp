@@ -183,6 +183,20 @@ TEST_F(GlRenderer, WideViewStoresZerosWhenOffAndFlushesOnlyOnAChange) {
     EXPECT_EQ(waiting(), 0);
 }
 
+// Recorded for the render thread, the wide view setter answers what the
+// direct one answers: whether the view is on.
+TEST_F(GlRenderer, WideViewAnswersAlikeWhenRecordedForTheRenderThread) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gl_renderer_render_thread_frame_boundary();  // the held renderer goes back to its thread
+    EXPECT_EQ(gr_wide_set_view(0, 5, 6, 7), 0);
+    EXPECT_EQ(gr_wide_set_view(1, 5, 6, 7), 1);
+    EXPECT_EQ(gr_wide_set_view(0, 0, 0, 0), 0);
+    gl_renderer_render_thread_stop();
+    EXPECT_EQ(gr_wide_set_view(1, 5, 6, 7), 1) << "direct again";
+    EXPECT_EQ(gr_wide_set_view(0, 0, 0, 0), 0);
+}
+
 // A wide surface must fit the GPU's size limit at the dynamic-resolution
 // ceiling, not only at the level shown now: a width that fits only below
 // the ceiling is presented 4:3 from the start (and says so once).
