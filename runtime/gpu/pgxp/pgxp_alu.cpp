@@ -270,15 +270,26 @@ void alu_apply(uint32_t insn, uint32_t result, uint32_t a, uint32_t b) {
                 shift16(d, !(funct == kSLL || funct == kSLLV), r, a, result);
         } else {
             switch (funct) {
+            // The record read is re-keyed where it stands (HI or LO, or the
+            // source register), as every read of a live record for a new
+            // value is, then copied.
             case kMFHI: case kMFLO: {
-                const PGXPValue& src = s_gpr[funct == kMFHI ? kHi : kLo];
-                if (s_cpu_mode && live(src)) move(d, src, result);
-                else d = plain(result);
+                PGXPValue& src = s_gpr[funct == kMFHI ? kHi : kLo];
+                if (s_cpu_mode && live(src)) {
+                    rekey(src, result);
+                    move(d, src, result);
+                } else {
+                    d = plain(result);
+                }
                 break;
             }
             case kMTHI: case kMTLO:
-                if (s_cpu_mode && rs != 0 && live(s_gpr[rs])) move(d, s_gpr[rs], result);
-                else d = plain(result);
+                if (s_cpu_mode && rs != 0 && live(s_gpr[rs])) {
+                    rekey(s_gpr[rs], result);
+                    move(d, s_gpr[rs], result);
+                } else {
+                    d = plain(result);
+                }
                 break;
             case kADD: case kADDU: case kSUB: case kSUBU:
                 if (rt == 0) move(d, gpr(rs), result);

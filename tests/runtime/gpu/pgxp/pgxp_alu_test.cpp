@@ -4,7 +4,7 @@ namespace Tamarind::pgxp_test {
 namespace {
 
 enum { ADDIU = 0x09, ANDI = 0x0C, ORI = 0x0D, LUI = 0x0F, SH = 0x29 };
-enum { SLL = 0x00, SRA = 0x03, MFLO = 0x12, MULTU = 0x19, DIV = 0x1A, ADDU = 0x21, SUBU = 0x23, OR = 0x25 };
+enum { SLL = 0x00, SRA = 0x03, MFHI = 0x10, MTHI = 0x11, MFLO = 0x12, MULTU = 0x19, DIV = 0x1A, ADDU = 0x21, SUBU = 0x23, OR = 0x25 };
 
 class PgxpAlu : public PgxpTest {
 protected:
@@ -99,6 +99,30 @@ TEST_F(PgxpAlu, UnsignedMultiplyOfLargeOperandsHasNoScalar) {
     EXPECT_FALSE(live(s_gpr_s[kLo]));
     EXPECT_TRUE(live(s_gpr[kLo]));
     EXPECT_EQ(s_gpr[kLo].flags, 0);
+}
+
+TEST_F(PgxpAlu, HiLoMovesReKeyTheRecordTheyRead) {
+    pgxp_set_cpu_mode(1);
+    // HI's record was made for 0x00100010; MFHI reads HI as 0x00100011 (its
+    // low half changed where no hook saw it). HI's own record is re-keyed:
+    // the changed half loses its precise value, the other keeps it.
+    s_gpr[kHi] = precise(0x00100010, fx(16.25), fx(16.5));
+    alu(rtype(MFHI, 0, 0, 6), 0x00100011, 0x00100011, 0);
+    EXPECT_EQ(s_gpr[kHi].value, 0x00100011u);
+    EXPECT_FALSE(s_gpr[kHi].flags & PGXP_VALID_X);
+    EXPECT_EQ(s_gpr[kHi].y, fx(16.5));
+    EXPECT_EQ(s_gpr[6].value, 0x00100011u);
+    EXPECT_FALSE(s_gpr[6].flags & PGXP_VALID_X);
+    EXPECT_EQ(s_gpr[6].y, fx(16.5));
+
+    // MTHI re-keys its source register the same way.
+    s_gpr[4] = precise(0x00200020, fx(32.25), fx(32.5));
+    alu(rtype(MTHI, 4, 0, 0), 0x00210020, 0x00210020, 0);
+    EXPECT_EQ(s_gpr[4].value, 0x00210020u);
+    EXPECT_FALSE(s_gpr[4].flags & PGXP_VALID_Y);
+    EXPECT_EQ(s_gpr[4].x, fx(32.25));
+    EXPECT_EQ(s_gpr[kHi].value, 0x00210020u);
+    EXPECT_EQ(s_gpr[kHi].x, fx(32.25));
 }
 
 }  // namespace
