@@ -121,7 +121,9 @@ void mc_process_byte(unsigned byte) {
     case 1:
         if (b == MC_READ || b == MC_ID || b == MC_WRITE) {
             r = mc_flag;
-            mc_cmd = b;
+            /* The letter fills bits 0-6; a swap since the select keeps the
+             * transfer stale. */
+            mc_cmd = (uint8_t)((mc_cmd & MC_STALE) | b);
             sio_mc_cmd_count++;
             if (b == MC_READ) sio_mc_read_count++;
             next = 2;

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "platform/atomic_file.h"
+#include "runtime/sio/sio_internal.h"
 #include "sio_guest.h"
 #include "support/temp_dir.h"
 
@@ -127,6 +129,48 @@ TEST_F(SioCardTest, SwappedImagesMakeTheRunningReadAnswerFf) {
     EXPECT_EQ(rest.back(), 0xFF);
     EXPECT_EQ(rest[5], 0xFF);
     EXPECT_EQ(answers(read(0, 0x10)).back(), 0x47) << "the next command reads normally";
+}
+
+TEST_F(SioCardTest, ASwapBetweenTheSelectAndTheCommandMakesTheReadStale) {
+    const Bytes data = sector_pattern(0x31);
+    ASSERT_EQ(memcard_write_sector(0, 0x20, data.data()), 0);
+    guest.select(0);
+    guest.byte(0x81);
+    sio_cards_replaced();
+    Bytes rest;
+    for (uint8_t b : Bytes{0x52, 0x00, 0x00, 0x00, 0x20}) rest.push_back(guest.byte(b).rx);
+    for (int i = 6; i < 140; ++i) rest.push_back(guest.byte(0).rx);
+    guest.deselect();
+    ASSERT_EQ(rest.size(), 139u);
+    EXPECT_EQ(rest[9], 0xFF) << "the first data byte";
+    EXPECT_EQ(rest[9 + 127], 0xFF) << "the last data byte";
+    EXPECT_EQ(rest.back(), 0xFF) << "the end byte";
+    EXPECT_EQ(answers(read(0, 0x20)).back(), 0x47) << "the next command reads normally";
+}
+
+TEST_F(SioCardTest, ARestoredDataPhaseAtTheSectorsEndGoesOnToTheChecksum) {
+    // A state may hold the data phase with its index already at 128 (the
+    // block check allows 128, the end of a sector): the byte answers 0xFF
+    // (read) or is dropped (write) and the phase ends, nothing past the
+    // sector is read or written.
+    SioCardSlot slot{};
+    slot.state = 10;
+    slot.cmd = 0x52;
+    slot.data_idx = 128;
+    slot.flag = 0x08;
+    memset(slot.data, 0x5A, sizeof slot.data);
+    mc_live_load(&slot);
+    mc_process_byte(0x00);
+    EXPECT_EQ(sio_rx_data, 0xFF);
+    EXPECT_EQ(mc_state, 11u);
+    slot.state = 14;
+    slot.cmd = 0x57;
+    mc_live_load(&slot);
+    mc_process_byte(0x33);
+    EXPECT_EQ(mc_state, 15u);
+    EXPECT_EQ(mc_data_idx, 128);
+    for (uint8_t b : mc_data) ASSERT_EQ(b, 0x5A) << "no data byte was changed";
+    mc_power_on();
 }
 
 TEST_F(SioCardTest, FallingSelectEndsTheTransferAndThePadAnswersNext) {
