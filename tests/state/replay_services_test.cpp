@@ -16,6 +16,7 @@
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_pads.h"
 #include "runtime/spu/spu.h"
+#include "state/replay_identity.h"
 #include "state/replay_services.h"
 #include "state/savestate_requests.h"
 #include "state/savestate_slots.h"
@@ -197,7 +198,17 @@ TEST(ReplayIdentity, CurrentRunNeedsSerialBiosAndDisc) {
     // The digest is cached: the image may go away once it is known.
     std::filesystem::remove(tmp / "disc.bin");
     EXPECT_EQ(replay_identity_current(&id, 0, 0, reason, sizeof reason), 1);
+    // Without a record the call only tells whether an identity can be had,
+    // and a check without one of its two records refuses.
+    std::memset(&id, 0x5C, sizeof id);
+    const ReplayIdentity before = id;
+    EXPECT_EQ(replay_identity_current(nullptr, 0, 0, reason, sizeof reason), 1);
+    EXPECT_EQ(replay_identity_check(nullptr, "", &id, "", reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "it was recorded on a different game or disc image");
+    EXPECT_EQ(replay_identity_check(&id, "", nullptr, "", reason, sizeof reason), 0);
+    EXPECT_EQ(std::memcmp(&id, &before, sizeof id), 0);
     replay_identity_set_product(nullptr, nullptr, nullptr);
+    EXPECT_EQ(replay_identity_current(nullptr, 0, 0, reason, sizeof reason), 0);
 }
 
 TEST(ReplayInputContract, RefusesWhatARecordingCannotReproduce) {
