@@ -387,8 +387,8 @@ typedef struct RecompLauncherCMemcard {
 typedef struct RecompLauncherCFixedStatus {
     int32_t testing; /* the test runs */
     float level;     /* input level 0..1 */
-    char text[128];
     char detail[512];
+    char text[128]; /* the one-line status */
 } RecompLauncherCFixedStatus;
 
 /* A controller the host fixes in one port (a microphone, say), drawn as its

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -207,6 +208,16 @@ TEST_F(Paks, TheIdentityPanelShowsTheNameAndTheHostsNote) {
     EXPECT_NE(text.find("ONLINE"), std::string::npos) << text;
     EXPECT_NE(text.find("Player name"), std::string::npos) << text;
     EXPECT_NE(text.find("Shown in lobbies."), std::string::npos) << text;
+}
+
+// The host fills the record the launcher hands it: the test flag, the level,
+// the 512-byte detail, then the 128-byte status line.
+TEST(FixedControllerStatus, TheRecordLaysOutTheHostsFieldsInOrder) {
+    EXPECT_EQ(offsetof(RecompLauncherCFixedStatus, testing), 0u);
+    EXPECT_EQ(offsetof(RecompLauncherCFixedStatus, level), 4u);
+    EXPECT_EQ(offsetof(RecompLauncherCFixedStatus, detail), 8u);
+    EXPECT_EQ(offsetof(RecompLauncherCFixedStatus, text), 520u);
+    EXPECT_EQ(sizeof(RecompLauncherCFixedStatus), 648u);
 }
 
 struct Mic {
