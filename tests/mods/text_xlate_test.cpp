@@ -262,6 +262,32 @@ TEST_F(TextXlate, AHostileTableIsSkippedByNameAndTheOthersLoad) {
     }
 }
 
+// A value longer than a table's line may be is written as a multi-line
+// string whose lines end in a backslash: a 64 x 64 VRAM patch (16,384 hex
+// digits an array) loads, while the same patch on one line is refused.
+TEST_F(TextXlate, ALongVramPatchLoadsWhenItsLinesEndInABackslash) {
+    const std::string row(256, 'a');  // 64 pixels of 0xAAAA
+    std::string wrapped = "\"\"\"\\\n";
+    for (int y = 0; y < 64; ++y) wrapped += row + "\\\n";
+    wrapped += "\"\"\"";
+    const std::string one_line = "\"" + std::string(64 * 256, 'a') + "\"";
+    struct Case {
+        const char* what;
+        std::string value;
+        const char* loaded;
+    };
+    for (const Case& c : {Case{"wrapped", wrapped, "+ 1 vram-patches"}, Case{"one line", one_line, "+ 0 vram-patches"}}) {
+        SCOPED_TRACE(c.what);
+        text_xlate_reset_for_tests();
+        table("big.toml", "[[vram_patch]]\nx = 0\ny = 0\nw = 64\nh = 64\nsrc_hex = " + c.value + "\nfr_hex = " + c.value +
+                              "\n");
+        ::testing::internal::CaptureStderr();
+        load("fr");
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find(c.loaded), std::string::npos) << log.substr(0, 400);
+    }
+}
+
 TEST_F(TextXlate, PassthroughReadsOnlyEntries) {
     table("a.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nen = \"Test\"\n[[msg_sep]]\naddr = 0x80030020\n");
     for (const char* lang : {"jp", "off", ""}) {
