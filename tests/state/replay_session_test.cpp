@@ -652,6 +652,13 @@ TEST_F(ReplayFrontend, PowerOnRecordingFollowsTheSwitchesAndTheModRequest) {
     EXPECT_EQ(config.record_at, 300);
     EXPECT_EQ(config.frame_limit, 0) << "not a decimal number";
     EXPECT_EQ(config.play_path, nullptr);
+    // A number with anything after its digits is no number either: it
+    // counts as unset, never as its leading digits.
+    psx_switch_set(PSX_SW_REPLAY_RECORD_AT, "300 ");
+    psx_switch_set(PSX_SW_REPLAY_RECORD_FRAMES, "6x");
+    replay_frontend_config_from_switches(&config);
+    EXPECT_EQ(config.record_at, -1);
+    EXPECT_EQ(config.frame_limit, 0);
 }
 
 TEST_F(ReplayFrontend, AnchoredRecordingStartsAtItsFrame) {
