@@ -134,13 +134,13 @@ typedef struct RecompLauncherCModResource {
     char label[128];
     char description[512];
     char path[1024];
-    int32_t ready;
     char status[256];
     char file_patterns[128];
     char file_description[128];
     int32_t required;
+    int32_t ready; /* a valid file is chosen */
     char format[64];
-    int32_t reserved; /* stays 0 */
+    int32_t reserved; /* importable; stays 0 */
 } RecompLauncherCModResource;
 
 /* Job progress: progress 0..1, negative means unknown; text up to 255

@@ -22,6 +22,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -105,6 +106,20 @@ protected:
     ModsWorld world_;
     LauncherTheme theme_{};
 };
+
+// The resource record a provider fills, laid out as the provider table's
+// records are: the texts, then required, valid, the kind and importable.
+TEST(ModResourceRecord, TheFieldsLieWhereTheProviderWritesThem) {
+    EXPECT_EQ(offsetof(RecompLauncherCModResource, path), 736u);
+    EXPECT_EQ(offsetof(RecompLauncherCModResource, status), 1760u);
+    EXPECT_EQ(offsetof(RecompLauncherCModResource, file_patterns), 2016u);
+    EXPECT_EQ(offsetof(RecompLauncherCModResource, file_description), 2144u);
+    EXPECT_EQ(offsetof(RecompLauncherCModResource, required), 2272u);
+    EXPECT_EQ(offsetof(RecompLauncherCModResource, ready), 2276u);
+    EXPECT_EQ(offsetof(RecompLauncherCModResource, format), 2280u);
+    EXPECT_EQ(offsetof(RecompLauncherCModResource, reserved), 2344u);
+    EXPECT_EQ(sizeof(RecompLauncherCModResource), 2348u);
+}
 
 TEST_F(ModsView, IntegerOptionStoresTheValueOnTheStepGrid) {
     ModPackage p = package("demo.speed", "Speed", {feature("pace", "Game pace", "Gameplay")});
