@@ -95,6 +95,15 @@ TEST_F(SpuSnapshot, TheClockPhaseDecidesWhenTheNextFrameRenders) {
     expect_next_frame_in(768);
 }
 
+TEST_F(SpuSnapshot, AWriteIntoNoBufferDoesNothing) {
+    psx_cycle_count += 768 * 3;
+    const uint32_t queued = spu_output_available();
+    spu_snapshot_write(nullptr);
+    EXPECT_EQ(spu_output_available(), queued) << "not even the catch-up ran";
+    spu_catch_up();
+    EXPECT_EQ(spu_output_available(), queued + 3);
+}
+
 TEST_F(SpuSnapshot, AGuestOnlyBlockSilencesAndFreesPrivateVoices) {
     std::vector<uint8_t> guest_only(spu_snapshot_bytes());
     spu_snapshot_write(guest_only.data());
