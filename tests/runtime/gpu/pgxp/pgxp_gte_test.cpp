@@ -160,6 +160,14 @@ TEST_F(PgxpGte, MvmvaScalarsInCpuMode) {
     EXPECT_FALSE(live(s_gte_s[24]));
 }
 
+TEST_F(PgxpGte, AnMvmvaNoticeWithoutItsRecordChangesNothing) {
+    s_gte_s[25] = make_scalar(1.0, 1);
+    s_gte[25] = precise(0x00010001, fx(1.5), fx(1.5));
+    pgxp_gte_mvmva(nullptr);
+    EXPECT_TRUE(live(s_gte_s[25])) << "no result was reset";
+    EXPECT_EQ(s_gte[25].x, fx(1.5));
+}
+
 TEST_F(PgxpGte, CommandEndDropsStaleScalars) {
     auto seed = [] {
         for (int r : {8, 9, 24, 25}) s_gte_s[r] = make_scalar(1.0, 1);
