@@ -126,17 +126,29 @@ static uint32_t current_tcb_for_record(CPUState* ctx) {
     return nk_rw(ctx, pcb);
 }
 
-void hle_record(uint32_t vector, uint32_t fn, CPUState* ctx, uint32_t v0, uint8_t route) {
+/* The registers a record shows are the call's: a service may run guest
+ * handlers or replace the context before the record is written. */
+typedef struct CallRegs {
+    uint32_t a0, a1, a2, a3, ra;
+} CallRegs;
+
+static CallRegs call_regs(const CPUState* ctx) {
+    const CallRegs c = {NK_A0(ctx), NK_A1(ctx), NK_A2(ctx), NK_A3(ctx), NK_RA(ctx)};
+    return c;
+}
+
+static void record_call(uint32_t vector, uint32_t fn, const CallRegs* at, CPUState* ctx, uint32_t v0,
+                        uint8_t route) {
     const uint64_t now = psx_get_cycle_count();
     PsxHleRecord r;
     memset(&r, 0, sizeof r);
     r.vec = vector;
     r.fn = fn;
-    r.a0 = NK_A0(ctx);
-    r.a1 = NK_A1(ctx);
-    r.a2 = NK_A2(ctx);
-    r.a3 = NK_A3(ctx);
-    r.ra = NK_RA(ctx);
+    r.a0 = at->a0;
+    r.a1 = at->a1;
+    r.a2 = at->a2;
+    r.a3 = at->a3;
+    r.ra = at->ra;
     r.v0 = v0;
     r.tcb = current_tcb_for_record(ctx);
     r.route = route;
@@ -157,6 +169,11 @@ void hle_record(uint32_t vector, uint32_t fn, CPUState* ctx, uint32_t v0, uint8_
     r.repeat = 1;
     s_ring[s_ring_seq % PSX_HLE_RING_SIZE] = r;
     s_ring_seq++;
+}
+
+void hle_record(uint32_t vector, uint32_t fn, CPUState* ctx, uint32_t v0, uint8_t route) {
+    const CallRegs at = call_regs(ctx);
+    record_call(vector, fn, &at, ctx, v0, route);
 }
 
 /* ---------------------------------------------------------- fatal stops */
@@ -183,28 +200,28 @@ static int native_stub_unchanged(CPUState* ctx, const PsxNativeBiosRow* row, uin
 }
 
 static int native_service_dispatch(CPUState* ctx, uint32_t vector, uint32_t fn) {
+    const CallRegs at = call_regs(ctx);
     if (vector == 0xB0u && fn == 0x0Au) {
         native_wait_event(ctx, 0);
-        hle_record(vector, fn, ctx, NK_V0(ctx), 1);
+        record_call(vector, fn, &at, ctx, NK_V0(ctx), 1);
         return 1;
     }
     if (vector == 0xB0u && fn == 0x17u && psx_get_in_exception()) native_exception_return(ctx);
     if (vector == 0xB0u && hle_service_b0(ctx, fn)) {
         ctx->pc = NK_RA(ctx);
-        hle_record(vector, fn, ctx, NK_V0(ctx), 1);
+        record_call(vector, fn, &at, ctx, NK_V0(ctx), 1);
         return 1;
     }
     /* Most services return to the caller; the ones that replace the context
      * name their own next PC. */
-    const uint32_t ra = NK_RA(ctx);
     const int r = psx_native_bios_service(ctx, vector, fn);
     if (r == 0) native_bios_unavailable(ctx, vector, fn);
-    hle_record(vector, fn, ctx, NK_V0(ctx), 1);
+    record_call(vector, fn, &at, ctx, NK_V0(ctx), 1);
     if (r == 2) {
         if (psx_get_in_exception()) psx_restore_state_escape();
         psx_scheduler_resume_at(ctx->pc);
     }
-    if (ctx->pc == 0) ctx->pc = ra;
+    if (ctx->pc == 0) ctx->pc = at.ra;
     return 1;
 }
 
@@ -294,9 +311,10 @@ entry_unavailable:
 static int lle_hook(CPUState* ctx, uint32_t t) {
     if (t == 0xB0u) {
         const uint32_t fn = ctx->gpr[9];
+        const CallRegs at = call_regs(ctx);
         if (s_call_hle_on && hle_service_b0(ctx, fn)) {
             ctx->pc = NK_RA(ctx);
-            hle_record(0xB0u, fn, ctx, NK_V0(ctx), 1);
+            record_call(0xB0u, fn, &at, ctx, NK_V0(ctx), 1);
             return 1;
         }
         hle_record(0xB0u, fn, ctx, 0, 0);

@@ -140,6 +140,29 @@ TEST_F(BiosHle, RepeatedCallsFoldIntoOneRecord) {
     EXPECT_EQ(psx_hle_ring_entry(seq), nullptr);
 }
 
+// A record holds the registers of the call, not what the service or a
+// guest callback it ran left in them.
+TEST_F(BiosHle, ARecordKeepsTheCallsArguments) {
+    // A handler that overwrites a0 and a1 before it returns.
+    const uint32_t handler[] = {0x24040055u, 0x24050066u, 0x03E00008u, 0x24020000u};
+    for (uint32_t i = 0; i < 4; ++i) set_word(0x80100000u + 4 * i, handler[i]);
+    const uint32_t event = v0_of(0xB0, 0x08, {0xF4000300u, 2, 0x1000, 0x80100000u});
+    v0_of(0xB0, 0x0C, {event});
+    ctx.gpr[PSX_REG_A2] = 0x11u;
+    ctx.gpr[PSX_REG_A3] = 0x22u;
+    EXPECT_EQ(v0_of(0xB0, 0x07, {0xF4000300u, 2}), 0u);
+    ASSERT_EQ(ctx.gpr[PSX_REG_A0], 0x55u);  // the handler ran
+    const PsxHleRecord* r = psx_hle_ring_entry(psx_hle_ring_seq() - 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->vec, 0xB0u);
+    EXPECT_EQ(r->fn, 0x07u);
+    EXPECT_EQ(r->a0, 0xF4000300u);
+    EXPECT_EQ(r->a1, 2u);
+    EXPECT_EQ(r->a2, 0x11u);
+    EXPECT_EQ(r->a3, 0x22u);
+    EXPECT_EQ(r->ra, kReturn);
+}
+
 TEST(BiosHlePlan, TruthTable) {
     const struct {
         uint32_t in[6];
