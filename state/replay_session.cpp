@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -817,12 +818,26 @@ int replay_session_play_file(const char* path) {
     FILE* f = path ? Tamarind::platform::open_regular_stream(path, &unopened, &kind) : nullptr;
     if (!f && kind == Tamarind::platform::FileKind::missing) return refuse_play("cannot open the file");
     if (!f) return refuse_play(("the file " + unopened).c_str());
-    auto info = std::make_unique<ReplayFileInfo>();
+    std::unique_ptr<ReplayFileInfo> info;
     std::vector<uint8_t> cards;
     std::string code_log;
-    const char* why = open_playback(f, *info, cards, code_log);
+    const char* why = nullptr;
+    // The file sizes every buffer (an anchor up to 16 MiB): one that cannot
+    // be had refuses the replay, it never ends the program.
+    try {
+        info = std::make_unique<ReplayFileInfo>();
+        why = open_playback(f, *info, cards, code_log);
+    } catch (const std::bad_alloc&) {
+        why = "out of memory";
+    }
     std::fclose(f);
-    if (why) return refuse_play(why);
+    if (why) {
+        s_play.steps = {};
+        s_play.anchor = {};
+        s_play.digests = {};
+        s_play.events = {};
+        return refuse_play(why);
+    }
 
     char err[512] = "";
     ReplayIdentity current{};
@@ -1033,7 +1048,11 @@ void finish_playback() {
         end_playback(REPLAY_RESULT_FAILED, "Replay stopped: out of memory");
         return;
     }
-    auto now = std::make_unique<ReplayCheckpoint>();
+    std::unique_ptr<ReplayCheckpoint> now(new (std::nothrow) ReplayCheckpoint());
+    if (!now) {
+        end_playback(REPLAY_RESULT_FAILED, "Replay stopped: out of memory");
+        return;
+    }
     replay_file_checkpoint(p.applied, ram, s_host.cycle ? s_host.cycle() : 0, now.get());
     p.end_reached = true;
     p.end_cycle = now->cycle;

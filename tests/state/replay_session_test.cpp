@@ -23,6 +23,7 @@
 #include "state/replay_file.h"
 #include "state/replay_session.h"
 #include "state/session_services.h"
+#include "tests/state/allocation_refusal.h"
 #include "tests/state/replay_file_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -434,6 +435,41 @@ TEST_F(ReplaySession, AWriteCutOffAnywhereLeavesNoReplayUnderItsName) {
         for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path() != whole;
         EXPECT_EQ(entries, 0u) << "the leftover temporary file is removed";
     }
+}
+
+// Buffers that cannot be had end playback as the player is told, never the
+// program: a replay whose 12 MiB anchor cannot be held is not played, and a
+// playback whose end checkpoint cannot be had stops as failed.
+TEST_F(ReplaySession, BuffersThatCannotBeHadRefuseOrStopThePlayback) {
+    ReplayFixture fx(2);
+    fake_host().identity(&fx.id, nullptr, 0);
+    fx.use_anchor(12u << 20);
+    const char* why = nullptr;
+    const std::vector<uint8_t> bytes = fx.bytes(&why);
+    ASSERT_EQ(why, nullptr) << why;
+    const std::string big = (dir / "big.psxrpl").string();
+    write_file(big, std::string(bytes.begin(), bytes.end()));
+    {
+        const AllocationRefusal refused(8u << 20, 0);
+        EXPECT_EQ(replay_session_play_file(big.c_str()), 0);
+    }
+    EXPECT_TRUE(m.noticed("Replay not played: out of memory"));
+    EXPECT_EQ(replay_session_last_result(), REPLAY_RESULT_FAILED);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+
+    const std::string path = (dir / "run.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(20, 12);
+    ASSERT_TRUE(m.noticed("Replay saved"));
+    restart_machine();
+    ASSERT_EQ(replay_session_play_file(path.c_str()), 1);
+    {
+        const AllocationRefusal refused(sizeof(ReplayCheckpoint), sizeof(ReplayCheckpoint) + 1);
+        play();
+    }
+    EXPECT_EQ(replay_session_last_result(), REPLAY_RESULT_FAILED);
+    EXPECT_TRUE(m.noticed("Replay stopped: out of memory"));
+    EXPECT_EQ(m.frames, 12u) << "every input was played before the end";
 }
 
 TEST_F(ReplaySession, AControllerChangeStopsTheRecordingAtACatchUpCheckpoint) {

@@ -1,0 +1,20 @@
+// Allocation refusals for the state tests: while a refusal is set, this test
+// binary's operator new fails for request sizes in [from, below) (below 0:
+// no upper bound), so that a test can make one buffer unobtainable.
+#pragma once
+
+#include <cstddef>
+
+namespace Tamarind::test {
+
+// Sets the refused sizes for the life of the object, and clears them again
+// however the scope is left.
+class AllocationRefusal {
+public:
+    AllocationRefusal(size_t from, size_t below);
+    ~AllocationRefusal();
+    AllocationRefusal(const AllocationRefusal&) = delete;
+    AllocationRefusal& operator=(const AllocationRefusal&) = delete;
+};
+
+}  // namespace Tamarind::test
