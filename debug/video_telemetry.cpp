@@ -35,7 +35,7 @@ uint64_t steady_us() {
 extern "C" {
 
 void psx_video_telemetry_present_at(int ok, uint64_t now_us) {
-    if (ok >= 0) s_status_available.store(1);
+    s_status_available.store(ok >= 0 ? 1u : 0u);
     if (ok == 0) {
         s_errors.fetch_add(1);
         return;

@@ -301,6 +301,24 @@ TEST(VideoTelemetry, CadenceOverAWindow) {
     psx_video_telemetry_reset_for_test();
 }
 
+// The status flag follows the latest present: one that reported no status
+// (a negative result) clears it again.
+TEST(VideoTelemetry, TheStatusFlagFollowsTheLatestPresent) {
+    psx_video_telemetry_reset_for_test();
+    PsxVideoTelemetrySnapshot snap{};
+    psx_video_telemetry_present_at(1, 1000);
+    psx_video_telemetry_snapshot(&snap);
+    EXPECT_EQ(snap.status_available, 1u);
+    psx_video_telemetry_present_at(-1, 2000);
+    psx_video_telemetry_snapshot(&snap);
+    EXPECT_EQ(snap.status_available, 0u);
+    EXPECT_EQ(snap.presents, 2u) << "a present without a status still counts";
+    psx_video_telemetry_present_at(0, 3000);
+    psx_video_telemetry_snapshot(&snap);
+    EXPECT_EQ(snap.status_available, 1u) << "a failed present reports its status";
+    psx_video_telemetry_reset_for_test();
+}
+
 }  // namespace
 
 namespace {
