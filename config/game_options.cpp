@@ -235,6 +235,9 @@ void game_options_start(const fs::path& game_toml, const fs::path& memcard_dir, 
                            static_cast<int>(options.size()));
     std::printf("tamarind: game options persistence armed (%d field(s)) -> %s\n", static_cast<int>(options.size()),
                 values.c_str());
+}
+
+void game_options_save_at_exit() {
     static bool registered = false;
     if (!registered) {
         registered = true;

@@ -35,10 +35,15 @@ std::vector<GameOption> load_game_options(const std::filesystem::path& path);
 std::filesystem::path game_options_values_path(const std::filesystem::path& memcard_dir, const std::string& game_id);
 
 // What start-up does with them: reads game_options.toml beside game.toml,
-// configures the table with the values file, prints the armed line and
-// registers the writer for process exit. A bad file is reported and ignored.
+// configures the table with the values file and prints the armed line. A bad
+// file is reported and ignored.
 void game_options_start(const std::filesystem::path& game_toml, const std::filesystem::path& memcard_dir,
                         const std::string& game_id);
+
+// Registers the writer for process exit, once. Called when the machine is
+// built: a start that ends before has no guest values, and writing its zeros
+// would wipe the values the last game left.
+void game_options_save_at_exit();
 
 }  // namespace TamarindV4
 

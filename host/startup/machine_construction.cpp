@@ -5,6 +5,7 @@
 // server.
 #include "host/startup/machine_construction.h"
 
+#include "config/game_options.h"
 #include "config/user_settings.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
@@ -427,6 +428,7 @@ int construct_machine(StartState& st) {
         // from another thread.
         psx_register_exit_handler(flush_cards_at_exit);
     }
+    TamarindV4::game_options_save_at_exit();
     host_sampler_start();
     freeze_heartbeat_start("psx-runtime");
     if (st.game.entry_pc != 0) fntrace_set_game_range(st.game.entry_pc);

@@ -58,6 +58,34 @@ TEST(StartPeriphery, LegacyChoicesMigrateOnceAndGameOptionsAreArmed) {
     EXPECT_EQ(read_file(dir / "settings.toml").find("enhanced"), std::string::npos);
 }
 
+// The saved option values are written back only by a run that built the
+// machine: a start that ends before (the launcher's disc check here) has no
+// guest values to keep and leaves the file as the last game left it.
+TEST(StartPeriphery, OptionValuesAreKeptByAStartThatEndsBeforeTheMachine) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    write_file(dir / "game_options.toml", "[[option]]\nname = \"difficulty\"\naddr = \"0x800A0000\"\nsize = 2\n");
+    fs::create_directories(dir / "cards");
+    const fs::path values = dir / "cards" / "game.options";
+    write_file(values, "difficulty=2\n");
+
+    const Tamarind::test::GameRun check = Tamarind::test::run_game_program(
+        dir.path(), {"--launcher-disc-check", "--memcard-dir", "cards", "--disc", forever_disc().string()});
+    EXPECT_NE(check.out.find("tamarind: game options persistence armed (1 field(s)) -> "), std::string::npos)
+        << check.out << check.err;
+    EXPECT_EQ(read_file(values), "difficulty=2\n");
+
+    // A run of the game writes them back at its exit.
+    const Tamarind::test::GameRun run = Tamarind::test::run_game_program(
+        dir.path(),
+        {"--headless", "--memcard-dir", "cards", "--disc", forever_disc().string(), "--exit-at-frame", "5"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(read_file(values).rfind("# Persistent game options (issue #5). Written by the runtime on exit.\n"
+                                      "format_version=1\ndifficulty=", 0),
+              0u)
+        << read_file(values) << run.out << run.err;
+}
+
 TEST(StartPeriphery, LauncherDiscCheckJudgesTheGivenDisc) {
     TempDir dir;
     Tamarind::test::install_test_game_folder(dir.path());
