@@ -444,7 +444,7 @@ constexpr GLenum kGlTextureMaxAnisotropy = 0x84FE;
 enum FlushSite {
     kSiteDrawOffset = 1, kSiteDrawArea, kSiteMaskCheck, kSiteUpload, kSiteSampling, kSiteReadBack, kSiteFill,
     kSiteCopy, kSiteTexturedAdd, kSiteTexturedBreak, kSiteTexturedIsolate, kSiteFlatAdd, kSiteFlatFull,
-    kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread, kSiteCpuAuthDual,
+    kSiteImmediateLine, kSiteSyncCpu, kSiteFrameUploads, kSitePeek, kSiteDepthClear, kSiteRenderThread,
     kSiteWideConfigure, kSiteWideView, kSiteWideTarget, kSiteWideDisable, kSiteWideClear, kSiteWideMargins,
     kSiteWideFeedback, kSiteWideDisplay, kSiteWideDump, kSiteBackdropBefore, kSiteBackdropAfter, kSiteDepth24,
     kSiteHdEvict, kSiteDynres, kSiteStencilRead,

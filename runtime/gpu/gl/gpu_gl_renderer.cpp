@@ -173,8 +173,9 @@ int gl_renderer_scale_info(GlScaleInfo* out) {
 }
 
 int gl_renderer_set_cpu_auth_dual(int on) {
+    // Which copy is the authority is decided as each primitive is added, so
+    // what waits in the batches draws the same after the switch.
     gl_rth_acquire("set_cpu_auth_dual");
-    flush_pending(kSiteCpuAuthDual);
     s_cpu_auth_dual = on ? 1 : 0;
     if (s_cpu_auth_dual) {
         s_gpu_dirty = 0;

@@ -940,7 +940,6 @@ TEST_F(GlRenderer, DiagnosticsReadTheCounters) {
 TEST_F(GlRenderer, OptionsFlushAtTheirOwnSites) {
     open(1);
     const std::vector<std::pair<const char*, std::function<void()>>> options = {
-        {"dual raster", [] { gl_renderer_set_cpu_auth_dual(0); }},
         {"accurate blending", [] { gl_renderer_set_accurate_blending(0); }},
         {"level of detail", [] { gl_renderer_set_texture_lod(1, 4); }},
         {"dithering", [] { gl_renderer_set_dithering(2); }},
@@ -979,6 +978,20 @@ TEST_F(GlRenderer, TextureWindowBatchingLeavesTheOpenBatchOpen) {
         EXPECT_TRUE(sites_flushed_once_since(before).empty()) << "nothing drawn by the switch";
     }
     gl_renderer_set_texture_window_batching(0);
+}
+
+// Which copy of VRAM is the authority is decided as each primitive is
+// added; the dual-raster switch draws nothing of what waits in the batches.
+TEST_F(GlRenderer, DualRasterSwitchLeavesTheOpenBatchOpen) {
+    open(1);
+    for (const int on : {1, 0}) {
+        SCOPED_TRACE(on);
+        send({cmd(0x20, 0, 248, 0), xy(10, 10), xy(40, 10), xy(10, 30)});
+        const std::map<int, uint64_t> before = flush_site_counts();
+        EXPECT_EQ(gl_renderer_set_cpu_auth_dual(on), on);
+        EXPECT_TRUE(sites_flushed_once_since(before).empty()) << "nothing drawn by the switch";
+    }
+    gl_renderer_set_cpu_auth_dual(0);
 }
 
 // Each operation that draws the batches first counts under a flush site of
