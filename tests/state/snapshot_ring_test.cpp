@@ -140,6 +140,16 @@ TEST(SnapshotRing, DropsStoresAndProviders) {
     EXPECT_EQ(rbe_snap_ring_load(ring.r, 7, &provider), 5);
     EXPECT_EQ(loaded, (std::vector<uint8_t>{'x', 'y'}));
     EXPECT_EQ(rbe_snap_ring_load(ring.r, 8, &provider), 0);
+    // A provider that fails may still hand a buffer back: the save frees it
+    // and files nothing.
+    const RbeSnapProvider failing = {[](void*, uint32_t, uint8_t** out, uint64_t* size) {
+                                         *out = static_cast<uint8_t*>(std::malloc(2));
+                                         *size = 2;
+                                         return 0;
+                                     },
+                                     nullptr, nullptr};
+    EXPECT_EQ(rbe_snap_ring_save(ring.r, 8, &failing), 0);
+    EXPECT_FALSE(rbe_snap_ring_has(ring.r, 8));
 }
 
 TEST(SnapshotRing, MachineStatesRoundTripAndReuseTheirBuffers) {
