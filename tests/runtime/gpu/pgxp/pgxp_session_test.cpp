@@ -124,6 +124,19 @@ TEST_F(PgxpSessionArm, WithoutOverridesTheVideoSettingsDecide) {
     EXPECT_EQ(arm(in).culling, 0u);  // culling needs geometry correction
 }
 
+TEST_F(PgxpSessionArm, NoSettingsArmAsAllZeroSettings) {
+    pgxp_set_culling(1);
+    pgxp_set_tolerance(3.0f);
+    PsxPgxpSessionSwitches out{1, 1, 1, 1};
+    EXPECT_EQ(psx_pgxp_session_arm(&out, nullptr, nullptr), &out);
+    EXPECT_EQ(out.geometry, 0u);
+    EXPECT_EQ(out.texture, 0u);
+    EXPECT_EQ(out.cpu_mode, 0u);
+    EXPECT_EQ(out.culling, 0u);
+    EXPECT_FALSE(pgxp_culling());
+    EXPECT_EQ(pgxp_tolerance(), 0.5f) << "the default tolerance, as for settings that set none";
+}
+
 TEST_F(PgxpSessionArm, EnvironmentOverrides) {
     PsxPgxpSessionSettings in{};
     in.geometry_correction = 1;
