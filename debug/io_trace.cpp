@@ -137,8 +137,14 @@ void io_trace_read_watch_from_switch() {
     const std::string text = v->substr(0, 63);
     const size_t comma = text.find(',');
     if (comma == std::string::npos) return;
-    s_rwatch_lo = static_cast<uint32_t>(std::strtoul(text.substr(0, comma).c_str(), nullptr, 0));
-    s_rwatch_hi = static_cast<uint32_t>(std::strtoul(text.substr(comma + 1).c_str(), nullptr, 0));
+    // Unsigned 32-bit bounds: one past 32 bits stands at the largest, never
+    // at its low bits.
+    const auto bound = [](const std::string& t) {
+        const unsigned long long v = std::strtoull(t.c_str(), nullptr, 0);
+        return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+    };
+    s_rwatch_lo = bound(text.substr(0, comma));
+    s_rwatch_hi = bound(text.substr(comma + 1));
     g_ram_read_watch_active = s_rwatch_lo < s_rwatch_hi ? 1 : 0;
     psx_watch_refresh_core();
 }

@@ -140,6 +140,29 @@ TEST_F(WriteTrace, BootRangesFromTheEnvironment) {
     debug_switches_reload_for_test();
 }
 
+// PSX_READ_WATCH's bounds are unsigned numbers: one past 32 bits stands at
+// the largest bound, never at its low bits (which here would end the watch
+// below its start and leave it unarmed).
+TEST(ReadWatch, ABoundPastThirtyTwoBitsStandsAtTheLargest) {
+    const struct {
+        const char* value;
+        uint32_t active;
+    } cases[] = {{"0x1000,0x2000", 1}, {"0x1000,0x100000800", 1}, {"0x2000,0x1000", 0}, {"0x1000", 0}};
+    for (const auto& c : cases) {
+        g_ram_read_watch_active = 0;
+        psx_switch_set(PSX_SW_READ_WATCH, c.value);
+        debug_switches_reload_for_test();
+        io_trace_read_watch_from_switch();
+        EXPECT_EQ(g_ram_read_watch_active, c.active) << c.value;
+    }
+    psx_switch_set(PSX_SW_READ_WATCH, "0,0");  // disarms: 0 is not below 0
+    debug_switches_reload_for_test();
+    io_trace_read_watch_from_switch();
+    EXPECT_EQ(g_ram_read_watch_active, 0u);
+    psx_switch_set(PSX_SW_READ_WATCH, nullptr);
+    debug_switches_reload_for_test();
+}
+
 // The call-focus ring as a recorder would fill it: the walk by sequence,
 // its function and frame filters, newest-first, the bounds clamped to what
 // is held, and the reset.
