@@ -383,7 +383,13 @@ void cmd_cyc_watch_dump(uint32_t id, const char*) {
 }
 
 void cmd_cyc_watch_clear(uint32_t id, const char*) {
-    s_cyc = CycWatch{};
+    // Hits, addresses, region and ring go; the hit count and the repeat
+    // memory are the arm's, which sets them afresh.
+    CycWatch cleared{};
+    cleared.max_hits = s_cyc.max_hits;
+    cleared.last_phys = s_cyc.last_phys;
+    cleared.last_cycle = s_cyc.last_cycle;
+    s_cyc = cleared;
     update_interest();
     debug_reply_ok(id);
 }

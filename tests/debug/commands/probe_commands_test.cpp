@@ -112,6 +112,21 @@ TEST_F(ProbeCommands, CycleWatchRegionMode) {
     EXPECT_EQ(g_psx_debug_block_interest & PSX_BLOCK_INTEREST_CYCLE_WATCH, 0u);
 }
 
+// Clearing the watch empties its hits, addresses and region; the hit count
+// it was armed with stays what the dump reports.
+TEST_F(ProbeCommands, CycleWatchClearKeepsTheHitCount) {
+    run(R"({"cmd":"cyc_watch","pc":"0x80001000","end":"0x80001100","n":5})");
+    block(0x80001000u, 1000);
+    run(R"({"cmd":"cyc_watch_clear"})");
+    const json d = run(R"({"cmd":"cyc_watch_dump"})");
+    EXPECT_EQ(d["armed"], 0);
+    EXPECT_EQ(d["hits"], 0);
+    EXPECT_EQ(d["anchor"], "0x00000000");
+    EXPECT_EQ(d["region"], 0);
+    EXPECT_EQ(d["max_hits"], 5);
+    EXPECT_EQ(g_psx_debug_block_interest & PSX_BLOCK_INTEREST_CYCLE_WATCH, 0u);
+}
+
 TEST_F(ProbeCommands, DirtyBreakFiresThroughTheBlockObserver) {
     run(R"({"cmd":"dirty_break_range","lo":"0x80030000","hi":"0x80030100"})");
     cpu.gpr[PSX_REG_RA] = 0x80001234u;
