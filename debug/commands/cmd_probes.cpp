@@ -256,8 +256,9 @@ void pc_probe_parse_list(const char* text) {
     std::snprintf(copy, sizeof copy, "%s", text ? text : "");
     for (char* tok = std::strtok(copy, ", \t\r\n"); tok; tok = std::strtok(nullptr, ", \t\r\n")) {
         char* end = nullptr;
-        const unsigned long v = std::strtoul(tok, &end, 0);
-        if (end != tok) pc_probe_add(static_cast<uint32_t>(v));
+        const unsigned long long v = std::strtoull(tok, &end, 0);
+        // An unsigned 32-bit number: one past 32 bits stands at the largest.
+        if (end != tok) pc_probe_add(v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v));
     }
 }
 
@@ -280,9 +281,11 @@ void debug_probes_arm_from_switches() {
     if (sw.cyc_watch && !sw.cyc_watch->empty()) {
         const char* text = sw.cyc_watch->c_str();
         char* end = nullptr;
-        const uint32_t anchor = static_cast<uint32_t>(std::strtoul(text, &end, 0));
+        // Unsigned 32-bit numbers: one past 32 bits stands at the largest.
+        const auto bound = [](unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); };
+        const uint32_t anchor = bound(std::strtoull(text, &end, 0));
         uint32_t stop = 0;
-        if (end && *end == '-') stop = static_cast<uint32_t>(std::strtoul(end + 1, nullptr, 0));
+        if (end && *end == '-') stop = bound(std::strtoull(end + 1, nullptr, 0));
         int n = 16;
         if (sw.cyc_watch_n && !sw.cyc_watch_n->empty()) n = static_cast<int>(std::strtol(sw.cyc_watch_n->c_str(), nullptr, 0));
         cyc_watch_arm(anchor, stop, n);

@@ -3,6 +3,7 @@
 // by the dispatcher's call observer, and the register watches and traces
 // that only report.
 #include "debug/debug_server.h"
+#include "debug/debug_switches.h"
 #include "debug/probes.h"
 #include "psx_cycles.h"
 #include "runtime/core/machine_fixture.h"
@@ -10,6 +11,7 @@
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dynamic/exec_probes.h"
 #include "runtime/interp/fntrace.h"
+#include "runtime/core/switches.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,9 @@ TEST_F(ProbeCommands, PcProbeLists) {
         {R"({"cmd":"pc_probe_arm","pcs":"1,2 3\t4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20"})", 16},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.request)["n_pcs"], c.slots) << c.request;
+    // An address past 32 bits is the largest one, masked: never its low bits.
+    run(R"({"cmd":"pc_probe_arm","pcs":"0x100000040"})");
+    EXPECT_EQ(run(R"({"cmd":"pc_probe_dump"})")["slots"][0]["pc"], "0x1FFFFFFF");
     EXPECT_EQ(g_psx_debug_block_interest & PSX_BLOCK_INTEREST_PC_PROBES, PSX_BLOCK_INTEREST_PC_PROBES);
     EXPECT_EQ(run(R"({"cmd":"pc_probe_arm","pcs":"0"})")["error"], "pc_probe_arm needs pcs=... and/or nd_intro=1..5");
     EXPECT_EQ(g_psx_debug_block_interest & PSX_BLOCK_INTEREST_PC_PROBES, 0u) << "a failed arm leaves them disarmed";
@@ -125,6 +130,19 @@ TEST_F(ProbeCommands, CycleWatchClearKeepsTheHitCount) {
     EXPECT_EQ(d["region"], 0);
     EXPECT_EQ(d["max_hits"], 5);
     EXPECT_EQ(g_psx_debug_block_interest & PSX_BLOCK_INTEREST_CYCLE_WATCH, 0u);
+}
+
+// PSX_CYC_WATCH's addresses are unsigned 32-bit numbers: one past 32 bits
+// stands at the largest, never at its low bits.
+TEST_F(ProbeCommands, TheBootCycleWatchTakesABoundPastThirtyTwoBitsAsTheLargest) {
+    psx_switch_set(PSX_SW_CYC_WATCH, "0x100000040-0x200000080");
+    debug_switches_reload_for_test();
+    debug_probes_arm_from_switches();
+    const json d = run(R"({"cmd":"cyc_watch_dump"})");
+    EXPECT_EQ(d["anchor"], "0xFFFFFFFF");
+    EXPECT_EQ(d["end"], "0xFFFFFFFF");
+    psx_switch_set(PSX_SW_CYC_WATCH, nullptr);
+    debug_switches_reload_for_test();
 }
 
 TEST_F(ProbeCommands, DirtyBreakFiresThroughTheBlockObserver) {
