@@ -1,12 +1,17 @@
 // Widescreen sites in interpreted code: the backdrop analysis over a code
 // window, and the site hooks leaving every result alone while widening is
 // off.
+#include "runtime/dispatch/game_dispatch.h"
+#include "runtime/gpu/widescreen/gpu_ws_clamps.h"
 #include "runtime/gpu/widescreen/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/interp/ws_sites.h"
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
 #include "tests/runtime/gpu/widescreen/ws_fixture.h"
+
+#include <cstring>
+#include <vector>
 
 namespace Tamarind::test {
 namespace {
@@ -103,6 +108,41 @@ TEST_F(WsSites, WithWideningOffTheSiteHooksChangeNothing) {
     EXPECT_EQ(regs[0][5], 1u);
     EXPECT_EQ(regs[0][14], 0u) << "the branch was taken";
     EXPECT_EQ(regs[0][15], 2u);
+}
+
+// What the analyses and hooks are handed but cannot use leaves everything
+// alone: a branch into the point from right before it, whose delay slot is
+// the point itself (the walk back would come round to the same point
+// forever); a fold word asked for between words (the word holding it is
+// read, never bytes past the RAM window); a clamp naming no guest register.
+TEST_F(WsSites, InputsTheAnalysesCannotUseAreLeftAlone) {
+    const uint32_t at = 0x80100000u;
+    code({lui(4, 0x1234), j(at + 0x40), beq(0, 0, 0), NOP, NOP}, at);
+    uint32_t base = 0, index = 0;
+    ws_window_load(at + 12, &base, &index);
+    uint32_t value = 7;
+    EXPECT_EQ(psx_ws_bd_constant(static_cast<int>(index), 0, 4, 3, &value), 0);
+
+    m.poke(0x80100000u, 0x11223344u);
+    m.poke(0x80100004u, 0x55667788u);
+    EXPECT_EQ(sxy_fold_word(0x100001u), 0x11223344u);
+    EXPECT_EQ(sxy_fold_word(0x100007u), 0x55667788u);
+    EXPECT_EQ(sxy_fold_word(0x800000u), 0xFFFFFFFFu);
+
+    const uint32_t pc = psx_game_tables->text_lo | 0x80000000u, insn = addiu(2, 3, 1);
+    const PsxDrawDistanceClamp site{pc, insn, 32, 5};
+    ASSERT_EQ(psx_draw_distance_set_clamp_sites(&site, 1), 1);
+    ASSERT_EQ(psx_mod_set_draw_distance_clamp(1), 1);
+    ASSERT_TRUE(psx_game_address_in_text(pc));
+    for (int i = 1; i < 32; ++i) ctx().gpr[i] = 0x7FFF0000u;
+    ctx().pc = 0x7FFF0000u;
+    std::vector<unsigned char> before(sizeof(CPUState)), after(sizeof(CPUState));
+    std::memcpy(before.data(), &ctx(), sizeof(CPUState));
+    interp_ws_clamp(&ctx(), pc, insn);
+    std::memcpy(after.data(), &ctx(), sizeof(CPUState));
+    psx_mod_set_draw_distance_clamp(0);
+    psx_draw_distance_set_clamp_sites(nullptr, 0);
+    EXPECT_EQ(before, after);
 }
 
 }  // namespace
