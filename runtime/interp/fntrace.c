@@ -212,13 +212,11 @@ void fntrace_arm_from_text(const char* v) {
             refresh_slow();
             continue;
         }
-        char buf[32];
-        if (len >= sizeof buf) continue;
-        memcpy(buf, tok, len);
-        buf[len] = 0;
+        /* Read in place: the number must reach exactly to the token's end
+         * (a separator is no digit, so the reading stops there). */
         char* end = NULL;
-        unsigned long long n = strtoull(buf, &end, 0);
-        if (end == buf || *end || buf[0] == '-' || n > 0xFFFFFFFFull) continue;
+        unsigned long long n = strtoull(tok, &end, 0);
+        if (end != p || tok[0] == '-' || n > 0xFFFFFFFFull) continue;
         fntrace_arm((uint32_t)n);
     }
 }

@@ -1,6 +1,12 @@
 // Game-start detection and function-trace arming.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <string>
 
 #include "runtime/core/switches.h"
 #include "runtime/interp/fntrace.h"
@@ -122,6 +128,17 @@ TEST_F(Fntrace, ArmingFromAListOfTargets) {
     EXPECT_EQ(fntrace_arm_get(0), 8u);
 }
 
+// A number is a number however many leading zeros it is written with; a
+// long token that is no number is still skipped.
+TEST_F(Fntrace, ALongNumberIsStillANumber) {
+    const std::string zeros(40, '0');
+    const std::string text = "0x" + zeros + "80011A0C " + std::string(40, 'x') + " " + zeros + "17";
+    fntrace_arm_from_text(text.c_str());
+    ASSERT_EQ(fntrace_arm_count(), 2u);
+    EXPECT_EQ(fntrace_arm_get(0), 0x80011A0Cu);
+    EXPECT_EQ(fntrace_arm_get(1), 017u);  // a leading 0 reads octal
+}
+
 // The debug server arms from the switch of the environment variable it
 // names; an unknown or unset name arms nothing.
 TEST_F(Fntrace, ArmingFromTheEnvironmentSwitch) {
@@ -151,6 +168,43 @@ TEST_F(Fntrace, ArmedTargetsAreRecordedWithTheirArguments) {
     EXPECT_EQ(g_fntrace_ring[0][1], 0x80011A0Cu);
     EXPECT_EQ(g_fntrace_ring[0][3], 0x1234u);
     EXPECT_EQ(g_fntrace_ring[0][8], 0x801FFF00u);
+}
+
+// The function trace's ring is taken from the host on the first call that
+// records: a run that traces nothing never holds it, and a call for which it
+// cannot be had records nothing and leaves the run going. Run in a fresh
+// process, where no earlier test has taken the ring yet.
+TEST_F(Fntrace, TheRingIsTakenByTheFirstRecordAndItsLackDropsOnlyThatRecord) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int bad = g_fntrace_ring != nullptr ? 1 : 0;
+            fntrace_arm(0x80011A0Cu);
+            fntrace_record(&m.ctx(), 0x80022222u);  // not armed: nothing taken
+            bad |= g_fntrace_ring != nullptr ? 2 : 0;
+            // Address space for the process as it stands, with far less
+            // room than the ring needs.
+            struct rlimit limit;
+            getrlimit(RLIMIT_AS, &limit);
+            long pages = 0;
+            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+                std::fclose(f);
+            }
+            limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
+            bad |= setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : 4;
+            fntrace_record(&m.ctx(), 0x80011A0Cu);
+            bad |= g_fntrace_ring != nullptr || g_fntrace_seq != 0 ? 8 : 0;
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_AS, &limit);
+            fntrace_record(&m.ctx(), 0x80011A0Cu);
+            bad |= g_fntrace_ring == nullptr || g_fntrace_seq != 1 || g_fntrace_ring[0][1] != 0x80011A0Cu ? 16 : 0;
+            std::fflush(stdout);
+            std::_Exit(bad);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(Fntrace, DispatchIntoTheVectorsFreezesTheTrace) {
