@@ -165,6 +165,35 @@ TEST_F(ChrUpdate, AModRedirectReadsTheStateThere) {
     EXPECT_EQ(handler_calls()[0].target, kHandler + 72);
 }
 
+// What a plugin at the hook site finds in s0 and s1, and leaves there.
+uint32_t g_seen_s0 = 0, g_seen_s1 = 0, g_seen_s3 = 0, g_seen_s4 = 0;
+void words_at_the_hook(CPUState* cpu, uint32_t, uint32_t) {
+    g_seen_s0 = cpu->gpr[16];
+    g_seen_s1 = cpu->gpr[17];
+    g_seen_s3 = cpu->gpr[19];
+    g_seen_s4 = cpu->gpr[20];
+    cpu->gpr[17] |= 0x10u;  // a press seen again
+}
+
+// The hook site holds the input word in s0 and the trigger word in s1 (the
+// node in s3, the record in s4), and the handler gets the words as the
+// plugin left them.
+TEST_F(ChrUpdate, TheHookSiteHoldsTheWordsInS0AndS1) {
+    PsxDynamicHostServices s{};
+    s.mod_instruction = words_at_the_hook;
+    psx_dynamic_set_host_services(&s);
+    g_seen_s0 = g_seen_s1 = g_seen_s3 = g_seen_s4 = 0;
+    set_half(node[1] + 0x42, 5);
+    pad(2, 0x00003000u, 0x00000040u);
+    call_keeping(kUpdate, 1);
+    EXPECT_EQ(g_seen_s0, 0x3000u) << "the input word";
+    EXPECT_EQ(g_seen_s1, 0x40u) << "the trigger word";
+    EXPECT_EQ(g_seen_s3, node[1]);
+    EXPECT_EQ(g_seen_s4, rec(1));
+    ASSERT_EQ(handler_calls().size(), 1u);
+    EXPECT_EQ(handler_calls()[0], (Call{kHandler + 40, rec(1), node[1], 0x3000u, 0x50u}));
+}
+
 TEST_F(ChrUpdate, MeterRefillsToItsMaximum) {
     struct Case {
         int16_t max, meter, rate;
