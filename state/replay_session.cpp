@@ -550,6 +550,17 @@ int refuse_play(const char* why) {
     return 0;
 }
 
+// A refusal once the file was read: the buffers it filled go with it (a
+// swap with an empty one, since assigning {} keeps the capacity).
+int refuse_read_play(const char* why) {
+    Playback& p = s_play;
+    decltype(p.steps)().swap(p.steps);
+    decltype(p.anchor)().swap(p.anchor);
+    decltype(p.digests)().swap(p.digests);
+    decltype(p.events)().swap(p.events);
+    return refuse_play(why);
+}
+
 bool read_at(FILE* f, uint32_t offset, void* out, size_t size) {
     return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(out, 1, size, f) == size;
 }
@@ -831,21 +842,15 @@ int replay_session_play_file(const char* path) {
         why = "out of memory";
     }
     std::fclose(f);
-    if (why) {
-        s_play.steps = {};
-        s_play.anchor = {};
-        s_play.digests = {};
-        s_play.events = {};
-        return refuse_play(why);
-    }
+    if (why) return refuse_read_play(why);
 
     char err[512] = "";
     ReplayIdentity current{};
-    if (!s_host.identity || !s_host.identity(&current, err, sizeof err)) return refuse_play(err);
+    if (!s_host.identity || !s_host.identity(&current, err, sizeof err)) return refuse_read_play(err);
     char product[REPLAY_PRODUCT_MAX + 1] = "";
     if (s_host.product) s_host.product(product, sizeof product);
     const int check = replay_identity_check(&info->identity, info->product, &current, product, err, sizeof err);
-    if (check == 0) return refuse_play(err);
+    if (check == 0) return refuse_read_play(err);
 
     bool paced = false, keep = false;
     for (const CodeEvent& e : p.events) {
@@ -863,8 +868,9 @@ int replay_session_play_file(const char* path) {
         }
         p.rebuild = p.power_on;
         if (p.missing) {
-            return refuse_play(p.power_on ? "a native unit from before the first capture is missing from the cache"
-                                          : "this anchored replay needs its recorded native units in the cache");
+            return refuse_read_play(p.power_on
+                                        ? "a native unit from before the first capture is missing from the cache"
+                                        : "this anchored replay needs its recorded native units in the cache");
         }
     }
 

@@ -1,11 +1,16 @@
 // Allocation refusals for the state tests: while a refusal is set, this test
 // binary's operator new fails for request sizes in [from, below) (below 0:
-// no upper bound), so that a test can make one buffer unobtainable.
+// no upper bound), so that a test can make one buffer unobtainable. The
+// same functions count what is held, so that a test can see a buffer given
+// back.
 #pragma once
 
 #include <cstddef>
 
 namespace Tamarind::test {
+
+// Bytes this binary's operator new hands out and has not had back.
+size_t allocated_bytes();
 
 // Sets the refused sizes for the life of the object, and clears them again
 // however the scope is left.

@@ -472,6 +472,26 @@ TEST_F(ReplaySession, BuffersThatCannotBeHadRefuseOrStopThePlayback) {
     EXPECT_EQ(m.frames, 12u) << "every input was played before the end";
 }
 
+// A replay refused after its file was read gives back what the file filled
+// (its 12 MiB anchor here), as every other way back to idle does.
+TEST_F(ReplaySession, AReplayRefusedAfterItsFileWasReadKeepsNoneOfIt) {
+    ReplayFixture fx(2);
+    fx.use_anchor(12u << 20);
+    const char* why = nullptr;
+    const std::vector<uint8_t> bytes = fx.bytes(&why);
+    ASSERT_EQ(why, nullptr) << why;
+    const std::string path = (dir / "other.psxrpl").string();
+    write_file(path, std::string(bytes.begin(), bytes.end()));
+    // The fixture's disc is not the one the host has mounted.
+    // Whatever an earlier playback held goes at the next start.
+    EXPECT_EQ(replay_session_play_file((dir / "none.psxrpl").string().c_str()), 0);
+    const size_t held = allocated_bytes();
+    EXPECT_EQ(replay_session_play_file(path.c_str()), 0);
+    EXPECT_TRUE(m.noticed("Replay not played: it was recorded on a different game or disc image"));
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    EXPECT_LT(allocated_bytes(), held + (1u << 20)) << "bytes still held: " << allocated_bytes() - held;
+}
+
 TEST_F(ReplaySession, AControllerChangeStopsTheRecordingAtACatchUpCheckpoint) {
     const std::string path = (dir / "run.psxrpl").string();
     ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
