@@ -7,6 +7,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/core/switches.h"
 #include "runtime/spu/spu.h"
@@ -211,6 +214,31 @@ static int16_t to_sample(float v) {
     return (int16_t)x; /* truncated toward zero */
 }
 
+void spu_shadow_to_samples(const float* left, const float* right, int16_t* out, uint32_t frames) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    /* Eight frames at a time: the clamp before the conversion makes the
+     * saturation the scalar form's, the pack only narrows. */
+    const __m128 scale = _mm_set1_ps(32768.0f), hi = _mm_set1_ps(32767.0f), lo = _mm_set1_ps(-32768.0f);
+    for (; i + 8 <= frames; i += 8) {
+        __m128i l[2], r[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128 lv = _mm_mul_ps(_mm_loadu_ps(left + i + 4 * h), scale);
+            const __m128 rv = _mm_mul_ps(_mm_loadu_ps(right + i + 4 * h), scale);
+            l[h] = _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(lv, hi), lo));
+            r[h] = _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(rv, hi), lo));
+        }
+        const __m128i lw = _mm_packs_epi32(l[0], l[1]), rw = _mm_packs_epi32(r[0], r[1]);
+        _mm_storeu_si128((__m128i*)(out + 2 * i), _mm_unpacklo_epi16(lw, rw));
+        _mm_storeu_si128((__m128i*)(out + 2 * i + 8), _mm_unpackhi_epi16(lw, rw));
+    }
+#endif
+    for (; i < frames; ++i) {
+        out[2 * i] = to_sample(left[i]);
+        out[2 * i + 1] = to_sample(right[i]);
+    }
+}
+
 void spu_shadow_process(int16_t* chunk, int count) {
     if (!spu_shadow_enabled() || !chunk || count <= 0) return;
     if (cd_audio_in_use()) return;
@@ -254,10 +282,5 @@ void spu_shadow_process(int16_t* chunk, int count) {
         fprintf(stderr, "[spu_shadow] DEGRADED: reverting to canon SPU mix \xe2\x80\x94 %s\n", s_verifier.reason);
         s_verifier.reason[0] = 0;
     }
-    if (s_verifier.active) {
-        for (uint32_t i = 0; i < n; ++i) {
-            chunk[2 * i] = to_sample(shadow_l[i]);
-            chunk[2 * i + 1] = to_sample(shadow_r[i]);
-        }
-    }
+    if (s_verifier.active) spu_shadow_to_samples(shadow_l, shadow_r, chunk, n);
 }

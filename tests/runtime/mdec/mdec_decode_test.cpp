@@ -222,6 +222,13 @@ TEST_F(MdecDecodeTest, FastArithmeticMatchesThePlainForms) {
         Tamarind::mdec_detail::idct_plain(coeffs, mdec.idct_scale, plain);
         Tamarind::mdec_detail::idct_fast(coeffs, mdec.idct_scale, fast);
         EXPECT_EQ(std::memcmp(plain, fast, 64), 0) << level;
+        // Only the high rows hold coefficients: the low half is skipped.
+        std::memset(coeffs, 0, sizeof coeffs);
+        coeffs[8 * 6 + 1] = static_cast<int16_t>(level * 16);
+        coeffs[8 * 4] = static_cast<int16_t>(level == 0 ? 0 : -700);
+        Tamarind::mdec_detail::idct_plain(coeffs, mdec.idct_scale, plain);
+        Tamarind::mdec_detail::idct_fast(coeffs, mdec.idct_scale, fast);
+        EXPECT_EQ(std::memcmp(plain, fast, 64), 0) << "high rows only, " << level;
     }
 }
 

@@ -156,3 +156,32 @@ TEST_F(SpuShadowMix, CdAudioKeepsTheCanonicalMix) {
 
 }  // namespace
 }  // namespace Tamarind::test
+
+// The shadow's frames become samples eight at a time with the scalar rule:
+// x 32768, truncated toward zero, saturated. Every value is met in the
+// vector part and in the tail.
+TEST(SpuShadowSamples, EightAtATimeKeepTheScalarRule) {
+    const float values[] = {0.0f,     -0.0f,      1.0f,         -1.0f,        0.99997f, -0.99997f, 2.5f,
+                            -7.0f,    3.0e38f,    -3.0e38f,     0.5f,         -0.5f,    1.0e-7f,   -1.0e-7f,
+                            0.30001f, -0.30001f, 32767.0f / 32768.0f, -32767.5f / 32768.0f, 0.00003f};
+    const uint32_t n = sizeof values / sizeof values[0];
+    auto scalar = [](float v) -> int16_t {
+        const float x = v * 32768.0f;
+        if (x >= 32767.0f) return 32767;
+        if (x <= -32768.0f) return -32768;
+        return static_cast<int16_t>(x);
+    };
+    for (uint32_t shift = 0; shift < n; ++shift) {
+        std::vector<float> left(n), right(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            left[i] = values[(i + shift) % n];
+            right[i] = values[(i + 2 * shift + 1) % n];
+        }
+        std::vector<int16_t> out(2 * n, 0x5555);
+        spu_shadow_to_samples(left.data(), right.data(), out.data(), n);
+        for (uint32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(out[2 * i], scalar(left[i])) << "left " << i << " " << left[i];
+            EXPECT_EQ(out[2 * i + 1], scalar(right[i])) << "right " << i << " " << right[i];
+        }
+    }
+}
