@@ -569,7 +569,11 @@ static int alloc_tables(void) {
         s_ol.lazy_links && s_ol.exact_bitmap && s_ol.cand && s_ol.idx && s_ol.range_links && s_ol.loaded_paths &&
         s_ol.miss_memo && s_ol.range_cache && s_ol.nring)
         return 1;
+    /* The compiler back end was resolved before the loader started; a loader
+     * that cannot start does not unmake that choice. */
+    const int backend = s_ol.backend_active;
     overlay_loader_reset();
+    s_ol.backend_active = backend;
     return 0;
 }
 

@@ -526,5 +526,22 @@ TEST(OverlayLoaderStart, TablesTheSystemCannotGiveLeaveTheLoaderOff) {
     overlay_loader_reset();
 }
 
+// Start-up resolves the compiler back end and then starts the loader; a loader
+// whose tables the system cannot give leaves the resolved back end active.
+TEST(OverlayLoaderStart, ALoaderThatCannotStartKeepsTheResolvedBackEnd) {
+    overlay_loader_reset();
+    psx_switch_set(PSX_SW_OVERLAY_BACKEND, nullptr);
+    for (const int gcc : {0, 1}) {
+        const int resolved = overlay_backend_resolve("auto", gcc);
+        ASSERT_EQ(resolved, gcc ? 1 : 3);
+        overlay_loader_set_calloc_for_test([](size_t, size_t) -> void* { return nullptr; });
+        overlay_loader_init("/nonexistent-cache", "GAME", 0);
+        overlay_loader_set_calloc_for_test(nullptr);
+        EXPECT_EQ(overlay_loader_is_active(), 0);
+        EXPECT_EQ(overlay_backend_active(), resolved) << "gcc " << gcc;
+        overlay_loader_reset();
+    }
+}
+
 }  // namespace
 }  // namespace Tamarind::test
