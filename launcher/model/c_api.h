@@ -667,7 +667,7 @@ typedef struct RecompLauncherCGameInfo {
     int32_t capture_option;
     int32_t display_refresh_hz;
     int32_t tpak_offered;
-    uint32_t controller_port_mask; /* read as the low byte: bit p shows port p */
+    uint8_t controller_port_mask; /* bit p shows port p */
     const RecompLauncherCFixedController* fixed_controller;
     const RecompLauncherCSimpleHome* simple_home;
     const char* profiles_folder;

@@ -16,7 +16,7 @@ namespace {
 using launcher_rules::mouse_allowed;
 using launcher_rules::psx;
 
-uint32_t port_mask(const LauncherModel* m) { return m->host ? m->host->controller_port_mask & 0xFFu : 0u; }
+uint32_t port_mask(const LauncherModel* m) { return m->host ? m->host->controller_port_mask : 0u; }
 
 bool slot_ok(int slot) { return slot == 0 || slot == 1; }
 

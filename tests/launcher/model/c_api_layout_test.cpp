@@ -218,6 +218,8 @@ TEST(LauncherRecordLayout, GameInformationKeepsEachFieldInPlaceAndAddsOnlyAtTheE
         {"fixed_controller", offsetof(RecompLauncherCGameInfo, fixed_controller), 1248},
         {"simple_home", offsetof(RecompLauncherCGameInfo, simple_home), 1256},
         {"profiles_folder", offsetof(RecompLauncherCGameInfo, profiles_folder), 1264}});
+    // The port mask is one byte: bit p shows port p.
+    EXPECT_EQ(sizeof(RecompLauncherCGameInfo::controller_port_mask), 1u);
     // The fields added after the profiles folder: 128 bytes, from the card service
     // to the preparation button's caption.
     EXPECT_EQ(offsetof(RecompLauncherCGameInfo, card_service), 1272u);

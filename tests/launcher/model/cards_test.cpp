@@ -64,7 +64,7 @@ TEST(LauncherSeats, AnalogMultitapIsRefusedForLockedDigitalPads) {
 
 TEST(LauncherSeats, PortMaskNamesTheCardsPorts) {
     RecompLauncherCGameInfo g{};
-    g.controller_port_mask = 0x114;  // only the low byte counts: ports 2 and 4
+    g.controller_port_mask = 0x14;  // ports 2 and 4
     auto m = psx_model(g);
     EXPECT_EQ(launcher_model_controller_port(m.get(), 0), 2);
     EXPECT_EQ(launcher_model_controller_port(m.get(), 1), 4);
