@@ -397,10 +397,10 @@ bool state_ok(const PsxPresentationDrawState& s) {
     return true;
 }
 
-bool vertex_ok(const PsxPresentationVertex& v) {
+bool vertex_ok(const PsxPresentationDrawVertex& v) {
     const auto fin = [](double d) { return std::isfinite(d); };
     if (!fin(v.x) || !fin(v.y) || std::fabs(v.x) > 1e7 || std::fabs(v.y) > 1e7) return false;
-    if (!fin(v.inv_w) || v.inv_w < 0.0 || v.inv_w > 1e7) return false;
+    if (!fin(v.inverse_w) || v.inverse_w < 0.0 || v.inverse_w > 1e7) return false;
     return fin(v.u) && fin(v.v) && fin(v.r) && fin(v.g) && fin(v.b) && fin(v.a);
 }
 
@@ -411,8 +411,8 @@ bool draws_ok(const PsxPresentationDraw* draws, uint32_t draw_count, const PsxPr
     if (!draws || !states || draw_count > kMaxDraws) return false;
     for (uint32_t i = 0; i < draw_count; ++i) {
         const PsxPresentationDraw& d = draws[i];
-        if (d.state >= state_count || !state_ok(states[d.state])) return false;
-        for (const PsxPresentationVertex& v : d.v) {
+        if (d.resource >= state_count || !state_ok(states[d.resource])) return false;
+        for (const PsxPresentationDrawVertex& v : d.vertices) {
             if (!vertex_ok(v)) return false;
         }
     }
@@ -482,7 +482,7 @@ void pgpu_program_state(GLuint prog, bool textured, int scale) {
 
 void pgpu_texture_vertices(const PsxPresentationDraw& d, const PsxPresentationDrawState& s, float* out) {
     const float semi = ((s.flags & 16) ? 8.0f : 0.0f) + (s.semi < 0 ? 0.0f : static_cast<float>(s.semi + 1));
-    for (const PsxPresentationVertex& v : d.v) {
+    for (const PsxPresentationDrawVertex& v : d.vertices) {
         const float row[kTexFloats] = {static_cast<float>(v.x),
                                        static_cast<float>(v.y),
                                        v.u,
@@ -502,7 +502,7 @@ void pgpu_texture_vertices(const PsxPresentationDraw& d, const PsxPresentationDr
                                        static_cast<float>(s.u_max),
                                        static_cast<float>(s.v_max),
                                        semi,
-                                       (d.flags & 4) ? 0.0f : static_cast<float>(v.inv_w),
+                                       (d.flags & 4) ? 0.0f : static_cast<float>(v.inverse_w),
                                        static_cast<float>(s.texture_window),
                                        0.0f,
                                        0.0f,
@@ -553,11 +553,11 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
     pgpu_program_state(s_pgpu_geo_prog, false, s);
     pgpu_program_state(s_pgpu_tex_prog, true, s);
     bool any_check = false;
-    for (uint32_t i = 0; i < draw_count; ++i) any_check = any_check || (states[draws[i].state].flags & 8);
+    for (uint32_t i = 0; i < draw_count; ++i) any_check = any_check || (states[draws[i].resource].flags & 8);
     std::vector<float> batch;
     for (uint32_t i = 0; i < draw_count;) {
         const PsxPresentationDraw& d = draws[i];
-        const PsxPresentationDrawState& ds = states[d.state];
+        const PsxPresentationDrawState& ds = states[d.resource];
         if (ds.clip_x1 < ds.clip_x0 || ds.clip_y1 < ds.clip_y0) {
             ++i;
             continue;
@@ -569,8 +569,8 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
             float v[18];
             const float code = static_cast<float>(set_mask) + ((ds.flags & 16) ? 262144.0f : 0.0f);
             for (int k = 0; k < 3; ++k) {
-                const float row[6] = {static_cast<float>(d.v[k].x), static_cast<float>(d.v[k].y), d.v[k].r, d.v[k].g,
-                                      d.v[k].b, code};
+                const PsxPresentationDrawVertex& dv = d.vertices[k];
+                const float row[6] = {static_cast<float>(dv.x), static_cast<float>(dv.y), dv.r, dv.g, dv.b, code};
                 std::memcpy(v + k * 6, row, sizeof row);
             }
             present_gl.glUseProgram(s_pgpu_geo_prog);
@@ -587,7 +587,7 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
         const bool opaque_batch = !any_check && ds.semi == -1;
         if (opaque_batch) {
             while (end < draw_count && end - i < 128) {
-                const PsxPresentationDrawState& ns = states[draws[end].state];
+                const PsxPresentationDrawState& ns = states[draws[end].resource];
                 if (!(ns.flags & 1) || ns.semi != -1 || ns.texture_version != ds.texture_version ||
                     !same_clip(ns, ds) || ((ns.flags & 4) != 0) != (set_mask != 0)) {
                     break;
@@ -597,7 +597,7 @@ int pgpu_render(const PsxPresentationDraw* draws, uint32_t draw_count, const Psx
         }
         batch.resize(static_cast<size_t>(end - i) * 3 * kTexFloats);
         for (uint32_t k = i; k < end; ++k) {
-            pgpu_texture_vertices(draws[k], states[draws[k].state], batch.data() + (k - i) * 3 * kTexFloats);
+            pgpu_texture_vertices(draws[k], states[draws[k].resource], batch.data() + (k - i) * 3 * kTexFloats);
         }
         present_gl.glUseProgram(s_pgpu_tex_prog);
         present_gl.glUniform1i(s_pgpu_maskset, set_mask);

@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "runtime/gpu/gpu_display.h"
+#include "runtime/gpu/present/presentation_draw.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -31,17 +32,9 @@ typedef int (*PsxPresentationProvider)(void* user, int x, int y, int w, int h, i
 typedef uint64_t (*PsxPresentationPrepare)(void* user, double phase, uint64_t reserved_a, uint64_t reserved_b);
 typedef void (*PsxPresentationSnapshotDone)(void* user, uint64_t id);
 
-/* Draw record: three screen-space vertices in output VRAM pixels. */
-typedef struct PsxPresentationVertex {
-    double x, y, inv_w;
-    float u, v, r, g, b, a;
-} PsxPresentationVertex;
-typedef struct PsxPresentationDraw {
-    uint64_t key;
-    uint32_t state;
-    uint32_t flags; /* bit 2: affine texturing */
-    PsxPresentationVertex v[3];
-} PsxPresentationDraw;
+/* Draws are the draw lists' records (presentation_draw.h): three
+ * screen-space vertices in output VRAM pixels; resource is the index of the
+ * draw state, flags bit 2 makes texturing affine. */
 
 /* Draw state, 48 bytes. */
 typedef struct PsxPresentationDrawState {

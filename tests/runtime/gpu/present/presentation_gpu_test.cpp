@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/present/gl_present_test_support.h"
+#include "runtime/gpu/present/presentation_draw.h"
 
 TEST(PresentationGpuRules, ExtraSlotsFitBetweenTwoFrames) {
     PsxPresentationSlot out{};
@@ -59,9 +60,9 @@ protected:
         static const int kTriangles[2][3] = {{0, 1, 2}, {1, 3, 2}};
         for (const int* t : kTriangles) {
             PsxPresentationDraw d{};
-            d.state = state;
+            d.resource = state;
             d.flags = 4;
-            for (int k = 0; k < 3; ++k) d.v[k] = {X[t[k]], Y[t[k]], 1.0, U[t[k]], V[t[k]], r, g, b, 1.0f};
+            for (int k = 0; k < 3; ++k) d.vertices[k] = {X[t[k]], Y[t[k]], 1.0, U[t[k]], V[t[k]], r, g, b, 1.0f};
             out->push_back(d);
         }
     }
@@ -288,13 +289,13 @@ TEST_F(PresentationGpu, RenderRefusesBadRecordsWhole) {
         {"flags 32", [](auto* s, auto*) { s->flags = 32; }, false},
         {"palette x 1024", [](auto* s, auto*) { s->palette_x = 1024; }, false},
         {"window bits", [](auto* s, auto*) { s->texture_window = 0x100000; }, false},
-        {"x 10,000,000", [](auto*, auto* d) { d->v[0].x = 1e7; }, true},
-        {"x 10,000,001", [](auto*, auto* d) { d->v[0].x = 10000001; }, false},
-        {"y nan", [](auto*, auto* d) { d->v[1].y = std::nan(""); }, false},
-        {"inverse w -0", [](auto*, auto* d) { d->v[0].inv_w = -0.0; }, true},
-        {"inverse w -0.000001", [](auto*, auto* d) { d->v[0].inv_w = -0.000001; }, false},
-        {"u infinite", [](auto*, auto* d) { d->v[2].u = INFINITY; }, false},
-        {"state index", [](auto*, auto* d) { d->state = 1; }, false},
+        {"x 10,000,000", [](auto*, auto* d) { d->vertices[0].x = 1e7; }, true},
+        {"x 10,000,001", [](auto*, auto* d) { d->vertices[0].x = 10000001; }, false},
+        {"y nan", [](auto*, auto* d) { d->vertices[1].y = std::nan(""); }, false},
+        {"inverse w -0", [](auto*, auto* d) { d->vertices[0].inverse_w = -0.0; }, true},
+        {"inverse w -0.000001", [](auto*, auto* d) { d->vertices[0].inverse_w = -0.000001; }, false},
+        {"u infinite", [](auto*, auto* d) { d->vertices[2].u = INFINITY; }, false},
+        {"state index", [](auto*, auto* d) { d->resource = 1; }, false},
     };
     for (const Case& c : cases) {
         PsxPresentationDrawState s = textured;
@@ -343,6 +344,39 @@ TEST_F(PresentationGpu, ScaleChangeReallocatesTheOutput) {
     EXPECT_EQ(px[4], 255);
 }
 
+// A draw list's records are the re-renderer's draws: a provider hands them
+// over as they come out of the list.
+TEST_F(PresentationGpu, ADrawListsTrianglesAreDrawnAsTheyCome) {
+    PsxPresentationDrawList* list = psx_presentation_draw_create(3, 4);
+    ASSERT_NE(list, nullptr);
+    PsxPresentationCamera cam{};
+    cam.fx = cam.fy = 1.0;
+    cam.near_z = 0.5;
+    // One green triangle at depth 1: (10, 10), (60, 10), (10, 60) on screen.
+    const double corners[3][2] = {{10, 10}, {60, 10}, {10, 60}};
+    PsxPresentationSample samples[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        samples[k].key = 5;
+        samples[k].position[0] = corners[k][0];
+        samples[k].position[1] = corners[k][1];
+        samples[k].position[2] = 1.0;
+        samples[k].colour = 0xFF00FF00u;
+    }
+    const PsxPresentationRect screen = {0, 0, 1024, 512};
+    ASSERT_EQ(psx_presentation_draw_samples(list, samples, 3, &cam, &screen), 1);
+    uint32_t n = 0;
+    const PsxPresentationDraw* draws = psx_presentation_draw_triangles(list, &n);
+    ASSERT_EQ(n, 1u);
+    const PsxPresentationDrawState state = flat_state();
+    ASSERT_EQ(psx_presentation_gpu_render(draws, n, &state, 1), 1);
+    const std::vector<uint8_t> inside = read(20, 20, 1, 1), outside = read(50, 50, 1, 1);  // past the long edge
+    EXPECT_EQ(inside[0], 0);
+    EXPECT_EQ(inside[1], 255);
+    EXPECT_EQ(inside[2], 0);
+    EXPECT_EQ(outside[1], 0);
+    psx_presentation_draw_destroy(list);
+}
+
 // An empty frame in the output: its version, 0 when it was not rendered.
 uint64_t render_empty_frame() {
     PsxPresentationDrawState s{};
@@ -369,7 +403,7 @@ int green_provider(void* user, int, int, int w, int h, int same, GpuDisplayInfo*
     const double X[4] = {512, 512.0 + w, 512, 512.0 + w}, Y[4] = {256, 256, 256.0 + h, 256.0 + h};
     const int tri[2][3] = {{0, 1, 2}, {1, 3, 2}};
     for (int t = 0; t < 2; ++t) {
-        for (int k = 0; k < 3; ++k) d[t].v[k] = {X[tri[t][k]], Y[tri[t][k]], 1, 0, 0, 0, 1, 0, 1};
+        for (int k = 0; k < 3; ++k) d[t].vertices[k] = {X[tri[t][k]], Y[tri[t][k]], 1, 0, 0, 0, 1, 0, 1};
     }
     if (!psx_presentation_gpu_render(d, 2, &s, 1)) return 0;
     if (log->move) {
