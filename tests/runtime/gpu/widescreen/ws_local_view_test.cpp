@@ -65,5 +65,15 @@ TEST_F(WsLocalView, WidthSitesWidenTheHalfWidthInXScaleMode) {
     EXPECT_EQ(psx_ws_local_viewport_width(160), 160u);
 }
 
+// 1 : 2^30 reduces to 4 * 2^30 : 3, whose numerator does not fit 32 bits:
+// the width is left as the guest loaded it rather than divided by it.
+TEST_F(WsLocalView, AnXScaleWhoseNumeratorDoesNotFitLeavesTheWidthAsLoaded) {
+    ws_xscale(1, 1 << 30);
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    split_seen(1, 1);
+    EXPECT_EQ(psx_ws_local_viewport_width(160), 160u);
+    EXPECT_EQ(psx_ws_local_viewport_width(150), 150u);
+}
+
 }  // namespace
 }  // namespace Tamarind::test
