@@ -104,7 +104,7 @@ protected:
 TEST_F(ModLauncherProvider, TableHasTheLaunchersSlotsAndLeavesTheUnusedOnesEmpty) {
     static_assert(sizeof(RecompLauncherCModProvider) == 36 * sizeof(void*));
     EXPECT_EQ(table_->user, nullptr);
-    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 25, 26, 27, 33}) {
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 24, 25, 26, 27, 33}) {
         EXPECT_NE(provider_slot(*table_, n), nullptr) << "slot " << n;
     }
     for (int n : {22, 23, 28, 29, 31, 32, 34, 35}) EXPECT_EQ(provider_slot(*table_, n), nullptr) << "slot " << n;
