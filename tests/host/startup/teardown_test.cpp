@@ -14,6 +14,9 @@
 #include "host/video/sw_present.h"
 #include "host/video/window.h"
 #include "runtime/gpu/gl/gl_renderer.h"
+#include "psx_irq.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_vblank.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "state/session_services.h"
 #include "support/temp_dir.h"
@@ -153,6 +156,26 @@ TEST_F(TeardownOrder, LobbyTeardownEndsTheMatchsPresentation) {
     EXPECT_EQ(gl_renderer_cpu_auth_dual(), 0);
     EXPECT_EQ(sw_faithful_authority(), 0);
     EXPECT_EQ(g_netplay_vsync_forced_off, 0);
+}
+
+// The window side takes its vertical-blank presenter with it: a frame after
+// the teardown (the lobby's next session before its window opens) presents
+// into no destroyed window.
+int s_presents = 0;
+void count_present() { ++s_presents; }
+
+TEST_F(TeardownOrder, TheWindowSideTakesItsVblankPresenterWithIt) {
+    for (void (*teardown)() : {teardown_game_session_keep_lobby, host_release_after_run}) {
+        s_presents = 0;
+        gpu_set_vblank_callback(count_present);
+        gpu_vblank_tick();
+        ASSERT_EQ(s_presents, 1);
+        teardown();
+        gpu_vblank_tick();
+        EXPECT_EQ(s_presents, 1);
+        gpu_vblank_reset();
+        psx_irq_controller_reset();  // the ticks raised the vertical-blank line
+    }
 }
 
 }  // namespace
