@@ -482,12 +482,19 @@ int psx_call_contract(CPUState* ctx, uint32_t return_pc, uint32_t sp) {
 static int s_mixed_owner = -1;
 static uint32_t s_mixed_stack_kb;
 
+uint32_t interp_mixed_stack_kb_parse(const char* v) {
+    if (!v || !*v) return 700;
+    /* Held in range rather than wrapped: a huge limit must not come out as
+     * a tiny one, nor a negative one as a huge one. */
+    long long n = strtoll(v, NULL, 10);
+    if (n < 64) return 64;
+    return n > 0xFFFFFFFFll ? 0xFFFFFFFFu : (uint32_t)n;
+}
+
 static void mixed_settings(void) {
     const char* v = psx_switch(PSX_SW_MIXED_OWNER);
     s_mixed_owner = !(v && v[0] == '0');
-    v = psx_switch(PSX_SW_MIXED_STACK_KB);
-    s_mixed_stack_kb = (v && *v) ? (uint32_t)strtoul(v, NULL, 10) : 700;
-    if (s_mixed_stack_kb < 64) s_mixed_stack_kb = 64;
+    s_mixed_stack_kb = interp_mixed_stack_kb_parse(psx_switch(PSX_SW_MIXED_STACK_KB));
 }
 
 /* The thread's own stack, found once per thread. */

@@ -74,6 +74,9 @@ int exec_delay_slot(CPUState* ctx, uint32_t pc);
 /* The base (highest address) of the host stack the frame at here lives on:
  * the thread's own stack, or a fiber's as far as seen. */
 uintptr_t interp_host_stack_base(uintptr_t here);
+/* The mixed-stack limit in KiB from its setting's text: 700 when unset or
+ * empty, at least 64. */
+uint32_t interp_mixed_stack_kb_parse(const char* text);
 /* Runs the compiled game function at target; 0 when there is none. */
 int interp_enter_compiled(CPUState* ctx, uint32_t target);
 

@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "host/startup/command_line.h"
 #include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/interp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)parse(c);
     }
     (void)dirty_ram_recursion_limit_parse(c);
+    (void)interp_mixed_stack_kb_parse(c);
     long long number = 0;
     (void)TamarindV4::c_integer_in_range(text, -1, UINT32_MAX, number);
     psx_host_enh_player_clear();

@@ -336,5 +336,31 @@ TEST_F(Interp, BreakReportsItsCodeField) {
     EXPECT_NE(reason.find("BREAK @ PC=0x80100000, code=0x01C00"), std::string::npos) << reason;
 }
 
+TEST_F(Interp, ARestoredSlotNamesARegisterOfTheFile) {
+    // Register 37 is not one of the 32: the slot keeps its low five bits, so
+    // the landing writes r5 and not the COP0 register past the file.
+    const uint32_t cop0_2 = ctx().cop0[2];
+    InterpLoadDelayRecord rec{37, 0xBEEF, 1, 1, 0x1111, CODE, 3};
+    dirty_ram_ld_delay_restore(&rec);
+    InterpLoadDelayRecord out{};
+    dirty_ram_ld_delay_save(&out);
+    EXPECT_EQ(out.rt, 5u);
+    dirty_ram_ld_delay_flush(&ctx());
+    EXPECT_EQ(r()[5], 0xBEEFu);
+    EXPECT_EQ(ctx().cop0[2], cop0_2);
+    EXPECT_FALSE(dirty_ram_ld_delay_pending());
+}
+
+TEST(InterpSettings, MixedStackLimitParsing) {
+    struct {
+        const char* text;
+        uint32_t kb;
+    } cases[] = {{nullptr, 700},     {"", 700},           {"0", 64},
+                 {"63", 64},         {"64", 64},          {"700", 700},
+                 {"-5", 64},         {"4294967295", 4294967295u},
+                 {"4294967360", 4294967295u}, {"99999999999999999999", 4294967295u}};
+    for (const auto& c : cases) EXPECT_EQ(interp_mixed_stack_kb_parse(c.text), c.kb) << (c.text ? c.text : "unset");
+}
+
 }  // namespace
 }  // namespace Tamarind::test
