@@ -12,6 +12,8 @@
 #include <limits>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "runtime/gpu/gpu_test_support.h"
 #include "runtime/gpu/present/pfx_chain.h"
 #include "support/temp_dir.h"
@@ -295,6 +297,30 @@ TEST_F(PfxPresetFile, ShaderFilesComeFromThePresetsFolderOnly) {
     char error[256] = "";
     EXPECT_EQ(pfx_chain_load_file((dir_ / "none.pfx").string().c_str(), &chain, error, sizeof error), 0);
     EXPECT_EQ(std::string(error), "cannot open '" + (dir_ / "none.pfx").string() + "'");
+}
+
+// A preset or shader file is read only when it is a regular file: a folder
+// read as text would be an empty preset, and a named pipe would hold the
+// presenting thread in its open.
+TEST_F(PfxPresetFile, APipeOrAFolderInAFilesPlaceIsNotRead) {
+    ASSERT_EQ(mkfifo((dir_ / "pipe.glsl").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir_ / "pipe.pfx").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir_ / "folder.glsl");
+    std::filesystem::create_directories(dir_ / "folder.pfx");
+    int ok = 1;
+    for (const char* name : {"pipe.glsl", "folder.glsl"}) {
+        EXPECT_EQ(load("s.pfx", std::string("pfx 1\npass a\nshader ") + name + "\n", &ok),
+                  "line 3: cannot open '" + (dir_ / name).string() + "'");
+        EXPECT_EQ(ok, 0) << name;
+    }
+    for (const char* name : {"pipe.pfx", "folder.pfx"}) {
+        PfxChain chain{};
+        char error[256] = "";
+        const std::string path = (dir_ / name).string();
+        EXPECT_EQ(pfx_chain_load_file(path.c_str(), &chain, error, sizeof error), 0) << name;
+        EXPECT_EQ(std::string(error), "cannot open '" + path + "'");
+        EXPECT_EQ(chain.pass_count, 0);
+    }
 }
 
 TEST(PfxLiveUniforms, IgnoresBadNamesValuesAndAFullTable) {
