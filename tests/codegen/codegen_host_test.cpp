@@ -128,6 +128,18 @@ TEST_F(HostWorld, SelfCheckEscapesControlCharactersInItsTexts) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 14) << out;
 }
 
+// A backslash or a double quote in a printed text is preceded by a
+// backslash; no other printable character is touched.
+TEST_F(HostWorld, SelfCheckDoublesBackslashesAndEscapesQuotes) {
+    const std::string folder = "C:\\Games\\Ruck\"us'";
+    make_project(path(folder));
+    tc_setenv("RUCKUSRECOMP_PROJECT_ROOT", path(folder).string());
+    std::string out;
+    host_selfcheck_report(codegen_host_config(), out);
+    // The project root ends in the folder's name, escaped.
+    EXPECT_NE(out.find("/C:\\\\Games\\\\Ruck\\\"us'\",\n  \"expected_bios_stem\""), std::string::npos) << out;
+}
+
 TEST_F(HostWorld, SelfCheckWithoutProjectOrConfig) {
     std::string out;
     EXPECT_EQ(host_selfcheck_report(nullptr, out), 1);
