@@ -1,5 +1,9 @@
 // Backdrop widening: stored x values rescaled onto the widened picture, the
 // adaptive preload's push outward, and the site list's cap.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "tests/runtime/gpu/widescreen/ws_fixture.h"
 
@@ -51,6 +55,26 @@ TEST_F(WsBackdrop, TheAdaptivePreloadPushesExtentsOutward) {
     EXPECT_NE(std::string(buf).find("\"seq\":3,\"n\":3"), std::string::npos) << buf;
     ws_xscale(16, 9);
     EXPECT_EQ(psx_ws_backdrop_preload(), 0) << "native wide only";
+}
+
+// The ring keeps the last 512 events: after 600 it lists events 88 to 599,
+// oldest first.
+TEST_F(WsBackdrop, TheRingListsTheLast512EventsOldestFirst) {
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    gpu_ws_set_auto_hooks(0, 1);
+    for (uint32_t i = 0; i < 600; i++) psx_ws_backdrop_value(i, 1, 100);
+    std::vector<char> buf(64 * 1024);
+    const int len = psx_ws_backdrop_ring_json(buf.data(), static_cast<int>(buf.size()));
+    const std::string json(buf.data(), static_cast<size_t>(len));
+    EXPECT_EQ(json.rfind("\"seq\":600,\"n\":512,\"ents\":[", 0), 0u) << json.substr(0, 64);
+    std::vector<int> inputs;
+    for (size_t at = json.find("\"o\":"); at != std::string::npos; at = json.find("\"o\":", at + 1)) {
+        inputs.push_back(std::atoi(json.c_str() + at + 4));
+    }
+    ASSERT_EQ(inputs.size(), 512u);
+    EXPECT_EQ(inputs.front(), 88);
+    EXPECT_EQ(inputs.back(), 599);
+    EXPECT_EQ(json.back(), ']');
 }
 
 TEST_F(WsBackdrop, SixteenSitesAreKept) {
