@@ -3,6 +3,9 @@
 // program loader, the legacy pad buttons and the CD event blocks.
 #include "runtime/boot/native_machine.h"
 
+#include <cstring>
+#include <vector>
+
 #include "psx_cycles.h"
 #include "runtime/bios/native_kernel_internal.h"
 #include "runtime/cdrom/cdrom.h"
@@ -208,6 +211,64 @@ TEST_F(NativeServices, LoaderStartsAProgramFromTheDisc) {
         ctx.gpr[PSX_REG_A0] = 0x80100000u;
         EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x51), 0) << name;
     }
+}
+
+// A program file served by the test in place of the disc.
+std::vector<uint8_t> s_served;
+
+int serve_file(const char*, void* buffer, uint32_t size, uint32_t* out_size) {
+    *out_size = static_cast<uint32_t>(s_served.size());
+    if (!buffer) return 1;
+    if (size < s_served.size()) return 0;
+    std::memcpy(buffer, s_served.data(), s_served.size());
+    return 1;
+}
+
+std::vector<uint8_t> program(uint32_t pc, uint32_t text, uint32_t text_size, uint32_t bss, uint32_t bss_size) {
+    std::vector<uint8_t> exe(0x800 + 0x100, 0);
+    std::memcpy(exe.data(), "PS-X EXE", 8);
+    const auto put = [&](size_t at, uint32_t v) { std::memcpy(exe.data() + at, &v, 4); };
+    put(0x10, pc);
+    put(0x18, text);
+    put(0x1C, text_size);
+    put(0x28, bss);
+    put(0x2C, bss_size);
+    return exe;
+}
+
+// The loader's header checks: each refused header leaves the call declined;
+// the same header with the one field put right starts the program.
+TEST_F(NativeServices, LoaderRefusesHeadersOutsideTheUserArea) {
+    const struct {
+        const char* what;
+        uint32_t pc, text, size, bss, bss_size, stack;
+        int result;
+    } cases[] = {
+        {"user text", 0x80010000u, 0x80010000u, 0x100, 0, 0, 0x801FFF00u, 2},
+        {"text in the kernel's 64 KiB", 0x80008000u, 0x80008000u, 0x100, 0, 0, 0x801FFF00u, 0},
+        {"pc not aligned", 0x80010002u, 0x80010000u, 0x100, 0, 0, 0x801FFF00u, 0},
+        {"pc in the last word's place", 0x800100FCu, 0x80010000u, 0x100, 0, 0, 0x801FFF00u, 2},
+        {"pc past the text", 0x80010100u, 0x80010000u, 0x100, 0, 0, 0x801FFF00u, 0},
+        {"text below four bytes", 0x80010000u, 0x80010000u, 3, 0, 0, 0x801FFF00u, 0},
+        {"text longer than the file", 0x80010000u, 0x80010000u, 0x104, 0, 0, 0x801FFF00u, 0},
+        {"BSS in the kernel's 64 KiB", 0x80010000u, 0x80010000u, 0x100, 0x8000F000u, 0x100, 0x801FFF00u, 0},
+        {"stack top not aligned", 0x80010000u, 0x80010000u, 0x100, 0, 0, 0x801FFF02u, 0},
+        {"stack top in the kernel's 64 KiB", 0x80010000u, 0x80010000u, 0x100, 0, 0, 0x80001000u, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_served = program(c.pc, c.text, c.size, c.bss, c.bss_size);
+        psx_native_bios_set_disc_file_reader(serve_file);
+        set_bytes(0x80100000u, "cdrom:\\GAME.EXE;1", 18);
+        ctx.gpr[PSX_REG_A0] = 0x80100000u;
+        ctx.gpr[PSX_REG_A1] = c.stack;
+        ctx.gpr[PSX_REG_A2] = 0;
+        ctx.pc = 0x1234;
+        EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x51), c.result);
+        EXPECT_EQ(ctx.pc, c.result == 2 ? c.pc : 0x1234u);
+    }
+    s_served.clear();
+    psx_native_bios_set_disc_file_reader(nullptr);
 }
 
 TEST_F(NativeServices, LegacyPadButtons) {
