@@ -262,6 +262,24 @@ TEST_F(PresentationGpu, SemiTransparentTexelsBlendAndOthersCover) {
     EXPECT_EQ(under[2], 0);
 }
 
+// A draw that sets the mask bit protects its pixels from a later draw that
+// checks it; where nothing set the bit the later draw covers.
+TEST_F(PresentationGpu, CheckedDrawsLeaveMaskedPixelsAlone) {
+    PsxPresentationDrawState states[2] = {flat_state(), flat_state()};
+    states[0].flags = 4;  // set mask
+    states[1].flags = 8;  // check mask
+    std::vector<PsxPresentationDraw> draws;
+    quad(&draws, 0, 0, 0, 16, 16, 1, 0, 0);
+    quad(&draws, 1, 8, 0, 16, 16, 0, 1, 0);
+    ASSERT_EQ(psx_presentation_gpu_render(draws.data(), static_cast<uint32_t>(draws.size()), states, 2), 1);
+    const std::vector<uint8_t> first = read(4, 4, 1, 1), both = read(12, 4, 1, 1), second = read(20, 4, 1, 1);
+    EXPECT_EQ(first[0], 255);
+    EXPECT_EQ(both[0], 255) << "the masked pixel kept the first draw";
+    EXPECT_EQ(both[1], 0);
+    EXPECT_EQ(second[0], 0);
+    EXPECT_EQ(second[1], 255);
+}
+
 TEST_F(PresentationGpu, RenderRefusesBadRecordsWhole) {
     touch(1);
     const uint64_t version = psx_presentation_gpu_snapshot();
