@@ -339,6 +339,27 @@ TEST_F(OverlayLoader, AStoreIntoTheRunningFunctionBlacklistsIt) {
     EXPECT_EQ(miss(0, 2), 1u);
 }
 
+// A running candidate that is no longer among the valid ones (a nested
+// validation found it stale) leaves the valid count alone when a store into
+// its code blacklists it: the count stays the number of valid candidates.
+TEST_F(OverlayLoader, BlacklistingARunningCandidateThatIsStaleKeepsTheValidCount) {
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    start_loader();
+    ASSERT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 1);
+    ASSERT_EQ(s_ol.cand_n, 1);
+    ASSERT_EQ(s_ol.cand[0].state, CAND_VALID);
+    s_ol.cand[0].state = CAND_STALE;
+    s_ol.valid_n--;
+    const int32_t valid = s_ol.valid_n;
+    s_ol.active_stack[0] = 0;
+    s_ol.active_depth = 1;
+    ctx().write_byte(kFnAddr + 8, 0);
+    s_ol.active_depth = 0;
+    EXPECT_EQ(s_ol.cand[0].state, CAND_BLACKLISTED);
+    EXPECT_EQ(s_ol.valid_n, valid);
+    EXPECT_NE(last_msg().find("blacklist self-mod entry 0x80100000"), std::string::npos) << last_msg();
+}
+
 // A call deeper than the active stack holds still runs natively, and leaves
 // the stack as it found it: the 64 enclosing calls keep their entries.
 TEST_F(OverlayLoader, ACallDeeperThanTheActiveStackRunsAndLeavesItWhole) {
