@@ -7,7 +7,16 @@
 #include <random>
 
 #include "chr_machine.h"
+#include "mods/mod_activation.h"
+#include "mods/mod_guest_hooks.h"
+#include "mods/mod_hooks.h"
+#include "mods/mod_netplay_plans.h"
+#include "mods/mod_plugin_registry.h"
+#include "mods/mod_plugin_services.h"
+#include "mods/mod_revival.h"
+#include "mods/mod_runtime_state.h"
 #include "runtime/dynamic/dynamic_services.h"
+#include "tests/mods/mod_fixture.h"
 
 namespace Tamarind::test {
 namespace {
@@ -192,6 +201,91 @@ TEST_F(ChrUpdate, TheHookSiteHoldsTheWordsInS0AndS1) {
     EXPECT_EQ(g_seen_s4, rec(1));
     ASSERT_EQ(handler_calls().size(), 1u);
     EXPECT_EQ(handler_calls()[0], (Call{kHandler + 40, rec(1), node[1], 0x3000u, 0x50u}));
+}
+
+// The update with the revival mod's easier-dive plugin active, its hook
+// reached the way the game reaches it: the update calls the mod runtime at
+// the state load, the runtime runs the plugin, and the handler is called
+// with what the plugin left. Character 0 is a human on pad slot 3.
+class ChrUpdateWithTheDive : public ChrUpdate {
+protected:
+    static constexpr uint16_t kJumpMask = 0x0010u;
+    void SetUp() override {
+        ChrUpdate::SetUp();
+        using namespace TamarindV4;
+        mod_clear_plugins_for_tests();
+        register_ruckus_revival();
+        reset_live_option_overrides();
+        RuntimeMods& m = state();
+        m.plan = ModResolution{};
+        m.plan.ok = true;
+        m.plan.fingerprint = std::string(64, 'a');
+        m.initialized = m.committed = true;
+        m.applied = false;
+        m.apply_address = 0;
+        ModResolution::Plugin dive;
+        dive.package = "ruckus.revival";
+        dive.feature = "easier-dive";
+        dive.id = "ruckus.revival.dive";
+        m.plan.plugins.push_back(dive);
+        live_option_values()[live_option_key("ruckus.revival", "easier-dive", "window")] = "generous";
+        // Activation installs the mod runtime's function overrides; the
+        // fixture's stand-ins for the callees go back in after it.
+        const auto stand_ins = g_psx_func_override_hook;
+        testing::internal::CaptureStderr();
+        mod_runtime_activate_plugins();
+        testing::internal::GetCapturedStderr();
+        psx_set_func_override_hook(stand_ins);
+        services.mod_instruction = psx_mod_instruction;
+        services.mod_memory_address = psx_mod_memory_address;
+        psx_dynamic_set_host_services(&services);
+        // The game's word at the hook site, as its executable has it.
+        set_word(0x8002985Cu, 0x86620042u);
+        set_half(kMasks + 8 * 3, kJumpMask);
+        // Pad direction 1 points at angle 0x400, direction 2 at 0x800.
+        for (uint32_t d = 0; d < 16; ++d) set_half(0x80010904u + 2 * d, 0xFFFFu);
+        set_half(0x80010904u + 2 * 1, 0x400);
+        set_half(0x80010904u + 2 * 2, 0x800);
+        set_half(kCamera, 0);
+        set_half(rec(0) + 0x5A, 0x400);
+    }
+    void TearDown() override {
+        using namespace TamarindV4;
+        RuntimeMods& m = state();
+        m.plan = ModResolution{};
+        m.initialized = m.committed = false;
+        reset_live_option_overrides();
+        clear_function_entry_hooks();
+        mod_clear_plugins_for_tests();
+        mod_runtime_install_hooks();
+        ChrUpdate::TearDown();
+    }
+    // One update of character 0 in the given state with the pad words.
+    Call tick(uint16_t state, uint32_t held, uint32_t pressed) {
+        set_half(node[0] + 0x42, state);
+        pad(3, held, pressed);
+        calls.clear();
+        call_keeping(kUpdate, 0);
+        const std::vector<Call> h = handler_calls();
+        EXPECT_EQ(h.size(), 1u);
+        return h.empty() ? Call{} : h[0];
+    }
+    PsxDynamicHostServices services{};
+};
+
+// Jump pressed with no direction, the jump under way on the next update,
+// then a new direction: the plugin puts the character back in state 0 and
+// replays the press, so the update calls the state-0 handler with the jump
+// bit in the trigger word, and the facing from before the turn stays.
+TEST_F(ChrUpdateWithTheDive, AJumpThenATurnRestartsTheJumpThroughTheHook) {
+    using Tamarind::mod_test::counter_total;
+    const uint64_t before = counter_total("ruckus.dive.jump_first");
+    EXPECT_EQ(tick(0, 0, kJumpMask), (Call{kHandler, rec(0), node[0], 0, kJumpMask}));
+    EXPECT_EQ(tick(14, 0, 0), (Call{kHandler + 8 * 14, rec(0), node[0], 0, 0}));
+    EXPECT_EQ(tick(14, 0x2000u, 0), (Call{kHandler, rec(0), node[0], 0x2000u, kJumpMask}));
+    EXPECT_EQ(counter_total("ruckus.dive.jump_first"), before + 1);
+    EXPECT_EQ(half(node[0] + 0x42), 0u);
+    EXPECT_EQ(half(rec(0) + 0x5A), 0x400u);
 }
 
 TEST_F(ChrUpdate, MeterRefillsToItsMaximum) {
