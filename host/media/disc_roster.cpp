@@ -150,7 +150,7 @@ bool required_disc_content_matches(const fs::path& path, const std::vector<std::
     }
     if (path.empty()) return fail("Cannot verify the required original disc. Select the original supported disc image.");
     std::string digest, error;
-    if (!disc_content_sha256(path, digest, &error)) {
+    if (!disc_dump_sha256(path, digest, &error)) {
         return fail("Cannot verify the required original disc. " +
                     (error.empty() ? std::string("Select the original supported disc image.") : error));
     }

@@ -1,5 +1,5 @@
-// The content digest of a disc image, as the start-up's disc checks and the
-// mod runtime's plan resolution compare it.
+// The content digests of a disc image: the mod runtime's, by which its plans
+// name a disc, and the required-dump check's.
 #pragma once
 
 #include <filesystem>
@@ -12,5 +12,10 @@ namespace TamarindV4 {
 // image decodes to; true with an empty digest for an empty path. False with
 // the reason in *error (when given) when the image cannot be read.
 bool disc_content_sha256(const std::filesystem::path& path, std::string& digest, std::string* error = nullptr);
+
+// The digest the required-dump check compares: every raw sector a decoded
+// image holds (so a cue sheet's data files count, not its text), or a .chd
+// file's bytes. Same empty-path answer and failure texts.
+bool disc_dump_sha256(const std::filesystem::path& path, std::string& digest, std::string* error = nullptr);
 
 }  // namespace TamarindV4

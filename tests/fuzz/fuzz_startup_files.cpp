@@ -44,11 +44,16 @@ void disc(const fs::path& path) {
         std::fprintf(stderr, "a content digest of %zu characters\n", digest.size());
         std::abort();
     }
+    std::string dump;
+    if (TamarindV4::disc_dump_sha256(path, dump, &error) && dump.size() != 64) {
+        std::fprintf(stderr, "a dump digest of %zu characters\n", dump.size());
+        std::abort();
+    }
     std::string reason;
     const std::vector<std::string> none(1, std::string(64, '0'));
     (void)TamarindV4::required_disc_content_matches(path, none, &reason, {});
     (void)TamarindV4::required_disc_content_matches(path, {}, &reason, none);
-    if (!digest.empty() && !TamarindV4::required_disc_content_matches(path, {digest}, &reason, {})) {
+    if (!dump.empty() && !TamarindV4::required_disc_content_matches(path, {dump}, &reason, {})) {
         std::fprintf(stderr, "an image does not match its own digest: %s\n", reason.c_str());
         std::abort();
     }

@@ -255,11 +255,28 @@ TEST_F(DiscCheck, AnotherProgramsDiscIsNotThisPrograms) {
 
 TEST_F(DiscCheck, TheRequiredDumpIsCheckedByLayoutThenContent) {
     std::string digest;
-    ASSERT_TRUE(TamarindV4::disc_content_sha256(discs_.dir / "A.cue", digest));
+    ASSERT_TRUE(TamarindV4::disc_dump_sha256(discs_.dir / "A.cue", digest));
     ASSERT_EQ(digest.size(), 64u);
     TamarindV4::required_disc_sha256() = {digest};
     std::string reason;
     EXPECT_TRUE(TamarindV4::required_original_disc_matches(discs_.dir / "A.bin", &reason)) << reason;
+    // The same cue sheet over changed data is another dump: the sectors
+    // count, not the sheet's text.
+    const fs::path changed = discs_.dir / "changed";
+    fs::create_directories(changed);
+    fs::copy_file(discs_.dir / "A.cue", changed / "A.cue");
+    fs::copy_file(discs_.dir / "A.bin", changed / "A.bin");
+    {
+        std::fstream bin(changed / "A.bin", std::ios::in | std::ios::out | std::ios::binary);
+        bin.seekp(20 * 2352 + 100);
+        bin.put('\x5A');
+    }
+    EXPECT_FALSE(TamarindV4::required_original_disc_matches(changed / "A.bin", &reason));
+    EXPECT_EQ(reason.rfind("Unsupported disc image. Use the verified original disc; apply changes through Mods. Disc "
+                           "SHA-256: ",
+                           0),
+              0u)
+        << reason;
     EXPECT_FALSE(TamarindV4::required_original_disc_matches(discs_.dir / "B.cue", &reason));
     EXPECT_EQ(reason.rfind("Unsupported disc image. Use the verified original disc; apply changes through Mods. Disc "
                            "SHA-256: ",
