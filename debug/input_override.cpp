@@ -103,13 +103,14 @@ void clear_host_layer() {
     s.host_lt = s.host_rt = 0;
 }
 
+// The axis values stay as they were (pad_status still shows them); only
+// the override ends. Turning it on again sets all four.
 void clear_port1() {
     s.port1 = -1;
     s.port1_frames = 0;
     s.connected[0] = -1;
     s.pad_type = -1;
     s.axis_on = false;
-    std::memset(s.axes, 0x80, sizeof s.axes);
     s.trigger_on = false;
     s.lt = s.rt = 0;
 }

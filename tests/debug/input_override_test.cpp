@@ -175,6 +175,21 @@ TEST_F(InputOverride, HostLayerAndPadStatus) {
     EXPECT_EQ(debug_server_get_pad_type_override(), -1);
 }
 
+// Clearing ends the axis override; the axis values it held stay and are
+// still reported, for port 1 alone and for every port.
+TEST_F(InputOverride, ClearingEndsTheAxisOverrideAndKeepsItsValues) {
+    for (const char* clear : {R"({"cmd":"clear_input","port":1})", R"({"cmd":"clear_input"})"}) {
+        run(R"({"cmd":"set_input","buttons":"FFFF","lx":10,"ly":20,"rx":30,"ry":40})");
+        ASSERT_EQ(run(R"({"cmd":"pad_status"})")["override_axes_valid"], true);
+        run(clear);
+        const json st = run(R"({"cmd":"pad_status"})");
+        EXPECT_EQ(st["override_axes_valid"], false) << clear;
+        EXPECT_EQ(st["override_axes"], json::array({10, 20, 30, 40})) << clear;
+        uint32_t packed = 0;
+        EXPECT_EQ(debug_server_get_axis_override(&packed), 0) << clear;
+    }
+}
+
 // The latency ring on a clock the test moves (one tick = one microsecond).
 uint64_t s_ticks = 0;
 uint64_t test_ticks() { return s_ticks; }
