@@ -410,14 +410,20 @@ static void sector_due(void) {
     }
 }
 
+/* A sped-up plain data read waits up to one normal sector period for a
+ * guest that has not taken the last sector. */
+static int accel_hold_applies(void) {
+    return !g_cda.xa_stream_active && !(g_cd.mode_reg & (CD_MODE_FILTER | CD_MODE_WHOLE_SECTOR | CD_MODE_XA)) &&
+           g_disc_speed_divisor != 1 && consumer_behind() && g_cd.s_accel_block_accum < sector_base();
+}
+
 static void read_step(uint32_t n) {
     if (g_cd_warm.s_warm_route_active && consumer_behind()) {
         g_cd_warm.s_warm_route_consumer_waits++;
         g_cd_warm.s_warm_route_consumer_wait_cycles += n;
         return;
     }
-    if (!g_cda.xa_stream_active && !(g_cd.mode_reg & (CD_MODE_FILTER | CD_MODE_WHOLE_SECTOR | CD_MODE_XA)) &&
-        g_disc_speed_divisor != 1 && consumer_behind() && g_cd.s_accel_block_accum < sector_base()) {
+    if (accel_hold_applies()) {
         g_cd.s_accel_block_accum += (int32_t)(n > 0x7FFFFFFFu ? 0x7FFFFFFF : n);
         s_accel_consumer_waits++;
         s_accel_consumer_wait_cycles += n;
@@ -502,9 +508,7 @@ uint32_t cdrom_cycles_to_internal_event(void) {
     if (g_cd.pending_present_due) r = min_u32(r, at_least_1(cd_until(g_cd.pending_present_due)));
     if (g_cd.queued_cmd.queued && g_cd.queued_release_due) r = min_u32(r, at_least_1(cd_until(g_cd.queued_release_due)));
     if (g_cd.reading) {
-        int32_t hold = sector_base() - g_cd.s_accel_block_accum;
-        int held = g_disc_speed_divisor != 1 && consumer_behind() && hold > 0;
-        int32_t wait = held ? hold : g_cd.read_delay;
+        int32_t wait = accel_hold_applies() ? sector_base() - g_cd.s_accel_block_accum : g_cd.read_delay;
         r = min_u32(r, at_least_1(wait > 0 ? (uint32_t)wait : 0));
     }
     if (g_cda.cdda_playing) r = min_u32(r, at_least_1(g_cda.cdda_delay > 0 ? (uint32_t)g_cda.cdda_delay : 0));

@@ -10,6 +10,7 @@
 #include "psx_irq.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/cdrom/cdrom_internal.h"
 #include "runtime/disc/iso_reader.h"
 
 namespace Tamarind::cdrom_test {
@@ -146,6 +147,34 @@ TEST_F(CdromGuestTest, AnUnacknowledgedInt1HoldsTheNextAndLosesTheOneAfter) {
     cdrom_debug_snapshot(&s);
     EXPECT_EQ(s.int1_lost, 1u);
     EXPECT_EQ(s.dataready_held, 1);
+}
+
+// The wider next-event answer follows the read step: with INT1 standing on a
+// sped-up drive it is the rest of the accelerated hold, but in XA mode, where
+// no hold applies and the countdown goes on, it is the countdown itself.
+TEST_F(CdromGuestTest, TheInternalEventIsTheHoldOnlyWhereTheReadStepHolds) {
+    struct {
+        uint8_t mode;
+        bool held;
+    } cases[] = {{0x80, true}, {0xC0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        test::reset_machine_core();
+        mount(test_disc().game.cue);
+        cdrom_set_speed(4);
+        start_read(16, c.mode);
+        ASSERT_NE(wait_line(1'000'000), ~0ull);
+        ASSERT_EQ(flag(), 1);
+        run(1000);  // the guest leaves INT1 standing
+        CdromDebugSnapshot s;
+        cdrom_debug_snapshot(&s);
+        ASSERT_GT(s.read_delay, 0);
+        if (c.held) ASSERT_GT(g_cd.s_accel_block_accum, 0) << "the hold applies";
+        const uint32_t expected = c.held ? uint32_t(225792 - g_cd.s_accel_block_accum) : uint32_t(s.read_delay);
+        EXPECT_EQ(cdrom_cycles_to_internal_event(), expected);
+        ack();
+    }
+    cdrom_set_speed(1);
 }
 
 // A DMA request the drive cannot serve while a newer sector waits in the ring
