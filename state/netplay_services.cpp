@@ -55,12 +55,7 @@ int psx_netplay_collective_transfer_active(void) { return 0; }
 int psx_netplay_defer_recovery_for_transfer(void) { return 0; }
 int psx_netplay_cd_bisect_active(void) { return 0; }
 int psx_netplay_needs_local_sample(void) { return 0; }
-int psx_netplay_input_desync(uint32_t* tick, uint32_t* local_hash, uint32_t* remote_hash) {
-    if (tick) *tick = 0;
-    if (local_hash) *local_hash = 0;
-    if (remote_hash) *remote_hash = 0;
-    return 0;
-}
+int psx_netplay_input_desync(uint32_t*, uint32_t*, uint32_t*) { return 0; }
 int psx_netplay_peer_disconnected(void) { return 0; }
 int psx_netplay_is_host(void) { return 0; }
 int psx_netplay_request_save(void) { return 0; }
@@ -300,10 +295,7 @@ int psx_netplay_rb_active(void) { return 0; }
 int psx_netplay_rb_is_resimulating(void) { return 0; }
 int psx_netplay_rb_tip_holding(void) { return 0; }
 int psx_netplay_rb_top_level_resume_active(void) { return 0; }
-int psx_netplay_rb_recover_null_pc(CPUState*, uint32_t* pc_out) {
-    if (pc_out) *pc_out = 0;
-    return 0;
-}
+int psx_netplay_rb_recover_null_pc(CPUState*, uint32_t*) { return 0; }
 int psx_netplay_rb_begin_rewind(uint32_t) { return 0; }
 int psx_netplay_rb_tip_extend(void) { return 0; }
 int psx_netplay_rb_rewind_suppressed(void) { return 0; }

@@ -48,6 +48,21 @@ TEST(NetplayServices, NoSessionCanStart) {
     EXPECT_STREQ(np_sched_admit_stall_tag(), "");
 }
 
+// Operations that only answer "nothing" leave what the caller passed in:
+// their other arguments are accepted and ignored.
+TEST(NetplayServices, NothingAnswersLeaveTheCallersOutputsAlone) {
+    uint32_t tick = 7, local = 8, remote = 9;
+    EXPECT_EQ(psx_netplay_input_desync(&tick, &local, &remote), 0);
+    EXPECT_EQ(tick, 7u);
+    EXPECT_EQ(local, 8u);
+    EXPECT_EQ(remote, 9u);
+    EXPECT_EQ(psx_netplay_input_desync(nullptr, nullptr, nullptr), 0);
+    uint32_t pc = 0x80010000u;
+    EXPECT_EQ(psx_netplay_rb_recover_null_pc(nullptr, &pc), 0) << "never recovers";
+    EXPECT_EQ(pc, 0x80010000u);
+    EXPECT_EQ(psx_netplay_rb_recover_null_pc(nullptr, nullptr), 0);
+}
+
 TEST(NetplayServices, SeatsAreZeroToSevenUnsigned) {
     const struct {
         int seat;
