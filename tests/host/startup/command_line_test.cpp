@@ -261,6 +261,13 @@ TEST_F(CommandLineTest, CaptureOptionMessages) {
     EXPECT_TRUE(cli.refused);
     EXPECT_FALSE(cli.capture_requested);
     EXPECT_FALSE(cli.bios_selected) << "a refused option's value is not read again as a positional argument";
+    // A name the reader does not know is called unknown even as the last
+    // argument: adding a value to it would not make it an option.
+    testing::internal::CaptureStderr();
+    cli = parse({"--capture-frobs"});
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "tamarind capture: unknown option --capture-frobs\n");
+    EXPECT_TRUE(cli.refused);
     cli = parse({"--capture-size", "640x480"});
     EXPECT_TRUE(cli.capture_requested);
     EXPECT_FALSE(cli.refused);
