@@ -490,6 +490,47 @@ TEST_F(GlRenderer, ScaleLimitSwitchesAtSetUp) {
     }
 }
 
+// A driver that refuses the surface's depth-stencil storage above 2048
+// pixels wide: the surface is tried again one scale lower each time, with a
+// line per step, until it fits.
+TEST_F(GlRenderer, ARefusedSurfaceIsRetriedOneScaleLowerEachTime) {
+    static PFNGLRENDERBUFFERSTORAGEPROC real = nullptr;
+    GlContext c("x11");
+    ASSERT_NE(c.window(), nullptr) << c.error();
+    real = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(SDL_GL_GetProcAddress("glRenderbufferStorage"));
+    ASSERT_NE(real, nullptr);
+    ASSERT_EQ(gl_renderer_init_context(c.window()), 1);
+    gl_backend_get()->set_scale(4);
+    gl_renderer_shutdown();
+    gl_renderer_set_proc_loader([](const char* name) -> void* {
+        if (std::strcmp(name, "glRenderbufferStorage") == 0) {
+            return reinterpret_cast<void*>(+[](GLenum target, GLenum format, GLsizei w, GLsizei h) {
+                // A negative size is the driver's GL_INVALID_VALUE.
+                real(target, format, w > 2048 ? -1 : w, h);
+            });
+        }
+        return SDL_GL_GetProcAddress(name);
+    });
+    GlScaleInfo before{};
+    gl_renderer_scale_info(&before);
+    StderrCapture log;
+    ASSERT_EQ(gl_renderer_init_context(c.window()), 1);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("tamarind: GL hr surface 4096x2048 (4x) failed to allocate; retrying at 3x\n"
+                        "tamarind: GL hr surface 3072x1536 (3x) failed to allocate; retrying at 2x\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("retrying at 1x"), std::string::npos) << text;
+    GlScaleInfo info{};
+    ASSERT_EQ(gl_renderer_scale_info(&info), 1);
+    EXPECT_EQ(info.output, 2);
+    EXPECT_EQ(info.surface_w, 2048);
+    EXPECT_EQ(info.surface_h, 1024);
+    EXPECT_EQ(info.alloc_retries, before.alloc_retries + 2);
+    gl_backend_get()->set_scale(1);
+    gl_renderer_shutdown();
+}
+
 TEST_F(GlRenderer, PrimitivesMatchTheSoftwareRasteriser) {
     open(1);
     expect_stream_cases_match();
