@@ -46,7 +46,7 @@ int cdrom_fmv_stream_pending(void) {
 static int32_t divided(int32_t value) {
     int32_t d;
     if (g_disc_speed_divisor == 0) d = CD_FRAME_CYCLES / (g_instant_max_per_frame > 0 ? g_instant_max_per_frame : 1);
-    else d = g_disc_speed_divisor > 0 ? value / g_disc_speed_divisor : value;
+    else d = value / g_disc_speed_divisor;
     return d < CD_MIN_DELAY ? CD_MIN_DELAY : d;
 }
 

@@ -84,6 +84,7 @@ TEST_F(CdromGuestTest, SectorTimingFollowsSpeedDivisorAndInstantRate) {
         {0x80, 4, 32, 5000 + 112896 + 5000, 56448 + 5000},
         {0x80, 0, 32, 5000 + 17640 + 5000, 17640 + 5000},
         {0x00, 0, 4096, 5000 + 500 + 5000, 500 + 5000},  // the floor
+        {0x80, -4, 32, 5000 + 500 + 5000, 500 + 5000},   // a negative divisor divides below the floor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + " divisor " + std::to_string(c.divisor));
