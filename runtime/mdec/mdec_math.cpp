@@ -110,18 +110,24 @@ void idct_full_fast(const int16_t coeffs[64], const int16_t scale[64], int8_t ou
         const __m128i any = _mm_or_si128(_mm_or_si128(a, b2), _mm_or_si128(c, d));
         return _mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF;
     };
-    const bool low_empty = empty(b[0], b[1], b[2], b[3]), high_empty = empty(b[4], b[5], b[6], b[7]);
     // t[8n + k] = round(sum_j B[8k + j] S[n][j]): row n of t collects the
-    // products of every coefficient row with scale row n.
-    for (int n = 0; n < 8; ++n) {
-        __m128i lo = zero, hi = zero;
-        if (!low_empty)
-            lo = horizontal_sums(_mm_madd_epi16(b[0], s[n]), _mm_madd_epi16(b[1], s[n]),
-                                 _mm_madd_epi16(b[2], s[n]), _mm_madd_epi16(b[3], s[n]));
-        if (!high_empty)
-            hi = horizontal_sums(_mm_madd_epi16(b[4], s[n]), _mm_madd_epi16(b[5], s[n]),
-                                 _mm_madd_epi16(b[6], s[n]), _mm_madd_epi16(b[7], s[n]));
-        t[n] = round_pass1(lo, hi);
+    // products of every coefficient row with scale row n. The choice is made
+    // once per block: a test inside the loop costs a block with both halves
+    // full more than the skip saves elsewhere.
+    auto low = [&](int n) {
+        return horizontal_sums(_mm_madd_epi16(b[0], s[n]), _mm_madd_epi16(b[1], s[n]), _mm_madd_epi16(b[2], s[n]),
+                               _mm_madd_epi16(b[3], s[n]));
+    };
+    auto high = [&](int n) {
+        return horizontal_sums(_mm_madd_epi16(b[4], s[n]), _mm_madd_epi16(b[5], s[n]), _mm_madd_epi16(b[6], s[n]),
+                               _mm_madd_epi16(b[7], s[n]));
+    };
+    if (empty(b[4], b[5], b[6], b[7])) {
+        for (int n = 0; n < 8; ++n) t[n] = round_pass1(low(n), zero);
+    } else if (empty(b[0], b[1], b[2], b[3])) {
+        for (int n = 0; n < 8; ++n) t[n] = round_pass1(zero, high(n));
+    } else {
+        for (int n = 0; n < 8; ++n) t[n] = round_pass1(low(n), high(n));
     }
     for (int n = 0; n < 8; ++n) {
         __m128i lo, hi;

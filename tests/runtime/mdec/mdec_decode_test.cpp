@@ -232,6 +232,26 @@ TEST_F(MdecDecodeTest, FastArithmeticMatchesThePlainForms) {
     }
 }
 
+// The vector transform skips a half of the coefficient rows only when all
+// four of its rows are zero: a coefficient anywhere, alone in its half or
+// beside one in the other half, reaches the pixels as in the plain form.
+TEST_F(MdecDecodeTest, EveryCoefficientAloneInItsHalfReachesThePixels) {
+    upload_tables(flat_quant(1), standard_scale());
+    for (int pos = 1; pos < 64; ++pos) {
+        for (int16_t value : {int16_t{-16384}, int16_t{-3}, int16_t{5}, int16_t{16383}}) {
+            for (int other : {-1, 0, 8 * ((pos / 8 + 4) % 8)}) {  // none, the DC, a row of the other half
+                int16_t coeffs[64] = {};
+                coeffs[pos] = value;
+                if (other >= 0) coeffs[other] = 700;
+                int8_t plain[64], fast[64];
+                Tamarind::mdec_detail::idct_plain(coeffs, mdec.idct_scale, plain);
+                Tamarind::mdec_detail::idct_fast(coeffs, mdec.idct_scale, fast);
+                EXPECT_EQ(std::memcmp(plain, fast, 64), 0) << "position " << pos << " = " << value << ", other " << other;
+            }
+        }
+    }
+}
+
 TEST_F(MdecDecodeTest, FourBitExtremesAndSignedNibbles) {
     upload_tables(flat_quant(4), standard_scale());
     const int hi = level_for_sample(127), lo = level_for_sample(-128);
