@@ -209,6 +209,7 @@ static int cd_audio_in_use(void) {
 
 static int16_t to_sample(float v) {
     float x = v * 32768.0f;
+    if (x != x) return 0; /* a NaN has no value to convert: silence */
     if (x >= 32767.0f) return 32767;
     if (x <= -32768.0f) return -32768;
     return (int16_t)x; /* truncated toward zero */
@@ -217,14 +218,18 @@ static int16_t to_sample(float v) {
 void spu_shadow_to_samples(const float* left, const float* right, int16_t* out, uint32_t frames) {
     uint32_t i = 0;
 #if defined(__SSE2__)
-    /* Eight frames at a time: the clamp before the conversion makes the
-     * saturation the scalar form's, the pack only narrows. */
+    /* Eight frames at a time: a NaN lane is made 0 first (the scalar form's
+     * silence; the clamp would take it to the largest sample), the clamp
+     * before the conversion makes the saturation the scalar form's, the pack
+     * only narrows. */
     const __m128 scale = _mm_set1_ps(32768.0f), hi = _mm_set1_ps(32767.0f), lo = _mm_set1_ps(-32768.0f);
     for (; i + 8 <= frames; i += 8) {
         __m128i l[2], r[2];
         for (int h = 0; h < 2; ++h) {
-            const __m128 lv = _mm_mul_ps(_mm_loadu_ps(left + i + 4 * h), scale);
-            const __m128 rv = _mm_mul_ps(_mm_loadu_ps(right + i + 4 * h), scale);
+            __m128 lv = _mm_mul_ps(_mm_loadu_ps(left + i + 4 * h), scale);
+            __m128 rv = _mm_mul_ps(_mm_loadu_ps(right + i + 4 * h), scale);
+            lv = _mm_and_ps(lv, _mm_cmpord_ps(lv, lv));
+            rv = _mm_and_ps(rv, _mm_cmpord_ps(rv, rv));
             l[h] = _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(lv, hi), lo));
             r[h] = _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(rv, hi), lo));
         }

@@ -72,7 +72,8 @@ void spu_shadow_forget_setting(void);
 void spu_shadow_process(int16_t* chunk, int count);
 void spu_shadow_get_info(SpuShadowInfo* out);
 /* Shadow frames in -1..1 (left and right apart) into interleaved samples:
- * each value x 32768, truncated toward zero, saturated to 16 bits. */
+ * each value x 32768, truncated toward zero, saturated to 16 bits; a NaN
+ * becomes 0. */
 void spu_shadow_to_samples(const float* left, const float* right, int16_t* out, uint32_t frames);
 
 void shadow_verifier_init(ShadowVerifier* v);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "runtime/core/switches.h"
@@ -158,15 +159,19 @@ TEST_F(SpuShadowMix, CdAudioKeepsTheCanonicalMix) {
 }  // namespace Tamarind::test
 
 // The shadow's frames become samples eight at a time with the scalar rule:
-// x 32768, truncated toward zero, saturated. Every value is met in the
-// vector part and in the tail.
+// x 32768, truncated toward zero, saturated, a NaN silent. Every value is
+// met in the vector part and in the tail.
 TEST(SpuShadowSamples, EightAtATimeKeepTheScalarRule) {
     const float values[] = {0.0f,     -0.0f,      1.0f,         -1.0f,        0.99997f, -0.99997f, 2.5f,
                             -7.0f,    3.0e38f,    -3.0e38f,     0.5f,         -0.5f,    1.0e-7f,   -1.0e-7f,
-                            0.30001f, -0.30001f, 32767.0f / 32768.0f, -32767.5f / 32768.0f, 0.00003f};
+                            0.30001f, -0.30001f, 32767.0f / 32768.0f, -32767.5f / 32768.0f, 0.00003f,
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min()};
     const uint32_t n = sizeof values / sizeof values[0];
     auto scalar = [](float v) -> int16_t {
         const float x = v * 32768.0f;
+        if (std::isnan(x)) return 0;  // no value to convert: silence
         if (x >= 32767.0f) return 32767;
         if (x <= -32768.0f) return -32768;
         return static_cast<int16_t>(x);
