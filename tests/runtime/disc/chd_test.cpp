@@ -491,4 +491,48 @@ TEST_F(ChdTest, ContentDigestFailuresNameTheImage) {
     }
 }
 
+// The digest the required-dump check compares goes the other way: a cue
+// sheet (or its track file) is the raw sectors it decodes to, and a CHD is
+// its whole file, so each codec's CHD is a dump of its own.
+TEST_F(ChdTest, DumpDigestIsTheDecodedSectorsOrTheChdFile) {
+    PS1::ISOReader bin;
+    ASSERT_TRUE(bin.Open(disc_->cue.string()));
+    std::vector<uint8_t> raw(size_t(bin.GetSectorCount()) * 2352);
+    for (uint32_t lba = 0; lba < bin.GetSectorCount(); ++lba) ASSERT_TRUE(bin.ReadRawSector(lba, &raw[lba * 2352ull]));
+    const struct {
+        fs::path image;
+        std::string digest;
+    } cases[] = {
+        {disc_->cue, sha256_hex(raw)},
+        {disc_->data_bin, sha256_hex(raw)},
+        {Chd("cdlz"), sha256_hex(read_bytes(Chd("cdlz")))},
+        {Chd("cdzl"), sha256_hex(read_bytes(Chd("cdzl")))},
+    };
+    for (const auto& c : cases) {
+        std::string digest, why;
+        EXPECT_TRUE(TamarindV4::disc_dump_sha256(c.image, digest, &why)) << c.image << ": " << why;
+        EXPECT_EQ(digest, c.digest) << c.image;
+    }
+    EXPECT_NE(cases[2].digest, cases[3].digest);
+    EXPECT_NE(cases[2].digest, sha256_hex(raw));
+    std::string digest = "stale";
+    EXPECT_TRUE(TamarindV4::disc_dump_sha256(fs::path(), digest));
+    EXPECT_EQ(digest, "");
+    const fs::path missing_iso = dir_->path() / "missing.iso", missing_chd = dir_->path() / "missing.chd";
+    const struct {
+        fs::path image;
+        std::string error;
+    } failures[] = {
+        {missing_iso, "cannot decode image fingerprint: " + missing_iso.string()},
+        {missing_chd, "cannot fingerprint image: " + missing_chd.string()},
+    };
+    for (const auto& f : failures) {
+        std::string why;
+        digest = "stale";
+        EXPECT_FALSE(TamarindV4::disc_dump_sha256(f.image, digest, &why)) << f.image;
+        EXPECT_EQ(why, f.error);
+        EXPECT_EQ(digest, "");
+    }
+}
+
 }  // namespace
