@@ -3,6 +3,7 @@
 // the CPU copy's authority and the precision depth and seam rules.
 #include "runtime/gpu/gl/gl_renderer_state.h"
 
+#include <cmath>
 
 namespace glrender {
 // ---------------------------------------------------------------------------
@@ -624,7 +625,11 @@ static float switch_float(PsxSwitchId id, float fallback) {
 
 static void pgxp_read_switches() {
     if (s_pgxp_depth_near < 0.0f) s_pgxp_depth_near = switch_float(PSX_SW_PGXP_DEPTH_NEAR, 1024.0f);
-    if (s_pgxp_depth_tol < 0.0f) s_pgxp_depth_tol = std::clamp(switch_float(PSX_SW_PGXP_DEPTH_TOL, 0.02f), 0.0f, 0.5f);
+    if (s_pgxp_depth_tol < 0.0f) {
+        // A NaN passes a clamp unchanged and would make every biased depth NaN.
+        const float tol = switch_float(PSX_SW_PGXP_DEPTH_TOL, 0.02f);
+        s_pgxp_depth_tol = std::isnan(tol) ? 0.02f : std::clamp(tol, 0.0f, 0.5f);
+    }
     if (s_seam_fine_px < 0.0f) s_seam_fine_px = Tamarind::gl::seam_fine_px(psx_switch(PSX_SW_PGXP_SEAM_PX));
 }
 

@@ -6,6 +6,9 @@
 #include "runtime/gpu/gl/gl_renderer_test_support.h"
 #include "runtime/gpu/gl/gl_renderer_state.h"
 #include "runtime/gpu/sw_internal.h"
+#include "support/temp_dir.h"
+
+#include <filesystem>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -1449,6 +1452,7 @@ TEST(GlRendererRules, PrecisionDepthSwitchValues) {
     };
     const Case cases[] = {
         {"2048", "0.9", 2048.0f, 0.5f}, {"", "-1", 1024.0f, 0.0f}, {"100", "", 100.0f, 0.02f}, {"0", "0.25", 0.0f, 0.25f},
+        {"100", "nan", 100.0f, 0.02f},
     };
     std::vector<std::pair<float, float>> read;
     for (const Case& c : cases) {
@@ -1467,6 +1471,53 @@ TEST(GlRendererRules, PrecisionDepthSwitchValues) {
         EXPECT_EQ(read[i].first, cases[i].near_read);
         EXPECT_EQ(read[i].second, cases[i].tol_read);
     }
+}
+
+// The triangle log is written while a file named as the log plus ".on"
+// exists, and closed once that file is gone; a path too long for the
+// renderer's field gives no log rather than one under a cut name.
+TEST(GlRendererRules, TriangleLogFollowsItsOnFile) {
+    namespace fs = std::filesystem;
+    Tamarind::test::TempDir dir;
+    const char* was = psx_switch(PSX_SW_PGXP_TRI_LOG);
+    const std::string was_text = was ? was : "";
+    auto restart = [](const std::string& path) {
+        if (s_tri_log) std::fclose(s_tri_log);
+        s_tri_log = nullptr;
+        s_tri_log_read = 0;
+        s_tri_log_path[0] = '\0';
+        psx_switch_set(PSX_SW_PGXP_TRI_LOG, path.empty() ? nullptr : path.c_str());
+    };
+    const float v[6] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+    const std::string log = (dir / "tri.log").string();
+    restart(log);
+    glrender::log_triangle('T', 0, -1, v, 2);
+    const bool made_without_on = fs::exists(log);
+    Tamarind::test::write_file(log + ".on", "");
+    glrender::log_triangle('T', 0, -1, v, 2);
+    const bool open_with_on = s_tri_log != nullptr;
+    fs::remove(log + ".on");
+    glrender::log_triangle('U', 0, -1, v, 2);
+    const bool open_after_off = s_tri_log != nullptr;
+    const std::string logged = fs::exists(log) ? Tamarind::test::read_file(log) : "";
+
+    const fs::path deep = dir / std::string(200, 'a') / std::string(200, 'b');
+    fs::create_directories(deep);
+    const std::string long_log = (deep / "tri.log").string();
+    Tamarind::test::write_file(long_log + ".on", "");
+    restart(long_log);
+    glrender::log_triangle('T', 0, -1, v, 2);
+    const bool open_long = s_tri_log != nullptr;
+    restart(was_text);
+
+    EXPECT_FALSE(made_without_on);
+    EXPECT_TRUE(open_with_on);
+    EXPECT_FALSE(open_after_off) << "removing the .on file closes the log";
+    EXPECT_EQ(logged.rfind("T 0 -1 ", 0), 0u) << logged;
+    EXPECT_EQ(logged.find('U'), std::string::npos) << logged;
+    EXPECT_GT(long_log.size(), sizeof s_tri_log_path - 1);
+    EXPECT_FALSE(open_long) << "a path longer than the field is not cut into another name";
+    EXPECT_FALSE(fs::exists(long_log));
 }
 
 TEST(GlRendererRules, ReplacementBudgetAndImages) {
