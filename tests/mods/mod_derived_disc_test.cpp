@@ -124,6 +124,25 @@ TEST_F(ModDerivedDisc, BuildsVerifiesAndCaches) {
     EXPECT_TRUE(again.empty()) << "a plan without a derived disc gives no path";
 }
 
+// The patch is checked by its own bytes, even when a cue sheet beside it
+// names it as its data file: that sheet's text is not the patch.
+TEST_F(ModDerivedDisc, APatchBesideACueSheetThatNamesItIsCheckedByItsOwnBytes) {
+    const fs::path patch = dir / "patch.bin";
+    fs::copy_file(dir / "game.vcdiff", patch);
+    std::ofstream(dir / "patch.cue") << "FILE \"patch.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+    ModResolution p = plan;
+    p.derived_discs[0].patch = patch;
+    p.derived_discs[0].patch_sha256 = file_sha(patch);
+    fs::path out;
+    std::string error;
+    ASSERT_TRUE(materialize_derived_disc(s, p, out, &error)) << error;
+    EXPECT_EQ(read_bytes(out), read_bytes(dir / "derived.bin"));
+    p.derived_discs[0].patch_sha256 = file_sha(dir / "patch.cue");
+    fs::remove(out);
+    EXPECT_FALSE(materialize_derived_disc(s, p, out, &error));
+    EXPECT_EQ(error, "retro-pack: derived-disc patch checksum failed");
+}
+
 TEST_F(ModDerivedDisc, FailuresNameTheirReasonAndLeaveNoCacheFile) {
     const fs::path hung = dir / "hung.sh";
     // Writes part of its output, then never ends.
