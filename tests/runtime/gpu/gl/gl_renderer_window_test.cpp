@@ -890,6 +890,47 @@ TEST_F(GlRenderer, BloomSourcesAreMarkedInStencilBitOne) {
     EXPECT_EQ(bloom(410, 310), 0) << "off";
 }
 
+// A wide clear takes the console colour word: 5-bit channels as k/31, or as
+// k x 8/255 with accurate blending, and the mask bit as alpha and stencil.
+// A margin clear at scale 2 with margins of 32 covers 64 surface columns on
+// each side it is asked for, and nothing between them.
+TEST_F(GlRenderer, WideClearsTakeTheColourWordAndTheirBands) {
+    open(2);
+    ASSERT_TRUE(wide_target_at_zero());
+    const int W = 704 * 2;
+    std::vector<uint32_t> wide(static_cast<size_t>(W) * 1024u);
+    auto dump = [&] {
+        int w = 0, h = 0;
+        EXPECT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+        EXPECT_EQ(w, W);
+    };
+    auto at = [&](int x, int y) { return wide[static_cast<size_t>(y) * W + static_cast<size_t>(x)]; };
+    for (const auto& [accurate, want] : {std::pair{0, 0xFFFF0000u}, std::pair{1, 0xFFF80000u}}) {
+        gl_renderer_set_accurate_blending(accurate);
+        gr_wide_clear(0, 0, 20, 0x801F);
+        dump();
+        EXPECT_EQ(at(10, 10), want) << "accurate " << accurate;
+        uint8_t stencil = 0;
+        ASSERT_EQ(gl_renderer_read_wide_stencil(0, 10, 10, 1, 1, &stencil), 1);
+        EXPECT_EQ(stencil & 1, 1) << "accurate " << accurate;
+    }
+    gl_renderer_set_accurate_blending(0);
+    gr_wide_clear(0, 0, 512, 0);
+    gr_wide_clear_margins(0, 100, 10, 0x801F, 3);
+    dump();
+    for (const int x : {0, 63, W - 64, W - 1}) EXPECT_EQ(at(x, 205), 0xFFFF0000u) << x;
+    for (const int x : {64, W - 65}) EXPECT_EQ(at(x, 205), 0u) << x;
+    EXPECT_EQ(at(0, 199), 0u) << "above the rows";
+    EXPECT_EQ(at(0, 220), 0u) << "below the rows";
+    gr_wide_clear(0, 0, 512, 0);
+    gr_wide_clear_margins(0, 100, 10, 0x801F, 2);
+    dump();
+    EXPECT_EQ(at(0, 205), 0u) << "left band not asked for";
+    EXPECT_EQ(at(W - 1, 205), 0xFFFF0000u);
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
 // A feedback rectangle repeats an earlier frame's wide picture in the current
 // target, modulated like a sprite, leaving transparent source pixels out;
 // from the target itself it copies nothing. Direct and on the render thread.
