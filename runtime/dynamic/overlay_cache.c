@@ -50,6 +50,14 @@ static uint32_t hex8(const char* s) {
     return v;
 }
 
+int ovl_export_entry(const char* name, uint32_t* entry) {
+    if (!name || strncmp(name, "func_", 5) != 0 || strlen(name) != 13 || !all_hex(name + 5, 8)) return 0;
+    const uint32_t a = hex8(name + 5);
+    if (a == 0) return 0;
+    if (entry) *entry = a;
+    return 1;
+}
+
 int psx_overlay_cache_name_parse(const char* name, uint32_t* region, uint32_t* tag) {
     if (!name) return 0;
     const size_t ext = sizeof PSX_DYNLIB_EXTENSION - 1, n = strlen(name);

@@ -364,6 +364,9 @@ OvlManEntry* parse_manifest(const char* path, int* out_count, uint64_t* out_pair
 OvlManEntry* parse_manifest_bytes(const uint8_t* data, size_t size, int* out_count, uint64_t* out_pair_id,
                                   int* out_has_pair, int* out_kind, uint32_t* out_segment);
 int man_structurally_valid(const OvlManEntry* e);
+/* The entry address a shard export names: "func_" and eight hexadecimal
+ * digits, not all zero. 0 for any other name. */
+int ovl_export_entry(const char* name, uint32_t* entry);
 int ranges_delay_slots_hashed(const uint32_t* starts, const uint32_t* lengths, int count);
 /* CRC-32 of the ranges' RAM bytes; 0 with *ok = 0 when a range is outside RAM. */
 uint32_t ovl_ranges_crc(const uint32_t* starts, const uint32_t* lengths, int count, int* ok);

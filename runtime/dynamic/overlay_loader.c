@@ -347,10 +347,8 @@ int load_one_dll_impl(const char* path, PsxDynlib* handle, int fd) {
     uint64_t no_manifest = 0, dropped = 0;
     for (int i = 0; i < x.n; i++) {
         const char* name = x.names[i];
-        if (strncmp(name, "func_", 5) != 0 || strlen(name) != 13) continue;
-        char* end;
-        unsigned long a = strtoul(name + 5, &end, 16);
-        if (*end || a == 0) continue;
+        uint32_t a;
+        if (!ovl_export_entry(name, &a)) continue;
         const OvlManEntry* e = NULL;
         for (int k = 0; k < n && !e; k++)
             if (man[k].entry == (uint32_t)a) e = &man[k];

@@ -58,6 +58,11 @@ void names(const std::string& text) {
     (void)psx_overlay_cache_name_parse(text.c_str(), &region, &tag);
     (void)cache_seg_from_path(text.c_str());
     (void)cache_path_has_root(text.c_str(), "/cache/");
+    uint32_t entry = 0;
+    if (ovl_export_entry(text.c_str(), &entry) && entry == 0) {
+        std::fprintf(stderr, "an export name taken for entry 0\n");
+        std::abort();
+    }
 }
 
 void unit(const uint8_t* data, size_t size) {

@@ -34,6 +34,28 @@ TEST(OverlayCacheNames, OnlyTheTwoShardNameShapesParse) {
     EXPECT_EQ(psx_overlay_cache_name_parse(nullptr, nullptr, nullptr), 0);
 }
 
+// A shard's export names its function's entry with exactly eight
+// hexadecimal digits; a sign, a blank or a 0x prefix names no entry.
+TEST(OverlayExportNames, OnlyFuncAndEightHexDigitsNameAnEntry) {
+    struct Case {
+        const char* name;
+        int ok;
+        uint32_t entry;
+    };
+    const Case cases[] = {
+        {"func_80100000", 1, 0x80100000u}, {"func_8010abcd", 1, 0x8010ABCDu}, {"func_00000000", 0, 0},
+        {"func_8010000", 0, 0},            {"func_801000000", 0, 0},          {"func_+8010000", 0, 0},
+        {"func_ 8010000", 0, 0},           {"func_-7FEFFFF", 0, 0},           {"func_0x801000", 0, 0},
+        {"func_8010000G", 0, 0},           {"fun_c80100000", 0, 0},           {"overlay_init", 0, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t entry = 0;
+        EXPECT_EQ(ovl_export_entry(c.name, &entry), c.ok) << c.name;
+        if (c.ok) EXPECT_EQ(entry, c.entry) << c.name;
+    }
+    EXPECT_EQ(ovl_export_entry(nullptr, nullptr), 0);
+}
+
 TEST(OverlayCachePaths, SegmentFolderRootAndUnitNames) {
     EXPECT_EQ(cache_seg_from_path("/c/R/gcc/linux-x64/cg/00010000_00000000.so"), 0x80000000u);
     EXPECT_EQ(cache_seg_from_path("/c/R/gcc/linux-x64/cg/SEG-KuSeg/00010000_00000000.so"), 0x00000000u);
