@@ -706,7 +706,8 @@ void depth_apply_ex(int mode, GLint zbias) {
 void depth_restore_ex(int mode, int textured, int count, GLint zbias) {
     if (mode == 1) {
         p_glUniform1f(zbias, 0.0f);
-        const bool stencil = glIsEnabled(GL_STENCIL_TEST), blend = glIsEnabled(GL_BLEND);
+        bool stencil = false, blend = false;
+        Tamarind::gl::pgpu_core_caps(&blend, &stencil);  // the cache first: no GL round trip per batch
         cap_stencil(false);
         cap_blend(false);
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);

@@ -1514,6 +1514,36 @@ TEST(GlRendererRules, PrecisionDepthSwitchValues) {
     }
 }
 
+// The depth-only pass of a depth-tested batch notes stencil and blending
+// through the capability cache (asking GL only when the cache holds no
+// value) and puts back what it noted.
+TEST_F(GlRenderer, DepthOnlyPassRestoresStencilAndBlendingFromTheCapabilityCache) {
+    open(1);
+    gl_rth_acquire("test");
+    glrender::glcap_init();
+    ASSERT_EQ(s_glcap_on, 1);
+    glDisable(GL_STENCIL_TEST);  // behind the cache's back
+    glDisable(GL_BLEND);
+    s_glcap_stencil = 1;
+    s_glcap_blend = 1;
+    glrender::depth_restore_ex(1, 0, 0, -1);
+    const uint8_t cached_stencil = s_glcap_stencil, cached_blend = s_glcap_blend;
+    const bool gl_stencil = glIsEnabled(GL_STENCIL_TEST), gl_blend = glIsEnabled(GL_BLEND);
+    glEnable(GL_STENCIL_TEST);  // the cache holds no value: GL is asked
+    glDisable(GL_BLEND);
+    s_glcap_stencil = s_glcap_blend = 0xFF;
+    glrender::depth_restore_ex(1, 0, 0, -1);
+    const uint8_t asked_stencil = s_glcap_stencil, asked_blend = s_glcap_blend;
+    glrender::cap_stencil(false);
+    glrender::cap_blend(false);
+    EXPECT_EQ(cached_stencil, 1);
+    EXPECT_EQ(cached_blend, 1);
+    EXPECT_TRUE(gl_stencil);
+    EXPECT_TRUE(gl_blend);
+    EXPECT_EQ(asked_stencil, 1);
+    EXPECT_EQ(asked_blend, 0);
+}
+
 // The triangle log is written while a file named as the log plus ".on"
 // exists, and closed once that file is gone; a path too long for the
 // renderer's field gives no log rather than one under a cut name.
