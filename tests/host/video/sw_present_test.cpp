@@ -20,6 +20,8 @@
 #include "host/video/window.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/present/png_writer.h"
+#include "state/host_frame_state.h"
+#include "state/session_services.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -151,6 +153,38 @@ TEST_F(Screenshots, AScreenshotIsWrittenInStoredBlocks) {
     int w = 0, h = 0;
     ASSERT_TRUE(image_decode_rgba(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), rgba, w, h));
     EXPECT_EQ(rgba[4 * 1000 + 1], rgb[3 * 1000 + 1]);
+}
+
+// A capture run with the software backend takes its frames from the
+// software window's picture; without it the capture would write nothing.
+TEST_F(Screenshots, ACaptureRunTakesTheSoftwareWindowsPicture) {
+    psx_capture_reset_for_test();
+    const fs::path out = dir_.path() / "out";
+    std::vector<std::string> text = {"game", "--capture-out", out.string(), "--capture-to", "0", "--capture-format", "ppm"};
+    std::vector<char*> argv;
+    for (std::string& t : text) argv.push_back(t.data());
+    for (int index = 1; index < static_cast<int>(argv.size()); ++index) {
+        ASSERT_EQ(psx_capture_parse_arg(static_cast<int>(argv.size()), argv.data(), &index), 1) << text[size_t(index)];
+    }
+    testing::internal::CaptureStdout();
+    psx_capture_begin();
+    (void)testing::internal::GetCapturedStdout();
+    software_present_with_telemetry(make_target());
+    int end = -1;
+    for (int b = 0; b < 4 && end < 0; ++b) {
+        if (psx_capture_vblank()) end = b;
+    }
+    testing::internal::CaptureStdout();
+    psx_capture_finish();
+    (void)testing::internal::GetCapturedStdout();
+    psx_capture_reset_for_test();
+    EXPECT_EQ(end, 1);
+    const std::string bytes = Tamarind::test::read_file(out / "frame_000000.ppm");
+    const std::string header = "P6\n64 48\n255\n";
+    ASSERT_EQ(bytes.size(), header.size() + 64u * 48u * 3u);
+    EXPECT_EQ(bytes.substr(0, header.size()), header);
+    EXPECT_EQ(bytes.substr(header.size(), 3), std::string("\xFF\x00\x00", 3)) << "left half red";
+    EXPECT_EQ(bytes.substr(header.size() + 63 * 3, 3), std::string("\x00\x00\xFF", 3)) << "right half blue";
 }
 
 TEST_F(Screenshots, TextureAndPixelBufferOnlyGrow) {
