@@ -183,6 +183,18 @@ TEST_F(MemcardTest, SecondFlushOfACleanCardWritesNothing) {
     EXPECT_FALSE(fs::exists(card1()));
 }
 
+// A sector read or write without a buffer touches nothing: no bytes move and
+// the card does not become dirty.
+TEST_F(MemcardTest, ASectorAccessWithoutABufferIsRefused) {
+    memcard_init(dir.path().c_str());
+    ASSERT_TRUE(memcard_is_present(0));
+    EXPECT_EQ(memcard_read_sector(0, 0, nullptr), -1);
+    EXPECT_EQ(memcard_write_sector(0, 0, nullptr), -1);
+    int dirty = -1;
+    ASSERT_EQ(memcard_debug_info(0, nullptr, nullptr, nullptr, &dirty), 0);
+    EXPECT_EQ(dirty, 0);
+}
+
 TEST_F(MemcardTest, ReplayCardsStayInMemoryAndThePlayersComeBack) {
     memcard_init(dir.path().c_str());
     uint8_t sector[128] = {9};
