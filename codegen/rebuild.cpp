@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string_view>
 
 #include "codegen/toolchain_download.h"
 #include "codegen/toolchain_paths.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 
 int g_ready = 0;
 std::string g_build_dir;
@@ -199,17 +199,21 @@ bool host_pgo_optimize(const std::string& disc, std::string& helper_out, std::st
 bool bios_backends_missing() {
     const std::string dir = join_path(g_project_root, "tamarind/generated", 1099);
     if (dir.empty() || !path_is_file(join_path(dir, "Zovirarodu_full.c"))) return true;
-    std::ifstream in(join_path(dir, "Zovirarodu_dispatch.c"), std::ios::binary);
+    // Only a regular file is read, opened without waiting: the self-check
+    // asks this at every run, and a named pipe here would hold it for ever.
+    std::FILE* in = Tamarind::platform::open_regular_stream(join_path(dir, "Zovirarodu_dispatch.c"), nullptr);
     if (!in) return true;
     // Read in overlapping windows so a name split across two reads is found.
     constexpr std::string_view name = "Zovirarodu_psx_bios_backend";
     std::string carry, chunk(4096, '\0');
-    while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
-        const std::string window = carry + chunk.substr(0, size_t(in.gcount()));
-        if (window.find(name) != std::string::npos) return false;
+    bool found = false;
+    for (size_t n; !found && (n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0;) {
+        const std::string window = carry + chunk.substr(0, n);
+        found = window.find(name) != std::string::npos;
         carry = window.substr(window.size() > name.size() ? window.size() - name.size() : 0);
     }
-    return true;
+    std::fclose(in);
+    return !found;
 }
 
 bool tamarind_codegen_host_sources_missing(const CodegenHostConfig* config) {

@@ -435,6 +435,24 @@ TEST_F(HostWorld, TheBackendNameIsFoundAcrossTheEdgeOfARead) {
     EXPECT_TRUE(bios_backends_missing());
 }
 
+// A dispatch file that is no regular file (a named pipe nobody writes to, a
+// folder) counts as missing at once: the self-check never waits on it.
+TEST_F(HostWorld, ABackendDispatchFileThatIsNoRegularFileIsMissingWithoutWaiting) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    fs::create_directories(path("proj/tamarind/generated"));
+    write_file(path("proj/tamarind/generated/Zovirarodu_full.c"), "");
+    const fs::path dispatch = path("proj/tamarind/generated/Zovirarodu_dispatch.c");
+    ASSERT_EQ(::mkfifo(dispatch.c_str(), 0600), 0);
+    EXPECT_TRUE(bios_backends_missing());
+    fs::remove(dispatch);
+    fs::create_directories(dispatch);
+    EXPECT_TRUE(bios_backends_missing());
+    fs::remove(dispatch);
+    write_file(dispatch, "int Zovirarodu_psx_bios_backend;\n");
+    EXPECT_FALSE(bios_backends_missing());
+}
+
 TEST_F(HostWorld, ThePublishedNameIsStartedOnlyWhenItIsAPlainFileName) {
     g_project_root = "/p";
     g_build_dir = "/p/build";
