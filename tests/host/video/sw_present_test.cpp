@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "debug/video_telemetry.h"
 #include "host/frame/present_cadence.h"
 #include "host/startup/start_flags.h"
 #include "host/video/image_files.h"
@@ -185,6 +186,22 @@ TEST_F(Screenshots, ACaptureRunTakesTheSoftwareWindowsPicture) {
     EXPECT_EQ(bytes.substr(0, header.size()), header);
     EXPECT_EQ(bytes.substr(header.size(), 3), std::string("\xFF\x00\x00", 3)) << "left half red";
     EXPECT_EQ(bytes.substr(header.size() + 63 * 3, 3), std::string("\x00\x00\xFF", 3)) << "right half blue";
+}
+
+// SDL 2's present gives no result: the software present is noted as a
+// success, with the software path's composition.
+TEST_F(Screenshots, TheSoftwarePresentIsNotedAsASuccess) {
+    psx_video_telemetry_reset_for_test();
+    software_present_with_telemetry(make_target());
+    PsxVideoTelemetrySnapshot snap{};
+    psx_video_telemetry_snapshot(&snap);
+    psx_video_telemetry_reset_for_test();
+    EXPECT_EQ(snap.presents, 1u);
+    EXPECT_EQ(snap.errors, 0u);
+    EXPECT_EQ(snap.status_available, 1u);
+    EXPECT_EQ(snap.backend, 1u) << "the software path";
+    EXPECT_EQ(snap.fields[2], 64u) << "output width";
+    EXPECT_EQ(snap.fields[3], 48u) << "output height";
 }
 
 TEST_F(Screenshots, TextureAndPixelBufferOnlyGrow) {
