@@ -412,6 +412,19 @@ TEST_F(DeferredRebuild, AnExitedUnreapedParentIsGoneAndThePublishedNameIsTrimmed
     EXPECT_EQ(log.find("product --launcher"), std::string::npos) << log;
 }
 
+// A built program that cannot be run is the missing executable: the script
+// ends with its message and starts nothing.
+TEST_F(DeferredRebuild, AProgramThatCannotBeRunIsTheMissingExecutable) {
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3";
+    fs::permissions(g_exe_path, fs::perms::owner_read | fs::perms::owner_write);
+    const auto r = run_script(0x3FFFFFFF);  // no such process: the parent is gone
+    EXPECT_FALSE(r.succeeded()) << Tamarind::platform::describe(r);
+    EXPECT_NE(script_log().find("Build finished but the game executable is missing:\n  " + g_exe_path + "\n"),
+              std::string::npos)
+        << script_log();
+    EXPECT_EQ(read_file(root / "cli.log").find("product --launcher"), std::string::npos);
+}
+
 // The game's name goes into a variable of its own: the product inherits
 // the desktop's DISPLAY from the script.
 TEST_F(DeferredRebuild, TheGamesNameLeavesTheDesktopsDisplayVariableAlone) {
