@@ -3,6 +3,7 @@
 // load transitions and stack profile, the launch timings and the runtime menu. Each is a thin layer over its
 // owner; commands whose owner offers nothing yet answer "not available".
 #include "debug/commands/debug_commands.h"
+#include "config/config_toml.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"
@@ -27,6 +28,7 @@
 #include <new>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -337,11 +339,23 @@ namespace {
 
 // A mod's output in a reply string: quote and backslash escaped, a line
 // feed as \n, other control characters dropped, cut once the text passes
-// 2,044 characters.
+// 2,044 characters. A byte that is no part of a UTF-8 letter is dropped like
+// a control byte: it would make the reply no JSON.
 std::string escape_mod_output(const char* text) {
     std::string out;
-    for (const char* p = text; *p && out.size() <= 2044; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
+    const std::string_view all(text);
+    for (size_t i = 0; i < all.size() && out.size() <= 2044;) {
+        const unsigned char c = static_cast<unsigned char>(all[i]);
+        if (c >= 0x80) {
+            const size_t letter = TamarindV4::cfg::utf8_length(all, i);
+            if (letter == 0) {
+                ++i;
+                continue;
+            }
+            out.append(all.data() + i, letter);
+            i += letter;
+            continue;
+        }
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -350,8 +364,29 @@ std::string escape_mod_output(const char* text) {
         } else if (c >= 0x20) {
             out += static_cast<char>(c);
         }
+        ++i;
     }
     return out;
+}
+
+// A counter's name in a reply: no double quotes, backslashes or control
+// characters, at most 94 characters; bytes that are no UTF-8 letter are
+// dropped and the cut never splits a letter, so the reply stays JSON.
+std::string clean_counter_name(const char* name) {
+    std::string clean;
+    const std::string_view all(name ? name : "");
+    for (size_t i = 0; i < all.size() && clean.size() < 94;) {
+        const unsigned char c = static_cast<unsigned char>(all[i]);
+        const size_t letter = c >= 0x80 ? TamarindV4::cfg::utf8_length(all, i) : 1;
+        if (letter == 0) {
+            ++i;
+            continue;
+        }
+        if (clean.size() + letter > 94) break;
+        if (c != '"' && c != '\\' && c >= 0x20) clean.append(all.data() + i, letter);
+        i += letter;
+    }
+    return clean;
 }
 
 // Runs a JSON writer into a buffer that starts at first bytes and grows by 4
@@ -408,11 +443,7 @@ void cmd_mod_counters(uint32_t id, const char*) {
     r.add(",\"frame\":%llu,\"counters\":[", (ull)mod_counters_vblanks());
     bool first = true;
     for (int i = 0; i < n; ++i) {
-        std::string clean;
-        for (const char* p = names[i] ? names[i] : ""; *p && clean.size() < 94; ++p) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c != '"' && c != '\\' && c >= 0x20) clean += static_cast<char>(c);
-        }
+        const std::string clean = clean_counter_name(names[i]);
         r.item(first).add("{\"name\":\"%s\",\"count\":%llu,\"last_frame\":%llu}", clean.c_str(), (ull)counts[i],
                           (ull)frames[i]);
     }

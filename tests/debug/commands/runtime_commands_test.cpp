@@ -7,6 +7,7 @@
 #include "host/menus/psx_runtime_menu.h"
 #include "mods/mod_debug.h"
 #include "mods/mod_hooks.h"
+#include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "support/temp_dir.h"
@@ -155,6 +156,29 @@ TEST(ModCommands, CountersAreNamedCleanlyAndBounded) {
     EXPECT_EQ(r["counters"].size(), 128u);
     EXPECT_EQ(r["overflow"], 12) << "four names found no slot, three each";
     EXPECT_EQ(psx_mod_counters_snapshot(nullptr, nullptr, nullptr, 4, nullptr), 128) << "not clamped";
+    psx_mod_counters_reset();
+}
+
+// A mod's output or a counter's name may hold bytes that are no UTF-8
+// letter; the reply stays JSON and letters pass whole.
+TEST(ModCommands, RepliesStayJsonWhateverBytesAModGives) {
+    ASSERT_EQ(psx_mod_register_command("dbg_bytes",
+                                       +[](const char*, char* reply, uint32_t size) {
+                                           std::snprintf(reply, size, "a\xff\"\xc3\xa9\n\xc3");
+                                           return 3;
+                                       }),
+              1);
+    const json r = run(R"({"cmd":"mod_cmd","name":"dbg_bytes"})");
+    EXPECT_EQ(r["result"], 3);
+    EXPECT_EQ(r["reply"], "a\"\xc3\xa9\n");
+
+    psx_mod_counters_reset();
+    psx_mod_counter_add("bad\xfe" "byte", 1);
+    psx_mod_counter_add((std::string(93, 'n') + "\xc3\xa9").c_str(), 1);
+    const json c = run(R"({"cmd":"mod_counters"})");
+    ASSERT_EQ(c["counters"].size(), 2u);
+    EXPECT_EQ(c["counters"][0]["name"], "badbyte");
+    EXPECT_EQ(c["counters"][1]["name"], std::string(93, 'n')) << "the cut splits no letter";
     psx_mod_counters_reset();
 }
 
