@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "runtime/core/fatal.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/sio/memcard.h"
@@ -226,6 +228,23 @@ TEST_F(MemcardTest, ImportWritesAtOnceAndRebindDirMovesLoadedCards) {
     std::vector<uint8_t> out(kImage);
     EXPECT_EQ(memcard_export_raw(1, out.data()), 0);
     EXPECT_EQ(out[0], 'M');
+}
+
+// The launcher asks about any path the player typed: a folder or a named pipe
+// there is no card file, answered at once (a pipe opened for reading would
+// wait for a writer).
+TEST_F(MemcardTest, ASummaryOfAFolderOrAPipeFindsNoCard) {
+    const fs::path folder = dir / "folder.mcd", pipe = dir / "pipe.mcd";
+    fs::create_directory(folder);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const fs::path& p : {folder, pipe}) {
+        MemcardSummary s;
+        s.exists = 7;
+        ASSERT_EQ(memcard_summary_path(p.c_str(), &s), 0) << p;
+        EXPECT_EQ(s.exists, 0) << p;
+        EXPECT_EQ(s.valid, 0) << p;
+        EXPECT_EQ(s.total_blocks, 15) << p;
+    }
 }
 
 TEST_F(MemcardTest, SummaryReportsBlocksInUse) {
