@@ -315,6 +315,23 @@ TEST_F(InputFiles, InputIniSectionsGuidsAndSwitches) {
     for (const PsxButtonMap& e : controller_map) EXPECT_TRUE(e.sources.empty()) << e.name;
 }
 
+// The dead zone takes the leading digits; a number past the integer range
+// saturates instead of wrapping into some other dead zone.
+TEST_F(InputFiles, ADeadzoneTakesItsLeadingDigitsAndSaturates) {
+    const struct {
+        const char* value;
+        int deadzone;
+    } cases[] = {
+        {"1200", 1200},        {"  77x", 77},          {"-5", 0},           {"abc", 0},
+        {"4294967296", 32767}, {"99999999999", 32767}, {"-99999999999", 0}, {"32768", 32767},
+    };
+    for (const auto& c : cases) {
+        controller_deadzone = 3277;
+        load_input_config_text(std::string("[controller]\ndeadzone = ") + c.value + "\n");
+        EXPECT_EQ(controller_deadzone, c.deadzone) << c.value;
+    }
+}
+
 TEST_F(InputFiles, EveryLoadStartsWithGamepadsEnabled) {
     load_input_config_text("[controller]\nenabled = off\n");
     EXPECT_FALSE(input_config_enabled());
