@@ -541,15 +541,8 @@ void requested_dump_init() {
     s_requested_parsed = true;
     const auto& v = debug_switches().dump_at_frame;
     if (!v || v->empty()) return;
-    bool digits = true;
-    for (char c : *v) digits = digits && c >= '0' && c <= '9';
-    unsigned long long n = 0;
-    if (digits && v->size() <= 20) {
-        errno = 0;
-        n = std::strtoull(v->c_str(), nullptr, 10);
-        if (errno == ERANGE) n = 0;
-    }
-    if (!digits || n == 0 || n > 18446744073709551609ull) {
+    uint64_t n = 0;
+    if (!freeze_dump_parse_frame(v->c_str(), &n)) {
         std::fprintf(stderr, "[freeze] PSX_DUMP_AT_FRAME is not a frame count of 1 or more; no dump is requested\n");
         return;
     }
@@ -704,6 +697,20 @@ int freeze_dump_format_path(char* buf, size_t size, const char* label, int64_t e
     SafeText t(buf, size);
     t.s("psx_freeze_dump_").s(label).c('_').i(epoch).c('_').u(seq).s(".json");
     return t.ok() ? 1 : 0;
+}
+
+int freeze_dump_parse_frame(const char* text, uint64_t* frame) {
+    if (!text || !*text) return 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return 0;
+    }
+    while (text[0] == '0' && text[1]) ++text;  // leading zeros do not change the count
+    if (std::strlen(text) > 20) return 0;
+    errno = 0;
+    const unsigned long long n = std::strtoull(text, nullptr, 10);
+    if (errno == ERANGE || n == 0 || n > 18446744073709551609ull) return 0;
+    if (frame) *frame = n;
+    return 1;
 }
 
 uint32_t freeze_dump_sequence(void) { return s_dump_sequence.load(); }

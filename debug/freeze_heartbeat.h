@@ -42,6 +42,9 @@ void freeze_heartbeat_fatal_dump(const char* reason);
 int freeze_dump_write_now(uint32_t kind);
 /* "psx_freeze_dump_<label>_<epoch>_<seq>.json"; 0 when it does not fit. */
 int freeze_dump_format_path(char* buf, size_t size, const char* label, int64_t epoch, uint32_t seq);
+/* Reads a PSX_DUMP_AT_FRAME value: decimal digits only (leading zeros
+ * allowed), 1 to 18446744073709551609. 1 and *frame on success, else 0. */
+int freeze_dump_parse_frame(const char* text, uint64_t* frame);
 const char* freeze_wedge_kind_name(uint32_t kind);
 /* Dumps written or attempted so far (for tests and the heartbeat file). */
 uint32_t freeze_dump_sequence(void);

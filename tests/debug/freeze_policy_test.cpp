@@ -139,6 +139,37 @@ TEST(DumpPolicy, FailuresRetryThenUseTheSlot) {
     EXPECT_EQ(p.dumps_failed, 3u);
 }
 
+// A requested dump frame is a count of decimal digits from 1 to
+// 18446744073709551609, whatever leading zeros it is written with.
+TEST(FreezeDump, RequestedFrameValues) {
+    const struct {
+        const char* text;
+        int ok;
+        uint64_t frame;
+    } cases[] = {
+        {"600", 1, 600},
+        {"1", 1, 1},
+        {"18446744073709551609", 1, 18446744073709551609ull},
+        {"000000000000000000000600", 1, 600},
+        {"0000000000000000000018446744073709551609", 1, 18446744073709551609ull},
+        {"18446744073709551610", 0, 0},
+        {"18446744073709551616", 0, 0},
+        {"100000000000000000000", 0, 0},
+        {"0", 0, 0},
+        {"000", 0, 0},
+        {"-5", 0, 0},
+        {"600a", 0, 0},
+        {" 600", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t frame = 7;
+        EXPECT_EQ(freeze_dump_parse_frame(c.text, &frame), c.ok) << c.text;
+        EXPECT_EQ(frame, c.ok ? c.frame : 7u) << c.text;
+    }
+    EXPECT_EQ(freeze_dump_parse_frame(nullptr, nullptr), 0);
+}
+
 TEST(FreezeDump, NamesAndKinds) {
     char name[128];
     ASSERT_EQ(freeze_dump_format_path(name, sizeof name, "psx-runtime", 1700000000, 0), 1);
