@@ -27,6 +27,19 @@ TEST_F(WsTags, DigestStartsFromItsOwnBasisAndFoldsTheCount) {
     EXPECT_EQ(ws_packet_digest(a, 1), (h ^ 1u) * 0x100000001B3ull);
 }
 
+// An aspect whose terms times 3 or 4 pass the 32-bit range is still judged
+// by its value: 800,000,000:1 is wide, 1:800,000,000 is not.
+TEST_F(WsTags, AWideAspectIsJudgedWithoutOverflow) {
+    configure(2, 800000000, 1, 1, 1);
+    EXPECT_EQ(ws_wide_aspect(), 1);
+    configure(2, 1, 800000000, 1, 1);
+    EXPECT_EQ(ws_wide_aspect(), 0);
+    configure(2, 16, 9, 1, 1);
+    EXPECT_EQ(ws_wide_aspect(), 1);
+    configure(2, 4, 3, 1, 1);
+    EXPECT_EQ(ws_wide_aspect(), 0);
+}
+
 TEST_F(WsTags, TagIsFoundForThreeFramesOnly) {
     configure(1, 16, 9, 3, 4);
     WsTagStats was{};
