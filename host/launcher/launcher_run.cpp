@@ -414,8 +414,7 @@ void fill_defaults(LauncherRun& run) {
             if (g_ready) return psx_game_codegen_relaunch_or_exit(path);
             // The program again, with the launcher open on the rebuilt disc.
             const std::string self = running_executable_path().empty() ? argv0 : running_executable_path();
-            std::vector<std::string> argv = {self, "--launcher"};
-            if (!path.empty()) argv.insert(argv.end(), {"--disc", path});
+            const std::vector<std::string> argv = launcher_self_relaunch_arguments(self, path);
             std::string error;
             if (Tamarind::platform::start_program(self, argv, std::nullopt, &error) != 0) {
                 std::fprintf(stderr, "tamarind: cannot relaunch: %s\n", error.c_str());
@@ -432,6 +431,12 @@ int psx_game_codegen_relaunch_or_exit(const std::string& disc) {
     char path[RECOMP_LAUNCHER_PATH_BYTES] = {};
     if (!recomp_launcher_relaunch_exe(path, sizeof path)) path[0] = '\0';
     return tamarind_codegen_host_relaunch(path, disc);
+}
+
+std::vector<std::string> launcher_self_relaunch_arguments(const std::string& self, const std::string& disc) {
+    std::vector<std::string> argv = {self, "--launcher"};
+    if (!disc.empty()) argv.insert(argv.end(), {"--disc", disc});
+    return argv;
 }
 
 std::string launcher_window_title(const std::string& game_title) {

@@ -89,6 +89,10 @@ int launcher_run(LauncherRun& run);
 // launcher names (the deferred rebuild script or the new product); answers
 // the exit status this process ends with.
 int psx_game_codegen_relaunch_or_exit(const std::string& disc);
+// The arguments of the relaunch when no code-generation host is set up: the
+// program itself with its launcher open, on the disc when one is named (no
+// sidecar carries it then).
+std::vector<std::string> launcher_self_relaunch_arguments(const std::string& self, const std::string& disc);
 
 // The conversions between the snapshot and the launcher's settings record.
 void launcher_settings_to_record(const LauncherRun& run, RecompLauncherCSettings& record);

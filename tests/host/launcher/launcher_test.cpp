@@ -1103,4 +1103,16 @@ TEST_F(LauncherRunTest, NoWindowRelaunchAndHandOff) {
     EXPECT_EQ(shutdowns, 1);
 }
 
+// Without a code-generation host nothing remembers the disc for the next
+// start: the program is started again with its launcher open on that disc.
+TEST(LauncherRelaunch, WithoutTheCodeGenerationHostTheProgramStartsAgainOnTheDisc) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(launcher_self_relaunch_arguments("/opt/ruckus/Ruckus_Zovirarodu", "/games/rebuilt.cue"),
+              (Args{"/opt/ruckus/Ruckus_Zovirarodu", "--launcher", "--disc", "/games/rebuilt.cue"}));
+    EXPECT_EQ(launcher_self_relaunch_arguments("/opt/ruckus/Ruckus_Zovirarodu", ""),
+              (Args{"/opt/ruckus/Ruckus_Zovirarodu", "--launcher"}));
+    // A disc path with blanks stays one argument.
+    EXPECT_EQ(launcher_self_relaunch_arguments("r", "/my games/a b.cue").back(), "/my games/a b.cue");
+}
+
 }  // namespace
