@@ -55,7 +55,7 @@ int png_chunk(FILE* file, const char type[4], const uint8_t* data, uint32_t leng
     if (length) crc = png_crc32(crc, data, length);
     uint8_t tail[4];
     put_be32(tail, crc);
-    return std::fwrite(tail, 1, 4, file) == 4 ? 1 : 0;
+    return static_cast<int>(std::fwrite(tail, 1, 4, file));
 }
 
 }  // extern "C"

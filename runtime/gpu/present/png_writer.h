@@ -17,7 +17,8 @@ extern "C" {
  * with 0 for a fresh sum. */
 uint32_t png_crc32(uint32_t crc, const uint8_t* data, size_t length);
 uint32_t png_adler32(const uint8_t* data, size_t length);
-/* One chunk: length, type, data, CRC over type and data. 1 on success. */
+/* One chunk: length, type, data, CRC over type and data. The result of the
+ * last write: the CRC bytes written, 4 on success. */
 int png_chunk(FILE* file, const char type[4], const uint8_t* data, uint32_t length);
 /* A whole PNG of height rows of width RGB pixels (3 bytes each, rows packed,
  * top row first) to an open binary stream. 1 when the stream reports no

@@ -41,6 +41,17 @@ TEST(PngWriter, OnePixelIsSeventyTwoBytes) {
     EXPECT_EQ(file[idat + 5], 0xFB);
 }
 
+// A chunk answers what its last write took: the four CRC bytes.
+TEST(PngWriter, AChunkAnswersItsLastWrite) {
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    const uint8_t data[2] = {1, 2};
+    EXPECT_EQ(png_chunk(f, "tEXt", data, 2), 4);
+    EXPECT_EQ(png_chunk(f, "IEND", nullptr, 0), 4);
+    EXPECT_EQ(std::ftell(f), 12 + 2 + 12);
+    std::fclose(f);
+}
+
 TEST(PngWriter, StoredBlocksSplitAt65535AndDecodeExactly) {
     // Filtered rows of 1 + 3w bytes: w = 21845 gives exactly 65,536 per row.
     const struct {
