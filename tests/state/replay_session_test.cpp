@@ -23,7 +23,7 @@
 #include "state/replay_file.h"
 #include "state/replay_session.h"
 #include "state/session_services.h"
-#include "tests/state/allocation_refusal.h"
+#include "support/allocation_refusal.h"
 #include "tests/state/replay_file_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 // Commands that size a large reply up front answer their out-of-memory error
 // when that memory cannot be had, and the process goes on. This test binary
-// replaces the global allocation functions so that a test can make every
-// allocation from a given size up fail.
+// has the allocation refusals, so that a test can make every allocation from
+// a given size up fail.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,6 +33,7 @@
 #include "runtime/gpu/widescreen/gpu_ws.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_tags.h"
+#include "support/allocation_refusal.h"
 #include "support/temp_dir.h"
 #include "support/wide_gameplay.h"
 
@@ -40,56 +41,22 @@
 
 namespace {
 
-// 0: every allocation is served. A refusal stops below g_refuse_below when
-// that is not 0, so that a test can refuse one buffer and serve a larger one.
-std::atomic<size_t> g_refuse_from{0};
-std::atomic<size_t> g_refuse_below{0};
-
-void* allocate(size_t n) {
-    const size_t limit = g_refuse_from.load(std::memory_order_relaxed);
-    const size_t below = g_refuse_below.load(std::memory_order_relaxed);
-    if (limit != 0 && n >= limit && (below == 0 || n < below)) throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(size_t n) { return allocate(n); }
-void* operator new[](size_t n) { return allocate(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(n);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-
-namespace {
-
-// Runs the line with allocations from `refuse_from` bytes up failing, and
-// reads the reply once allocation works again.
-nlohmann::json run_short_of_memory(const std::string& line, size_t refuse_from) {
+// Runs the line with allocations of `refuse_from` bytes up to (not
+// including) `refuse_below` failing (no upper bound when 0), and reads the
+// reply once allocation works again.
+nlohmann::json run_short_of_memory_between(const std::string& line, size_t refuse_from, size_t refuse_below) {
     debug_server_run_command("ping");  // the server's own first-use set-up
-    g_refuse_from = refuse_from;
-    debug_server_run_command(line.c_str());
-    g_refuse_from = 0;
+    {
+        const Tamarind::test::AllocationRefusal refusal(refuse_from, refuse_below);
+        debug_server_run_command(line.c_str());
+    }
     return nlohmann::json::parse(debug_server_reply_text());
 }
 
-// The same with only allocations of refuse_from up to (not including)
-// refuse_below bytes failing.
-nlohmann::json run_short_of_memory_between(const std::string& line, size_t refuse_from, size_t refuse_below) {
-    g_refuse_below = refuse_below;
-    const nlohmann::json r = run_short_of_memory(line, refuse_from);
-    g_refuse_below = 0;
-    return r;
+nlohmann::json run_short_of_memory(const std::string& line, size_t refuse_from) {
+    return run_short_of_memory_between(line, refuse_from, 0);
 }
+
 
 TEST(OutOfMemory, LargeRepliesAnswerTheirError) {
     gpu_timeline_reset();

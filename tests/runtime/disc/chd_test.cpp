@@ -352,8 +352,12 @@ TEST_F(ChdTest, TrackMetadataIsReadAsItsFirst255Characters) {
         std::string why;
         auto r = open_reader(p, &why);
         EXPECT_EQ(r != nullptr, c.opens) << c.name << ": " << why;
-        if (!c.opens) EXPECT_NE(why.find("track metadata 1 cannot be parsed"), std::string::npos) << c.name << ": " << why;
-        if (r) EXPECT_EQ(r->TrackCount(), 3) << c.name;
+        if (!c.opens) {
+            EXPECT_NE(why.find("track metadata 1 cannot be parsed"), std::string::npos) << c.name << ": " << why;
+        }
+        if (r) {
+            EXPECT_EQ(r->TrackCount(), 3) << c.name;
+        }
     }
 }
 
@@ -435,14 +439,23 @@ namespace {
 
 using Tamarind::test::sha256_hex;
 
+// Every raw sector the image decodes to, in order; empty when it cannot be
+// read whole.
+std::vector<uint8_t> raw_sectors(const fs::path& image) {
+    PS1::ISOReader reader;
+    if (!reader.Open(image.string())) return {};
+    std::vector<uint8_t> raw(size_t(reader.GetSectorCount()) * 2352);
+    for (uint32_t lba = 0; lba < reader.GetSectorCount(); ++lba)
+        if (!reader.ReadRawSector(lba, &raw[lba * 2352ull])) return {};
+    return raw;
+}
+
 // The content digest of an image: a plain image and a cue sheet are their
 // file's bytes (a track file chosen beside its sheet counts as the sheet);
 // a CHD is its decoded raw sectors, so every codec gives the same digest.
 TEST_F(ChdTest, ContentDigestIsTheFileOrTheDecodedSectors) {
-    PS1::ISOReader bin;
-    ASSERT_TRUE(bin.Open(disc_->cue.string()));
-    std::vector<uint8_t> raw(size_t(bin.GetSectorCount()) * 2352);
-    for (uint32_t lba = 0; lba < bin.GetSectorCount(); ++lba) ASSERT_TRUE(bin.ReadRawSector(lba, &raw[lba * 2352ull]));
+    const std::vector<uint8_t> raw = raw_sectors(disc_->cue);
+    ASSERT_FALSE(raw.empty());
     const struct {
         fs::path image;
         std::string digest;
@@ -495,10 +508,8 @@ TEST_F(ChdTest, ContentDigestFailuresNameTheImage) {
 // sheet (or its track file) is the raw sectors it decodes to, and a CHD is
 // its whole file, so each codec's CHD is a dump of its own.
 TEST_F(ChdTest, DumpDigestIsTheDecodedSectorsOrTheChdFile) {
-    PS1::ISOReader bin;
-    ASSERT_TRUE(bin.Open(disc_->cue.string()));
-    std::vector<uint8_t> raw(size_t(bin.GetSectorCount()) * 2352);
-    for (uint32_t lba = 0; lba < bin.GetSectorCount(); ++lba) ASSERT_TRUE(bin.ReadRawSector(lba, &raw[lba * 2352ull]));
+    const std::vector<uint8_t> raw = raw_sectors(disc_->cue);
+    ASSERT_FALSE(raw.empty());
     const struct {
         fs::path image;
         std::string digest;

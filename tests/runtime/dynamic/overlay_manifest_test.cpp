@@ -51,7 +51,9 @@ TEST(OverlayExportNames, OnlyFuncAndEightHexDigitsNameAnEntry) {
     for (const Case& c : cases) {
         uint32_t entry = 0;
         EXPECT_EQ(ovl_export_entry(c.name, &entry), c.ok) << c.name;
-        if (c.ok) EXPECT_EQ(entry, c.entry) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(entry, c.entry) << c.name;
+        }
     }
     EXPECT_EQ(ovl_export_entry(nullptr, nullptr), 0);
 }

@@ -1,8 +1,8 @@
-// Allocation refusals for the state tests: while a refusal is set, this test
-// binary's operator new fails for request sizes in [from, below) (below 0:
+// Allocation refusals: while a refusal is set, the test binary's operator new fails for request sizes in [from, below) (below 0:
 // no upper bound), so that a test can make one buffer unobtainable. The
 // same functions count what is held, so that a test can see a buffer given
-// back.
+// back. A binary that uses them has one source file that includes
+// support/allocation_refusal_operators.inc.
 #pragma once
 
 #include <cstddef>
