@@ -374,7 +374,7 @@ bool draw_mod_text_option(LauncherModel* model, const char* package_id, const ch
     }
     ImGui::InputText("##text", text, sizeof t.edit);
     if (ImGui::IsItemActivated()) {
-        if (text != t.edit) std::snprintf(t.edit, sizeof t.edit, "%s", text);
+        if (text != t.edit) std::snprintf(t.edit, sizeof t.edit, "%.*s", int(sizeof t.edit - 1), text);
         t.owner = id;
     }
     const bool committed = ImGui::IsItemDeactivatedAfterEdit();

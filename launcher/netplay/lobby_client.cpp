@@ -123,7 +123,9 @@ void show_error(LauncherModel* m, const RecompLauncherCNetplayCallbacks* cb, con
                       why && why[0] ? why : "Cooldown For Declining");
         return;
     }
-    std::snprintf(np.netplay_status, sizeof np.netplay_status, "Lobby error: %s", code);
+    // The code fills what is left of the line after its label.
+    std::snprintf(np.netplay_status, sizeof np.netplay_status, "Lobby error: %.*s",
+                  int(sizeof np.netplay_status - sizeof "Lobby error: "), code);
 }
 
 constexpr size_t kBlockListBytes = 10496;
