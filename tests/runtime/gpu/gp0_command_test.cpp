@@ -128,6 +128,15 @@ TEST_F(Gp0Command, RejectedTexturedTriangleStillSetsTexturePage) {
     EXPECT_EQ(semi_transparency, 3u);
     EXPECT_EQ(texpage_colors, 3u);
     EXPECT_EQ(gpu_read_gpustat() & 0x1FF, 0x1FFu);
+    // The triangle above spans 1023 columns and is drawn; one spanning 1024
+    // is rejected by its size and still sets the page first.
+    reset_gpu();
+    ASSERT_EQ(gpu_read_gpustat() & 0x1FF, 0u);
+    send({0x24000000u, xy(-1, 0), uvw(0, 0, 0), xy(1023, 0), uvw(0, 0, 0x1FF), xy(0, 5), uvw(0, 0, 0)});
+    EXPECT_EQ(texpage_x, 0xFu);
+    EXPECT_EQ(texpage_y, 1u);
+    EXPECT_EQ(semi_transparency, 3u);
+    EXPECT_EQ(texpage_colors, 3u);
 }
 
 TEST_F(Gp0Command, SemiTransparentAxisQuadBlendsOnce) {
