@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "config/config_toml.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/present/fmv_hd.h"
 #include "runtime/gpu/present/gl_post_chain.h"
@@ -375,17 +377,26 @@ namespace glpresent {
 // as \u00XX.
 void append_json_string(std::string* out, const char* text) {
     out->push_back('"');
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
-        if (*p == '"' || *p == '\\') {
+    const std::string_view all(text ? text : "");
+    for (size_t i = 0; i < all.size();) {
+        const unsigned char c = static_cast<unsigned char>(all[i]);
+        // A byte from 0x80 up that is no part of a UTF-8 letter (a path from
+        // the environment may hold any) is escaped like a control character,
+        // so the text stays JSON.
+        const size_t letter = c >= 0x80 ? TamarindV4::cfg::utf8_length(all, i) : 1;
+        if (c == '"' || c == '\\') {
             out->push_back('\\');
-            out->push_back(static_cast<char>(*p));
-        } else if (*p < 0x20) {
+            out->push_back(static_cast<char>(c));
+        } else if (c < 0x20 || letter == 0) {
             char e[8];
-            std::snprintf(e, sizeof e, "\\u%04x", *p);
+            std::snprintf(e, sizeof e, "\\u%04x", c);
             *out += e;
         } else {
-            out->push_back(static_cast<char>(*p));
+            out->append(all.data() + i, letter);
+            i += letter;
+            continue;
         }
+        ++i;
     }
     out->push_back('"');
 }

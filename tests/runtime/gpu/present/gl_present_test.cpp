@@ -167,6 +167,19 @@ TEST(GlPresentSettings, PostShaderDebugViewEscapesAndNeedsRoom) {
     pfx_live_uniforms_clear();
 }
 
+// A preset path may hold any bytes; one that is no part of a UTF-8 letter is
+// escaped so the view stays JSON, and letters pass whole.
+TEST(GlPresentSettings, PostShaderDebugViewEscapesBytesThatAreNoLetter) {
+    pfx_live_uniforms_clear();
+    gl_renderer_set_post_shader("d\xff\xc3\xa9.pfx");
+    char buf[512];
+    ASSERT_GT(gl_renderer_post_shader_debug(buf, sizeof buf), 0);
+    EXPECT_EQ(std::string(buf).substr(0, 23), "\"path\":\"d\\u00ff\xc3\xa9.pfx\",");
+    gl_renderer_set_post_shader(nullptr);
+    pfx_set_status("");
+    pfx_live_uniforms_clear();
+}
+
 TEST(GlPresentSettings, SwapTimingJsonStopsWhereTheBufferEnds) {
     char small[16];
     gl_renderer_swap_timing_json(small, sizeof small);
