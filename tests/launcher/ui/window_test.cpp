@@ -197,6 +197,21 @@ TEST_F(LauncherWindow, ForcedScaleBetweenOneAndFour) {
     }
 }
 
+// A window narrower than the scale leaves no whole logical unit: the
+// logical width is 0 and mouse coordinates stay in window units rather than
+// being divided by an infinite ratio.
+TEST_F(LauncherWindow, AWindowNarrowerThanTheScaleKeepsAFiniteRatio) {
+    ScopedEnv script("DUD_SCRIPT", "quit");
+    ScopedEnv hidden("DUD_TEST_HIDDEN", "1");
+    open("launcher-test-narrow", 3, 3);
+    ScopedEnv scale("DUD_FORCE_SCALE", "4");
+    launcher_platform_refresh_metrics(&p_);
+    ASSERT_EQ(p_.pixel_width, 3) << "the window was not made 3 pixels wide";
+    EXPECT_FLOAT_EQ(p_.display_scale, 4.0f);
+    EXPECT_EQ(p_.logical_width, 0);
+    EXPECT_FLOAT_EQ(p_.logical_to_window, 1.0f);
+}
+
 TEST_F(LauncherWindow, TexturesFromImageFiles) {
     ScopedEnv script("DUD_SCRIPT", "quit");
     ScopedEnv hidden("DUD_TEST_HIDDEN", "1");
