@@ -201,6 +201,19 @@ TEST_F(SchedulerTest, CauseFoldingAndGpuHold) {
     EXPECT_EQ(psx_hr_service_deadlines[PSX_DEADLINE_EARLY] + psx_hr_service_deadlines[PSX_DEADLINE_NONE_YET], 2u);
 }
 
+// A cause below 0 names no counter: it is counted as a charge, as one above
+// 3 is, and the counters around the request counters keep their values.
+TEST_F(SchedulerTest, ANegativeCauseCountsAsACharge) {
+    const uint64_t deadlines_before = psx_hr_service_deadlines[9];
+    psx_devices_service_to_now_cause(-1);
+    EXPECT_EQ(psx_hr_service_requests[PSX_SERVICE_CHARGE], 1u);
+    EXPECT_EQ(psx_hr_service_requests[PSX_SERVICE_DMA] + psx_hr_service_requests[PSX_SERVICE_MMIO] +
+                  psx_hr_service_requests[3],
+              0u);
+    EXPECT_EQ(psx_device_service_calls, 1u);
+    EXPECT_EQ(psx_hr_service_deadlines[9], deadlines_before + 1u);
+}
+
 TEST_F(SchedulerTest, ChargesFromDeviceCallbacksDoNotRecurse) {
     fake.charge_in_advance = 3;
     psx_cycle_count = 50;
