@@ -369,6 +369,24 @@ TEST_F(InputFiles, AnInputIniThatIsNoFileIsNamedAndLeftAlone) {
     EXPECT_TRUE(fs::is_directory(dir / "bin" / "input.ini")) << "not written over";
 }
 
+// A default keybinds.ini that cannot be written is named on standard error,
+// not reported as written.
+TEST_F(InputFiles, AKeybindsIniThatCannotBeWrittenIsNamed) {
+    TempDir dir;
+    const fs::path folder = dir / "gone";
+    const std::string exe = (folder / "Ruckus").string();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    psx_keybinds_init(exe.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string file = (folder / "keybinds.ini").string();
+    EXPECT_EQ(err.rfind("[Keybinds] could not write " + file + ": ", 0), 0u) << err;
+    EXPECT_EQ(out.find("[Keybinds] Wrote"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(psx_keybinds_get_button(1, 14), 40) << "the tables stay the defaults";
+}
+
 TEST_F(InputFiles, AKeybindsIniThatIsNoFileIsNamedAndNotWrittenOver) {
     TempDir dir;
     fs::create_directories(dir / "bin" / "keybinds.ini");
