@@ -180,6 +180,16 @@ TEST(GlPresentSettings, PostShaderDebugViewEscapesBytesThatAreNoLetter) {
     pfx_live_uniforms_clear();
 }
 
+// A strength that is no number is taken as 0, not handed to the shader.
+TEST(GlPresentSettings, AScanlineStrengthThatIsNoNumberIsZero) {
+    gl_renderer_set_scanlines(1, 0.7f);
+    EXPECT_EQ(gl_renderer_set_scanlines(1, std::nanf("")), 1);
+    float strength = -1.0f;
+    gl_renderer_get_scanlines(&strength);
+    EXPECT_EQ(strength, 0.0f);
+    gl_renderer_set_scanlines(0, 0.5f);
+}
+
 TEST(GlPresentSettings, SwapTimingJsonStopsWhereTheBufferEnds) {
     char small[16];
     gl_renderer_swap_timing_json(small, sizeof small);
