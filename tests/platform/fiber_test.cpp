@@ -90,4 +90,17 @@ TEST(Fiber, ASwitchFromAThreadThatIsNoFiberReturnsAtOnce) {
 
 TEST(Fiber, CreateWithoutARoutineFails) { EXPECT_EQ(psx_fiber_create(65536, nullptr, nullptr), nullptr); }
 
+// A start routine that returns has no caller to go back to: the process ends
+// with a line that says so, in the child the death test forks.
+TEST(FiberDeathTest, AStartRoutineThatReturnsEndsTheProcessWithALine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            psx_fiber_convert_thread();
+            PsxFiber f = psx_fiber_create(64 * 1024, [](void*) {}, nullptr);
+            if (f) psx_fiber_switch(f);
+        },
+        "tamarind: fiber start routine returned");
+}
+
 }  // namespace
