@@ -153,9 +153,10 @@ void handle_fail_line(const char* line) {
                                      "counted, not named\n", kFailClassMax);
             }
         }
+        // Only a line that names a unit uses up the compile error before it.
+        s_pending_error.clear();
+        s_after_compile_error = false;
     }
-    s_pending_error.clear();
-    s_after_compile_error = false;
 }
 
 bool lies_in_cache(const std::string& path) {

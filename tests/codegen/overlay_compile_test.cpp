@@ -200,6 +200,22 @@ TEST_F(LiveCompile, FailureLinesAreGroupedByUnitWithTheirCompileError) {
     EXPECT_NE(err.find("more than 8 failure classes"), std::string::npos);
 }
 
+// A failure line whose tag has no closing bracket names no class: the
+// compile error before it stays for the next unit that fails.
+TEST_F(LiveCompile, AFailureLineWithoutATagKeepsThePendingError) {
+    stand_in("COMPILE ERROR: unit_b.c:7: error: z undeclared\nSHARD FAIL [ no tag\nSHARD FAIL [unit_b] gave up\n"
+             "PSX_SHARD_RESULT ok=0 failed=1 skipped=0\n");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(autocompile_request(), 1);
+    finish_run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const AutocompileSnapshot s = autocompile_snapshot(false);
+    EXPECT_EQ(s.fail_lines, 2u);
+    ASSERT_EQ(s.fail_class_count, 1u);
+    EXPECT_STREQ(s.fail_class[0].tag, "unit_b");
+    EXPECT_STREQ(s.fail_class[0].first_error, "unit_b.c:7: error: z undeclared") << err;
+}
+
 TEST_F(LiveCompile, ShutdownEndsARunningCompilerAndCountsTheRun) {
     autocompile_set_cache_paths(root_.c_str(), nullptr);
     // A compiler that prints its result, then hangs.
