@@ -1576,6 +1576,11 @@ TEST(GlRendererRules, TriangleLogFollowsItsOnFile) {
     fs::create_directories(deep);
     const std::string long_log = (deep / "tri.log").string();
     Tamarind::test::write_file(long_log + ".on", "");
+    // The name a cut would give is switched on as well, so a cut path would
+    // be seen to open a log under it.
+    const std::string cut_log = long_log.substr(0, sizeof s_tri_log_path - 1);
+    fs::create_directories(fs::path(cut_log).parent_path());
+    Tamarind::test::write_file(cut_log + ".on", "");
     restart(long_log);
     glrender::log_triangle('T', 0, -1, v, 2);
     const bool open_long = s_tri_log != nullptr;
@@ -1589,6 +1594,7 @@ TEST(GlRendererRules, TriangleLogFollowsItsOnFile) {
     EXPECT_GT(long_log.size(), sizeof s_tri_log_path - 1);
     EXPECT_FALSE(open_long) << "a path longer than the field is not cut into another name";
     EXPECT_FALSE(fs::exists(long_log));
+    EXPECT_FALSE(fs::exists(cut_log)) << "no log under the cut name";
 }
 
 TEST(GlRendererRules, ReplacementBudgetAndImages) {
