@@ -4,6 +4,7 @@
 // std::runtime_error with the reader's exact message.
 #pragma once
 
+#include "platform/utf8_text.h"
 #include <toml.hpp>
 
 #include <cstdint>
@@ -58,9 +59,9 @@ inline constexpr size_t kMaxLineBytes = 16384;
 // error text.
 toml::value parse_text(std::string text, const std::string& shown);
 
-// Length of the well-formed UTF-8 sequence at text[i] (no overlong forms, no
-// surrogates, nothing above U+10FFFF), or 0 when the bytes there are not one.
-size_t utf8_length(std::string_view text, size_t i);
+// Length of the well-formed UTF-8 sequence at text[i], or 0 when the bytes
+// there are not one.
+using Tamarind::platform::utf8_length;
 
 // The whole TOML document of a configuration file, or the refusal naming it:
 // "cannot read {what}: {shown}" when it is not a readable regular file,

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/config_toml.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ void json_escape_string(char* out, size_t cap, const char* text) {
         // Well-formed UTF-8 letters pass whole; any other byte from 0x80
         // up is escaped like a control character, so the reply stays JSON
         // whatever bytes a request held.
-        const size_t letter = c >= 0x80 ? TamarindV4::cfg::utf8_length(all, i) : 1;
+        const size_t letter = c >= 0x80 ? Tamarind::platform::utf8_length(all, i) : 1;
         if (c < 0x20 || letter == 0) {
             item[0] = '\\';
             item[1] = 'u';

@@ -3,7 +3,7 @@
 // load transitions and stack profile, the launch timings and the runtime menu. Each is a thin layer over its
 // owner; commands whose owner offers nothing yet answer "not available".
 #include "debug/commands/debug_commands.h"
-#include "config/config_toml.h"
+#include "platform/utf8_text.h"
 #include "debug/debug_request.h"
 #include "debug/debug_server.h"
 #include "debug/diag_files.h"
@@ -347,7 +347,7 @@ std::string escape_mod_output(const char* text) {
     for (size_t i = 0; i < all.size() && out.size() <= 2044;) {
         const unsigned char c = static_cast<unsigned char>(all[i]);
         if (c >= 0x80) {
-            const size_t letter = TamarindV4::cfg::utf8_length(all, i);
+            const size_t letter = Tamarind::platform::utf8_length(all, i);
             if (letter == 0) {
                 ++i;
                 continue;
@@ -377,7 +377,7 @@ std::string clean_counter_name(const char* name) {
     const std::string_view all(name ? name : "");
     for (size_t i = 0; i < all.size() && clean.size() < 94;) {
         const unsigned char c = static_cast<unsigned char>(all[i]);
-        const size_t letter = c >= 0x80 ? TamarindV4::cfg::utf8_length(all, i) : 1;
+        const size_t letter = c >= 0x80 ? Tamarind::platform::utf8_length(all, i) : 1;
         if (letter == 0) {
             ++i;
             continue;

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/config_toml.h"
+#include "platform/utf8_text.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/present/fmv_hd.h"
 #include "runtime/gpu/present/gl_post_chain.h"
@@ -383,7 +383,7 @@ void append_json_string(std::string* out, const char* text) {
         // A byte from 0x80 up that is no part of a UTF-8 letter (a path from
         // the environment may hold any) is escaped like a control character,
         // so the text stays JSON.
-        const size_t letter = c >= 0x80 ? TamarindV4::cfg::utf8_length(all, i) : 1;
+        const size_t letter = c >= 0x80 ? Tamarind::platform::utf8_length(all, i) : 1;
         if (c == '"' || c == '\\') {
             out->push_back('\\');
             out->push_back(static_cast<char>(c));

@@ -1,0 +1,16 @@
+/* UTF-8 text as the files, switches and replies of the program meet it. */
+#ifndef TAMARIND_PLATFORM_UTF8_TEXT_H
+#define TAMARIND_PLATFORM_UTF8_TEXT_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace Tamarind::platform {
+
+/* Length of the well-formed UTF-8 sequence at text[i] (no overlong forms, no
+ * surrogates, nothing above U+10FFFF), or 0 when the bytes there are not one. */
+size_t utf8_length(std::string_view text, size_t i);
+
+}  // namespace Tamarind::platform
+
+#endif
