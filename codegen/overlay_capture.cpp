@@ -88,6 +88,7 @@ PreserveNode* s_preserve_tail = nullptr;
 uint32_t s_preserve_held = 0, s_preserve_held_peak = 0, s_preserve_enqueued = 0;
 bool s_preserve_stop = false;
 bool s_preserve_hold = false;  // tests: the writer leaves the queue alone
+bool s_preserve_refuse = false;  // tests: the writer cannot be started
 uint32_t s_preserve_sync_commits = 0, s_preserve_lost = 0, s_preserve_write_failures = 0, s_preserve_abandoned = 0;
 
 const CaptureAutocapHandoff* s_autocap_handoff = nullptr;
@@ -648,7 +649,10 @@ int overlay_capture_init(const char* dir) {
         std::lock_guard<std::mutex> lock(s_commit_mutex);
         install_path(p.c_str());
     }
-    return preserve_writer_start();
+    // A writer that cannot start leaves outgoing code to the emulation
+    // thread's own commit: the folder is still taken.
+    preserve_writer_start();
+    return 1;
 }
 int overlay_capture_set_out_dir(const char* dir) { return overlay_capture_init(dir); }
 
@@ -703,6 +707,7 @@ CaptureSnapshot* capture_snapshot_create(uint32_t from, uint32_t to) {
 int preserve_writer_start(void) {
     std::lock_guard<std::mutex> lock(s_preserve_mutex);
     if (!s_preserve_thread.joinable()) {
+        if (s_preserve_refuse) return 0;
         s_preserve_stop = false;
         try {
             s_preserve_thread = std::thread(preserve_writer_main);
@@ -896,11 +901,17 @@ void overlay_capture_hold_writer_for_test(int hold) {
     s_preserve_cond.notify_all();
 }
 
+void overlay_capture_refuse_writer_for_test(int refuse) {
+    std::lock_guard<std::mutex> lock(s_preserve_mutex);
+    s_preserve_refuse = refuse != 0;
+}
+
 void overlay_capture_reset_for_test(void) {
     {
         std::lock_guard<std::mutex> lock(s_preserve_mutex);
         s_preserve_stop = true;
         s_preserve_hold = false;
+        s_preserve_refuse = false;
     }
     s_preserve_cond.notify_all();
     if (s_preserve_thread.joinable()) s_preserve_thread.join();
@@ -937,7 +948,10 @@ int overlay_capture_set_path(const char* path) {
         install_path(n ? path : "overlay_captures.json");
     }
     autocompile_note_capture_path(s_capture_path);
-    return preserve_writer_start();
+    // A writer that cannot start leaves outgoing code to the emulation
+    // thread's own commit: the path is still taken.
+    preserve_writer_start();
+    return 1;
 }
 
 void overlay_capture_set_enabled(int on) {

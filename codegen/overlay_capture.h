@@ -105,6 +105,8 @@ void overlay_capture_set_autocap_handoff(const CaptureAutocapHandoff* handoff);
 
 /* Tests: while held, the writer takes nothing from the queue. */
 void overlay_capture_hold_writer_for_test(int hold);
+/* Tests: while set, the writer thread cannot be started. */
+void overlay_capture_refuse_writer_for_test(int refuse);
 /* Back to program start (tests): stops the writer, clears every table. */
 void overlay_capture_reset_for_test(void);
 

@@ -164,6 +164,32 @@ TEST_F(CaptureHooks, WithSixtyFourHeldTheNextSnapshotIsCommittedOnTheCallingThre
                    "written\n");
 }
 
+// Without a writer thread the capture path is still taken, and code about to
+// be overwritten is committed on the calling thread rather than dropped.
+TEST_F(CaptureHooks, WithoutAWriterThreadThePathIsTakenAndOutgoingCodeIsCommittedInPlace) {
+    overlay_capture_reset_for_test();
+    overlay_capture_refuse_writer_for_test(1);
+    const fs::path other = tmp_ / "other.json";
+    EXPECT_EQ(overlay_capture_set_path(other.c_str()), 1);
+    EXPECT_EQ(std::string(overlay_capture_path()), other.string());
+    EXPECT_EQ(overlay_capture_init(tmp_.path().c_str()), 1);
+    ASSERT_EQ(overlay_capture_set_path(store_.c_str()), 1);
+    overlay_capture_set_enabled(1);
+    start_game();
+    overlay_capture_configure_history(1, nullptr, "RUCKUS");
+    ran(0x100000);
+    overlay_capture_before_dma(0x100000, 4);
+    OverlayCaptureStats st{};
+    overlay_capture_get_stats(&st);
+    EXPECT_EQ(st.enqueued, 0u);
+    EXPECT_EQ(st.sync_commits, 0u) << "not at the cap";
+    EXPECT_EQ(st.lost, 0u);
+    EXPECT_FALSE(bit(g_dirty_ram_exec_pc_bitmap, 0x100000));
+    const std::vector<std::string> lines = lines_of(read_text(addendum()));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"reason\": \"preserve-sync-fallback\""), std::string::npos);
+}
+
 TEST_F(CaptureHooks, AtShutdownAFailingCommitIsRetriedAndThenGivenUpWithOneMessage) {
     start_game();
     ASSERT_EQ(overlay_capture_set_path((tmp_ / "gone" / "overlay_captures.json").c_str()), 1);
