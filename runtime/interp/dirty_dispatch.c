@@ -254,9 +254,10 @@ DirtyPreloadRecord* dirty_ram_pc_table_preload(DirtyPreloadRecord* out) {
 
 uint32_t dirty_ram_recursion_limit_parse(const char* v) {
     if (!v || !*v) return 256;
-    unsigned long n = strtoul(v, NULL, 10);
-    if (n > 0xFFFFFFFFul) n = 0xFFFFFFFFul;
-    return n < 32 ? 32 : (uint32_t)n;
+    /* Signed, so that a negative value is below 32 rather than a huge one. */
+    long long n = strtoll(v, NULL, 10);
+    if (n < 32) return 32;
+    return n > 0xFFFFFFFFll ? 0xFFFFFFFFu : (uint32_t)n;
 }
 
 static uint32_t recursion_limit(void) {

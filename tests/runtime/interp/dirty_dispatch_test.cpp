@@ -179,19 +179,27 @@ TEST_F(DirtyDispatch, AnAddressWithoutRoomInThePcTableIsStillMarked) {
 TEST_F(DirtyDispatch, InstructionGuardYieldsAndResumesAtTheSamePc) {
     code({beq(0, 0, -1), NOP});  // branch to itself forever
     uint64_t yields = g_dirty_ram_guard_yields, insns = g_dirty_ram_insns_run;
+    const DirtyPcEntry* e = dirty_ram_pc_table_find(CODE & 0x1FFFFFFFu);
+    const uint64_t entry_insns = e ? e->instructions : 0;
     EXPECT_EQ(dirty_ram_dispatch(&ctx(), CODE, 0), 1);
     EXPECT_EQ(ctx().pc, CODE);
     EXPECT_EQ(g_dirty_ram_guard_yields, yields + 1);
     EXPECT_STREQ(g_dirty_ram_last_unsupported_reason, "instruction guard");
     // Branch and delay slot both count: the guard counts the driver's steps.
     EXPECT_GE(g_dirty_ram_insns_run - insns, 1000000u);
+    // The entry's statistics take the guarded run's million once.
+    e = dirty_ram_pc_table_find(CODE & 0x1FFFFFFFu);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->instructions - entry_insns, 1000000u);
 }
 
 TEST(DirtyDispatchLimits, RecursionLimitParsing) {
     struct {
         const char* text;
         uint32_t limit;
-    } cases[] = {{nullptr, 256}, {"", 256}, {"0", 32}, {"5", 32}, {"32", 32}, {"300", 300}};
+    } cases[] = {{nullptr, 256}, {"", 256}, {"0", 32}, {"5", 32}, {"32", 32}, {"300", 300},
+                 // A negative value is below 32 like any other, not a huge one.
+                 {"-5", 32}, {"-99999999999999999999999", 32}, {"99999999999", 0xFFFFFFFFu}};
     for (const auto& c : cases) EXPECT_EQ(dirty_ram_recursion_limit_parse(c.text), c.limit) << (c.text ? c.text : "unset");
 }
 
