@@ -7,6 +7,9 @@
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_builtin.h"
 #include "runtime/dynamic/dynamic_services.h"
+#include "runtime/dynamic/overlay_loader.h"
+#include "runtime/core/switches.h"
+#include "runtime/interp/precise.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,27 @@ TEST(DynamicStart, TheOverlayLoaderSeesTheModsEntryHooks) {
     EXPECT_EQ(services->mod_function_entry_has_hook(kHooked), 0);
     mod_clear_plugins_for_tests();
     mod_register_builtin_plugins();
+}
+
+// The precise-slice switch is read when the machine is built, whether or
+// not a game.toml is in use.
+TEST(DynamicStart, ThePreciseSliceSwitchIsReadWithoutAGameConfiguration) {
+    const int backend = overlay_backend_active();
+    struct Case {
+        const char* value;
+        uint32_t on;
+    };
+    const Case cases[] = {{"1", 1u}, {"yes", 0u}, {nullptr, 0u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        psx_switch_set(PSX_SW_PRECISE_SLICE, c.value);
+        g_psx_precise_slice = 1u - c.on;
+        dynamic_layer_start(std::filesystem::temp_directory_path(), "", false, 0, "");
+        EXPECT_EQ(g_psx_precise_slice, c.on);
+    }
+    psx_switch_set(PSX_SW_PRECISE_SLICE, nullptr);
+    psx_precise_reset();
+    overlay_backend_resolve(overlay_backend_name(backend), 0);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/validity/dirty_ram.h"
+#include "runtime/core/switches.h"
 #include "runtime/validity/kernel_bless.h"
 #include "state/netplay_title_profile.h"
 #include "support/netplay_profile.h"
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,38 @@ TEST(GameConfigHandoff, TheSplitScreenViewReachesTheWidescreenLayer) {
     gpu_ws_set_local_viewport_width_sites(nullptr, 0);
     gpu_ws_set_local_viewport_native_wide(0);
     g_netplay_local_viewport = g_netplay_local_viewport_projection = 0;
+}
+
+// The overlay region floor: the game's text end (0x80010000 + 0x1000 here),
+// replaced by PSX_OVERLAY_REGION_FLOOR only when the whole value is one
+// unsigned number with a bit from 16 to 28.
+TEST(GameConfigHandoff, TheOverlayFloorVariableTakesOnlyAWholeNumber) {
+    struct Case {
+        const char* value;
+        uint32_t floor;
+    };
+    const Case cases[] = {{nullptr, 0x11000u},     {"0x8000", 0x11000u},      {"0x80120000", 0x120000u},
+                          {"1179648", 0x120000u},  {"04400000", 0x120000u},   {"0x120000 ", 0x11000u},
+                          {"0x12000O", 0x11000u},  {"-0x120000", 0x11000u},   {"", 0x11000u}};
+    Tamarind::test::GameTomlProject project;
+    const TamarindV4::GameConfig config = project.load(Tamarind::test::minimal_game());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        psx_switch_set(PSX_SW_OVERLAY_REGION_FLOOR, c.value);
+        g_overlay_region_floor = 0x98000u;
+        GameConfigHandoff h;
+        testing::internal::CaptureStdout();
+        game_config_handoff(config, h);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g_overlay_region_floor, c.floor);
+        char line[96];
+        std::snprintf(line, sizeof line, "tamarind: overlay_region_floor = 0x%05X (game text end), text_image_lo = 0x%05X\n",
+                      c.floor, g_text_image_lo);
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
+    psx_switch_set(PSX_SW_OVERLAY_REGION_FLOOR, nullptr);
+    g_overlay_region_floor = 0x98000u;
+    g_text_image_lo = 0x10000u;
 }
 
 }  // namespace
