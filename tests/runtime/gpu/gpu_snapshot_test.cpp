@@ -11,6 +11,8 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_snapshot.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gte/gte_hooks.h"
+#include "runtime/gpu/widescreen/gpu_ws_config.h"
 
 using namespace Tamarind::gputest;
 
@@ -137,6 +139,30 @@ TEST_F(GpuSnapshot, RefusedBlocksChangeNothing) {
         EXPECT_EQ(block(), live) << size;
     }
     EXPECT_EQ(gpu_snapshot_read(good.data(), 360), 1);
+}
+
+// The block holds only the GPU's registers: the widescreen projection stamps
+// it lands beside start again 1000 frames back, as after a GPU reset.
+TEST_F(GpuSnapshot, ALoadPutsTheProjectionStampsAThousandFramesBack) {
+    const uint64_t saved_frame = s_frame_count;
+    s_frame_count = 7000;
+    gpu_ws_reset_gte_stamps();
+    for (int i = 0; i < 200; i++) psx_ws_note_gte_project(3);
+    GpuWsGteActivity a;
+    gpu_ws_gte_activity(&a);
+    ASSERT_EQ(a.world_scale[0], 7000);
+    ASSERT_EQ(a.last_world3d, 7000);
+    const std::vector<uint8_t> b = block();
+    s_frame_count = 7005;
+    ASSERT_EQ(gpu_snapshot_read(b.data(), static_cast<uint32_t>(b.size())), 1);
+    gpu_ws_gte_activity(&a);
+    EXPECT_EQ(a.world_scale[0], 6005);
+    EXPECT_EQ(a.world_scale[1], 6005);
+    EXPECT_EQ(a.last_world3d, 6005);
+    EXPECT_EQ(a.sust_world3d, 6005);
+    EXPECT_EQ(a.last_gte, 6005);
+    s_frame_count = saved_frame;
+    gpu_ws_reset_gte_stamps();
 }
 
 TEST_F(GpuSnapshot, PassCheckpointRestoresOnce) {
