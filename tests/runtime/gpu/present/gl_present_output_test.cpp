@@ -5,6 +5,7 @@
 
 #include "runtime/gpu/present/gl_present_test_support.h"
 #include "runtime/gpu/present/gl_post_chain.h"
+#include "runtime/gpu/present/gl_present_records.h"
 
 namespace {
 
@@ -346,6 +347,47 @@ TEST_F(GlPresentRecords, EachDrawnPictureIsRecordedWithItsProbes) {
     EXPECT_EQ(b.kind, 3);
     EXPECT_EQ(b.rect[6], 1280);
     EXPECT_EQ(b.win[0], 0);
+}
+
+// Probing is chosen by each context as the switch stands when it is made.
+TEST_F(GlPresentRecords, ProbingIsReadByEachContext) {
+    for (const char* sw : {static_cast<const char*>(nullptr), "1"}) {
+        SCOPED_TRACE(sw ? sw : "unset");
+        psx_switch_set(PSX_SW_GL_PRESENT_PROBE, sw);
+        gl_renderer_shutdown();
+        ASSERT_EQ(gl_renderer_init_context(window_), 1);
+        fill(0, 0, 320, 240, 200, 40, 0);
+        gl_renderer_invalidate_present();
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        const Entry e = entry(gl_renderer_pres_total() - 1);
+        EXPECT_EQ(e.kind, 0);
+        EXPECT_EQ(e.vram_taken, sw ? 1 : 0) << "surface probe";
+        EXPECT_EQ(e.win[0] != 0, sw != nullptr) << "window probe";
+    }
+}
+
+// A mirror pair begun while one is open opens nothing: the open pair keeps
+// timing the enclosed work, and the frame reports one pair.
+TEST_F(GlPresentRecords, AMirrorPairInsideAnOpenOneIsNotCounted) {
+    auto frame = [] {
+        const bool outer = Tamarind::gl::gl_perf_mirror_begin();
+        const bool inner = Tamarind::gl::gl_perf_mirror_begin();
+        Tamarind::gl::gl_perf_mirror_end();
+        Tamarind::gl::gl_perf_mirror_end();
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        return std::pair<bool, bool>(outer, inner);
+    };
+    for (int i = 0; i < 5; ++i) frame();  // the first record comes with the fifth present
+    double out[18];
+    if (gl_renderer_perf_aggregate(-1, out) == 0) GTEST_SKIP() << "no timer queries on this GL";
+    for (int i = 0; i < 3; ++i) {
+        const auto [outer, inner] = frame();
+        EXPECT_TRUE(outer) << i;
+        EXPECT_FALSE(inner) << i;
+    }
+    // Every frame began a pair inside an open one.
+    ASSERT_EQ(gl_renderer_perf_aggregate(-1, out), 4);
+    EXPECT_NEAR(out[12], 1.0, 1e-9) << "mirror pairs per frame";
 }
 
 // A traced pair takes the renderer's newest GPU timing into its record: the
