@@ -215,6 +215,30 @@ TEST_F(SwRaster, CopyReadsRowsAfterEarlierWrites) {
     EXPECT_EQ(px(7, 5), 0x8002);
 }
 
+// The surface keeps to the native mask: a masked destination keeps its whole
+// block, the others take the source's block with the set bit forced.
+TEST_F(SwRaster, CopyWithTheMaskCheckKeepsMaskedBlocksInTheSurface) {
+    sw_renderer_set_scale(2);
+    sw_vram_write(5, 5, 0x0001);
+    sw_vram_write(6, 5, 0x0002);
+    sw_vram_write(7, 5, 0x8003);
+    sw_set_mask_bits(1, 1);
+    sw_copy_rect(5, 5, 6, 5, 2, 1);
+    sw_set_mask_bits(0, 0);
+    EXPECT_EQ(px(6, 5), 0x8001);
+    EXPECT_EQ(px(7, 5), 0x8003);
+    using Tamarind::sw::g_hr;
+    using Tamarind::sw::g_hr_w;
+    Tamarind::sw::hr_settle_all();
+    for (int by = 10; by < 12; ++by) {
+        for (int bx = 0; bx < 2; ++bx) {
+            EXPECT_EQ(g_hr[by * g_hr_w + 12 + bx], 0x8001) << "block of (6, 5)";
+            EXPECT_EQ(g_hr[by * g_hr_w + 14 + bx], 0x8003) << "masked block of (7, 5)";
+        }
+    }
+    sw_renderer_set_scale(1);
+}
+
 TEST_F(SwRaster, ReadWrapsAndDisplayConverts) {
     set_px(5, 7, 0x7FFF);
     set_px(6, 7, 0x001F);
