@@ -130,7 +130,6 @@ bool disc_belongs_to_other_program(const fs::path& path) {
     if (g_program_discs.empty() || path.empty()) return false;
     const int at = TamarindV4::disc_roster_index(g_disc_metadata_roster, path);
     if (at >= 0) return !program_plays(at + 1);
-    if (!disc_image_problem(path).empty()) return false;
     for (size_t i = 0; i < g_disc_serials.size(); ++i) {
         if (program_plays(int(i) + 1) || g_disc_serials[i].empty()) continue;
         const TamarindV4::DiscIdentity id = TamarindV4::identify_disc(path, g_disc_serials[i]);

@@ -251,6 +251,12 @@ TEST_F(DiscCheck, AnotherProgramsDiscIsNotThisPrograms) {
     fs::copy_file(discs_.dir / "B.bin", discs_.dir / "elsewhere.bin");
     EXPECT_TRUE(disc_belongs_to_other_program(discs_.dir / "elsewhere.bin"));
     EXPECT_FALSE(disc_belongs_to_other_program(discs_.dir / "C.cue"));
+    // The serial on its data track tells even when a later track's file is
+    // missing: the image is another program's all the same.
+    std::string sheet = read_file(discs_.dir / "two.cue");
+    sheet.replace(sheet.find("two.bin"), 7, "B.bin");
+    write_file(discs_.dir / "Btwo.cue", sheet);
+    EXPECT_TRUE(disc_belongs_to_other_program(discs_.dir / "Btwo.cue"));
 }
 
 TEST_F(DiscCheck, TheRequiredDumpIsCheckedByLayoutThenContent) {
