@@ -238,9 +238,12 @@ unsigned long psx_dynlib_last_error_code(void) { return s_error_code; }
 
 int psx_dynlib_prefetch(const char* path) {
     if (!path) return 0;
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    /* Without blocking: a named pipe in the cache folder must not hold the
+     * thread; only a regular file is worth reading ahead. */
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return 0;
-    int r = posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED) == 0;
+    struct stat st;
+    int r = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED) == 0;
     close(fd);
     return r;
 }

@@ -58,7 +58,8 @@ const char* psx_dynlib_last_error(void);
 unsigned long psx_dynlib_last_error_code(void);
 
 /* Asks the system to read the file into memory ahead of a load, without
- * running anything of it. 1 when the request was made. */
+ * running anything of it. 1 when the request was made (only for a regular
+ * file, opened without blocking). */
 int psx_dynlib_prefetch(const char* path);
 
 #ifdef __cplusplus

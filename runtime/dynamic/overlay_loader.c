@@ -438,16 +438,41 @@ uint64_t overlay_loader_image_warm_loaded(void) { return (uint64_t)atomic_load(&
 uint32_t overlay_loader_image_warm_pending(void) { return (uint32_t)atomic_load(&g_overlay_image_warm_pending); }
 
 /* Shared by the loader and one read-ahead thread; a reset cancels it, and
- * whichever of the two lets go last frees it. */
+ * whichever of the two lets go last frees it. The thread touches the slots
+ * and the counters only under the lock and only while not cancelled, so a
+ * job in flight at a reset leaves the next start-up's state alone. */
 typedef struct WarmShared {
     atomic_int cancelled;
     atomic_int refs;
+    mtx_t lock;
 } WarmShared;
 static WarmShared* s_warm_shared;
 
 static void warm_shared_release(WarmShared* w) {
-    if (w && atomic_fetch_sub(&w->refs, 1) == 1) free(w);
+    if (w && atomic_fetch_sub(&w->refs, 1) == 1) {
+        mtx_destroy(&w->lock);
+        free(w);
+    }
 }
+
+static WarmShared* warm_shared_new(void) {
+    WarmShared* w = calloc(1, sizeof *w);
+    if (!w) return NULL;
+    if (mtx_init(&w->lock, mtx_plain) != thrd_success) {
+        free(w);
+        return NULL;
+    }
+    atomic_store(&w->refs, 1);
+    return w;
+}
+
+static int (*s_warm_prefetch)(const char*) = psx_dynlib_prefetch;
+static atomic_int s_warm_runs_done;
+
+void overlay_loader_set_prefetch_for_test(int (*fn)(const char*)) {
+    s_warm_prefetch = fn ? fn : psx_dynlib_prefetch;
+}
+int overlay_loader_image_warm_runs_done(void) { return atomic_load(&s_warm_runs_done); }
 
 typedef struct WarmJob {
     int32_t ci;
@@ -481,17 +506,26 @@ static int overlay_image_warm_main(void* arg) {
         struct timespec ts = {(time_t)(wait / 1000000u), (long)(wait % 1000000u) * 1000};
         thrd_sleep(&ts, NULL);
     }
-    for (int i = 0; i < jobs->n && !atomic_load(&jobs->shared->cancelled); i++) {
+    WarmShared* w = jobs->shared;
+    for (int i = 0; i < jobs->n; i++) {
         const WarmJob* j = &jobs->job[i];
-        if (warm_cas(j->ci, 1, 1)) {
-            int ok = psx_dynlib_prefetch(j->path);
-            if (!warm_cas(j->ci, 1, ok ? 2 : -1)) warm_cas(j->ci, 3, 0);
+        mtx_lock(&w->lock);
+        int go = !atomic_load(&w->cancelled) && warm_cas(j->ci, 1, 1);
+        mtx_unlock(&w->lock);
+        int ok = go && s_warm_prefetch(j->path);
+        mtx_lock(&w->lock);
+        const int cancelled = atomic_load(&w->cancelled);
+        if (!cancelled) {
+            if (go && !warm_cas(j->ci, 1, ok ? 2 : -1)) warm_cas(j->ci, 3, 0);
             else if (ok) atomic_fetch_add(&g_overlay_image_warm_loaded, 1);
+            atomic_fetch_sub(&g_overlay_image_warm_pending, 1);
         }
-        atomic_fetch_sub(&g_overlay_image_warm_pending, 1);
+        mtx_unlock(&w->lock);
+        if (cancelled) break;
     }
-    warm_shared_release(jobs->shared);
+    warm_shared_release(w);
     free(jobs);
+    atomic_fetch_add(&s_warm_runs_done, 1);
     return 0;
 }
 
@@ -507,8 +541,7 @@ static void overlay_image_warm_seed_boot_text(uint64_t start_us) {
     if (selected == 0) return;
     WarmJobs* jobs = calloc(1, sizeof *jobs + (size_t)selected * sizeof(WarmJob));
     if (!jobs) return;
-    if (!s_warm_shared && (s_warm_shared = calloc(1, sizeof *s_warm_shared)) != NULL)
-        atomic_store(&s_warm_shared->refs, 1);
+    if (!s_warm_shared) s_warm_shared = warm_shared_new();
     if (!s_warm_shared) {
         free(jobs);
         return;
@@ -615,7 +648,9 @@ int overlay_loader_is_active(void) { return s_ol.active; }
 
 void overlay_loader_reset(void) {
     if (s_warm_shared) {
+        mtx_lock(&s_warm_shared->lock);
         atomic_store(&s_warm_shared->cancelled, 1);
+        mtx_unlock(&s_warm_shared->lock);
         warm_shared_release(s_warm_shared);
         s_warm_shared = NULL;
     }

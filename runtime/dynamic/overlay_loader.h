@@ -174,6 +174,10 @@ int overlay_loader_write_fp_file(const char* path);
 /* Everything here back to program start: libraries stay mapped (they may be
  * running), the tables are released. */
 void overlay_loader_reset(void);
+/* Tests: what the read-ahead thread does with each file (NULL: the system
+ * read-ahead), and how many read-ahead threads have finished. */
+void overlay_loader_set_prefetch_for_test(int (*fn)(const char*));
+int overlay_loader_image_warm_runs_done(void);
 /* Tests: the allocator the tables are taken from (NULL: calloc). */
 void overlay_loader_set_calloc_for_test(void* (*fn)(size_t, size_t));
 

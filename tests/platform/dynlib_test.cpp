@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,3 +127,17 @@ TEST(PlatformDynlib, ALibraryOpenedOnAReusedDescriptorIsTheNewFile) {
 }
 
 }  // namespace
+
+// Reading ahead asks for a regular file only, and never waits: a named pipe
+// where a library should be is passed over without a writer.
+TEST(PlatformDynlib, ReadAheadTakesOnlyARegularFileAndNeverWaits) {
+    TempDir t;
+    write_file(t / "lib.so", "not really a library, but a file");
+    fs::create_directories(t / "folder.so");
+    ASSERT_EQ(::mkfifo((t / "pipe.so").c_str(), 0600), 0);
+    EXPECT_EQ(psx_dynlib_prefetch((t / "lib.so").c_str()), 1);
+    EXPECT_EQ(psx_dynlib_prefetch((t / "folder.so").c_str()), 0);
+    EXPECT_EQ(psx_dynlib_prefetch((t / "pipe.so").c_str()), 0);
+    EXPECT_EQ(psx_dynlib_prefetch((t / "gone.so").c_str()), 0);
+    EXPECT_EQ(psx_dynlib_prefetch(nullptr), 0);
+}

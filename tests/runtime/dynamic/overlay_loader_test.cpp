@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "tests/runtime/dynamic/shard_fixture.h"
 
@@ -159,6 +161,57 @@ TEST_F(OverlayLoader, TheReadAheadRunsNothingOfTheLibrary) {
         return s["image_warm_loaded"].get<uint64_t>() == loaded_before + 1 && s["image_warm_pending"] == 0;
     })) << status().dump();
     EXPECT_FALSE(fs::exists(mark)) << "the read-ahead loaded the library";
+}
+
+// A reset while a read-ahead job is in flight: that job must leave the next
+// start-up's job list and counters alone (it once took the pending count
+// below zero and moved the new job's slot).
+TEST_F(OverlayLoader, AReadAheadJobInFlightAtAResetLeavesTheNextStartAlone) {
+    constexpr uint32_t kTextFn = 0x80010100u;
+    place(add_one_code(), kTextFn);
+    build(folder(), "00010000_0000ABCD.so", spec_of({add_one_fn(kTextFn)}));
+    static std::mutex mu;
+    static std::condition_variable cv;
+    static int calls;
+    static bool release;
+    calls = 0;
+    release = false;
+    // The first read-ahead waits until the test lets it go.
+    overlay_loader_set_prefetch_for_test([](const char*) -> int {
+        std::unique_lock<std::mutex> lock(mu);
+        const bool first = calls++ == 0;
+        cv.notify_all();
+        if (first) cv.wait(lock, [] { return release; });
+        return 1;
+    });
+    struct Restore {
+        ~Restore() {
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                release = true;
+            }
+            cv.notify_all();
+            overlay_loader_set_prefetch_for_test(nullptr);
+        }
+    } restore;
+    const int done_before = overlay_loader_image_warm_runs_done();
+    start_loader();
+    {
+        std::unique_lock<std::mutex> lock(mu);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [] { return calls == 1; }));
+    }
+    overlay_loader_reset();
+    start_loader();  // seeds the same library again, for a new thread
+    ASSERT_EQ(overlay_loader_image_warm_pending(), 1u);
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(wait_until([&] { return overlay_loader_image_warm_runs_done() == done_before + 2; }));
+    EXPECT_EQ(calls, 2) << "the new start-up's job was read ahead by its own thread";
+    EXPECT_EQ(overlay_loader_image_warm_pending(), 0u);
+    EXPECT_EQ(overlay_loader_image_warm_loaded(), 1u);
 }
 
 TEST_F(OverlayLoader, CallFromInterpretedCodeRunsTheShardAsACallUnit) {
