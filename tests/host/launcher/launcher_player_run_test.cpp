@@ -667,7 +667,9 @@ TEST_F(LauncherAsPlayer, EveryStartPlaysOnEnterAndShowsNoFocusBeforeIt) {
             EXPECT_TRUE(has(r.out, "hello from the guest")) << r.out << r.err;
             EXPECT_FALSE(has(r.out, "tamarind: launcher closed; exiting.")) << "Enter did not play\n" << r.out;
             EXPECT_FALSE(has(r.err, "wait-play: PLAY is not ready")) << r.err;
-            if (!found) EXPECT_EQ(focus_ring_pixels("before.png", 0, 0, 0, 0, false), 0) << "a focus drawn before a key";
+            if (!found) {
+                EXPECT_EQ(focus_ring_pixels("before.png", 0, 0, 0, 0, false), 0) << "a focus drawn before a key";
+            }
         }
     }
 }
