@@ -393,6 +393,25 @@ TEST_F(ControllerView, TheShortcutsCardFollowsTheHostsKindOfShortcut) {
 
 // The keyboard table ends with the profile row and its load button, also
 // for a host that keeps the bindings in its own settings.
+// The keyboard table's note stands beside its heading while it fits there,
+// and goes under it in a narrower card rather than running past its edge.
+TEST_F(ControllerView, TheKeyboardNoteGoesUnderItsHeadingWhenItDoesNotFitBesideIt) {
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    const char* heading = "KEYBOARD BINDINGS - PLAYER 1";
+    const char* note = "(click to rebind, right-click to clear; yellow = bound more than once)";
+    auto note_on_heading_line = [&](const std::string& text) {
+        const size_t h = text.find(heading);
+        const size_t n = text.find(note);
+        EXPECT_NE(h, std::string::npos) << text;
+        EXPECT_NE(n, std::string::npos) << text;
+        return h != std::string::npos && n != std::string::npos && n > h &&
+               text.find('\n', h) > n;
+    };
+    EXPECT_TRUE(note_on_heading_line(view_text()));
+    ImGui::GetIO().DisplaySize = ImVec2(520, 880);
+    EXPECT_FALSE(note_on_heading_line(view_text()));
+}
+
 TEST_F(ControllerView, TheKeyboardTableEndsWithTheProfileRow) {
     launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
     const std::string text = view_text();
