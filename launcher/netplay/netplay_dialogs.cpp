@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -72,10 +73,12 @@ bool prepare_bind(LauncherNetplayState& np, char (&bind)[64]) {
     return false;
 }
 
-void joined(LauncherModel* m, const char* id, int max_players) {
+// The room's id is read within its field: a client may fill it whole.
+void joined(LauncherModel* m, const RecompLauncherCNetplayLobbyEntry& entry, int max_players) {
     LauncherNetplayState& np = m->np;
-    np.room_is_lan = std::strncmp(id, "lan:", 4) == 0;
-    np_set(np.room_address, np.room_is_lan ? id + 4 : "");
+    const std::string id(entry.id, strnlen(entry.id, sizeof entry.id));
+    np.room_is_lan = id.rfind("lan:", 0) == 0;
+    np_set(np.room_address, np.room_is_lan ? id.c_str() + 4 : "");
     np.room_max_players = max_players > 1 ? max_players : launcher_model_netplay_room_max_players(m, np.room_is_lan);
     np.join_error_text[0] = '\0';
 }
@@ -129,7 +132,6 @@ bool np_join_lobby_submit(LauncherModel* m) {
     LauncherNetplayState& np = m->np;
     RecompLauncherCNetplayLobbyEntry entry{};
     if (!cb->list_get(cb->user, np.selected_lobby, &entry)) return false;
-    entry.id[sizeof entry.id - 1] = '\0';
     char bind[64];
     if (!prepare_bind(np, bind)) return false;
     const int result = cb->join(cb->user, &entry, np.join_password, bind);
@@ -137,7 +139,7 @@ bool np_join_lobby_submit(LauncherModel* m) {
         np_set(np.join_error_text, why);
         return false;
     }
-    joined(m, entry.id, entry.max_players);
+    joined(m, entry, entry.max_players);
     np.join_dialog_open = false;
     return true;
 }
@@ -194,7 +196,7 @@ bool np_join_direct_submit(LauncherModel* m) {
         np_set(np.join_error_text, why);
         return false;
     }
-    joined(m, entry.id, launcher_model_netplay_room_max_players(m, 1));
+    joined(m, entry, launcher_model_netplay_room_max_players(m, 1));
     np.join_direct_open = false;
     return true;
 }

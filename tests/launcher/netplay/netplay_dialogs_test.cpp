@@ -139,6 +139,26 @@ TEST_F(NetplayDialogs, JoinLobbyByTheSelectedEntry) {
     EXPECT_TRUE(lobby_.calls.empty());
 }
 
+// A listed room whose id fills its whole field (no terminator) is joined
+// with the record as the client gave it, and its address is read within the
+// field, not into the room's name after it.
+TEST_F(NetplayDialogs, JoinLobbyReadsAnIdThatFillsItsFieldWithinIt) {
+    const std::string host(31, 'h');
+    const std::string id = "lan:" + host + ":7777";
+    RecompLauncherCNetplayLobbyEntry e{};
+    ASSERT_EQ(id.size(), sizeof e.id);
+    std::memcpy(e.id, id.data(), sizeof e.id);
+    std::snprintf(e.name, sizeof e.name, "%s", "Room");
+    e.max_players = 2;
+    lobby_.lobbies = {e};
+    m_->np.selected_lobby = 0;
+    m_->np.join_dialog_open = true;
+    ASSERT_TRUE(np_join_lobby_submit(m_.get()));
+    EXPECT_EQ(std::string(lobby_.joined.id, sizeof lobby_.joined.id), id) << "the client's record comes back as it was";
+    EXPECT_TRUE(m_->np.room_is_lan);
+    EXPECT_EQ(std::string(m_->np.room_address), host + ":7777");
+}
+
 TEST_F(NetplayDialogs, NetworkSettingsSaveAndCancel) {
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
