@@ -18,6 +18,7 @@
 #include "platform/atomic_file.h"
 #include "runtime/core/switches.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -599,7 +600,9 @@ void launcher_settings_load_text(const RecompLauncherCGameInfo* game_info, const
         if (t.empty() || t[0] == '#' || t[0] == ';') continue;
         if (t[0] == '[') {
             const size_t close = t.find(']');
-            if (close != std::string::npos && close - 1 <= 63) section = t.substr(1, close - 1);
+            // A name is kept to 63 characters: a longer one still ends the
+            // section before it.
+            if (close != std::string::npos) section = t.substr(1, std::min<size_t>(close - 1, 63));
             continue;
         }
         const size_t eq = t.find('=');

@@ -445,6 +445,15 @@ TEST(LauncherConfigBridge, ReaderByTable) {
     EXPECT_STREQ(s.gamepad_guid[0], "0300abcd # kept whole") << "texts are taken whole";
     EXPECT_EQ(s.deadzone[0], 0) << "a line above 2047 characters is skipped";
 
+    // A section name runs to 63 characters: a longer one is no section of
+    // the table, and its keys never land in the section before it.
+    RecompLauncherCSettings after_long{};
+    const std::string long_name =
+        "[Graphics]\nFullscreen=1\n[" + std::string(64, 'G') + "]\nFullscreen=2\nWindowScale=4\n";
+    launcher_settings_load_text(&g, long_name.c_str(), &after_long);
+    EXPECT_EQ(after_long.fullscreen, 1);
+    EXPECT_EQ(after_long.window_scale, 0);
+
     // The PlayStation profile never uses it.
     RecompLauncherCGameInfo psx{};
     psx.platform_name = "PLAYSTATION";
