@@ -579,4 +579,29 @@ TEST_F(ModTitleCommit, LoadingProfileFollowsTheHostOrThePlayer) {
     EXPECT_EQ(mod_runtime_session_plan_fp().size(), 64u);
 }
 
+// A loading plan is measured on the disc it loads: a disc that cannot be
+// measured ends the commit with its own reason, before anything is installed.
+TEST_F(ModTitleCommit, ALoadingPlanWhoseDiscCannotBeMeasuredIsRefused) {
+    ModNetplayProfile loading;
+    loading.simulation_plugin = "title.sim";
+    loading.version = "7";
+    loading.loading_package = "title.settings";
+    loading.loading_feature = "extra";
+    loading.loading_provider = "title.loader";
+    g_profile = &loading;
+    offer_match({}, "");  // loading off: nothing else in the plan could fail
+    const std::filesystem::path gone = dir_.path() / "gone" / "disc.cue";
+    std::string error;
+    testing::internal::CaptureStdout();
+    const bool ok = mod_runtime_commit_netplay(gone, &error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(gone.filename().string()), std::string::npos) << error;
+    EXPECT_FALSE(g_active);
+    EXPECT_EQ(g_identity, "");
+    EXPECT_TRUE(g_installed.plugins.empty()) << "nothing installed";
+    ASSERT_EQ(state().preview_plan.errors.size(), 1u);
+    EXPECT_EQ(state().preview_plan.errors.front(), error);
+}
+
 }  // namespace
