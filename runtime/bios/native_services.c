@@ -167,11 +167,17 @@ static uint32_t heap_realloc(CPUState* ctx, const NkHeap* h, uint32_t ptr, uint3
         heap_free(ctx, h, tail + 8);
         return ptr;
     }
-    /* Grow into the free block that starts where this one ends. */
+    /* Grow into the free block that starts where this one ends. The walk
+     * checks each block and link as the other walks do: a link that goes
+     * back (a loop the guest wrote) ends it, and the allocation below then
+     * finds the same broken link and gives 0. */
     uint32_t link = h->head;
     for (uint32_t b = nk_rw(ctx, link); !list_end(h, b); link = b, b = nk_rw(ctx, b)) {
-        if (b != block + cur) continue;
         if (!free_block_ok(ctx, h, b)) break;
+        if (b != block + cur) {
+            if (!link_ok(ctx, h, b)) break;
+            continue;
+        }
         const uint32_t fsize = nk_rw(ctx, b + 4);
         if (fsize < want - cur) break;
         const uint32_t rest = fsize - (want - cur);

@@ -58,6 +58,44 @@ TEST_F(NativeServices, UserHeapAllocatesMergesAndReallocates) {
     EXPECT_EQ(malloc_(1), 0u);
 }
 
+// The guest owns its heap's links: a free block that names itself as the
+// next one must not keep a growing realloc walking the list. Reads of that
+// link are counted, and after many of them the link is cut so that a walk
+// that runs away still ends and the test can tell.
+namespace looping_link {
+PsxReadFn bus_read = nullptr;
+uint32_t address = 0;
+uint32_t reads = 0;
+bool cut = false;
+uint32_t read(uint32_t a) {
+    if (a == address && ++reads > 10000 && !cut) {
+        cut = true;
+        const uint32_t sentinel = native_user_heap.sentinel;
+        std::memcpy(ram + (a & 0x1FFFFCu), &sentinel, 4);
+    }
+    return bus_read(a);
+}
+}  // namespace looping_link
+
+TEST_F(NativeServices, ReallocOverAFreeBlockLinkedToItselfEndsWithNothing) {
+    v0_of(0xA0, 0x39, {kHeap, 0x1000});
+    const uint32_t a = malloc_(24);
+    malloc_(24);  // a used block after a: no room to grow in place
+    const uint32_t rest = head();
+    ASSERT_EQ(rest, kHeap + 64);
+    set_word(rest, rest);
+    looping_link::bus_read = ctx.read_word;
+    looping_link::address = rest;
+    looping_link::reads = 0;
+    looping_link::cut = false;
+    ctx.read_word = looping_link::read;
+    const uint32_t grown = v0_of(0xA0, 0x38, {a, 40});
+    ctx.read_word = looping_link::bus_read;
+    EXPECT_FALSE(looping_link::cut) << "the walk went round the looping link";
+    EXPECT_EQ(grown, 0u);
+    EXPECT_EQ(block_size(a), 32u) << "the old block is kept";
+}
+
 TEST_F(NativeServices, CLibrary) {
     set_bytes(0x80100000u, "abcdef", 7);
     EXPECT_EQ(v0_of(0xA0, 0x1A, {0x80100100u, 0x80100000u, 3}), 0x80100100u);
