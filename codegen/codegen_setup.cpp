@@ -255,7 +255,7 @@ const char* host_loop_breaker_note(long long now) {
     for (fs::directory_iterator it(join_path(g_project_root, "generated", kPathMax), ec), end; !ec && it != end;
          it.increment(ec)) {
         const std::string n = it->path().filename().string();
-        if (n.size() > 11 && n.compare(n.size() - 11, 11, "_dispatch.c") == 0) names.push_back(n);
+        if (n.size() >= 11 && n.compare(n.size() - 11, 11, "_dispatch.c") == 0) names.push_back(n);
     }
     std::sort(names.begin(), names.end());
     std::string listing;

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "codegen/codegen_services.h"
 #include "codegen/codegen_setup.h"
 #include "codegen/toolchain_download.h"
@@ -224,11 +226,33 @@ TEST(SetupRoster, GameTomlDiscLists) {
          "[game]\ndiscs = [\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"]\n",
          {"/r/1", "/r/2", "/r/3", "/r/4", "/r/5", "/r/6", "/r/7", "/r/8"}},
         {"too long a path", "[game]\ndiscs = [\"/" + std::string(1100, 'p') + "\", \"/ok\"]\n", {"/ok"}},
+        {"a hash inside a string", "[game]\ndiscs = [\"Disc #1.cue\", \"b.cue\"]\n", {"/r/Disc #1.cue", "/r/b.cue"}},
+        {"an empty string", "[game]\ndiscs = [\"\", \"b.cue\"]\n", {"/r/b.cue"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(parse_game_toml_disc_roster(c.text, "/r"), c.discs);
     }
+}
+
+// The roster is read only from a regular file of at most 1 MiB: a pipe in
+// the game configuration's place gives no roster instead of a wait.
+TEST_F(SetupEntry, TheRosterIsReadOnlyFromABoundedRegularFile) {
+    fs::create_directories(path("proj"));
+    g_project_root = path("proj").string();
+    const std::string list = "[game]\ndiscs = [\"a.cue\", \"b.cue\"]\n";
+    g_game_toml = path("proj/game.toml").string();
+    write_file(g_game_toml, list);
+    load_game_toml_disc_roster();
+    EXPECT_EQ(g_num_discs, 2);
+    write_file(g_game_toml, "#" + std::string(1 << 20, 'x') + "\n" + list);
+    load_game_toml_disc_roster();
+    EXPECT_EQ(g_num_discs, 0) << "the list lies past the first MiB";
+    fs::remove(g_game_toml);
+    ASSERT_EQ(::mkfifo(g_game_toml.c_str(), 0600), 0);
+    load_game_toml_disc_roster();
+    EXPECT_EQ(g_num_discs, 0);
+    g_game_toml.clear();
 }
 
 TEST_F(SetupEntry, LoopBreakerNote) {
@@ -255,12 +279,13 @@ TEST_F(SetupEntry, LoopBreakerNote) {
     fs::create_directories(path("proj/generated"));
     write_file(path("proj/generated/SLUS_999.99_dispatch.c"), "");
     write_file(path("proj/generated/other_dispatch.c"), "");
+    write_file(path("proj/generated/_dispatch.c"), "");  // "*" matches nothing too
     testing::internal::CaptureStderr();
     note = host_loop_breaker_note(now);
     testing::internal::GetCapturedStderr();
     ASSERT_NE(note, nullptr);
     EXPECT_NE(std::string(note).find("cannot find the BIOS backends under tamarind/generated/. generated/ contains: "
-                                     "SLUS_999.99_dispatch.c, other_dispatch.c. "),
+                                     "SLUS_999.99_dispatch.c, _dispatch.c, other_dispatch.c. "),
               std::string::npos)
         << note;
     EXPECT_NE(std::string(note).find("Select the PlayStation BIOS dump"), std::string::npos);
