@@ -202,6 +202,31 @@ TEST_F(BiosResolve, RegisteredTestBackendIsAcceptedAndActivated) {
     EXPECT_NE(player_message_text().find("This build accepts: TESTBIOS (512 KB)"), std::string::npos);
 }
 
+// A backend whose image names its SHA-256 takes only that image: a file
+// forged to the image's size and CRC-32 is no match.
+TEST_F(BiosResolve, AFileForgedToTheImagesCrcIsNoMatchForAnImageWithItsDigest) {
+    const std::vector<uint8_t> rom = Tamarind::test::synthetic_bios_image(5);
+    const std::string digest = Tamarind::test::sha256_hex(rom);
+    PsxBiosImage image = *Tamarind::test::test_bios_backend(rom)->image;
+    image.sha256 = digest.c_str();
+    PsxBiosBackend backend = *Tamarind::test::test_bios_backend(rom);
+    backend.image = &image;
+    ASSERT_EQ(psx_bios_register(&backend), 1);
+    std::vector<uint8_t> forged = Tamarind::test::synthetic_bios_image(6);
+    Tamarind::test::force_crc(forged, image.crc32);
+    write_bytes(dir_ / "rom.bin", rom);
+    write_bytes(dir_ / "forged.bin", forged);
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    EXPECT_EQ(bios_backend_for_file(dir_ / "rom.bin", nullptr, nullptr), &backend);
+    EXPECT_EQ(bios_backend_for_file(dir_ / "forged.bin", &crc, &size), nullptr);
+    EXPECT_EQ(crc, image.crc32);
+    EXPECT_EQ(size, uint64_t(image.size));
+    EXPECT_FALSE(validate_bios_for_launch(dir_ / "forged.bin"));
+    EXPECT_EQ(player_message_title(), "BIOS Mismatch");
+    psx_bios_registry_reset_for_test();
+}
+
 // Opening any of these must not block, and the reason names the path.
 TEST_F(BiosResolve, FilesThatAreNotRegularAreRefusedWithThePathAndWhy) {
     ASSERT_EQ(mkfifo((dir_ / "pipe.bin").c_str(), 0600), 0);
