@@ -65,6 +65,10 @@ TEST_F(PreciseSlice, AMarginAndAlwaysWidenTheTest) {
     psx_precise_reset();
     on(nullptr, "1");
     EXPECT_EQ(psx_slice_block_impl(&ctx(), kBlock, 1, 0), 1);
+    // A margin past 32 bits is held at the largest one, not wrapped to 0.
+    psx_precise_reset();
+    on("4294967296");
+    EXPECT_EQ(psx_slice_block_impl(&ctx(), kBlock, cycles_to_next_event() - 1, 0), 1);
 }
 
 TEST_F(PreciseSlice, ALoopThatNeverLeavesEndsAtTheIterationLimit) {
