@@ -283,10 +283,11 @@ void normalise_after_profile(LauncherModel& m) {
     } else {
         const int room = n->room_player_limit ? n->room_player_limit(n->user, 0) : 0;
         m.np.host_max_players = room >= 2 ? std::min(room, 8) : std::max(2, m.player_count);
-        if (n->max_players_changed) {
-            const int answer = n->max_players_changed(n->user, m.np.host_max_players);
-            if (answer >= 0) m.np.rollback_enabled = answer != 0;
-        }
+    }
+    // A client the host hands over hears the seat count, offered or not.
+    if (n && n->max_players_changed) {
+        const int answer = n->max_players_changed(n->user, m.np.host_max_players);
+        if (answer >= 0) m.np.rollback_enabled = answer != 0;
     }
 
     if (m.controller_types_offered) {

@@ -125,6 +125,35 @@ TEST(LauncherSeats, RoomSizes) {
     EXPECT_EQ(launcher_model_netplay_room_max_players(nullptr, 0), 2);
 }
 
+int g_seats_told = -1;
+int g_seats_answer = 0;
+
+// The client's room-seats operation hears the seat count whenever the host
+// hands over a client, whether or not it offers netplay in this run.
+TEST(LauncherSeats, TheRoomSeatsOperationIsToldTheSeatCount) {
+    RecompLauncherCNetplayCallbacks client{};
+    client.max_players_changed = [](void*, int seats) {
+        g_seats_told = seats;
+        return g_seats_answer;
+    };
+    const struct {
+        int offered, players, answer;
+        bool rollback;
+    } cases[] = {{0, 1, 0, false}, {0, 3, 5, true}, {0, 4, -1, true}, {1, 4, 0, false}, {1, 2, -2, true}};
+    for (const auto& c : cases) {
+        RecompLauncherCGameInfo g{};
+        g.player_count = c.players;
+        g.netplay_offered = c.offered;
+        g.netplay = &client;
+        g_seats_told = -1;
+        g_seats_answer = c.answer;
+        auto m = psx_model(g);
+        EXPECT_EQ(g_seats_told, std::max(2, c.players)) << c.offered << "/" << c.players;
+        EXPECT_EQ(m->np.rollback_enabled, c.rollback) << c.offered << "/" << c.answer;
+    }
+    g_seats_told = -1;
+}
+
 TEST(LauncherCards, SlotCountsAndTabs) {
     RecompLauncherCGameInfo g{};
     g.memcard_slots = 2;
