@@ -236,6 +236,7 @@ void load(CPUState* cpu, uint32_t hint) {
                                         savestate_resume_pc_ok)) {
         // Put back the moment the load was asked at, with its residency.
         boot_state_load_buffer_quiet(rollback, rollback_len, s_bios, s_entry, cpu);
+        savestate_resync_timing(cpu);
         if (residency && residency_size) s_restore_residency(residency, residency_size);
         std::free(rollback);
         std::free(residency);
@@ -560,6 +561,10 @@ void psx_rewind_set_residency_source(PsxRewindResidencySource source) {
 
 void psx_rewind_set_residency_sink(PsxRewindResidencySink sink) {
     s_restore_residency = sink ? sink : session_restore_residency;
+}
+
+const uint8_t* psx_rewind_image_for_test(uint32_t tick, uint64_t* size) {
+    return s_ring ? rbe_snap_ring_peek(s_ring, tick, size) : nullptr;
 }
 
 void psx_rewind_reset_for_test(void) {

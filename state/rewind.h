@@ -46,6 +46,8 @@ typedef uint8_t* (*PsxRewindResidencySource)(size_t* size);
 typedef int (*PsxRewindResidencySink)(const uint8_t* record, size_t size);
 void psx_rewind_set_residency_source(PsxRewindResidencySource source);
 void psx_rewind_set_residency_sink(PsxRewindResidencySink sink);
+/* Tests: the held image of a tick (null when none), for tests that damage it. */
+const uint8_t* psx_rewind_image_for_test(uint32_t tick, uint64_t* size);
 /* Tests: back to unresolved settings and no history. */
 void psx_rewind_reset_for_test(void);
 

@@ -457,8 +457,7 @@ bool load_cross_disc(unsigned slot, int disc, const char* path, CPUState* cpu, c
 void fail_load(CPUState* cpu, uint8_t* rollback, size_t rollback_len) {
     if (rollback) {
         boot_state_load_buffer_quiet(rollback, rollback_len, bios_checksum(), entry_pc(), cpu);
-        psx_cycles_resync_after_restore(cpu);
-        interrupts_resync_after_restore();
+        savestate_resync_timing(cpu);
         std::free(rollback);
     }
     if (s_anchor_wait_load) {
@@ -556,9 +555,13 @@ void poll_load(CPUState* cpu) {
 
 extern "C" {
 
-void savestate_finish_restore(CPUState* cpu) {
+void savestate_resync_timing(CPUState* cpu) {
     psx_cycles_resync_after_restore(cpu);
     interrupts_resync_after_restore();
+}
+
+void savestate_finish_restore(CPUState* cpu) {
+    savestate_resync_timing(cpu);
     // The drive's block already re-based its deadlines and brought back the
     // lid of the saved moment; only the post-load boost is added.
     cdrom_accelerate_after_savestate();

@@ -86,6 +86,10 @@ void savestate_get_status(PsxSavestateStatus* status);
  * guest time, interrupt delivery, the CD-ROM drive's deadlines and its
  * post-load boost. */
 void savestate_finish_restore(CPUState* cpu);
+/* Guest time and interrupt delivery after a machine state was put in place,
+ * also a rollback put back with the quiet loader: what it restored is taken
+ * up at once, not left for the next load to take as its own. */
+void savestate_resync_timing(CPUState* cpu);
 /* Resumes the guest at pc, abandoning the interrupted native frames; outside
  * the run loop the PC is armed for the loop's entry and this returns. */
 void savestate_resume_guest(uint32_t pc);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/bios/boot_state.h"
 #include "runtime/core/switches.h"
 #include "state/host_frame_state.h"
 #include "state/rewind.h"
@@ -174,6 +175,32 @@ TEST_F(Rewind, ALoadRestoresTheResidencyOfTheLoadedMoment) {
     EXPECT_EQ(g_restored, std::vector<std::string>{"record 2"});
     psx_rewind_set_residency_source(nullptr);
     psx_rewind_set_residency_sink(nullptr);
+}
+
+// A snapshot that cannot be loaded leaves the machine of the moment the
+// load was asked at, with nothing shown and the history kept; the timing
+// the rollback put back is taken up, not left for the next load.
+TEST_F(Rewind, AFailedLoadPutsBackTheMomentItWasAskedAt) {
+    start();
+    for (int f = 1; f <= 31; ++f) frame();
+    ASSERT_EQ(ticks(), (std::vector<uint32_t>{1, 16, 31}));
+    uint64_t size = 0;
+    auto* image = const_cast<uint8_t*>(psx_rewind_image_for_test(16, &size));
+    ASSERT_NE(image, nullptr);
+    ASSERT_GT(size, 64u);
+    image[size / 2] ^= 0x5A;  // the image's digest no longer agrees
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    psx_rewind_nav_held(0, 0, 0, 0, 100);
+    psx_rewind_nav_held(1, 0, 0, 0, 110);
+    psx_rewind_nav_held(0, 0, 0, 0, 120);
+    psx_rewind_nav_held(0, 0, 1, 0, 130);
+    const std::vector<uint8_t> before = m.raw_image();
+    g_osd.clear();
+    psx_rewind_poll(&m.ctx, m.pc);
+    EXPECT_EQ(m.raw_image(), before);
+    EXPECT_EQ(g_boot_state_cpu_timing_restored, 0u);
+    EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 16, 31}));
+    EXPECT_TRUE(g_osd.empty());
 }
 
 TEST_F(Rewind, HeldDirectionsRepeatAfterADelayAndHeldKeysAreNotPresses) {
