@@ -410,6 +410,7 @@ int rui_kbp_save_as(const RuiKbpAdapter* a, const char* folder, const char* name
         target = profile_path(folder, existing);
     } else {
         target = profile_path(folder, name);
+        if (!path_fits(target)) return KBP_FAILED;
         std::error_code ec;
         fs::create_directories(folder, ec);
     }
@@ -449,10 +450,10 @@ int rui_kbp_rename(const char* folder, const char* old_name, const char* new_nam
     if (check != 0) return check;
     if (rui_kbp_check_name(old_name) != 0) return KBP_BAD_NAME;
     const std::string old_found = find_profile(folder, old_name);
-    if (old_found.empty()) return KBP_NOT_FOUND;
+    const std::string from = old_found.empty() ? std::string() : profile_path(folder, old_found);
+    if (old_found.empty() || !path_fits(from)) return KBP_NOT_FOUND;
     if (!equal_ci(old_found, new_name) && !find_profile(folder, new_name).empty()) return KBP_EXISTS;
-    const std::string from = profile_path(folder, old_found), to = profile_path(folder, new_name);
-    if (!path_fits(from)) return KBP_NOT_FOUND;
+    const std::string to = profile_path(folder, new_name);
     if (!path_fits(to)) return KBP_FAILED;
     if (from == to) return KBP_OK;
     std::error_code ec;

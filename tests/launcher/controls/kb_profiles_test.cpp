@@ -140,11 +140,17 @@ TEST_F(KbProfiles, PathsLongerThanProfilePathsMayBeAreNotFound) {
     EXPECT_EQ(rui_kbp_list(narrow.c_str(), names, 4), 3);
     EXPECT_EQ(rui_kbp_load(psx, narrow.c_str(), "LongerName12", host.c_str(), 0), KBP_NOT_FOUND);
     EXPECT_EQ(rui_kbp_rename(narrow.c_str(), "LongerName12", "L"), KBP_NOT_FOUND);
+    // Not found comes before the test for a profile of the new name.
+    EXPECT_EQ(rui_kbp_rename(narrow.c_str(), "LongerName12", "K"), KBP_NOT_FOUND);
     EXPECT_TRUE(fs::exists(fs::path(narrow) / "LongerName12.ini"));
     // Saving under that name takes it as a new one, whose path is too long.
     EXPECT_EQ(rui_kbp_save_as(psx, narrow.c_str(), "LongerName12", host.c_str(), 0, 0), KBP_FAILED);
     EXPECT_EQ(rui_kbp_save_as(psx, narrow.c_str(), "LongerName12", host.c_str(), 0, 1), KBP_FAILED);
     EXPECT_EQ(read_file(fs::path(narrow) / "LongerName12.ini"), "[player1]\ncross = K\n");
+    // A save refused for its path's length makes no folder on the way.
+    const std::string fresh = narrow + "/new";
+    EXPECT_EQ(rui_kbp_save_as(psx, fresh.c_str(), "LongerName12", host.c_str(), 0, 0), KBP_FAILED);
+    EXPECT_FALSE(fs::exists(fresh));
     EXPECT_EQ(rui_kbp_load(psx, narrow.c_str(), "K", host.c_str(), 0), KBP_OK);
 }
 
