@@ -54,7 +54,7 @@ bool standalone_same_tree(const fs::path& a, const fs::path& b) {
 
 bool standalone_move_internal(const fs::path& from, const fs::path& to) {
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(from, ec);
+    const fs::file_status st = fs::status(from, ec);
     if (ec || !fs::exists(st)) return true;
     if (fs::exists(fs::symlink_status(to, ec))) return true;
     fs::create_directories(to.parent_path(), ec);

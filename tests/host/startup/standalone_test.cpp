@@ -135,6 +135,13 @@ TEST_F(Standalone, AMoveWhoseCopyDiffersKeepsTheSource) {
     }
     fs::permissions(dir / "secret", fs::perms::owner_all);
     EXPECT_TRUE(standalone_move_internal(dir / "missing", dir / "internal" / "missing"));
+    // A link to nothing is nothing to move: no line, the link stays.
+    fs::create_symlink(dir / "gone", dir / "replays");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(standalone_move_internal(dir / "replays", dir / "internal" / "replays"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(fs::is_symlink(dir / "replays"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "internal" / "replays")));
 }
 
 TEST_F(Standalone, GameDataIsTheConfiguredImageOrTheFirstImageOfItsFolder) {
