@@ -22,6 +22,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/interp/fntrace.h"
+#include "runtime/spu/spu.h"
 #include "state_machine.h"
 #include "support/temp_dir.h"
 
@@ -625,6 +626,45 @@ TEST_F(BootState, CpuTimingCountsFromTheRestoredCycleCounterWhereverItsSectionSt
     EXPECT_EQ(psx_cycle_count, now);
     EXPECT_EQ(m.ctx.gte_ready_cycle, gte);
     EXPECT_EQ(m.ctx.muldiv_ready_cycle, muldiv);
+}
+
+// Values no running machine holds, with the digests made right again: the
+// CPU timing's register and counter indexes above 32, and a CD audio ring
+// longer than the ring or whose frame count disagrees with its length.
+TEST_F(BootState, TimingIndexesAndCdAudioFramesOutsideTheMachineAreRefused) {
+    ASSERT_TRUE(m.start(kBefore));
+    const Bytes raw = m.raw_image();
+    ASSERT_TRUE(m.run(5000));
+    ASSERT_TRUE(m.run_to_loop_top());
+    const Bytes before = fingerprint();
+    struct Case {
+        std::string what;
+        Bytes image;
+    };
+    std::vector<Case> cases;
+    for (size_t at : {size_t{41}, size_t{42}, size_t{43}}) {
+        Parsed p = parse(raw);
+        find(p, BOOT_STATE_SEC_CPU_TIMING)->payload[at] = 33;
+        cases.push_back({"CPU timing byte " + std::to_string(at) + " = 33", rebuild(p)});
+    }
+    {
+        Parsed p = parse(raw);
+        Sec* cd = find(p, BOOT_STATE_SEC_SPU_CD);
+        cd->payload.assign(4 + 4ull * (SPU_CD_RING_FRAMES + 1), 0);
+        put32(cd->payload, 0, SPU_CD_RING_FRAMES + 1);
+        cases.push_back({"CD audio ring one frame longer than the ring", rebuild(p)});
+        Parsed q = parse(raw);
+        Sec* short_ring = find(q, BOOT_STATE_SEC_SPU_CD);
+        short_ring->payload.assign(12, 0);
+        put32(short_ring->payload, 0, 1);  // one frame, two frames of bytes
+        cases.push_back({"CD audio frame count and length disagree", rebuild(q)});
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(boot_state_load_buffer(c.image.data(), c.image.size(), kStateBios, kStateEntry, &m.ctx), 0) << c.what;
+        EXPECT_NE(std::string(boot_state_last_error()).find("bad length"), std::string::npos) << c.what;
+        ASSERT_TRUE(fingerprint() == before) << c.what << " changed the machine";
+    }
+    EXPECT_EQ(m.load(raw), 1) << boot_state_last_error();
 }
 
 TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
