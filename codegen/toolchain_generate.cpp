@@ -196,7 +196,9 @@ void persist_relaunch_sidecars(const std::string& exe, const std::string& disc) 
 }
 
 int tamarind_codegen_host_relaunch(const std::string& relaunch_path, const std::string& disc) {
-    if (relaunch_path.empty() || relaunch_path.size() > 511) {
+    // Any path the launcher keeps (it keeps them whole, up to the system's
+    // 4,095 bytes): a product in a deep folder is started again too.
+    if (relaunch_path.empty() || relaunch_path.size() > 4095) {
         std::fputs("tamarind-codegen: relaunch requested but no path\n", stderr);
         return 1;
     }

@@ -838,6 +838,14 @@ TEST_F(HostWorld, RelaunchStartsTheScheduledScriptOrTheProductInTheProjectRoot) 
     EXPECT_EQ(tamarind_codegen_host_relaunch(path("proj/build/product").string(), "/d.cue"), 0);
     wait_for("product --launcher in " + path("proj").string() + "\n");
     EXPECT_EQ(read_file(path("proj/build/disc.cfg")), "/d.cue\n");
+    // A product deeper than 511 characters is started again as well.
+    std::string deep = "proj/build";
+    while (path(deep).string().size() < 600) deep += "/" + std::string(60, 'd');
+    fs::create_directories(path(deep));
+    const std::string product = path(deep + "/product").string();
+    fs::copy_file(path("proj/build/product"), product);
+    EXPECT_EQ(tamarind_codegen_host_relaunch(product, ""), 0);
+    wait_for("product --launcher in " + path("proj").string() + "\n");
     g_relaunch_is_helper = 1;
     EXPECT_EQ(tamarind_codegen_host_relaunch(path("proj/build/helper.sh").string(), ""), 0);
     wait_for("helper\n");
