@@ -1,6 +1,7 @@
 // The render pass's store rule, VRAM journal and pair freshness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -94,6 +95,24 @@ TEST_F(StorePolicy, IsolatedCacheSwallowsAllButKseg2) {
     EXPECT_TRUE(g_writes.empty());
 }
 
+// What no caller passes: another store width, a context without RAM.
+TEST_F(StorePolicy, StoresOutsideTheContractAreRefusedAsOther) {
+    for (int width : {0, 3, 8}) {
+        EXPECT_EQ(render_pass_store_to(&c, 0x80000010u, 0xFFFFFFFFu, width), PSX_RP_REFUSED_OTHER) << width;
+    }
+    PsxRenderPassStoreContext none = c;
+    none.ram = nullptr;
+    EXPECT_EQ(render_pass_store_to(&none, 0x80000010u, 0xFFu, 1), PSX_RP_REFUSED_OTHER);
+    none = c;
+    none.ram_size = 0;
+    EXPECT_EQ(render_pass_store_to(&none, 0x80000010u, 0xFFu, 1), PSX_RP_REFUSED_OTHER);
+    EXPECT_EQ(std::count(ram.begin(), ram.end(), 0), static_cast<long>(ram.size()));
+    none = c;
+    none.io_write = nullptr;
+    EXPECT_EQ(render_pass_store_to(&none, 0x1F801810u, 0xE1000000u, 4), -1) << "allowed, with nothing to apply it";
+    EXPECT_TRUE(g_writes.empty());
+}
+
 class Journal : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -169,6 +188,17 @@ TEST_F(Journal, RollbackRestoresNewestFirstAndBuffersStay) {
     render_pass_journal_free(&j);
     EXPECT_EQ(j.capacity[1], 0u);
     EXPECT_EQ(j.data[1], nullptr);
+}
+
+// Without a journal the VRAM policy refuses; a rollback without a picture
+// to write into only empties the journal.
+TEST_F(Journal, NoJournalRefusesAndNoDestinationOnlyEmpties) {
+    int x = 0, y = 0, w = 4, h = 4;
+    EXPECT_EQ(render_pass_vram_policy(nullptr, 100, 100, 64, 64, 1024, 512, 1, &x, &y, &w, &h),
+              RENDER_PASS_VRAM_REFUSE);
+    ASSERT_EQ(render_pass_journal_add(&j, vram.data(), 1024, 0, 0, 4, 4), 0);
+    render_pass_journal_rollback(&j, nullptr, 1024);
+    EXPECT_EQ(j.count, 0);
 }
 
 TEST(StereoPairFreshness, TwentyFourVblanks) {
