@@ -80,8 +80,12 @@ std::string upsert_controller_bool_text(const std::string& content, const std::s
             last_content = i;
             if (c.front() == '#') continue;
             if (c.substr(0, key.size()) == key) {
+                // Any run of blanks and tabs may stand before "=": a line
+                // aligned with its neighbours is still the key's, and adding
+                // a second one would make the file invalid TOML.
                 const std::string_view rest = c.substr(key.size());
-                if (rest.substr(0, 2) == " =" || rest.substr(0, 1) == "=") {
+                const size_t eq = rest.find_first_not_of(" \t");
+                if (eq != std::string_view::npos && rest[eq] == '=') {
                     lines[i] = new_line;
                     replaced = true;
                     break;

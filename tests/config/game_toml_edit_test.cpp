@@ -33,6 +33,12 @@ TEST(ControllerUpsert, EditsOnlyTheKeyLineAndKeepsEverythingElse) {
          "[game]\nname = \"x\"\n\n[controller]\nmultitap_analog = true\n\n# the code\n[recompiler]\n"},
         {"  [controller] # pads\r\nmode = 1\r\n", "  [controller] # pads\nmode = 1\nmultitap_analog = true\n"},
         {"[controller]", "[controller]\nmultitap_analog = true"},
+        // A line aligned with blanks or a tab before "=" is the key's line:
+        // a second one would make the file invalid TOML.
+        {"[controller]\nmultitap        = true\nmultitap_analog   = false\n",
+         "[controller]\nmultitap        = true\nmultitap_analog = true\n"},
+        {"[controller]\nmultitap_analog\t= false\n", "[controller]\nmultitap_analog = true\n"},
+        {"[controller]\nmultitap_analog_x = 1\n", "[controller]\nmultitap_analog_x = 1\nmultitap_analog = true\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(upsert_controller_bool_text(c.in, "multitap_analog", true), c.out) << c.in;
 }
