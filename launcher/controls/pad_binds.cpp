@@ -234,23 +234,23 @@ void append_line(std::string& out, int width, const char* key, const std::string
 }
 
 std::string file_text(const RuiPadStore& s, std::string_view old_text) {
-    // Sections are told as the reader tells them (in pieces of its width), so
-    // what it sees as a section header is one here too; a kept line is written
-    // back whole, not broken where the pieces meet.
+    // A section starts at a line whose first character past blanks and tabs
+    // is "[", as the runtime, which reads the file whole, tells it; a kept
+    // line is written back whole and with its own bytes (a CR before its line
+    // feed stays).
     std::string kept;
     bool drop = false;
-    for (const std::string_view line : launcher_ini_lines(old_text)) {
-        bool any = false;
-        launcher_ini_for_each_piece(line, [&](std::string_view piece) {
-            if (piece.empty()) return;
-            const std::string_view t = launcher_ini_trim(piece);
-            if (is_section(t)) drop = owned_section(s, section_name(t));
-            if (!drop) {
-                kept += piece;
-                any = true;
-            }
-        });
-        if (any) kept += '\n';
+    for (size_t at = 0; at < old_text.size();) {
+        size_t end = old_text.find('\n', at);
+        if (end == std::string_view::npos) end = old_text.size();
+        const std::string_view line = old_text.substr(at, end - at);
+        at = end + 1;
+        if (line.empty()) continue;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && line[first] == '[') drop = owned_section(s, section_name(line.substr(first)));
+        if (drop) continue;
+        kept += line;
+        kept += '\n';
     }
     std::string out = kept.empty() ? std::string(s.family->header ? s.family->header : "") : kept;
     std::string pads;

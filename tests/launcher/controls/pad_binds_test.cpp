@@ -131,6 +131,33 @@ TEST_F(PadBinds, LongLinesOfOtherSectionsAreKeptWhole) {
     EXPECT_NE(after.find("cross     = a\n"), std::string::npos) << after;
 }
 
+// The lines the store keeps come back byte for byte: a file written with
+// CR LF line ends keeps them, blank CR LF lines included (only lines with
+// nothing at all between two line feeds are dropped).
+TEST_F(PadBinds, KeptLinesKeepTheirLineEnds) {
+    const std::string kept = "; note\r\n\r\n[controller]\r\nenabled = true\r\n";
+    write_file(path(), kept + "\n[mapping]\r\ncross = a\r\n");
+    rui_psx_pad_binds_rename(path().c_str(), "abc", "Pad A");
+    const std::string after = read_file(path());
+    EXPECT_EQ(after.find(kept + "[gamepads]\n"), 0u) << after;
+    EXPECT_NE(after.find("cross     = a\n"), std::string::npos) << after;
+}
+
+// Only a line that begins with "[" starts a section the store drops: a long
+// comment whose later part happens to begin with "[mapping" is a comment of
+// the section it stands in, and that section's next lines, which the runtime
+// reads, stay.
+TEST_F(PadBinds, OnlyALineThatBeginsWithABracketStartsASection) {
+    const std::string comment = "; " + std::string(253, 'c') + "[mapping.zz]";
+    const std::string kept = "[controller]\n" + comment + "\nenabled = false\n";
+    write_file(path(), kept + "[mapping]\ncross = a\n");
+    rui_psx_pad_binds_rename(path().c_str(), "abc", "Pad A");
+    const std::string after = read_file(path());
+    EXPECT_EQ(after.find(kept), 0u) << after;
+    load_input_config_text(after);
+    EXPECT_FALSE(input_config_enabled()) << "the [controller] line after the comment reached the runtime";
+}
+
 TEST_F(PadBinds, ANameWithLineBreaksStaysOneLineAndTheRuntimeMapsThePad) {
     const char* p = path().c_str();
     const char* guid = "030000004c050000cc09000011810000";
