@@ -61,8 +61,7 @@ std::string full_path(const char* path) {
 // choice before it stays.
 bool refuse_too_long(LauncherModel& m, const std::string& path) {
     if (path.size() < sizeof m.settings.bios_path) return false;
-    safe_copy(m.bios_status, sizeof m.bios_status,
-              "That path is longer than the system takes; choose a file in a shorter folder.");
+    safe_copy(m.bios_status, sizeof m.bios_status, kLmPathTooLong);
     m.bios_refused = true;
     return true;
 }

@@ -199,7 +199,7 @@ void launcher_model_set_rom(LauncherModel* model, const char* path) {
     LauncherModel& m = *model;
     if (m.content_locked && (!path || std::strcmp(path, m.rom_path) != 0)) return;
     if (path && std::strlen(path) >= sizeof m.rom_path) {
-        safe_copy(m.setup_error, sizeof m.setup_error, "That path is longer than the system takes; choose a file in a shorter folder.");
+        safe_copy(m.setup_error, sizeof m.setup_error, kLmPathTooLong);
         return;
     }
     m.setup_error[0] = '\0';

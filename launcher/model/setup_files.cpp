@@ -72,6 +72,8 @@ bool lm_file_opens(const char* path) {
 
 const char* lm_text_or(const char* text, const char* fallback) { return text && text[0] ? text : fallback; }
 
+const char kLmPathTooLong[] = "That path is longer than the system takes; choose a file in a shorter folder.";
+
 void safe_copy(char* destination, size_t capacity, const char* source) {
     if (!destination || !capacity) return;
     const size_t n = source ? strnlen(source, capacity - 1) : 0;

@@ -29,6 +29,9 @@ bool lm_streq_ci(const char* a, const char* b);
 // The text, or the fallback when it is null or empty.
 const char* lm_text_or(const char* text, const char* fallback);
 
+// What a path longer than the system takes is refused with.
+extern const char kLmPathTooLong[];
+
 // ---- Files ----
 // A file the player or a remembered setting names, opened for reading:
 // only a regular file, and never with an open or a first read that can

@@ -195,7 +195,12 @@ void launcher_model_skip_toolchain_update(LauncherModel* model) {
 void launcher_model_start_prepare_disc(LauncherModel* model, const char* path) {
     if (!model || model->job_busy || !offers_disc_preparation(*model) || !path || !path[0]) return;
     LauncherModel& m = *model;
-    char input[512];
+    // A path the content path cannot hold is refused whole, never cut.
+    if (std::strlen(path) >= sizeof m.rom_path) {
+        safe_copy(m.setup_error, sizeof m.setup_error, kLmPathTooLong);
+        return;
+    }
+    char input[sizeof m.rom_path];
     safe_copy(input, sizeof input, path);
     if (!m.rom_chosen || std::strcmp(m.rom_path, input) != 0) launcher_model_set_rom(&m, input);
     lm_persist_setup_sidecars(&m);

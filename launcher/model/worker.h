@@ -36,11 +36,13 @@ struct PrepJobCalls {
 
 struct PrepJob {
     LauncherModel* model;  // null when the record is free
-    char input_path[512];
+    // As wide as the settings' paths: a path of a deep folder reaches the
+    // host's job whole.
+    char input_path[RECOMP_LAUNCHER_PATH_BYTES];
     char output[512];
     char message[640];
     char progress_text[256];
-    char toolchain_archive[512];
+    char toolchain_archive[RECOMP_LAUNCHER_PATH_BYTES];
     char package_id[96];
     char feature_id[96];
     char resource_id[96];

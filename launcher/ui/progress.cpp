@@ -9,6 +9,7 @@
 #include "launcher/model/extras.h"
 #include "launcher/ui/fonts.h"
 #include "launcher/model/model_wiring.h"
+#include "launcher/model/setup_files.h"
 #include "launcher/ui/panels.h"
 #include "launcher/ui/script.h"
 #include "launcher/model/wizard.h"
@@ -165,8 +166,7 @@ void wizard_disc_picked(LauncherModel* model, const char* path) {
 void wizard_toolchain_archive_picked(LauncherModel* model, const char* path) {
     if (!model || !path) return;
     if (std::strlen(path) >= sizeof model->toolchain_archive) {
-        copy_text(model->setup_error, sizeof model->setup_error,
-                  "That path is longer than the system takes; choose a file in a shorter folder.");
+        copy_text(model->setup_error, sizeof model->setup_error, kLmPathTooLong);
         return;
     }
     copy_text(model->toolchain_archive, sizeof model->toolchain_archive, path);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -374,4 +375,48 @@ TEST_F(Worker, AModImportHandsEmptyIdsToTheProvider) {
     wait_idle();
     EXPECT_EQ(g_import_ids, "pkg||");
     EXPECT_STREQ(m.mod_import_line, "Content imported. Changes apply on PLAY.");
+}
+
+// A path of a deep folder reaches the host's job whole: the content path of
+// a build or a disc preparation, the BIOS to prepare, the toolchain archive.
+// One the content path cannot hold is refused with a word, never cut.
+TEST_F(Worker, AJobGetsItsPathsWhole) {
+    std::filesystem::path deep = dir.path();
+    for (char c : {'a', 'b', 'c'}) deep /= std::string(200, c);
+    std::filesystem::create_directories(deep);
+    const std::string deep_disc = (deep / "Ruckus.cue").string();
+    ASSERT_GT(deep_disc.size(), 600u);
+    write_file(deep_disc, "FILE");
+    disc = deep_disc;
+    LauncherModel& m = init();
+
+    launcher_model_start_rebuild(&m);
+    wait_idle();
+    EXPECT_EQ(host.seen_input, deep_disc) << "the rebuild";
+
+    host.seen_input.clear();
+    launcher_model_start_prepare_disc(&m, deep_disc.c_str());
+    wait_idle();
+    EXPECT_EQ(host.seen_input, deep_disc) << "the disc preparation";
+
+    const std::string bios = (deep / "SCPH1001.BIN").string();
+    std::snprintf(m.settings.bios_path, sizeof m.settings.bios_path, "%s", bios.c_str());
+    launcher_model_begin_bios_prepare(&m);
+    wait_idle();
+    EXPECT_EQ(host.seen_input, bios) << "the BIOS preparation";
+
+    const std::string archive = (deep / "cmake-clang-v1.zip").string();
+    std::snprintf(m.toolchain_archive, sizeof m.toolchain_archive, "%s", archive.c_str());
+    m.tools_ready = false;
+    m.download_tools = false;
+    launcher_model_start_ensure_toolchain(&m);
+    wait_idle();
+    EXPECT_EQ(host.seen_archive, archive);
+
+    host.seen_input.clear();
+    const std::string too_long = "/" + std::string(RECOMP_LAUNCHER_PATH_BYTES, 'd') + ".cue";
+    launcher_model_start_prepare_disc(&m, too_long.c_str());
+    EXPECT_FALSE(m.job_busy);
+    EXPECT_STREQ(m.setup_error, "That path is longer than the system takes; choose a file in a shorter folder.");
+    EXPECT_EQ(host.seen_input, "");
 }
