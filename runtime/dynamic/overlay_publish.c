@@ -167,11 +167,11 @@ static int commit_published_impl(OverlayPrepared* p, int unit_load) {
     return r;
 }
 
+/* Every call is timed, one given nothing (a failed preparation) too. */
 static int commit_published(OverlayPrepared* p, int unit_load) {
-    if (!p) return 0;
     const PsxDynamicHostServices* h = psx_dynamic_host_services();
     uint64_t t = h->host_span_begin ? h->host_span_begin() : 0;
-    const int r = commit_published_impl(p, unit_load);
+    const int r = p ? commit_published_impl(p, unit_load) : 0;
     if (h->host_span_end) h->host_span_end(SPAN_COMMIT, t, r);
     return r;
 }

@@ -270,6 +270,23 @@ TEST_F(OverlayControl, ACommitAndItsLibraryLoadAreTimedAsHostSpans) {
     psx_dynamic_set_host_services(&before);
 }
 
+// A commit of nothing (a preparation that failed) gives 0 and is timed like
+// any other commit.
+TEST_F(OverlayControl, ACommitOfNothingIsTimedToo) {
+    start_loader();
+    static std::vector<std::pair<int, int>>* s_spans;
+    std::vector<std::pair<int, int>> spans;
+    s_spans = &spans;
+    const PsxDynamicHostServices before = *psx_dynamic_host_services();
+    PsxDynamicHostServices timed = before;
+    timed.host_span_begin = [] { return uint64_t{0}; };
+    timed.host_span_end = [](int kind, uint64_t, int argument) { s_spans->push_back({kind, argument}); };
+    psx_dynamic_set_host_services(&timed);
+    EXPECT_EQ(overlay_loader_commit_published(nullptr), 0);
+    psx_dynamic_set_host_services(&before);
+    EXPECT_EQ(spans, (std::vector<std::pair<int, int>>{{3, 0}}));
+}
+
 // A re-simulating netplay session must not see native code appear in the
 // middle of the frames it replays: a commit is refused then, and the same
 // library commits once the session runs forward again.
