@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -327,10 +326,10 @@ std::string project_toolchain_stamp_path() {
 
 namespace {
 
+// Read like every sidecar: a regular file only, opened without waiting.
 std::string read_stamp_line(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) return {};
+    std::string line = read_prefix(file, kToolchainPathMax + 2);
+    line = line.substr(0, line.find('\n'));
     if (line.size() > kToolchainPathMax) line.resize(kToolchainPathMax);
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.pop_back();
     return line;

@@ -1,5 +1,7 @@
 // Toolchain search, activation and health.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -114,6 +116,8 @@ TEST_F(HostWorld, ActivationPutsThePackInFrontOnceAndRepeatsHarmlessly) {
     bool seen = false;
     for (const auto& e : tc_child_environment()) seen = seen || e == "NIMBREL_TOOLCHAIN_DIR=" + path("pack").string();
     EXPECT_TRUE(seen);
+    const char* own = std::getenv("NIMBREL_TOOLCHAIN_DIR");
+    EXPECT_TRUE(!own || std::string(own) != path("pack").string());
 }
 
 TEST_F(HostWorld, ThePacksInterpreterFolderGoesInFrontAndRootedParentsStayRooted) {
@@ -154,6 +158,26 @@ TEST_F(HostWorld, TheReadOnlySwitchKeepsTheStampAsItWas) {
     std::string bin;
     ASSERT_TRUE(resolve_toolchain_bin(bin));
     EXPECT_EQ(bin, path("pack/bin").string());
+}
+
+// A named pipe in the stamp's place is never read: the search neither waits
+// on it nor takes the folder a writer put in it.
+TEST_F(HostWorld, AStampThatIsANamedPipeIsNotRead) {
+    make_project(path("proj"));
+    g_project_root = path("proj").string();
+    make_pack(path("pack"));
+    fs::create_directories(path("proj/toolchain"));
+    const std::string stamp = path("proj/toolchain/.tamarind-bin").string();
+    ASSERT_EQ(::mkfifo(stamp.c_str(), 0600), 0);
+    // Held open for writing with a line in it, an ordinary read returns at once.
+    const int fd = ::open(stamp.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const std::string line = path("pack/bin").string() + "\n";
+    ASSERT_EQ(::write(fd, line.data(), line.size()), ssize_t(line.size()));
+    std::string bin;
+    resolve_toolchain_bin(bin);
+    EXPECT_NE(bin, path("pack/bin").string());
+    ::close(fd);
 }
 
 // A project whose toolchain folder is a link to a pack names the pack by the
