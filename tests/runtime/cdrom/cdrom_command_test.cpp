@@ -11,6 +11,7 @@
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/disc/iso_reader.h"
 
 namespace Tamarind::cdrom_test {
@@ -215,6 +216,40 @@ TEST_F(CdromCommandTest, AMaskedInterruptShowsInTheFlagButNotAtTheController) {
     w(0, 1);
     w(2, 0x1F);
     EXPECT_NE(wait_line(10), ~0ull);  // enabling lets the standing one through
+}
+
+// The drive tries to raise its interrupt at every step of time: a masked one
+// is traced once, not at every try, so that it does not push the rest of the
+// trace out of its ring; the next interrupt is traced again.
+TEST_F(CdromCommandTest, AMaskedInterruptIsTracedOnceHoweverOftenItIsTried) {
+    mount(test_disc().game.cue);
+    w(0, 1);
+    w(2, 0x00);  // interrupt enable off
+    cdrom_debug_clear_trace();
+    auto masked_entries = [] {
+        const CdromTraceEntry* ring = nullptr;
+        const uint64_t n = cdrom_debug_get_trace(&ring);
+        int count = 0;
+        for (uint64_t i = 0; i < n && i < CDROM_TRACE_SIZE; ++i) count += ring[i].kind == 'f';
+        return count;
+    };
+    auto try_often = [] {
+        for (int i = 0; i < 1000; ++i) {
+            run(64, 64);
+            cdrom_advance(0);
+        }
+    };
+    send(0x01);
+    try_often();
+    EXPECT_EQ(flag(), 3);
+    EXPECT_EQ(masked_entries(), 1);
+    ack();
+    send(0x01);
+    try_often();
+    EXPECT_EQ(flag(), 3);
+    EXPECT_EQ(masked_entries(), 2);
+    w(0, 1);
+    w(2, 0x1F);
 }
 
 // Code that polls the flag register sees an answer when its line reaches

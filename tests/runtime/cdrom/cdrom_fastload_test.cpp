@@ -10,6 +10,7 @@
 #include "psx_irq.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/cdrom/cdrom_internal.h"
 #include "runtime/cdrom/turbo_loads_gate.h"
 #include "runtime/gpu/gpu_ports.h"
 
@@ -202,6 +203,29 @@ TEST(TurboLoadsGate, OpensAfterFortyReadFramesAndClosesAfterTheHold) {
     for (int i = 0; i < 40; ++i) turbo_loads_gate_step(&g, 1, 0, 2);
     for (int i = 0; i < 70; ++i) EXPECT_EQ(turbo_loads_gate_step(&g, 0, 1, 2), 1);
     EXPECT_EQ(turbo_loads_gate_window_reads(&g), 0);
+}
+
+// A state load can put the cycle counter back behind a record opened before
+// it: an arming or raise that then comes earlier than the record's own
+// moment is left out of the delay statistics instead of counting as a delay
+// of nearly 2^64 cycles.
+TEST_F(CdromGuestTest, TimingStatisticsLeaveOutDelaysThatRunBackwards) {
+    psx_cycle_count = 100000;
+    const uint64_t seq = cd_timing_open(100000);
+    cd_timing_flag(seq, CDROM_TIMING_DATA);
+    cd_timing_arm_target(seq);
+    psx_cycle_count = 40000;  // as after loading an earlier state
+    cd_timing_note_armed();
+    cd_timing_note_raised();
+    CdromTimingRecord rec;
+    ASSERT_EQ(cdrom_timing_record(seq, &rec), 1);
+    EXPECT_EQ(rec.flags & 0x31, 0x31);
+    char json[2048];
+    cdrom_timing_stats_json(json, sizeof json);
+    EXPECT_TRUE(has(json, "\"data_sectors\":1,")) << json;
+    EXPECT_TRUE(has(json, "\"irq_armed\":0,\"arm_delay_avg\":0,\"arm_delay_max\":0,")) << json;
+    EXPECT_TRUE(has(json, "\"intc_exposed\":0,\"exposure_delay_avg\":0,\"exposure_delay_max\":0,")) << json;
+    EXPECT_TRUE(has(json, "\"exposure_over_1x_sector\":0,")) << json;
 }
 
 TEST_F(CdromResidentTest, DiagnosticsCountWhatTheDriveDid) {
