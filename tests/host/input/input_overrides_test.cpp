@@ -160,7 +160,10 @@ TEST(ModHostSettings, RangesAreChecked) {
     EXPECT_EQ(psx_mod_set_disc_speed(1025, 0), 0);
     EXPECT_EQ(psx_mod_set_load_acceleration(1024, 61), 0);
     EXPECT_EQ(psx_mod_set_auto_skip_fmv(2), 0);
+    EXPECT_EQ(psx_mod_set_auto_skip_fmv(-1), 0) << "a switch is 0 or 1";
+    EXPECT_EQ(g_auto_skip_fmv, 0);
     const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("tamarind: mod rejected invalid auto-skip-FMV value -1"), std::string::npos) << err;
     EXPECT_NE(err.find("rejected disc speed (divisor 0, instant budget 257)"), std::string::npos);
     EXPECT_NE(err.find("rejected load acceleration (multiplier 1024, release frames 61)"), std::string::npos);
     EXPECT_EQ(psx_mod_set_disc_speed(4, 0), 1);
