@@ -352,6 +352,12 @@ TEST_F(HostWorld, ALinkOverAFolderHoldingAWorkingPackKeepsTheFolder) {
     EXPECT_TRUE(fs::is_symlink(path("other")));
     // The folder that was in the way is gone, not left set aside.
     for (const auto& e : fs::directory_iterator(path(""))) EXPECT_NE(e.path().filename().string().rfind(".old-", 0), 0u);
+    // A link is no folder of the player's: even one that leads to a working
+    // pack is made to lead to the new target.
+    fs::create_directory_symlink(path("link/pack"), path("old"));
+    EXPECT_TRUE(junction_dir(path("old").string(), path("target").string()));
+    EXPECT_TRUE(fs::is_symlink(path("old")));
+    EXPECT_TRUE(fs::equivalent(path("old"), path("target")));
 }
 
 // The old cache's pack under a name longer than a link can hold (a stand-in
