@@ -211,7 +211,7 @@ TEST(TurboLoadsGate, OpensAfterFortyReadFramesAndClosesAfterTheHold) {
 // of nearly 2^64 cycles.
 TEST_F(CdromGuestTest, TimingStatisticsLeaveOutDelaysThatRunBackwards) {
     psx_cycle_count = 100000;
-    const uint64_t seq = cd_timing_open(100000);
+    const uint64_t seq = cd_timing_open(200000);  // an early sector: its span would run backwards too
     cd_timing_flag(seq, CDROM_TIMING_DATA);
     cd_timing_arm_target(seq);
     psx_cycle_count = 40000;  // as after loading an earlier state
@@ -226,6 +226,8 @@ TEST_F(CdromGuestTest, TimingStatisticsLeaveOutDelaysThatRunBackwards) {
     EXPECT_TRUE(has(json, "\"irq_armed\":0,\"arm_delay_avg\":0,\"arm_delay_max\":0,")) << json;
     EXPECT_TRUE(has(json, "\"intc_exposed\":0,\"exposure_delay_avg\":0,\"exposure_delay_max\":0,")) << json;
     EXPECT_TRUE(has(json, "\"exposure_over_1x_sector\":0,")) << json;
+    EXPECT_TRUE(has(json, "\"schedule_early\":1,")) << json;
+    EXPECT_TRUE(has(json, "\"data_span_cycles\":0,")) << json;
 }
 
 TEST_F(CdromResidentTest, DiagnosticsCountWhatTheDriveDid) {
