@@ -211,9 +211,17 @@ bool lm_import_file_atomic(const char* source, const char* destination) {
     }
     if (lm_file_opens(destination)) {
         n = std::snprintf(backup, sizeof backup, "%s.bak", destination);
-        std::error_code ec;
-        if (n < 0 || static_cast<size_t>(n) >= sizeof backup ||
-            !fs::copy_file(destination, backup, fs::copy_options::overwrite_existing, ec) || ec) {
+        // The backup is a new file moved over the old one: a link at its
+        // name is replaced, never written through.
+        bool backed_up = false;
+        if (n >= 0 && static_cast<size_t>(n) < sizeof backup) {
+            Tamarind::platform::AtomicFileWriter copy;
+            const int fd = copy.open(backup) ? ::dup(copy.fd()) : -1;
+            FILE* to = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+            if (fd >= 0 && !to) ::close(fd);
+            backed_up = lm_copy_open_files(lm_open_for_reading(destination), to) && copy.commit();
+        }
+        if (!backed_up) {
             std::remove(temp);
             return false;
         }

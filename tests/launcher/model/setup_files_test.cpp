@@ -242,6 +242,23 @@ TEST_F(SetupFiles, AtomicImportKeepsABackupAndRefusesALeftOverTemporary) {
     EXPECT_FALSE(fs::exists(dest + ".import.tmp"));
 }
 
+// A link standing at the backup's name is replaced by the backup; the file it
+// leads to is never written through it.
+TEST_F(SetupFiles, AtomicImportNeverWritesThroughALinkAtTheBackupsName) {
+    const std::string source = (dir / "save.srm").string();
+    const std::string dest = (dir / "game.srm").string();
+    const std::string other = (dir / "other.txt").string();
+    write_file(source, "new");
+    write_file(dest, "old");
+    write_file(other, "not a save");
+    fs::create_symlink(other, dest + ".bak");
+    EXPECT_TRUE(lm_import_file_atomic(source.c_str(), dest.c_str()));
+    EXPECT_EQ(read_file(dest), "new");
+    EXPECT_EQ(read_file(other), "not a save");
+    EXPECT_FALSE(fs::is_symlink(dest + ".bak"));
+    EXPECT_EQ(read_file(dest + ".bak"), "old");
+}
+
 // ---- Identification ----
 
 namespace {
