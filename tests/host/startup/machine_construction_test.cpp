@@ -27,6 +27,10 @@
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/core/switches.h"
+#include "runtime/core/cycle_scale.h"
+#include "runtime/dispatch/idle_skip.h"
+#include "host/frame/host_frame.h"
+#include "host/input/pad_input.h"
 #include "runtime/validity/kernel_bless.h"
 #include "state/netplay_title_profile.h"
 #include "support/netplay_profile.h"
@@ -242,6 +246,55 @@ TEST(GameConfigHandoff, TheOverlayFloorVariableTakesOnlyAWholeNumber) {
         EXPECT_NE(out.find(line), std::string::npos) << out;
     }
     psx_switch_set(PSX_SW_OVERLAY_REGION_FLOOR, nullptr);
+    g_overlay_region_floor = 0x98000u;
+    g_text_image_lo = 0x10000u;
+}
+
+// What game.toml's values become once handed on: a multitap switched off
+// keeps four players to two pads, "auto" resolution is dynamic, frame
+// generation stays off, the title's direct shortcut is a pad code, and the
+// start-up switches take only the values they accept.
+TEST(GameConfigHandoff, TheTitlesValuesAndTheSwitchesReachTheRuntime) {
+    Tamarind::test::GameTomlProject project;
+    const TamarindV4::GameConfig c = project.load(Tamarind::test::minimal_game(
+        "players = 4", "",
+        "[runtime]\nidle_skip = true\n[timing]\nguest_cycle_scale = 2\n"
+        "[video]\ninternal_resolution = \"auto\"\ndynamic_resolution = false\nframe_generation = true\n"
+        "[controller]\nmultitap = false\ndirect_shortcut = \"fast_forward\"\ndirect_shortcut_button = \"back\"\n"));
+    struct Case {
+        const char* idle_skip;
+        const char* scale;
+        int idle_on;
+        uint32_t scale_out;
+    };
+    const Case cases[] = {{nullptr, nullptr, 1, 2u}, {"yes", "0", 0, 2u}, {"1x", "x", 1, 2u}, {"0", "3", 0, 3u}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.idle_skip ? k.idle_skip : "-") + " / " + (k.scale ? k.scale : "-"));
+        psx_switch_set(PSX_SW_IDLE_SKIP, k.idle_skip);
+        psx_switch_set(PSX_SW_GUEST_CYCLE_SCALE, k.scale);
+        g_frame_generation = 1;
+        GameConfigHandoff h;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        game_config_handoff(c, h);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_offline_pad_count, 2);
+        EXPECT_TRUE(g_runtime_settings.video_dynres);
+        EXPECT_EQ(g_frame_generation, 0);
+        EXPECT_EQ(g_hotkey_pad_fast_forward, 1000 + 16);
+        EXPECT_EQ(g_idle_skip_enabled, k.idle_on);
+        EXPECT_EQ(psx_guest_cycle_scale_config(), k.scale_out);
+    }
+    psx_switch_set(PSX_SW_IDLE_SKIP, nullptr);
+    psx_switch_set(PSX_SW_GUEST_CYCLE_SCALE, nullptr);
+    psx_idle_skip_configure(0, 0);
+    psx_guest_cycle_scale_set(1);
+    g_offline_pad_count = 1;
+    g_runtime_settings.video_dynres = false;
+    g_hotkey_pad_fast_forward = 0;
+    g_title_direct_shortcut = -1;
+    g_title_direct_button = 0;
     g_overlay_region_floor = 0x98000u;
     g_text_image_lo = 0x10000u;
 }
