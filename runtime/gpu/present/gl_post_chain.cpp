@@ -105,6 +105,10 @@ Note note_of(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int
 
 bool s_mask_wanted = false, s_depth_wanted = false;
 uint64_t s_bloom_runs = 0, s_aa_runs = 0;
+// The window mask and depth map of the run under way: made by the first
+// chain that needs each, shared by the chains after it (-1 not asked yet).
+int s_mask_now = -1, s_depth_now = -1;
+uint64_t s_map_builds = 0;
 
 const char kVertex[] = R"(#version 330
 uniform vec4 u_uv_rect;
@@ -320,7 +324,7 @@ void map_note(const MapProgram& m, const Note& note, GLuint src, const Target& d
 
 // The window mask for the clipped region (w x h): from the noted source's
 // stencil bit 1, else the previous mask.
-bool window_mask(int kind, int w, int h) {
+bool build_window_mask(int kind, int w, int h) {
     if (!s_fill_prog) {
         s_fill_prog = build(kVertex, kFillFragment);
         if (s_fill_prog) s_fill_v = present_gl.glGetUniformLocation(s_fill_prog, "u_v");
@@ -328,6 +332,7 @@ bool window_mask(int kind, int w, int h) {
     if (!s_fill_prog || !map_program(&s_map, kMaskValue)) return false;
     if (target_ensure(&s_mask, w, h, -1, true)) s_mask_ok = false;
     if (kind == 4 || !s_note[0].valid) return s_mask_ok;
+    ++s_map_builds;
     for (int i = 0; i < 2; ++i) {
         const Note& note = s_note[i];
         if (!note.valid) continue;
@@ -356,10 +361,11 @@ bool window_mask(int kind, int w, int h) {
 
 // The window depth map for the clipped region: the noted source's depth
 // buffer as screen Z, else the previous map.
-bool window_depth(int kind, int w, int h) {
+bool build_window_depth(int kind, int w, int h) {
     if (!map_program(&s_depth_map, kDepthValue)) return false;
     if (target_ensure(&s_depth, w, h, -2, true)) s_depth_ok = false;
     if (kind == 4 || !s_note[0].valid) return s_depth_ok;
+    ++s_map_builds;
     for (int i = 0; i < 2; ++i) {
         const Note& note = s_note[i];
         if (!note.valid) continue;
@@ -372,6 +378,16 @@ bool window_depth(int kind, int w, int h) {
     }
     s_depth_ok = true;
     return true;
+}
+
+bool window_mask(int kind, int w, int h) {
+    if (s_mask_now < 0) s_mask_now = build_window_mask(kind, w, h) ? 1 : 0;
+    return s_mask_now != 0;
+}
+
+bool window_depth(int kind, int w, int h) {
+    if (s_depth_now < 0) s_depth_now = build_window_depth(kind, w, h) ? 1 : 0;
+    return s_depth_now != 0;
 }
 
 void release_slot(int slot) {
@@ -565,6 +581,7 @@ void Tamarind::gl::post_chain_run(int kind, int x, int y, int w, int h) {
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_STENCIL_TEST);
+        s_mask_now = s_depth_now = -1;
         for (int s = 0; s < PFX_SLOTS; ++s) {
             if (slot_active(s)) run_slot(s, kind, x, y, w, h);
         }
@@ -651,3 +668,5 @@ uint64_t gl_renderer_post_aa_passes(void) {
 }
 uint64_t gl_renderer_bloom_passes(void) { return s_bloom_runs; }
 }
+
+uint64_t Tamarind::gl::post_chain_map_builds() { return s_map_builds; }

@@ -2,6 +2,8 @@
 // the presented region of the window, with the bloom mask.
 #pragma once
 
+#include <cstdint>
+
 namespace Tamarind::gl {
 
 // Runs the active chains over (x, y, w, h) of the window (origin
@@ -17,6 +19,9 @@ void post_note_centre(unsigned fbo, unsigned tex, double lw, double lh, int x, i
                       double f1);
 // Which GPU-side inputs the active chains need; answers the mask wish.
 int pfx_mask_wanted_update();
+// How often a window mask or depth map was made from a present's source
+// (once a present at most, whatever number of chains reads it).
+uint64_t post_chain_map_builds();
 // GL objects of one slot, of every slot and map (context going away).
 void post_chain_release_slot(int slot);
 void post_chain_release();

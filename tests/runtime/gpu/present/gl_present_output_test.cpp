@@ -287,6 +287,27 @@ TEST_F(GlPresent, AnAreaOfNoWidthGivesTheMaskNoSource) {
     gl_renderer_set_bloom(0.0f);
 }
 
+// The window mask is made once a present, from the present's source, and
+// every chain that reads it that present shares it.
+TEST_F(GlPresent, ChainsOfOnePresentShareOneWindowMask) {
+    write_file(dir_ / "map.glsl", "void main() { o = vec4(texture(u_in, v_uv).r, 0.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "map.pfx", "pfx 1\npass m\nshader map.glsl\ninput u_in mask\n");
+    gl_renderer_set_post_shader((dir_ / "map.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    gl_renderer_set_bloom(1.0f);
+    fill(0, 0, 320, 240, 200, 200, 200);
+    const uint64_t bloom_before = gl_renderer_bloom_passes();
+    const uint64_t builds_before = gl::post_chain_map_builds();
+    for (int i = 1; i <= 2; ++i) {
+        gl_renderer_invalidate_present();
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        EXPECT_EQ(gl_renderer_bloom_passes(), bloom_before + i) << "bloom ran";
+        EXPECT_EQ(gl::post_chain_map_builds(), builds_before + i) << "one mask for the bloom and the preset";
+    }
+    gl_renderer_set_bloom(0.0f);
+    gl_renderer_set_post_shader("");
+}
+
 // Probing and GPU timing are chosen when the context is made.
 class GlPresentRecords : public GlPresent {
 protected:
