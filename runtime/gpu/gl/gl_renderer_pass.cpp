@@ -229,21 +229,23 @@ static bool pass_no_gl() {
     return !s_ctx || !s_raster_ok || !s_hr_fbo || (!on_render_thread() && gpu_display_is_depth24());
 }
 
+// The refusal switch is read, and named, by the first query of any kind,
+// whatever the GL state.
 static int pass_stereo_status() {
-    if (pass_no_gl()) return 1;
     const bool forced = pass_forced();
+    if (pass_no_gl()) return 1;
     return (s_cpu_auth_dual || s_hd_native_authority || s_hiw || g_wide_w >= 1 || forced) ? 2 : 0;
 }
 
 static int pass_local_view_status() {
-    if (pass_no_gl()) return 1;
     const bool forced = pass_forced();
+    if (pass_no_gl()) return 1;
     return (!s_cpu_auth_dual || s_hiw || forced) ? 2 : 0;
 }
 
 static int pass_local_pair_status() {
-    if (pass_no_gl()) return 1;
     const bool forced = pass_forced();
+    if (pass_no_gl()) return 1;
     return (s_hd_native_authority || s_hiw || forced) ? 2 : 0;
 }
 

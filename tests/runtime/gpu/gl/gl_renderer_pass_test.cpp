@@ -26,6 +26,22 @@ std::string begin_reason() {
 
 }  // namespace
 
+// The refusal switch is named by the first query, also without a context.
+TEST(RenderPassRefusal, TheFirstQueryReadsTheSwitchWithoutAContext) {
+    psx_switches_clear();
+    gl_renderer_shutdown();  // no context; the switch unread
+    psx_switch_set(PSX_SW_RENDER_PASS_REFUSE, "1");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gl_renderer_local_view_unavailable(), 1);
+    EXPECT_EQ(gl_renderer_local_view_unavailable(), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "tamarind: render passes refused by the backend (PSX_RENDER_PASS_REFUSE, debug)\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << "named once";
+    psx_switches_clear();
+    gl_renderer_shutdown();  // the next context reads the switch again
+}
+
 TEST_F(GlRenderer, RenderPassBeginChecksItsRectangleAndNesting) {
     open(1);
     ASSERT_EQ(gl_renderer_stereo_unavailable(), 0);
