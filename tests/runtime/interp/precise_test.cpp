@@ -1,6 +1,8 @@
 // Precise slices: when a translated block is interpreted instead, and where
 // the slice hands back.
 #include "psx_cycles.h"
+#include "psx_irq.h"
+#include "runtime/bios/psx_bios.h"
 #include "runtime/core/switches.h"
 #include "runtime/interp/precise.h"
 #include "tests/runtime/interp/interp_fixture.h"
@@ -69,6 +71,43 @@ TEST_F(PreciseSlice, AMarginAndAlwaysWidenTheTest) {
     psx_precise_reset();
     on("4294967296");
     EXPECT_EQ(psx_slice_block_impl(&ctx(), kBlock, cycles_to_next_event() - 1, 0), 1);
+}
+
+// The guest's interrupt handler in the slice test below: it notes what the
+// interrupted code had done so far and acknowledges the line.
+int s_handler_runs;
+uint32_t s_v0_in_handler;
+void note_handler(CPUState* ctx, uint32_t) {
+    ++s_handler_runs;
+    s_v0_in_handler = ctx->gpr[2];
+    i_stat = 0;
+    ctx->pc = 0;
+}
+void no_call(CPUState* ctx, uint32_t, uint32_t) { ctx->pc = 0; }
+
+TEST_F(PreciseSlice, AnInterruptDeliverableAtTheFirstInstructionIsTakenBeforeIt) {
+    static const PsxBiosBackend backend = {nullptr, note_handler, no_call, nullptr, 0, nullptr, 0};
+    psx_bios_set_active(&backend);
+    s_handler_runs = 0;
+    s_v0_in_handler = 0xFFFFFFFFu;
+    code({lui(26, 0x8000), addiu(26, 26, 0x0200)}, 0x80000080u);  // the exception vector
+    code({addiu(2, 0, 5), jr(31), NOP}, kBlock);
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    i_stat = 1;
+    i_mask = 1;
+    ctx().cop0[PSX_COP0_SR] = 0x401;
+    on();
+    // The block would end far before the next event: the interrupt alone starts the slice.
+    EXPECT_EQ(psx_slice_block_impl(&ctx(), kBlock, 0, 0), 1);
+    EXPECT_EQ(s_handler_runs, 1);
+    EXPECT_EQ(s_v0_in_handler, 0u) << "the block's first instruction ran before the interrupt";
+    EXPECT_EQ(r()[2], 5u);
+    EXPECT_EQ(g_slice_irq_taken, 1u);
+    EXPECT_EQ(g_slice_entry_deliverable, 1u);
+    EXPECT_EQ(g_slice_last_committed, kBlock);
+    EXPECT_EQ(ctx().pc, 0x80001000u);
+    psx_bios_set_active(nullptr);
+    i_stat = i_mask = 0;
 }
 
 TEST_F(PreciseSlice, ALoopThatNeverLeavesEndsAtTheIterationLimit) {
