@@ -233,6 +233,10 @@ bool host_install_toolchain_from_zip(const std::string& zip, ToolchainProgress p
         message = "The toolchain is read-only for this start (TAMARIND_TOOLCHAIN_READONLY). Nothing was installed.";
         return false;
     }
+    if (join_path(shared, ".staging-host-XXXXXX").empty()) {
+        message = "Staging path too long.";
+        return false;
+    }
     toolchain_progress(progress, user, 0.45f, "Extracting portable cmake/clang\u2026");
     if (!path_is_file(zip)) {
         message = "Toolchain zip not found: " + zip;

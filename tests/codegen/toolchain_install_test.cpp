@@ -183,6 +183,14 @@ TEST_F(PackInstall, ReadOnlyAndMissingArchivesChangeNothing) {
     EXPECT_FALSE(host_install_toolchain_from_zip(path("none.zip").string(), nullptr, nullptr, message_));
     EXPECT_EQ(message_, "Toolchain zip not found: " + path("none.zip").string());
     EXPECT_FALSE(fs::exists(cache()));
+    // A shared cache whose staging folder cannot be named is said so first.
+    std::string deep = path("").string();
+    while (deep.size() < 1390) deep += "/" + std::string(100, 'c');
+    deep.resize(1390);
+    tc_setenv("NIMBREL_TOOLCHAIN_CACHE", deep);
+    EXPECT_FALSE(host_install_toolchain_from_zip(path("pack.zip").string(), nullptr, nullptr, message_));
+    EXPECT_EQ(message_, "Staging path too long.");
+    EXPECT_FALSE(fs::exists(path("").string() + "/" + std::string(100, 'c')));
 }
 
 TEST_F(PackInstall, AFailedActivationPutsTheSetAsidePackBack) {
