@@ -313,6 +313,11 @@ void launcher_model_select_disc(LauncherModel* model, int slot) {
 void launcher_model_set_disc_path(LauncherModel* model, int slot, const char* path) {
     if (!model || slot < 0 || slot >= model->disc_count) return;
     LauncherModel& m = *model;
+    // Kept whole or refused: a cut path names another file.
+    if (path && std::strlen(path) >= sizeof m.disc_user_path[slot]) {
+        safe_copy(m.setup_error, sizeof m.setup_error, kLmPathTooLong);
+        return;
+    }
     safe_copy(m.disc_user_path[slot], sizeof m.disc_user_path[slot], path);
     if (slot == m.disc_selected) evaluate_slot(m, slot);
 }

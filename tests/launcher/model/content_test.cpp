@@ -217,6 +217,26 @@ TEST_F(Content, AutofillFindsTheSiblingDiscs) {
     EXPECT_EQ(launcher_model_autofill_sibling_discs(&twelve), 0) << "disc 12 is not disc 1";
 }
 
+// A slot's image is kept by its whole path; one longer than the system
+// takes is refused with a word and the slot keeps what it had.
+TEST_F(Content, ADiscSlotPathIsKeptWholeOrRefused) {
+    const std::string d1 = file("Game (Disc 1).cue");
+    const RecompLauncherCDisc discs[] = {{1, nullptr, "/none/1.cue"}, {2, nullptr, "/none/2.cue"}};
+    info.discs = discs;
+    info.disc_count = 2;
+    LauncherModel& m = init();
+    launcher_model_set_disc_path(&m, 0, d1.c_str());
+    ASSERT_STREQ(m.disc_user_path[0], d1.c_str());
+    const std::string too_long = "/" + std::string(RECOMP_LAUNCHER_PATH_BYTES, 'q') + ".cue";
+    for (int slot : {0, 1}) {
+        m.setup_error[0] = '\0';
+        launcher_model_set_disc_path(&m, slot, too_long.c_str());
+        EXPECT_STREQ(m.disc_user_path[slot], slot == 0 ? d1.c_str() : "") << "slot " << slot;
+        EXPECT_STREQ(m.setup_error, "That path is longer than the system takes; choose a file in a shorter folder.");
+    }
+    EXPECT_STREQ(m.rom_path, d1.c_str()) << "the selected slot's image stays the content";
+}
+
 TEST_F(Content, StartEntryOfASaveStateSelectsItsDisc) {
     const RecompLauncherCDisc discs[] = {{1, nullptr, "/none/1.cue"}, {2, nullptr, "/none/2.cue"}};
     info.discs = discs;
