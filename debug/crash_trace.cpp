@@ -471,8 +471,10 @@ void section_native_stack(Report& r, uintptr_t start, int region_count) {
         r.add(e);
         ++runs;
     };
+    // A start in a page that cannot be read (a stack overflow into its guard
+    // page) gives no slot: the scan ends at the first slot it may not read.
     const MemoryRegion* stack = Tamarind::platform::find_region(s_regions, region_count, start);
-    if (stack && s_text_hi > s_text_lo) {
+    if (stack && stack->readable && s_text_hi > s_text_lo) {
         for (uintptr_t slot = start & ~uintptr_t(7); slot + 8 <= stack->hi && total < 300000; slot += 8) {
             const uintptr_t v = stack_word(slot);
             if (!is_call_site(v)) continue;

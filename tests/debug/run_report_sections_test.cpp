@@ -14,8 +14,13 @@
 #include "runtime/interp/interp.h"
 #include "runtime/validity/dirty_ram.h"
 
+#include "platform/signals.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/mman.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <string>
@@ -254,6 +259,35 @@ TEST_F(RunReportSections, AbortSignalLeavesTheFormattedProfilesOut) {
     for (const char* key : {"cdrom", "overlay_loader", "interp_detail", "recent_fn", "native_stack"}) {
         EXPECT_TRUE(report.contains(key)) << key;
     }
+}
+
+// A crash whose stack pointer lies in a page that cannot be read (a stack
+// overflow into its guard page): the native stack scan reads no slot of it,
+// and the report is finished with its tails.
+TEST_F(RunReportSections, AStackPointerInAnUnreadablePageScansNoSlot) {
+    const long page = sysconf(_SC_PAGESIZE);
+    void* guard = mmap(nullptr, static_cast<size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(guard, MAP_FAILED);
+    Tamarind::platform::CrashContext c;
+    c.signal = SIGSEGV;
+    c.access = Tamarind::platform::FaultAccess::write;
+    c.sp = reinterpret_cast<uintptr_t>(guard) + 64;
+    c.fault_address = c.sp;
+    // In a child process: the handlers (which learn the program's code range
+    // the scan looks for) stay out of this one.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            psx_crash_trace_install_handlers();
+            psx_crash_trace_dump("guard page", &c);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    munmap(guard, static_cast<size_t>(page));
+    const ordered report = ordered::parse(Tamarind::test::read_file(dir_ / "psx_last_run_report.json"));
+    EXPECT_EQ(report["native_stack"]["total_frames"], 0);
+    EXPECT_TRUE(report["seh"]["stack_scan"].empty());
+    EXPECT_TRUE(report.contains("dirty_block_tail"));
 }
 
 }  // namespace
