@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <toml.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -281,6 +282,25 @@ TEST_F(ModCatalog, AStateFileThatCannotBeLookedUpFailsTheRead) {
     fs::remove(path);
     EXPECT_TRUE(m.load_state(&error)) << error;
     EXPECT_TRUE(m.selections.empty());
+}
+
+// The selection file is read only as a regular file, opened without waiting:
+// a named pipe in its place fails the load at once and nothing of what a
+// writer put in it is taken.
+TEST_F(ModCatalog, AStateFileThatIsANamedPipeIsNotRead) {
+    const fs::path state = root() / "state.toml";
+    fs::create_directories(root());
+    ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0);
+    const int fd = ::open(state.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const std::string text = "format_version = 2\n[[package]]\nid = \"a\"\nenabled = true\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ModPackageManager m(root());
+    std::string error;
+    EXPECT_FALSE(m.load_state(&error));
+    EXPECT_EQ(error.rfind(state.string() + ": cannot open ", 0), 0u) << error;
+    EXPECT_TRUE(m.selections.empty());
+    ::close(fd);
 }
 
 TEST_F(ModCatalog, StateFileRefusals) {
