@@ -196,6 +196,52 @@ TEST_F(InterruptDelivery, AnAcknowledgedControllerLineLeavesNoCooldownAndAnyOthe
     }
 }
 
+// A handler that lets interrupts in again while it runs: each run notes its
+// nesting depth, the first asks for the line still pending, the nested one
+// asks once more and then acknowledges.
+struct NestingRecord {
+    int runs = 0;
+    uint32_t depth[4] = {};
+    uint64_t blocks_in_nested = 0;
+};
+NestingRecord* s_nesting;
+void nesting_handler(CPUState* ctx, uint32_t) {
+    NestingRecord& n = *s_nesting;
+    const int run = n.runs++;
+    if (run < 4) n.depth[run] = psx_exception_nest_depth();
+    ctx->cop0[PSX_COP0_SR] |= 1u;  // interrupts enabled again inside the handler
+    const uint64_t blocks = exception_reentry_blocks;
+    psx_check_interrupts(ctx);
+    if (run == 1) n.blocks_in_nested = exception_reentry_blocks - blocks;
+    i_stat = 0;
+    ctx->pc = 0;
+}
+void nesting_call(CPUState* ctx, uint32_t, uint32_t) { ctx->pc = 0; }
+
+// Inside a handler at depth 1 with interrupts enabled again and no RFE
+// pending, a pending interrupt is delivered nested; at depth 2 it is
+// refused and counted.
+TEST_F(InterruptDelivery, AHandlerAtDepthOneThatEnablesInterruptsIsEnteredAgainButNotDeeper) {
+    static const PsxBiosBackend backend = {nullptr, nesting_handler, nesting_call, nullptr, 0, nullptr, 0};
+    NestingRecord record;
+    s_nesting = &record;
+    psx_bios_set_active(&backend);
+    i_stat = 1;
+    i_mask = 1;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    const uint64_t entries = exception_entries_total;
+    psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
+    EXPECT_EQ(record.runs, 2);
+    EXPECT_EQ(record.depth[0], 1u);
+    EXPECT_EQ(record.depth[1], 2u);
+    EXPECT_EQ(record.blocks_in_nested, 1u) << "a third entry at depth 2";
+    EXPECT_EQ(exception_entries_total, entries + 2);
+    EXPECT_EQ(psx_exception_nest_depth(), 0u);
+    EXPECT_EQ(psx_get_in_exception(), 0);
+    psx_bios_set_active(&test_backend());
+    s_nesting = nullptr;
+}
+
 TEST_F(InterruptDelivery, DispatchEntryCheckSkipsASecondCheckAtTheSameCycleAndPc) {
     i_stat = 1;
     i_mask = 1;
