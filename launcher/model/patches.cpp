@@ -9,7 +9,9 @@
 #include "platform/regular_file.h"
 #include "runtime/disc/digest.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -369,7 +371,12 @@ int launcher_rom_patch_prepare(LauncherRomPatch* p) {
         return 0;
     }
     const std::string temp = std::string(name) + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    // A link or a left-over file at the temporary's name goes first: the
+    // image lands in a new file, never through a link into another one.
+    std::remove(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !f) ::close(fd);
     bool written = f && (image_size == 0 || std::fwrite(image, 1, image_size, f) == image_size);
     if (f && std::fclose(f) != 0) written = false;
     if (!written) {

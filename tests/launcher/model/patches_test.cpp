@@ -359,6 +359,28 @@ TEST(RomPatchPrepare, PublishesTheCheckedImage) {
     EXPECT_STREQ(s.p.prepared_source, s.p.rom_path);
 }
 
+// A link or a left-over file at the temporary's name is replaced: the image
+// is never written through a link into the file it leads to.
+TEST(RomPatchPrepare, TheTemporaryNeverWritesThroughALink) {
+    Prepared s;
+    Bytes patch = bytes("PATCH");
+    record(patch, 0, bytes("AB"));
+    s.patch_file(patch);
+    ASSERT_EQ(launcher_rom_patch_prepare(&s.p), 1) << s.p.status;
+    const std::string name = s.p.cache_path;
+    std::filesystem::remove(name);
+    const std::string other = (s.dir / "other.txt").string();
+    Tamarind::test::write_file(other, "not the cache");
+    std::filesystem::create_symlink(other, name + ".tmp");
+    launcher_rom_patch_toggle(&s.p);
+    launcher_rom_patch_toggle(&s.p);
+    ASSERT_EQ(launcher_rom_patch_prepare(&s.p), 1) << s.p.status;
+    EXPECT_EQ(Tamarind::test::read_file(other), "not the cache");
+    EXPECT_FALSE(std::filesystem::is_symlink(name));
+    EXPECT_EQ(Tamarind::test::read_file(name), "AB23456789");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name + ".tmp")));
+}
+
 // A patch and a ROM in a folder deeper than 511 characters are read from
 // their whole paths, and the ROM's whole path is the launch source.
 TEST(RomPatchPrepare, PathsDeeperThan511CharactersAreKeptWhole) {
