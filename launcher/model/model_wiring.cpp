@@ -93,7 +93,7 @@ void op_set_view(LauncherModel* m, int view, int clear_netplay_entry) {
 // "NAME:PATH" with NAME of 1..95 characters.
 void resource_import(LauncherModel* m, const char* arg) {
     const char* colon = std::strchr(arg, ':');
-    if (!colon || colon == arg || colon - arg > 95) return;
+    if (!colon || colon - arg > 95) return;
     char name[96];
     std::snprintf(name, sizeof name, "%.*s", static_cast<int>(colon - arg), arg);
     const RecompLauncherCModProvider* p = m->mod_provider;

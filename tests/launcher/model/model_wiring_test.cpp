@@ -240,6 +240,31 @@ TEST_F(ModelScript, ModelCommandsReachTheModel) {
     EXPECT_FALSE(m.capture.hotkey) << "a button capture ends the hotkey capture";
 }
 
+// The resource name is whatever stands before the next ":" (at most 95
+// characters), an empty one too; without that ":" nothing is asked.
+TEST_F(ModelScript, AResourceImportTakesTheNameBeforeItsColon) {
+    const struct {
+        const char* script;
+        bool asked;
+    } cases[] = {{"resource-import::/tmp/x.png", true},
+                 {"resource-import:pack", false},
+                 {"resource-import:pack:/tmp/x.png", true}};
+    for (const auto& c : cases) {
+        model_->launch_state = 0;
+        model_->mod_selected = 3;
+        g_feature_asked = -1;
+        launcher_debug_init_script(c.script);
+        EXPECT_EQ(run(), 2) << c.script;
+        EXPECT_EQ(g_feature_asked, c.asked ? 3 : -1) << c.script;
+    }
+    const std::string long_name = "resource-import:" + std::string(96, 'n') + ":/tmp/x.png";
+    model_->launch_state = 0;
+    g_feature_asked = -1;
+    launcher_debug_init_script(long_name.c_str());
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(g_feature_asked, -1) << "a name of 96 characters";
+}
+
 // A capture asked for an assist the game does not have never starts, so the
 // next key still reaches the interface.
 TEST_F(ModelScript, AnAssistCaptureBeyondTheGamesAssistsDoesNotStart) {

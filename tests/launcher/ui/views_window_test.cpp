@@ -189,6 +189,26 @@ protected:
     LauncherTheme theme_{};
 };
 
+// A screenshot lands in a new file moved over its name: a link standing
+// there is replaced, the file it leads to is left alone.
+TEST_F(ViewsWindow, AShotReplacesALinkAtItsName) {
+    TempDir dir;
+    const std::string png = (dir / "shot.png").string();
+    const std::string other = (dir / "other.txt").string();
+    Tamarind::test::write_file(other, "not a picture");
+    std::filesystem::create_symlink(other, png);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ(launcher_capture_png(png.c_str(), p_.pixel_width, p_.pixel_height), 1);
+    EXPECT_EQ(Tamarind::test::read_file(other), "not a picture");
+    EXPECT_FALSE(std::filesystem::is_symlink(png));
+    int w = 0, h = 0;
+    uint8_t* rgba = launcher_image_load_rgba(png.c_str(), &w, &h);
+    EXPECT_NE(rgba, nullptr);
+    EXPECT_EQ(w, p_.pixel_width);
+    launcher_image_free(rgba);
+}
+
 TEST_F(ViewsWindow, GradientBackground) {
     theme_.background_style = 0;
     theme_.background_scanlines = 1;
