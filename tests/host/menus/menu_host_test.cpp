@@ -749,6 +749,25 @@ TEST_F(MenuHost, ProviderRegistrationAndAttachment) {
     EXPECT_EQ(psx_menu_provider(), nullptr);
 }
 
+// A registered provider without an attach operation is never attached:
+// calling through it would end the program.
+TEST_F(MenuHost, AProviderWithoutAnAttachIsNotAttached) {
+    PsxMenuProvider bare = make_provider();
+    bare.attach = nullptr;
+    ASSERT_EQ(psx_menu_set_provider(&bare), 1);
+    psx_runtime_menu_set_host(&kRuntimeMenuHost);
+    psx_runtime_menu_init();
+    const int gl = g_gl_active;
+    g_gl_active = 1;
+    recomp_overlay_setup(nullptr, "/discs/one.cue", 0, 0, nullptr);
+    g_gl_active = gl;
+    EXPECT_FALSE(g_ovl_on);
+    EXPECT_FALSE(psx_host_overlay_has_draw());
+    EXPECT_EQ(psx_runtime_menu_open(), 1) << "the runtime menu stays the pause menu";
+    psx_runtime_menu_close();
+    EXPECT_EQ(psx_menu_set_provider(nullptr), 1);
+}
+
 std::atomic<int> s_draw_stage{0};
 
 TEST(OverlayHooks, ClearingWaitsForADrawOnAnotherThread) {
