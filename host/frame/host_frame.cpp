@@ -346,7 +346,6 @@ bool run_body(HostFrameResult* result, int* turbo) {
     // Records this frame into the debug frame history and advances the
     // frame counter.
     debug_server_record_frame();
-    runtime_perf_frame_begin();
     debug_server_history_frame();
 
     int port1 = 0xFFFF, port2 = 0xFFFF;
@@ -363,6 +362,9 @@ bool run_body(HostFrameResult* result, int* turbo) {
     psx_local_mouse_begin(sdl_window, local_mouse_frame_live(port1));
     openxr_ready_report_tick(s_frame_count);
     frame_report_tick();
+    // The diagnostics' set-up and frame accounting come after the frame
+    // report: the host work before them counts as guest time.
+    runtime_perf_frame_begin();
     runtime_perf_diag_tick();
     audio_buffer_diagnostics_tick(psx_host_counter(), psx_host_counter_frequency());
     fps_telemetry_tick();

@@ -116,6 +116,22 @@ TEST_F(RuntimePerfRun, SetUpReportsAndRejects) {
     EXPECT_EQ(runtime_perf_section_begin(), 0u);
 }
 
+// The frame report's tick comes before the diagnostics' set-up in a host
+// frame: its line is the first of the run.
+TEST_F(RuntimePerfRun, TheFrameReportTicksBeforeTheDiagnosticsSetUp) {
+    psx_switch_set(PSX_SW_FRAME_REPORT_MS, "1000");
+    psx_switch_set(PSX_SW_RUNTIME_PERF_DIAG, "1");
+    testing::internal::CaptureStdout();
+    sdl_vblank_present();
+    const std::string out = testing::internal::GetCapturedStdout();
+    psx_switch_set(PSX_SW_FRAME_REPORT_MS, nullptr);
+    const size_t report = out.find("tamarind: frame report every 1000 ms\n");
+    const size_t perf = out.find("tamarind: runtime perf diagnostics enabled: interval=5000 ms\n");
+    ASSERT_NE(report, std::string::npos) << out;
+    ASSERT_NE(perf, std::string::npos) << out;
+    EXPECT_LT(report, perf) << out;
+}
+
 // The cadence report's sound rate is what the mixer put out per second.
 TEST_F(RuntimePerfRun, TheCadenceReportGivesTheSoundProcessorsRate) {
     SimHostClock clock;
