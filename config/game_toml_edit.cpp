@@ -79,11 +79,17 @@ std::string upsert_controller_bool_text(const std::string& content, const std::s
             if (c.empty()) continue;
             last_content = i;
             if (c.front() == '#') continue;
-            if (c.substr(0, key.size()) == key) {
-                // Any run of blanks and tabs may stand before "=": a line
-                // aligned with its neighbours is still the key's, and adding
-                // a second one would make the file invalid TOML.
-                const std::string_view rest = c.substr(key.size());
+            // The key as written bare or in quotes ("key", 'key': the same
+            // key to TOML), then any run of blanks and tabs before "=": a
+            // line aligned with its neighbours is still the key's, and
+            // adding a second one would make the file invalid TOML.
+            size_t after = 0;
+            if (c.substr(0, key.size()) == key) after = key.size();
+            else if (c.size() > key.size() + 1 && (c.front() == '"' || c.front() == '\'') &&
+                     c.substr(1, key.size()) == key && c[key.size() + 1] == c.front())
+                after = key.size() + 2;
+            if (after) {
+                const std::string_view rest = c.substr(after);
                 const size_t eq = rest.find_first_not_of(" \t");
                 if (eq != std::string_view::npos && rest[eq] == '=') {
                     lines[i] = new_line;

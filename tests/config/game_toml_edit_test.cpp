@@ -39,6 +39,11 @@ TEST(ControllerUpsert, EditsOnlyTheKeyLineAndKeepsEverythingElse) {
          "[controller]\nmultitap        = true\nmultitap_analog = true\n"},
         {"[controller]\nmultitap_analog\t= false\n", "[controller]\nmultitap_analog = true\n"},
         {"[controller]\nmultitap_analog_x = 1\n", "[controller]\nmultitap_analog_x = 1\nmultitap_analog = true\n"},
+        // A quoted key is the same key to TOML.
+        {"[controller]\n\"multitap_analog\" = false\n", "[controller]\nmultitap_analog = true\n"},
+        {"[controller]\n'multitap_analog'\t= false\n", "[controller]\nmultitap_analog = true\n"},
+        {"[controller]\n\"multitap_analog_x\" = 1\n\"multitap_analog' = 2\n",
+         "[controller]\n\"multitap_analog_x\" = 1\n\"multitap_analog' = 2\nmultitap_analog = true\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(upsert_controller_bool_text(c.in, "multitap_analog", true), c.out) << c.in;
 }
