@@ -90,7 +90,7 @@ void op_set_view(LauncherModel* m, int view, int clear_netplay_entry) {
     launcher_model_set_view(m, view);
 }
 
-// "NAME:PATH" with NAME of 1..95 characters.
+// "NAME:PATH" with NAME of at most 95 characters (an empty one too).
 void resource_import(LauncherModel* m, const char* arg) {
     const char* colon = std::strchr(arg, ':');
     if (!colon || colon - arg > 95) return;
