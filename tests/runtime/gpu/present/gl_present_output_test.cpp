@@ -1040,6 +1040,16 @@ TEST_F(GlStereo, DumpWritesAtMostOneHundredPairs) {
     stage_pair();
     ASSERT_EQ(publish(200, 0), 1);
     EXPECT_EQ(w.names.size(), 300u);
+    // A folder past 399 characters is not cut to another one: no dump.
+    gl_renderer_stereo_dump_arm(std::string(400, 'd').c_str(), 5);
+    stage_pair();
+    ASSERT_EQ(publish(201, 0), 1);
+    EXPECT_EQ(w.names.size(), 300u);
+    gl_renderer_stereo_dump_arm(std::string(399, 'd').c_str(), 1);
+    stage_pair();
+    ASSERT_EQ(publish(202, 0), 1);
+    ASSERT_EQ(w.names.size(), 303u);
+    EXPECT_EQ(w.names[300], std::string(399, 'd') + "/p000202_left.png");
     written = nullptr;
 }
 
