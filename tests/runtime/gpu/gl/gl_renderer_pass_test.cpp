@@ -27,8 +27,7 @@ std::string begin_reason() {
 }  // namespace
 
 // The refusal switch is named by the first query, also without a context.
-TEST(RenderPassRefusal, TheFirstQueryReadsTheSwitchWithoutAContext) {
-    psx_switches_clear();
+TEST_F(GlRenderer, TheFirstQueryReadsTheRefusalSwitchWithoutAContext) {
     gl_renderer_shutdown();  // no context; the switch unread
     psx_switch_set(PSX_SW_RENDER_PASS_REFUSE, "1");
     testing::internal::CaptureStderr();
@@ -38,8 +37,13 @@ TEST(RenderPassRefusal, TheFirstQueryReadsTheSwitchWithoutAContext) {
     const std::string line = "tamarind: render passes refused by the backend (PSX_RENDER_PASS_REFUSE, debug)\n";
     EXPECT_NE(err.find(line), std::string::npos) << err;
     EXPECT_EQ(err.find(line), err.rfind(line)) << "named once";
-    psx_switches_clear();
-    gl_renderer_shutdown();  // the next context reads the switch again
+    psx_switch_set(PSX_SW_RENDER_PASS_REFUSE, nullptr);
+    // A context's end forgets what was read: the next context reads again.
+    open(1);
+    gl_renderer_shutdown();
+    ASSERT_EQ(gl_renderer_init_context(context_->window()), 1);
+    start_gl_frame();
+    EXPECT_EQ(gl_renderer_stereo_unavailable(), 0);
 }
 
 TEST_F(GlRenderer, RenderPassBeginChecksItsRectangleAndNesting) {
