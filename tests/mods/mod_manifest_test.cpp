@@ -262,6 +262,33 @@ TEST_F(ModManifest, LibraryFaultsKeepThePrefix) {
                          (dir / "folder" / "manifest.toml").string() + ": is a folder, not a file");
 }
 
+// A manifest comes from any archive: text the TOML library would overflow
+// its stack on, or that is not UTF-8, is refused first by the line it is on,
+// as the program's other TOML files are. A long value still fits when its
+// string is cut into lines ending in a backslash.
+TEST_F(ModManifest, TextTheLibraryCannotTakeIsRefusedByItsLine) {
+    const std::string head = manifest(1, "", "[[patch]]\ntarget = \"main_exe\"\naddress = 0\n");  // 10 lines
+    const std::string hex(16384, '0');
+    std::string split;
+    for (int i = 0; i < 512; ++i) split += std::string(64, 'a') + "\\\n";
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {head + "x = " + std::string(65, '[') + std::string(65, ']') + "\n",
+         "line 11: tables, arrays and dotted keys nest deeper than 64 levels"},
+        {head + "expected = \"" + hex + "\"\nreplace = \"" + hex + "\"\n",
+         "line 11: the line is longer than 16384 bytes"},
+        {head + "name2 = \"\xff\"\n", "line 11: byte 0xFF at column 10 is not UTF-8 (a TOML file must be UTF-8 text)"},
+        {head + std::string(1025, 'k') + " = 1\n", "line 11: a key is longer than 1024 bytes"},
+        {head + "expected = \"\"\"\\\n" + split + "\"\"\"\nreplace = \"\"\"\\\n" + split + "\"\"\"\n", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.text), c.message) << c.text.substr(0, 200);
+    ASSERT_EQ(package.patches.size(), 1u);
+    EXPECT_EQ(package.patches[0].expected.size(), 16384u);
+}
+
 TEST_F(ModManifest, AcceptedManifestsFillTheRecord) {
     ASSERT_EQ(refusal(manifest(3, "source_url = \"https://example.org\"",
                                int_option("o", 0, 10, 2, "legacy") + "[[option]]\nid = \"b\"\nlabel = \"B\"\ntype = \"boolean\"\ndefault = true\n"
