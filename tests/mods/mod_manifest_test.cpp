@@ -184,6 +184,16 @@ TEST_F(ModManifest, RefusalsNameTheManifestAndTheFault) {
         {manifest(4, "", int_option("o", 0, 10, 2, "legacy") + "[[patch]]\ntarget = \"main_exe\"\naddress = 0\nexpected = \"00\"\n"
                              "replace = \"01\"\nwhen_integer = { option = \"o\", op = \"eq\", value = 11 }\n"),
          "when_integer value is outside option bounds"},
+        // A value between two steps can never be chosen: an equality test on
+        // it is refused, an order test is not.
+        {manifest(4, "", "[[option]]\nid = \"s\"\nlabel = \"S\"\ntype = \"integer\"\nmin = 0\nmax = 9\nstep = 3\ndefault = 0\n"
+                         "[[patch]]\ntarget = \"main_exe\"\naddress = 0\nexpected = \"00\"\nreplace = \"01\"\n"
+                         "when_integer = { option = \"s\", op = \"eq\", value = 4 }\n"),
+         "when_integer equality value is not selectable"},
+        {manifest(4, "", "[[option]]\nid = \"s\"\nlabel = \"S\"\ntype = \"integer\"\nmin = 0\nmax = 9\nstep = 3\ndefault = 0\n"
+                         "[[patch]]\ntarget = \"main_exe\"\naddress = 0\nexpected = \"00\"\nreplace = \"01\"\n"
+                         "when_integer = { option = \"s\", op = \"lt\", value = 4 }\n"),
+         ""},
         // Resources, overlays, plugins.
         {manifest(4, "", std::string(kFeature) + "[[resource]]\nfeature = \"f\"\nid = \"r\"\nlabel = \"R\"\n"),
          "resources require format_version 5"},
