@@ -211,6 +211,38 @@ TEST_F(WsEval, KeyedSitesMatchAddressAndWord) {
     EXPECT_EQ(psx_ws_masked_reject_site(0x80050000u, bne[0], 0xF0, 1), 1);
 }
 
+// A setter handed a count but no array keeps no site, whatever it held.
+TEST_F(WsEval, SettersGivenNoArrayKeepNoSite) {
+    ws_xscale(16, 9);
+    const uint32_t addr[] = {0x80050000u}, sltu[] = {0x0085102Bu}, bne[] = {0x14A00003u}, mask[] = {0x0000000Fu};
+    const int32_t keep[] = {1}, operand[] = {1}, half[] = {160};
+    uint32_t out = 0;
+    gpu_ws_set_bias_lower_cull_sites(addr, 1);
+    gpu_ws_set_bias_lower_cull_sites(nullptr, 1);
+    EXPECT_EQ(psx_ws_is_cull_bias_lower_site(addr[0]), 0);
+    gpu_ws_set_masked_reject_sites(addr, bne, mask, 1);
+    gpu_ws_set_masked_reject_sites(addr, bne, nullptr, 1);
+    EXPECT_EQ(psx_ws_masked_reject_site(addr[0], bne[0], 0xF0, 1), 1) << "no site: the branch as the guest took it";
+    gpu_ws_set_cull_keep_sites(addr, sltu, keep, 1);
+    gpu_ws_set_cull_keep_sites(addr, sltu, nullptr, 1);
+    EXPECT_EQ(psx_ws_cull_keep_site(addr[0], sltu[0], 0, &out), 0);
+    gpu_ws_set_packed_x_sites(addr, sltu, 1);
+    gpu_ws_set_packed_x_sites(nullptr, sltu, 1);
+    EXPECT_EQ(psx_ws_cull_packed_x_site(addr[0], sltu[0], 0, 0, &out), 0);
+    gpu_ws_set_cull_scale_sites(addr, sltu, operand, half, 1);
+    gpu_ws_set_cull_scale_sites(addr, sltu, operand, nullptr, 1);
+    EXPECT_EQ(psx_ws_cull_scale_site(addr[0], sltu[0], 200, 160, &out), 0);
+    const uint32_t ori[] = {0x34020140u};
+    gpu_ws_set_signed_x_bound_sites(addr, ori, 1);
+    gpu_ws_set_signed_x_bound_sites(addr, nullptr, 1);
+    EXPECT_EQ(psx_ws_is_signed_x_bound_site(addr[0], ori[0]), 0);
+    const uint32_t k[] = {3}, zero4[4] = {}, one[] = {0};
+    gpu_ws_set_sxy_cull_sites(k, zero4, zero4, zero4, one, one, 1);
+    ASSERT_EQ(g_psx_ws_sxy_cull_n, 1u);
+    gpu_ws_set_sxy_cull_sites(nullptr, zero4, zero4, zero4, one, one, 1);
+    EXPECT_EQ(g_psx_ws_sxy_cull_n, 0u);
+}
+
 TEST_F(WsEval, ANormalClipSiteWithoutAPreciseSignKeepsTheGuestDecision) {
     ws_xscale(16, 9);
     ws_precise_nclip_cfg = 1;
@@ -346,6 +378,8 @@ TEST(WsEvalDeath, ContractViolationsEndTheProcessNamingThem) {
     const uint32_t addr[] = {0x80070000u}, addiu[] = {0x24420001u};
     EXPECT_EXIT(psx_mod_set_native_wide_nclip_sites(addr, addiu, 1), testing::ExitedWithCode(1),
                 "normal-clip site that is not a sign branch");
+    EXPECT_EXIT(psx_mod_set_native_wide_nclip_sites(nullptr, nullptr, 1), testing::ExitedWithCode(1),
+                "normal-clip sites without their arrays");
     const uint32_t odd[] = {0x80070002u}, blez[] = {0x18400004u};
     EXPECT_EXIT(psx_mod_set_native_wide_nclip_zero_sites(odd, blez, 1), testing::ExitedWithCode(1), "word aligned");
     EXPECT_EXIT(psx_mod_set_native_wide_nclip_previous_site(0x80070000u, blez[0]), testing::ExitedWithCode(1),
