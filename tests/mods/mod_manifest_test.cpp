@@ -299,6 +299,57 @@ TEST_F(ModManifest, TextTheLibraryCannotTakeIsRefusedByItsLine) {
     EXPECT_EQ(package.patches[0].expected.size(), 16384u);
 }
 
+// Each refusal of a computed or sparse patch, one rule at a time.
+TEST_F(ModManifest, ComputedAndSparsePatchRefusals) {
+    const std::string options = int_option("o", 0, 10, 2, "legacy") + int_option("w", 0, 300, 0, "legacy");
+    const auto patch = [&](const std::string& keys) { return manifest(4, "", options + "[[patch]]\n" + keys); };
+    const std::string exe = "target = \"main_exe\"\naddress = 0\n";
+    const std::string pair = "expected = \"0000023c00004234\"\n";  // lui v0 ; ori v0,v0
+    const std::string other = "expected = \"0000023c00004334\"\n";  // the ori writes v1
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {patch("target = \"disc_raw\"\noffset = -1\nexpected = \"00\"\nreplace = \"01\"\n"), "patch offset is negative"},
+        {patch(exe + "expected = \"00\"\nreplace_from = { option = \"o\", encoding = \"u8\", offset = -1 }\n"),
+         "replace_from offset must not be negative"},
+        {patch(exe + "expected = \"00\"\nreplace_from = { option = \"o\", encoding = \"u24\" }\n"),
+         "replace_from encoding is unsupported"},
+        {patch(exe + "expected = \"00\"\nreplace_from = { option = \"x\", encoding = \"u8\" }\n"),
+         "replace_from must reference a same-feature integer option"},
+        {patch(exe + "expected = \"00\"\nfields = [{ replace = \"01\", size = 1 }]\n"),
+         "sparse patch field has unknown field: size"},
+        {patch(exe + "expected = \"00\"\nfields = [{ offset = -1, replace = \"01\" }]\n"),
+         "sparse patch field offset must not be negative"},
+        {patch(exe + "expected = \"00\"\nfields = [{ replace = \" _ \" }]\n"),
+         "sparse patch literal field must be non-empty hex"},
+        {patch(exe + "expected = \"00\"\nfields = [{ option = \"o\", encoding = \"u24\" }]\n"),
+         "sparse dynamic field encoding is unsupported"},
+        {patch(exe + "expected = \"00\"\nfields = [{ option = \"x\", encoding = \"u8\" }]\n"),
+         "sparse dynamic field must reference a same-feature integer option"},
+        {patch(exe + "expected = \"00\"\nfields = [{ option = \"w\", encoding = \"u8\" }]\n"),
+         "sparse dynamic field option range/addend does not fit encoding"},
+        {patch(exe + other + "fields = [{ option = \"o\", encoding = \"mips_lui_ori_u32\" }]\n"),
+         "sparse typed MIPS field requires an aligned linked main_exe LUI/ORI guard without an addend"},
+        {patch("target = \"main_exe\"\naddress = 2\n" + pair + "fields = [{ option = \"o\", encoding = \"mips_lui_ori_u32\" }]\n"),
+         "sparse typed MIPS field requires an aligned linked main_exe LUI/ORI guard without an addend"},
+        {patch(exe + "expected = \"0000\"\nfields = [{ offset = 1, option = \"o\", encoding = \"u16le\" }]\n"),
+         "sparse patch field exceeds expected guard"},
+        {patch(exe + "expected = \"0000\"\nfields = [{ offset = 3, replace = \"01\" }]\n"),
+         "sparse patch field exceeds expected guard"},
+        {patch("target = \"disc_user\"\noffset = 8796093022208\nexpected = \"00\"\nreplace = \"01\"\n"),
+         "disc patch LBA exceeds runtime index range"},
+        {patch("target = \"disc_user\"\noffset = 8796093020160\nexpected = \"00\"\nreplace = \"01\"\n"), ""},
+        // The typed field holds only the two immediates: a register byte is free.
+        {patch(exe + pair + "fields = [{ option = \"o\", encoding = \"mips_lui_ori_u32\" }, { offset = 2, replace = \"02\" }]\n"),
+         ""},
+        {patch(exe + pair + "fields = [{ option = \"o\", encoding = \"mips_lui_ori_u32\" }, { offset = 1, replace = \"02\" }]\n"),
+         "sparse patch fields overlap"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.text), c.message) << c.text;
+}
+
 TEST_F(ModManifest, AcceptedManifestsFillTheRecord) {
     ASSERT_EQ(refusal(manifest(3, "source_url = \"https://example.org\"",
                                int_option("o", 0, 10, 2, "legacy") + "[[option]]\nid = \"b\"\nlabel = \"B\"\ntype = \"boolean\"\ndefault = true\n"
