@@ -458,15 +458,18 @@ void psx_window_icon_forget() {
     s_icon_path.clear();
 }
 
+bool psx_window_icon_pixels(const char* path, std::vector<uint8_t>& rgba, int& width, int& height) {
+    if (!path || !*path) return false;
+    std::vector<uint8_t> bytes;
+    if (!Tamarind::platform::read_regular_file(path, bytes, nullptr, kWindowIconFileLimit) || bytes.empty()) return false;
+    return image_decode_rgba(bytes.data(), bytes.size(), rgba, width, height);
+}
+
 void psx_apply_window_icon(SDL_Window* window, const char* argv0) {
     if (!window) return;
-    const char* path = psx_window_icon_path(argv0);
-    if (!*path) return;
-    std::vector<uint8_t> bytes;
-    if (!Tamarind::platform::read_regular_file(path, bytes, nullptr, 64ull << 20) || bytes.empty()) return;
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    if (!image_decode_rgba(bytes.data(), bytes.size(), rgba, w, h)) return;
+    if (!psx_window_icon_pixels(psx_window_icon_path(argv0), rgba, w, h)) return;
     SDL_Surface* surface = Tamarind::sdl3::CreateSurfaceFrom(w, h, SDL_PIXELFORMAT_ABGR8888, rgba.data(), w * 4);
     if (!surface) return;
     SDL_SetWindowIcon(window, surface);

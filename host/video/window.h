@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 // The game window; null before it exists.
 extern SDL_Window* sdl_window;
@@ -68,5 +69,10 @@ SDL_Renderer* psx_sdl_create_renderer(SDL_Window* window, int flags);
 // The icon file next to the program ("" when none); searched once.
 const char* psx_window_icon_path(const char* argv0);
 void psx_apply_window_icon(SDL_Window* window, const char* argv0);
+// The icon file's pixels as RGBA bytes: read only when a regular file of 1
+// byte to kWindowIconFileLimit bytes (opened without blocking), then decoded
+// as the window's images are; false when it cannot be.
+inline constexpr uint64_t kWindowIconFileLimit = 64ull << 20;
+bool psx_window_icon_pixels(const char* path, std::vector<uint8_t>& rgba, int& width, int& height);
 // Tests: search for the icon again on the next call.
 void psx_window_icon_forget();

@@ -7,7 +7,10 @@
 #include <SDL.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,26 @@ TEST(WindowIcon, ShippedIconDecodes) {
     EXPECT_EQ(w, h);
     EXPECT_GE(w, 32);
     psx_apply_window_icon(nullptr, nullptr);  // no window: nothing happens
+}
+
+// The icon file is read only when it is a regular file of at most 64 MiB,
+// without waiting on a named pipe in its place.
+TEST(WindowIcon, OnlyARegularFileOfAtMost64MibIsRead) {
+    const auto shipped = std::filesystem::path(TAMARIND_SOURCE_DIR) / "assets" / kWindowIconFile;
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(psx_window_icon_pixels(shipped.string().c_str(), rgba, w, h));
+    Tamarind::test::TempDir dir;
+    const auto pipe = dir.path() / "pipe.png";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(psx_window_icon_pixels(pipe.string().c_str(), rgba, w, h)) << "a named pipe is no icon";
+    const auto big = dir.path() / "big.png";
+    std::filesystem::copy_file(shipped, big);
+    std::filesystem::resize_file(big, kWindowIconFileLimit + 1);  // the icon with a tail past the limit
+    EXPECT_FALSE(psx_window_icon_pixels(big.string().c_str(), rgba, w, h));
+    std::filesystem::resize_file(big, kWindowIconFileLimit);
+    EXPECT_TRUE(psx_window_icon_pixels(big.string().c_str(), rgba, w, h)) << "at the limit it is read";
+    EXPECT_FALSE(psx_window_icon_pixels("", rgba, w, h));
 }
 
 // A PNG of width x height black 8-bit grey pixels.
