@@ -134,6 +134,20 @@ TEST_F(WsDetector, TwoTitleFramesWithBareSidesConfirmA2dScreen) {
     EXPECT_EQ(ws_bdx_recent(), 0) << "seven frames later";
 }
 
+// A flat rectangle (a screen fill) drawn before the sprites leaves the phase
+// open: only a polygon or a line ends it.
+TEST_F(WsDetector, AFlatRectangleBeforeTheSpritesKeepsThemCounted) {
+    send({0x60000000u, xy(0, 0), 0x00F00140u});  // flat 320 x 240
+    WsBdxResult r;
+    ws_bdx_result(&r);
+    EXPECT_EQ(r.evaluations, 0u);
+    sprites_then_polygon(0, 320);
+    ws_bdx_result(&r);
+    EXPECT_EQ(r.evaluations, 1u);
+    EXPECT_EQ(r.count, 300u);
+    EXPECT_EQ(r.short_frame_flag, 1u);
+}
+
 // A sprite of no width still counts and reaches the smallest x, though it
 // marks no column.
 TEST_F(WsDetector, ASpriteOfNoWidthCountsAndWidensTheExtent) {
