@@ -575,6 +575,40 @@ TEST_F(ModSelectionEdits, PropagationCascadeAndConstraints) {
     EXPECT_NE(read_file(root() / "state.toml").find("\"p/solo\" = true"), std::string::npos);
 }
 
+// A quick-list choice that cannot be saved is not kept; a shared source's
+// file is bound to the source, not to the feature; a plan's values are the
+// ones it was resolved from.
+TEST_F(ModSelectionEdits, QuickListSharedSourcesAndPlanValues) {
+    std::string error;
+    fs::create_directories(root() / "state.toml" / "kept");
+    EXPECT_FALSE(m.set_quick_visible("p", "solo", true, &error));
+    EXPECT_EQ(error.rfind("cannot write " + (root() / "state.toml").string() + ": ", 0), 0u) << error;
+    EXPECT_FALSE(m.quick_visible("p", "solo"));
+    EXPECT_TRUE(m.quick_mods.empty());
+    fs::remove_all(root() / "state.toml");
+
+    ModResource source;
+    source.feature = "a";
+    source.id = "src";
+    source.label = "Source";
+    source.shared_source = "disc";
+    m.packages.at("p").at("1.0.0").resources.push_back(source);
+    const fs::path file = dir.path() / "disc.bin";
+    write_file(file, "x");
+    ASSERT_TRUE(m.set_feature_resource_path("p", "a", "src", file, &error)) << error;
+    EXPECT_EQ(m.sources.at("disc"), file);
+    EXPECT_FALSE(m.selections.count("p") && m.selections.at("p").features.count("a") &&
+                 m.selections.at("p").features.at("a").resources.count("src"));
+
+    ASSERT_TRUE(m.set_feature_option("p", "a", "lo", "3", &error)) << error;
+    ModResolution plan;
+    plan.selections = m.selections;
+    ASSERT_TRUE(m.set_feature_option("p", "a", "lo", "4", &error)) << error;
+    EXPECT_EQ(m.feature_option_value(plan, "p", "a", "lo"), "3");
+    EXPECT_EQ(m.feature_option_value("p", "a", "lo"), "4");
+    EXPECT_EQ(m.feature_option_value(ModResolution(), "p", "a", "lo"), "1") << "no entry: the default";
+}
+
 TEST_F(ModSelectionEdits, RequirementsAcrossPackages) {
     std::string error;
     ASSERT_TRUE(m.set_feature_enabled("p", "solo", true, &error)) << error;
