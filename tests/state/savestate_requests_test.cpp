@@ -83,6 +83,21 @@ protected:
     Heard heard;
 };
 
+// The status fragment is written whole or not at all: a cut one would break
+// the reply it is embedded in.
+TEST(SavestateStatus, AFragmentTheBufferCannotHoldIsNotWritten) {
+    savestate_requests_reset_for_test();
+    char full[256];
+    const int n = savestate_status_json(full, sizeof full);
+    ASSERT_GT(n, 0);
+    EXPECT_STREQ(full, "\"generation\":0,\"pending\":0,\"last_ok\":0,\"last_op\":\"save\",\"last_slot\":-1,"
+                       "\"polls\":0,\"wait\":\"\"");
+    std::vector<char> cut(static_cast<size_t>(n), 'x');
+    EXPECT_EQ(savestate_status_json(cut.data(), n), 0);
+    EXPECT_EQ(cut[0], '\0');
+    EXPECT_EQ(savestate_status_json(nullptr, 64), 0);
+}
+
 TEST_F(SavestateRequests, ASavedSlotLoadsBackIntoTheMachineAndADamagedOneRollsBack) {
     ASSERT_EQ(savestate_request_save(3), 1);
     EXPECT_EQ(savestate_pending(), 1);
