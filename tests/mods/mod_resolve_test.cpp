@@ -235,4 +235,62 @@ TEST_F(ModResolve, OptionPatchesAndConditions) {
     EXPECT_EQ(pair.writes[0].replace, (ModBytes{0x01, 0x00, 0x02, 0x3c, 0x02, 0x00, 0x42, 0x34}));
 }
 
+// Builtin resolvers: one that is not compiled in, one that fails without a
+// word, one that fails with its own line; a stored value that is no longer
+// valid for its option.
+TEST_F(ModResolve, BuiltinResolversAndStoredValues) {
+    const std::string feature = "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n";
+    const std::string target = "game_id = \"ruckus\"";
+    const auto put = [&](const std::string& id, const std::string& keys, const std::string& body) {
+        write(dir / "mods" / "installed" / id / "1.0.0" / "manifest.toml", manifest_head(id, "1.0.0", 11, target, keys) + body);
+    };
+    put("absent", "resolver = \"builtin:none\"\n", feature);
+    ModPackageManager m = scan();
+    ModResolution plan = m.resolve("ruckus", "", kDisc, false);
+    ASSERT_EQ(plan.errors.size(), 1u);
+    EXPECT_EQ(plan.errors[0], "absent: built-in resolver is unavailable: none");
+    std::filesystem::remove_all(dir / "mods" / "installed" / "absent");
+
+    int calls = 0;
+    ASSERT_EQ(mod_register_builtin_resolver("quiet", [&](const ModPackage&, const ModSelection&, const ModBuiltinResolverContext&,
+                                                         std::vector<ModResolution::Write>&, std::vector<std::string>&) {
+                  ++calls;
+                  return false;
+              }),
+              1);
+    ASSERT_EQ(mod_register_builtin_resolver("loud", [](const ModPackage&, const ModSelection&, const ModBuiltinResolverContext&,
+                                                       std::vector<ModResolution::Write>&, std::vector<std::string>& errors) {
+                  errors.push_back("loud: the resolver's own words");
+                  return false;
+              }),
+              1);
+    put("quiet", "resolver = \"builtin:quiet\"\n", feature);
+    m = scan();
+    plan = m.resolve("ruckus", "", kDisc, false);
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(plan.errors.size(), 1u);
+    EXPECT_EQ(plan.errors[0], "quiet: built-in resolver failed");
+    EXPECT_TRUE(plan.packages.empty());
+    std::filesystem::remove_all(dir / "mods" / "installed" / "quiet");
+
+    put("loud", "resolver = \"builtin:loud\"\n", feature);
+    m = scan();
+    plan = m.resolve("ruckus", "", kDisc, false);
+    ASSERT_EQ(plan.errors.size(), 1u);
+    EXPECT_EQ(plan.errors[0], "loud: the resolver's own words");
+    std::filesystem::remove_all(dir / "mods" / "installed" / "loud");
+
+    put("opt", "",
+        feature + "[[option]]\nfeature = \"f\"\nid = \"n\"\nlabel = \"N\"\ntype = \"integer\"\nmin = 0\nmax = 10\ndefault = 1\n");
+    m = scan();
+    m.selections["opt"].features["f"].values["n"] = "11";
+    plan = m.resolve("ruckus", "", kDisc, false);
+    ASSERT_EQ(plan.errors.size(), 1u);
+    EXPECT_EQ(plan.errors[0], "opt/f: invalid value for n");
+    m.selections["opt"].features["f"].enabled = false;
+    plan = m.resolve("ruckus", "", kDisc, false);
+    EXPECT_TRUE(plan.ok) << "a feature that is off is not checked";
+    mod_clear_builtin_resolvers_for_tests();
+}
+
 }  // namespace
