@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <filesystem>
 #include <mutex>
@@ -101,13 +102,18 @@ std::string path_text(const char* value) { return value; }
 bool apply(const char* name, const char* value) {
     Capture& c = s_capture;
     if (std::strcmp(name, "--capture-size") == 0) {
-        int w = 0, h = 0;
-        if (std::sscanf(value, "%dx%d", &w, &h) != 2 || w < 64 || w > 16384 || h < 64 || h > 16384) {
+        // Each side whole: a side that wraps, or a word after it, would name
+        // another size than the one given.
+        const char* cross = std::strchr(value, 'x');
+        long long w = 0, h = 0;
+        if (!cross ||
+            !TamarindV4::c_integer_in_range(std::string_view(value, size_t(cross - value)), 64, 16384, w).empty() ||
+            !TamarindV4::c_integer_in_range(cross + 1, 64, 16384, h).empty()) {
             std::fprintf(stderr, "tamarind capture: bad --capture-size '%s' (want WxH)\n", value);
             return false;
         }
-        c.width = w;
-        c.height = h;
+        c.width = int(w);
+        c.height = int(h);
     } else if (std::strcmp(name, "--capture-out") == 0) {
         c.out = path_text(value);
     } else if (std::strcmp(name, "--capture-from") == 0) {

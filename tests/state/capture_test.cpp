@@ -221,6 +221,41 @@ TEST_F(Capture, SizesOutsideTheRangeAreRefused) {
     EXPECT_EQ(h, 64);
 }
 
+// The size is two whole decimal numbers joined by 'x', nothing before,
+// between or after them: a number that wraps or a trailing word names another
+// size than the one given.
+TEST_F(Capture, ASizeIsTwoWholeNumbersAndNothingElse) {
+    const struct {
+        const char* text;
+        int w, h;  // 0: refused
+    } kCases[] = {
+        {"640x480", 640, 480},       {"64x16384", 64, 16384},  {"4294967936x480", 0, 0}, {"640x4294967776", 0, 0},
+        {"640x480junk", 0, 0},       {"640x480x2", 0, 0},      {" 640x480", 0, 0},       {"640x 480", 0, 0},
+        {"+640x480", 0, 0},          {"640X480", 0, 0},        {"640x", 0, 0},           {"x480", 0, 0},
+        {"0640x0480", 640, 480},     {"", 0, 0},
+    };
+    for (const auto& c : kCases) {
+        psx_capture_reset_for_test();
+        std::string a0 = "game", a1 = "--capture-size", value = c.text;
+        char* argv[] = {a0.data(), a1.data(), value.data()};
+        int index = 1;
+        testing::internal::CaptureStderr();
+        const int accepted = psx_capture_parse_arg(3, argv, &index);
+        const std::string err = testing::internal::GetCapturedStderr();
+        int w = 0, h = 0;
+        psx_capture_size(&w, &h);
+        if (c.w) {
+            EXPECT_EQ(accepted, 1) << c.text;
+            EXPECT_EQ(err, "") << c.text;
+        } else {
+            EXPECT_EQ(accepted, 0) << c.text;
+            EXPECT_EQ(err, "tamarind capture: bad --capture-size '" + value + "' (want WxH)\n") << c.text;
+        }
+        EXPECT_EQ(w, c.w) << c.text;
+        EXPECT_EQ(h, c.h) << c.text;
+    }
+}
+
 // Decodes a PNG file to RGBA.
 std::vector<uint8_t> decode_png(const std::filesystem::path& file, int* w, int* h) {
     int channels = 0;
