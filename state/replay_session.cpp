@@ -223,6 +223,7 @@ void catch_up_checkpoint(Recording& r) {
 // A name taken meanwhile and a folder where nothing can be made are one
 // refusal to the player.
 constexpr const char* kCannotCreate = "the file already exists or cannot be created";
+int s_fail_readback_buffers = 0;
 
 const char* write_and_verify(Recording& r) {
     Tamarind::platform::AtomicFileWriter writer;
@@ -249,10 +250,19 @@ const char* write_and_verify(Recording& r) {
     std::fflush(stdout);
     if (const char* why = replay_file_write(f, &p)) return why;  // the writer removes its temporary file
 
+    // The read-back's buffers: without them the replay cannot be checked,
+    // and is not kept.
+    std::unique_ptr<ReplayFileInfo> info;
+    std::vector<ReplayStep> steps;
+    try {
+        if (s_fail_readback_buffers) throw std::bad_alloc();
+        info = std::make_unique<ReplayFileInfo>();
+        steps.resize(REPLAY_STEP_CAPACITY);
+    } catch (const std::bad_alloc&) {
+        return "cannot reopen the replay";
+    }
     FILE* back = Tamarind::platform::open_regular_stream(writer.temp_path().c_str(), nullptr);
     if (!back) return "cannot reopen the replay";
-    auto info = std::make_unique<ReplayFileInfo>();
-    std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
     const char* why = replay_file_read(back, info.get(), steps.data(), REPLAY_STEP_CAPACITY);
     std::fclose(back);
     if (why) return why;
@@ -743,6 +753,8 @@ void replay_code_set_text(const char* lines, int count, char* out, size_t size) 
     if (printable && with_units.size() <= REPLAY_CODE_SET_MAX) text = with_units;
     std::snprintf(out, size, "%s", text.c_str());
 }
+
+void replay_session_fail_readback_buffers_for_test(int on) { s_fail_readback_buffers = on ? 1 : 0; }
 
 int replay_session_record_to(const char* path) { return begin_recording(path, 0); }
 

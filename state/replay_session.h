@@ -94,6 +94,8 @@ int replay_session_stop_record(void);
 /* The catch-up checkpoint at teardown is in session_services.h; the restore
  * notice and whether playback owns player 1 in host_frame_state.h. */
 void replay_session_shutdown(void);
+/* Tests: the save's read-back finds no memory for its buffers (on != 0). */
+void replay_session_fail_readback_buffers_for_test(int on);
 int replay_session_state(void);
 
 int replay_session_play_file(const char* path);

@@ -403,6 +403,23 @@ TEST_F(ReplaySession, AFailedCloseAtTheSaveIsNamedAndLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A save whose read-back finds no memory for its buffers cannot be checked:
+// it is not kept, and the player is told it could not be read back.
+TEST_F(ReplaySession, AReadBackWithoutItsBuffersKeepsNoReplay) {
+    const std::string path = (dir / "unchecked.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(130);
+    replay_session_fail_readback_buffers_for_test(1);
+    const int stopped = replay_session_stop_record();
+    record(1);
+    replay_session_fail_readback_buffers_for_test(0);
+    ASSERT_EQ(stopped, 1);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    EXPECT_TRUE(m.noticed("Replay not saved: cannot reopen the replay"));
+    EXPECT_FALSE(m.noticed("Replay saved"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 // A process that dies part-way through writing its replay (here at a
 // file-size limit, as abruptly as a kill) leaves nothing under the final
 // name at any point of the write, and the next start removes what it left.
