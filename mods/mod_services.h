@@ -65,4 +65,4 @@ extern "C" void mod_runtime_set_progress_hook(void (*hook)(void));
 // folder, "translations" under base_dir, and loads the tables; either may be
 // null. Then the run's language, once known.
 extern "C" void text_xlate_init(const char* base_dir, const char* default_lang);
-void text_xlate_set_language(const char* language);
+extern "C" void text_xlate_set_language(const char* language);

@@ -902,7 +902,7 @@ extern "C" void text_xlate_vram_upload(int x, int y, int w, int h) {
     vram_patches_apply_locked(x, y, w, h, false);
 }
 
-void text_xlate_set_language(const char* lang) {
+extern "C" void text_xlate_set_language(const char* lang) {
     const char* env = psx_switch(PSX_SW_LANG);
     const std::string next = env && *env ? env : lang ? lang : "";
     std::lock_guard<std::mutex> lock(g_mtx);

@@ -517,6 +517,18 @@ TEST_F(TextXlate, LanguageSwitchAndReload) {
     EXPECT_EQ(view("stats")["lang"], "jp") << "PSX_LANG wins over the switch";
 }
 
+// The language switch is called by name from plain C as well, like the
+// module's other entry points: a declaration with C linkage must find it.
+extern "C" void text_xlate_set_language(const char* language);
+
+TEST_F(TextXlate, TheLanguageSwitchHasCLinkage) {
+    table("a.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nen = \"E\"\nde = \"D\"\n");
+    load("en");
+    void (*const set_language)(const char*) = &text_xlate_set_language;
+    set_language("de");
+    EXPECT_EQ(view("stats")["lang"], "de");
+}
+
 // The view copies the language and label texts into JSON: quotes,
 // backslashes and control bytes must not break the reply.
 TEST_F(TextXlate, EveryViewParsesAsJson) {
