@@ -125,6 +125,42 @@ TEST_F(ModPrepare, RefusedOutputsLeaveTheSelectionsAlone) {
     EXPECT_TRUE(m.selections.empty());
 }
 
+// A preparer that leaves out a required output, or fails with its own
+// words, ends the run by the package's name; a game the package does not
+// target runs no preparer at all.
+TEST_F(ModPrepare, OmittedOutputsAndFailuresNameThePackage) {
+    m.sources["disc"] = dir / "source.bin";
+    std::string said;
+    int calls = 0;
+    mod_register_media_preparer(
+        "conv",
+        [&](const ModPrepareContext&, std::map<std::string, fs::path>&, std::string& message) {
+            ++calls;
+            message = said;
+            return !said.empty() ? false : true;
+        },
+        nullptr);
+    std::string error;
+    EXPECT_FALSE(run(error));
+    EXPECT_EQ(error, "maker: preparer omitted Converted");
+    EXPECT_TRUE(m.selections.empty());
+
+    said = "the disc is not a full copy";
+    EXPECT_FALSE(run(error));
+    EXPECT_EQ(error, "maker: the disc is not a full copy");
+    EXPECT_EQ(calls, 2);
+
+    std::vector<std::string> progress;
+    EXPECT_TRUE(m.prepare_resources("another-game", dir / "game.cue", dir / "imports", &error, false,
+                                    [&](float, const std::string& text) {
+                                        progress.push_back(text);
+                                        return true;
+                                    }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(progress, (std::vector<std::string>{"Verifying prepared content"}));
+    media_preparers().clear();  // the preparer holds this test's locals
+}
+
 TEST_F(ModPrepare, GeneratedDefaults) {
     std::string error;
     ASSERT_TRUE(m.set_generated_feature_resource_default("maker", "g", "pack", "texture-packs/x", &error)) << error;
