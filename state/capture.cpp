@@ -30,6 +30,9 @@
 namespace {
 
 constexpr uint64_t kUnbounded = UINT64_MAX;
+// The most sample frames whose bytes the WAV header's RIFF size (36 + data)
+// can still count.
+constexpr uint64_t kWavMostSampleFrames = (UINT32_MAX - 36ull) / 4;
 
 struct ScriptEvent {
     uint64_t frame;
@@ -455,6 +458,12 @@ void psx_capture_store_frame(const uint8_t* rgb, int width, int height) {
 void psx_capture_audio(const void* samples, uint32_t sample_frames) {
     Capture& c = s_capture;
     if (!s_shared.active || s_shared.failed || !c.wav || !c.wav_started || c.wav_stopped || !samples) return;
+    // The header's sizes are 32-bit: past them it would name a small file.
+    if (c.samples + sample_frames > kWavMostSampleFrames) {
+        std::fprintf(stderr, "tamarind capture: WAV sample write failed: a WAV holds at most 4 GiB of samples\n");
+        s_shared.failed = true;
+        return;
+    }
     if (std::fwrite(samples, 4, sample_frames, c.wav) != sample_frames) {
         std::fprintf(stderr, "tamarind capture: WAV sample write failed\n");
         s_shared.failed = true;
@@ -501,6 +510,8 @@ void psx_capture_finish(void) {
                 static_cast<unsigned long long>(s_shared.vblanks.load()));
     std::fflush(stdout);
 }
+
+void psx_capture_count_wav_samples_for_test(uint64_t sample_frames) { s_capture.samples = sample_frames; }
 
 void psx_capture_reset_for_test(void) {
     s_capture = Capture{};

@@ -42,6 +42,9 @@ const char* psx_capture_load_state_path(void);
 void psx_capture_finish(void);
 /* Tests: forget every accepted capture option. */
 void psx_capture_reset_for_test(void);
+/* Tests: count this many sample frames as already in the WAV (a WAV near its
+ * size limit without writing gigabytes). */
+void psx_capture_count_wav_samples_for_test(uint64_t sample_frames);
 
 /* What the CD-ROM drive asks through its host hooks (with the netplay tick
  * and re-simulation of state/host_frame_state.h): whether the netplay CD

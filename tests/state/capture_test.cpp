@@ -375,6 +375,32 @@ TEST_F(Capture, TheWavHoldsTheSamplesOfTheCapturedFramesOnly) {
     }
 }
 
+// A WAV's sizes are 32-bit: a block that would carry the data past what the
+// header can say is refused and fails the capture, and the header keeps the
+// sizes of what it holds instead of wrapping round to a small one.
+TEST_F(Capture, TheWavStopsAtTheSizeItsHeaderCanSay) {
+    const std::filesystem::path wav = dir_ / "sound.wav";
+    options({"--capture-wav", wav.string()});
+    ASSERT_EQ(begin(), "");
+    EXPECT_EQ(psx_capture_vblank(), 0);  // starts the WAV
+    const uint64_t most = (0xFFFFFFFFull - 36) / 4;
+    psx_capture_count_wav_samples_for_test(most - 2);
+    std::vector<int16_t> fits(2 * 2, 5), over(2 * 3, 9);
+    psx_capture_audio(fits.data(), 2);
+    EXPECT_FALSE(psx_capture_failed());
+    testing::internal::CaptureStderr();
+    psx_capture_audio(over.data(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind capture: WAV sample write failed: a WAV holds at most 4 GiB of samples\n");
+    EXPECT_TRUE(psx_capture_failed());
+    finish();
+    const std::string bytes = read_file(wav);
+    ASSERT_EQ(bytes.size(), 44u + 8u);
+    EXPECT_EQ(le32(bytes, 4), uint32_t(36 + most * 4));
+    EXPECT_EQ(le32(bytes, 40), uint32_t(most * 4));
+    EXPECT_GE(uint64_t(le32(bytes, 40)), most * 4);  // not wrapped
+}
+
 TEST_F(Capture, AWavThatCannotBeCreatedFailsTheCapture) {
     options({"--capture-wav", (dir_ / "missing/folder/sound.wav").string()});
     EXPECT_NE(begin().find("tamarind capture: cannot start WAV '"), std::string::npos);
