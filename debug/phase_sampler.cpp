@@ -336,7 +336,7 @@ void cmd_gcp_ring(uint32_t id, const char* line) {
         }
         if (!placed) drops += e.weight;
     }
-    char escaped_key[40];
+    char escaped_key[sizeof key * 6];  // every byte may escape to six
     json_escape_string(escaped_key, sizeof escaped_key, key);
     r.add(",\"key\":\"%s\",\"rows\":%llu,\"weight\":%llu,\"drops\":%llu,\"top\":[", escaped_key, (ull)rows,
           (ull)weight, (ull)drops);

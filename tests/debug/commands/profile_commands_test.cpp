@@ -125,6 +125,17 @@ TEST_F(PhaseProfiling, GuestCycleProfileByKeyAndAsCsv) {
     g_psx_last_fn_entry = 0;
 }
 
+// The key comes back as given, whatever its characters: fifteen control
+// characters are ninety bytes once escaped.
+TEST_F(PhaseProfiling, GuestCycleProfileEchoesAWholeKey) {
+    std::string request = R"({"cmd":"gcp_ring","key":")";
+    for (int i = 0; i < 15; ++i) request += "\\u0001";
+    request += "\"}";
+    const json reply = run(request);
+    ASSERT_TRUE(reply.contains("key")) << reply.dump();
+    EXPECT_EQ(reply["key"], std::string(15, '\x01'));
+}
+
 // A profile that cannot be written whole (the disk takes no more) is
 // refused and leaves neither the file nor a piece of it behind.
 TEST_F(PhaseProfiling, AProfileThatCannotBeWrittenLeavesNoFile) {
