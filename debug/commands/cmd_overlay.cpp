@@ -16,7 +16,9 @@
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/validity/dirty_ram.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -244,8 +246,15 @@ void cmd_data_shards(uint32_t id, const char* line) {
 // folder. A file that cannot be written is skipped; its region is listed.
 void cmd_overlay_dump(uint32_t id, const char* line) {
     char text[32];
-    uint32_t lo = 0x98000u;
-    if (json_get_str(line, "lo", text, sizeof text) && !debug_parse_auto_u32(text, &lo)) lo = 0;
+    // Read as the C library's unsigned reader does: text with no number is
+    // 0; a negative one or one past 32 bits lies past the end of RAM.
+    uint64_t lo = 0x98000u;
+    if (json_get_str(line, "lo", text, sizeof text)) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long v = std::strtoull(text, &end, 0);
+        lo = end == text ? 0 : errno == ERANGE ? ~0ull : v;
+    }
     char dir[512];
     if (!json_get_str(line, "dir", dir, sizeof dir)) std::strcpy(dir, "overlays");
     if (const char* why = diag_file_name_error(dir)) return debug_reply_error(id, (std::string("dir: ") + why).c_str());
@@ -257,7 +266,8 @@ void cmd_overlay_dump(uint32_t id, const char* line) {
     ReplyText r(id);
     r.add(",\"regions\":[");
     bool first = true;
-    for (uint32_t page = lo / 4096u; page < pages && r.size() < 65000;) {
+    const uint32_t start_page = lo / 4096u < pages ? static_cast<uint32_t>(lo / 4096u) : pages;
+    for (uint32_t page = start_page; page < pages && r.size() < 65000;) {
         if (!dirty(page)) {
             ++page;
             continue;

@@ -147,6 +147,28 @@ TEST(OverlayCommands, DumpSavesRunsOfWrittenPagesInAFolderOfTheDiagnosticsFolder
     dirty_ram_reset_for_test();
 }
 
+// A start that is a number but none of 32 bits (negative, or past them)
+// lies past the end of RAM: nothing is dumped. One that holds no number
+// starts at page 0.
+TEST(OverlayCommands, DumpStartsPastRamForANumberPastThirtyTwoBits) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    psx_runtime_reset_all();
+    std::vector<uint32_t> words(dirty_ram_get_bitmap_word_count(), 0);
+    ASSERT_GT(words.size(), 8u);
+    for (uint32_t page : {0x01u, 0x98u}) words[page / 32] |= 1u << (page % 32);
+    dirty_ram_set_bitmap_words(words.data(), static_cast<uint32_t>(words.size()));
+    for (const char* lo : {"-5", "0x100000000", "99999999999999999999999"}) {
+        const json r = run(std::string(R"({"cmd":"overlay_dump","dir":"far","lo":")") + lo + "\"}");
+        EXPECT_TRUE(r["regions"].empty()) << lo << ": " << r.dump();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "far")) << "no region, no file";
+    const json none = run(R"({"cmd":"overlay_dump","dir":"zero","lo":"zz"})");
+    ASSERT_EQ(none["regions"].size(), 2u) << none.dump();
+    EXPECT_EQ(none["regions"][0]["addr"], "0x00001000");
+    dirty_ram_reset_for_test();
+}
+
 TEST(OverlayCommands, MenuOverlaysWhileClosed) {
     const json st = run(R"({"cmd":"overlay_status"})");
     EXPECT_EQ(st["save_menu_open"], false);
