@@ -350,6 +350,61 @@ TEST_F(ModManifest, ComputedAndSparsePatchRefusals) {
     for (const Case& c : cases) EXPECT_EQ(refusal(c.text), c.message) << c.text;
 }
 
+// Each refusal of a resource, an overlay, a plugin or a derived disc that
+// the other tables leave out, one rule at a time.
+TEST_F(ModManifest, ResourceOverlayPluginAndDerivedDiscRefusals) {
+    const std::string d(64, 'a');
+    const std::string res = "[[resource]]\nfeature = \"f\"\nid = \"r\"\nlabel = \"R\"\n";
+    const std::string verified = "[[resource]]\nfeature = \"f\"\nid = \"v\"\nlabel = \"V\"\nsize = 4\nsha256 = \"" + d + "\"\n";
+    const auto overlay = [&](const std::string& keys) {
+        return manifest(10, "", std::string(kFeature) + res + verified + "[[overlay]]\n" + keys);
+    };
+    const std::string raw = "feature = \"f\"\ntarget = \"disc_raw\"\noffset = 0\n";
+    const std::string slice = "resource = \"v\"\nsha256 = \"" + d + "\"\nexpected_sha256 = \"" + d + "\"\n";
+    const auto derived = [&](const std::string& kind, const std::string& patch, const std::string& digest, int size) {
+        return manifest(1, "", "[[derived_disc]]\nkind = \"" + kind + "\"\npatch = \"" + patch + "\"\npatch_sha256 = \"" +
+                                   digest + "\"\noutput_size = " + std::to_string(size) + "\noutput_sha256 = \"" + d + "\"\n");
+    };
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {manifest(5, "", std::string(kFeature) + "[[resource]]\nfeature = \"zz\"\nid = \"r\"\nlabel = \"R\"\n"),
+         "resource references unknown feature"},
+        {manifest(5, "", std::string(kFeature) + res + res), "invalid or duplicate resource id"},
+        {manifest(5, "", std::string(kFeature) + "[[resource]]\nfeature = \"f\"\nid = \"r\"\nlabel = \"\"\n"),
+         "resource label is empty"},
+        {manifest(9, "", std::string(kFeature) + int_option("o", 0, 10, 2) + res + "when_option = \"o\"\nwhen_value = \"2\"\n"),
+         "conditional resources require format_version 10"},
+        {manifest(8, "", std::string(kFeature) + res + "hidden = true\n"), "source bindings require format_version 9"},
+        {overlay("feature = \"zz\"\ntarget = \"disc_raw\"\noffset = 0\n"), "overlay references unknown feature"},
+        {overlay("feature = \"f\"\ntarget = \"disc\"\noffset = 0\n"), "overlay target must be disc_raw or disc_user"},
+        {overlay("feature = \"f\"\ntarget = \"disc_user\"\noffset = -1\n"), "overlay offset is negative"},
+        {manifest(9, "", std::string(kFeature) + verified + "[[overlay]]\n" + raw + slice + "size = 1\n"),
+         "resource overlays require format_version 10"},
+        {overlay(raw + "resource = \"r\"\nsize = 1\nsha256 = \"" + d + "\"\n"),
+         "overlay requires a verified same-feature file resource"},
+        {overlay(raw + slice + "resource_offset = 4\nsize = 1\n"), "overlay resource slice is out of bounds"},
+        {overlay(raw + slice + "resource_offset = 2\nsize = 3\n"), "overlay resource slice is out of bounds"},
+        // The last byte of the resource is a slice; the targets' digests are what is missing then.
+        {overlay(raw + slice + "resource_offset = 3\nsize = 1\n"),
+         "feature disc overlays require an exact disc_sha256 on every [[target]]"},
+        {overlay(raw + "file = \"p.bin\"\nsha256 = \"" + std::string(64, 'A') + "\"\n"), "overlay hashes must be lowercase SHA-256"},
+        {overlay(raw + "resource = \"v\"\nsize = 1\nsha256 = \"" + d + "\"\n"), "resource overlay requires expected_sha256"},
+        {overlay("feature = \"f\"\ntarget = \"disc_raw\"\noffset = 9223372036854775807\n" + slice + "size = 1\n"),
+         "overlay range overflows"},
+        {manifest(5, "", "[[plugin]]\nid = \"p\"\n"), "plugins require explicit [[feature]] ownership"},
+        {manifest(5, "", std::string(kFeature) + "[[plugin]]\nfeature = \"zz\"\nid = \"p\"\n"), "plugin references unknown feature"},
+        {manifest(5, "", std::string(kFeature) + "[[plugin]]\nfeature = \"f\"\nid = \"P\"\n"), "invalid plugin id"},
+        {derived("bsdiff", "p.vcdiff", d, 1), "derived_disc kind must be vcdiff"},
+        {derived("vcdiff", "../p.vcdiff", d, 1), "derived_disc patch path is unsafe"},
+        {derived("vcdiff", "p.vcdiff", std::string(64, 'A'), 1), "derived_disc hashes must be lowercase SHA-256"},
+        {derived("vcdiff", "p.vcdiff", d, 0), "derived_disc output_size must be positive"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusal(c.text), c.message) << c.text;
+}
+
 TEST_F(ModManifest, AcceptedManifestsFillTheRecord) {
     ASSERT_EQ(refusal(manifest(3, "source_url = \"https://example.org\"",
                                int_option("o", 0, 10, 2, "legacy") + "[[option]]\nid = \"b\"\nlabel = \"B\"\ntype = \"boolean\"\ndefault = true\n"
