@@ -159,7 +159,12 @@ static void gpu_block_to_gpu(DmaChannelRegs* c) {
 }
 
 static void gpu_block_from_gpu(DmaChannelRegs* c) {
-    uint32_t words = dma_sync_mode(c->chcr) == 1 ? (c->bcr >> 16) * (c->bcr & 0xFFFFu) : 0u;
+    /* Only mode 1 reads back; the others move nothing and keep MADR. */
+    if (dma_sync_mode(c->chcr) != 1) {
+        dma_complete_transfer(DMA_GPU);
+        return;
+    }
+    uint32_t words = (c->bcr >> 16) * (c->bcr & 0xFFFFu);
     uint32_t a = dma_ram_start(c->madr);
     for (uint32_t i = 0; i < words; ++i) {
         psx_write_word(a, dma_dev->gpu_read_gpuread());

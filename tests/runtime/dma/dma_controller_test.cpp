@@ -175,6 +175,23 @@ TEST_F(DmaTest, GpuReadBackAndSpuReadIntoRam) {
     EXPECT_EQ(dma_cycles_to_internal_event(), 4u);  // the GPU's read-back completion
 }
 
+// Only mode 1 reads the GPU back; the other modes move nothing and leave the
+// address register as the guest wrote it.
+TEST_F(DmaTest, GpuReadBackOutsideModeOneLeavesTheAddressAsWritten) {
+    dma_write(kDicr, 0x00840000);
+    for (uint32_t mode : {0u, 2u, 3u}) {
+        i_stat = 0;
+        dma_write(kDicr, 0x04840000);
+        put(0x3000, 0xCAFEF00D);
+        start(2, 0x80003000, 0x00020002, kBusy | (mode << 9));
+        EXPECT_EQ(madr(2), 0x80003000u) << "mode " << mode;
+        EXPECT_EQ(get(0x3000), 0xCAFEF00Du) << "mode " << mode;
+        EXPECT_EQ(chcr(2) & kBusy, 0u) << "mode " << mode;
+        EXPECT_EQ(dma_read(kDicr) & 0x04000000u, 0x04000000u) << "mode " << mode;
+        EXPECT_EQ(dma_cycles_to_internal_event(), kNever) << "mode " << mode;
+    }
+}
+
 TEST_F(DmaTest, CdromFromRamIsDroppedWithoutAFlag) {
     dma_write(kDicr, 0x00880000);
     start(3, 0x80001000, 0x200, kBusy | kFromRam);
