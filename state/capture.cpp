@@ -383,8 +383,10 @@ void psx_capture_begin(void) {
         c.wav = c.wav_file->open(c.wav_path) ? c.wav_file->stream() : nullptr;
         if (c.wav) write_wav_header(c.wav, 0);
         if (!c.wav || std::ferror(c.wav)) {
+            // The writer refuses a name that ends in a separator before any
+            // system call, so no error is set: that name is a folder's.
             std::fprintf(stderr, "tamarind capture: cannot start WAV '%s': %s\n", c.wav_path.c_str(),
-                         std::strerror(errno));
+                         std::strerror(errno ? errno : EISDIR));
             c.wav_file.reset();
             c.wav = nullptr;
             sh.failed = true;

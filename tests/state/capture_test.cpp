@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -406,6 +407,15 @@ TEST_F(Capture, AWavThatCannotBeCreatedFailsTheCapture) {
     EXPECT_NE(begin().find("tamarind capture: cannot start WAV '"), std::string::npos);
     EXPECT_TRUE(psx_capture_failed());
     EXPECT_EQ(psx_capture_vblank(), 1);
+}
+
+// A WAV name that ends in a separator names a folder; the refusal says so
+// rather than giving the text of no error ("Success").
+TEST_F(Capture, AWavNamedAsAFolderIsRefusedWithTheReason) {
+    const std::string folder = dir_.path().string() + "/";
+    options({"--capture-wav", folder});
+    EXPECT_EQ(begin(), "tamarind capture: cannot start WAV '" + folder + "': " + std::strerror(EISDIR) + "\n");
+    EXPECT_TRUE(psx_capture_failed());
 }
 
 struct Held {
