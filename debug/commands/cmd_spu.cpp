@@ -17,6 +17,8 @@
 #include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -114,9 +116,16 @@ static void spu_voices_reply(uint32_t id, const char*) {
 }
 
 static void spu_ram_reply(uint32_t id, const char* line) {
+    // Text with no number is address 0; a negative one or one past 32 bits
+    // (as the C library's unsigned reader takes it) lies past SPU RAM.
     uint32_t addr = 0;
     char text[32];
-    if (json_get_str(line, "addr", text, sizeof text) && !debug_parse_auto_u32(text, &addr)) addr = 0;
+    if (json_get_str(line, "addr", text, sizeof text)) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long v = std::strtoull(text, &end, 0);
+        addr = end == text ? 0 : errno == ERANGE || v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
+    }
     const int len = request_int_clamped(line, "len", 16, 1, 4096);
     std::vector<uint8_t> bytes(static_cast<size_t>(len));
     const uint32_t got = spu_ram_peek(addr, bytes.data(), static_cast<uint32_t>(len));

@@ -57,6 +57,17 @@ TEST_F(SpuCommands, SpuRamStopsAtTheEnd) {
     EXPECT_EQ(run(R"({"cmd":"spu_ram","addr":"0x90000"})")["len"], 0);
 }
 
+// A negative address or one past 32 bits lies past SPU RAM: nothing is
+// copied (it is not read from address 0).
+TEST_F(SpuCommands, SpuRamCopiesNothingForAnAddressPastThirtyTwoBits) {
+    for (const char* addr : {R"("-5")", "-5", "5000000000", R"("0x100000000")"}) {
+        const json r = run(std::string(R"({"cmd":"spu_ram","len":16,"addr":)") + addr + "}");
+        EXPECT_EQ(r["len"], 0) << addr << ": " << r.dump();
+        EXPECT_EQ(r["hex"], "") << addr;
+    }
+    EXPECT_EQ(run(R"({"cmd":"spu_ram","addr":"zz","len":4})")["len"], 4) << "no number: address 0";
+}
+
 TEST_F(SpuCommands, AudioWavWritesBareNamesOnly) {
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
