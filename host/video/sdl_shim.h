@@ -184,8 +184,11 @@ inline uint64_t EventTimeNS(const SDL_Event& e) { return static_cast<uint64_t>(e
 // The mouse ids SDL gives touch and pen input.
 inline bool MouseIdIsTouchOrPen(uint32_t which) { return which == SDL_TOUCH_MOUSEID || which == 0xFFFFFFFEu; }
 
-// Renderer.
-inline SDL_Renderer* CreateRenderer(SDL_Window* window) { return SDL_CreateRenderer(window, -1, 0); }
+// Renderer. Tests may stand in for SDL's creation (null: SDL's own).
+inline SDL_Renderer* (*g_create_renderer_for_test)(SDL_Window*) = nullptr;
+inline SDL_Renderer* CreateRenderer(SDL_Window* window) {
+    return g_create_renderer_for_test ? g_create_renderer_for_test(window) : SDL_CreateRenderer(window, -1, 0);
+}
 inline bool SetRenderVSync(SDL_Renderer* renderer, int interval) {
     return SDL_RenderSetVSync(renderer, interval != 0 ? 1 : 0) == 0;
 }

@@ -133,7 +133,10 @@ int ensure_sw_sdl_present() {
     if (!sdl_renderer) {
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
         sdl_renderer = Tamarind::sdl3::CreateRenderer(sdl_window);
-        if (sdl_renderer && present_effective_swap_interval() != 0 && !Tamarind::sdl3::SetRenderVSync(sdl_renderer, 1)) {
+        if (!sdl_renderer) {
+            // Once more, and without vsync.
+            sdl_renderer = Tamarind::sdl3::CreateRenderer(sdl_window);
+        } else if (present_effective_swap_interval() != 0 && !Tamarind::sdl3::SetRenderVSync(sdl_renderer, 1)) {
             SDL_DestroyRenderer(sdl_renderer);
             sdl_renderer = Tamarind::sdl3::CreateRenderer(sdl_window);
         }

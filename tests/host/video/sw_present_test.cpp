@@ -16,6 +16,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/startup/start_flags.h"
 #include "host/video/image_files.h"
+#include "host/video/sdl_shim.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
@@ -254,6 +255,41 @@ TEST_F(Screenshots, DepthTwentyFourCutOverComesOutBlack) {
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 12; ++x) vram[y * 1024 + x] = 0;
     }
+}
+
+// When the netplay software present's first renderer cannot be made, it
+// tries once more (without vsync) before it gives up.
+TEST(SoftwarePresenter, NetplayPresentTriesTheRendererOnceMore) {
+    const char* old = std::getenv("SDL_VIDEODRIVER");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    sw_present_reset();
+    present_cadence_reset();
+    video_settings_reset();
+    sdl_window = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(sdl_window, nullptr);
+    static int attempts;
+    attempts = 0;
+    Tamarind::sdl3::g_create_renderer_for_test = [](SDL_Window* w) -> SDL_Renderer* {
+        return ++attempts == 1 ? nullptr : SDL_CreateRenderer(w, -1, 0);
+    };
+    s_netplay_sw_gpu_locked = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ensure_sw_sdl_present(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    Tamarind::sdl3::g_create_renderer_for_test = nullptr;
+    EXPECT_EQ(attempts, 2);
+    EXPECT_NE(sdl_renderer, nullptr);
+    EXPECT_EQ(err.find("SDL_CreateRenderer failed"), std::string::npos) << err;
+    sw_present_release_texture();
+    sw_present_release_renderer();
+    SDL_DestroyWindow(sdl_window);
+    sdl_window = nullptr;
+    sw_present_reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (saved) setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
 }
 
 // The netplay software present makes its resources at native scale.
