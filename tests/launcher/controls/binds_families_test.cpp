@@ -299,4 +299,21 @@ TEST_F(FamilyBinds, GenesisAndGameBoyKeepTheirPlayerLimits) {
     EXPECT_STREQ(gb->labels.key[0][0], "Up");
 }
 
+// The Game Boy cards say Backspace unbinds, and the capture sends that clear
+// as an empty field: it empties the slot it was captured for, and only that.
+TEST_F(FamilyBinds, AClearedGameBoyFieldUnbindsItsSlot) {
+    auto gb = load("GAME BOY");
+    ASSERT_STREQ(gb->labels.key[0][0], "Up");
+    ASSERT_STREQ(gb->labels.alt_key[0][0], "W");
+    launcher_binds_set_field(gb.get(), 1, 0, 1, 0, -1);
+    EXPECT_STREQ(gb->labels.alt_key[0][0], "(unbound)");
+    EXPECT_STREQ(gb->labels.key[0][0], "Up");
+    EXPECT_TRUE(has(read_file(dir / "runtime_prefs.ini"), "keyboard.up.0=key:82\n"));
+    EXPECT_FALSE(has(read_file(dir / "runtime_prefs.ini"), "keyboard.up.1=key:26\n"));
+    launcher_binds_set_field(gb.get(), 1, 0, 0, 1, SDL_SCANCODE_Q);  // a field with a value is no clear
+    EXPECT_STREQ(gb->labels.key[0][0], "Up");
+    launcher_binds_set_field(gb.get(), 2, 0, 0, 0, -1);  // one player only
+    EXPECT_STREQ(gb->labels.key[0][0], "Up");
+}
+
 }  // namespace
