@@ -17,8 +17,6 @@
 #include "runtime/spu/audio_trace.h"
 #include "runtime/spu/spu.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -116,15 +114,13 @@ static void spu_voices_reply(uint32_t id, const char*) {
 }
 
 static void spu_ram_reply(uint32_t id, const char* line) {
-    // Text with no number is address 0; a negative one or one past 32 bits
-    // (as the C library's unsigned reader takes it) lies past SPU RAM.
+    // An unsigned 32-bit number is taken as given; anything else is the
+    // integer reader's value (0 for no number, a negative or saturated value
+    // otherwise), which names no SPU RAM.
     uint32_t addr = 0;
     char text[32];
-    if (json_get_str(line, "addr", text, sizeof text)) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long v = std::strtoull(text, &end, 0);
-        addr = end == text ? 0 : errno == ERANGE || v > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(v);
+    if (json_get_str(line, "addr", text, sizeof text) && !debug_parse_auto_u32(text, &addr)) {
+        addr = static_cast<uint32_t>(json_get_int(line, "addr", 0));
     }
     const int len = request_int_clamped(line, "len", 16, 1, 4096);
     std::vector<uint8_t> bytes(static_cast<size_t>(len));

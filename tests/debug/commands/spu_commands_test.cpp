@@ -65,6 +65,7 @@ TEST_F(SpuCommands, SpuRamCopiesNothingForAnAddressPastThirtyTwoBits) {
         EXPECT_EQ(r["len"], 0) << addr << ": " << r.dump();
         EXPECT_EQ(r["hex"], "") << addr;
     }
+    EXPECT_EQ(run(R"({"cmd":"spu_ram","addr":-5})")["addr"], "0xFFFFFFFB") << "the integer reader's value";
     EXPECT_EQ(run(R"({"cmd":"spu_ram","addr":"zz","len":4})")["len"], 4) << "no number: address 0";
 }
 
