@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -102,6 +103,26 @@ bool file_exists(const std::string& p) {
 
 // Forces a written stream to disk; false when any step failed.
 bool flush_and_sync(FILE* f) { return std::fflush(f) == 0 && ::fsync(fileno(f)) == 0; }
+
+std::string dir_of(const std::string& p);
+
+std::mutex& s_synced_mutex = *new std::mutex;
+std::vector<std::string>& s_synced_folders = *new std::vector<std::string>;  // tests read them
+
+// A rename is durable only once the folder that holds the name is on disk:
+// until then a power cut may bring back the old entry (or none). Like the
+// moved file's content, a folder that cannot be forced is not a failure of
+// the move itself.
+void sync_folder_of(const std::string& moved) {
+    const std::string dir = dir_of(moved);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    std::lock_guard<std::mutex> lock(s_synced_mutex);
+    s_synced_folders.push_back(dir);
+}
 
 void note_failure(const char* step, int err) {
     char buf[200];
@@ -526,6 +547,7 @@ int copy_file_atomic(const char* src, const char* dst) {
     if (out && std::fclose(out) != 0) ok = false;
     if (in) std::fclose(in);
     if (ok) ok = std::rename(temp.c_str(), dst) == 0;
+    if (ok) sync_folder_of(dst);
     if (!ok && out) std::remove(temp.c_str());
     return ok ? 1 : 0;
 }
@@ -598,6 +620,8 @@ uint64_t capture_commit_temp(const char* temp_path, const char* reason, uint64_t
             } else if (std::rename(htemp.c_str(), history.c_str()) != 0) {
                 note_failure("rename the history temp file into place", errno);
                 history_ok = false;
+            } else {
+                sync_folder_of(history);
             }
             if (!history_ok) {
                 std::remove(htemp.c_str());
@@ -609,6 +633,7 @@ uint64_t capture_commit_temp(const char* temp_path, const char* reason, uint64_t
         if (seq < s_latest_commit_seq || (s_latest_autocap_only.load() && is_preserve)) {
             std::remove(temp_path);
         } else if (std::rename(temp_path, s_capture_path.c_str()) == 0) {
+            sync_folder_of(s_capture_path);
             s_latest_commit_seq = seq;
         } else {
             note_failure("replace the latest file", errno);
@@ -906,6 +931,11 @@ void overlay_capture_refuse_writer_for_test(int refuse) {
     s_preserve_refuse = refuse != 0;
 }
 
+const char* overlay_capture_synced_folder_for_test(unsigned index) {
+    std::lock_guard<std::mutex> lock(s_synced_mutex);
+    return index < s_synced_folders.size() ? s_synced_folders[index].c_str() : nullptr;
+}
+
 void overlay_capture_reset_for_test(void) {
     {
         std::lock_guard<std::mutex> lock(s_preserve_mutex);
@@ -931,6 +961,8 @@ void overlay_capture_reset_for_test(void) {
     s_history_last_sig = 0;
     s_history_written = false;
     s_autocap_handoff = nullptr;
+    std::lock_guard<std::mutex> lock(s_synced_mutex);
+    s_synced_folders.clear();
 }
 
 }  // extern "C"

@@ -107,6 +107,9 @@ void overlay_capture_set_autocap_handoff(const CaptureAutocapHandoff* handoff);
 void overlay_capture_hold_writer_for_test(int hold);
 /* Tests: while set, the writer thread cannot be started. */
 void overlay_capture_refuse_writer_for_test(int refuse);
+/* Tests: the folders whose entries were forced to disk after a file was
+ * moved into them, in order, since the last reset. */
+const char* overlay_capture_synced_folder_for_test(unsigned index);
 /* Back to program start (tests): stops the writer, clears every table. */
 void overlay_capture_reset_for_test(void);
 

@@ -139,6 +139,24 @@ TEST_F(OverlayCaptureFiles, CommitsLandInTheHistoryAndTheAddendumOnce) {
     EXPECT_NE(lines[2].find("\"sequence\": 2, \"reason\": \"shutdown-or-manual\""), std::string::npos);
 }
 
+// Each file moved into place (the history file, the latest capture file and
+// the persisted snapshot) has its folder's entries forced to disk too, so a
+// power cut cannot leave the journal naming a snapshot whose move was lost.
+TEST_F(OverlayCaptureFiles, EveryMoveIntoPlaceIsForcedToDiskWithItsFolder) {
+    const fs::path persist = fs::path(history_dir()).parent_path() / "persist";
+    fs::create_directories(persist);
+    overlay_capture_configure_history(1, persist.string().c_str(), "Ruckus");
+    ran(0x100000);
+    ASSERT_NE(commit_live("autocap", capture_next_seq()), 0u);
+    std::vector<std::string> synced;
+    for (unsigned i = 0; overlay_capture_synced_folder_for_test(i); ++i) {
+        synced.push_back(overlay_capture_synced_folder_for_test(i));
+    }
+    const std::vector<std::string> expected = {history_dir(), fs::path(store_).parent_path().string(),
+                                               persist.string()};
+    EXPECT_EQ(synced, expected);
+}
+
 // Folders deeper than 600 characters are kept whole: the journal goes beside
 // the capture file and the snapshot into the persist folder, never into a
 // folder named by a cut path.
