@@ -4,6 +4,7 @@
 #include "runtime/boot/boot_services.h"
 #include "platform/regular_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -11,12 +12,15 @@
 namespace {
 
 constexpr uint32_t kExeHeaderSize = 2048;
+// Nothing past guest RAM's 8 MiB window can be loaded or compared.
+constexpr size_t kRamWindow = 0x800000;
 
 // The reference image stays alive for the rest of the process.
 std::vector<uint8_t> s_reference_image;
 
-// The bytes after the 2048-byte header of a local executable; false when the
-// file cannot be read or holds nothing after its header.
+// The bytes after the 2048-byte header of a local executable, at most the
+// RAM window's worth (the file may be anything the configuration names);
+// false when the file cannot be read or holds nothing after its header.
 bool read_local_text(const std::string& path, std::vector<uint8_t>& out) {
     FILE* f = Tamarind::platform::open_regular_stream(path.c_str(), nullptr);
     if (!f) return false;
@@ -24,7 +28,7 @@ bool read_local_text(const std::string& path, std::vector<uint8_t>& out) {
     long size = ok ? std::ftell(f) : -1;
     ok = ok && size > static_cast<long>(kExeHeaderSize) && std::fseek(f, kExeHeaderSize, SEEK_SET) == 0;
     if (ok) {
-        out.resize(static_cast<size_t>(size) - kExeHeaderSize);
+        out.resize(std::min(static_cast<size_t>(size) - kExeHeaderSize, kRamWindow));
         ok = std::fread(out.data(), 1, out.size(), f) == out.size();
     }
     std::fclose(f);

@@ -96,6 +96,17 @@ TEST_F(TextImageGuardTest, LocalExecutableArmsTheGuard) {
     EXPECT_EQ(arm((dir / "SLUS_999.99").string()), "tamarind: text image guard armed (0x80010000..0x80013000, local EXE)\n");
 }
 
+// An executable larger than guest RAM's window: only what the window can
+// hold is read (a file the size of a disc image is never held whole).
+TEST_F(TextImageGuardTest, ALocalExecutableIsReadOnlyAsFarAsTheRamWindow) {
+    TempDir dir;
+    const auto exe = dir / "SLUS_999.99";
+    write_file(exe, std::string(2048, 'h') + std::string(0x1000, 't'));
+    std::filesystem::resize_file(exe, 2048 + 0x4000000);  // 64 MiB of text, sparse
+    EXPECT_EQ(arm(exe.string()), "tamarind: text image guard armed (0x80010000..0x80810000, local EXE)\n");
+    dirty_ram_reset_for_test();
+}
+
 TEST_F(TextImageGuardTest, NotingLogsTheForeignPages) {
     Table t = make_table(3);
     std::vector<uint8_t> changed = t.image;
