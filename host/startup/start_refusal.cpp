@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 unsigned s_player_message_seq = 0;
@@ -301,8 +302,15 @@ int psx_program_set_lock_acquire(const char* folder) {
     path += ".program-set.lock";
     // An advisory lock held on an open descriptor: the system drops it when
     // the process ends, even after a crash, so a leftover file never blocks.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    // Without blocking, and only a regular file: a named pipe at the name
+    // would hold the start in its open for a reader that never comes.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);

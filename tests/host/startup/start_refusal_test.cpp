@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,6 +207,17 @@ TEST_F(StartRefusalTest, ProgramSetLockIsExclusiveBetweenProcesses) {
     int status = -1;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a second program gets 0";
+}
+
+// The lock file must be a file the program can lock: a named pipe or a
+// folder in its place is an error at once, never a wait for a reader.
+TEST_F(StartRefusalTest, ProgramSetLockTakesOnlyARegularFileAndNeverWaits) {
+    TempDir pipe_dir, folder_dir;
+    ASSERT_EQ(::mkfifo((pipe_dir.path() / ".program-set.lock").c_str(), 0600), 0);
+    EXPECT_EQ(psx_program_set_lock_acquire(pipe_dir.path().c_str()), -1);
+    std::filesystem::create_directory(folder_dir.path() / ".program-set.lock");
+    EXPECT_EQ(psx_program_set_lock_acquire(folder_dir.path().c_str()), -1);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe_dir.path() / ".program-set.lock")) << "left as it was";
 }
 
 }  // namespace
