@@ -1,10 +1,12 @@
 // game.toml: the whole reader, from the bytes to a configuration or one
 // refusal. The file lies in a project folder that holds the executable it
-// names, so header detection runs too.
+// names, so header detection runs too. The same bytes go through the
+// [controller] line edit the launcher makes to the file.
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 
+#include "config/game_toml_edit.h"
 #include "config/game_toml_fixture.h"
 #include "harness.h"
 
@@ -24,7 +26,9 @@ const std::filesystem::path& project() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path path = project() / "game.toml";
-    Tamarind::test::write_file(path, std::string(reinterpret_cast<const char*>(data), size));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Tamarind::test::write_file(path, text);
+    (void)TamarindV4::upsert_controller_bool_text(text, "multitap_analog", true);
     try {
         (void)TamarindV4::load_game_config(path);
     } catch (const std::exception&) {
