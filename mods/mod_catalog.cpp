@@ -71,8 +71,10 @@ bool ModPackageManager::scan_root(const fs::path& folder, ModPackageOrigin origi
         }
         for (const fs::path& version_dir : version_dirs) {
             const fs::path manifest = version_dir / "manifest.toml";
+            // Only nothing at all under the name is passed over: a link that
+            // leads nowhere is a manifest that cannot be read, and is reported.
             std::error_code exists_ec;
-            if (!fs::exists(manifest, exists_ec)) continue;
+            if (fs::symlink_status(manifest, exists_ec).type() == fs::file_type::not_found) continue;
             ModPackage package;
             std::string message;
             if (!read_manifest(manifest, package, &message)) {

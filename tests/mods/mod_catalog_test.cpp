@@ -72,6 +72,23 @@ TEST_F(ModCatalog, ScanReadsBothFoldersAndReportsMismatches) {
     EXPECT_EQ(m.selected_package("demo")->version, "1.10.0");
 }
 
+// Only a version folder with nothing under the manifest's name is passed
+// over in silence: a link there that leads nowhere is a manifest that cannot
+// be read, and the player is told which.
+TEST_F(ModCatalog, AManifestLinkThatLeadsNowhereIsReported) {
+    fs::create_directories(root() / "installed" / "demo" / "1.0.0");
+    const fs::path manifest = root() / "installed" / "demo" / "1.0.0" / "manifest.toml";
+    fs::create_symlink(dir.path() / "gone.toml", manifest);
+    fs::create_directories(root() / "installed" / "demo" / "2.0.0");  // nothing there: no word
+
+    ModPackageManager m = scanned();
+    EXPECT_TRUE(m.packages.empty());
+    ASSERT_EQ(m.scan_errors.size(), 1u);
+    EXPECT_EQ(m.scan_errors[0].rfind(manifest.string() + ": " + manifest.string() + ": cannot open " + manifest.string(), 0),
+              0u)
+        << m.scan_errors[0];
+}
+
 TEST_F(ModCatalog, LegacyFolderMovesIntoInstalled) {
     put("bundled", "demo", "1.0.0", head("demo", "1.0.0"));
     put("packages", "demo", "1.0.0", head("demo", "1.0.0") + "# legacy copy\n");
