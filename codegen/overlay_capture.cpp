@@ -2,6 +2,7 @@
 // file, durable addendum), the DMA hooks that keep code the game is about to
 // overwrite, and the writer thread that commits those frozen copies.
 #include "codegen/overlay_capture.h"
+#include "platform/atomic_file.h"
 
 #include "codegen/codegen_services.h"
 #include "codegen/overlay_compile.h"
@@ -26,7 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,21 +107,18 @@ bool flush_and_sync(FILE* f) { return std::fflush(f) == 0 && ::fsync(fileno(f)) 
 std::string dir_of(const std::string& p);
 
 std::mutex& s_synced_mutex = *new std::mutex;
-std::vector<std::string>& s_synced_folders = *new std::vector<std::string>;  // tests read them
+// Kept only for tests (from their reset on), so a long run holds none.
+bool s_record_synced = false;
+std::vector<std::string>& s_synced_folders = *new std::vector<std::string>;
 
 // A rename is durable only once the folder that holds the name is on disk:
 // until then a power cut may bring back the old entry (or none). Like the
 // moved file's content, a folder that cannot be forced is not a failure of
 // the move itself.
 void sync_folder_of(const std::string& moved) {
-    const std::string dir = dir_of(moved);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    Tamarind::platform::sync_folder_of(moved);
     std::lock_guard<std::mutex> lock(s_synced_mutex);
-    s_synced_folders.push_back(dir);
+    if (s_record_synced) s_synced_folders.push_back(dir_of(moved));
 }
 
 void note_failure(const char* step, int err) {
@@ -963,6 +960,7 @@ void overlay_capture_reset_for_test(void) {
     s_autocap_handoff = nullptr;
     std::lock_guard<std::mutex> lock(s_synced_mutex);
     s_synced_folders.clear();
+    s_record_synced = true;
 }
 
 }  // extern "C"

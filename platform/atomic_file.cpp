@@ -92,6 +92,14 @@ bool fail(AtomicWriteError* error, AtomicWriteError what) {
 
 }  // namespace
 
+void sync_folder_of(const std::filesystem::path& moved) {
+    const std::filesystem::path dir = moved.parent_path();
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool temp_owner_may_be_running(unsigned long long pid) {
     if (pid == static_cast<unsigned long long>(::getpid())) return true;
     // A pid we may not signal belongs to a live process too.
@@ -208,12 +216,7 @@ bool AtomicFileWriter::finish(AtomicWriteError* error, bool sync, bool replace) 
         return fail(error, moved == EEXIST ? AtomicWriteError::dest_exists : AtomicWriteError::replace);
     }
     // Make the rename itself durable; the content is already safe either way.
-    const std::filesystem::path dir = dest_.parent_path();
-    int dfd = sync ? ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (sync) sync_folder_of(dest_);
     const std::string name = std::filesystem::path(temp_).filename().native();
     std::lock_guard<std::mutex> lock(in_flight_mutex());
     in_flight().erase(name);

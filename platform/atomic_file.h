@@ -103,6 +103,11 @@ size_t atomic_file_clear_stale_in(const std::filesystem::path& dir, std::string_
  * For sweeps of temporaries named by other writers than the one above. */
 bool temp_owner_may_be_running(unsigned long long pid);
 
+/* Forces to disk the folder entry of a file just moved into place (a rename
+ * is durable only once its folder is); best effort: a folder that cannot be
+ * opened or synced leaves the moved file as it is. */
+void sync_folder_of(const std::filesystem::path& moved);
+
 /* Test seam: called with the finished, closed temporary file just before it
  * is renamed over dest, so a test can stop the process there and check that
  * dest is still whole. Null removes it. */
