@@ -558,6 +558,9 @@ uint32_t gpu_hd_textures_debug_uploads_at(int x, int y, char* text, size_t text_
     if (text && text_size) text[0] = '\0';
     Session* s = g_session.get();
     if (!s || !s->native) return 0;
+    // The debug server asks from the emulation thread while the render thread
+    // may be replaying upload notes into the same tracking state.
+    renderer_halt("hd_uploads");
     return static_cast<uint32_t>(hd_texture_pack_debug_uploads_at(s->native, static_cast<uint32_t>(x),
                                                                   static_cast<uint32_t>(y), text, text_size));
 }

@@ -432,3 +432,19 @@ TEST_F(HdSessionTest, VramCopiesThroughTheGpu) {
     EXPECT_EQ(tracked(), 0u);
     EXPECT_GE(fake_second().resets, 1);
 }
+
+TEST_F(HdSessionTest, UploadListingParksTheRenderThreadFirst) {
+    char text[512];
+    // Without a session nothing is read, so nothing is parked.
+    EXPECT_EQ(gpu_hd_textures_debug_uploads_at(0, 0, text, sizeof text), 0u);
+    EXPECT_EQ(renderer_log().halts, 0);
+    configure(pack);
+    upload(640, 0, 16, 16, texture);
+    renderer_log().labels.clear();
+    const int before = renderer_log().halts;
+    EXPECT_EQ(gpu_hd_textures_debug_uploads_at(641, 1, text, sizeof text), 1u);
+    EXPECT_EQ(renderer_log().halts, before + 1);
+    ASSERT_EQ(renderer_log().labels.size(), 1u);
+    EXPECT_EQ(renderer_log().labels[0], "hd_uploads");
+    EXPECT_NE(std::strstr(text, "\"in_pack\":1"), nullptr) << text;
+}
