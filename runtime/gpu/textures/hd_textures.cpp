@@ -298,7 +298,15 @@ int configure(const std::string& folder, bool replacements, bool dump, char* mes
         std::printf("tamarind: texture pack '%s': %zu replacements, %zu ambiguous, %zu ignored\n", s.folder.c_str(),
                     count, ambiguous, static_cast<size_t>(second.ignored_files));
         std::fflush(stdout);
-        if (second.diagnostic && *second.diagnostic) std::fprintf(stderr, "tamarind: texture pack: %s\n", second.diagnostic);
+        if (second.diagnostic && *second.diagnostic) {
+            // The notes quote the pack's config.yaml: its control bytes are
+            // shown as '?' so a pack cannot drive the player's terminal.
+            std::string text = second.diagnostic;
+            for (char& ch : text) {
+                if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+            }
+            std::fprintf(stderr, "tamarind: texture pack: %s\n", text.c_str());
+        }
         return 1;
     } catch (const std::exception& e) {
         write_message(message, message_size, e.what());

@@ -142,6 +142,19 @@ TEST_F(HdSessionTest, FolderFormatsAndTheirFolders) {
     EXPECT_EQ(fake_second().creates, 2);
 }
 
+// The pack's notes go to standard error with their control bytes shown as
+// '?': a config.yaml cannot send escape sequences to the terminal.
+TEST_F(HdSessionTest, APacksNotesReachTheTerminalWithoutControlBytes) {
+    fs::create_directories(dir / "notes" / "replacements");
+    install_fake_second();
+    fake_second().diagnostic = "alias \x1b]0;title\x07 line\r\n ok";
+    testing::internal::CaptureStderr();
+    configure(dir / "notes" / "replacements");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("tamarind: texture pack: alias ?]0;title? line?? ok\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\x1b'), std::string::npos);
+}
+
 TEST_F(HdSessionTest, NativeReplacementFollowsUploadsFillsAndReloads) {
     configure(pack);
     GpuHdTextureImage img{};
