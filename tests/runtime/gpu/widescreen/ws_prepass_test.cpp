@@ -157,6 +157,52 @@ TEST_F(WsPrepass, LayersPanelsAndSizes) {
     EXPECT_EQ(ws_ui_prepass[0].x, 10);
 }
 
+// An untextured sprite of fixed size has no word after its position: its
+// group key is its row band alone, whatever words follow it in the node.
+TEST_F(WsPrepass, AFixedSizeFlatSpriteIsKeyedByItsRowBandAlone) {
+    build_list({kEntry, {0x70102030u, xy(10, 20), 0x70405060u, xy(40, 20)}, {0x78FFFFFFu, xy(100, 20)}});
+    gpu_ws_prepass_linked_list(node_at(0));
+    ASSERT_EQ(ws_ui_prepass_count, 3u);
+    // Row centres 24 and 28: band (1 << 3) = 8, rectangle family 2.
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ws_ui_prepass[i].group_key, 8u ^ 2u) << i;
+}
+
+// A list that never ends, or one longer than the node table, leaves no
+// pre-pass and counts the cap; the list still executes as the guest built it.
+TEST_F(WsPrepass, AnEndlessOrOverlongListLeavesNoPrepass) {
+    // An entry linked to itself.
+    put_packet(0x4000, {}, 0x4000);
+    gpu_ws_prepass_linked_list(0x4000);
+    EXPECT_EQ(ws_ui_prepass_count, 0u);
+    EXPECT_EQ(ws_ui_prepass_node_count, 0u);
+    EXPECT_EQ(ws_ui_reject[WS_UI_REJECT_CAP], 1u);
+
+    // Two HUD boxes, then a loop back to the first node.
+    put_packet(0x4000, {}, 0x4040);
+    put_packet(0x4040, box(10, 10, 16, 8), 0x4080);
+    put_packet(0x4080, box(280, 10, 16, 8), 0x4000);
+    gpu_ws_prepass_linked_list(0x4000);
+    EXPECT_EQ(ws_ui_prepass_count, 0u);
+    // 8192 nodes walked hold 5461 boxes: past the 2048 items each further
+    // box counts the cap, and the node table's end counts it once more.
+    constexpr uint32_t kCaps = 5461 - WS_UI_MAX_ITEMS + 1;
+    EXPECT_EQ(ws_ui_reject[WS_UI_REJECT_CAP], kCaps);
+    // Nothing is left for the execution checks to compare against.
+    gpu_ws_validate_linked_list_node(0x4040, 3);
+    EXPECT_EQ(ws_ui_reject[WS_UI_REJECT_STALE], 0u);
+
+    // The direct path counts the nodes it is shown and gives up past the table.
+    gpu_ws_native_list_begin();
+    for (uint32_t i = 0; i < WS_UI_MAX_NODES + 1; ++i) {
+        const uint32_t node = i % 3 ? 0x4040u : 0x4000u;
+        const uint32_t header = psx_read_word(0x80000000u | node);
+        gpu_ws_native_list_node(node, header, header >> 24);
+    }
+    gpu_ws_native_list_end();
+    EXPECT_EQ(ws_ui_prepass_count, 0u);
+    EXPECT_EQ(ws_ui_reject[WS_UI_REJECT_CAP], kCaps);
+}
+
 TEST_F(WsPrepass, GroupingJoinsNearItemsOfOneKey) {
     struct Case {
         const char* what;
