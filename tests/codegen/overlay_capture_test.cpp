@@ -157,6 +157,30 @@ TEST_F(OverlayCaptureFiles, EveryMoveIntoPlaceIsForcedToDiskWithItsFolder) {
     EXPECT_EQ(synced, expected);
 }
 
+// A run that never resets for a test keeps no record of the folders it
+// synced, so a long session does not grow one with every move. The check
+// runs in a fresh process: no earlier test has reset there.
+TEST(OverlayCaptureSyncRecord, ARunThatNeverResetsForATestKeepsNone) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int bad = 0;
+            {
+                TempDir tmp;
+                write_file(tmp / "src.json", "[\n\n]\n");
+                const std::string src = (tmp / "src.json").string();
+                const std::string dst = (tmp / "dst.json").string();
+                bad |= copy_file_atomic(src.c_str(), dst.c_str()) == 1 ? 0 : 1;
+                bad |= read_text(dst) == "[\n\n]\n" ? 0 : 2;
+                bad |= overlay_capture_synced_folder_for_test(0) == nullptr ? 0 : 4;
+            }
+            std::_Exit(bad);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 // Folders deeper than 600 characters are kept whole: the journal goes beside
 // the capture file and the snapshot into the persist folder, never into a
 // folder named by a cut path.
