@@ -2,10 +2,10 @@
 // file, durable addendum), the DMA hooks that keep code the game is about to
 // overwrite, and the writer thread that commits those frozen copies.
 #include "codegen/overlay_capture.h"
-#include "platform/atomic_file.h"
 
 #include "codegen/codegen_services.h"
 #include "codegen/overlay_compile.h"
+#include "platform/atomic_file.h"
 #include "platform/thread_traits.h"
 #include "psx_memory.h"
 #include "runtime/core/diag_hooks.h"
