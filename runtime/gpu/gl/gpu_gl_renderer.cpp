@@ -582,7 +582,7 @@ int gl_renderer_render_thread_active(void) { return s_rth_on.load(); }
 
 void gl_renderer_set_render_ring_bytes(uint64_t bytes) { s_rth_ring_bytes = bytes ? bytes : 0x2000000; }
 
-void gl_renderer_render_thread_sync(const char* reason) { gl_rth_acquire(reason ? reason : "sync"); }
+void gl_renderer_render_thread_sync(const char* reason) { gl_rth_acquire(reason); }
 
 uint64_t gl_renderer_fbo_peeks_completed(void) { return s_peeks_done.load(); }
 
@@ -637,11 +637,17 @@ int gl_renderer_render_thread_json(char* buf, int size) {
         const int m = std::snprintf(buf + len, static_cast<size_t>(size - len), "%s{\"frame\":%llu,\"wait_us\":%.1f,\"reason\":\"%s\"}",
                                     k ? "," : "", static_cast<unsigned long long>(ev[k].frames_produced),
                                     static_cast<double>(ev[k].wait_ns) / 1e3, ev[k].label ? ev[k].label : "");
-        if (m < 0 || m >= size - len) return len;
+        if (m < 0 || m >= size - len) {
+            buf[len] = '\0';  // the event cut short is not part of the answer
+            return len;
+        }
         len += m;
     }
     const int m = std::snprintf(buf + len, static_cast<size_t>(size - len), "],");
-    if (m < 0 || m >= size - len) return len;
+    if (m < 0 || m >= size - len) {
+        buf[len] = '\0';
+        return len;
+    }
     len += m;
     // The present thread's record follows the ring's.
     const int p = gl_renderer_present_thread_json(buf + len, static_cast<size_t>(size - len));

@@ -140,4 +140,51 @@ TEST_F(GlRenderer, OptionValuesAreHeldInTheirRanges) {
     gl_renderer_set_texture_lod(lod, aniso);
 }
 
+// The render-thread report is cut only between whole members: with a buffer
+// too small for the next acquire event, or for the list's end, the answer
+// ends where its returned length says. A take-over asked without a reason
+// is logged as the renderer's own take-over would be, with an empty one.
+TEST_F(GlRenderer, RenderThreadReportEndsAtItsLengthAndTakeOversKeepTheirReason) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    for (int i = 0; i < 3; ++i) {
+        gl_renderer_render_thread_sync("report_test");
+        ASSERT_EQ(rt_held(), 1);
+        gl_renderer_render_thread_frame_boundary();
+        ASSERT_EQ(rt_held(), 0);
+    }
+    gl_renderer_render_thread_sync(nullptr);
+    ASSERT_EQ(rt_held(), 1);
+    EXPECT_EQ(last_taken_as(), "");
+    // Held from here: the parked thread's counters stay as they are, so
+    // every report below prints the same text.
+
+    std::vector<char> whole(8192, 'x');
+    const int full = gl_renderer_render_thread_json(whole.data(), static_cast<int>(whole.size()));
+    ASSERT_GT(full, 0);
+    const std::string text(whole.data(), static_cast<size_t>(full));
+    const size_t list = text.find("\"recent_acquires\":[");
+    ASSERT_NE(list, std::string::npos) << text;
+    const int head = static_cast<int>(list + std::strlen("\"recent_acquires\":["));
+    const size_t first_end = text.find('}', static_cast<size_t>(head));
+    ASSERT_NE(first_end, std::string::npos) << text;
+    const size_t list_end = text.find("],", static_cast<size_t>(head));
+    ASSERT_NE(list_end, std::string::npos) << text;
+    const struct {
+        int size, answer;
+    } cuts[] = {
+        {head + 5, head},                                            // inside the first event
+        {static_cast<int>(first_end) + 4, static_cast<int>(first_end) + 1},  // inside the second
+        {static_cast<int>(list_end) + 2, static_cast<int>(list_end)},        // the list's end
+    };
+    for (const auto& c : cuts) {
+        std::vector<char> buf(static_cast<size_t>(c.size), 'x');
+        const int n = gl_renderer_render_thread_json(buf.data(), c.size);
+        EXPECT_EQ(n, c.answer) << c.size;
+        EXPECT_EQ(std::strlen(buf.data()), static_cast<size_t>(n)) << c.size;
+        EXPECT_EQ(std::string(buf.data(), static_cast<size_t>(n)), text.substr(0, static_cast<size_t>(n))) << c.size;
+    }
+    gl_renderer_render_thread_stop();
+}
+
 }  // namespace
