@@ -794,6 +794,20 @@ TEST_F(GlRenderer, TextureBanksReplaceVramWhileSelected) {
     mod_texture_banks_clear();
 }
 
+// An error left by earlier GL work is not the bank texture's: the bank is
+// made and selected.
+TEST_F(GlRenderer, AnEarlierGlErrorDoesNotRefuseATextureBank) {
+    open(1);
+    mod_texture_banks_clear();
+    const std::vector<uint16_t> texels(16 * 16, c15(0, 31, 0) | 0x8000);
+    ASSERT_EQ(psx_mod_define_texture_bank(9, 16, 16, texels.data()), 1);
+    glEnable(GL_NONE);  // leaves GL_INVALID_ENUM pending
+    EXPECT_EQ(gl_renderer_select_texture_bank(9), 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(gl_renderer_select_texture_bank(0), 1);
+    mod_texture_banks_clear();
+}
+
 // A mod's shaded textured triangle from a texture bank: precise geometry
 // stored behind the packet in packet memory places it (drawing offset
 // added); without it the packet's own vertices do.
