@@ -4,6 +4,7 @@
 #include "mods/mod_resident_pack.h"
 #include "mods/mod_runtime_state.h"
 
+#include "platform/atomic_file.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 
@@ -235,11 +236,7 @@ void publish(const fs::path& path, const PSXResidentPack& pack, const ResidentDi
         throw std::runtime_error("cannot publish " + path.string());
     }
     // The rename itself reaches the disk with the folder's entry.
-    const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    Tamarind::platform::sync_folder_of(path);
 }
 
 std::unique_ptr<PSXResidentPack> load(const fs::path& path, const ResidentDigest& key, uint32_t expected_file_count) {

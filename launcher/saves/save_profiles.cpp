@@ -1,6 +1,7 @@
 #include "launcher/saves/save_profiles.h"
 
 #include "launcher/saves/memcard_format.h"
+#include "platform/atomic_file.h"
 #include "platform/regular_file.h"
 
 #include <fcntl.h>
@@ -79,13 +80,6 @@ int move_noreplace(const fs::path& from, const fs::path& to) {
     return 0;
 }
 
-void sync_folder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 bool write_atomic(const fs::path& target, const uint8_t* bytes, size_t count, bool overwrite, std::string& message) {
     if (!overwrite && present(target)) {
         message = "A file with that name already exists.";
@@ -130,7 +124,7 @@ bool write_atomic(const fs::path& target, const uint8_t* bytes, size_t count, bo
         message = "Could not finish writing the file.";
         return false;
     }
-    sync_folder(target.parent_path());
+    Tamarind::platform::sync_folder_of(target);
     return true;
 }
 
