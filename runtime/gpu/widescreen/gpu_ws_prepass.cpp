@@ -873,6 +873,9 @@ void ws_frame_state_restore(const void* in) {
     size_t n = 0;
     const WsStatePart* parts = prepass_parts(&n);
     ws_state_parts_restore(parts, n, p + ws_tags_state_bytes());
+    // The restored generation may come round again over other nodes: the
+    // node index is sorted afresh at its next use.
+    s_order_count = 0xFFFFFFFFu;
 }
 
 int psx_ws_ui_groups_json(char* buf, int size) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/gpu/gpu_control.h"
+#include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/widescreen/gpu_ws.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_prepass.h"
@@ -133,6 +134,33 @@ TEST_F(WsPrepass, ExecutionChecksOfThePacedPath) {
     // Nothing is checked while the pre-pass is empty.
     gpu_ws_validate_linked_list_node(0x7000, 3);
     EXPECT_EQ(ws_ui_stale_why[2], before[2] + 1);
+}
+
+// A render-pass checkpoint brings back an earlier generation; the node
+// index sorted since then must not be taken for the nodes of a list walked
+// after the restore.
+TEST_F(WsPrepass, ANodeIndexSortedBeforeACheckpointRestoreIsNotReused) {
+    std::vector<uint8_t> saved(ws_frame_state_bytes());
+    ws_frame_state_save(saved.data());
+    // A list at rising addresses, its index sorted by an execution check.
+    build_list({kEntry, box(10, 10, 16, 8), box(280, 10, 16, 8)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    gpu_ws_validate_linked_list_header(node_at(0), psx_read_word(0x80000000u | node_at(0)));
+    ASSERT_EQ(ws_ui_prepass_node_count, 3u);
+    ws_frame_state_restore(saved.data());
+    // The same number of nodes at falling addresses: the same generation
+    // and count as the index was sorted for, in the other order.
+    put_packet(0x6080, {}, 0x6040);
+    put_packet(0x6040, box(10, 10, 16, 8), 0x6000);
+    put_packet(0x6000, box(280, 10, 16, 8));
+    gpu_ws_prepass_linked_list(0x6080);
+    ASSERT_EQ(ws_ui_prepass_node_count, 3u);
+    const uint32_t missing_before = ws_ui_stale_why[2];
+    for (uint32_t node : {0x6080u, 0x6040u, 0x6000u}) {
+        gpu_ws_validate_linked_list_header(node, psx_read_word(0x80000000u | node));
+        EXPECT_EQ(ws_ui_stale_why[2], missing_before) << std::hex << node;
+    }
+    EXPECT_EQ(ws_ui_prepass_node_count, 3u) << "an unchanged list stays";
 }
 
 TEST_F(WsPrepass, LayersPanelsAndSizes) {
