@@ -215,4 +215,22 @@ TEST(ModPaths, PackageFilesAreReadOnlyWhenRegular) {
     }
 }
 
+// The size limit holds for every package file: one of exactly 256 MiB is
+// read whole, one byte more is refused with the archive's words before any
+// byte is read. Both files are sparse.
+TEST(ModPaths, PackageFilesUpToTheLimitAreRead) {
+    Tamarind::test::TempDir dir;
+    const std::filesystem::path at = dir / "at.bin", over = dir / "over.bin";
+    Tamarind::test::write_file(at, "");
+    Tamarind::test::write_file(over, "");
+    std::filesystem::resize_file(at, kModFileLimit);
+    std::filesystem::resize_file(over, kModFileLimit + 1);
+    ModBytes bytes;
+    std::string error;
+    EXPECT_FALSE(mod_read_file(over, bytes, &error));
+    EXPECT_EQ(error, "archive is too large");
+    ASSERT_TRUE(mod_read_file(at, bytes, &error)) << error;
+    EXPECT_EQ(bytes.size(), kModFileLimit);
+}
+
 }  // namespace
