@@ -197,7 +197,8 @@ enum {
 static int32_t reflect(const RevCtx* c, uint16_t m, uint16_t d, int32_t in, int32_t wall, int32_t iir) {
     int32_t t = rev_read(c, m, -2);
     int32_t u = rev_read(c, d, 0);
-    return t + mul15(mul15(u, wall) + in - t, iir);
+    /* The three terms can sum to 18 bits; times the volume that passes 32. */
+    return t + (int32_t)(((int64_t)(mul15(u, wall) + in - t) * iir) >> 15);
 }
 
 static int32_t all_pass(const RevCtx* c, int32_t x, uint16_t m, uint16_t d, int32_t vol) {

@@ -269,6 +269,41 @@ TEST_F(SpuReverb, AFrozenWorkAreaStillPlaysAndThePositionMoves) {
     EXPECT_GT(peak_of(out, 0), 100);
 }
 
+// A loud input into a reflection with the strongest volumes: the difference
+// of its three terms needs 18 bits, so its product with the reflection volume
+// passes 32 bits and must still come out as the true product shifted by 15.
+TEST_F(SpuReverb, ALoudReflectionKeepsItsWholeProduct) {
+    spu_init();
+    spu_set(0x1F801DA2, kBase / 8);
+    uint16_t r[32] = {};
+    r[2] = 0x8000;   // reflection volume -1.0
+    r[7] = 0x7FFF;   // wall volume
+    r[10] = 0x0100;  // same-side reflection address, left
+    r[11] = 0x0200;  // same-side reflection address, right
+    r[16] = 0x0010;  // same-side reflection source, left
+    r[17] = 0x0020;  // same-side reflection source, right
+    r[18] = 0x0300;  // different-side reflection addresses
+    r[19] = 0x0400;
+    r[26] = 0x0500;  // all-pass addresses
+    r[27] = 0x0600;
+    r[28] = 0x0700;
+    r[29] = 0x0800;
+    r[30] = 0x7FFF;  // input volumes
+    r[31] = 0x7FFF;
+    for (int k = 0; k < 32; ++k) spu_set(0x1F801DC0 + 2u * k, r[k]);
+    load_sound_ram(kBase + 0x100 * 8 - 2, {0x00, 0x80});  // the reflection's last value: -32768
+    load_sound_ram(kBase + 0x010 * 8, {0xFF, 0x7F});      // its source: 32767
+    spu_set(0x1F801DB0, 0x7FFF);
+    const int16_t cd[4] = {32767, 0, 32767, 0};
+    spu_cd_audio_push(cd, 2);
+    spu_set(kSpuCnt, 0x8085);  // enabled, reverb writes, CD audio into the reverb
+    render(2);                 // the second frame runs the reverb step
+    // in 32766, input 32765, wall term 32766: -32768 - (98299 * 32768 >> 15) held to 16 bits
+    uint8_t got[2];
+    spu_ram_peek(kBase + 0x100 * 8, got, 2);
+    EXPECT_EQ(static_cast<int16_t>(got[0] | (got[1] << 8)), -32768);
+}
+
 // Voices idle, so the chunk takes the fast path; with the shadow tap on it
 // takes the general path. Both give the same frames.
 TEST_F(SpuMix, TheIdleFastPathGivesTheSameFramesAsTheGeneralPath) {
