@@ -99,15 +99,26 @@ int desktop_dialog(Dialog& dialog) {
         start = dialog.initial_folder.string();
         if (start.back() != '/') start += '/';
     }
-    std::string buffer(Dialog::kBufferChars, '\0');
-    const int r = launcher_try_pick_filtered_at(dialog.save, dialog.title.c_str(), start.c_str(), filters, buffer.data(),
-                                                buffer.size());
-    if (r != 1) return 0;
-    fs::path chosen(buffer.c_str());
-    if (dialog.save && !dialog.default_extension.empty() && !chosen.has_extension())
-        chosen += "." + dialog.default_extension;
-    dialog.chosen = chosen;
-    return 1;
+    for (;;) {
+        std::string buffer(Dialog::kBufferChars, '\0');
+        const int r = launcher_try_pick_filtered_at(dialog.save, dialog.title.c_str(), start.c_str(), filters,
+                                                    buffer.data(), buffer.size());
+        if (r != 1) return 0;
+        fs::path chosen(buffer.c_str());
+        if (dialog.save && !dialog.default_extension.empty() && !chosen.has_extension()) {
+            chosen += "." + dialog.default_extension;
+            // The dialog asked about the name as typed; the file the extension
+            // makes was never asked about. Show it again with that name, so
+            // its own question comes before an existing file is replaced.
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(chosen, ec))) {
+                start = chosen.string();
+                continue;
+            }
+        }
+        dialog.chosen = chosen;
+        return 1;
+    }
 }
 
 std::vector<std::string> kind_patterns(Kind kind) {

@@ -150,6 +150,37 @@ TEST(CardChooser, TheDesktopDialogStartsAtTheSuggestionAndAddsTheExtension) {
     EXPECT_TRUE(has(a, "--filename=" + cards.path().string() + "/")) << "a folder to start in";
 }
 
+// A name typed without an extension that, with it, names an existing file:
+// the dialog asked only about the name as typed, so it is shown again with the
+// whole name, and its own overwrite question is asked about that file.
+TEST(CardChooser, AnExtensionThatNamesAnExistingFileShowsTheDialogAgainWithIt) {
+    TempDir saves;
+    write_file(saves / "exported.mcs", "kept");
+    TempDir bin;
+    // First answer: the bare name; after that, whatever the dialog suggests.
+    write_file(bin / "zenity",
+               "#!/bin/sh\nd=\"$(dirname \"$0\")\"\necho x >> \"$d/shown\"\nprintf '%s\\n' \"$@\" > \"$d/argv\"\n"
+               "if [ ! -f \"$d/once\" ]; then : > \"$d/once\"; printf '%s' '" +
+                   (saves / "exported").string() +
+                   "'; exit 0; fi\nfor a in \"$@\"; do case \"$a\" in --filename=*) printf '%s' \"${a#--filename=}\";; "
+                   "esac; done\nexit 0\n");
+    fs::permissions(bin / "zenity", fs::perms::owner_all);
+    launcher_pickers_set_program_folder(bin.path().string().c_str());
+    cardpicker::Result r = cardpicker::choose({cardpicker::ExportSave, saves / "BASLUS-99999RUCKUS.mcs"});
+    launcher_pickers_set_program_folder(nullptr);
+    EXPECT_EQ(r.path, saves / "exported.mcs");
+    EXPECT_EQ(r.error, "");
+    std::ifstream shown(bin / "shown");
+    int times = 0;
+    for (std::string l; std::getline(shown, l);) ++times;
+    EXPECT_EQ(times, 2) << "shown again with the whole name";
+    std::ifstream in(bin / "argv");
+    std::vector<std::string> a;
+    for (std::string l; std::getline(in, l);) a.push_back(l);
+    EXPECT_TRUE(has(a, "--filename=" + (saves / "exported.mcs").string()));
+    EXPECT_TRUE(has(a, "--confirm-overwrite"));
+}
+
 // The desktop's dialog offers the kind's filter and "All files", so a card
 // or save under another extension can be chosen too.
 TEST(CardChooser, TheDesktopDialogAlsoOffersEveryFile) {
