@@ -128,6 +128,33 @@ void pick_builtin(LauncherModel* model, PickRequest request) {
     s_builtin_ours = g_picker.open;
 }
 
+void pick_builtin_card(LauncherModel* model, cardpicker::Kind kind, const fs::path& start,
+                       std::function<void(const fs::path&)> done) {
+    const cardpicker::Dialog d = cardpicker::dialog_for({kind, start});
+    PickRequest req;
+    req.kind = d.save ? kPickSave : kPickOpen;
+    req.title = d.title;
+    req.patterns = cardpicker::kind_patterns(kind);
+    req.description = d.filters.empty() ? "" : d.filters.front().label;
+    req.initial_path = !d.file_name.empty() ? d.file_name.string() : d.initial_folder.string();
+    req.on_done = [model, kind, done = std::move(done), ext = d.default_extension, save = d.save](const char* path) {
+        if (!path || !path[0]) return;
+        fs::path chosen(path);
+        if (save && !chosen.has_extension()) {
+            chosen += "." + ext;
+            // The picker asked only about the name as typed: an existing file
+            // the extension makes goes back to it, to be asked about.
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(chosen, ec))) {
+                pick_builtin_card(model, kind, chosen, done);
+                return;
+            }
+        }
+        deliver(done, chosen);
+    };
+    pick_builtin(model, std::move(req));
+}
+
 void run_chooser(LauncherModel* model) {
     Picker p = std::move(picker);
     picker = Picker();
@@ -138,20 +165,7 @@ void run_chooser(LauncherModel* model) {
         else if (!r.path.empty()) deliver(p.done, r.path);
         return;
     }
-    const cardpicker::Dialog d = cardpicker::dialog_for({p.kind, p.start});
-    PickRequest req;
-    req.kind = d.save ? kPickSave : kPickOpen;
-    req.title = d.title;
-    req.patterns = cardpicker::kind_patterns(p.kind);
-    req.description = d.filters.empty() ? "" : d.filters.front().label;
-    req.initial_path = !d.file_name.empty() ? d.file_name.string() : d.initial_folder.string();
-    req.on_done = [done = std::move(p.done), ext = d.default_extension, save = d.save](const char* path) {
-        if (!path || !path[0]) return;
-        fs::path chosen(path);
-        if (save && !chosen.has_extension()) chosen += "." + ext;
-        deliver(done, chosen);
-    };
-    pick_builtin(model, std::move(req));
+    pick_builtin_card(model, p.kind, p.start, std::move(p.done));
 }
 
 void run_backup_pick(LauncherModel* model, int which) {

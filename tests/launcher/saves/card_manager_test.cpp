@@ -592,6 +592,29 @@ TEST_F(CardManager, WithoutADesktopDialogTheBuiltInBrowserOpensInsideTheWindow) 
     g_picker = BuiltinPicker();
 }
 
+// The built-in picker asks before replacing the name typed; the extension
+// added afterwards can name an existing file, which goes back to the picker.
+TEST_F(CardManager, WithoutADesktopDialogACompletedNameThatExistsGoesBackToThePicker) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    TempDir empty, cards;
+    write_file(cards / "mine.mcd", "kept");
+    launcher_pickers_set_program_folder(empty.path().string().c_str());
+    cm::request_save(0);
+    cm::after_present(model_.get());
+    ASSERT_TRUE(g_picker.open);
+    builtin_picker_finish((cards / "mine").string().c_str());
+    EXPECT_FALSE(cm::save_prompt.active) << "nothing goes on before the picker asks";
+    ASSERT_TRUE(g_picker.open);
+    EXPECT_EQ(g_picker.kind, kPickSave);
+    EXPECT_EQ(fs::path(g_picker.selected), cards / "mine.mcd");
+    builtin_picker_finish((cards / "mine.mcd").string().c_str());  // the player confirmed the whole name
+    EXPECT_TRUE(cm::save_prompt.active);
+    EXPECT_EQ(cm::save_prompt.path, cards / "mine.mcd");
+    cm::save_prompt = cm::SavePrompt();
+    g_picker = BuiltinPicker();
+    launcher_pickers_set_program_folder(nullptr);
+}
+
 TEST_F(CardManager, AFailedOpenIntoAnEmptyPaneKeepsTheActionPending) {
     open("/cards/one.mcd", "");
     cm::request_open(1, nullptr);
