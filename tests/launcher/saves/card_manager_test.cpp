@@ -615,6 +615,30 @@ TEST_F(CardManager, WithoutADesktopDialogACompletedNameThatExistsGoesBackToThePi
     launcher_pickers_set_program_folder(nullptr);
 }
 
+// The manager has two cards; a pane asked for another number draws nothing
+// rather than read past them.
+TEST_F(CardManager, APaneForANumberThatIsNoCardDrawsNothing) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    auto pane_text = [&](int card) {
+        return Tamarind::test::logged_text(
+            [&] {
+                begin();
+                ImGui::Begin("panes");
+            },
+            [&] {
+                if (card != 99) cm::pane(model_.get(), card, ImVec2(400, 400));
+            },
+            [&] {
+                ImGui::End();
+                end();
+            });
+    };
+    const std::string nothing = pane_text(99);
+    EXPECT_NE(pane_text(1).find("Memory Card 2"), std::string::npos);
+    EXPECT_EQ(pane_text(2), nothing);
+    EXPECT_EQ(pane_text(-1), nothing);
+}
+
 TEST_F(CardManager, AFailedOpenIntoAnEmptyPaneKeepsTheActionPending) {
     open("/cards/one.mcd", "");
     cm::request_open(1, nullptr);

@@ -79,6 +79,10 @@ TEST(LauncherThemeOverrides, AlphaDigitsAndRepeatedKeys) {
     LauncherThemeOverrides o{};
     EXPECT_EQ(launcher_theme_overrides_parse(nullptr, &o), 0);
     EXPECT_EQ(launcher_theme_overrides_parse("[colors]\ngood = #000000", nullptr), 0);
+    LauncherTheme t{};
+    EXPECT_EQ(launcher_theme_overrides_apply(nullptr, &t), 0u);
+    EXPECT_EQ(launcher_theme_overrides_apply(&p.o, nullptr), 0u);
+    EXPECT_EQ(launcher_theme_apply_game_overrides(nullptr), 0u);
 }
 
 TEST(LauncherTheme, PalettesByKey) {
