@@ -344,3 +344,78 @@ TEST(ModArchiveExtract, EntriesAreNeverWrittenThroughALinkLeadingOutside) {
     EXPECT_FALSE(fs::exists(outside / "x.txt"));
     EXPECT_EQ(read_file(outside / "victim.txt"), "kept");
 }
+
+// Every way one entry can fail stops the unpacking with its own words; an
+// empty entry still makes its (empty) file.
+TEST(ModArchiveExtract, EachEntryFaultIsNamedAndAnEmptyEntryMakesAFile) {
+    struct Case {
+        const char* label;
+        void (*spoil)(std::vector<uint8_t>& archive, ZipEntry& e);
+        std::string message;
+    };
+    const Case cases[] = {
+        {"header past the end", [](std::vector<uint8_t>& a, ZipEntry& e) { e.local_header_offset = uint32_t(a.size()); },
+         "ZIP local entry is invalid"},
+        {"wrong signature", [](std::vector<uint8_t>& a, ZipEntry&) { a[3] = 0x05; }, "ZIP local entry is invalid"},
+        {"data past the end", [](std::vector<uint8_t>&, ZipEntry& e) { e.compressed_size = e.uncompressed_size = 99; },
+         "ZIP entry payload is invalid"},
+        {"checksum", [](std::vector<uint8_t>&, ZipEntry& e) { e.crc32 ^= 1; }, "ZIP entry checksum failed: d/f.txt"},
+        {"a folder of that name", [](std::vector<uint8_t>&, ZipEntry&) {}, "cannot extract archive entry: d/f.txt"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path dest = dir / "staging";
+        if (c.message.rfind("cannot extract", 0) == 0) fs::create_directories(dest / "d" / "f.txt");
+        std::vector<uint8_t> archive;
+        ZipEntry e = stored_entry(archive, "d/f.txt", "body");
+        c.spoil(archive, e);
+        std::string error;
+        EXPECT_FALSE(extract_zip(archive, {e}, dest, &error)) << c.label;
+        EXPECT_EQ(error, c.message) << c.label;
+    }
+    TempDir dir;
+    std::vector<uint8_t> archive;
+    const std::vector<ZipEntry> entries = {stored_entry(archive, "empty.bin", "")};
+    std::string error;
+    ASSERT_TRUE(extract_zip(archive, entries, dir / "staging", &error)) << error;
+    EXPECT_TRUE(fs::is_regular_file(dir / "staging" / "empty.bin"));
+    EXPECT_EQ(fs::file_size(dir / "staging" / "empty.bin"), 0u);
+}
+
+// A dynamic block of literals alone must still declare a distance code: one
+// whose single distance code length is 0 is refused, the same block with a
+// one-bit distance code decodes.
+TEST(ModInflate, ADynamicBlockWithNoDistanceCodeIsRefused) {
+    const auto block = [](unsigned distance_length) {
+        std::vector<uint8_t> out;
+        unsigned buffer = 0, count = 0;
+        const auto bits = [&](unsigned value, unsigned n) {  // least significant first
+            for (unsigned i = 0; i < n; ++i) {
+                buffer |= ((value >> i) & 1u) << count;
+                if (++count == 8) out.push_back(uint8_t(buffer)), buffer = 0, count = 0;
+            }
+        };
+        const auto code = [&](unsigned value, unsigned n) {  // Huffman codes go most significant first
+            for (unsigned i = n; i-- > 0;) bits((value >> i) & 1u, 1);
+        };
+        bits(1, 1), bits(2, 2);            // final, dynamic
+        bits(0, 5), bits(0, 5), bits(14, 4);  // 257 literal/length codes, 1 distance code, 18 code-length lengths
+        // Code-length code: 0, 1 and 18 two bits each (codes 00, 01, 10), in the format's order.
+        const unsigned order_lengths[18] = {0, 0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+        for (unsigned l : order_lengths) bits(l, 3);
+        code(1, 2);                       // literal 0: length 1
+        code(2, 2), bits(127, 7);         // 138 zeros
+        code(2, 2), bits(106, 7);         // 117 zeros: literals 1 to 255
+        code(1, 2);                       // end of block: length 1
+        code(distance_length, 2);         // the one distance code
+        code(0, 1), code(1, 1);           // literal 0, end of block
+        if (count) out.push_back(uint8_t(buffer));
+        return out;
+    };
+    std::vector<uint8_t> out;
+    const std::vector<uint8_t> with_distance = block(1);
+    ASSERT_TRUE(inflate_deflate(with_distance.data(), with_distance.size(), 1, out));
+    EXPECT_EQ(out, std::vector<uint8_t>(1, 0));
+    const std::vector<uint8_t> without = block(0);
+    EXPECT_FALSE(inflate_deflate(without.data(), without.size(), 1, out));
+}
