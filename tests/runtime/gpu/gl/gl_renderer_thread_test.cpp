@@ -3,6 +3,7 @@
 #include "gl_renderer_test_support.h"
 
 #include "debug/debug_reply.h"
+#include "runtime/gpu/gl/gl_renderer_state.h"
 
 namespace {
 
@@ -185,6 +186,39 @@ TEST_F(GlRenderer, RenderThreadReportEndsAtItsLengthAndTakeOversKeepTheirReason)
         EXPECT_EQ(std::string(buf.data(), static_cast<size_t>(n)), text.substr(0, static_cast<size_t>(n))) << c.size;
     }
     gl_renderer_render_thread_stop();
+}
+
+// The two copies of VRAM meet only at the hand-overs: a hold given back
+// carries the public copy into the private one, and a stop carries the
+// private copy back only under native texture authority.
+TEST_F(GlRenderer, TheCopiesOfVramMeetOnlyAtTheHandOvers) {
+    open(1);
+    gl_renderer_set_netplay_query([] { return s_test_netplay; });
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    s_test_netplay = 1;
+    gl_renderer_render_thread_frame_boundary();
+    ASSERT_EQ(rt_held(), 1);
+    set_px(5, 5, 0x1234);  // the public copy, while this thread holds the renderer
+    s_test_netplay = 0;
+    gl_renderer_render_thread_frame_boundary();
+    ASSERT_EQ(rt_held(), 0);
+    ASSERT_NE(glrender::s_rth_vram_priv, nullptr);
+    EXPECT_EQ(glrender::s_vram, glrender::s_rth_vram_priv);
+    EXPECT_EQ(glrender::s_rth_vram_priv[5 * 1024 + 5], 0x1234) << "given back with the public copy";
+    set_px(6, 5, 0x0111);
+    glrender::s_rth_vram_priv[5 * 1024 + 6] = 0x0222;  // only the thread's copy
+    gl_renderer_render_thread_stop();
+    EXPECT_EQ(px(6, 5), 0x0111) << "without native authority the public copy stays";
+    gl_renderer_set_netplay_query(nullptr);
+
+    gl_renderer_set_hd_texture_mode(1);
+    ASSERT_EQ(gl_renderer_hd_texture_mode(), 1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    ASSERT_NE(glrender::s_rth_vram_priv, nullptr);
+    glrender::s_rth_vram_priv[7 * 1024 + 5] = 0x0333;
+    gl_renderer_render_thread_stop();
+    EXPECT_EQ(px(5, 7), 0x0333) << "native authority: the thread's copy comes back";
+    gl_renderer_set_hd_texture_mode(0);
 }
 
 }  // namespace
