@@ -482,6 +482,10 @@ int gpu_hd_textures_residency_save(void** out_blob, size_t* out_size) {
     if (!out_blob || !out_size) return 0;
     Session* s = g_session.get();
     if (!s || !s->native || !g_native_vram) return 0;
+    // Savestates and rewind save at the emulation thread's safe points, while
+    // the render thread may be replaying upload notes into this tracking and
+    // writing the VRAM copy the digest reads.
+    renderer_halt("hd_residency");
     void* state = nullptr;
     size_t state_size = 0;
     if (!hd_texture_pack_tracking_state_save(s->native, &state, &state_size)) return 0;
@@ -506,6 +510,7 @@ int gpu_hd_textures_residency_load(const void* blob, size_t size) {
     if (!blob || size < 16) return 0;
     Session* s = g_session.get();
     if (!s || !s->native || !g_native_vram) return 0;
+    renderer_halt("hd_residency");
     const auto* p = static_cast<const uint8_t*>(blob);
     auto u32 = [&](size_t at) {
         return static_cast<uint32_t>(p[at]) | static_cast<uint32_t>(p[at + 1]) << 8 |
