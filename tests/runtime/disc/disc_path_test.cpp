@@ -93,6 +93,23 @@ TEST(DiscPath, UnusableSheetsFallBackOrExplain) {
     EXPECT_EQ(r.mount_path, dir / "none.img");
 }
 
+// A same-named image in another extension case is found by listing the
+// folder once: the stem must match exactly, and the image extensions' order
+// (.bin, .img, .iso, .car) decides between several.
+TEST(DiscPath, ASiblingImageInAnotherCaseIsFoundByTheExtensionsOrder) {
+    TempDir dir;
+    for (const char* f : {"NONE.bin", "none.ISO", "none.CAR", "none.IMG", "none.txt"}) write_file(dir / f, "x");
+    DiscPathResolution r = resolve_disc_path(dir / "none.cue");
+    EXPECT_TRUE(r.fell_back);
+    EXPECT_EQ(r.mount_path, dir / "none.IMG");
+    fs::remove(dir / "none.IMG");
+    EXPECT_EQ(resolve_disc_path(dir / "none.cue").mount_path, dir / "none.ISO");
+    for (const char* f : {"none.ISO", "none.CAR"}) fs::remove(dir / f);
+    r = resolve_disc_path(dir / "none.cue");
+    EXPECT_FALSE(r.fell_back);
+    EXPECT_EQ(r.mount_path, dir / "none.cue");
+}
+
 TEST(DiscPath, RelativeInputIsMadeAbsolute) {
     TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
