@@ -482,10 +482,6 @@ int gpu_hd_textures_residency_save(void** out_blob, size_t* out_size) {
     if (!out_blob || !out_size) return 0;
     Session* s = g_session.get();
     if (!s || !s->native || !g_native_vram) return 0;
-    // Savestates and rewind save at the emulation thread's safe points, while
-    // the render thread may be replaying upload notes into this tracking and
-    // writing the VRAM copy the digest reads.
-    renderer_halt("hd_residency");
     void* state = nullptr;
     size_t state_size = 0;
     if (!hd_texture_pack_tracking_state_save(s->native, &state, &state_size)) return 0;
@@ -510,6 +506,9 @@ int gpu_hd_textures_residency_load(const void* blob, size_t size) {
     if (!blob || size < 16) return 0;
     Session* s = g_session.get();
     if (!s || !s->native || !g_native_vram) return 0;
+    // A rolled-back rewind load hands the record back while the render thread
+    // may still be replaying the restored VRAM into the copy the digest reads
+    // and the tracking this replaces.
     renderer_halt("hd_residency");
     const auto* p = static_cast<const uint8_t*>(blob);
     auto u32 = [&](size_t at) {

@@ -462,28 +462,25 @@ TEST_F(HdSessionTest, UploadListingParksTheRenderThreadFirst) {
     EXPECT_NE(std::strstr(text, "\"in_pack\":1"), nullptr) << text;
 }
 
-// Savestates and rewind reach the tracking from the emulation thread: the
-// render thread is parked before it is read or replaced.
-TEST_F(HdSessionTest, ResidencyParksTheRenderThreadFirst) {
-    void* blob = nullptr;
-    size_t size = 0;
+// A residency record is loaded from the emulation thread: the render thread
+// is parked before the VRAM digest is taken and the tracking replaced.
+TEST_F(HdSessionTest, ResidencyLoadParksTheRenderThreadFirst) {
+    const uint8_t none[16] = {'P', 'H', 'D', 'R', 2};
     // Without a session nothing is read, so nothing is parked.
-    EXPECT_EQ(gpu_hd_textures_residency_save(&blob, &size), 0);
+    EXPECT_EQ(gpu_hd_textures_residency_load(none, sizeof none), 0);
     EXPECT_EQ(renderer_log().halts, 0);
     configure(pack);
     upload(640, 0, 16, 16, texture);
-    renderer_log().labels.clear();
-    int before = renderer_log().halts;
+    void* blob = nullptr;
+    size_t size = 0;
     ASSERT_EQ(gpu_hd_textures_residency_save(&blob, &size), 1);
     std::vector<uint8_t> saved(static_cast<uint8_t*>(blob), static_cast<uint8_t*>(blob) + size);
     std::free(blob);
-    EXPECT_EQ(renderer_log().halts, before + 1);
-    ASSERT_EQ(renderer_log().labels.size(), 1u);
-    EXPECT_EQ(renderer_log().labels[0], "hd_residency");
-
+    gpu_hd_textures_reset_tracking();
     renderer_log().labels.clear();
-    before = renderer_log().halts;
+    const int before = renderer_log().halts;
     ASSERT_EQ(gpu_hd_textures_residency_load(saved.data(), saved.size()), 1);
+    EXPECT_EQ(tracked(), 1u);
     EXPECT_EQ(renderer_log().halts, before + 1);
     ASSERT_EQ(renderer_log().labels.size(), 1u);
     EXPECT_EQ(renderer_log().labels[0], "hd_residency");
