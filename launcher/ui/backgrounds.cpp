@@ -306,8 +306,7 @@ void draw_ps2_startup_background(ImDrawList* dl, const ImVec2& pos, const ImVec2
 }
 
 void draw_crt_background(const ImVec2& pos, const ImVec2& size) {
-    LauncherTheme fallback{};
-    const LauncherTheme& th = g_th ? *g_th : *launcher_theme_for_game(&fallback, nullptr);
+    const LauncherTheme& th = theme_or_default();
     if (th.background_style == 1) {
         draw_ps2_startup_background(ImGui::GetBackgroundDrawList(), pos, size, static_cast<float>(ImGui::GetTime()));
         return;

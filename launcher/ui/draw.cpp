@@ -15,10 +15,6 @@ const LauncherTheme* g_th = nullptr;
 bool g_psx_compact_settings = false;
 bool g_text_dump_on = false;
 
-namespace {
-
-constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
-
 const LauncherTheme& theme_or_default() {
     static LauncherTheme fallback = [] {
         LauncherTheme t{};
@@ -27,6 +23,10 @@ const LauncherTheme& theme_or_default() {
     }();
     return g_th ? *g_th : fallback;
 }
+
+namespace {
+
+constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
 
 DudColor with_alpha(DudColor c, float a) {
     c.a = a;

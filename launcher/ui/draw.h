@@ -25,6 +25,8 @@ struct RuiPlayerTabsLook {
 extern const LauncherTheme* g_th;      // the theme in use while the launcher's UI runs
 extern bool g_psx_compact_settings;    // settings rows with a fixed label column
 extern bool g_text_dump_on;            // captions and button labels also go to ImGui's log
+// g_th, or the built-in colours when no launcher UI runs (a view drawn on its own).
+const LauncherTheme& theme_or_default();
 
 ImVec4 theme_vec4(const DudColor& c);
 ImU32 theme_u32(const DudColor& c);

@@ -69,4 +69,19 @@ TEST_F(BackgroundTest, AnimatedSceneFillsItsRectangleOnly) {
     end();
 }
 
+// Drawn while no launcher UI runs (a view drawn on its own), the gradient
+// takes the built-in colours.
+TEST_F(BackgroundTest, WithNoThemeInUseTheBuiltInColoursArePainted) {
+    LauncherTheme builtin{};
+    launcher_theme_for_game(&builtin, nullptr);
+    ASSERT_NE(builtin.background_style, 1);
+    g_th = nullptr;
+    begin();
+    draw_crt_background(ImVec2(0, 0), ImVec2(1100, 880));
+    const ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    ASSERT_EQ(dl->VtxBuffer.Size, 12);
+    EXPECT_EQ(dl->VtxBuffer[0].col, theme_u32(builtin.background));
+    end();
+}
+
 }  // namespace

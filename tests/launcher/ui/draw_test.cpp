@@ -146,6 +146,20 @@ TEST_F(DrawTest, DisabledCallToActionNeverFiresAndHasNoGlow) {
     EXPECT_FALSE(drew_color(theme_u32(theme_.accent_text)));
 }
 
+// A primitive drawn while no launcher UI runs takes the built-in colours.
+TEST_F(DrawTest, WithNoThemeInUseCaptionsTakeTheBuiltInColours) {
+    LauncherTheme builtin{};
+    launcher_theme_for_game(&builtin, nullptr);
+    g_th = nullptr;
+    begin();
+    eyebrow_tracked("GAME");
+    end();
+    EXPECT_TRUE(drew_color(theme_u32(builtin.accent2)));
+    EXPECT_EQ(&theme_or_default(), &theme_or_default()) << "one record, kept";
+    g_th = &theme_;
+    EXPECT_EQ(&theme_or_default(), &theme_);
+}
+
 TEST_F(DrawTest, CrossMarkTakesTheGivenColour) {
     DudColor pink{1.0f, 0.0f, 1.0f, 1.0f};
     begin();
