@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -101,32 +102,43 @@ bool PS1Executable::validate(std::string& error) const {
     return true;
 }
 
+namespace {
+
+// The image from its first `have` bytes, for a file of `on_disc` bytes: the
+// file reader keeps only as many bytes as a header can declare, and the
+// messages still give the file's own size.
+std::optional<PS1Executable> parse_image(const uint8_t* data, uint64_t have, uint64_t on_disc, std::string& error) {
+    PS1Executable exe;
+    std::memcpy(exe.header.bytes.data(), data, kHeaderBytes);
+    if (!PS1ExeParser::validate_header(exe.header, error)) return std::nullopt;
+    const uint32_t size = exe.header.text_size();
+    const uint64_t total = uint64_t(kHeaderBytes) + size;
+    if (have < total) {
+        error = fmt::format("File size mismatch: header specifies {} bytes total (2048 + {}), got {}", total, size,
+                            on_disc);
+        return std::nullopt;
+    }
+    if (on_disc > total) {
+        std::fprintf(stderr,
+                     "tamarind: PS-X EXE is %llu bytes on disc; header declares %llu (2048 + %u). Using the "
+                     "header-declared program length and ignoring %llu trailing bytes.\n",
+                     static_cast<unsigned long long>(on_disc), static_cast<unsigned long long>(total), size,
+                     static_cast<unsigned long long>(on_disc - total));
+    }
+    exe.program.assign(data + kHeaderBytes, data + total);
+    exe.analysis_guard_bytes = decode_analysis_guard_bytes(exe.header, size);
+    if (!exe.validate(error)) return std::nullopt;
+    return exe;
+}
+
+}  // namespace
+
 std::optional<PS1Executable> PS1ExeParser::parse_buffer(const std::vector<uint8_t>& bytes, std::string& error) {
     if (bytes.size() < kMinimumFile) {
         error = fmt::format("Buffer too small: {} bytes (minimum 2052 bytes)", bytes.size());
         return std::nullopt;
     }
-    PS1Executable exe;
-    std::memcpy(exe.header.bytes.data(), bytes.data(), kHeaderBytes);
-    if (!validate_header(exe.header, error)) return std::nullopt;
-    const uint32_t size = exe.header.text_size();
-    const uint64_t total = uint64_t(kHeaderBytes) + size;
-    if (bytes.size() < total) {
-        error = fmt::format("File size mismatch: header specifies {} bytes total (2048 + {}), got {}", total, size,
-                            bytes.size());
-        return std::nullopt;
-    }
-    if (bytes.size() > total) {
-        std::fprintf(stderr,
-                     "tamarind: PS-X EXE is %zu bytes on disc; header declares %llu (2048 + %u). Using the "
-                     "header-declared program length and ignoring %llu trailing bytes.\n",
-                     bytes.size(), static_cast<unsigned long long>(total), size,
-                     static_cast<unsigned long long>(bytes.size() - total));
-    }
-    exe.program.assign(bytes.begin() + kHeaderBytes, bytes.begin() + std::ptrdiff_t(total));
-    exe.analysis_guard_bytes = decode_analysis_guard_bytes(exe.header, size);
-    if (!exe.validate(error)) return std::nullopt;
-    return exe;
+    return parse_image(bytes.data(), bytes.size(), bytes.size(), error);
 }
 
 std::optional<PS1Executable> PS1ExeParser::parse_file(const std::filesystem::path& path, std::string& error) {
@@ -143,13 +155,16 @@ std::optional<PS1Executable> PS1ExeParser::parse_file(const std::filesystem::pat
         error = fmt::format("File too small: {} bytes (minimum 2052 bytes)", size < 0 ? 0 : size);
         return std::nullopt;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    // No header declares more than the RAM window, so bytes past it are
+    // never read: a huge file costs no more than a whole image.
+    const uint64_t keep = std::min<uint64_t>(uint64_t(size), uint64_t(kHeaderBytes) + kRamWindow);
+    std::vector<uint8_t> bytes(static_cast<size_t>(keep));
     in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(keep))) {
         error = "Failed to read file";
         return std::nullopt;
     }
-    return parse_buffer(bytes, error);
+    return parse_image(bytes.data(), keep, uint64_t(size), error);
 }
 
 uint32_t decode_analysis_guard_bytes(const PS1ExeHeader& header, uint32_t text_size) {

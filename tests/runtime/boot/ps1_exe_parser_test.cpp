@@ -146,6 +146,27 @@ TEST(PsxExeReader, FilesThatCannotBeReadAreRefused) {
     EXPECT_TRUE(PS1ExeParser::parse_file(dir / "good.exe", error).has_value()) << error;
 }
 
+// An executable file far larger than any image (here a terabyte, sparse)
+// is read only as far as its header can declare: it parses, and the note
+// names its size on disc and every trailing byte.
+TEST(PsxExeReader, AHugeFileIsReadOnlyAsFarAsItsProgram) {
+    TempDir dir;
+    const std::vector<uint8_t> exe = small_exe();
+    write_file(dir / "huge.exe", std::string(exe.begin(), exe.end()));
+    constexpr uint64_t kHuge = 1ull << 40;
+    std::filesystem::resize_file(dir / "huge.exe", kHuge);
+    std::string error;
+    testing::internal::CaptureStderr();
+    std::optional<PS1Executable> parsed;
+    EXPECT_NO_THROW(parsed = PS1ExeParser::parse_file(dir / "huge.exe", error));
+    const std::string note = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(parsed.has_value()) << error;
+    EXPECT_EQ(parsed->program.size(), 0x1000u);
+    EXPECT_EQ(note, "tamarind: PS-X EXE is " + std::to_string(kHuge) +
+                        " bytes on disc; header declares 6144 (2048 + 4096). Using the header-declared program length "
+                        "and ignoring " + std::to_string(kHuge - 6144) + " trailing bytes.\n");
+}
+
 TEST(PsxExeReader, AnalysisGuardCount) {
     PS1ExeHeader h;
     std::memcpy(h.bytes.data() + 0x7E0, "TMRDGRD1", 8);
