@@ -26,10 +26,10 @@ bool member_not_ready(LobbySnapshot* s, const LauncherModel* m, const RecompLaun
     if (r.local || r.missing_mods > 0) return !(r.ready && r.missing_mods <= 0);
     if (r.missing_files > 0) {
         ++s->needs_files_count;
-        const std::string labels = lobby_files_labels(m, r.missing_file_list);
-        char entry[256];
-        np_format(entry, sizeof entry, "%s (%s)", r.name, labels.c_str());
-        np_append(s->needs_files_text, sizeof s->needs_files_text, s->needs_files_text[0] ? ", " : "", entry);
+        // Built whole, so that an entry longer than the line is left out like
+        // any other that does not fit, not listed cut.
+        const std::string entry = std::string(r.name) + " (" + lobby_files_labels(m, r.missing_file_list) + ")";
+        np_append(s->needs_files_text, sizeof s->needs_files_text, s->needs_files_text[0] ? ", " : "", entry.c_str());
     }
     return !r.ready;
 }

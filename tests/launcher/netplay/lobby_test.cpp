@@ -188,6 +188,34 @@ TEST_F(Lobby, LongNamesStopAtTheirFieldInsteadOfOverrunningIt) {
     EXPECT_EQ(std::strlen(s.not_ready_names), 63u * 2 + 2) << "only whole names that fit are listed";
 }
 
+TEST_F(Lobby, AFilesEntryTooLongForItsLineIsLeftOutWhole) {
+    fake_.capacity = 3;
+    fake_.add(0, "host").host = 1;
+    // A 63-character name and a 240-character feature make an entry longer
+    // than the whole line: it is left out, never listed cut.
+    char name[64];
+    std::memset(name, 'n', 63);
+    name[63] = '\0';
+    {
+        RecompLauncherCNetplayMember& r = fake_.add(1, name);
+        r.mods_known = 1;
+        r.ready = 1;
+        r.missing_files = 1;
+        const std::string list = "pkg/" + std::string(240, 'f');
+        std::strcpy(r.missing_file_list, list.c_str());
+    }
+    {
+        RecompLauncherCNetplayMember& r = fake_.add(2, "bo");
+        r.mods_known = 1;
+        r.ready = 1;
+        r.missing_files = 1;
+        std::strcpy(r.missing_file_list, "pkg/rom");
+    }
+    const LobbySnapshot s = snap();
+    EXPECT_EQ(s.needs_files_count, 2);
+    EXPECT_STREQ(s.needs_files_text, "bo (rom)");
+}
+
 TEST_F(Lobby, LinkedConsolesNeedFourSeatsAndAZivOvarRoom) {
     fake_.capacity = 4;
     EXPECT_FALSE(snap().psx_link_layout);
