@@ -395,4 +395,30 @@ TEST_F(PickerFrame, DrawsTheBrowserAndCancelFinishes) {
     EXPECT_FALSE(out.path.has_value());
 }
 
+// The list and the controls around it navigate as one window for every
+// request, not only a gamepad's: from the keyboard a list of its own was a
+// trap, Escape (its way out) cancelling the whole browser.
+TEST_F(PickerFrame, TheListNavigatesWithItsControlsForEveryRequest) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    LauncherTheme theme;
+    launcher_theme_for_game(&theme, "psx");
+    TempDir dir;
+    write_file(dir / "game.cue", "x");
+    for (const bool pad : {false, true}) {
+        PickRequest r = request(kPickOpen, nullptr, dir.path().string());
+        r.builtin_only = pad;
+        open_builtin_picker(m.get(), std::move(r));
+        begin();
+        draw_builtin_rom_picker_contents(m.get(), theme, false);
+        end();
+        const ImGuiWindow* list = nullptr;
+        for (const ImGuiWindow* w : GImGui->Windows)
+            if (std::string(w->Name).find("##builtin_picker_entries") != std::string::npos) list = w;
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->Flags & ImGuiWindowFlags_NavFlattened) << "builtin_only " << pad;
+        g_picker = BuiltinPicker();
+    }
+}
+
 }  // namespace
