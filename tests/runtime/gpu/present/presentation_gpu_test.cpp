@@ -523,36 +523,40 @@ protected:
     static inline int s_prepares = 0;
 };
 
+// The tick runs on the test's clock, so a slow machine cannot miss a slot.
 TEST_F(PresentationTick, PreparesShowsAndSwapsTheExtraFrame) {
+    static std::atomic<uint64_t> fake{0};
+    fake = 1000000000000u;
+    struct ClockGuard {
+        ClockGuard() { rt_set_clock_for_test([] { return fake.load(); }); }
+        ~ClockGuard() { rt_set_clock_for_test(nullptr); }
+    } clock;
     psx_presentation_gpu_set_display_rate(prepare);
-    EXPECT_EQ(presentation_display_tick(nullptr, rt_now_ns()), 0u);  // nothing armed
+    EXPECT_EQ(presentation_display_tick(nullptr, fake.load()), 0u);  // nothing armed
     int W = 0, H = 0;
     SDL_GetWindowSizeInPixels(window_, &W, &H);
-    // Real time runs under the schedule: a slow machine may miss a slot, so a few tries.
-    bool shown = false;
-    for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
-        const uint64_t before = psx_presentation_display_rate_submitted();
-        s_prepares = 0;
-        ASSERT_TRUE(arm(W, H));
-        const uint64_t slot = presentation_display_tick(nullptr, rt_now_ns());
-        if (slot == 0) continue;
-        EXPECT_EQ(s_prepares, 1);
-        EXPECT_DOUBLE_EQ(s_phase, 0.625);
-        uint64_t next = slot;
-        for (int i = 0; i < 200 && next != 0 && psx_presentation_display_rate_submitted() == before; ++i) {
-            while (rt_now_ns() < next) std::this_thread::yield();
-            next = presentation_display_tick(nullptr, rt_now_ns());
-        }
-        shown = psx_presentation_display_rate_submitted() == before + 1;
-        // Granted the next slot: asked to prepare at once, for a later phase.
-        if (shown) {
-            EXPECT_NE(next, 0u);
-            presentation_display_tick(nullptr, rt_now_ns());
-            EXPECT_EQ(s_prepares, 2);
-            EXPECT_DOUBLE_EQ(s_phase, 0.75);
-        }
+    const uint64_t before = psx_presentation_display_rate_submitted();
+    s_prepares = 0;
+    ASSERT_TRUE(arm(W, H));
+    // The first slot lies a period after the frame's start: prepared at once,
+    // for a quarter of the way through the frame.
+    uint64_t next = presentation_display_tick(nullptr, fake.load());
+    ASSERT_EQ(s_prepares, 1);
+    EXPECT_DOUBLE_EQ(s_phase, 0.625);
+    ASSERT_EQ(next, fake.load() + 500000000u);
+    fake = next;  // the slot's time
+    // Waiting on the output's fence or on room in the present thread asks
+    // again in 0.25 ms: that wait is real, the test's clock stands still.
+    for (int i = 0; i < 20000 && next != 0 && psx_presentation_display_rate_submitted() == before; ++i) {
+        next = presentation_display_tick(nullptr, fake.load());
+        if (next == fake.load() + 250000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE(shown);
+    ASSERT_EQ(psx_presentation_display_rate_submitted(), before + 1);
+    // Granted the next slot: asked to prepare at once, for a later phase.
+    EXPECT_NE(next, 0u);
+    EXPECT_EQ(presentation_display_tick(nullptr, fake.load()), fake.load() + 500000000u);
+    EXPECT_EQ(s_prepares, 2);
+    EXPECT_DOUBLE_EQ(s_phase, 0.75);
     char json[512];
     gl_renderer_present_thread_json(json, sizeof json);
     EXPECT_NE(std::string(json).find("\"display_rate_submitted\":"), std::string::npos);
