@@ -194,6 +194,21 @@ TEST_F(SpuSnapshot, CdSectionsRestoreTheRingOrAreRefused) {
     EXPECT_EQ(d.cd_push_frames, 10u);
 }
 
+TEST_F(SpuSnapshot, CdSectionsAndDigestsGivenNoBufferTouchNothing) {
+    std::vector<int16_t> frames = sine(100, 1000, 44100, 20);
+    spu_cd_audio_push(frames.data(), 10);
+    spu_cd_snapshot_write(nullptr);
+    EXPECT_EQ(spu_cd_snapshot_read(nullptr, 4), 0);
+    EXPECT_EQ(spu_cd_snapshot_read(nullptr, 44), 0);
+    SpuDebugInfo d;
+    spu_debug_info(&d);
+    EXPECT_EQ(d.cd_frames, 10u) << "a refused section leaves the ring as it was";
+    spu_snapshot_part_digests(nullptr);
+    uint32_t a[3] = {0, 0, 0};
+    spu_snapshot_part_digests(a);
+    EXPECT_NE(a[0], 0u) << "the digests still come when asked with room for them";
+}
+
 TEST_F(SpuSnapshot, PartDigestsFollowTheirParts) {
     uint32_t a[3], b[3];
     spu_snapshot_part_digests(a);
