@@ -115,6 +115,31 @@ TEST(DrawText, CaseFoldingHelpers) {
         EXPECT_EQ(rui::setup_plat_contains_ci(c.text, c.frag), c.has) << c.text << " / " << c.frag;
 }
 
+// The text helpers and captions given no text take it as an empty one.
+TEST_F(DrawTest, NoTextIsTakenAsAnEmptyText) {
+    EXPECT_TRUE(rui::lps_streq_ci(nullptr, nullptr));
+    EXPECT_FALSE(rui::lps_streq_ci(nullptr, ""));
+    EXPECT_FALSE(rui::setup_plat_contains_ci(nullptr, "psx"));
+    EXPECT_FALSE(rui::setup_plat_contains_ci("psx", nullptr));
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    std::snprintf(m->user_dir, sizeof m->user_dir, "%s", "/u/");
+    EXPECT_EQ(user_file(m.get(), nullptr), "/u/");
+    begin();
+    char out[8] = "x";
+    EXPECT_EQ(elide_left(nullptr, 100.0f, out, sizeof out), 0u);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(elide_left("abc", 100.0f, nullptr, 8), 0u);
+    eyebrow_tracked(nullptr);
+    EXPECT_FLOAT_EQ(ImGui::GetItemRectSize().x, 10.0f) << "as an empty caption";
+    settings_measure_label(nullptr, nullptr);
+    float widest = 3.0f;
+    settings_measure_label(nullptr, &widest);
+    EXPECT_FLOAT_EQ(widest, 3.0f);
+    EXPECT_EQ(settings_row_tooltip(nullptr), nullptr);
+    end();
+}
+
 TEST(DrawText, UserFileJoinsTheUserFolder) {
     RecompLauncherCGameInfo g{};
     auto m = psx_model(g);
