@@ -3,6 +3,7 @@
 // process's own arguments, and a relaunch that starts the new process with
 // those arguments and the extra ones, then ends this one.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -100,6 +101,41 @@ TEST(SelfRelaunch, NewProcessGetsTheArgumentsFollowedByTheExtraOnes) {
     EXPECT_TRUE(Tamarind::test::wait_until([&] { return std::filesystem::exists(out); }));
     EXPECT_EQ(Tamarind::test::read_file(out),
               "['caf\xc3\xa9 \"quoted\" arg', '--no-launcher', '--disc', '/path with spaces/disc.cue']");
+}
+
+// Only standard input, output and error reach the new process: a file the
+// old one held open (a lock file, say) is not left open in its successor.
+TEST(SelfRelaunch, TheNewProcessGetsNoneOfTheOldOnesOpenFiles) {
+    const std::filesystem::path python = Tamarind::platform::find_program("python3");
+    if (python.empty()) GTEST_SKIP() << "no python3";
+    Tamarind::test::TempDir dir;
+    const std::filesystem::path held = dir / "held.lock", out = dir / "fds.txt";
+    Tamarind::test::write_file(held, "");
+    const auto relaunch = [&] {
+        const int fd = ::open(held.c_str(), O_RDONLY);  // inheritable
+        if (fd < 0) std::exit(4);
+        // Each descriptor's target; the listing's own descriptor is gone by
+        // the time it is read.
+        const std::string script =
+            "import os\n"
+            "names = []\n"
+            "for f in os.listdir('/proc/self/fd'):\n"
+            "    try:\n"
+            "        names.append(os.readlink('/proc/self/fd/' + f))\n"
+            "    except OSError:\n"
+            "        pass\n"
+            "open('" + out.string() + ".tmp', 'w').write(' '.join(names))\n"
+            "os.rename('" + out.string() + ".tmp', '" + out.string() + "')\n";
+        const std::vector<std::string> own = {"Ruckus_Zovirarodu", "-c", script};
+        psx_relaunch_set_program_for_test(python.c_str());
+        psx_relaunch_set_arguments_for_test(&own);
+        psx_relaunch_self_with(0, nullptr, nullptr, 0);
+        std::exit(3);  // not reached: a started relaunch ends the process
+    };
+    EXPECT_EXIT(relaunch(), testing::ExitedWithCode(0), "");
+    ASSERT_TRUE(Tamarind::test::wait_until([&] { return std::filesystem::exists(out); }));
+    const std::string fds = Tamarind::test::read_file(out);
+    EXPECT_EQ(fds.find(held.string()), std::string::npos) << fds;
 }
 
 // With no argument of its own to pass on (none from the system, none handed
