@@ -632,7 +632,10 @@ int gl_renderer_render_thread_json(char* buf, int size) {
         static_cast<double>(st.acquire_wait_ns) / 1e6, static_cast<double>(st.render_busy_ns) / 1e6,
         static_cast<double>(st.render_idle_ns) / 1e6, static_cast<unsigned long long>(st.ring_high_water));
     // A member cut short would break the caller's JSON: only whole prints count.
-    if (len < 0 || len >= size) return 0;
+    if (len < 0 || len >= size) {
+        buf[0] = '\0';
+        return 0;
+    }
     for (int k = 0; k < n; ++k) {
         const int m = std::snprintf(buf + len, static_cast<size_t>(size - len), "%s{\"frame\":%llu,\"wait_us\":%.1f,\"reason\":\"%s\"}",
                                     k ? "," : "", static_cast<unsigned long long>(ev[k].frames_produced),

@@ -142,9 +142,10 @@ TEST_F(GlRenderer, OptionValuesAreHeldInTheirRanges) {
 }
 
 // The render-thread report is cut only between whole members: with a buffer
-// too small for the next acquire event, or for the list's end, the answer
-// ends where its returned length says. A take-over asked without a reason
-// is logged as the renderer's own take-over would be, with an empty one.
+// too small for the members before the list (no answer), for the next
+// acquire event, or for the list's end, the answer ends where its returned
+// length says. A take-over asked without a reason is logged as the
+// renderer's own take-over would be, with an empty one.
 TEST_F(GlRenderer, RenderThreadReportEndsAtItsLengthAndTakeOversKeepTheirReason) {
     open(1);
     ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
@@ -174,6 +175,7 @@ TEST_F(GlRenderer, RenderThreadReportEndsAtItsLengthAndTakeOversKeepTheirReason)
     const struct {
         int size, answer;
     } cuts[] = {
+        {head / 2, 0},                                               // inside the members before the list
         {head + 5, head},                                            // inside the first event
         {static_cast<int>(first_end) + 4, static_cast<int>(first_end) + 1},  // inside the second
         {static_cast<int>(list_end) + 2, static_cast<int>(list_end)},        // the list's end
