@@ -126,4 +126,17 @@ TEST(Moderation, SavingNeedsALoadAndTheTableHoldsFiveHundredTwelve) {
     EXPECT_EQ(recomp_moderation_save(), -1) << "the folder does not exist";
 }
 
+TEST(Moderation, AFolderOfAnyLengthKeepsItsWholePath) {
+    TempDir dir;
+    // Deeper than the 1,024 bytes a fixed path field would hold.
+    std::filesystem::path folder = dir.path();
+    while (folder.string().size() < 1100) folder /= std::string(100, 'd');
+    std::filesystem::create_directories(folder);
+    recomp_moderation_load(folder.string().c_str());
+    recomp_moderation_set("far", "Far", 2);
+    EXPECT_NE(read_file(folder / "moderation.ini").find("\n[blocked]\nfar = Far\n"), std::string::npos);
+    recomp_moderation_load(folder.string().c_str());
+    EXPECT_EQ(recomp_moderation_level("far"), 2);
+}
+
 }  // namespace
