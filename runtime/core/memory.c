@@ -1,6 +1,8 @@
 /* Memory start-up, the memory-control snapshot, the side-effect-free
  * accessors and the statistics getters. */
+#include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "psx_irq.h"
@@ -13,10 +15,41 @@
 PsxBusCallbackStats psx_hr_bus_callbacks;
 
 static uint32_t s_bios_checksum;
-static char s_init_error[1024];
+/* The refusal names the whole path, however long; the fixed buffer serves
+ * only when the message's own allocation fails. */
+static char s_init_error_fallback[1024];
+static char* s_init_error_heap;
+static const char* s_init_error = "";
+
+static void set_init_error(const char* fmt, ...) {
+    free(s_init_error_heap);
+    s_init_error_heap = NULL;
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = vsnprintf(NULL, 0, fmt, ap);
+    va_end(ap);
+    char* buf = n >= 0 ? (char*)malloc((size_t)n + 1u) : NULL;
+    size_t cap = (size_t)n + 1u;
+    if (buf) {
+        s_init_error_heap = buf;
+    } else {
+        buf = s_init_error_fallback;
+        cap = sizeof s_init_error_fallback;
+    }
+    va_start(ap, fmt);
+    vsnprintf(buf, cap, fmt, ap);
+    va_end(ap);
+    s_init_error = buf;
+}
+
+static void clear_init_error(void) {
+    free(s_init_error_heap);
+    s_init_error_heap = NULL;
+    s_init_error = "";
+}
 
 int memory_init(const char* bios_path) {
-    s_init_error[0] = '\0';
+    clear_init_error();
     psx_ram_apply_size_request();
     memset(ram, 0, sizeof ram);
     memset(scratchpad, 0, sizeof scratchpad);
@@ -30,7 +63,7 @@ int memory_init(const char* bios_path) {
     if (!f) {
         memset(bios_rom, 0, sizeof bios_rom);
         s_bios_checksum = 0;
-        snprintf(s_init_error, sizeof s_init_error, "FATAL: cannot open BIOS file: %s", shown);
+        set_init_error("FATAL: cannot open BIOS file: %s", shown);
         return PSX_MEMORY_INIT_CANNOT_OPEN;
     }
     size_t got = fread(bios_rom, 1, sizeof bios_rom, f);
@@ -39,8 +72,7 @@ int memory_init(const char* bios_path) {
         /* A partial image must not stay behind as if it were a ROM. */
         memset(bios_rom, 0, sizeof bios_rom);
         s_bios_checksum = 0;
-        snprintf(s_init_error, sizeof s_init_error, "FATAL: BIOS file %s is %zu bytes (expected %d)", shown, got,
-                 (int)PSX_BIOS_ROM_SIZE);
+        set_init_error("FATAL: BIOS file %s is %zu bytes (expected %d)", shown, got, (int)PSX_BIOS_ROM_SIZE);
         return PSX_MEMORY_INIT_BAD_SIZE;
     }
     uint32_t sum = 0;
@@ -108,5 +140,5 @@ void psx_direct_memory_get_stats(uint64_t* out12) {
 void psx_memory_reset(void) {
     memset(&psx_hr_bus_callbacks, 0, sizeof psx_hr_bus_callbacks);
     s_bios_checksum = 0;
-    s_init_error[0] = '\0';
+    clear_init_error();
 }

@@ -1,6 +1,9 @@
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,36 @@ TEST_F(MemoryInitTest, MissingImageIsRefusedWithTheOpenMessage) {
     ASSERT_EQ(memory_init(path.c_str()), PSX_MEMORY_INIT_CANNOT_OPEN);
     EXPECT_EQ(std::string(memory_init_error()), "FATAL: cannot open BIOS file: " + path);
     ASSERT_EQ(memory_init(nullptr), PSX_MEMORY_INIT_CANNOT_OPEN);
+}
+
+// Both refusals name the path whole, however long it is.
+TEST_F(MemoryInitTest, RefusalsNameALongPathWhole) {
+    TempDir dir;
+    std::filesystem::path deep = dir.path();
+    for (int i = 0; i < 8; ++i) deep /= std::string(200, char('a' + i));
+    std::filesystem::create_directories(deep);
+    const std::string absent = (deep / "absent.bin").string();
+    const std::string short_image = (deep / "short.bin").string();
+    write_file(short_image, std::string(100, '\0'));
+    ASSERT_GT(absent.size(), 1600u);
+    ASSERT_EQ(memory_init(absent.c_str()), PSX_MEMORY_INIT_CANNOT_OPEN);
+    EXPECT_EQ(std::string(memory_init_error()), "FATAL: cannot open BIOS file: " + absent);
+    ASSERT_EQ(memory_init(short_image.c_str()), PSX_MEMORY_INIT_BAD_SIZE);
+    EXPECT_EQ(std::string(memory_init_error()), "FATAL: BIOS file " + short_image + " is 100 bytes (expected 524288)");
+}
+
+// A folder, a named pipe or a device in the BIOS image's place is refused as
+// a file that cannot be opened, at once (a pipe's open never waits).
+TEST_F(MemoryInitTest, ANameThatIsNoRegularFileCannotBeOpened) {
+    TempDir dir;
+    const std::string folder = (dir / "bios.bin").string();
+    const std::string pipe = (dir / "pipe.bin").string();
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {folder, pipe, std::string("/dev/zero")}) {
+        ASSERT_EQ(memory_init(path.c_str()), PSX_MEMORY_INIT_CANNOT_OPEN) << path;
+        EXPECT_EQ(std::string(memory_init_error()), "FATAL: cannot open BIOS file: " + path);
+    }
 }
 
 TEST_F(MemoryInitTest, LongImageKeepsItsFirstHalf) {
