@@ -17,8 +17,11 @@ namespace {
 
 char host_create_status[160];
 
-const char* disc_problem(const LauncherModel* m, const char* fallback) {
-    return m->disc_note[0] ? m->disc_note : fallback;
+// The same disc text the Host action gives before the dialog opens.
+const char* disc_problem(const LauncherModel* m, char* note, size_t size, const char* fallback) {
+    bool refusal = false;
+    const char* why = launcher_model_disc_note(m, note, size, &refusal);
+    return why && why[0] ? why : fallback;
 }
 
 }  // namespace
@@ -51,7 +54,8 @@ bool np_create_lobby(LauncherModel* m) {
         return false;
     }
     if (!launcher_model_netplay_disc_ok(m)) {
-        np_set(host_create_status, disc_problem(m, "Disc TOC not valid for netplay."));
+        char note[256];
+        np_set(host_create_status, disc_problem(m, note, sizeof note, "Disc TOC not valid for netplay."));
         return false;
     }
     if (!cb || !cb->create) return false;
@@ -270,8 +274,10 @@ void draw_netplay_host_modal(LauncherModel* m, const LauncherTheme& th) {
     if (!can) ImGui::BeginDisabled();
     const bool create = ImGui::Button("Create Lobby", ImVec2(150.0f, 0.0f));
     if (!can) ImGui::EndDisabled();
-    if (!launcher_model_netplay_disc_ok(m))
-        np_tooltip(disc_problem(m, "Mount the supported .cue dump for netplay."), 0.0f, true);
+    if (!launcher_model_netplay_disc_ok(m)) {
+        char note[256];
+        np_tooltip(disc_problem(m, note, sizeof note, "Mount the supported .cue dump for netplay."), 0.0f, true);
+    }
     if (create && can && np_create_lobby(m)) ImGui::CloseCurrentPopup();
     if (host_create_status[0]) np_text_wrapped(th.warn, host_create_status);
     ImGui::EndPopup();

@@ -7,6 +7,7 @@
 #include "launcher/model/gate.h"
 #include "launcher/netplay/emoji.h"
 #include "launcher/netplay/lobby.h"
+#include "launcher/netplay/netplay_dialogs.h"
 #include "launcher/model/model.h"
 #include "launcher/netplay/udp_probe.h"
 
@@ -726,6 +727,21 @@ TEST_F(Lobby, ARejectedNameOrUnsuitableDiscNeverReachesCreate) {
     std::strcpy(m_->np.host_lobby_name, "good");
     EXPECT_FALSE(np_create_lobby(m_.get()));
     EXPECT_STREQ(np_host_create_status(), "Disc TOC not valid for netplay.");
+    EXPECT_TRUE(fake_.calls.empty());
+}
+
+TEST_F(Lobby, TheHostDialogNamesTheDiscProblemAsTheHostActionDoes) {
+    m_->netplay_client = true;
+    m_->rom_chosen = true;
+    m_->disc_verdict = 3;
+    m_->disc_serial_state = 2;
+    std::strcpy(m_->disc_serial, "SLUS-00001");
+    std::strcpy(m_->disc_expected, "SLUS-99999");
+    std::strcpy(m_->settings.player_name, "Me");
+    np_host_action(m_.get());
+    EXPECT_STREQ(m_->np.netplay_status, "This disc is SLUS-00001. This build needs SLUS-99999.");
+    EXPECT_FALSE(np_create_lobby(m_.get()));
+    EXPECT_STREQ(np_host_create_status(), m_->np.netplay_status) << "one disc text for the action and the dialog";
     EXPECT_TRUE(fake_.calls.empty());
 }
 
