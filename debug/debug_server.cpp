@@ -60,6 +60,7 @@ constexpr int kReadDeadlineMs = 5000;
 constexpr size_t kMaxConnections = 64;
 constexpr size_t kReplyStart = 65536;
 constexpr size_t kReplyLimit = 67108864;
+constexpr int kBackoffMs = 5;
 
 const char kPong[] = "{\"id\":0,\"ok\":true,\"pong\":true,\"io_thread\":true}\n";
 const char kBusy[] = "{\"ok\":false,\"err\":\"emu busy or frozen\"}\n";
@@ -105,6 +106,7 @@ int s_in_command = 0;
 bool s_quit_requested = false;
 
 std::atomic<uint64_t> s_tcp_send_stall_ms{0};
+std::atomic<uint64_t> s_io_backoffs{0};
 void (*s_host_shutdown)(void) = nullptr;
 CPUState* s_cpu = nullptr;
 int s_requested = 0;
@@ -306,6 +308,13 @@ void exchange_with_emulation(std::list<Conn>& conns, std::deque<Conn*>& queue) {
     mark_sent(reply_seq);  // its client is gone: the reply is dropped
 }
 
+// A wait or an accept that failed for a reason that may last (no descriptor
+// left, a broken listener) is tried again after a pause, not at once.
+void back_off() {
+    s_io_backoffs.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBackoffMs));
+}
+
 void io_thread_main() {
     std::list<Conn> conns;
     std::deque<Conn*> queue;
@@ -344,7 +353,7 @@ void io_thread_main() {
         }
         const int ready = socket_poll(entries.data(), static_cast<int>(entries.size()), timeout);
         if (ready < 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            back_off();
             continue;
         }
         if (entries[0].readable) s_wake->drain();
@@ -353,7 +362,10 @@ void io_thread_main() {
                 bool would_block = false;
                 int err = 0;
                 SocketHandle fd = socket_accept(s_listen, &would_block, &err);
-                if (fd == kInvalidSocket) break;
+                if (fd == kInvalidSocket) {
+                    if (!would_block && s_io_running.load()) back_off();
+                    break;
+                }
                 Conn c;
                 c.fd = fd;
                 c.opened_ms = now_ms();
@@ -616,6 +628,7 @@ void debug_server_get_status(int* is_listening, unsigned* port, int* last_error)
 int debug_server_is_connected(void) { return 0; }
 uint64_t debug_server_get_tcp_stall_ms(void) { return s_tcp_send_stall_ms.load(); }
 uint64_t debug_server_get_tcp_drops(void) { return 0; }
+uint64_t debug_server_io_backoffs(void) { return s_io_backoffs.load(); }
 void debug_server_set_shutdown_callback(void (*fn)(void)) { s_host_shutdown = fn; }
 
 void debug_server_set_cpu(CPUState* cpu) {

@@ -35,6 +35,8 @@ void debug_server_get_status(int* listening, unsigned* port, int* last_error);
 int debug_server_is_connected(void);
 uint64_t debug_server_get_tcp_stall_ms(void);
 uint64_t debug_server_get_tcp_drops(void);
+/* Pauses the I/O thread took after a failed wait or accept. */
+uint64_t debug_server_io_backoffs(void);
 /* What "quit" calls to end the run (the runtime teardown). */
 void debug_server_set_shutdown_callback(void (*fn)(void));
 void debug_server_set_cpu(CPUState* cpu);

@@ -6,6 +6,9 @@
 #include "runtime/core/switches.h"
 
 #include "platform/socket.h"
+#include "support/wait.h"
+
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +252,33 @@ TEST(DebugServerCore, TheRecordFrameSwitchArmsTheRecorderWhenTheBindFails) {
     const std::string reply = debug_server_reply_text();
     EXPECT_NE(reply.find("\"frame\":32,"), std::string::npos) << reply;
     debug_server_run_command(R"({"cmd":"record_frame"})");
+}
+
+// A listener whose accept keeps failing (shut down under the server here;
+// no descriptor left does the same) is tried again after a pause, so the
+// I/O thread does not spin on it.
+TEST(DebugServerCore, AnAcceptThatKeepsFailingIsRetriedAfterAPause) {
+    const uint16_t port = tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    debug_server_init(port);
+    int listening = 0;
+    debug_server_get_status(&listening, nullptr, nullptr);
+    ASSERT_EQ(listening, 1);
+    int listener = -1;
+    for (int fd = 0; fd < 65536 && listener < 0; ++fd) {
+        int accepting = 0;
+        socklen_t len = sizeof accepting;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &len) == 0 && accepting &&
+            socket_local_port(fd) == port) {
+            listener = fd;
+        }
+    }
+    ASSERT_GE(listener, 0);
+    const uint64_t before = debug_server_io_backoffs();
+    // The listener now reads as ready and every accept fails.
+    ASSERT_EQ(::shutdown(listener, SHUT_RD), 0);
+    EXPECT_TRUE(Tamarind::test::wait_until([&] { return debug_server_io_backoffs() > before; }, 30.0));
+    debug_server_shutdown();
 }
 
 // An id written as a string is read as an unsigned number: one that is no
