@@ -147,6 +147,8 @@ void pick_builtin_card(LauncherModel* model, cardpicker::Kind kind, const fs::pa
             std::error_code ec;
             if (fs::exists(fs::symlink_status(chosen, ec))) {
                 pick_builtin_card(model, kind, chosen, done);
+                // Shown again only for this: its question comes at once.
+                if (g_picker.open && fs::path(g_picker.selected) == chosen) builtin_picker_ask_overwrite();
                 return;
             }
         }

@@ -237,6 +237,11 @@ const char* builtin_picker_confirm_label() {
     return "Use selected file";
 }
 
+void builtin_picker_ask_overwrite() {
+    g_picker.overwrite_armed = true;
+    set_message("That file already exists. Press Overwrite to replace it.");
+}
+
 void builtin_picker_confirm() {
     // A folder typed as the file name is opened, for the next name to be
     // typed in it.
@@ -274,8 +279,7 @@ void builtin_picker_confirm() {
         std::error_code ec;
         const bool exists = fs::exists(target, ec) && !ec;
         if (exists && !g_picker.overwrite_armed) {
-            g_picker.overwrite_armed = true;
-            set_message("That file already exists. Press Overwrite to replace it.");
+            builtin_picker_ask_overwrite();
             return;
         }
         const std::string full = target.string();

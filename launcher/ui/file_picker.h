@@ -78,3 +78,6 @@ void builtin_picker_edit_selected(const char* text);  // the file-name field cha
 std::filesystem::path builtin_picker_typed_path();
 const char* builtin_picker_confirm_label();
 void builtin_picker_confirm();
+// Asks about the existing file the name field holds, as the first press of
+// Save does: the message, and the next press replaces it.
+void builtin_picker_ask_overwrite();

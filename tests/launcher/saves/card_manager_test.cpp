@@ -615,6 +615,33 @@ TEST_F(CardManager, WithoutADesktopDialogACompletedNameThatExistsGoesBackToThePi
     launcher_pickers_set_program_folder(nullptr);
 }
 
+// Shown again for the existing file the extension names, the built-in
+// picker says why at once: the question stands, and Overwrite replaces it.
+TEST_F(CardManager, AShownAgainBuiltInPickerAsksAboutTheCompletedNameAtOnce) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    TempDir empty, cards;
+    write_file(cards / "mine.mcs", "kept");
+    launcher_pickers_set_program_folder(empty.path().string().c_str());
+    cm::cards[0].selected = 0;
+    cm::request_export(0);
+    cm::after_present(model_.get());
+    ASSERT_TRUE(g_picker.open);
+    EXPECT_FALSE(g_picker.overwrite_armed) << "a fresh picker asks nothing yet";
+    builtin_picker_finish((cards / "mine").string().c_str());
+    ASSERT_TRUE(g_picker.open);
+    EXPECT_EQ(fs::path(g_picker.selected), cards / "mine.mcs");
+    EXPECT_STREQ(g_picker.message, "That file already exists. Press Overwrite to replace it.");
+    EXPECT_STREQ(builtin_picker_confirm_label(), "Overwrite");
+    const size_t sent = fake_.log.size();
+    builtin_picker_confirm();  // one press answers the question
+    EXPECT_FALSE(g_picker.open);
+    ASSERT_EQ(fake_.log.size(), sent + 1);
+    EXPECT_EQ(fake_.log.back().op, RECOMP_CARD_EXPORT);
+    EXPECT_EQ(fs::path(fake_.log.back().path), cards / "mine.mcs");
+    g_picker = BuiltinPicker();
+    launcher_pickers_set_program_folder(nullptr);
+}
+
 // The manager has two cards; a pane asked for another number draws nothing
 // rather than read past them.
 TEST_F(CardManager, APaneForANumberThatIsNoCardDrawsNothing) {
