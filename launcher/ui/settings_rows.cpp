@@ -433,13 +433,3 @@ int psx_current_preset(const LauncherModel* m) {
     if (psx_preset_mods_match(m, true) && (!listed || s.internal_resolution == 1080)) return 1;
     return -1;
 }
-
-// ---- Picker completions ----
-
-void settings_bios_picked(LauncherModel* model, const char* path) {
-    if (model && path) launcher_model_request_bios_path(model, path);
-}
-
-void settings_shader_picked(LauncherModel* model, const char* path) {
-    if (model && path) launcher_model_set_shader_path(model, path);
-}

@@ -65,7 +65,3 @@ bool psx_preset_mods_match(const LauncherModel* model, bool best);
 // 0 Faithful, 1 Best, -1 Custom: the mods and the renderer, aspect, view
 // mode, interpolation and frame-generation settings together.
 int psx_current_preset(const LauncherModel* model);
-
-// ---- Picker completions of the settings pages (null: cancelled) ----
-void settings_bios_picked(LauncherModel* model, const char* path);
-void settings_shader_picked(LauncherModel* model, const char* path);

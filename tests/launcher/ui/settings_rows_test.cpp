@@ -311,6 +311,36 @@ TEST_F(Rows, RunAheadAndWindowScaleAreClampedEveryFrame) {
     EXPECT_GE(model_->settings.window_scale, 1);
 }
 
+// In a full-screen mode the window scale cannot be opened, and hovering it
+// still says why.
+TEST_F(Rows, WindowScaleIsDisabledInFullScreenYetExplainsWhy) {
+    model_->settings.fullscreen = 1;
+    model_->settings.window_scale = 3;
+    begin();
+    row_window_scale(model_.get(), theme_);
+    const ImVec2 combo((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2,
+                       (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+    end();
+    ImGui::GetIO().MousePos = combo;
+    for (int frame = 0; frame < 40; ++frame) {  // 40 frames of 1/60 s: past the normal delay
+        begin();
+        row_window_scale(model_.get(), theme_);
+        end();
+    }
+    // The tooltip window holds that one line (a tooltip ends Dear ImGui's log, so it is measured).
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->Active);
+    EXPECT_FLOAT_EQ(tip->ContentSize.x, ImGui::CalcTextSize("Window scale applies to windowed mode only.").x);
+    click_at(combo, [&] {
+        row_window_scale(model_.get(), theme_);
+        return 0;
+    });
+    const ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00");
+    EXPECT_TRUE(list == nullptr || !list->Active) << "the combo does not open";
+    EXPECT_EQ(model_->settings.window_scale, 3);
+}
+
 TEST_F(Rows, AudioBufferShowsItsTagAndResets) {
     int ms = 185;
     EXPECT_NE(words([&] { draw_audio_buffer_slider("##buffer", ms); }).find("185 ms - More reserve"),
