@@ -98,6 +98,8 @@ struct Dump {
 // Writes one dump; "" on success (or when the target already exists),
 // else the failure's text. Never replaces an existing file.
 std::string write_dump(const Dump& job);
+// The number the latest dump job of the process drew for its temporary name.
+uint64_t last_dump_number();
 
 // One handle's decode: 0 queued, 1 decoding, 2 ready, 3 failed.
 struct Decode {

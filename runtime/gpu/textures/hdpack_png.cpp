@@ -126,7 +126,9 @@ int rename_noreplace(const fs::path& tmp, const fs::path& target) {
     return 0;
 }
 
-std::string write_dump_file(const Dump& job, const fs::path& tmp) {
+// tmp is the job's numbered temporary name; made says whether this job
+// created a file under it.
+std::string write_dump_file(const Dump& job, fs::path& tmp, bool& made) {
     std::error_code ec;
     const fs::path parent = job.path.parent_path();
     if (!parent.empty()) {
@@ -135,8 +137,16 @@ std::string write_dump_file(const Dump& job, const fs::path& tmp) {
     }
     std::error_code st;
     if (fs::symlink_status(job.path, st).type() != fs::file_type::not_found && !st) return {};
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // A name already taken (left by a run that ended while writing it, or
+    // another writer's) is never touched: the job draws the next number.
+    while (fd < 0 && errno == EEXIST) {
+        tmp = job.path;
+        tmp += ".partial-" + std::to_string(++dump_sequence);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    }
     if (fd < 0) return "cannot create temporary texture dump PNG";
+    made = true;
     FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         ::close(fd);
@@ -165,16 +175,19 @@ std::string write_dump_file(const Dump& job, const fs::path& tmp) {
 
 }  // namespace
 
+uint64_t last_dump_number() { return dump_sequence.load(); }
+
 std::string write_dump(const Dump& job) {
     const uint64_t n = ++dump_sequence;
     fs::path tmp = job.path;
     tmp += ".partial-" + std::to_string(n);
+    bool made = false;
     try {
         if (!job.image) return "texture dump allocation failed";
-        return write_dump_file(job, tmp);
+        return write_dump_file(job, tmp, made);
     } catch (...) {
         std::error_code ec;
-        fs::remove(tmp, ec);
+        if (made) fs::remove(tmp, ec);
         return "texture dump allocation failed";
     }
 }

@@ -253,6 +253,29 @@ TEST(DuckTextureDump, NeverReplacesAndReportsFailures) {
     EXPECT_EQ(duck_pack::write_dump({dir / "null.png", nullptr}), "texture dump allocation failed");
 }
 
+// Temporary names left by a run that ended while writing (the same jobs in
+// the same order draw the same numbers) are neither reused nor removed: the
+// job draws the next free number and publishes.
+TEST(DuckTextureDump, ATakenTemporaryNameIsLeftAndTheNextOneUsed) {
+    TempDir dir;
+    const fs::path target = dir / "again.png";
+    const uint64_t next = duck_pack::last_dump_number() + 1;
+    for (uint64_t n = next; n < next + 3; ++n) write_file(dir / ("again.png.partial-" + std::to_string(n)), "stale");
+    EXPECT_EQ(duck_pack::write_dump({target, image(2, 2)}), "");
+    const std::string f = read_file(target);
+    ASSERT_GE(f.size(), 8u);
+    EXPECT_EQ(f.substr(1, 3), "PNG");
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        ++files;
+        if (e.path() != target) {
+            EXPECT_EQ(read_file(e.path()), "stale") << e.path();
+        }
+    }
+    EXPECT_EQ(files, 4u) << "the three old names stay, no new temporary is left";
+    EXPECT_EQ(duck_pack::last_dump_number(), next + 3);
+}
+
 // An image whose pixels are fewer than its size says is never read past
 // them: the job fails as a write and leaves nothing behind.
 TEST(DuckTextureDump, AnImageShorterThanItsSizeIsNotWritten) {
