@@ -6,7 +6,6 @@
 #include "mods/mod_runtime.h"
 #include "runtime/core/ram_size.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,9 +32,10 @@ unsigned number_or(const char* package, const char* feature, const char* option,
     char text[32];
     if (!psx_mod_option_value(package, feature, option, text, sizeof text) || text[0] == '\0') return fallback;
     char* end = nullptr;
-    errno = 0;
+    // A number past a long's range is still a number: strtol gives its
+    // limit, and the services refuse it below.
     const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value <= 0) return fallback;
+    if (end == text || *end != '\0' || value <= 0) return fallback;
     // Above the unsigned range the services refuse it as they refuse any
     // value past their limits.
     return value > 0xFFFFFFFFL ? 0xFFFFFFFFu : static_cast<unsigned>(value);

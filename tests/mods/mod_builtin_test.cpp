@@ -91,7 +91,7 @@ TEST_F(ModBuiltin, FastLoadingMultiplierAndItsFallbacks) {
         {{{"multiplier", "0"}}, 4},
         {{{"multiplier", "-2"}}, 4},
         {{{"multiplier", ""}}, 4},
-        {{{"multiplier", "99999999999999999999"}}, 4},  // out of range for a long
+        {{{"multiplier", "99999999999999999999"}}, 77},  // past a long: a number all the same, refused
         {{{"multiplier", "4294967304"}}, 77},            // 2^32 + 8: refused, never cut down to 8
         {{{"uncapped", "true"}, {"multiplier", "8"}}, 0},
         {{{"uncapped", "True"}, {"multiplier", "8"}}, 8},
@@ -124,6 +124,7 @@ TEST_F(ModBuiltin, CdSpeedInstantReadsAndMultiplier) {
         {{{"instant", "true"}}, 0, 32},
         {{{"instant", "true"}, {"instant_budget", "100"}}, 0, 100},
         {{{"instant", "true"}, {"instant_budget", "300"}}, -1, -1},  // refused: speed stays unset
+        {{{"instant", "true"}, {"instant_budget", "99999999999999999999"}}, -1, -1},  // refused too, past a long
         {{{"instant", "True"}, {"multiplier", "3"}}, 3, -1},
         {{{"multiplier", "2048"}}, -1, -1},  // refused
     };
