@@ -541,6 +541,19 @@ TEST_F(CardManager, TheChooserRunsAfterTheFrameThroughTheDesktopDialog) {
     EXPECT_EQ(cm::notice, "That card is damaged.");
 }
 
+// A request queued without a completion function: the chosen path has
+// nowhere to go, and the notice says so in words.
+TEST_F(CardManager, ARequestWithoutACompletionSaysSoInTheNotice) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    const size_t sent = fake_.log.size();
+    cm::pick(cardpicker::OpenCard, {}, {});
+    FakeZenity answer("/cards/one.mcd");
+    cm::after_present(model_.get());
+    EXPECT_FALSE(cm::picker.pending);
+    EXPECT_EQ(cm::notice, "The file choice has nowhere to go");
+    EXPECT_EQ(fake_.log.size(), sent) << "nothing was sent to the service";
+}
+
 // A dialog program that fails (neither a choice nor a cancel) says so in
 // the notice, and no card is touched; the player's cancel stays silent.
 TEST_F(CardManager, ADialogThatFailsSaysSoAndChangesNoCard) {
