@@ -15,6 +15,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/startup/teardown.h"
 #include "host/video/dynres.h"
+#include "platform/c_locale_number.h"
 #include "platform/signals.h"
 #include "platform/thread_sampler.h"
 #include "runtime/core/switches.h"
@@ -52,7 +53,7 @@ void frame_report_tick() {
     FrameReport& r = s_report;
     if (r.interval_ms < 0) {
         const char* v = psx_switch(PSX_SW_FRAME_REPORT_MS);
-        const int ms = v ? std::atoi(v) : 0;
+        const int ms = v ? Tamarind::platform::c_locale_atoi(v) : 0;
         r.interval_ms = ms > 0 ? ms : 0;
         r.first_ms = r.last_ms = psx_host_mono_ms();
         r.first_frames = r.last_frames = s_frame_count;

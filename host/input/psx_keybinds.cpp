@@ -5,6 +5,7 @@
 #include "host/video/sdl_shim.h"
 #include "host/video/window.h"
 #include "platform/atomic_file.h"
+#include "platform/c_locale_number.h"
 #include "platform/regular_file.h"
 
 #include <algorithm>
@@ -224,7 +225,7 @@ void psx_keybinds_load_text(const std::string& text, const char* path_for_log) {
             if (name == "guncon") {
                 guncon = true;
             } else if (name.compare(0, 6, "player") == 0) {
-                const int n = std::atoi(name.c_str() + 6);
+                const int n = Tamarind::platform::c_locale_atoi(name.c_str() + 6);
                 if (n >= 1 && n <= kKeybindPlayers) player = n - 1;
             }
             continue;

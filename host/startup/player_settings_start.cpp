@@ -19,6 +19,7 @@
 #include "host/startup/runtime_paths.h"
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
+#include "platform/c_locale_number.h"
 #include "platform/regular_file.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
@@ -297,8 +298,8 @@ void player_settings_at_start(StartState& st, const char* argv0) {
     }
     retired_settings();
     if (const char* v = psx_switch(PSX_SW_LOW_LATENCY_INPUT); v && *v)
-        g_runtime_settings.low_latency_input = std::atoi(v) != 0;
-    if (const char* v = psx_switch(PSX_SW_VSYNC); v && *v) g_video_vsync = std::atoi(v);
+        g_runtime_settings.low_latency_input = Tamarind::platform::c_locale_atoi(v) != 0;
+    if (const char* v = psx_switch(PSX_SW_VSYNC); v && *v) g_video_vsync = Tamarind::platform::c_locale_atoi(v);
     std::fflush(stdout);
 }
 

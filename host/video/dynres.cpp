@@ -16,6 +16,7 @@
 #include "host/video/sdl_shim.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
+#include "platform/c_locale_number.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gpu_display.h"
@@ -187,8 +188,8 @@ void dynres_setup() {
     dynres_init(&g_dynres.main, &pm, floor, ceiling, ceiling);
     dynrt_init(&g_dynres.rt, &pr, floor, ceiling, ceiling);
     g_dynres.enabled = ceiling > floor ? 1 : 0;
-    if (const char* v = psx_switch(PSX_SW_DYNRES_FORCE); v && std::atoi(v) > 0) {
-        const int n = std::atoi(v);
+    if (const char* v = psx_switch(PSX_SW_DYNRES_FORCE); v && Tamarind::platform::c_locale_atoi(v) > 0) {
+        const int n = Tamarind::platform::c_locale_atoi(v);
         g_dynres.enabled = 1;
         dynres_force(&g_dynres.main, n);
         dynrt_force(&g_dynres.rt, n);

@@ -24,6 +24,7 @@
 #include "debug/diag_files.h"
 #include "debug/host_frame_diag.h"
 #include "debug/latency_ring.h"
+#include "platform/c_locale_number.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gl/gl_renderer.h"
@@ -250,9 +251,9 @@ bool host_video_shows_windows() {
 
 void host_video_read_env() {
     present_cadence_read_env();
-    if (const char* v = psx_switch(PSX_SW_VSYNC); v && *v) g_video_vsync = std::atoi(v);
+    if (const char* v = psx_switch(PSX_SW_VSYNC); v && *v) g_video_vsync = Tamarind::platform::c_locale_atoi(v);
     if (const char* v = psx_switch(PSX_SW_LOW_LATENCY_INPUT); v && *v)
-        g_runtime_settings.low_latency_input = std::atoi(v) != 0;
+        g_runtime_settings.low_latency_input = Tamarind::platform::c_locale_atoi(v) != 0;
 }
 
 int host_video_open(const HostVideoOptions& options, std::string* error) {

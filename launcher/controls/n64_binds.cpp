@@ -1,6 +1,7 @@
 #include "launcher/controls/n64_binds.h"
 
 #include "launcher/controls/ini_kv.h"
+#include "platform/c_locale_number.h"
 
 #include <SDL.h>
 
@@ -80,7 +81,7 @@ void parse_line(std::string_view line) {
         if (name == kN64InputKey[i]) input = i;
     }
     if (device < 0 || input < 0 || !digits(index.substr(0, 8)) || index.size() > 8) return;
-    const int slot = std::atoi(std::string(index).c_str());
+    const int slot = Tamarind::platform::c_locale_atoi(std::string(index).c_str());
     if (slot > 1) return;
     Bind bind;
     if (field != "none") {

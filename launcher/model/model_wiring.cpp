@@ -11,6 +11,7 @@
 #include "launcher/model/discs.h"
 #include "launcher/model/wizard.h"
 #include "launcher/model/start_from.h"
+#include "platform/c_locale_number.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -104,7 +105,7 @@ void resource_import(LauncherModel* m, const char* arg) {
 
 void op_command(LauncherModel* m, const char* name, const char* arg) {
     if (!m || !name || !arg) return;
-    const int n = std::atoi(arg);
+    const int n = Tamarind::platform::c_locale_atoi(arg);
     const std::string_view c(name);
     if (c == "mod-select") m->mod_selected = n;
     else if (c == "resource-import") resource_import(m, arg);

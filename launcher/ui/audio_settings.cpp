@@ -13,6 +13,7 @@
 #include "launcher/model/setting_ops.h"
 #include "launcher/model/system_profiles.h"
 #include "launcher/model/wizard.h"
+#include "platform/c_locale_number.h"
 
 #include <imgui.h>
 
@@ -144,7 +145,7 @@ void draw_audio_buffer_setting(LauncherModel* m, const LauncherTheme& t) {
         if (same(o.id, "target_ms") && o.min == 20 && o.max == 180 && o.step == 5) {
             ImGui::BeginDisabled(o.disabled != 0);
             row_label_right("Audio Buffer", t, 150);
-            int value = std::atoi(o.value);
+            int value = Tamarind::platform::c_locale_atoi(o.value);
             if (draw_audio_buffer_slider("##buffer", value) && !o.disabled) {
                 char text[16];
                 std::snprintf(text, sizeof text, "%d", value);

@@ -3,6 +3,7 @@
 #include "launcher/ui/script.h"
 
 #include "platform/atomic_file.h"
+#include "platform/c_locale_number.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -210,7 +211,7 @@ void vpad_command(const char* arg) {
     if (a == "add" || starts(a, "add:")) {
         vpad_add(a.size() > 4 ? arg + 4 : nullptr);
     } else if (a == "del" || starts(a, "del:")) {
-        const int slot = a.size() > 4 ? std::atoi(arg + 4) : 0;
+        const int slot = a.size() > 4 ? Tamarind::platform::c_locale_atoi(arg + 4) : 0;
         if (slot == 0 || slot == 1) {
             if (s.pads[slot].joystick) {
                 detach(slot);
@@ -287,7 +288,7 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
         s.text_input.assign(cmd + 5, std::min<size_t>(std::strlen(cmd + 5), 255));
         push_text(p, s.text_input);
     } else if (starts(c, "wait:")) {
-        s.wait = std::max(0, std::atoi(cmd + 5));
+        s.wait = std::max(0, Tamarind::platform::c_locale_atoi(cmd + 5));
     } else if (starts(c, "dump:")) {
         s.dump.assign(cmd + 5, std::min<size_t>(std::strlen(cmd + 5), 1023));
         s.dump_pending = true;
@@ -323,7 +324,7 @@ void run_model_command(LauncherPlatform*, LauncherModel* m, const char* cmd) {
             s.play_waited = 0;
         }
     } else if (starts(c, "padbutton:")) {
-        const int n = std::atoi(cmd + 10);
+        const int n = Tamarind::platform::c_locale_atoi(cmd + 10);
         if (n >= 0 && n <= 31) {
             for (const bool down : {true, false}) {
                 SDL_Event e{};
@@ -345,7 +346,7 @@ void run_model_command(LauncherPlatform*, LauncherModel* m, const char* cmd) {
             SDL_PushEvent(&e);
         }
     } else if (starts(c, "scroll:")) {
-        s.scroll = std::atoi(cmd + 7);
+        s.scroll = Tamarind::platform::c_locale_atoi(cmd + 7);
     } else if (starts(c, "vpad:")) {
         vpad_command(cmd + 5);
     } else {

@@ -92,6 +92,13 @@ TEST_F(InputFiles, KeybindsSectionNamesIgnoreCaseAndBlanks) {
     EXPECT_EQ(psx_keybinds_get_button(3, 4), SDL_SCANCODE_L);
 }
 
+// A player number too large for an int names no player: it does not wrap
+// round to a small one ([player4294967297] is not player 1).
+TEST_F(InputFiles, AHugePlayerNumberNamesNoPlayer) {
+    psx_keybinds_load_text("[player4294967297]\ncross = K\n[player-4294967295]\ncross = L\n", "test");
+    EXPECT_EQ(psx_keybinds_get_button(1, 4), SDL_SCANCODE_X) << "player 1 keeps its default";
+}
+
 // The bindings path is kept whole, however long: a cut path would name another file.
 TEST_F(InputFiles, KeybindsPathIsKeptWhole) {
     TempDir dir;
