@@ -207,6 +207,32 @@ TEST_F(ModArena, StoreIsDroppedWhenTheJournalCannotGrow) {
     end_render_pass();
 }
 
+// An empty range takes no page, and a range past the pages the journal maps
+// is refused rather than read beyond its arena: a state restored during a
+// pass with only the GPU-DMA arena in use journals that arena's page alone.
+TEST_F(ModArena, TheJournalTakesNoPageForAnEmptyRangeNorOneItDoesNotMap) {
+    psx_mod_gpu_dma_memory_alloc(8, 4);
+    mod_gpu_dma_memory[3] = 0x33;
+    std::vector<uint8_t> snap(psx_mod_memory_snapshot_bytes());
+    psx_mod_memory_snapshot_write(snap.data());
+    mod_gpu_dma_memory[3] = 0;
+    begin_render_pass();
+    ASSERT_EQ(psx_mod_memory_snapshot_read(snap.data(), static_cast<uint32_t>(snap.size())), 1);
+    EXPECT_EQ(mod_gpu_dma_memory[3], 0x33u);
+    EXPECT_EQ(g_render_pass_mod_pages, 1u);
+    for (uint32_t offset : {0u, 0x1001u, 0xFFFFFu}) {
+        EXPECT_EQ(rp_mod_journal(mod_memory, PSX_MOD_JOURNAL_MEMORY_INDEX, offset, 0), 1) << offset;
+    }
+    EXPECT_EQ(g_render_pass_mod_pages, 1u);
+    // The arena's last page is journaled; the page after it is no page of
+    // the journal.
+    EXPECT_EQ(rp_mod_journal(mod_gpu_dma_memory, PSX_MOD_JOURNAL_GPU_DMA_INDEX, 0x7FF000u, 0x2000u), 0);
+    EXPECT_EQ(g_render_pass_mod_pages, 2u);
+    render_pass_mod_arenas_rollback();
+    EXPECT_EQ(mod_gpu_dma_memory[3], 0u);
+    end_render_pass();
+}
+
 TEST_F(ModArena, SessionResetEmptiesBothArenas) {
     psx_mod_memory_alloc(8, 1);
     psx_mod_gpu_dma_memory_alloc(8, 1);
