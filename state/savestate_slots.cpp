@@ -132,8 +132,10 @@ void migrate_legacy_pst_by_bios() {
         while (const dirent* e = ::readdir(d)) {
             if (!matches_state_pst(e->d_name) || !is_legacy_numbered_name(e->d_name)) continue;
             const std::string from = root + "/" + e->d_name;
+            // A folder (or a link to one) is no state; anything else is sorted,
+            // a link that leads nowhere as a state of no readable BIOS.
             struct stat st;
-            if (::stat(from.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+            if (::stat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
             const std::string folder = root + "/" + legacy_owner(from.c_str());
             make_folders(folder.c_str());
             const std::string to = folder + "/" + e->d_name;

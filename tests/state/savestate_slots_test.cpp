@@ -406,6 +406,21 @@ TEST_F(SavestateSlots, AMarkerThatCouldNotBeWrittenLetsTheMoveRunAgain) {
     EXPECT_EQ(read_file(root / ".pst_bios_isolated"), "tamarind-pst-bios-isolated-v1\nmoved=1\nskipped=0\n");
 }
 
+// Every legacy name that is not a folder is sorted: a link that leads
+// nowhere reads as no image, so it goes to the other BIOS's folder (the link
+// itself is moved, nothing through it); a link to a folder stays.
+TEST_F(SavestateSlots, LegacyMoveSortsALinkThatLeadsNowhere) {
+    const fs::path root = dir_ / "root";
+    fs::create_directories(root / "elsewhere");
+    fs::create_symlink(root / "gone.pst", root / "state_80012ABC_slot06.pst");
+    fs::create_directory_symlink(root / "elsewhere", root / "state_80012ABC_slot07.pst");
+    savestate_configure(root.c_str(), 1, kEntry, "scph1001", 0);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / "scph1001" / "state_80012ABC_slot06.pst")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "state_80012ABC_slot06.pst")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / "state_80012ABC_slot07.pst"))) << "a folder is not moved";
+    EXPECT_EQ(read_file(root / ".pst_bios_isolated"), "tamarind-pst-bios-isolated-v1\nmoved=1\nskipped=0\n");
+}
+
 TEST_F(SavestateSlots, LegacyMoveSortsOnlyUnscopedNumberedStatesOnce) {
     const fs::path root = dir_ / "root";
     fs::create_directories(root);
