@@ -300,6 +300,11 @@ void cmd_read_frame_ram(uint32_t id, const char* line) {
         debug_reply_error(id, "frame not in buffer");
         return;
     }
+    // A frame that was not recorded leaves the slot to a frame 36,000 before.
+    if (r->frame != static_cast<uint32_t>(f)) {
+        debug_reply_error(id, "frame record mismatch");
+        return;
+    }
     for (int w = 0; w < 4; ++w) {
         const uint32_t base = r->snap_addr[w];
         if (!base || addr < base || uint64_t(addr) + uint64_t(len) > uint64_t(base) + 128) continue;

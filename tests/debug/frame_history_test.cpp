@@ -76,6 +76,32 @@ TEST(FrameHistory, ASlotNeverWrittenHoldsNoFrame) {
     debug_frame_history_alloc();
 }
 
+// A frame counted but not recorded 36,000 frames after a recorded one finds
+// that older record in its slot: its window bytes are not answered as its own.
+TEST(FrameHistory, ReadFrameRamRefusesASlotHoldingAnotherFrame) {
+    debug_frame_history_alloc();
+    CPUState* const cpu_before = debug_cpu_ptr;
+    const uint64_t frame_before = s_frame_count;
+    const uint8_t ram_before = g_psx_ram[0x100];
+    ASSERT_EQ(run(R"({"cmd":"set_snapshot","slot":0,"addr":"0x80000100"})")["ok"], true);
+    CPUState cpu{};
+    debug_cpu_ptr = &cpu;
+    g_psx_ram[0x100] = 0x5A;
+    s_frame_count = 5;
+    EXPECT_EQ(debug_server_record_frame(), 5u);
+    EXPECT_EQ(run(R"({"cmd":"read_frame_ram","frame":5,"addr":"0x80000100"})")["hex"], "5a");
+    debug_cpu_ptr = nullptr;  // counted, not recorded
+    s_frame_count = 36005;
+    EXPECT_EQ(debug_server_record_frame(), 36005u);
+    EXPECT_EQ(run(R"({"cmd":"read_frame_ram","frame":36005,"addr":"0x80000100"})")["error"], "frame record mismatch");
+    EXPECT_EQ(run(R"({"cmd":"get_frame","frame":36005})")["error"], "frame record mismatch");
+    run(R"({"cmd":"set_snapshot","slot":0,"addr":"0"})");
+    g_psx_ram[0x100] = ram_before;
+    debug_cpu_ptr = cpu_before;
+    s_frame_count = frame_before;
+    debug_frame_history_alloc();
+}
+
 TEST(FrameHistory, RecordsTheSerialPortWords) {
     psx_runtime_reset_all();  // the bus wired to the devices
     debug_frame_history_alloc();
