@@ -160,7 +160,11 @@ void legacy_notice() {
     int count = 0;
     if (DIR* d = ::opendir(s_dir)) {
         while (const dirent* e = ::readdir(d)) {
-            if (matches_state_pst(e->d_name) && !std::strstr(e->d_name, "_disc")) ++count;
+            if (!matches_state_pst(e->d_name) || std::strstr(e->d_name, "_disc")) continue;
+            // Files only: a folder of that name is no state.
+            struct stat st;
+            if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) continue;
+            ++count;
         }
         ::closedir(d);
     }

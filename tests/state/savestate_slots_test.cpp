@@ -406,6 +406,28 @@ TEST_F(SavestateSlots, AMarkerThatCouldNotBeWrittenLetsTheMoveRunAgain) {
     EXPECT_EQ(read_file(root / ".pst_bios_isolated"), "tamarind-pst-bios-isolated-v1\nmoved=1\nskipped=0\n");
 }
 
+// The notice of states without a disc part counts files: a folder of such
+// a name is no state and makes no notice.
+TEST_F(SavestateSlots, TheUndiscedStateNoticeCountsFilesOnly) {
+    const fs::path root = dir_ / "root";
+    fs::create_directories(root / "scph1001" / "state_80012ABC_slot01.pst");
+    savestate_set_disc_scope(1);
+    testing::internal::CaptureStdout();
+    savestate_configure(root.c_str(), 1, kEntry, "scph1001", 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("predate per-disc naming"), std::string::npos);
+    write_file(root / "scph1001" / "state_80012ABC_slot02.pst", "state");
+    savestate_slots_reset_for_test();
+    savestate_set_disc_scope(1);
+    testing::internal::CaptureStdout();
+    savestate_configure(root.c_str(), 1, kEntry, "scph1001", 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("tamarind: 1 savestate(s) in " + (root / "scph1001").string() +
+                       " predate per-disc naming and are not listed; nothing in them says which disc they were taken "
+                       "on, so rename with the disc token to use one.\n"),
+              std::string::npos)
+        << out;
+}
+
 // Every legacy name that is not a folder is sorted: a link that leads
 // nowhere reads as no image, so it goes to the other BIOS's folder (the link
 // itself is moved, nothing through it); a link to a folder stays.
