@@ -72,10 +72,12 @@ bool feature_set_option_impl(ModPackageManager& m, const char* package, const ch
     return m.set_feature_option(package, feature, option, value, &error);
 }
 
-// Forgets the chosen path of a resource of a feature that may be edited.
+// Forgets the chosen path of a resource of a feature that may be edited:
+// as for choosing one, a package switched as a whole has none.
 bool clear_resource_path(ModPackageManager& m, const ModPackage* p, const std::string& package,
                          const std::string& feature, const std::string& resource, std::string& error) {
-    const ModResource* r = p && m.selected_feature(package, feature) ? find_resource(*p, feature, resource) : nullptr;
+    const ModFeature* f = p ? m.selected_feature(package, feature) : nullptr;
+    const ModResource* r = f && !f->legacy ? find_resource(*p, feature, resource) : nullptr;
     if (!r) {
         error = "unknown feature resource";
         return false;

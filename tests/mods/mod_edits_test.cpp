@@ -143,6 +143,40 @@ TEST_F(ModEdits, AnEmptyPathClearsTheChoiceAndIsSaved) {
     EXPECT_EQ(state().last_error, "unknown feature resource");
 }
 
+// A package switched as a whole has no resource choices of its own: its
+// resources are refused as unknown whether a path is chosen or cleared, and
+// a clear keeps the file another package chose for a source they share.
+TEST_F(ModEdits, AWholePackageResourceIsRefusedAsUnknownAlsoWhenCleared) {
+    RuntimeMods& s = state();
+    ModPackage whole;
+    whole.id = "whole";
+    whole.version = "1.0.0";
+    whole.targets = {ModTarget{"*", "", ""}};
+    ModFeature legacy;
+    legacy.id = "legacy";
+    legacy.legacy = true;
+    whole.features = {legacy};
+    ModResource donor;
+    donor.feature = "legacy";
+    donor.id = "donor";
+    donor.format = "file";
+    donor.shared_source = "donor-disc";
+    whole.resources = {donor};
+    s.manager.packages["whole"]["1.0.0"] = whole;
+    std::string error;
+    ASSERT_TRUE(s.manager.select_version("whole", "1.0.0", &error)) << error;
+    s.manager.sources["donor-disc"] = dir_ / "chosen.bin";
+
+    for (const char* path : {"/elsewhere.bin", ""}) {
+        SCOPED_TRACE(path);
+        s.last_error.clear();
+        EXPECT_EQ(provider_feature_resource_set_path(nullptr, "whole", "legacy", "donor", path), 0);
+        EXPECT_EQ(s.last_error, "unknown feature resource");
+        ASSERT_EQ(s.manager.sources.count("donor-disc"), 1u) << "the shared choice is kept";
+        EXPECT_EQ(s.manager.sources["donor-disc"], dir_ / "chosen.bin");
+    }
+}
+
 TEST_F(ModEdits, ReplacementsSwitchValidatesOnlyWhenTurnedOn) {
     const fs::path empty = dir_ / "empty";
     fs::create_directories(empty);
