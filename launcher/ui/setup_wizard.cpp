@@ -426,9 +426,7 @@ void draw_discs_step(LauncherModel* model, const LauncherTheme& t, int number) {
             std::snprintf(title, sizeof title, tr("Select %.95s (.cue/.bin/.car/.chd)"), label);
             PickRequest r = rom_pick_request(model, title, kDiscPatterns, 6,
                                              tr("Disc image (.cue .bin .img .iso .car .chd)"), true);
-            r.on_done = [model, i](const char* path) {
-                if (path && path[0]) launcher_model_set_disc_path(model, i, path);
-            };
+            r.on_done = [model, i](const char* path) { dashboard_disc_slot_picked(model, i, path); };
             ui_pick(model, std::move(r));
         }
         ImGui::PopID();
@@ -778,9 +776,7 @@ PickRequest rom_pick_request(const LauncherModel* model, const char* title, cons
 void request_rom_picker(LauncherModel* model, const char* title, const char* const* patterns, int count,
                         const char* filter_name, bool embed) {
     PickRequest r = rom_pick_request(model, title, patterns, count, filter_name, embed);
-    r.on_done = [model](const char* path) {
-        if (path && path[0]) launcher_model_set_rom(model, path);
-    };
+    r.on_done = [model](const char* path) { dashboard_rom_picked(model, path); };
     ui_pick(model, std::move(r));
 }
 

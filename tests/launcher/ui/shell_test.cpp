@@ -295,6 +295,31 @@ TEST_F(Shell, ViewBookkeepingAndTheWayBackToControls) {
     }
 }
 
+// The dashboard lays itself out by the window's logical width, the one the
+// frame loop hands the shell, not by the narrower content width inside it.
+TEST_F(Shell, TheDashboardChoosesItsLayoutByTheLogicalWidth) {
+    m_ = psx_model(g_);
+    m_->view = 0;
+    ImGui::GetIO().DisplaySize = ImVec2(830, 880);
+    auto columns = [&](int logical_width) {
+        bool left = false;
+        float content = 0.0f;
+        for (int i = 0; i < 2; ++i) {
+            ImGui::NewFrame();
+            draw_ui(m_.get(), theme_, logical_width);
+            ImGui::Render();
+        }
+        for (ImGuiWindow* w : GImGui->Windows) {
+            if (w->Active && std::strstr(w->Name, "/dash_l")) left = true;
+            if (w->Active && std::strcmp(w->Name, "##launcher") == 0) content = w->ContentRegionRect.GetWidth();
+        }
+        EXPECT_LT(content, 820.0f) << "the window's content is narrower than the logical width";
+        return left;
+    };
+    EXPECT_TRUE(columns(830)) << "830 logical: the game column beside the others";
+    EXPECT_FALSE(columns(819)) << "819 logical: stacked";
+}
+
 TEST_F(Shell, ARevealedDiscNoteIsScrolledIntoTheBody) {
     m_ = psx_model(g_);
     m_->view = 6;
