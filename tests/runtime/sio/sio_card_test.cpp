@@ -184,6 +184,53 @@ TEST_F(SioCardTest, FallingSelectEndsTheTransferAndThePadAnswersNext) {
     EXPECT_FALSE(sio_card_protocol_active()) << "a falling select ends the transfer";
 }
 
+// Each card exchange leaves one transaction record that says how it ended.
+TEST_F(SioCardTest, EachTransactionRecordSaysHowItEnded) {
+    struct Case {
+        const char* what;
+        Bytes sent;
+        uint8_t reason, state, cmd;
+        uint16_t count;
+    };
+    Bytes read_all = {0x81, 0x52, 0x00, 0x00, 0x00, 0x09};
+    read_all.resize(140, 0x00);
+    Bytes bad_write = {0x81, 0x57, 0x00, 0x00, 0x00, 0x09};
+    bad_write.resize(134, 0x00);
+    bad_write.push_back(0x01);  // the checksum of a zero sector 9 is 0x09
+    bad_write.insert(bad_write.end(), {0x00, 0x00, 0x00});
+    const std::vector<Case> cases = {
+        {"a whole read", read_all, 1, 12, 0x52, 140},
+        {"a write with a wrong checksum", bad_write, 7, 18, 0x57, 138},
+        {"get ID", {0x81, 0x53, 0, 0, 0, 0, 0, 0}, 1, 22, 0x53, 8},
+        {"a letter that is no command", {0x81, 0x41}, 5, 1, 0x00, 2},
+        {"a read cut by the select line", {0x81, 0x52, 0x00}, 6, 3, 0x52, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SioCardTxn* ring = nullptr;
+        int index = 0, open = 0;
+        const uint32_t before = sio_get_card_txns(&ring, &index, &open);
+        guest.exchange(0, c.sent);
+        ASSERT_EQ(sio_get_card_txns(&ring, &index, &open), before + 1);
+        EXPECT_EQ(open, 0);
+        const SioCardTxn& t = ring[(index + SIO_TXN_RING - 1) % SIO_TXN_RING];
+        EXPECT_EQ(t.reason, c.reason);
+        EXPECT_EQ(t.state_at_close, c.state);
+        EXPECT_EQ(t.cmd, c.cmd);
+        EXPECT_EQ(t.count, c.count);
+        EXPECT_EQ(t.sent[0], 0x81);
+        EXPECT_EQ(t.answered[0], 0xFF);
+    }
+    // The cut read probe leaves a record of its own in the hand-off log.
+    int next = 0, recorded = 0;
+    const SioCardHandoff* log = sio_get_card_handoff(&next, &recorded);
+    bool probe_logged = false;
+    for (int i = 0; i < recorded && i < sio_card_handoff_cap(); ++i) {
+        probe_logged |= log[i].kind == 1 && log[i].byte == 0x52;
+    }
+    EXPECT_TRUE(probe_logged);
+}
+
 TEST_F(SioCardTest, PresentationHoldGivesUpAfterASixthOfASecondWithoutBytes) {
     EXPECT_EQ(sio_hold_present_for_card(), 0);
     guest.select(0);
