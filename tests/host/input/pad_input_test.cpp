@@ -329,6 +329,27 @@ TEST_F(PadInput, ModRumbleRunsEightFramesAtFullHighFrequency) {
     EXPECT_EQ(stopped_at, 8) << "the request lasts for the frames counted after it";
 }
 
+TEST_F(PadInput, SwitchingForceFeedbackOffStopsAndForgetsTheRunningEffect) {
+    testing::internal::CaptureStdout();
+    psx_jogcon_ffb_set_player_enabled(1);
+    EXPECT_TRUE(psx_jogcon_ffb_player_enabled());
+    JogconHaptic& r = g_players[0].jogcon;
+    r.running = 1;
+    r.last_constant = 32767;
+    r.last_spring = 100;
+    psx_jogcon_ffb_set_player_enabled(1);  // already on: nothing
+    EXPECT_EQ(r.running, 1);
+    psx_jogcon_ffb_set_player_enabled(0);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(psx_jogcon_ffb_player_enabled());
+    EXPECT_EQ(r.running, 0);
+    EXPECT_EQ(r.last_constant, 0);
+    EXPECT_EQ(r.last_spring, 0);
+    const std::string on = "tamarind: EXPERIMENTAL JogCon wheel force feedback on (player setting)\n";
+    const std::string off = "tamarind: EXPERIMENTAL JogCon wheel force feedback off (player setting)\n";
+    EXPECT_EQ(log, on + off) << "one line per change, none for a state it already had";
+}
+
 TEST(JogconForce, CommandNibblesGiveConstantOrSpring) {
     EXPECT_EQ(jogcon_ffb_command(0x01, 0x0F, false).constant, 32767);
     EXPECT_EQ(jogcon_ffb_command(0x01, 0x0F, true).constant, -32767);
