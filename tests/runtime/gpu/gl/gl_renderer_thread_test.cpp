@@ -84,6 +84,23 @@ TEST_F(GlRenderer, ReadUnderNativeAuthorityTakesThePublishedCopyWrapped) {
     gl_renderer_set_hd_texture_mode(0);
 }
 
+// Native texture authority asked for while a high-resolution upload is open
+// waits for that upload: the mode changes only when the upload closes.
+TEST_F(GlRenderer, NativeAuthorityAskedDuringAnUploadStartsWhenItCloses) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    const GpuRenderBackend* rtb = gl_backend_get();
+    ASSERT_NE(rtb->vram_upload_open, nullptr);
+    rtb->vram_upload_open(1);
+    gl_renderer_set_hd_texture_mode(1);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 0) << "the open upload finishes under the old authority";
+    rtb->vram_upload_open(0);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 1) << "the upload's close enters the mode";
+    gl_renderer_render_thread_stop();
+    gl_renderer_set_hd_texture_mode(0);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 0);
+}
+
 // While recording, the widescreen environment travels once per change, in a
 // record of its own before the operation's, and never while no wide surface
 // is configured.
