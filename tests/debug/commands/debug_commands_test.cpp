@@ -6,9 +6,11 @@
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_server.h"
+#include "debug/debug_switches.h"
 #include "host/media/disc_tray.h"
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/core/switches.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/interp/fntrace.h"
 #include "support/temp_dir.h"
@@ -224,6 +226,35 @@ TEST(DispatchCommands, FunctionTraceArming) {
     EXPECT_EQ(dump["seq_lo"], dump["seq_hi"]);
     EXPECT_EQ(run(R"({"cmd":"fn_filter","lo":"0x80010000","hi":"0x80020000"})")["active"], 1);
     EXPECT_EQ(run(R"({"cmd":"fn_stats"})")["filter_hi"], "0x80020000");
+}
+
+// The function-trace filter of the environment: "lo<sep>hi" with lo below
+// hi sets it; a bound past 32 bits sets nothing rather than a cut one.
+TEST(DispatchCommands, TheEnvironmentsFunctionFilterTakesOnlyThirtyTwoBitBounds) {
+    const struct {
+        const char* text;
+        int active;
+        const char* lo;
+        const char* hi;
+    } cases[] = {
+        {"0x80010000,0x80020000", 1, "0x80010000", "0x80020000"},
+        {"0x80010000 - 0x80020000", 1, "0x80010000", "0x80020000"},
+        {"0x80020000,0x80010000", 0, "0x00000000", "0xFFFFFFFF"},
+        {"0x80010000,0x180020000", 0, "0x00000000", "0xFFFFFFFF"},  // would cut to 0x80020000
+        {"0x80010000", 0, "0x00000000", "0xFFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        psx_switch_set(PSX_SW_FN_FILTER, c.text);
+        debug_switches_reload_for_test();
+        fn_trace_alloc();
+        const json stats = run(R"({"cmd":"fn_stats"})");
+        EXPECT_EQ(stats["active"], c.active) << c.text;
+        EXPECT_EQ(stats["filter_lo"], c.lo) << c.text;
+        EXPECT_EQ(stats["filter_hi"], c.hi) << c.text;
+    }
+    psx_switch_set(PSX_SW_FN_FILTER, nullptr);
+    debug_switches_reload_for_test();
+    fn_trace_alloc();
 }
 
 int count_call(CPUState*) { return 1; }
