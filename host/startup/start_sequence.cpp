@@ -540,12 +540,14 @@ void keep_for_exit_report(std::unique_ptr<CPUState>& cpu) {
 }  // namespace
 
 int tamarind_main(int argc, char** argv) {
-    // Before anything starts or writes a file.
-    if (command_line_help_requested(argc, argv)) {
+    // Before anything starts or writes a file; the plugin audit still wins
+    // over every other option, these two among them.
+    const bool audit = command_line_audit_index(argc, argv) >= 0;
+    if (!audit && command_line_help_requested(argc, argv)) {
         command_line_print_help(stdout);
         return 0;
     }
-    if (command_line_version_requested(argc, argv)) {
+    if (!audit && command_line_version_requested(argc, argv)) {
         command_line_print_version(stdout);
         return 0;
     }
