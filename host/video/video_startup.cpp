@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -52,7 +53,8 @@ bool decimal_of(PsxSwitchId id, double* out) {
     char* end = nullptr;
     errno = 0;
     const double d = std::strtod(v, &end);
-    if (end == v || errno != 0) return false;
+    // "nan" and "inf" are words to a player, though strtod reads them.
+    if (end == v || errno != 0 || !std::isfinite(d)) return false;
     *out = d;
     return true;
 }

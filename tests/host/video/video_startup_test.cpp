@@ -212,7 +212,7 @@ TEST_F(VideoStartup, TheRenderersNumericSwitchesTakeANumberOnly) {
     const Values chosen = values();
     ASSERT_EQ(chosen.seam, 2);
     ASSERT_EQ(chosen.aniso, 8);
-    for (const char* text : {"", "off"}) {
+    for (const char* text : {"", "off", "nan", "inf"}) {
         SCOPED_TRACE(text);
         preset();
         for (PsxSwitchId id : ids) psx_switch_set(id, text);
