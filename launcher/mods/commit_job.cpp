@@ -3,6 +3,7 @@
 #include "launcher/model/assets.h"
 
 #include "launcher/model/model.h"
+#include "launcher/ui/draw.h"
 
 #include <imgui.h>
 
@@ -314,14 +315,8 @@ void draw_launch_commit_window(LauncherModPreparation& prep) {
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings);
     ImGui::TextUnformatted(launcher_i18n_text("Preparing your game..."));
-    float shown = progress;
-    if (shown < 0.0f) {
-        // Polyfill (this Dear ImGui has no indeterminate bar): one that
-        // fills and empties again.
-        const float t = static_cast<float>(std::fmod(ImGui::GetTime(), 2.0));
-        shown = t < 1.0f ? t : 2.0f - t;
-    }
-    ImGui::ProgressBar(shown, ImVec2(-1.0f, 12.0f), "");
+    // An unknown progress (-1) shows the launcher's busy band, moved on by the time.
+    progress_bar(progress < 0.0f ? -static_cast<float>(ImGui::GetTime()) : progress, ImVec2(-1.0f, 12.0f));
     // The provider's own words while it gives some, then the window's line:
     // a player who closed the launcher still reads why it stays open (it
     // goes only once the worker has ended).

@@ -4,6 +4,7 @@
 // background request and the synchronous commit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -355,6 +356,44 @@ TEST(LauncherModPreparation, ProgressWindowOnlyWhileAJobIsQueued) {
     EXPECT_FLOAT_EQ(win->Pos.x + win->Size.x / 2, 640.0f) << "centred on the viewport";
     prep.job.finish();
     EXPECT_FALSE(frame());
+    ImGui::DestroyContext(ctx);
+    ImGui::SetCurrentContext(previous);
+}
+
+// While the progress is unknown the bar shows the launcher's busy band (a
+// fifth of the bar sliding along it), as every other busy bar does, not a
+// fill from its left edge.
+TEST(LauncherModPreparation, AnUnknownProgressShowsTheSlidingBand) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGuiContext* ctx = ImGui::CreateContext();
+    ImGui::SetCurrentContext(ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    io.DisplaySize = ImVec2(1280, 720);
+    io.DeltaTime = 1.0f / 60.0f;
+    LauncherModPreparation prep;
+    ASSERT_EQ(prep.job.queue(commit_ok, nullptr, nullptr, "x", nullptr), 1);
+    for (int f = 0; f < 30; ++f) {  // half a second of frames
+        ImGui::NewFrame();
+        draw_launch_commit_window(prep);
+        ImGui::Render();
+    }
+    const ImGuiWindow* win = ImGui::FindWindowByName("Preparing game##launch_commit");
+    ASSERT_NE(win, nullptr);
+    const float left = win->ContentRegionRect.Min.x, width = win->ContentRegionRect.GetWidth();
+    const ImU32 fill = ImGui::GetColorU32(ImGuiCol_PlotHistogram);
+    float lo = 1e9f, hi = -1e9f;
+    const ImDrawData* d = ImGui::GetDrawData();
+    for (int l = 0; l < d->CmdListsCount; ++l)
+        for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
+            if (v.col == fill) lo = std::min(lo, v.pos.x), hi = std::max(hi, v.pos.x);
+    ASSERT_LE(lo, hi) << "the bar shows something";
+    EXPECT_GT(lo, left + 0.3f * width) << "a band along the bar, not a fill from its edge";
+    EXPECT_NEAR(hi - lo, 0.2f * width, 2.0f);
+    prep.job.finish();
     ImGui::DestroyContext(ctx);
     ImGui::SetCurrentContext(previous);
 }

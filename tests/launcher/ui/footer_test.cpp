@@ -476,6 +476,16 @@ SDL_Event mouse_motion(int x, int y, int xrel, int yrel) {
     return e;
 }
 
+// Without a window there is nothing to draw in: the loop answers quit at
+// once, and touches no interface state.
+TEST(FrameLoopEvents, NoWindowEndsAtOnceAsAQuit) {
+    EXPECT_EQ(launcher_backend_run(nullptr, nullptr, nullptr), 2);
+    LauncherPlatform closed{};
+    EXPECT_EQ(launcher_backend_run(&closed, nullptr, nullptr), 2);
+    EXPECT_EQ(s_launch_commit, nullptr);
+    EXPECT_EQ(g_th, nullptr);
+}
+
 TEST(FrameLoopEvents, MouseInLogicalUnits) {
     LauncherPlatform p{};
     p.logical_to_window = 2.0f;
