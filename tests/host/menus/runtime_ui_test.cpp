@@ -278,6 +278,7 @@ TEST(RuntimeUiModel, ValueEditsByTable) {
     const char* const labels3[] = {"Zero", "One", "Minus"};
     const int32_t values3[] = {0, 1, -1};
     const char* const sizes[] = {"Small", "Large"};
+    const int32_t lone_value[] = {7};
     struct Case {
         const char* name;
         RecompRuntimeUiItem it;
@@ -307,6 +308,12 @@ TEST(RuntimeUiModel, ValueEditsByTable) {
         {"toggle repeat does nothing", item("v", "S", RUI_ITEM_TOGGLE), 0, RUI_INPUT_RIGHT, 1, 0, false},
         {"toggle left flips", item("v", "S", RUI_ITEM_TOGGLE), 0, RUI_INPUT_LEFT, 0, 1, true},
         {"toggle accept flips back", item("v", "S", RUI_ITEM_TOGGLE), 5, RUI_INPUT_ACCEPT, 0, 0, true},
+        // Malformed items: a values array given without its count is not read
+        // past; a range whose max lies below its min holds at its min.
+        {"values without a count step by index", item("v", "S", RUI_ITEM_CHOICE, 0, 2, 1, nullptr, 0, lone_value), 1,
+         RUI_INPUT_RIGHT, 0, 2, true},
+        {"range with max below min holds at min", item("v", "S", RUI_ITEM_RANGE, 5, 3, 1), 5, RUI_INPUT_RIGHT, 0, 5,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
