@@ -271,6 +271,61 @@ TEST_F(SwWide, AFillOfADisplayBufferClearsItsWideSurface) {
     EXPECT_EQ(surf[10 * 428 + 0], argb(0)) << "a frame shown at 4:3";
 }
 
+// In native-wide mode with the clear-on-reveal switch, turning the display off
+// clears both margins of every shown buffer's wide surface, and only then.
+TEST_F(SwWide, TurningTheDisplayOffClearsTheMarginsOfTheShownBuffers) {
+    struct Restore {
+        ~Restore() {
+            gpu_ws_set_clear_reveal(0);
+            ws_fb_n = 0;
+            Tamarind::test::ws_reset_all(false);
+        }
+    } restore;
+    Tamarind::test::ws_reset_all();
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    sw_wide_configure(428, 54);
+    ws_fb_n = 0;
+    gpu_write_gp1(0x05000000u);
+    gpu_write_gp1(0x05000140u);
+    const auto paint = [] {
+        for (const int base : {0, 320, 640}) sw_wide_clear(base, 0, kRows, 0x1111);
+    };
+    struct Case {
+        int reveal;
+        uint32_t first, second;  // display enable words
+        bool cleared;
+    };
+    const Case cases[] = {
+        {1, 0x03000000u, 0x03000001u, true},   // on, then off
+        {0, 0x03000000u, 0x03000001u, false},  // switch not set
+        {1, 0x03000001u, 0x03000001u, false},  // already off
+        {1, 0x03000001u, 0x03000000u, false},  // turned on
+    };
+    for (const Case& c : cases) {
+        gpu_ws_set_clear_reveal(c.reveal);
+        gpu_write_gp1(c.first);
+        paint();
+        gpu_write_gp1(c.second);
+        EXPECT_EQ(display_disabled, c.second & 1u);
+        for (const int base : {0, 320}) {
+            const std::vector<uint32_t> surf = dump(base);
+            ASSERT_EQ(surf.size(), 428u * kRows);
+            const uint32_t margin = c.cleared ? argb(0) : argb(0x1111);
+            for (const int row : {0, 255, kRows - 1}) {
+                EXPECT_EQ(surf[row * 428 + 0], margin) << base << " " << row << " " << c.reveal;
+                EXPECT_EQ(surf[row * 428 + 53], margin) << base << " " << row;
+                EXPECT_EQ(surf[row * 428 + 374], margin) << base << " " << row;
+                EXPECT_EQ(surf[row * 428 + 427], margin) << base << " " << row;
+                EXPECT_EQ(surf[row * 428 + 200], argb(0x1111)) << base << " " << row;
+            }
+        }
+        // A buffer never shown keeps its surface.
+        const std::vector<uint32_t> other = dump(640);
+        ASSERT_EQ(other.size(), 428u * kRows);
+        EXPECT_EQ(other[100 * 428 + 0], argb(0x1111));
+    }
+}
+
 }  // namespace
 
 // Outside native-wide widescreen the drawing-area commands leave the wide
