@@ -26,8 +26,9 @@ extern "C" {
 #define PSX_MOD_JOURNAL_MEMORY_INDEX 0u
 #define PSX_MOD_JOURNAL_GPU_DMA_INDEX 256u
 #define PSX_MOD_JOURNAL_PAGES 2304u
-/* Start value of the render pass's state hash and of the arenas hash. */
-#define PSX_RENDER_PASS_HASH_START 0xCBF29CE484222325ull
+/* Start value of the render pass's state hash and of the arenas hash (the
+ * render pass's fold start, RENDER_PASS_FOLD_START, is the same value). */
+#define PSX_RENDER_PASS_HASH_START 0x14650FB0739D0383ull
 
 extern uint8_t mod_memory[PSX_MOD_MEMORY_SIZE];
 extern uint32_t mod_memory_used;

@@ -420,6 +420,9 @@ static void write_spu(uint8_t* b) { spu_snapshot_write(b); }
 static void write_sio(uint8_t* b) { sio_snapshot_write(b); }
 static void write_mdec(uint8_t* b) { mdec_snapshot_write(b); }
 
+_Static_assert(RENDER_PASS_FOLD_START == PSX_RENDER_PASS_HASH_START,
+               "the arenas hash starts where the state hash starts");
+
 static uint64_t state_hash(const CPUState* cpu) {
     Fold f = {RENDER_PASS_FOLD_START};
     fold_bytes(&f, cpu->gpr, sizeof cpu->gpr);

@@ -10,6 +10,7 @@
 #include "runtime/core/core_reset.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/mod_arena.h"
+#include "runtime/gpu/gl/render_pass.h"
 
 namespace Tamarind::test {
 namespace {
@@ -191,6 +192,15 @@ TEST_F(ModArena, RenderPassJournalRollsPagesBackAndHashesUsedBytes) {
     psx_write_byte(0x9F000011u, 0x55);
     EXPECT_EQ(g_render_pass_mod_pages, 4u);
     end_render_pass();
+}
+
+// The arenas hash starts where the render pass's state hash starts, so two
+// empty arenas fold in that very value.
+TEST_F(ModArena, TheArenasHashStartsFromTheStateHashsStartValue) {
+    EXPECT_EQ(render_pass_mod_arenas_hash(), RENDER_PASS_FOLD_START);
+    psx_mod_memory_alloc(1, 1);
+    mod_memory[0] = 0x5A;
+    EXPECT_EQ(render_pass_mod_arenas_hash(), (RENDER_PASS_FOLD_START ^ 0x5Au) * 0x100000001B3ull);
 }
 
 TEST_F(ModArena, StoreIsDroppedWhenTheJournalCannotGrow) {
