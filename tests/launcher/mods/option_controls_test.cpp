@@ -67,6 +67,16 @@ TEST(ModOptionRules, BindingTextsAndJoin) {
     EXPECT_EQ(mod_binding_join("none", "none", "none"), "none");
 }
 
+// A scancode SDL gives no name (1 to 3 and many above the named keys) shows
+// its token, as an unknown token does: a bound slot is never a blank button.
+TEST(ModOptionRules, AKeyWithoutAnSdlNameShowsItsToken) {
+    const std::pair<int, const char*> keys[] = {{1, "key:1"}, {3, "key:3"}, {300, "key:300"}, {511, "key:511"}};
+    for (const auto& [code, token] : keys) {
+        ASSERT_STREQ(SDL_GetScancodeName(static_cast<SDL_Scancode>(code)), "") << token;
+        EXPECT_EQ(mod_binding_token_text(token), token);
+    }
+}
+
 class ModOptionControls : public testing::Test {
 protected:
     void SetUp() override {
