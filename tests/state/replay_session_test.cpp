@@ -1,12 +1,14 @@
 // The replay session against a small fake machine: its RAM and cycle count
 // follow the player-1 input it is given, so a recording played back with
 // the same input ends in sync and a changed input shows at the next digest.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 
@@ -423,6 +425,9 @@ TEST_F(ReplaySession, AReadBackWithoutItsBuffersKeepsNoReplay) {
 // A process that dies part-way through writing its replay (here at a
 // file-size limit, as abruptly as a kill) leaves nothing under the final
 // name at any point of the write, and the next start removes what it left.
+// The child's own output goes nowhere, so the limit cuts the replay's write
+// and nothing else, wherever this process's output is kept and however much
+// of it came before.
 TEST_F(ReplaySession, AWriteCutOffAnywhereLeavesNoReplayUnderItsName) {
     const std::string whole = (dir / "whole.psxrpl").string();
     ASSERT_EQ(replay_session_record_power_on(whole.c_str()), 1);
@@ -430,14 +435,28 @@ TEST_F(ReplaySession, AWriteCutOffAnywhereLeavesNoReplayUnderItsName) {
     const uintmax_t size = std::filesystem::file_size(whole);
     ASSERT_GT(size, uintmax_t{REPLAY_CARD_BYTES}) << "the recording carries its card";
     const std::string path = (dir / "cut.psxrpl").string();
+    const auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            if (e.path() != whole) names.push_back(e.path().filename().string());
+        }
+        return names;
+    };
     for (int k = 0; k < 10; ++k) {
         const rlim_t at = static_cast<rlim_t>(size * k / 10);
         SCOPED_TRACE("cut at byte " + std::to_string(at) + " of " + std::to_string(size));
         restart_machine();
+        std::fflush(nullptr);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) ::_exit(3);
             std::signal(SIGXFSZ, SIG_DFL);
+            sigset_t cut;
+            sigemptyset(&cut);
+            sigaddset(&cut, SIGXFSZ);
+            ::sigprocmask(SIG_UNBLOCK, &cut, nullptr);
             const rlimit limit{at, at};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             if (replay_session_record_power_on(path.c_str()) == 1) record(200, 130);
@@ -447,10 +466,21 @@ TEST_F(ReplaySession, AWriteCutOffAnywhereLeavesNoReplayUnderItsName) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was cut off: " << status;
         EXPECT_FALSE(std::filesystem::exists(path)) << "a torn replay under the final name";
-        EXPECT_EQ(replay_session_clear_leftovers(path.c_str(), 0), 1u);
-        size_t entries = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path() != whole;
-        EXPECT_EQ(entries, 0u) << "the leftover temporary file is removed";
+        // What the cut write left: its temporary file, named after the child.
+        std::vector<std::string> left = leftovers();
+        ASSERT_EQ(left.size(), 1u);
+        const std::string prefix = "cut.psxrpl.tmp." + std::to_string(child) + ".";
+        ASSERT_EQ(left[0].compare(0, prefix.size(), prefix), 0) << left[0];
+        unsigned cleared = replay_session_clear_leftovers(path.c_str(), 0);
+        if (cleared == 0 && (::kill(child, 0) == 0 || errno == EPERM)) {
+            // The child's number was taken by a new process meanwhile, whose
+            // file this could be: kept, rightly. Under a number no process
+            // can have, the same file is the dead run's.
+            std::filesystem::rename(dir / left[0], dir / ("cut.psxrpl.tmp.2147483647." + left[0].substr(prefix.size())));
+            cleared = replay_session_clear_leftovers(path.c_str(), 0);
+        }
+        EXPECT_EQ(cleared, 1u);
+        EXPECT_TRUE(leftovers().empty()) << "the leftover temporary file is removed";
     }
 }
 
