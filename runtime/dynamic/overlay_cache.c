@@ -115,7 +115,6 @@ int cache_path_has_root(const char* path, const char* root) {
     if (!path || !root) return 0;
     size_t n = strlen(root);
     while (n > 0 && is_sep(root[n - 1])) n--;
-    if (n == 0) return 0;
     for (size_t i = 0; i < n; i++) {
         if (is_sep(path[i]) && is_sep(root[i])) continue;
         if (path[i] != root[i]) return 0;

@@ -68,6 +68,10 @@ TEST(OverlayCachePaths, SegmentFolderRootAndUnitNames) {
     EXPECT_FALSE(cache_path_has_root("/home/u/cache2/R/x.so", "/home/u/cache"));
     // Letter case counts on this platform: another folder is not the root.
     EXPECT_FALSE(cache_path_has_root("/home/u/Cache/R/x.so", "/home/u/cache"));
+    // A root of the file system holds every absolute path, and nothing relative.
+    EXPECT_TRUE(cache_path_has_root("/home/u/cache/R/x.so", "/"));
+    EXPECT_TRUE(cache_path_has_root("/x.so", "//"));
+    EXPECT_FALSE(cache_path_has_root("home/x.so", "/"));
     EXPECT_TRUE(cache_path_equal("/a\\b/c", "/a/b\\c"));
     EXPECT_FALSE(cache_path_equal(nullptr, "/a"));
     EXPECT_TRUE(path_component_eq("/x/GCC/y", "gcc"));
