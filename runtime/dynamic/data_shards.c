@@ -14,7 +14,6 @@
 #include "runtime/disc/digest.h"
 #include "runtime/dispatch/guest_calls.h"
 #include "runtime/dynamic/dynamic_hooks.h"
-#include "runtime/dynamic/json_out.h"
 #include "runtime/validity/dirty_ram.h"
 
 enum { HEADER_SIZE = 124, BUCKETS = 64, PAGES = DS_POSITIONS / 4096 + 1, CHARGE_CHUNK = 2048 };
@@ -483,20 +482,22 @@ void psx_datashard_ret(CPUState* ctx) {
     clear_recording();
 }
 
+/* The length of the whole text, also when the buffer held only its start:
+ * a caller sees a cut copy by a result of its buffer's size or more. */
 int ds_stats_json(char* buf, int size) {
-    PsxTextOut o = psx_text_out(buf, size);
-    psx_text_put(&o,
-                 "\"enabled\":%d,\"enters\":%llu,\"replays\":%llu,\"captures_armed\":%llu,\"captures_ok\":%llu,"
-                 "\"captures_poisoned\":%llu,\"verify_fail\":%llu,\"shards\":%u,\"bytes_replayed\":%llu,"
-                 "\"cyc_credited\":%llu,\"recording\":%d,\"last_key\":\"0x%08X\",\"last_poison_key\":\"0x%08X\","
-                 "\"poison_mmio\":%u,\"poison_dma\":%u,\"poison_thread\":%u,\"poison_budget\":%u,\"poison_stale\":%u",
-                 s_ds.enabled, (unsigned long long)s_ds.st.enters, (unsigned long long)s_ds.st.replays,
-                 (unsigned long long)s_ds.st.captures_armed, (unsigned long long)s_ds.st.captures_ok,
-                 (unsigned long long)s_ds.st.captures_poisoned, (unsigned long long)s_ds.st.verify_fail, s_ds.st.shards,
-                 (unsigned long long)s_ds.st.bytes_replayed, (unsigned long long)s_ds.st.cyc_credited,
-                 g_ds_recording ? 1 : 0, s_ds.st.last_key, s_ds.st.last_poison_key, s_ds.st.poison_mmio,
-                 s_ds.st.poison_dma, s_ds.st.poison_thread, s_ds.st.poison_budget, s_ds.st.poison_stale);
-    return o.len;
+    if (!buf || size < 0) size = 0;
+    return snprintf(buf, (size_t)size,
+                    "\"enabled\":%d,\"enters\":%llu,\"replays\":%llu,\"captures_armed\":%llu,\"captures_ok\":%llu,"
+                    "\"captures_poisoned\":%llu,\"verify_fail\":%llu,\"shards\":%u,\"bytes_replayed\":%llu,"
+                    "\"cyc_credited\":%llu,\"recording\":%d,\"last_key\":\"0x%08X\",\"last_poison_key\":\"0x%08X\","
+                    "\"poison_mmio\":%u,\"poison_dma\":%u,\"poison_thread\":%u,\"poison_budget\":%u,\"poison_stale\":%u",
+                    s_ds.enabled, (unsigned long long)s_ds.st.enters, (unsigned long long)s_ds.st.replays,
+                    (unsigned long long)s_ds.st.captures_armed, (unsigned long long)s_ds.st.captures_ok,
+                    (unsigned long long)s_ds.st.captures_poisoned, (unsigned long long)s_ds.st.verify_fail,
+                    s_ds.st.shards,
+                    (unsigned long long)s_ds.st.bytes_replayed, (unsigned long long)s_ds.st.cyc_credited,
+                    g_ds_recording ? 1 : 0, s_ds.st.last_key, s_ds.st.last_poison_key, s_ds.st.poison_mmio,
+                    s_ds.st.poison_dma, s_ds.st.poison_thread, s_ds.st.poison_budget, s_ds.st.poison_stale);
 }
 
 void ds_reset(void) {

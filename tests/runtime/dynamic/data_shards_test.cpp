@@ -113,6 +113,19 @@ TEST_F(DataShards, ADmaWritePoisonsTheRecording) {
     EXPECT_NE(stats().find("\"poison_dma\":1"), std::string::npos) << stats();
 }
 
+// The statistics answer the length of their whole text, so a caller whose
+// buffer was too small sees that its copy was cut.
+TEST_F(DataShards, StatisticsAnswerTheirWholeLengthWhenTheBufferIsShort) {
+    const std::string whole = stats();
+    char full[1024];
+    EXPECT_EQ(ds_stats_json(full, sizeof full), static_cast<int>(whole.size()));
+    char small[16];
+    std::memset(small, 'x', sizeof small);
+    EXPECT_EQ(ds_stats_json(small, sizeof small), static_cast<int>(whole.size()));
+    EXPECT_EQ(std::string(small), whole.substr(0, sizeof small - 1)) << "cut, never past the buffer";
+    EXPECT_EQ(ds_stats_json(nullptr, 0), static_cast<int>(whole.size()));
+}
+
 // A shard folder whose path does not fit its field is not cut to fit: the
 // cut path would name another folder. No folder is made and nothing is kept.
 TEST_F(DataShards, AFolderPathLongerThanItsFieldIsNotUsed) {
