@@ -404,10 +404,15 @@ size_t elide_left(const char* text, float max_width, char* out, size_t size) {
     };
     if (ImGui::CalcTextSize(s).x <= max_width) return put(s);
     const size_t len = std::strlen(s);
+    // Only whole tails: one cut at 319 bytes, or at the buffer's end, would
+    // show a piece of the middle and lose the text's end (the file name).
+    const size_t mark = std::strlen(kEllipsis);
+    const size_t most = std::min<size_t>(319, size > mark + 1 ? size - 1 - mark : 0);
     char candidate[3 + 320];
     for (size_t start = 1; start < len; ++start) {
         if ((static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) continue;  // never inside a character
-        std::snprintf(candidate, sizeof candidate, "%s%.319s", kEllipsis, s + start);
+        if (len - start > most) continue;
+        std::snprintf(candidate, sizeof candidate, "%s%s", kEllipsis, s + start);
         if (ImGui::CalcTextSize(candidate).x <= max_width) return put(candidate);
     }
     return put(kEllipsis);

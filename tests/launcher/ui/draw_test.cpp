@@ -53,6 +53,25 @@ TEST_F(DrawTest, ElideLeftKeepsTheTailThatFits) {
     end();
 }
 
+// A text far longer than the field: the ellipsis is followed by the text's
+// own end (the file name), never by a piece of its middle, and the tail is
+// one the buffer holds whole.
+TEST_F(DrawTest, ElideLeftShowsTheEndOfALongText) {
+    begin();
+    const std::string text = std::string(600, 'x') + "END";
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string tail = text.substr(text.size() - 319);
+    const float w = std::max(ImGui::CalcTextSize((ellipsis + std::string(319, 'x')).c_str()).x,
+                             ImGui::CalcTextSize((ellipsis + tail).c_str()).x);
+    char out[400];
+    elide_left(text.c_str(), w, out, sizeof out);
+    EXPECT_EQ(std::string(out), ellipsis + tail);
+    char small[64];
+    EXPECT_EQ(elide_left(text.c_str(), w, small, sizeof small), sizeof small - 1);
+    EXPECT_EQ(std::string(small), ellipsis + text.substr(text.size() - (sizeof small - 1 - ellipsis.size())));
+    end();
+}
+
 // Row labels break at blanks only: Dear ImGui's own wrap breaks after a full
 // stop, which put "(0." and "05-10)" on two lines.
 TEST_F(DrawTest, LabelsWrapAtBlanksNeverInsideANumber) {
