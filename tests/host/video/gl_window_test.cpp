@@ -182,6 +182,40 @@ TEST_F(GlGameWindow, WithoutAContextTheSoftwarePresenterStays) {
     EXPECT_EQ(ensure_sw_sdl_present(), 0);
 }
 
+// A context that does not come up leaves the software table drawing at the
+// scale the player asked for, as far as that table goes (4x).
+TEST_F(GlGameWindow, AFailedContextDrawsInSoftwareAtThePlayersScale) {
+    gl_renderer_set_proc_loader([](const char* name) -> void* {
+        if (std::strcmp(name, "glBlitFramebuffer") == 0) return nullptr;
+        return SDL_GL_GetProcAddress(name);
+    });
+    open_window("x11", true);
+    ASSERT_EQ(g_gl_active, 0);
+    for (const int asked : {3, 8}) {
+        SCOPED_TRACE(asked);
+        host_video_close();
+        opened_ = false;
+        gr_set_backend(1);
+        gr_set_scale(asked);
+        g_video_requested_scale = asked;
+        g_video_scale = asked;
+        HostVideoOptions options;
+        options.window_width = 640;
+        options.window_height = 480;
+        options.opengl = true;
+        std::string error;
+        testing::internal::CaptureStdout();
+        const int rc = host_video_open(options, &error);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(rc, 0) << error;
+        opened_ = true;
+        EXPECT_EQ(gr_backend(), 0);
+        EXPECT_EQ(gr_scale(), std::min(asked, 4));
+        EXPECT_EQ(g_video_scale, std::min(asked, 4));
+    }
+    g_video_requested_scale = 1;
+}
+
 TEST_F(GlGameWindow, DriverWithoutOpenGlOpensAPlainWindow) {
     open_window("dummy", true);
     EXPECT_EQ(g_gl_active, 0);
