@@ -22,6 +22,7 @@ constexpr uint64_t kRing = 1048576;
 DeviceTraceEntry* s_ring = nullptr;
 uint64_t s_seq = 0;
 int s_armed = 0;
+void* (*s_ring_calloc)(size_t, size_t) = std::calloc;
 
 bool switch_on(const std::optional<std::string>& v) { return v && !v->empty() && (*v)[0] != '0'; }
 
@@ -32,15 +33,29 @@ void device_trace_arm_from_switches() {
     const DebugSwitches& sw = debug_switches();
     if (switch_on(sw.parity_trace) || switch_on(sw.devtrace)) {
         device_trace_arm(1);
-        std::printf("tamarind: device-event trace ARMED\n");
+        if (s_armed) {
+            std::printf("tamarind: device-event trace ARMED\n");
+        } else {
+            // Saying ARMED here would send the developer looking for records that are never taken.
+            std::printf("tamarind: device-event trace not armed: its ring of %llu bytes could not be allocated\n",
+                        static_cast<ull>(kRing * sizeof(DeviceTraceEntry)));
+        }
         std::fflush(stdout);
     }
+}
+
+// Drops the ring too, so the next arm allocates through the new allocator.
+void device_trace_set_calloc_for_test(void* (*fn)(size_t, size_t)) {
+    s_ring_calloc = fn ? fn : std::calloc;
+    device_trace_arm(0);
+    std::free(s_ring);
+    s_ring = nullptr;
 }
 
 extern "C" {
 
 void device_trace_arm(int on) {
-    if (on && !s_ring) s_ring = static_cast<DeviceTraceEntry*>(std::calloc(kRing, sizeof(DeviceTraceEntry)));
+    if (on && !s_ring) s_ring = static_cast<DeviceTraceEntry*>(s_ring_calloc(kRing, sizeof(DeviceTraceEntry)));
     s_armed = on && s_ring ? 1 : 0;
     // The interrupt controller reports raised lines only while armed.
     g_psx_diag_line_raised = s_armed ? device_trace_note : nullptr;

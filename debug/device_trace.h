@@ -4,6 +4,7 @@
 #ifndef TAMARIND_DEBUG_DEVICE_TRACE_H
 #define TAMARIND_DEBUG_DEVICE_TRACE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -34,6 +35,8 @@ const char* device_source_str(uint32_t source);
 /* Start-up, once the CPU context is registered: arms the trace when
  * PSX_PARITY_TRACE or PSX_DEVTRACE asks for it, and says so. */
 void device_trace_arm_from_switches();
+/* Tests: the allocator of the ring (null: the system's); drops the ring. */
+void device_trace_set_calloc_for_test(void* (*fn)(size_t, size_t));
 #endif
 
 #endif

@@ -456,6 +456,30 @@ TEST(ParityTrace, StartUpSaysWhenTheRingCannotBeHad) {
         << armed;
 }
 
+// The device-event trace's ring the same way: start-up says when it cannot
+// be had, and announces it armed only when it records.
+TEST(DeviceTrace, StartUpSaysWhenTheRingCannotBeHad) {
+    psx_switch_set(PSX_SW_DEVTRACE, "1");
+    debug_switches_reload_for_test();
+    device_trace_set_calloc_for_test([](size_t, size_t) -> void* { return nullptr; });
+    testing::internal::CaptureStdout();
+    device_trace_arm_from_switches();
+    const std::string refused = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(device_trace_is_armed(), 0);
+    device_trace_set_calloc_for_test(nullptr);
+    testing::internal::CaptureStdout();
+    device_trace_arm_from_switches();
+    const std::string armed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(device_trace_is_armed(), 1);
+    device_trace_arm(0);
+    psx_switch_set(PSX_SW_DEVTRACE, nullptr);
+    debug_switches_reload_for_test();
+
+    EXPECT_EQ(refused.find("ARMED"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("tamarind: device-event trace not armed: its ring of "), std::string::npos) << refused;
+    EXPECT_EQ(armed, "tamarind: device-event trace ARMED\n");
+}
+
 TEST(ParityTrace, RecordsFreezesAndCollapses) {
     const uint32_t watch[1] = {0x80010000u};
     parity_trace_config(0, 0x800CD3F8u, 136, 0, watch, 1);
