@@ -139,7 +139,9 @@ void migrate_legacy_pst_by_bios() {
             const std::string folder = root + "/" + legacy_owner(from.c_str());
             make_folders(folder.c_str());
             const std::string to = folder + "/" + e->d_name;
-            if (::access(to.c_str(), F_OK) != 0 && ::rename(from.c_str(), to.c_str()) == 0) ++moved;
+            // Any entry of that name, a link that leads nowhere too, is kept.
+            struct stat there;
+            if (::lstat(to.c_str(), &there) != 0 && ::rename(from.c_str(), to.c_str()) == 0) ++moved;
             else ++skipped;
         }
         ::closedir(d);

@@ -443,6 +443,19 @@ TEST_F(SavestateSlots, LegacyMoveSortsALinkThatLeadsNowhere) {
     EXPECT_EQ(read_file(root / ".pst_bios_isolated"), "tamarind-pst-bios-isolated-v1\nmoved=1\nskipped=0\n");
 }
 
+// A name already taken in the BIOS folder, by a link that leads nowhere
+// too, keeps the legacy state where it is: nothing is moved over it.
+TEST_F(SavestateSlots, LegacyMoveLeavesALinkAtTheTargetName) {
+    const fs::path root = dir_ / "root";
+    fs::create_directories(root / "scph1001");
+    write_file(root / "state_80012ABC_slot03.pst", legacy_image(14, 0));
+    fs::create_symlink(root / "gone.pst", root / "scph1001" / "state_80012ABC_slot03.pst");
+    savestate_configure(root.c_str(), 1, kEntry, "scph1001", 0);
+    EXPECT_EQ(read_file(root / "state_80012ABC_slot03.pst"), legacy_image(14, 0));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root / "scph1001" / "state_80012ABC_slot03.pst")));
+    EXPECT_EQ(read_file(root / ".pst_bios_isolated"), "tamarind-pst-bios-isolated-v1\nmoved=0\nskipped=1\n");
+}
+
 TEST_F(SavestateSlots, LegacyMoveSortsOnlyUnscopedNumberedStatesOnce) {
     const fs::path root = dir_ / "root";
     fs::create_directories(root);
