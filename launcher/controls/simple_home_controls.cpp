@@ -71,12 +71,6 @@ bool has_cross_key(const LauncherModel* m, int player) {
     return rui_psx_binds_get_slot(launcher_binds_keybinds_path(), player, kCross, 0) > 0;
 }
 
-void card_end() {
-    ImGui::Unindent(8);
-    ImGui::Dummy(ImVec2(0, 4));
-    ImGui::EndTable();
-}
-
 const RecompLauncherCSimpleHome* desc(const LauncherModel* m) { return m ? m->simple_home : nullptr; }
 
 const char* in_game_text(const LauncherModel* m, int button) {

@@ -531,6 +531,12 @@ bool card_begin(const char* id, const LauncherTheme& th, float min_first_row_hei
     return open;
 }
 
+void card_end() {
+    ImGui::Unindent(8);
+    ImGui::Dummy(ImVec2(0, 4));
+    ImGui::EndTable();
+}
+
 int choice_buttons(const LauncherTheme& th, const char* id, const char* const* labels, int count, int current) {
     int result = -1;
     ImGui::PushID(id);

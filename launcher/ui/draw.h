@@ -86,6 +86,8 @@ bool setup_plat_contains_ci(const char* text, const char* fragment);
 
 namespace simple_home {
 bool card_begin(const char* id, const LauncherTheme& theme, float min_first_row_height);
+// Ends a card card_begin opened: unindented, a gap of 4, the end of its table.
+void card_end();
 int choice_buttons(const LauncherTheme& theme, const char* id, const char* const* labels, int count, int current);
 void option_help(const LauncherTheme& theme, const char* help);
 }  // namespace simple_home

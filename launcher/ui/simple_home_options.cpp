@@ -51,12 +51,6 @@ void row(const char* label) {
     ImGui::SameLine(kControlX);
 }
 
-void end_card() {
-    ImGui::Unindent(8);
-    ImGui::Dummy(ImVec2(0, 4));
-    ImGui::EndTable();
-}
-
 bool open_card(const char* id, const char* caption, const LauncherTheme& th) {
     if (!card_begin(id, th, 0)) return false;
     eyebrow_tracked(launcher_i18n_text(caption));
@@ -146,7 +140,7 @@ void draw_options(LauncherModel* model, const LauncherTheme& th) {
             option_help(th, launcher_i18n_text("On shows whole frames only (no tearing) and is right for almost "
                                                "every screen."));
         }
-        end_card();
+        card_end();
     }
     ImGui::Dummy(ImVec2(0, gap));
 
@@ -157,7 +151,7 @@ void draw_options(LauncherModel* model, const LauncherTheme& th) {
         if (ImGui::SliderInt("##volume", &volume, 0, 100, "%d%%") && volume != s.volume)
             launcher_model_volume_delta(model, volume - s.volume);
         option_help(th, launcher_i18n_text("While you play, the + and - keys of the number pad change it too."));
-        end_card();
+        card_end();
     }
 
     const RecompLauncherCSimpleHome* home = model->simple_home;
@@ -169,7 +163,7 @@ void draw_options(LauncherModel* model, const LauncherTheme& th) {
         const bool same_heading = i > 0 && ((!heading && !o.section) ||
                                             (heading && o.section && std::strcmp(heading, o.section) == 0));
         if (!same_heading) {
-            if (card_open) end_card();
+            if (card_open) card_end();
             heading = o.section;
             ImGui::Dummy(ImVec2(0, gap));
             char id[32];
@@ -189,7 +183,7 @@ void draw_options(LauncherModel* model, const LauncherTheme& th) {
         if (clicked >= 0) game_option_pick(model, o, clicked);
         if (o.description && o.description[0]) option_help(th, launcher_i18n_text(o.description));
     }
-    if (card_open) end_card();
+    if (card_open) card_end();
 
     if (!note.empty()) {
         ImGui::Dummy(ImVec2(0, 4));

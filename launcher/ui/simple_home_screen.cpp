@@ -487,8 +487,7 @@ void draw_home(LauncherModel* model, const LauncherTheme& th) {
             eyebrow_tracked(tr("DISC AND BIOS"));
             draw_disc_beside_bios(model, th);
             draw_own_bios_state(model, th, ImGui::GetContentRegionAvail().x - 8);
-            ImGui::Unindent(8);
-            ImGui::EndTable();
+            card_end();
         }
         ImGui::Dummy(ImVec2(0, 6));
     }
@@ -515,9 +514,7 @@ void draw_home(LauncherModel* model, const LauncherTheme& th) {
         actions(model, th, now_marked);
         included(model, th, w);
         footer(model, th);
-        ImGui::Unindent(8);
-        ImGui::Dummy(ImVec2(0, 4));
-        ImGui::EndTable();
+        card_end();
     }
     dialogs(model, th);
 }

@@ -3,7 +3,10 @@
 // included saves, and marking another save with a click.
 #include "launcher/ui/simple_home_screen.h"
 
+#include "launcher/model/assets.h"
+#include "launcher/model/bios.h"
 #include "launcher/model/cards.h"
+#include "launcher/ui/bios_state.h"
 #include "launcher/ui/draw.h"
 #include "launcher/saves/save_profiles.h"
 #include "launcher/ui/setup_wizard.h"
@@ -79,6 +82,31 @@ protected:
     RecompLauncherCGameInfo game_{};
     std::unique_ptr<LauncherModel> model_;
 };
+
+// The card that names a refused BIOS ends as every card does: unindented,
+// a gap of 4 under its content, then the end of its table.
+TEST_F(SavesCard, TheBiosCardEndsWithTheCardsGap) {
+    model_->bios_applies = false;
+    model_->bios_profile_state = 2;  // the game's own profile refuses the image
+    model_->bios_usable = false;
+    ASSERT_TRUE(launcher_model_own_bios_refused(model_.get()));
+    begin();
+    const ImGuiID bios = ImGui::GetID("bios_card");
+    simple_home::draw_home(model_.get(), theme_);
+    ASSERT_TRUE(simple_home::card_begin("reference_card", theme_, 0));
+    eyebrow_tracked(launcher_i18n_text("DISC AND BIOS"));
+    draw_disc_beside_bios(model_.get(), theme_);
+    draw_own_bios_state(model_.get(), theme_, ImGui::GetContentRegionAvail().x - 8);
+    ImGui::Unindent(8);
+    ImGui::Dummy(ImVec2(0, 4));
+    ImGui::EndTable();
+    const ImGuiTable* drawn = ImGui::TableFindByID(bios);
+    const ImGuiTable* reference = ImGui::TableFindByID(ImGui::GetID("reference_card"));
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_FLOAT_EQ(drawn->OuterRect.GetHeight(), reference->OuterRect.GetHeight());
+    end();
+}
 
 TEST_F(SavesCard, MarkedRowFollowsTheFirstMemoryCard) {
     EXPECT_EQ(simple_home::selected_index(model_.get()), -1);
