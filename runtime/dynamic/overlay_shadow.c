@@ -31,7 +31,7 @@ void ovl_read_diff_settings(void) {
         loader_log("PSX_OVERLAY_DIFF set: native/interp shadow diff ON from boot");
     }
     v = psx_switch(PSX_SW_OVERLAY_DIFF_ADDR);
-    if (v && *v) {
+    if (v) {
         s_ol.diff_addr = ovl_parse_number(v);
         loader_log("PSX_OVERLAY_DIFF_ADDR set: shadow diff restricted to 0x%08X", s_ol.diff_addr);
     }

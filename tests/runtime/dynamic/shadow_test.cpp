@@ -1,4 +1,6 @@
 // The load/store shadow and the shadow diff of native overlay functions.
+#include <cstdio>
+
 #include "runtime/dispatch/mod_hooks.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/dynamic/ls_shadow.h"
@@ -113,6 +115,26 @@ TEST_F(ShadowDiff, AFunctionThatLeavesAnotherV0IsRecordedAndRefused) {
         << buf;
     EXPECT_EQ(call(), 0);
     EXPECT_EQ(miss(0, 4), 1u) << "refused for good";
+}
+
+// The address switch is read as a number whatever its text: set but empty,
+// it reads 0 (every function) and says so like any other value.
+TEST_F(ShadowDiff, TheAddressSwitchIsReadAsANumberWheneverItIsSet) {
+    const struct {
+        const char* text;
+        uint32_t addr;
+    } cases[] = {{"0x80100000", 0x80100000u}, {"", 0u}};
+    for (const auto& c : cases) {
+        psx_switch_set(PSX_SW_OVERLAY_DIFF_ADDR, c.text);
+        loader_log("-");
+        ovl_read_diff_settings();
+        EXPECT_EQ(s_ol.diff_addr, c.addr) << c.text;
+        char want[96];
+        std::snprintf(want, sizeof want, "PSX_OVERLAY_DIFF_ADDR set: shadow diff restricted to 0x%08X", c.addr);
+        EXPECT_STREQ(overlay_loader_last_msg(), want) << "\"" << c.text << "\"";
+    }
+    psx_switch_set(PSX_SW_OVERLAY_DIFF_ADDR, nullptr);
+    s_ol.diff_addr = 0;
 }
 
 TEST_F(ShadowDiff, ThirtyTwoCleanPassesEarnTrust) {
