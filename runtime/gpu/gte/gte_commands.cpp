@@ -291,9 +291,18 @@ GTE_INLINE void rtp_vertex(GTEState* s, const RtpParams& p, uint32_t& f, const i
             int64_t sum = p.tr12[i];
             sum = acc(f, i + 1, sum + (int32_t)p.rt[3 * i] * v[0]);
             sum = acc(f, i + 1, sum + (int32_t)p.rt[3 * i + 1] * v[1]);
+            const int64_t last = sum + (int32_t)p.rt[3 * i + 2] * v[2];
+            if constexpr (Hooks) {
+                // A render pass's camera takes the game's sum whole; its
+                // own result is checked below.
+                if (p.pose.rotate || p.pose.float_matrix) {
+                    raw[i] = last;
+                    continue;
+                }
+            }
             // The last addition wraps too: screen Z, the divide and the IR3
             // flag all follow the wrapped 44-bit value, as on the console.
-            raw[i] = acc(f, i + 1, sum + (int32_t)p.rt[3 * i + 2] * v[2]);
+            raw[i] = acc(f, i + 1, last);
         }
     }
     if constexpr (Hooks) {

@@ -127,6 +127,32 @@ TEST_F(GteRenderPose, FloatMatrixInAProjectivePass) {
     EXPECT_EQ(sx_of(d.gte_data[14]), sat(((160 << 16) + (int64_t)pose.scale_x * (int16_t)d.gte_data[9] / sz3) >> 16));
 }
 
+// The camera takes the game's sums whole: the last addition of a row is not
+// wrapped to 44 bits before it, and the overflow bits come from the camera's
+// result alone.
+TEST_F(GteRenderPose, TheCameraTakesTheLastAdditionUnwrapped) {
+    pose.enabled = 1;
+    pose.rotation[0][0] = 2048;  // halves X
+    gte_render_pose_set(&pose);
+    CPUState far = ctx;
+    gte_write_ctrl(&far, 5, 0x7FFFFFFF);  // TRX * 0x1000 = 2^43 - 0x1000
+    gte_write_ctrl(&far, 1, 0x1000);      // RT13 = 0x1000
+    gte_write_data(&far, 0, 0);           // VX = 0, VY = 0
+    gte_write_data(&far, 1, 1);           // VZ = 1: the third addition reaches 2^43
+    const CPUState c = run(far, kSf | kRTPS);
+    EXPECT_EQ(c.gte_data[25], 0x40000000u) << "(2^43 / 2) >> 12";
+    EXPECT_EQ(c.gte_data[9], 0x7FFFu);
+    EXPECT_EQ(c.gte_ctrl[31] & ((1u << 30) | (1u << 27)), 0u) << "the halved sum is inside the 44-bit range";
+    EXPECT_NE(c.gte_ctrl[31] & (1u << 24), 0u) << "IR1 limited";
+    // Without a camera the same addition wraps and is flagged.
+    GTERenderPose neutral{};
+    for (int i = 0; i < 3; ++i) neutral.rotation[i][i] = 4096;
+    gte_render_pose_set(&neutral);
+    const CPUState plain = run(far, kSf | kRTPS);
+    EXPECT_EQ(plain.gte_data[25], 0x80000000u);
+    EXPECT_NE(plain.gte_ctrl[31] & (1u << 30), 0u);
+}
+
 TEST_F(GteRenderPose, CameraSumsPast64BitsStayDefined) {
     // A rotation element of 2^31 - 1 on a sum of 2^40: the product needs
     // 71 bits and is taken whole.
