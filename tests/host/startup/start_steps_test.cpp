@@ -176,7 +176,7 @@ TEST(StartSteps, ASettingsFileThatIsNoFileIsNamedForWhatItIs) {
 }
 
 // Temporary files that writes of a killed run left beside settings.toml, the
-// mod selection file and the memory cards are cleared at start by their own name pattern when no
+// mod selection file, the memory cards and in the screenshots folder are cleared at start by their own name pattern when no
 // live process owns them, and so is a mod install's staging folder; look-
 // alikes and another running program's temporaries stay.
 TEST(StartSteps, LitterOfInterruptedWritesIsClearedAtStart) {
@@ -192,6 +192,7 @@ TEST(StartSteps, LitterOfInterruptedWritesIsClearedAtStart) {
         cards / ("card1.mcd.tmp." + dead + ".2"),
         cards / ("card2.mcd.tmp." + dead + ".9"),
         dir / "mods" / ("state.toml.tmp." + dead + ".5"),
+        dir / "screenshots" / ("shot.png.tmp." + dead + ".4"),
     };
     const std::vector<fs::path> kept = {
         dir / ("settings.toml.tmp." + live + ".3"),
@@ -199,8 +200,10 @@ TEST(StartSteps, LitterOfInterruptedWritesIsClearedAtStart) {
         dir / "mods" / ("state.toml.tmp." + live + ".5"),
         cards / ("card1.mcd.tmp." + dead),
         cards / "card1.mcd.bak",
+        dir / "screenshots" / ("shot.png.tmp." + live + ".4"),
     };
     fs::create_directories(dir / "mods");
+    fs::create_directories(dir / "screenshots");
     for (const fs::path& p : stale) write_file(p, "torn");
     for (const fs::path& p : kept) write_file(p, "keep");
     const fs::path staging = dir / "mods" / ".staging" / "install-123456";
@@ -219,6 +222,8 @@ TEST(StartSteps, LitterOfInterruptedWritesIsClearedAtStart) {
                   std::string::npos)
             << r.err;
     }
+    EXPECT_NE(r.err.find("tamarind: removed 1 temporary file(s) interrupted screenshots left\n"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("tamarind: removed the staging folder of an interrupted mod install: " + staging.string()),
               std::string::npos)
         << r.err;
