@@ -470,7 +470,8 @@ TEST_F(RenderTransaction, WatchdogBudgetComesFromItsSwitch) {
         const char* text;
         bool lowered;
     };
-    const Case cases[] = {{"999", false}, {"8000000", false}, {"1000", true}};
+    // Only a whole decimal number counts: a typo is not read as its leading digits.
+    const Case cases[] = {{"999", false}, {"8000000", false}, {"1000x", false}, {"1000", true}};
     for (const Case& c : cases) {
         psx_switch_set(PSX_SW_RENDER_PASS_WATCHDOG, c.text);
         render_pass_reset_session();
