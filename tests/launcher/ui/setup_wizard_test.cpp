@@ -2,6 +2,7 @@
 // the track-image warning, the finish button's caption and the progress
 // dialog in place of everything while a job runs. Read from the texts a
 // frame draws (ImGui's log).
+#include "launcher/model/assets.h"
 #include "launcher/model/discs.h"
 #include "launcher/ui/draw.h"
 #include "launcher/ui/file_picker.h"
@@ -108,6 +109,66 @@ TEST_F(SetupWizardText, HeadingFollowsThePlatformClass) {
         const std::string t = texts(m.get());
         EXPECT_NE(t.find("Setup required"), std::string::npos) << c.platform;
         EXPECT_NE(t.find(c.expected), std::string::npos) << c.platform << "\n" << t;
+    }
+}
+
+// "Find other discs" looks for the rest once one disc but not all are
+// there; with none or all located it does nothing. Its answer when nothing
+// more is found goes to the setup's status line.
+TEST_F(SetupWizardText, FindOtherDiscsOnlyBetweenOneAndAllLocated) {
+    TempDir dir;
+    const std::string d1 = (dir.path() / "Ruckus (Disc 1).cue").string();
+    const std::string d2 = (dir.path() / "elsewhere" / "two.cue").string();
+    const std::string d3 = (dir.path() / "elsewhere" / "three.cue").string();
+    const RecompLauncherCDisc discs[] = {{1, "Disc 1", d1.c_str()}, {2, "Disc 2", d2.c_str()}, {3, "Disc 3", d3.c_str()}};
+    g.discs = discs;
+    g.disc_count = 3;
+    auto press = [&](LauncherModel* m) {
+        texts(m);
+        ImGuiWindow* w = ImGui::FindWindowByName("First-run setup");
+        if (!w) return std::string("no window");
+        m->job_status[0] = '\0';
+        ImGui::ActivateItem(w->GetID(launcher_i18n_text("Find other discs")));
+        texts(m);
+        return std::string(m->job_status);
+    };
+    {
+        auto m = Tamarind::test::psx_model(g);
+        ASSERT_TRUE(m->setup_open);
+        EXPECT_EQ(press(m.get()), "") << "no disc located: nothing to look from";
+    }
+    Tamarind::test::write_file(d1, "x");
+    {
+        auto m = Tamarind::test::psx_model(g);
+        ASSERT_EQ(launcher_model_discs_ready_count(m.get()), 1);
+        EXPECT_EQ(press(m.get()), "No sibling disc images found next to the one you picked -- browse for them.");
+    }
+    std::filesystem::create_directories(dir.path() / "elsewhere");
+    Tamarind::test::write_file(d2, "x");
+    Tamarind::test::write_file(d3, "x");
+    {
+        auto m = Tamarind::test::psx_model(g);
+        ASSERT_EQ(launcher_model_discs_ready_count(m.get()), 3);
+        EXPECT_EQ(press(m.get()), "") << "all located: nothing left to find";
+    }
+}
+
+// A setup that requires a build has no finish button: it finishes by itself
+// once it may, unless the launcher is ending for a restart after a rebuild.
+TEST_F(SetupWizardText, ASetupThatRequiresABuildFinishesByItselfUnlessARestartIsDue) {
+    g.setup_requires_build = 1;
+    for (const int exit : {3, 0}) {
+        auto m = Tamarind::test::psx_model(g);
+        ASSERT_TRUE(m->setup_open);
+        m->rom_chosen = true;
+        safe_copy(m->rom_path, sizeof m->rom_path, "/games/Ruckus.cue");
+        m->disc_verdict = 1;
+        m->setup_media_ready = true;
+        m->launch_state = exit;
+        ASSERT_TRUE(launcher_model_can_finish_setup(m.get()));
+        const std::string t = texts(m.get());
+        EXPECT_EQ(t.find("Continue to launcher"), std::string::npos) << "no finish button";
+        EXPECT_EQ(m->setup_open, exit == 3) << "exit " << exit;
     }
 }
 
