@@ -215,10 +215,18 @@ bool draw_mod_option_control(LauncherModel* model, const char* package_id, const
         break;
     }
     case RECOMP_OPTION_BINDING: changed = draw_mod_binding_option(option, buffer, 128); break;
+    // A number field with its step buttons, or a text field with Browse and
+    // Clear: one group, so that the description shows over any part of it.
     case RECOMP_OPTION_DECIMAL:
+        ImGui::BeginGroup();
         changed = draw_mod_text_option(model, package_id, feature_id, option, buffer, 128);
+        ImGui::EndGroup();
         break;
-    default: changed = draw_mod_integer_option(option, buffer, 128, audio_buffer); break;
+    default:
+        ImGui::BeginGroup();
+        changed = draw_mod_integer_option(option, buffer, 128, audio_buffer);
+        ImGui::EndGroup();
+        break;
     }
     if (option.description[0] && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
         ImGui::BeginTooltip();

@@ -139,7 +139,12 @@ void mod_option_control(const char* label) {
     ImGui::PushTextWrapPos(same_line ? ImGui::GetCursorPos().x + 240.0f : 0.0f);
     ImGui::TextUnformatted(text);
     ImGui::PopTextWrapPos();
-    if (same_line) ImGui::SameLine(row_x + 260.0f);
+    // Placed from the row's own start, also inside a group (whose offset
+    // SameLine would add a second time).
+    if (same_line) {
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(row_x + 260.0f);
+    }
     ImGui::SetNextItemWidth(std::clamp(ImGui::GetContentRegionAvail().x, 1.0f, 230.0f));
 }
 

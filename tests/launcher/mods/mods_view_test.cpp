@@ -2,6 +2,7 @@
 // through it, the binding capture, "Disable all" and its roll-back, the
 // prompts for a feature's missing files, PLAY's commit, and the page's
 // search, sort and link rules.
+#include "launcher/model/assets.h"
 #include "launcher/mods/commit_job.h"
 #include "launcher/ui/draw.h"
 #include "launcher/ui/frame_loop.h"
@@ -136,6 +137,45 @@ TEST_F(ModsView, IntegerOptionStoresTheValueOnTheStepGrid) {
         EXPECT_STREQ(world_.option_of("demo.speed", "pace", 0).value, stored) << "typed " << typed;
     }
     EXPECT_STREQ(world_.model->mods_status, "");
+}
+
+// An option's description shows while the pointer is over its field: the
+// number field of an integer option, before its step buttons, and the text
+// field of a text option with Browse and Clear after it.
+TEST_F(ModsView, AnOptionsDescriptionShowsOverItsField) {
+    ModPackage p = package("demo.speed", "Speed", {feature("pace", "Game pace", "Gameplay")});
+    ModOption limit = option("pace", "limit", "Frame limit", kModOptionInteger, "0");
+    limit.max = 100;
+    limit.step = 10;
+    limit.description = "Frames per second at most.";
+    ModOption art = option("pace", "art", "Cover art", kModOptionDecimal, "");
+    art.description = "A picture for the box.";
+    p.options = {limit, art};
+    world_.add(p);
+    RecompLauncherCModTextPath browse{};
+    std::snprintf(browse.filter_description, sizeof browse.filter_description, "Images");
+    browse.pattern_count = 1;
+    std::snprintf(browse.patterns[0], sizeof browse.patterns[0], "*.png");
+    ASSERT_EQ(recomp_launcher_register_mod_text_path_v1(world_.provider, "demo.speed", "pace", "art", &browse), 1);
+    const RecompLauncherCModFeature f = world_.feature_of("demo.speed", "pace");
+    for (const int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        bool tip = false;
+        auto draw = [&] {
+            draw_mod_feature_option(world_.model.get(), f, world_.option_of("demo.speed", "pace", index));
+            const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+            tip = w && w->Active;
+        };
+        // The field starts 260 pixels into the row.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        ImGui::GetIO().MousePos = ImVec2(style.WindowPadding.x + 300.0f, style.WindowPadding.y + 8.0f);
+        for (int i = 0; i < 3; ++i) frame(draw);
+        EXPECT_TRUE(tip);
+        ImGui::GetIO().MousePos = ImVec2(style.WindowPadding.x + 900.0f, style.WindowPadding.y + 8.0f);
+        for (int i = 0; i < 2; ++i) frame(draw);
+        EXPECT_FALSE(tip) << "nothing past the control";
+    }
+    recomp_launcher_unregister_mod_text_paths(world_.provider);
 }
 
 TEST_F(ModsView, EscapeDuringABindingCaptureKeepsTheStoredBinding) {
