@@ -296,14 +296,16 @@ static void cmd_read(uint8_t command) {
     cd_start_read(command);
 }
 
-/* Pause's second response comes later the further out the head is. */
+/* Pause's second response comes later the further out the head is; like
+ * seeks and the motor, that travel completes sooner on a sped-up drive. A
+ * drive that neither reads nor plays has no travel: its short delay stays. */
 static int32_t pause_delay(void) {
     if (!g_cd.reading && !(g_cd.stat_reg & (CD_STAT_READING | CD_STAT_PLAYING))) return 5000;
     int64_t p = g_cd.reading ? cd_msf_to_lba(g_cd.read_min, g_cd.read_sec, g_cd.read_sect) : g_cd.last_sector_lba;
     if (p < 0) p = 0;
     int64_t d = p * 42596 / 4500 + 1124584;
     if (!(g_cd.mode_reg & CD_MODE_DOUBLE_SPEED)) d *= 2;
-    return d > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)d;
+    return cd_scaled_action_delay(d > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)d);
 }
 
 static void cmd_getlocl(void) {
@@ -409,8 +411,7 @@ static void run_command(uint8_t command) {
         schedule_second(command, cd_scaled_action_delay(CD_MOTOR_DELAY), CD_PROBE_STOP);
         break;
     case 0x09: {
-        /* Like seeks and the motor, a pause completes sooner on a sped-up drive. */
-        int32_t delay = cd_scaled_action_delay(pause_delay());
+        const int32_t delay = pause_delay();
         cd_stop_reading();
         cd_stop_audio();
         cd_xa_reset();

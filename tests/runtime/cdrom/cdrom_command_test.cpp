@@ -153,6 +153,26 @@ TEST_F(CdromCommandTest, PauseWhileReadingTakesItsHeadDelayScaledByTheSpeedSetti
     }
 }
 
+// A drive that neither reads nor plays pauses after its fixed short delay
+// whatever the speed setting: there is no head travel to speed up.
+TEST_F(CdromCommandTest, PauseOfAnIdleDriveTakesItsShortDelayAtEverySpeed) {
+    for (int divisor : {1, 4, 0}) {
+        SCOPED_TRACE("divisor " + std::to_string(divisor));
+        test::reset_machine_core();
+        mount(test_disc().game.cue);
+        cdrom_set_speed(divisor);
+        cdrom_set_instant_rate(8);
+        send(0x09);
+        const uint64_t t0 = psx_cycle_count;
+        ASSERT_EQ(next().kind, 3);
+        Reply done = next(4'000'000);
+        EXPECT_EQ(done.kind, 2);
+        // The second response is due with the first's acknowledge and is
+        // presented 5,000 cycles after it.
+        EXPECT_EQ(psx_cycle_count - t0, 5000u + 5000u);
+    }
+}
+
 TEST_F(CdromCommandTest, ACommandWrittenUnderAnInterruptWaitsForTheAcknowledge) {
     mount(test_disc().game.cue);
     send(0x01);
