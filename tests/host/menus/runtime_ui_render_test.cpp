@@ -319,6 +319,32 @@ TEST(SoftwareMenuRenderer, StatusIsNotDrawnOverTheHintsSecondLine) {
     recomp_runtime_ui_destroy(ui);
 }
 
+// A status wider than the panel's content starts at the left margin and is
+// cut at the right edge, rather than starting off the frame's left side.
+TEST(SoftwareMenuRenderer, AStatusWiderThanThePanelStartsAtItsLeftMargin) {
+    std::vector<std::string> ids;
+    const auto items = many_items(1, ids);
+    Values values;
+    RecompRuntimeUi* ui = make(items, &values);
+    recomp_runtime_ui_open(ui);
+    const LauncherTheme t = psx_theme();
+    auto accent_in = [&](const Canvas& c, int x0, int x1) {
+        int n = 0;
+        for (int y = 444; y < 458; ++y)
+            for (int x = x0; x < x1; ++x) n += c.at(x, y) == rgb(t.accent2) ? 1 : 0;
+        return n;
+    };
+    // 62 characters: 742 pixels at g = 2, the content is 464 (84 to 548).
+    recomp_runtime_ui_set_status(ui, "Could not open that disc. Check its image files and try again.");
+    Canvas c(640, 480);
+    recomp_runtime_ui_render_argb8888(ui, c.data(), 640, 480, 640 * 4);
+    EXPECT_GT(accent_in(c, 84, 94), 0) << "the first letter at the left margin";
+    // The panel's accent outline is 2 pixels wide at x 76 and 562.
+    EXPECT_EQ(accent_in(c, 0, 76) + accent_in(c, 78, 84), 0) << "nothing left of the margin";
+    EXPECT_EQ(accent_in(c, 549, 562), 0) << "nothing right of the edge";
+    recomp_runtime_ui_destroy(ui);
+}
+
 TEST(SoftwareMenuRenderer, MenuPictureMatchesExpectedImage) {
     const char* const vsync[] = {"Off", "On", "Adaptive"};
     const int32_t vsync_values[] = {0, 1, -1};
