@@ -14,11 +14,13 @@
 
 #include "tests/launcher/themed_frame_fixture.h"
 #include "tests/launcher/psx_model_fixture.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -193,6 +195,101 @@ TEST_F(SavesCard, ClickingAnotherRowMarksIt) {
     EXPECT_EQ(simple_home::g.status_message, "\"Sister's\" is now the save the game uses.");
     EXPECT_TRUE(simple_home::g.status_ok);
     EXPECT_STREQ(model_->settings.memcard_path[0], "/saves/Sister's.sav");
+}
+
+// The saves page's dialogs over a real saves folder: the buttons inside them
+// are pressed as the keyboard presses them (Dear ImGui's activation).
+class SavesDialogs : public Tamarind::test::ThemedFrame {
+protected:
+    void SetUp() override {
+        ThemedFrame::SetUp();
+        folder_ = (dir_.path() / "saves").string();
+        std::filesystem::create_directories(folder_);
+        game_.simple_home = &home_;
+        game_.profiles_folder = folder_.c_str();
+        model_ = psx_model(game_);
+        simple_home::g = simple_home::State{};
+        simple_home::g.initialised = true;
+    }
+    void TearDown() override {
+        simple_home::g = simple_home::State{};
+        ThemedFrame::TearDown();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            begin();
+            simple_home::draw_home(model_.get(), theme_);
+            end();
+        }
+    }
+    // Presses a button of the open dialog and draws the frames that follow.
+    void press(const char* dialog, const char* button) {
+        frames(2);
+        ImGuiWindow* w = ImGui::FindWindowByName(dialog);
+        ASSERT_NE(w, nullptr) << dialog;
+        ImGui::ActivateItem(w->GetID(launcher_i18n_text(button)));
+        frames(2);
+    }
+    std::string marked() const { return launcher_model_slot_card_file(model_.get(), 0); }
+    std::string made(const char* name) {
+        const rui_saves::Result r = rui_saves::create_blank(folder_, name);
+        EXPECT_TRUE(r.ok) << r.message;
+        return r.path;
+    }
+
+    Tamarind::test::TempDir dir_;
+    std::string folder_;
+    RecompLauncherCSimpleHome home_{};
+    RecompLauncherCGameInfo game_{};
+    std::unique_ptr<LauncherModel> model_;
+};
+
+TEST_F(SavesDialogs, DeletingTheOnlySaveLeavesANewEmptyOneMarked) {
+    const std::string only = made("Main save");
+    simple_home::mark_save(model_.get(), only);
+    simple_home::refresh(model_.get());
+    simple_home::g.target_path = only;
+    simple_home::g.open_delete_popup = true;
+    press("Delete save?", "Delete");
+    ASSERT_EQ(simple_home::g.profiles.size(), 1u);
+    EXPECT_EQ(simple_home::g.profiles[0].name, "New save");
+    EXPECT_TRUE(rui_saves::same_file(marked(), simple_home::g.profiles[0].path)) << marked();
+    EXPECT_NE(simple_home::g.status_message.find("A new empty save was created."), std::string::npos)
+        << simple_home::g.status_message;
+}
+
+TEST_F(SavesDialogs, DeletingAnUnmarkedSaveKeepsTheMarkedOne) {
+    const std::string kept = made("Main save");
+    const std::string other = made("Sister's");
+    simple_home::mark_save(model_.get(), kept);
+    simple_home::refresh(model_.get());
+    simple_home::g.target_path = other;
+    simple_home::g.open_delete_popup = true;
+    press("Delete save?", "Delete");
+    ASSERT_EQ(simple_home::g.profiles.size(), 1u);
+    EXPECT_TRUE(rui_saves::same_file(marked(), kept)) << marked();
+}
+
+TEST_F(SavesDialogs, RenamingKeepsTheMarkOnTheMarkedSaveOnly) {
+    const std::string main_save = made("Main save");
+    const std::string other = made("Sister's");
+    simple_home::mark_save(model_.get(), main_save);
+    simple_home::refresh(model_.get());
+    // The other save renamed: the mark stays where it was.
+    simple_home::g.target_path = other;
+    std::snprintf(simple_home::g.name_buffer, sizeof simple_home::g.name_buffer, "%s", "Second");
+    simple_home::g.open_rename_popup = true;
+    press("Rename save", "Rename");
+    EXPECT_TRUE(rui_saves::same_file(marked(), main_save)) << marked();
+    // The marked save renamed: the mark follows it to its new name.
+    simple_home::g.target_path = main_save;
+    std::snprintf(simple_home::g.name_buffer, sizeof simple_home::g.name_buffer, "%s", "League");
+    simple_home::g.open_rename_popup = true;
+    press("Rename save", "Rename");
+    EXPECT_FALSE(rui_saves::exists(main_save));
+    const int at = simple_home::selected_index(model_.get());
+    ASSERT_GE(at, 0) << marked();
+    EXPECT_EQ(simple_home::g.profiles[static_cast<size_t>(at)].name, "League");
 }
 
 }  // namespace
