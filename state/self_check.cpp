@@ -392,7 +392,8 @@ void reload(const char* via) {
                          "tamarind: selfcheck win#%u replay#1 begin pc=0x%08x span=%u post_load core=%08x ram=%08x "
                          "cpu=%08x clk=%08x cyc=%llu host_f=%llu ovl=%d freeze=%d\n",
                          s.window, pc, s.set.span, d.core, d.ram, d.cpu, d.clk, static_cast<unsigned long long>(cyc),
-                         static_cast<unsigned long long>(host), overlay_loader_registered_count(), 1);
+                         static_cast<unsigned long long>(host), overlay_loader_registered_count(),
+                         overlay_loader_load_frozen() ? 1 : 0);
         } else {
             std::string parts;
             const bool differ = compare(s.post1, d, &parts) != 0;
@@ -404,7 +405,7 @@ void reload(const char* via) {
                          s.post1.core, d.core, s.post1.ram, d.ram, s.post1.cpu, d.cpu, s.post1.clk, d.clk,
                          static_cast<unsigned long long>(s.post1_cycle), static_cast<unsigned long long>(cyc),
                          static_cast<unsigned long long>(s.post1_host), static_cast<unsigned long long>(host),
-                         overlay_loader_registered_count(), 1);
+                         overlay_loader_registered_count(), overlay_loader_load_frozen() ? 1 : 0);
             char label[64];
             if (differ) {
                 std::snprintf(label, sizeof label, "win#%u post_load", s.window);

@@ -5,6 +5,7 @@
 // settings are clamped; the press generator holds one word per frame.
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/switches.h"
+#include "runtime/dynamic/overlay_loader.h"
 #include "runtime/validity/kernel_bless.h"
 #include "state/host_frame_state.h"
 #include "state/self_check.h"
@@ -394,6 +395,31 @@ TEST_F(SelfCheck, TheAmbientLineCountsCleanAndMismatchedKernelPages) {
               std::string::npos)
         << err;
     EXPECT_EQ(err.find("kb_clean=5"), std::string::npos) << err;
+}
+
+// The reload lines show the overlay loader's freeze as it is: frozen for
+// the window when the freeze reaches the loader, not when it does not.
+TEST_F(SelfCheck, TheReloadLinesShowTheLoadersFreeze) {
+    for (const bool reaches_loader : {true, false}) {
+        SCOPED_TRACE(reaches_loader);
+        psx_selfcheck_reset_for_test();
+        overlay_loader_set_load_freeze(0);
+        fake = Fake{};
+        cpu = CPUState{};
+        SelfcheckMachine m = fake_machine();
+        if (reaches_loader) m.overlay_freeze = [](int on) { overlay_loader_set_load_freeze(on); };
+        psx_selfcheck_set_machine(&m);
+        init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}, {PSX_SW_RB_SELFCHECK_PRIME, "0"}});
+        const std::string err = run_window();
+        overlay_loader_set_load_freeze(0);
+        const std::string freeze = reaches_loader ? " freeze=1\n" : " freeze=0\n";
+        for (const char* pass : {"replay#1 begin", "replay#2 begin", "replay#3 begin"}) {
+            const size_t at = err.find(pass);
+            ASSERT_NE(at, std::string::npos) << err;
+            const std::string line = err.substr(at, err.find('\n', at) + 1 - at);
+            EXPECT_NE(line.find(freeze), std::string::npos) << line;
+        }
+    }
 }
 
 }  // namespace
