@@ -590,7 +590,8 @@ int psx_ws_nclip_branch(uint32_t pc, uint32_t insn, uint32_t rs, int taken) {
     const int32_t v = static_cast<int32_t>(rs);
     const int z = find_keyed(s_nclip_zero, s_nclip_zero_n, pc, insn);
     if (z >= 0) {
-        if (v == 0 && gte_nclip_zero_positive(v, z)) {
+        // The site's address is its key in the GTE's site statistics.
+        if (v == 0 && gte_nclip_zero_positive(v, static_cast<int32_t>(pc))) {
             ++s_nclip_rescues;
             return 0;
         }

@@ -7,6 +7,7 @@
 
 #include "psx_memory.h"
 #include "runtime/dynamic/overlay_loader.h"
+#include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "tests/runtime/gpu/widescreen/ws_fixture.h"
 
@@ -250,6 +251,33 @@ TEST_F(WsEval, ANormalClipSiteWithoutAPreciseSignKeepsTheGuestDecision) {
     psx_mod_set_native_wide_nclip_sites(addr, blez, 1);
     EXPECT_EQ(psx_ws_nclip_branch(0x80060000u, blez[0], 0, 1), 1);
     EXPECT_EQ(gpu_ws_native_wide_nclip_rescues(), 0u);
+}
+
+// A normal-clip zero site's query is counted under the site's address, the
+// key the statistics table and its debug reply name it by.
+TEST_F(WsEval, ANormalClipZeroSiteIsCountedUnderItsAddress) {
+    struct Reset {
+        Reset() { gte_nclip_stats_reset(); }
+        ~Reset() {
+            psx_mod_set_native_wide_nclip_zero_sites(nullptr, nullptr, 0);
+            gte_nclip_stats_reset();
+        }
+    } reset;
+    ws_xscale(16, 9);
+    ws_precise_nclip_cfg = 1;
+    const uint32_t addr[] = {0x80060010u, 0x80060020u}, blez[] = {0x18400004u, 0x18400004u};
+    psx_mod_set_native_wide_nclip_zero_sites(addr, blez, 2);
+    EXPECT_EQ(psx_ws_nclip_branch(addr[0], blez[0], 0, 1), 1) << "no precise sign: the guest's decision";
+    EXPECT_EQ(psx_ws_nclip_branch(addr[1], blez[1], 0, 1), 1);
+    EXPECT_EQ(psx_ws_nclip_branch(addr[1], blez[1], 0, 1), 1);
+    GTENclipStatEntry rows[4] = {};
+    ASSERT_EQ(gte_nclip_site_stats(rows, 4), 2);
+    for (const GTENclipStatEntry& r : rows) {
+        if (r.key == 0) continue;
+        EXPECT_TRUE(r.key == addr[0] || r.key == addr[1]) << std::hex << r.key;
+        EXPECT_EQ(r.calls, r.key == addr[0] ? 1u : 2u);
+        EXPECT_EQ(r.third, r.calls) << "answered without a precise value";
+    }
 }
 
 TEST_F(WsEval, AnglesWidenWithTheMargin) {
