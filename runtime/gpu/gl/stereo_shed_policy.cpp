@@ -2,23 +2,22 @@
 // cost is over budget, a probe pair at the end of each streak.
 #include "runtime/gpu/gl/stereo_shed_policy.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/c_locale_number.h"
 #include "runtime/core/switches.h"
 
 namespace {
 
-// A leading decimal in the C locale (from_chars ignores the process locale);
+// A leading floating-point number as strtod reads it (decimal, exponent,
+// hexadecimal, "inf"; past the double range its limit), in the C locale;
 // false when none is there or it is not a number.
 bool leading_double(const char* text, double* out) {
-    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v') ++text;
-    if (*text == '+') ++text;
-    double v = 0;
-    const auto [end, ec] = std::from_chars(text, text + std::strlen(text), v);
-    if (ec != std::errc() || end == text || std::isnan(v)) return false;
+    char* end = nullptr;
+    const double v = Tamarind::platform::c_locale_strtod(text, &end);
+    if (end == text || std::isnan(v)) return false;
     *out = v;
     return true;
 }

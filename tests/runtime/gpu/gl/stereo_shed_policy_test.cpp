@@ -34,6 +34,10 @@ TEST_F(StereoShed, SwitchesClampAndFallBack) {
         {"9000", 5000, "500", 240, "1.5", 1.0},
         {"fast", 10, "-3", 1, "nan", 0.5},
         {"nan", 10, "010", 8, " 0.75", 0.75},
+        // Read as C reads a floating-point number: hexadecimal too, and a
+        // number past the double range as its limit.
+        {"0x20", 32, "8", 8, "0x1.8p-1", 0.75},
+        {"1e999", 5000, "8", 8, "1e999", 1.0},
     };
     for (const Case& c : cases) {
         stereo_shed_policy_init(&p);
