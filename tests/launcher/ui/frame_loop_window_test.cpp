@@ -33,6 +33,7 @@
 #include "support/wait.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -217,6 +218,55 @@ TEST_F(FrameLoopWindow, TheProfilesWordmarkIsLoadedForTheRun) {
         prof.wordmark_image = name;
         EXPECT_EQ(first_frame_width(g_wordmark), name[0] ? 8 : 0) << "wordmark \"" << name << "\"";
         EXPECT_EQ(g_wordmark.id, 0u) << "the loop's end frees it";
+    }
+    launcher_backend_set_assets_directory(nullptr);
+}
+
+// The controller picture: a 24-bit TGA has its key colour (its first pixel's)
+// cut out; a 32-bit TGA and a PNG keep their own alpha.
+TEST_F(FrameLoopWindow, OnlyA24BitPadPictureIsColourKeyed) {
+    TempDir dir;
+    const std::filesystem::path img = dir / "assets" / "img";
+    std::filesystem::create_directories(img);
+    auto tga = [&](const char* name, int depth) {
+        std::string f(18, '\0');
+        f[2] = 2;                                  // uncompressed true colour
+        f[12] = 2;                                 // 2 x 1 pixels
+        f[14] = 1;
+        f[16] = static_cast<char>(depth);
+        f[17] = static_cast<char>(depth == 32 ? 0x28 : 0x20);  // top-left origin (+ 8 alpha bits)
+        for (int i = 0; i < 2; ++i) {
+            f += std::string{'\x1E', '\xC8', '\x0A'};  // blue, green, red: both pixels the key colour
+            if (depth == 32) f += '\xFF';
+        }
+        Tamarind::test::write_file(img / name, f);
+    };
+    tga("pad24.tga", 24);
+    tga("pad32.tga", 32);
+    const uint8_t px[2 * 4] = {10, 200, 30, 255, 10, 200, 30, 255};
+    ASSERT_EQ(launcher_icon_write_png((img / "pad.png").string().c_str(), px, 2, 1, 2, 0), 1);
+    launcher_backend_set_assets_directory((dir / "assets").string().c_str());
+    LauncherSystemProfile prof = *m_->profile;
+    m_->profile = &prof;
+    struct Case {
+        const char* name;
+        int alpha;
+    };
+    for (const Case c : {Case{"pad24.tga", 0}, Case{"pad32.tga", 255}, Case{"pad.png", 255}}) {
+        prof.pad_picture = c.name;
+        int alpha = -1;
+        seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+            if (phase != 0 || alpha >= 0 || !g_pad.id) return;
+            uint8_t read[2 * 4] = {};
+            glBindTexture(GL_TEXTURE_2D, g_pad.id);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read);
+            alpha = read[7];  // the second pixel
+        };
+        m_->launch_state = 0;
+        setenv("DUD_SMOKE_FRAMES", "2", 1);
+        EXPECT_EQ(run(""), 2);
+        seen_.on_frame = nullptr;
+        EXPECT_EQ(alpha, c.alpha) << c.name;
     }
     launcher_backend_set_assets_directory(nullptr);
 }
