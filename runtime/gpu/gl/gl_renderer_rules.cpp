@@ -6,6 +6,9 @@
 
 #include "platform/c_locale_number.h"
 
+#include <cmath>
+#include <limits>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -104,6 +107,9 @@ float seam_fine_px(const char* text) {
     // atof's reading (blanks, sign, decimal, exponent and hexadecimal forms),
     // with the C locale's decimal point whatever the process runs under.
     const double v = Tamarind::platform::c_locale_strtod(text, nullptr);
+    // "nan", "inf" and widths past a float's range would throw a grown
+    // triangle's corners to infinity: they count as no number, as a word does.
+    if (!std::isfinite(v) || v > std::numeric_limits<float>::max()) return 0.0f;
     return std::max(static_cast<float>(v), 0.0f);
 }
 

@@ -1436,14 +1436,16 @@ namespace {
 // The fine seam width's switch is read as atof reads a number in the C
 // locale: blanks and a plus sign before it are taken, text after it is not,
 // hexadecimal and exponent forms count, and text that holds no number is 0
-// (no seams); negative widths are 0.
+// (no seams); negative widths are 0, and so are "nan", "inf" and numbers too
+// large for a float, which would throw a grown triangle's corners to
+// infinity.
 TEST(GlRendererRules, FineSeamWidthReadsItsSwitchAsANumber) {
     const struct {
         const char* text;
         float px;
     } cases[] = {{nullptr, 1.0f}, {"", 1.0f},  {"2", 2.0f},    {"0.5", 0.5f}, {" 2", 2.0f}, {"+2", 2.0f},
                  {"1.5px", 1.5f}, {"-3", 0.0f}, {"wide", 0.0f}, {"+-1", 0.0f}, {"0x2", 2.0f},  {"0X1p-1", 0.5f},
-                 {"\t25e-1", 2.5f}};
+                 {"\t25e-1", 2.5f}, {"nan", 0.0f},   {"inf", 0.0f},   {"-inf", 0.0f}, {"1e39", 0.0f}};
     for (const auto& c : cases) EXPECT_EQ(gl::seam_fine_px(c.text), c.px) << (c.text ? c.text : "(unset)");
 }
 
