@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/dynamic/data_shards.h"
+#include "runtime/dynamic/dynamic_hooks.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
 namespace Tamarind::test {
@@ -111,6 +112,40 @@ TEST_F(DataShards, ADmaWritePoisonsTheRecording) {
     psx_datashard_ret(&ctx());
     EXPECT_NE(stats().find("\"captures_ok\":0,\"captures_poisoned\":1"), std::string::npos) << stats();
     EXPECT_NE(stats().find("\"poison_dma\":1"), std::string::npos) << stats();
+}
+
+TEST_F(DataShards, TwoShardsOfOneFunctionAreToldApartByTheirArguments) {
+    ctx().write_byte(kIn, 5);
+    for (uint32_t a0 : {3u, 4u}) {
+        r()[4] = a0;
+        ASSERT_EQ(psx_datashard_enter(&ctx(), kKey), 0);
+        run_function();
+        psx_datashard_ret(&ctx());
+    }
+    EXPECT_NE(stats().find("\"shards\":2"), std::string::npos) << stats();
+    for (uint32_t a0 : {4u, 3u}) {
+        ctx().write_word(kOut, 0);
+        r()[2] = 0;
+        r()[4] = a0;
+        ASSERT_EQ(psx_datashard_enter(&ctx(), kKey), 1) << a0;
+        EXPECT_EQ(r()[2], 5u + a0);
+        EXPECT_EQ(ctx().read_word(kOut), 5u + a0);
+    }
+    EXPECT_NE(stats().find("\"replays\":2,"), std::string::npos) << stats();
+}
+
+// A call may touch 0x400000 bytes (reads and writes counted apart); one
+// more and it can never become a shard.
+TEST_F(DataShards, ARecordingPastItsByteBudgetIsPoisoned) {
+    r()[4] = 1;
+    psx_datashard_enter(&ctx(), kKey);
+    ds_note_read(0x80000000u, 0x200000);
+    ds_note_write(0x80000000u, 0x200000);
+    EXPECT_NE(stats().find("\"poison_budget\":0"), std::string::npos) << "the budget itself is allowed";
+    ds_note_read(0x1F800000u, 1);
+    psx_datashard_ret(&ctx());
+    EXPECT_NE(stats().find("\"captures_ok\":0,\"captures_poisoned\":1"), std::string::npos) << stats();
+    EXPECT_NE(stats().find("\"poison_budget\":1"), std::string::npos) << stats();
 }
 
 // The statistics answer the length of their whole text, so a caller whose
