@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cctype>
@@ -91,15 +92,49 @@ void channel_tag(const RecompLauncherCModFeature& f, const LauncherTheme& th) {
 
 constexpr float kFeatureRowHeight = 44.0f;
 
+// A collapsing header (open by default) showing `text` whole, with `id` as
+// its id: a blank label keeps the header's own size, and the text goes
+// where the header puts its label.
+bool group_header(const char* text, const char* id) {
+    if (ImGui::GetCurrentWindow()->SkipItems) return false;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float baseline = ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset;
+    const char* blank = " ";
+    const bool open = ImGui::TreeNodeBehavior(ImGui::GetID(id),
+                                              ImGuiTreeNodeFlags_CollapsingHeader | ImGuiTreeNodeFlags_DefaultOpen,
+                                              blank, blank + 1);
+    const ImVec2 pos(at.x + ImGui::GetFontSize() + style.FramePadding.x * 3.0f,
+                     at.y + std::max(style.FramePadding.y, baseline));
+    const char* end = text + std::strlen(text);
+    const ImVec2 size = ImGui::CalcTextSize(text, end, false);
+    ImGui::RenderTextClippedEx(ImGui::GetWindowDrawList(), pos, ImGui::GetItemRectMax(), text, end, &size);
+    return open;
+}
+
+// The text of the selectable just drawn, placed as the selectable places its
+// own label (inside its half-spacing pad, aligned, clipped to it), but whole.
+void selectable_text(const std::string& text, ImVec2 align) {
+    if (ImGui::GetCurrentWindow()->SkipItems) return;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImRect bb(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    const float left = IM_FLOOR(style.ItemSpacing.x * 0.5f), up = IM_FLOOR(style.ItemSpacing.y * 0.5f);
+    const ImVec2 min(bb.Min.x + left, bb.Min.y + up);
+    const ImVec2 max(bb.Max.x - (style.ItemSpacing.x - left), bb.Max.y - (style.ItemSpacing.y - up));
+    const char* end = text.c_str() + text.size();
+    const ImVec2 size = ImGui::CalcTextSize(text.c_str(), end, false);
+    ImGui::RenderTextClippedEx(ImGui::GetWindowDrawList(), min, max, text.c_str(), end, &size, align, &bb);
+}
+
 void draw_list(LauncherModel* m, const FeatureList& list, const LauncherTheme& th) {
     for (size_t k = 0; k < list.items.size();) {
         const char* group = list.items[k].feature.group;
         size_t end = k;
         while (end < list.items.size() && std::strcmp(list.items[end].feature.group, group) == 0) ++end;
-        const std::string header = std::string(group[0] ? group : text_hook("General")) + "###" +
-                                   (group[0] ? group : "##general");
+        // Texts from a manifest are drawn as written and kept apart from the
+        // ids: as an interface label, one holding "##" would be shown cut there.
         if (m->mods_search[0]) ImGui::SetNextItemOpen(true);
-        const bool open = ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen);
+        const bool open = group_header(group[0] ? group : text_hook("General"), group[0] ? group : "##general");
         for (; open && k < end; ++k) {
             const ModFeatureListItem& item = list.items[k];
             const RecompLauncherCModFeature& f = item.feature;
@@ -125,10 +160,9 @@ void draw_list(LauncherModel* m, const FeatureList& list, const LauncherTheme& t
             ImGui::SetCursorPosY(row_y);
             std::string text = f.name;
             if (second_line) text += std::string("\n") + f.package_name;
-            ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.0f, second_line ? 0.0f : 0.5f));
-            if (ImGui::Selectable(text.c_str(), item.index == m->mod_selected, 0, ImVec2(0.0f, kFeatureRowHeight)))
+            if (ImGui::Selectable("##feature", item.index == m->mod_selected, 0, ImVec2(0.0f, kFeatureRowHeight)))
                 m->mod_selected = item.index;
-            ImGui::PopStyleVar();
+            selectable_text(text, ImVec2(0.0f, second_line ? 0.0f : 0.5f));
             ImGui::PopID();
             ImGui::PopID();
         }

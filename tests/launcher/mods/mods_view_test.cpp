@@ -397,6 +397,43 @@ TEST_F(ModsView, PagesDrawOverTheRealProviderAndRepairTheirSelections) {
     EXPECT_EQ(m->mod_selected, world_.index_of("b.mod", "two"));
 }
 
+// The provider underneath, with one feature's label and group rewritten.
+const RecompLauncherCModProvider* g_label_base = nullptr;
+const char* g_label_pair = "xx";
+int relabelled_feature_get(void* user, int index, RecompLauncherCModFeature* out) {
+    const int ok = g_label_base->feature_get(user, index, out);
+    if (ok) {
+        std::snprintf(out->name, sizeof out->name, "Turbo%sFire", g_label_pair);
+        std::snprintf(out->group, sizeof out->group, "Input%sPads", g_label_pair);
+    }
+    return ok;
+}
+
+// A label or group holding "##" is drawn whole in the feature list, as one
+// holding any other two characters is (the interface library would take
+// everything from "##" on for an id and show the rest cut).
+TEST_F(ModsView, LabelsAndGroupsHoldingTwoHashesAreShownWhole) {
+    world_.add(package("a.mod", "Alpha", {feature("one", "One", "Gameplay")}));
+    RecompLauncherCModProvider wrapped = *world_.provider;
+    g_label_base = world_.provider;
+    wrapped.feature_get = relabelled_feature_get;
+    LauncherModel* m = world_.model.get();
+    m->mod_provider = &wrapped;
+    m->mods_tab = 0;
+    auto list_vertices = [&](const char* pair) {
+        g_label_pair = pair;
+        frame([&] { draw_mod_features(m, theme_); });
+        frame([&] { draw_mod_features(m, theme_); });
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::strstr(w->Name, "##mod_feature_list")) return w->DrawList->VtxBuffer.Size;
+        return -1;
+    };
+    const int plain = list_vertices("xx");
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(list_vertices("##"), plain) << "as many glyphs drawn as with two other characters";
+    m->mod_provider = world_.provider;
+}
+
 // A feature that brings a 3D camera says so in its detail pane, and while
 // it is on sends the player to the camera bindings.
 const RecompLauncherCModProvider* g_camera_base = nullptr;
