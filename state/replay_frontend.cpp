@@ -113,7 +113,10 @@ int replay_frontend_configure(const ReplayFrontendConfig* c) {
     s_fe.play_pending = !s_fe.play_path.empty();
     s_fe.record_file = c->record_file ? c->record_file : "";
     replay_session_clear_leftovers(c->record_file, 0);
-    s_fe.power_on_recording = !c->play_path && c->record_power_on && (!c->record_file || c->record_at < 0);
+    // An empty name is no file, here as for playback: a relaunch empties the
+    // replay's name and must still record from power-on when asked.
+    s_fe.power_on_recording =
+        s_fe.play_path.empty() && c->record_power_on && (s_fe.record_file.empty() || c->record_at < 0);
     s_fe.record_at = c->record_at;
     s_fe.frame_limit = c->frame_limit;
     s_fe.exit_at_end = c->exit_at_end != 0;

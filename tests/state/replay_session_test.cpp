@@ -764,6 +764,34 @@ TEST_F(ReplayFrontend, PowerOnRecordingFollowsTheSwitchesAndTheModRequest) {
     EXPECT_EQ(config.frame_limit, 0);
 }
 
+// An empty replay or record file name is no name: it does not keep a
+// power-on recording from starting (a relaunch empties the replay's name).
+TEST_F(ReplayFrontend, EmptyNamesDoNotStopAPowerOnRecording) {
+    const std::string path = (dir / "boot.psxrpl").string();
+    struct Case {
+        const char* record_file;
+        int64_t record_at;
+    } cases[] = {{path.c_str(), -1}, {"", 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record_file);
+        replay_frontend_reset();
+        m.notices.clear();
+        ReplayFrontendConfig config{};
+        config.play_path = "";
+        config.record_file = c.record_file;
+        config.record_power_on = 1;
+        config.record_at = c.record_at;
+        ASSERT_EQ(replay_frontend_configure(&config), 0);
+        frames(2);
+        if (*c.record_file) {
+            EXPECT_NE(replay_session_state(), REPLAY_STATE_IDLE) << "recording from power-on";
+        } else {
+            // No default folder in this host: the power-on recording was tried.
+            EXPECT_TRUE(m.noticed("Replay not recorded: no save folder for this game"));
+        }
+    }
+}
+
 TEST_F(ReplayFrontend, AnchoredRecordingStartsAtItsFrame) {
     const std::string path = (dir / "at.psxrpl").string();
     ReplayFrontendConfig config{};
