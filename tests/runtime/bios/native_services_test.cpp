@@ -228,6 +228,38 @@ TEST_F(NativeServices, DeliveryWithAZeroReturnAddressIsStillServed) {
     EXPECT_EQ(v0_of(0xB0, 0x0B, {marked}), 1u) << "the block was delivered";
 }
 
+// The built-in interrupt handlers' first functions: the vertical blank's
+// counter handler delivers its counter event only while the blank is
+// pending, and the interrupt-event handler delivers timer 2 under timer 1's
+// class, acknowledging the bit when its auto-acknowledge word is set.
+TEST_F(NativeServices, BuiltInHandlersDeliverTheirEventsWhilePending) {
+    auto enabled_block = [&](uint32_t cls, uint32_t spec) {
+        const uint32_t h = v0_of(0xB0, 0x08, {cls, spec, 0x2000, 0});
+        v0_of(0xB0, 0x0C, {h});
+        return h;
+    };
+    const uint32_t vblank = enabled_block(0xF2000003u, 2);
+    const uint32_t timer2 = enabled_block(0xF0000006u, 0x1000);
+    const uint32_t timer2_own_class = enabled_block(0xF0000007u, 0x1000);
+    ctx.write_word(0x1F801074u, 0x41u);  // vertical blank and timer 2
+    ctx.write_word(0x1F801070u, 0u);
+
+    EXPECT_EQ(native_builtin_irq_call(&ctx, 3, 1), 0u) << "nothing pending";
+    EXPECT_EQ(v0_of(0xB0, 0x0B, {vblank}), 0u);
+
+    psx_irq_raise(0, 0);
+    psx_irq_raise(6, 0);
+    EXPECT_EQ(native_builtin_irq_call(&ctx, 3, 1), 1u);
+    EXPECT_EQ(v0_of(0xB0, 0x0B, {vblank}), 1u);
+
+    set_word(0xB01Cu + 4u * 6u, 1);
+    set_word(0xB01Cu, 0);
+    EXPECT_EQ(native_builtin_irq_call(&ctx, 4, 1), 0u);
+    EXPECT_EQ(v0_of(0xB0, 0x0B, {timer2}), 1u);
+    EXPECT_EQ(v0_of(0xB0, 0x0B, {timer2_own_class}), 0u);
+    EXPECT_EQ(psx_irq_read_istat() & 0x41u, 0x01u) << "only timer 2 is acknowledged";
+}
+
 TEST_F(NativeServices, LoaderStartsAProgramFromTheDisc) {
     set_bytes(0x80100000u, "cdrom:\\TEST_000.01;1", 21);
     ctx.gpr[PSX_REG_A0] = 0x80100000u;
