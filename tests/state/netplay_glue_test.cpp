@@ -53,8 +53,10 @@ TEST(NetplayGlue, AspectCodes) {
 }
 
 int g_direct_commits = 0;
-bool counting_commit(const std::filesystem::path&, std::string&, int) {
+std::filesystem::path g_committed_disc;
+bool counting_commit(const std::filesystem::path& disc, std::string&, int) {
     ++g_direct_commits;
+    g_committed_disc = disc;
     return true;
 }
 std::string some_fingerprint(const std::filesystem::path&, std::string*) { return std::string(64, 'b'); }
@@ -73,6 +75,7 @@ protected:
         TamarindV4::state().initialized = true;
         netplay_glue_set_video_aspect_probe(video_aspect);
         g_direct_commits = 0;
+        g_committed_disc.clear();
     }
     void TearDown() override {
         psx_mod_netplay_reset_for_test();
@@ -99,6 +102,7 @@ TEST_F(NetplayCommitChoice, NegotiationPicksTheDirectCommitAndATitleProfileItsOw
     netplay_set_content_negotiation(1);
     EXPECT_EQ(commit(error), 1) << error;
     EXPECT_EQ(g_direct_commits, 1) << "no lobby match: the direct commit";
+    EXPECT_EQ(g_committed_disc, std::filesystem::path("disc.cue")) << "the commit is for the match's disc image";
 
     // A registered profile takes over, whatever the configuration says.
     static PSXModNetplayProfile p{};
