@@ -49,8 +49,10 @@ GTENclipStatEntry* stat_slot(GTENclipStatEntry* table, uint32_t key) {
     return nullptr;
 }
 
+// A key of 0 marks a free slot, so it is counted under 1: otherwise its
+// counts would sit in a slot nobody lists until another key claimed them.
 void count(GTENclipStatEntry* table, int32_t* dropped, uint32_t key, bool second, bool third) {
-    GTENclipStatEntry* e = stat_slot(table, key);
+    GTENclipStatEntry* e = stat_slot(table, key ? key : 1);
     if (!e) {
         ++*dropped;
         return;
@@ -117,8 +119,7 @@ bool evaluate_precise(const GTEState* s, int64_t m) {
     const int64_t d = r - q;
     const bool disagree = (d > 0 && m <= 0) || (d < 0 && m >= 0);
     if (disagree) ++s_nclip_disagreements;
-    const uint32_t key = g_debug_last_store_pc ? g_debug_last_store_pc : 1;
-    count(s_nclip_func, &s_nclip_func_dropped, key, disagree, at_limit);
+    count(s_nclip_func, &s_nclip_func_dropped, g_debug_last_store_pc, disagree, at_limit);
     return true;
 }
 

@@ -122,6 +122,22 @@ TEST_F(GteNclip, ExactSignFollowsTheSwitchAndTheSiteTableFills) {
     EXPECT_EQ(gte_nclip_site_stats(all.data(), 300), 0);
 }
 
+// Site 0 is counted under 1, since a key of 0 marks a free slot: its counts
+// are listed and are not handed to the next site claiming that slot.
+TEST_F(GteNclip, SiteZeroIsCountedUnderOne) {
+    gte_nclip_stats_reset();
+    gte_nclip_exact_sign(1, 0);
+    GTENclipStatEntry rows[4] = {};
+    ASSERT_EQ(gte_nclip_site_stats(rows, 4), 1);
+    EXPECT_EQ(rows[0].key, 1u);
+    EXPECT_EQ(rows[0].calls, 1u);
+    EXPECT_EQ(rows[0].third, 1u) << "no precise sign";
+    gte_nclip_exact_sign(1, 233);  // starts its probe at slot 0, where key 0 would fall
+    ASSERT_EQ(gte_nclip_site_stats(rows, 4), 2);
+    for (const GTENclipStatEntry& r : {rows[0], rows[1]}) EXPECT_EQ(r.calls, 1u) << r.key;
+    gte_nclip_stats_reset();
+}
+
 // Without shadows every extension falls back to the integer formula.
 TEST_F(GteNclip, AgreesWithTheIntegerFormulaWhereNoShadowExists) {
     want_precise_nclip();
