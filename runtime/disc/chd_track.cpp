@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/disc/iso_reader.h"
+#include "runtime/disc/scan_line.h"
 
 namespace PS1 {
 namespace {
@@ -75,7 +76,7 @@ bool ISOReader::OpenChd(const std::string& path) {
         if (r == ChdFile::MetaResult::error) return fail(why);
         if (r == ChdFile::MetaResult::found) {
             if (meta.size() > kTrackMetaChars) meta.resize(kTrackMetaChars);
-            if (std::sscanf(meta.c_str(), "TRACK:%d TYPE:%63s SUBTYPE:%63s FRAMES:%d PREGAP:%d PGTYPE:%63s PGSUB:%63s POSTGAP:%d",
+            if (TamarindV4::scan_line(meta.c_str(), "TRACK:%d TYPE:%63s SUBTYPE:%63s FRAMES:%d PREGAP:%d PGTYPE:%63s PGSUB:%63s POSTGAP:%d",
                             &number, type, subtype, &frames, &pregap, pgtype, pgsub, &postgap) < 8)
                 return fail("track metadata " + std::to_string(i + 1) + " cannot be parsed");
         } else {
@@ -83,7 +84,7 @@ bool ISOReader::OpenChd(const std::string& path) {
             if (r == ChdFile::MetaResult::not_found) break;
             if (r == ChdFile::MetaResult::error) return fail(why);
             if (meta.size() > kTrackMetaChars) meta.resize(kTrackMetaChars);
-            if (std::sscanf(meta.c_str(), "TRACK:%d TYPE:%63s SUBTYPE:%63s FRAMES:%d", &number, type, subtype, &frames) < 4)
+            if (TamarindV4::scan_line(meta.c_str(), "TRACK:%d TYPE:%63s SUBTYPE:%63s FRAMES:%d", &number, type, subtype, &frames) < 4)
                 return fail("track metadata " + std::to_string(i + 1) + " cannot be parsed");
             pregap = 0;
         }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/regular_file.h"
+#include "runtime/disc/scan_line.h"
 
 namespace TamarindV4 {
 namespace fs = std::filesystem;
@@ -37,6 +38,7 @@ std::string word_at(const std::string& s, size_t pos, size_t* end) {
 }
 
 int64_t msf_to_sectors(int m, int s, int f) { return (int64_t(m) * 60 + s) * 75 + f; }
+
 
 // The file a FILE line names, its keyword ending at p: the text between the
 // first pair of double quotes, or else the first word. p moves past the name.
@@ -181,7 +183,7 @@ CueSheet parse_cue_sheet(const fs::path& cue) {
 
         int num = 0, m = 0, s = 0, f = 0;
         char mode[32] = {};
-        if (std::sscanf(u.c_str(), " TRACK %d %31s", &num, mode) == 2) {
+        if (scan_line(u.c_str(), " TRACK %d %31s", &num, mode) == 2) {
             current = num;
             std::string w(mode);
             audio = w.find("AUDIO") != std::string::npos;
@@ -199,12 +201,12 @@ CueSheet parse_cue_sheet(const fs::path& cue) {
             has_index0 = false;
             index0 = 0;
             completed = -1;
-        } else if (std::sscanf(u.c_str(), " PREGAP %d:%d:%d", &m, &s, &f) == 3) {
+        } else if (scan_line(u.c_str(), " PREGAP %d:%d:%d", &m, &s, &f) == 3) {
             if (current > 0) pregap = uint32_t(msf_to_sectors(m, s, f));
-        } else if (std::sscanf(u.c_str(), " POSTGAP %d:%d:%d", &m, &s, &f) == 3) {
+        } else if (scan_line(u.c_str(), " POSTGAP %d:%d:%d", &m, &s, &f) == 3) {
             if (completed >= 0 && !sheet.tracks.empty() && sheet.tracks.back().number == completed)
                 sheet.tracks.back().postgap = uint32_t(msf_to_sectors(m, s, f));
-        } else if (std::sscanf(u.c_str(), " INDEX %d %d:%d:%d", &num, &m, &s, &f) == 4) {
+        } else if (scan_line(u.c_str(), " INDEX %d %d:%d:%d", &num, &m, &s, &f) == 4) {
             if (current <= 0 || sheet.files.empty()) continue;
             uint32_t pos = uint32_t(msf_to_sectors(m, s, f));
             if (num == 0) {
@@ -295,7 +297,7 @@ std::vector<std::string> cue_sheet_doubts(const fs::path& cue) {
         }
         int num = 0, m = 0, s = 0, f = 0;
         char mode[32] = {};
-        if (keyword == "TRACK" && std::sscanf(u.c_str(), " TRACK %d %31s", &num, mode) == 2) {
+        if (keyword == "TRACK" && scan_line(u.c_str(), " TRACK %d %31s", &num, mode) == 2) {
             close_track();
             if (num < 1) {
                 // Its lines are never read: the track is not on the disc.
@@ -322,7 +324,7 @@ std::vector<std::string> cue_sheet_doubts(const fs::path& cue) {
             if (t.sector != 2048 && t.sector != 2336 && t.sector != 2352) t.sector = 0;
             continue;
         }
-        if (keyword != "INDEX" || std::sscanf(u.c_str(), " INDEX %d %d:%d:%d", &num, &m, &s, &f) != 4) continue;
+        if (keyword != "INDEX" || scan_line(u.c_str(), " INDEX %d %d:%d:%d", &num, &m, &s, &f) != 4) continue;
         if (!in_track || files.empty()) continue;
         const std::string where = "INDEX " + two_digits(num) + " " + two_digits(m) + ":" + two_digits(s) + ":" +
                                   two_digits(f) + " of track " + two_digits(t.number);

@@ -173,6 +173,9 @@ TEST(CueSheet, DoubtsNameEveryTrackAndIndexNoDiscCanHold) {
          data + "  TRACK 03 AUDIO\n    INDEX 01 00:00:01\n  TRACK 100 AUDIO\n    INDEX 01 00:00:02\n",
          {"track 03 follows track 01; tracks are numbered one after another",
           "TRACK 100 is no track number: tracks are numbered 01 to 99"}},
+        {"a track number too large for any reader",  // not read as 4294967298 - 2^32
+         data + "  TRACK 4294967298 AUDIO\n    INDEX 01 00:00:01\n",
+         {"TRACK 2147483647 is no track number: tracks are numbered 01 to 99"}},
         {"times no disc has",
          data + "  TRACK 02 AUDIO\n    INDEX 01 00:60:00\n  TRACK 03 AUDIO\n    INDEX 01 00:00:75\n"
                 "  TRACK 04 AUDIO\n    INDEX 01 -1:00:00\n",
