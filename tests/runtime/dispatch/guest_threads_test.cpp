@@ -27,6 +27,18 @@ TEST_F(GuestThreads, TwoThreadsSwitchOnFibers) {
     EXPECT_EQ((psx_sched_current_tcb(&ctx)), kTcb0);
 }
 
+// A fiber thread whose code ends hands control back to the thread that last
+// switched to it, which becomes the kernel's current thread again and goes on
+// after its ChangeThread.
+TEST_F(GuestThreads, AFiberThreadWhoseCodeEndsHandsBackToItsSwitcher) {
+    psx_switch_set(PSX_SW_HLE_SCHEDULER, "0");
+    make_threads();
+    set_word(kTcb1 + PSX_TCB_RESUME_PC, TP_WORKER);
+    psx_scheduler_run(&ctx);
+    EXPECT_EQ(log(), (std::vector<uint32_t>{1, 0x20, 3, 0x21, 5}));
+    EXPECT_EQ(psx_sched_current_tcb(&ctx), kTcb0);
+}
+
 TEST_F(GuestThreads, SchedulerChoiceFromTheEnvironment) {
     struct Case {
         const char* value;
