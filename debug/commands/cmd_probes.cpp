@@ -24,6 +24,7 @@
 #include "runtime/interp/fntrace.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -262,6 +263,12 @@ void pc_probe_parse_list(const char* text) {
     }
 }
 
+// A switch's integer with base prefixes; past an int's range it stands at
+// the range's end (a plain conversion would keep only the low bits).
+static int switch_int(const char* text) {
+    return static_cast<int>(std::clamp<long long>(std::strtoll(text, nullptr, 0), INT_MIN, INT_MAX));
+}
+
 void debug_probes_arm_from_switches() {
     const DebugSwitches& sw = debug_switches();
     const std::string nd = sw.nd_intro_probe ? *sw.nd_intro_probe : "";
@@ -270,7 +277,7 @@ void debug_probes_arm_from_switches() {
     if (nd_on || !pcs.empty()) {
         pc_probe_clear_all();
         s_pc_probe_sample_max = 48;
-        if (nd_on) pc_probe_add_list(static_cast<int>(std::strtol(nd.c_str(), nullptr, 0)));
+        if (nd_on) pc_probe_add_list(switch_int(nd.c_str()));
         if (!pcs.empty()) pc_probe_parse_list(pcs.c_str());
         if (s_pc_probe_n > 0) {
             s_pc_probe_armed = 1;
@@ -287,7 +294,7 @@ void debug_probes_arm_from_switches() {
         uint32_t stop = 0;
         if (end && *end == '-') stop = bound(std::strtoull(end + 1, nullptr, 0));
         int n = 16;
-        if (sw.cyc_watch_n && !sw.cyc_watch_n->empty()) n = static_cast<int>(std::strtol(sw.cyc_watch_n->c_str(), nullptr, 0));
+        if (sw.cyc_watch_n && !sw.cyc_watch_n->empty()) n = switch_int(sw.cyc_watch_n->c_str());
         cyc_watch_arm(anchor, stop, n);
         std::printf("tamarind: cyc_watch armed from boot pc=0x%08X end=0x%08X n=%u\n", anchor, stop,
                     static_cast<unsigned>(s_cyc.max_hits));

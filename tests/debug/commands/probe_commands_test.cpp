@@ -145,6 +145,24 @@ TEST_F(ProbeCommands, TheBootCycleWatchTakesABoundPastThirtyTwoBitsAsTheLargest)
     debug_switches_reload_for_test();
 }
 
+// The boot switches' counts past an int's range stand at its end, never at
+// their low bits: 4294967297 hits is the most the watch holds, not 1, and
+// list 4294967298 is no built-in list (list 1), not list 2.
+TEST_F(ProbeCommands, TheBootSwitchesTakeACountPastAnIntAsItsEnd) {
+    psx_switch_set(PSX_SW_CYC_WATCH, "0x80001000");
+    psx_switch_set(PSX_SW_CYC_WATCH_N, "4294967297");
+    psx_switch_set(PSX_SW_ND_INTRO_PROBE, "4294967298");
+    debug_switches_reload_for_test();
+    debug_probes_arm_from_switches();
+    EXPECT_EQ(run(R"({"cmd":"cyc_watch_dump"})")["max_hits"], 1024);
+    const json probes = run(R"({"cmd":"pc_probe_dump"})");
+    EXPECT_EQ(probes["n_pcs"], 9) << "list 1 holds nine addresses, list 2 eight";
+    psx_switch_set(PSX_SW_CYC_WATCH, nullptr);
+    psx_switch_set(PSX_SW_CYC_WATCH_N, nullptr);
+    psx_switch_set(PSX_SW_ND_INTRO_PROBE, nullptr);
+    debug_switches_reload_for_test();
+}
+
 TEST_F(ProbeCommands, DirtyBreakFiresThroughTheBlockObserver) {
     run(R"({"cmd":"dirty_break_range","lo":"0x80030000","hi":"0x80030100"})");
     cpu.gpr[PSX_REG_RA] = 0x80001234u;
