@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "disc_fixture.h"
 #include "runtime/disc/cd_ecc.h"
@@ -311,18 +312,40 @@ TEST(ChdDamage, MapSizesBeyondTheFileFailBeforeAllocating) {
 // A track entry is read as at most 255 characters of text: fields past that
 // are not there, so an entry padded beyond it is refused as unparsable, while
 // one whose fields all come first still opens.
-TEST_F(ChdTest, TrackMetadataIsReadAsItsFirst255Characters) {
-    const std::vector<uint8_t> good = read_bytes(Chd("cdlz"));
-    auto be_at = [&](size_t at, int bytes) {
-        uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) v = (v << 8) | good[at + size_t(i)];
-        return v;
-    };
-    const uint64_t first = be_at(48, 8);
-    ASSERT_EQ(be_at(first, 4), 0x43485432u) << "the first entry is track 1's";
-    const size_t length = size_t(be_at(first + 5, 3));
+// The text of an image's first metadata entry (track 1's), and the image
+// with a copy of that entry holding `text` at the end of the file, taking
+// the first's place in the chain.
+uint64_t be_at(const std::vector<uint8_t>& f, size_t at, int bytes) {
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | f[at + size_t(i)];
+    return v;
+}
+
+std::string first_track_meta(const std::vector<uint8_t>& good) {
+    const uint64_t first = be_at(good, 48, 8);
+    EXPECT_EQ(be_at(good, first, 4), 0x43485432u) << "the first entry is track 1's";
+    const size_t length = size_t(be_at(good, first + 5, 3));
     std::string text(good.begin() + std::ptrdiff_t(first + 16), good.begin() + std::ptrdiff_t(first + 16 + length));
     text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+    return text;
+}
+
+std::vector<uint8_t> with_first_track_meta(const std::vector<uint8_t>& good, const std::string& text) {
+    const uint64_t first = be_at(good, 48, 8);
+    std::vector<uint8_t> f = good;
+    const uint64_t at = f.size();
+    f.insert(f.end(), good.begin() + std::ptrdiff_t(first), good.begin() + std::ptrdiff_t(first + 16));
+    f.insert(f.end(), text.begin(), text.end());
+    f.push_back(0);
+    const uint64_t n = text.size() + 1;
+    for (int i = 0; i < 3; ++i) f[at + 5 + size_t(i)] = uint8_t(n >> (16 - 8 * i));
+    for (int i = 0; i < 8; ++i) f[48 + size_t(i)] = uint8_t(at >> (56 - 8 * i));
+    return f;
+}
+
+TEST_F(ChdTest, TrackMetadataIsReadAsItsFirst255Characters) {
+    const std::vector<uint8_t> good = read_bytes(Chd("cdlz"));
+    const std::string text = first_track_meta(good);
     const size_t postgap = text.find(" POSTGAP:");
     ASSERT_NE(postgap, std::string::npos) << text;
     struct Case {
@@ -337,18 +360,8 @@ TEST_F(ChdTest, TrackMetadataIsReadAsItsFirst255Characters) {
         {"padded", text + std::string(300, ' '), true},
     };
     for (const Case& c : cases) {
-        // A copy of the entry at the end of the file takes the first's place
-        // in the chain.
-        std::vector<uint8_t> f = good;
-        const uint64_t at = f.size();
-        f.insert(f.end(), good.begin() + std::ptrdiff_t(first), good.begin() + std::ptrdiff_t(first + 16));
-        f.insert(f.end(), c.text.begin(), c.text.end());
-        f.push_back(0);
-        const uint64_t n = c.text.size() + 1;
-        for (int i = 0; i < 3; ++i) f[at + 5 + size_t(i)] = uint8_t(n >> (16 - 8 * i));
-        for (int i = 0; i < 8; ++i) f[48 + size_t(i)] = uint8_t(at >> (56 - 8 * i));
         const fs::path p = dir_->path() / "long_meta.chd";
-        write_bytes(p, f);
+        write_bytes(p, with_first_track_meta(good, c.text));
         std::string why;
         auto r = open_reader(p, &why);
         EXPECT_EQ(r != nullptr, c.opens) << c.name << ": " << why;
@@ -359,6 +372,40 @@ TEST_F(ChdTest, TrackMetadataIsReadAsItsFirst255Characters) {
             EXPECT_EQ(r->TrackCount(), 3) << c.name;
         }
     }
+}
+
+// A number past an int's range is not read as its low 32 bits: track 1
+// numbered 2^32 + 1, or its frame count plus 2^32, is refused.
+TEST_F(ChdTest, TrackMetadataNumbersPastAnIntAreRefused) {
+    const std::vector<uint8_t> good = read_bytes(Chd("cdlz"));
+    const std::string text = first_track_meta(good);
+    auto plus_2_32 = [&](const std::string& key) {
+        const size_t at = text.find(key);
+        EXPECT_NE(at, std::string::npos) << key << " in " << text;
+        if (at == std::string::npos) return text;
+        const size_t from = at + key.size(), to = text.find(' ', from);
+        const long long v = std::stoll(text.substr(from, to - from));
+        return text.substr(0, from) + std::to_string(v + (1LL << 32)) + (to == std::string::npos ? "" : text.substr(to));
+    };
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {plus_2_32("TRACK:"), "track metadata is out of sequence at track 1"},
+        {plus_2_32("FRAMES:"), "track 1 runs past the end of the image"},
+    };
+    for (const auto& c : cases) {
+        const fs::path p = dir_->path() / "wide_meta.chd";
+        write_bytes(p, with_first_track_meta(good, c.text));
+        std::string why;
+        EXPECT_EQ(open_reader(p, &why), nullptr) << c.text;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
+    }
+    // The same entry copied unchanged opens.
+    const fs::path p = dir_->path() / "wide_meta.chd";
+    write_bytes(p, with_first_track_meta(good, text));
+    std::string why;
+    EXPECT_NE(open_reader(p, &why), nullptr) << why;
 }
 
 TEST_F(ChdTest, DamagedHunksFailOnlyTheirSectors) {
