@@ -764,6 +764,23 @@ TEST_F(ReplayFrontend, PowerOnRecordingFollowsTheSwitchesAndTheModRequest) {
     EXPECT_EQ(config.frame_limit, 0);
 }
 
+// The run's reset leaves the builtin mod's recording request alone: the mod
+// asks when it is activated, which comes before the reset of the run it
+// asks for, and it withdraws the request itself at a session reset.
+TEST_F(ReplayFrontend, TheRunsResetKeepsTheModsRecordingRequest) {
+    const std::string path = (dir / "mod.psxrpl").string();
+    psx_switch_set(PSX_SW_REPLAY_RECORD_FILE, path.c_str());
+    ASSERT_EQ(replay_recording_request(1), 1);
+    replay_frontend_reset();
+    EXPECT_EQ(replay_recording_requested(), 1);
+    ReplayFrontendConfig config;
+    replay_frontend_config_from_switches(&config);
+    EXPECT_EQ(config.record_power_on, 1);
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    frames(2);
+    EXPECT_NE(replay_session_state(), REPLAY_STATE_IDLE) << "recording from power-on";
+}
+
 // An empty replay or record file name is no name: it does not keep a
 // power-on recording from starting (a relaunch empties the replay's name).
 TEST_F(ReplayFrontend, EmptyNamesDoNotStopAPowerOnRecording) {
