@@ -453,7 +453,11 @@ int write_file_durable(const char* path, const void* data, size_t len, WriteFail
         errno = ENAMETOOLONG;
         return fail(WriteStage::open);
     }
-    const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Whatever stands at the temporary's name goes first (a link itself, not
+    // what it leads to), and the temporary is made new: a link there would
+    // take the state's bytes into its target and then be moved over the slot.
+    ::unlink(tmp);
+    const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return fail(WriteStage::open);
     const char* p = static_cast<const char*>(data);
     size_t left = len;

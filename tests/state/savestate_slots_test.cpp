@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <csignal>
@@ -260,6 +261,27 @@ TEST_F(SavestateSlots, SlotWriteReplacesWholeAndAFailedWriteKeepsTheOldState) {
     for (const auto& e : fs::directory_iterator(savestate_dir())) {
         EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
     }
+}
+
+// A link standing at the temporary's name (a link a killed run or another
+// program left) is replaced, never written through: its target keeps its
+// bytes and the slot and its thumbnail become files of their own.
+TEST_F(SavestateSlots, ALinkAtTheTemporarysNameIsNeverWrittenThrough) {
+    const std::string root = (dir_ / "r").string();
+    savestate_configure(root.c_str(), 1, kEntry, "zovirarodu", 0);
+    const fs::path outside = dir_ / "outside.bin";
+    write_file(outside, "keep");
+    const std::string suffix = ".tmp-" + std::to_string(static_cast<long>(::getpid()));
+    for (const std::string& path : {name(3), name(3, "thumb")}) fs::create_symlink(outside, path + suffix);
+    ASSERT_EQ(savestate_write_slot(3, "state", 5), 1);
+    ASSERT_EQ(savestate_capture_thumb(3), 1);
+    EXPECT_TRUE(read_file(outside) == "keep") << "the link's target keeps its bytes";
+    for (const std::string& path : {name(3), name(3, "thumb")}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << path;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path + suffix))) << path;
+    }
+    EXPECT_EQ(read_file(name(3)), "state");
+    EXPECT_EQ(fs::file_size(name(3, "thumb")), static_cast<uintmax_t>(SAVESTATE_THUMB_BYTES));
 }
 
 // Each way a slot write can fail says which step failed, and leaves no
