@@ -178,6 +178,33 @@ TEST_F(ModsView, AnOptionsDescriptionShowsOverItsField) {
     recomp_launcher_unregister_mod_text_paths(world_.provider);
 }
 
+// The field of an integer or a text option starts 260 pixels into its row,
+// as a choice's does, also now that the row is drawn as one group (whose
+// offset must not be added a second time).
+TEST_F(ModsView, AnOptionsFieldStartsTheSameDistanceIntoItsRow) {
+    ModPackage p = package("demo.place", "Place", {feature("pace", "Game pace", "Gameplay")});
+    ModOption limit = option("pace", "limit", "Frame limit", kModOptionInteger, "0");
+    limit.max = 100;
+    ModOption note = option("pace", "note", "Note", kModOptionDecimal, "");
+    p.options = {limit, note};
+    world_.add(p);
+    const RecompLauncherCModFeature f = world_.feature_of("demo.place", "pace");
+    for (const int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        auto hovered_at = [&](float x) {
+            const ImGuiStyle& style = ImGui::GetStyle();
+            ImGui::GetIO().MousePos = ImVec2(style.WindowPadding.x + x, style.WindowPadding.y + 8.0f);
+            auto draw = [&] {
+                draw_mod_feature_option(world_.model.get(), f, world_.option_of("demo.place", "pace", index));
+            };
+            for (int i = 0; i < 2; ++i) frame(draw);
+            return GImGui->HoveredId;
+        };
+        EXPECT_EQ(hovered_at(254.0f), 0u) << "the gap between the label and the field";
+        EXPECT_NE(hovered_at(264.0f), 0u) << "the field's start";
+    }
+}
+
 TEST_F(ModsView, EscapeDuringABindingCaptureKeepsTheStoredBinding) {
     ModPackage p = package("demo.keys", "Keys", {feature("turbo", "Turbo", "Input")});
     p.options = {option("turbo", "fire", "Fire", kModOptionBinding, "key:4,mouse:1")};
