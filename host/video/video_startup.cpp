@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -145,7 +146,8 @@ void renderer_switches() {
     integer_of(PSX_SW_TEXTURE_LOD, &g_runtime_settings.video_texture_lod);
     integer_of(PSX_SW_ANISO, &g_runtime_settings.video_aniso);
     if (present(PSX_SW_ACCURATE_BLENDING)) g_runtime_settings.video_accurate_blending = set(PSX_SW_ACCURATE_BLENDING);
-    if (double d = 0; decimal_of(PSX_SW_PGXP_DEPTH_THRESHOLD, &d))
+    // The threshold is a float: a decimal past its range would be infinite.
+    if (double d = 0; decimal_of(PSX_SW_PGXP_DEPTH_THRESHOLD, &d) && std::fabs(d) <= FLT_MAX)
         g_runtime_settings.video_pgxp_depth_threshold = float(d);
     // The renderer keeps these across its context: the window made later
     // draws with them from its first frame.

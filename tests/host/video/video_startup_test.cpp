@@ -239,4 +239,22 @@ TEST_F(VideoStartup, TheRenderersNumericSwitchesTakeANumberOnly) {
     g_video_scanline_strength = 0.5f;
 }
 
+// The depth threshold is a float: a decimal past its range would make it
+// infinite, as "inf" would, so the chosen value stays; one within it is
+// taken.
+TEST_F(VideoStartup, ADepthThresholdPastAFloatsRangeKeepsTheChosenValue) {
+    for (const char* text : {"1e39", "-1e39", "1e300"}) {
+        SCOPED_TRACE(text);
+        g_runtime_settings.video_pgxp_depth_threshold = 1000.0f;
+        psx_switch_set(PSX_SW_PGXP_DEPTH_THRESHOLD, text);
+        run(false);
+        EXPECT_EQ(g_runtime_settings.video_pgxp_depth_threshold, 1000.0f);
+    }
+    psx_switch_set(PSX_SW_PGXP_DEPTH_THRESHOLD, "3e38");
+    run(false);
+    EXPECT_EQ(g_runtime_settings.video_pgxp_depth_threshold, 3e38f);
+    psx_switch_set(PSX_SW_PGXP_DEPTH_THRESHOLD, nullptr);
+    g_runtime_settings.video_pgxp_depth_threshold = 4096.0f;
+}
+
 }  // namespace
