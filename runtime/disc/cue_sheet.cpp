@@ -39,6 +39,13 @@ std::string word_at(const std::string& s, size_t pos, size_t* end) {
 
 int64_t msf_to_sectors(int m, int s, int f) { return (int64_t(m) * 60 + s) * 75 + f; }
 
+// A time that is negative or more sectors than 32 bits hold names no place
+// on a disc: it stands at the last address, which the layout refuses,
+// rather than keeping its low 32 bits, a plausible place.
+uint32_t msf_to_position(int m, int s, int f) {
+    const int64_t v = msf_to_sectors(m, s, f);
+    return v < 0 || v > int64_t{0xFFFFFFFF} ? 0xFFFFFFFFu : uint32_t(v);
+}
 
 // The file a FILE line names, its keyword ending at p: the text between the
 // first pair of double quotes, or else the first word. p moves past the name.
@@ -202,13 +209,13 @@ CueSheet parse_cue_sheet(const fs::path& cue) {
             index0 = 0;
             completed = -1;
         } else if (scan_line(u.c_str(), " PREGAP %d:%d:%d", &m, &s, &f) == 3) {
-            if (current > 0) pregap = uint32_t(msf_to_sectors(m, s, f));
+            if (current > 0) pregap = msf_to_position(m, s, f);
         } else if (scan_line(u.c_str(), " POSTGAP %d:%d:%d", &m, &s, &f) == 3) {
             if (completed >= 0 && !sheet.tracks.empty() && sheet.tracks.back().number == completed)
-                sheet.tracks.back().postgap = uint32_t(msf_to_sectors(m, s, f));
+                sheet.tracks.back().postgap = msf_to_position(m, s, f);
         } else if (scan_line(u.c_str(), " INDEX %d %d:%d:%d", &num, &m, &s, &f) == 4) {
             if (current <= 0 || sheet.files.empty()) continue;
-            uint32_t pos = uint32_t(msf_to_sectors(m, s, f));
+            uint32_t pos = msf_to_position(m, s, f);
             if (num == 0) {
                 has_index0 = true;
                 index0 = pos;

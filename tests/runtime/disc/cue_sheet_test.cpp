@@ -84,6 +84,32 @@ TEST(CueSheet, TracksIndexesAndGaps) {
     EXPECT_TRUE(s.usable());
 }
 
+// A time past 32 bits of sectors, or a negative one, is not cut to its low
+// 32 bits (954437:10:46 is 2^32 sectors): it stands at the last address.
+TEST(CueSheet, TimesPastThirtyTwoBitsOfSectorsStandAtTheLastAddress) {
+    TempDir dir;
+    write_file(dir / "a.bin", "x");
+    const CueSheet s = parse(dir,
+                             "FILE \"a.bin\" BINARY\n"
+                             "  TRACK 01 MODE2/2352\n"
+                             "    INDEX 01 00:00:00\n"
+                             "  POSTGAP 954437:10:46\n"
+                             "  TRACK 02 AUDIO\n"
+                             "    PREGAP -954437:-10:-46\n"
+                             "    INDEX 00 954437:10:47\n"
+                             "    INDEX 01 954437:10:46\n"
+                             "  TRACK 03 AUDIO\n"
+                             "    PREGAP 954437:10:44\n"
+                             "    INDEX 01 00:00:-2\n");
+    ASSERT_EQ(s.tracks.size(), 3u);
+    EXPECT_EQ(s.tracks[0].postgap, 0xFFFFFFFFu);
+    EXPECT_EQ(s.tracks[1].pregap, 0xFFFFFFFFu);
+    EXPECT_EQ(s.tracks[1].index0, 0xFFFFFFFFu);
+    EXPECT_EQ(s.tracks[1].index1, 0xFFFFFFFFu);
+    EXPECT_EQ(s.tracks[2].pregap, 0xFFFFFFFEu) << "the largest time that fits is kept";
+    EXPECT_EQ(s.tracks[2].index1, 0xFFFFFFFFu);
+}
+
 // FILE counts only as the first word of a line: a track's title, a comment
 // or a CD-Text file naming it neither adds a file nor ends the track.
 TEST(CueSheet, FileKeywordOnlyAsTheFirstWordAndUnreadableSheets) {
