@@ -18,6 +18,8 @@
 #include "launcher/controls/psx_binds.h"
 #include "launcher/ui/script.h"
 #include "launcher/ui/shell.h"
+#include "launcher/ui/theme.h"
+#include "launcher/ui/draw.h"
 #include "launcher/ui/simple_home.h"
 #include "launcher/ui/start_from_view.h"
 #include "launcher/ui/game_panel.h"
@@ -149,6 +151,30 @@ TEST_F(FrameLoopWindow, SmokeFramesDrawThatManyFramesThenQuit) {
     EXPECT_EQ(run(""), 2);
     EXPECT_EQ(seen_.frames, 3);
     EXPECT_EQ(m_->launch_state, 2);
+}
+
+// Given no theme, the loop draws with the built-in "psx" colours.
+TEST_F(FrameLoopWindow, NoThemeDrawsWithTheBuiltInPsxColours) {
+    LauncherTheme psx;
+    launcher_theme_for_game(&psx, "psx");
+    bool seen_psx = false, seen_other = false;
+    seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
+        if (phase != 0) return;
+        const bool same = g_th && std::memcmp(&g_th->background, &psx.background, sizeof psx.background) == 0 &&
+                          std::memcmp(&g_th->accent2, &psx.accent2, sizeof psx.accent2) == 0;
+        (same ? seen_psx : seen_other) = true;
+    };
+    setenv("DUD_SMOKE_FRAMES", "2", 1);
+    const LauncherTheme* before = g_th;
+    LauncherPlatform platform;
+    ASSERT_TRUE(launcher_platform_open(&platform, "launcher-frame-loop-test", 1100, 880));
+    EXPECT_EQ(launcher_backend_run(&platform, m_.get(), nullptr), 2);
+    launcher_input_shutdown();
+    launcher_platform_close(&platform);
+    seen_.on_frame = nullptr;
+    EXPECT_TRUE(seen_psx);
+    EXPECT_FALSE(seen_other);
+    EXPECT_EQ(g_th, before) << "the loop's theme is its own run's";
 }
 
 // An idle launcher lays frames out now and then without drawing them, and
