@@ -94,10 +94,6 @@ TEST(CommandLineRun, VersionNamesTheReleaseAndTheBuildAndTouchesNothing) {
     EXPECT_EQ(r.out.substr(r.out.size() - 2), ")\n") << r.out;
 }
 
-// A mistyped option or a value the program cannot take ends the run at
-// once with status 2, each named, before a window, a game or a listening
-// port: a run that would go on for ever, end at once or listen on another
-// port than the one asked for is never started.
 // The plugin audit wins over every other option: asked with the help or
 // the version, it still runs and answers for itself.
 TEST(CommandLineRun, ThePluginAuditWinsOverHelpAndVersion) {
@@ -107,13 +103,17 @@ TEST(CommandLineRun, ThePluginAuditWinsOverHelpAndVersion) {
         SCOPED_TRACE(other);
         const GameRun r = Tamarind::test::run_game_program(dir.path(), {"--audit-mod-plugins", other},
                                                            {"SDL_VIDEODRIVER="});
-        EXPECT_EQ(r.status, 1) << "no folder to audit fails\n" << r.out << r.err;
+        EXPECT_EQ(r.status, 1) << "no folder to audit, or \"-h\" taken for one that is not there, fails\n" << r.out << r.err;
         EXPECT_NE(r.out.find("mod plugin audit: FAIL\n"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Usage: "), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("Ruckus_Zovirarodu "), std::string::npos) << r.out;
     }
 }
 
+// A mistyped option or a value the program cannot take ends the run at
+// once with status 2, each named, before a window, a game or a listening
+// port: a run that would go on for ever, end at once or listen on another
+// port than the one asked for is never started.
 TEST(CommandLineRun, MistypedOptionsAndBadValuesAreRefusedBeforeAnythingStarts) {
     const struct {
         std::vector<std::string> args;
