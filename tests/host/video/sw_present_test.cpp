@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "debug/video_telemetry.h"
+#include "support/scoped_env.h"
 #include "host/frame/present_cadence.h"
 #include "host/startup/start_flags.h"
 #include "host/video/image_files.h"
@@ -257,18 +258,34 @@ TEST_F(Screenshots, DepthTwentyFourCutOverComesOutBlack) {
     }
 }
 
+// The netplay software present on SDL's offscreen video driver, with a
+// hidden window of 640 x 480 at 4:3 (whatever display aspect an earlier test
+// of the process left); everything is put back after the test.
+class NetplaySoftwarePresent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        sw_present_reset();
+        present_cadence_reset();
+        video_settings_reset();
+        sdl_window = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(sdl_window, nullptr);
+    }
+    void TearDown() override {
+        sw_present_release_texture();
+        sw_present_release_renderer();
+        if (sdl_window) SDL_DestroyWindow(sdl_window);
+        sdl_window = nullptr;
+        g_video_scale = 1;
+        sw_present_reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    Tamarind::test::ScopedEnv driver_{"SDL_VIDEODRIVER", "offscreen"};
+};
+
 // When the netplay software present's first renderer cannot be made, it
 // tries once more (without vsync) before it gives up.
-TEST(SoftwarePresenter, NetplayPresentTriesTheRendererOnceMore) {
-    const char* old = std::getenv("SDL_VIDEODRIVER");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    sw_present_reset();
-    present_cadence_reset();
-    video_settings_reset();
-    sdl_window = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(sdl_window, nullptr);
+TEST_F(NetplaySoftwarePresent, TriesTheRendererOnceMore) {
     static int attempts;
     attempts = 0;
     Tamarind::sdl3::g_create_renderer_for_test = [](SDL_Window* w) -> SDL_Renderer* {
@@ -282,28 +299,10 @@ TEST(SoftwarePresenter, NetplayPresentTriesTheRendererOnceMore) {
     EXPECT_EQ(attempts, 2);
     EXPECT_NE(sdl_renderer, nullptr);
     EXPECT_EQ(err.find("SDL_CreateRenderer failed"), std::string::npos) << err;
-    sw_present_release_texture();
-    sw_present_release_renderer();
-    SDL_DestroyWindow(sdl_window);
-    sdl_window = nullptr;
-    sw_present_reset();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (saved) setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
-    else unsetenv("SDL_VIDEODRIVER");
 }
 
 // The netplay software present makes its resources at native scale.
-TEST(SoftwarePresenter, NetplayPresentWorksAtScaleOne) {
-    const char* old = std::getenv("SDL_VIDEODRIVER");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    sw_present_reset();
-    present_cadence_reset();
-    // At 4:3, whatever display aspect an earlier test of the process left.
-    video_settings_reset();
-    sdl_window = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(sdl_window, nullptr);
+TEST_F(NetplaySoftwarePresent, WorksAtScaleOne) {
     s_netplay_sw_gpu_locked = 1;
     g_video_scale = 3;
     EXPECT_EQ(ensure_sw_sdl_present(), 0);
@@ -312,15 +311,6 @@ TEST(SoftwarePresenter, NetplayPresentWorksAtScaleOne) {
     EXPECT_EQ(sdl_pixel_buf_capacity, 368640u);
     EXPECT_EQ(g_logical_w, 640);
     EXPECT_EQ(ensure_sw_sdl_present(), 0) << "everything exists now";
-    sw_present_release_texture();
-    sw_present_release_renderer();
-    SDL_DestroyWindow(sdl_window);
-    sdl_window = nullptr;
-    g_video_scale = 1;
-    sw_present_reset();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (saved) setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
-    else unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -321,24 +321,25 @@ TEST(LauncherModCommit, SynchronousCommitUsesTheEffectiveImage) {
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "tests/launcher/imgui_frame_fixture.h"
+
 namespace {
+
+// The launcher's window size, on a context of the test's own.
+class PreparingGameWindow : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
+    }
+};
 
 bool window_drawn(const char* name) {
     ImGuiWindow* w = ImGui::FindWindowByName(name);
     return w && w->Active;
 }
 
-TEST(LauncherModPreparation, ProgressWindowOnlyWhileAJobIsQueued) {
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGuiContext* ctx = ImGui::CreateContext();
-    ImGui::SetCurrentContext(ctx);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.DisplaySize = ImVec2(1280, 720);
-    io.DeltaTime = 1.0f / 60.0f;
+TEST_F(PreparingGameWindow, ProgressWindowOnlyWhileAJobIsQueued) {
     LauncherModPreparation prep;
     auto frame = [&] {
         ImGui::NewFrame();
@@ -356,24 +357,12 @@ TEST(LauncherModPreparation, ProgressWindowOnlyWhileAJobIsQueued) {
     EXPECT_FLOAT_EQ(win->Pos.x + win->Size.x / 2, 640.0f) << "centred on the viewport";
     prep.job.finish();
     EXPECT_FALSE(frame());
-    ImGui::DestroyContext(ctx);
-    ImGui::SetCurrentContext(previous);
 }
 
 // While the progress is unknown the bar shows the launcher's busy band (a
 // fifth of the bar sliding along it), as every other busy bar does, not a
 // fill from its left edge.
-TEST(LauncherModPreparation, AnUnknownProgressShowsTheSlidingBand) {
-    ImGuiContext* previous = ImGui::GetCurrentContext();
-    ImGuiContext* ctx = ImGui::CreateContext();
-    ImGui::SetCurrentContext(ctx);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    io.DisplaySize = ImVec2(1280, 720);
-    io.DeltaTime = 1.0f / 60.0f;
+TEST_F(PreparingGameWindow, AnUnknownProgressShowsTheSlidingBand) {
     LauncherModPreparation prep;
     ASSERT_EQ(prep.job.queue(commit_ok, nullptr, nullptr, "x", nullptr), 1);
     for (int f = 0; f < 30; ++f) {  // half a second of frames
@@ -394,8 +383,6 @@ TEST(LauncherModPreparation, AnUnknownProgressShowsTheSlidingBand) {
     EXPECT_GT(lo, left + 0.3f * width) << "a band along the bar, not a fill from its edge";
     EXPECT_NEAR(hi - lo, 0.2f * width, 2.0f);
     prep.job.finish();
-    ImGui::DestroyContext(ctx);
-    ImGui::SetCurrentContext(previous);
 }
 
 }  // namespace
