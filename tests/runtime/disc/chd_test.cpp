@@ -374,25 +374,28 @@ TEST_F(ChdTest, TrackMetadataIsReadAsItsFirst255Characters) {
     }
 }
 
-// A number past an int's range is not read as its low 32 bits: track 1
-// numbered 2^32 + 1, or its frame count plus 2^32, is refused.
-TEST_F(ChdTest, TrackMetadataNumbersPastAnIntAreRefused) {
+// Track 1 numbered 2^32 + 1, its frame count plus 2^32 (neither read as its
+// low 32 bits) or a negative pregap is refused.
+TEST_F(ChdTest, TrackMetadataNumbersNoTrackHasAreRefused) {
     const std::vector<uint8_t> good = read_bytes(Chd("cdlz"));
     const std::string text = first_track_meta(good);
-    auto plus_2_32 = [&](const std::string& key) {
+    // The entry with the number after `key` replaced by what `to` gives.
+    auto with = [&](const std::string& key, const std::function<long long(long long)>& to) {
         const size_t at = text.find(key);
         EXPECT_NE(at, std::string::npos) << key << " in " << text;
         if (at == std::string::npos) return text;
-        const size_t from = at + key.size(), to = text.find(' ', from);
-        const long long v = std::stoll(text.substr(from, to - from));
-        return text.substr(0, from) + std::to_string(v + (1LL << 32)) + (to == std::string::npos ? "" : text.substr(to));
+        const size_t from = at + key.size(), end = text.find(' ', from);
+        const long long v = std::stoll(text.substr(from, end - from));
+        return text.substr(0, from) + std::to_string(to(v)) + (end == std::string::npos ? "" : text.substr(end));
     };
+    auto plus_2_32 = [](long long v) { return v + (1LL << 32); };
     const struct {
         std::string text;
         const char* reason;
     } cases[] = {
-        {plus_2_32("TRACK:"), "track metadata is out of sequence at track 1"},
-        {plus_2_32("FRAMES:"), "track 1 runs past the end of the image"},
+        {with("TRACK:", plus_2_32), "track metadata is out of sequence at track 1"},
+        {with("FRAMES:", plus_2_32), "track 1 runs past the end of the image"},
+        {with(" PREGAP:", [](long long) { return -1LL; }), "track 1 has a negative pregap"},
     };
     for (const auto& c : cases) {
         const fs::path p = dir_->path() / "wide_meta.chd";
