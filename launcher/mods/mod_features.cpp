@@ -109,6 +109,9 @@ bool group_header(const char* text, const char* id) {
     const char* end = text + std::strlen(text);
     const ImVec2 size = ImGui::CalcTextSize(text, end, false);
     ImGui::RenderTextClippedEx(ImGui::GetWindowDrawList(), pos, ImGui::GetItemRectMax(), text, end, &size);
+    // Drawn this way the text does not reach Dear ImGui's log as a label
+    // would; given its end, the log keeps it whole too.
+    if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogRenderedText(&pos, text, end);
     return open;
 }
 
@@ -124,6 +127,7 @@ void selectable_text(const std::string& text, ImVec2 align) {
     const char* end = text.c_str() + text.size();
     const ImVec2 size = ImGui::CalcTextSize(text.c_str(), end, false);
     ImGui::RenderTextClippedEx(ImGui::GetWindowDrawList(), min, max, text.c_str(), end, &size, align, &bb);
+    if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogRenderedText(&min, text.c_str(), end);
 }
 
 void draw_list(LauncherModel* m, const FeatureList& list, const LauncherTheme& th) {
