@@ -93,17 +93,18 @@ void channel_tag(const RecompLauncherCModFeature& f, const LauncherTheme& th) {
 constexpr float kFeatureRowHeight = 44.0f;
 
 // A collapsing header (open by default) showing `text` whole, with `id` as
-// its id: a blank label keeps the header's own size, and the text goes
-// where the header puts its label.
+// its id: an empty label keeps the header's own height and leaves the
+// header's log marks for the text, and the text goes where the header puts
+// its label.
 bool group_header(const char* text, const char* id) {
     if (ImGui::GetCurrentWindow()->SkipItems) return false;
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float baseline = ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset;
-    const char* blank = " ";
+    const char* blank = "";
     const bool open = ImGui::TreeNodeBehavior(ImGui::GetID(id),
                                               ImGuiTreeNodeFlags_CollapsingHeader | ImGuiTreeNodeFlags_DefaultOpen,
-                                              blank, blank + 1);
+                                              blank, blank);
     const ImVec2 pos(at.x + ImGui::GetFontSize() + style.FramePadding.x * 3.0f,
                      at.y + std::max(style.FramePadding.y, baseline));
     const char* end = text + std::strlen(text);

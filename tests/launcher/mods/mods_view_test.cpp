@@ -461,6 +461,32 @@ TEST_F(ModsView, LabelsAndGroupsHoldingTwoHashesAreShownWhole) {
     m->mod_provider = world_.provider;
 }
 
+// The feature list's texts also reach a text log whole: the group with the
+// header's marks, the label as its row's text.
+TEST_F(ModsView, TheFeatureListsTextsReachATextLogWhole) {
+    world_.add(package("a.mod", "Alpha", {feature("one", "One", "Gameplay")}));
+    RecompLauncherCModProvider wrapped = *world_.provider;
+    g_label_base = world_.provider;
+    wrapped.feature_get = relabelled_feature_get;
+    LauncherModel* m = world_.model.get();
+    m->mod_provider = &wrapped;
+    m->mods_tab = 0;
+    g_label_pair = "##";
+    frame([&] { draw_mod_features(m, theme_); });
+    std::string log;
+    frame([&] {
+        ImGui::LogToBuffer();
+        draw_mod_features(m, theme_);
+        log = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+    });
+    EXPECT_NE(log.find("### Input##Pads ###"), std::string::npos) << log;
+    int labels = 0;
+    for (size_t at = log.find("Turbo##Fire"); at != std::string::npos; at = log.find("Turbo##Fire", at + 1)) ++labels;
+    EXPECT_EQ(labels, 2) << "the list's row and the detail pane's heading\n" << log;
+    m->mod_provider = world_.provider;
+}
+
 // A feature that brings a 3D camera says so in its detail pane, and while
 // it is on sends the player to the camera bindings.
 const RecompLauncherCModProvider* g_camera_base = nullptr;
