@@ -436,17 +436,31 @@ int relabelled_feature_get(void* user, int index, RecompLauncherCModFeature* out
     return ok;
 }
 
+// One package whose feature's label and group hold g_label_pair, for the
+// tests of texts a manifest gives.
+class RelabelledModsView : public ModsView {
+protected:
+    void SetUp() override {
+        ModsView::SetUp();
+        world_.add(package("a.mod", "Alpha", {feature("one", "One", "Gameplay")}));
+        wrapped_ = *world_.provider;
+        g_label_base = world_.provider;
+        wrapped_.feature_get = relabelled_feature_get;
+        world_.model->mod_provider = &wrapped_;
+        world_.model->mods_tab = 0;
+    }
+    void TearDown() override {
+        world_.model->mod_provider = world_.provider;
+        ModsView::TearDown();
+    }
+    RecompLauncherCModProvider wrapped_{};
+};
+
 // A label or group holding "##" is drawn whole in the feature list, as one
 // holding any other two characters is (the interface library would take
 // everything from "##" on for an id and show the rest cut).
-TEST_F(ModsView, LabelsAndGroupsHoldingTwoHashesAreShownWhole) {
-    world_.add(package("a.mod", "Alpha", {feature("one", "One", "Gameplay")}));
-    RecompLauncherCModProvider wrapped = *world_.provider;
-    g_label_base = world_.provider;
-    wrapped.feature_get = relabelled_feature_get;
+TEST_F(RelabelledModsView, LabelsAndGroupsHoldingTwoHashesAreShownWhole) {
     LauncherModel* m = world_.model.get();
-    m->mod_provider = &wrapped;
-    m->mods_tab = 0;
     auto list_vertices = [&](const char* pair) {
         g_label_pair = pair;
         frame([&] { draw_mod_features(m, theme_); });
@@ -458,19 +472,12 @@ TEST_F(ModsView, LabelsAndGroupsHoldingTwoHashesAreShownWhole) {
     const int plain = list_vertices("xx");
     ASSERT_GT(plain, 0);
     EXPECT_EQ(list_vertices("##"), plain) << "as many glyphs drawn as with two other characters";
-    m->mod_provider = world_.provider;
 }
 
 // The feature list's texts also reach a text log whole: the group with the
 // header's marks, the label as its row's text.
-TEST_F(ModsView, TheFeatureListsTextsReachATextLogWhole) {
-    world_.add(package("a.mod", "Alpha", {feature("one", "One", "Gameplay")}));
-    RecompLauncherCModProvider wrapped = *world_.provider;
-    g_label_base = world_.provider;
-    wrapped.feature_get = relabelled_feature_get;
+TEST_F(RelabelledModsView, TheFeatureListsTextsReachATextLogWhole) {
     LauncherModel* m = world_.model.get();
-    m->mod_provider = &wrapped;
-    m->mods_tab = 0;
     g_label_pair = "##";
     frame([&] { draw_mod_features(m, theme_); });
     std::string log;
@@ -484,7 +491,6 @@ TEST_F(ModsView, TheFeatureListsTextsReachATextLogWhole) {
     int labels = 0;
     for (size_t at = log.find("Turbo##Fire"); at != std::string::npos; at = log.find("Turbo##Fire", at + 1)) ++labels;
     EXPECT_EQ(labels, 2) << "the list's row and the detail pane's heading\n" << log;
-    m->mod_provider = world_.provider;
 }
 
 // A feature that brings a 3D camera says so in its detail pane, and while
