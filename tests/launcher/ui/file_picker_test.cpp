@@ -369,15 +369,22 @@ TEST_F(BuiltinPickerTest, AFailingDesktopDialogFallsBackToTheBuiltInBrowser) {
     launcher_pickers_set_program_folder(nullptr);
 }
 
-class PickerFrame : public Tamarind::test::ImGuiFrame {};
+// A folder holding game.cue, and a model and theme to draw the browser with.
+class PickerFrame : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        m = psx_model(g);
+        launcher_theme_for_game(&theme, "psx");
+        write_file(dir / "game.cue", "x");
+    }
+    RecompLauncherCGameInfo g{};
+    std::unique_ptr<LauncherModel> m;
+    LauncherTheme theme{};
+    TempDir dir;
+};
 
 TEST_F(PickerFrame, DrawsTheBrowserAndCancelFinishes) {
-    RecompLauncherCGameInfo g{};
-    auto m = psx_model(g);
-    LauncherTheme theme;
-    launcher_theme_for_game(&theme, "psx");
-    TempDir dir;
-    write_file(dir / "game.cue", "x");
     Outcome out;
     PickRequest r = request(kPickOpen, &out, dir.path().string());
     r.patterns = {"*.cue"};
@@ -399,12 +406,6 @@ TEST_F(PickerFrame, DrawsTheBrowserAndCancelFinishes) {
 // request, not only a gamepad's: from the keyboard a list of its own was a
 // trap, Escape (its way out) cancelling the whole browser.
 TEST_F(PickerFrame, TheListNavigatesWithItsControlsForEveryRequest) {
-    RecompLauncherCGameInfo g{};
-    auto m = psx_model(g);
-    LauncherTheme theme;
-    launcher_theme_for_game(&theme, "psx");
-    TempDir dir;
-    write_file(dir / "game.cue", "x");
     for (const bool pad : {false, true}) {
         PickRequest r = request(kPickOpen, nullptr, dir.path().string());
         r.builtin_only = pad;
