@@ -551,13 +551,20 @@ TEST_F(ModTitleCommit, LocalContentRunsTheSessionOnTheTitleCatalog) {
     EXPECT_FALSE(g_active);
 }
 
+// The title's profile with a loading plan: the settings package's "extra"
+// feature loaded by the title's loader plugin.
+ModNetplayProfile loading_profile() {
+    ModNetplayProfile p;
+    p.simulation_plugin = "title.sim";
+    p.version = "7";
+    p.loading_package = "title.settings";
+    p.loading_feature = "extra";
+    p.loading_provider = "title.loader";
+    return p;
+}
+
 TEST_F(ModTitleCommit, LoadingProfileFollowsTheHostOrThePlayer) {
-    ModNetplayProfile loading;
-    loading.simulation_plugin = "title.sim";
-    loading.version = "7";
-    loading.loading_package = "title.settings";
-    loading.loading_feature = "extra";
-    loading.loading_provider = "title.loader";
+    const ModNetplayProfile loading = loading_profile();
     g_profile = &loading;
     std::string error, printed;
     // The player has the loading feature on, but no package ships its
@@ -582,12 +589,7 @@ TEST_F(ModTitleCommit, LoadingProfileFollowsTheHostOrThePlayer) {
 // A loading plan is measured on the disc it loads: a disc that cannot be
 // measured ends the commit with its own reason, before anything is installed.
 TEST_F(ModTitleCommit, ALoadingPlanWhoseDiscCannotBeMeasuredIsRefused) {
-    ModNetplayProfile loading;
-    loading.simulation_plugin = "title.sim";
-    loading.version = "7";
-    loading.loading_package = "title.settings";
-    loading.loading_feature = "extra";
-    loading.loading_provider = "title.loader";
+    const ModNetplayProfile loading = loading_profile();
     g_profile = &loading;
     offer_match({}, "");  // loading off: nothing else in the plan could fail
     const std::filesystem::path gone = dir_.path() / "gone" / "disc.cue";
