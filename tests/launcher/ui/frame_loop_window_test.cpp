@@ -50,6 +50,7 @@
 #include <string>
 #include <thread>
 #include <cfloat>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -277,21 +278,31 @@ TEST_F(FrameLoopWindow, OnlyA24BitPadPictureIsColourKeyed) {
     struct Case {
         const char* name;
         int alpha;
+        std::pair<int, int> size;  // the icon writer makes a square PNG
     };
-    for (const Case c : {Case{"pad24.tga", 0}, Case{"pad32.tga", 255}, Case{"pad.png", 255}}) {
+    for (const Case c : {Case{"pad24.tga", 0, {2, 1}}, Case{"pad32.tga", 255, {2, 1}}, Case{"pad.png", 255, {2, 2}}}) {
         prof.pad_picture = c.name;
         int alpha = -1;
+        std::pair<int, int> size{0, 0};
         seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
             if (phase != 0 || alpha >= 0 || !g_pad.id) return;
-            uint8_t read[2 * 4] = {};
+            // Read the texture at its own size, so a picture of another size
+            // fails the size check instead of overrunning the buffer.
+            GLint w = 0, h = 0;
             glBindTexture(GL_TEXTURE_2D, g_pad.id);
-            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+            size = {w, h};
+            if (w < 2 || h < 1) return;
+            std::vector<uint8_t> read(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
             alpha = read[7];  // the second pixel
         };
         m_->launch_state = 0;
         setenv("DUD_SMOKE_FRAMES", "2", 1);
         EXPECT_EQ(run(""), 2);
         seen_.on_frame = nullptr;
+        EXPECT_EQ(size, c.size) << c.name;
         EXPECT_EQ(alpha, c.alpha) << c.name;
     }
     launcher_backend_set_assets_directory(nullptr);
