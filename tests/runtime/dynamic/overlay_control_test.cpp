@@ -16,6 +16,30 @@ using namespace mips;
 
 class OverlayControl : public ShardTest {};
 
+// Records the host spans (kind, argument) while it lives, with the host
+// services it replaced put back at its end.
+struct SpanRecorder {
+    SpanRecorder() : before(*psx_dynamic_host_services()) {
+        s_recorder = this;
+        PsxDynamicHostServices timed = before;
+        timed.host_span_begin = [] { return uint64_t{0}; };
+        timed.host_span_end = [](int kind, uint64_t, int argument) {
+            s_recorder->spans.push_back({kind, argument});
+        };
+        psx_dynamic_set_host_services(&timed);
+    }
+    ~SpanRecorder() {
+        psx_dynamic_set_host_services(&before);
+        s_recorder = nullptr;
+    }
+    SpanRecorder(const SpanRecorder&) = delete;
+    SpanRecorder& operator=(const SpanRecorder&) = delete;
+
+    static inline SpanRecorder* s_recorder = nullptr;
+    const PsxDynamicHostServices before;
+    std::vector<std::pair<int, int>> spans;
+};
+
 TEST_F(OverlayControl, InterruptCheckThrottles) {
     psx_switch_set(PSX_SW_OVERLAY_IRQ_RATELIMIT, "3");
     start_loader();
@@ -254,36 +278,22 @@ TEST_F(OverlayControl, ACommitAndItsLibraryLoadAreTimedAsHostSpans) {
     place(add_one_code(), kFnAddr);
     start_loader();
     fs::path so = build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
-    static std::vector<std::pair<int, int>>* s_spans;
-    std::vector<std::pair<int, int>> spans;
-    s_spans = &spans;
-    const PsxDynamicHostServices before = *psx_dynamic_host_services();
-    PsxDynamicHostServices timed = before;
-    timed.host_span_begin = [] { return uint64_t{0}; };
-    timed.host_span_end = [](int kind, uint64_t, int argument) { s_spans->push_back({kind, argument}); };
-    psx_dynamic_set_host_services(&timed);
+    SpanRecorder recorder;
+    std::vector<std::pair<int, int>>& spans = recorder.spans;
     EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), 1);
     EXPECT_EQ(spans, (std::vector<std::pair<int, int>>{{5, 1}, {3, 1}}));
     spans.clear();
     EXPECT_EQ(overlay_loader_commit_published(overlay_loader_prepare_published(so.c_str())), 0);  // loaded already
     EXPECT_EQ(spans, (std::vector<std::pair<int, int>>{{3, 0}}));
-    psx_dynamic_set_host_services(&before);
 }
 
 // A commit of nothing (a preparation that failed) gives 0 and is timed like
 // any other commit.
 TEST_F(OverlayControl, ACommitOfNothingIsTimedToo) {
     start_loader();
-    static std::vector<std::pair<int, int>>* s_spans;
-    std::vector<std::pair<int, int>> spans;
-    s_spans = &spans;
-    const PsxDynamicHostServices before = *psx_dynamic_host_services();
-    PsxDynamicHostServices timed = before;
-    timed.host_span_begin = [] { return uint64_t{0}; };
-    timed.host_span_end = [](int kind, uint64_t, int argument) { s_spans->push_back({kind, argument}); };
-    psx_dynamic_set_host_services(&timed);
+    SpanRecorder recorder;
+    std::vector<std::pair<int, int>>& spans = recorder.spans;
     EXPECT_EQ(overlay_loader_commit_published(nullptr), 0);
-    psx_dynamic_set_host_services(&before);
     EXPECT_EQ(spans, (std::vector<std::pair<int, int>>{{3, 0}}));
 }
 
