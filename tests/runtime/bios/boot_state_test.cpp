@@ -108,6 +108,24 @@ protected:
     // to now), to show a refused load changed nothing.
     Bytes fingerprint() { return m.raw_image(); }
 
+    // A damaged image and what it is.
+    struct Refused {
+        std::string what;
+        Bytes image;
+    };
+    // Each image is refused with a reason holding `reason_part` and the
+    // machine still matches `before`.
+    void expect_refused(const std::vector<Refused>& cases, const Bytes& before, const std::string& reason_part) {
+        for (const Refused& c : cases) {
+            EXPECT_EQ(boot_state_load_buffer(c.image.data(), c.image.size(), kStateBios, kStateEntry, &m.ctx), 0)
+                << c.what;
+            EXPECT_STRNE(boot_state_last_error(), "") << c.what;
+            EXPECT_NE(std::string(boot_state_last_error()).find(reason_part), std::string::npos)
+                << c.what << ": " << boot_state_last_error();
+            ASSERT_TRUE(fingerprint() == before) << c.what << " changed the machine";
+        }
+    }
+
     // One raw capture into raw_buf, which copied this many VRAM rows,
     // incrementally or not.
     void capture_raw(uint32_t rows, uint32_t incremental) {
@@ -200,11 +218,7 @@ TEST_F(BootState, DamagedAndForeignImagesAreRefusedAndChangeNothing) {
     ASSERT_TRUE(m.run_to_loop_top());
     const Bytes before = fingerprint();
 
-    struct Case {
-        std::string what;
-        Bytes image;
-    };
-    std::vector<Case> cases;
+    std::vector<Refused> cases;
     for (size_t n : {size_t{0}, size_t{10}, size_t{35}, size_t{36}, size_t{52}, good.size() / 2, good.size() - 1}) {
         cases.push_back({"truncated to " + std::to_string(n), Bytes(good.begin(), good.begin() + n)});
     }
@@ -277,11 +291,7 @@ TEST_F(BootState, DamagedAndForeignImagesAreRefusedAndChangeNothing) {
         cases.push_back({"no sections but the digests", rebuild(n)});
     }
 
-    for (const Case& c : cases) {
-        EXPECT_EQ(boot_state_load_buffer(c.image.data(), c.image.size(), kStateBios, kStateEntry, &m.ctx), 0) << c.what;
-        EXPECT_STRNE(boot_state_last_error(), "") << c.what;
-        ASSERT_TRUE(fingerprint() == before) << c.what << " changed the machine";
-    }
+    expect_refused(cases, before, "");
     // The undamaged images still load.
     EXPECT_EQ(m.load(good), 1) << boot_state_last_error();
     EXPECT_STREQ(boot_state_last_error(), "");
@@ -637,11 +647,7 @@ TEST_F(BootState, TimingIndexesAndCdAudioFramesOutsideTheMachineAreRefused) {
     ASSERT_TRUE(m.run(5000));
     ASSERT_TRUE(m.run_to_loop_top());
     const Bytes before = fingerprint();
-    struct Case {
-        std::string what;
-        Bytes image;
-    };
-    std::vector<Case> cases;
+    std::vector<Refused> cases;
     for (size_t at : {size_t{41}, size_t{42}, size_t{43}}) {
         Parsed p = parse(raw);
         find(p, BOOT_STATE_SEC_CPU_TIMING)->payload[at] = 33;
@@ -659,11 +665,7 @@ TEST_F(BootState, TimingIndexesAndCdAudioFramesOutsideTheMachineAreRefused) {
         put32(short_ring->payload, 0, 1);  // one frame, two frames of bytes
         cases.push_back({"CD audio frame count and length disagree", rebuild(q)});
     }
-    for (const Case& c : cases) {
-        EXPECT_EQ(boot_state_load_buffer(c.image.data(), c.image.size(), kStateBios, kStateEntry, &m.ctx), 0) << c.what;
-        EXPECT_NE(std::string(boot_state_last_error()).find("bad length"), std::string::npos) << c.what;
-        ASSERT_TRUE(fingerprint() == before) << c.what << " changed the machine";
-    }
+    expect_refused(cases, before, "bad length");
     EXPECT_EQ(m.load(raw), 1) << boot_state_last_error();
 }
 
