@@ -44,9 +44,15 @@ void GameWindowFixture::open_window(const char* driver, bool opengl, int vsync) 
     g_video_vsync = vsync;
     if (vsync != 0) present_cadence_read_env();
     present_shot_set_folder(dir_.path());
+    reopen(640, 480, opengl);
+}
+
+void GameWindowFixture::reopen(int width, int height, bool opengl) {
+    if (opened_) host_video_close();
+    opened_ = false;
     HostVideoOptions options;
-    options.window_width = 640;
-    options.window_height = 480;
+    options.window_width = width;
+    options.window_height = height;
     options.opengl = opengl;
     std::string error;
     testing::internal::CaptureStdout();

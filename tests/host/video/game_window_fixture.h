@@ -20,6 +20,9 @@ protected:
     // window is asked for the OpenGL renderer. A vsync setting other than 0
     // opens it with that setting and the cadence switches as they stand.
     void open_window(const char* driver, bool opengl = false, int vsync = 0);
+    // Closes the window if open and opens it again at this size, keeping its
+    // start-up output in opened_output_.
+    void reopen(int width, int height, bool opengl);
     void TearDown() override;
     // Host frame, cadence, video, presentation, OSD and window state back to
     // their start values.

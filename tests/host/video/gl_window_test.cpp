@@ -199,16 +199,7 @@ TEST_F(GlGameWindow, AFailedContextDrawsInSoftwareAtThePlayersScale) {
         gr_set_scale(asked);
         g_video_requested_scale = asked;
         g_video_scale = asked;
-        HostVideoOptions options;
-        options.window_width = 640;
-        options.window_height = 480;
-        options.opengl = true;
-        std::string error;
-        testing::internal::CaptureStdout();
-        const int rc = host_video_open(options, &error);
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(rc, 0) << error;
-        opened_ = true;
+        reopen(640, 480, true);
         EXPECT_EQ(gr_backend(), 0);
         EXPECT_EQ(gr_scale(), std::min(asked, 4));
         EXPECT_EQ(g_video_scale, std::min(asked, 4));

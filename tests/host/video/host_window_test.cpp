@@ -134,19 +134,9 @@ protected:
     }
     // Opens the window again on a 16:9 logical area of 853 x 480.
     void reopen_wide() {
-        host_video_close();
-        opened_ = false;
         g_video_aspect_num = 16;
         g_video_aspect_den = 9;
-        HostVideoOptions options;
-        options.window_width = 853;
-        options.window_height = 480;
-        std::string error;
-        testing::internal::CaptureStdout();
-        const int rc = host_video_open(options, &error);
-        testing::internal::GetCapturedStdout();
-        ASSERT_EQ(rc, 0) << error;
-        opened_ = true;
+        reopen(853, 480, false);
     }
 
 };
