@@ -519,18 +519,37 @@ protected:
         const uint64_t timing[4] = {now, now + 2000000000, 500000000, gl::present_display_rate_epoch()};
         return gl::pgpu_arm_display(timing, 0, 0, 320, 240, 0, 0, W, H);
     }
+    // The clock the tick and the arming read while it lives: it stands at
+    // s_fake, which the test moves.
+    struct TestClock {
+        TestClock() {
+            s_fake = 1000000000000u;
+            rt_set_clock_for_test([] { return s_fake.load(); });
+        }
+        ~TestClock() { rt_set_clock_for_test(nullptr); }
+        TestClock(const TestClock&) = delete;
+        TestClock& operator=(const TestClock&) = delete;
+    };
+    // Ticks at the test clock's time until the extra frame past `before` is
+    // submitted. Waiting on the output's fence or on room in the present
+    // thread asks again in 0.25 ms: that wait is real, the test's clock
+    // stands still.
+    static uint64_t tick_until_submitted(uint64_t next, uint64_t before) {
+        for (int i = 0; i < 20000 && next != 0 && psx_presentation_display_rate_submitted() == before; ++i) {
+            next = presentation_display_tick(nullptr, s_fake.load());
+            if (next == s_fake.load() + 250000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return next;
+    }
+    static inline std::atomic<uint64_t> s_fake{0};
     static inline double s_phase = 0;
     static inline int s_prepares = 0;
 };
 
 // The tick runs on the test's clock, so a slow machine cannot miss a slot.
 TEST_F(PresentationTick, PreparesShowsAndSwapsTheExtraFrame) {
-    static std::atomic<uint64_t> fake{0};
-    fake = 1000000000000u;
-    struct ClockGuard {
-        ClockGuard() { rt_set_clock_for_test([] { return fake.load(); }); }
-        ~ClockGuard() { rt_set_clock_for_test(nullptr); }
-    } clock;
+    TestClock clock;
+    std::atomic<uint64_t>& fake = s_fake;
     psx_presentation_gpu_set_display_rate(prepare);
     EXPECT_EQ(presentation_display_tick(nullptr, fake.load()), 0u);  // nothing armed
     int W = 0, H = 0;
@@ -545,12 +564,7 @@ TEST_F(PresentationTick, PreparesShowsAndSwapsTheExtraFrame) {
     EXPECT_DOUBLE_EQ(s_phase, 0.625);
     ASSERT_EQ(next, fake.load() + 500000000u);
     fake = next;  // the slot's time
-    // Waiting on the output's fence or on room in the present thread asks
-    // again in 0.25 ms: that wait is real, the test's clock stands still.
-    for (int i = 0; i < 20000 && next != 0 && psx_presentation_display_rate_submitted() == before; ++i) {
-        next = presentation_display_tick(nullptr, fake.load());
-        if (next == fake.load() + 250000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    next = tick_until_submitted(next, before);
     ASSERT_EQ(psx_presentation_display_rate_submitted(), before + 1);
     // Granted the next slot: asked to prepare at once, for a later phase.
     EXPECT_NE(next, 0u);
@@ -567,12 +581,8 @@ TEST_F(PresentationTick, PreparesShowsAndSwapsTheExtraFrame) {
 // still shown. The tick runs on the test's clock, so a slow machine cannot
 // miss the slot.
 TEST_F(PresentationTick, AFramePreparedAfterAScaleChangeIsStillShown) {
-    static std::atomic<uint64_t> fake{0};
-    fake = 1000000000000u;
-    struct ClockGuard {
-        ClockGuard() { rt_set_clock_for_test([] { return fake.load(); }); }
-        ~ClockGuard() { rt_set_clock_for_test(nullptr); }
-    } clock;
+    TestClock clock;
+    std::atomic<uint64_t>& fake = s_fake;
     psx_presentation_gpu_set_display_rate(prepare);
     int W = 0, H = 0;
     SDL_GetWindowSizeInPixels(window_, &W, &H);
@@ -587,12 +597,7 @@ TEST_F(PresentationTick, AFramePreparedAfterAScaleChangeIsStillShown) {
     ASSERT_EQ(s_prepares, 1);
     ASSERT_GT(next, fake.load());
     fake = next;  // the slot's time
-    // Waiting on the output's fence or on room in the present thread asks
-    // again in 0.25 ms: that wait is real, the test's clock stands still.
-    for (int i = 0; i < 20000 && next != 0 && psx_presentation_display_rate_submitted() == before; ++i) {
-        next = presentation_display_tick(nullptr, fake.load());
-        if (next == fake.load() + 250000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    next = tick_until_submitted(next, before);
     EXPECT_EQ(psx_presentation_display_rate_submitted(), before + 1);
 }
 
