@@ -450,6 +450,24 @@ TEST_F(ModManifest, AcceptedManifestsFillTheRecord) {
     (void)digest;
 }
 
+// The edges of the identity keys that are accepted: a bare "builtin:"
+// resolver (its id is looked up when a plan is made), prepare from schema 9,
+// and both ends of the schema range.
+TEST_F(ModManifest, IdentityEdgesThatAreAccepted) {
+    EXPECT_EQ(refusal(manifest(1, "resolver = \"builtin:\"", "")), "");
+    EXPECT_EQ(package.resolver, "builtin:");
+    EXPECT_EQ(refusal(manifest(9, "prepare = \"maker\"", "")), "");
+    EXPECT_EQ(package.prepare, "maker");
+    EXPECT_EQ(refusal(manifest(9, "prepare = \"Maker\"", "")),
+              "media preparation requires format_version 9 and a valid provider id");
+    EXPECT_EQ(refusal(manifest(14, "source_url = \"\"\nsource_name = \"\"", "")), "");
+    EXPECT_EQ(package.source_name, "");
+    EXPECT_EQ(package.format_version, 14);
+    EXPECT_EQ(refusal(manifest(1, "channel = \"developer\"", "")), "");
+    EXPECT_EQ(package.channel, kModChannelDeveloper);
+    EXPECT_EQ(package.format_version, 1);
+}
+
 // A boolean option's default as text or as a TOML boolean; anything else
 // falls back to off.
 TEST_F(ModManifest, BooleanDefaultsInEitherForm) {
