@@ -607,3 +607,43 @@ TEST_F(ModTitleCommit, ALoadingPlanWhoseDiscCannotBeMeasuredIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string g_fp_at_install = "unset";
+bool fp_recording_install(RuntimeMods& runtime, ModResolution plan, bool save, bool verify, std::string* error) {
+    g_fp_at_install = mod_runtime_session_plan_fp();
+    return fake_install(runtime, std::move(plan), save, verify, error);
+}
+
+// A fingerprint an earlier commit left names the plan that commit settled
+// on: the title plan is installed (and verified) without it, and a commit
+// that fails once the plan is being built leaves none behind. A commit that
+// finds no simulation plugin changes nothing.
+TEST_F(ModTitleCommit, AnEarlierSessionFingerprintIsDroppedBeforeTheTitlePlanIsBuilt) {
+    const std::string earlier(64, 'b');
+    netplay_commit_services().install = fp_recording_install;
+    profile_.content.clear();
+    mod_runtime_set_session_plan_fp(earlier);
+    g_fp_at_install = "unset";
+    std::string error;
+    ASSERT_TRUE(commit(error)) << error;
+    EXPECT_EQ(g_fp_at_install, "");
+
+    const ModNetplayProfile loading = loading_profile();  // no package ships its provider plugin
+    g_profile = &loading;
+    mod_runtime_set_session_plan_fp(earlier);
+    EXPECT_FALSE(commit(error));
+    EXPECT_EQ(error, "Title loading provider is unavailable or differs from the profile");
+    EXPECT_EQ(mod_runtime_session_plan_fp(), "");
+
+    g_profile = &profile_;
+    profile_.simulation_plugin = "nosuch";
+    mod_runtime_set_session_plan_fp(earlier);
+    EXPECT_FALSE(commit(error));
+    EXPECT_EQ(error, "Title netplay simulation plugin is not registered");
+    EXPECT_EQ(mod_runtime_session_plan_fp(), earlier);
+    mod_runtime_set_session_plan_fp("");
+}
+
+}  // namespace
