@@ -92,7 +92,9 @@ void render_pass_store(uint32_t address, uint32_t value, int width) {
     int isolated = isolated_now();
     uint32_t p = address & 0x1FFFFFFFu;
     int misaligned = (width == 4 && (address & 3u)) || (width == 2 && (address & 1u));
-    if (!isolated && misaligned && p - PSX_IO_PAGE >= PSX_IO_PAGE_SIZE) {
+    /* KSEG2 is never reduced, so none of it is the I/O page. */
+    int io_page = address < 0xC0000000u && p - PSX_IO_PAGE < PSX_IO_PAGE_SIZE;
+    if (!isolated && misaligned && !io_page) {
         /* Byte stores at consecutive addresses, low byte first. */
         for (int i = 0; i < width; ++i) route(address + (uint32_t)i, (value >> (8 * i)) & 0xFFu, 1, 0);
         return;

@@ -121,6 +121,27 @@ TEST_F(IsolatedStore, RenderPassHandsRamAndKseg2StoresToTheRouter) {
     EXPECT_EQ(g_render_pass_mod_pages, 0u);
 }
 
+// KSEG2 addresses are never reduced, so a misaligned store there is never one
+// for the I/O page, whatever its low bits: it reaches the router as bytes. An
+// I/O page store below KSEG2 keeps its width.
+TEST_F(IsolatedStore, MisalignedKseg2StoresReachTheRouterAsBytes) {
+    install_router();
+    begin_render_pass();
+    psx_write_half(0xFF801001u, 0xBBAAu);
+    psx_write_word(0xDF801002u, 0x44332211u);
+    psx_write_half(0x1F801071u, 0x0102u);
+    ASSERT_EQ(g_routed.size(), 7u);
+    const uint32_t addresses[] = {0xFF801001u, 0xFF801002u, 0xDF801002u, 0xDF801003u, 0xDF801004u, 0xDF801005u};
+    const uint32_t values[] = {0xAAu, 0xBBu, 0x11u, 0x22u, 0x33u, 0x44u};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(g_routed[i].address, addresses[i]) << i;
+        EXPECT_EQ(g_routed[i].value, values[i]) << i;
+        EXPECT_EQ(g_routed[i].width, 1) << i;
+    }
+    EXPECT_EQ(g_routed[6].address, 0x1F801071u);
+    EXPECT_EQ(g_routed[6].width, 2);
+}
+
 TEST_F(IsolatedStore, IsolatedRenderPassStoreTakesTheIsolatedPathFirst) {
     install_router();
     isolate();
