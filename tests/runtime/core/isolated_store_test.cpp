@@ -142,6 +142,23 @@ TEST_F(IsolatedStore, MisalignedKseg2StoresReachTheRouterAsBytes) {
     EXPECT_EQ(g_routed[6].width, 2);
 }
 
+// With no router installed every routed store is refused as "anything
+// else"; an answer past the six reasons is counted nowhere.
+TEST_F(IsolatedStore, WithoutARouterStoresAreRefusedAndOddAnswersUncounted) {
+    psx_bus_set_render_pass_ops(nullptr);
+    begin_render_pass();
+    psx_write_word(0x80000200u, 0x77u);
+    EXPECT_EQ(ram[0x200], 0u);
+    EXPECT_EQ(g_render_pass_dropped_writes[5], 1u);
+    install_router();
+    g_router_answer = PSX_RENDER_PASS_REFUSALS;
+    psx_write_word(0x80000200u, 0x77u);
+    ASSERT_EQ(g_routed.size(), 1u);
+    uint64_t counted = 0;
+    for (uint64_t n : g_render_pass_dropped_writes) counted += n;
+    EXPECT_EQ(counted, 1u);
+}
+
 TEST_F(IsolatedStore, IsolatedRenderPassStoreTakesTheIsolatedPathFirst) {
     install_router();
     isolate();
