@@ -1,10 +1,13 @@
 // Precise slices: when a translated block is interpreted instead, and where
 // the slice hands back.
+#include <string>
+
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/switches.h"
 #include "runtime/interp/precise.h"
+#include "psx_routine_frame.h"
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
 
@@ -57,6 +60,31 @@ TEST_F(PreciseSlice, ABlockReachingTheNextEventIsInterpreted) {
     EXPECT_EQ(g_slice_fired, 1u);
     EXPECT_EQ(g_precise_mode, 0u);
     EXPECT_EQ(g_exec_phase, 0u);
+}
+
+// A translated block of three instructions, two of them loads, at kBlock:
+// its native body leaves v0 = 99.
+void three_with_two_loads(CPUState* ctx) {
+    g_psx_cyc_bb_defer++;
+    PSX_GBLOCK(kBlock, PSX_KCOST(3, 2));
+    ctx->gpr[2] = 99;
+    PSX_EXIT();
+}
+
+// The block offers the cycles it is about to charge (7), not its instruction
+// count (3): with the event 7 cycles past the margin, the interpreter runs it.
+TEST_F(PreciseSlice, ATranslatedBlockOffersTheCyclesItWouldCharge) {
+    code({addiu(2, 0, 5), jr(31), NOP}, kBlock);
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    const uint32_t c = cycles_to_next_event();
+    ASSERT_GT(c, 8u);
+    const std::string margin = std::to_string(c - 7);
+    on(margin.c_str());
+    three_with_two_loads(&ctx());
+    EXPECT_EQ(g_slice_fired, 1u);
+    EXPECT_EQ(r()[2], 5u) << "interpreted, not run natively";
+    EXPECT_EQ(ctx().pc, 0x80001000u);
+    EXPECT_EQ(g_psx_cyc_bb_defer, 0);
 }
 
 TEST_F(PreciseSlice, AMarginAndAlwaysWidenTheTest) {
