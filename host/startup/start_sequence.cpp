@@ -162,7 +162,9 @@ int load_game_config_step(StartState& st, const char* argv0) {
     } else {
         path = locate_game_config(st, argv0);
     }
-    if (path.empty()) return -1;
+    // An empty "--game" names no file: it is refused like any other name
+    // that cannot be read, never taken as a run without a configuration.
+    if (path.empty() && !st.cli.game_config_given) return -1;
     try {
         TamarindV4::GameConfig config = TamarindV4::load_game_config(path);
         for (const std::string& w : config.warnings) std::fprintf(stderr, "tamarind: %s\n", w.c_str());

@@ -195,6 +195,24 @@ TEST(StartExe, AnUnreadableGameTomlBesideTheProgramIsNotCalledAnOption) {
     EXPECT_EQ(r.err.find("--game"), std::string::npos) << r.err;
 }
 
+// An empty "--game" names no file: the start is refused as for any name
+// that cannot be read, and neither the game.toml beside the program nor no
+// configuration at all is taken in its place.
+TEST(StartExe, AnEmptyGameOptionIsRefusedAsAnUnreadableConfiguration) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    RunResult r = run_program(dir.path(), {"--headless", "--game", ""});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("tamarind: failed to load --game : "), std::string::npos) << r.err;
+    EXPECT_EQ(refusal_json(r.report).rfind("{\"kind\": \"config_unreadable\", \"title\": \"Configuration could not "
+                                           "be read\", \"message\": \"This program could not read its configuration "
+                                           "file and cannot start.\\n\\n\\n\\n",
+                                           0),
+              0u)
+        << r.report;
+    EXPECT_EQ(r.out.find("tamarind: loaded game config"), std::string::npos) << r.out;
+}
+
 // A file without a disc's file system is refused at once with the reason,
 // before anything starts; one with the file system but nothing on it that
 // boots is refused when the boot finds nothing. Either way the reason is
