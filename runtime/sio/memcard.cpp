@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -103,17 +104,28 @@ bool load_file(int index, Card& c, std::FILE* f) {
     }
     int first = std::fgetc(f);
     if (first != EOF) {
-        std::vector<uint8_t> rest(kTrailerMax + 1);
-        rest[0] = (uint8_t)first;
-        size_t more = std::fread(rest.data() + 1, 1, kTrailerMax, f);
-        size_t len = 1 + more;
-        if (len > kTrailerMax || std::ferror(f)) {
+        std::vector<uint8_t> rest;
+        try {
+            rest.resize(kTrailerMax + 1);
+        } catch (const std::bad_alloc&) {
+            // Without room for it the trailer cannot be kept, so the file
+            // must not be written back without it.
             c.read_failed = 1;
-            note(c, c.path + ": longer than a memory-card image with its largest extension, or unreadable past "
-                             "the image; the card is used but this file is never overwritten");
-        } else {
-            rest.resize(len);
-            c.trailer = std::move(rest);
+            note(c, c.path + ": no memory to read the file past the image; the card is used but this file is "
+                             "never overwritten");
+        }
+        if (!rest.empty()) {
+            rest[0] = (uint8_t)first;
+            size_t more = std::fread(rest.data() + 1, 1, kTrailerMax, f);
+            size_t len = 1 + more;
+            if (len > kTrailerMax || std::ferror(f)) {
+                c.read_failed = 1;
+                note(c, c.path + ": longer than a memory-card image with its largest extension, or unreadable past "
+                                 "the image; the card is used but this file is never overwritten");
+            } else {
+                rest.resize(len);
+                c.trailer = std::move(rest);
+            }
         }
     } else if (std::ferror(f)) {
         c.read_failed = 1;
@@ -217,7 +229,15 @@ void flush_card(int index) {
     if (!extension_save) {
         c.last_flush = publish(c, c.trailer.data(), c.trailer.size());
     } else {
-        std::vector<uint8_t> out(kTrailerMax);
+        std::vector<uint8_t> out;
+        try {
+            out.resize(kTrailerMax);
+        } catch (const std::bad_alloc&) {
+            c.last_flush = -1;
+            note(c, c.path + ": no memory for the card extension's data; the old file is kept whole and the card's "
+                             "changes stay in memory (they are tried again at the next save)");
+            return;
+        }
         uint32_t n = (uint32_t)extension_save(index, c.image, out.data(), kTrailerMax);
         if (n > kTrailerMax) {
             c.last_flush = -2;
@@ -491,7 +511,13 @@ int memcard_summary_path(const char* path, MemcardSummary* s) {
         return 0;
     }
     s->exists = 1;
-    std::vector<uint8_t> buf(kImage);
+    std::vector<uint8_t> buf;
+    try {
+        buf.resize(kImage);
+    } catch (const std::bad_alloc&) {
+        std::fclose(f);
+        return 0;
+    }
     size_t got = std::fread(buf.data(), 1, kImage, f);
     std::fclose(f);
     s->file_size = (int64_t)got;

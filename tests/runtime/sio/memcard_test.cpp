@@ -12,6 +12,7 @@
 #include "runtime/core/fatal.h"
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/sio/memcard.h"
+#include "support/allocation_refusal.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -265,6 +266,64 @@ TEST_F(MemcardTest, SummaryReportsBlocksInUse) {
     EXPECT_EQ(s.exists, 0);
     EXPECT_EQ(s.total_blocks, 15);
     EXPECT_EQ(memcard_summary_path("x", nullptr), -1);
+}
+
+// What a buffer that cannot be had leaves: a trailer that cannot be read is
+// a file never written back (the card is still used), a flush without room
+// for the extension's data fails and keeps the file whole, and a summary
+// finds the file but reads nothing of it.
+TEST_F(MemcardTest, ATrailerWithoutMemoryIsNeverWrittenBack) {
+    write_file(card1(), std::string(kImage + 1, 'x'));
+    {
+        Tamarind::test::AllocationRefusal no_trailer(kImage + 1, kImage + 2);
+        memcard_init(dir.path().c_str());
+    }
+    ASSERT_TRUE(memcard_is_present(0));
+    EXPECT_NE(std::string(memcard_status_message(0)).find("no memory"), std::string::npos)
+        << memcard_status_message(0);
+    uint8_t sector[128] = {1};
+    EXPECT_EQ(memcard_write_sector(0, 1, sector), 0);
+    memcard_flush(0);
+    EXPECT_EQ(memcard_last_flush_result(0), -2);
+    EXPECT_EQ(read_file(card1()), std::string(kImage + 1, 'x')) << "the trailer is still in the file";
+}
+
+TEST_F(MemcardTest, AFlushWithoutRoomForTheExtensionsDataKeepsTheFile) {
+    memcard_set_extension_codec([](int, uint8_t*, const uint8_t*, uint32_t) { return 0; },
+                                [](int, const uint8_t*, uint8_t*, uint32_t) { return 3; });
+    memcard_init(dir.path().c_str());
+    const std::string before = read_file(card1());
+    uint8_t sector[128] = {1};
+    ASSERT_EQ(memcard_write_sector(0, 0, sector), 0);
+    {
+        Tamarind::test::AllocationRefusal no_buffer(kImage, kImage + 1);
+        memcard_flush(0);
+    }
+    EXPECT_EQ(memcard_last_flush_result(0), -1);
+    EXPECT_NE(std::string(memcard_status_message(0)).find("no memory"), std::string::npos)
+        << memcard_status_message(0);
+    EXPECT_EQ(read_file(card1()), before);
+    memcard_flush(0);
+    EXPECT_EQ(memcard_last_flush_result(0), 0) << "still dirty, written at the next save";
+    EXPECT_EQ(read_file(card1()).size(), kImage + 3);
+    memcard_set_extension_codec(nullptr, nullptr);
+}
+
+TEST_F(MemcardTest, ASummaryWithoutMemoryFindsTheFileOnly) {
+    std::vector<uint8_t> b(kImage);
+    memcard_format(b.data());
+    b[3 * 128] = 0x51;
+    write_file(card1(), std::string(b.begin(), b.end()));
+    MemcardSummary s;
+    {
+        Tamarind::test::AllocationRefusal no_buffer(kImage, kImage + 1);
+        ASSERT_EQ(memcard_summary_path(card1().c_str(), &s), 0);
+    }
+    EXPECT_EQ(s.exists, 1);
+    EXPECT_EQ(s.valid, 0);
+    EXPECT_EQ(s.used_blocks, 0);
+    EXPECT_EQ(s.file_size, 0);
+    EXPECT_EQ(s.total_blocks, 15);
 }
 
 TEST_F(MemcardTest, CodecInstalledAfterLoadingRefusesTheWriteBack) {
