@@ -668,7 +668,7 @@ bool section_valid(const Section& s, const BootStateHeader& hdr) {
         case BOOT_STATE_SEC_CPU: return n == kCpuWords * 4u;
         case BOOT_STATE_SEC_RAM: return n == memory_get_ram_bytes();
         case BOOT_STATE_SEC_SCRATCHPAD: return n == 1024;
-        case BOOT_STATE_SEC_IRQ: return n == 12 || n == 8;
+        case BOOT_STATE_SEC_IRQ: return n == 8 || (n == 12 && interrupts_cycles_since_vblank_valid(get32(d + 8)));
         case BOOT_STATE_SEC_TIMERS: {
             if (n != 48) return false;
             const TimerArrays t = timer_arrays(d);

@@ -23,6 +23,11 @@ void interrupts_vblank_take_sio_marks(void);
 
 uint32_t interrupts_get_cycles_since_vblank(void);
 void interrupts_set_cycles_since_vblank(uint32_t cycles);
+/* 1 when a restored count is one this machine can hold: a blank a card
+ * transfer holds back stays due at most ten periods without progress. A
+ * count of more periods would raise a blank, and run a host frame, for each
+ * of them at once. */
+int interrupts_cycles_since_vblank_valid(uint32_t cycles);
 void psx_set_midframe_audio_pump(PsxAudioPump pump);
 
 extern uint32_t last_sio_seq_seen;

@@ -22,6 +22,8 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/interp/fntrace.h"
+#include "runtime/core/video_timing.h"
+#include "runtime/interrupts/vblank_events.h"
 #include "runtime/spu/spu.h"
 #include "state_machine.h"
 #include "support/temp_dir.h"
@@ -667,6 +669,38 @@ TEST_F(BootState, TimingIndexesAndCdAudioFramesOutsideTheMachineAreRefused) {
     }
     expect_refused(cases, before, "bad length");
     EXPECT_EQ(m.load(raw), 1) << boot_state_last_error();
+}
+
+// A count of cycles since the vertical blank of eleven periods or more is
+// none this machine holds (a blank a card transfer holds back is raised once
+// ten periods pass without progress); loaded, it would raise a blank, and
+// run a host frame, for every one of its periods at once. It is refused as
+// any bad field is; one cycle less loads.
+TEST_F(BootState, ACountSinceTheVerticalBlankPastTheHoldBackIsRefused) {
+    ASSERT_TRUE(m.start(kBefore));
+    const Bytes raw = m.raw_image();
+    ASSERT_TRUE(m.run(5000));
+    ASSERT_TRUE(m.run_to_loop_top());
+    const Bytes before = fingerprint();
+    const uint32_t eleven = 11 * g_psx_vblank_cycles;
+    auto with_count = [&](uint32_t count) {
+        Parsed p = parse(raw);
+        Sec* irq = find(p, BOOT_STATE_SEC_IRQ);
+        EXPECT_EQ(irq->payload.size(), 12u);
+        put32(irq->payload, 8, count);
+        return rebuild(p);
+    };
+    for (const uint32_t count : {eleven, 0xFFFFFFFFu}) {
+        const Bytes image = with_count(count);
+        EXPECT_EQ(boot_state_load_buffer(image.data(), image.size(), kStateBios, kStateEntry, &m.ctx), 0) << count;
+        const std::string why = boot_state_last_error();
+        EXPECT_NE(why.find("interrupt controller): bad length"), std::string::npos) << count << ": " << why;
+        ASSERT_TRUE(fingerprint() == before) << count << " changed the machine";
+    }
+    const Bytes held = with_count(eleven - 1);
+    EXPECT_EQ(boot_state_load_buffer(held.data(), held.size(), kStateBios, kStateEntry, &m.ctx), 1)
+        << boot_state_last_error();
+    EXPECT_EQ(interrupts_get_cycles_since_vblank(), eleven - 1);
 }
 
 TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
