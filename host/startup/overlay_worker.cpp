@@ -288,13 +288,18 @@ void overlay_worker_start(const OverlayWorkerInputs& in) {
     w.inputs = in;
     w.error = nullptr;
     w.started = true;
-    w.thread = std::thread([&w] {
-        try {
-            overlay_worker_run(w.inputs);
-        } catch (...) {
-            w.error = std::current_exception();
-        }
-    });
+    try {
+        w.thread = std::thread([&w] {
+            try {
+                overlay_worker_run(w.inputs);
+            } catch (...) {
+                w.error = std::current_exception();
+            }
+        });
+    } catch (...) {
+        // No thread: the worker's failure, which the join reports.
+        w.error = std::current_exception();
+    }
 }
 
 bool overlay_worker_started() { return worker().started; }

@@ -7,6 +7,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 #include "runtime/dynamic/overlay_loader.h"
+#include "support/allocation_refusal.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +393,20 @@ TEST_F(OverlayWorker, WorkerErrorsTravelToTheJoin) {
         EXPECT_EQ(std::string(x.what()), "bundled overlay compiler is missing: " +
                                              (toolchain.dir / "bin/missing-cc").string());
     }
+    EXPECT_FALSE(overlay_worker_started());
+}
+
+// A worker whose thread cannot be made fails as a worker that ran and
+// failed: its error waits for the join, which refuses the start with it.
+TEST_F(OverlayWorker, AThreadThatCannotBeMadeIsAnErrorAtTheJoin) {
+    const OverlayWorkerInputs none;  // nothing to copy: the thread's own record is all it allocates
+    {
+        Tamarind::test::AllocationRefusal nothing(1, 0);
+        overlay_worker_start(none);
+    }
+    EXPECT_TRUE(overlay_worker_started());
+    const std::exception_ptr e = overlay_worker_join();
+    EXPECT_NE(e, nullptr) << "the start would go on without its worker";
     EXPECT_FALSE(overlay_worker_started());
 }
 
