@@ -44,6 +44,7 @@
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp.h"
+#include "runtime/core/video_timing.h"
 #include "runtime/interrupts/vblank_events.h"
 #include "runtime/mdec/mdec.h"
 #include "runtime/sio/sio.h"
@@ -689,8 +690,12 @@ bool section_valid(const Section& s, const BootStateHeader& hdr) {
         case BOOT_STATE_SEC_GAME_STARTED: return n == 4 && d[0] <= 1 && d[1] == 0 && d[2] == 0 && d[3] == 0;
         case BOOT_STATE_SEC_CYCLE_SCALE: return n == 12;
         case BOOT_STATE_SEC_CPU_TIMING:
-            // The bookkeeping bytes index the 33 absorb counters.
-            return n == 48 && d[41] <= PSX_LOAD_NO_REG && d[42] <= PSX_LOAD_NO_REG && d[43] <= PSX_LOAD_NO_REG;
+            // The bookkeeping bytes index the 33 absorb counters. A result is
+            // due some dozens of cycles after its instruction: a distance of a
+            // frame or more would stall the next reader of it that long, every
+            // device and frame stepped through at once.
+            return n == 48 && d[41] <= PSX_LOAD_NO_REG && d[42] <= PSX_LOAD_NO_REG && d[43] <= PSX_LOAD_NO_REG &&
+                   get32(d) < g_psx_vblank_cycles && get32(d + 4) < g_psx_vblank_cycles;
         case BOOT_STATE_SEC_SPU_CD: {
             if (n < 4 || n % 4 != 0) return false;
             const uint32_t frames = get32(d);

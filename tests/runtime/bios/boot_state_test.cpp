@@ -703,6 +703,42 @@ TEST_F(BootState, ACountSinceTheVerticalBlankPastTheHoldBackIsRefused) {
     EXPECT_EQ(interrupts_get_cycles_since_vblank(), eleven - 1);
 }
 
+// A multiply, divide or GTE result is due some dozens of cycles after its
+// instruction; one a vertical-blank period or more away is none this machine
+// holds, and would stall the next instruction that reads it that long (up
+// to 2^32 cycles, every device and frame stepped through at once). Each of
+// the two distances is refused from a period on; one cycle less loads.
+TEST_F(BootState, AResultDueAFrameOrMoreAwayIsRefused) {
+    ASSERT_TRUE(m.start(kBefore));
+    const Bytes raw = m.raw_image();
+    ASSERT_TRUE(m.run(5000));
+    ASSERT_TRUE(m.run_to_loop_top());
+    auto with_distance = [&](size_t at, uint32_t cycles) {
+        Parsed p = parse(raw);
+        Sec* timing = find(p, BOOT_STATE_SEC_CPU_TIMING);
+        EXPECT_EQ(timing->payload.size(), 48u);
+        put32(timing->payload, at, cycles);
+        return rebuild(p);
+    };
+    for (const size_t at : {size_t{0}, size_t{4}}) {  // the GTE's, then the multiplier's
+        for (const uint32_t cycles : {g_psx_vblank_cycles, 0xFFFFFFFFu}) {
+            const Bytes image = with_distance(at, cycles);
+            const Bytes before = fingerprint();
+            EXPECT_EQ(boot_state_load_buffer(image.data(), image.size(), kStateBios, kStateEntry, &m.ctx), 0)
+                << at << ": " << cycles;
+            const std::string why = boot_state_last_error();
+            EXPECT_NE(why.find("CPU timing): bad length"), std::string::npos) << at << ": " << why;
+            ASSERT_TRUE(fingerprint() == before) << at << ": " << cycles << " changed the machine";
+        }
+        const Bytes near = with_distance(at, g_psx_vblank_cycles - 1);
+        EXPECT_EQ(boot_state_load_buffer(near.data(), near.size(), kStateBios, kStateEntry, &m.ctx), 1)
+            << boot_state_last_error();
+        EXPECT_EQ((at == 0 ? m.ctx.gte_ready_cycle : m.ctx.muldiv_ready_cycle) - psx_cycle_count,
+                  uint64_t{g_psx_vblank_cycles} - 1);
+        ASSERT_EQ(m.load(raw), 1) << boot_state_last_error();
+    }
+}
+
 TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
     gpu_vram_dirty_set_tracking(1);
     capture_raw(512, 0);
