@@ -690,13 +690,8 @@ TEST_F(BootState, ACountSinceTheVerticalBlankPastTheHoldBackIsRefused) {
         put32(irq->payload, 8, count);
         return rebuild(p);
     };
-    for (const uint32_t count : {eleven, 0xFFFFFFFFu}) {
-        const Bytes image = with_count(count);
-        EXPECT_EQ(boot_state_load_buffer(image.data(), image.size(), kStateBios, kStateEntry, &m.ctx), 0) << count;
-        const std::string why = boot_state_last_error();
-        EXPECT_NE(why.find("interrupt controller): bad length"), std::string::npos) << count << ": " << why;
-        ASSERT_TRUE(fingerprint() == before) << count << " changed the machine";
-    }
+    expect_refused({{"eleven periods", with_count(eleven)}, {"all ones", with_count(0xFFFFFFFFu)}}, before,
+                   "interrupt controller): bad length");
     const Bytes held = with_count(eleven - 1);
     EXPECT_EQ(boot_state_load_buffer(held.data(), held.size(), kStateBios, kStateEntry, &m.ctx), 1)
         << boot_state_last_error();
@@ -720,16 +715,12 @@ TEST_F(BootState, AResultDueAFrameOrMoreAwayIsRefused) {
         put32(timing->payload, at, cycles);
         return rebuild(p);
     };
-    for (const size_t at : {size_t{0}, size_t{4}}) {  // the GTE's, then the multiplier's
-        for (const uint32_t cycles : {g_psx_vblank_cycles, 0xFFFFFFFFu}) {
-            const Bytes image = with_distance(at, cycles);
-            const Bytes before = fingerprint();
-            EXPECT_EQ(boot_state_load_buffer(image.data(), image.size(), kStateBios, kStateEntry, &m.ctx), 0)
-                << at << ": " << cycles;
-            const std::string why = boot_state_last_error();
-            EXPECT_NE(why.find("CPU timing): bad length"), std::string::npos) << at << ": " << why;
-            ASSERT_TRUE(fingerprint() == before) << at << ": " << cycles << " changed the machine";
-        }
+    std::vector<Refused> cases;
+    for (const size_t at : {size_t{0}, size_t{4}})  // the GTE's, then the multiplier's
+        for (const uint32_t cycles : {g_psx_vblank_cycles, 0xFFFFFFFFu})
+            cases.push_back({"byte " + std::to_string(at) + " = " + std::to_string(cycles), with_distance(at, cycles)});
+    expect_refused(cases, fingerprint(), "CPU timing): bad length");
+    for (const size_t at : {size_t{0}, size_t{4}}) {
         const Bytes near = with_distance(at, g_psx_vblank_cycles - 1);
         EXPECT_EQ(boot_state_load_buffer(near.data(), near.size(), kStateBios, kStateEntry, &m.ctx), 1)
             << boot_state_last_error();
