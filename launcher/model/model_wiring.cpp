@@ -12,6 +12,7 @@
 #include "launcher/model/wizard.h"
 #include "launcher/model/start_from.h"
 #include "platform/c_locale_number.h"
+#include "runtime/disc/scan_line.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,7 +120,7 @@ void op_command(LauncherModel* m, const char* name, const char* arg) {
     else if (c == "caphk") launcher_model_begin_hk_capture(m, n);
     else if (c == "capassist") {
         int assist = 0, pad = 0;
-        if (std::sscanf(arg, "%d,%d", &assist, &pad) == 2) launcher_model_begin_assist_capture(m, assist, pad != 0);
+        if (TamarindV4::scan_line(arg, "%d,%d", &assist, &pad) == 2) launcher_model_begin_assist_capture(m, assist, pad != 0);
     }
 }
 

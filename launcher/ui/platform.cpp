@@ -6,6 +6,7 @@
 #include "launcher/ui/services.h"
 #include "launcher/model/setup_files.h"
 #include "platform/display_scale.h"
+#include "runtime/disc/scan_line.h"
 #include "runtime/gpu/textures/hdpack_image.h"
 
 #include <SDL.h>
@@ -85,11 +86,12 @@ bool env_set(const char* name) {
     return v && v[0];
 }
 
-// "WxH" with both above 0.
+// "WxH" with both above 0; a number past an int's range stands at its end
+// rather than at its low bits.
 bool forced_usable_bounds(int* w, int* h) {
     const char* v = std::getenv("DUD_FORCE_USABLE_BOUNDS");
     int fw = 0, fh = 0;
-    if (!v || std::sscanf(v, "%dx%d", &fw, &fh) != 2 || fw <= 0 || fh <= 0) return false;
+    if (!v || TamarindV4::scan_line(v, "%dx%d", &fw, &fh) != 2 || fw <= 0 || fh <= 0) return false;
     *w = fw;
     *h = fh;
     return true;
@@ -100,7 +102,11 @@ float forced_scale() {
     const char* v = std::getenv("DUD_FORCE_SCALE");
     if (!v || !v[0]) return 0.0f;
     double d = 0.0;
-    if (std::from_chars(v, v + std::strlen(v), d).ec != std::errc{}) return 0.0f;
+    const char* end = v + std::strlen(v);
+    const auto read = std::from_chars(v, end, d);
+    // "2,5" (a decimal comma) or "2x" is no number: read up to its stray
+    // text it would pass as 2.
+    if (read.ec != std::errc{} || read.ptr != end) return 0.0f;
     return d > 1.0 && d <= 4.0 ? static_cast<float>(d) : 0.0f;
 }
 

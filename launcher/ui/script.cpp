@@ -4,6 +4,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/c_locale_number.h"
+#include "runtime/disc/scan_line.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -222,13 +223,13 @@ void vpad_command(const char* arg) {
         vpad_dump();
     } else if (starts(a, "btn:")) {
         int b = 0, d = 0, slot = 0;
-        if (std::sscanf(arg + 4, "%d,%d,%d", &b, &d, &slot) >= 2 && (slot == 0 || slot == 1) && s.pads[slot].joystick) {
+        if (TamarindV4::scan_line(arg + 4, "%d,%d,%d", &b, &d, &slot) >= 2 && (slot == 0 || slot == 1) && s.pads[slot].joystick) {
             if (SDL_JoystickSetVirtualButton(s.pads[slot].joystick, b, d != 0 ? SDL_PRESSED : SDL_RELEASED) != 0)
                 std::fprintf(stderr, "[dbg] vpad btn failed: %s\n", SDL_GetError());
         }
     } else if (starts(a, "axis:")) {
         int axis = 0, v = 0, slot = 0;
-        if (std::sscanf(arg + 5, "%d,%d,%d", &axis, &v, &slot) >= 2 && (slot == 0 || slot == 1) &&
+        if (TamarindV4::scan_line(arg + 5, "%d,%d,%d", &axis, &v, &slot) >= 2 && (slot == 0 || slot == 1) &&
             s.pads[slot].joystick)
             SDL_JoystickSetVirtualAxis(s.pads[slot].joystick, axis, static_cast<Sint16>(v));
     }
@@ -247,7 +248,7 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
     const std::string_view c(cmd);
     if (starts(c, "size:")) {
         int w = 0, h = 0;
-        if (std::sscanf(cmd + 5, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && p && p->window) {
+        if (TamarindV4::scan_line(cmd + 5, "%dx%d", &w, &h) == 2 && w > 0 && h > 0 && p && p->window) {
             s.resized = true;
             SDL_SetWindowSize(p->window, w, h);
             launcher_platform_refresh_metrics(p);
@@ -255,7 +256,10 @@ int run_model_free(LauncherPlatform* p, const char* cmd) {
     } else if (starts(c, "click:")) {
         float x = 0, y = 0;
         int b = 1;
-        const int n = std::sscanf(cmd + 6, "%f,%f,%d", &x, &y, &b);
+        int used = 0;
+        const int n = std::sscanf(cmd + 6, "%f,%f%n", &x, &y, &used);
+        // The button saturates: "%d" would keep the low bits of a long one.
+        if (n == 2 && cmd[6 + used] == ',') TamarindV4::scan_line(cmd + 7 + used, "%d", &b);
         // A place no window has (or no number at all) clicks nothing.
         const auto on_screen = [](float v) { return std::isfinite(v) && v >= -32768.0f && v <= 32767.0f; };
         if (n >= 2 && b >= 1 && b <= 5 && on_screen(x) && on_screen(y)) {
@@ -337,7 +341,7 @@ void run_model_command(LauncherPlatform*, LauncherModel* m, const char* cmd) {
         }
     } else if (starts(c, "padaxis:")) {
         int axis = 0, v = 0;
-        if (std::sscanf(cmd + 8, "%d,%d", &axis, &v) == 2 && axis >= 0 && axis <= 5 && v >= -32768 && v <= 32767) {
+        if (TamarindV4::scan_line(cmd + 8, "%d,%d", &axis, &v) == 2 && axis >= 0 && axis <= 5 && v >= -32768 && v <= 32767) {
             SDL_Event e{};
             e.type = SDL_CONTROLLERAXISMOTION;
             e.caxis.which = kScriptPadId;

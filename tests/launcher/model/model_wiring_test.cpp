@@ -287,6 +287,28 @@ TEST_F(ModelScript, AnAssistCaptureBeyondTheGamesAssistsDoesNotStart) {
     EXPECT_EQ(model_->capture.target, 1);
 }
 
+// The assist and the pad flag saturate: wrapped, 4294967297 would be assist
+// 1 and 4294967296 a keyboard capture.
+TEST_F(ModelScript, AnAssistCaptureNumberPastAnIntIsNotItsLowBits) {
+    const struct {
+        const char* script;
+        bool capturing, from_gamepad;
+    } cases[] = {{"capassist:4294967297,1", false, false},
+                 {"capassist:-4294967295,1", false, false},
+                 {"capassist:1,4294967296", true, true},
+                 {"capassist:1,0", true, false}};
+    for (const auto& c : cases) {
+        launcher_model_cancel_capture(model_.get());
+        model_->launch_state = 0;
+        launcher_debug_init_script(c.script);
+        EXPECT_EQ(run(), 2) << c.script;
+        EXPECT_EQ(model_->capture.capturing, c.capturing) << c.script;
+        if (c.capturing) {
+            EXPECT_EQ(model_->capture.from_gamepad, c.from_gamepad) << c.script;
+        }
+    }
+}
+
 TEST_F(ModelScript, WaitReadyHoldsWhileAJobRuns) {
     model_->job_busy = true;
     launcher_debug_init_script("wait-ready;view:settings");

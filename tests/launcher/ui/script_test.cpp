@@ -235,6 +235,47 @@ TEST_F(LauncherScript, PadEventsOnlyForValidArguments) {
     EXPECT_EQ(got, text);
 }
 
+// A number past an int's range is read at the range's end, never as its low
+// bits: 4294967297 is 1 once wrapped, a valid axis, slot or button.
+TEST_F(LauncherScript, NumbersPastAnIntAreNotTakenAsTheirLowBits) {
+    const struct {
+        const char* script;
+        int axis_events, clicks;
+    } cases[] = {
+        {"padaxis:4294967297,100", 0, 0},
+        {"padaxis:1,4294967296", 0, 0},
+        {"padaxis:1,100", 1, 0},
+        {"click:7,9,4294967297", 0, 0},
+        {"click:7,9,-4294967295", 0, 0},
+        {"click:7,9,2", 0, 1},
+        {"click:7,9", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        model_.launch_state = 0;
+        launcher_debug_init_script(c.script);
+        EXPECT_GT(run(), 0) << c.script;
+        EXPECT_EQ(pending_events(SDL_CONTROLLERAXISMOTION), c.axis_events) << c.script;
+        EXPECT_EQ(pending_events(SDL_MOUSEBUTTONDOWN), c.clicks) << c.script;
+    }
+}
+
+// A virtual pad's button, axis or slot past an int's range names no pad
+// input: wrapped, 4294967296 would be slot 0 and 4294967297 button 1.
+TEST_F(LauncherScript, AVirtualPadNumberPastAnIntNamesNothing) {
+    launcher_debug_init_script(
+        "vpad:add;vpad:btn:2,1,4294967296;vpad:btn:4294967297,1;vpad:axis:4294967296,-20000;vpad:axis:0,-20000,4294967296");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(), 6);
+    LauncherPad pads[LAUNCHER_MAX_PADS];
+    ASSERT_EQ(launcher_input_poll(pads, LAUNCHER_MAX_PADS, false), 1);
+    testing::internal::GetCapturedStderr();
+    SDL_GameControllerUpdate();
+    EXPECT_EQ(launcher_input_gamepad_button_mask(pads[0].instance_id), 0u);
+    EXPECT_EQ(launcher_input_gamepad_axis(pads[0].instance_id, 0), 0);
+    EXPECT_TRUE(launcher_input_gamepad_at_rest(pads[0].instance_id));
+}
+
 // A "key:" presses in one step and releases in the next, so the frame in
 // between sees the key held; the same key twice gives two presses.
 TEST_F(LauncherScript, KeyReleasesOneStepAfterItsPress) {

@@ -179,6 +179,36 @@ TEST_F(LauncherWindow, ShownWindowIsSizedAgainInWindowUnits) {
     EXPECT_EQ(h, 668);
 }
 
+// A bound past an int's range stands at the range's end: wrapped, this width
+// would be 0 and the whole forced bound ignored for the display's own.
+TEST_F(LauncherWindow, AForcedBoundPastAnIntIsNotItsLowBits) {
+    ScopedEnv bounds("DUD_FORCE_USABLE_BOUNDS", "4294967296x700");
+    ScopedEnv script("DUD_SCRIPT", "quit");
+    ScopedEnv hidden("DUD_TEST_HIDDEN", "1");
+    open("launcher-test-wide-bound", 1100, 880);
+    int w = 0, h = 0;
+    ASSERT_TRUE(x_window_size("launcher-test-wide-bound", &w, &h));
+    EXPECT_EQ(w, 820);
+    EXPECT_EQ(h, 636);
+}
+
+// A script's size past an int's range is not its low bits (400 here).
+TEST_F(LauncherWindow, AScriptSizePastAnIntIsNotItsLowBits) {
+    ScopedEnv script("DUD_SCRIPT", "quit");
+    ScopedEnv hidden("DUD_TEST_HIDDEN", "1");
+    open("launcher-test-script-size", 800, 600);
+    launcher_debug_init_script("size:4294967696x500;quit");
+    EXPECT_EQ(launcher_debug_step_pending(&p_), 0);
+    for (int i = 0; i < 5; ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(p_.window, &w, &h);
+    EXPECT_GT(w, 800);
+    launcher_debug_init_script(nullptr);
+}
+
 TEST_F(LauncherWindow, ForcedScaleBetweenOneAndFour) {
     ScopedEnv script("DUD_SCRIPT", "quit");
     ScopedEnv hidden("DUD_TEST_HIDDEN", "1");
@@ -187,7 +217,8 @@ TEST_F(LauncherWindow, ForcedScaleBetweenOneAndFour) {
         const char* value;
         float scale;
         int logical_w;
-    } cases[] = {{"4.5", 1.0f, 800}, {"2", 2.0f, 400}, {"1", 1.0f, 800}, {"1.25", 1.25f, 640}, {"x", 1.0f, 800}};
+    } cases[] = {{"4.5", 1.0f, 800}, {"2", 2.0f, 400}, {"1", 1.0f, 800}, {"1.25", 1.25f, 640}, {"x", 1.0f, 800},
+                 {"2x", 1.0f, 800}, {"2,5", 1.0f, 800}};
     for (const auto& c : cases) {
         ScopedEnv scale("DUD_FORCE_SCALE", c.value);
         launcher_platform_refresh_metrics(&p_);
