@@ -4,6 +4,7 @@
  * somewhere unexpected). */
 #include "runtime/dynamic/exec_probes.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -69,10 +70,13 @@ static void parse_watch(const char* list) {
         while (*p == '\t' || *p == ' ' || *p == ',' || *p == ';') p++;
         if (!*p) break;
         char* end;
-        unsigned long v = strtoul(p, &end, 0);
+        unsigned long long v = strtoull(p, &end, 0);
         if (end == p) break;
-        s_x.watch[s_x.watch_n++] = (uint32_t)v & 0x1FFFFFFFu;
         p = end;
+        /* A value past 32 bits names no address: cut to its low bits it
+         * would watch another. */
+        if (v > 0xFFFFFFFFull) continue;
+        s_x.watch[s_x.watch_n++] = (uint32_t)v & 0x1FFFFFFFu;
     }
 }
 
@@ -117,9 +121,14 @@ static void write_summary(void) {
     s->cycles = psx_get_cycle_count() - s_x.cyc0;
 }
 
-static void env_override(const char* v, int* out) {
-    if (v && *v) *out = (int)strtol(v, NULL, 10);
+int dirty_ram_xprobe_switch_int(const char* text, int current) {
+    if (!text || !*text) return current;
+    /* A plain conversion keeps the low bits: "4294967297" would trip at 1. */
+    const long long n = strtoll(text, NULL, 10);
+    return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : (int)n;
 }
+
+static void env_override(const char* v, int* out) { *out = dirty_ram_xprobe_switch_int(v, *out); }
 
 void dirty_ram_xprobe_call_note(CPUState* ctx, uint32_t target, uint32_t source, uint32_t site) {
     load_watch();

@@ -17,6 +17,9 @@ enum { XPROBE_WATCH_CAP = 32, XPROBE_DETAIL = 16384, XPROBE_SUMMARY = 512, CALLR
 
 void dirty_ram_xprobe_call_note(CPUState* ctx, uint32_t target, uint32_t source, uint32_t site);
 void dirty_ram_xprobe_arm(int frame_trip, int stk_kb, int warmup);
+/* A trip switch's decimal value over `current` (kept when the text is null
+ * or empty); past an int's range it stands at the range's end. */
+int dirty_ram_xprobe_switch_int(const char* text, int current);
 void dirty_ram_xprobe_watch_set(const char* list);
 int dirty_ram_xprobe_watch_get(int i, uint32_t* out);
 int dirty_ram_xprobe_watch_count(void);

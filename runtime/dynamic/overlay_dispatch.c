@@ -491,12 +491,14 @@ void ovl_read_dispatch_settings(void) {
             while (*p == ',' || *p == ' ' || *p == '\t') p++;
             if (!*p) break;
             char* end;
-            unsigned long n = strtoul(p, &end, 0);
+            unsigned long long n = strtoull(p, &end, 0);
             if (end == p) break;
             p = end;
-            /* A duplicate leaves the list as it was and seeds nothing. */
+            /* A duplicate leaves the list as it was and seeds nothing; a
+             * value past 32 bits names no address (cut to its low bits it
+             * would block another). */
             const int before = s_ol.native_block_n;
-            if (n && overlay_loader_native_block_add((uint32_t)n) > before) added++;
+            if (n && n <= 0xFFFFFFFFull && overlay_loader_native_block_add((uint32_t)n) > before) added++;
         }
         loader_log("PSX_NATIVE_BLOCK seeded %d native-block entr%s from '%s'", added, added == 1 ? "y" : "ies", v);
     }

@@ -33,7 +33,14 @@ static uint64_t now_us(void) {
     return (uint64_t)ts.tv_sec * 1000000ull + (uint64_t)ts.tv_nsec / 1000u;
 }
 
-uint32_t ovl_parse_number(const char* text) { return text ? (uint32_t)strtoul(text, NULL, 0) : 0; }
+uint32_t ovl_parse_number(const char* text) {
+    if (!text) return 0;
+    /* One past 32 bits stands at the largest, never at its low bits:
+     * "0x100000000" would otherwise be 0, which means "every function" or
+     * "no budget". */
+    const unsigned long long v = strtoull(text, NULL, 0);
+    return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)v;
+}
 
 void ovl_loader_gen_advance(void) {
     if (++s_ol.loader_gen == 0) {

@@ -5,6 +5,8 @@
 #include "runtime/validity/static_validity.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
+#include <climits>
+
 namespace Tamarind::test {
 namespace {
 
@@ -90,6 +92,30 @@ TEST_F(Probes, WatchListParsing) {
     for (int i = 0; i < 40; i++) forty += std::to_string(i + 1) + " ";
     dirty_ram_xprobe_watch_set(forty.c_str());
     EXPECT_EQ(dirty_ram_xprobe_watch_count(), 32);
+}
+
+// An address past 32 bits names none: cut to its low bits, 0x180011A0C
+// would watch 0x80011A0C.
+TEST_F(Probes, AWatchedAddressPastThirtyTwoBitsIsSkipped) {
+    dirty_ram_xprobe_watch_set("0x180011A0C, 0x8001A954 99999999999999999999999 0x80011A0C");
+    ASSERT_EQ(dirty_ram_xprobe_watch_count(), 2);
+    uint32_t a = 0;
+    EXPECT_EQ(dirty_ram_xprobe_watch_get(0, &a), 1);
+    EXPECT_EQ(a, 0x0001A954u);
+    EXPECT_EQ(dirty_ram_xprobe_watch_get(1, &a), 1);
+    EXPECT_EQ(a, 0x00011A0Cu);
+}
+
+TEST(XprobeSwitches, ATripCountPastAnIntStandsAtItsEnd) {
+    const struct {
+        const char* text;
+        int want;
+    } cases[] = {{nullptr, 7},          {"", 7},
+                 {"12", 12},            {"-3", -3},
+                 {"4294967297", INT_MAX}, {"-4294967297", INT_MIN},
+                 {"99999999999999999999999", INT_MAX}};
+    for (const auto& c : cases)
+        EXPECT_EQ(dirty_ram_xprobe_switch_int(c.text, 7), c.want) << (c.text ? c.text : "(null)");
 }
 
 TEST_F(Probes, CrossingsAreCountedAndOnlyAnArmedThresholdTrips) {

@@ -80,6 +80,31 @@ TEST_F(OverlayControl, TheNativeBlockListCountsEachAddressOnce) {
     EXPECT_EQ(last_msg(), "PSX_NATIVE_BLOCK seeded 2 native-block entries from '0x80100000, 0x00100000 0 0x80200000'");
 }
 
+// A value past 32 bits names no address: cut to its low bits,
+// 0x180100000 would block 0x00100000.
+TEST_F(OverlayControl, ANativeBlockValuePastThirtyTwoBitsIsNoAddress) {
+    psx_switch_set(PSX_SW_NATIVE_BLOCK, "0x180100000 0x80200000 99999999999999999999999");
+    start_loader();
+    psx_switch_set(PSX_SW_NATIVE_BLOCK, nullptr);
+    uint32_t list[4] = {};
+    ASSERT_EQ(overlay_loader_native_block_list(list, 4), 1);
+    EXPECT_EQ(list[0], 0x00200000u);
+}
+
+// A number past 32 bits stands at the largest: cut to its low bits,
+// 0x100000000 would be a budget of 0 (every check made) and an address of 0
+// (every function diffed).
+TEST_F(OverlayControl, NumberSwitchesPastThirtyTwoBitsStandAtTheLargest) {
+    const struct {
+        const char* text;
+        uint32_t want;
+    } cases[] = {{"0x100000000", 0xFFFFFFFFu}, {"99999999999999999999999", 0xFFFFFFFFu},
+                 {"0x80010000", 0x80010000u}, {"12", 12u},
+                 {"-4294967295", 0xFFFFFFFFu}, {"x", 0u}};
+    for (const auto& c : cases) EXPECT_EQ(ovl_parse_number(c.text), c.want) << c.text;
+    EXPECT_EQ(ovl_parse_number(nullptr), 0u);
+}
+
 // A render pass puts back the nesting it saved; a depth the active stack
 // cannot hold (below 0 or above 64) leaves the nesting as it was.
 TEST_F(OverlayControl, ANestingDepthTheStackCannotHoldIsIgnored) {
