@@ -64,9 +64,16 @@ void clear_writers() {
 
 bool switch_on(const std::optional<std::string>& v) { return v && !v->empty() && (*v)[0] != '0'; }
 
+// An address with base prefixes; one past 32 bits stands at the largest,
+// never at its low bits (0x1800CD3F8 is no 0x800CD3F8).
+uint32_t address_of(const char* text) {
+    const unsigned long long v = std::strtoull(text, nullptr, 0);
+    return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
 uint32_t number_or(const std::optional<std::string>& v, uint32_t def) {
     if (!v || v->empty()) return def;
-    return static_cast<uint32_t>(std::strtoul(v->c_str(), nullptr, 0));
+    return address_of(v->c_str());
 }
 
 bool same_state(const ParityRecord& a, const ParityRecord& b) {
@@ -123,7 +130,7 @@ void parity_trace_arm_from_switches() {
         while (at <= list.size() && count < kWatch) {
             const size_t comma = list.find(',', at);
             const std::string item = list.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-            if (!item.empty()) watch[count++] = static_cast<uint32_t>(std::strtoul(item.c_str(), nullptr, 0));
+            if (!item.empty()) watch[count++] = address_of(item.c_str());
             if (comma == std::string::npos) break;
             at = comma + 1;
         }

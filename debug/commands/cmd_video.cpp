@@ -3,7 +3,9 @@
 // the check that stepping the internal scale leaves the emulated VRAM as it
 // was, texture replacement control and its uploads, and the reports of
 // features this program does not have.
+#include <algorithm>
 #include <cinttypes>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -74,7 +76,9 @@ void cmd_dynres_check(uint32_t id, const char* line) {
         p = end;
         while (*p && *p != ',') ++p;
         if (*p == ',') ++p;
-        const int ok = gl_renderer_step_internal_scale_now(static_cast<int>(to));
+        // Past an int's range a step stands at the range's end, never at
+        // its low bits ("4294967298" is no step to 2).
+        const int ok = gl_renderer_step_internal_scale_now(static_cast<int>(std::clamp<long>(to, INT_MIN, INT_MAX)));
         gl_renderer_dynres_stats(&st);
         int rects = 0;
         gl_renderer_dynres_counts(nullptr, nullptr, &rects);

@@ -456,6 +456,24 @@ TEST(ParityTrace, StartUpSaysWhenTheRingCannotBeHad) {
         << armed;
 }
 
+// An address past 32 bits stands at the largest: cut to its low bits it
+// would trace another thread or trigger at another place.
+TEST(ParityTrace, AnAddressPastThirtyTwoBitsIsTheLargest) {
+    psx_switch_set(PSX_SW_PARITY_TRACE, "1");
+    psx_switch_set(PSX_SW_PARITY_TCB, "0x1A000E35C");
+    psx_switch_set(PSX_SW_PARITY_TRIGGER, "99999999999999999999999");
+    debug_switches_reload_for_test();
+    testing::internal::CaptureStdout();
+    parity_trace_arm_from_switches();
+    const std::string armed = testing::internal::GetCapturedStdout();
+    parity_trace_arm(0);
+    for (PsxSwitchId id : {PSX_SW_PARITY_TRACE, PSX_SW_PARITY_TCB, PSX_SW_PARITY_TRIGGER}) psx_switch_set(id, nullptr);
+    debug_switches_reload_for_test();
+    EXPECT_NE(armed.find("tamarind: parity trace ARMED tcb=0xFFFFFFFF trigger=0xFFFFFFFF (6 watch)"),
+              std::string::npos)
+        << armed;
+}
+
 // The device-event trace's ring the same way: start-up says when it cannot
 // be had, and announces it armed only when it records.
 TEST(DeviceTrace, StartUpSaysWhenTheRingCannotBeHad) {

@@ -1067,6 +1067,19 @@ TEST_F(GlScaleChange, DebugCheckStepsEveryEntryOfTheList) {
     EXPECT_EQ(r["restored"], 4);
 }
 
+// A step past an int's range is the largest step, not its low bits
+// (4294967298 would be 2).
+TEST_F(GlScaleChange, DebugCheckStepPastAnIntIsTheLargest) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    area(0, 0, 319, 239);
+    const nlohmann::json r =
+        Tamarind::test::run_debug_command(R"({"cmd":"dynres_check","seq":"2,4294967298,-4294967295"})");
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    ASSERT_EQ(r["steps"].size(), 3u) << r.dump();
+    EXPECT_EQ(r["steps"][1]["level"], 4) << r.dump();
+    EXPECT_EQ(r["steps"][2]["level"], 1) << r.dump();
+}
+
 TEST_F(GlScaleChange, ScaleInfoFollowsTheLiveAndAllocatedScales) {
     GlScaleInfo info{};
     gl_renderer_scale_info(&info);
