@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/c_locale_number.h"
 #include "runtime/core/switches.h"
 #include "state/netplay_title_profile.h"
 
@@ -22,7 +23,9 @@ const char* non_empty(PsxSwitchId id) {
     return v && *v ? v : nullptr;
 }
 
-int32_t decimal(const char* text) { return static_cast<int32_t>(std::strtol(text, nullptr, 10)); }
+// Past an int's range a number stands at the range's end, never at its low
+// bits ("4294967297" is no seat 1).
+int32_t decimal(const char* text) { return Tamarind::platform::c_locale_atoi(text); }
 
 // 1 unless the text begins with '0'.
 int32_t yes_unless_zero(const char* text) { return text[0] == '0' ? 0 : 1; }
@@ -108,7 +111,10 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (const char* v = non_empty(PSX_SW_NET_DELAY)) config->input_delay = decimal(v);
     if (const char* v = non_empty(PSX_SW_NET_PREDICTION)) config->prediction = decimal(v);
     if (const char* v = non_empty(PSX_SW_NET_SESSION_ID)) {
-        config->session_id = static_cast<uint32_t>(std::strtoul(v, nullptr, 10));
+        // One past 32 bits stands at the largest: cut to its low bits
+        // "4294967297" would join session 1.
+        const unsigned long long id = std::strtoull(v, nullptr, 10);
+        config->session_id = id > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(id);
     }
     if (const char* v = non_empty(PSX_SW_NET_BIND)) copy_address(config->bind, v);
     if (const char* v = non_empty(PSX_SW_NET_PEER)) copy_address(config->peer, v);

@@ -2,6 +2,7 @@
 // diagnostic logs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -61,6 +62,32 @@ TEST_F(NetplayConfig, EnableSwitch) {
     psx_switch_set(PSX_SW_NETPLAY, "0");
     psx_netplay_apply_env(&config);
     EXPECT_EQ(config.enabled, 1);
+}
+
+// A number past its field's range stands at the range's end: cut to its low
+// bits, 4294967297 would be seat 1 and session 1.
+TEST_F(NetplayConfig, NumbersPastTheirRangeAreNotTheirLowBits) {
+    const struct {
+        const char* text;
+        int32_t field;
+        uint32_t session;
+    } cases[] = {{"4294967297", INT32_MAX, 0xFFFFFFFFu},
+                 {"-4294967297", INT32_MIN, 0xFFFFFFFFu},
+                 {"99999999999999999999999", INT32_MAX, 0xFFFFFFFFu},
+                 {"3", 3, 3u}};
+    for (const auto& c : cases) {
+        psx_netplay_config_defaults(&config);
+        for (PsxSwitchId id : {PSX_SW_NET_SLOT, PSX_SW_NET_SLOTS, PSX_SW_NET_INPUT_PLAYER, PSX_SW_NET_DELAY,
+                               PSX_SW_NET_PREDICTION, PSX_SW_NET_SESSION_ID})
+            psx_switch_set(id, c.text);
+        psx_netplay_apply_env(&config);
+        EXPECT_EQ(config.slot, c.field) << c.text;
+        EXPECT_EQ(config.slots, c.field) << c.text;
+        EXPECT_EQ(config.input_player, c.field) << c.text;
+        EXPECT_EQ(config.input_delay, c.field) << c.text;
+        EXPECT_EQ(config.prediction, c.field) << c.text;
+        EXPECT_EQ(config.session_id, c.session) << c.text;
+    }
 }
 
 TEST_F(NetplayConfig, FieldSwitches) {
