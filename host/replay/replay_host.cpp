@@ -13,6 +13,7 @@
 #include "host/video/host_osd.h"
 #include "host/video/video_settings.h"
 #include "mods/mod_services.h"
+#include "platform/c_locale_number.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
 #include "runtime/bios/native_kernel.h"
@@ -259,7 +260,10 @@ void replay_settings_apply_text(const char* text, char* mismatch, size_t size) {
             add_mismatch(mismatch, size, name.c_str());
             continue;
         }
-        known->set(std::strtol(value.c_str(), nullptr, 10));
+        // Past an int's range a value stands at the range's end: the
+        // settings are ints, and cut to its low bits "cd_speed=4294967298"
+        // would be speed 2.
+        known->set(Tamarind::platform::c_locale_atoi(value.c_str()));
     }
 }
 

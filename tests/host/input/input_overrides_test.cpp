@@ -11,10 +11,12 @@
 #include "host/frame/host_mod_settings.h"
 #include "host/replay/replay_host.h"
 #include "mods/mod_runtime_state.h"
+#include "runtime/cdrom/cdrom.h"
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/gpu/gpu_state.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -210,6 +212,27 @@ TEST_F(Overrides, ReplaySettingsTextAppliesWhatItKnowsAndListsTheRest) {
     EXPECT_EQ(made.substr(made.size() - std::strlen("\nplatform=linux-x64\n")), "\nplatform=linux-x64\n") << made;
 #endif
     fingerprint = committed;
+}
+
+// A value past an int's range stands at the range's end: cut to its low
+// bits, 4294967298 would be CD speed 2 and 4294967296 an instant rate of 0.
+TEST_F(Overrides, ReplaySettingsPastAnIntAreNotTheirLowBits) {
+    const int speed = cdrom_get_speed(), rate = cdrom_get_instant_rate();
+    const struct {
+        const char* text;
+        int speed, rate;
+    } cases[] = {{"cd_speed=4294967298\ncd_instant_rate=4294967296\n", INT_MAX, 4096},
+                 {"cd_speed=-4294967294\ncd_instant_rate=99999999999999999999999\n", INT_MIN, 4096},
+                 {"cd_speed=2\ncd_instant_rate=8\n", 2, 8}};
+    char mismatch[128];
+    for (const auto& c : cases) {
+        cdrom_set_instant_rate(32);
+        replay_settings_apply_text(c.text, mismatch, sizeof mismatch);
+        EXPECT_EQ(cdrom_get_speed(), c.speed) << c.text;
+        EXPECT_EQ(cdrom_get_instant_rate(), c.rate) << c.text;
+    }
+    cdrom_set_speed(speed);
+    cdrom_set_instant_rate(rate);
 }
 
 // A replay names the committed mod plan by its fingerprint, printable
