@@ -5,6 +5,7 @@
 #include "launcher/model/start_from.h"
 
 #include "launcher/model/handover.h"
+#include "platform/c_locale_number.h"
 #include "platform/regular_file.h"
 #include "runtime/bios/boot_state.h"
 #include "state/replay_file.h"
@@ -127,7 +128,11 @@ bool parse_state_name(const std::string& name, uint32_t* game, int* disc, int* s
     unsigned id = 0;
     int d = 0, s = 0, used = -1;
     if (std::sscanf(name.c_str(), "state_%8X_disc%d_slot%2d.pst%n", &id, &d, &s, &used) == 3 &&
-        used == static_cast<int>(name.size()) && d > 0) {
+        used == static_cast<int>(name.size())) {
+        // Read again, a disc number past an int's range saturates ("%d"
+        // wraps it: "_disc4294967298" would be disc 2).
+        d = Tamarind::platform::c_locale_atoi(name.c_str() + name.find("_disc") + 5);
+        if (d <= 0) return false;
         *game = id, *disc = d, *slot = s;
         return true;
     }

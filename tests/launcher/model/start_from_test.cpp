@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,6 +134,8 @@ TEST(StartFromScan, StateNamesAndLabels) {
         {"state_0000ABCD_disc2_slot11.pst", true, "Slot 12", 2},
         {"state_0000ABCD_slot12.pst", false, "", 0},
         {"state_0000ABCD_disc0_slot01.pst", false, "", 0},
+        {"state_0000ABCD_disc4294967298_slot01.pst", true, "Slot 2", INT_MAX},  // not disc 2
+        {"state_0000ABCD_disc-4294967295_slot01.pst", false, "", 0},           // not disc 1
         {"state_0000ABCD_quick.pst", false, "", 0},
         {"state_0000ABCD_slot01.pst.bak", false, "", 0},
         {"state_0000ABCD_slot01.thumb", false, "", 0},
