@@ -1075,7 +1075,6 @@ int Tamarind::gl::stereo_present(int display_w, int display_h) {
         present_target_quad(pair->tex[e], pair->eye_w[e], pair->eye_h[e], 0, 0, pair->eye_w[e], pair->eye_h[e], false,
                             both ? halves[e] : canvas, true, true, 1);
     }
-    gpu_timeline_note(6, 5, static_cast<uint32_t>(pair->x) | (static_cast<uint32_t>(pair->y) << 16));
     finish_present(5, canvas, false, pair->x, pair->y, display_w, display_h);
     stereo_count_present();
     gl_perf_present_exit(0);

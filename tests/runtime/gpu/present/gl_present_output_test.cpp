@@ -6,6 +6,7 @@
 #include "runtime/gpu/present/gl_present_test_support.h"
 #include "runtime/gpu/present/gl_post_chain.h"
 #include "runtime/gpu/present/gl_present_records.h"
+#include "runtime/gpu/gpu_timeline.h"
 
 namespace {
 
@@ -736,6 +737,16 @@ TEST_F(GlStereo, APairShowsSideBySideWhileFresh) {
     EXPECT_EQ(gl_renderer_stereo_set_presentation(2), 0);
     EXPECT_EQ(gl_renderer_local_pair_presentation_active(), 0u);
 
+    // Present events noted since `from`: a pair's present notes none (the
+    // provider's presents are the ones noted under code 5).
+    gpu_timeline_set_frozen(0);
+    auto present_events = [](uint64_t from) {
+        int n = 0;
+        GpuTimelineEntry e{};
+        for (uint64_t i = from; i < gpu_timeline_total(); ++i) n += gpu_timeline_get(i, &e) && e.kind == 6 ? 1 : 0;
+        return n;
+    };
+    const uint64_t notes = gpu_timeline_total();
     const uint32_t period = g_psx_vblank_cycles;
     for (const uint64_t now : {c, c + 24 * static_cast<uint64_t>(period)}) {
         psx_cycle_count = now;
@@ -748,6 +759,7 @@ TEST_F(GlStereo, APairShowsSideBySideWhileFresh) {
         EXPECT_TRUE(is(640, 660, 0, 0, 0)) << now - c;
     }
     EXPECT_EQ(presents(), 2u);
+    EXPECT_EQ(present_events(notes), 0);
     int box[4];
     gl_renderer_last_present_box(box);
     EXPECT_EQ(box[1], 120);
@@ -757,6 +769,7 @@ TEST_F(GlStereo, APairShowsSideBySideWhileFresh) {
     psx_cycle_count = c + 24 * static_cast<uint64_t>(period) + 1;  // stale
     present();
     EXPECT_TRUE(is(640, 360, 0, 255, 0));
+    EXPECT_EQ(present_events(notes), 1);  // the ordinary frame's present
     psx_cycle_count = c - 1;  // from the future
     present();
     EXPECT_TRUE(is(640, 360, 0, 255, 0));
