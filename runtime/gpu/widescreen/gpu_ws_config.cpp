@@ -198,7 +198,10 @@ void gpu_ws_set_local_view_only(int on) { ws_local_view_only = on != 0; }
 void gpu_ws_set_local_view_scope(int on) { ws_local_view_scope = on != 0; }
 int gpu_ws_local_view_only(void) { return ws_local_view_only; }
 
-void gpu_ws_set_margin_override(int value) { ws_margin_override = value < 0 ? -1 : value; }
+// Held at 32,767 like the reveal: guest x coordinates are 16-bit, and a
+// larger margin overflowed the sums the cull sites make of it (the margin
+// plus the activation guard, an edge immediate or a register).
+void gpu_ws_set_margin_override(int value) { ws_margin_override = value < 0 ? -1 : value > 0x7FFF ? 0x7FFF : value; }
 
 int32_t psx_ws_x_margin(void) {
     if (local_view_blocks()) return 0;

@@ -125,6 +125,20 @@ TEST_F(WsConfig, TheOverrideForcesTheMarginWithoutTheGuard) {
     EXPECT_EQ(gpu_ws_precise_nclip_enabled(), 0);
 }
 
+// An override past what a 16-bit guest x can use is held at 32,767, so the
+// activation margin (override plus guard) stays a number.
+TEST_F(WsConfig, AnOverridePastSixteenBitsIsHeldAtTheLargestGuestX) {
+    gpu_ws_set_activation_guard_pixels(8);
+    for (const int value : {32767, 32768, 2147483647}) {
+        gpu_ws_set_margin_override(value);
+        EXPECT_EQ(psx_ws_x_margin(), 32767) << value;
+        EXPECT_EQ(psx_ws_activation_margin(), 32775) << value;
+    }
+    gpu_ws_set_margin_override(32766);
+    EXPECT_EQ(psx_ws_x_margin(), 32766);
+    gpu_ws_set_margin_override(-1);
+}
+
 TEST_F(WsConfig, OutsideALocalViewPassALocalOnlySessionWidensNothing) {
     ws_xscale(16, 9);
     gpu_ws_set_local_view_only(1);
