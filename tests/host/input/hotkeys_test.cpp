@@ -297,6 +297,37 @@ TEST_F(Hotkeys, ControllerShortcutCodes) {
     g_direct_shortcut_allowed = 0;  // as a new session starts, for the tests after this one
 }
 
+// The save-state menu's pad chord toggles on each new press: the first press
+// opens the menu, holding it does nothing more, the second press closes it
+// and says so.
+TEST_F(Hotkeys, TheSaveStateChordOpensAndClosesTheMenuOnEachPress) {
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach();
+    frame();
+    ASSERT_NE(g_players[0].gamepad, nullptr);
+    const int saved_chord = g_hotkey_pad_save_state_menu;
+    g_hotkey_pad_save_state_menu = 1000 + (1 << SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    const auto hold = [&](bool down) {
+        pad.button(SDL_CONTROLLER_BUTTON_BACK, down);
+        pad.button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, down);
+        SDL_GameControllerUpdate();
+        savestate_menu_shortcut_poll();
+    };
+    ASSERT_EQ(savestate_menu_open, 0);
+    hold(true);
+    EXPECT_EQ(savestate_menu_open, 1) << "the first press opens it";
+    EXPECT_EQ(savestate_menu_ignore_toggle_release, 1);
+    hold(true);
+    EXPECT_EQ(savestate_menu_open, 1) << "a held chord is one press";
+    hold(false);
+    EXPECT_EQ(savestate_menu_open, 1) << "the release does not close it";
+    hold(true);
+    EXPECT_EQ(savestate_menu_open, 0) << "the second press closes it";
+    EXPECT_STREQ(host_osd_notice(), "Save states closed");
+    hold(false);
+    g_hotkey_pad_save_state_menu = saved_chord;
+}
+
 TEST_F(Hotkeys, ValveDesktopPadSilencesKeyboardEchoForAWhile) {
     static uint64_t now_ms = 5000;
     steam_echo_guard_set_ticks_for_test([] { return now_ms; });
