@@ -488,7 +488,8 @@ const PsxBiosBackend* psx_bios_module_acquire(const char* bios_path, const char*
     }
     if (!build) return fail(err, err_size, "not built yet");
     const char* no_toolchain = "no overlay toolchain beside the executable (or no compiler)";
-    if (!toolchain_present(folder)) return fail(err, err_size, "%s", no_toolchain);
+    // An empty folder names none: the working folder is not the program's.
+    if (!*folder || !toolchain_present(folder)) return fail(err, err_size, "%s", no_toolchain);
     const fs::path tools = toolchain(folder);
     std::string compiler_path = compiler_from_file(folder), compiler = "gcc";
     if (compiler_path.empty() && !compiler_on_path()) {

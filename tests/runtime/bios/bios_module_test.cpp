@@ -188,6 +188,20 @@ TEST_F(BiosModule, WithoutToolchainOrBuildNothingIsMade) {
     EXPECT_EQ(lines_of("builds.log"), 0u);
 }
 
+// An empty program folder has no toolchain beside it, even when the working
+// folder holds one: nothing is built.
+TEST_F(BiosModule, AnEmptyProgramFolderHasNoToolchainWhateverTheWorkingFolderHolds) {
+    setenv("TAMARIND_BIOS_BUILD_MODE", "exit3", 1);
+    const fs::path before = fs::current_path();
+    fs::current_path(program_);
+    char err[256] = "";
+    const PsxBiosBackend* b = psx_bios_module_acquire(bios_.c_str(), "", 1, err, sizeof err);
+    fs::current_path(before);
+    EXPECT_EQ(b, nullptr);
+    EXPECT_STREQ(err, "no overlay toolchain beside the executable (or no compiler)");
+    EXPECT_EQ(lines_of("builds.log"), 0u);
+}
+
 TEST_F(BiosModule, ABuiltModuleIsCachedLoadedRegisteredAndReused) {
     Progress progress;
     psx_bios_module_set_progress(Progress::record, &progress);
