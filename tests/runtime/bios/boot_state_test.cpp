@@ -433,6 +433,28 @@ TEST_F(BootState, AStateOfAnotherDiscIsRefusedWithTheReason) {
     }
 }
 
+// The disc section is read where the writer puts it, first after the header;
+// a copy anywhere else is skipped like an unknown id, and not refused as a
+// second copy.
+TEST_F(BootState, ADiscSectionAnywhereButFirstIsSkipped) {
+    boot_state_set_disc_source(disc_text);
+    s_disc_text = "TEST_000.01|aaaa";
+    Parsed p = parse(m.image());
+    ASSERT_EQ(p.secs.front().id, uint32_t{BOOT_STATE_SEC_DISC});
+    Sec other = p.secs.front();
+    const std::string elsewhere = "TEST_000.02|bbbb";
+    other.payload.assign(elsewhere.begin(), elsewhere.end());
+    p.secs.push_back(other);
+    EXPECT_EQ(m.load(rebuild(p)), 1) << boot_state_last_error();
+    // Moved from the front, it is no longer the state's disc: nothing is compared.
+    p.secs.erase(p.secs.begin());
+    s_disc_text = "TEST_000.03|cccc";
+    EXPECT_EQ(m.load(rebuild(p)), 1) << boot_state_last_error();
+    EXPECT_STREQ(boot_state_disc_refusal(), "");
+    s_disc_text = "";
+    boot_state_set_disc_source(nullptr);
+}
+
 // A state records the digest of its disc's first sectors and boot file too:
 // a disc without a boot serial, or one with the same serial and the same
 // tracks, is told apart by its data. A state made before the digest was
