@@ -25,6 +25,14 @@ const char* confirm_prompt(const RecompRuntimeUi* ui, const RecompRuntimeUiItem*
     return ui->confirm_texts[item - ui->items];
 }
 
+// A press-again prompt keeps its full time even when its text is empty, so
+// the confirmation it arms can be given.
+void arm_confirm(RecompRuntimeUi* ui, const RecompRuntimeUiItem* item, const char* prompt) {
+    status_for(ui, prompt, RUI_STATUS_MESSAGE_FRAMES);
+    ui->status_frames = RUI_STATUS_MESSAGE_FRAMES;
+    ui->pending_confirm = item;
+}
+
 bool confirm_pending_for(const RecompRuntimeUi* ui, const RecompRuntimeUiItem* item) {
     return ui->pending_confirm && ui->status_frames > 0 && same_id(ui->pending_confirm, item);
 }
@@ -32,8 +40,7 @@ bool confirm_pending_for(const RecompRuntimeUi* ui, const RecompRuntimeUiItem* i
 void run_action(RecompRuntimeUi* ui, const RecompRuntimeUiItem* item) {
     if (const char* prompt = confirm_prompt(ui, item)) {
         if (!confirm_pending_for(ui, item)) {
-            status_for(ui, prompt, RUI_STATUS_MESSAGE_FRAMES);
-            ui->pending_confirm = item;
+            arm_confirm(ui, item, prompt);
             return;
         }
         ui->pending_confirm = nullptr;
@@ -211,8 +218,7 @@ int recomp_runtime_ui_confirm(RecompRuntimeUi* ui, const RecompRuntimeUiItem* it
         ui->pending_confirm = nullptr;
         return 1;
     }
-    status_for(ui, prompt ? prompt : "Press again to confirm", RUI_STATUS_MESSAGE_FRAMES);
-    ui->pending_confirm = item;
+    arm_confirm(ui, item, prompt ? prompt : "Press again to confirm");
     return 0;
 }
 

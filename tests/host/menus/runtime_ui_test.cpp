@@ -3,6 +3,7 @@
 // confirmations, status and toast, text entry, and the standard item set.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -438,6 +439,22 @@ TEST(RuntimeUiModel, OwnerConfirmationStatusToastAndBackdrop) {
     recomp_runtime_ui_set_backdrop(m.ui, -1, 2);
     EXPECT_EQ(m.ui->dim, 0.0f);
     EXPECT_EQ(m.ui->opacity, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    recomp_runtime_ui_set_backdrop(m.ui, nan, nan);
+    EXPECT_EQ(m.ui->dim, 0.0f) << "no number is no dimming";
+    EXPECT_EQ(m.ui->opacity, 0.0f);
+}
+
+// An owner's prompt is shown for its full time even when it is empty: the
+// confirmation stays armed for that time and the second press confirms.
+TEST(RuntimeUiModel, AnEmptyOwnerPromptStillArmsTheConfirmation) {
+    Model m({item("a", "S", RUI_ITEM_ACTION)});
+    EXPECT_EQ(recomp_runtime_ui_confirm(m.ui, &m.items_[0], ""), 0);
+    EXPECT_STREQ(m.ui->status, "");
+    EXPECT_EQ(m.ui->status_frames, 180u);
+    EXPECT_EQ(m.ui->pending_confirm, &m.items_[0]);
+    EXPECT_EQ(recomp_runtime_ui_confirm(m.ui, &m.items_[0], ""), 1) << "the second press confirms";
+    EXPECT_EQ(m.ui->pending_confirm, nullptr);
 }
 
 TEST(RuntimeUiModel, TextEntry) {
