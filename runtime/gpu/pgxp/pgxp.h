@@ -275,8 +275,8 @@ int pgxp_test_suppress_depth(void);
 uint32_t pgxp_test_generation(void);
 void pgxp_test_set_generation(uint32_t generation);
 void pgxp_test_seed_gte_sxy(uint32_t index, uint32_t word, int32_t x, int32_t y, uint16_t z, int live);
-int pgxp_test_get_gte_sxy(uint32_t index, uint32_t* word, int32_t* x, int32_t* y, uint16_t* z,
-                          uint8_t* valid);
+void pgxp_test_get_gte_sxy(uint32_t index, uint32_t* word, int32_t* x, int32_t* y, uint16_t* z,
+                           uint8_t* valid);
 
 /* Native bridge: native code that replaces guest code exchanges precise
  * records in batches; source tags remember where a slot's value came from. */

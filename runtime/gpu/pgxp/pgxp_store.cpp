@@ -395,16 +395,15 @@ void pgxp_test_seed_gte_sxy(uint32_t index, uint32_t word, int32_t x, int32_t y,
     clear_tag(&r);
 }
 
-int pgxp_test_get_gte_sxy(uint32_t index, uint32_t* word, int32_t* x, int32_t* y, uint16_t* z,
-                          uint8_t* valid) {
-    if (index > 3) return 0;
+void pgxp_test_get_gte_sxy(uint32_t index, uint32_t* word, int32_t* x, int32_t* y, uint16_t* z,
+                           uint8_t* valid) {
+    if (index > 3) return;
     const PGXPValue& r = s_gte[12 + index];
     if (word) *word = r.value;
     if (x) *x = r.x;
     if (y) *y = r.y;
     if (z) *z = r.z;
     if (valid) *valid = live(r) && (r.flags & (PGXP_VALID_X | PGXP_VALID_Y));
-    return 1;
 }
 
 }  // extern "C"

@@ -2,6 +2,8 @@
 
 #include "psx_memory.h"
 
+#include <type_traits>
+
 namespace Tamarind::pgxp_test {
 namespace {
 
@@ -156,6 +158,39 @@ TEST_F(PgxpStore, InactiveHooksDoNothing) {
     EXPECT_EQ(pgxp_debug_shadow(1, 5, &live_out, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(pgxp_debug_shadow(1, 34, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(pgxp_debug_shadow(0, 0x1F801000, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+// The screen-coordinate FIFO seeded and read back as the tests do: only its
+// four records, a read-back that answers through its pointers alone.
+TEST_F(PgxpStore, ScreenFifoSeedAndReadBack) {
+    static_assert(std::is_void_v<decltype(pgxp_test_get_gte_sxy(0, nullptr, nullptr, nullptr, nullptr, nullptr))>,
+                  "the read-back answers through its pointers only");
+    pgxp_test_seed_gte_sxy(1, 0x00200010u, fx(16.5), fx(32.25), 0, 1);
+    uint32_t word = 0;
+    int32_t x = 0, y = 0;
+    uint16_t z = 7;
+    uint8_t valid = 0;
+    pgxp_test_get_gte_sxy(1, &word, &x, &y, &z, &valid);
+    EXPECT_EQ(word, 0x00200010u);
+    EXPECT_EQ(x, fx(16.5));
+    EXPECT_EQ(y, fx(32.25));
+    EXPECT_EQ(z, 0u);
+    EXPECT_EQ(valid, 1u);
+    EXPECT_EQ(s_gte[13].flags, PGXP_VALID_X | PGXP_VALID_Y) << "no depth, no depth flag";
+
+    pgxp_test_seed_gte_sxy(2, 0x00300040u, fx(1.0), fx(2.0), 9, 0);
+    EXPECT_EQ(s_gte[14].flags, PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z);
+    pgxp_test_get_gte_sxy(2, nullptr, nullptr, nullptr, &z, &valid);
+    EXPECT_EQ(z, 9u);
+    EXPECT_EQ(valid, 0u) << "a record of no generation is not live";
+
+    word = 0x12345678u;
+    valid = 5;
+    pgxp_test_seed_gte_sxy(4, 1, 1, 1, 1, 1);
+    pgxp_test_get_gte_sxy(4, &word, nullptr, nullptr, nullptr, &valid);
+    EXPECT_EQ(word, 0x12345678u) << "only the four FIFO records are read";
+    EXPECT_EQ(valid, 5u);
+    EXPECT_EQ(s_gte[16].value, 0u) << "nor written";
 }
 
 }  // namespace
