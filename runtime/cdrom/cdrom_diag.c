@@ -319,6 +319,14 @@ void cd_stream_started(void) {
     s_cd_stream_open = 1;
 }
 
+/* A read that delivered its sectors without a timing record (completed
+ * host-side) ends as no silent one: the run of silent reads stops there. */
+void cd_stream_delivered(void) {
+    if (!s_cd_stream_open) return;
+    s_cd_stream_open = 0;
+    s_cd_silent_run = 0;
+}
+
 void cd_stream_ended(void) {
     if (!s_cd_stream_open) return;
     s_cd_stream_open = 0;

@@ -148,9 +148,9 @@ int cdrom_resident_complete_read(int32_t a, uint32_t n, const uint8_t* last, int
     if (!image_holds(lba, last, raw)) return 0;
     if (!fn(user)) return 0;
 
-    /* As after delivering all n sectors and pausing. A completed read is not
-     * a silent one: the stream is left out of that count. */
-    g_cd.reading = 0;
+    /* As after delivering all n sectors and pausing; a read that delivered
+     * is no silent one. */
+    cd_stream_delivered();
     cd_stop_reading();
     cd_ring_clear();
     int32_t slot = (int32_t)(n & 7u);

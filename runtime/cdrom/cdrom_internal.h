@@ -283,6 +283,7 @@ void cd_timing_note_armed(void);
 void cd_timing_note_raised(void);
 void cd_stream_started(void);
 void cd_stream_ended(void);
+void cd_stream_delivered(void);
 void cd_burst_note_sector(void);
 /* The newest read burst ended at most `frames` frames ago. */
 int cd_burst_within(uint32_t frames);

@@ -134,6 +134,26 @@ TEST_F(CdromResidentTest, ACompletedReadLeavesTheDriveAsAfterThoseSectorsAndAPau
     EXPECT_EQ(head, Bytes(bin.begin() + 30 * 2352 + 12, bin.begin() + 30 * 2352 + 24));
 }
 
+// A read completed host-side delivered its sectors: it is no silent read, and
+// the run of silent reads before it ends there.
+TEST_F(CdromResidentTest, ACompletedReadEndsARunOfSilentReads) {
+    ASSERT_GE(test_disc().game.data_sectors, 40u);
+    uint64_t starts = 0;
+    uint32_t silent = 0, longest = 0;
+    start_read(20, 0x80);
+    ASSERT_EQ(command(0x09).kind, 3);  // paused before its first sector: silent
+    ASSERT_EQ(next().kind, 2);
+    start_read(20, 0xA0);
+    transferred = 0;
+    ASSERT_EQ(cdrom_resident_complete_read(20, 10, user(29).data(), transfer, nullptr), 1);
+    start_read(35, 0x80);
+    ASSERT_EQ(command(0x09).kind, 3);  // silent again, after the completed read
+    cdrom_silent_read_stats(&starts, &silent, &longest);
+    EXPECT_EQ(starts, 3u);
+    EXPECT_EQ(silent, 2u);
+    EXPECT_EQ(longest, 1u);
+}
+
 TEST_F(CdromResidentTest, AFedSectorIsDeliveredOnlyWhenItMatchesTheDisc) {
     start_read(20, 0x80);
     Bytes data = user(20);
