@@ -233,23 +233,10 @@ int launcher_model_import_sram(LauncherModel* m, const char* source) {
 void launcher_model_clear_sram(LauncherModel* m) {
     const char* save = launcher_model_native_save_path(m);
     if (!save || !save[0] || std::strlen(save) + 4 >= 600) return;
-    const std::string backup = std::string(save) + ".bak";
     std::FILE* in = lm_open_for_reading(save);
     if (!in) return;
-    std::FILE* out = std::fopen(backup.c_str(), "wb");
-    bool copied = out != nullptr;
-    char buffer[16384];
-    while (copied) {
-        const size_t n = std::fread(buffer, 1, sizeof buffer, in);
-        if (n && std::fwrite(buffer, 1, n, out) != n) copied = false;
-        if (n < sizeof buffer) {
-            copied = copied && !std::ferror(in);
-            break;
-        }
-    }
-    std::fclose(in);
-    if (out && std::fclose(out) != 0) copied = false;
-    if (copied) std::remove(save);
+    // The save goes only once its copy stands whole as the backup.
+    if (lm_copy_to_backup(in, (std::string(save) + ".bak").c_str())) std::remove(save);
 }
 
 // ---- MSU-1 ----

@@ -187,6 +187,16 @@ bool lm_copy_open_files(FILE* source, FILE* destination) {
     return ok;
 }
 
+bool lm_copy_to_backup(FILE* source, const char* backup) {
+    // The backup is a new file moved over the old one: a link at its name is
+    // replaced, never written through.
+    Tamarind::platform::AtomicFileWriter copy;
+    const int fd = backup && copy.open(backup) ? ::dup(copy.fd()) : -1;
+    FILE* to = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !to) ::close(fd);
+    return lm_copy_open_files(source, to) && copy.commit();
+}
+
 bool lm_import_file_atomic(const char* source, const char* destination) {
     if (!source || !destination || !destination[0]) return false;
     char temp[600], backup[600];
@@ -211,15 +221,9 @@ bool lm_import_file_atomic(const char* source, const char* destination) {
     }
     if (lm_file_opens(destination)) {
         n = std::snprintf(backup, sizeof backup, "%s.bak", destination);
-        // The backup is a new file moved over the old one: a link at its
-        // name is replaced, never written through.
         bool backed_up = false;
         if (n >= 0 && static_cast<size_t>(n) < sizeof backup) {
-            Tamarind::platform::AtomicFileWriter copy;
-            const int fd = copy.open(backup) ? ::dup(copy.fd()) : -1;
-            FILE* to = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-            if (fd >= 0 && !to) ::close(fd);
-            backed_up = lm_copy_open_files(lm_open_for_reading(destination), to) && copy.commit();
+            backed_up = lm_copy_to_backup(lm_open_for_reading(destination), backup);
         }
         if (!backed_up) {
             std::remove(temp);

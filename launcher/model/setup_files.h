@@ -56,6 +56,10 @@ void lm_remove_utf8(const char* path);
 // Copies source into destination in 8 KiB blocks and closes both; true
 // when every block was written and both closed cleanly.
 bool lm_copy_open_files(FILE* source, FILE* destination);
+// Copies source (closed here, also on failure) into a new file moved over
+// backup, so that a link at backup's name is replaced, never written
+// through; false when any step fails, and backup then stays as it was.
+bool lm_copy_to_backup(FILE* source, const char* backup);
 // Replaces destination with a copy of source through "destination.import.tmp"
 // (created exclusively), keeping the old file as "destination.bak"; true
 // when the copy took the destination's place.

@@ -160,6 +160,30 @@ TEST(LauncherNativeSave, ImportAndClearWithBackup) {
     EXPECT_EQ(launcher_native_save_size(save.c_str()), -1);
 }
 
+// Clearing leaves the save as "<save>.bak", a new file moved into place: a
+// link standing at that name is replaced, and the file it leads to is left
+// alone.
+TEST(LauncherNativeSave, ClearingNeverWritesThroughALinkAtTheBackupsName) {
+    TempDir dir;
+    const std::string save = (dir / "game.srm").string(), other = (dir / "other.txt").string();
+    write_file(save, "THE SAVE");
+    write_file(other, "SOMETHING ELSE");
+    fs::create_symlink("other.txt", save + ".bak");
+    RecompLauncherCGameInfo g{};
+    g.native_save_callback = save_for;
+    g.native_save_user = const_cast<char*>(save.c_str());
+    auto m = psx_model(g);
+    launcher_model_clear_sram(m.get());
+    EXPECT_EQ(read(other), "SOMETHING ELSE");
+    EXPECT_FALSE(fs::is_symlink(save + ".bak"));
+    EXPECT_EQ(read(save + ".bak"), "THE SAVE");
+    EXPECT_FALSE(fs::exists(save));
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "game.srm.bak" || name == "other.txt") << name;
+    }
+}
+
 TEST(LauncherNativeSave, ImportOverASaveKeepsTheReplacedOneAsBackup) {
     TempDir dir;
     const std::string save = (dir / "game.srm").string(), source = (dir / "other.srm").string();
