@@ -190,6 +190,47 @@ TEST_F(DrawTest, DisabledCallToActionNeverFiresAndHasNoGlow) {
     EXPECT_FALSE(drew_color(theme_u32(theme_.accent_text)));
 }
 
+// The icon button draws the focus ring the call-to-action draws, and both
+// only while Dear ImGui shows where the keyboard or pad is: a mouse player
+// whose click left the focus on the button sees none.
+TEST_F(DrawTest, IconAndCallToActionButtonsRingTheFocusOnlyWhileTheNavigationShows) {
+    const ImU32 ring = theme_u32(theme_.focus_ring);
+    for (const bool icon : {true, false}) {
+        SCOPED_TRACE(icon ? "icon button" : "call to action");
+        const auto draw = [&] {
+            if (icon) corner_button("##corner", 30, true, 1, theme_);
+            else neon_cta("##play", "PLAY", ImVec2(200, 56), true, true);
+            return ImGui::GetItemID();
+        };
+        begin();
+        const ImGuiID id = draw();
+        end();
+        EXPECT_FALSE(drew_color(ring)) << "no focus";
+        for (const bool shown : {true, false}) {
+            begin();
+            GImGui->NavId = id;
+            GImGui->NavDisableHighlight = !shown;
+            draw();
+            end();
+            EXPECT_EQ(drew_color(ring), shown) << (shown ? "keyboard or pad" : "mouse");
+        }
+        GImGui->NavId = 0;
+    }
+}
+
+// A panel's controls are reached by the arrows as the window's own: every
+// panel region navigates flattened into its window.
+TEST_F(DrawTest, PanelsLetTheArrowsReachTheirControls) {
+    begin();
+    begin_container("##panel", ImVec2(200, 100), false, 0);
+    EXPECT_NE(ImGui::GetCurrentWindow()->Flags & ImGuiWindowFlags_NavFlattened, 0);
+    ImGui::EndChild();
+    begin_child_grow("##grown", 200.0f, 100.0f, true);
+    EXPECT_NE(ImGui::GetCurrentWindow()->Flags & ImGuiWindowFlags_NavFlattened, 0);
+    end_child_grow();
+    end();
+}
+
 // A primitive drawn while no launcher UI runs takes the built-in colours.
 TEST_F(DrawTest, WithNoThemeInUseCaptionsTakeTheBuiltInColours) {
     LauncherTheme builtin{};
