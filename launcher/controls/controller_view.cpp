@@ -421,7 +421,7 @@ namespace {
 void pak_card(LauncherModel* m, const LauncherTheme& th, int p) {
     if (p >= launcher_model_pak_ports(m)) return;
     begin_child_grow("cfg_pak", 0.0f, kFitted, true);
-    ImGui::TextColored(theme_vec4(th.accent), "%s", launcher_i18n_text("CONTROLLER PAK"));
+    ImGui::TextColored(theme_vec4(th.accent2), "%s", launcher_i18n_text("CONTROLLER PAK"));
     pak_kind_picker(m, p, ImGui::GetContentRegionAvail().x);
     if (launcher_model_n64_pak_kind(m, p) == 1) {
         ImGui::Dummy(ImVec2(0, th.space_sm));

@@ -212,6 +212,19 @@ TEST_F(ControllerView, PakAndLightGunCardsFollowTheHostsOffer) {
     EXPECT_FALSE(has(view_text(), "CONTROLLER PAK"));
 }
 
+// The accessory-pak card's heading takes the colour of the view's other
+// card headings.
+TEST_F(ControllerView, ThePakCardsHeadingIsInTheHeadingColour) {
+    game_.pak_ports = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    model_->settings.pak_choice[0] = 1;
+    theme_.accent = DudColor{1.0f, 0.0f, 1.0f, 1.0f};
+    theme_.accent2 = DudColor{0.0f, 1.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(has(view_text(), "CONTROLLER PAK"));
+    EXPECT_FALSE(drew_color(theme_u32(theme_.accent)));
+    EXPECT_TRUE(drew_color(theme_u32(theme_.accent2)));
+}
+
 TEST_F(ControllerView, AKeyboardPlayersMouseCard) {
     game_.mouse_section_offered = 1;
     model_ = Tamarind::test::psx_model(game_);
