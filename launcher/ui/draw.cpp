@@ -327,7 +327,9 @@ void row_label_right(const char* label, const LauncherTheme& th, float control_w
     ImGui::TextColored(theme_vec4(th.text_muted), "%s", text);
     if (ImGui::IsItemHovered())
         if (const char* tip = settings_row_tooltip(label)) ImGui::SetTooltip("%s", tip);
-    ImGui::SameLine();
+    // The room is measured from the label's end, so that the control ends
+    // flush with the right edge.
+    ImGui::SameLine(0.0f, 0.0f);
     ImGui::SameLine(0.0f, std::max(th.space_md, ImGui::GetContentRegionAvail().x - control_width));
 }
 

@@ -291,6 +291,21 @@ TEST_F(DrawTest, SettingsRowWidths) {
     end();
 }
 
+// A settings row's control ends flush with the right edge; a label too
+// wide for that still keeps the medium gap before its control.
+TEST_F(DrawTest, SettingsRowControlsEndAtTheRightEdge) {
+    begin();
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    row_label_right("Volume", theme_, 120.0f);
+    ImGui::Button("##control", ImVec2(120, 0));
+    EXPECT_FLOAT_EQ(ImGui::GetItemRectMax().x, right);
+    row_label_right("Volume", theme_, 5000.0f);
+    const float label_end = ImGui::GetItemRectMax().x;
+    ImGui::Button("##wide", ImVec2(5000, 0));
+    EXPECT_FLOAT_EQ(ImGui::GetItemRectMin().x, label_end + theme_.space_md);
+    end();
+}
+
 TEST_F(DrawTest, IndeterminateBarDrawsABandThatMoves) {
     // The histogram colour marks the filled part: none at 0, some for a
     // negative fraction, and not in the same place at another time.
