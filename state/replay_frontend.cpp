@@ -2,12 +2,14 @@
 // hands the live pad to playback and the applied pad to recording, keeps
 // fast forward on while playing fast, counts a recording's frame limit and
 // ends the process when a run made for one replay is over.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 
+#include "config/c_number.h"
 #include "runtime/core/switches.h"
 #include "state/host_frame_state.h"
 #include "state/replay_session.h"
@@ -42,12 +44,12 @@ void restore_fast_forward() {
     s_fe.saved_fast_forward = -1;
 }
 
-// A decimal number (optionally negative), or fallback when the text is not one.
+// A whole decimal number (optionally negative) that fits 64 bits, or
+// fallback when the text is not one.
 int64_t decimal(const char* text, int64_t fallback) {
-    if (!text || !*text) return fallback;
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, 10);
-    return end && *end == '\0' ? static_cast<int64_t>(v) : fallback;
+    if (!text) return fallback;
+    long long v = 0;
+    return TamarindV4::c_integer_in_range(text, INT64_MIN, INT64_MAX, v).empty() ? static_cast<int64_t>(v) : fallback;
 }
 
 bool exactly(const char* text, const char* want) { return text && std::strcmp(text, want) == 0; }

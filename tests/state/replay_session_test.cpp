@@ -764,6 +764,38 @@ TEST_F(ReplayFrontend, PowerOnRecordingFollowsTheSwitchesAndTheModRequest) {
     EXPECT_EQ(config.frame_limit, 0);
 }
 
+// The frame switches take only a whole decimal number that fits 64 bits, in
+// the C locale as every number the program reads: blanks, a plus sign or a
+// number past the range make the switch count as unset, never as a nearby
+// number.
+TEST_F(ReplayFrontend, FrameSwitchesTakeOnlyAWholeDecimalThatFits) {
+    struct Case {
+        const char* text;
+        int64_t record_at;  // -1: unset
+        int64_t frame_limit;  // 0: unset
+    } cases[] = {
+        {"300", 300, 300},
+        {"-5", -5, -5},
+        {"9223372036854775807", INT64_MAX, INT64_MAX},
+        {" 300", -1, 0},
+        {"+300", -1, 0},
+        {"99999999999999999999", -1, 0},
+        {"-99999999999999999999", -1, 0},
+        {"0x12", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        psx_switch_set(PSX_SW_REPLAY_RECORD_AT, c.text);
+        psx_switch_set(PSX_SW_REPLAY_RECORD_FRAMES, c.text);
+        ReplayFrontendConfig config;
+        replay_frontend_config_from_switches(&config);
+        EXPECT_EQ(config.record_at, c.record_at);
+        EXPECT_EQ(config.frame_limit, c.frame_limit);
+    }
+    psx_switch_set(PSX_SW_REPLAY_RECORD_AT, nullptr);
+    psx_switch_set(PSX_SW_REPLAY_RECORD_FRAMES, nullptr);
+}
+
 // The run's reset leaves the builtin mod's recording request alone: the mod
 // asks when it is activated, which comes before the reset of the run it
 // asks for, and it withdraws the request itself at a session reset.
