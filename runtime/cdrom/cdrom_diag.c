@@ -528,6 +528,8 @@ void cdrom_timing_stats_json(char* buffer, int size) {
     }
     uint64_t latency = 0;
     for (int i = 0; i < 5; ++i) latency += s_probe_cycles[i];
+    /* A state load can put the counter back behind the window's start. */
+    const uint64_t now = cd_now(), window = now > s_cd_timing_reset_cycle ? now - s_cd_timing_reset_cycle : 0;
     snprintf(buffer, (size_t)size,
              "\"stream_starts\":%" PRIu64 ",\"records\":%" PRIu64 ",\"dropped\":%" PRIu64 ",\"data_sectors\":%" PRIu64
              ",\"schedule_exact\":%" PRIu64 ",\"schedule_early\":%" PRIu64 ",\"schedule_late\":%" PRIu64
@@ -544,7 +546,7 @@ void cdrom_timing_stats_json(char* buffer, int size) {
              t.late_max, t.bins[0], t.bins[1], t.bins[2], t.bins[3], t.bins[4], t.armed, avg(t.arm_sum, t.armed),
              t.arm_max, t.raised, avg(t.raise_sum, t.raised), t.raise_max, t.raise_over, t.held, t.lost, t.refills,
              t.data && t.last_actual > t.first_scheduled ? t.last_actual - t.first_scheduled : 0,
-             cd_now() - s_cd_timing_reset_cycle, s_probe_count[CD_PROBE_READ_START], s_probe_cycles[CD_PROBE_READ_START],
+             window, s_probe_count[CD_PROBE_READ_START], s_probe_cycles[CD_PROBE_READ_START],
              s_probe_count[CD_PROBE_PAUSE], s_probe_cycles[CD_PROBE_PAUSE], s_probe_count[CD_PROBE_SEEK],
              s_probe_cycles[CD_PROBE_SEEK], s_probe_count[CD_PROBE_MOTOR], s_probe_cycles[CD_PROBE_MOTOR],
              s_probe_count[CD_PROBE_STOP], s_probe_cycles[CD_PROBE_STOP], latency);

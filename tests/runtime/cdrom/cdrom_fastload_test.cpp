@@ -250,6 +250,20 @@ TEST_F(CdromGuestTest, TimingStatisticsLeaveOutDelaysThatRunBackwards) {
     EXPECT_TRUE(has(json, "\"data_span_cycles\":0,")) << json;
 }
 
+// The statistics window opened before a state load that put the counter
+// back has run for no cycles yet, not for nearly 2^64.
+TEST_F(CdromGuestTest, TheStatisticsWindowNeverRunsBackwards) {
+    psx_cycle_count = 100000;
+    cdrom_timing_reset();
+    psx_cycle_count = 40000;  // as after loading an earlier state
+    char json[2048];
+    cdrom_timing_stats_json(json, sizeof json);
+    EXPECT_TRUE(has(json, "\"window_cycles\":0,")) << json;
+    psx_cycle_count = 100250;
+    cdrom_timing_stats_json(json, sizeof json);
+    EXPECT_TRUE(has(json, "\"window_cycles\":250,")) << json;
+}
+
 TEST_F(CdromResidentTest, DiagnosticsCountWhatTheDriveDid) {
     // The trace ring keeps the newest 65,536 register accesses.
     cdrom_debug_clear_trace();
