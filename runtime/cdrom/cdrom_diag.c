@@ -49,9 +49,11 @@ static int bisect_active(void) { return s_hooks.netplay_cd_bisect_active && s_ho
 
 uint32_t cd_frame(void) { return (uint32_t)s_frame_count; }
 
+/* Host milliseconds of the monotonic clock, which the wall clock's changes
+ * never move (the host's counterpart of the system tick count). */
 static uint64_t host_ms(void) {
     struct timespec ts;
-    if (!timespec_get(&ts, TIME_UTC)) return 0;
+    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
     return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
 }
 

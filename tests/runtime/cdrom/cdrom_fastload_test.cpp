@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "cdrom_guest.h"
 #include "psx_cycles.h"
@@ -262,6 +263,24 @@ TEST_F(CdromGuestTest, TheStatisticsWindowNeverRunsBackwards) {
     psx_cycle_count = 100250;
     cdrom_timing_stats_json(json, sizeof json);
     EXPECT_TRUE(has(json, "\"window_cycles\":250,")) << json;
+}
+
+// A burst's ticks are host milliseconds of the monotonic clock (the host's
+// counterpart of the tick count), never of the wall clock.
+TEST_F(CdromResidentTest, BurstTicksComeFromTheMonotonicClock) {
+    auto monotonic_ms = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+    };
+    const uint64_t before = monotonic_ms();
+    read_sectors(20, 1, 0x80);
+    const uint64_t after = monotonic_ms();
+    CdromBurst b{};
+    ASSERT_EQ(cdrom_get_bursts(&b, 1), 1);
+    EXPECT_GE(b.start_tick, before);
+    EXPECT_LE(b.last_tick, after);
+    EXPECT_LE(b.start_tick, b.last_tick);
 }
 
 TEST_F(CdromResidentTest, DiagnosticsCountWhatTheDriveDid) {
