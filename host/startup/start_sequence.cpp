@@ -205,9 +205,10 @@ int load_game_config_step(StartState& st, const char* argv0) {
     return -1;
 }
 
-// The memory-card folder given on the command line, absolute and normal.
+// The memory-card folder given on the command line, absolute and normal
+// (an absolute one too: "a/../cards" must not create "a" on the way).
 fs::path command_line_memcard_dir(const StartState& st, const char* argv0) {
-    return anchor_card_path(argv0, fs::path(st.cli.memcard_dir));
+    return anchor_card_path(argv0, fs::path(st.cli.memcard_dir)).lexically_normal();
 }
 
 // Chooses (and for the command line's, creates) the memory-card folder.

@@ -213,6 +213,22 @@ TEST(StartExe, AnEmptyGameOptionIsRefusedAsAnUnreadableConfiguration) {
     EXPECT_EQ(r.out.find("tamarind: loaded game config"), std::string::npos) << r.out;
 }
 
+// The memory-card folder of the command line is made absolute and normal
+// before it is created: a "stray/.." in it creates no folder "stray".
+TEST(StartExe, TheCommandLinesMemoryCardFolderIsNormalBeforeItIsCreated) {
+    TempDir dir;
+    for (const std::string& given : {(dir / "stray" / ".." / "cards").string(), std::string("other/./../saves")}) {
+        SCOPED_TRACE(given);
+        RunResult r = run_program(dir.path(), {"--headless", "--memcard-dir", given});
+        const fs::path made = given[0] == '/' ? dir / "cards" : dir / "saves";
+        EXPECT_NE(r.out.find("tamarind: CLI writable-state directory = " + made.string() + "\n"), std::string::npos)
+            << r.out;
+        EXPECT_TRUE(fs::is_directory(made));
+        EXPECT_FALSE(fs::exists(dir / "stray"));
+        EXPECT_FALSE(fs::exists(dir / "other"));
+    }
+}
+
 // A file without a disc's file system is refused at once with the reason,
 // before anything starts; one with the file system but nothing on it that
 // boots is refused when the boot finds nothing. Either way the reason is
