@@ -283,7 +283,10 @@ int host_video_open(const HostVideoOptions& options, std::string* error) {
     int fullscreen = options.fullscreen;
     if (options.hidden) {
         flags |= SDL_WINDOW_HIDDEN;
+        // Also the mode a later fullscreen toggle would take: a hidden
+        // window is a windowed one.
         fullscreen = 0;
+        g_fullscreen = 0;
     }
     int w = options.window_width, h = options.window_height;
     if (w <= 0 || h <= 0) {

@@ -207,6 +207,35 @@ TEST_F(GlGameWindow, AFailedContextDrawsInSoftwareAtThePlayersScale) {
     g_video_requested_scale = 1;
 }
 
+// A hidden window opens windowed whatever fullscreen mode was asked for,
+// and that request becomes windowed too.
+TEST_F(GlGameWindow, AHiddenWindowIsWindowedAndSoIsTheRequestedMode) {
+    open_window("x11", false);
+    host_video_close();
+    opened_ = false;
+    const int saved = g_fullscreen;
+    g_fullscreen = 2;
+    HostVideoOptions options;
+    options.window_width = 640;
+    options.window_height = 480;
+    options.hidden = true;
+    options.fullscreen = g_fullscreen;
+    std::string error;
+    testing::internal::CaptureStdout();
+    const int rc = host_video_open(options, &error);
+    const std::string out = testing::internal::GetCapturedStdout();
+    opened_ = rc == 0;
+    const int requested = g_fullscreen;
+    g_fullscreen = saved;
+    ASSERT_EQ(rc, 0) << error;
+    EXPECT_NE(out.find("tamarind: window: requested fullscreen=0 (0 windowed, 1 borderless, 2 exclusive), applied "
+                       "mode=0,"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_HIDDEN, 0u);
+    EXPECT_EQ(requested, 0);
+}
+
 TEST_F(GlGameWindow, DriverWithoutOpenGlOpensAPlainWindow) {
     open_window("dummy", true);
     EXPECT_EQ(g_gl_active, 0);
