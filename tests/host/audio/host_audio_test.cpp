@@ -118,6 +118,22 @@ TEST_F(HostAudio, StartOpensTheDeviceAndThePumpFeedsTheBuffer) {
     EXPECT_EQ(audio_host_closes, 1u);
 }
 
+// The buffer steers to the fill the start is given (the session start's
+// audio synchronisation target), not to a fixed one.
+TEST_F(HostAudio, TheBufferSteersToTheTargetTheStartIsGiven) {
+    for (int target : {240, 90}) {
+        SCOPED_TRACE(target);
+        SDL_AudioDeviceID id = psx_host_audio_start(false, target);
+        ASSERT_NE(id, 0u) << SDL_GetError();
+        double fill = 0, steer = 0, adjust = 0;
+        uint64_t underruns = 0, overflow = 0;
+        int legacy = -1, rate = 0;
+        EXPECT_EQ(psx_audio_out_stats(&fill, &steer, &underruns, &overflow, &adjust, &legacy, &rate), 1);
+        EXPECT_EQ(steer, double(target));
+        psx_sdl_audio_close(id);
+    }
+}
+
 // Without a device (a capture runs) every pump still drains the queue, at
 // most 2048 frames at a time, into the capture.
 TEST_F(HostAudio, WithoutADeviceThePumpDrainsIntoTheCapture) {

@@ -94,4 +94,28 @@ TEST(CapturePicture, FramesCapturedLongAfterTheLastDrawShowThePicture) {
     }
 }
 
+// A capture in a window begins once the window can show its picture (its
+// renderer, pixel buffer and cadence set up): a start refused for the picture
+// leaves no capture folder or sound file behind.
+TEST(CapturePicture, TheCaptureBeginsOnceTheWindowCanShowThePicture) {
+    const std::vector<std::string> display = Tamarind::test::x_display_env();
+    if (display.empty()) GTEST_SKIP() << "no X server (the test command gives one with Xvfb)";
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(),
+        {"--disc", Tamarind::test::native_boot_disc("still").cue.string(), "--capture-out", "frames", "--capture-to",
+         "2", "--renderer", "software"},
+        display);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const size_t window = r.out.find("tamarind: window: requested fullscreen=");
+    const size_t cadence = r.out.find("tamarind: present cadence: ");
+    const size_t capture = r.out.find("tamarind capture: out=");
+    ASSERT_NE(window, std::string::npos) << r.out;
+    ASSERT_NE(cadence, std::string::npos) << r.out;
+    ASSERT_NE(capture, std::string::npos) << r.out;
+    EXPECT_LT(window, capture) << r.out;
+    EXPECT_LT(cadence, capture) << r.out;
+}
+
 }  // namespace
