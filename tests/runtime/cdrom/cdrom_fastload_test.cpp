@@ -251,6 +251,21 @@ TEST_F(CdromGuestTest, TimingStatisticsLeaveOutDelaysThatRunBackwards) {
     EXPECT_TRUE(has(json, "\"data_span_cycles\":0,")) << json;
 }
 
+// A timing record is read back only while it is among the newest 4,096; the
+// all-ones sequence names none.
+TEST_F(CdromGuestTest, OnlyTheNewestTimingRecordsAreReadBack) {
+    for (uint32_t i = 0; i < CDROM_TIMING_SIZE + 1; ++i) cd_timing_open(i);
+    ASSERT_EQ(cdrom_timing_total(), uint64_t{CDROM_TIMING_SIZE} + 1);
+    CdromTimingRecord rec{};
+    EXPECT_EQ(cdrom_timing_record(0, &rec), 0) << "overwritten by the 4,097th";
+    ASSERT_EQ(cdrom_timing_record(1, &rec), 1);
+    EXPECT_EQ(rec.seq, 1u);
+    ASSERT_EQ(cdrom_timing_record(CDROM_TIMING_SIZE, &rec), 1);
+    EXPECT_EQ(rec.scheduled, uint64_t{CDROM_TIMING_SIZE});
+    EXPECT_EQ(cdrom_timing_record(CDROM_TIMING_SIZE + 1, &rec), 0) << "not written yet";
+    EXPECT_EQ(cdrom_timing_record(UINT64_MAX, &rec), 0);
+}
+
 // The statistics window opened before a state load that put the counter
 // back has run for no cycles yet, not for nearly 2^64.
 TEST_F(CdromGuestTest, TheStatisticsWindowNeverRunsBackwards) {
