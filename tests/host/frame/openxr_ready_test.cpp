@@ -75,6 +75,23 @@ TEST_F(OpenxrReady, ExistingPathIsRefusedAndLeftAlone) {
     }
 }
 
+// A link whose target is missing is a path that exists: it is refused, and
+// neither the link nor the place it names is written.
+TEST_F(OpenxrReady, ADanglingLinkIsRefusedAndLeftAlone) {
+    const std::filesystem::path target = dir / "elsewhere.json";
+    std::filesystem::create_symlink(target, file);
+    arm();
+    psx_switch_set(PSX_SW_LOAD_SLOT, "12");  // a receipt would be written at the first tick
+    testing::internal::CaptureStderr();
+    openxr_ready_report_tick(1);
+    openxr_ready_report_tick(2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: refusing existing OpenXR readiness path '" + file.string() + "'\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(std::filesystem::read_symlink(file), target);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
 TEST_F(OpenxrReady, InvalidSlotWritesAFailureReceiptAtOnce) {
     for (const char* slot : {"12", "-1", "3x"}) {
         openxr_ready_reset_for_test();
