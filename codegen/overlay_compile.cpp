@@ -37,6 +37,7 @@ constexpr int kFailClassMax = 8;
 // A compiler that hangs is ended after this long, so teardown never waits
 // for ever on it.
 constexpr auto kRunTimeLimit = std::chrono::minutes(20);
+std::chrono::milliseconds s_run_time_limit = kRunTimeLimit;
 
 struct PublishItem {
     PublishItem* next = nullptr;
@@ -237,7 +238,7 @@ void watch_thread(std::vector<std::string> argv, std::vector<std::string> envp, 
     Tamarind::platform::ProcessOptions options;
     options.working_dir = cwd;
     options.environment = std::move(envp);
-    options.timeout = kRunTimeLimit;
+    options.timeout = s_run_time_limit;
     options.output_limit = 1;  // the tail is kept by feed_output
     options.on_output = feed_output;
     options.cancel = &s_kill_child;
@@ -541,11 +542,15 @@ void code_provider_note_init(const char* backend, int gcc_available) {
 const AutocompileConfig& autocompile_config() { return g_config; }
 
 void autocompile_set_clock_for_test(uint64_t (*now)()) { s_clock_for_test = now; }
+void autocompile_set_run_time_limit_for_test(std::chrono::milliseconds limit) {
+    s_run_time_limit = limit.count() > 0 ? limit : std::chrono::milliseconds(kRunTimeLimit);
+}
 std::mutex& autocompile_lock_for_test() { return s_out_lock; }
 
 void autocompile_reset_for_test() {
     autocompile_shutdown();
     s_clock_for_test = nullptr;
+    s_run_time_limit = kRunTimeLimit;
     publish_discard_all();
     g_config = AutocompileConfig{};
     s_cache_dir.clear();

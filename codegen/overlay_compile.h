@@ -61,6 +61,9 @@ const AutocompileConfig& autocompile_config();
 void autocompile_reset_for_test();
 // Milliseconds the retry delay is measured by (null: the steady clock).
 void autocompile_set_clock_for_test(uint64_t (*now_ms)());
+// How long a live run may take before the compiler is ended (0: the 20
+// minutes a run is given).
+void autocompile_set_run_time_limit_for_test(std::chrono::milliseconds limit);
 // The tier's lock, for tests that hold it from another thread.
 std::mutex& autocompile_lock_for_test();
 

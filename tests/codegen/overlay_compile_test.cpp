@@ -237,6 +237,29 @@ TEST_F(LiveCompile, ShutdownEndsARunningCompilerAndCountsTheRun) {
     EXPECT_EQ(s.units_skipped_total, 1u);
 }
 
+// A compiler that never ends is ended at the run's time limit and the run
+// counts as failed, so the tier is free for the next capture.
+TEST_F(LiveCompile, ACompilerThatNeverEndsIsEndedAtTheTimeLimitAndTheRunFails) {
+    autocompile_set_cache_paths(root_.c_str(), nullptr);
+    const fs::path hang = tmp_.path() / "hang.py";
+    const fs::path woke = tmp_.path() / "woke";
+    std::ofstream(hang) << "import time\ntime.sleep(120)\nopen('" + woke.string() + "', 'w')\n";
+    testing::internal::CaptureStdout();
+    autocompile_configure({"python3", hang.string()}, tmp_.path().c_str());
+    autocompile_set_run_time_limit_for_test(std::chrono::milliseconds(300));
+    ASSERT_EQ(autocompile_request(), 1);
+    testing::internal::CaptureStderr();
+    finish_run();
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fs::exists(woke)) << "the run waited for the tool instead of ending it";
+    const AutocompileSnapshot s = autocompile_snapshot(false);
+    EXPECT_EQ(s.fails, 1u);
+    EXPECT_EQ(s.last_exit, -1);
+    EXPECT_EQ(s.runs_stopped_at_quit, 0u) << "ended by the limit, not by a shutdown";
+    EXPECT_EQ(autocompile_busy(), 0);
+}
+
 TEST_F(LiveCompile, ShutdownAfterTheCompilerEndedKeepsTheResultWithoutCountingAStop) {
     stand_in("PSX_SHARD_RESULT ok=3 failed=0 skipped=2\n");
     ASSERT_EQ(autocompile_request(), 1);
