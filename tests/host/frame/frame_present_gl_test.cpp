@@ -1,11 +1,13 @@
 // The present step with the OpenGL presenter: a native-wide frame whose wide
 // surface the presenter refuses is built by the CPU path (which falls back
-// to the canonical picture), not shown as the plain VRAM present.
+// to the canonical picture), not shown as the plain VRAM present; a split
+// screen's local half is shown widened from its own edge.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "debug/host_frame_reports.h"
 #include "host/frame/frame_fixture.h"
@@ -82,6 +84,45 @@ TEST_F(FramePresentGl, ARefusedWidePresentGoesThroughTheCpuPath) {
     EXPECT_EQ(e.fallback, 1);
     EXPECT_EQ(e.source_width, 320);
     EXPECT_EQ(last_present_kind(), 2) << "the host picture, not the VRAM surface";
+}
+
+// A split screen's local half under native wide: the wide surface laid out
+// for the half is presented, from the half's left edge, not the half's plain
+// rectangle (which drops the wide view) nor a wide present from the display's
+// edge (which shows the other player's columns).
+TEST_F(FramePresentGl, ASplitScreensLocalHalfIsPresentedWidenedFromItsOwnEdge) {
+    Tamarind::test::WideGameplay gameplay;
+    gpu_write_gp0(0xE3000000u);                         // drawing area: the whole display
+    gpu_write_gp0(0xE4000000u | 319u | (239u << 10));
+    split_recent_left_age = split_recent_right_age = 0;  // both halves drawn lately
+    for (const int port : {0, 1}) {
+        SCOPED_TRACE(port);
+        gpu_ws_set_netplay_local_viewport(1, port);
+        ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 2), 1);
+        ASSERT_EQ(ws_native_wide_active(), 1);
+        const int half_x = 160 * port;
+        ASSERT_EQ(ws_nw_present_base(), half_x) << "the half's own layout";
+        PresentNetplayFacts facts;
+        facts.viewport = 1;
+        facts.active = 1;
+        facts.split = 1;
+        facts.local_port = port;
+        present_set_netplay_facts_for_test(&facts);
+        const uint64_t before = gl_renderer_pres_total();
+        host_present_frame(false);
+        present_set_netplay_facts_for_test(nullptr);
+        ASSERT_GT(gl_renderer_pres_total(), before);
+        uint8_t e[36] = {};
+        ASSERT_TRUE(gl_renderer_pres_get(gl_renderer_pres_total() - 1, e));
+        uint16_t rect[8];
+        std::memcpy(rect, e + 14, sizeof rect);
+        EXPECT_EQ(static_cast<int>(e[8]), 1) << "the wide surface, not the half's plain rectangle";
+        EXPECT_EQ(rect[0], half_x) << "from the half's left edge";
+        EXPECT_EQ(rect[2], ws_nw_present_width()) << "at the half's widened width";
+        EXPECT_GT(rect[2], 160);
+    }
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    split_recent_left_age = split_recent_right_age = 255;
 }
 
 }  // namespace
