@@ -51,6 +51,12 @@ void reset_gpu() {
     // The display hides rows not uploaded while a movie plays: no decode an
     // earlier test left may count as one.
     mdec_init();
+    // The frame's draw-offset statistics are the host's, not the GPU's, so the
+    // GPU reset keeps them: an earlier test's offsets must not count here.
+    g_doff_cnt_this = g_doff_cnt_last = 0;
+    g_doff_min_this = 0x7FFFFFFF;
+    g_doff_max_this = -2147483647;
+    g_doff_min_last = g_doff_max_last = 0;
     send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10), 0xE5000000u});
 }
 
