@@ -170,7 +170,9 @@ TEST_F(CdromGuestTest, TheInternalEventIsTheHoldOnlyWhereTheReadStepHolds) {
         CdromDebugSnapshot s;
         cdrom_debug_snapshot(&s);
         ASSERT_GT(s.read_delay, 0);
-        if (c.held) ASSERT_GT(g_cd.s_accel_block_accum, 0) << "the hold applies";
+        if (c.held) {
+            ASSERT_GT(g_cd.s_accel_block_accum, 0) << "the hold applies";
+        }
         const uint32_t expected = c.held ? uint32_t(225792 - g_cd.s_accel_block_accum) : uint32_t(s.read_delay);
         EXPECT_EQ(cdrom_cycles_to_internal_event(), expected);
         ack();
