@@ -326,9 +326,12 @@ std::vector<std::string> cue_sheet_doubts(const fs::path& cue) {
             t.number = num;
             const std::string w(mode);
             const size_t slash = w.find('/');
-            if (w.find("AUDIO") != std::string::npos) t.sector = 2352;
-            else if (slash != std::string::npos) t.sector = uint32_t(std::strtoul(w.c_str() + slash + 1, nullptr, 10));
-            if (t.sector != 2048 && t.sector != 2336 && t.sector != 2352) t.sector = 0;
+            // Compared whole, as the parser reads it: cut to 32 bits,
+            // "MODE1/4294969344" would be a 2048-byte sector.
+            unsigned long long size = 0;
+            if (w.find("AUDIO") != std::string::npos) size = 2352;
+            else if (slash != std::string::npos) size = std::strtoull(w.c_str() + slash + 1, nullptr, 10);
+            t.sector = size == 2048 || size == 2336 || size == 2352 ? uint32_t(size) : 0;
             continue;
         }
         if (keyword != "INDEX" || scan_line(u.c_str(), " INDEX %d %d:%d:%d", &num, &m, &s, &f) != 4) continue;

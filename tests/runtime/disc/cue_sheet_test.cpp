@@ -202,6 +202,9 @@ TEST(CueSheet, DoubtsNameEveryTrackAndIndexNoDiscCanHold) {
         {"a track number too large for any reader",  // not read as 4294967298 - 2^32
          data + "  TRACK 4294967298 AUDIO\n    INDEX 01 00:00:01\n",
          {"TRACK 2147483647 is no track number: tracks are numbered 01 to 99"}},
+        {"a sector size past 32 bits",  // not read as 4294969344 - 2^32, a 2048-byte sector
+         "FILE \"data.bin\" BINARY\n  TRACK 01 MODE1/4294969344\n    INDEX 01 00:00:40\n",
+         {}},
         {"times no disc has",
          data + "  TRACK 02 AUDIO\n    INDEX 01 00:60:00\n  TRACK 03 AUDIO\n    INDEX 01 00:00:75\n"
                 "  TRACK 04 AUDIO\n    INDEX 01 -1:00:00\n",
