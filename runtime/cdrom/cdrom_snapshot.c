@@ -9,6 +9,7 @@
 
 #include "psx_cycles.h"
 #include "runtime/cdrom/cdrom_internal.h"
+#include "runtime/disc/disc_image.h"
 
 enum {
     LEN_BASE = CDROM_SNAPSHOT_BASE_BYTES,
@@ -403,8 +404,8 @@ static int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v
 /* Positions a running drive reaches: minutes of a Setloc and of reading on
  * past it for a long time; an LBA from 00:00:00 (-150) to there. Beyond them
  * the drive's position arithmetic (LBA + 150, the next sector) overflows. */
-#define CD_MAX_MINUTES 0xFFFF
-#define CD_MAX_LBA (CD_MAX_MINUTES * 4500 + 59 * 75 + 74 - 150)
+#define CD_MAX_MINUTES PSX_DISC_MAX_MINUTES
+#define CD_MAX_LBA PSX_DISC_MAX_LBA
 static int32_t position(uint32_t stored) { return clamp((int32_t)stored, -150, CD_MAX_LBA); }
 
 static uint64_t after_plus_one(uint32_t stored) { return stored > 0 ? cd_now() + stored - 1 : 0; }

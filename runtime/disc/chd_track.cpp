@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/disc/disc_image.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/disc/scan_line.h"
 
@@ -108,8 +109,11 @@ bool ISOReader::OpenChd(const std::string& path) {
                 start = L;
             }
         }
-        // The frames must lie inside the hunks the image has.
-        if (F + uint64_t(frames) > total_frames || L + uint64_t(frames) > 0xFFFFFFFFu)
+        // The frames must lie inside the hunks the image has, and the track
+        // within the drive's largest position: a pregap of up to 2^31 - 1
+        // sectors otherwise put a track start past what its signed sector
+        // sums hold.
+        if (F + uint64_t(frames) > total_frames || L + uint64_t(frames) > uint64_t(PSX_DISC_MAX_LBA))
             return fail("track " + std::to_string(number) + " runs past the end of the image");
         state->spans.push_back(CHDSpan{uint32_t(L), uint32_t(frames), F, mode, true});
         tracks.push_back(CDTrack{number, mode == CHDTrackMode::Audio, uint32_t(start), uint32_t(pregap_lba),

@@ -13,6 +13,13 @@
 extern "C" {
 #endif
 
+/* The largest sector address a disc image may reach: the drive's position
+ * arithmetic (an LBA plus 150, the next sector, minutes times 4,500) holds
+ * in 32 signed bits up to 0xFFFF minutes. An image laid out past it is
+ * refused at the open. */
+#define PSX_DISC_MAX_MINUTES 0xFFFF
+#define PSX_DISC_MAX_LBA (PSX_DISC_MAX_MINUTES * 4500 + 59 * 75 + 74 - 150)
+
 /* New handle, or null when the image cannot be opened. */
 void* iso_open(const char* path_utf8);
 /* As iso_open; on failure also writes why (naming the file) into `error`. */

@@ -7,6 +7,7 @@
 
 #include "runtime/disc/cd_ecc.h"
 #include "runtime/disc/cue_sheet.h"
+#include "runtime/disc/disc_image.h"
 
 namespace PS1 {
 namespace fs = std::filesystem;
@@ -169,7 +170,8 @@ bool ISOReader::OpenBin(const std::string& path) {
 
     // Lay the files out one after another, inserting the unstored gaps.
     uint64_t L = 0;
-    const uint64_t kMaxLba = 0xFFFFFFFFu;
+    // Past the drive's largest position its signed sector sums overflow.
+    const uint64_t kMaxLba = PSX_DISC_MAX_LBA;
     auto push_span = [&](uint64_t count, int32_t segment, uint32_t file_sector) {
         spans.push_back(BinSpan{uint32_t(L), uint32_t(count), segment, file_sector});
         L += count;

@@ -39,11 +39,11 @@ TEST(DiscMountMessages, TheStartSaysWhatItMountedInPlaceOfTheChosenDisc) {
                "FILE \"data.bin\" BINARY\n  TRACK 02 MODE2/2352\n    INDEX 01 00:00:00\n");
     write_file(dir / "empty.bin", "");
     write_file(dir / "text.cue", "this is not a cue sheet at all\nbut some words\n");
-    // A sheet larger than a sheet may be, and one whose gap runs past the
-    // largest sector address.
+    // A sheet larger than a sheet may be, and one whose gap reaches the
+    // largest sector address, so that its data runs past it.
     write_file(dir / "big.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n" +
                                     std::string(2u << 20, ' ') + "\n");
-    write_file(dir / "gap.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    PREGAP 954437:10:00\n"
+    write_file(dir / "gap.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    PREGAP 65535:57:74\n"
                                 "    INDEX 01 00:00:00\n");
     const auto falling_back = [](const std::string& sheet) {
         return "The cue sheet \"" + sheet +

@@ -11,6 +11,7 @@
 
 #include "disc_fixture.h"
 #include "runtime/disc/cd_ecc.h"
+#include "runtime/disc/disc_image.h"
 #include "runtime/disc/disc_content.h"
 #include "support/bios_image.h"
 #include "runtime/disc/disc_identity.h"
@@ -409,6 +410,43 @@ TEST_F(ChdTest, TrackMetadataNumbersNoTrackHasAreRefused) {
     write_bytes(p, with_first_track_meta(good, text));
     std::string why;
     EXPECT_NE(open_reader(p, &why), nullptr) << why;
+}
+
+// A pregap of up to 2^31 - 1 sectors reads as a number; one that puts the
+// layout past the drive's largest position is refused, one that ends there
+// opens. Past it a track start no longer fits the drive's signed sector sums.
+TEST_F(ChdTest, APregapPastTheDrivesLargestPositionIsRefused) {
+    const std::vector<uint8_t> good = read_bytes(Chd("cdlz"));
+    const std::string text = first_track_meta(good);
+    std::string why;
+    const auto plain = open_reader(Chd("cdlz"), &why);
+    ASSERT_NE(plain, nullptr) << why;
+    const uint32_t sectors = plain->GetSectorCount();
+    // Track 1's pregap set to `pregap`, not stored in the file.
+    auto with_pregap = [&](uint64_t pregap) {
+        const size_t at = text.find(" PREGAP:"), type = text.find(" PGTYPE:"), sub = text.find(" PGSUB:");
+        EXPECT_TRUE(at != std::string::npos && type != std::string::npos && sub != std::string::npos) << text;
+        if (at == std::string::npos || type == std::string::npos || sub == std::string::npos) return text;
+        return text.substr(0, at) + " PREGAP:" + std::to_string(pregap) + " PGTYPE:MODE1" + text.substr(sub);
+    };
+    const uint64_t fits = uint64_t(PSX_DISC_MAX_LBA) - sectors;
+    const struct {
+        uint64_t pregap;
+        bool opens;
+    } cases[] = {{2147483647u, false}, {fits + 1, false}, {fits, true}, {150, true}};
+    for (const auto& c : cases) {
+        const fs::path p = dir_->path() / "long_pregap.chd";
+        write_bytes(p, with_first_track_meta(good, with_pregap(c.pregap)));
+        why.clear();
+        const auto r = open_reader(p, &why);
+        EXPECT_EQ(r != nullptr, c.opens) << c.pregap << ": " << why;
+        if (r) {
+            EXPECT_EQ(r->GetSectorCount(), sectors + c.pregap) << c.pregap;
+        } else {
+            EXPECT_NE(why.find("track "), std::string::npos) << why;
+            EXPECT_NE(why.find(" runs past the end of the image"), std::string::npos) << why;
+        }
+    }
 }
 
 TEST_F(ChdTest, DamagedHunksFailOnlyTheirSectors) {

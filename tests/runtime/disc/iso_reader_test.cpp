@@ -7,6 +7,7 @@
 
 #include "disc_fixture.h"
 #include "runtime/disc/cd_ecc.h"
+#include "runtime/disc/disc_image.h"
 #include "runtime/disc/iso_reader.h"
 
 namespace {
@@ -159,6 +160,31 @@ TEST(ISOReader, RefusedSheetsAndFilesLeaveTheReaderClosed) {
     EXPECT_FALSE(r.Open((dir / "nothing.iso").string()));
     write_file(dir / "empty.iso", "");
     EXPECT_FALSE(r.Open((dir / "empty.iso").string()));
+}
+
+// The layout may reach the drive's largest position, 0xFFFF:59:74 less the
+// 150 sectors before LBA 0, and no further: past it the drive's signed
+// sector sums overflow, though 32 unsigned bits would still hold it.
+TEST(ISOReader, ALayoutPastTheDrivesLargestPositionIsRefused) {
+    TempDir dir;
+    write_bytes(dir / "a.bin", raw_sectors(4, 0));
+    // Four stored sectors and the gap: 65535:57:70 is 294,911,845 sectors.
+    const struct {
+        const char* gap;
+        bool opens;
+    } cases[] = {{"65535:57:70", true}, {"65535:57:71", false}, {"65536:00:00", false}};
+    for (const auto& c : cases) {
+        write_file(dir / "x.cue", std::string("FILE \"a.bin\" BINARY\n TRACK 01 MODE2/2352\n  INDEX 01 00:00:00\n"
+                                              " TRACK 02 AUDIO\n  PREGAP ") +
+                                      c.gap + "\n  INDEX 01 00:00:01\n");
+        PS1::ISOReader r;
+        EXPECT_EQ(r.Open((dir / "x.cue").string()), c.opens) << c.gap << ": " << r.LastError();
+        if (c.opens) {
+            EXPECT_EQ(r.GetSectorCount(), uint32_t(PSX_DISC_MAX_LBA)) << c.gap;
+        } else {
+            EXPECT_NE(r.LastError().find("runs past the largest sector address"), std::string::npos) << r.LastError();
+        }
+    }
 }
 
 TEST(ISOReader, IndexZeroStoredInOneFile) {
