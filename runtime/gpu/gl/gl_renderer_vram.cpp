@@ -624,7 +624,12 @@ static float switch_float(PsxSwitchId id, float fallback) {
 }
 
 static void pgxp_read_switches() {
-    if (s_pgxp_depth_near < 0.0f) s_pgxp_depth_near = switch_float(PSX_SW_PGXP_DEPTH_NEAR, 1024.0f);
+    if (s_pgxp_depth_near < 0.0f) {
+        // A NaN limit compares false with every depth: no triangle would
+        // ever count as far, whatever was meant.
+        const float limit = switch_float(PSX_SW_PGXP_DEPTH_NEAR, 1024.0f);
+        s_pgxp_depth_near = std::isnan(limit) ? 1024.0f : limit;
+    }
     if (s_pgxp_depth_tol < 0.0f) {
         // A NaN passes a clamp unchanged and would make every biased depth NaN.
         const float tol = switch_float(PSX_SW_PGXP_DEPTH_TOL, 0.02f);

@@ -1495,7 +1495,7 @@ TEST(GlRendererRules, PrecisionDepthSwitchValues) {
     };
     const Case cases[] = {
         {"2048", "0.9", 2048.0f, 0.5f}, {"", "-1", 1024.0f, 0.0f}, {"100", "", 100.0f, 0.02f}, {"0", "0.25", 0.0f, 0.25f},
-        {"100", "nan", 100.0f, 0.02f},
+        {"100", "nan", 100.0f, 0.02f}, {"nan", "0.25", 1024.0f, 0.25f},
     };
     std::vector<std::pair<float, float>> read;
     for (const Case& c : cases) {
