@@ -2,6 +2,9 @@
 
 #include "psx_memory.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <type_traits>
 
 namespace Tamarind::pgxp_test {
@@ -191,6 +194,51 @@ TEST_F(PgxpStore, ScreenFifoSeedAndReadBack) {
     EXPECT_EQ(word, 0x12345678u) << "only the four FIFO records are read";
     EXPECT_EQ(valid, 5u);
     EXPECT_EQ(s_gte[16].value, 0u) << "nor written";
+}
+
+// A record from an older generation is still shown, with its fields, as not
+// live.
+TEST_F(PgxpStore, AnOlderGenerationsRecordIsShownAsNotLive) {
+    pgxp_test_set_generation(5);
+    s_gpr[5] = precise(0x00070003, fx(3.5), fx(7.25));
+    pgxp_invalidate_all();
+    int32_t live_out = -1, value = 0, flags = 0, x = 0, y = 0;
+    int16_t z = -1;
+    EXPECT_EQ(pgxp_debug_shadow(1, 5, &live_out, &value, &flags, &x, &y, &z), 1);
+    EXPECT_EQ(live_out, 0);
+    EXPECT_EQ(value, 0x00070003);
+    EXPECT_EQ(flags, PGXP_VALID_X | PGXP_VALID_Y);
+    EXPECT_EQ(x, fx(3.5));
+    EXPECT_EQ(y, fx(7.25));
+    EXPECT_EQ(z, 0);
+}
+
+// Run in a fresh process, where nothing has switched the layer on yet: the
+// store ring is absent until the first enable, then holds 262,144 notes and
+// its newest note overwrites the oldest.
+TEST(PgxpStoreRing, IsAbsentBeforeTheFirstEnableAndWrapsAtItsCapacity) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int bad = 0;
+            PGXPStoreNote* ring = reinterpret_cast<PGXPStoreNote*>(&bad);
+            uint32_t cap = 7;
+            bad |= pgxp_store_ring(&ring, &cap) != 0 || ring != nullptr || cap != 0 ? 1 : 0;
+            pgxp_set_enabled(1);
+            bad |= pgxp_store_ring(&ring, &cap) != 0 || ring == nullptr || cap != 262144u ? 2 : 0;
+            CPUState ctx{};
+            for (uint32_t n = 0; n < 262145u && !(bad & 2); ++n)
+                psx_pgxp_store(&ctx, itype(0x2B, 0, 0, 0), 0x8000u + 4u * (n & 0xFFu), n);
+            bad |= pgxp_store_ring(nullptr, nullptr) != 262145u ? 4 : 0;
+            bad |= ring && (ring[0].seq != 262144u || ring[0].v != 262144u) ? 8 : 0;
+            bad |= ring && (ring[1].seq != 1u || ring[1].v != 1u) ? 16 : 0;
+            pgxp_set_enabled(0);
+            std::fflush(stdout);
+            std::_Exit(bad);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
