@@ -120,7 +120,9 @@ void psx_mod_frame_trace_stage_end(uint32_t stage) {
     if (s_traced_eye < 0 || stage >= TRACE_STAGES || !s_stage_open[stage]) return;
     s_stage_open[stage] = 0;
     const uint64_t f = render_perf_frequency();
-    const double us = f ? (double)(render_perf_ticks() - s_stage_start[stage]) * 1000000.0 / (double)f : 1.0;
+    const uint64_t ticks = render_perf_ticks() - s_stage_start[stage];
+    // A clock that reports no frequency counts one microsecond a tick.
+    const double us = f ? (double)ticks * 1000000.0 / (double)f : (double)ticks;
     render_stereo_trace_stage((int)stage, us);
 }
 

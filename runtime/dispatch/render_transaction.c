@@ -201,6 +201,12 @@ static double ticks_ms(uint64_t a, uint64_t b) {
     return f ? (double)(b - a) * 1000.0 / (double)f : 0.0;
 }
 
+// A clock that reports no frequency counts one microsecond a tick, so the
+// traced phases keep their measure.
+static double ticks_us(uint64_t a, uint64_t b) {
+    return render_perf_frequency() ? ticks_ms(a, b) * 1000.0 : (double)(b - a);
+}
+
 static void average(double* avg, double sample) { *avg = *avg > 0.0 ? sample * 0.1 + *avg * 0.9 : sample; }
 
 /* ---- Status ---- */
@@ -644,7 +650,7 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     const char* failed = baseline ? checkpoint_refresh_gpu() : checkpoint_take(cpu);
     if (!failed) render_stereo_note_checkpoint(!baseline, baseline ? 0 : s_cp.ram_bytes);
     if (!failed && traced && !baseline) {
-        render_stereo_trace_stage(29, ticks_ms(t_checkpoint, render_perf_ticks()) * 1000.0);
+        render_stereo_trace_stage(29, ticks_us(t_checkpoint, render_perf_ticks()));
     }
     if (failed) {
         gl()->begin_diag(&s_attempt.gl);
@@ -743,8 +749,8 @@ int render_transaction(CPUState* cpu, const RenderPassPlan* plan, RenderPassDraw
     if (traced) {
         EyeSample sample_after;
         eye_sample(&sample_after);
-        RenderEyeTrace t = {{ticks_ms(t_start, t_run) * 1000.0, ticks_ms(t_run, t_end) * 1000.0,
-                             ticks_ms(t_end, t_gl) * 1000.0, ticks_ms(t_gl, t_restored) * 1000.0},
+        RenderEyeTrace t = {{ticks_us(t_start, t_run), ticks_us(t_run, t_end), ticks_us(t_end, t_gl),
+                             ticks_us(t_gl, t_restored)},
                             s_stats.guest_cycles_last,
                             counter_delta(sample_before.prims, sample_after.prims),
                             counter_delta(sample_before.tex_prims, sample_after.tex_prims),

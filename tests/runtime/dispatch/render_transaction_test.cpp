@@ -913,19 +913,19 @@ TEST_F(RenderPair, ATracedPairLeavesOneRecord) {
     trace_pairs(false);
 }
 
-// A stopwatch with no frequency measures nothing: every duration of a pass
-// is 0 (no infinite average reaches the statistics), and a mod's own stage
-// counts 1 microsecond.
-TEST_F(RenderPair, WithNoClockFrequencyEveryDurationIsZero) {
+// A stopwatch with no frequency: every millisecond duration of a pass is 0
+// (no infinite average reaches the statistics), and the traced phases and a
+// mod's own stage count one microsecond a tick.
+TEST_F(RenderPair, WithNoClockFrequencyMillisecondsAreZeroAndATickIsAMicrosecond) {
     render_stereo_set_ticks([] { return g_ticks; }, 0);
     trace_pairs(true);
     const RenderPassPlan p = pair_plan();
     ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_traced, nullptr), 1);
     PsxFrameTraceRecord r[4];
     ASSERT_EQ(psx_frame_trace_read(r, 4), 1u);
-    EXPECT_EQ(r[0].stages_us[3], 0u);   // eye_guest_l
-    EXPECT_EQ(r[0].stages_us[7], 0u);   // eye_guest_r
-    EXPECT_EQ(r[0].stages_us[31], 2u);  // one microsecond for each eye's own stage
+    EXPECT_EQ(r[0].stages_us[3], 1200u);   // eye_guest_l: the eye's 1,200 ticks
+    EXPECT_EQ(r[0].stages_us[7], 1200u);   // eye_guest_r
+    EXPECT_EQ(r[0].stages_us[31], 2400u);  // both eyes' own stage, a tick each microsecond
     const RenderPassStats s = stats();
     EXPECT_EQ(s.last_pass_ms, 0.0);
     EXPECT_EQ(s.avg_pass_ms, 0.0);
