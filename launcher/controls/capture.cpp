@@ -172,10 +172,14 @@ int selected_capture_pad_instance(const LauncherModel* m) {
     if (m->pad_index[seat] != 0) return m->pad_index[seat] + 1;
     if (m->settings.input_source[seat] != LAUNCHER_SRC_GAMEPAD) return 0;
     const int ref = m->settings.pad_slot[seat];
+    const char* guid = m->settings.gamepad_guid[seat];
     for (int i = 0; i < g_pad_count; ++i) {
+        // A remembered pad that is not connected keeps a reference of 1 (the
+        // first instance's), so the reference counts only for the player's
+        // own pad: else another player's pad would bind into this one's map.
+        if (guid[0] && std::strncmp(g_pads[i].guid, guid, sizeof g_pads[i].guid) != 0) continue;
         if (ref != 0 && static_cast<int64_t>(ref) == static_cast<int64_t>(g_pads[i].instance_id) + 1) return ref;
     }
-    const char* guid = m->settings.gamepad_guid[seat];
     for (int i = 0; guid[0] && i < g_pad_count; ++i) {
         if (std::strncmp(g_pads[i].guid, guid, sizeof g_pads[i].guid) == 0) return static_cast<int>(g_pads[i].instance_id) + 1;
     }
@@ -190,11 +194,12 @@ void launcher_capture_frame(LauncherModel* m) {
         if (selected != 0 && launcher_input_gamepad_at_rest(static_cast<uint32_t>(selected - 1))) c.map_all_gamepad = false;
         return;
     }
-    if (c.assist || !psx(m) || c.target < 0 || c.target > 3) return;
-    const int seat = std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
+    if (c.assist || !psx(m) || c.target < 0 || c.target > 3 || selected == 0) return;
     // Some pads report the d-pad only through their state, never as events.
+    // The pad asked is the one the capture listens to: a player whose pad is
+    // not connected has none.
     const int dpad = SDL_CONTROLLER_BUTTON_DPAD_UP + c.target;
-    const uint32_t held = launcher_input_gamepad_button_mask(static_cast<uint32_t>(m->pad_index[seat]));
+    const uint32_t held = launcher_input_gamepad_button_mask(static_cast<uint32_t>(selected - 1));
     if (!(held >> dpad & 1u)) return;
     if (host_target(m)) launcher_model_set_captured_pad(m, dpad + 1);
     else launcher_binds_set_pad_button_slot(m, player(m), c.target, c.key_slot, 1, dpad, 0);

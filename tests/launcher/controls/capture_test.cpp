@@ -202,6 +202,23 @@ TEST_F(Capture, PadEventsWithoutThePlayersPadAreSwallowed) {
     EXPECT_EQ(launcher_binds_psx_known_count(), 0);
 }
 
+// A remembered pad that is not connected keeps the reference of the first
+// instance: another player's pad at that instance is not this player's.
+TEST_F(Capture, AnotherPlayersPadAtTheFirstInstanceIsNotARememberedPads) {
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Gone", kGuid);
+    const LauncherPad others[1] = {LauncherPad{0, "Other", "03001111", 0, 0.0f}};
+    launcher_capture_set_pads(others, 1);
+    launcher_model_begin_pad_capture(m.get(), 6);
+    EXPECT_EQ(selected_capture_pad_instance(m.get()), 0);
+    EXPECT_EQ(try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_X, 0)), 1);
+    EXPECT_TRUE(m->capture.capturing) << "nothing was bound";
+    EXPECT_EQ(launcher_binds_psx_known_count(), 0);
+    // Its own pad at that instance is still found by the reference.
+    const LauncherPad own[1] = {LauncherPad{0, "Pad", "03009999", 0, 0.0f}};
+    launcher_capture_set_pads(own, 1);
+    EXPECT_EQ(selected_capture_pad_instance(m.get()), 1);
+}
+
 TEST_F(Capture, MapAllOnAPadWaitsForRestBetweenSteps) {
     use_pad();
     launcher_model_begin_map_all(m.get());
@@ -341,6 +358,18 @@ TEST_F(HeldPad, AnAssistTakesTheHeldButtonsAsAChord) {
     EXPECT_FALSE(m->capture.capturing);
     EXPECT_EQ(m->settings.assist_pads[0],
               1000 + (1 << SDL_CONTROLLER_BUTTON_LEFTSHOULDER) + (1 << SDL_CONTROLLER_BUTTON_RIGHTSHOULDER));
+}
+
+// The frame's held d-pad is asked of the pad the capture listens to: a
+// player whose remembered pad is not connected takes nothing from another.
+TEST_F(HeldPad, AHeldDpadOfAnotherPlayersPadIsNotTaken) {
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Gone", "03000000gone");
+    launcher_model_begin_pad_capture(m.get(), 0);  // Up
+    ASSERT_EQ(selected_capture_pad_instance(m.get()), 0);
+    hold(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    launcher_capture_frame(m.get());
+    EXPECT_TRUE(m->capture.capturing) << "pad " << id() << " is not the player's";
+    EXPECT_EQ(launcher_binds_psx_known_count(), 0);
 }
 
 TEST_F(HeldPad, EachFrameEndsTheRestWaitAndTakesAHeldDpadDirection) {
