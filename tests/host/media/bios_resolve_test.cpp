@@ -268,6 +268,43 @@ TEST_F(BiosResolve, AFileLargerThanAnyBiosImageIsNotReadWhole) {
     EXPECT_EQ(player_message_text().rfind("That BIOS (67108865 bytes, CRC32 00000000)", 0), 0u) << player_message_text();
 }
 
+// While the built-in BIOS may be played, a requested file the build cannot
+// take falls back to the shipped image; without a selectable backend (and no
+// way to build one) the request is not looked at; with the built-in BIOS not
+// allowed, a refused request gives none.
+TEST_F(BiosResolve, ARefusedOrUnusableRequestFallsBackToTheShippedImage) {
+    const std::vector<uint8_t> shipped = Tamarind::test::synthetic_bios_image(8);
+    std::vector<uint8_t> other = shipped;
+    other[11] ^= 1;
+    fs::create_directory(dir_ / "bios");
+    const std::string argv0 = (dir_ / "Ruckus").string();
+    const fs::path image = dir_ / "bios/Zovirarodu.BIN";
+    const std::string request = (dir_ / "other.bin").string();
+    struct Case {
+        const char* name;
+        bool selectable, allowed;
+        fs::path result;
+        const char* said;  // the last message's title
+    };
+    const Case cases[] = {{"no selectable backend", false, true, image, ""},
+                          {"refused request, built-in allowed", true, true, image, "BIOS Mismatch"},
+                          {"refused request, built-in not allowed", true, false, fs::path(), "BIOS Mismatch"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        write_bytes(image, shipped);
+        write_bytes(request, other);
+        ASSERT_TRUE(bios_set_builtin_identity(Tamarind::test::sha256_hex(shipped)));
+        if (c.selectable) {
+            ASSERT_EQ(psx_bios_register(Tamarind::test::test_bios_backend(Tamarind::test::synthetic_bios_image(9))), 1);
+        }
+        s_zovirarodu_allowed = c.allowed;
+        EXPECT_EQ(resolve_bios_for_runtime(request, argv0.c_str(), true), c.result);
+        EXPECT_EQ(player_message_title(), c.said);
+        EXPECT_EQ(psx_bios_active, c.result.empty() ? nullptr : psx_bios_bundled());
+    }
+}
+
 TEST_F(BiosResolve, AcceptedImagesListsRetailBackendsOnly) {
     EXPECT_EQ(bios_accepted_images(), "(this build ships its own BIOS)");
 }
