@@ -16,4 +16,10 @@ namespace psx {
 // or "atomic replace failed"; dest is left as it was.
 bool atomic_write_file(const std::filesystem::path& dest, std::string_view content, std::string* error);
 
+// The file a write of path should replace: path itself, or where its
+// symbolic links lead (links of links followed), so that a player's link
+// stays a link and the file it names is the one that changes. Empty for
+// links that go round in a loop or cannot be read.
+std::filesystem::path link_target(const std::filesystem::path& path);
+
 }  // namespace psx

@@ -120,7 +120,10 @@ int upsert_game_toml_controller_bool(const std::filesystem::path& path, const ch
     if (!read) content.clear();
     const std::string text = upsert_controller_bool_text(content, key, value);
     if (read && text == content) return 1;  // it holds that already: the file is left as it is
-    return psx::atomic_write_file(path, text, nullptr) ? 1 : 0;
+    // A game.toml that is a link stays one: the file it leads to changes.
+    const std::filesystem::path target = psx::link_target(path);
+    if (target.empty()) return 0;
+    return psx::atomic_write_file(target, text, nullptr) ? 1 : 0;
 }
 
 }  // namespace TamarindV4

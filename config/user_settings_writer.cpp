@@ -457,21 +457,6 @@ std::optional<std::string> user_settings_changed_text(const fs::path& path, cons
 
 namespace {
 
-// The file a save writes: the path itself, or where its symbolic links lead
-// (the player keeps the file there; the link stays a link). Empty for links
-// that go round in a loop.
-fs::path save_target(const fs::path& path) {
-    fs::path p = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
-        const fs::path to = fs::read_symlink(p, ec);
-        if (ec) return {};
-        p = to.is_absolute() ? to : p.parent_path() / to;
-    }
-    return {};
-}
-
 bool write_settings_text(const fs::path& path, const std::string& text) {
     try {
         // What is about to replace the player's file must read back.
@@ -479,7 +464,7 @@ bool write_settings_text(const fs::path& path, const std::string& text) {
     } catch (...) {
         return false;
     }
-    const fs::path target = save_target(path);
+    const fs::path target = psx::link_target(path);
     if (target.empty()) {
         std::fprintf(stderr, "tamarind: %s was not saved: it is a symbolic link that leads round in a loop\n",
                      path.string().c_str());

@@ -77,4 +77,24 @@ TEST(ControllerUpsert, AFileThatCannotBeReadIsLeftAlone) {
     EXPECT_EQ(entries, 1);
 }
 
+// A game.toml that is a symbolic link stays one: the file it leads to gets
+// the line, as a write through the link would give it; a link that leads
+// round in a loop is not written.
+TEST(ControllerUpsert, AGameTomlThatIsALinkIsWrittenThroughTheLink) {
+    Tamarind::test::TempDir dir;
+    std::filesystem::create_directory(dir / "kept");
+    Tamarind::test::write_file(dir / "kept" / "real.toml", "[controller]\nmultitap_analog = false\n");
+    std::filesystem::create_symlink("kept/real.toml", dir / "hop.toml");
+    std::filesystem::create_symlink("hop.toml", dir / "game.toml");
+    EXPECT_EQ(TamarindV4::upsert_game_toml_controller_bool(dir / "game.toml", "multitap_analog", true), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "game.toml"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "hop.toml"));
+    EXPECT_EQ(Tamarind::test::read_file(dir / "kept" / "real.toml"), "[controller]\nmultitap_analog = true\n");
+
+    std::filesystem::create_symlink("loop_b.toml", dir / "loop_a.toml");
+    std::filesystem::create_symlink("loop_a.toml", dir / "loop_b.toml");
+    EXPECT_EQ(TamarindV4::upsert_game_toml_controller_bool(dir / "loop_a.toml", "multitap_analog", true), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "loop_a.toml"));
+}
+
 }  // namespace
