@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "psx_memory.h"
@@ -114,6 +115,44 @@ TEST_F(KernelBless, ParanoidModeCatchesStaleVerdicts) {
     psx_kernel_bless_paranoid_stats(p);
     EXPECT_EQ(p[0], 1u);
     EXPECT_EQ(p[3], 1u);
+}
+
+// Paranoid mode names at most 16 stale blessed bodies on standard error and
+// counts every one; a refused body whose RAM came back to the ROM's bytes
+// without an invalidation stays refused and is counted as a stale mismatch.
+TEST_F(KernelBless, ParanoidModeNamesSixteenStaleBodiesAndCountsThemAll) {
+    psx_switch_set(PSX_SW_KERNEL_BLESS_PARANOID, "1");
+    psx_kernel_bless_reset_for_boot();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(psx_kernel_bless_dispatchable(0x600), 1) << i;
+        ram[0x604] ^= 1;  // unreported change
+        ASSERT_EQ(psx_kernel_bless_dispatchable(0x600), 0) << i;
+        ram[0x604] ^= 1;
+        psx_write_byte(0x80000604u, ram[0x604]);  // a guest store resets the verdict
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "KBLESS PARANOID: key 00000600 body [00000600,00000640) is marked clean but differs from the ROM\n";
+    size_t lines = 0;
+    for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 16u) << err;
+    EXPECT_NE(err.find("tamarind: kernel-bless paranoid mode ON (diagnostic: every kernel dispatch re-compares its "
+                       "body)\n"),
+              std::string::npos)
+        << err;
+    uint64_t p[5];
+    psx_kernel_bless_paranoid_stats(p);
+    EXPECT_EQ(p[3], 20u);
+    EXPECT_EQ(p[4], 0u);
+
+    ram[0x548] ^= 0x55;
+    ASSERT_EQ(psx_kernel_bless_dispatchable(0x540), 0);  // mismatch
+    ram[0x548] ^= 0x55;                                   // back without telling anyone
+    EXPECT_EQ(psx_kernel_bless_dispatchable(0x540), 0);
+    psx_kernel_bless_paranoid_stats(p);
+    EXPECT_EQ(p[4], 1u);
+    EXPECT_EQ(p[1], 21u) << "a check for each verdict looked at again";
+    EXPECT_EQ(p[2], 20u * 0x40u + 0x20u) << "body bytes compared again";
 }
 
 TEST_F(KernelBless, WindowBeyondTheRomStopsAtTheFirstQuery) {
