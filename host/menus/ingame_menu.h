@@ -44,6 +44,9 @@ typedef void (*PsxHostDrawFn)(int width, int height, void* user);
 void psx_host_overlay_set_draw_cb(PsxHostDrawFn fn, void* user);
 bool psx_host_overlay_has_draw();
 void psx_host_overlay_draw(int width, int height);
+// Called by a replacing or clearing call each time it finds a draw still in
+// flight (nullptr: none).
+void overlay_hooks_set_wait_step_for_test(void (*step)());
 // The HUD draw callback of mods: 1 when set from inside a HUD draw (no wait).
 int psx_host_set_hud_draw_cb(PsxHostDrawFn fn, void* user);
 void psx_host_hud_draw(int width, int height);

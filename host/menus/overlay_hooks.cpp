@@ -48,8 +48,15 @@ PsxHostInputSink s_sink = nullptr;
 void* s_sink_user = nullptr;
 std::atomic<bool> s_ui_capture{false};
 
+// What a clear does each time it finds a draw still running; tests put a
+// step here to see the clear waiting and to let a held draw go on.
+std::atomic<void (*)()> s_wait_step{nullptr};
+
 void wait_until_idle(const std::atomic<int>& in_flight) {
-    while (in_flight.load() != 0) std::this_thread::yield();
+    while (in_flight.load() != 0) {
+        if (void (*step)() = s_wait_step.load()) step();
+        std::this_thread::yield();
+    }
 }
 
 int ovl_sink(const SDL_Event* event, void*) {
@@ -90,6 +97,8 @@ void psx_host_overlay_set_draw_cb(PsxHostDrawFn fn, void* user) {
     wait_until_idle(s_overlay_in_flight);
     delete old;
 }
+
+void overlay_hooks_set_wait_step_for_test(void (*step)()) { s_wait_step.store(step); }
 
 bool psx_host_overlay_has_draw() { return s_overlay.load() != nullptr; }
 
@@ -201,6 +210,7 @@ void ingame_menus_startup(const char* argv0, const char* disc_path, bool lock_de
 }
 
 void overlay_hooks_reset() {
+    s_wait_step.store(nullptr);
     psx_host_overlay_set_draw_cb(nullptr, nullptr);
     psx_host_set_hud_draw_cb(nullptr, nullptr);
     psx_host_set_input_sink(nullptr, nullptr);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -769,20 +768,34 @@ TEST_F(MenuHost, AProviderWithoutAnAttachIsNotAttached) {
 }
 
 std::atomic<int> s_draw_stage{0};
+std::atomic<bool> s_draw_released{false};
+std::atomic<int> s_stage_when_clear_waited{-1};
 
+// The draw is held until the clear is seen waiting for it; a clear that did
+// not wait would return with the draw still held.
 TEST(OverlayHooks, ClearingWaitsForADrawOnAnotherThread) {
     s_draw_stage = 0;
+    s_draw_released = false;
+    s_stage_when_clear_waited = -1;
     psx_host_overlay_set_draw_cb(
         [](int, int, void*) {
             s_draw_stage = 1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            while (!s_draw_released.load()) std::this_thread::yield();
             s_draw_stage = 2;
         },
         nullptr);
     std::thread presenter([] { psx_host_overlay_draw(640, 480); });
     while (s_draw_stage.load() == 0) std::this_thread::yield();
+    overlay_hooks_set_wait_step_for_test([] {
+        if (s_draw_released.load()) return;
+        s_stage_when_clear_waited = s_draw_stage.load();
+        s_draw_released = true;
+    });
     psx_host_overlay_set_draw_cb(nullptr, nullptr);
+    overlay_hooks_set_wait_step_for_test(nullptr);
+    EXPECT_EQ(s_stage_when_clear_waited.load(), 1) << "the clear waited while the draw was held";
     EXPECT_EQ(s_draw_stage.load(), 2) << "the clear returned only after the draw finished";
+    s_draw_released = true;  // a clear that did not wait left the draw held
     presenter.join();
     EXPECT_FALSE(psx_host_overlay_has_draw());
 }
