@@ -45,11 +45,16 @@ void restore_fast_forward() {
 }
 
 // A whole decimal number (optionally negative) that fits 64 bits, or
-// fallback when the text is not one.
-int64_t decimal(const char* text, int64_t fallback) {
-    if (!text) return fallback;
+// fallback when the text is not one; a value given but not taken is named,
+// since the recording it was meant for then starts, or stops, otherwise.
+int64_t decimal(const char* name, const char* text, int64_t fallback) {
+    if (!text || !*text) return fallback;
     long long v = 0;
-    return TamarindV4::c_integer_in_range(text, INT64_MIN, INT64_MAX, v).empty() ? static_cast<int64_t>(v) : fallback;
+    const std::string why = TamarindV4::c_integer_in_range(text, INT64_MIN, INT64_MAX, v);
+    if (why.empty()) return static_cast<int64_t>(v);
+    std::fprintf(stderr, "tamarind: %s=\"%s\" ignored (%s)\n", name, text, why.c_str());
+    std::fflush(stderr);
+    return fallback;
 }
 
 bool exactly(const char* text, const char* want) { return text && std::strcmp(text, want) == 0; }
@@ -104,8 +109,8 @@ void replay_frontend_config_from_switches(ReplayFrontendConfig* out) {
     else out->record_power_on = s_recording_requested || exactly(boot, "1");
     out->exit_at_end = exactly(psx_switch(PSX_SW_REPLAY_EXIT_AT_END), "1");
     out->fast = g_replay_cli_fast || exactly(psx_switch(PSX_SW_REPLAY_FAST), "1");
-    out->record_at = decimal(psx_switch(PSX_SW_REPLAY_RECORD_AT), -1);
-    out->frame_limit = decimal(psx_switch(PSX_SW_REPLAY_RECORD_FRAMES), 0);
+    out->record_at = decimal("PSX_REPLAY_RECORD_AT", psx_switch(PSX_SW_REPLAY_RECORD_AT), -1);
+    out->frame_limit = decimal("PSX_REPLAY_RECORD_FRAMES", psx_switch(PSX_SW_REPLAY_RECORD_FRAMES), 0);
 }
 
 int replay_frontend_configure(const ReplayFrontendConfig* c) {

@@ -796,6 +796,39 @@ TEST_F(ReplayFrontend, FrameSwitchesTakeOnlyAWholeDecimalThatFits) {
     psx_switch_set(PSX_SW_REPLAY_RECORD_FRAMES, nullptr);
 }
 
+// A frame switch given a value it does not take says so on standard error,
+// with the switch's name and the value; one it takes, or an empty one, says
+// nothing.
+TEST_F(ReplayFrontend, AFrameSwitchValueNotTakenIsNamed) {
+    struct Case {
+        const char* at;
+        const char* frames;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"300", "20", {}},
+        {"", "", {}},
+        {" 300", nullptr, {"tamarind: PSX_REPLAY_RECORD_AT=\" 300\" ignored (not a whole number)\n"}},
+        {nullptr, "99999999999999999999",
+         {"tamarind: PSX_REPLAY_RECORD_FRAMES=\"99999999999999999999\" ignored (out of range: "
+          "-9223372036854775808 to 9223372036854775807)\n"}},
+        {"6x", "+6",
+         {"tamarind: PSX_REPLAY_RECORD_AT=\"6x\" ignored (not a whole number)\n",
+          "tamarind: PSX_REPLAY_RECORD_FRAMES=\"+6\" ignored (not a whole number)\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.at ? c.at : "unset") + " / " + (c.frames ? c.frames : "unset"));
+        psx_switch_set(PSX_SW_REPLAY_RECORD_AT, c.at);
+        psx_switch_set(PSX_SW_REPLAY_RECORD_FRAMES, c.frames);
+        ReplayFrontendConfig config;
+        testing::internal::CaptureStderr();
+        replay_frontend_config_from_switches(&config);
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::string want;
+        for (const std::string& line : c.said) want += line;
+        EXPECT_EQ(err, want);
+    }
+}
+
 // The run's reset leaves the builtin mod's recording request alone: the mod
 // asks when it is activated, which comes before the reset of the run it
 // asks for, and it withdraws the request itself at a session reset.
