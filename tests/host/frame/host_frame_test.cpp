@@ -11,6 +11,7 @@
 
 #include "host/frame/host_frame.h"
 #include "host/frame/frame_report.h"
+#include "host/frame/host_time.h"
 #include "host/frame/frame_fixture.h"
 #include "host/frame/present_cadence.h"
 #include "host/input/host_hotkeys.h"
@@ -119,6 +120,28 @@ TEST_F(HostFrame, TheNetplayPacingWaitIsCountedWithTheDiagnosticsOn) {
     ASSERT_GT(slept, 0u) << "a session frame waits for the guest period";
     // Each simulated counter read adds a microsecond on top of the sleep.
     EXPECT_GE(counted, slept) << "the wait is added to the pacer's total";
+    EXPECT_LT(counted, slept + slept / 10);
+}
+
+// The shorter waits of fast forward are pacer waits too: the diagnostics
+// count them as pacer time, not as the guest's.
+TEST_F(HostFrame, FastForwardPacingWaitsAreCountedWithTheDiagnosticsOn) {
+    psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, "3");
+    present_cadence_read_env();
+    g_manual_turbo_latched = 1;
+    run(1);  // the pacer's first wait only starts its clock
+    const RuntimePerf saved = g_runtime_perf;
+    g_runtime_perf.initialised = 1;
+    g_runtime_perf.enabled = 1;
+    g_runtime_perf.frequency = psx_host_counter_frequency();
+    g_runtime_perf.pacer_ticks = 0;
+    const uint64_t slept_before = sim_.slept;
+    run(6);
+    const uint64_t slept = sim_.slept - slept_before;
+    const uint64_t counted = g_runtime_perf.pacer_ticks;
+    g_runtime_perf = saved;
+    ASSERT_GT(slept, 0u) << "fast forward at 3x still waits a third of the period";
+    EXPECT_GE(counted, slept) << "each fast-forward wait is added to the pacer's total";
     EXPECT_LT(counted, slept + slept / 10);
 }
 
