@@ -82,6 +82,9 @@ TEST(PlayerSettingsAtStart, AFovScaleOutsideItsRangeIsNamedAndLeftAlone) {
     Tamarind::test::TempDir dir;
     const std::string exe = (dir / "ruckus").string();
     runtime_paths_set_module_path_for_test(exe.c_str(), true);
+    const char* switch_text = psx_switch(PSX_SW_GTE_FOV_SCALE);
+    const std::string saved_switch = switch_text ? switch_text : "";
+    const bool switch_set = switch_text != nullptr;
     psx_switch_set(PSX_SW_GTE_FOV_SCALE, nullptr);
     const double saved = g_runtime_settings.fov_scale;
     const struct {
@@ -109,6 +112,7 @@ TEST(PlayerSettingsAtStart, AFovScaleOutsideItsRangeIsNamedAndLeftAlone) {
         else EXPECT_EQ(err.find("fov_scale"), std::string::npos) << err;
     }
     g_runtime_settings.fov_scale = saved;
+    psx_switch_set(PSX_SW_GTE_FOV_SCALE, switch_set ? saved_switch.c_str() : nullptr);
     runtime_paths_set_module_path_for_test(nullptr, false);
 }
 
