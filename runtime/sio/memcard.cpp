@@ -296,7 +296,12 @@ int memcard_format(uint8_t* b) {
 
 int memcard_format_file(const char* path) {
     if (!path || !*path) return -1;
-    std::vector<uint8_t> image(kImage);
+    std::vector<uint8_t> image;
+    try {
+        image.resize(kImage);
+    } catch (const std::bad_alloc&) {
+        return -1;  // no image to write: the path is not touched
+    }
     memcard_format(image.data());
     const std::string_view parts[] = {std::string_view((const char*)image.data(), kImage)};
     return atomic_replace_file(path, parts, nullptr, 0600) ? 0 : -1;

@@ -326,6 +326,21 @@ TEST_F(MemcardTest, ASummaryWithoutMemoryFindsTheFileOnly) {
     EXPECT_EQ(s.total_blocks, 15);
 }
 
+// Formatting a card file without room for its image fails and leaves the
+// path as it was (nothing is created there).
+TEST_F(MemcardTest, AFormatWithoutMemoryFailsAndWritesNothing) {
+    const fs::path fresh = dir.path() / "fresh.mcd";
+    int result = 0;
+    {
+        Tamarind::test::AllocationRefusal no_image(kImage, kImage + 1);
+        result = memcard_format_file(fresh.c_str());
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_FALSE(fs::exists(fresh));
+    EXPECT_EQ(memcard_format_file(fresh.c_str()), 0) << "with memory the same call formats the file";
+    EXPECT_EQ(read_file(fresh).size(), kImage);
+}
+
 TEST_F(MemcardTest, CodecInstalledAfterLoadingRefusesTheWriteBack) {
     memcard_init(dir.path().c_str());
     const std::string before = read_file(card1());
