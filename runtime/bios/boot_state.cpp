@@ -669,7 +669,7 @@ bool section_valid(const Section& s, const BootStateHeader& hdr) {
         case BOOT_STATE_SEC_CPU: return n == kCpuWords * 4u;
         case BOOT_STATE_SEC_RAM: return n == memory_get_ram_bytes();
         case BOOT_STATE_SEC_SCRATCHPAD: return n == 1024;
-        case BOOT_STATE_SEC_IRQ: return n == 8 || (n == 12 && interrupts_cycles_since_vblank_valid(get32(d + 8)));
+        case BOOT_STATE_SEC_IRQ: return n == 12 || n == 8;
         case BOOT_STATE_SEC_TIMERS: {
             if (n != 48) return false;
             const TimerArrays t = timer_arrays(d);
@@ -825,6 +825,8 @@ bool image_valid(const std::vector<Section>& secs, const BootStateHeader& hdr, c
     uint64_t seen = 0;
     const Section* ram = nullptr;
     const Section* ret_thread = nullptr;
+    const Section* irq = nullptr;
+    const Section* sio = nullptr;
     for (size_t i = 0; i < secs.size(); ++i) {
         const Section& s = secs[i];
         if (known_once(s.id)) {
@@ -840,6 +842,18 @@ bool image_valid(const std::vector<Section>& secs, const BootStateHeader& hdr, c
         }
         if (s.id == BOOT_STATE_SEC_RAM) ram = &s;
         if (s.id == BOOT_STATE_SEC_RETURN_THREAD) ret_thread = &s;
+        if (s.id == BOOT_STATE_SEC_IRQ) irq = &s;
+        if (s.id == BOOT_STATE_SEC_SIO) sio = &s;
+    }
+    // A card transfer in flight may hold the blank back for as long as it
+    // makes progress, so only a count without one is bounded.
+    if (irq && irq->length == 12 &&
+        !interrupts_cycles_since_vblank_valid(get32(irq->data + 8),
+                                              sio && sio_snapshot_card_transfer_active(sio->data,
+                                                                                       (uint32_t)sio->length))) {
+        reject("section %zu (id %u, %s): bad length (%zu) or content", (size_t)(irq - secs.data()) + 1, irq->id,
+               section_name(irq->id), irq->length);
+        return false;
     }
     static const uint32_t kRequired[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 14, 18, 23};
     for (uint32_t id : kRequired) {

@@ -58,8 +58,8 @@ void interrupts_set_cycles_since_vblank(uint32_t cycles) {
     psx_devices_note_change();
     cycles_since_vblank = cycles;
 }
-int interrupts_cycles_since_vblank_valid(uint32_t cycles) {
-    return (uint64_t)cycles < (uint64_t)(CARD_HOLD_PERIODS + 1u) * g_psx_vblank_cycles;
+int interrupts_cycles_since_vblank_valid(uint32_t cycles, int card_transfer_active) {
+    return card_transfer_active || (uint64_t)cycles < (uint64_t)(CARD_HOLD_PERIODS + 1u) * g_psx_vblank_cycles;
 }
 void psx_set_midframe_audio_pump(PsxAudioPump pump) { s_midframe_audio_pump = pump; }
 

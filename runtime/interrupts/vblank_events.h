@@ -23,11 +23,13 @@ void interrupts_vblank_take_sio_marks(void);
 
 uint32_t interrupts_get_cycles_since_vblank(void);
 void interrupts_set_cycles_since_vblank(uint32_t cycles);
-/* 1 when a restored count is one this machine can hold: a blank a card
- * transfer holds back stays due at most ten periods without progress. A
- * count of more periods would raise a blank, and run a host frame, for each
- * of them at once. */
-int interrupts_cycles_since_vblank_valid(uint32_t cycles);
+/* 1 when a restored count is one this machine can hold. Without a card
+ * transfer in flight no blank is held back, and a blank a stalled transfer
+ * holds is raised once ten periods pass without progress; a count of more
+ * periods would raise a blank, and run a host frame, for each of them at
+ * once. A transfer that keeps making progress holds the blank for as long
+ * as it does, so with one in flight any count is one. */
+int interrupts_cycles_since_vblank_valid(uint32_t cycles, int card_transfer_active);
 void psx_set_midframe_audio_pump(PsxAudioPump pump);
 
 extern uint32_t last_sio_seq_seen;

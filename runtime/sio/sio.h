@@ -83,6 +83,10 @@ int sio_snapshot_validate(const uint8_t* buf, uint32_t len);
 /* Restores the block after validating all of it; 0 (nothing changed) for a
  * block sio_snapshot_validate refuses. */
 int sio_snapshot_read(const uint8_t* buf, uint32_t len);
+/* 1 when a block sio_snapshot_validate accepts holds a memory-card transfer
+ * in flight (the live one or one a port switch parked), as
+ * sio_card_protocol_active would answer once it is restored. */
+int sio_snapshot_card_transfer_active(const uint8_t* buf, uint32_t len);
 /* Why the last validation refused a block (a short English phrase), or null
  * when it was accepted. */
 const char* sio_snapshot_last_error(void);

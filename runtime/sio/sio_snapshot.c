@@ -459,6 +459,13 @@ int sio_snapshot_read(const uint8_t* buf, uint32_t len) {
     return 1;
 }
 
+int sio_snapshot_card_transfer_active(const uint8_t* buf, uint32_t len) {
+    SnapImage s;
+    uint32_t layout;
+    if (!parse(buf, len, &s, &layout)) return 0;
+    return s.live.state != 0 || s.saved[0].state != 0 || s.saved[1].state != 0;
+}
+
 const char* sio_snapshot_last_error(void) { return s_last_error; }
 
 void sio_snapshot_section_ends(uint32_t out[5]) {

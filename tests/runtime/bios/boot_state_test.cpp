@@ -23,7 +23,9 @@
 #include "runtime/gpu/gpu_vram_dirty.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/core/video_timing.h"
+#include "runtime/interrupts/interrupts.h"
 #include "runtime/interrupts/vblank_events.h"
+#include "runtime/sio/sio_internal.h"
 #include "runtime/spu/spu.h"
 #include "state_machine.h"
 #include "support/temp_dir.h"
@@ -750,6 +752,47 @@ TEST_F(BootState, AResultDueAFrameOrMoreAwayIsRefused) {
                   uint64_t{g_psx_vblank_cycles} - 1);
         ASSERT_EQ(m.load(raw), 1) << boot_state_last_error();
     }
+}
+
+// A card transfer that keeps making progress holds the vertical blank back
+// for as long as it does, and a stalled one for ten more periods: the count
+// of such a machine passes eleven periods, and its saved state loads with
+// it. The same count without a transfer in flight is none a machine holds.
+TEST_F(BootState, AStateSavedWhileACardTransferHoldsTheBlankLoads) {
+    ASSERT_TRUE(m.start(kBefore));
+    ASSERT_TRUE(m.run(5000));
+    ASSERT_TRUE(m.run_to_loop_top());
+    const uint32_t period = g_psx_vblank_cycles;
+    const uint64_t raised = g_vblank_raise_count;
+    mc_state = 5;  // a sector command under way
+    interrupts_set_cycles_since_vblank(period - 1);
+    for (int quarter = 0; quarter < 4 * 12; ++quarter) {
+        sio_trace_seq++;  // a byte exchanged
+        interrupts_advance_cycles(period / 4);
+    }
+    uint8_t* buffer = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(boot_state_save_buffer(&m.ctx, kStateBios, kStateEntry, &buffer, &size), 1);
+    const uint32_t held = interrupts_get_cycles_since_vblank();  // with what the save brought in
+    ASSERT_GE(held, 12 * period);
+    ASSERT_EQ(g_vblank_raise_count, raised) << "the transfer holds the blank back";
+    const Bytes saved(buffer, buffer + size);
+    std::free(buffer);
+    mc_state = 0;
+    interrupts_set_cycles_since_vblank(0);
+    EXPECT_EQ(boot_state_load_buffer(saved.data(), saved.size(), kStateBios, kStateEntry, &m.ctx), 1)
+        << boot_state_last_error();
+    EXPECT_EQ(interrupts_get_cycles_since_vblank(), held);
+    EXPECT_EQ(mc_state, 5u);
+
+    mc_state = 0;
+    ASSERT_EQ(boot_state_save_buffer(&m.ctx, kStateBios, kStateEntry, &buffer, &size), 1);
+    const Bytes idle(buffer, buffer + size);
+    std::free(buffer);
+    EXPECT_EQ(boot_state_load_buffer(idle.data(), idle.size(), kStateBios, kStateEntry, &m.ctx), 0);
+    EXPECT_NE(std::string(boot_state_last_error()).find("interrupt controller): bad length"), std::string::npos)
+        << boot_state_last_error();
+    interrupts_set_cycles_since_vblank(0);
 }
 
 TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
