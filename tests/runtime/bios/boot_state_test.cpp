@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "psx_cycles.h"
 #include "runtime/bios/boot_state.h"
+#include "runtime/core/cpu_timing.h"
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/mod_arena.h"
 #include "runtime/core/ram_size.h"
@@ -793,6 +794,40 @@ TEST_F(BootState, AStateSavedWhileACardTransferHoldsTheBlankLoads) {
     EXPECT_NE(std::string(boot_state_last_error()).find("interrupt controller): bad length"), std::string::npos)
         << boot_state_last_error();
     interrupts_set_cycles_since_vblank(0);
+}
+
+// The farthest result a running machine waits for is the longest GTE
+// command's (NCDT) or a divide's, at unity scale and less at every larger
+// guest cycle scale the settings allow (1 to 64): a state saved right after
+// either is issued loads with its distance.
+TEST_F(BootState, AStateSavedRightAfterTheLongestResultsLoadsAtEveryScale) {
+    ASSERT_TRUE(m.start(kBefore));
+    ASSERT_TRUE(m.run(5000));
+    ASSERT_TRUE(m.run_to_loop_top());
+    for (uint32_t scale = 1; scale <= PSX_GCS_MAX_SCALE; ++scale) {
+        psx_guest_cycle_scale_set(scale);
+        psx_gte_set(&m.ctx, psx_gte_cmd_latency(0x16));
+        psx_muldiv_set(&m.ctx, PSX_DIV_LATENCY);
+        uint8_t* buffer = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(boot_state_save_buffer(&m.ctx, kStateBios, kStateEntry, &buffer, &size), 1) << scale;
+        const Bytes saved(buffer, buffer + size);
+        std::free(buffer);
+        const uint64_t gte = m.ctx.gte_ready_cycle - psx_cycle_count;
+        const uint64_t muldiv = m.ctx.muldiv_ready_cycle - psx_cycle_count;
+        ASSERT_LE(gte, 43u) << scale;
+        ASSERT_LE(muldiv, uint64_t{PSX_DIV_LATENCY}) << scale;
+        if (scale == 1) {
+            EXPECT_EQ(gte, 43u);
+            EXPECT_EQ(muldiv, uint64_t{PSX_DIV_LATENCY});
+        }
+        m.ctx.gte_ready_cycle = m.ctx.muldiv_ready_cycle = 0;
+        ASSERT_EQ(boot_state_load_buffer(saved.data(), saved.size(), kStateBios, kStateEntry, &m.ctx), 1)
+            << scale << ": " << boot_state_last_error();
+        EXPECT_EQ(m.ctx.gte_ready_cycle - psx_cycle_count, gte) << scale;
+        EXPECT_EQ(m.ctx.muldiv_ready_cycle - psx_cycle_count, muldiv) << scale;
+    }
+    psx_guest_cycle_scale_set(1);
 }
 
 TEST_F(BootState, RawCapturesCopyOnlyDrawnRows) {
