@@ -285,10 +285,10 @@ Worker& worker() {
 void overlay_worker_start(const OverlayWorkerInputs& in) {
     Worker& w = worker();
     if (w.started) return;
-    w.inputs = in;
     w.error = nullptr;
     w.started = true;
     try {
+        w.inputs = in;
         w.thread = std::thread([&w] {
             try {
                 overlay_worker_run(w.inputs);
@@ -297,7 +297,8 @@ void overlay_worker_start(const OverlayWorkerInputs& in) {
             }
         });
     } catch (...) {
-        // No thread: the worker's failure, which the join reports.
+        // No copy of the inputs or no thread: the worker's failure, which
+        // the join reports.
         w.error = std::current_exception();
     }
 }

@@ -410,4 +410,19 @@ TEST_F(OverlayWorker, AThreadThatCannotBeMadeIsAnErrorAtTheJoin) {
     EXPECT_FALSE(overlay_worker_started());
 }
 
+// Inputs the worker cannot copy for its thread fail the same way: the
+// error waits for the join.
+TEST_F(OverlayWorker, InputsThatCannotBeCopiedAreAnErrorAtTheJoin) {
+    OverlayWorkerInputs big;
+    big.game_id = std::string(4096, 'g');
+    {
+        Tamarind::test::AllocationRefusal no_copy(4096, 0);
+        overlay_worker_start(big);
+    }
+    EXPECT_TRUE(overlay_worker_started());
+    const std::exception_ptr e = overlay_worker_join();
+    EXPECT_NE(e, nullptr) << "the start would go on without its worker";
+    EXPECT_FALSE(overlay_worker_started());
+}
+
 }  // namespace
