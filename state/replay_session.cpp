@@ -129,7 +129,10 @@ void code_set_values(const char* text, std::string& count, std::string& digest) 
     const size_t n = std::strlen(c);
     const bool count_ok = n >= 1 && n <= 9 && std::strspn(c, "0123456789") == n;
     if (count_ok && hex64(d)) {
-        count = c;
+        // The verdict writes the count as a JSON number, which takes no
+        // leading zeros.
+        const size_t zeros = std::strspn(c, "0");
+        count = c + (zeros == n ? n - 1 : zeros);
         digest = d;
     } else {
         count.clear();

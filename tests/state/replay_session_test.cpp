@@ -519,6 +519,26 @@ TEST_F(ReplaySession, BuffersThatCannotBeHadRefuseOrStopThePlayback) {
     EXPECT_EQ(m.frames, 12u) << "every input was played before the end";
 }
 
+// The recorded code-set count reaches the verdict as a JSON number: a file
+// whose count is written with leading zeros still gives one.
+TEST_F(ReplaySession, ARecordedCodeUnitCountWithLeadingZerosIsAPlainNumberInTheVerdict) {
+    ReplayFixture fx(2);
+    fake_host().identity(&fx.id, nullptr, 0);
+    const std::string code_set = "count=007\ndigest=" + std::string(64, 'a') + "\n";
+    fx.parts.code_set = code_set.c_str();
+    const char* why = nullptr;
+    const std::vector<uint8_t> bytes = fx.bytes(&why);
+    ASSERT_EQ(why, nullptr) << why;
+    const std::string path = (dir / "zeros.psxrpl").string();
+    write_file(path, std::string(bytes.begin(), bytes.end()));
+    const std::string verdict = (dir / "verdict.json").string();
+    replay_session_set_verdict_path(verdict.c_str());
+    ASSERT_EQ(replay_session_play_file(path.c_str()), 1);
+    play();
+    const std::string v = read_file(verdict);
+    EXPECT_NE(v.find("\"recorded_code_units\": 7,"), std::string::npos) << v;
+}
+
 // A replay refused after its file was read gives back what the file filled
 // (its 12 MiB anchor here), as every other way back to idle does.
 TEST_F(ReplaySession, AReplayRefusedAfterItsFileWasReadKeepsNoneOfIt) {
