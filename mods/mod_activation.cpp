@@ -310,6 +310,8 @@ void mod_runtime_install_hooks(void) {
         psx_mod_function_entry,
         nullptr,
         text_xlate_on_dispatch,
+        0,
+        0,
     };
     PsxModExecHooks hooks = base;
     if (watch) {
