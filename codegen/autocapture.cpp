@@ -15,9 +15,10 @@
 #include "runtime/interp/interp.h"
 #include "runtime/validity/dirty_ram.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -29,12 +30,10 @@ constexpr uint64_t kSpacingFrames = 300, kSpacingMs = 5000;
 // Futile captures spread out by doubling factors up to this one.
 constexpr uint32_t kBackoffMax = 128;
 
-uint64_t steady_ms() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
-uint64_t (*s_clock)() = steady_ms;
+// The host's ticks since SDL started, as the rest of the host frame reads
+// them.
+uint64_t host_ticks_ms() { return static_cast<uint64_t>(SDL_GetTicks64()); }
+uint64_t (*s_clock)() = host_ticks_ms;
 
 uint32_t s_autocap_enabled = 0;
 CaptureSnapshot* s_autocap_write_job = nullptr;
@@ -304,7 +303,7 @@ void overlay_autocapture_get_next_ok(uint64_t* frame, uint64_t* ms) {
     if (ms) *ms = s_next_ok_ms;
 }
 
-void overlay_autocapture_set_clock_for_test(uint64_t (*clock)()) { s_clock = clock ? clock : steady_ms; }
+void overlay_autocapture_set_clock_for_test(uint64_t (*clock)()) { s_clock = clock ? clock : host_ticks_ms; }
 
 void overlay_autocapture_reset_for_test() {
     if (s_autocap_write_thread.joinable()) s_autocap_write_thread.join();
@@ -324,5 +323,5 @@ void overlay_autocapture_reset_for_test() {
     s_futile = s_triggers = 0;
     s_replay_paced = 0;
     s_observer = nullptr;
-    s_clock = steady_ms;
+    s_clock = host_ticks_ms;
 }

@@ -5,6 +5,8 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "support/wait.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <thread>
 
@@ -129,6 +131,25 @@ TEST_F(Autocapture, FutileCapturesBackOffExponentiallyUpTo128) {
         }
         ++k;
     }
+}
+
+// Milliseconds are the host's ticks since SDL started, the clock the rest
+// of the host frame reads: the pacing time of a capture is that clock's.
+TEST_F(Autocapture, PacingTimeIsTheHostTickClock) {
+    overlay_autocapture_set_clock_for_test(nullptr);
+    s_frame_count = 120;  // a sample is due by frames alone
+    activity(128, 0);
+    const uint64_t before = SDL_GetTicks64();
+    overlay_autocapture_tick();
+    const uint64_t after = SDL_GetTicks64();
+    ASSERT_NE(write_state(), 0) << "a capture started";
+    uint64_t next_frame = 0, next_ms = 0;
+    overlay_autocapture_get_next_ok(&next_frame, &next_ms);
+    EXPECT_EQ(next_frame, 420u);
+    EXPECT_GE(next_ms, before + 5000);
+    EXPECT_LE(next_ms, after + 5000);
+    wait_for_writer();
+    overlay_autocapture_shutdown();
 }
 
 TEST_F(Autocapture, NothingIsSampledWhileDisabledOrReplayPaced) {
