@@ -160,9 +160,12 @@ const toml::value* find_key(const Table& t, const std::string& key) {
     const auto it = t.find(key);
     return it == t.end() ? nullptr : &it->second;
 }
+// An address or width: a negative number or one past 32 bits is none (cut
+// to its low bits, -1 would be a width of 4 GiB and 0x180050000 another
+// address).
 std::optional<uint32_t> int_key(const Table& t, const char* key) {
     const toml::value* v = find_key(t, key);
-    if (!v || !v->is_integer()) return std::nullopt;
+    if (!v || !v->is_integer() || v->as_integer() < 0 || v->as_integer() > 0xFFFFFFFFll) return std::nullopt;
     return static_cast<uint32_t>(v->as_integer());
 }
 std::optional<std::string> str_key(const Table& t, const std::string& key) {
@@ -209,6 +212,8 @@ void read_glyph_label(const Table& t, LoadCounts& n) {
     if (src.empty()) return;
     std::string text = lang_text(t, "");
     if (text.empty()) return;
+    const toml::value* given = find_key(t, "width");
+    if (given && given->is_integer() && !int_key(t, "width")) return;
     const uint32_t width = int_key(t, "width").value_or(static_cast<uint32_t>(src.size()));
     if (width == 0 || width < src.size()) return;
     g_glyph_labels.push_back({*addr, width, std::move(src), std::move(text), false});
@@ -358,7 +363,10 @@ void glyph_pass(uint8_t* ram) {
     int pending = 0;
     for (GlyphLabel& label : g_glyph_labels) {
         if (label.patched || label.text.empty() || label.width == 0) continue;
-        if (!is_ram(label.addr) || !is_ram(label.addr + label.width - 1) || label.width < label.src.size() ||
+        // Every byte of the label in RAM: a width that wraps 32 bits or runs
+        // from one mirror of RAM into the next has both ends there.
+        const uint64_t first = label.addr & 0x1FFFFFFFu;
+        if (!is_ram(label.addr) || first + label.width > 0x800000u || label.width < label.src.size() ||
             !ram_holds(ram, label.addr, label.src)) {
             ++pending;
             continue;

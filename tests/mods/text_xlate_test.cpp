@@ -457,6 +457,45 @@ addr = 0x80050040
     EXPECT_EQ(glyph[0]["patched"], true);
 }
 
+// An address or width that is negative or past 32 bits names none (cut to
+// its low bits, -1 was a width of 4 GiB and 0x180050010 the address
+// 0x80050010), and a label is patched only when every byte of it lies in
+// RAM: one that runs from RAM into the next mirror of it has both ends there.
+TEST_F(TextXlate, ALabelLiesWhollyInRamAndItsNumbersFitThirtyTwoBits) {
+    table("a.toml", R"(
+[[glyph_label]]
+addr = 0x80050000
+src_hex = "83418343"
+width = -1
+fr = "A"
+[[glyph_label]]
+addr = 0x180050010
+src_hex = "83418343"
+fr = "A"
+[[glyph_label]]
+addr = 0x80050020
+src_hex = "83418343"
+width = 0x1FFB0000
+fr = "A"
+[[entry]]
+src_hex = "83418343"
+ram_addr = 0x180050030
+fr = "A"
+)");
+    load("fr");
+    for (uint32_t a : {0x80050000u, 0x80050010u, 0x80050020u, 0x80050030u}) poke(a, hex("83418343"));
+    poke(0x80060000u, hex("41424300"));
+    call(0x80060000u);
+    const json glyph = view("glyph");
+    ASSERT_EQ(glyph.size(), 1u) << glyph.dump();
+    EXPECT_EQ(glyph[0]["addr"], "80050020");
+    EXPECT_EQ(glyph[0]["patched"], false);
+    const json stats = view("stats");
+    EXPECT_EQ(stats["glyph_pending"], 1);
+    EXPECT_EQ(stats["msg_inplace"], 0);
+    for (uint32_t a : {0x80050000u, 0x80050010u, 0x80050020u, 0x80050030u}) EXPECT_EQ(peek(a, 4), hex("83418343")) << a;
+}
+
 TEST_F(TextXlate, VramPatchesOnlyOverTheirOwnPixels) {
     static std::vector<uint16_t> vram(1024 * 512);
     gr_init(vram.data());
