@@ -372,6 +372,51 @@ TEST_F(HeldPad, AHeldDpadOfAnotherPlayersPadIsNotTaken) {
     EXPECT_EQ(launcher_binds_psx_known_count(), 0);
 }
 
+// The other side of the same read: a player known by its GUID alone (no
+// instance recorded) has the d-pad of the pad found by that GUID taken. A
+// pad attached second is never the first instance, whatever ran before, so
+// this holds in any order of the cases.
+TEST_F(HeldPad, AHeldDpadOfThePadFoundByItsGuidIsTaken) {
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = LAUNCHER_PAD_AXES;
+    d.nbuttons = LAUNCHER_PAD_BUTTONS;
+    d.name = "Own Pad";
+    struct Attached {
+        SDL_Joystick* joystick = nullptr;
+        ~Attached() {
+            if (!joystick) return;
+            launcher_input_shutdown();
+            const SDL_JoystickID gone = SDL_JoystickInstanceID(joystick);
+            SDL_JoystickClose(joystick);
+            for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+                if (SDL_JoystickGetDeviceInstanceID(i) == gone) SDL_JoystickDetachVirtual(i);
+            }
+        }
+    } own;
+    const int index = SDL_JoystickAttachVirtualEx(&d);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    own.joystick = SDL_JoystickOpen(index);
+    ASSERT_NE(own.joystick, nullptr);
+    const SDL_JoystickID own_id = SDL_JoystickInstanceID(own.joystick);
+    ASSERT_GT(own_id, 0);
+    poll();
+    ASSERT_EQ(count, 2);
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", kGuid);
+    const LauncherPad listed[1] = {LauncherPad{static_cast<uint32_t>(own_id), "Pad", "03009999", 0, 0.0f}};
+    launcher_capture_set_pads(listed, 1);
+    launcher_model_begin_pad_capture(m.get(), 0);  // Up
+    ASSERT_EQ(selected_capture_pad_instance(m.get()), own_id + 1);
+    SDL_JoystickSetVirtualButton(own.joystick, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+    poll();
+    launcher_capture_frame(m.get());
+    EXPECT_FALSE(m->capture.capturing) << "pad " << own_id << " is the player's";
+    char out[32];
+    rui_psx_pad_binds_label(launcher_binds_input_ini_path(), kGuid, 0, out, sizeof out);
+    EXPECT_STREQ(out, "dpup");
+}
+
 TEST_F(HeldPad, EachFrameEndsTheRestWaitAndTakesAHeldDpadDirection) {
     launcher_model_begin_map_all(m.get());
     hold(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
