@@ -933,6 +933,21 @@ TEST_F(RenderPair, WithNoClockFrequencyMillisecondsAreZeroAndATickIsAMicrosecond
     trace_pairs(false);
 }
 
+// With no frequency the checkpoint's own stage counts its ticks too: a clock
+// that moves one tick each time it is read leaves the first eye's checkpoint
+// at least one microsecond.
+TEST_F(RenderPair, WithNoClockFrequencyTheCheckpointCountsItsTicks) {
+    render_stereo_set_ticks([] { return ++g_ticks; }, 0);
+    trace_pairs(true);
+    const RenderPassPlan p = pair_plan();
+    ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_traced, nullptr), 1);
+    PsxFrameTraceRecord r[4];
+    ASSERT_EQ(psx_frame_trace_read(r, 4), 1u);
+    EXPECT_GE(r[0].stages_us[29], 1u);  // snapshot_extract
+    EXPECT_EQ(stats().avg_pass_ms, 0.0);
+    trace_pairs(false);
+}
+
 // A request refused at its arguments or the session's state leaves no eye
 // traced, even right after an eye whose begin was refused: a mod's own
 // stopwatch between them adds nothing to the frame trace.
