@@ -601,6 +601,40 @@ TEST_F(GlRenderer, WideFrameFromAWindowKeepsItsBloomSources) {
     gr_wide_configure(0, 0);
 }
 
+// With windows allocated, a flat batch's wide pass waits in the deferred
+// queue only while no widescreen ablation is asked: at level 2 (wide draws
+// skipped) it is not drawn into the wide surface at all, as a textured
+// batch's is not.
+TEST_F(GlRenderer, AnAblatedFlatWidePassSkipsTheQueueInWindowMode) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    const int stretch = g_ws_bd_stretch_on;
+    g_ws_bd_stretch_on = 0;
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(100);
+    int w0 = 0, w1 = 0;
+    ASSERT_EQ(gl_renderer_hires_window(0, 640, &w0, &w1), 1);
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
+    // Left of the frame (VRAM x 100 on): wide-local x 2 .. 22, in the band.
+    auto band_green = [&](int level) {
+        gl_renderer_set_ws_ablate(level);
+        gr_wide_clear(100, 0, 512, 0);
+        send({cmd(0x20, 0, 255, 0), xy(70, 10), xy(90, 10), xy(70, 40)});
+        std::vector<uint32_t> wide(704u * 2u * 512u * 2u);
+        int w = 0, h = 0;
+        const int got = gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 100);
+        gl_renderer_set_ws_ablate(0);
+        EXPECT_GT(got, 0);
+        EXPECT_EQ(w, 704 * 2);
+        if (got <= 0 || w != 704 * 2) return 0u;
+        return (wide[static_cast<size_t>(15 * 2) * 1408 + 8 * 2] >> 8) & 0xFFu;
+    };
+    EXPECT_EQ(band_green(0), 248u) << "the wide pass, through the queue";
+    EXPECT_EQ(band_green(2), 0u) << "ablated: no wide draw";
+    g_ws_bd_stretch_on = stretch;
+    gr_wide_configure(0, 0);
+}
+
 // Window placement against a budget: two windows apart when the union does
 // not fit, a fill across both clears its part of each, and a fifth range
 // beside four is refused with the count 4.
