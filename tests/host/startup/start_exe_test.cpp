@@ -119,6 +119,13 @@ const StartCase kCases[] = {
      {"tamarind: cannot create --memcard-dir {DIR}/blocked/cards: Not a directory",
       "tamarind: start refused (memcard_dir)"},
      {}},
+    // An empty folder names none: it is refused like one that cannot be
+    // created, not taken as the program's folder with the chosen cards dropped.
+    {"EmptyMemcardFolder", {"--headless", "--memcard-dir", ""}, {}, false, "memcard_dir",
+     "Save folder could not be created",
+     "The folder for memory cards could not be created, so the game cannot start.\n\n\n\nInvalid argument", false,
+     {"tamarind: cannot create --memcard-dir : Invalid argument", "tamarind: start refused (memcard_dir)"},
+     {}},
     {"UnreadableConfiguration", {"--headless", "--game", "broken.toml"}, {}, false, "config_unreadable",
      "Configuration could not be read",
      "This program could not read its configuration file and cannot start.\n\nbroken.toml\n\n", true,
