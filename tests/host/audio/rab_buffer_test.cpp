@@ -198,4 +198,23 @@ TEST_F(Rab, APullOfNoFramesStillMeasuresTheFill) {
     EXPECT_EQ(untouched[0], 77);
 }
 
+// A negative frame count asks for nothing: no frame moves, the rate control
+// takes no step and the frame counters do not wrap.
+TEST_F(Rab, ANegativeCountChangesNothing) {
+    RabConfig c = host_config();
+    ASSERT_EQ(rab_init(&rab, &c), 0);
+    std::vector<int16_t> in = tone(200, 44100, 9000);
+    rab_push(&rab, in.data(), 9000);
+    EXPECT_NEAR(rab_push(&rab, in.data(), -5), 9000.0 - (c.taps / 2 - 1), 1e-9);
+    int16_t untouched[2] = {77, 77};
+    rab_pull(&rab, untouched, -5);
+    RabStats st{};
+    rab_get_stats(&rab, &st);
+    EXPECT_EQ(st.frames_pushed, 9000u);
+    EXPECT_EQ(st.frames_pulled, 0u);
+    EXPECT_EQ(st.fill_ms, 0.0);  // no fill measured: the rate control did not run
+    EXPECT_EQ(rab.primed, 0);
+    EXPECT_EQ(untouched[0], 77);
+}
+
 }  // namespace
