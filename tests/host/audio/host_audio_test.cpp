@@ -47,6 +47,7 @@ protected:
     }
     void TearDown() override {
         psx_host_audio_reset();
+        psx_audio_sync_reset();
         psx_set_midframe_audio_pump(nullptr);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         unsetenv("TAMARIND_AUDIO_LEGACY");
@@ -259,6 +260,32 @@ TEST_F(HostAudio, ALateFrameAfterAnUnderrunSinksTheSurplus) {
         rab_pull(b, out.data(), 9000);  // drain: next case starts under the target
         psx_sdl_audio_unlock(id);
     }
+}
+
+// The buffer's diagnostics line comes at most once a second of the counter,
+// and never from a counter that reports no frequency.
+TEST_F(HostAudio, TheBufferDiagnosticsLineComesOnceASecond) {
+    ASSERT_NE(psx_host_audio_start(false, 180), 0u) << SDL_GetError();
+    psx_audio_sync_set_enabled(1);
+    psx_audio_sync_set_diagnostics(1);
+    struct Tick {
+        uint64_t now, per_second;
+        bool line;
+    };
+    const Tick ticks[] = {{5000, 1000, true}, {5999, 1000, false}, {6000, 1000, true}, {9000, 0, false}};
+    for (const Tick& t : ticks) {
+        testing::internal::CaptureStderr();
+        audio_buffer_diagnostics_tick(t.now, t.per_second);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("audio-buffer time_ms=", 0) == 0, t.line) << t.now << ": " << err;
+        if (t.line) {
+            EXPECT_NE(err.find(" configured_target_ms=70 active_target_ms=180.0 fill_ms="), std::string::npos) << err;
+            EXPECT_NE(err.find(" device_closes=0 stream_clears=0 bridge_initializations=1\n"), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+    psx_audio_sync_reset();
 }
 
 TEST_F(HostAudio, TheLegacySwitchAndItsQueueLimit) {
