@@ -329,7 +329,11 @@ void movie_skip_fade_out() {
         sdl_audio_buf[2 * i + 1] = clamp16(sdl_audio_buf[2 * i + 1] * g);
     }
     audio_trace_event(AUDIO_EV_MUTE, n, 0);
-    if (s_device && n) deliver(sdl_audio_buf, n);
+    if (!s_device || !n) return;
+    // The legacy queue takes the fade as it is: only the pump's own frames
+    // are traced and count as audio delivered.
+    if (audio_legacy_mode()) psx_sdl_audio_queue(s_device, sdl_audio_buf, n * 4u);
+    else deliver(sdl_audio_buf, n);
 }
 
 }  // namespace

@@ -288,6 +288,26 @@ TEST_F(HostAudio, TheBufferDiagnosticsLineComesOnceASecond) {
     psx_audio_sync_reset();
 }
 
+// In legacy mode a movie skip's fade-out is queued as it is: the host tap
+// and the delivered-audio note are the pump's alone.
+TEST_F(HostAudio, ALegacyMovieSkipQueuesItsFadeOutUntraced) {
+    setenv("TAMARIND_AUDIO_LEGACY", "1", 1);
+    psx_host_audio_reset();
+    SDL_AudioDeviceID id = psx_host_audio_start(false, 180);
+    ASSERT_NE(id, 0u) << SDL_GetError();
+    psx_sdl_audio_set_paused(id, 1);  // keep what is queued
+    play_tone();
+    host_frame();
+    const uint32_t queued = psx_sdl_audio_queued_size(id);
+    ASSERT_EQ(queued, 4u * 735u);
+    const uint64_t traced = audio_trace_tap_total(AUDIO_TAP_HOST);
+    PsxAudioFrame skip;
+    skip.movie_skip = true;
+    host_frame(skip);
+    EXPECT_EQ(psx_sdl_audio_queued_size(id), queued + 4u * 735u);  // the frame's sound, faded out
+    EXPECT_EQ(audio_trace_tap_total(AUDIO_TAP_HOST), traced);
+}
+
 TEST_F(HostAudio, TheLegacySwitchAndItsQueueLimit) {
     struct Case {
         const char* value;
