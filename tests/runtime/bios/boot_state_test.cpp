@@ -796,6 +796,61 @@ TEST_F(BootState, AStateSavedWhileACardTransferHoldsTheBlankLoads) {
     interrupts_set_cycles_since_vblank(0);
 }
 
+// Every form a state is taken in (a slot file, a buffer, a raw buffer for
+// rollbacks, a rewind capture) loads when it was taken while a transfer held
+// the blank, whether the transfer is the live one or one a port switch
+// parked.
+TEST_F(BootState, EveryFormOfStateTakenWhileACardTransferHoldsTheBlankLoads) {
+    ASSERT_TRUE(m.start(kBefore));
+    ASSERT_TRUE(m.run(5000));
+    ASSERT_TRUE(m.run_to_loop_top());
+    const uint32_t period = g_psx_vblank_cycles;
+    const fs::path file = dir.path() / "held.state";
+    const std::function<Bytes()> takers[] = {
+        [&] { return m.image(); },
+        [&] { return m.raw_image(); },
+        [&] {
+            uint8_t* buffer = nullptr;
+            uint64_t capacity = 0, size = 0;
+            EXPECT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buffer, &capacity, &size), 1);
+            const Bytes out(buffer, buffer + size);
+            std::free(buffer);
+            return out;
+        },
+        [&] {
+            EXPECT_EQ(boot_state_save(&m.ctx, kStateBios, kStateEntry, file.c_str()), 1);
+            return read_file(file);
+        },
+    };
+    for (const bool parked : {false, true}) {
+        for (size_t t = 0; t < std::size(takers); ++t) {
+            SCOPED_TRACE((parked ? "parked transfer, form " : "live transfer, form ") + std::to_string(t));
+            (parked ? mc_slots[1].state : mc_state) = 5;
+            interrupts_set_cycles_since_vblank(period - 1);
+            for (int quarter = 0; quarter < 4 * 12; ++quarter) {
+                sio_trace_seq++;  // a byte exchanged
+                interrupts_advance_cycles(period / 4);
+            }
+            const Bytes saved = takers[t]();
+            const uint32_t held = interrupts_get_cycles_since_vblank();  // with what taking it brought in
+            ASSERT_GE(held, 12 * period);
+            ASSERT_FALSE(saved.empty());
+            mc_state = 0;
+            mc_slots[1].state = 0;
+            interrupts_set_cycles_since_vblank(0);
+            EXPECT_EQ(boot_state_load_buffer_checked(saved.data(), saved.size(), kStateBios, kStateEntry, &m.ctx,
+                                                     nullptr),
+                      1)
+                << boot_state_last_error();
+            EXPECT_EQ(interrupts_get_cycles_since_vblank(), held);
+            EXPECT_EQ(parked ? mc_slots[1].state : mc_state, 5u);
+            mc_state = 0;
+            mc_slots[1].state = 0;
+            interrupts_set_cycles_since_vblank(0);
+        }
+    }
+}
+
 // The farthest result a running machine waits for is the longest GTE
 // command's (NCDT) or a divide's, at unity scale and less at every larger
 // guest cycle scale the settings allow (1 to 64): a state saved right after
