@@ -44,6 +44,7 @@ struct FakeMachine {
     int fast_forward = 0;
     std::vector<std::pair<int, int>> exits;  // status, fast forward at the exit
     uint64_t profile = 1;
+    uint32_t av_differs_at = UINT32_MAX;  // the frame whose audio-visual digest differs from the recording's
     std::vector<std::string> notices;
     std::vector<uint8_t> cards_seen;
 
@@ -117,7 +118,7 @@ ReplaySessionHost fake_host() {
     h.cycle = [] { return g_m->cycle; };
     h.state_digest = [](uint32_t out[4]) {
         out[0] = static_cast<uint32_t>(crc32_compute(g_m->ram.data(), g_m->ram.size()));
-        out[1] = 7;
+        out[1] = g_m->frames == g_m->av_differs_at ? 8 : 7;
         out[2] = static_cast<uint32_t>(g_m->cycle);
         out[3] = 9;
         return 1;
@@ -228,6 +229,51 @@ TEST_F(ReplaySession, StopTenFramesAfterACheckpointSavesThemAndPlaysBackInSync) 
     EXPECT_NE(v.find("\"first_divergence_frame\": null,"), std::string::npos);
     EXPECT_NE(v.find("\"code_log_events\": 2,"), std::string::npos) << "the A and K lines";
     EXPECT_EQ(v.substr(v.size() - 3), "\n}\n");
+}
+
+// Only the audio-visual digest differing on the way, with the RAM and the
+// cycle equal at the end, is still in sync; the verdict names the part and
+// the frame.
+TEST_F(ReplaySession, AnAudioVisualDifferenceAloneEndsInSyncAndIsNamed) {
+    const std::string path = (dir / "av.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(200, 130);
+    ASSERT_TRUE(m.noticed("Replay saved"));
+    restart_machine();
+    m.av_differs_at = 60;
+    const std::string verdict = (dir / "verdict.json").string();
+    replay_session_set_verdict_path(verdict.c_str());
+    ASSERT_EQ(replay_session_play_file(path.c_str()), 1);
+    play();
+    EXPECT_EQ(replay_session_last_result(), REPLAY_RESULT_IN_SYNC);
+    uint32_t frame = 0, parts = 0;
+    ASSERT_EQ(replay_session_first_divergence(&frame, &parts), 1);
+    EXPECT_EQ(frame, 60u);
+    EXPECT_EQ(parts, 2u);
+    const std::string v = read_file(verdict);
+    EXPECT_NE(v.find("\"result\": \"in_sync\","), std::string::npos) << v;
+    EXPECT_NE(v.find("\"first_divergence_frame\": 60,"), std::string::npos) << v;
+    EXPECT_NE(v.find("\"divergence_parts\": \"av\","), std::string::npos) << v;
+    EXPECT_NE(v.find("\"divergence_parts_seen\": \"av\","), std::string::npos) << v;
+}
+
+// A replay without a code log plays, and its verdict says it had none.
+TEST_F(ReplaySession, AReplayWithoutACodeLogPlaysAndItsVerdictHasNoEventCount) {
+    ReplayFixture fx(2);
+    fake_host().identity(&fx.id, nullptr, 0);
+    const char* why = nullptr;
+    const std::vector<uint8_t> bytes = fx.bytes(&why);
+    ASSERT_EQ(why, nullptr) << why;
+    const std::string path = (dir / "nolog.psxrpl").string();
+    write_file(path, std::string(bytes.begin(), bytes.end()));
+    const std::string verdict = (dir / "verdict.json").string();
+    replay_session_set_verdict_path(verdict.c_str());
+    ASSERT_EQ(replay_session_play_file(path.c_str()), 1);
+    play();
+    EXPECT_EQ(m.frames, 2u);
+    const std::string v = read_file(verdict);
+    EXPECT_NE(v.find("\"code_log_events\": null,"), std::string::npos) << v;
+    EXPECT_EQ(v.find("\"result\": \"failed\""), std::string::npos) << v;
 }
 
 // A replay and its verdict in a folder whose path is longer than 1,023
