@@ -377,6 +377,9 @@ void warn_misplaced_keys(const toml::value& root, const std::string& shown, std:
 
 GameConfig load_game_config(const fs::path& path) {
     GameConfig c;
+    // An empty path names no file; the library's own refusal to make it
+    // absolute told the player nothing.
+    if (path.empty()) config_fail("game config not found: no file was named (the path is empty)");
     c.config_path = host_path_is_absolute(path) ? path : fs::absolute(path);
     const std::string shown = c.config_path.string();
     std::error_code ec;

@@ -351,6 +351,16 @@ TEST(GameConfig, APathThroughAFileIsNotFound) {
     }
 }
 
+// An empty path is named as such, in the reader's own words.
+TEST(GameConfig, AnEmptyPathIsNotFoundAndSaysSo) {
+    try {
+        TamarindV4::load_game_config(std::filesystem::path());
+        FAIL() << "accepted an empty path";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "game config not found: no file was named (the path is empty)");
+    }
+}
+
 TEST(GameConfig, MissingHeaderValuesComeFromTheExecutable) {
     GameTomlProject project;
     const std::string head = "[game]\nname = \"R\"\nexe = \"GAME.EXE\"\n";

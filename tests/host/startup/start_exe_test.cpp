@@ -210,7 +210,10 @@ TEST(StartExe, AnEmptyGameOptionIsRefusedAsAnUnreadableConfiguration) {
     Tamarind::test::install_test_game_folder(dir.path());
     RunResult r = run_program(dir.path(), {"--headless", "--game", ""});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("tamarind: failed to load --game : "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tamarind: failed to load --game : game config not found: no file was named (the path is "
+                         "empty)\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(refusal_json(r.report).rfind("{\"kind\": \"config_unreadable\", \"title\": \"Configuration could not "
                                            "be read\", \"message\": \"This program could not read its configuration "
                                            "file and cannot start.\\n\\n\\n\\n",
