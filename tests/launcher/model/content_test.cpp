@@ -365,6 +365,32 @@ TEST_F(Content, BiosStatusOfTheEmptyChoice) {
     EXPECT_FALSE(m.bios_usable);
 }
 
+// Without a BIOS to choose, the host's word on the build's own BIOS decides:
+// a refusal of its profile keeps the BIOS unusable with the host's reason,
+// and a host with no verdict leaves it usable.
+TEST_F(Content, WithoutABiosChoiceTheOwnBiosVerdictDecides) {
+    info.bios_applies = 0;
+    info.bios_verify = [](const char* path, RecompLauncherCBiosVerify* v) {
+        if (path[0]) return 0;
+        v->profile_state = 2;
+        std::strcpy(v->status, "BIOS Image Not Found");
+        return 1;
+    };
+    LauncherModel& m = init();
+    EXPECT_FALSE(m.bios_usable);
+    EXPECT_EQ(m.bios_profile_state, 2);
+    EXPECT_STREQ(m.bios_status, "BIOS Image Not Found");
+    EXPECT_TRUE(launcher_model_own_bios_refused(&m));
+    info.bios_verify = [](const char*, RecompLauncherCBiosVerify* v) {
+        v->usable = 0;
+        return 1;
+    };
+    LauncherModel& n = init();
+    EXPECT_TRUE(n.bios_usable);
+    EXPECT_STREQ(n.bios_status, "");
+    EXPECT_FALSE(launcher_model_own_bios_refused(&n));
+}
+
 TEST_F(Content, WizardGatesAndErrorReveal) {
     info.setup_enabled = 1;
     info.disc_verify = host_disc_check;
