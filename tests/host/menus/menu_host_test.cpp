@@ -770,6 +770,12 @@ TEST_F(MenuHost, AProviderWithoutAnAttachIsNotAttached) {
 std::atomic<int> s_draw_stage{0};
 std::atomic<bool> s_draw_released{false};
 std::atomic<int> s_stage_when_clear_waited{-1};
+std::atomic<bool> s_presenter_done{false};
+std::atomic<int> s_steps_after_draw{0};
+
+// What the wait step throws to end a clear that goes on waiting once the
+// draw is over, so that such a clear fails the test instead of hanging it.
+struct ClearWaitsForNoDraw {};
 
 // The draw is held until the clear is seen waiting for it; a clear that did
 // not wait would return with the draw still held.
@@ -777,6 +783,8 @@ TEST(OverlayHooks, ClearingWaitsForADrawOnAnotherThread) {
     s_draw_stage = 0;
     s_draw_released = false;
     s_stage_when_clear_waited = -1;
+    s_presenter_done = false;
+    s_steps_after_draw = 0;
     psx_host_overlay_set_draw_cb(
         [](int, int, void*) {
             s_draw_stage = 1;
@@ -784,15 +792,28 @@ TEST(OverlayHooks, ClearingWaitsForADrawOnAnotherThread) {
             s_draw_stage = 2;
         },
         nullptr);
-    std::thread presenter([] { psx_host_overlay_draw(640, 480); });
-    while (s_draw_stage.load() == 0) std::this_thread::yield();
+    std::thread presenter([] {
+        psx_host_overlay_draw(640, 480);
+        s_presenter_done = true;
+    });
+    while (s_draw_stage.load() == 0 && !s_presenter_done.load()) std::this_thread::yield();
+    EXPECT_EQ(s_draw_stage.load(), 1) << "the draw started and is held";
     overlay_hooks_set_wait_step_for_test([] {
+        // A wait that began before the draw ended may take one more step;
+        // a second one waits for a draw that is over.
+        if (s_presenter_done.load() && s_steps_after_draw.fetch_add(1) >= 1) throw ClearWaitsForNoDraw{};
         if (s_draw_released.load()) return;
         s_stage_when_clear_waited = s_draw_stage.load();
         s_draw_released = true;
     });
-    psx_host_overlay_set_draw_cb(nullptr, nullptr);
+    bool cleared = true;
+    try {
+        psx_host_overlay_set_draw_cb(nullptr, nullptr);
+    } catch (const ClearWaitsForNoDraw&) {
+        cleared = false;
+    }
     overlay_hooks_set_wait_step_for_test(nullptr);
+    EXPECT_TRUE(cleared) << "the clear went on waiting after the draw had finished";
     EXPECT_EQ(s_stage_when_clear_waited.load(), 1) << "the clear waited while the draw was held";
     EXPECT_EQ(s_draw_stage.load(), 2) << "the clear returned only after the draw finished";
     s_draw_released = true;  // a clear that did not wait left the draw held
