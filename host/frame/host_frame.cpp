@@ -610,13 +610,9 @@ void host_frame_netplay_tail(const HostFrameResult& r) {
         psx_netplay_catchup_consume_frame();
         return;
     }
-    if (present_should_wall_pace()) {
-        // Counted like the offline wait so the diagnostics' pacer share holds
-        // in a session too.
-        const uint64_t t0 = psx_host_counter();
-        frame_pacer_wait(&s_frame_pacer, g_frame_period_ms);
-        if (g_runtime_perf.enabled) g_runtime_perf.pacer_ticks += psx_host_counter() - t0;
-    }
+    // Counted like the offline wait, so the diagnostics' pacer share holds in
+    // a session too and dynamic resolution does not take the wait for work.
+    if (present_should_wall_pace()) pace(g_frame_period_ms);
     latency_ring_mark(1);
 }
 

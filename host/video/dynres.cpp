@@ -414,5 +414,6 @@ void psx_dynres_status_json(char* buf, int size) {
 bool dynres_enabled() { return g_dynres.enabled != 0; }
 void dynres_set_enabled(bool on) { g_dynres.enabled = on ? 1 : 0; }
 void dynres_add_pacing_wait(uint64_t ticks) { g_dynres.pacing_wait += ticks; }
+uint64_t dynres_pacing_wait_ticks() { return g_dynres.pacing_wait; }
 void dynres_request_load_hold(double seconds) { g_dynres.pending_load_hold = seconds; }
 const char* dynres_hold_text() { return g_dynres.hold_text; }

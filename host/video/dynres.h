@@ -25,6 +25,8 @@ bool dynres_enabled();
 void dynres_set_enabled(bool on);
 // The host frame adds the counter ticks it spent in the pacer while enabled.
 void dynres_add_pacing_wait(uint64_t ticks);
+// The counter ticks added so far.
+uint64_t dynres_pacing_wait_ticks();
 // A state load or a menu asks the next tick to hold for that long (seconds).
 void dynres_request_load_hold(double seconds);
 // The reason holding the controller now ("" when none).

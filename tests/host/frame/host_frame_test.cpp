@@ -18,6 +18,7 @@
 #include "host/input/host_input.h"
 #include "host/startup/start_flags.h"
 #include "host/video/host_osd.h"
+#include "host/video/dynres.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "runtime/core/switches.h"
@@ -120,6 +121,25 @@ TEST_F(HostFrame, TheNetplayPacingWaitIsCountedWithTheDiagnosticsOn) {
     ASSERT_GT(slept, 0u) << "a session frame waits for the guest period";
     // Each simulated counter read adds a microsecond on top of the sleep.
     EXPECT_GE(counted, slept) << "the wait is added to the pacer's total";
+    EXPECT_LT(counted, slept + slept / 10);
+}
+
+// Dynamic resolution leaves pacer waits out of the host's work: a session's
+// wait is one of them, or the frame looks fully busy and the scale drops.
+TEST_F(HostFrame, TheNetplayPacingWaitIsCountedForDynamicResolution) {
+    HostFrameResult r;
+    r.netplay_step = 1;
+    host_frame_netplay_tail(r);  // the pacer's first wait only starts its clock
+    const bool was_enabled = dynres_enabled();
+    dynres_set_enabled(true);
+    const uint64_t counted_before = dynres_pacing_wait_ticks();
+    const uint64_t slept_before = sim_.slept;
+    host_frame_netplay_tail(r);
+    const uint64_t slept = sim_.slept - slept_before;
+    const uint64_t counted = dynres_pacing_wait_ticks() - counted_before;
+    dynres_set_enabled(was_enabled);
+    ASSERT_GT(slept, 0u) << "a session frame waits for the guest period";
+    EXPECT_GE(counted, slept) << "the wait is added to dynamic resolution's pacing total";
     EXPECT_LT(counted, slept + slept / 10);
 }
 
