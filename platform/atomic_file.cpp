@@ -159,6 +159,21 @@ bool atomic_replace_file_locked(const std::filesystem::path& dest, std::span<con
 
 AtomicFileWriter::~AtomicFileWriter() { abandon(); }
 
+namespace {
+
+// A file that is replaced keeps the permissions its owner narrowed it to: the
+// new content is never open to more people than the old one was. A link at
+// dest is replaced itself, so only a regular file counts.
+void narrow_to_replaced(int fd, const std::filesystem::path& dest) {
+    struct stat old_file {};
+    struct stat fresh {};
+    if (::lstat(dest.c_str(), &old_file) != 0 || !S_ISREG(old_file.st_mode) || ::fstat(fd, &fresh) != 0) return;
+    const mode_t narrowed = fresh.st_mode & old_file.st_mode & 0777;
+    if (narrowed != (fresh.st_mode & 0777)) ::fchmod(fd, narrowed);
+}
+
+}  // namespace
+
 bool AtomicFileWriter::open(const std::filesystem::path& dest, unsigned mode) {
     if (fd_ >= 0 || dest.empty() || !dest.has_filename()) return false;
     // A fresh name each time: a temporary file left by a crashed run (or by
@@ -172,6 +187,7 @@ bool AtomicFileWriter::open(const std::filesystem::path& dest, unsigned mode) {
         }
         fd_ = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd_ >= 0) {
+            narrow_to_replaced(fd_, dest);
             temp_ = std::move(tmp);
             dest_ = dest;
             return true;

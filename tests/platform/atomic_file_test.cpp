@@ -42,6 +42,39 @@ TEST(PlatformAtomicFile, PartsInOrderWithTheGivenPermissions) {
     EXPECT_EQ(entries(t.path()), 1u);
 }
 
+// A replaced file keeps the permissions its owner narrowed it to, and is
+// never opened wider than the caller asked; a new file takes the caller's.
+TEST(PlatformAtomicFile, AReplacedFileIsNeverOpenedWiderThanItWas) {
+    TempDir t;
+    const mode_t mask = ::umask(022);
+    struct Case {
+        const char* what;
+        int existing;  // -1: no file yet
+        unsigned asked;
+        unsigned result;
+    } const cases[] = {
+        {"private file, default mode", 0600, 0666, 0600},
+        {"group-readable file, private mode asked", 0640, 0600, 0600},
+        {"read-only file", 0444, 0666, 0444},
+        {"ordinary file", 0644, 0666, 0644},
+        {"new file", -1, 0666, 0644},
+    };
+    for (const Case& c : cases) {
+        const fs::path dest = t / (std::string(c.what) + ".txt");
+        if (c.existing >= 0) {
+            write_file(dest, "old");
+            ASSERT_EQ(::chmod(dest.c_str(), static_cast<mode_t>(c.existing)), 0);
+        }
+        const std::string_view parts[] = {"new"};
+        EXPECT_TRUE(atomic_replace_file(dest, parts, nullptr, c.asked)) << c.what;
+        struct stat st;
+        ASSERT_EQ(::stat(dest.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.result) << c.what;
+        EXPECT_EQ(read_file(dest), "new") << c.what;
+    }
+    ::umask(mask);
+}
+
 TEST(PlatformAtomicFile, EachFailureNamesItsStepAndKeepsTheTarget) {
     TempDir t;
     fs::create_directories(t / "folder/inside");
