@@ -92,6 +92,21 @@ TEST_F(SioPortTest, SecondByteWaitsBehindTheShiftingOneAndAThirdIsDropped) {
     EXPECT_EQ(sio_get_seq(), 2u);
 }
 
+// The byte trace keeps the guest's RAM byte at 0x7514 as it is, read past
+// the bus: the record adds no load to the guest's memory statistics.
+TEST_F(SioPortTest, TheByteTraceReadsItsRamByteWithoutAGuestLoad) {
+    psx_write_byte(0x80007514u, 0x5A);
+    const uint64_t loads = g_psx_memory_width_stats.mem_helper_load_ram_u8;
+    guest.select(0);
+    psx_write_byte(kSioData, 0x01);
+    pass_cycles(3000);
+    ASSERT_EQ(sio_get_seq(), 1u);
+    const SioTraceRecord* ring = nullptr;
+    sio_get_trace(&ring, nullptr);
+    EXPECT_EQ(ring[0].ram_7514, 0x5A);
+    EXPECT_EQ(g_psx_memory_width_stats.mem_helper_load_ram_u8, loads);
+}
+
 TEST_F(SioPortTest, AckInterruptFollowsControlBit12AtTheAckWhenItWasOffAtTheWrite) {
     sio_set_pad_connected(0, 1);
     psx_write_half(kSioCtrl, kCtrlTxEnable | kCtrlSelect);
