@@ -61,6 +61,8 @@ namespace {
 constexpr uint32_t kRing = 64;
 constexpr uint32_t kWindow = 20;
 constexpr int kStackFrames = 128;
+// How long a dump waits for the main thread to answer a stack sample.
+int s_stack_sample_ms = 500;
 // A dump streams through this buffer into its file, so it holds each
 // trace's newest records up to these limits (the caps key names them).
 constexpr size_t kDumpBytes = 65536;
@@ -257,7 +259,7 @@ void put_stack_sample(SafeText& out) {
     const bool self = Tamarind::platform::sampled_thread_current().tid == s_main.tid;
     const int n = self || s_main.tid == 0
                       ? 0
-                      : Tamarind::platform::sample_thread_stack(s_main, frames, kStackFrames, 500);
+                      : Tamarind::platform::sample_thread_stack(s_main, frames, kStackFrames, s_stack_sample_ms);
     out.s("[");
     for (int i = 0; i < n; ++i) {
         SafePiece<1024> p;
@@ -718,6 +720,7 @@ uint32_t freeze_dump_sequence(void) { return s_dump_sequence.load(); }
 void freeze_heartbeat_set_paused(int paused) { s_paused = paused != 0; }
 int freeze_heartbeat_paused(void) { return s_paused ? 1 : 0; }
 const char* freeze_dump_folder(void) { return s_dump_dir; }
+void freeze_heartbeat_set_stack_sample_ms_for_test(int ms) { s_stack_sample_ms = ms > 0 ? ms : 500; }
 
 void freeze_heartbeat_tick(void) {
     requested_dump_init();

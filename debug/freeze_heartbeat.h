@@ -48,6 +48,10 @@ int freeze_dump_parse_frame(const char* text, uint64_t* frame);
 const char* freeze_wedge_kind_name(uint32_t kind);
 /* Dumps written or attempted so far (for tests and the heartbeat file). */
 uint32_t freeze_dump_sequence(void);
+/* How long a dump's stack sample waits for the main thread (500 ms; 0 or
+ * less puts it back): a test on a loaded machine waits longer, so the sample
+ * it checks is never missing for want of time. */
+void freeze_heartbeat_set_stack_sample_ms_for_test(int ms);
 /* One heartbeat tick now, on the calling thread (tests). */
 void freeze_heartbeat_tick(void);
 

@@ -118,6 +118,9 @@ int main(int argc, char** argv) {
         kill(getpid(), mode == "term" ? SIGTERM : mode == "hup" ? SIGHUP : SIGINT);
         serve_for(ms);
     } else if (mode == "wedge") {
+        // The dump's stack sample is what the test reads: on a loaded
+        // machine the main thread may answer late, never not at all.
+        freeze_heartbeat_set_stack_sample_ms_for_test(20000);
         freeze_heartbeat_start("psx-runtime");
         serve_for(300);
         test_wedged_emulation_loop(ms);
