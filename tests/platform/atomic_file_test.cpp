@@ -75,6 +75,32 @@ TEST(PlatformAtomicFile, AReplacedFileIsNeverOpenedWiderThanItWas) {
     ::umask(mask);
 }
 
+// A link at the name is replaced, never followed: the file it leads to keeps
+// its content and permissions and lends them to nothing.
+TEST(PlatformAtomicFile, ALinkAtTheNameIsReplacedAndLendsNoPermissions) {
+    TempDir t;
+    struct UmaskGuard {
+        mode_t old = ::umask(022);
+        ~UmaskGuard() { ::umask(old); }
+    } const guard;
+    const fs::path target = t / "private.txt";
+    write_file(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const fs::path dest = t / "link.txt";
+    fs::create_symlink(target, dest);
+    const std::string_view parts[] = {"new"};
+    ASSERT_TRUE(atomic_replace_file(dest, parts, nullptr, 0640));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dest)));
+    struct stat st;
+    ASSERT_EQ(::lstat(dest.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(read_file(dest), "new");
+    EXPECT_EQ(read_file(target), "old");
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(PlatformAtomicFile, EachFailureNamesItsStepAndKeepsTheTarget) {
     TempDir t;
     fs::create_directories(t / "folder/inside");
