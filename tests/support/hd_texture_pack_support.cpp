@@ -170,8 +170,9 @@ const HdSecondFormat kFake = {
         return fake_second().begin_copy_result;
     },
     [](void*, const uint16_t*, uint64_t) { return fake_second().end_copy_result; },
-    [](void*, const HdTextureDrawQuery*, int, char* message, size_t size) {
+    [](void*, const HdTextureDrawQuery*, int semi, char* message, size_t size) {
         ++fake_second().dumps;
+        fake_second().last_dump_semi = semi;
         if (fake_second().dump_result < 0) std::snprintf(message, size, "%s", fake_second().dump_message.c_str());
         return fake_second().dump_result;
     },

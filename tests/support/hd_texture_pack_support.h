@@ -52,6 +52,7 @@ struct FakeSecond {
     std::string diagnostic;
     uint64_t replacement_count = 0;
     int dumps = 0;
+    int last_dump_semi = -1;  // the semi-transparency argument of the last dump
     int tracked_uploads = 0;
     int resets = 0;
     int creates = 0;

@@ -307,6 +307,20 @@ TEST_F(HdSessionTest, ARestageThatCannotCopyARectangleTracksNothing) {
     EXPECT_EQ(tracked(), 3u);
 }
 
+// The dump writer learns whether the draw blends, not the page's blend mode:
+// an opaque draw in a page set to mode 2 dumps as opaque.
+TEST_F(HdSessionTest, ObservedDrawsTellTheDumpWriterWhetherTheyBlend) {
+    install_fake_second();
+    configure(pack, 0, 1);
+    const uint32_t page_mode2 = 0xE1000000u | kHdPage | (2u << 5);
+    send({page_mode2, 0x65000000u, xy(0, 0), uvw(0, 0, 480 << 6), xy(16, 16)});
+    ASSERT_EQ(fake_second().dumps, 1);
+    EXPECT_EQ(fake_second().last_dump_semi, 0);
+    send({page_mode2, 0x67000000u, xy(0, 0), uvw(0, 0, 480 << 6), xy(16, 16)});
+    ASSERT_EQ(fake_second().dumps, 2);
+    EXPECT_EQ(fake_second().last_dump_semi, 1);
+}
+
 TEST_F(HdSessionTest, ObservedDrawsReachTheDumpWriter) {
     install_fake_second();
     configure(pack, 0, 1);
