@@ -112,8 +112,7 @@ fs::path resolve_existing_runtime_path(const char* value, const char* argv0) {
 fs::path exe_specific_game_config(const char* argv0) {
     std::string name;
     if (auto m = module_file_path()) name = fs::path(*m).stem().string();
-    if (name.empty()) {
-        if (!argv0) return {};
+    if (name.empty() && argv0) {
         if (!*argv0) return {};
         fs::path file = fs::path(argv0).filename();
         if (file.extension() == ".exe") file.replace_extension();

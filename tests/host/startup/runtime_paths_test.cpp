@@ -136,6 +136,17 @@ TEST_F(RuntimePaths, ExeSpecificGameConfig) {
     EXPECT_EQ(exe_specific_game_config(""), fs::path());
 }
 
+// With neither a module path nor argv[0] the name is empty: the candidate
+// is ".game.toml" in the folder the other rules give.
+TEST_F(RuntimePaths, ExeSpecificGameConfigWithoutAnyName) {
+    TempDir t;
+    runtime_paths_set_module_path_for_test(nullptr, true);
+    setenv("APPIMAGE", (t / "Ruckus.AppImage").c_str(), 1);
+    EXPECT_EQ(exe_specific_game_config(nullptr), fs::path());
+    write_file(t / ".game.toml", "");
+    EXPECT_EQ(exe_specific_game_config(nullptr), t / ".game.toml");
+}
+
 TEST_F(RuntimePaths, TrimCopy) {
     EXPECT_EQ(trim_copy(" \t\r\n\v\f"), "");
     EXPECT_EQ(trim_copy("  a b \n"), "a b");
