@@ -46,7 +46,11 @@ TEST(PlatformAtomicFile, PartsInOrderWithTheGivenPermissions) {
 // never opened wider than the caller asked; a new file takes the caller's.
 TEST(PlatformAtomicFile, AReplacedFileIsNeverOpenedWiderThanItWas) {
     TempDir t;
-    const mode_t mask = ::umask(022);
+    // The process's mask back whatever the test's end.
+    struct MaskGuard {
+        mode_t old = ::umask(022);
+        ~MaskGuard() { ::umask(old); }
+    } mask;
     struct Case {
         const char* what;
         int existing;  // -1: no file yet
@@ -72,7 +76,6 @@ TEST(PlatformAtomicFile, AReplacedFileIsNeverOpenedWiderThanItWas) {
         EXPECT_EQ(st.st_mode & 0777, c.result) << c.what;
         EXPECT_EQ(read_file(dest), "new") << c.what;
     }
-    ::umask(mask);
 }
 
 // A link at the name is replaced, never followed: the file it leads to keeps
