@@ -277,16 +277,8 @@ protected:
     void SetUp() override {
         Capture::SetUp();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        SDL_VirtualJoystickDesc d{};
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = LAUNCHER_PAD_AXES;
-        d.nbuttons = LAUNCHER_PAD_BUTTONS;
-        d.name = "Held Pad";
-        const int index = SDL_JoystickAttachVirtualEx(&d);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        joystick = SDL_JoystickOpen(index);
-        ASSERT_NE(joystick, nullptr);
+        joystick = attach("Held Pad");
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
         poll();
         ASSERT_EQ(count, 1);
         launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, static_cast<int>(pads[0].instance_id), pads[0].name,
@@ -295,17 +287,30 @@ protected:
     }
     void TearDown() override {
         launcher_input_shutdown();
-        if (joystick) {
-            const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
-            SDL_JoystickClose(joystick);
-            for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-            }
-        }
+        detach(joystick);
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         Capture::TearDown();
     }
-    void poll() { count = launcher_input_poll(pads, LAUNCHER_MAX_PADS, false); }
+    // A virtual game controller of that name, opened; null when SDL refused.
+    static SDL_Joystick* attach(const char* name) {
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = LAUNCHER_PAD_AXES;
+        d.nbuttons = LAUNCHER_PAD_BUTTONS;
+        d.name = name;
+        const int index = SDL_JoystickAttachVirtualEx(&d);
+        return index < 0 ? nullptr : SDL_JoystickOpen(index);
+    }
+    static void detach(SDL_Joystick* joystick) {
+        if (!joystick) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+        SDL_JoystickClose(joystick);
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        }
+    }
+        void poll() { count = launcher_input_poll(pads, LAUNCHER_MAX_PADS, false); }
     void hold(int b, bool down) {
         SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
         poll();
@@ -377,28 +382,15 @@ TEST_F(HeldPad, AHeldDpadOfAnotherPlayersPadIsNotTaken) {
 // pad attached second is never the first instance, whatever ran before, so
 // this holds in any order of the cases.
 TEST_F(HeldPad, AHeldDpadOfThePadFoundByItsGuidIsTaken) {
-    SDL_VirtualJoystickDesc d{};
-    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    d.naxes = LAUNCHER_PAD_AXES;
-    d.nbuttons = LAUNCHER_PAD_BUTTONS;
-    d.name = "Own Pad";
     struct Attached {
-        SDL_Joystick* joystick = nullptr;
+        SDL_Joystick* joystick = attach("Own Pad");
         ~Attached() {
             if (!joystick) return;
             launcher_input_shutdown();
-            const SDL_JoystickID gone = SDL_JoystickInstanceID(joystick);
-            SDL_JoystickClose(joystick);
-            for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-                if (SDL_JoystickGetDeviceInstanceID(i) == gone) SDL_JoystickDetachVirtual(i);
-            }
+            detach(joystick);
         }
     } own;
-    const int index = SDL_JoystickAttachVirtualEx(&d);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    own.joystick = SDL_JoystickOpen(index);
-    ASSERT_NE(own.joystick, nullptr);
+    ASSERT_NE(own.joystick, nullptr) << SDL_GetError();
     const SDL_JoystickID own_id = SDL_JoystickInstanceID(own.joystick);
     ASSERT_GT(own_id, 0);
     poll();
