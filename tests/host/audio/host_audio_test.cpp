@@ -308,6 +308,27 @@ TEST_F(HostAudio, ALegacyMovieSkipQueuesItsFadeOutUntraced) {
     EXPECT_EQ(audio_trace_tap_total(AUDIO_TAP_HOST), traced);
 }
 
+// The fade-out is not the pump's delivery either: a queue that is empty when
+// the pump next runs, after only a movie skip's fade, is no underrun.
+TEST_F(HostAudio, ALegacyMovieSkipFadeOutIsNotAudioDelivered) {
+    setenv("TAMARIND_AUDIO_LEGACY", "1", 1);
+    psx_host_audio_reset();
+    SDL_AudioDeviceID id = psx_host_audio_start(false, 180);
+    ASSERT_NE(id, 0u) << SDL_GetError();
+    psx_sdl_audio_set_paused(id, 1);  // keep what is queued
+    play_tone();
+    PsxAudioFrame skip;
+    skip.movie_skip = true;
+    host_frame(skip);
+    ASSERT_EQ(psx_sdl_audio_queued_size(id), 4u * 735u) << "the fade-out was queued";
+    psx_sdl_audio_clear();
+    const uint64_t underruns = g_legacy_underruns;
+    for (int i = 0; i < 9; ++i) host_frame();  // the hangover, then the unmuted pump
+    // The hangover held the sound back; the pump takes its most, 2048 frames.
+    EXPECT_EQ(psx_sdl_audio_queued_size(id), 4u * 2048u) << "the unmuted frame was pumped";
+    EXPECT_EQ(g_legacy_underruns, underruns);
+}
+
 TEST_F(HostAudio, TheLegacySwitchAndItsQueueLimit) {
     struct Case {
         const char* value;
