@@ -32,6 +32,15 @@ void capture(const int16_t* frames, uint32_t count) { s_captured.insert(s_captur
 
 class HostAudio : public MachineCoreTest {
 protected:
+    // A legacy-mode device, paused so that what is queued stays; 0 when none
+    // could be opened.
+    static SDL_AudioDeviceID start_paused_legacy() {
+        setenv("TAMARIND_AUDIO_LEGACY", "1", 1);
+        psx_host_audio_reset();
+        const SDL_AudioDeviceID id = psx_host_audio_start(false, 180);
+        if (id) psx_sdl_audio_set_paused(id, 1);
+        return id;
+    }
     void SetUp() override {
         MachineCoreTest::SetUp();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -291,11 +300,8 @@ TEST_F(HostAudio, TheBufferDiagnosticsLineComesOnceASecond) {
 // In legacy mode a movie skip's fade-out is queued as it is: the host tap
 // and the delivered-audio note are the pump's alone.
 TEST_F(HostAudio, ALegacyMovieSkipQueuesItsFadeOutUntraced) {
-    setenv("TAMARIND_AUDIO_LEGACY", "1", 1);
-    psx_host_audio_reset();
-    SDL_AudioDeviceID id = psx_host_audio_start(false, 180);
+    const SDL_AudioDeviceID id = start_paused_legacy();
     ASSERT_NE(id, 0u) << SDL_GetError();
-    psx_sdl_audio_set_paused(id, 1);  // keep what is queued
     play_tone();
     host_frame();
     const uint32_t queued = psx_sdl_audio_queued_size(id);
@@ -311,11 +317,8 @@ TEST_F(HostAudio, ALegacyMovieSkipQueuesItsFadeOutUntraced) {
 // The fade-out is not the pump's delivery either: a queue that is empty when
 // the pump next runs, after only a movie skip's fade, is no underrun.
 TEST_F(HostAudio, ALegacyMovieSkipFadeOutIsNotAudioDelivered) {
-    setenv("TAMARIND_AUDIO_LEGACY", "1", 1);
-    psx_host_audio_reset();
-    SDL_AudioDeviceID id = psx_host_audio_start(false, 180);
+    const SDL_AudioDeviceID id = start_paused_legacy();
     ASSERT_NE(id, 0u) << SDL_GetError();
-    psx_sdl_audio_set_paused(id, 1);  // keep what is queued
     play_tone();
     PsxAudioFrame skip;
     skip.movie_skip = true;

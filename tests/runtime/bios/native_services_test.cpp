@@ -233,8 +233,8 @@ TEST_F(NativeServices, DeliveryWithAZeroReturnAddressIsStillServed) {
 // pending, and the interrupt-event handler delivers timer 2 under timer 1's
 // class, acknowledging the bit when its auto-acknowledge word is set.
 TEST_F(NativeServices, BuiltInHandlersDeliverTheirEventsWhilePending) {
-    auto enabled_block = [&](uint32_t cls, uint32_t spec) {
-        const uint32_t h = v0_of(0xB0, 0x08, {cls, spec, 0x2000, 0});
+    auto enabled_block = [&](uint32_t cls, uint32_t kind) {
+        const uint32_t h = v0_of(0xB0, 0x08, {cls, kind, 0x2000, 0});
         v0_of(0xB0, 0x0C, {h});
         return h;
     };
