@@ -280,7 +280,7 @@ TEST_F(FrameLoopWindow, OnlyA24BitPadPictureIsColourKeyed) {
         int alpha;
         std::pair<int, int> size;  // the icon writer makes a square PNG
     };
-    for (const Case c : {Case{"pad24.tga", 0, {2, 1}}, Case{"pad32.tga", 255, {2, 1}}, Case{"pad.png", 255, {2, 2}}}) {
+    for (const Case& c : {Case{"pad24.tga", 0, {2, 1}}, Case{"pad32.tga", 255, {2, 1}}, Case{"pad.png", 255, {2, 2}}}) {
         prof.pad_picture = c.name;
         int alpha = -1;
         std::pair<int, int> size{0, 0};
