@@ -9,6 +9,7 @@
 #include "launcher/model/wizard.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 #include <cstring>
@@ -176,7 +177,7 @@ bool draw_mod_option_control(LauncherModel* model, const char* package_id, const
             row_label_right(option.label, *g_th, ImGui::GetFrameHeight());
             clicked = ImGui::Checkbox("##boolean", &on);
         } else {
-            clicked = ImGui::Checkbox(option.label, &on);
+            clicked = checkbox_whole(option.label, &on);
         }
         if (clicked) {
             copy_value(buffer, on ? "true" : "false");
@@ -198,20 +199,21 @@ bool draw_mod_option_control(LauncherModel* model, const char* package_id, const
                 break;
             }
         }
-        if (ImGui::BeginCombo("##choice", preview)) {
+        combo_whole("##choice", preview, [&] {
             for (size_t i = 0; i < choices.size(); ++i) {
                 const RecompLauncherCModChoice& c = choices[i];
                 const bool current = std::strcmp(c.value, option.value) == 0;
                 ImGui::PushID(static_cast<int>(i));
-                if (ImGui::Selectable(c.label, current)) {
+                const ImVec2 size = ImGui::CalcTextSize(c.label, c.label + std::strlen(c.label), false);
+                if (ImGui::Selectable("##item", current, ImGuiSelectableFlags_SpanAvailWidth, size)) {
                     copy_value(buffer, c.value);
                     changed = true;
                 }
+                selectable_text(c.label, ImGui::GetStyle().SelectableTextAlign);
                 if (current) ImGui::SetItemDefaultFocus();
                 ImGui::PopID();
             }
-            ImGui::EndCombo();
-        }
+        });
         break;
     }
     case RECOMP_OPTION_BINDING: changed = draw_mod_binding_option(option, buffer, 128); break;

@@ -116,21 +116,6 @@ bool group_header(const char* text, const char* id) {
     return open;
 }
 
-// The text of the selectable just drawn, placed as the selectable places its
-// own label (inside its half-spacing pad, aligned, clipped to it), but whole.
-void selectable_text(const std::string& text, ImVec2 align) {
-    if (ImGui::GetCurrentWindow()->SkipItems) return;
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const ImRect bb(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-    const float left = IM_FLOOR(style.ItemSpacing.x * 0.5f), up = IM_FLOOR(style.ItemSpacing.y * 0.5f);
-    const ImVec2 min(bb.Min.x + left, bb.Min.y + up);
-    const ImVec2 max(bb.Max.x - (style.ItemSpacing.x - left), bb.Max.y - (style.ItemSpacing.y - up));
-    const char* end = text.c_str() + text.size();
-    const ImVec2 size = ImGui::CalcTextSize(text.c_str(), end, false);
-    ImGui::RenderTextClippedEx(ImGui::GetWindowDrawList(), min, max, text.c_str(), end, &size, align, &bb);
-    if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogRenderedText(&min, text.c_str(), end);
-}
-
 void draw_list(LauncherModel* m, const FeatureList& list, const LauncherTheme& th) {
     for (size_t k = 0; k < list.items.size();) {
         const char* group = list.items[k].feature.group;
@@ -167,7 +152,7 @@ void draw_list(LauncherModel* m, const FeatureList& list, const LauncherTheme& t
             if (second_line) text += std::string("\n") + f.package_name;
             if (ImGui::Selectable("##feature", item.index == m->mod_selected, 0, ImVec2(0.0f, kFeatureRowHeight)))
                 m->mod_selected = item.index;
-            selectable_text(text, ImVec2(0.0f, second_line ? 0.0f : 0.5f));
+            selectable_text(text.c_str(), ImVec2(0.0f, second_line ? 0.0f : 0.5f));
             ImGui::PopID();
             ImGui::PopID();
         }

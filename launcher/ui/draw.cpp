@@ -142,6 +142,73 @@ bool begin_nav_child(const char* id, const ImVec2& size, bool border, ImGuiWindo
     return ImGui::BeginChild(id, size, border, flags | ImGuiWindowFlags_NavFlattened);
 }
 
+void selectable_text(const char* text, ImVec2 align) {
+    if (ImGui::GetCurrentWindow()->SkipItems) return;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImRect bb(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    const float left = IM_FLOOR(style.ItemSpacing.x * 0.5f), up = IM_FLOOR(style.ItemSpacing.y * 0.5f);
+    const ImVec2 min(bb.Min.x + left, bb.Min.y + up);
+    const ImVec2 max(bb.Max.x - (style.ItemSpacing.x - left), bb.Max.y - (style.ItemSpacing.y - up));
+    const char* end = text + std::strlen(text);
+    const ImVec2 size = ImGui::CalcTextSize(text, end, false);
+    ImGui::RenderTextClippedEx(ImGui::GetWindowDrawList(), min, max, text, end, &size, align, &bb);
+    // Drawn this way the text does not reach Dear ImGui's log as a label
+    // would; given its end, the log keeps it whole too.
+    if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogRenderedText(&min, text, end);
+}
+
+// Dear ImGui's own checkbox, with the label measured and drawn to its end.
+bool checkbox_whole(const char* label, bool* v) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems) return false;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImGuiID id = window->GetID(label);
+    const char* end = label + std::strlen(label);
+    const ImVec2 label_size = ImGui::CalcTextSize(label, end, false);
+    const float square = ImGui::GetFrameHeight();
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect total(pos, ImVec2(pos.x + square + (label_size.x > 0.0f ? style.ItemInnerSpacing.x + label_size.x : 0.0f),
+                                   pos.y + label_size.y + style.FramePadding.y * 2.0f));
+    ImGui::ItemSize(total, style.FramePadding.y);
+    if (!ImGui::ItemAdd(total, id)) return false;
+    bool hovered = false, held = false;
+    const bool pressed = ImGui::ButtonBehavior(total, id, &hovered, &held);
+    if (pressed) {
+        *v = !*v;
+        ImGui::MarkItemEdited(id);
+    }
+    const ImRect check(pos, ImVec2(pos.x + square, pos.y + square));
+    ImGui::RenderNavHighlight(total, id);
+    ImGui::RenderFrame(check.Min, check.Max,
+                       ImGui::GetColorU32(held && hovered ? ImGuiCol_FrameBgActive
+                                          : hovered       ? ImGuiCol_FrameBgHovered
+                                                          : ImGuiCol_FrameBg),
+                       true, style.FrameRounding);
+    if (*v) {
+        const float pad = ImMax(1.0f, IM_FLOOR(square / 6.0f));
+        ImGui::RenderCheckMark(window->DrawList, ImVec2(check.Min.x + pad, check.Min.y + pad),
+                               ImGui::GetColorU32(ImGuiCol_CheckMark), square - pad * 2.0f);
+    }
+    const ImVec2 label_pos(check.Max.x + style.ItemInnerSpacing.x, check.Min.y + style.FramePadding.y);
+    if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogRenderedText(&label_pos, *v ? "[x]" : "[ ]");
+    if (label_size.x > 0.0f) ImGui::RenderText(label_pos, label, end, false);
+    return pressed;
+}
+
+void combo_whole(const char* id, const char* preview, const std::function<void()>& items) {
+    if (ImGui::BeginCombo(id, nullptr, ImGuiComboFlags_CustomPreview)) {
+        items();
+        ImGui::EndCombo();
+    }
+    if (!ImGui::BeginComboPreview()) return;
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiLastItemData combo = g.LastItemData;
+    if (g.LogEnabled) ImGui::LogSetNextTextDecoration("{", "}");
+    ImGui::TextUnformatted(preview);
+    ImGui::EndComboPreview();
+    g.LastItemData = combo;
+}
+
 void item_focus_ring(float rounding) {
     const ImGuiID id = ImGui::GetItemID();
     if (id == 0 || id != GImGui->NavId || GImGui->NavDisableHighlight) return;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,17 @@ bool begin_nav_child(const char* id, const ImVec2& size, bool border, ImGuiWindo
 // The keyboard focus ring around the last item, as Dear ImGui's own controls
 // draw it, for a control drawn by hand over an invisible button.
 void item_focus_ring(float rounding);
+// Texts a manifest or a player gives, drawn whole: as a Dear ImGui label, a
+// text holding "##" would be shown cut there and the rest taken for its id.
+// The text of the selectable just drawn, placed as the selectable places its
+// own label (inside its half-spacing pad, aligned, clipped to it).
+void selectable_text(const char* text, ImVec2 align);
+// A checkbox with `label` shown whole beside it; its id is the one
+// ImGui::Checkbox(label) would have.
+bool checkbox_whole(const char* label, bool* v);
+// A combo with its preview shown whole; `items` draws the open list. The
+// combo stays the last item, as after Dear ImGui's own.
+void combo_whole(const char* id, const char* preview, const std::function<void()>& items);
 void eyebrow_tracked(const char* caption);
 bool neon_cta(const char* id, const char* label, const ImVec2& size, bool enabled, bool play_glyph);
 bool corner_button(const char* id, float size, bool enabled, int glyph, const LauncherTheme& theme);

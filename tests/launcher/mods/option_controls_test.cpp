@@ -15,6 +15,7 @@
 
 #include "launcher/model/assets.h"
 #include "launcher/model/model.h"
+#include "launcher/mods/mod_feature_ops.h"
 #include "launcher/mods/option_controls.h"
 
 namespace {
@@ -394,6 +395,97 @@ TEST_F(ModOptionControls, BrowseStoresTheTypedTextBeforeThePickerOpens) {
     rui_mod_text_browse(&provider, "pkg", "feat", "other", "Other", picker, note, "typed");
     EXPECT_TRUE(g_stores.empty());
     recomp_launcher_unregister_mod_text_paths(&provider);
+}
+
+// Texts a manifest gives are drawn whole, also when they hold "##" (the
+// interface library would show such a label cut there and take the rest
+// for an id): a switch's label, a choice's preview and its listed choices
+// draw as many glyphs as with two other characters and reach the log
+// whole, and a click on the switch's label or on a listed choice still acts.
+TEST_F(ModOptionControls, ManifestTextsHoldingTwoHashesAreShownWhole) {
+    struct Drawn {
+        int window = 0, list = 0;
+        std::string log, list_log;
+        std::string switched, chosen;
+    };
+    auto run = [&](const char* pair) {
+        RecompLauncherCModOption sw{}, ch{};
+        std::snprintf(sw.id, sizeof sw.id, "turbo");
+        std::snprintf(sw.label, sizeof sw.label, "Turbo%sFire", pair);
+        std::snprintf(sw.value, sizeof sw.value, "false");
+        sw.kind = RECOMP_OPTION_SWITCH;
+        std::snprintf(ch.id, sizeof ch.id, "speed");
+        std::snprintf(ch.label, sizeof ch.label, "Speed");
+        std::snprintf(ch.value, sizeof ch.value, "fast");
+        ch.kind = RECOMP_OPTION_CHOICE;
+        ch.choice_count = 2;
+        auto choice = [&](int i, RecompLauncherCModChoice* out) {
+            std::snprintf(out->value, sizeof out->value, "%s", i == 0 ? "fast" : "slow");
+            std::snprintf(out->label, sizeof out->label, "%s%sMode", i == 0 ? "Fast" : "Slow", pair);
+            return true;
+        };
+        char sw_value[128] = "false", ch_value[128] = "fast";
+        ImRect box, combo;
+        auto draw = [&] {
+            ImGui::PushID("turbo");
+            bool changed = draw_mod_option_control(nullptr, "pkg", "feat", sw, sw_value, false, choice);
+            box = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+            ImGui::PopID();
+            ImGui::PushID("speed");
+            changed |= draw_mod_option_control(nullptr, "pkg", "feat", ch, ch_value, false, choice);
+            combo = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+            ImGui::PopID();
+            return changed;
+        };
+        auto list_window = [] {
+            for (ImGuiWindow* w : GImGui->Windows)
+                if (std::strncmp(w->Name, "##Combo_", 8) == 0 && w->Active) return w;
+            return static_cast<ImGuiWindow*>(nullptr);
+        };
+        auto click = [&](ImVec2 at) {
+            ImGuiIO& io = ImGui::GetIO();
+            io.MousePos = at;
+            frame(draw);
+            io.MouseDown[0] = true;
+            frame(draw);
+            io.MouseDown[0] = false;
+            return frame(draw);
+        };
+        Drawn d;
+        frame(draw);
+        frame([&] {
+            ImGui::LogToBuffer();
+            const bool r = draw();
+            d.window = ImGui::GetCurrentWindow()->DrawList->VtxBuffer.Size;
+            d.log = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+            return r;
+        });
+        click(ImVec2(combo.Min.x + 10.0f, combo.GetCenter().y));
+        if (ImGuiWindow* w = list_window()) {
+            d.list = w->DrawList->VtxBuffer.Size;
+            // The second listed choice, one line below the first.
+            const float line = ImGui::GetTextLineHeightWithSpacing();
+            const ImVec2 second(w->DC.CursorStartPos.x + 10.0f, w->DC.CursorStartPos.y + line * 1.5f);
+            EXPECT_TRUE(click(second)) << pair;
+        }
+        d.chosen = ch_value;
+        EXPECT_TRUE(click(ImVec2(box.Max.x - 2.0f, box.GetCenter().y))) << "the label is part of the switch";
+        d.switched = sw_value;
+        return d;
+    };
+    const Drawn plain = run("xx");
+    ASSERT_GT(plain.window, 0);
+    ASSERT_GT(plain.list, 0) << "the choice list opened";
+    EXPECT_EQ(plain.chosen, "slow");
+    EXPECT_EQ(plain.switched, "true");
+    const Drawn hashes = run("##");
+    EXPECT_EQ(hashes.window, plain.window) << "the switch's label and the preview, glyph for glyph";
+    EXPECT_EQ(hashes.list, plain.list) << "the listed choices, glyph for glyph";
+    EXPECT_EQ(hashes.chosen, "slow");
+    EXPECT_EQ(hashes.switched, "true");
+    EXPECT_NE(hashes.log.find("Turbo##Fire"), std::string::npos) << hashes.log;
+    EXPECT_NE(hashes.log.find("{ Fast##Mode }"), std::string::npos) << hashes.log;
 }
 
 TEST(ModPanels, FindComposedNeedsTheListAndTheAvailabilityTest) {
