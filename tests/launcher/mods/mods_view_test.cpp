@@ -557,6 +557,28 @@ TEST_F(ModsView, RomPatchSectionAsksForAPatchBeforeItSwitchesOn) {
     EXPECT_STREQ(m->settings.rom_patch_path, "");
 }
 
+// A package name holding "##" is listed whole, with its version after it,
+// as one holding two other characters is.
+TEST_F(ModsView, APackageNameHoldingTwoHashesIsListedWhole) {
+    LauncherModel* m = world_.model.get();
+    m->mods_tab = 1;
+    auto list_vertices = [&](const char* name) {
+        world_.add(package("a.mod", name, {feature("one", "One", "G")}));
+        frame([&] { draw_mods(m, theme_); });
+        frame([&] { draw_mods(m, theme_); });
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::strstr(w->Name, "##mod_list")) return w->DrawList->VtxBuffer.Size;
+        return -1;
+    };
+    const int plain = list_vertices("Alxxpha");
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(list_vertices("Al##pha"), plain) << "as many glyphs drawn as with two other characters";
+    g_text_dump_on = true;
+    const std::string text = logged([&] { draw_mods(m, theme_); });
+    g_text_dump_on = false;
+    EXPECT_NE(text.find("Al##pha\n1.0.0\n"), std::string::npos) << text;
+}
+
 TEST_F(ModsView, ProviderWithoutFeaturesShowsOnlyThePackagesTab) {
     world_.add(package("a.mod", "Alpha", {feature("one", "One", "G")}));
     RecompLauncherCModProvider packages_only = *world_.provider;
