@@ -182,11 +182,16 @@ void standalone_persist_display() {
     const fs::path path = g_overlay_settings_path;
     TamarindV4::UserSettings s = TamarindV4::load_user_settings(path);
     if (s.load_failed) return;
-    s.has_fullscreen = true;
-    s.fullscreen = g_fullscreen;
+    // A hidden window is made windowed whatever was asked for: that mode is
+    // not the player's, so the saved mode (or a first run's full-screen
+    // default still to come) stays as stored.
+    if (!g_hidden_window) {
+        s.has_fullscreen = true;
+        s.fullscreen = g_fullscreen;
+        s.has_plain_defaults = true;
+        s.plain_defaults = 1;
+    }
     s.has_volume = true;
     s.volume = host_volume_get();
-    s.has_plain_defaults = true;
-    s.plain_defaults = 1;
     TamarindV4::save_user_settings(path, s);
 }

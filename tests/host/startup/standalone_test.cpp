@@ -6,7 +6,11 @@
 #include "host/startup/start_refusal.h"
 #include "host/video/video_settings.h"
 #include "host/video/window.h"
+#include "platform/socket.h"
+#include "support/game_process.h"
+#include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +177,67 @@ TEST_F(Standalone, DisplayChangesAreWrittenBackButNeverOverADamagedFile) {
     EXPECT_EQ(s.volume, host_volume_get());
     EXPECT_EQ(s.plain_defaults, 1);
     g_fullscreen = 0;
+}
+
+// A hidden window is windowed whatever the player saved: a volume change
+// during such a run keeps the saved mode, and a first run stays a first run
+// (its full-screen default still to come), in both cases with the volume.
+TEST_F(Standalone, AHiddenWindowRunSavesTheVolumeButNotItsWindowedMode) {
+    g_overlay_settings_path = (dir / "settings.toml").string();
+    g_hidden_window = 1;
+    g_fullscreen = 0;
+    const int volume = host_volume_get();
+    struct Case {
+        const char* stored;
+        bool has_fullscreen;
+        int fullscreen;
+        bool has_plain_defaults;
+    } cases[] = {
+        {"[video]\nfullscreen = 2\n\n[launcher]\nplain_defaults = 1\n", true, 2, true},
+        {"[audio]\nvolume = 10\n", false, 0, false},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / "settings.toml", c.stored);
+        host_volume_set(35);
+        standalone_persist_display();
+        const TamarindV4::UserSettings s = TamarindV4::load_user_settings(dir / "settings.toml");
+        EXPECT_EQ(s.has_fullscreen, c.has_fullscreen) << c.stored;
+        EXPECT_EQ(s.fullscreen, c.fullscreen) << c.stored;
+        EXPECT_EQ(s.has_plain_defaults, c.has_plain_defaults) << c.stored;
+        EXPECT_TRUE(s.has_volume) << c.stored;
+        EXPECT_EQ(s.volume, 35) << c.stored;
+    }
+    g_hidden_window = 0;
+    host_volume_set(volume);
+}
+
+// The same through the program: a standalone game in a hidden window takes
+// the volume key (sent by its debug server, as a keyboard would) and saves
+// the new volume beside the program, keeping the player's exclusive mode.
+TEST(StandaloneRun, AVolumeKeyInAHiddenWindowKeepsTheSavedFullscreenMode) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    write_file(dir / "settings.toml", "[video]\nfullscreen = 2\n\n[audio]\nvolume = 50\n\n[launcher]\nplain_defaults = 1\n");
+    const uint16_t port = Tamarind::platform::tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    Tamarind::test::RunningGame game(
+        dir.path(),
+        {"--hidden-window", "--disc", Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string(),
+         "--debug-port", std::to_string(port)},
+        {"PSX_DEBUG_SERVER=1", "PSX_STANDALONE=1"});
+    const std::string sent =
+        Tamarind::test::game_debug_request(port, R"({"cmd":"host_key","name":"Keypad +","id":1})");
+    TamarindV4::UserSettings s;
+    const bool saved = Tamarind::test::wait_until([&] {
+        s = TamarindV4::load_user_settings(dir / "settings.toml");
+        return !s.load_failed && s.volume == 55;
+    }, 60.0, std::chrono::milliseconds(20));
+    game.stop();
+    ASSERT_NE(sent.find("\"ok\":true"), std::string::npos) << sent << "\n" << game.output();
+    ASSERT_TRUE(saved) << read_file(dir / "settings.toml") << "\n" << game.output();
+    EXPECT_TRUE(s.has_fullscreen);
+    EXPECT_EQ(s.fullscreen, 2) << read_file(dir / "settings.toml");
+    EXPECT_EQ(s.plain_defaults, 1);
 }
 
 }  // namespace
