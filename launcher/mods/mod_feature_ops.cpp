@@ -9,7 +9,6 @@
 #include "launcher/model/wizard.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <cstdio>
 #include <cstring>
@@ -204,12 +203,10 @@ bool draw_mod_option_control(LauncherModel* model, const char* package_id, const
                 const RecompLauncherCModChoice& c = choices[i];
                 const bool current = std::strcmp(c.value, option.value) == 0;
                 ImGui::PushID(static_cast<int>(i));
-                const ImVec2 size = ImGui::CalcTextSize(c.label, c.label + std::strlen(c.label), false);
-                if (ImGui::Selectable("##item", current, ImGuiSelectableFlags_SpanAvailWidth, size)) {
+                if (selectable_whole("##item", c.label, current)) {
                     copy_value(buffer, c.value);
                     changed = true;
                 }
-                selectable_text(c.label, ImGui::GetStyle().SelectableTextAlign);
                 if (current) ImGui::SetItemDefaultFocus();
                 ImGui::PopID();
             }

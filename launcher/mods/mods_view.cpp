@@ -348,9 +348,8 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme& th) {
         std::string text = std::string(pkg.name) + "\n" + pkg.version;
         if (!feature_mode) text += pkg.enabled ? "  [enabled]" : "  [disabled]";
         ImGui::PushID(i);
-        if (ImGui::Selectable("##package", i == m->mod_package_selected, 0, ImVec2(0.0f, 52.0f)))
+        if (selectable_whole("##package", text.c_str(), i == m->mod_package_selected, 0, ImVec2(0.0f, 52.0f)))
             m->mod_package_selected = i;
-        selectable_text(text.c_str(), ImGui::GetStyle().SelectableTextAlign);
         if (pkg.has_note) {
             pkg.note[sizeof pkg.note - 1] = '\0';
             ImGui::TextColored(theme_vec4(th.warn), "%s", pkg.note);

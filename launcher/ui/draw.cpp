@@ -157,6 +157,17 @@ void selectable_text(const char* text, ImVec2 align) {
     if (ImGui::GetCurrentContext()->LogEnabled) ImGui::LogRenderedText(&min, text, end);
 }
 
+bool selectable_whole(const char* id, const char* text, bool selected, ImGuiSelectableFlags flags, ImVec2 size) {
+    const ImVec2 text_size = ImGui::CalcTextSize(text, text + std::strlen(text), false);
+    // A label's selectable with no width given spans the row and still
+    // widens a list that fits its content (a combo's) to the text.
+    if (size.x == 0.0f) flags |= ImGuiSelectableFlags_SpanAvailWidth;
+    const ImVec2 shape(size.x != 0.0f ? size.x : text_size.x, size.y != 0.0f ? size.y : text_size.y);
+    const bool pressed = ImGui::Selectable(id, selected, flags, shape);
+    selectable_text(text, ImGui::GetStyle().SelectableTextAlign);
+    return pressed;
+}
+
 // Dear ImGui's own checkbox, with the label measured and drawn to its end.
 bool checkbox_whole(const char* label, bool* v) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();

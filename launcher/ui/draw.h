@@ -60,6 +60,10 @@ void item_focus_ring(float rounding);
 // The text of the selectable just drawn, placed as the selectable places its
 // own label (inside its half-spacing pad, aligned, clipped to it).
 void selectable_text(const char* text, ImVec2 align);
+// A selectable with the id `id` showing `text` whole; a size of 0 on an axis
+// fits the text there, and its width spans the row as a label's would.
+bool selectable_whole(const char* id, const char* text, bool selected, ImGuiSelectableFlags flags = 0,
+                      ImVec2 size = ImVec2(0.0f, 0.0f));
 // A checkbox with `label` shown whole beside it; its id is the one
 // ImGui::Checkbox(label) would have.
 bool checkbox_whole(const char* label, bool* v);
