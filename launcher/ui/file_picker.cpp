@@ -349,9 +349,11 @@ void draw_builtin_rom_picker_contents(LauncherModel* model, const LauncherTheme&
     const PickerEntry* clicked = nullptr;
     for (const PickerEntry& e : entries) {
         const std::string name = e.path.filename().string();
-        const std::string label = (e.is_folder ? "[Folder] " + name : name) + "##" + e.path.string();
+        const std::string shown = e.is_folder ? "[Folder] " + name : name;
+        const std::string id = "##" + e.path.string();
         const bool sel = !e.is_folder && e.path.string() == g_picker.selected;
-        if (ImGui::Selectable(label.c_str(), sel, ImGuiSelectableFlags_AllowDoubleClick) && !clicked) clicked = &e;
+        if (selectable_whole(id.c_str(), shown.c_str(), sel, ImGuiSelectableFlags_AllowDoubleClick) && !clicked)
+            clicked = &e;
         if (focus_first) {
             focus_last_item();
             focus_first = false;

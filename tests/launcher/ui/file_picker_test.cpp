@@ -402,6 +402,32 @@ TEST_F(PickerFrame, DrawsTheBrowserAndCancelFinishes) {
     EXPECT_FALSE(out.path.has_value());
 }
 
+// A file whose name holds "##" is listed whole, as one holding two other
+// characters is (as an interface label the name would be shown cut there).
+TEST_F(PickerFrame, AFileNameHoldingTwoHashesIsListedWhole) {
+    auto list_vertices = [&](const char* name) {
+        TempDir folder;
+        write_file(folder / name, "x");
+        PickRequest r = request(kPickOpen, nullptr, folder.path().string());
+        r.patterns = {"*.cue"};
+        open_builtin_picker(m.get(), std::move(r));
+        int vertices = -1;
+        for (int i = 0; i < 2; ++i) {
+            begin();
+            draw_builtin_rom_picker_contents(m.get(), theme, false);
+            for (const ImGuiWindow* w : GImGui->Windows)
+                if (std::string(w->Name).find("##builtin_picker_entries") != std::string::npos)
+                    vertices = w->DrawList->VtxBuffer.Size;
+            end();
+        }
+        g_picker = BuiltinPicker();
+        return vertices;
+    };
+    const int plain = list_vertices("Diskxx1.cue");
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(list_vertices("Disk##1.cue"), plain) << "as many glyphs drawn as with two other characters";
+}
+
 // The list and the controls around it navigate as one window for every
 // request, not only a gamepad's: from the keyboard a list of its own was a
 // trap, Escape (its way out) cancelling the whole browser.
