@@ -16,6 +16,7 @@
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/textures/hd_textures.h"
+#include "runtime/interrupts/vblank_events.h"
 #include "runtime/mdec/mdec.h"
 #include "state/host_frame_state.h"
 #include "state/menu_canvas.h"
@@ -406,8 +407,10 @@ void psx_rewind_note_frame(void) {
 }
 
 void psx_rewind_poll(CPUState* cpu, uint32_t hint) {
-    // Only while every mod's own state can be captured.
-    if (!active() || !psx_mod_snapshot_ready()) return;
+    // Only while every mod's own state can be captured, and not while blanks
+    // a card transfer held back wait for the next device service (a state
+    // taken then holds a count since the blank that a load refuses).
+    if (!active() || !psx_mod_snapshot_ready() || interrupts_vblank_raise_pending()) return;
     if (s_load_pending) {
         load(cpu, hint);
         return;

@@ -24,6 +24,7 @@
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/textures/hd_textures.h"
+#include "runtime/interrupts/vblank_events.h"
 #include "runtime/sio/memcard.h"
 #include "state/host_frame_state.h"
 #include "state/replay_services.h"
@@ -806,6 +807,13 @@ void savestate_poll(CPUState* cpu, uint32_t hint) {
     }
     if (psx_snapshot_host_call_depth() || func_override_active() || g_psx_guest_time_frozen) {
         s_status_wait = "host_continuation";
+        return;
+    }
+    // Blanks a card transfer held back and has just let go are raised at the
+    // next device service, after this check; a state taken before then
+    // would hold a count since the blank that a load refuses.
+    if (interrupts_vblank_raise_pending()) {
+        s_status_wait = "vblank";
         return;
     }
     s_status_wait = "resume_pc";

@@ -72,6 +72,10 @@ static int card_holds_vblank(void) {
     return passed < (uint64_t)CARD_HOLD_PERIODS * g_psx_vblank_cycles;
 }
 
+int interrupts_vblank_raise_pending(void) {
+    return cycles_since_vblank >= g_psx_vblank_cycles && !card_holds_vblank();
+}
+
 void interrupts_service_scheduled_events(void) {
     uint32_t seq = s_sio->get_seq();
     if (seq != last_sio_seq_seen) {

@@ -30,6 +30,11 @@ void interrupts_set_cycles_since_vblank(uint32_t cycles);
  * once. A transfer that keeps making progress holds the blank for as long
  * as it does, so with one in flight any count is one. */
 int interrupts_cycles_since_vblank_valid(uint32_t cycles, int card_transfer_active);
+/* 1 when a vertical blank is due and no card transfer holds it back: the
+ * next device service raises it. Until then the count since the blank may
+ * be one no state can keep: a transfer that held the blank for many periods
+ * and has just ended leaves all of them to that service. */
+int interrupts_vblank_raise_pending(void);
 void psx_set_midframe_audio_pump(PsxAudioPump pump);
 
 extern uint32_t last_sio_seq_seen;

@@ -140,6 +140,30 @@ TEST_F(Rewind, LoadingAnEarlierSnapshotKeepsOnlyTheOlderOnes) {
     EXPECT_TRUE(ticks().empty());
 }
 
+// A capture that falls due at the check right after a card transfer that
+// held the vertical blank for many periods ends waits until the next device
+// service has raised those blanks: taken before, it would hold a count since
+// the blank that a load refuses.
+TEST_F(Rewind, ACaptureDueAsACardTransferEndsWaitsForTheBlanksItHeldAndLoads) {
+    start();
+    card_transfer_holds_the_blank_then_ends(12);
+    ASSERT_GE(interrupts_get_cycles_since_vblank(), 12 * g_psx_vblank_cycles);
+    psx_rewind_note_frame();
+    psx_rewind_poll(&m.ctx, m.pc);
+    EXPECT_TRUE(ticks().empty()) << "the capture waits";
+    ASSERT_TRUE(m.run(1) && m.run_to_loop_top());  // the next charge services the devices
+    ASSERT_LT(interrupts_get_cycles_since_vblank(), g_psx_vblank_cycles);
+    psx_rewind_poll(&m.ctx, m.pc);
+    ASSERT_EQ(ticks(), (std::vector<uint32_t>{1}));
+    uint64_t size = 0;
+    const uint8_t* image = psx_rewind_image_for_test(1, &size);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(boot_state_load_buffer_checked(image, static_cast<size_t>(size), kStateBios, kStateEntry, &m.ctx,
+                                             nullptr),
+              1)
+        << boot_state_last_error();
+}
+
 // Each snapshot keeps the HD-texture residency of its moment, and loading it
 // hands exactly that record back to the texture session.
 std::vector<std::string> g_restored;

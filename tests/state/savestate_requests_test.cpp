@@ -210,6 +210,44 @@ TEST_F(SavestateRequests, AWaitForASafeResumePointIsNamedOnlyWhenTheSaveFails) {
     }
 }
 
+// A card transfer that keeps exchanging bytes holds the vertical blank back
+// for as long as it does. When the guest then lets the card go, the blanks
+// it held are raised at the next device service, which comes after the
+// interrupt check that polls for a save; a state taken at that check would
+// hold a count no running machine keeps and would be refused. The save
+// waits for the blanks instead and then loads.
+TEST_F(SavestateRequests, AStateAskedForAsACardTransferEndsWaitsForTheBlanksItHeldAndLoads) {
+    const uint32_t period = g_psx_vblank_cycles;
+    const uint64_t raised = g_vblank_raise_count;
+    card_transfer_holds_the_blank_then_ends(12);
+    ASSERT_GE(interrupts_get_cycles_since_vblank(), 12 * period);
+    ASSERT_EQ(mc_state, 0u);
+    ASSERT_EQ(g_vblank_raise_count, raised) << "nothing serviced the devices since";
+
+    ASSERT_EQ(savestate_request_save(7), 1);
+    poll();
+    EXPECT_EQ(savestate_pending(), 1);
+    EXPECT_FALSE(fs::exists(slot_file(7)));
+    char json[256];
+    ASSERT_GT(savestate_status_json(json, sizeof json), 0);
+    EXPECT_NE(std::strstr(json, "\"wait\":\"vblank\""), nullptr) << json;
+
+    ASSERT_TRUE(m.run(1) && m.run_to_loop_top());  // the next charge services the devices
+    ASSERT_GE(g_vblank_raise_count, raised + 12);
+    ASSERT_LT(interrupts_get_cycles_since_vblank(), period);
+    poll();
+    ASSERT_EQ(savestate_pending(), 0);
+    const uint32_t count = interrupts_get_cycles_since_vblank();  // with what the save brought in
+    ASSERT_TRUE(fs::exists(slot_file(7)));
+    EXPECT_EQ(heard.events, std::vector<std::string>{"save 7 ok"});
+
+    ASSERT_TRUE(m.run(1500) && m.run_to_loop_top());
+    ASSERT_EQ(savestate_request_load(7), 1);
+    poll();
+    EXPECT_EQ(savestate_take_load_completed(), 1) << boot_state_last_error();
+    EXPECT_EQ(interrupts_get_cycles_since_vblank(), count);
+}
+
 bool g_mod_ready = false;
 int mod_ready() { return g_mod_ready ? 1 : 0; }
 

@@ -24,6 +24,11 @@
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
+#include "runtime/interrupts/interrupts.h"
+#include "runtime/interrupts/vblank_events.h"
+#include "runtime/core/video_timing.h"
+#include "runtime/sio/sio_internal.h"
+#include "psx_memory.h"
 #include "tests/runtime/interp/mips_asm.h"
 
 namespace Tamarind::test {
@@ -87,6 +92,24 @@ inline std::vector<uint8_t> seal_image(const uint8_t* header, const std::vector<
     put_header(BOOT_STATE_SEC_DIGESTS, 0, digests.size());
     out.insert(out.end(), digests.begin(), digests.end());
     return out;
+}
+
+// A memory-card sector command that exchanges a byte every quarter of a
+// vertical-blank period for the given number of periods, holding the blank
+// back all that time, and then ends as the guest ends one: by letting the
+// card's select go through the serial port's control register. Nothing
+// services the devices after that store, so the held blanks are still due.
+inline void card_transfer_holds_the_blank_then_ends(int periods) {
+    const uint32_t period = g_psx_vblank_cycles;
+    mmio_write16(0x1F80104Au, SIO_CTRL_SELECT | SIO_CTRL_TX_ENABLE);
+    active_device = 2;
+    mc_state = 5;
+    interrupts_set_cycles_since_vblank(period - 1);
+    for (int quarter = 0; quarter < 4 * periods; ++quarter) {
+        sio_trace_seq++;
+        interrupts_advance_cycles(period / 4);
+    }
+    mmio_write16(0x1F80104Au, 0);
 }
 
 // Identity words the test images carry.
