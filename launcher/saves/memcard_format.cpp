@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -56,8 +57,12 @@ void tamui_memcard_format_buffer(unsigned char* buffer) {
 
 int tamui_memcard_format_file(const char* path) {
     if (!path || !path[0]) return -1;
-    std::vector<unsigned char> card(TAMUI_MEMCARD_BYTES);
-    tamui_memcard_format(card.data());
+    // A card's worth of memory that cannot be had is a refusal like the
+    // others: nothing is created.
+    constexpr size_t kCard = TAMUI_MEMCARD_BYTES;
+    const std::unique_ptr<unsigned char[]> card(new (std::nothrow) unsigned char[kCard]);
+    if (!card) return -1;
+    tamui_memcard_format(card.get());
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
     std::FILE* f = ::fdopen(fd, "wb");
@@ -66,7 +71,7 @@ int tamui_memcard_format_file(const char* path) {
         ::unlink(path);
         return -1;
     }
-    const bool full = std::fwrite(card.data(), 1, card.size(), f) == card.size();
+    const bool full = std::fwrite(card.get(), 1, kCard, f) == kCard;
     const bool flushed = std::fflush(f) == 0;
     const bool closed = std::fclose(f) == 0;
     if (full && flushed && closed) return 0;

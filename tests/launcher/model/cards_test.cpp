@@ -5,6 +5,7 @@
 #include "launcher/model/system_profiles.h"
 
 #include "tests/launcher/psx_model_fixture.h"
+#include "support/allocation_refusal.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 namespace {
 
+using Tamarind::test::AllocationRefusal;
 using Tamarind::test::psx_model;
 using Tamarind::test::TempDir;
 using Tamarind::test::write_file;
@@ -294,6 +296,24 @@ TEST(LauncherCards, PlaceholdersUntilACardIsCreated) {
     EXPECT_STREQ(m->settings.memcard_path[1], card.c_str());
     std::ifstream in(taken, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
+}
+
+// The saves view's New with no memory for the card: nothing is created and
+// the slot keeps the card it had, as when the file is taken.
+TEST(LauncherCards, ANewCardWithoutMemoryLeavesTheSlotAsItWas) {
+    TempDir dir;
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    const std::string card = (dir / "new.mcd").string();
+    const std::string before = m->settings.memcard_path[1];
+    const bool created = m->memcard_created[1];
+    {
+        const AllocationRefusal no_card(TAMUI_MEMCARD_BYTES, TAMUI_MEMCARD_BYTES + 1);
+        launcher_model_new_memcard(m.get(), 1, card.c_str());
+    }
+    EXPECT_FALSE(std::filesystem::exists(card));
+    EXPECT_EQ(m->settings.memcard_path[1], before);
+    EXPECT_EQ(m->memcard_created[1], created);
 }
 
 TEST(LauncherCards, FormattedCardIsABlankStandardCard) {

@@ -3,6 +3,7 @@
 #include "launcher/saves/memcard_format.h"
 #include "runtime/sio/memcard.h"
 
+#include "support/allocation_refusal.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,20 @@ TEST(MemcardFormat, FileRefusesExistingAndUnusablePaths) {
     EXPECT_EQ(tamui_memcard_format_file(nullptr), -1);
     EXPECT_EQ(tamui_memcard_format_file(""), -1);
     EXPECT_EQ(tamui_memcard_format_file((dir / "no" / "folder.mcd").string().c_str()), -1);
+}
+
+// A card's worth of memory that cannot be had is refused like an unusable
+// path: no file is created, and a later try with memory makes the card.
+TEST(MemcardFormat, NoMemoryForTheCardIsARefusalThatCreatesNothing) {
+    TempDir dir;
+    const std::string path = (dir / "new.mcd").string();
+    {
+        const Tamarind::test::AllocationRefusal no_card(TAMUI_MEMCARD_BYTES, TAMUI_MEMCARD_BYTES + 1);
+        EXPECT_EQ(tamui_memcard_format_file(path.c_str()), -1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(tamui_memcard_format_file(path.c_str()), 0);
+    EXPECT_EQ(std::filesystem::file_size(path), 131072u);
 }
 
 // A write that runs out of room (here a file-size limit) must not leave a
