@@ -2,6 +2,9 @@
 
 #include "codegen/compile_status.h"
 #include "platform/process.h"
+#include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_internal.h"
+#include "runtime/dynamic/overlay_internal.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "support/wait.h"
 
@@ -131,6 +134,76 @@ TEST_F(Autocapture, FutileCapturesBackOffExponentiallyUpTo128) {
         }
         ++k;
     }
+}
+
+// A sample taken while the drive reads data, however busy the interpreter
+// was, starts no capture; the first sample after the read does.
+TEST_F(Autocapture, NoSampleDuringACdLoadLeadsToACapture) {
+    ran(0x100000);
+    g_cd.reading = 1;
+    ASSERT_EQ(cdrom_load_in_progress(), 1);
+    for (int i = 0; i < 3; ++i) {
+        s_frame_count += 120;
+        g_now_ms += 2001;
+        activity(5000, 1000000);
+        overlay_autocapture_tick();
+        EXPECT_STREQ(overlay_autocapture_gate_name(), "none") << "sample " << i << " was taken";
+        EXPECT_EQ(write_state(), 0) << "sample " << i;
+    }
+    g_cd.reading = 0;
+    ASSERT_EQ(cdrom_load_in_progress(), 0);
+    s_frame_count += 120;
+    g_now_ms += 2001;
+    activity(5000, 1000000);
+    overlay_autocapture_tick();
+    EXPECT_NE(write_state(), 0) << "the capture starts once the read is over";
+    wait_for_writer();
+    overlay_autocapture_shutdown();
+}
+
+// The back-off of futile captures holds only while no new shard comes: a
+// capture whose compile registered one (counted here as the live tier's
+// registration counts it) is a request like the first, with the back-off
+// back at 1, and the next futile one doubles it from there.
+TEST_F(Autocapture, ANewShardResetsTheBackOffToOne) {
+    if (platform::find_program("python3").empty()) GTEST_SKIP() << "no python3";
+    testing::internal::CaptureStdout();
+    autocompile_configure({"python3", "-c", "print('PSX_SHARD_RESULT ok=0 failed=0 skipped=0')"}, nullptr);
+    testing::internal::GetCapturedStdout();
+    const int32_t registered = s_ol.valid_n;
+    ran(0x100000);
+    auto capture = [this](uint32_t k) {
+        uint64_t next_frame = 0, next_ms = 0;
+        overlay_autocapture_get_next_ok(&next_frame, &next_ms);
+        s_frame_count = std::max<uint64_t>(next_frame, s_frame_count + 120);
+        g_now_ms += 2001;
+        activity(1000, 0);
+        overlay_autocapture_tick();
+        ASSERT_NE(write_state(), 0) << "capture " << k << " started";
+        wait_for_writer();
+        overlay_autocapture_tick();  // joins and asks the provider
+        finish_compile();
+    };
+    uint32_t backoff = 0, futile = 0, triggers = 0;
+    for (uint32_t k = 0; k < 4; ++k) capture(k);  // back-offs 1, 1, 2, 4
+    overlay_autocapture_get_futility(&backoff, &futile);
+    ASSERT_EQ(backoff, 4u);
+    ASSERT_EQ(futile, 2u);
+    s_ol.valid_n++;  // the last compile registered a shard
+    capture(4);
+    overlay_autocapture_get_futility(&backoff, &futile);
+    overlay_autocapture_get_status(nullptr, &triggers, nullptr);
+    EXPECT_EQ(backoff, 1u);
+    EXPECT_EQ(futile, 2u) << "not futile";
+    EXPECT_EQ(triggers, 3u) << "asked for like a new capture";
+    uint64_t next_frame = 0, next_ms = 0;
+    overlay_autocapture_get_next_ok(&next_frame, &next_ms);
+    EXPECT_EQ(next_frame - s_frame_count, 300u);
+    capture(5);
+    overlay_autocapture_get_futility(&backoff, &futile);
+    EXPECT_EQ(backoff, 2u);
+    EXPECT_EQ(futile, 3u);
+    s_ol.valid_n = registered;
 }
 
 // Milliseconds are the host's ticks since SDL started, the clock the rest
