@@ -90,16 +90,27 @@ fs::path find_upward(const fs::path& start, const fs::path& name) {
     }
 }
 
+namespace {
+
+// A value names an existing file when what it leads to is there; a link
+// whose target is gone is none. An error counts as missing.
+bool leads_to_entry(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+}  // namespace
+
 fs::path resolve_existing_runtime_path(const char* value, const char* argv0) {
     if (!value || !*value) return {};
     std::error_code ec;
     const fs::path v(value);
     if (TamarindV4::host_path_is_absolute(v)) {
-        if (!TamarindV4::path_entry_exists(v)) return {};
+        if (!leads_to_entry(v)) return {};
         return TamarindV4::host_absolute(v, ec);
     }
     const fs::path d = exe_dir_from_argv(argv0);
-    if (TamarindV4::path_entry_exists(d / v)) {
+    if (leads_to_entry(d / v)) {
         fs::path r = TamarindV4::host_absolute(d / v, ec);
         return ec ? fs::path() : r;
     }

@@ -117,6 +117,27 @@ TEST_F(RuntimePaths, ResolveExistingRuntimePath) {
     EXPECT_EQ(resolve_existing_runtime_path(nullptr, nullptr), fs::path());
 }
 
+// A link whose target is gone names no file: an absolute value naming one
+// resolves to nothing. Beside the program it is still the first entry the
+// upward search meets, so the start names that link when it cannot read it
+// rather than taking a game.toml further up.
+TEST_F(RuntimePaths, ALinkWhoseTargetIsGoneIsNoExistingFile) {
+    TempDir t;
+    const fs::path root = t.path();
+    const fs::path bin = root / "bin";
+    fs::create_directories(bin);
+    write_file(root / ".gitignore", "");
+    write_file(root / "game.toml", "");
+    fs::create_symlink(root / "gone.toml", bin / "game.toml");
+    fs::create_symlink(root / "gone.toml", bin / "loose.toml");
+    fs::create_symlink(root / "game.toml", bin / "kept.toml");
+    run_as(bin / "Ruckus");
+    EXPECT_EQ(resolve_existing_runtime_path((bin / "loose.toml").c_str(), nullptr), fs::path());
+    EXPECT_EQ(resolve_existing_runtime_path((bin / "kept.toml").c_str(), nullptr), bin / "kept.toml");
+    EXPECT_EQ(resolve_existing_runtime_path("game.toml", nullptr), bin / "game.toml");
+    EXPECT_EQ(resolve_existing_runtime_path("loose.toml", nullptr), bin / "loose.toml");
+}
+
 TEST_F(RuntimePaths, ExeSpecificGameConfig) {
     TempDir t;
     write_file(t / "Ruckus.game.toml", "");
