@@ -300,7 +300,11 @@ protected:
         d.nbuttons = LAUNCHER_PAD_BUTTONS;
         d.name = name;
         const int index = SDL_JoystickAttachVirtualEx(&d);
-        return index < 0 ? nullptr : SDL_JoystickOpen(index);
+        if (index < 0) return nullptr;
+        SDL_Joystick* opened = SDL_JoystickOpen(index);
+        // A pad that cannot be opened is not left attached for later cases.
+        if (!opened) SDL_JoystickDetachVirtual(index);
+        return opened;
     }
     static void detach(SDL_Joystick* joystick) {
         if (!joystick) return;
@@ -310,7 +314,7 @@ protected:
             if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
         }
     }
-        void poll() { count = launcher_input_poll(pads, LAUNCHER_MAX_PADS, false); }
+    void poll() { count = launcher_input_poll(pads, LAUNCHER_MAX_PADS, false); }
     void hold(int b, bool down) {
         SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
         poll();
