@@ -134,6 +134,59 @@ TEST_F(GlRenderer, TheWidescreenEnvironmentIsRecordedOncePerChangeWithAWideSurfa
     gl_renderer_render_thread_stop();
 }
 
+// The emulation thread's picture of the wide surfaces: a configure with a
+// new width frees every base it had given a surface, and a clear of a base
+// gives it one again, as a target would (a fifth base then finds none).
+TEST_F(GlRenderer, ANewWideWidthFreesTheMirroredBasesAndAClearTakesOneAgain) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    gr_wide_configure(704, 32);
+    for (int b : {0, 100, 200, 300}) gr_wide_set_target(b);
+    gr_wide_set_target(400);
+    EXPECT_EQ(gl_renderer_projective_supported(), 0) << "four bases hold every surface";
+    gr_wide_configure(640, 32);
+    gr_wide_set_target(400);
+    EXPECT_EQ(gl_renderer_projective_supported(), 1) << "the new width freed them";
+    gr_wide_configure(704, 32);
+    gr_wide_clear(0, 0, 512, 0);
+    for (int b : {100, 200, 300}) gr_wide_set_target(b);
+    gr_wide_set_target(400);
+    EXPECT_EQ(gl_renderer_projective_supported(), 0) << "the cleared base holds the fourth surface";
+    gr_wide_set_target(0);
+    EXPECT_EQ(gl_renderer_projective_supported(), 1);
+    EXPECT_EQ(rt_held(), 0) << "all of it recorded";
+    gr_wide_configure(0, 0);
+    gl_renderer_render_thread_stop();
+}
+
+// With a 24-bit display the wide operations run here, the renderer taken
+// back (the display change itself takes it): nothing is recorded, and their
+// effect is there at once.
+TEST_F(GlRenderer, AWideOperationUnderA24BitDisplayRunsHereAndRecordsNothing) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    auto records = [] {
+        RtStats st{};
+        rt_get_stats(&st);
+        return st.records_committed;
+    };
+    gpu_write_gp1(0x08000011u);
+    const uint64_t r0 = records();
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(100);
+    gr_wide_clear(100, 0, 512, 0);
+    EXPECT_EQ(records(), r0);
+    EXPECT_EQ(rt_held(), 1);
+    int width = 0, has_target = 0, base = -1;
+    gl_renderer_wide_state(&width, nullptr, &has_target, &base);
+    EXPECT_EQ(width, 704);
+    EXPECT_EQ(has_target, 1);
+    EXPECT_EQ(base, 100);
+    gr_wide_configure(0, 0);
+    gpu_write_gp1(0x08000001u);
+    gl_renderer_render_thread_stop();
+}
+
 // The option setters keep their values in range: a dithering mode other
 // than 1 or 2 is off, anisotropy is held in 1..16.
 TEST_F(GlRenderer, OptionValuesAreHeldInTheirRanges) {
