@@ -11,6 +11,7 @@
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_audio.h"
 #include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/trace_context.h"
@@ -221,7 +222,7 @@ void post_load_probe_on_vblank(int turbo, int reached) {
             p.index, live, ra, irq_pc, resume, func, store, idle, unit, disp, turbo, reached, ull(swap), ull(skip),
             ull(dirty_marks), forced, rect_dirty, info.width, info.height, info.display_x, info.display_y,
             info.disabled, info.depth24, ull(gp0), cd.pending_active, cd.pending_cmd, cd.pending_cycles, cd.reading,
-            cd.read_delay, cdrom_xa_mode_enabled(), cdrom_savestate_cd_wait_active(),
+            cd.read_delay, cdrom_xa_stream_active(), cdrom_savestate_cd_wait_active(),
             cdrom_savestate_boost_vblanks_remaining(), exc, cool, i_stat, i_mask, ull(d[kVbRaise]),
             ull(d[kVbDeliver]), ull(d[kVbAck]), tcb, gp9f8, gpa48, ull(d[kDirtyBlocks]), ull(d[kDirtyInsns]),
             ull(d[kDirtyPump]), ull(d[kStores]), sr, sr & 1, (sr >> 10) & 1, cause, ull(d[kCycles]), host_ms,

@@ -14,6 +14,8 @@
 #include "psx_memory.h"
 #include "runtime/core/machine_fixture.h"
 #include "runtime/core/switches.h"
+#include "runtime/cdrom/cdrom_audio.h"
+#include "runtime/cdrom/cdrom_internal.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/gpu/gpu_state.h"
 #include "support/game_process.h"
@@ -125,6 +127,29 @@ TEST_F(PostLoadProbe, AdvanceCountersShowTheDeviceSteps) {
     EXPECT_GE(seen[0][3], 1u);
     EXPECT_LE(seen[0][3], 1000u);
     EXPECT_EQ(seen[1], (std::vector<unsigned long long>{2, 0, 0, 0})) << err;
+}
+
+// xa= tells whether an XA-ADPCM stream is being delivered, not whether the
+// guest left the drive's XA mode bit set (games keep it set between movies).
+TEST_F(PostLoadProbe, XaShowsAStreamBeingDeliveredNotTheModeBit) {
+    psx_switch_set(PSX_SW_POST_LOAD_PROBE, "1");
+    g_cd.mode_reg = CD_MODE_XA;
+    testing::internal::CaptureStderr();
+    post_load_probe_arm();
+    vblank(true);  // mode bit set, nothing streaming
+    const uint8_t sector[2352] = {};
+    const CdromSectorHeader header{2, 1, 0, 0x64, 0};
+    const int played = maybe_deliver_xa_audio(sector, 100, &header);
+    vblank(true);  // a stream is playing
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(played, 1);
+    ASSERT_EQ(cdrom_xa_stream_active(), 1);
+    static const std::regex xa(R"(post_load_probe #([0-9]+): [^\n]* xa=([0-9]+) )");
+    std::vector<std::pair<int, int>> seen;
+    for (std::sregex_iterator it(err.begin(), err.end(), xa), end; it != end; ++it) {
+        seen.emplace_back(std::stoi((*it)[1].str()), std::stoi((*it)[2].str()));
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 0}, {2, 1}})) << err;
 }
 
 TEST_F(PostLoadProbe, StallEndListsBothTables) {
