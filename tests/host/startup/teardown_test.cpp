@@ -13,6 +13,7 @@
 #include "host/frame/present_cadence.h"
 #include "host/video/sw_present.h"
 #include "host/video/window.h"
+#include "platform/exit_handlers.h"
 #include "runtime/gpu/gl/gl_renderer.h"
 #include "psx_irq.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,24 @@ using Tamarind::test::TempDir;
 using Tamarind::test::write_file;
 
 namespace {
+
+// A start run in this process leaves the program's exit work registered (the
+// run report among it, written in the working folder when the test program
+// ends). From each start on that work runs in a folder of the test program's
+// own, removed after it; the working folder is put back last.
+struct ExitFolder {
+    TempDir dir;
+    std::filesystem::path start = std::filesystem::current_path();
+    ~ExitFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(start, ec);
+    }
+};
+ExitFolder s_exit_folder;
+void enter_exit_folder() {
+    std::error_code ec;
+    std::filesystem::current_path(s_exit_folder.dir.path(), ec);
+}
 
 const std::vector<std::string> kShutdownThenRelease = {
     "capture", "replay", "mouse", "netplay", "rewind", "memcards", "compile_tier", "overlay_capture", "audio",
@@ -62,17 +82,24 @@ protected:
         g_headless = g_headless_opengl = g_hidden_window = 0;
         host_frame_reset();  // the start sets the offline pad count
     }
-    int run(std::vector<std::string> args) {
+    // A death test's child keeps its output: gtest reads that itself.
+    int run(std::vector<std::string> args, bool capture = true) {
         args.insert(args.begin(), (dir_ / "Ruckus_Zovirarodu").string());
         std::vector<char*> argv;
         for (std::string& s : args) argv.push_back(s.data());
         argv.push_back(nullptr);
         ScopedCwd cwd(dir_.path());
+        if (!capture) return run_main(argv);
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
-        int status = tamarind_main(static_cast<int>(args.size()), argv.data());
+        int status = run_main(argv);
         err_ = testing::internal::GetCapturedStderr();
         testing::internal::GetCapturedStdout();
+        return status;
+    }
+    static int run_main(std::vector<char*>& argv) {
+        const int status = tamarind_main(static_cast<int>(argv.size() - 1), argv.data());
+        psx_register_exit_handler(enter_exit_folder);
         return status;
     }
     TempDir dir_;
@@ -97,6 +124,19 @@ TEST_F(TeardownOrder, AuditTearsDownInOrder) {
     EXPECT_EQ(run({"--audit-mod-plugins"}), 1);
     EXPECT_EQ(psx_start_refusal_kind(), nullptr);
     EXPECT_EQ(teardown_steps_run(), kShutdownThenRelease);
+}
+
+// The test program's own end (here a child's) writes nothing in the folder
+// it ends in.
+TEST_F(TeardownOrder, AStartLeavesNothingInTheWorkingFolderAtTheTestProgramsEnd) {
+    TempDir work;
+    {
+        const ScopedCwd in_work(work.path());
+        EXPECT_EXIT((run({"--headless"}, false), std::exit(0)), testing::ExitedWithCode(0), "");
+    }
+    std::string left;
+    for (const auto& e : std::filesystem::directory_iterator(work.path())) left += e.path().filename().string() + " ";
+    EXPECT_EQ(left, "");
 }
 
 TEST_F(TeardownOrder, ShutdownTwiceTouchesNothingTwice) {

@@ -11,6 +11,7 @@
 #include "psx_cycles.h"
 #include "runtime/core/fatal.h"
 #include "runtime/interp/interp_internal.h"
+#include "support/temp_dir.h"
 #include "tests/runtime/interp/interp_fixture.h"
 #include "tests/runtime/interp/mips_asm.h"
 
@@ -317,10 +318,13 @@ TEST_F(Interp, ReadingLoWaitsForTheMultiplier) {
 
 // BREAK stops the emulation naming the instruction's code field (bits 6-25),
 // as translated code does: BREAK 7, the divide-by-zero check, reads 0x01C00.
+// The crash report is written in the working folder, here one of the test's.
 std::jmp_buf g_break_exit;
 [[noreturn]] void break_fatal_exit(int) { std::longjmp(g_break_exit, 1); }
 
 TEST_F(Interp, BreakReportsItsCodeField) {
+    TempDir dir;
+    const ScopedCwd in_dir(dir.path());
     ctx().cop0[PSX_COP0_SR] = 1u << 22;  // no guest vector to take it
     code({0x0007000Du});                // BREAK 7
     psx_fatal_reset_for_test();
@@ -334,6 +338,7 @@ TEST_F(Interp, BreakReportsItsCodeField) {
     psx_fatal_set_exit_for_test(nullptr);
     psx_fatal_reset_for_test();
     EXPECT_NE(reason.find("BREAK @ PC=0x80100000, code=0x01C00"), std::string::npos) << reason;
+    EXPECT_EQ(read_file(dir.path() / "psx_crash.txt"), "BREAK @ PC=0x80100000, code=0x01C00\n");
 }
 
 TEST_F(Interp, ARestoredSlotNamesARegisterOfTheFile) {
