@@ -182,22 +182,26 @@ TEST_F(Standalone, DisplayChangesAreWrittenBackButNeverOverADamagedFile) {
 // A hidden window is windowed whatever the player saved: a volume change
 // during such a run keeps the saved mode, and a first run stays a first run
 // (its full-screen default still to come), in both cases with the volume.
+// A fullscreen key there toggles from the forced mode (to borderless): not
+// the player's mode either.
 TEST_F(Standalone, AHiddenWindowRunSavesTheVolumeButNotItsWindowedMode) {
     g_overlay_settings_path = (dir / "settings.toml").string();
     g_hidden_window = 1;
-    g_fullscreen = 0;
     const int volume = host_volume_get();
     struct Case {
         const char* stored;
+        int current;
         bool has_fullscreen;
         int fullscreen;
         bool has_plain_defaults;
     } cases[] = {
-        {"[video]\nfullscreen = 2\n\n[launcher]\nplain_defaults = 1\n", true, 2, true},
-        {"[audio]\nvolume = 10\n", false, 0, false},
+        {"[video]\nfullscreen = 2\n\n[launcher]\nplain_defaults = 1\n", 0, true, 2, true},
+        {"[video]\nfullscreen = 2\n\n[launcher]\nplain_defaults = 1\n", 1, true, 2, true},
+        {"[audio]\nvolume = 10\n", 0, false, 0, false},
     };
     for (const Case& c : cases) {
         write_file(dir / "settings.toml", c.stored);
+        g_fullscreen = c.current;
         host_volume_set(35);
         standalone_persist_display();
         const TamarindV4::UserSettings s = TamarindV4::load_user_settings(dir / "settings.toml");
@@ -208,6 +212,7 @@ TEST_F(Standalone, AHiddenWindowRunSavesTheVolumeButNotItsWindowedMode) {
         EXPECT_EQ(s.volume, 35) << c.stored;
     }
     g_hidden_window = 0;
+    g_fullscreen = 0;
     host_volume_set(volume);
 }
 
