@@ -57,6 +57,24 @@ TEST_F(PgxpCommands, SwitchesAndTolerance) {
     EXPECT_EQ(run(R"({"cmd":"pgxp_hook_stats"})")["active_only"], true);
 }
 
+// A quoted tolerance that no float holds (an infinity, not a number, one past
+// the largest float) sets nothing: the reply stays valid JSON with the
+// tolerance as it was.
+TEST_F(PgxpCommands, AQuotedToleranceNoFloatHoldsSetsNothing) {
+    struct Restore {
+        float tolerance = pgxp_tolerance();
+        ~Restore() { pgxp_set_tolerance(tolerance); }
+    } restore;
+    pgxp_set_tolerance(0.5f);
+    for (const char* value : {"-nan", "-inf", "-infinity", "1e39", "-1e39"}) {
+        const std::string line = std::string(R"({"cmd":"pgxp","tolerance":")") + value + "\"}";
+        json reply;
+        ASSERT_NO_THROW(reply = run(line)) << value;
+        EXPECT_DOUBLE_EQ(reply["tolerance"].get<double>(), 0.5) << value;
+        EXPECT_EQ(pgxp_tolerance(), 0.5f) << value;
+    }
+}
+
 // The correction figures are the GPU's and the renderer's own counters:
 // a textured triangle the CPU sends counts as a texture-correction attempt
 // without a source, a perspective triangle of the rasteriser counts too.
