@@ -37,6 +37,7 @@ constexpr uint32_t kLegacyQueueLimit = 35280;  // 200 ms of 16-bit stereo at 44,
 SDL_AudioDeviceID s_device = 0;
 RabBuffer s_drc;
 int s_drc_ready = 0;
+int s_bridge_refused_for_test = 0;
 int16_t sdl_audio_buf[kPumpFrames * 2];
 int s_audio_gate = 0;
 PsxHostAudioHooks s_hooks;
@@ -196,7 +197,7 @@ SDL_AudioDeviceID psx_host_audio_start(bool capture_requested, int target_ms) {
                 c.in_rate = 44100.0;
                 c.out_rate = obtained.freq;
                 c.target_ms = target_ms;
-                if (rab_init(&s_drc, &c) == 0) {
+                if (!s_bridge_refused_for_test && rab_init(&s_drc, &c) == 0) {
                     audio_bridge_inits++;
                     s_drc_ready = 1;
                 }
@@ -479,4 +480,7 @@ void psx_host_audio_reset() {
     g_turbo_audio_sink_frames = 0;
     g_legacy_underruns = audio_stream_clears = audio_bridge_inits = audio_host_closes = 0;
     g_audio_host_rate = 0;
+    s_bridge_refused_for_test = 0;
 }
+
+void psx_host_audio_refuse_bridge_for_test(int refuse) { s_bridge_refused_for_test = refuse ? 1 : 0; }

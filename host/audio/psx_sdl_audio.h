@@ -106,3 +106,6 @@ extern int g_audio_host_rate;
 int psx_host_audio_gate();
 RabBuffer* psx_host_audio_buffer();
 void psx_host_audio_reset();
+// Tests: the next starts' resampling buffer is refused as when its filter
+// table cannot be had (until the reset); the device still opens.
+void psx_host_audio_refuse_bridge_for_test(int refuse);

@@ -192,6 +192,30 @@ TEST_F(HostAudio, AMovieSkipMutesForNineFramesAndFadesBackIn) {
     EXPECT_EQ(pushed(), before + 735u);
 }
 
+// A device whose resampling buffer could not be set up: a movie skip still
+// mutes, and its fade-out goes nowhere, as the pump's frames do then. (An
+// earlier start leaves the closed buffer's settings behind, as a buffer
+// refused part-way through its set-up does: pushing into it then writes
+// through its missing ring.)
+TEST_F(HostAudio, AMovieSkipWithoutTheResamplingBufferMutesAndPushesNothing) {
+    psx_sdl_audio_close(psx_host_audio_start(false, 180));
+    const uint64_t inits = audio_bridge_inits;
+    psx_host_audio_refuse_bridge_for_test(1);
+    const SDL_AudioDeviceID id = psx_host_audio_start(false, 180);
+    ASSERT_NE(id, 0u) << SDL_GetError();
+    ASSERT_EQ(psx_host_audio_buffer(), nullptr);
+    EXPECT_EQ(audio_bridge_inits, inits);
+    play_tone();
+    host_frame();
+    PsxAudioFrame skip;
+    skip.movie_skip = true;
+    host_frame(skip);
+    EXPECT_EQ(last_event_kind(), AUDIO_EV_MUTE);
+    EXPECT_EQ(psx_host_audio_gate(), 1);
+    EXPECT_EQ(psx_host_audio_buffer(), nullptr);
+    EXPECT_EQ(psx_sdl_audio_queued_size(id), 0u) << "nothing queued on the device's stream";
+}
+
 // Load turbo with the sink on: frames are taken and discarded; leaving it
 // fades back in.
 TEST_F(HostAudio, TheTurboSinkDiscardsAndFadesBackIn) {
