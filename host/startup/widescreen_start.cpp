@@ -106,8 +106,7 @@ void widescreen_config_apply(const TamarindV4::GameConfig& c) {
     gpu_ws_set_auto_ui_proportional(g_ws_auto_ui_proportional_cfg);
     gpu_ws_set_full_2d(c.full_2d);
     gpu_ws_bg2d_configure(c.bg2d_layer_base, c.bg2d_ring_base, c.bg2d_map_size_addr, c.bg2d_layer_stride_addr,
-                          c.bg2d_ring_cols, c.bg2d_layer_count, c.bg2d_layer_struct_stride,
-                          static_cast<int32_t>(c.bg2d_packet_cap));
+                          c.bg2d_ring_cols, c.bg2d_layer_count, c.bg2d_layer_struct_stride, c.bg2d_packet_cap);
     gpu_ws_set_gte_game_mode(c.gte_game_mode);
     gpu_ws_set_precise_nclip(c.precise_nclip);
     gpu_ws_set_gameplay_state_gate(c.gameplay_state_addr, c.gameplay_state_values.data(),

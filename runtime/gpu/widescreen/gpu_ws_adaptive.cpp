@@ -31,7 +31,8 @@ uint32_t ws_view_independent_mask;
 uint32_t g_bg2d_layer_base = 0x800971F8u, g_bg2d_layer_count = 3, g_bg2d_layer_struct_stride = 84;
 uint32_t g_bg2d_ring_base = 0x800A21B8u, g_bg2d_ring_cols = 64, g_bg2d_map_size_addr = 0x800CD338u;
 uint32_t g_bg2d_layer_stride_addr = 0x8008EC10u;
-int32_t g_bg2d_packet_cap = 1000, g_bg2d_native_cols = 21, g_bg2d_parent_links = 1;
+uint32_t g_bg2d_packet_cap = 1000;
+int32_t g_bg2d_native_cols = 21, g_bg2d_parent_links = 1;
 int32_t g_brin_freshfix = 1, g_brin_refill_frame = -1, g_brin_refill_cols = 0;
 uint32_t g_brin_void_generation = 1, g_bg2d_host_base, g_bg2d_host_size, g_bg2d_host_generation;
 }
@@ -296,7 +297,7 @@ WsView* ws_view_packet(WsView* out) {
 // ---------------------------------------------------------- configuration
 
 void gpu_ws_bg2d_configure(uint32_t layer_base, uint32_t ring_base, uint32_t map_size_addr, uint32_t layer_stride_addr,
-                           uint32_t ring_cols, uint32_t layer_count, uint32_t layer_struct_stride, int32_t packet_cap) {
+                           uint32_t ring_cols, uint32_t layer_count, uint32_t layer_struct_stride, uint32_t packet_cap) {
     g_bg2d_layer_base = layer_base;
     g_bg2d_ring_base = ring_base;
     g_bg2d_map_size_addr = map_size_addr;
@@ -359,8 +360,9 @@ int32_t psx_ws_bg2d_startcol(int32_t column, int32_t mask) {
 }
 
 int32_t psx_ws_bg2d_cols(int32_t n) {
-    if (!streaming()) return n;
+    // Kept in 4:3 frames too: the first widened frame refills that many.
     g_bg2d_native_cols = n;
+    if (!streaming()) return n;
     frame_work();
     const WsView v = hook_view();
     return n + extra_left(v) + extra_right(v);
@@ -369,7 +371,8 @@ int32_t psx_ws_bg2d_cols(int32_t n) {
 int psx_ws_bg2d_undercap(int32_t count, int32_t cap) {
     if (streaming()) {
         const WsView v = hook_view();
-        if (extra_left(v) + extra_right(v) > 0) return count < g_bg2d_packet_cap;
+        // The configured cap may lie anywhere up to 4,294,967,295.
+        if (extra_left(v) + extra_right(v) > 0) return static_cast<int64_t>(count) < int64_t{g_bg2d_packet_cap};
     }
     return count < cap;
 }

@@ -50,14 +50,15 @@ int ws_vertex_x_wide(void);
 /* ---- 2D background configuration ---- */
 extern uint32_t g_bg2d_layer_base, g_bg2d_layer_count, g_bg2d_layer_struct_stride, g_bg2d_ring_base;
 extern uint32_t g_bg2d_ring_cols, g_bg2d_map_size_addr, g_bg2d_layer_stride_addr;
-extern int32_t g_bg2d_packet_cap, g_bg2d_native_cols, g_bg2d_parent_links;
+extern uint32_t g_bg2d_packet_cap;
+extern int32_t g_bg2d_native_cols, g_bg2d_parent_links;
 extern int32_t g_brin_freshfix, g_brin_refill_frame, g_brin_refill_cols;
 extern uint32_t g_brin_void_generation, g_bg2d_host_base, g_bg2d_host_size, g_bg2d_host_generation;
 
 /* ring_cols must be a power of two (else the previous value stays); at most
  * 8 layers are kept. */
 void gpu_ws_bg2d_configure(uint32_t layer_base, uint32_t ring_base, uint32_t map_size_addr, uint32_t layer_stride_addr,
-                           uint32_t ring_cols, uint32_t layer_count, uint32_t layer_struct_stride, int32_t packet_cap);
+                           uint32_t ring_cols, uint32_t layer_count, uint32_t layer_struct_stride, uint32_t packet_cap);
 int gpu_ws_bg2d_set_parent_links(int on);
 void gpu_ws_bg2d_set_host_arena(uint32_t base, uint32_t size);
 void gpu_ws_bg2d_begin_view_layer(uint32_t layer, uint32_t first_packet, uint32_t independent_mask);

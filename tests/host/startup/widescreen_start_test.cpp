@@ -51,7 +51,7 @@ TEST_F(WsStart, TheConfiguredSitesAndSwitchesAreInForce) {
     widescreen_config_apply(c);
     EXPECT_EQ(g_bg2d_ring_cols, 32u);
     EXPECT_EQ(g_bg2d_layer_count, 2u);
-    EXPECT_EQ(g_bg2d_packet_cap, 1200);
+    EXPECT_EQ(g_bg2d_packet_cap, 1200u);
     EXPECT_EQ(g_bg2d_layer_base, 0x800971F8u);
     EXPECT_EQ(ws_full_2d, 1);
     EXPECT_EQ(psx_ws_is_cull_slti_site(0x80010000u), 1);

@@ -136,6 +136,23 @@ TEST_F(WsAdaptive, StreamHooksWidenTheGuestsColumnRange) {
     EXPECT_EQ(psx_ws_brin_bg_startcol(2), 2);
 }
 
+// The configuration takes a packet cap up to 4,294,967,295: a cap past the
+// signed range admits every count instead of none.
+TEST_F(WsAdaptive, APacketCapPastTheSignedRangeAdmitsEveryCount) {
+    for (const uint32_t cap : {0x80000000u, 0xFFFFFFFFu}) {
+        gpu_ws_bg2d_configure(g_bg2d_layer_base, g_bg2d_ring_base, g_bg2d_map_size_addr, g_bg2d_layer_stride_addr, 64,
+                              3, 84, cap);
+        EXPECT_EQ(g_bg2d_packet_cap, cap);
+        EXPECT_EQ(psx_ws_brin_bg_undercap(1100), 1) << cap;
+        EXPECT_EQ(psx_ws_bg2d_undercap(0x7FFFFFFF, 10), 1) << cap;
+        EXPECT_EQ(psx_ws_bg2d_undercap(-5, 10), 1) << cap;
+    }
+    gpu_ws_bg2d_configure(g_bg2d_layer_base, g_bg2d_ring_base, g_bg2d_map_size_addr, g_bg2d_layer_stride_addr, 64, 3,
+                          84, 7);
+    EXPECT_EQ(psx_ws_brin_bg_undercap(7), 0) << "a small cap still holds";
+    EXPECT_EQ(psx_ws_brin_bg_undercap(6), 1);
+}
+
 TEST_F(WsAdaptive, HostArenaNeedsAlignmentAndSize) {
     gpu_ws_bg2d_set_host_arena(0x80070010u, 4096);
     EXPECT_EQ(g_bg2d_host_size, 0u);
@@ -373,12 +390,29 @@ TEST_F(WsRefill, ColumnsLeftOfTheMapAreZeroAndTheSwitchStopsIt) {
     EXPECT_EQ(gpu_ws_brin_validate(&bad), 0);
 }
 
+// The guest's own column count is kept while the frame is shown at 4:3, so
+// the first widened frame refills all of it.
+TEST_F(WsRefill, TheColumnCountGivenAt43IsRefilledOnceWidened) {
+    psx_write_half(kLayer + 10, 160);  // scroll column 10
+    ws_present_43(true);
+    EXPECT_EQ(psx_ws_brin_bg_cols(25), 25) << "unchanged at 4:3";
+    EXPECT_EQ(g_bg2d_native_cols, 25);
+    ws_present_43(false);
+    s_frame_count++;
+    psx_ws_brin_bg_startcol(0);
+    EXPECT_EQ(gpu_ws_brin_refill_cols(), 4 + 25 + 4) << "columns 6..38";
+    EXPECT_EQ(ring(3, 38), tile(1, 3, 38));
+    int bad = -1;
+    EXPECT_EQ(gpu_ws_brin_validate(&bad), 33 * 17);
+    EXPECT_EQ(bad, 0);
+}
+
 TEST_F(WsRefill, TheRingWidthStaysAPowerOfTwoAndTheLayersAtMostEight) {
     gpu_ws_bg2d_configure(kLayer, kRing, kMapSize, kLayerStride, 48, 100, 96, 900);
     EXPECT_EQ(g_bg2d_ring_cols, 64u) << "48 cannot mask a column: the width before stays";
     EXPECT_EQ(g_bg2d_layer_count, 8u) << "as many layers as there are view records";
     EXPECT_EQ(g_bg2d_layer_struct_stride, 96u);
-    EXPECT_EQ(g_bg2d_packet_cap, 900);
+    EXPECT_EQ(g_bg2d_packet_cap, 900u);
     gpu_ws_bg2d_configure(kLayer, kRing, kMapSize, kLayerStride, 0, 2, 84, 1000);
     EXPECT_EQ(g_bg2d_ring_cols, 64u);
     gpu_ws_bg2d_configure(kLayer, kRing, kMapSize, kLayerStride, 32, 8, 84, 1000);
