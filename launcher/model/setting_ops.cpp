@@ -19,8 +19,12 @@ int add_clamped(int v, int d, int lo, int hi) {
     return sum < lo ? lo : (sum > hi ? hi : int(sum));
 }
 
-// The index after i in a list of n entries (n above 0), from any stored i.
-int next_index(int i, int n) { return int((int64_t(std::max(0, i)) + 1) % n); }
+// (i + 1) modulo n (n above 0), taken as a place in the list for any stored
+// i, a negative one included.
+int next_index(int i, int n) {
+    const int64_t r = (int64_t(i) + 1) % n;
+    return int(r < 0 ? r + n : r);
+}
 
 template <size_t N>
 void copy_text(char (&dst)[N], const char* src) {
@@ -51,7 +55,6 @@ const char* name_at(const LauncherModel* m, int i) {
     return n ? n : "";
 }
 
-bool sharp_on(const LauncherModel* m) { return m->sharp_fractional_offered && m->settings.sharp_fractional; }
 
 }  // namespace
 
@@ -473,7 +476,7 @@ int launcher_model_cycle_deadzone_pct(LauncherModel* m) {
 // ---- Queries and labels ----
 
 const char* launcher_model_scaling_filter_label(const LauncherModel* m) {
-    if (m && sharp_on(m)) return "Sharp fractional";
+    if (m && m->settings.sharp_fractional) return "Sharp fractional";
     if (m && m->settings.linear_filter) return "Linear";
     return "Nearest";
 }

@@ -177,6 +177,14 @@ TEST(LauncherSettingOps, ScalingFilterCycleAndLabels) {
     launcher_model_toggle_filter(m.get());
     EXPECT_EQ(m->settings.linear_filter, 1);
     EXPECT_EQ(m->settings.sharp_fractional, 0) << "linear switches sharp fractional off";
+
+    // The label tells the stored switches, whether or not the host offers the cycle.
+    auto plain = open_model([](RecompLauncherCGameInfo& g) { g.sharp_fractional_offered = 0; });
+    plain->settings.sharp_fractional = 1;
+    plain->settings.linear_filter = 1;
+    EXPECT_STREQ(launcher_model_scaling_filter_label(plain.get()), "Sharp fractional");
+    plain->settings.sharp_fractional = 0;
+    EXPECT_STREQ(launcher_model_scaling_filter_label(plain.get()), "Linear");
 }
 
 TEST(LauncherSettingOps, RendererByNamesLabelsOrNeither) {
@@ -279,6 +287,43 @@ TEST(LauncherSettingOps, DisplayLayoutsCycleThroughTheHostList) {
     launcher_model_cycle_display_layout(none.get());
     EXPECT_EQ(none->settings.display_layout, 2) << "no host list: nothing to cycle";
     EXPECT_STREQ(launcher_model_display_layout_label(none.get()), "Default");
+}
+
+// "(index + 1) modulo count" for any stored index, a negative one included;
+// the layout and aspect lists send a negative index to 1 but keep it inside
+// a list of one.
+TEST(LauncherSettingOps, NextIndicesAreTakenModuloTheList) {
+    const char* const labels[] = {"Software", "OpenGL", "Vulkan"};
+    const char* const languages[] = {"English", "Deutsch", "Français"};
+    const char* const one[] = {"Single"};
+    auto m = open_model([&](RecompLauncherCGameInfo& g) {
+        g.renderer_labels = labels;
+        g.renderer_count = 3;
+        g.languages = languages;
+        g.language_count = 3;
+        g.display_layouts = one;
+        g.display_layout_count = 1;
+        g.aspect_list = one;
+        g.aspect_count = 1;
+    });
+    struct Case {
+        int before, after;
+    } const cases[] = {{-1, 0}, {-2, 2}, {-4, 0}, {0, 1}, {2, 0}, {5, 0}, {2147483647, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        m->settings.renderer_index = c.before;
+        launcher_model_toggle_renderer(m.get());
+        EXPECT_EQ(m->settings.renderer_index, c.after);
+        m->settings.language = c.before;
+        launcher_model_cycle_language(m.get());
+        EXPECT_EQ(m->settings.language, c.after);
+    }
+    m->settings.display_layout = -3;
+    launcher_model_cycle_display_layout(m.get());
+    EXPECT_EQ(m->settings.display_layout, 0) << "there is no second layout";
+    m->settings.display_aspect = -3;
+    launcher_model_cycle_aspect(m.get());
+    EXPECT_EQ(m->settings.display_aspect, 0) << "there is no second aspect";
 }
 
 TEST(LauncherSettingOps, LabelsAndTheirFallbacks) {
