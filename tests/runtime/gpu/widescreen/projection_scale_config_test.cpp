@@ -92,6 +92,8 @@ TEST(ProjectionScaleConfig, FileFormReadsTheWholeFile) {
         EXPECT_EQ(err.rfind("tamarind: [video] fov_scale ignored (", 0), 0u) << err;
         EXPECT_NE(err.find("); using 1.0 (faithful)\n"), std::string::npos) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        // A file that is not there is named in the file reader's words.
+        if (!c.text) EXPECT_NE(err.find(c.name + std::string(" could not be opened: ")), std::string::npos) << err;
     }
 }
 
