@@ -488,6 +488,66 @@ TEST_F(ModOptionControls, ManifestTextsHoldingTwoHashesAreShownWhole) {
     EXPECT_NE(hashes.log.find("{ Fast##Mode }"), std::string::npos) << hashes.log;
 }
 
+// An option's description shows while the pointer rests on any part of its
+// control, also where a label or preview holding "##" is drawn by hand: at
+// the far end of the switch's label and on the choice's arrow, well past its
+// preview text. Nothing shows with the pointer away from both.
+TEST_F(ModOptionControls, TheDescriptionShowsOverTheWholeSwitchAndChoice) {
+    RecompLauncherCModOption sw{}, ch{};
+    std::snprintf(sw.id, sizeof sw.id, "turbo");
+    std::snprintf(sw.label, sizeof sw.label, "Turbo##Fire");
+    std::snprintf(sw.description, sizeof sw.description, "Fires");
+    std::snprintf(sw.value, sizeof sw.value, "false");
+    sw.kind = RECOMP_OPTION_SWITCH;
+    std::snprintf(ch.id, sizeof ch.id, "speed");
+    std::snprintf(ch.label, sizeof ch.label, "Speed");
+    std::snprintf(ch.description, sizeof ch.description, "How fast the whole game runs");
+    std::snprintf(ch.value, sizeof ch.value, "fast");
+    ch.kind = RECOMP_OPTION_CHOICE;
+    ch.choice_count = 1;
+    auto choice = [](int, RecompLauncherCModChoice* out) {
+        std::snprintf(out->value, sizeof out->value, "fast");
+        std::snprintf(out->label, sizeof out->label, "F##t");
+        return true;
+    };
+    char sw_value[128] = "false", ch_value[128] = "fast";
+    ImRect sw_row, ch_row;
+    auto draw = [&] {
+        const std::pair<const RecompLauncherCModOption*, ImRect*> rows[] = {{&sw, &sw_row}, {&ch, &ch_row}};
+        for (const auto& [option, row] : rows) {
+            ImGui::PushID(option->id);
+            ImGui::BeginGroup();
+            draw_mod_option_control(nullptr, "pkg", "feat", *option, option == &sw ? sw_value : ch_value, false,
+                                    choice);
+            ImGui::EndGroup();
+            *row = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+            ImGui::PopID();
+        }
+        return false;
+    };
+    // The width of the text the tooltip shows (a tooltip fits its text);
+    // 0 when none shows.
+    auto shown_at = [&](ImVec2 at) {
+        ImGui::GetIO().MousePos = at;
+        frame(draw);
+        frame(draw);
+        float width = 0.0f;
+        for (const ImGuiWindow* w : GImGui->Windows)
+            if (std::strncmp(w->Name, "##Tooltip_", 10) == 0 && w->Active) width = w->ContentSize.x;
+        return width;
+    };
+    frame(draw);
+    ASSERT_GT(ch_row.GetWidth(), 150.0f);
+    const float fires = ImGui::CalcTextSize("Fires").x, how = ImGui::CalcTextSize(ch.description).x;
+    ASSERT_GT(how, fires + 20.0f);
+    // The far end of the whole label, measured apart from the drawn switch.
+    const float label_end = sw_row.Min.x + ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x +
+                            ImGui::CalcTextSize(sw.label, nullptr, false).x;
+    EXPECT_FLOAT_EQ(shown_at(ImVec2(label_end - 2.0f, sw_row.GetCenter().y)), fires) << "over the label's end";
+    EXPECT_FLOAT_EQ(shown_at(ImVec2(ch_row.Max.x - 3.0f, ch_row.GetCenter().y)), how) << "over the choice's arrow";
+    EXPECT_EQ(shown_at(ImVec2(880.0f, 580.0f)), 0.0f) << "away from both";
+}
+
 TEST(ModPanels, FindComposedNeedsTheListAndTheAvailabilityTest) {
     const char* const names[] = {"game", "tpak", "video", nullptr};
     LauncherModel* model = nullptr;
