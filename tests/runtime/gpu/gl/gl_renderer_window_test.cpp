@@ -1272,6 +1272,44 @@ TEST_F(GlRenderer, WindowModeLinesMatchTheSoftwareLines) {
     EXPECT_EQ(rows, 2 * 26);
 }
 
+namespace {
+
+// Lines the console draws with both end pixels: a GL line leaves out the
+// pixel it ends in, so each must still show its far end and nothing one step
+// past it (a single point is one pixel).
+void expect_lines_keep_both_ends() {
+    struct Line {
+        int x0, y0, x1, y1;
+    };
+    const Line lines[] = {{10, 5, 20, 5}, {60, 9, 50, 9}, {40, 10, 40, 20}, {70, 30, 76, 36}, {90, 50, 90, 50}};
+    for (const Line& l : lines) {
+        start_gl_frame();
+        send({cmd(0x40, 255, 255, 255), xy(l.x0, l.y0), xy(l.x1, l.y1)});
+        gl_renderer_sync_cpu();
+        const int sx = (l.x1 > l.x0) - (l.x1 < l.x0), sy = (l.y1 > l.y0) - (l.y1 < l.y0);
+        EXPECT_NE(px(l.x0, l.y0), 0) << l.x0 << "," << l.y0 << " to " << l.x1 << "," << l.y1;
+        EXPECT_NE(px(l.x1, l.y1), 0) << "the far end of " << l.x0 << "," << l.y0 << " to " << l.x1 << "," << l.y1;
+        if (sx || sy) EXPECT_EQ(px(l.x1 + sx, l.y1 + sy), 0) << "one step past " << l.x1 << "," << l.y1;
+        else EXPECT_EQ(px(l.x1 + 1, l.y1), 0) << "a point is one pixel";
+    }
+}
+
+}  // namespace
+
+// At scale 1 without a wide target each line is drawn at once as a GL line.
+TEST_F(GlRenderer, ALineAtScaleOneKeepsBothItsEndPixels) {
+    open(1);
+    expect_lines_keep_both_ends();
+}
+
+// In window mode VRAM is at 1x and takes each line's end points as a GL line.
+TEST_F(GlRenderer, AWindowModeLineKeepsBothItsEndPixelsInVram) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    ASSERT_EQ(gl_renderer_hires_window(0, 320, nullptr, nullptr), 1);
+    expect_lines_keep_both_ends();
+}
+
 // A copy into a window takes each source column from the window holding it
 // at the output scale, else from the 1x surface; wide copies go in chunks the
 // GPU can hold, reading every source column before it is overwritten.
