@@ -466,6 +466,10 @@ bool pc_usable(uint32_t pc) {
 }
 
 uint32_t rt_pick_pc(CPUState* cpu, uint32_t hint) {
+    // Blanks a card transfer held back and has just let go wait for the next
+    // device service: a snapshot taken before it would hold a count since
+    // the blank that its reload refuses.
+    if (interrupts_vblank_raise_pending()) return 0;
     const uint32_t candidates[] = {hint, psx_last_irq_check_pc(), psx_compiled_irq_resume_pc(), cpu->gpr[31],
                                    cpu->pc};
     for (uint32_t pc : candidates) {

@@ -10,6 +10,7 @@
 #include "state/host_frame_state.h"
 #include "state/self_check.h"
 #include "state/state_hooks.h"
+#include "tests/runtime/bios/state_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -420,6 +421,30 @@ TEST_F(SelfCheck, TheReloadLinesShowTheLoadersFreeze) {
             EXPECT_NE(line.find(freeze), std::string::npos) << line;
         }
     }
+}
+
+// The runtime's own snapshot point waits while blanks a card transfer held
+// back are still due after the transfer ended: the snapshot it then takes
+// reloads.
+TEST(SelfCheckMachine, ItsSnapshotWaitsForTheBlanksAnEndedCardTransferHeld) {
+    using namespace Tamarind::test;
+    StateMachine m;
+    ASSERT_TRUE(m.start(3000));
+    SelfcheckMachine rt{};
+    psx_selfcheck_default_machine(&rt);
+    card_transfer_holds_the_blank_then_ends(12);
+    ASSERT_GE(interrupts_get_cycles_since_vblank(), 12 * g_psx_vblank_cycles);
+    m.ctx.pc = m.pc;
+    EXPECT_EQ(rt.pick_pc(&m.ctx, m.pc), 0u) << "no snapshot point yet";
+    ASSERT_TRUE(m.run(1) && m.run_to_loop_top());  // the next charge services the devices
+    m.ctx.pc = m.pc;
+    ASSERT_EQ(rt.pick_pc(&m.ctx, m.pc), m.pc);
+    uint8_t* snap = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(rt.save(&m.ctx, kStateBios, kStateEntry, &snap, &size), 1);
+    EXPECT_EQ(rt.load(snap, size, kStateBios, kStateEntry, &m.ctx), 1) << boot_state_last_error();
+    std::free(snap);
+    m.release();
 }
 
 }  // namespace
