@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -66,6 +67,35 @@ TEST_F(BackgroundTest, AnimatedSceneFillsItsRectangleOnly) {
     begin();
     draw_crt_background(ImVec2(0, 0), ImVec2(1100, 880));
     EXPECT_GT(ImGui::GetBackgroundDrawList()->VtxBuffer.Size, 1000) << "style 1 is the animated scene";
+    end();
+}
+
+// A taller neighbour's shadow is a strip along the shared edge, 0.31 deep
+// per unit of height difference and never deeper than the top it falls on.
+TEST_F(BackgroundTest, ShadowsStayOnTheTopTheyFallOn) {
+    begin();
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    draw_ps2_startup_background(dl, ImVec2(0, 0), ImVec2(1100, 880), 2.0f);
+    const ImU32 shadow = IM_COL32(8, 12, 25, 92);
+    const ImVector<ImDrawVert>& v = dl->VtxBuffer;
+    int shadows = 0;
+    for (int i = 0; i < v.Size; ++i) {
+        if (v[i].col != shadow || (i > 0 && v[i - 1].col == shadow)) continue;
+        // The top's four corners come before its 24 speckles.
+        ASSERT_GE(i, 100);
+        float x0 = v[i - 100].pos.x, x1 = x0, y0 = v[i - 100].pos.y, y1 = y0;
+        for (int k = i - 100; k < i - 96; ++k) {
+            x0 = std::min(x0, v[k].pos.x), x1 = std::max(x1, v[k].pos.x);
+            y0 = std::min(y0, v[k].pos.y), y1 = std::max(y1, v[k].pos.y);
+        }
+        for (int k = i; k < v.Size && v[k].col == shadow; ++k, ++shadows) {
+            EXPECT_GE(v[k].pos.x, x0 - 0.01f) << k;
+            EXPECT_LE(v[k].pos.x, x1 + 0.01f) << k;
+            EXPECT_GE(v[k].pos.y, y0 - 0.01f) << k;
+            EXPECT_LE(v[k].pos.y, y1 + 0.01f) << k;
+        }
+    }
+    EXPECT_GT(shadows, 40) << "taller neighbours cast shadows";
     end();
 }
 
