@@ -279,21 +279,20 @@ void draw_package_detail(LauncherModel* m, bool feature_mode, const LauncherThem
     if (p->version_count && p->version_get && p->select && p->version_count(p->user, pkg.id) > 1) {
         if (line) ImGui::SameLine();
         ImGui::SetNextItemWidth(170.0f);
-        if (ImGui::BeginCombo("##mod_version", pkg.version)) {
+        combo_whole("##mod_version", pkg.version, [&] {
             const int n = p->version_count(p->user, pkg.id);
             for (int i = 0; i < n; ++i) {
                 RecompLauncherCModVersion v{};
                 if (!p->version_get(p->user, pkg.id, i, &v)) continue;
                 ImGui::PushID(i);
-                if (ImGui::Selectable(v.version, v.selected != 0)) {
+                if (selectable_whole("##version", v.version, v.selected != 0)) {
                     if (!p->select(p->user, pkg.id, v.version)) mod_note_error(m);
                     mod_bios_recheck(m);
                 }
                 if (v.selected) ImGui::SetItemDefaultFocus();
                 ImGui::PopID();
             }
-            ImGui::EndCombo();
-        }
+        });
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("Select an installed version (rollback)");
         line = true;
     }

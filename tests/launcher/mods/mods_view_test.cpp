@@ -755,11 +755,65 @@ TEST_F(ModsView, ChoosingAnotherVersionReChecksTheBios) {
     const char* other = std::strcmp(before.version, "1.0.0") == 0 ? "1.1.0" : "1.0.0";
     const int index = std::strcmp(other, "1.0.0") == 0 ? 0 : 1;
     g_bios_checks = 0;
-    press(ImHashStr(other, 0, ImHashData(&index, sizeof index, list->ID)), draw);
+    press(ImHashStr("##version", 0, ImHashData(&index, sizeof index, list->ID)), draw);
     RecompLauncherCModPackage after{};
     ASSERT_EQ(world_.provider->package_get(nullptr, 0, &after), 1);
     EXPECT_STREQ(after.version, other);
     EXPECT_GT(g_bios_checks, 0) << "after choosing a version";
+}
+
+// A version holding "##" is shown whole, in the chooser and in its list,
+// as one holding two other characters is, and choosing it still works.
+TEST_F(ModsView, AVersionHoldingTwoHashesIsShownWholeAndCanBeChosen) {
+    LauncherModel* m = world_.model.get();
+    m->mods_tab = 1;
+    auto draw = [&] { draw_mods(m, theme_); };
+    // Package `index` (id `id`) with versions 1.0.0 and 2<pair>0: the
+    // vertices of the detail pane (the chooser) and of the open list; then
+    // the version that is not current is chosen from the list.
+    struct Drawn {
+        int pane = -1, list = -1;
+        std::string other, after;
+    };
+    auto run = [&](const char* id, int index, const char* pair) {
+        for (const std::string version : {std::string("1.0.0"), std::string("2") + pair + "0"}) {
+            ModPackage p = package(id, "Alpha", {feature("f", "F", "G", false)});
+            p.version = version;
+            world_.add(p);
+        }
+        m->mod_package_selected = index;
+        frame(draw);
+        frame(draw);
+        Drawn d;
+        RecompLauncherCModPackage pkg{};
+        if (!world_.provider->package_get(nullptr, index, &pkg) || std::strcmp(pkg.id, id) != 0) return d;
+        int other = -1;
+        for (int i = 0; i < world_.provider->version_count(nullptr, id); ++i) {
+            RecompLauncherCModVersion v{};
+            if (world_.provider->version_get(nullptr, id, i, &v) && !v.selected) {
+                other = i;
+                d.other = v.version;
+            }
+        }
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::strstr(w->Name, "##mod_detail")) d.pane = w->DrawList->VtxBuffer.Size;
+        press(child_item("##mod_detail", {"##mod_version"}), draw);
+        if (ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00")) {
+            d.list = list->DrawList->VtxBuffer.Size;
+            press(ImHashStr("##version", 0, ImHashData(&other, sizeof other, list->ID)), draw);
+        }
+        if (world_.provider->package_get(nullptr, index, &pkg)) d.after = pkg.version;
+        return d;
+    };
+    const Drawn plain = run("a.mod", 0, "xx");
+    ASSERT_GT(plain.pane, 0);
+    ASSERT_GT(plain.list, 0) << "the version list is open";
+    EXPECT_EQ(plain.after, plain.other);
+    const Drawn hashes = run("b.mod", 1, "##");
+    EXPECT_EQ(hashes.pane, plain.pane) << "the current version, glyph for glyph";
+    EXPECT_EQ(hashes.list, plain.list) << "the listed versions, glyph for glyph";
+    EXPECT_FALSE(hashes.other.empty());
+    EXPECT_EQ(hashes.after, hashes.other) << "chosen from the list";
 }
 
 TEST(ModsViewRules, PackageAndFeatureSearch) {
