@@ -156,6 +156,32 @@ TEST_F(IrqSnapshot, LogPrintsTheNewestVblankRecordWithinTheRing) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+uint32_t probe_word_read(uint32_t address) { return address == 0x80079D44u ? 0x5A5A1234u : 0xDEAD0000u; }
+
+TEST_F(IrqSnapshot, TheRecordReadsItsGuestWordThroughTheContextAndGivenNoReaderHoldsZero) {
+    CPUState ctx{};
+    ctx.read_word = probe_word_read;
+    i_stat = 1;
+    i_mask = 1;
+    uint64_t seq = psx_irqctx_open(&ctx);
+    EXPECT_EQ(g_irqctx_ring[seq % PSX_IRQCTX_RING_SIZE].word_80079d44, 0x5A5A1234u);
+    ctx.read_word = nullptr;  // a context set up without its memory callbacks
+    seq = psx_irqctx_open(&ctx);
+    EXPECT_EQ(g_irqctx_ring[seq % PSX_IRQCTX_RING_SIZE].seq, seq);
+    EXPECT_EQ(g_irqctx_ring[seq % PSX_IRQCTX_RING_SIZE].word_80079d44, 0u);
+    i_stat = 0;
+    i_mask = 0;
+}
+
+TEST_F(IrqSnapshot, TheResumeTimingGivenNoRecordWritesNothing) {
+    interrupts_resume_timing_get(nullptr);
+    psx_irq_cooldown_put(4321);
+    PsxIrqResumeTiming now{};
+    interrupts_resume_timing_get(&now);
+    EXPECT_EQ(now.cooldown_until, 4321u);
+    psx_irq_cooldown_put(0);
+}
+
 TEST_F(IrqSnapshot, CosimHashFoldsTheFrameAndProgressState) {
     interrupts_set_cycles_since_vblank(0x01020304);
     last_sio_progress_cycle = 0x1122334455667788ull;
