@@ -87,6 +87,7 @@ struct Ring {
     uint64_t throttle_waits = 0, throttle_ns = 0, room_waits = 0, room_ns = 0, acquire_ns = 0;
     uint64_t high_water = 0;
     std::atomic<uint64_t> backpressure{0};
+    uint64_t consumer_signals = 0;  // the producer's signals of the consumer's variable
     RtAcquireEvent events[kEvents] = {};
     uint64_t event_count = 0;
 
@@ -123,6 +124,7 @@ void publish() {
 void wake_consumer() {
     if (s_ring.consumer_sleeping.load(std::memory_order_seq_cst)) {
         std::lock_guard<std::mutex> lock(s_ring.mu);
+        ++s_ring.consumer_signals;
         s_ring.consumer_cv.notify_one();
     }
 }
@@ -141,7 +143,6 @@ uint64_t wait_for_room(uint64_t end) {
     {
         std::unique_lock<std::mutex> lock(s_ring.mu);
         s_ring.producer_waiting.store(1, std::memory_order_seq_cst);
-        s_ring.consumer_cv.notify_one();
         s_ring.producer_cv.wait(lock, [&] {
             s_ring.cached_read = s_ring.read.value.load(std::memory_order_seq_cst);
             return end - s_ring.cached_read <= s_ring.size;
@@ -162,7 +163,6 @@ template <typename Pred>
 void producer_wait(Pred pred) {
     std::unique_lock<std::mutex> lock(s_ring.mu);
     s_ring.producer_waiting.store(1, std::memory_order_seq_cst);
-    s_ring.consumer_cv.notify_one();
     s_ring.producer_cv.wait(lock, pred);
     s_ring.producer_waiting.store(0, std::memory_order_seq_cst);
 }
@@ -307,6 +307,7 @@ void reset_ring_state(uint8_t* base, uint64_t size) {
     s_ring.throttle_waits = s_ring.throttle_ns = s_ring.room_waits = s_ring.room_ns = 0;
     s_ring.acquire_ns = s_ring.high_water = 0;
     s_ring.backpressure = 0;
+    s_ring.consumer_signals = 0;
     std::memset(s_ring.events, 0, sizeof s_ring.events);
     s_ring.event_count = 0;
 }
@@ -355,6 +356,7 @@ void rt_stop(void) {
         std::lock_guard<std::mutex> lock(s_ring.mu);
         s_ring.park_request = 0;
         s_ring.stop_request = 1;
+        ++s_ring.consumer_signals;
         s_ring.consumer_cv.notify_all();
     }
     s_ring.thread.join();
@@ -469,6 +471,7 @@ void rt_acquire(const char* label) {
     {
         std::lock_guard<std::mutex> lock(s_ring.mu);
         s_ring.park_request = 1;
+        ++s_ring.consumer_signals;
         s_ring.consumer_cv.notify_all();
     }
     if (!s_ring.parked.load()) {
@@ -492,6 +495,7 @@ void rt_release(void) {
     {
         std::lock_guard<std::mutex> lock(s_ring.mu);
         s_ring.park_request = 0;
+        ++s_ring.consumer_signals;
         s_ring.consumer_cv.notify_all();
     }
     ++s_ring.releases;
@@ -509,6 +513,7 @@ uint64_t rt_backpressure_events(void) { return s_ring.backpressure.load(); }
 
 uint64_t rt_now_ns(void) { return now_ns(); }
 void rt_set_clock_for_test(uint64_t (*clock)(void)) { s_test_clock.store(clock); }
+uint64_t rt_consumer_signals_for_test(void) { return s_ring.consumer_signals; }
 
 void rt_tick_at(uint64_t ns) {
     if (!t_render || ns == 0) return;

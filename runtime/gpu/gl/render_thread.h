@@ -87,6 +87,9 @@ uint64_t rt_backpressure_events(void);
 uint64_t rt_now_ns(void);
 /* Tests: the ring's clock in nanoseconds (null: the steady clock). */
 void rt_set_clock_for_test(uint64_t (*clock)(void));
+/* Tests: how often the producer signalled the render thread's condition
+ * variable since the start. */
+uint64_t rt_consumer_signals_for_test(void);
 void rt_tick_at(uint64_t ns);
 void rt_get_stats(RtStats* out);
 /* Up to min(n, 64) most recent acquisitions, newest first. */

@@ -197,6 +197,82 @@ TEST_F(RenderRing, AcquireLendsTheContextAndStopWhileHeldKeepsIt) {
     EXPECT_TRUE(log_.binds.empty()) << "the caller keeps the context; the render thread leaves it alone";
 }
 
+// Records that the render thread executes one by one as the test lets it:
+// record k (from 1) waits inside exec until k records are allowed.
+struct ExecGate {
+    std::mutex mu;
+    std::condition_variable cv;
+    int entered = 0;
+    int allowed = 0;
+    void allow(int n) {
+        std::lock_guard<std::mutex> lock(mu);
+        allowed = n;
+        cv.notify_all();
+    }
+};
+ExecGate* g_gate = nullptr;
+
+void gated_exec(void*, const RtRecordHeader*, const void*) {
+    std::unique_lock<std::mutex> lock(g_gate->mu);
+    const int k = ++g_gate->entered;
+    g_gate->cv.notify_all();
+    g_gate->cv.wait(lock, [k] { return g_gate->allowed >= k; });
+}
+void quiet_bind(void*, int) {}
+
+// Clock readings the producer makes: it reads the clock when a wait begins.
+std::atomic<int> g_producer_clock_reads{0};
+uint64_t counting_clock() {
+    if (!rt_on_render_thread()) g_producer_clock_reads.fetch_add(1);
+    return 0;
+}
+
+// A producer that has to wait signals the render thread only when that
+// thread has said that it sleeps; here the thread is inside a record's exec
+// whenever the producer could signal it.
+TEST_F(RenderRing, AWaitingProducerSignalsTheRenderThreadOnlyWhenItSleeps) {
+    enum Wait { kFrameLimit, kRoom };
+    for (const Wait wait : {kFrameLimit, kRoom}) {
+        SCOPED_TRACE(wait == kFrameLimit ? "frames-ahead limit" : "room");
+        ExecGate gate;
+        g_gate = &gate;
+        struct Cleanup {  // also when an assertion ends the case early
+            ExecGate& gate;
+            ~Cleanup() {
+                gate.allow(1 << 30);
+                rt_stop();
+                rt_set_clock_for_test(nullptr);
+            }
+        } cleanup{gate};
+        g_producer_clock_reads = 0;
+        rt_set_clock_for_test(counting_clock);
+        const RtConfig config{1u << 20, 1, gated_exec, quiet_bind, nullptr, nullptr};
+        ASSERT_EQ(rt_start(&config), 1);
+        record(1, wait == kRoom ? 524272 : 16, 1);  // kRoom: the ring's first half
+        if (wait == kRoom) record(1, 16, 2);          // where the thread waits next
+        rt_kick();
+        {
+            std::unique_lock<std::mutex> lock(gate.mu);
+            ASSERT_TRUE(gate.cv.wait_for(lock, 10s, [&] { return gate.entered == 1; }));
+        }
+        const uint64_t signals = rt_consumer_signals_for_test();
+        // The first record is let go once the producer's wait has begun.
+        std::thread releaser([&] {
+            while (g_producer_clock_reads.load() == 0) std::this_thread::yield();
+            gate.allow(1);
+        });
+        if (wait == kFrameLimit) {
+            rt_frame_end();
+            rt_frame_end();  // two ahead of a thread still inside the first record
+        } else {
+            record(1, 524272, 3);  // needs the first record's room
+        }
+        releaser.join();
+        EXPECT_EQ(rt_backpressure_events(), 1u);
+        EXPECT_EQ(rt_consumer_signals_for_test(), signals);
+    }
+}
+
 // The render thread's idle time is its sleep: the time it lends the context
 // to the emulation thread is not idle.
 std::atomic<uint64_t> g_fake_now{0};
@@ -218,6 +294,18 @@ TEST_F(RenderRing, ParkedTimeIsNotIdleTime) {
     rt_set_clock_for_test(nullptr);
     EXPECT_EQ(log_.executed.size(), 2u);
     EXPECT_LT(idle, 5000000000u);
+}
+
+TEST_F(RenderRing, StatisticsAndEventsGivenNoBufferWriteNothing) {
+    start();
+    rt_acquire("one");
+    rt_release();
+    rt_get_stats(nullptr);
+    EXPECT_EQ(rt_acquire_events(nullptr, 4), 0);
+    RtAcquireEvent event{};
+    EXPECT_EQ(rt_acquire_events(&event, 0), 0);
+    ASSERT_EQ(rt_acquire_events(&event, 1), 1);
+    EXPECT_STREQ(event.label, "one");
 }
 
 TEST_F(RenderRing, StartNeedsAValidConfigAndGivesTheContextBackOnStop) {
