@@ -228,4 +228,11 @@ TEST_F(ProbeCommands, RingsAndReportOnlyWatches) {
     EXPECT_TRUE(run(R"({"cmd":"lockstep_func","record_only":0})")["lockstep_func"].is_object());
 }
 
+// The probe trace is sent as lines: the head up to the opening of its
+// entries, one line per entry, then its closing line and one empty line.
+TEST_F(ProbeCommands, TheProbeTraceIsSentAsLinesEndedByAnEmptyOne) {
+    debug_server_run_command(R"({"cmd":"probe_trace","id":7})");
+    EXPECT_STREQ(debug_server_reply_text(), "{\"id\":7,\"ok\":true,\"total\":0,\"available\":0,\"entries\":[\n]}\n\n");
+}
+
 }  // namespace
