@@ -87,6 +87,44 @@ TEST_F(SioSnapshotTest, RoundTripMidPadPollKeepsTheReply) {
     EXPECT_EQ(rest, (Bytes{0x5A, 0xFF, 0xFF, 3, 4, 1, 2}));
 }
 
+// The block keeps the port, not the multitap seat: a transaction restored
+// after its address byte goes on with the pad the port's first sub-address
+// reaches (the multitap's seat A, or the pad beside the multitap).
+TEST_F(SioSnapshotTest, ARestoredTransactionGoesOnWithThePortsFirstPad) {
+    struct Case {
+        const char* name;
+        int multitap_port;
+        int port;
+        uint8_t address;    // the byte that opened the transaction
+        uint16_t expected;  // buttons of the pad that answers after the restore
+    };
+    const Case cases[] = {
+        {"seat C on a multitap in port 2", 1, 1, 0x03, 0xAAAA},        // seat A is slot 1
+        {"the pad beside a multitap in port 1", 0, 1, 0x01, 0x5555},  // slot 4, not seat B
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sio_reset_all();
+        sio_set_multitap(1);
+        sio_set_multitap_port(c.multitap_port);
+        for (int slot = 0; slot < 5; ++slot) sio_set_pad_connected(slot, 1);
+        sio_set_pad_state_slot(0, 0x1234);
+        sio_set_pad_state_slot(1, 0xAAAA);
+        sio_set_pad_state_slot(3, 0x6666);
+        sio_set_pad_state_slot(4, 0x5555);
+        guest.select(c.port);
+        ASSERT_EQ(guest.byte(c.address).rx, 0xFF);
+        const Bytes saved = block();
+        guest.deselect();
+        ASSERT_EQ(sio_snapshot_read(saved.data(), static_cast<uint32_t>(saved.size())), 1);
+        guest.select(c.port);
+        Bytes rest;
+        for (uint8_t b : {0x42, 0x00, 0x00, 0x00}) rest.push_back(guest.byte(b).rx);
+        guest.deselect();
+        EXPECT_EQ(rest, (Bytes{0x41, 0x5A, static_cast<uint8_t>(c.expected), static_cast<uint8_t>(c.expected >> 8)}));
+    }
+}
+
 struct Damage {
     const char* name;
     size_t offset;
