@@ -231,6 +231,27 @@ TEST_F(SioCardTest, EachTransactionRecordSaysHowItEnded) {
     EXPECT_TRUE(probe_logged);
 }
 
+// A second command in the same select period starts while the live state
+// still holds the letter of the one before: its record names its own.
+TEST_F(SioCardTest, ASecondCommandInOneSelectPeriodRecordsItsOwnLetter) {
+    Bytes sent = {0x81, 0x53, 0, 0, 0, 0, 0, 0};  // get ID, whole
+    const Bytes read_part = {0x81, 0x52, 0x00, 0x00, 0x00, 0x09};
+    sent.insert(sent.end(), read_part.begin(), read_part.end());
+    sent.resize(sent.size() + 134, 0x00);  // the read, whole
+    const SioCardTxn* ring = nullptr;
+    int index = 0, open = 0;
+    const uint32_t before = sio_get_card_txns(&ring, &index, &open);
+    const auto ex = guest.exchange(0, sent);
+    EXPECT_EQ(ex.back().rx, 0x47);
+    ASSERT_EQ(sio_get_card_txns(&ring, &index, &open), before + 2);
+    const SioCardTxn& id = ring[(index + SIO_TXN_RING - 2) % SIO_TXN_RING];
+    const SioCardTxn& rd = ring[(index + SIO_TXN_RING - 1) % SIO_TXN_RING];
+    EXPECT_EQ(id.cmd, 0x53);
+    EXPECT_EQ(rd.cmd, 0x52);
+    EXPECT_EQ(rd.reason, 1);
+    EXPECT_EQ(rd.sector, 9);
+}
+
 TEST_F(SioCardTest, PresentationHoldGivesUpAfterASixthOfASecondWithoutBytes) {
     EXPECT_EQ(sio_hold_present_for_card(), 0);
     guest.select(0);
