@@ -199,6 +199,44 @@ TEST_F(SavePanel, TheCardManagerWaitsForTheGameToClose) {
     card_manager_ui::notice.clear();
 }
 
+// In the grid, a panel narrower than one cell and its gap stacks the two
+// slots, each as wide as the panel; a wide one sets them side by side.
+TEST_F(SavePanel, ANarrowGridStacksTheSlotsAtThePanelsWidth) {
+    LauncherSystemProfile untabbed = *model_->profile;
+    untabbed.tabbed_dashboard = false;
+    model_->profile = &untabbed;
+    ASSERT_EQ(launcher_model_card_tabs(model_.get()), 0);
+    auto cells = [&](float width) {
+        auto draw = [&] {
+            ImGui::BeginChild("narrow", ImVec2(width, 800), false);
+            panel_save_draw(model_.get(), &theme_);
+            ImGui::EndChild();
+        };
+        for (int frame = 0; frame < 4; ++frame) logged(draw);  // the nested children learn their heights
+        ImGuiWindow* c[2] = {nullptr, nullptr};
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+            const std::string name = w->Name;
+            for (int i = 0; i < 2; ++i)
+                if (name.find("narrow_") != std::string::npos &&
+                    name.find("/mcc" + std::to_string(i) + "_") != std::string::npos &&
+                    name.find("/mcp") == std::string::npos)
+                    c[i] = w;
+        }
+        return std::make_pair(c[0], c[1]);
+    };
+    auto [a, b] = cells(250);
+    ASSERT_TRUE(a && b);
+    EXPECT_FLOAT_EQ(a->Size.x, 250) << "as wide as the panel";
+    EXPECT_FLOAT_EQ(b->Size.x, 250);
+    EXPECT_FLOAT_EQ(a->Pos.x, b->Pos.x) << "one above the other";
+    EXPECT_GT(b->Pos.y, a->Pos.y + a->Size.y - 1);
+    auto [c, d] = cells(700);
+    ASSERT_TRUE(c && d);
+    EXPECT_FLOAT_EQ(c->Size.x, 300);
+    EXPECT_FLOAT_EQ(c->Pos.y, d->Pos.y) << "side by side";
+    EXPECT_GT(d->Pos.x, c->Pos.x + 299);
+}
+
 TEST_F(SavePanel, ACartridgeConsoleShowsTheSavesCaptionAndNoSlots) {
     model_->profile = &kSystemProfileN64;
     const std::string text = panel_text();
