@@ -496,6 +496,50 @@ fr = "A"
     for (uint32_t a : {0x80050000u, 0x80050010u, 0x80050020u, 0x80050030u}) EXPECT_EQ(peek(a, 4), hex("83418343")) << a;
 }
 
+// A separator slot's address and a VRAM patch's position and size follow
+// the same rule: a number that is negative or past 32 bits names none, so
+// the element is not loaded (cut to its low bits, 0x180050040 was the
+// address 0x80050040 and a width of 0x100000002 was 2).
+TEST_F(TextXlate, SeparatorAndVramPatchNumbersFitThirtyTwoBits) {
+    table("a.toml", R"(
+[[msg_sep]]
+addr = 0x180050040
+[[msg_sep]]
+addr = -1
+[[msg_sep]]
+addr = 0x80050050
+[[vram_patch]]
+src_hex = "01000200"
+x = 0x10000000A
+y = 20
+w = 2
+h = 1
+fr_hex = "0a000b00"
+[[vram_patch]]
+src_hex = "01000200"
+x = 10
+y = 20
+w = 0x100000002
+h = 1
+fr_hex = "0a000b00"
+[[vram_patch]]
+src_hex = "01000200"
+x = 10
+y = 20
+w = 2
+h = 1
+fr_hex = "0a000b00"
+)");
+    load("fr");
+    EXPECT_EQ(view("stats")["vram_patches"], 1) << "only the patch whose numbers fit";
+    poke(0x80050040u, hex("4081"));
+    poke(0x80050050u, hex("4081"));
+    poke(0x80060000u, hex("41424300"));  // any record: the hook's passes run on call 0
+    call(0x80060000u);
+    EXPECT_EQ(peek(0x80050050u, 2), hex("ffff")) << "the slot whose address fits is written";
+    EXPECT_EQ(peek(0x80050040u, 2), hex("4081")) << "0x180050040 names no slot";
+}
+
 TEST_F(TextXlate, VramPatchesOnlyOverTheirOwnPixels) {
     static std::vector<uint16_t> vram(1024 * 512);
     gr_init(vram.data());
