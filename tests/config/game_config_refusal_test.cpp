@@ -462,6 +462,38 @@ TEST(GameConfigRefusal, DrawDistanceAndModImmediates) {
     });
 }
 
+// The edges on the accepted side of the same rules load, in written order:
+// an SLL that reads the register through rt, the smallest max, the 16-bit
+// ends (-32768 and 65535 both kept as their low 16 bits), the first byte past
+// 2 MiB of RAM, the uncached segment, SW and LUI, group 63, fifteen values,
+// and a second site at one address with another instruction word.
+TEST(GameConfigRefusal, DrawDistanceAndModImmediateEdgesThatLoad) {
+    auto imm = [](const char* addr, const char* word, int64_t group, const char* values) {
+        return fmt::format("[[mod_immediate.sites]]\naddress = \"{}\"\nexpected = \"{}\"\ngroup = {}\nvalues = {}\n", addr,
+                           word, group, values);
+    };
+    const std::string text =
+        tail("[[draw_distance.clamp]]\naddress = \"0x80130000\"\nexpected = \"0x00041080\"\nreg = 4\n"
+             "max = -2147483648\n" +
+             imm("0x80200000", "0xAC820010", 0, "[65535, -32768]") +
+             imm("0x80200000", "0x3C040010", 63, "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]") +
+             imm("0xA0100000", "0x24820010", 1, "[-1]"));
+    GameTomlProject project;
+    ASSERT_EQ(project.refusal(text), "(loaded)");
+    const TamarindV4::GameConfig c = project.load(text);
+    ASSERT_EQ(c.draw_distance_clamps.size(), 1u);
+    EXPECT_EQ(c.draw_distance_clamps[0].reg, 4u);
+    EXPECT_EQ(c.draw_distance_clamps[0].max, INT32_MIN);
+    ASSERT_EQ(c.mod_immediate_sites.size(), 3u);
+    EXPECT_EQ(c.mod_immediate_sites[0].address, 0x80200000u);
+    EXPECT_EQ(c.mod_immediate_sites[0].values, (std::vector<uint16_t>{0xFFFF, 0x8000}));
+    EXPECT_EQ(c.mod_immediate_sites[1].expected, 0x3C040010u);
+    EXPECT_EQ(c.mod_immediate_sites[1].group, 63u);
+    EXPECT_EQ(c.mod_immediate_sites[1].values.size(), 15u);
+    EXPECT_EQ(c.mod_immediate_sites[2].address, 0xA0100000u);
+    EXPECT_EQ(c.mod_immediate_sites[2].values, (std::vector<uint16_t>{0xFFFF}));
+}
+
 TEST(GameConfigRefusal, RuntimeBlock) {
     auto rt = [](const std::string& table, const std::string& keys) { return tail("[" + table + "]\n" + keys); };
     const std::string route = "[[runtime.warm_cd_routes]]\n";
