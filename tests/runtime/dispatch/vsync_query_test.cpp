@@ -194,5 +194,21 @@ TEST_F(VsyncQuery, StepSpendsTheLoadDelayOfItsTargetRegister) {
     EXPECT_EQ(ctx.load_absorb[3], 0u);
 }
 
+// With the index on the no-register counter and a load into r5 retiring,
+// the step's formula leaves index 37, past the 33 counters: the next step
+// spends the no-register counter, not a byte of the fields after them.
+TEST_F(VsyncQuery, TheStepKeepsAnIndexPastTheCountersOnTheCounters) {
+    ctx.load_absorb_index = PSX_LOAD_NO_REG;
+    ctx.load_absorb[PSX_LOAD_NO_REG] = 0;
+    ctx.load_pending_reg = 5;
+    ctx.load_pending_absorb = 2;
+    psx_cyc_step(&ctx, 0);
+    ASSERT_EQ(ctx.load_absorb_index, PSX_LOAD_NO_REG | 5u);
+    ctx.load_absorb[PSX_LOAD_NO_REG] = 2;
+    const uint64_t t = psx_get_cycle_count();
+    psx_cyc_step(&ctx, 0);
+    EXPECT_EQ(psx_get_cycle_count(), t) << "an absorb cycle of the no-register counter was spent";
+}
+
 }  // namespace
 }  // namespace Tamarind::test
