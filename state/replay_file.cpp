@@ -365,8 +365,9 @@ const char* replay_file_write(FILE* f, const ReplayFileParts* parts) {
     if (code_set > REPLAY_CODE_SET_MAX || !text_ok(p.code_set, code_set)) return "replay code set";
     if (code_log > REPLAY_CODE_LOG_MAX || !text_ok(p.code_log, code_log)) return "replay code log";
     if (name && !replay_file_name_ok(p.name, name)) return "replay name";
-    const uint64_t thumb_px = p.thumbnail ? static_cast<uint64_t>(p.thumbnail_w) * p.thumbnail_h : 0;
-    if (thumb_px > 65536) return "replay thumbnail size";
+    const uint64_t thumb_size = static_cast<uint64_t>(p.thumbnail_w) * p.thumbnail_h;
+    if (thumb_size > 65536) return "replay thumbnail size";
+    const uint64_t thumb_px = p.thumbnail ? thumb_size : 0;
     if (p.digest_count > p.frame_count + 1u) return "replay digests";
     for (uint32_t i = 0; i < p.digest_count; ++i) {
         if (!p.digests || p.digests[i].frame > p.frame_count || (i && p.digests[i].frame <= p.digests[i - 1].frame)) {

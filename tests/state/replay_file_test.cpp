@@ -207,6 +207,13 @@ TEST(ReplayFile, WriterRefusals) {
              f.parts.digest_count = 1;
          },
          "replay digest order"},
+        // The size is refused whether or not pixels come with it.
+        {"thumbnail size without pixels",
+         [](ReplayFixture& f) {
+             f.parts.thumbnail_w = 257;
+             f.parts.thumbnail_h = 256;
+         },
+         "replay thumbnail size"},
     };
     for (const Case& c : cases) {
         ReplayFixture fx;
