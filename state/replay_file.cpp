@@ -431,27 +431,35 @@ const char* replay_file_write(FILE* f, const ReplayFileParts* parts) {
     for (const Text& t : texts_out) {
         if (t.n && !put_entry(f, t.tag, t.s, static_cast<uint32_t>(t.n))) return t.fail;
     }
+    // Digests and pixels go out a record at a time, in the file's byte order.
     if (p.digest_count) {
-        std::unique_ptr<uint8_t[]> d(new (std::nothrow) uint8_t[20ull * p.digest_count]);
-        if (!d) return "out of memory";
-        for (uint32_t i = 0; i < p.digest_count; ++i) {
+        uint8_t head[12];
+        put32(head, REPLAY_TAG_DIGESTS);
+        put32(head + 4, 4 + 20 * p.digest_count);
+        put32(head + 8, p.digest_count);
+        bool ok = put_bytes(f, head, sizeof head);
+        for (uint32_t i = 0; ok && i < p.digest_count; ++i) {
             const ReplayDigestRecord& r = p.digests[i];
             const uint32_t w[5] = {r.frame, r.core, r.av, r.aux, r.ext};
-            for (int k = 0; k < 5; ++k) put32(d.get() + 20 * i + 4 * k, w[k]);
+            uint8_t d[20];
+            for (int k = 0; k < 5; ++k) put32(d + 4 * k, w[k]);
+            ok = put_bytes(f, d, sizeof d);
         }
-        if (!put_entry32(f, REPLAY_TAG_DIGESTS, p.digest_count, d.get(), 20 * p.digest_count)) {
-            return "write replay digests";
-        }
+        if (!ok) return "write replay digests";
     }
     if (thumb_px) {
-        std::unique_ptr<uint8_t[]> t(new (std::nothrow) uint8_t[4 + 4 * thumb_px]);
-        if (!t) return "out of memory";
-        put16(t.get(), p.thumbnail_w);
-        put16(t.get() + 2, p.thumbnail_h);
-        for (uint64_t i = 0; i < thumb_px; ++i) put32(t.get() + 4 + 4 * i, p.thumbnail[i]);
-        if (!put_entry(f, REPLAY_TAG_THUMBNAIL, t.get(), static_cast<uint32_t>(4 + 4 * thumb_px))) {
-            return "write replay thumbnail";
+        uint8_t head[12];
+        put32(head, REPLAY_TAG_THUMBNAIL);
+        put32(head + 4, static_cast<uint32_t>(4 + 4 * thumb_px));
+        put16(head + 8, p.thumbnail_w);
+        put16(head + 10, p.thumbnail_h);
+        bool ok = put_bytes(f, head, sizeof head);
+        for (uint64_t i = 0; ok && i < thumb_px; ++i) {
+            uint8_t px[4];
+            put32(px, p.thumbnail[i]);
+            ok = put_bytes(f, px, sizeof px);
         }
+        if (!ok) return "write replay thumbnail";
     }
     if (name && !put_entry(f, REPLAY_TAG_NAME, p.name, static_cast<uint32_t>(name))) return "write replay name";
     uint8_t marker[8] = {};
