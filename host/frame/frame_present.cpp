@@ -236,7 +236,11 @@ bool fill_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph, bool 
         return false;
     }
     const int scale = gr_scale();
-    if (scale > 1) {
+    // The buffer holds at most 4x the picture (16 pixels for each one): a
+    // larger OpenGL scale draws the picture at 1x here rather than past it.
+    const size_t hires_pixels = static_cast<size_t>(std::max(src_w, 0)) * static_cast<size_t>(std::max(scale, 1)) *
+                                static_cast<size_t>(info.height) * static_cast<size_t>(std::max(scale, 1));
+    if (scale > 1 && hires_pixels <= sdl_pixel_buf_capacity) {
         const int w = src_w * scale;
         const int x = static_cast<int>(info.display_x), y = static_cast<int>(info.display_y);
         const int h = static_cast<int>(info.height);

@@ -19,6 +19,7 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/present/gl_presentation.h"
+#include "runtime/gpu/present/present_records.h"
 #include "runtime/gpu/widescreen/gpu_ws.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
@@ -36,6 +37,7 @@ protected:
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         ASSERT_EQ(gl_renderer_init_context(window_), 1);
         gr_set_backend(1);
+        gr_set_scale(1);  // an earlier test's scale stays with the renderer
         Tamarind::test::reset_host_frame_side();
         host_frame_reports_reset();
         gpu_reset_state(1);
@@ -52,6 +54,7 @@ protected:
         Tamarind::test::reset_host_frame_side();
         host_frame_reports_reset();
         if (window_) {
+            gr_set_scale(1);
             gl_renderer_shutdown();
             gr_set_backend(0);
             SDL_DestroyWindow(window_);
@@ -84,6 +87,29 @@ TEST_F(FramePresentGl, ARefusedWidePresentGoesThroughTheCpuPath) {
     EXPECT_EQ(e.fallback, 1);
     EXPECT_EQ(e.source_width, 320);
     EXPECT_EQ(last_present_kind(), 2) << "the host picture, not the VRAM surface";
+}
+
+// Above 4x the host picture buffer holds only the 4x picture: at 8x the
+// CPU path draws the refused wide frame at 1x, not past the buffer's end.
+TEST_F(FramePresentGl, ARefusedWidePresentAbove4xIsDrawnAt1x) {
+    // The renderer takes its scale when its context is made.
+    gl_renderer_shutdown();
+    gr_set_scale(8);
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    gr_set_backend(1);
+    ASSERT_EQ(gr_scale(), 8);
+    Tamarind::test::WideGameplay gameplay;
+    ASSERT_EQ(gpu_ws_configure(16, 9, 0, 0, 2), 1);
+    gpu_write_gp1(0x05000000u | 640u);
+    ASSERT_EQ(gl_renderer_present_wide_fbo(ws_nw_present_base(), 0, 240, 0), 0);
+    host_present_frame(false);
+    ASSERT_EQ(last_present_kind(), 2);
+    uint8_t e[36] = {};
+    ASSERT_TRUE(gl_renderer_pres_get(gl_renderer_pres_total() - 1, e));
+    Tamarind::gl::PresEntry shown;
+    std::memcpy(&shown, e, sizeof shown);
+    EXPECT_EQ(shown.rect[2], 320) << "the picture's width";
+    EXPECT_EQ(shown.rect[3], 240) << "the picture's height";
 }
 
 // A split screen's local half under native wide: the wide surface laid out
