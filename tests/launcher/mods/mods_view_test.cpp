@@ -776,7 +776,7 @@ TEST_F(ModsView, AVersionHoldingTwoHashesIsShownWholeAndCanBeChosen) {
         std::string other, after;
     };
     auto run = [&](const char* id, int index, const char* pair) {
-        for (const std::string version : {std::string("1.0.0"), std::string("2") + pair + "0"}) {
+        for (const std::string& version : {std::string("1.0.0"), std::string("2") + pair + "0"}) {
             ModPackage p = package(id, "Alpha", {feature("f", "F", "G", false)});
             p.version = version;
             world_.add(p);

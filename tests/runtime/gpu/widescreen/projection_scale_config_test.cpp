@@ -93,7 +93,9 @@ TEST(ProjectionScaleConfig, FileFormReadsTheWholeFile) {
         EXPECT_NE(err.find("); using 1.0 (faithful)\n"), std::string::npos) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
         // A file that is not there is named in the file reader's words.
-        if (!c.text) EXPECT_NE(err.find(c.name + std::string(" could not be opened: ")), std::string::npos) << err;
+        if (!c.text) {
+            EXPECT_NE(err.find(c.name + std::string(" could not be opened: ")), std::string::npos) << err;
+        }
     }
 }
 
