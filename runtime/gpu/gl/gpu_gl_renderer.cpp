@@ -12,6 +12,15 @@
 // gl_renderer_*.cpp, sharing its state through gl_renderer_state.h.
 #include "runtime/gpu/gl/gl_renderer_state.h"
 
+namespace {
+
+// A read rectangle inside VRAM. The far edges are compared without adding,
+// so a corner near the integer range cannot wrap back inside.
+bool peek_rect_in_vram(int x, int y, int w, int h) {
+    return x >= 0 && y >= 0 && w > 0 && h > 0 && x <= 1024 - w && y <= 512 - h;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -592,7 +601,7 @@ int gl_renderer_fbo_peek_deferred(int x, int y, int w, int h, uint16_t* out) {
             gl_rth_acquire("depth24");
         } else {
             rth_gate();
-            if (!s_raster_ok || !s_ctx || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 || y + h > 512) return 0;
+            if (!s_raster_ok || !s_ctx || !peek_rect_in_vram(x, y, w, h)) return 0;
             void* p = rt_cmd_begin(34, 0, 24);
             if (!p) return 0;
             const uint32_t rect[4] = {u32(x), u32(y), u32(w), u32(h)};
@@ -791,7 +800,7 @@ extern "C" {
 
 int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out) {
     gl_rth_acquire("fbo_peek");
-    if (!s_raster_ok || !s_ctx || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 || y + h > 512) return 0;
+    if (!s_raster_ok || !s_ctx || !peek_rect_in_vram(x, y, w, h)) return 0;
     flush_both(kSitePeek);
     flush_cpu_upload();
     if (peek_from_cache(x, y, w, h, out)) {

@@ -346,6 +346,25 @@ TEST_F(GlRenderer, DebugVramDiffAndPeekCommands) {
     EXPECT_EQ(r["samples_xy_fbo_cpu"][0][3], "0x7FFF");
 }
 
+// A rectangle whose far edge lies past the 32-bit range is out of range too,
+// also when a whole-surface read is kept to answer from.
+TEST_F(GlRenderer, APeekWhoseEdgePassesTheIntegerRangeIsOutOfRange) {
+    open();
+    std::vector<uint16_t> whole(1024 * 512);
+    ASSERT_EQ(gl_renderer_fbo_peek(0, 0, 1024, 512, whole.data()), 1);
+    for (const char* request : {R"({"cmd":"gl_fbo_peek","x":2147483647,"w":8})",
+                                R"({"cmd":"gl_fbo_peek","x":99999999999,"w":128})",
+                                R"({"cmd":"gl_fbo_peek","y":2147483647,"h":2})"}) {
+        SCOPED_TRACE(request);
+        const nlohmann::json r = Tamarind::test::run_debug_command(request);
+        EXPECT_EQ(r["error"], "GL pipeline inactive or rect out of range") << r.dump();
+    }
+    std::vector<uint16_t> peek(128);
+    EXPECT_EQ(gl_renderer_fbo_peek(2147483647 - 3, 0, 8, 1, peek.data()), 0);
+    EXPECT_EQ(gl_renderer_fbo_peek(0, 2147483647, 1, 1, peek.data()), 0);
+    EXPECT_EQ(gl_renderer_fbo_peek(1016, 504, 8, 8, peek.data()), 1) << "the last corner still reads";
+}
+
 // The comparison reads the whole surface back: its coherence record is a
 // kind of its own (11) over all of VRAM, beside the ten kinds of drawing,
 // uploads and reads; it marks nothing for presentation.
