@@ -105,7 +105,9 @@ void cmd_gpu_timeline(uint32_t id, const char* line) {
     GpuTimelineEntry oldest{}, newest{};
     const bool any = total > 0 && gpu_timeline_get(first, &oldest) && gpu_timeline_get(total - 1, &newest);
     const int64_t to = request_i64_or(line, "to", any ? newest.frame : 0);
-    int64_t from = request_i64_or(line, "from", to - 7);
+    // Seven frames before to, where a negative start is 0 (and to - 7 is
+    // never taken below the lowest integer).
+    int64_t from = request_i64_or(line, "from", to > 7 ? to - 7 : 0);
     if (from < 0) from = 0;
     if (to < from) return debug_reply_error(id, "to < from");
     ReplyText r(id);
@@ -137,9 +139,12 @@ void cmd_vram_peek(uint32_t id, const char* line) {
     if (!reserve_words(words, static_cast<size_t>(p.w) * static_cast<size_t>(p.h))) {
         return debug_reply_error(id, "alloc failed");
     }
-    for (int row = 0; row < p.h; ++row) {
-        for (int col = 0; col < p.w; ++col) {
-            words.push_back(gpu_vram_peek(static_cast<uint32_t>(p.x + col), static_cast<uint32_t>(p.y + row)));
+    // Unsigned steps from the corner: a corner near the integer range wraps
+    // to a place outside VRAM (a zero word), never to undefined arithmetic.
+    const uint32_t x0 = static_cast<uint32_t>(p.x), y0 = static_cast<uint32_t>(p.y);
+    for (uint32_t row = 0; row < static_cast<uint32_t>(p.h); ++row) {
+        for (uint32_t col = 0; col < static_cast<uint32_t>(p.w); ++col) {
+            words.push_back(gpu_vram_peek(x0 + col, y0 + row));
         }
     }
     ReplyText r(id);

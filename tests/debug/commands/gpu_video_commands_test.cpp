@@ -73,6 +73,8 @@ TEST_F(GpuCommands, TimelineWindowAndRefusal) {
     EXPECT_EQ(r["frames"], json::array({0, 0}));
     EXPECT_EQ(r["events"], json::array());
     EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_timeline","from":9,"to":8})")["error"], "to < from");
+    // The window before the lowest frame there is starts at 0, past it.
+    EXPECT_EQ(run_debug_command(R"({"cmd":"gpu_timeline","to":-9223372036854775808})")["error"], "to < from");
     for (uint64_t f = 0; f < 20; ++f) {
         s_frame_count = f;
         gpu_timeline_note(1, static_cast<uint32_t>(f), 0);
@@ -128,6 +130,20 @@ TEST_F(GpuCommands, OpcodesPeeksAndTheSoftwareRenderer) {
     EXPECT_EQ(peek["w"], 1);
     EXPECT_EQ(peek["h"], 128);
     EXPECT_EQ(peek["hex"].get<std::string>().size(), 4u * 128u);
+    {
+        // A corner at the ends of the integer range reads zeros past them
+        // and VRAM where the rectangle reaches it.
+        const uint16_t saved = vram[5 * 1024];
+        vram[5 * 1024] = 0x7C1F;
+        const json far = run_debug_command(R"({"cmd":"vram_peek","x":2147483647,"y":2147483647,"w":3,"h":2})");
+        const json left = run_debug_command(R"({"cmd":"vram_peek","x":-1,"y":5,"w":2})");
+        const json low = run_debug_command(R"({"cmd":"vram_peek","x":-2147483648,"y":5,"w":128})");
+        vram[5 * 1024] = saved;
+        EXPECT_EQ(far["x"], 2147483647);
+        EXPECT_EQ(far["hex"], std::string(24, '0'));
+        EXPECT_EQ(left["hex"], "00007c1f");
+        EXPECT_EQ(low["hex"], std::string(512, '0'));
+    }
     EXPECT_EQ(run_debug_command(R"({"cmd":"gl_vram_diff"})")["error"], "GL pipeline inactive");
     EXPECT_EQ(run_debug_command(R"({"cmd":"gl_fbo_peek"})")["error"], "GL pipeline inactive or rect out of range");
     EXPECT_EQ(run_debug_command(R"({"cmd":"dynres_check"})")["error"], "need seq");
