@@ -235,8 +235,15 @@ void cmd_batch_sites(uint32_t id, const char*) {
         const int n = gl_renderer_batch_sites(flat, sites, counts, kMax);
         r.add(flat ? ",\"flat\":[" : ",\"tex\":[");
         bool first = true;
-        for (int i = 0; i < n && i < kMax && r.size() < kText - 48; ++i) {
-            r.item(first).add("[%d,%" PRIu64 "]", sites[i], counts[i]);
+        for (int i = 0; i < n && i < kMax; ++i) {
+            char entry[48];
+            const int len =
+                std::snprintf(entry, sizeof entry, "%s[%d,%" PRIu64 "]", first ? "" : ",", sites[i], counts[i]);
+            // An entry goes in while the text stays within its limit; the
+            // closing brackets and the line's end still fit the line after it.
+            if (len < 0 || r.size() + static_cast<size_t>(len) > kText) break;
+            r.add("%s", entry);
+            first = false;
         }
         r.add("]");
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "runtime/dispatch/runtime_reset.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "runtime/gpu/gl/gl_renderer.h"
+#include "runtime/gpu/gl/gl_renderer_state.h"
 #include "runtime/gpu/gl/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -103,6 +105,28 @@ TEST_F(GpuCommands, TimelineWindowAndRefusal) {
         EXPECT_EQ(r["events"].size(), static_cast<size_t>(std::min(events, 4096))) << events;
         EXPECT_EQ(r["truncated"], truncated) << events;
     }
+}
+
+// The batching sites fill the reply up to 8,127 characters before its
+// closing brackets: an entry is left out only when it would pass them.
+TEST_F(GpuCommands, BatchSitesFillTheReplyUpToItsLimit) {
+    BatchSite saved[2][128];
+    std::memcpy(saved, glrender::s_batch_sites, sizeof saved);
+    for (auto& table : glrender::s_batch_sites) {
+        for (BatchSite& site : table) site = {INT32_MIN, UINT64_MAX};  // the longest entry there is
+    }
+    Tamarind::test::run_debug_command(R"({"cmd":"batch_sites","id":1})");
+    const std::string text = debug_server_reply_text();
+    std::memcpy(glrender::s_batch_sites, saved, sizeof saved);
+    const json r = json::parse(text);
+    EXPECT_EQ(r["tex"].size(), 128u);
+    ASSERT_GT(r["flat"].size(), 0u);
+    EXPECT_LT(r["flat"].size(), 128u);
+    const std::string entry = ",[-2147483648,18446744073709551615]";
+    const size_t end = text.rfind("]}");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end, 8127u) << "within the limit";
+    EXPECT_GT(end + entry.size(), 8127u) << "one more entry would still have fitted";
 }
 
 TEST_F(GpuCommands, OpcodesPeeksAndTheSoftwareRenderer) {
