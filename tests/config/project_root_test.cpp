@@ -48,6 +48,17 @@ TEST(ProjectRoot, RelativePathIsMadeAbsolute) {
     EXPECT_EQ(find_project_root("./x/../game.toml"), t.path() / "proj");
 }
 
+// A path spelled through "..": the search runs up the folders the file is
+// really in, not through the spelling's own parents, so a marker in a
+// sibling folder the path passes through decides nothing.
+TEST(ProjectRoot, ASpellingThroughDotDotSearchesTheFilesOwnFolders) {
+    TempDir t;
+    fs::create_directories(t.path() / "sibling/.git");
+    fs::create_directories(t.path() / "ship");
+    EXPECT_EQ(find_project_root(t.path() / "sibling/../ship/game.toml"), t.path() / "ship");
+    EXPECT_EQ(find_project_root(t.path() / "ship/../sibling/x/../game.toml"), t.path() / "sibling");
+}
+
 // A folder that does not exist anchors no search: its own spelling is the root.
 TEST(ProjectRoot, MissingFolderIsItsOwnRoot) {
     TempDir t;
