@@ -125,6 +125,33 @@ TEST_F(Hotkeys, DefaultHotkeysDoTheirActions) {
 
 // Keypad + and - say the new level on screen, as the other hotkeys say what
 // they did, also for a held key's repeats and at either end of the range.
+// The fast-forward latch's notice stays two seconds, long enough to be read
+// (the picture itself shows little of a speed).
+uint32_t s_osd_now = 0;
+
+TEST_F(Hotkeys, TheFastForwardNoticeStaysTwoSeconds) {
+    struct RestoreClock {
+        ~RestoreClock() {
+            host_osd_set_ticks_source(nullptr);
+            host_osd_reset();
+        }
+    } restore;
+    host_osd_reset();
+    host_osd_set_ticks_source([] { return s_osd_now; });
+    set_player(0, "keyboard");
+    refresh_player_devices();
+    for (const char* said : {"Fast forward: ", "Fast forward: off"}) {
+        s_osd_now = 10000;
+        press(SDL_SCANCODE_F9);
+        ASSERT_EQ(std::string(host_osd_notice()).rfind(said, 0), 0u) << host_osd_notice();
+        s_osd_now = 11900;
+        EXPECT_EQ(std::string(host_osd_notice()).rfind(said, 0), 0u) << "still shown after 1.9 s";
+        s_osd_now = 12001;
+        EXPECT_STREQ(host_osd_notice(), "") << "gone after 2 s";
+    }
+    EXPECT_EQ(g_manual_turbo_latched, 0);
+}
+
 TEST_F(Hotkeys, TheVolumeKeysShowTheNewLevel) {
     struct Case {
         int from;
