@@ -383,6 +383,31 @@ TEST(ValidityCommands, StatsOfAFullTableStayInsideTheirBuffer) {
     EXPECT_LT(st["text_diverged_bitmap_words"].size(), 64u) << "the last array stopped early";
 }
 
+// "skip" passes over the first matching entries; a negative one passes over
+// none, and the count passed over is never above the matching count.
+TEST(ValidityCommands, SkipPassesOverTheFirstMatchingEntries) {
+    for (uint32_t i = 0; i < 3; ++i) g_dirty_ram_pc_table[i] = DirtyPcEntry{0x80100000u + 4 * i, 1, 1, 1, 0, 0, 0};
+    struct Case {
+        int skip;
+        int skipped, emitted;
+        const char* first;
+    } cases[] = {{-3, 0, 3, "0x80100000"}, {0, 0, 3, "0x80100000"}, {2, 2, 1, "0x80100008"}, {5, 3, 0, ""}};
+    std::vector<json> replies;
+    for (const Case& c : cases) {
+        replies.push_back(run(R"({"cmd":"dirty_ram_stats","skip":)" + std::to_string(c.skip) + "}"));
+    }
+    for (uint32_t i = 0; i < 3; ++i) g_dirty_ram_pc_table[i] = DirtyPcEntry{};
+    for (size_t i = 0; i < replies.size(); ++i) {
+        const json& st = replies[i];
+        const Case& c = cases[i];
+        EXPECT_EQ(st["per_pc_matching"], 3) << c.skip;
+        EXPECT_EQ(st["per_pc_skipped"], c.skipped) << c.skip;
+        EXPECT_EQ(st["per_pc_emitted"], c.emitted) << c.skip;
+        ASSERT_EQ(st["per_pc"].size(), static_cast<size_t>(c.emitted)) << c.skip;
+        if (c.emitted) EXPECT_EQ(st["per_pc"][0]["pc"], c.first) << c.skip;
+    }
+}
+
 }  // namespace
 
 namespace {
