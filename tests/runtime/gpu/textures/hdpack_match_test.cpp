@@ -5,6 +5,7 @@
 
 #include "runtime/gpu/textures/hdpack_hash.h"
 #include "runtime/gpu/textures/hdpack_test_support.h"
+#include "support/allocation_refusal.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +77,40 @@ TEST(DuckTextureMatching, TheWorkedExample) {
     fill(vram, 320, 0, 16, 64, 12);
     ASSERT_EQ(duck_texture_pack_track_upload(p, 320, 0, 16, 64, vram.data(), vram.size()), 1);
     EXPECT_EQ(duck_texture_pack_match_parts(p, &q, 0, hits, 4, &n), 0);
+}
+
+// A search that cannot get memory answers -1 like any other failed search
+// (the draw then keeps its own texture) instead of throwing out of the C
+// interface, and caches nothing: the next draw searches again.
+TEST(DuckTextureMatching, ASearchWithoutMemoryAnswersMinusOneAndCachesNothing) {
+    TempDir dir;
+    auto vram = blank_vram();
+    fill(vram, 320, 0, 16, 64, 11);
+    fill(vram, 0, 500, 16, 1, 900);
+    const uint64_t tex = duck_texture_hash_rect(vram.data(), vram.size(), 320, 0, 16, 64);
+    const uint64_t pal = duck_texture_hash_words_le(&vram[500 * 1024], 16);
+    add_file(dir.path(), name_of(p4_upload_key(tex, pal)));
+    PackHandle p(dir.path());
+    ASSERT_EQ(duck_texture_pack_track_upload(p, 320, 0, 16, 64, vram.data(), vram.size()), 1);
+    const auto q = query(vram, 320, 0, 0, 0, 63, 0, 63, 0, 500);
+    DuckTextureMatch hits[4];
+    size_t n = 9;
+    int refused = 0;
+    bool threw = false;
+    {
+        Tamarind::test::AllocationRefusal none(1, 0);
+        try {
+            refused = duck_texture_pack_match_parts(p, &q, 0, hits, 4, &n);
+        } catch (...) {
+            threw = true;
+        }
+    }
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(refused, -1);
+    EXPECT_EQ(n, 0u);
+    EXPECT_TRUE(p->match_cache.empty());
+    EXPECT_EQ(duck_texture_pack_match_parts(p, &q, 0, hits, 4, &n), 1);
+    EXPECT_EQ(n, 1u);
 }
 
 TEST(DuckTextureMatching, QueriesWithoutAnArea) {
