@@ -30,7 +30,9 @@ RootSearch search_root(const fs::path& folder) {
     fs::path d = start;
     for (int i = 0; i < 8; ++i) {
         for (const char* marker : kMarkers) {
-            if (path_entry_exists(d / marker)) return {d, false, marker};
+            // A marker is there when what it names is: a link to nothing
+            // marks no tree.
+            if (fs::exists(d / marker, ec)) return {d, false, marker};
         }
         fs::path p = d.parent_path();
         if (p.empty() || p == d) break;

@@ -59,6 +59,20 @@ TEST(ProjectRoot, ASpellingThroughDotDotSearchesTheFilesOwnFolders) {
     EXPECT_EQ(find_project_root(t.path() / "ship/../sibling/x/../game.toml"), t.path() / "sibling");
 }
 
+// A marker is a file or folder that is there: a link whose target is gone
+// marks nothing (the search goes on above it), one that leads to a file
+// marks its folder.
+TEST(ProjectRoot, AMarkerLinkWhoseTargetIsGoneMarksNothing) {
+    TempDir t;
+    fs::create_directories(t.path() / "tree/ship/cfg");
+    write_file(t.path() / "tree/CMakeLists.txt", "");
+    fs::create_symlink(t.path() / "gone", t.path() / "tree/ship/.git");
+    EXPECT_EQ(find_project_root(t.path() / "tree/ship/game.toml"), t.path() / "tree");
+    write_file(t.path() / "kept", "");
+    fs::create_symlink(t.path() / "kept", t.path() / "tree/ship/cfg/.gitignore");
+    EXPECT_EQ(find_project_root(t.path() / "tree/ship/cfg/game.toml"), t.path() / "tree/ship/cfg");
+}
+
 // A folder that does not exist anchors no search: its own spelling is the root.
 TEST(ProjectRoot, MissingFolderIsItsOwnRoot) {
     TempDir t;
