@@ -9,6 +9,7 @@
 #include "psx_cycles.h"
 #include "runtime/bios/native_kernel_internal.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/dispatch/guest_calls.h"
 
 namespace Tamarind::test {
 namespace {
@@ -436,6 +437,71 @@ TEST_F(NativeConsole, OtherPrintServices) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "<NULL>line\n!?lin");
     // A buffer outside RAM goes to the file services, which have no console.
     EXPECT_EQ(v0_of(0xA0, 0x03, {1, 0x1F800000u, 4}), 0xFFFFFFFFu);
+}
+
+// An interrupt taken through the native kernel walks the priority chains:
+// a first function that answers 0 leaves its second function uncalled, and
+// one that answers non-zero hands that value to its second function.
+TEST_F(NativeServices, TheChainWalkCallsASecondFunctionOnlyForANonZeroAnswer) {
+    constexpr uint32_t kZeroFirst = 0x80100000u, kZeroSecond = 0x80100200u;
+    constexpr uint32_t kOneFirst = 0x80100400u, kOneSecond = 0x80100600u;
+    constexpr uint32_t kNodes = 0x80101000u;
+    counting_function(kZeroFirst, 0);
+    counting_function(kZeroSecond, 0);
+    counting_function(kOneFirst, 1);
+    counting_function(kOneSecond, 0);
+    for (uint32_t f : {kZeroFirst, kZeroSecond, kOneFirst, kOneSecond}) set_word(f + 0x100, 0);
+    const uint32_t table = word(0x100);
+    ASSERT_NE(table, 0u);
+    const uint32_t old_head = word(table);
+    // Node A (first answers 0) then node B (first answers 1), at the head of priority 0.
+    set_word(kNodes, kNodes + 16);
+    set_word(kNodes + 4, kZeroSecond);
+    set_word(kNodes + 8, kZeroFirst);
+    set_word(kNodes + 16, old_head);
+    set_word(kNodes + 20, kOneSecond);
+    set_word(kNodes + 24, kOneFirst);
+    set_word(table, kNodes);
+    ctx.write_word(0x1F801074u, 0x20u);  // root counter 1 only
+    ctx.write_word(0x1F801070u, 0u);
+    psx_irq_raise(5, 0);
+    ctx.cop0[PSX_COP0_SR] = 0x401u;
+    ctx.pc = 0x80010000u;
+    psx_check_interrupts_at(&ctx, 0x80010000u);
+    EXPECT_EQ(word(kZeroFirst + 0x100), 1u) << "the first function ran";
+    EXPECT_EQ(word(kZeroSecond + 0x100), 0u) << "its answer 0 leaves the second uncalled";
+    EXPECT_EQ(word(kOneFirst + 0x100), 1u);
+    EXPECT_EQ(word(kOneSecond + 0x100), 1u) << "a non-zero answer calls the second";
+}
+
+// The vertical blank through the built-in counter-3 node with its
+// auto-clear word set: the first function delivers the counter's event, the
+// second acknowledges the blank and ends the exception, so nodes further
+// down the chain are not visited.
+TEST_F(NativeServices, TheVerticalBlankWithAutoClearEndsTheWalkAtItsNode) {
+    constexpr uint32_t kLater = 0x80100800u, kNode = 0x80101100u, kCounter3Node = 0x8000B530u;
+    counting_function(kLater, 1);
+    set_word(kLater + 0x100, 0);
+    const uint32_t blank = v0_of(0xB0, 0x08, {0xF2000003u, 2, 0x2000, 0});
+    v0_of(0xB0, 0x0C, {blank});
+    const uint32_t table = word(0x100);
+    ASSERT_NE(table, 0u);
+    ASSERT_EQ(word(kCounter3Node + 8), 0x8000A13Cu) << "the native boot's counter-3 node";
+    set_word(kNode + 8, kLater);
+    set_word(kNode + 4, 0);
+    set_word(kNode, 0);
+    set_word(kCounter3Node, kNode);
+    set_word(table, kCounter3Node);
+    set_word(0xB008u + 4u * 3u, 1);  // counter 3 clears its own interrupt
+    ctx.write_word(0x1F801074u, 0x01u);
+    ctx.write_word(0x1F801070u, 0u);
+    psx_irq_raise(0, 0);
+    ctx.cop0[PSX_COP0_SR] = 0x401u;
+    ctx.pc = 0x80010000u;
+    psx_check_interrupts_at(&ctx, 0x80010000u);
+    EXPECT_EQ(psx_irq_read_istat() & 1u, 0u) << "the blank was acknowledged";
+    EXPECT_EQ(v0_of(0xB0, 0x0B, {blank}), 1u) << "the counter's event was delivered";
+    EXPECT_EQ(word(kLater + 0x100), 0u) << "the walk ended at the counter's node";
 }
 
 using NativeServicesDeath = NativeServices;
