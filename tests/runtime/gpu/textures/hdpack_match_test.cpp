@@ -38,17 +38,30 @@ DuckTextureKey p4_upload_key(uint64_t tex, uint64_t pal) {
     return k;
 }
 
-TEST(DuckTextureMatching, TheWorkedExample) {
+// The worked example's pack: a 4-bit texture of 64 x 64 texels uploaded to
+// (320, 0), its palette at (0, 500), and one texupload entry replacing texels
+// 8..39 x 4..19 of it.
+struct WorkedExample {
     TempDir dir;
-    auto vram = blank_vram();
-    fill(vram, 320, 0, 16, 64, 11);
-    fill(vram, 0, 500, 16, 1, 900);
-    const uint64_t tex = duck_texture_hash_rect(vram.data(), vram.size(), 320, 0, 16, 64);
-    const uint64_t pal = duck_texture_hash_words_le(&vram[500 * 1024], 16);
-    add_file(dir.path(), name_of(p4_upload_key(tex, pal)));
-    PackHandle p(dir.path());
+    std::vector<uint16_t> vram = blank_vram();
+    PackHandle p;
+    WorkedExample() {
+        fill(vram, 320, 0, 16, 64, 11);
+        fill(vram, 0, 500, 16, 1, 900);
+        const uint64_t tex = duck_texture_hash_rect(vram.data(), vram.size(), 320, 0, 16, 64);
+        const uint64_t pal = duck_texture_hash_words_le(&vram[500 * 1024], 16);
+        add_file(dir.path(), name_of(p4_upload_key(tex, pal)));
+        p.open(dir.path());
+    }
+    bool track() { return duck_texture_pack_track_upload(p, 320, 0, 16, 64, vram.data(), vram.size()) == 1; }
+};
+
+TEST(DuckTextureMatching, TheWorkedExample) {
+    WorkedExample w;
+    auto& p = w.p;
+    auto& vram = w.vram;
     ASSERT_EQ(p->entries.size(), 1u);
-    ASSERT_EQ(duck_texture_pack_track_upload(p, 320, 0, 16, 64, vram.data(), vram.size()), 1);
+    ASSERT_TRUE(w.track());
     const auto q = query(vram, 320, 0, 0, 0, 63, 0, 63, 0, 500);
     DuckTextureMatch hits[4];
     size_t n = 0;
@@ -83,16 +96,10 @@ TEST(DuckTextureMatching, TheWorkedExample) {
 // (the draw then keeps its own texture) instead of throwing out of the C
 // interface, and caches nothing: the next draw searches again.
 TEST(DuckTextureMatching, ASearchWithoutMemoryAnswersMinusOneAndCachesNothing) {
-    TempDir dir;
-    auto vram = blank_vram();
-    fill(vram, 320, 0, 16, 64, 11);
-    fill(vram, 0, 500, 16, 1, 900);
-    const uint64_t tex = duck_texture_hash_rect(vram.data(), vram.size(), 320, 0, 16, 64);
-    const uint64_t pal = duck_texture_hash_words_le(&vram[500 * 1024], 16);
-    add_file(dir.path(), name_of(p4_upload_key(tex, pal)));
-    PackHandle p(dir.path());
-    ASSERT_EQ(duck_texture_pack_track_upload(p, 320, 0, 16, 64, vram.data(), vram.size()), 1);
-    const auto q = query(vram, 320, 0, 0, 0, 63, 0, 63, 0, 500);
+    WorkedExample w;
+    auto& p = w.p;
+    ASSERT_TRUE(w.track());
+    const auto q = query(w.vram, 320, 0, 0, 0, 63, 0, 63, 0, 500);
     DuckTextureMatch hits[4];
     size_t n = 9;
     int refused = 0;
