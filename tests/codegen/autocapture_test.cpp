@@ -56,6 +56,20 @@ protected:
             return !autocompile_busy();
         }));
     }
+    // One capture that is due as soon as the pacing allows: taken, written,
+    // joined and compiled to its end.
+    static void capture_when_due(uint32_t k) {
+        uint64_t next_frame = 0, next_ms = 0;
+        overlay_autocapture_get_next_ok(&next_frame, &next_ms);
+        s_frame_count = std::max<uint64_t>(next_frame, s_frame_count + 120);
+        g_now_ms += 2001;
+        activity(1000, 0);
+        overlay_autocapture_tick();
+        ASSERT_NE(write_state(), 0) << "capture " << k << " started";
+        wait_for_writer();
+        overlay_autocapture_tick();  // joins and asks the provider
+        finish_compile();
+    }
 };
 
 TEST_F(Autocapture, LittleInterpretedActivityNeverCaptures) {
@@ -109,20 +123,13 @@ TEST_F(Autocapture, FutileCapturesBackOffExponentiallyUpTo128) {
     const uint32_t want_backoff[] = {1, 1, 2, 4, 8, 16, 32, 64, 128, 128};
     uint32_t k = 0;
     for (uint32_t want : want_backoff) {
-        uint64_t next_frame = 0, next_ms = 0;
-        overlay_autocapture_get_next_ok(&next_frame, &next_ms);
-        s_frame_count = std::max<uint64_t>(next_frame, s_frame_count + 120);
-        g_now_ms += 2001;
-        activity(1000, 0);
-        overlay_autocapture_tick();
-        ASSERT_NE(write_state(), 0) << "capture " << k << " started";
-        wait_for_writer();
-        overlay_autocapture_tick();  // joins and asks the provider
-        finish_compile();
+        capture_when_due(k);
+        if (HasFatalFailure()) return;
         uint32_t backoff = 0, futile = 0, triggers = 0;
         overlay_autocapture_get_futility(&backoff, &futile);
         overlay_autocapture_get_status(nullptr, &triggers, nullptr);
         EXPECT_EQ(backoff, want) << "capture " << k;
+        uint64_t next_frame = 0, next_ms = 0;
         overlay_autocapture_get_next_ok(&next_frame, &next_ms);
         if (k < 2) {
             EXPECT_EQ(triggers, k + 1);
@@ -172,18 +179,7 @@ TEST_F(Autocapture, ANewShardResetsTheBackOffToOne) {
     testing::internal::GetCapturedStdout();
     const int32_t registered = s_ol.valid_n;
     ran(0x100000);
-    auto capture = [this](uint32_t k) {
-        uint64_t next_frame = 0, next_ms = 0;
-        overlay_autocapture_get_next_ok(&next_frame, &next_ms);
-        s_frame_count = std::max<uint64_t>(next_frame, s_frame_count + 120);
-        g_now_ms += 2001;
-        activity(1000, 0);
-        overlay_autocapture_tick();
-        ASSERT_NE(write_state(), 0) << "capture " << k << " started";
-        wait_for_writer();
-        overlay_autocapture_tick();  // joins and asks the provider
-        finish_compile();
-    };
+    auto capture = [](uint32_t k) { capture_when_due(k); };
     uint32_t backoff = 0, futile = 0, triggers = 0;
     for (uint32_t k = 0; k < 4; ++k) capture(k);  // back-offs 1, 1, 2, 4
     overlay_autocapture_get_futility(&backoff, &futile);
