@@ -81,6 +81,17 @@ protected:
         psx_cycle_count += kFrameCycles;
         sdl_audio_update_frame(f);
     }
+    // A frame of tone, then the frame a movie is skipped on.
+    static void skip_a_movie_after_a_tone() {
+        play_tone();
+        host_frame();
+        skip_a_movie();
+    }
+    static void skip_a_movie() {
+        PsxAudioFrame skip;
+        skip.movie_skip = true;
+        host_frame(skip);
+    }
     static uint64_t pushed() {
         RabBuffer* b = psx_host_audio_buffer();
         return b ? b->frames_pushed : 0;
@@ -165,11 +176,7 @@ TEST_F(HostAudio, WithoutADeviceThePumpDrainsIntoTheCapture) {
 // fade in.
 TEST_F(HostAudio, AMovieSkipMutesForNineFramesAndFadesBackIn) {
     ASSERT_NE(psx_host_audio_start(false, 180), 0u);
-    play_tone();
-    host_frame();
-    PsxAudioFrame skip;
-    skip.movie_skip = true;
-    host_frame(skip);
+    skip_a_movie_after_a_tone();
     EXPECT_EQ(last_event_kind(), AUDIO_EV_MUTE);
     EXPECT_EQ(psx_host_audio_gate(), 1);
     EXPECT_EQ(spu_output_suppressed(0, 0), 1);
@@ -205,11 +212,7 @@ TEST_F(HostAudio, AMovieSkipWithoutTheResamplingBufferMutesAndPushesNothing) {
     ASSERT_NE(id, 0u) << SDL_GetError();
     ASSERT_EQ(psx_host_audio_buffer(), nullptr);
     EXPECT_EQ(audio_bridge_inits, inits);
-    play_tone();
-    host_frame();
-    PsxAudioFrame skip;
-    skip.movie_skip = true;
-    host_frame(skip);
+    skip_a_movie_after_a_tone();
     EXPECT_EQ(last_event_kind(), AUDIO_EV_MUTE);
     EXPECT_EQ(psx_host_audio_gate(), 1);
     EXPECT_EQ(psx_host_audio_buffer(), nullptr);
@@ -331,9 +334,7 @@ TEST_F(HostAudio, ALegacyMovieSkipQueuesItsFadeOutUntraced) {
     const uint32_t queued = psx_sdl_audio_queued_size(id);
     ASSERT_EQ(queued, 4u * 735u);
     const uint64_t traced = audio_trace_tap_total(AUDIO_TAP_HOST);
-    PsxAudioFrame skip;
-    skip.movie_skip = true;
-    host_frame(skip);
+    skip_a_movie();
     EXPECT_EQ(psx_sdl_audio_queued_size(id), queued + 4u * 735u);  // the frame's sound, faded out
     EXPECT_EQ(audio_trace_tap_total(AUDIO_TAP_HOST), traced);
 }
@@ -344,9 +345,7 @@ TEST_F(HostAudio, ALegacyMovieSkipFadeOutIsNotAudioDelivered) {
     const SDL_AudioDeviceID id = start_paused_legacy();
     ASSERT_NE(id, 0u) << SDL_GetError();
     play_tone();
-    PsxAudioFrame skip;
-    skip.movie_skip = true;
-    host_frame(skip);
+    skip_a_movie();
     ASSERT_EQ(psx_sdl_audio_queued_size(id), 4u * 735u) << "the fade-out was queued";
     psx_sdl_audio_clear();
     const uint64_t underruns = g_legacy_underruns;
