@@ -373,6 +373,9 @@ void launcher_model_cycle_fmv_filter(LauncherModel* m) {
 void launcher_model_set_shader_path(LauncherModel* m, const char* path) {
     if (!m || !m->shaders_offered) return;
     RecompLauncherCSettings& s = m->settings;
+    // A path the field cannot hold whole is refused, never cut into another
+    // file's name.
+    if (path && std::strlen(path) >= sizeof s.shader_path) return;
     copy_text(s.shader_path, path);
     if (!s.shader_path[0]) return;
     // A shader always runs on the OpenGL pipeline.

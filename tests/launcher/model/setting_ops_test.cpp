@@ -217,6 +217,16 @@ TEST(LauncherSettingOps, RendererByNamesLabelsOrNeither) {
     EXPECT_EQ(m->settings.output_method, 2);
     EXPECT_EQ(m->settings.renderer_index, 1);
     EXPECT_STREQ(m->settings.renderer_name, "opengl");
+    // A path longer than the field holds is refused whole, not cut.
+    launcher_model_set_renderer(m.get(), 0);
+    m->settings.output_method = 0;
+    const std::string longest(sizeof m->settings.shader_path - 1, 'a'), too_long(sizeof m->settings.shader_path, 'b');
+    launcher_model_set_shader_path(m.get(), too_long.c_str());
+    EXPECT_STREQ(m->settings.shader_path, "shaders/crt.pfx");
+    EXPECT_EQ(m->settings.renderer_index, 0);
+    EXPECT_EQ(m->settings.output_method, 0);
+    launcher_model_set_shader_path(m.get(), longest.c_str());
+    EXPECT_EQ(std::string(m->settings.shader_path), longest) << "the longest path the field holds is kept whole";
 
     const char* const only_labels[] = {"Software", "OpenGL (Recommended)"};
     auto l = open_model([&](RecompLauncherCGameInfo& g) {
