@@ -5,6 +5,7 @@
 
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/idle_skip.h"
+#include "runtime/dispatch/session_hooks.h"
 
 namespace Tamarind::test {
 namespace {
@@ -70,6 +71,35 @@ TEST_F(IdleSkip, FlagPollingLoopSkipsToTheNextEventAfterFourIdenticalIterations)
     EXPECT_EQ(g_idle_skip_count, 1u);
     pass(12);
     EXPECT_EQ(g_idle_skip_count, 2u);
+}
+
+// Under netplay or the determinism self-check the loop is never skipped,
+// whatever the switch says: the peers' and the replayed runs' time must not
+// depend on a host-side guess.
+TEST_F(IdleSkip, NetplayAndTheSelfCheckNeverSkip) {
+    struct ClearHooks {
+        ~ClearHooks() { psx_set_session_hooks(nullptr); }
+    } clear_hooks;
+    PsxSessionHooks netplay{};
+    netplay.netplay_active = [] { return 1; };
+    PsxSessionHooks selfcheck{};
+    selfcheck.selfcheck_enabled = [] { return 1; };
+    for (const PsxSessionHooks* hooks : {&netplay, &selfcheck}) {
+        SCOPED_TRACE(hooks == &netplay ? "netplay" : "self-check");
+        reset_machine();
+        psx_set_session_hooks(hooks);
+        EXPECT_EQ(psx_idle_skip_setting(), 1);
+        EXPECT_EQ(psx_idle_skip_is_enabled(), 0);
+        EventAt::event_at = 1000000;
+        for (int i = 0; i < 12; ++i) pass(12);
+        EXPECT_EQ(g_idle_skip_count, 0u);
+        psx_set_session_hooks(nullptr);
+    }
+    // The same loop without a session is skipped.
+    reset_machine();
+    EventAt::event_at = 1000000;
+    for (int i = 0; i < 6; ++i) pass(12);
+    EXPECT_EQ(g_idle_skip_count, 1u);
 }
 
 // The devices lag the counter between services and measure from their own
