@@ -73,6 +73,36 @@ TEST_F(BiosProfile, RefusalsCarryTheProfilePath) {
     EXPECT_THROW(load_bios_config(dir / "missing.toml"), std::runtime_error);
 }
 
+// [program] wins over [game]; the stem comes from the image text's last
+// component alone; an image named by another spelling of its model token is
+// found beside the name; a dispatch key other than "ram" or "rom" is named.
+TEST_F(BiosProfile, ProgramTableImageNameAndDispatchKey) {
+    fs::create_directories(dir / "roms.bin");
+    write_file(dir / "roms.bin" / "SCPH-5501.ROM", "b");
+    write_file(dir / "bios.toml",
+               "[game]\nname = \"Game table\"\nrom = \"x.bin\"\nload_address = \"0\"\ntext_size = \"0\"\n"
+               "[program]\nname = \"Program table\"\nrom = \"roms.bin/scph-5501.exe\"\n"
+               "load_address = \"0xBFC00000\"\ntext_size = \"0x80000\"\n" +
+                   kRecompiler);
+    const TamarindV4::BiosConfig c = load_bios_config(dir / "bios.toml");
+    EXPECT_EQ(c.name, "Program table");
+    EXPECT_EQ(c.out_stem, "scph-5501") << "the folder roms.bin plays no part";
+    EXPECT_EQ(c.image_path, dir / "roms.bin" / "SCPH-5501.ROM");
+
+    const std::string shown = (dir / "bios.toml").string();
+    EXPECT_EQ(error(kProgram + kRecompiler +
+                    "[[recompiler.address_model.copy]]\nname = \"kernel\"\nrom_lo = \"0\"\nrom_hi = \"0\"\n"
+                    "ram_lo = \"0\"\nruntime_base = \"0\"\ndispatch_key = \"RAM\"\n"),
+              shown + ": address_model.copy 'kernel': dispatch_key must be \"ram\" or \"rom\", got 'RAM'");
+    EXPECT_EQ(error(kProgram + kRecompiler + "[recompiler.address_model]\n"), "") << "no normalize_mask passes";
+    try {
+        load_bios_config(dir / "missing.toml");
+        ADD_FAILURE() << "a missing profile was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), ("config file not found: " + (dir / "missing.toml").string()).c_str());
+    }
+}
+
 TEST_F(BiosProfile, OnlyARuntimeTableIsRefused) {
     // A top-level key that merely shares the name is no [runtime] block.
     write_file(dir / "bios.toml", "runtime = \"notes\"\n" + kProgram + kRecompiler);
