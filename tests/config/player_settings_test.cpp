@@ -159,6 +159,20 @@ TEST_F(PlayerSettingsPages, Choices) {
     EXPECT_EQ(table_->feature_choice_get(table_->user, "some.mod", "f", "o", 0, &c), 0);
 }
 
+// The launcher may ask with no feature or option id; the settings pages
+// answer "nothing there" instead of reading through the missing text.
+TEST_F(PlayerSettingsPages, NoFeatureOrOptionIdFindsNoRow) {
+    const char* pkg = kPlayerSettingsPackage;
+    RecompLauncherCModOption o;
+    RecompLauncherCModChoice c;
+    EXPECT_EQ(table_->feature_option_get(table_->user, pkg, nullptr, 0, &o), 0);
+    EXPECT_EQ(table_->feature_choice_get(table_->user, pkg, "display", nullptr, 0, &c), 0);
+    EXPECT_EQ(set(nullptr, "video.bloom", "1"), 0);
+    EXPECT_EQ(set("display", nullptr, "1"), 0);
+    EXPECT_EQ(error(), "That setting value is not valid.");
+    EXPECT_FALSE(fs::exists(path_));
+}
+
 TEST_F(PlayerSettingsPages, SetValidatesAndSaves) {
     EXPECT_EQ(set("general", "video.rewind_depth", "120"), 0);
     EXPECT_EQ(error(), "That setting value is not valid.");
