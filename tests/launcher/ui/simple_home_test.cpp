@@ -250,6 +250,25 @@ TEST_F(SimpleHome, SearchFoldersAddTheDataFolderAndTheImagesFolder) {
     EXPECT_EQ(f[5], "/opt/app/disc");
 }
 
+// An empty RECOMP_APPIMAGE_PATH names no file, so no folder is added: its
+// folder's "disc" and data folders would be relative names, read from the
+// working folder, which may hold any disc of the player's.
+TEST_F(SimpleHome, AnEmptyAppImagePathAddsNoFolderToTheDiscSearch) {
+    const char* names[5] = {nullptr, nullptr, nullptr, nullptr, "data"};
+    std::copy(names, names + 5, home.file_names);
+    fs::create_directories(dir / "disc");
+    write_file(dir / "disc" / "Ruckus good.cue", "FILE");
+    ASSERT_EQ(fs::current_path(), dir.path());
+    setenv("RECOMP_APPIMAGE_PATH", "", 1);
+    const std::vector<std::string> f = simple_home::disc_search_folders(model.get());
+    simple_home::autodetect_disc(model.get());
+    unsetenv("RECOMP_APPIMAGE_PATH");
+    EXPECT_EQ(f.size(), 3u);
+    EXPECT_FALSE(simple_home::g.found_beside_program);
+    EXPECT_EQ(g_checks, 0) << "no image of the working folder was tried";
+    EXPECT_FALSE(simple_home::content_present(model.get()));
+}
+
 // A fresh install with the disc unpacked beside the program: the wizard
 // opens, the prompts find the disc once, finish the setup and Play can go.
 TEST_F(SimpleHome, FreshInstallWalksTheWizardToAnEnabledPlay) {
