@@ -192,6 +192,30 @@ TEST(ModPaths, PackageRelativeNames) {
     }
 }
 
+// A path is contained when its canonical form lies in the folder's: the folder
+// itself counts, a missing candidate and a link that leads out do not.
+TEST(ModPaths, ContainedPathsAreCanonicalAndInsideTheFolder) {
+    namespace fs = std::filesystem;
+    Tamarind::test::TempDir dir;
+    const fs::path base = dir / "pkg", outside = dir / "outside.bin";
+    fs::create_directories(base / "data");
+    Tamarind::test::write_file(base / "data" / "a.bin", "a");
+    Tamarind::test::write_file(outside, "o");
+    fs::create_symlink(outside, base / "data" / "out.bin");
+    fs::create_symlink(base / "data" / "a.bin", dir / "via.bin");
+    const fs::path canonical_base = fs::canonical(base);
+    EXPECT_EQ(canonical_contained_path(base, base), canonical_base);
+    EXPECT_EQ(canonical_contained_path(base, base / "data" / "." / ".." / "data" / "a.bin"),
+              canonical_base / "data" / "a.bin");
+    EXPECT_EQ(canonical_contained_path(base, dir / "via.bin"), canonical_base / "data" / "a.bin")
+        << "a link from outside that leads in is judged by where it leads";
+    for (const fs::path& refused : {base / "data" / "missing.bin", base / "data" / "out.bin", outside, dir.path(),
+                                    base / ".." / "outside.bin"}) {
+        EXPECT_TRUE(canonical_contained_path(base, refused).empty()) << refused;
+    }
+    EXPECT_TRUE(canonical_contained_path(dir / "no-such-folder", base / "data" / "a.bin").empty());
+}
+
 // A package file is read whole only when it is a regular file: a folder or a
 // named pipe under its name is refused at once, never waited on.
 TEST(ModPaths, PackageFilesAreReadOnlyWhenRegular) {
