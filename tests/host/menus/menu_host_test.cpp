@@ -338,6 +338,28 @@ TEST_F(MenuHost, LookRowsQueueModChanges) {
     EXPECT_EQ(g_ovl_mod_posts.size(), 3u) << "a live host-only option is allowed";
 }
 
+// During a match the look rows answer for what was posted: a feature row
+// and an option row whose change the match refuses answer 0 and post
+// nothing (not 1 or 2, as if the change were on its way); a live host-only
+// option still goes through and answers as offline.
+TEST_F(MenuHost, LookRowsARefusedMatchChangeAnswersZeroAndPostsNothing) {
+    set_netplay(true);
+    EXPECT_EQ(h.session_set(7, 1), 0) << "a feature toggle is refused during a match";
+    EXPECT_EQ(h.session_set(12, 1), 0) << "enabling image filtering is refused during a match";
+    mods_.selected.insert("psx.enhancement.image-filtering/image-filtering");
+    mods_.active.insert("psx.enhancement.image-filtering/image-filtering");
+    EXPECT_EQ(h.session_set(11, 1), 0) << "an option that is not live host-only";
+    EXPECT_TRUE(g_ovl_mod_posts.empty());
+    int v = -1;
+    EXPECT_EQ(h.session_get(11, &v), 1);
+    EXPECT_EQ(v, 2) << "nothing was recorded: the current value still reads";
+    mods_.host_only = true;
+    EXPECT_EQ(h.session_set(11, 1), 1) << "a live host-only option of an active feature";
+    ASSERT_EQ(g_ovl_mod_posts.size(), 1u);
+    EXPECT_EQ(g_ovl_mod_posts[0].option, "smoothing");
+    EXPECT_EQ(g_ovl_mod_posts[0].value, "smooth");
+}
+
 TEST_F(MenuHost, ServiceFollowsTheMenuWithOneOverlayPause) {
     attach_fake();
     host_pause_service();
