@@ -3,7 +3,9 @@
 // first and the state reported as the renderer now holds it. Also the
 // post-effect preset, the present cadence and the per-frame GPU timings.
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cinttypes>
 #include <cstdint>
 #include <cstring>
@@ -24,7 +26,8 @@ namespace {
 
 int setting(const char* line, const char* key) { return json_get_int(line, key, -1); }
 
-// The number after the colon that follows the quoted key (C locale), or -1.
+// The number after the colon that follows the quoted key (C locale), or -1;
+// also -1 for one no float holds (it would be stored and written as "inf").
 double request_decimal(const char* line, const char* key) {
     char quoted[64];
     std::snprintf(quoted, sizeof quoted, "\"%s\"", key);
@@ -36,7 +39,8 @@ double request_decimal(const char* line, const char* key) {
     while (*at == ' ' || *at == '\t') ++at;
     double v = -1.0;
     const auto [end, ec] = std::from_chars(at, at + std::strlen(at), v);
-    return ec == std::errc() && end != at ? v : -1.0;
+    if (ec != std::errc() || end == at || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return -1.0;
+    return v;
 }
 
 void reply_int(uint32_t id, const char* key, int value) { ReplyText(id).add(",\"%s\":%d}", key, value).send(); }

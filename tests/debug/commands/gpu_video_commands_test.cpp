@@ -263,6 +263,13 @@ TEST_F(GpuCommands, RendererOptionsReportAndSet) {
     EXPECT_NEAR(r["threshold"].get<double>(), 0.5, 1e-6);
     r = run_debug_command(R"({"cmd":"bloom","strength":7})");  // outside 0..2: kept
     EXPECT_NEAR(r["strength"].get<double>(), 1.25, 1e-6);
+    // A threshold past a float's range is no threshold: kept, and the reply
+    // stays JSON (an infinite one would be written "inf").
+    for (const char* big : {"1e300", "-1e300", "3.5e38"}) {
+        r = run_debug_command(std::string(R"({"cmd":"bloom","threshold":)") + big + "}");
+        ASSERT_TRUE(r.contains("threshold")) << big << " " << r.dump();
+        EXPECT_NEAR(r["threshold"].get<double>(), 0.5, 1e-6) << big;
+    }
     EXPECT_TRUE(run_debug_command(R"({"cmd":"post_aa"})").contains("passes"));
     EXPECT_TRUE(run_debug_command(R"({"cmd":"fmv_chroma"})").contains("frames"));
     EXPECT_EQ(run_debug_command(R"({"cmd":"render_thread"})")["ok"], true);

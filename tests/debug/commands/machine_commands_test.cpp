@@ -404,7 +404,9 @@ TEST(ValidityCommands, SkipPassesOverTheFirstMatchingEntries) {
         EXPECT_EQ(st["per_pc_skipped"], c.skipped) << c.skip;
         EXPECT_EQ(st["per_pc_emitted"], c.emitted) << c.skip;
         ASSERT_EQ(st["per_pc"].size(), static_cast<size_t>(c.emitted)) << c.skip;
-        if (c.emitted) EXPECT_EQ(st["per_pc"][0]["pc"], c.first) << c.skip;
+        if (c.emitted) {
+            EXPECT_EQ(st["per_pc"][0]["pc"], c.first) << c.skip;
+        }
     }
 }
 
