@@ -222,7 +222,12 @@ TEST_F(Standalone, AHiddenWindowRunSavesTheVolumeButNotItsWindowedMode) {
 TEST(StandaloneRun, AVolumeKeyInAHiddenWindowKeepsTheSavedFullscreenMode) {
     TempDir dir;
     Tamarind::test::install_test_game_folder(dir.path());
-    write_file(dir / "settings.toml", "[video]\nfullscreen = 2\n\n[audio]\nvolume = 50\n\n[launcher]\nplain_defaults = 1\n");
+    // The rest of the player's file stays as written: only the volume's line
+    // changes.
+    const std::string stored =
+        "settings_format = 2\n# the player's note\n[video]\nfullscreen = 2\nwindow_width = 960\n"
+        "some_future_key = \"kept\"\n\n[audio]\nvolume = 50   # loud enough\n\n[launcher]\nplain_defaults = 1\n";
+    write_file(dir / "settings.toml", stored);
     const uint16_t port = Tamarind::platform::tcp_free_loopback_port();
     ASSERT_NE(port, 0);
     Tamarind::test::RunningGame game(
@@ -243,6 +248,9 @@ TEST(StandaloneRun, AVolumeKeyInAHiddenWindowKeepsTheSavedFullscreenMode) {
     EXPECT_TRUE(s.has_fullscreen);
     EXPECT_EQ(s.fullscreen, 2) << read_file(dir / "settings.toml");
     EXPECT_EQ(s.plain_defaults, 1);
+    std::string expected = stored;
+    expected.replace(expected.find("volume = 50"), 11, "volume = 55");
+    EXPECT_EQ(read_file(dir / "settings.toml"), expected);
 }
 
 }  // namespace
