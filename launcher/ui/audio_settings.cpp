@@ -58,16 +58,19 @@ void device_row(LauncherModel* m, const LauncherTheme& t) {
     if (n < 1) return;
     row_label("Output device", t);
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x);
-    if (ImGui::BeginCombo("##audiodev", launcher_model_audio_device_label(m))) {
+    // Device names come from the system's sound layer: shown whole.
+    combo_whole("##audiodev", launcher_model_audio_device_label(m), [&] {
         if (ImGui::Selectable(tr("(system default)"), m->settings.audio_device[0] == 0))
             launcher_model_set_audio_device(m, nullptr);
         for (int i = 0; i < n; ++i) {
             const char* name = m->host->audio_devices[i];
             if (!name || !name[0]) continue;
-            if (ImGui::Selectable(name, same(name, m->settings.audio_device))) launcher_model_set_audio_device(m, name);
+            ImGui::PushID(i);
+            if (selectable_whole("##device", name, same(name, m->settings.audio_device)))
+                launcher_model_set_audio_device(m, name);
+            ImGui::PopID();
         }
-        ImGui::EndCombo();
-    }
+    });
 }
 
 void msu1_row(LauncherModel* m, const LauncherTheme& t) {

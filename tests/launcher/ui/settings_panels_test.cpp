@@ -65,6 +65,40 @@ TEST_F(SettingsPanels, ThePlayStationFixesItsSampleRate) {
     EXPECT_TRUE(has(text, "44100 Hz")) << text;
 }
 
+// An output device's name comes from the system's sound layer: one holding
+// "##" is shown whole, as the chosen device and in the open list, as one
+// holding two other characters is.
+TEST_F(SettingsPanels, AnOutputDeviceNameHoldingTwoHashesIsShownWhole) {
+    std::string name;
+    const char* names[1] = {nullptr};
+    auto drawn = [&](const char* pair) {
+        name = std::string("Speakers") + pair + "Front";
+        names[0] = name.c_str();
+        game_.audio_devices = names;
+        game_.audio_device_count = 1;
+        model_ = psx_model(game_);
+        std::snprintf(model_->settings.audio_device, sizeof model_->settings.audio_device, "%s", name.c_str());
+        std::pair<int, int> v{-1, -1};
+        // Closed, then opened and drawn on until the list has settled.
+        for (int frame = 0; frame < 4; ++frame) {
+            begin();
+            if (frame == 1) ImGui::OpenPopupEx(ImHashStr("##ComboPopup", 0, ImGui::GetID("##audiodev")));
+            draw_audio_controls(model_.get(), theme_);
+            if (frame == 0) v.first = ImGui::GetCurrentWindow()->DrawList->VtxBuffer.Size;
+            end();
+        }
+        if (ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00"); list && list->Active)
+            v.second = list->DrawList->VtxBuffer.Size;
+        return v;
+    };
+    const std::pair<int, int> plain = drawn("xx");
+    ASSERT_GT(plain.first, 0);
+    ASSERT_GT(plain.second, 0) << "the device list opened";
+    const std::pair<int, int> hashes = drawn("##");
+    EXPECT_EQ(hashes.first, plain.first) << "the chosen device, glyph for glyph";
+    EXPECT_EQ(hashes.second, plain.second) << "the listed devices, glyph for glyph";
+}
+
 TEST_F(SettingsPanels, TheVolumeReadsAsAPercentage) {
     model_->settings.volume = 100;
     EXPECT_TRUE(has(audio(), "100%"));
