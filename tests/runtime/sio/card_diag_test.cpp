@@ -1,6 +1,8 @@
 // The card read summary and the card data-write verifier.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "runtime/core/machine_fixture.h"
 #include "runtime/sio/card_diag.h"
 
@@ -40,6 +42,19 @@ TEST_F(CardDiagTest, VerifierRecordsOnlyTheFirstMatchingStoreAfterEachArming) {
     EXPECT_EQ(card_data_writes_get(nullptr, &total, &head), 4096u);
     EXPECT_EQ(total, 5000u);
     EXPECT_EQ(head, 5000u % 4096u);
+}
+
+// Compiled shards read the armed flag through the host view as an unsigned
+// 32-bit word; arming and each recorded store set it to 1 and 0.
+TEST_F(CardDiagTest, TheArmedFlagIsTheHostViewsUnsignedWord) {
+    static_assert(std::is_same_v<decltype(g_card_data_write_armed), uint32_t>);
+    card_data_writes_reset();
+    EXPECT_EQ(g_card_data_write_armed, 0u);
+    card_data_writes_arm(0x41, 11, 127, 0);
+    EXPECT_EQ(g_card_data_write_armed, 1u);
+    EXPECT_EQ(card_data_writes_check(0x100, 0x41u, 1), 1);
+    EXPECT_EQ(g_card_data_write_armed, 0u);
+    card_data_writes_reset();
 }
 
 }  // namespace
