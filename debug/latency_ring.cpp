@@ -38,9 +38,11 @@ uint64_t steady_ticks() {
 uint64_t now_ticks() { return s_now ? s_now() : steady_ticks(); }
 uint64_t frequency() { return s_now ? s_frequency : 1000000000ull; }
 
+// Without a frequency a tick counts as a second: the factor is 1,000,000.
 double ticks_to_us(uint64_t ticks) {
     const uint64_t f = frequency();
-    return static_cast<double>(ticks) * 1000000.0 / (f > 0 ? static_cast<double>(f) : 1000000.0);
+    const double us = static_cast<double>(ticks) * 1000000.0;
+    return f > 0 ? us / static_cast<double>(f) : us;
 }
 
 // Stamps kind into the frame's entry while it still owns it; the entry's

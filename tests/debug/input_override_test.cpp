@@ -277,6 +277,16 @@ TEST_F(LatencyRing, AMarkReturnsTheFrameItAimedAt) {
     latency_ring_replay_frame(-1);
 }
 
+// A counter that reports no frequency: a sample is its ticks times
+// 1,000,000, as if the counter ran at one tick a second.
+TEST_F(LatencyRing, WithoutAFrequencyASampleIsItsTicksTimesAMillion) {
+    latency_ring_set_clock_for_test(test_ticks, 0);
+    for (int i = 0; i < 2; ++i) frame(true);
+    const json s = summary();
+    EXPECT_DOUBLE_EQ(s["input_to_swap"]["p50_us"].get<double>(), 3000.0 * 1000000.0);
+    EXPECT_DOUBLE_EQ(s["frame_period"]["mean_us"].get<double>(), 16667.0 * 1000000.0);
+}
+
 TEST(VideoTelemetry, CadenceOverAWindow) {
     psx_video_telemetry_reset_for_test();
     PsxVideoCadence c{};
