@@ -183,6 +183,8 @@ TEST_F(ModGuestHooks, LocalViewPlansRunOnlyHostOutputHooksOnACopy) {
                   g_seen = c;
                   g_calls.push_back(std::to_string(c->read_word(0x80001000u)));
                   c->write_word(0x80001000u, 99);
+                  c->write_half(0x80001004u, 0xBEEFu);
+                  c->write_byte(0x80001007u, 0x5Au);
                   c->gpr[2] = 7;
                   EXPECT_EQ(psx_mod_finish_function(c), 0) << "no finishing in the host-output scope";
                   EXPECT_EQ(psx_mod_alloc_guest_memory(16, 4), 0u);
@@ -195,11 +197,13 @@ TEST_F(ModGuestHooks, LocalViewPlansRunOnlyHostOutputHooksOnACopy) {
                                                      [](CPUState*, uint32_t) { g_calls.push_back("shared"); }), 1);
     activate({"a.overlay", "a.filter", "b.shared"}, 2);
     psx_host_write_word(0x80001000u, 42);
+    psx_host_write_word(0x80001004u, 0x11223344u);
     state().local_view_plan = true;
     EXPECT_EQ(psx_mod_function_entry(&cpu, kEntry), 0) << "the game's netplay hooks decide";
     EXPECT_EQ(g_calls, (std::vector<std::string>{"42"}));
     EXPECT_NE(g_seen, &cpu);
     EXPECT_EQ(psx_read_word(0x80001000u), 42u) << "writes through the copy go nowhere";
+    EXPECT_EQ(psx_read_word(0x80001004u), 0x11223344u) << "nor do its half-word and byte writes";
     EXPECT_EQ(cpu.gpr[2], 0u);
     EXPECT_EQ(s_host_output_depth, 0);
     EXPECT_EQ(psx_mod_instruction_range_has_hook(kHookPc, kHookPc), 0);
