@@ -162,7 +162,13 @@ TEST_F(GpuCommands, OpcodesPeeksAndTheSoftwareRenderer) {
         const json far = run_debug_command(R"({"cmd":"vram_peek","x":2147483647,"y":2147483647,"w":3,"h":2})");
         const json left = run_debug_command(R"({"cmd":"vram_peek","x":-1,"y":5,"w":2})");
         const json low = run_debug_command(R"({"cmd":"vram_peek","x":-2147483648,"y":5,"w":128})");
+        // A corner past the integer range stands at its end: not its low
+        // bits, which name the word at (0, 5).
+        const json past = run_debug_command(R"({"cmd":"vram_peek","x":4294967296,"y":-4294967291,"w":2})");
         vram[5 * 1024] = saved;
+        EXPECT_EQ(past["x"], 2147483647);
+        EXPECT_EQ(past["y"], -2147483648LL);
+        EXPECT_EQ(past["hex"], "00000000");
         EXPECT_EQ(far["x"], 2147483647);
         EXPECT_EQ(far["hex"], std::string(24, '0'));
         EXPECT_EQ(left["hex"], "00007c1f");

@@ -347,13 +347,15 @@ TEST_F(GlRenderer, DebugVramDiffAndPeekCommands) {
 }
 
 // A rectangle whose far edge lies past the 32-bit range is out of range too,
-// also when a whole-surface read is kept to answer from.
+// also when a whole-surface read is kept to answer from; so is a corner past
+// that range (not its low bits, which would name column 0).
 TEST_F(GlRenderer, APeekWhoseEdgePassesTheIntegerRangeIsOutOfRange) {
     open();
     std::vector<uint16_t> whole(1024 * 512);
     ASSERT_EQ(gl_renderer_fbo_peek(0, 0, 1024, 512, whole.data()), 1);
     for (const char* request : {R"({"cmd":"gl_fbo_peek","x":2147483647,"w":8})",
                                 R"({"cmd":"gl_fbo_peek","x":99999999999,"w":128})",
+                                R"({"cmd":"gl_fbo_peek","x":4294967296,"w":8})",
                                 R"({"cmd":"gl_fbo_peek","y":2147483647,"h":2})"}) {
         SCOPED_TRACE(request);
         const nlohmann::json r = Tamarind::test::run_debug_command(request);
