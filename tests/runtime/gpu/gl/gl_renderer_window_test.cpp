@@ -635,6 +635,41 @@ TEST_F(GlRenderer, AnAblatedFlatWidePassSkipsTheQueueInWindowMode) {
     gr_wide_configure(0, 0);
 }
 
+// In window mode a wide pass queued while a render pass runs takes only the
+// pass's rows, as every drawing into the wide surfaces does, not its whole
+// drawing area.
+TEST_F(GlRenderer, AWidePassQueuedInWindowModeKeepsToTheRenderPassRows) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(100);
+    int w0 = 0, w1 = 0;
+    ASSERT_EQ(gl_renderer_hires_window(0, 640, &w0, &w1), 1);
+    send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
+    ASSERT_NE(glrender::g_wide_cur, 0u);
+    const std::vector<float> tri(3 * 6, 0.0f);
+    glrender::s_pass_active = 1;
+    glrender::s_pass_x = 0;
+    glrender::s_pass_w = 1024;
+    glrender::s_pass_y = 100;
+    glrender::s_pass_h = 20;
+    const int queued = glrender::hiw_enqueue_batch(2, tri.data(), 3, -1, 0, nullptr, 1, 0);
+    int rows[2] = {-1, -1}, cols[2] = {-1, -1};
+    if (glrender::s_hq_n > 0) {
+        const HqCmd& c = glrender::s_hq[glrender::s_hq_n - 1];
+        rows[0] = c.wsc[1], rows[1] = c.wsc[3];
+        cols[0] = c.wsc[0], cols[1] = c.wsc[2];
+    }
+    glrender::s_pass_active = 0;
+    glrender::hiw_flush_queue();
+    gr_wide_configure(0, 0);
+    EXPECT_EQ(queued, 1);
+    EXPECT_EQ(rows[0], 100) << "the pass's first row";
+    EXPECT_EQ(rows[1], 20) << "the pass's rows";
+    EXPECT_EQ(cols[0], 0) << "the whole wide surface's columns in window mode";
+    EXPECT_EQ(cols[1], 704);
+}
+
 // Window placement against a budget: two windows apart when the union does
 // not fit, a fill across both clears its part of each, and a fifth range
 // beside four is refused with the count 4.
