@@ -119,8 +119,12 @@ void persist_live_change(const PsxHostVideoSettings& cur, const PsxHostVideoSett
     if (g_overlay_settings_path.empty()) return;
     try {
         TamarindV4::UserSettings s = TamarindV4::load_user_settings(g_overlay_settings_path);
-        s.has_fullscreen = true;
-        s.fullscreen = want.fullscreen;
+        // A hidden window is windowed whatever the player chose: its mode is
+        // not theirs, and the saved one stays.
+        if (!g_hidden_window) {
+            s.has_fullscreen = true;
+            s.fullscreen = want.fullscreen;
+        }
         s.has_frame_generation = true;
         s.frame_generation = want.frame_generation != 0;
         s.has_renderer = true;

@@ -11,8 +11,10 @@
 #include "config/runtime_settings.h"
 #include "config/user_settings.h"
 #include "host/frame/present_cadence.h"
+#include "host/startup/start_flags.h"
 #include "host/startup/start_steps.h"
 #include "host/video/video_settings.h"
+#include "host/video/window.h"
 #include "runtime/core/switches.h"
 #include "runtime/gpu/gpu_render.h"
 #include "support/temp_dir.h"
@@ -248,6 +250,33 @@ TEST_F(VideoSettings, TheDitheringSwitchTakesAWholeNumberOnly) {
     }
     psx_switch_set(PSX_SW_DITHERING, nullptr);
     runtime_settings_reset();
+}
+
+// In a hidden-window run the window is windowed whatever the player chose:
+// a live change saves what it changed, never that mode over the saved one.
+TEST_F(VideoSettings, AHiddenWindowRunsLiveChangeKeepsTheSavedFullscreenMode) {
+    Tamarind::test::TempDir dir;
+    g_overlay_settings_path = (dir / "settings.toml").string();
+    TamarindV4::UserSettings stored;
+    stored.has_fullscreen = true;
+    stored.fullscreen = 2;
+    ASSERT_TRUE(TamarindV4::save_user_settings(g_overlay_settings_path, stored));
+    g_hidden_window = 1;
+    g_fullscreen = 0;
+    PsxHostVideoSettings cur{};
+    psx_video_current(&cur);
+    PsxHostVideoSettings want = cur;
+    want.vsync = 0;
+    testing::internal::CaptureStdout();
+    psx_video_apply_live(&want);
+    testing::internal::GetCapturedStdout();
+    g_hidden_window = 0;
+    const TamarindV4::UserSettings saved = TamarindV4::load_user_settings(g_overlay_settings_path);
+    EXPECT_TRUE(saved.has_vsync);
+    EXPECT_EQ(saved.vsync, 0) << "the change is saved";
+    EXPECT_EQ(saved.fullscreen, 2) << "the saved mode stays";
+    std::filesystem::remove(g_overlay_settings_path);
+    g_overlay_settings_path.clear();
 }
 
 TEST_F(VideoSettings, LiveChangeWithoutOpenGLNeedsARelaunchAndIsSaved) {
