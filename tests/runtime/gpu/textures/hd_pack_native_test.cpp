@@ -724,6 +724,26 @@ TEST_F(HdDecodeTest, BudgetFitsExactlySixtyFourMebibytes) {
     hd_texture_pack_destroy(pack);
 }
 
+// Images go through the shared texture-image decoder, which takes sides of at
+// most 8,192 pixels and at most 64 MiB of pixels whatever budget the pack has.
+TEST_F(HdDecodeTest, TheSharedDecodersLimitsHoldWithinTheBudget) {
+    HdTexturePack* pack = make({{1, 8192, 1}, {2, 8193, 1}, {3, 4097, 4096}});
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 1, 0), 0);
+    EXPECT_EQ(settle(pack, 1), 1);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 2, 0), 0);
+    EXPECT_EQ(settle(pack, 2), -1) << "32 KiB of pixels, yet a side past 8,192";
+    hd_texture_pack_set_decode_budget(pack, 65ull << 20);
+    EXPECT_EQ(hd_texture_pack_request_decode(pack, 3, 0), 0);
+    EXPECT_EQ(settle(pack, 3), -1) << "within a 65 MiB budget, yet past 64 MiB of pixels";
+    TexturePreloadStats st{};
+    EXPECT_EQ(hd_texture_pack_preload(pack, 1ull << 30, 2, &st), 0);
+    EXPECT_EQ(st.considered, 3);
+    EXPECT_EQ(st.loaded, 1);
+    EXPECT_EQ(st.over_budget, 0);
+    EXPECT_EQ(st.failed, 2);
+    hd_texture_pack_destroy(pack);
+}
+
 TEST_F(HdDecodeTest, PreloadPinsWithinTheCap) {
     HdTexturePack* pack = make({{1, 4, 4}, {2, 4, 4}, {3, 0, 0}});
     TexturePreloadStats st{};
