@@ -113,6 +113,9 @@ TEST_F(ModManifest, RefusalsNameTheManifestAndTheFault) {
          "option disabled_by must name a boolean option in the same feature"},
         {manifest(1, "", kFeature + int_option("o", 0, 10, 9) + "disabled_by = \"o\"\n"), "option disabled_by references itself"},
         // Conditions, patches.
+        {manifest(4, "", std::string(kFeature) +
+                             "[[patch]]\nfeature = \"zz\"\ntarget = \"main_exe\"\naddress = 0\nexpected = \"00\"\nreplace = \"01\"\n"),
+         "patch references unknown feature"},
         {manifest(4, "", kFeature + int_option("o", 0, 10, 2) +
                              "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 0\nexpected = \"00\"\nreplace = \"01\"\n"
                              "when_option = \"o\"\n"),
