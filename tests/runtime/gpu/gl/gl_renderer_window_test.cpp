@@ -635,9 +635,10 @@ TEST_F(GlRenderer, AnAblatedFlatWidePassSkipsTheQueueInWindowMode) {
     gr_wide_configure(0, 0);
 }
 
-// In window mode a wide pass queued while a render pass runs takes only the
-// pass's rows, as every drawing into the wide surfaces does, not its whole
-// drawing area.
+// A wide pass queued while a render pass runs takes only the pass's rows, as
+// every drawing into the wide surfaces does, not its whole drawing area; the
+// queue keeps to it in window mode too (where the passes refuse to start
+// today, so the pass is set here by hand).
 TEST_F(GlRenderer, AWidePassQueuedInWindowModeKeepsToTheRenderPassRows) {
     psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
     open(2);
