@@ -482,15 +482,16 @@ void draw_fixed_controller(const RecompLauncherCFixedController& f, const Launch
         selected = *f.device_selected;
         ImGui::SetNextItemWidth(w);
         const char* preview = f.devices[selected] ? f.devices[selected] : "";
-        if (ImGui::BeginCombo("##fixed_device_choice", preview)) {
+        // Device names come from the system: shown whole.
+        combo_whole("##fixed_device_choice", preview, [&] {
             for (int i = 0; i < f.device_count; ++i) {
                 ImGui::PushID(i);
-                if (ImGui::Selectable(f.devices[i] ? f.devices[i] : "", i == selected)) *f.device_selected = i;
+                if (selectable_whole("##device", f.devices[i] ? f.devices[i] : "", i == selected))
+                    *f.device_selected = i;
                 if (i == selected) ImGui::SetItemDefaultFocus();
                 ImGui::PopID();
             }
-            ImGui::EndCombo();
-        }
+        });
         selected = *f.device_selected;
     }
     if (f.note && f.note[0]) ImGui::TextColored(theme_vec4(th.text_muted), "%s", f.note);

@@ -124,6 +124,51 @@ TEST(BindGridFit, ColumnsAndButtonWidthsFitTheRoom) {
 
 // At 800 by 600 nothing of the Controller view lies past the window's
 // right edge (the key grid and the gamepad buttons were cut there).
+// A fixed controller's device names come from the system (microphones): one
+// holding "##" is shown whole as the chosen device and in the open list, as
+// one holding two other characters is.
+TEST_F(ControllerView, AFixedControllersDeviceNameHoldingTwoHashesIsShownWhole) {
+    auto drawn = [&](const char* pair) {
+        const std::string name = std::string("Mic") + pair + "Array";
+        const char* devices[2] = {name.c_str(), "Headset"};
+        int32_t selected = 0;
+        RecompLauncherCFixedController f{};
+        f.name = "Voice";
+        f.devices = devices;
+        f.device_count = 2;
+        f.device_selected = &selected;
+        auto draw = [&] { draw_fixed_controller(f, theme_, 340); };
+        struct Drawn {
+            std::string log;
+            int list = -1;
+        } d;
+        d.log = text_of(draw);
+        ImGuiID popup = 0;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::strstr(w->Name, "fixed_controller") && w->Active)
+                popup = ImHashStr("##ComboPopup", 0, ImHashStr("##fixed_device_choice", 0, w->ID));
+        for (int frame = 0; frame < 3; ++frame) {
+            begin();
+            if (frame == 0 && popup) ImGui::OpenPopupEx(popup);
+            draw();
+            end();
+        }
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::strncmp(w->Name, "##Combo_", 8) == 0 && w->Active) d.list = w->DrawList->VtxBuffer.Size;
+        EXPECT_EQ(selected, 0) << "opening the list chooses nothing";
+        begin();
+        ImGui::ClosePopupToLevel(0, true);  // the next case starts with the list closed
+        end();
+        return d;
+    };
+    const auto plain = drawn("xx");
+    ASSERT_GT(plain.list, 0) << "the device list opened";
+    EXPECT_TRUE(has(plain.log, "{ MicxxArray }")) << plain.log;
+    const auto hashes = drawn("##");
+    EXPECT_TRUE(has(hashes.log, "{ Mic##Array }")) << hashes.log;
+    EXPECT_EQ(hashes.list, plain.list) << "the listed devices, glyph for glyph";
+}
+
 TEST_F(ControllerView, NothingIsCutAtTheRightOf800Wide) {
     ImGui::GetIO().DisplaySize = ImVec2(800, 600);
     for (const int source : {LAUNCHER_SRC_KEYBOARD, LAUNCHER_SRC_GAMEPAD}) {
