@@ -16,6 +16,7 @@
 #include "debug/commands/debug_commands.h"
 #include "debug/debug_hooks.h"
 #include "debug/debug_reply.h"
+#include "debug/debug_request.h"
 #include "debug/frame_history.h"
 #include "debug/host_controls.h"
 #include "debug/host_frame_reports.h"
@@ -275,6 +276,10 @@ TEST_F(GpuCommands, RendererOptionsReportAndSet) {
         r = run_debug_command(std::string(R"({"cmd":"bloom","threshold":)") + big + "}");
         ASSERT_TRUE(r.contains("threshold")) << big << " " << r.dump();
         EXPECT_NEAR(r["threshold"].get<double>(), 0.5, 1e-6) << big;
+        // Over the socket such a line is refused before any command runs.
+        EXPECT_EQ(debug_request_line_error(std::string(R"({"cmd":"bloom","threshold":)") + big + "}"),
+                  "\"threshold\" is out of range")
+            << big;
     }
     EXPECT_TRUE(run_debug_command(R"({"cmd":"post_aa"})").contains("passes"));
     EXPECT_TRUE(run_debug_command(R"({"cmd":"fmv_chroma"})").contains("frames"));
