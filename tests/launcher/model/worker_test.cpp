@@ -352,6 +352,26 @@ TEST_F(Worker, ToolchainStepStartsItsJob) {
     EXPECT_STREQ(m.setup_error, "Toolchain install is not available in this build.");
 }
 
+// Tools the probe finds while an update is pending are marked ready, so that
+// the player can keep them when the update cannot be had.
+TEST_F(Worker, ToolsFoundWhileAnUpdateIsPendingCanBeKept) {
+    LauncherModel& m = init();
+    m.tools_ready = false;
+    m.update_offered = true;
+    m.update_skipped = false;
+    m.toolchain_step_passed = 0;
+    m.toolchain_ready = [] { return 1; };
+    m.toolchain_ensure = nullptr;
+    launcher_model_start_ensure_toolchain(&m);
+    EXPECT_STREQ(m.setup_error, "Toolchain install is not available in this build.");
+    EXPECT_FALSE(m.job_busy);
+    EXPECT_TRUE(m.tools_ready) << "the probe found them";
+    EXPECT_EQ(m.toolchain_step_passed, 0) << "the update is still offered";
+    launcher_model_skip_toolchain_update(&m);
+    EXPECT_EQ(m.toolchain_step_passed, 1);
+    EXPECT_STREQ(m.setup_error, "");
+}
+
 namespace {
 std::string g_import_ids;
 int record_import(void*, const char* package_id, const char* feature_id, const char* resource_id, const char*,
