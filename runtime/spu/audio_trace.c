@@ -82,7 +82,10 @@ void audio_trace_pcm(int tap, const void* frames, int count) {
     __atomic_store_n(&t->total, total + (uint64_t)count, __ATOMIC_RELEASE);
 }
 
-void audio_trace_event(int kind, uint32_t a, uint32_t b) {
+void audio_trace_event(int kind_word, uint32_t a, uint32_t b) {
+    /* A kind is a 16-bit word: the record stores it so, and the counters
+     * below follow the stored kind. */
+    const uint16_t kind = (uint16_t)kind_word;
     AudioTraceEvent* ring = (AudioTraceEvent*)psx_ring_storage(&s_events, AUDIO_TRACE_EVENTS * sizeof(AudioTraceEvent));
     uint64_t n = s_event_head;
     if (ring) {
@@ -90,7 +93,7 @@ void audio_trace_event(int kind, uint32_t a, uint32_t b) {
         e->seq = n;
         e->smp = __atomic_load_n(&s_taps[AUDIO_TAP_SPU_OUT].total, __ATOMIC_RELAXED);
         e->frame = s_noted_frame;
-        e->kind = (uint16_t)kind;
+        e->kind = kind;
         e->zero = 0;
         e->a = a;
         e->b = b;

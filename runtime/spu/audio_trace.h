@@ -59,6 +59,7 @@ void audio_trace_set_tap_rate(int tap, uint32_t rate);
 uint32_t audio_trace_tap_rate(int tap);
 void audio_trace_note_frame(uint32_t frame);
 void audio_trace_pcm(int tap, const void* frames, int count);
+/* kind is taken as a 16-bit word. */
 void audio_trace_event(int kind, uint32_t a, uint32_t b);
 void audio_trace_get_stats(AudioTraceStats* out);
 uint64_t audio_trace_tap_total(int tap);

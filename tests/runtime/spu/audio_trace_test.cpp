@@ -75,6 +75,22 @@ TEST_F(AudioTrace, EventsKeepPumpStatistics) {
     EXPECT_EQ(ev[1].kind, AUDIO_EV_REG);
 }
 
+// The kind is a 16-bit word: what the record holds is what the counters count.
+TEST_F(AudioTrace, AKindIsCountedAsTheSixteenBitWordTheRecordHolds) {
+    audio_trace_event(0x10000 | AUDIO_EV_RENDER, 512, 33);
+    audio_trace_event(0x20000 | AUDIO_EV_UNDERRUN, 1, 0);
+    AudioTraceStats s;
+    audio_trace_get_stats(&s);
+    EXPECT_EQ(s.pump_calls, 1u);
+    EXPECT_EQ(s.queue_hiwater, 33u);
+    EXPECT_EQ(s.queue_lowater, 33u);
+    EXPECT_EQ(s.underruns, 1u);
+    AudioTraceEvent ev[2];
+    ASSERT_EQ(audio_trace_events_get(ev, 2), 2u);
+    EXPECT_EQ(ev[0].kind, AUDIO_EV_RENDER);
+    EXPECT_EQ(ev[1].kind, AUDIO_EV_UNDERRUN);
+}
+
 TEST_F(AudioTrace, OnlyWritesIntoTheRegisterFileAreTraced) {
     spu_set(0x1F801DFE, 0x0001);  // the last register
     ASSERT_EQ(audio_trace_events_total(), 1u);
