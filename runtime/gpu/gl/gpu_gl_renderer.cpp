@@ -1026,7 +1026,7 @@ void gl_renderer_test_fail_surface_realloc(int on) { s_hr_fail_alloc = on != 0; 
 // read as B, G, R, A bytes (alpha set to 255) into rows of row_px pixels,
 // the first VRAM row first; the pixel count, 0 when it cannot be read.
 static int read_display_rect(int x, int y, int w, int h, uint8_t* out, int row_px) {
-    if (!s_raster_ok || !s_ctx || !out || w <= 0 || h <= 0 || x < 0 || y < 0 || x + w > 1024 || y + h > 512) return 0;
+    if (!s_raster_ok || !s_ctx || !out || !peek_rect_in_vram(x, y, w, h)) return 0;
     const int S = s_out_scale;
     const uint64_t count = static_cast<uint64_t>(w) * S * static_cast<uint64_t>(h) * S;
     if (count > 0x7FFFFFFFull) return 0;

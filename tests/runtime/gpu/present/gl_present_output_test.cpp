@@ -607,6 +607,8 @@ TEST_F(GlPresent, DisplayReadBackStaysInsideVramAndFollowsTheScale) {
         {-1, 8, 24, 4, 4096, 0},
         {0, 500, 8, 13, 4096, 0},    // 513 lines
         {0, 0, 0, 4, 4096, 0},
+        {2147483647 - 3, 8, 8, 1, 4096, 0},  // a far edge past the integer range
+        {0, 2147483647, 1, 1, 4096, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(gl_renderer_read_display_hires(c.x, c.y, c.w, c.h, out.data(), c.capacity, &w, &h), c.pixels)
