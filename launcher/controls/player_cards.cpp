@@ -147,6 +147,15 @@ int pad_holder(const LauncherModel* m, int player, const LauncherPad& pad, bool 
 }
 
 // The families other than the PlayStation list the pads connected now. The
+// One pad of a source list: its text whole, greyed and not chosen while
+// another player holds it.
+bool pad_selectable(const char* id, const char* text, bool selected, bool disabled) {
+    ImGui::BeginDisabled(disabled);
+    const bool picked = selectable_whole(id, text, selected);
+    ImGui::EndDisabled();
+    return picked;
+}
+
 // NES and PlayStation 2 lists show each pad by its name; the others number
 // pads that share a GUID, and the Super Nintendo moves a held pad over.
 void connected_pad_selectables(LauncherModel* m, int player) {
@@ -162,15 +171,17 @@ void connected_pad_selectables(LauncherModel* m, int player) {
             if (j <= i) ++nth;
         }
         const char* name = plain_name(pad.name) ? pad.name : "Controller";
-        char label[128];
-        if (numbered && twins > 1) std::snprintf(label, sizeof label, "%s (%d)##pad%d", name, nth, i);
-        else std::snprintf(label, sizeof label, "%s##pad%d", name, i);
+        // A pad's name comes from the device: shown whole, the index its id.
+        char label[128], id[16];
+        if (numbered && twins > 1) std::snprintf(label, sizeof label, "%s (%d)", name, nth);
+        else std::snprintf(label, sizeof label, "%s", name);
+        std::snprintf(id, sizeof id, "##pad%d", i);
         const bool mine = m->settings.input_source[player] == LAUNCHER_SRC_GAMEPAD &&
                           (m->pad_index[player] != 0 ? m->pad_index[player] == static_cast<int32_t>(pad.instance_id)
                                                      : twins == 1 && same_guid(pad.guid, m->settings.gamepad_guid[player]));
         const int holder = pad_holder(m, player, pad, twins == 1);
         const bool locked = holder >= 0 && !movable;
-        if (ImGui::Selectable(label, mine, locked ? ImGuiSelectableFlags_Disabled : 0)) {
+        if (pad_selectable(id, label, mine, locked)) {
             if (holder >= 0) launcher_model_set_source(m, holder, LAUNCHER_SRC_NONE, 0, nullptr, nullptr);
             choose(m, player, LAUNCHER_SRC_GAMEPAD, static_cast<int>(pad.instance_id), name, pad.guid);
             if (movable) launcher_binds_apply_snes_pad_profile(m, player);
@@ -230,12 +241,13 @@ void draw_source_selectables(LauncherModel* m, int player) {
     const int n = source_pad_entries(m, player, g_pads, g_pad_count, entries);
     for (int i = 0; i < n; ++i) {
         const SourcePadEntry& e = entries[i];
-        char label[128];
-        if (e.connected) std::snprintf(label, sizeof label, "%s##pad%d", e.name, i);
-        else std::snprintf(label, sizeof label, "%s %s##pad%d", e.name, "(disconnected)", i);
+        char label[128], id[16];
+        if (e.connected) std::snprintf(label, sizeof label, "%s", e.name);
+        else std::snprintf(label, sizeof label, "%s %s", e.name, "(disconnected)");
+        std::snprintf(id, sizeof id, "##pad%d", i);
         const bool selected = kind == LAUNCHER_SRC_GAMEPAD && same_guid(e.guid, m->settings.gamepad_guid[player]);
         const bool taken = source_pad_taken(m, player, e.guid);
-        if (ImGui::Selectable(label, selected, taken ? ImGuiSelectableFlags_Disabled : 0)) {
+        if (pad_selectable(id, label, selected, taken)) {
             choose(m, player, LAUNCHER_SRC_GAMEPAD, e.instance, e.name, e.guid);
             launcher_binds_apply_psx_pad_profile(m, player);
             launcher_binds_refresh(m);

@@ -169,6 +169,46 @@ TEST_F(ControllerView, AFixedControllersDeviceNameHoldingTwoHashesIsShownWhole) 
     EXPECT_EQ(hashes.list, plain.list) << "the listed devices, glyph for glyph";
 }
 
+// A connected pad's name comes from the device: in the source list one
+// holding "##" is listed whole, as one holding two other characters is, and
+// choosing it still makes it the player's pad.
+TEST_F(ControllerView, APadNameHoldingTwoHashesIsListedWholeAndCanBeChosen) {
+    auto drawn = [&](const char* pair) {
+        model_ = Tamarind::test::psx_model(game_);
+        const std::string name = std::string("Pad") + pair + "Two";
+        g_pads[0] = pad(7, name.c_str(), "0300cafe");
+        g_pad_count = 1;
+        int vertices = -1;
+        for (int f = 0; f < 2; ++f) {
+            begin();
+            draw_source_selectables(model_.get(), 0);
+            vertices = ImGui::GetCurrentWindow()->DrawList->VtxBuffer.Size;
+            end();
+        }
+        return vertices;
+    };
+    const int plain = drawn("xx");
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(drawn("##"), plain) << "the pad's name, glyph for glyph";
+    int listed = -1;
+    for (int i = 0; i < 8 && listed < 0; ++i) {
+        ImGuiWindow* w = ImGui::FindWindowByName("test");
+        const ImGuiID id = ImHashStr(("##pad" + std::to_string(i)).c_str(), 0, w->ID);
+        begin();
+        draw_source_selectables(model_.get(), 0);
+        end();
+        ImGui::ActivateItem(id);
+        for (int f = 0; f < 2; ++f) {
+            begin();
+            draw_source_selectables(model_.get(), 0);
+            end();
+        }
+        if (model_->settings.input_source[0] == LAUNCHER_SRC_GAMEPAD) listed = i;
+    }
+    EXPECT_GE(listed, 0) << "choosing the listed pad";
+    EXPECT_STREQ(model_->settings.gamepad_guid[0], "0300cafe");
+}
+
 TEST_F(ControllerView, NothingIsCutAtTheRightOf800Wide) {
     ImGui::GetIO().DisplaySize = ImVec2(800, 600);
     for (const int source : {LAUNCHER_SRC_KEYBOARD, LAUNCHER_SRC_GAMEPAD}) {
