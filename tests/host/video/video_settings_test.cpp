@@ -275,8 +275,10 @@ TEST_F(VideoSettings, AHiddenWindowRunsLiveChangeKeepsTheSavedFullscreenMode) {
     EXPECT_TRUE(saved.has_vsync);
     EXPECT_EQ(saved.vsync, 0) << "the change is saved";
     EXPECT_EQ(saved.fullscreen, 2) << "the saved mode stays";
-    std::filesystem::remove(g_overlay_settings_path);
     g_overlay_settings_path.clear();
+    testing::internal::CaptureStdout();
+    psx_video_apply_live(&cur);  // the video state back as it was
+    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(VideoSettings, LiveChangeWithoutOpenGLNeedsARelaunchAndIsSaved) {
