@@ -100,6 +100,14 @@ TEST_F(GpuDisplay, HeightForEveryMode) {
     }
 }
 
+// Asked with no record the display information writes nothing and the
+// registers stay as they were.
+TEST_F(GpuDisplay, NoRecordIsFilledWithNothing) {
+    gpu_write_gp1(0x05000000u | 320u | (240u << 10));
+    gpu_get_display_info(nullptr);
+    EXPECT_EQ(info_now().display_x, 320u);
+}
+
 TEST_F(GpuDisplay, AreaAndDisableFlags) {
     gpu_write_gp1(0x05000000u | 320u | (240u << 10));
     GpuDisplayInfo info = info_now();
