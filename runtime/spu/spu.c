@@ -427,6 +427,7 @@ void spu_init(void) {
     spu_shadow_tap_reset();
     spu_shadow_reset();
     spu_mixer_reset();
+    g_spu_render_blocks = 0;
 }
 
 void spu_reset(void) {

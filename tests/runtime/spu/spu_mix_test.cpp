@@ -62,6 +62,31 @@ TEST_F(SpuMix, AClosedGateKeepsFramesOutOfTheQueueButTimeMovesOn) {
     EXPECT_GT(d.nonzero_frames, 90u);
 }
 
+// A machine built again starts its render counters and peaks from zero, the
+// mixer's chunk count among them.
+TEST_F(SpuMix, InitZeroesTheRenderCountersAndPeaks) {
+    std::vector<uint8_t> block(16, 0x77);
+    block[1] = 0x07;  // loops on itself
+    load_sound_ram(0x1000, block);
+    voice_set(0, kStart, 0x1000 / 8);
+    voice_set(0, kPitch, 0x1000);
+    voice_set(0, kVolL, 0x3FFF);
+    key_on(1);
+    advance_frames(3000);
+    SpuDebugInfo d;
+    spu_debug_info(&d);
+    ASSERT_GT(d.render_frames, 0u);
+    ASSERT_GT(d.nonzero_frames, 0u);
+    ASSERT_GT(g_spu_render_blocks, 0u);
+    spu_init();
+    spu_debug_info(&d);
+    EXPECT_EQ(d.render_frames, 0u);
+    EXPECT_EQ(d.nonzero_frames, 0u);
+    EXPECT_EQ(d.peak, 0u);
+    EXPECT_EQ(d.last_peak, 0u);
+    EXPECT_EQ(g_spu_render_blocks, 0u);
+}
+
 TEST_F(SpuMix, APopWithNoBufferTakesNothing) {
     advance_frames(10);
     ASSERT_EQ(spu_output_available(), 10u);
