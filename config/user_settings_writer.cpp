@@ -82,13 +82,11 @@ namespace {
 const char* b(bool v) { return v ? "true" : "false"; }
 
 // A path as the file stores it: folder-relative when it lies inside the
-// settings folder (or the install root), with forward slashes.
+// settings folder (or the install root). Its separators are already forward
+// slashes; a backslash is a file-name byte here and stays, or the stored path
+// would name another file.
 std::string stored_path(const fs::path& p, const fs::path& folder, const fs::path& root) {
-    std::string s = relative_to_folder(p, folder, root).string();
-    for (char& c : s) {
-        if (c == '\\') c = '/';
-    }
-    return toml_quoted(s);
+    return toml_quoted(relative_to_folder(p, folder, root).string());
 }
 
 // Writes the fixed layout; the player's own lines of the file being

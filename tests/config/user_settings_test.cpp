@@ -616,6 +616,25 @@ TEST(UserSettingsWriter, PathsInsideTheFolderAreRelative) {
     EXPECT_NE(text.find("dir     = \"../cards\"\n"), std::string::npos) << text;
 }
 
+// A backslash is a file-name byte on this system, not a separator: a path
+// holding one is stored as it is and reads back as the same file.
+TEST(UserSettingsWriter, ABackslashInAFileNameIsKept) {
+    TempDir dir;
+    const fs::path path = dir / "settings.toml";
+    UserSettings s;
+    s.has_bios_path = true, s.bios_path = dir / "bios" / "scph\\x.bin";
+    s.has_disc_path = true, s.disc_path = "/other/place\\disc/a.cue";
+    s.has_card1 = true, s.card1 = dir / "cards" / "my\\card.mcd";
+    ASSERT_TRUE(save_user_settings(path, s));
+    const std::string text = read_file(path);
+    EXPECT_NE(text.find("[bios]\npath = \"bios/scph\\\\x.bin\"\n"), std::string::npos) << text;
+    const UserSettings back = load_user_settings(path);
+    ASSERT_TRUE(back.has_bios_path && back.has_disc_path && back.has_card1) << text;
+    EXPECT_EQ(back.bios_path, fs::path("bios/scph\\x.bin")) << text;
+    EXPECT_EQ(back.disc_path, s.disc_path) << text;
+    EXPECT_EQ(back.card1, fs::path("cards/my\\card.mcd")) << text;
+}
+
 TEST(UserSettingsWriter, CreatesTheFolder) {
     TempDir dir;
     const fs::path path = dir / "a" / "b" / "settings.toml";
