@@ -146,7 +146,6 @@ int pad_holder(const LauncherModel* m, int player, const LauncherPad& pad, bool 
     return -1;
 }
 
-// The families other than the PlayStation list the pads connected now. The
 // One pad of a source list: its text whole, greyed and not chosen while
 // another player holds it.
 bool pad_selectable(const char* id, const char* text, bool selected, bool disabled) {
@@ -156,6 +155,7 @@ bool pad_selectable(const char* id, const char* text, bool selected, bool disabl
     return picked;
 }
 
+// The families other than the PlayStation list the pads connected now. The
 // NES and PlayStation 2 lists show each pad by its name; the others number
 // pads that share a GUID, and the Super Nintendo moves a held pad over.
 void connected_pad_selectables(LauncherModel* m, int player) {

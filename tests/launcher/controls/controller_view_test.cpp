@@ -122,8 +122,6 @@ TEST(BindGridFit, ColumnsAndButtonWidthsFitTheRoom) {
     }
 }
 
-// At 800 by 600 nothing of the Controller view lies past the window's
-// right edge (the key grid and the gamepad buttons were cut there).
 // A fixed controller's device names come from the system (microphones): one
 // holding "##" is shown whole as the chosen device and in the open list, as
 // one holding two other characters is.
@@ -209,6 +207,8 @@ TEST_F(ControllerView, APadNameHoldingTwoHashesIsListedWholeAndCanBeChosen) {
     EXPECT_STREQ(model_->settings.gamepad_guid[0], "0300cafe");
 }
 
+// At 800 by 600 nothing of the Controller view lies past the window's
+// right edge (the key grid and the gamepad buttons were cut there).
 TEST_F(ControllerView, NothingIsCutAtTheRightOf800Wide) {
     ImGui::GetIO().DisplaySize = ImVec2(800, 600);
     for (const int source : {LAUNCHER_SRC_KEYBOARD, LAUNCHER_SRC_GAMEPAD}) {
@@ -659,6 +659,27 @@ TEST_F(SourceList, TwinPadsAreNumberedAndTheSnesMovesAHeldPad) {
     click_row(3);  // held by player 2: not for the taking here
     EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_NONE);
     EXPECT_EQ(model_->settings.input_source[1], LAUNCHER_SRC_GAMEPAD);
+}
+
+// Outside the PlayStation the list names the pads connected now by the
+// device's own name: one holding "##" is listed whole, numbered after it
+// when it has a twin, and choosing its row still makes it the player's pad.
+TEST_F(SourceList, AConnectedPadsNameHoldingTwoHashesIsListedWhole) {
+    struct Case {
+        const char* platform;
+        int pads;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"NINTENDO", 1, "Pad##B"}, Case{"SUPER NINTENDO", 2, "Pad##B (2)"}}) {
+        family(c.platform);
+        if (c.pads == 1) connect({pad(11, "Pad##B", "0300aaaa")});
+        else connect({pad(11, "Pad##B", "0300aaaa"), pad(12, "Pad##B", "0300aaaa")});
+        const std::string text = text_of([&] { draw_source_selectables(model_.get(), 0); });
+        EXPECT_TRUE(has(text, c.shown)) << c.platform << "\n" << text;
+        click_row(1 + c.pads);  // the last pad listed
+        EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD) << c.platform;
+        EXPECT_EQ(model_->pad_index[0], 10 + c.pads) << c.platform;
+    }
 }
 
 // A host that lets keyboard players drive its mouse gives player 1 the
