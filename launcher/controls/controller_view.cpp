@@ -110,10 +110,8 @@ void source_card(LauncherModel* m, const LauncherTheme& th, int p) {
     ImGui::TextColored(theme_vec4(th.accent2), "%s %d", "CONTROLLER - PLAYER", p + 1);
     row_label("Input source", th);
     ImGui::SetNextItemWidth(200);
-    if (ImGui::BeginCombo("##csrc", launcher_model_player_src_label(m, p))) {
-        draw_source_selectables(m, p);
-        ImGui::EndCombo();
-    }
+    // The chosen pad's name comes from the device: shown whole.
+    combo_whole("##csrc", launcher_model_player_src_label(m, p), [&] { draw_source_selectables(m, p); });
     if (!draw_family_pad_profile_buttons(m, th, p) && psx_family(m)) psx_pad_buttons(m, p);
     row_label("Deadzone", th);
     int dz = m->settings.deadzone[p];

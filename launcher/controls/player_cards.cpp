@@ -62,10 +62,8 @@ void card_caption(const LauncherModel* m, int player) {
 
 void source_combo(LauncherModel* m, int player, float width) {
     ImGui::SetNextItemWidth(width);
-    if (ImGui::BeginCombo("##src", launcher_model_player_src_label(m, player))) {
-        draw_source_selectables(m, player);
-        ImGui::EndCombo();
-    }
+    // The chosen pad's name comes from the device: shown whole.
+    combo_whole("##src", launcher_model_player_src_label(m, player), [&] { draw_source_selectables(m, player); });
 }
 
 // Sets a source, through player 1's mouse rules where they apply.

@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -205,6 +206,25 @@ TEST_F(ControllerView, APadNameHoldingTwoHashesIsListedWholeAndCanBeChosen) {
     }
     EXPECT_GE(listed, 0) << "choosing the listed pad";
     EXPECT_STREQ(model_->settings.gamepad_guid[0], "0300cafe");
+}
+
+// The chosen pad's name comes from the device: one holding "##" is shown
+// whole as the source chooser's choice, on the player card, the player
+// panel and the controller page alike.
+TEST_F(ControllerView, TheChosenPadsNameHoldingTwoHashesIsShownWholeAsTheSource) {
+    g_pads[0] = pad(7, "Pad##B", "0300cafe");
+    g_pad_count = 1;
+    launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 7, "Pad##B", "0300cafe");
+    ASSERT_STREQ(launcher_model_player_src_label(model_.get(), 0), "Pad##B");
+    const std::pair<const char*, std::function<void()>> places[] = {
+        {"player card", [&] { draw_player_card(model_.get(), theme_, 0, 420); }},
+        {"player panel", [&] { draw_player_panel(model_.get(), theme_, 0, 420); }},
+        {"controller page", [&] { draw_controller_config_view(model_.get(), theme_); }},
+    };
+    for (const auto& [place, draw] : places) {
+        const std::string text = text_of(draw);
+        EXPECT_TRUE(has(text, "{ Pad##B }")) << place << "\n" << text;
+    }
 }
 
 // At 800 by 600 nothing of the Controller view lies past the window's
