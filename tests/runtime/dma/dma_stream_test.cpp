@@ -211,6 +211,15 @@ TEST_F(Streams, LoadLogKeepsTheNewest65536Entries) {
     EXPECT_EQ(lba, int32_t(base + 5));
     cd_dma_log_get_entry(base + 65541, &lba, nullptr, nullptr);
     EXPECT_EQ(lba, -1);
+    // With every output missing, held or not, nothing is written.
+    cd_dma_log_get_entry(base + 5, nullptr, nullptr, nullptr);
+    cd_dma_log_get_entry(base + 4, nullptr, nullptr, nullptr);
+    uint32_t want_addr = 0, want_len = 0, addr = 0, len = 0;
+    cd_dma_log_get_entry(base + 5, &lba, &want_addr, &want_len);
+    ASSERT_EQ(want_len, 4u);
+    cd_dma_log_get_entry(base + 5, nullptr, &addr, &len);
+    EXPECT_EQ(addr, want_addr);
+    EXPECT_EQ(len, want_len);
 }
 
 // ---- Snapshot block ------------------------------------------------------------
