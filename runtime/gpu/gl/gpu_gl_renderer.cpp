@@ -510,7 +510,7 @@ int gl_renderer_bloom_classification(void) { return s_bcls_on; }
 int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out) {
     gl_rth_acquire("diag");
     const int S = s_hr_scale;
-    if (!s_raster_ok || !out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > 1024 * S || y + h > 512 * S) return 0;
+    if (!s_raster_ok || !out || x < 0 || y < 0 || w <= 0 || h <= 0 || x > 1024 * S - w || y > 512 * S - h) return 0;
     flush_both(kSiteStencilRead);
     flush_cpu_upload();
     p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);

@@ -1482,6 +1482,27 @@ TEST_F(GlRenderer, RenderThreadFramesAreTimedWhenAskedFor) {
     gl_renderer_render_thread_stop();
 }
 
+// A stencil read-back outside the surface is refused, also when its far edge
+// passes the integer range (it must not wrap to a place inside).
+TEST_F(GlRenderer, AStencilReadOutsideTheSurfaceIsRefused) {
+    open(1);
+    struct Case {
+        int x, y, w, h, result;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1, 1},
+        {1016, 504, 8, 8, 1},
+        {1020, 0, 8, 1, 0},
+        {0, 510, 1, 4, 0},
+        {2147483647 - 3, 0, 8, 1, 0},
+        {0, 2147483647, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t b[64] = {};
+        EXPECT_EQ(gl_renderer_read_stencil(c.x, c.y, c.w, c.h, b), c.result) << c.x << "," << c.y;
+    }
+}
+
 // A triangle's depths count only when all three lie in front of the eye:
 // with bloom classification on, an opaque triangle with valid depths is 3D
 // and marks stencil bit 1 where it lies, one without them is 2D and clears it.
