@@ -14,7 +14,20 @@
 namespace Tamarind::test {
 namespace {
 
-class SpuMix : public SpuTest {};
+class SpuMix : public SpuTest {
+protected:
+    // Voice 0 keyed on at full left volume over a block that loops on
+    // itself: sound for as long as the test runs.
+    void key_on_a_looping_voice() {
+        std::vector<uint8_t> block(16, 0x77);
+        block[1] = 0x07;  // loops on itself
+        load_sound_ram(0x1000, block);
+        voice_set(0, kStart, 0x1000 / 8);
+        voice_set(0, kPitch, 0x1000);
+        voice_set(0, kVolL, 0x3FFF);
+        key_on(1);
+    }
+};
 
 int s_gate_calls;
 uint64_t s_gate_frames;
@@ -45,13 +58,7 @@ TEST_F(SpuMix, FramesRenderEvery768CyclesInChunksOf2048WithOneGateCall) {
 TEST_F(SpuMix, AClosedGateKeepsFramesOutOfTheQueueButTimeMovesOn) {
     s_gate_answer = 1;
     spu_set_output_gate(count_gate);
-    std::vector<uint8_t> block(16, 0x77);
-    block[1] = 0x07;  // loops on itself
-    load_sound_ram(0x1000, block);
-    voice_set(0, kStart, 0x1000 / 8);
-    voice_set(0, kPitch, 0x1000);
-    voice_set(0, kVolL, 0x3FFF);
-    key_on(1);
+    key_on_a_looping_voice();
     uint64_t traced = audio_trace_tap_total(AUDIO_TAP_SPU_OUT);
     advance_frames(100);
     EXPECT_EQ(spu_output_available(), 0u);
@@ -65,13 +72,7 @@ TEST_F(SpuMix, AClosedGateKeepsFramesOutOfTheQueueButTimeMovesOn) {
 // A machine built again starts its render counters and peaks from zero, the
 // mixer's chunk count among them.
 TEST_F(SpuMix, InitZeroesTheRenderCountersAndPeaks) {
-    std::vector<uint8_t> block(16, 0x77);
-    block[1] = 0x07;  // loops on itself
-    load_sound_ram(0x1000, block);
-    voice_set(0, kStart, 0x1000 / 8);
-    voice_set(0, kPitch, 0x1000);
-    voice_set(0, kVolL, 0x3FFF);
-    key_on(1);
+    key_on_a_looping_voice();
     advance_frames(3000);
     SpuDebugInfo d;
     spu_debug_info(&d);
