@@ -327,10 +327,8 @@ void seats_card(LauncherModel* m, const LauncherTheme& th) {
                                                               : "Controller";
         ImGui::SetNextItemWidth(250);
         ImGui::BeginDisabled(m->players_fixed);
-        if (ImGui::BeginCombo("##src", preview)) {
-            draw_source_selectables(m, p);
-            ImGui::EndCombo();
-        }
+        // A pad's name comes from the device: shown whole.
+        combo_whole("##src", preview, [&] { draw_source_selectables(m, p); });
         ImGui::EndDisabled();
         ImGui::SameLine();
         bool connected = false;

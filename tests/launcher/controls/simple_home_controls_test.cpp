@@ -164,6 +164,16 @@ TEST_F(Controls, GivingAPadToPlayerTwoLeavesPlayerOneTheKeyboardOnlyWithACrossKe
     EXPECT_EQ(simple_home::pad_owner(model_.get(), p), 0);
 }
 
+// A player's pad name comes from the device: one holding "##" is shown whole
+// as that player's choice in the PLAYERS card.
+TEST_F(Controls, APlayersPadNameHoldingTwoHashesIsShownWholeAsItsChoice) {
+    g_pads[0] = pad(5, "Pad##B", "0300aaaa");
+    g_pad_count = 1;
+    launcher_model_set_source(model_.get(), 1, LAUNCHER_SRC_GAMEPAD, 5, "Pad##B", "0300aaaa");
+    const std::string text = page_text();
+    EXPECT_TRUE(has(text, "{ Pad##B }")) << text;
+}
+
 // A host that fixes each player's device lets no pad change hands here.
 TEST_F(Controls, FixedPlayersKeepTheirPads) {
     const LauncherPad p = pad(5, "Pad", "0300aaaa");
