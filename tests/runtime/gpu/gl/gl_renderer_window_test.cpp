@@ -960,6 +960,28 @@ TEST_F(GlRenderer, BloomSourcesAreMarkedInStencilBitOne) {
     EXPECT_EQ(bloom(410, 310), 0) << "off";
 }
 
+// A wide stencil read-back outside the wide surface (704 x 512 at scale 2
+// here) is refused, also when its far edge passes the integer range.
+TEST_F(GlRenderer, AWideStencilReadOutsideTheSurfaceIsRefused) {
+    open(2);
+    ASSERT_TRUE(wide_target_at_zero());
+    struct Case {
+        int x, y, w, h, result;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1, 1},
+        {1400, 1016, 8, 8, 1},
+        {1404, 0, 8, 1, 0},
+        {0, 1020, 1, 8, 0},
+        {2147483647 - 3, 0, 8, 1, 0},
+        {0, 2147483647, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t b[64] = {};
+        EXPECT_EQ(gl_renderer_read_wide_stencil(0, c.x, c.y, c.w, c.h, b), c.result) << c.x << "," << c.y;
+    }
+}
+
 // A wide clear takes the console colour word: 5-bit channels as k/31, or as
 // k x 8/255 with accurate blending, and the mask bit as alpha and stencil.
 // A margin clear at scale 2 with margins of 32 covers 64 surface columns on
