@@ -5,7 +5,6 @@
 #include "host/startup/runtime_paths.h"
 #include "platform/regular_file.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -39,8 +38,9 @@ fs::path read_cached_path(const char* argv0, const char* name) {
 bool write_cached_path(const char* argv0, const char* name, const fs::path& path) {
     const fs::path exe_dir = exe_dir_from_argv(argv0);
     const std::u8string u8 = TamarindV4::relative_to_folder(path, exe_dir, {}).generic_u8string();
+    // The separator here is already "/"; a backslash is a file-name byte and
+    // stays, or the line would name another file.
     std::string line(u8.begin(), u8.end());
-    std::replace(line.begin(), line.end(), '\\', '/');
     line += '\n';
     return psx::atomic_write_file(exe_dir / name, line, nullptr);
 }

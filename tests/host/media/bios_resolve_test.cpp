@@ -317,6 +317,19 @@ TEST(RememberedPath, FirstLineWithoutLineEndsOrNothing) {
     EXPECT_EQ(remembered_path_from_text(std::string_view("a\0b", 3)), fs::path());
 }
 
+// A backslash is a file-name byte on this system: a remembered path holding
+// one is kept as it is, or the next start would look for another file.
+TEST_F(BiosResolve, RememberedPathKeepsABackslashInAFileName) {
+    const TempDir& dir = dir_;
+    const std::string argv0 = (dir / "Ruckus").string();
+    ASSERT_TRUE(write_cached_path(argv0.c_str(), "bios.cfg", dir / "bios\\x.bin"));
+    EXPECT_EQ(Tamarind::test::read_file(dir / "bios.cfg"), "bios\\x.bin\n");
+    EXPECT_EQ(read_cached_path(argv0.c_str(), "bios.cfg"), dir / "bios\\x.bin");
+    ASSERT_TRUE(write_cached_path(argv0.c_str(), "disc.cfg", "/elsewhere\\a/game.cue"));
+    EXPECT_EQ(Tamarind::test::read_file(dir / "disc.cfg"), "/elsewhere\\a/game.cue\n");
+    EXPECT_EQ(read_cached_path(argv0.c_str(), "disc.cfg"), fs::path("/elsewhere\\a/game.cue"));
+}
+
 TEST_F(BiosResolve, RememberedPathIsWrittenWholeRelativeToTheProgramAndReadBack) {
     const TempDir& dir = dir_;
     const std::string argv0 = (dir / "Ruckus").string();
