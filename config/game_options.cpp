@@ -153,10 +153,9 @@ std::string json_text(const std::string& text) {
 }  // namespace
 
 extern "C" int game_options_debug_json(char* buffer, size_t size) {
-    std::string path = g_table.path;
-    for (char& c : path) {
-        if (c == '\\') c = '/';
-    }
+    // The path as read: a backslash is a file-name byte here, and turning it
+    // into a slash would name another file.
+    const std::string& path = g_table.path;
     std::string out = fmt::format(
         "{{\"count\":{},\"have_file\":{},\"fopen\":{},\"matched\":{},\"rejected\":{},\"version_rejected\":{},"
         "\"format_version\":{},\"path\":{},\"fields\":[",

@@ -104,6 +104,20 @@ TEST_F(GameOptionsTable, DebugViewStaysJsonWhateverTheNamesAndPathHold) {
     EXPECT_NE(j["path"].get<std::string>().find("quote\"d.options"), std::string::npos);
 }
 
+// A backslash is a file-name byte on this system: the view names the file
+// that was read, not another one.
+TEST_F(GameOptionsTable, DebugViewShowsThePathAsItIs) {
+    path = (dir / "back\\slash.options").string();
+    write_file(path, "difficulty=1\n");
+    configure();
+    char json[2048];
+    game_options_debug_json(json, sizeof json);
+    nlohmann::json j;
+    ASSERT_NO_THROW(j = nlohmann::json::parse(json)) << json;
+    EXPECT_EQ(j["have_file"], 1) << json;
+    EXPECT_EQ(j["path"], path) << json;
+}
+
 TEST_F(GameOptionsTable, ALaterLineForAnOptionWinsAndEveryAcceptedLineIsCounted) {
     write_file(path, "difficulty=1\ndifficulty=3\nlang=4\n");
     configure();
