@@ -282,6 +282,52 @@ TEST(DuckTexturePreload, APipeInAnImagesPlaceIsNotLoadedAndNeverWaitedOn) {
     EXPECT_EQ(rep.not_loaded, 1u);
 }
 
+// What the on-demand worker holds meets the preload's copies: a queued
+// record stays the worker's (the copy is dropped, the entry not loaded); a
+// ready one is taken over as pinned and leaves the budget's count.
+TEST(DuckTexturePreload, TheWorkersQueuedRecordStaysAndAReadyOneIsPinned) {
+    TempDir dir;
+    const fs::path r = dir / "replacements";
+    fs::create_directories(r);
+    for (unsigned i = 1; i <= 3; ++i) write_file(r / (c16_name(i) + ".webp"), webp(8, 8, static_cast<uint8_t>(i)));
+    PackHandle p(dir.path());
+    ASSERT_EQ(p->entries.size(), 3u);
+    const uint64_t ready = p->entry_by_name.at(c16_name(1)) + 1;
+    const uint64_t queued = p->entry_by_name.at(c16_name(2)) + 1;
+    const uint64_t one = 8 * 8 * 4;
+    ASSERT_EQ(settle(p, ready), 1);
+    {
+        std::lock_guard<std::mutex> lock(p->worker.mutex);
+        EXPECT_EQ(p->worker.decoded_bytes, one);
+        p->worker.hold_decodes = true;
+    }
+    ASSERT_EQ(duck_texture_pack_request_decode(p, queued), 0);
+    ASSERT_EQ(state_of(p, queued), 0);
+
+    DuckTexturePreloadReport rep{};
+    EXPECT_EQ(duck_texture_pack_preload(p, 64 * one, 2, &rep), 0);
+    EXPECT_EQ(rep.candidates, 3u);
+    EXPECT_EQ(rep.loaded, 2u);
+    EXPECT_EQ(rep.over_cap, 0u);
+    EXPECT_EQ(rep.not_loaded, 1u) << "the queued entry";
+    EXPECT_EQ(rep.loaded_bytes, 2 * one);
+    {
+        std::lock_guard<std::mutex> lock(p->worker.mutex);
+        const duck_pack::Decode& q = *p->worker.decodes.at(queued);
+        EXPECT_EQ(q.state, 0);
+        EXPECT_FALSE(q.preloaded);
+        EXPECT_FALSE(q.image);
+        const duck_pack::Decode& d = *p->worker.decodes.at(ready);
+        EXPECT_EQ(d.state, 2);
+        EXPECT_TRUE(d.preloaded);
+        EXPECT_EQ(p->worker.decoded_bytes, 0u) << "the ready image's bytes left the budget's count";
+        EXPECT_EQ(p->worker.preloaded_count, 2u);
+        EXPECT_EQ(p->worker.decoded_images, 3u);
+        p->worker.hold_decodes = false;
+    }
+    p->worker.wake.notify_all();
+}
+
 TEST(DuckTexturePreload, ThreadRoutineRunsEveryIndexOnce) {
     std::vector<std::atomic<int>> seen(1000);
     const uint64_t errors = psx_texpreload::run(seen.size(), 8, [&](uint64_t i) {
