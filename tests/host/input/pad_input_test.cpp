@@ -8,6 +8,9 @@
 #include "host/input/controller_map.h"
 #include "runtime/core/switches.h"
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 using namespace Tamarind::test;
@@ -87,6 +90,37 @@ TEST_F(PadInput, DigitalPlayerStickMovesTheDpadAndViewOnlyReadsTheStick) {
     PsxNetPad normal{};
     ASSERT_EQ(capture_pad_slot_view(0, &normal, false, false), 1);
     EXPECT_EQ(normal.axis[1], 128) << "a digital pad reads centred sticks";
+}
+
+// Device names from the settings or the pause menu: the kinds by their
+// words in any case and blanks, anything else a GUID kept as written and cut
+// to what the record holds.
+TEST(PlayerDeviceNames, KindsByWordAndAnythingElsePinsAController) {
+    const std::string guid = "030000005e040000e002000000007200-Extra-Longer";  // 45 characters
+    struct Case {
+        std::string name;
+        uint32_t device;
+        std::string text;
+    } cases[] = {{"", kDeviceNone, ""},
+                 {"  None ", kDeviceNone, ""},
+                 {"KEYBOARD", kDeviceKeyboard, ""},
+                 {"mouse", kDeviceMouse, ""},
+                 {" GunCon", kDeviceGuncon, ""},
+                 {"auto", kDeviceGamepad, ""},
+                 {"Gamepad", kDeviceGamepad, ""},
+                 {"controller ", kDeviceGamepad, ""},
+                 {" 030000005e040000e002000000007200 ", kDeviceGamepad, "030000005e040000e002000000007200"},
+                 {guid, kDeviceGamepad, guid.substr(0, 39)}};
+    for (const Case& c : cases) {
+        PlayerInput p;
+        p.adopted = 1;
+        std::snprintf(p.device_text, sizeof p.device_text, "%s", "left over");
+        set_player_device(p, c.name, static_cast<int>(kModeNegcon));
+        EXPECT_EQ(p.device, c.device) << c.name;
+        EXPECT_EQ(std::string(p.device_text), c.text) << c.name;
+        EXPECT_EQ(p.mode, kModeNegcon) << c.name;
+        EXPECT_EQ(p.adopted, 0) << c.name;
+    }
 }
 
 TEST_F(PadInput, TwoPlayersOnTwoDevices) {
