@@ -598,6 +598,12 @@ int16_t prim_flags();
 uint32_t u32(int v);
 int wide_alloc_surface(int scale, GLuint* tex, GLuint* rb, GLuint* fbo);
 bool wide_fits(int width, int scale);
+// A read rectangle inside a surface of width x height pixels. The far edges
+// are compared without adding, so a corner near the integer range cannot
+// wrap back inside.
+inline bool rect_inside(int x, int y, int w, int h, int width, int height) {
+    return x >= 0 && y >= 0 && w > 0 && h > 0 && x <= width - w && y <= height - h;
+}
 void wide_free_all();
 bool wide_fast_center_valid();
 void wide_band_scissor_x(int x, int w);

@@ -482,9 +482,9 @@ int glb_wide_dump_full(uint32_t* out, int capacity, int* width, int* height, int
 int gl_renderer_read_wide_stencil(int base, int x, int y, int w, int h, uint8_t* out) {
     gl_rth_acquire("diag");
     const int slot = wide_slot_of(base);
-    if (!s_raster_ok || slot < 0 || !out || x < 0 || y < 0 || w <= 0 || h <= 0) return 0;
+    if (!s_raster_ok || slot < 0 || !out) return 0;
     const int S = s_wide_as[slot];
-    if (x > g_wide_w * S - w || y > 512 * S - h) return 0;
+    if (!rect_inside(x, y, w, h, g_wide_w * S, 512 * S)) return 0;
     p_glBindFramebuffer(GL_FRAMEBUFFER, s_wide_fbo[slot]);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, y, w, h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, out);

@@ -12,15 +12,6 @@
 // gl_renderer_*.cpp, sharing its state through gl_renderer_state.h.
 #include "runtime/gpu/gl/gl_renderer_state.h"
 
-namespace {
-
-// A read rectangle inside VRAM. The far edges are compared without adding,
-// so a corner near the integer range cannot wrap back inside.
-bool peek_rect_in_vram(int x, int y, int w, int h) {
-    return x >= 0 && y >= 0 && w > 0 && h > 0 && x <= 1024 - w && y <= 512 - h;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -510,7 +501,7 @@ int gl_renderer_bloom_classification(void) { return s_bcls_on; }
 int gl_renderer_read_stencil(int x, int y, int w, int h, uint8_t* out) {
     gl_rth_acquire("diag");
     const int S = s_hr_scale;
-    if (!s_raster_ok || !out || x < 0 || y < 0 || w <= 0 || h <= 0 || x > 1024 * S - w || y > 512 * S - h) return 0;
+    if (!s_raster_ok || !out || !rect_inside(x, y, w, h, 1024 * S, 512 * S)) return 0;
     flush_both(kSiteStencilRead);
     flush_cpu_upload();
     p_glBindFramebuffer(GL_FRAMEBUFFER, s_hr_fbo);
@@ -601,7 +592,7 @@ int gl_renderer_fbo_peek_deferred(int x, int y, int w, int h, uint16_t* out) {
             gl_rth_acquire("depth24");
         } else {
             rth_gate();
-            if (!s_raster_ok || !s_ctx || !peek_rect_in_vram(x, y, w, h)) return 0;
+            if (!s_raster_ok || !s_ctx || !rect_inside(x, y, w, h, 1024, 512)) return 0;
             void* p = rt_cmd_begin(34, 0, 24);
             if (!p) return 0;
             const uint32_t rect[4] = {u32(x), u32(y), u32(w), u32(h)};
@@ -800,7 +791,7 @@ extern "C" {
 
 int gl_renderer_fbo_peek(int x, int y, int w, int h, uint16_t* out) {
     gl_rth_acquire("fbo_peek");
-    if (!s_raster_ok || !s_ctx || !peek_rect_in_vram(x, y, w, h)) return 0;
+    if (!s_raster_ok || !s_ctx || !rect_inside(x, y, w, h, 1024, 512)) return 0;
     flush_both(kSitePeek);
     flush_cpu_upload();
     if (peek_from_cache(x, y, w, h, out)) {
@@ -1026,7 +1017,7 @@ void gl_renderer_test_fail_surface_realloc(int on) { s_hr_fail_alloc = on != 0; 
 // read as B, G, R, A bytes (alpha set to 255) into rows of row_px pixels,
 // the first VRAM row first; the pixel count, 0 when it cannot be read.
 static int read_display_rect(int x, int y, int w, int h, uint8_t* out, int row_px) {
-    if (!s_raster_ok || !s_ctx || !out || !peek_rect_in_vram(x, y, w, h)) return 0;
+    if (!s_raster_ok || !s_ctx || !out || !rect_inside(x, y, w, h, 1024, 512)) return 0;
     const int S = s_out_scale;
     const uint64_t count = static_cast<uint64_t>(w) * S * static_cast<uint64_t>(h) * S;
     if (count > 0x7FFFFFFFull) return 0;
