@@ -209,6 +209,28 @@ TEST(GameConfig, OneGeometryFrameAddressSpelledTwiceKeepsTheFirstKeyByText) {
                 "\"0X80080000\" = \"upper\"\n\" 0x80080000\" = \"blank\"\n"));
     ASSERT_EQ(c.geometry_control_frames.size(), 1u);
     EXPECT_EQ(c.geometry_control_frames.at(0x80080000), "blank");
+
+    // Several sets of spellings, the winner by text written last in each, so
+    // that no iteration order of the library's table passes them all by chance.
+    struct Case {
+        std::vector<std::string> keys;  // in file order; the last is first by text
+    };
+    const Case cases[] = {
+        {{"80080000", "0x80080000", "0X80080000", "0x80080000 ", "080080000"}},
+        {{"80080000", "0x80080000", "0X80080000"}},
+        {{"80080000", "0x80080000", "+80080000"}},
+        {{"80080000 ", "80080000"}},
+        {{"0x80080000", "0x080080000"}},
+        {{"0X80080000", "80080000", "0x80080000", "+0x80080000", "\t80080000"}},
+    };
+    for (const Case& k : cases) {
+        std::string table = "[recompiler.geometry_control_frames]\n";
+        for (size_t i = 0; i < k.keys.size(); ++i) table += "\"" + k.keys[i] + "\" = \"g" + std::to_string(i) + "\"\n";
+        SCOPED_TRACE(table);
+        const GameConfig got = project.load(minimal_game("", "", table));
+        ASSERT_EQ(got.geometry_control_frames.size(), 1u);
+        EXPECT_EQ(got.geometry_control_frames.at(0x80080000), "g" + std::to_string(k.keys.size() - 1));
+    }
 }
 
 TEST(GameConfig, AcceptedForms) {
