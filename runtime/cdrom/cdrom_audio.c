@@ -156,15 +156,22 @@ void cdrom_audio_apply_volume(int16_t* frames, int count, const uint8_t vol[4]) 
     }
 }
 
-/* Reports runs of at least 64 silent frames to the audio trace. */
-static void trace_silent_runs(const int16_t* frames, int count, uint32_t which) {
+/* Reports runs of at least 64 silent frames to the audio trace: a = the
+ * sector's LBA, b = the run length (at most 0x3FFF) | its first frame << 14,
+ * with 0x10000000 for a run among the output frames. */
+static void trace_silent_runs(const int16_t* frames, int count, int32_t lba, int output) {
     int run = 0;
     for (int i = 0; i <= count; ++i) {
         if (i < count && frames[2 * i] == 0 && frames[2 * i + 1] == 0) {
             run++;
             continue;
         }
-        if (run >= 64) audio_trace_event(AUDIO_EV_XA_ZERO, (uint32_t)run, which);
+        if (run >= 64) {
+            const uint32_t length = run > 0x3FFF ? 0x3FFFu : (uint32_t)run;
+            const uint32_t start = (uint32_t)(i - run) & 0x3FFFu;
+            audio_trace_event(AUDIO_EV_XA_ZERO, (uint32_t)lba,
+                              length | start << 14 | (output ? 0x10000000u : 0u));
+        }
         run = 0;
     }
 }
@@ -209,8 +216,8 @@ int maybe_deliver_xa_audio(const uint8_t* raw, int32_t lba, const CdromSectorHea
     uint8_t vol[4];
     drive_volumes(vol);
     cdrom_audio_apply_volume(out, m, vol);
-    trace_silent_runs(decoded, n, 0);
-    trace_silent_runs(out, m, 1);
+    trace_silent_runs(decoded, n, lba, 0);
+    trace_silent_runs(out, m, lba, 1);
     spu_cd_audio_push(out, m);
     drive_trace(1, (uint32_t)lba, (uint32_t)m, 0);
     return 1;

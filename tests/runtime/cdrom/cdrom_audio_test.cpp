@@ -308,6 +308,56 @@ TEST_F(CdromAudio, APlayedSectorIsTracedWithItsLbaAndItsOutputFrames) {
     EXPECT_EQ(drive.trace_log, want);
 }
 
+// Runs of 64 or more silent frames go to the audio trace as kind 9, with the
+// sector's LBA, the run's length and first frame, and bit 28 for a run among
+// the output frames (a run among the decoded ones has it clear).
+TEST_F(CdromAudio, SilentRunsAreTracedWithTheLbaTheirLengthAndTheirFirstFrame) {
+    drive.mode = 0x40;
+    CdromSectorHeader h = header(1, 2, 0x01);
+    const auto silent_runs = [] {
+        std::vector<AudioTraceEvent> all(64);
+        all.resize(audio_trace_events_get(all.data(), static_cast<uint32_t>(all.size())));
+        std::vector<AudioTraceEvent> runs;
+        for (const AudioTraceEvent& e : all) {
+            if (e.kind == AUDIO_EV_XA_ZERO) runs.push_back(e);
+        }
+        return runs;
+    };
+    XaEncoder silent_enc;
+    std::vector<int16_t> silence(2 * 2016, 0);
+    audio_trace_reset();
+    ASSERT_EQ(maybe_deliver_xa_audio(silent_enc.sector(silence.data(), true, 1, 2, 0x01).data(), 4321, &h), 1);
+    std::vector<AudioTraceEvent> runs = silent_runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].a, 4321u);
+    EXPECT_EQ(runs[0].b, 2016u) << "the whole decoded sector, from frame 0";
+    EXPECT_EQ(runs[1].a, 4321u);
+    EXPECT_EQ(runs[1].b, 2352u | 0x10000000u) << "the whole output, from frame 0";
+
+    // A tone that stops half way: each run starts after the tone and reaches
+    // the sector's end.
+    cdrom_audio_reset();
+    std::vector<int16_t> half = stereo_tone(500, 500, 37800, 2016);
+    std::fill(half.begin() + 2 * 1008, half.end(), int16_t{0});
+    XaEncoder half_enc;
+    audio_trace_reset();
+    ASSERT_EQ(maybe_deliver_xa_audio(half_enc.sector(half.data(), true, 1, 2, 0x01).data(), 77, &h), 1);
+    runs = silent_runs();
+    ASSERT_EQ(runs.size(), 2u);
+    for (const AudioTraceEvent& e : runs) {
+        const bool output = (e.b & 0x10000000u) != 0;
+        SCOPED_TRACE(output ? "output frames" : "decoded frames");
+        const uint32_t length = e.b & 0x3FFFu, start = (e.b >> 14) & 0x3FFFu;
+        EXPECT_EQ(e.a, 77u);
+        EXPECT_GE(length, 64u);
+        EXPECT_GE(start, output ? 1000u : 900u);
+        EXPECT_EQ(start + length, output ? 2352u : 2016u);
+        EXPECT_EQ(e.b & 0xE0000000u, 0u);
+    }
+    EXPECT_EQ(runs[0].b & 0x10000000u, 0u);
+    EXPECT_NE(runs[1].b & 0x10000000u, 0u);
+}
+
 // Two interleaved channels without the filter play as one stream whose
 // histories start again at every switch.
 TEST_F(CdromAudio, ASwitchOfChannelStartsTheHistoriesAgain) {
