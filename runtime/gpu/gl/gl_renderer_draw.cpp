@@ -90,10 +90,11 @@ static void tex_colour_passes(int count, int key, int set_mask, int check_mask, 
 namespace glrender {
 // The textured passes of a batch key, then (with classification on) the
 // bloom-source passes: `b3d` 1 marks, 0 clears, 2 does both for an opaque
-// key; other keys mark; negative runs none.
+// key; other keys mark. A negative `b3d` (the deferred queue keeps none) does
+// both, as 2: the mark keeps only 3D fragments, so the result is the batch's.
 void tex_draw_passes_ex(int count, int key, int set_mask, int check_mask, int invalidate, int b3d) {
     tex_colour_passes(count, key, set_mask, check_mask, invalidate);
-    if (!s_bcls_on || b3d < 0) return;
+    if (!s_bcls_on) return;
     const bool clear = key == -1 && b3d != 1, mark = key != -1 || b3d != 0;
     bcls_state();
     if (clear) {

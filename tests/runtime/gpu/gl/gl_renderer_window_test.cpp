@@ -601,6 +601,48 @@ TEST_F(GlRenderer, WideFrameFromAWindowKeepsItsBloomSources) {
     gr_wide_configure(0, 0);
 }
 
+// The same for a textured batch replayed from the deferred queue, which keeps
+// no 3D flag: its additive texels with bit 15 are bloom sources in the
+// window's frame as in VRAM, and its texels without bit 15 are not.
+TEST_F(GlRenderer, WideFrameFromAWindowKeepsTheBloomSourcesOfTexturedDraws) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    gl_renderer_set_bloom_classification(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int w0 = 0, w1 = 0;
+    ASSERT_EQ(gl_renderer_hires_window(0, 640, &w0, &w1), 1);
+    const int stretch = g_ws_bd_stretch_on;
+    g_ws_bd_stretch_on = 0;
+    std::vector<uint16_t> page(16 * 16);
+    for (int i = 0; i < 16 * 16; ++i) page[i] = (i % 16) < 8 ? 0x8000 | c15(31, 0, 0) : c15(0, 31, 0);
+    upload(640, 0, 16, 16, page);
+    // An additive (mode 1) raw sprite from the 15-bit page at x 640.
+    send({0xE1000100u | 10u | 1u << 5, 0x67u << 24, xy(100, 100), 0u, xy(16, 16)});
+    auto vram_bloom = [](int x, int y) {
+        uint8_t b = 0;
+        EXPECT_EQ(gl_renderer_read_stencil(x, y, 1, 1, &b), 1);
+        return (b >> 1) & 1;
+    };
+    EXPECT_EQ(vram_bloom(104, 104), 1) << "additive texel with bit 15, in VRAM";
+    EXPECT_EQ(vram_bloom(112, 104), 0) << "texel without bit 15, in VRAM";
+    std::vector<uint32_t> wide(704u * 2u * 512u * 2u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 704 * 2);
+    EXPECT_EQ(wide[static_cast<size_t>(104 * 2) * 1408 + (32 + 104) * 2] & 0xFF0000u, 0xF80000u) << "the frame";
+    auto frame_bloom = [](int x, int y) {
+        uint8_t b = 0;
+        EXPECT_EQ(gl_renderer_read_wide_stencil(0, (32 + x) * 2, y * 2, 1, 1, &b), 1);
+        return (b >> 1) & 1;
+    };
+    EXPECT_EQ(frame_bloom(104, 104), 1) << "additive texel with bit 15, in the window's frame";
+    EXPECT_EQ(frame_bloom(112, 104), 0) << "texel without bit 15, in the window's frame";
+    g_ws_bd_stretch_on = stretch;
+    gl_renderer_set_bloom_classification(0);
+    gr_wide_configure(0, 0);
+}
+
 // With windows allocated, a flat batch's wide pass waits in the deferred
 // queue only while no widescreen ablation is asked: at level 2 (wide draws
 // skipped) it is not drawn into the wide surface at all, as a textured
