@@ -185,6 +185,16 @@ TEST_F(ModGuestHooks, LocalViewPlansRunOnlyHostOutputHooksOnACopy) {
                   c->write_word(0x80001000u, 99);
                   c->write_half(0x80001004u, 0xBEEFu);
                   c->write_byte(0x80001007u, 0x5Au);
+                  // Its reads of every width only peek: the bus counts none.
+                  uint64_t before[36], after[36];
+                  psx_memory_get_width_stats(before);
+                  const uint32_t word = c->read_word(0x80001004u), half = c->read_half(0x80001006u),
+                                 byte = c->read_byte(0x80001005u);
+                  psx_memory_get_width_stats(after);
+                  EXPECT_EQ(word, 0x11223344u);
+                  EXPECT_EQ(half, 0x1122u);
+                  EXPECT_EQ(byte, 0x33u);
+                  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << "a read of the copy went through the bus";
                   c->gpr[2] = 7;
                   EXPECT_EQ(psx_mod_finish_function(c), 0) << "no finishing in the host-output scope";
                   EXPECT_EQ(psx_mod_alloc_guest_memory(16, 4), 0u);
