@@ -40,6 +40,9 @@ protected:
         // runtime reset by an earlier test zeroes the count the dispatcher
         // reads: counted again, with the game's hooks in it.
         clear_function_entry_hooks();
+        // Overrides stay registered until cleared: a repeated run would find
+        // its own records and refuse them.
+        function_override_plugins().clear();
         g_psx_ram_mask = 0x1FFFFF;
         std::memset(memory_get_ram_ptr(), 0, 0x200000);
         psx_host_write_word(kHookPc, kStoreWord);
@@ -57,6 +60,7 @@ protected:
     }
     void TearDown() override {
         clear_function_entry_hooks();
+        function_override_plugins().clear();
         mod_clear_plugins_for_tests();
         state().local_view_plan = false;
         psx_switches_clear();
