@@ -358,6 +358,33 @@ TEST_F(GlRenderer, RefusedStencilRebuildIsTriedAgainByTheNextMaskTestedDraw) {
     EXPECT_EQ(stencil & 1, 1);
 }
 
+// Switching the mask test applies pending CPU uploads only when the switch
+// rebuilds the stencil from the surface's mask bits; otherwise they wait for
+// the next draw like any other.
+TEST_F(GlRenderer, MaskSwitchesApplyPendingUploadsOnlyBeforeAStencilRebuild) {
+    open(1);
+    auto queued = [] {
+        int uploads[5] = {-1, 0, 0, 0, 0};
+        gl_renderer_diag(nullptr, uploads, nullptr);
+        return uploads[0];
+    };
+    const std::vector<uint16_t> block(4 * 4, 0x7FFF);
+    gl_renderer_flush_cpu_uploads();
+    upload(300, 300, 4, 4, block);
+    ASSERT_EQ(queued(), 1);
+    gr_set_mask_bits(0, 1);  // the stencil is valid: nothing to rebuild
+    EXPECT_EQ(queued(), 1) << "switching the mask test on applied the uploads";
+    gr_set_mask_bits(0, 0);
+    EXPECT_EQ(queued(), 1) << "switching the mask test off applied the uploads";
+
+    masked_red_without_stencil(100, 100);
+    upload(300, 300, 4, 4, block);
+    ASSERT_EQ(queued(), 1);
+    gr_set_mask_bits(0, 1);  // the stencil no longer follows the mask bits
+    EXPECT_EQ(queued(), 0) << "the rebuild read the surface without the pending uploads";
+    gr_set_mask_bits(0, 0);
+}
+
 // The same in a wide surface's side band: a refused rebuild keeps the stale
 // rectangle whole and counts nothing, and the next mask-tested draw there
 // rebuilds it.
