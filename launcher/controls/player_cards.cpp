@@ -485,7 +485,9 @@ void draw_fixed_controller(const RecompLauncherCFixedController& f, const Launch
         image_fit_centered(&g_fixed_controller, 120, 78, w);
         ImGui::Dummy(ImVec2(0, 6));
     }
-    int selected = 0;
+    // The device test is told the host's selection even when there is no
+    // list to choose from.
+    int selected = f.device_selected ? *f.device_selected : 0;
     if (f.devices && f.device_count >= 1 && f.device_selected) {
         if (f.device_label && f.device_label[0]) ImGui::TextColored(theme_vec4(th.text_muted), "%s", f.device_label);
         *f.device_selected = std::clamp(*f.device_selected, 0, f.device_count - 1);

@@ -235,6 +235,27 @@ void mic(void* user, int op, int, RecompLauncherCFixedStatus* status) {
     std::memset(status->text, 'S', sizeof status->text);  // no terminator
 }
 
+// The device test is told the selected device whenever the host gives a
+// selection, whether or not it also lists the devices to choose from.
+void mic_index(void* user, int, int device, RecompLauncherCFixedStatus*) { *static_cast<int*>(user) = device; }
+
+TEST_F(Paks, TheDeviceTestIsToldTheSelectionAlsoWithoutAList) {
+    int32_t selected = 3;
+    int told = -1;
+    RecompLauncherCFixedController fixed{};
+    fixed.name = "MICROPHONE";
+    fixed.device_selected = &selected;
+    fixed.device = mic_index;
+    fixed.device_user = &told;
+    make(0);
+    text_of([&] { draw_fixed_controller(fixed, theme_, 340); });
+    EXPECT_EQ(told, 3) << "the selection the host holds";
+    EXPECT_EQ(selected, 3) << "nothing to choose from: the selection is left as it is";
+    fixed.device_selected = nullptr;
+    text_of([&] { draw_fixed_controller(fixed, theme_, 340); });
+    EXPECT_EQ(told, 0) << "no selection: device 0";
+}
+
 TEST_F(Paks, TheFixedControllerCardTakesThePortsPlace) {
     static const char* const devices[] = {"Built-in", "Headset"};
     int32_t selected = 7, gain = 45;
