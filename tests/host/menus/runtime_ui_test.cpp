@@ -373,6 +373,35 @@ TEST(RuntimeUiModel, ValueTextAndEnabledRules) {
     EXPECT_EQ(recomp_runtime_ui_item_enabled(m.ui, &m.items_[1]), 0);
 }
 
+// Without a values array a choice's labels stand for min, min + 1, ...; a
+// value outside them shows "?", and a label the owner left null shows empty.
+TEST(RuntimeUiModel, AChoiceWithoutValuesIsShownByItsIndexFromMin) {
+    const char* const speeds[] = {"Slow", nullptr, "Fast"};
+    Model m({item("s", "D", RUI_ITEM_CHOICE, 5, 7, 1, speeds, 3)});
+    ASSERT_NE(m.ui, nullptr);
+    const std::vector<std::pair<int, std::string>> cases = {
+        {5, "Slow"}, {6, ""}, {7, "Fast"}, {4, "?"}, {8, "?"}, {std::numeric_limits<int>::min(), "?"},
+        {std::numeric_limits<int>::max(), "?"}};
+    for (const auto& [value, want] : cases) {
+        m.owner.values["s"] = value;
+        char text[RUI_ROW_TEXT_BYTES];
+        recomp_runtime_ui_value_text(m.ui, &m.items_[0], text, sizeof text);
+        EXPECT_EQ(std::string(text), want) << value;
+    }
+}
+
+TEST(RuntimeUiModel, AModelStartsClosedAtTheSectionListWithItsBackdrop) {
+    Model m({item("a", "One", RUI_ITEM_TOGGLE), item("b", "Two", RUI_ITEM_TOGGLE)});
+    ASSERT_NE(m.ui, nullptr);
+    EXPECT_EQ(recomp_runtime_ui_is_open(m.ui), 0);
+    EXPECT_EQ(m.ui->in_page, 0u);
+    EXPECT_EQ(m.ui->section, 0u);
+    EXPECT_EQ(m.ui->row, 0u);
+    EXPECT_FLOAT_EQ(m.ui->dim, 150.0f / 255.0f);
+    EXPECT_FLOAT_EQ(m.ui->opacity, 1.0f);
+    EXPECT_TRUE(m.owner.visibility.empty()) << "creating a model opens nothing";
+}
+
 TEST(RuntimeUiModel, ConfirmedActionsRunOnTheSecondPress) {
     RecompRuntimeUiStandardDesc d{};
     Owner owner;
