@@ -232,6 +232,15 @@ mode = os.environ.get("FAKE_GEN_MODE", "ok")
 open("args.txt", "w").write("\n".join(sys.argv[1:]))
 if mode == "wrongdump":
     sys.exit(3)
+if mode == "handles":
+    try:
+        os.fstat(int(os.environ["FAKE_OPEN_FD"]))
+        held = "held"
+    except OSError:
+        held = "closed"
+    group = "own-group" if os.getpgrp() == os.getpid() else "parent-group"
+    open("handles.txt", "w").write(os.path.realpath("/proc/self/fd/0") + " " + held + " " + group)
+    sys.exit(0)
 if mode == "traceback":
     print("working", flush=True)
     print("Traceback (most recent call last):", file=sys.stderr, flush=True)
@@ -285,11 +294,40 @@ TEST_F(Generate, AResultLineIsTrustedOnlyInsideTheProjectOrACache) {
     tc_setenv("FAKE_TC_BIN", path("elsewhere/bin").string());
     ASSERT_TRUE(run(message)) << message;
     EXPECT_TRUE(g_cli_toolchain_bin.empty());
+    tc_setenv("FAKE_TC_BIN", (cache() / "1.0.14/bin").string());
+    ASSERT_TRUE(run(message)) << message;
+    EXPECT_TRUE(g_cli_toolchain_bin.empty()) << "a folder that does not exist is not taken";
+    EXPECT_FALSE(tc_getenv("TAMARIND_TOOLCHAIN_DIR").has_value());
     fs::create_directories(cache() / "1.0.14/bin");
     tc_setenv("FAKE_TC_BIN", (cache() / "1.0.14/bin").string());
     ASSERT_TRUE(run(message)) << message;
     EXPECT_EQ(g_cli_toolchain_bin, (cache() / "1.0.14/bin").string());
     EXPECT_EQ(*tc_getenv("TAMARIND_TOOLCHAIN_DIR"), (cache() / "1.0.14").string());
+}
+
+// The generator reads nothing from the program's own input (a tool that asks
+// would wait on the player's terminal), none of the program's open files
+// stays open in it, and it runs in a group of its own that shutdown can end.
+TEST_F(Generate, TheGeneratorGetsAnEmptyInputNoOpenFilesAndAGroupOfItsOwn) {
+    if (!fs::exists("/proc/self/fd/0")) GTEST_SKIP() << "no /proc";
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const int saved_input = ::dup(0);
+    ASSERT_GE(saved_input, 0);
+    ASSERT_EQ(::dup2(input[0], 0), 0) << "the program's own input is a pipe here";
+    const int held = ::open(path("proj/game.toml").c_str(), O_RDONLY);  // without close-on-exec
+    tc_setenv("FAKE_GEN_MODE", "handles");
+    tc_setenv("FAKE_OPEN_FD", std::to_string(held));
+    std::string message;
+    const bool ok = run(message);
+    ::dup2(saved_input, 0);
+    ::close(saved_input);
+    ::close(input[0]);
+    ::close(input[1]);
+    if (held >= 0) ::close(held);
+    ASSERT_GE(held, 0);
+    ASSERT_TRUE(ok) << message;
+    EXPECT_EQ(read_file(path("proj/handles.txt")), "/dev/null closed own-group");
 }
 
 TEST_F(Generate, AProjectInTheTemporaryFolderIsRefusedBeforeAnythingIsWritten) {
@@ -298,6 +336,14 @@ TEST_F(Generate, AProjectInTheTemporaryFolderIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(run(message));
     EXPECT_EQ(message.rfind("This game is running from a temporary folder (", 0), 0u) << message;
     EXPECT_FALSE(fs::exists(path("proj/disc.cfg")));
+}
+
+// Inside the temporary folder means folder by folder: a project whose folder
+// name only begins with the temporary folder's name is not in it.
+TEST_F(Generate, AFolderThatOnlyBeginsWithTheTemporaryFoldersNameIsNotInIt) {
+    tc_setenv("TMPDIR", path("pro").string());
+    std::string message;
+    EXPECT_TRUE(run(message)) << message;
 }
 
 TEST(GeneratorLines, TailNotesAndStrings) {
