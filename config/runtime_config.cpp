@@ -62,7 +62,9 @@ bool read_resolution(const toml::value& t, const char* key, bool allow_auto, con
     int value = 0;
     bool ok = false;
     if (v->is_string()) {
-        ok = psx_ir_parse(cfg::text(*v).c_str(), &value) && (allow_auto || value != -2);
+        // The whole text must be the word: a NUL inside would end it early.
+        const std::string& s = cfg::text(*v);
+        ok = s.find('\0') == std::string::npos && psx_ir_parse(s.c_str(), &value) && (allow_auto || value != -2);
     } else if (v->is_integer()) {
         const int64_t x = v->as_integer();
         ok = x >= 2 && x <= 8640;

@@ -550,6 +550,12 @@ TEST(GameConfigRefusal, RuntimeBlock) {
         {rt("video", "internal_resolution = true"),
          "[video] internal_resolution must be 1x..32x, native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, auto, or a "
          "number of lines"},
+        {rt("video", "internal_resolution = \"4x\\u0000junk\""),
+         "[video] internal_resolution must be 1x..32x, native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, auto, or a "
+         "number of lines"},
+        {rt("video", "dynamic_resolution_min = \"720p\\u0000\""),
+         "[video] dynamic_resolution_min must be 1x..32x, native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, or a number "
+         "of lines"},
         {rt("video", "dynamic_resolution_min = \"auto\""),
          "[video] dynamic_resolution_min must be 1x..32x, native, 720p, 1080p, 1440p, 4k, 5k, 8k, display, or a number "
          "of lines"},
