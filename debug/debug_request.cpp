@@ -143,6 +143,23 @@ std::string number_error(const nlohmann::json& request) {
     return "";
 }
 
+// The digits after an optional 0x, up to the first character that is none
+// (whole: that must be the end). A sign or a blank first is no digit.
+int parse_hex_u32(const char* text, uint32_t* out, bool whole) {
+    if (!text) return 0;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+    if (debug_hex_digit(*text) < 0) return 0;
+    unsigned long long v = 0;
+    for (; debug_hex_digit(*text) >= 0; ++text) {
+        v = v * 16 + static_cast<unsigned>(debug_hex_digit(*text));
+        // A value past 32 bits is no address: cut to 32 bits it would name another.
+        if (v > UINT32_MAX) return 0;
+    }
+    if (whole && *text) return 0;
+    *out = static_cast<uint32_t>(v);
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -266,18 +283,16 @@ int debug_parse_auto_u32(const char* text, uint32_t* out) {
     return 1;
 }
 
-int debug_parse_hex_u32(const char* text, uint32_t* out) {
-    if (!text) return 0;
-    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
-    if (!*text || *text == '-' || *text == '+' || *text == ' ') return 0;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text, &end, 16);
-    // A value past 32 bits is no address: cut to 32 bits it would name another.
-    if (end == text || errno == ERANGE || v > UINT32_MAX) return 0;
-    *out = static_cast<uint32_t>(v);
-    return 1;
+int debug_hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
+
+int debug_parse_hex_u32(const char* text, uint32_t* out) { return parse_hex_u32(text, out, true); }
+
+int debug_parse_hex_u32_leading(const char* text, uint32_t* out) { return parse_hex_u32(text, out, false); }
 
 int debug_request_hex(const char* line, const char* key, uint32_t* out) {
     char text[32];

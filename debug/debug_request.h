@@ -37,13 +37,19 @@ void json_escape_string(char* out, size_t cap, const char* text);
  * leading 0 octal, otherwise decimal). False when text holds no number or
  * one past 32 bits. */
 int debug_parse_auto_u32(const char* text, uint32_t* out);
-/* An address value: an optional 0x prefix, then hexadecimal digits (false
- * past 32 bits). */
+/* The value of one hexadecimal digit, -1 for any other character. */
+int debug_hex_digit(char c);
+/* An address value: an optional 0x prefix, then hexadecimal digits and
+ * nothing after them (false past 32 bits, or when anything follows: a typo
+ * such as 0x8001O000 would otherwise name 0x8001). */
 int debug_parse_hex_u32(const char* text, uint32_t* out);
+/* As debug_parse_hex_u32, but the digits end at the first character that is
+ * none (0x8001O000 reads as 0x8001). */
+int debug_parse_hex_u32_leading(const char* text, uint32_t* out);
 
 /* A hexadecimal request value (text of at most 31 characters, optional 0x;
  * a bare decimal arrives as 0x...): false when the key is missing or holds
- * no number. */
+ * no number, or text after it. */
 int debug_request_hex(const char* line, const char* key, uint32_t* out);
 /* An unsigned request value with base prefixes (decimal, 0x, leading-0
  * octal): false when the key is missing, negative, holds no number or one

@@ -44,13 +44,6 @@ bool bulk_string(const char* p, std::string* out) {
     return true;
 }
 
-int hex_nibble(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 // Validates a whole bulk write before any byte is written; null on success.
@@ -67,8 +60,8 @@ const char* debug_bulk_write(const char* line) {
         if (digits.size() > 1 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
         if (digits.empty() || digits.size() > 8) return "bad addr";
         for (char c : digits) {
-            if (hex_nibble(c) < 0) return "bad addr";
-            addr = (addr << 4) | static_cast<uint32_t>(hex_nibble(c));
+            if (debug_hex_digit(c) < 0) return "bad addr";
+            addr = (addr << 4) | static_cast<uint32_t>(debug_hex_digit(c));
         }
     } else {
         if (!addr_value || addr_is_string || !(*addr_value >= '0' && *addr_value <= '9')) {
@@ -93,8 +86,8 @@ const char* debug_bulk_write(const char* line) {
     }
     uint8_t bytes[1024];
     for (size_t i = 0; i < count; ++i) {
-        const int hi = hex_nibble(hex[2 * i]);
-        const int lo = hex_nibble(hex[2 * i + 1]);
+        const int hi = debug_hex_digit(hex[2 * i]);
+        const int lo = debug_hex_digit(hex[2 * i + 1]);
         if (hi < 0 || lo < 0) return "bad hex";
         bytes[i] = static_cast<uint8_t>(hi << 4 | lo);
     }

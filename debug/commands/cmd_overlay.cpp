@@ -33,7 +33,7 @@ bool hex_key(const char* line, const char* key, uint32_t* out) {
     char text[32];
     if (!json_get_str(line, key, text, sizeof text)) return false;
     *out = 0;
-    debug_parse_hex_u32(text, out);
+    debug_parse_hex_u32_leading(text, out);
     return true;
 }
 

@@ -195,6 +195,54 @@ TEST_F(MemoryCommands, ValuesThatHoldNoNumberAreRefused) {
     EXPECT_EQ(g_psx_ram[0], 0x5A) << "nothing was written at address 0";
 }
 
+// A hexadecimal value is its digits and nothing more: a typo after them
+// (a letter O for a zero, a stray blank) is refused, never read as the
+// shorter address its first digits name.
+TEST_F(MemoryCommands, AHexValueWithTextAfterItsDigitsIsRefused) {
+    const struct {
+        std::string addr;  // the quoted value, or a bare token when it starts with '='
+        const char* error;  // null: written at 0x80010000
+    } cases[] = {
+        {"0x80010000", nullptr},
+        {"0X80010000", nullptr},
+        {"80010000", nullptr},
+        {"=2147549184", nullptr},  // bare decimal
+        {"=0x80010000", nullptr},  // bare hexadecimal token
+        {"0x0000000080010000", nullptr},
+        {"0x8001O000", "missing addr"},
+        {"0x80010000zz", "missing addr"},
+        {"0x80010000 ", "missing addr"},
+        {"0x80010000\\t", "missing addr"},  // an escaped tab
+        {"\\t0x80010000", "missing addr"},
+        {"0x0x80010000", "missing addr"},
+        {"0x", "missing addr"},
+        {"", "missing addr"},
+        {"0x180010000", "missing addr"},
+        {"=6442516480", "missing addr"},  // bare decimal past 32 bits
+    };
+    for (const auto& c : cases) {
+        std::memset(g_psx_ram, 0, g_psx_ram_size);
+        const std::string value = c.addr.rfind('=', 0) == 0 ? c.addr.substr(1) : "\"" + c.addr + "\"";
+        const std::string line = R"({"cmd":"write_ram","addr":)" + value + R"(,"val":"5A"})";
+        const json reply = run(line);
+        if (c.error) {
+            EXPECT_EQ(reply["error"], c.error) << line;
+        } else {
+            EXPECT_EQ(reply["ok"], true) << line;
+        }
+        EXPECT_EQ(g_psx_ram[0x10000], c.error ? 0 : 0x5A) << line;
+        EXPECT_EQ(g_psx_ram[0x8001], 0) << line << ": the address of the first digits";
+    }
+    // The value key and the other readers of hexadecimal values refuse alike.
+    EXPECT_EQ(run(R"({"cmd":"write_ram","addr":"0x80000010","val":"5Ag"})")["error"], "missing val");
+    EXPECT_EQ(g_psx_ram[0x10], 0);
+    EXPECT_EQ(run(R"({"cmd":"watch","addr":"0x8001O000"})")["error"], "missing addr");
+    EXPECT_EQ(run(R"({"cmd":"read_ram","addr":"0x8001O000"})")["error"], "missing addr");
+    EXPECT_EQ(run(R"({"cmd":"read_ram","addr":"0x80010000"})")["addr"], "0x80010000");
+    EXPECT_EQ(run(R"({"cmd":"set_input","buttons":"0xFFFEz"})")["error"], "missing buttons");
+    EXPECT_EQ(run(R"({"cmd":"cyc_watch","pc":"0x80010000z"})")["error"], "cyc_watch requires pc");
+}
+
 }  // namespace
 
 namespace {

@@ -69,6 +69,11 @@ TEST(OverlayCommands, NativeBlockListHoldsPhysicalAddressesOnce) {
     r = run(R"({"cmd":"overlay_native_block","addr":"00012340"})");
     EXPECT_EQ(r["count"], 1);
     EXPECT_EQ(r["blocked"][0], "0x00012340");
+    // These commands read an address as far as its digits go.
+    r = run(R"({"cmd":"overlay_native_block","addr":"0x8001O000"})");
+    EXPECT_EQ(r["blocked"][1], "0x00008001");
+    run(R"({"cmd":"overlay_native_block","clear":1})");
+    run(R"({"cmd":"overlay_native_block","addr":"0x80012340"})");
     for (int i = 1; i < 70; ++i) {
         char line[96];
         std::snprintf(line, sizeof line, R"({"cmd":"overlay_native_block","addr":"0x%X"})", 0x20000 + i * 4);
