@@ -365,6 +365,11 @@ TEST_F(GlRenderer, APeekWhoseEdgePassesTheIntegerRangeIsOutOfRange) {
     EXPECT_EQ(gl_renderer_fbo_peek(2147483647 - 3, 0, 8, 1, peek.data()), 0);
     EXPECT_EQ(gl_renderer_fbo_peek(0, 2147483647, 1, 1, peek.data()), 0);
     EXPECT_EQ(gl_renderer_fbo_peek(1016, 504, 8, 8, peek.data()), 1) << "the last corner still reads";
+    // An empty or negative size is no rectangle either.
+    EXPECT_EQ(gl_renderer_fbo_peek(0, 0, 0, 1, peek.data()), 0);
+    EXPECT_EQ(gl_renderer_fbo_peek(0, 0, 1, 0, peek.data()), 0);
+    EXPECT_EQ(gl_renderer_fbo_peek(8, 0, -4, 1, peek.data()), 0);
+    EXPECT_EQ(gl_renderer_fbo_peek(0, 8, 1, -4, peek.data()), 0);
 }
 
 // The comparison reads the whole surface back: its coherence record is a
@@ -1496,10 +1501,15 @@ TEST_F(GlRenderer, AStencilReadOutsideTheSurfaceIsRefused) {
         {0, 510, 1, 4, 0},
         {2147483647 - 3, 0, 8, 1, 0},
         {0, 2147483647, 1, 1, 0},
+        {0, 0, 0, 1, 0},  // an empty or negative size reads nothing
+        {0, 0, 1, 0, 0},
+        {8, 0, -4, 1, 0},
+        {0, 8, 1, -4, 0},
     };
     for (const Case& c : cases) {
         uint8_t b[64] = {};
-        EXPECT_EQ(gl_renderer_read_stencil(c.x, c.y, c.w, c.h, b), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(gl_renderer_read_stencil(c.x, c.y, c.w, c.h, b), c.result)
+            << c.x << "," << c.y << " " << c.w << "x" << c.h;
     }
 }
 
