@@ -24,6 +24,7 @@
 #include "psx_irq.h"
 #include "psx_memory.h"
 #include "runtime/core/fatal.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dynamic/exec_probes.h"
@@ -257,9 +258,12 @@ void put_bail_keys(SafeText& t) {
 void put_stack_sample(SafeText& out) {
     void* frames[kStackFrames];
     const bool self = Tamarind::platform::sampled_thread_current().tid == s_main.tid;
-    const int n = self || s_main.tid == 0
-                      ? 0
-                      : Tamarind::platform::sample_thread_stack(s_main, frames, kStackFrames, s_stack_sample_ms);
+    int n = 0;
+    if (!self && s_main.tid != 0) {
+        n = Tamarind::platform::sample_thread_stack(s_main, frames, kStackFrames, s_stack_sample_ms);
+        // The emulation thread was held for the sample, sampled or not.
+        starvation_watchdog_heartbeat();
+    }
     out.s("[");
     for (int i = 0; i < n; ++i) {
         SafePiece<1024> p;

@@ -16,6 +16,7 @@
 #include "host/startup/start_flags.h"
 #include "host/startup/teardown.h"
 #include "host/video/window.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/gpu/present/gl_presentation.h"
 #include "state/host_frame_state.h"
 
@@ -81,6 +82,8 @@ void nested_loop_enter(bool audio) {
     else jogcon_ffb_stop_all();
 }
 
+void nested_loop_pass() { starvation_watchdog_heartbeat(); }
+
 void nested_loop_leave() {
     freeze_heartbeat_set_paused(0);
     psx_local_mouse_reset();
@@ -110,6 +113,7 @@ void host_pause_loop() {
     if (s_depth <= 0) return;
     nested_loop_enter(true);
     for (int pass = 0; s_depth > 0; ++pass) {
+        nested_loop_pass();
         debug_server_poll();
         if (!g_headless) drain_paused();
         host_pause_service();

@@ -28,6 +28,8 @@ void rewind_pause_present();
 
 // The common steps of the nested loops. audio: the loop also pauses the host
 // audio (the host pause loop and the runtime menu loop).
+// Once in every pass of a nested loop: the starvation watchdog's heartbeat.
+void nested_loop_pass();
 void nested_loop_enter(bool audio);
 // Leaving the host pause loop or the runtime menu loop: audio, heartbeat,
 // pacing, mouse, then the input guard.

@@ -155,6 +155,7 @@ void runtime_menu_host_loop() {
     for (int i = 0; i < 6; ++i) was[i] = p1_host_button_down(kPadNav[i].button) != 0;
     bool chord_was = runtime_menu_chord_down();
     for (int pass = 0; psx_runtime_menu_is_open(); ++pass) {
+        nested_loop_pass();
         if (g_headless) debug_server_poll();
         else drain_menu_events();
         const bool chord = runtime_menu_chord_down();

@@ -277,6 +277,7 @@ void savestate_menu_host_pause_loop() {
     nested_loop_enter(false);
     seed_edges();
     for (int pass = 0; savestate_menu_open; ++pass) {
+        nested_loop_pass();
         drain_menu_events();
         if (savestate_menu_open) {
             const uint16_t word = p1_pad_word();
@@ -321,6 +322,7 @@ void rewind_host_pause_loop() {
     if (!psx_rewind_is_open()) return;
     nested_loop_enter(false);
     while (psx_rewind_is_open()) {
+        nested_loop_pass();
         if (g_headless) {
             debug_server_poll();
             rewind_poll_nav(SDL_GetTicks());

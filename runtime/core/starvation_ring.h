@@ -20,7 +20,9 @@ typedef struct PsxStarvationRecord {
 } PsxStarvationRecord;
 
 void starvation_ring_record(uint8_t kind, uint8_t a, uint8_t b, uint16_t value); /* the serial port's events */
-void starvation_watchdog_heartbeat(void); /* host loops, debug poll, netplay barrier, blocking sends */
+void starvation_watchdog_heartbeat(void); /* host loops, debug poll, netplay barrier, blocking sends, stack samples */
+/* Heartbeats given since the start (any thread). */
+uint64_t starvation_watchdog_heartbeats(void);
 void starvation_watchdog_check(void);     /* device service, every 0x10000 guest cycles */
 void starvation_ring_pc_sample(void);     /* device service, every 0x100000 guest cycles */
 void starvation_ring_dump(void);

@@ -12,6 +12,7 @@
 #include "psx_cycles.h"
 #include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/dispatcher.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/interp/dirty_dispatch.h"
@@ -21,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -408,6 +410,20 @@ TEST(FreezeDump, ADumpAppearsWholeAndAKilledRunsTemporariesAreSwept) {
         EXPECT_TRUE(nlohmann::json::parse(std::ifstream(e.path()), nullptr, false).is_object()) << name;
     }
     EXPECT_EQ(dumps, 1);
+}
+
+// A hard-freeze dump holds the emulation thread for its stack sample and
+// beats the starvation watchdog for it, as every holder of that thread does.
+TEST(FreezeDump, AStackSampleBeatsTheStarvationWatchdog) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    ASSERT_EQ(freeze_heartbeat_start("psx-runtime"), 1);  // this thread is the one sampled
+    const uint64_t before = starvation_watchdog_heartbeats();
+    int written = 0;
+    std::thread([&] { written = freeze_dump_write_now(WEDGE_HARD_FREEZE); }).join();
+    freeze_heartbeat_stop();
+    EXPECT_EQ(written, 1);
+    EXPECT_GT(starvation_watchdog_heartbeats(), before);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host/menus/psx_runtime_menu.h"
 #include "host/menus/savestate_menu.h"
 #include "host/video/host_osd.h"
+#include "runtime/core/starvation_ring.h"
 
 #include <functional>
 #include <string>
@@ -239,6 +240,37 @@ TEST_F(MenuLoops, RuntimeMenuButtonsNavigateOnlyOnNewPresses) {
     runtime_menu_host_loop();
     EXPECT_FALSE(psx_runtime_menu_is_open()) << "back at the section list closes";
     EXPECT_EQ(psx_runtime_menu_take_quit(), 0);
+}
+
+// Every pass of the save-state and runtime menu loops beats the starvation
+// watchdog (the pause loop's passes beat through the debug server's poll).
+TEST_F(MenuLoops, EveryPassOfTheMenuLoopsBeatsTheStarvationWatchdog) {
+    set_player(0, "keyboard");
+    int passes = 0;
+    uint64_t before = starvation_watchdog_heartbeats();
+    s_pass = [&](int pass) {
+        passes = pass + 1;
+        if (pass == 4) savestate_menu_open = 0;
+    };
+    savestate_menu_open = 1;
+    savestate_menu_set_pass_observer([](int pass) { s_pass(pass); });
+    savestate_menu_host_pause_loop();
+    EXPECT_EQ(passes, 5);
+    EXPECT_GE(starvation_watchdog_heartbeats() - before, 5u) << "the save-state menu";
+
+    passes = 0;
+    before = starvation_watchdog_heartbeats();
+    ingame_menus_startup(nullptr, "");
+    psx_runtime_menu_open();
+    ASSERT_TRUE(psx_runtime_menu_is_open());
+    s_pass = [&](int pass) {
+        passes = pass + 1;
+        if (pass == 4) psx_runtime_menu_close();
+    };
+    runtime_menu_set_pass_observer([](int pass) { s_pass(pass); });
+    runtime_menu_host_loop();
+    EXPECT_EQ(passes, 5);
+    EXPECT_GE(starvation_watchdog_heartbeats() - before, 5u) << "the runtime menu";
 }
 
 TEST(RewindNavigation, HostPadStickBytes) {
