@@ -16,9 +16,15 @@
 #include "host/video/video_settings.h"
 #include "runtime/sio/sio_pads.h"
 #include "state/savestate_requests.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
+#include "support/x_screen.h"
 
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -404,6 +410,93 @@ TEST_F(Hotkeys, Misc1ButtonTogglesTheAnalogModeOfItsPlayer) {
     EXPECT_EQ(psx_debug_push_host_button("no-such-button", 1), 0);
     drain_host_events();
     EXPECT_EQ(sio_pad_host_type_generation(), generation + 1);
+}
+
+// A click shorter than a frame reaches the emulated mouse: the event path
+// latches it while the mouse is captured, and never for a touch, for another
+// window or under the input guard after a state load. The window sits on an
+// X screen of this test's own, where no other test's window takes the
+// keyboard focus the capture needs.
+TEST_F(Hotkeys, AShortClickIsLatchedIntoTheMouseOnlyWhileItIsCaptured) {
+    PrivateXScreen screen(640, 480);
+    ASSERT_EQ(screen.error(), "") << "Xvfb is missing or does not start (scripts/setup.sh installs it)";
+    const std::string display = screen.display_env().substr(std::strlen("DISPLAY="));
+    // The video subsystem of this test, on that screen; ended before the
+    // screen is, and the fixture's own put back.
+    struct OnScreen {
+        explicit OnScreen(const std::string& display) : display_("DISPLAY", display.c_str()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        }
+        ~OnScreen() {
+            if (sdl_window) SDL_DestroyWindow(sdl_window);
+            sdl_window = nullptr;
+            if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            SDL_InitSubSystem(SDL_INIT_VIDEO);
+        }
+        ScopedEnv display_;
+        bool ok = false;
+    } on_screen(display);
+    ASSERT_TRUE(on_screen.ok) << SDL_GetError();
+    sdl_window = SDL_CreateWindow("mouse", 0, 0, 320, 240, 0);
+    ASSERT_NE(sdl_window, nullptr) << SDL_GetError();
+    ASSERT_TRUE(wait_until([] {
+        SDL_PumpEvents();
+        return psx_host_window_focused();
+    }, 60.0, std::chrono::milliseconds(5)))
+        << "the window never had the keyboard focus";
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    set_player(0, "mouse");
+    refresh_player_devices();  // port 1 answers as a mouse
+    ASSERT_EQ(sio_get_port_device(0), SIO_DEVICE_MOUSE);
+    struct Restore {
+        int wanted = g_runtime_settings.mouse_capture_wanted;
+        ~Restore() {
+            g_runtime_settings.mouse_capture_wanted = wanted;
+            g_savestate_input_guard_min_until = g_savestate_input_guard_max_until = 0;
+            input_guard_set_ticks_for_test(nullptr);
+        }
+    } restore;
+    input_guard_set_ticks_for_test([] { return uint32_t{1000}; });
+    const auto button_byte = [&] { return answers(guest.exchange(0, {0x01, 0x42, 0, 0, 0, 0, 0})).at(4); };
+    const uint32_t own = SDL_GetWindowID(sdl_window);
+    const struct {
+        const char* what;
+        uint32_t window;
+        uint32_t which;
+        bool captured;
+        bool guarded;
+        uint8_t buttons;  // 0xF4 left held, 0xFC none
+    } cases[] = {
+        {"a click while captured", own, 0, true, false, 0xF4},
+        {"a touch", own, SDL_TOUCH_MOUSEID, true, false, 0xFC},
+        {"another window's click", own + 1, 0, true, false, 0xFC},
+        {"a click under the guard", own, 0, true, true, 0xFC},
+        {"a click while not captured", own, 0, false, false, 0xFC},
+    };
+    for (const auto& c : cases) {
+        g_runtime_settings.mouse_capture_wanted = c.captured ? 1 : 0;
+        g_savestate_input_guard_min_until = g_savestate_input_guard_max_until = 0;
+        frame();  // the frame takes or lets go of the mouse as asked
+        ASSERT_EQ(g_mouse_captured, c.captured) << c.what;
+        sio_mouse_clear_input(0);
+        if (c.guarded) arm_input_guard();
+        for (const bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.windowID = c.window;
+            e.button.which = c.which;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+        frame();  // down and up within one frame: the button is no longer held when the pad is sampled
+        EXPECT_EQ(button_byte(), c.buttons) << c.what;
+    }
 }
 
 // ---- Pause stack ----
