@@ -1,6 +1,7 @@
 // GP0 intake, command decoding and the VRAM transfer commands.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ TEST_F(Gp0Command, DrawingEnvironment) {
     EXPECT_EQ(draw_offset_x, 1023);
     EXPECT_EQ(draw_offset_y, -1);
     EXPECT_EQ(g_doff_min_this, -1);
+    EXPECT_EQ(g_doff_max_this, 0) << "the reset's own offset (0, 0) came first";
+    const uint32_t offsets = g_doff_cnt_this;
+    send({0xE5000000u | 0x400u | (5u << 11)});  // x -1024, y 5
+    EXPECT_EQ(draw_offset_x, -1024);
+    EXPECT_EQ(g_doff_min_this, -1) << "the frame's range follows the y values only";
+    EXPECT_EQ(g_doff_max_this, 5);
+    EXPECT_EQ(g_doff_cnt_this, offsets + 1);
     send({0xE6000003u, 0xE2012345u});
     EXPECT_EQ(set_mask_bit, 1u);
     EXPECT_EQ(check_mask_bit, 1u);
@@ -85,7 +93,9 @@ TEST_F(Gp0Command, VertexDecoding) {
 TEST_F(Gp0Command, StatisticsCountCategories) {
     const uint64_t draws = gp0_draw_count, env = gp0_env_count, fills = gp0_fill_count;
     const uint32_t e6 = gp0_opcode_count[0xE6];
+    const uint64_t words = gp0_write_count;
     send({0xE6000000u, 0x02000000u, 0, 0, 0x60000000u, 0, 0});
+    EXPECT_EQ(gp0_write_count, words + 7) << "every word counts, the first of a command and the rest alike";
     EXPECT_EQ(gp0_env_count, env + 1);
     EXPECT_EQ(gp0_fill_count, fills + 1);
     EXPECT_EQ(gp0_draw_count, draws + 1);
@@ -103,6 +113,14 @@ TEST_F(Gp0Command, FatalWordsGoThroughTheHaltPath) {
     for (const auto& c : cases) {
         reset_gpu();
         expect_fatal_halt([&] { gpu_write_gp0(c.word); }, c.text);
+    }
+    // A polyline is walked, never dispatched: reaching the dispatch is fatal.
+    for (const uint32_t word : {0x48123456u, 0x5F000000u}) {
+        reset_gpu();
+        gp0_cmd_buf[0] = word;
+        char text[96];
+        std::snprintf(text, sizeof text, "GPU GP0 unimplemented command 0x%02X (word 0x%08X)", word >> 24, word);
+        expect_fatal_halt([] { gp0_dispatch_command(static_cast<uint8_t>(gp0_cmd_buf[0] >> 24)); }, text);
     }
     expect_fatal_halt([] { gpu_write_gp1(0x09000001u); },
                       "GPU GP1 unknown command 0x09 (word 0x09000001)");
