@@ -294,9 +294,18 @@ int debug_parse_hex_u32(const char* text, uint32_t* out) { return parse_hex_u32(
 
 int debug_parse_hex_u32_leading(const char* text, uint32_t* out) { return parse_hex_u32(text, out, false); }
 
+int debug_request_hex_within(const char* line, const char* key, size_t max_chars, uint32_t* out) {
+    // Read one character past the ones a value may hold: a longer value, cut
+    // there, would be read as its first digits ("0x" and 29 zeros before
+    // 80010000 named address 0 when cut to 31).
+    char text[72];
+    if (max_chars + 2 > sizeof text) max_chars = sizeof text - 2;
+    if (!json_get_str(line, key, text, max_chars + 2) || std::strlen(text) > max_chars) return 0;
+    return debug_parse_hex_u32(text, out);
+}
+
 int debug_request_hex(const char* line, const char* key, uint32_t* out) {
-    char text[32];
-    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
+    return debug_request_hex_within(line, key, 31, out);
 }
 
 int debug_request_u64(const char* line, const char* key, uint64_t* out) {

@@ -49,8 +49,11 @@ int debug_parse_hex_u32_leading(const char* text, uint32_t* out);
 
 /* A hexadecimal request value (text of at most 31 characters, optional 0x;
  * a bare decimal arrives as 0x...): false when the key is missing or holds
- * no number, or text after it. */
+ * no number, text after it or more than 31 characters. */
 int debug_request_hex(const char* line, const char* key, uint32_t* out);
+/* The same for a key whose value may hold up to max_chars characters (at
+ * most 70). */
+int debug_request_hex_within(const char* line, const char* key, size_t max_chars, uint32_t* out);
 /* An unsigned request value with base prefixes (decimal, 0x, leading-0
  * octal): false when the key is missing, negative, holds no number or one
  * past 64 bits. */

@@ -361,8 +361,7 @@ void cmd_pc_probe_clear(uint32_t id, const char*) {
 // The watch's addresses are read from up to 63 characters (a padded
 // address such as 0x000...80012345 still names its address), not masked.
 static bool cyc_watch_hex(const char* line, const char* key, uint32_t* out) {
-    char text[64];
-    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
+    return debug_request_hex_within(line, key, 63, out) != 0;
 }
 
 void cmd_cyc_watch(uint32_t id, const char* line) {

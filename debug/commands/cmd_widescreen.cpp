@@ -221,8 +221,7 @@ namespace {
 
 // A hex request value of at most 39 characters, optional 0x.
 bool hex_key(const char* line, const char* key, uint32_t* out) {
-    char text[40];
-    return json_get_str(line, key, text, sizeof text) && debug_parse_hex_u32(text, out);
+    return debug_request_hex_within(line, key, 39, out) != 0;
 }
 
 }  // namespace

@@ -219,6 +219,11 @@ TEST_F(MemoryCommands, AHexValueWithTextAfterItsDigitsIsRefused) {
         {"", "missing addr"},
         {"0x180010000", "missing addr"},
         {"=6442516480", "missing addr"},  // bare decimal past 32 bits
+        // 31 characters are read whole; a longer value is not cut to its
+        // first digits (here 29 zeros, address 0).
+        {"0x" + std::string(21, '0') + "80010000", nullptr},
+        {"0x" + std::string(29, '0') + "80010000", "missing addr"},
+        {"0x" + std::string(22, '0') + "80010000", "missing addr"},
     };
     for (const auto& c : cases) {
         std::memset(g_psx_ram, 0, g_psx_ram_size);
@@ -232,6 +237,7 @@ TEST_F(MemoryCommands, AHexValueWithTextAfterItsDigitsIsRefused) {
         }
         EXPECT_EQ(g_psx_ram[0x10000], c.error ? 0 : 0x5A) << line;
         EXPECT_EQ(g_psx_ram[0x8001], 0) << line << ": the address of the first digits";
+        EXPECT_EQ(g_psx_ram[0], 0) << line << ": the address of a cut value";
     }
     // The value key and the other readers of hexadecimal values refuse alike.
     EXPECT_EQ(run(R"({"cmd":"write_ram","addr":"0x80000010","val":"5Ag"})")["error"], "missing val");
@@ -241,6 +247,13 @@ TEST_F(MemoryCommands, AHexValueWithTextAfterItsDigitsIsRefused) {
     EXPECT_EQ(run(R"({"cmd":"read_ram","addr":"0x80010000"})")["addr"], "0x80010000");
     EXPECT_EQ(run(R"({"cmd":"set_input","buttons":"0xFFFEz"})")["error"], "missing buttons");
     EXPECT_EQ(run(R"({"cmd":"cyc_watch","pc":"0x80010000z"})")["error"], "cyc_watch requires pc");
+    // An optional value with text after it counts as absent: its default
+    // applies (the watch's end 0, no region), not its first digits.
+    const json watch = run(R"({"cmd":"cyc_watch","pc":"0x80010000","end":"0x80010100z"})");
+    EXPECT_EQ(watch["ok"], true);
+    EXPECT_EQ(watch["end"], "0x00000000");
+    EXPECT_EQ(watch["region"], 0);
+    run(R"({"cmd":"cyc_watch_clear"})");
 }
 
 }  // namespace

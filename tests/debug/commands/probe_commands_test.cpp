@@ -103,6 +103,15 @@ TEST_F(ProbeCommands, CycleWatchTakesPaddedAddresses) {
     EXPECT_EQ(armed["anchor"], "0x80012345") << armed.dump();
     EXPECT_EQ(armed["end"], "0x80012400") << armed.dump();
     EXPECT_EQ(armed["region"], 1) << armed.dump();
+    // 63 characters are read whole; a longer value is not cut to its first
+    // digits (zeros: an anchor at address 0).
+    const json whole = run(R"({"cmd":"cyc_watch","pc":"0x)" + std::string(53, '0') + R"(80012345"})");
+    EXPECT_EQ(whole["anchor"], "0x80012345") << whole.dump();
+    const json cut = run(R"({"cmd":"cyc_watch","pc":"0x)" + std::string(61, '0') + R"(80012345"})");
+    EXPECT_EQ(cut["error"], "cyc_watch requires pc") << cut.dump();
+    const json end = run(R"({"cmd":"cyc_watch","pc":"0x80012345","end":"0x)" + std::string(61, '0') + R"(80012400"})");
+    EXPECT_EQ(end["end"], "0x00000000") << "a value too long counts as absent: " << end.dump();
+    EXPECT_EQ(end["region"], 0) << end.dump();
 }
 
 TEST_F(ProbeCommands, CycleWatchRegionMode) {

@@ -303,6 +303,12 @@ TEST_F(WsCommands, BackdropStretchAndDebugSelection) {
     EXPECT_EQ(r["clut"], "234f");
     r = run(R"({"cmd":"ws_dbg_stretch","lo":"zz"})");
     EXPECT_EQ(r["lo"], "00012345") << "not a hex value: left";
+    // Up to 39 characters are read; a longer value is left, not cut to its
+    // first digits (zeros).
+    r = run(R"({"cmd":"ws_dbg_stretch","lo":"0x)" + std::string(29, '0') + R"(80012346"})");
+    EXPECT_EQ(r["lo"], "00012346");
+    r = run(R"({"cmd":"ws_dbg_stretch","lo":"0x)" + std::string(38, '0') + R"(80012347"})");
+    EXPECT_EQ(r["lo"], "00012346") << "a value too long: left";
 }
 
 TEST_F(WsCommands, UiGroupsWrapsTheListing) {
