@@ -51,6 +51,12 @@ bool read_word(const toml::value& t, const char* key, std::initializer_list<std:
     config_fail(fmt::format(fmt::runtime(message), s));
 }
 
+// Texts handed on as C strings (names, paths, a command, a button word) end
+// at a NUL: "saves\u0000x" would be the folder "saves". Refused instead.
+void check_no_nul(const std::string& text, const char* name) {
+    if (text.find('\0') != std::string::npos) config_fail(fmt::format("{} must not contain a NUL byte", name));
+}
+
 void read_bools(const toml::value& t, std::initializer_list<std::pair<const char*, bool*>> keys) {
     for (const auto& [key, field] : keys) cfg::read(t, key, *field);
 }
@@ -91,6 +97,7 @@ void read_command(const toml::value& t, const char* key, bool& set, std::string&
         std::vector<std::string> words;
         if (!split_command_words(text, words)) config_fail(fmt::format("[runtime] {} has an unterminated quote", key));
     }
+    check_no_nul(text, fmt::format("runtime.{}", key).c_str());
     set = !text.empty();
     out = std::move(text);
 }
@@ -157,14 +164,15 @@ void read_region_floor(const toml::value& t, RuntimeConfig& rc) {
 }
 
 void read_localization(const toml::value& t, RuntimeConfig& rc) {
-    cfg::read(t, "language", rc.language);
-    cfg::read(t, "default", rc.language);
+    if (cfg::read(t, "language", rc.language)) check_no_nul(rc.language, "localization.language");
+    if (cfg::read(t, "default", rc.language)) check_no_nul(rc.language, "localization.default");
     const toml::value* langs = find(t, "languages");
     if (!langs || !langs->is_array()) return;
     for (const toml::value& e : langs->as_array()) {
         RuntimeConfig::LanguageOption opt;
         // A string or number in the list names no code either.
         if (!e.is_table() || !cfg::read(e, "code", opt.code) || opt.code.empty()) continue;
+        check_no_nul(opt.code, "localization.languages code");
         opt.label = opt.code;
         cfg::read(e, "label", opt.label);
         rc.languages.push_back(std::move(opt));
@@ -172,12 +180,12 @@ void read_localization(const toml::value& t, RuntimeConfig& rc) {
 }
 
 void read_runtime(const toml::value& t, const std::filesystem::path& root, RuntimeConfig& rc) {
-    cfg::read(t, "language", rc.language);
+    if (cfg::read(t, "language", rc.language)) check_no_nul(rc.language, "runtime.language");
     rc.debug_port_set |= read_int_into(t, "debug_port", 0, 65535, "[runtime] debug_port out of range (0..65535): {}",
                                        rc.debug_port);
     rc.window_title_set |= cfg::read(t, "window_title", rc.window_title);
     cfg::read(t, "standalone", rc.standalone);
-    cfg::read(t, "game_data", rc.game_data);
+    if (cfg::read(t, "game_data", rc.game_data)) check_no_nul(rc.game_data, "runtime.game_data");
     if (const toml::value* v = find(t, "controller")) {
         std::string kind = ascii_lower(cfg::text(*v));
         if (kind != "digital" && kind != "dualshock") {
@@ -187,6 +195,7 @@ void read_runtime(const toml::value& t, const std::filesystem::path& root, Runti
         rc.controller_set = true;
     }
     if (const toml::value* v = find(t, "memcard_dir")) {
+        check_no_nul(cfg::text(*v), "runtime.memcard_dir");
         rc.memcard_dir = host_resolve(root, cfg::text(*v));
         rc.memcard_dir_set = true;
     }
@@ -232,7 +241,9 @@ void read_runtime(const toml::value& t, const std::filesystem::path& root, Runti
     cfg::read(t, "idle_skip", rc.idle_skip);
     read_command(t, "overlay_autocompile_cmd", rc.overlay_autocompile_cmd_set, rc.overlay_autocompile_cmd);
     read_command(t, "overlay_autocompile_cmd_tcc", rc.overlay_autocompile_cmd_tcc_set, rc.overlay_autocompile_cmd_tcc);
-    cfg::read(t, "overlay_backend", rc.overlay_backend);
+    if (cfg::read(t, "overlay_backend", rc.overlay_backend)) {
+        check_no_nul(rc.overlay_backend, "runtime.overlay_backend");
+    }
     read_region_floor(t, rc);
     if (const toml::value* v = find(t, "overlay_native_block")) {
         for (uint32_t a : cfg::hex_list(*v, "runtime.overlay_native_block")) rc.overlay_native_block.push_back(a);
@@ -326,6 +337,7 @@ void read_video(const toml::value& t, const std::filesystem::path& root, Runtime
         rc.bloom = float(b);
     }
     if (const toml::value* v = find(t, "post_shader")) {
+        check_no_nul(cfg::text(*v), "video.post_shader");
         if (!cfg::text(*v).empty()) rc.post_shader = host_resolve(root, cfg::text(*v));
     }
     if (find(t, "supersample")) {
@@ -466,6 +478,7 @@ void read_controller(const toml::value& t, RuntimeConfig& rc) {
         if (!cfg::read(t, "direct_shortcut_button", rc.direct_shortcut_button)) {
             config_fail("[controller] direct_shortcut needs direct_shortcut_button");
         }
+        check_no_nul(rc.direct_shortcut_button, "controller.direct_shortcut_button");
     }
     read_bools(t, {{"select_shortcuts", &rc.select_shortcuts},
                    {"experimental_jogcon_force_feedback", &rc.jogcon_force_feedback},
