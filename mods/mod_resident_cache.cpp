@@ -214,7 +214,12 @@ void publish(const fs::path& path, const PSXResidentPack& pack, const ResidentDi
     const ResidentDigest digest = sha(head.data(), head.size());
     head.insert(head.end(), digest.begin(), digest.end());
 
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Whatever stands at the temporary name (a stale file of an earlier run,
+    // a link, a pipe) is replaced, never written through: a link's target
+    // would be truncated and overwritten, and a pipe's open waits for a
+    // reader.
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool ok = fd >= 0 && write_all(fd, head.data(), head.size());
     uint64_t at = 0;
     for (size_t i = 0; ok && i < pack.blobs.size(); ++i) {

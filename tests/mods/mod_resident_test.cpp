@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -230,7 +232,7 @@ TEST_F(Resident, ChangedCacheFileIsRejectedAndRebuilt) {
         const char* what;
         long at;  // byte flipped; -1 appends one, -2 drops the last
     } damages[] = {
-        {"version", 8},          {"file count", 12},     {"cache key", 40},          {"data size", 56},
+        {"magic", 3},            {"version", 8},          {"file count", 12},     {"cache key", 40},          {"data size", 56},
         {"file record", 64 + 4}, {"blob record", 64 + 60 + 10}, {"index digest", long(64 + records + 3)},
         {"blob contents", long(96 + records + 5000)}, {"one byte more", -1}, {"one byte less", -2},
     };
@@ -611,6 +613,118 @@ TEST(ResidentFiles, BlobsAre16AlignedAndTheGapIsNotChecked) {
     EXPECT_EQ(psx_resident_emit(&sink, 0, 0, nullptr, small.data(), 20), 0);
     EXPECT_EQ(sink.error, "pack size limit");
     EXPECT_TRUE(pack.blobs.empty());
+}
+
+// A built pack of one file (2,000 bytes in one sector, blob 0) and one
+// derived blob of 100 bytes (blob 1): S = 2,148.
+PSXResidentPack small_pack(Bytes& sector, Bytes& summary) {
+    PSXResidentPack pack;
+    pack.built = true;
+    PSXResidentSink sink;
+    sink.pack = &pack;
+    sink.file_count = 1;
+    sector = pattern(2048, 5);
+    summary = pattern(100, 6);
+    EXPECT_EQ(resident::add_blob(sink, sector.data(), 2048, nullptr, nullptr), 0u);
+    EXPECT_EQ(resident::add_blob(sink, summary.data(), 100, nullptr, nullptr), 1u);
+    pack.files.push_back({16, 2000, 2048, 0, 0});
+    PSXResidentPack::DerivedRec derived;
+    derived.file = 0;
+    derived.tag = 9;
+    derived.blob = 1;
+    pack.derived.push_back(derived);
+    return pack;
+}
+
+// Records whose index digest is right but which name bytes, blobs or files
+// that are not there are refused one by one; the same file untouched loads.
+TEST(ResidentFiles, RecordsPastTheirBoundsAreRejected) {
+    Tamarind::test::TempDir dir;
+    Bytes sector, summary;
+    const PSXResidentPack pack = small_pack(sector, summary);
+    const ResidentDigest key = resident::sha(nullptr, 0);
+    const fs::path path = dir / "p.pack";
+    resident::publish(path, pack, key);
+    const std::string good = Tamarind::test::read_file(path);
+    const size_t file_rec = 64, derived_rec = 64 + 20, blob_rec = 64 + 20 + 28, digest_at = 64 + 20 + 28 + 96;
+    ASSERT_EQ(good.size(), digest_at + 32 + 2148);
+    struct Change {
+        size_t at;
+        uint32_t value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Change> changes;
+    } cases[] = {
+        {"untouched", {}},
+        {"a blob starting past the data area", {{blob_rec + 48, 2149}}},
+        {"a blob running past the data area", {{blob_rec + 48 + 8, 101}}},
+        {"a file naming a blob that is not there", {{file_rec + 16, 2}}},
+        {"a file whose stored size is not its blob's", {{file_rec + 8, 4096}}},
+        {"a stored size of no whole sector", {{file_rec + 16, 1}, {file_rec + 8, 100}, {file_rec + 4, 100}}},
+        {"a file larger than its stored size", {{file_rec + 4, 2049}}},
+        {"a sector or more stored past the file", {{file_rec + 4, 0}}},
+        {"a derived blob that is not there", {{derived_rec + 24, 2}}},
+        {"a derived blob of a file that is not there", {{derived_rec, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        for (const Change& ch : c.changes) {
+            for (int i = 0; i < 4; ++i) bytes[ch.at + size_t(i)] = char(ch.value >> (8 * i));
+        }
+        const ResidentDigest index = resident::sha(reinterpret_cast<const uint8_t*>(bytes.data()), digest_at);
+        std::memcpy(bytes.data() + digest_at, index.data(), index.size());
+        const auto loaded = resident::load_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), key, 1);
+        EXPECT_EQ(loaded != nullptr, c.changes.empty());
+    }
+}
+
+// Whatever stands at the temporary name is replaced: a link's target is
+// never written through, and a pipe never becomes the cache file.
+TEST(ResidentFiles, ALinkOrPipeAtTheTemporaryNameIsReplaced) {
+    Tamarind::test::TempDir dir;
+    Bytes sector, summary;
+    const PSXResidentPack pack = small_pack(sector, summary);
+    const ResidentDigest key = resident::sha(nullptr, 0);
+    const fs::path path = dir / "p.pack";
+    const fs::path temp = path.string() + "." + std::to_string(getpid()) + ".tmp";
+
+    const fs::path victim = dir / "victim.txt";
+    Tamarind::test::write_file(victim, "the player's own file");
+    fs::create_symlink(victim, temp);
+    resident::publish(path, pack, key);
+    EXPECT_TRUE(Tamarind::test::read_file(victim) == "the player's own file") << "the link's target was written";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_NE(resident::load(path, key, 1), nullptr);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp)));
+
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
+    const int reader = ::open(temp.c_str(), O_RDONLY | O_NONBLOCK);  // so no open waits
+    ASSERT_GE(reader, 0);
+    resident::publish(path, pack, key);
+    ::close(reader);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_NE(resident::load(path, key, 1), nullptr);
+}
+
+// A temporary name that cannot be made (a folder stands there) fails with
+// the temporary path and leaves no cache file.
+TEST(ResidentFiles, AnUnwritableTemporaryFileIsNamed) {
+    Tamarind::test::TempDir dir;
+    Bytes sector, summary;
+    const PSXResidentPack pack = small_pack(sector, summary);
+    const fs::path path = dir / "p.pack";
+    const fs::path temp = path.string() + "." + std::to_string(getpid()) + ".tmp";
+    fs::create_directories(temp / "inside");
+    try {
+        resident::publish(path, pack, resident::sha(nullptr, 0));
+        ADD_FAILURE() << "publishing through a folder succeeded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + temp.string());
+    }
+    EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(ResidentFiles, OnlyARegularFileIsRead) {
