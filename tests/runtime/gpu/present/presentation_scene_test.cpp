@@ -252,6 +252,116 @@ TEST_F(SceneInterpolation, OppositeSignQuaternionsBlendTheShortWay) {
     EXPECT_NEAR(samples[0].position[2], -vp[0].x, 1e-12);
 }
 
+// The camera follows the two scenes too: its pose is mixed and its linear
+// matrix is the previous one at phase 0, the current one at phase 1 and the
+// element-wise blend between, which the samples are taken through.
+TEST(PresentationScene, TheCameraIsMixedWithItsLinearMatrix) {
+    SceneFixture prev(2, 6), cur(2, 6);
+    PsxPresentationCamera a = camera();
+    PsxPresentationCamera b = camera();
+    b.pose.position[2] = -4.0;
+    b.linear_flag = 1;
+    const double twice[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+    std::memcpy(b.linear, twice, sizeof twice);
+    ASSERT_TRUE(prev.begin_with(a, 1, 1));
+    ASSERT_TRUE(cur.begin_with(b, 1, 2));
+    std::vector<PsxPresentationVertex> v = triangle(1, 0, 5);
+    ASSERT_TRUE(prev.append(3, v));
+    ASSERT_TRUE(cur.append(3, v));
+    ASSERT_EQ(psx_presentation_scene_seal(prev.scene), 1);
+    ASSERT_EQ(psx_presentation_scene_seal(cur.scene), 1);
+    struct Case {
+        double phase, camera_z, scale;
+    } cases[] = {{0.0, 0.0, 1.0}, {0.5, -2.0, 1.5}, {1.0, -4.0, 2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phase);
+        PsxPresentationCamera out{};
+        PsxPresentationSample samples[3] = {};
+        ASSERT_EQ(psx_presentation_scene_sample(prev.scene, cur.scene, c.phase, &out, samples, 3), 1);
+        EXPECT_EQ(out.pose.position[2], c.camera_z);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(out.linear[i], i % 4 == 0 ? c.scale : 0.0) << i;
+        EXPECT_EQ(samples[0].interpolated, 1u);
+        EXPECT_DOUBLE_EQ(samples[0].position[0], c.scale * 1.0);
+        EXPECT_DOUBLE_EQ(samples[0].position[2], c.scale * (5.0 - c.camera_z));
+    }
+
+    // Two valid matrices whose blend is singular: that phase cannot be sampled.
+    PsxPresentationCamera flipped = camera();
+    flipped.linear_flag = 1;
+    const double half_turn[9] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
+    std::memcpy(flipped.linear, half_turn, sizeof half_turn);
+    ASSERT_TRUE(cur.begin_with(flipped, 1, 2));
+    ASSERT_TRUE(cur.append(3, v));
+    ASSERT_EQ(psx_presentation_scene_seal(cur.scene), 1);
+    PsxPresentationCamera out{};
+    PsxPresentationSample samples[3] = {};
+    EXPECT_EQ(psx_presentation_scene_sample(prev.scene, cur.scene, 0.5, &out, samples, 3), 0);
+    EXPECT_EQ(psx_presentation_scene_sample(prev.scene, cur.scene, 0.25, &out, samples, 3), 1);
+}
+
+// An entry pairs with its namesake only with the same match tags and the
+// same number of vertices; the samples carry the entry's resource and flags.
+TEST(PresentationScene, PairingNeedsTheSameTagsAndVertexCount) {
+    struct Case {
+        const char* what;
+        uint64_t tag0, tag1;
+        size_t triangles;
+        uint32_t mixed;
+    } cases[] = {{"namesake", 5, 6, 1, 1}, {"first tag", 4, 6, 1, 0}, {"second tag", 5, 7, 1, 0},
+                 {"vertex count", 5, 6, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Both entries hold flag bit 2, so only the tags and counts differ.
+        SceneFixture prev(2, 6), cur(2, 6);
+        ASSERT_TRUE(prev.begin(1, 1));
+        const std::vector<PsxPresentationVertex> vp = triangle(0, 0, 4);
+        PsxPresentationEntry e = entry(9, vp);
+        e.match_tags[0] = 5;
+        e.match_tags[1] = 6;
+        e.flags = 4;
+        ASSERT_EQ(psx_presentation_scene_append(prev.scene, &e), 1);
+        ASSERT_EQ(psx_presentation_scene_seal(prev.scene), 1);
+
+        ASSERT_TRUE(cur.begin(1, 2));
+        uint32_t second = 0;
+        ASSERT_EQ(psx_presentation_scene_resource(cur.scene, "s", 1, &second), 1);
+        std::vector<PsxPresentationVertex> vc = triangle(0, 0, 8);
+        if (c.triangles == 2) {
+            const std::vector<PsxPresentationVertex> more = triangle(2, 0, 8);
+            vc.insert(vc.end(), more.begin(), more.end());
+        }
+        e = entry(9, vc);
+        e.match_tags[0] = c.tag0;
+        e.match_tags[1] = c.tag1;
+        e.resource = second;
+        e.flags = 4;
+        ASSERT_EQ(psx_presentation_scene_append(cur.scene, &e), 1);
+        ASSERT_EQ(psx_presentation_scene_seal(cur.scene), 1);
+
+        std::vector<PsxPresentationSample> samples(vc.size());
+        PsxPresentationCamera out{};
+        ASSERT_EQ(psx_presentation_scene_sample(prev.scene, cur.scene, 0.5, &out, samples.data(),
+                                                uint32_t(samples.size())),
+                  1);
+        EXPECT_EQ(samples[0].interpolated, c.mixed);
+        EXPECT_EQ(samples[0].resource, second);
+        EXPECT_EQ(samples[0].flags, 4u);
+        EXPECT_DOUBLE_EQ(samples[0].position[2], c.mixed ? 6.0 : 8.0);
+    }
+}
+
+// The bytes of a resource can be asked for without a length.
+TEST(PresentationScene, ResourceBytesWithoutALength) {
+    SceneFixture f(2, 6);
+    ASSERT_TRUE(f.begin(1, 1));
+    EXPECT_EQ(psx_presentation_scene_resource_data(f.scene, 0, nullptr), nullptr) << "not sealed";
+    ASSERT_EQ(psx_presentation_scene_seal(f.scene), 1);
+    const void* data = psx_presentation_scene_resource_data(f.scene, 0, nullptr);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::memcmp(data, "r", 1), 0);
+    EXPECT_EQ(psx_presentation_scene_resource_data(f.scene, 1, nullptr), nullptr);
+}
+
 TEST(PresentationPose, FromMatrix) {
     const double p[3] = {1, 2, 3};
     PsxPresentationPose pose{};
