@@ -156,6 +156,28 @@ TEST(NativeTextCatalog, TextsThatAreNotUtf8AreRefusedWithTheirId) {
     }
 }
 
+// The JSON reader has no nesting limit of its own: a catalog nested past
+// json11's 200 levels (in a key the catalog ignores) is read. The reader of
+// texts that are not UTF-8 goes 512 levels deep; past them such a catalog
+// gets the JSON reader's message.
+TEST(NativeTextCatalog, DeepNestingIsReadAsTheJsonReaderReadsIt) {
+    auto nested = [](size_t depth, const std::string& original) {
+        return "{\"schema\":1,\"language\":\"de\",\"deep\":" + std::string(depth, '[') + std::string(depth, ']') +
+               ",\"entries\":[" + entry("x", original) + "]}";
+    };
+    NativeTextCatalog c;
+    std::string error;
+    for (size_t depth : {201u, 100000u}) {
+        EXPECT_TRUE(c.load(nested(depth, "Hello"), "", error)) << depth << ": " << error;
+        ASSERT_NE(c.find("x"), nullptr);
+    }
+    EXPECT_FALSE(c.load(nested(300, "\xC0\x80"), "", error));
+    EXPECT_EQ(error, "x: Invalid UTF-8 text");
+    EXPECT_FALSE(c.load(nested(600, "\xC0\x80"), "", error));
+    EXPECT_NE(error.find("parse error"), std::string::npos) << error;
+    EXPECT_TRUE(c.entries().empty());
+}
+
 // json11, whose grammar the catalog follows, reads no byte-order mark: a
 // catalog that begins with one is not JSON, though the JSON reader used here
 // would skip the mark.
