@@ -169,6 +169,65 @@ TEST_F(TexturePackInstallTest, ImageChecks) {
     EXPECT_STREQ(small, "");
 }
 
+// A pack that does not open fails with its own message, one with ambiguous
+// names with its diagnostic or the check's words; the opened pack is
+// destroyed on every path, the failing ones included.
+TEST_F(TexturePackInstallTest, PacksThatDoNotOpenCleanlyFail) {
+    const fs::path pack = make_pack(dir / "SLUS-99999");
+    fake_second().create_result = 0;
+    fake_second().create_message = "no pack here";
+    EXPECT_EQ(check(pack), 0);
+    EXPECT_STREQ(status, "Not installed - no pack here");
+    fake_second().create_result = 1;
+
+    fake_second().ambiguous_names = 2;
+    EXPECT_EQ(check(pack), 0);
+    EXPECT_STREQ(status, "Not installed - Ambiguous replacement names.");
+    fake_second().diagnostic = "two names for one texture";
+    EXPECT_EQ(check(pack), 0);
+    EXPECT_STREQ(status, "Not installed - two names for one texture");
+    fake_second().ambiguous_names = 0;
+    fake_second().diagnostic.clear();
+
+    write_png(pack / "replacements" / "tex-32x32.odd.png", 64, 32);
+    EXPECT_EQ(check(pack), 0);
+    fs::remove(pack / "replacements" / "tex-32x32.odd.png");
+    fake_second().replacement_count = 2;
+    EXPECT_EQ(check(pack), 0) << "counts differ";
+    fake_second().replacement_count = 1;
+    ASSERT_EQ(check(pack), 1) << status;
+    EXPECT_EQ(fake_second().creates, 6);
+    EXPECT_EQ(fake_second().destroys, 5) << "every pack that opened";
+}
+
+// Packs inside a replacements or dumps folder are not searched for: those
+// folders belong to the pack around them.
+TEST_F(TexturePackInstallTest, TheSearchLeavesReplacementsAndDumpsAlone) {
+    make_pack(dir / "collection" / "dumps" / "SLUS-99999");
+    make_pack(dir / "collection" / "other" / "replacements" / "SLUS-99999");
+    EXPECT_EQ(check(dir / "collection"), 0);
+    EXPECT_EQ(std::string(status).rfind("Not installed - Incompatible or unidentified pack: no target for SLUS-99999.", 0),
+              0u)
+        << status;
+    const fs::path pack = make_pack(dir / "collection" / "games" / "slus-99999");
+    ASSERT_EQ(check(dir / "collection"), 1) << status;
+    EXPECT_EQ(std::string(resolved), fs::absolute(pack).string());
+}
+
+// An image file larger than 64 MiB is refused before it is read; one of
+// exactly 64 MiB is read and handed to the decoder.
+TEST_F(TexturePackInstallTest, ImageFilesPast64MiBAreRefusedUnread) {
+    const fs::path pack = make_pack(dir / "SLUS-99999");
+    const fs::path big = pack / "replacements" / "tex-32x32.big.png";
+    write_file(big, "");
+    fs::resize_file(big, (64u << 20) + 1);  // sparse
+    EXPECT_EQ(check(pack), 0);
+    EXPECT_STREQ(status, "Not installed - Replacement image exceeds installer limits.");
+    fs::resize_file(big, 64u << 20);
+    EXPECT_EQ(check(pack), 0);
+    EXPECT_STREQ(status, "Not installed - Invalid image tex-32x32.big.png: texture image must be PNG, JPEG, or WebP");
+}
+
 TEST_F(TexturePackInstallTest, DirectTexts) {
     EXPECT_EQ(gpu_hd_textures_validate_install(nullptr, "x", resolved, sizeof resolved, status, sizeof status), 0);
     EXPECT_STREQ(status, "No texture pack installed");

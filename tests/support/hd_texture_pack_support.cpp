@@ -142,16 +142,21 @@ const FakePart* part_of(uint64_t handle) {
 }
 
 const HdSecondFormat kFake = {
-    [](const char*, void** out, char*, size_t) {
+    [](const char*, void** out, char* message, size_t size) {
         ++fake_second().creates;
+        if (!fake_second().create_result) {
+            std::snprintf(message, size, "%s", fake_second().create_message.c_str());
+            return 0;
+        }
         *out = &s_pack_token;
         return 1;
     },
-    [](void*) {},
+    [](void*) { ++fake_second().destroys; },
     [](void*, HdSecondFormatInfo* info) {
         *info = HdSecondFormatInfo{};
         info->diagnostic = fake_second().diagnostic.c_str();
         info->replacement_count = fake_second().replacement_count;
+        info->ambiguous_names = fake_second().ambiguous_names;
         info->dumped_textures = static_cast<uint64_t>(fake_second().dumps);
     },
     [](void*, uint64_t, int, TexturePreloadStats* stats) {

@@ -56,6 +56,10 @@ struct FakeSecond {
     int tracked_uploads = 0;
     int resets = 0;
     int creates = 0;
+    int destroys = 0;
+    int create_result = 1;        // 0: create fails with create_message
+    std::string create_message;
+    uint64_t ambiguous_names = 0;
     int copy_tracking_result = 1;
     int begin_copy_result = 1;
     int end_copy_result = 1;
