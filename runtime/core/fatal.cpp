@@ -1,11 +1,14 @@
 #include "runtime/core/fatal.h"
 
+#include "platform/atomic_file.h"
+
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -32,11 +35,12 @@ std::atomic<int> g_reason_claim{0};
 
 }  // namespace
 
+/* Written beside the old report and renamed over it: a link at the name is
+ * replaced rather than written through, and a pipe there cannot hold the
+ * fatal stop waiting for a reader. */
 extern "C" int psx_crash_txt_write(const char* text) {
-    FILE* f = std::fopen("psx_crash.txt", "wb");
-    if (!f) return -1;
-    std::fprintf(f, "%s\n", text ? text : "");
-    return std::fclose(f) == 0 ? 0 : -1;
+    const std::string_view parts[] = {text ? text : "", "\n"};
+    return Tamarind::platform::atomic_replace_file("psx_crash.txt", parts, nullptr, 0644) ? 0 : -1;
 }
 
 extern "C" int psx_fatal_register_flush(PsxFatalFlushFn fn) {

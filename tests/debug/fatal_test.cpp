@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +102,32 @@ TEST_F(FatalHaltTest, CrashTxtIsOverwritten) {
     ASSERT_EQ(psx_crash_txt_write("first report"), 0);
     ASSERT_EQ(psx_crash_txt_write("second"), 0);
     EXPECT_EQ(Tamarind::test::read_file(dir_ / "psx_crash.txt"), "second\n");
+}
+
+// The report replaces whatever stands at its name: a link is not written
+// through (its target keeps its bytes) and a pipe nobody reads does not hold
+// the stop.
+TEST_F(FatalHaltTest, CrashTxtReplacesALinkOrAPipeAtItsName) {
+    const auto target = dir_ / "kept.txt";
+    {
+        std::ofstream(target) << "player's file\n";
+    }
+    std::filesystem::create_symlink(target, dir_ / "psx_crash.txt");
+    ASSERT_EQ(psx_crash_txt_write("through a link"), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_ / "psx_crash.txt"));
+    EXPECT_EQ(Tamarind::test::read_file(dir_ / "psx_crash.txt"), "through a link\n");
+    EXPECT_EQ(Tamarind::test::read_file(target), "player's file\n");
+
+    std::filesystem::remove(dir_ / "psx_crash.txt");
+    ASSERT_EQ(mkfifo((dir_ / "psx_crash.txt").c_str(), 0600), 0);
+    // A reader that never reads keeps an open for writing from failing at
+    // once, so a write through the pipe would block here.
+    const int reader = open((dir_ / "psx_crash.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(psx_crash_txt_write("over a pipe"), 0);
+    close(reader);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir_ / "psx_crash.txt")));
+    EXPECT_EQ(Tamarind::test::read_file(dir_ / "psx_crash.txt"), "over a pipe\n");
 }
 
 }  // namespace
