@@ -160,6 +160,33 @@ int parse_hex_u32(const char* text, uint32_t* out, bool whole) {
     return 1;
 }
 
+// The text of a number value of at most max_chars characters into text
+// (capacity cap, more than max_chars + 1); false when the key is missing or
+// the value is longer. One character past those is read so that a longer
+// value is told apart: cut, it would name another number ("0x" and 29 zeros
+// before 80010000 would name 0).
+bool number_text(const char* line, const char* key, size_t max_chars, char* text, size_t cap) {
+    if (max_chars + 2 > cap) max_chars = cap - 2;
+    return json_get_str(line, key, text, max_chars + 2) && std::strlen(text) <= max_chars;
+}
+
+// The whole text as an unsigned number with base prefixes (0x hexadecimal, a
+// leading 0 octal, otherwise decimal). A digit must come first (the C
+// reader would take a blank or a sign, and wrap "-5" to 2^64 - 5) and
+// nothing may follow the digits ("5zz" is no 5); false past 64 bits.
+bool parse_whole_u64(const char* text, uint64_t* out) {
+    if (!text || *text < '0' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 0);
+    if (end == text || *end != '\0' || errno == ERANGE) return false;
+    *out = v;
+    return true;
+}
+
+// The characters a number value of the request readers may hold.
+constexpr size_t kNumberChars = 31;
+
 }  // namespace
 
 extern "C" {
@@ -274,11 +301,8 @@ void json_escape_string(char* out, size_t cap, const char* text) {
 }
 
 int debug_parse_auto_u32(const char* text, uint32_t* out) {
-    if (!text || !*text) return 0;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text, &end, 0);
-    if (end == text || errno == ERANGE || text[0] == '-' || v > UINT32_MAX) return 0;
+    uint64_t v = 0;
+    if (!parse_whole_u64(text, &v) || v > UINT32_MAX) return 0;
     *out = static_cast<uint32_t>(v);
     return 1;
 }
@@ -295,43 +319,38 @@ int debug_parse_hex_u32(const char* text, uint32_t* out) { return parse_hex_u32(
 int debug_parse_hex_u32_leading(const char* text, uint32_t* out) { return parse_hex_u32(text, out, false); }
 
 int debug_request_hex_within(const char* line, const char* key, size_t max_chars, uint32_t* out) {
-    // Read one character past the ones a value may hold: a longer value, cut
-    // there, would be read as its first digits ("0x" and 29 zeros before
-    // 80010000 named address 0 when cut to 31).
     char text[72];
-    if (max_chars + 2 > sizeof text) max_chars = sizeof text - 2;
-    if (!json_get_str(line, key, text, max_chars + 2) || std::strlen(text) > max_chars) return 0;
-    return debug_parse_hex_u32(text, out);
+    return number_text(line, key, max_chars, text, sizeof text) && debug_parse_hex_u32(text, out);
 }
 
 int debug_request_hex(const char* line, const char* key, uint32_t* out) {
-    return debug_request_hex_within(line, key, 31, out);
+    return debug_request_hex_within(line, key, kNumberChars, out);
+}
+
+int debug_request_auto_u32_within(const char* line, const char* key, size_t max_chars, uint32_t* out) {
+    char text[72];
+    return number_text(line, key, max_chars, text, sizeof text) && debug_parse_auto_u32(text, out);
+}
+
+int debug_request_auto_u32(const char* line, const char* key, uint32_t* out) {
+    return debug_request_auto_u32_within(line, key, kNumberChars, out);
 }
 
 int debug_request_u64(const char* line, const char* key, uint64_t* out) {
-    char text[32];
-    if (!json_get_str(line, key, text, sizeof text) || !text[0] || text[0] == '-') return 0;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(text, &end, 0);
-    if (end == text || errno == ERANGE) return 0;
+    char text[kNumberChars + 2];
+    uint64_t v = 0;
+    if (!number_text(line, key, kNumberChars, text, sizeof text) || !parse_whole_u64(text, &v)) return 0;
     *out = v;
     return 1;
 }
 
 int debug_request_i64(const char* line, const char* key, int64_t* out) {
-    char text[32];
-    if (!json_get_str(line, key, text, sizeof text)) return 0;
-    const char* p = text;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    // A digit must follow: strtoull would take a second sign or blanks.
-    if (*p < '0' || *p > '9') return 0;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long magnitude = std::strtoull(p, &end, 0);
-    if (end == p || errno == ERANGE) return 0;
-    const unsigned long long limit = negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull;
+    char text[kNumberChars + 2];
+    if (!number_text(line, key, kNumberChars, text, sizeof text)) return 0;
+    const bool negative = text[0] == '-';
+    uint64_t magnitude = 0;
+    if (!parse_whole_u64(text + (negative ? 1 : 0), &magnitude)) return 0;
+    const uint64_t limit = negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull;
     if (magnitude > limit) return 0;
     // The magnitude is negated as unsigned, so INT64_MIN needs no signed
     // overflow on the way.

@@ -34,8 +34,9 @@ int json_get_int(const char* line, const char* key, int def);
 void json_escape_string(char* out, size_t cap, const char* text);
 
 /* Reads a number the way the commands do (automatic base: 0x hexadecimal, a
- * leading 0 octal, otherwise decimal). False when text holds no number or
- * one past 32 bits. */
+ * leading 0 octal, otherwise decimal). False when text holds no number, one
+ * past 32 bits, or anything before or after the digits (a blank, a sign:
+ * "5zz" would otherwise read as 5 and " -5" wrap to a huge number). */
 int debug_parse_auto_u32(const char* text, uint32_t* out);
 /* The value of one hexadecimal digit, -1 for any other character. */
 int debug_hex_digit(char c);
@@ -47,6 +48,11 @@ int debug_parse_hex_u32(const char* text, uint32_t* out);
  * none (0x8001O000 reads as 0x8001). */
 int debug_parse_hex_u32_leading(const char* text, uint32_t* out);
 
+/* The request readers below refuse a value as if the key were missing when
+ * it holds more characters than the key reads (31 unless a reader says
+ * otherwise: cut there it would name another number) or is not one whole
+ * number; *out is then left as it was. */
+
 /* A hexadecimal request value (text of at most 31 characters, optional 0x;
  * a bare decimal arrives as 0x...): false when the key is missing or holds
  * no number, text after it or more than 31 characters. */
@@ -54,13 +60,19 @@ int debug_request_hex(const char* line, const char* key, uint32_t* out);
 /* The same for a key whose value may hold up to max_chars characters (at
  * most 70). */
 int debug_request_hex_within(const char* line, const char* key, size_t max_chars, uint32_t* out);
+/* An unsigned 32-bit request value with base prefixes (at most 31
+ * characters), read as debug_parse_auto_u32 reads it. */
+int debug_request_auto_u32(const char* line, const char* key, uint32_t* out);
+/* The same for a key whose value may hold up to max_chars characters (at
+ * most 70). */
+int debug_request_auto_u32_within(const char* line, const char* key, size_t max_chars, uint32_t* out);
 /* An unsigned request value with base prefixes (decimal, 0x, leading-0
- * octal): false when the key is missing, negative, holds no number or one
- * past 64 bits. */
+ * octal; at most 31 characters): false when the key is missing, holds no
+ * number, a sign, a blank, text after the digits, or one past 64 bits. */
 int debug_request_u64(const char* line, const char* key, uint64_t* out);
-/* A signed request value with base prefixes and an optional minus sign:
- * false when the key is missing, holds no number or one outside the signed
- * 64-bit range. */
+/* A signed request value with base prefixes and an optional minus sign (at
+ * most 31 characters): false when the key is missing, holds no number,
+ * text after the digits, or one outside the signed 64-bit range. */
 int debug_request_i64(const char* line, const char* key, int64_t* out);
 
 /* The command name of a request line (the "cmd" value, or the line itself

@@ -104,10 +104,12 @@ void cmd_devtrace_ctl(uint32_t id, const char* line) {
 
 void cmd_devtrace_dump(uint32_t id, const char* line) {
     const uint32_t count = static_cast<uint32_t>(request_int_clamped(line, "count", 65536, 1, 1048576));
-    char text[32];
+    // A bound that is not one whole unsigned number counts as not given:
+    // read as far as its digits went, "-5" wrapped to 2^64 - 5 and "" or a
+    // word to 0, and either emptied the listing.
     uint64_t cyc_lo = 0, cyc_hi = ~0ull;
-    if (json_get_str(line, "cyc_lo", text, sizeof text)) cyc_lo = std::strtoull(text, nullptr, 0);
-    if (json_get_str(line, "cyc_hi", text, sizeof text)) cyc_hi = std::strtoull(text, nullptr, 0);
+    debug_request_u64(line, "cyc_lo", &cyc_lo);
+    debug_request_u64(line, "cyc_hi", &cyc_hi);
     const int src = json_get_int(line, "src", -1);
     std::vector<DeviceTraceEntry> items(s_ring ? count : 0);
     const uint32_t n = device_trace_get(items.data(), count);

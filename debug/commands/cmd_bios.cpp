@@ -189,9 +189,8 @@ void cmd_kernel_bless(uint32_t id, const char*) {
 void cmd_bioscall_dump(uint32_t id, const char* line) {
     const int tail = json_get_int(line, "tail", 0);
     const int index = json_get_int(line, "index", -1);
-    char text[32];
     uint32_t table = 0;
-    const bool has_table = json_get_str(line, "table", text, sizeof text) && debug_parse_auto_u32(text, &table);
+    const bool has_table = debug_request_auto_u32(line, "table", &table) != 0;
     ReplyText r(id);
     if (!r.reserve(2u << 20, "oom")) return r.send();
     if (tail <= 0) {

@@ -314,9 +314,8 @@ void cmd_dispatch_stats(uint32_t id, const char*) {
 }
 
 void cmd_dispatch_check(uint32_t id, const char* line) {
-    char text[32];
     uint32_t addr = 0;
-    if (json_get_str(line, "addr", text, sizeof text)) debug_parse_auto_u32(text, &addr);
+    debug_request_auto_u32(line, "addr", &addr);
     bool found = false;
     for (uint32_t k = 0, slot = (addr >> 2) % kDispatchUnique; k < kDispatchUnique && addr != 0;
          ++k, slot = (slot + 1) % kDispatchUnique) {

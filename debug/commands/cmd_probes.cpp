@@ -209,11 +209,6 @@ uint64_t s_sreg_trace_seq;
 const ProbeTraceEntry& probe_at(uint64_t s) { return s_probe_trace.at(s); }
 const SregTraceEntry& sreg_at(uint64_t s) { return s_sreg_trace.at(s); }
 
-bool request_auto_u32(const char* line, const char* key, uint32_t* out) {
-    char text[32];
-    return json_get_str(line, key, text, sizeof text) && debug_parse_auto_u32(text, out);
-}
-
 void add_sreg_entry(ReplyText& r, const SregTraceEntry& e, bool first) {
     r.add("%s{\"seq\":%llu,\"tcb\":\"0x%08X\",\"func\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\"", first ? "" : ",",
           (ull)e.seq, e.tcb, e.func, e.ra, e.sp);
@@ -633,12 +628,12 @@ void cmd_sreg_trace_dump(uint32_t id, const char* line) {
     const bool has_tcb = debug_request_hex(line, "tcb", &tcb) != 0;
     debug_request_hex(line, "func_lo", &func_lo);
     const bool has_func_hi = debug_request_hex(line, "func_hi", &func_hi) != 0;
-    request_auto_u32(line, "frame_lo", &frame_lo);
-    const bool has_frame_hi = request_auto_u32(line, "frame_hi", &frame_hi);
+    debug_request_auto_u32(line, "frame_lo", &frame_lo);
+    const bool has_frame_hi = debug_request_auto_u32(line, "frame_hi", &frame_hi);
     const bool filtering = has_tcb || func_lo != 0 || frame_lo != 0 || (has_func_hi && func_hi != 0xFFFFFFFFu) ||
                            (has_frame_hi && frame_hi != 0xFFFFFFFFu);
     uint64_t start;
-    if (request_auto_u32(line, "seq_lo", &seq_lo)) {
+    if (debug_request_auto_u32(line, "seq_lo", &seq_lo)) {
         start = std::clamp<uint64_t>(seq_lo, oldest, total);
     } else if (filtering) {
         start = oldest;
@@ -672,8 +667,8 @@ void cmd_sreg_trace_find(uint32_t id, const char* line) {
     const uint64_t oldest = total - available;
     uint32_t tcb = 0, frame_lo = 0, frame_hi = 0xFFFFFFFFu;
     const bool has_tcb = debug_request_hex(line, "tcb", &tcb) != 0;
-    request_auto_u32(line, "frame_lo", &frame_lo);
-    request_auto_u32(line, "frame_hi", &frame_hi);
+    debug_request_auto_u32(line, "frame_lo", &frame_lo);
+    debug_request_auto_u32(line, "frame_hi", &frame_hi);
     const bool zero = json_get_int(line, "zero", 1) != 0;
     const bool yield_only = json_get_int(line, "yield_only", 1) != 0;
     const bool newest = json_get_int(line, "newest", 0) != 0;

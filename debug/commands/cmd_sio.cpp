@@ -428,12 +428,13 @@ void cmd_card_buffer_dump(uint32_t id, const char* line) {
 void cmd_card_trace_dump(uint32_t id, const char* line) {
     int count = json_get_int(line, "count", 200);
     if (count > static_cast<int>(kCardTraceCap)) count = kCardTraceCap;
-    char text[32];
+    char text[2];
     const bool has_lo = json_get_str(line, "addr_lo", text, sizeof text) != nullptr;
-    uint32_t lo = 0, hi = 0xFFFFFFFFu;
-    if (has_lo && !debug_parse_auto_u32(text, &lo)) lo = 0;
     const bool has_hi = json_get_str(line, "addr_hi", text, sizeof text) != nullptr;
-    if (has_hi && !debug_parse_auto_u32(text, &hi)) hi = 0xFFFFFFFFu;
+    // A bound that is no whole number stands at its end of the range.
+    uint32_t lo = 0, hi = 0xFFFFFFFFu;
+    debug_request_auto_u32(line, "addr_lo", &lo);
+    debug_request_auto_u32(line, "addr_hi", &hi);
     const bool filtered = has_lo || has_hi;
     const uint64_t total = s_card_trace_seq;
     const uint64_t window = total < kCardTraceCap ? total : kCardTraceCap;

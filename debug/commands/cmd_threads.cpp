@@ -89,12 +89,6 @@ void add_restore_entry(ReplyText& r, const RestoreTraceRecord& e) {
           e.in_exc);
 }
 
-// An optional number (automatic base) given as a string or a bare number.
-bool request_u32(const char* line, const char* key, uint32_t* out) {
-    char text[40];
-    return json_get_str(line, key, text, sizeof text) && debug_parse_auto_u32(text, out);
-}
-
 }  // namespace
 
 void cmd_thread_trace(uint32_t id, const char* line) {
@@ -105,12 +99,12 @@ void cmd_thread_trace(uint32_t id, const char* line) {
     const int count = request_int_clamped(line, "count", 200, 0, 2048);
     const bool newest = json_get_int(line, "newest", 0) != 0;
     uint32_t kind = 0, current = 0, target = 0, tcb = 0, frame_lo = 0, frame_hi = 0xFFFFFFFFu;
-    const bool by_kind = request_u32(line, "kind", &kind);
-    const bool by_current = request_u32(line, "current_tcb", &current);
-    const bool by_target = request_u32(line, "target_tcb", &target);
-    const bool by_tcb = request_u32(line, "tcb", &tcb);
-    request_u32(line, "frame_lo", &frame_lo);
-    request_u32(line, "frame_hi", &frame_hi);
+    const bool by_kind = debug_request_auto_u32_within(line, "kind", 39, &kind);
+    const bool by_current = debug_request_auto_u32_within(line, "current_tcb", 39, &current);
+    const bool by_target = debug_request_auto_u32_within(line, "target_tcb", 39, &target);
+    const bool by_tcb = debug_request_auto_u32_within(line, "tcb", 39, &tcb);
+    debug_request_auto_u32_within(line, "frame_lo", 39, &frame_lo);
+    debug_request_auto_u32_within(line, "frame_hi", 39, &frame_hi);
     uint64_t seq_lo = 0;
     const bool has_seq_lo = debug_request_u64(line, "seq_lo", &seq_lo) != 0;
     const bool filtering = by_kind || by_current || by_target || by_tcb || frame_lo != 0 || frame_hi != 0xFFFFFFFFu;

@@ -120,6 +120,79 @@ TEST(DebugRequest, SignedValuesStayInTheSignedRange) {
     EXPECT_EQ(v, 5);
 }
 
+// The number readers take a value only when it is one whole number: a sign
+// or a blank before the digits, text after them, or a value longer than the
+// 31 characters a key reads is refused as if the key were missing and the
+// output is kept.
+TEST(DebugRequest, NumberReadersTakeOnlyAWholeNumber) {
+    const std::string zeros(20, '0');
+    const std::string many(40, '0');
+    const struct {
+        std::string value;  // quoted, or bare when it starts with '='
+        bool u64, i64, u32, hex;  // read by each reader
+        uint64_t expect;        // the value the readers that take it read (hex: as hexadecimal)
+    } cases[] = {
+        {"10", true, true, true, true, 10},      // hex reads 0x10: checked below
+        {"=10", true, true, true, true, 10},     // a bare number arrives as 0xA
+        {"0x10", true, true, true, true, 16},
+        {"010", true, true, true, true, 8},      // octal for the base-prefix readers
+        {"0x" + zeros + "10", true, true, true, true, 16},
+        {"18446744073709551615", true, false, false, false, UINT64_MAX},
+        {"4294967295", true, true, true, false, 4294967295u},
+        {"4294967296", true, true, false, false, 4294967296u},
+        {"-5", false, true, false, false, 0},
+        {" -5", false, false, false, false, 0},
+        {" 5", false, false, false, false, 0},
+        {"+5", false, false, false, false, 0},
+        {"5zz", false, false, false, false, 0},
+        {"5 ", false, false, false, false, 0},
+        {"0x10g", false, false, false, false, 0},
+        {"08", false, false, false, true, 0},    // no octal digit (hexadecimal 8)
+        {"0x", false, false, false, false, 0},
+        {"", false, false, false, false, 0},
+        {"zz", false, false, false, false, 0},
+        {"99999999999999999999", false, false, false, false, 0},
+        {"0x" + many + "10", false, false, false, false, 0},  // past 31 characters: cut, it would read as 0
+        {"0" + many, false, false, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string value = c.value.rfind('=', 0) == 0 ? c.value.substr(1) : "\"" + c.value + "\"";
+        const std::string line = R"({"cmd":"x","v":)" + value + "}";
+        uint64_t u = 7;
+        int64_t i = 7;
+        uint32_t a = 7, h = 7;
+        EXPECT_EQ(debug_request_u64(line.c_str(), "v", &u) != 0, c.u64) << line;
+        EXPECT_EQ(u, c.u64 ? c.expect : 7u) << line;
+        EXPECT_EQ(debug_request_i64(line.c_str(), "v", &i) != 0, c.i64) << line;
+        EXPECT_EQ(i, c.i64 ? (c.value == "-5" ? -5 : static_cast<int64_t>(c.expect)) : 7) << line;
+        EXPECT_EQ(debug_request_auto_u32(line.c_str(), "v", &a) != 0, c.u32) << line;
+        EXPECT_EQ(a, c.u32 ? c.expect : 7u) << line;
+        EXPECT_EQ(debug_request_hex(line.c_str(), "v", &h) != 0, c.hex) << line;
+        if (!c.hex) {
+            EXPECT_EQ(h, 7u) << line;
+        }
+    }
+    uint32_t h = 0;
+    ASSERT_TRUE(debug_request_hex(R"({"v":"10"})", "v", &h));
+    EXPECT_EQ(h, 0x10u) << "quoted text is hexadecimal";
+    EXPECT_FALSE(debug_request_hex(R"({"v":"0x0000000000000000000000000000000000000080010000"})", "v", &h));
+    EXPECT_EQ(h, 0x10u) << "a long address is refused, not cut to 0";
+    uint32_t t = 7;
+    const std::string thirty_nine = R"({"v":"0x)" + std::string(29, '0') + R"(80010000"})";
+    EXPECT_FALSE(debug_request_auto_u32(thirty_nine.c_str(), "v", &t));
+    EXPECT_TRUE(debug_request_auto_u32_within(thirty_nine.c_str(), "v", 39, &t));
+    EXPECT_EQ(t, 0x80010000u);
+    uint32_t p = 0;
+    EXPECT_TRUE(debug_parse_auto_u32("0x80010000", &p));
+    EXPECT_EQ(p, 0x80010000u);
+    EXPECT_FALSE(debug_parse_auto_u32("0x80010000 ", &p));
+    EXPECT_FALSE(debug_parse_auto_u32(" 0x80010000", &p));
+    EXPECT_FALSE(debug_parse_auto_u32(nullptr, &p));
+    uint64_t u = 3;
+    EXPECT_FALSE(debug_request_u64(R"({"cmd":"x"})", "v", &u));
+    EXPECT_EQ(u, 3u);
+}
+
 TEST(DebugRequest, Escaping) {
     char out[64];
     json_escape_string(out, sizeof out, "a\tb\"c\\d\xc3\xa9");

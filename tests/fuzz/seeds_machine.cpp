@@ -582,6 +582,13 @@ void device_seeds() {
                  "\"frame_hi\":3,\"newest\":1,\"count\":4,\"frames\":2,\"slot\":1,\"seq_lo\":0,\"from\":0,"
                  "\"target\":\"0x80010000\",\"path\":\"out.json\",\"offset\":0,\"n\":1,\"val\":\"0x1\"}");
     }
+    // Numbers that are not one whole number: a sign, text after the digits,
+    // no digit, and one too long to be read whole.
+    seed("debug_request", "devtrace_dump_odd_bounds",
+         "{\"cmd\":\"devtrace_dump\",\"cyc_lo\":\" -5\",\"cyc_hi\":\"0x12Czz\",\"src\":0}");
+    seed("debug_request", "thread_trace_odd_bounds",
+         "{\"cmd\":\"thread_trace\",\"seq_lo\":\"+3\",\"tcb\":\"0x\",\"frame_hi\":\"0"
+         "000000000000000000000000000000000000000000000000000000000000000000000000000000001\"}");
     // String escapes: decoded letters and pairs, and each malformed kind.
     seed("debug_request", "escape_path", "{\"cmd\":\"present_image_ring_get\",\"frame\":1,\"path\":\"caf\\u00e9.png\"}");
     seed("debug_request", "escape_pair", "{\"cmd\":\"frame\",\"note\":\"\\ud83d\\ude00\\n\\t\\/\\\"\"}");

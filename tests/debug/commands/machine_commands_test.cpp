@@ -5,6 +5,7 @@
 #include "psx_memory.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 #include "debug/device_trace.h"
+#include "psx_cycles.h"
 #include "debug/debug_hooks.h"
 #include "debug/dispatch_diag.h"
 #include "debug/thread_restore_trace.h"
@@ -203,6 +204,50 @@ TEST(DeviceTrace, ArmsRecordsAndFilters) {
     debug_server_run_command(R"({"cmd":"devtrace_ctl"})");
     const std::string text = debug_server_reply_text();
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n") << "an empty line follows the reply";
+}
+
+// The cycle bounds are unsigned numbers with base prefixes; one that is not
+// one whole such number counts as not given, never as the number its first
+// digits name, a sign wrapped past 2^64, or 0.
+TEST(DeviceTrace, CycleBoundsThatAreNoWholeNumberCountAsNotGiven) {
+    const uint64_t saved = psx_cycle_count;
+    run(R"({"cmd":"devtrace_ctl","reset":1,"arm":1})");
+    for (const uint64_t cycle : {100u, 200u, 300u}) {
+        psx_cycle_count = cycle;
+        device_trace_note(2, 0);
+    }
+    psx_cycle_count = saved;
+    const std::string zeros(20, '0');
+    const struct {
+        std::string keys;
+        int emitted;
+    } cases[] = {
+        {"", 3},
+        {R"("cyc_lo":"200")", 2},
+        {R"("cyc_lo":200)", 2},
+        {R"("cyc_lo":"0310")", 2},  // octal 200
+        {R"("cyc_hi":"0x12C")", 2},
+        {R"("cyc_lo":"200","cyc_hi":"300")", 1},
+        {R"("cyc_lo":"0x)" + zeros + R"(C8")", 2},  // long, but within the 31 characters read
+        {R"("cyc_lo":"-5")", 3},
+        {R"("cyc_lo":" 200")", 3},
+        {R"("cyc_lo":"+200")", 3},
+        {R"("cyc_lo":"200zz")", 3},
+        {R"("cyc_lo":"99999999999999999999")", 3},
+        {R"("cyc_hi":"0x12Czz")", 3},
+        {R"("cyc_hi":"")", 3},
+        {R"("cyc_hi":"abc")", 3},
+        {R"("cyc_hi":"0x")", 3},
+        {R"("cyc_hi":"0x)" + zeros + zeros + R"(C8")", 3},  // past 31 characters: cut, it read as 0
+    };
+    for (const auto& c : cases) {
+        const std::string line = R"({"cmd":"devtrace_dump")" + (c.keys.empty() ? "" : "," + c.keys) + "}";
+        const json reply = run(line.c_str());
+        EXPECT_EQ(reply["ok"], true) << line;
+        EXPECT_EQ(reply["count"], 3) << line;
+        EXPECT_EQ(reply["emitted"], c.emitted) << line;
+    }
+    run(R"({"cmd":"devtrace_ctl","reset":1,"arm":0})");
 }
 
 TEST(ThreadTraces, EmptyRingsAnswer) {
