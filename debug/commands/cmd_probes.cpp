@@ -251,10 +251,15 @@ void pc_probe_parse_list(const char* text) {
     char copy[512];
     std::snprintf(copy, sizeof copy, "%s", text ? text : "");
     for (char* tok = std::strtok(copy, ", \t\r\n"); tok; tok = std::strtok(nullptr, ", \t\r\n")) {
+        // Only a token that is one whole unsigned number is an address: read
+        // as far as its digits go, "0x8001zz" probed 0x8001 and "-5" wrapped
+        // to the largest address.
+        if (*tok < '0' || *tok > '9') continue;
         char* end = nullptr;
         const unsigned long long v = std::strtoull(tok, &end, 0);
+        if (*end != '\0') continue;
         // An unsigned 32-bit number: one past 32 bits stands at the largest.
-        if (end != tok) pc_probe_add(v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v));
+        pc_probe_add(v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v));
     }
 }
 

@@ -56,6 +56,12 @@ TEST_F(ProbeCommands, PcProbeLists) {
     run(R"({"cmd":"pc_probe_arm","pcs":"0x100000040"})");
     EXPECT_EQ(run(R"({"cmd":"pc_probe_dump"})")["slots"][0]["pc"], "0x1FFFFFFF");
     EXPECT_EQ(g_psx_debug_block_interest & PSX_BLOCK_INTEREST_PC_PROBES, PSX_BLOCK_INTEREST_PC_PROBES);
+    // A token that is not one whole unsigned number names no address.
+    const json odd = run(R"({"cmd":"pc_probe_arm","pcs":"-5,0x8001zz,+0x80010000,0x,abc,0x80020000"})");
+    EXPECT_EQ(odd["n_pcs"], 1);
+    EXPECT_EQ(run(R"({"cmd":"pc_probe_dump"})")["slots"][0]["pc"], "0x00020000");
+    EXPECT_EQ(run(R"({"cmd":"pc_probe_arm","pcs":"-5 0x8001zz"})")["error"],
+              "pc_probe_arm needs pcs=... and/or nd_intro=1..5");
     EXPECT_EQ(run(R"({"cmd":"pc_probe_arm","pcs":"0"})")["error"], "pc_probe_arm needs pcs=... and/or nd_intro=1..5");
     EXPECT_EQ(g_psx_debug_block_interest & PSX_BLOCK_INTEREST_PC_PROBES, 0u) << "a failed arm leaves them disarmed";
 
