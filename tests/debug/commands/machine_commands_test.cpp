@@ -206,6 +206,36 @@ TEST(DeviceTrace, ArmsRecordsAndFilters) {
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n") << "an empty line follows the reply";
 }
 
+// The ring holds the newest 1,048,576 records; a dump of them all starts at
+// total - 1,048,576, and its text stops once past 12 MiB less 256.
+TEST(DeviceTrace, TheRingKeepsTheNewestRecordsAndTheDumpStopsPastItsLimit) {
+    run(R"({"cmd":"devtrace_ctl","reset":1,"arm":1})");
+    constexpr uint32_t kRing = 1048576;
+    for (uint32_t i = 0; i < kRing + 6; ++i) device_trace_note(i == 5 || i == 6 ? 3 : 1, static_cast<int>(i));
+    const json only = run(R"({"cmd":"devtrace_dump","count":1048576,"src":3})");
+    EXPECT_EQ(only["total"], kRing + 6);
+    EXPECT_EQ(only["count"], kRing);
+    ASSERT_EQ(only["emitted"], 1) << "record 5 was overwritten";
+    EXPECT_EQ(only["events"][0]["seq"], 6);
+    EXPECT_EQ(only["events"][0]["detail"], 6);
+    EXPECT_EQ(only["events"][0]["src"], "dma");
+    EXPECT_EQ(run(R"({"cmd":"devtrace_dump","count":5000000,"src":3})")["count"], kRing) << "count is held at the ring";
+    debug_server_run_command(R"({"cmd":"devtrace_dump","count":1048576})");
+    const std::string text = debug_server_reply_text();
+    EXPECT_LE(text.size(), 12582656u + 256u);
+    const json all = json::parse(text);
+    EXPECT_GT(all["emitted"].get<uint32_t>(), 100000u);
+    EXPECT_LT(all["emitted"].get<uint32_t>(), kRing);
+    EXPECT_EQ(all["events"].size(), all["emitted"].get<size_t>());
+    EXPECT_EQ(all["events"][0]["seq"], 6);
+    // Reset and arm in one request: the ring is emptied and stays armed.
+    const json again = run(R"({"cmd":"devtrace_ctl","reset":1,"arm":1})");
+    EXPECT_EQ(again["armed"], 1);
+    EXPECT_EQ(again["total"], 0);
+    EXPECT_EQ(run(R"({"cmd":"devtrace_dump"})")["count"], 0);
+    run(R"({"cmd":"devtrace_ctl","reset":1,"arm":0})");
+}
+
 // The cycle bounds are unsigned numbers with base prefixes; one that is not
 // one whole such number counts as not given, never as the number its first
 // digits name, a sign wrapped past 2^64, or 0.
