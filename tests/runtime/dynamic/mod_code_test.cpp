@@ -167,6 +167,30 @@ TEST_F(ModCode, AnOverrideThatDeclinesStillCountsAndCanCallTheOriginal) {
     EXPECT_EQ(func_override_active(), 0);
 }
 
+// A guard word that guest memory does not hold is a miss: the guest code runs
+// and nothing is counted as a call; once memory holds the word again the
+// override takes the call.
+TEST_F(ModCode, AGuardMissRunsTheGuestCodeUntilMemoryHoldsTheGuardAgain) {
+    const uint32_t guard = add_one_code()[0];
+    place({addiu(2, 4, 2), jr(31), NOP}, kFnAddr);
+    ASSERT_EQ(func_override_add_guarded("g", kFnAddr, override_handler, &guard, 1, 0), 0);
+    func_override_install();
+    uint64_t calls = 0, misses = 0;
+    r()[4] = 1;
+    psx_dispatch_call(&ctx(), kFnAddr, kReturn);
+    EXPECT_EQ(r()[2], 3u) << "the guest code ran";
+    func_override_get_ex(0, nullptr, 0, nullptr, &calls, &misses, nullptr, nullptr);
+    EXPECT_EQ(calls, 0u);
+    EXPECT_EQ(misses, 1u);
+
+    place(add_one_code(), kFnAddr);
+    psx_dispatch_call(&ctx(), kFnAddr, kReturn);
+    EXPECT_EQ(r()[2], 100u) << "the override took the call";
+    func_override_get_ex(0, nullptr, 0, nullptr, &calls, &misses, nullptr, nullptr);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(misses, 1u);
+}
+
 int depth_seen;
 int depth_probe(CPUState*) {
     depth_seen = psx_mod_function_replacement_depth();
