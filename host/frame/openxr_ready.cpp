@@ -57,6 +57,8 @@ struct Tick {
 Tick g_tick;
 
 void (*g_stats_reader)(PsxOpenxrStats*) = nullptr;
+void (*g_status_reader)(PsxSavestateStatus*) = nullptr;
+uint64_t (*g_clock)() = nullptr;
 
 uint64_t next_generation(uint64_t g) { return g == UINT64_MAX ? 1 : g + 1; }
 
@@ -68,6 +70,17 @@ void read_stats(PsxOpenxrStats* s) {
         psx_openxr_stats(s);
     }
 }
+
+void read_status(PsxSavestateStatus* s) {
+    *s = PsxSavestateStatus{};
+    if (g_status_reader) {
+        g_status_reader(s);
+    } else {
+        savestate_get_status(s);
+    }
+}
+
+uint64_t now_ms() { return g_clock ? g_clock() : SDL_GetTicks64(); }
 
 void reset_load(LoadState& l) {
     l.execution = g_openxr_ready_execution_generation;
@@ -139,7 +152,7 @@ std::string receipt(bool ready, const char* error, uint64_t frame, const PsxOpen
 
 extern "C" void openxr_ready_record_load_request(int slot, const char* name) {
     PsxSavestateStatus st{};
-    savestate_get_status(&st);
+    read_status(&st);
     g_openxr_ready_load_request.counter = next_generation(g_openxr_ready_load_request.counter);
     g_openxr_ready_load_request.execution = g_openxr_ready_execution_generation;
     g_openxr_ready_load_request.status_generation = static_cast<int32_t>(st.generation);
@@ -173,7 +186,7 @@ extern "C" void openxr_ready_report_tick(uint64_t frame) {
         t.submission_floor = s.submitted;
     }
     PsxSavestateStatus st{};
-    savestate_get_status(&st);
+    read_status(&st);
     LoadState& l = t.load;
     if (l.wanted && l.seen && !st.pending && !l.done && static_cast<int32_t>(st.generation) > l.baseline &&
         st.last_op_is_load && st.last_slot == l.slot) {
@@ -181,7 +194,7 @@ extern "C" void openxr_ready_report_tick(uint64_t frame) {
         l.result = st.last_ok;
         t.submission_floor = s.submitted;  // frames after the load count
     }
-    const uint64_t now = SDL_GetTicks64();
+    const uint64_t now = now_ms();
     if (now < t.retry_at_ms || t.published_for_session) return;
     bool ready = false;
     const char* error = "";
@@ -220,9 +233,15 @@ int openxr_ready_parse_slot(const char* text) {
 
 void openxr_ready_set_stats_reader(void (*reader)(PsxOpenxrStats*)) { g_stats_reader = reader; }
 
+void openxr_ready_set_status_reader(void (*reader)(PsxSavestateStatus*)) { g_status_reader = reader; }
+void openxr_ready_set_clock_for_test(uint64_t (*now)()) { g_clock = now; }
+void openxr_ready_set_request_counter_for_test(uint64_t counter) { g_openxr_ready_load_request.counter = counter; }
+
 void openxr_ready_reset_for_test() {
     g_tick = Tick{};
     g_openxr_ready_load_request = LoadRequest{};
     g_openxr_ready_execution_generation = 0;
     g_stats_reader = nullptr;
+    g_status_reader = nullptr;
+    g_clock = nullptr;
 }

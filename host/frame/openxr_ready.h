@@ -28,7 +28,13 @@ void openxr_ready_note_execution_start();
 // blanks and a sign allowed), else -1.
 int openxr_ready_parse_slot(const char* text);
 
-// Test seams: where the statistics come from (null: psx_openxr_stats), and
-// back to the state before the first tick.
+// Test seams: where the statistics, the savestate status and the time come
+// from (null: psx_openxr_stats, savestate_get_status, SDL's ticks), the
+// request counter as if that many requests had been recorded, and back to
+// the state before the first tick.
+struct PsxSavestateStatus;
 void openxr_ready_set_stats_reader(void (*reader)(PsxOpenxrStats*));
+void openxr_ready_set_status_reader(void (*reader)(PsxSavestateStatus*));
+void openxr_ready_set_clock_for_test(uint64_t (*now)());
+void openxr_ready_set_request_counter_for_test(uint64_t counter);
 void openxr_ready_reset_for_test();
