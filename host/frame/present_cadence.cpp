@@ -40,6 +40,9 @@ int g_vk_active = 0;
 namespace {
 
 PresentCadenceEnv s_env;
+uint64_t (*s_clock)() = nullptr;
+
+uint64_t now_ms() { return s_clock ? s_clock() : SDL_GetTicks64(); }
 
 double positive_switch(PsxSwitchId id) {
     const char* v = psx_switch(id);
@@ -118,7 +121,7 @@ void sync_guest_cadence_to_video_standard() {
 
 void refresh_host_display_cadence(int force, int reprobe) {
     const int display = Tamarind::sdl3::GetDisplayForWindow(sdl_window);
-    const uint64_t now = SDL_GetTicks64();
+    const uint64_t now = now_ms();
     if (!reprobe && display == g_host_refresh_display_idx && g_host_refresh_last_probe_ms != 0 &&
         now - g_host_refresh_last_probe_ms < 1000) {
         return;
@@ -272,3 +275,5 @@ void present_cadence_reset() {
     g_gl_active = g_vk_active = 0;
     s_env = PresentCadenceEnv{};
 }
+
+void present_cadence_set_clock_for_test(uint64_t (*now)()) { s_clock = now; }

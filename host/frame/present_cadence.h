@@ -55,3 +55,5 @@ double psx_fast_forward_preference(double x);
 
 // Every cadence setting back at its start value (tests, session reset).
 void present_cadence_reset();
+// Where the display probe's milliseconds come from (null: SDL's ticks).
+void present_cadence_set_clock_for_test(uint64_t (*now)());

@@ -11,9 +11,13 @@
 #include "host/video/window.h"
 #include "runtime/core/switches.h"
 #include "runtime/core/video_timing.h"
+#include "runtime/gpu/present/gl_present_core.h"
 #include "runtime/gpu/present/gl_presentation.h"
 
 namespace {
+
+uint64_t g_now_ms;
+uint64_t fake_clock() { return g_now_ms; }
 
 class Cadence : public testing::Test {
 protected:
@@ -37,6 +41,7 @@ protected:
         psx_switch_set(PSX_SW_FAST_FORWARD_SPEED, nullptr);
         psx_video_timing_set_pal(0);
         present_cadence_reset();
+        present_cadence_set_clock_for_test(nullptr);
         sdl_window = saved_window_;
         g_video_vsync = saved_vsync_;
     }
@@ -135,6 +140,48 @@ TEST_F(Cadence, FollowsTheGuestVideoStandard) {
     psx_video_timing_set_pal(0);
     sync_guest_cadence_to_video_standard();
     EXPECT_DOUBLE_EQ(g_guest_frame_period_ms, 20.0) << "a mod fixed the vblank rate";
+}
+
+// The panel is read again at most once a second on the same display; a
+// re-read that finds the rate within 0.05 Hz changes nothing, one that finds
+// it moved further paces to it and marks the renderer's display rate stale.
+TEST_F(Cadence, ThePanelIsReadAgainOncePerSecondAndOnlyARealMoveCounts) {
+    present_cadence_set_clock_for_test(fake_clock);
+    g_now_ms = 5000;
+    const uint64_t epoch = Tamarind::gl::present_display_rate_epoch();
+    panel("60");
+    EXPECT_EQ(Tamarind::gl::present_display_rate_epoch(), epoch + 1) << "the first probe is a new display";
+    struct Step {
+        uint64_t now;
+        const char* hz;
+        int reprobe;
+        double stored;
+        bool lines;
+        uint64_t stale;  // invalidations so far
+    } steps[] = {
+        {5999, "61", 0, 60, false, 1},     // less than a second since the probe
+        {6000, "61", 0, 61, true, 2},      // a second later: moved by 1 Hz
+        {6100, "61.04", 0, 61, false, 2},  // throttled
+        {7000, "61.04", 0, 61, false, 2},  // within 0.05 Hz: nothing
+        {7001, "60.5", 1, 60.5, true, 3},  // a re-probe skips the throttle
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.now);
+        g_now_ms = s.now;
+        psx_switch_set(PSX_SW_HOST_REFRESH_HZ, s.hz);
+        present_cadence_read_env();
+        testing::internal::CaptureStdout();
+        refresh_host_display_cadence(0, s.reprobe);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_DOUBLE_EQ(g_host_refresh_hz, s.stored);
+        EXPECT_EQ(!out.empty(), s.lines) << out;
+        EXPECT_EQ(Tamarind::gl::present_display_rate_epoch(), epoch + s.stale);
+    }
+    EXPECT_NEAR(g_frame_period_ms, 1000.0 / 60.5, 1e-9);
+    // A probe at tick 0 still counts as a probe.
+    g_now_ms = 0;
+    refresh_host_display_cadence(1, 1);
+    EXPECT_EQ(g_host_refresh_last_probe_ms, 1u);
 }
 
 TEST_F(Cadence, FastForwardMultiplier) {
