@@ -19,6 +19,7 @@
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_prepass.h"
 #include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/gte/gte_internal.h"
 #include "runtime/interp/fntrace.h"
 #include "state/state_hooks.h"
 
@@ -180,6 +181,121 @@ TEST_F(WsProjection, AVblankRateOff60MarksTheRunningPluginsFeature) {
     EXPECT_FALSE(TamarindV4::mod_runtime_vsync_forced("pace.mod/"));
     g_mod_native_vblank_rate = 0;
     g_video_vsync = 1;
+}
+
+// Before the game starts the projection goes back to 4:3 once, and every
+// refresh hands the geometry coprocessor the field-of-view scale.
+TEST_F(WsProjection, BeforeTheGameStartsTheProjectionIs4By3) {
+    aspect(16, 9);
+    g_ws_native_wide = 0;
+    refresh_widescreen_projection();
+    ASSERT_EQ(ws_mode, 1);
+    fntrace_restore_game_started(0);
+    EXPECT_FALSE(refresh_widescreen_projection());
+    EXPECT_EQ(g_ws_engaged, 0);
+    EXPECT_EQ(g_ws_projection_mode, -1);
+    EXPECT_EQ(ws_mode, 0);
+    EXPECT_EQ(ws_cfg_num, 4);
+    EXPECT_EQ(ws_cfg_den, 3);
+    EXPECT_EQ(Tamarind::GTE::g_projection.ws_xnum, 1) << "the coprocessor projects at 4:3";
+    EXPECT_EQ(Tamarind::GTE::g_projection.ws_xden, 1);
+    gpu_ws_configure(16, 9, 0, 0, 1);
+    EXPECT_FALSE(refresh_widescreen_projection());
+    EXPECT_EQ(ws_mode, 1) << "disengaged: nothing configured again";
+}
+
+TEST_F(WsProjection, TheFieldOfViewScaleReachesTheProjection) {
+    struct Case {
+        double scale;
+        int num, den;
+    } cases[] = {{1.0, 1, 1}, {1.25, 1000, 1250}, {0.8, 1000, 800}, {1.2346, 1000, 1235}, {0.0001, 1000, 1}, {0, 1, 1}, {-2, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        g_runtime_settings.fov_scale = c.scale;
+        Tamarind::GTE::g_projection.h_num = Tamarind::GTE::g_projection.h_den = 7;
+        refresh_widescreen_projection();
+        EXPECT_EQ(Tamarind::GTE::g_projection.h_num, c.num);
+        EXPECT_EQ(Tamarind::GTE::g_projection.h_den, c.den);
+    }
+    g_runtime_settings.fov_scale = 1.0;
+    refresh_widescreen_projection();
+}
+
+// The debug server's fixed aspect reconfigures the projection even when it
+// is unchanged; its refusals and native-wide switch act as the setters do.
+TEST_F(WsProjection, TheDebugAspectAndNativeWideReconfigure) {
+    aspect(16, 9);
+    g_ws_native_wide = 0;
+    refresh_widescreen_projection();
+    gpu_ws_configure(4, 3, 0, 0, 0);  // anything configured since
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(psx_debug_display_aspect(16, 9, 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tamarind: mod selected fixed display aspect 16:9\n");
+    EXPECT_EQ(ws_mode, 1);
+    EXPECT_EQ(ws_cfg_num, 16);
+    gpu_ws_configure(4, 3, 0, 0, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(psx_debug_display_aspect(5, 4, 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind: mod rejected invalid display aspect 5:4\n");
+    EXPECT_EQ(ws_mode, 0) << "refused: the projection is left alone";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(psx_debug_display_aspect(21, 9, 1), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "tamarind: mod selected adaptive display aspect (initial 16:9, range 4:3 through 21:9)\n");
+    EXPECT_EQ(g_ws_adaptive_max_num, 21);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(psx_mod_set_adaptive_display_aspect(0, 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "tamarind: mod selected adaptive display aspect (initial 16:9, fit to window, no upper aspect limit)\n");
+    struct Case {
+        int on, flag, mode;
+    } cases[] = {{7, 1, 2}, {0, 0, 1}, {-1, 1, 2}};
+    for (const Case& c : cases) {
+        gpu_ws_configure(4, 3, 0, 0, 0);
+        psx_ws_set_native_wide(c.on);
+        EXPECT_EQ(psx_ws_get_native_wide(), c.flag) << c.on;
+        EXPECT_EQ(ws_mode, c.mode) << c.on;
+    }
+}
+
+TEST_F(WsProjection, TheRateAndBezelSettersSayWhatTheyDid) {
+    struct Case {
+        unsigned fps;
+        int result;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {120, 1, "tamarind: mod selected native guest VBlank pacing at 120 FPS (8.3333 ms/frame)\n", ""},
+        {0, 1, "tamarind: mod selected uncapped native guest VBlank pacing\n", ""},
+        {59, 0, "", "tamarind: mod rejected invalid native VBlank rate 59 FPS\n"},
+        {4294967295u, 0, "", "tamarind: mod rejected invalid native VBlank rate 4294967295 FPS\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(psx_mod_set_native_vblank_rate(c.fps), c.result) << c.fps;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+    }
+    EXPECT_EQ(g_mod_native_vblank_rate, 1);
+    EXPECT_EQ(g_guest_frame_period_ms, 0) << "the last accepted rate was uncapped";
+    g_mod_native_vblank_rate = 0;
+    g_video_vsync = 1;
+    g_frame_period_ms = g_guest_frame_period_ms = kNtscFramePeriodMs;
+    const int renderer = g_video_renderer;
+    g_video_renderer = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(psx_mod_set_bezel_artwork("art/bezel.png"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tamarind: mod selected bezel artwork art/bezel.png\n");
+    EXPECT_EQ(g_bezel_path, "art/bezel.png");
+    EXPECT_EQ(g_video_renderer, 1) << "bezels need the OpenGL presentation";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(psx_mod_set_bezel_artwork(""), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind: mod rejected empty bezel artwork path\n");
+    EXPECT_EQ(psx_mod_set_bezel_artwork(nullptr), 0);
+    EXPECT_EQ(g_bezel_path, "art/bezel.png");
+    g_bezel_path.clear();
+    g_video_renderer = renderer;
 }
 
 TEST_F(WsProjection, TheHudSizeSetterTakesZeroOrOne) {
