@@ -6,7 +6,10 @@
 
 #include "host/frame/host_frame.h"
 #include "host/input/controller_map.h"
+#include "host/input/host_hotkeys.h"
+#include "host/video/host_osd.h"
 #include "runtime/core/switches.h"
+#include "runtime/sio/sio_pads.h"
 
 #include <cstdio>
 #include <string>
@@ -15,7 +18,7 @@ namespace {
 
 using namespace Tamarind::test;
 
-constexpr uint16_t kCross = 0x4000, kCircle = 0x2000, kUp = 0x0010, kDown = 0x0040;
+constexpr uint16_t kCross = 0x4000, kCircle = 0x2000, kUp = 0x0010, kDown = 0x0040, kLeft = 0x0080, kRight = 0x0020;
 
 class PadInput : public HostInputTest {};
 
@@ -90,6 +93,158 @@ TEST_F(PadInput, DigitalPlayerStickMovesTheDpadAndViewOnlyReadsTheStick) {
     PsxNetPad normal{};
     ASSERT_EQ(capture_pad_slot_view(0, &normal, false, false), 1);
     EXPECT_EQ(normal.axis[1], 128) << "a digital pad reads centred sticks";
+}
+
+// Player 1's keyboard bindings join its gamepad, except while the keyboard
+// echo guard holds: then the keys are the desktop pad's own echo.
+TEST_F(PadInput, TheKeyboardJoinsPlayerOnesGamepadUnlessTheEchoGuardHolds) {
+    static uint64_t now_ms = 5000;
+    struct Restore {
+        ~Restore() { steam_echo_guard_set_ticks_for_test(nullptr); }
+    } restore;
+    steam_echo_guard_set_ticks_for_test([] { return now_ms; });
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach("Steam Virtual Gamepad", 0x28DE, 0x1205);
+    frame();
+    ASSERT_NE(g_players[0].gamepad, nullptr);
+    push_key(SDL_SCANCODE_X, true);  // default binding of Cross
+    frame();
+    ASSERT_FALSE(steam_desktop_echo_guard());
+    PsxNetPad p{};
+    ASSERT_EQ(capture_pad_slot_view(0, &p, false, false), 1);
+    EXPECT_EQ(p.buttons & kCross, 0) << "the key presses Cross";
+    pad.button(SDL_CONTROLLER_BUTTON_B, true);
+    SDL_GameControllerUpdate();
+    ASSERT_TRUE(steam_desktop_echo_guard());
+    ASSERT_EQ(capture_pad_slot_view(0, &p, false, false), 1);
+    EXPECT_EQ(p.buttons & kCross, kCross) << "the key is the pad's echo";
+    EXPECT_EQ(p.buttons & kCircle, 0) << "the pad's own button counts";
+}
+
+// The netplay barrier's capture reads the player's own device alone: no
+// keyboard merged into a gamepad, nothing for a mouse or a missing record.
+TEST_F(PadInput, TheExclusiveCaptureReadsOnlyThePlayersOwnDevice) {
+    set_player(0, "gamepad");
+    set_player(1, "mouse");
+    VirtualPad& pad = attach();
+    frame();
+    push_key(SDL_SCANCODE_X, true);
+    pad.button(SDL_CONTROLLER_BUTTON_B, true);
+    frame();
+    PsxNetPad p{};
+    ASSERT_EQ(capture_pad_slot_exclusive(0, &p, 0), 1);
+    EXPECT_EQ(p.buttons & kCross, kCross) << "no keyboard merged";
+    EXPECT_EQ(p.buttons & kCircle, 0);
+    EXPECT_EQ(p.type, 1);
+    EXPECT_EQ(p.valid, 1);
+    ASSERT_EQ(capture_pad_slot_view(0, &p, false, false), 1);
+    EXPECT_EQ(p.buttons & kCross, 0) << "the adapter's capture merges the keys";
+    p = PsxNetPad{0, {1, 2, 3, 4}, 9, 9};
+    EXPECT_EQ(capture_pad_slot_exclusive(1, &p, 1), 0) << "a mouse player";
+    EXPECT_EQ(p.buttons, 0xFFFF);
+    EXPECT_EQ(p.axis[0], 128);
+    EXPECT_EQ(capture_pad_slot_exclusive(0, nullptr, 0), 0);
+    EXPECT_EQ(capture_pad_slot_exclusive(9, &p, 0), 0);
+    EXPECT_EQ(capture_pad_slot_exclusive(-1, &p, 0), 0);
+    set_player(0, "keyboard");
+    ASSERT_EQ(capture_pad_slot_exclusive(0, &p, 0), 1);
+    EXPECT_EQ(p.buttons & kCross, 0) << "a keyboard player's own keys";
+}
+
+// The debug server's host pad for player 1: claimed buttons released, a
+// digital pad's left stick on the D-pad past 116 and 140, an analog pad's
+// or the full view's sticks as given.
+TEST_F(PadInput, TheHostLayerPadFollowsPlayerOnesMode) {
+    g_controller_mode_locked = true;  // the host presents the player's mode
+    struct Case {
+        int mode;
+        bool view_only;
+        uint8_t lx, ly;
+        uint16_t pressed;
+        uint8_t type;
+        bool sticks;
+    } cases[] = {
+        {kModeDigital, false, 115, 128, kLeft, 0, false},  {kModeDigital, false, 116, 128, 0, 0, false},
+        {kModeDigital, false, 141, 128, kRight, 0, false}, {kModeDigital, false, 140, 140, 0, 0, false},
+        {kModeDigital, false, 128, 115, kUp, 0, false},    {kModeDigital, false, 128, 141, kDown, 0, false},
+        {kModeDigital, true, 0, 255, 0, 0, true},          {kModeAnalog, false, 0, 255, 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.view_only << " " << int(c.lx) << "," << int(c.ly));
+        set_player(0, "gamepad", c.mode);
+        const uint8_t sticks[4] = {c.lx, c.ly, 60, 200};
+        PsxNetPad p{};
+        ASSERT_EQ(capture_host_layer_pad(&p, 0xFFFF, sticks, false, c.view_only, 0), 1);
+        EXPECT_EQ(p.buttons, 0xFFFF & ~c.pressed);
+        EXPECT_EQ(p.type, c.type);
+        EXPECT_EQ(p.valid, 1);
+        EXPECT_EQ(p.axis[0], c.sticks ? c.lx : 128);
+        EXPECT_EQ(p.axis[3], c.sticks ? 200 : 128);
+    }
+    set_player(0, "gamepad", kModeAnalog);
+    const uint8_t sticks[4] = {0, 0, 0, 0};
+    g_p1_claimed_buttons = 1u << SDL_CONTROLLER_BUTTON_A | 1u << SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+    PsxNetPad p{};
+    ASSERT_EQ(capture_host_layer_pad(&p, static_cast<uint16_t>(0xFFFF & ~(kCross | kCircle | kLeft)), sticks, false,
+                                     false, 9),
+              1);
+    EXPECT_EQ(p.buttons, 0xFFFF & ~kCircle) << "claimed buttons stay away from the game";
+    g_p1_claimed_buttons = 0;
+    ASSERT_EQ(capture_host_layer_pad(&p, 0, sticks, true, false, 0), 1);
+    EXPECT_EQ(p.buttons, 0xFFFF) << "neutral";
+    EXPECT_EQ(p.axis[0], 128);
+    EXPECT_EQ(p.type, 1);
+    EXPECT_EQ(p.valid, 1);
+}
+
+// The live toggle asks the serial port for the other mode, and does nothing
+// while a menu or the input guard holds the controls.
+TEST_F(PadInput, TheLiveToggleWaitsForTheMenusToClose) {
+    struct Restore {
+        ~Restore() {
+            host_osd_set_ticks_source(nullptr);
+            host_osd_reset();
+            savestate_menu_open = 0;
+        }
+    } restore;
+    host_osd_reset();
+    host_osd_set_ticks_source([]() -> uint32_t { return 1000; });  // the notice never expires here
+    set_player(0, "gamepad");
+    attach();
+    frame();
+    ASSERT_TRUE(live_pad_mode(0));
+    ASSERT_EQ(sio_get_pad_connected(0), 1);
+    const bool analog = sio_get_pad_analog(0) == SIO_PAD_ANALOG;
+    savestate_menu_open = 1;
+    toggle_live_pad_mode(0);
+    savestate_menu_open = 0;
+    EXPECT_STREQ(host_osd_notice(), "");
+    toggle_live_pad_mode(0);
+    EXPECT_STREQ(host_osd_notice(), analog ? "Digital mode requested" : "Analog mode requested");
+    g_controller_mode_locked = true;
+    EXPECT_FALSE(live_pad_mode(0));
+}
+
+// The hotkey layer's view of player 1's own gamepad, and the title's
+// shortcut code.
+TEST_F(PadInput, PlayerOneQueriesOfTheHotkeyLayer) {
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach();
+    frame();
+    pad.button(SDL_CONTROLLER_BUTTON_START, true);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, -20000);
+    SDL_GameControllerUpdate();
+    EXPECT_EQ(p1_host_button_down(SDL_CONTROLLER_BUTTON_START), 1);
+    EXPECT_EQ(p1_host_button_down(SDL_CONTROLLER_BUTTON_A), 0);
+    EXPECT_EQ(p1_host_button_down(-1), 0);
+    EXPECT_EQ(p1_host_button_down(26), 0);
+    EXPECT_EQ(p1_host_axis_value(0), -20000);
+    EXPECT_EQ(p1_host_axis_value(6), 0);
+    EXPECT_EQ(p1_host_axis_value(-1), 0);
+    const int saved = g_title_direct_button;
+    g_title_direct_button = 4;
+    EXPECT_EQ(title_pad_default(0), 1016);
+    g_title_direct_button = saved;
 }
 
 // Device names from the settings or the pause menu: the kinds by their
