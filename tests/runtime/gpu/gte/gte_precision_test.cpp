@@ -154,6 +154,90 @@ TEST_F(GtePrecision, StoreCompanionIgnoresOtherRegisters) {
     EXPECT_EQ(slot->flags & (PGXP_VALID_X | PGXP_VALID_Y), PGXP_VALID_X | PGXP_VALID_Y);
 }
 
+// When the generation counter wraps the whole cache is cleared: an entry
+// written long ago under generation 1 must not come back to life.
+TEST_F(GtePrecision, AWrappedGenerationClearsTheCache) {
+    Tamarind::GTE::s_geom_generation = 1;
+    const uint32_t sxy = rtps(7, 8, 0x100);
+    ASSERT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 1);
+    Tamarind::GTE::s_geom_generation = 0xFFFFFFFFu;
+    gte_precision_timeline_invalidate();
+    EXPECT_EQ(gte_geometry_generation(), 1u) << "generation 0 never occurs";
+    EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 0);
+}
+
+// A counter that wraps inside a checkpoint cannot go back to the recorded
+// generation: the rollback moves on to a fresh one, and what the pass wrote
+// stays invisible.
+TEST_F(GtePrecision, ARollbackAfterAWrapTakesAFreshGeneration) {
+    Tamarind::GTE::s_geom_generation = 0xFFFFFFFEu;
+    const uint32_t sxy = rtps(9, 10, 0x100);
+    ASSERT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 1);
+    gte_precision_checkpoint_begin();
+    gte_precision_timeline_invalidate();
+    gte_precision_timeline_invalidate();  // 0xFFFFFFFF, then the wrap to 1
+    ASSERT_EQ(gte_geometry_generation(), 1u);
+    const uint32_t other = rtps(11, 12, 0x100);
+    ASSERT_EQ(gte_geometry_correction_lookup(other, nullptr, nullptr), 1);
+    gte_precision_checkpoint_rollback();
+    EXPECT_EQ(gte_geometry_generation(), 2u);
+    EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 0);
+    EXPECT_EQ(gte_geometry_correction_lookup(other, nullptr, nullptr), 0);
+}
+
+// Only the outermost checkpoint records and restores; a nested one answers
+// the depth it found and its rollback changes nothing.
+TEST_F(GtePrecision, NestedCheckpointsRestoreOnlyAtTheOutermost) {
+    const uint32_t sxy = rtps(13, 14, 0x100);
+    int32_t x0;
+    ASSERT_EQ(gte_geometry_correction_lookup(sxy, &x0, nullptr), 1);
+    const uint32_t generation = gte_geometry_generation();
+    EXPECT_EQ(gte_precision_checkpoint_begin(), 0u);
+    EXPECT_EQ(gte_precision_checkpoint_begin(), 1u);
+    EXPECT_EQ(gte_precision_checkpoint_begin(), 2u);
+    gte_precision_timeline_invalidate();
+    wc(24, (160 << 16) + 0x8000);
+    ASSERT_EQ(rtps(13, 14, 0x100), sxy);
+    gte_precision_checkpoint_rollback();
+    gte_precision_checkpoint_rollback();
+    int32_t x1;
+    ASSERT_EQ(gte_geometry_correction_lookup(sxy, &x1, nullptr), 1);
+    EXPECT_NE(x1, x0) << "nested rollbacks restore nothing";
+    EXPECT_NE(gte_geometry_generation(), generation);
+    gte_precision_checkpoint_rollback();
+    EXPECT_EQ(gte_geometry_generation(), generation);
+    int32_t x2;
+    ASSERT_EQ(gte_geometry_correction_lookup(sxy, &x2, nullptr), 1);
+    EXPECT_EQ(x2, x0);
+    // Without a checkpoint a rollback is harmless.
+    gte_precision_checkpoint_rollback();
+    EXPECT_EQ(gte_geometry_generation(), generation);
+}
+
+// An invalidation inside nested speculative passes waits for the outermost
+// one to close; the generation does not move before that.
+TEST_F(GtePrecision, NestedSpeculativePassesDeferTheInvalidationToTheOutermost) {
+    const uint32_t sxy = rtps(15, 16, 0x100);
+    const uint32_t generation = gte_geometry_generation();
+    gte_precision_speculative_begin();
+    gte_precision_speculative_begin();
+    gte_precision_timeline_invalidate();
+    EXPECT_EQ(gte_geometry_generation(), generation);
+    gte_precision_speculative_end();
+    EXPECT_EQ(gte_geometry_generation(), generation) << "an inner pass closed";
+    EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 0) << "still speculative";
+    gte_precision_speculative_end();
+    EXPECT_EQ(gte_geometry_generation(), generation + 1);
+    EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 0);
+    gte_precision_speculative_end();  // none open: nothing happens
+    EXPECT_EQ(gte_geometry_generation(), generation + 1);
+    // A pass without an invalidation leaves the entries valid.
+    const uint32_t again = rtps(15, 16, 0x100);
+    gte_precision_speculative_begin();
+    gte_precision_speculative_end();
+    EXPECT_EQ(gte_geometry_correction_lookup(again, nullptr, nullptr), 1);
+}
+
 void* no_memory(size_t, size_t) { return nullptr; }
 
 TEST_F(GtePrecision, CacheAllocationFailureLeavesCorrectionOff) {
