@@ -28,6 +28,10 @@ void geometry_cache_write(int32_t sx, int32_t sy, int32_t x16, int32_t y16);
 // Test seam: replaces the cache allocator (null restores calloc) and drops
 // an existing cache so the next switch-on allocates again.
 void geometry_cache_set_calloc_for_test(void* (*fn)(size_t, size_t));
+// Test seam: how the checkpoint journal grows (null restores realloc); the
+// journal starts empty again, so the next journaled change must grow it.
+// Only outside a checkpoint.
+void geometry_journal_set_realloc_for_test(void* (*fn)(void*, size_t));
 
 // ---- Projection settings (gte_projection.cpp) ----------------------------
 

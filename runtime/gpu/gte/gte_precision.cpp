@@ -47,6 +47,7 @@ int32_t s_gck_spec_depth = 0, s_gck_spec_invalidated = 0;
 int32_t s_gck_lossy = 0;
 
 void* (*s_cache_calloc)(size_t, size_t) = std::calloc;
+void* (*s_journal_realloc)(void*, size_t) = std::realloc;
 
 void clear_statistics() { s_geom_lookups = s_geom_hits = s_geom_miss_unrec = s_geom_miss_ambig = 0; }
 
@@ -70,7 +71,7 @@ void journal(CacheEntry* e) {
         return;
     }
     const uint64_t index = (uint64_t)(e - s_geom_cache);
-    if (!s_gck.record(index, 0x4000, std::realloc, [e] { return JournalEntry{e, *e}; }))
+    if (!s_gck.record(index, 0x4000, s_journal_realloc, [e] { return JournalEntry{e, *e}; }))
         s_gck_lossy = 1;
 }
 
@@ -122,6 +123,13 @@ void geometry_cache_set_calloc_for_test(void* (*fn)(size_t, size_t)) {
     s_geom_cache = nullptr;
     s_geom_enabled = 0;
     refresh_projection_hooks();
+}
+
+void geometry_journal_set_realloc_for_test(void* (*fn)(void*, size_t)) {
+    s_journal_realloc = fn ? fn : std::realloc;
+    std::free(s_gck.log);
+    s_gck.log = nullptr;
+    s_gck.n = s_gck.cap = 0;
 }
 
 }  // namespace Tamarind::GTE

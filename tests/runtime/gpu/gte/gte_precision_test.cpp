@@ -239,6 +239,26 @@ TEST_F(GtePrecision, NestedSpeculativePassesDeferTheInvalidationToTheOutermost) 
 }
 
 void* no_memory(size_t, size_t) { return nullptr; }
+void* no_growth(void*, size_t) { return nullptr; }
+
+// A journal that cannot grow misses a change: the rollback cannot restore
+// the cache, so it drops the whole timeline by moving to a new generation.
+TEST_F(GtePrecision, ALossyCheckpointDropsTheTimelineOnRollback) {
+    const uint32_t sxy = rtps(17, 18, 0x100);
+    ASSERT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 1);
+    const uint32_t generation = gte_geometry_generation();
+    Tamarind::GTE::geometry_journal_set_realloc_for_test(no_growth);
+    struct Restore {
+        ~Restore() { Tamarind::GTE::geometry_journal_set_realloc_for_test(nullptr); }
+    } restore;
+    gte_precision_checkpoint_begin();
+    gte_precision_timeline_invalidate();
+    wc(24, (160 << 16) + 0x8000);
+    ASSERT_EQ(rtps(17, 18, 0x100), sxy);
+    gte_precision_checkpoint_rollback();
+    EXPECT_NE(gte_geometry_generation(), generation);
+    EXPECT_EQ(gte_geometry_correction_lookup(sxy, nullptr, nullptr), 0) << "nothing of the pass or before it is trusted";
+}
 
 TEST_F(GtePrecision, CacheAllocationFailureLeavesCorrectionOff) {
     Tamarind::GTE::geometry_cache_set_calloc_for_test(no_memory);
