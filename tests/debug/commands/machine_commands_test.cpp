@@ -600,6 +600,50 @@ TEST(DeviceTrace, StartUpSaysWhenTheRingCannotBeHad) {
     EXPECT_EQ(armed, "tamarind: device-event trace ARMED\n");
 }
 
+// Either switch arms the trace when it is set, not empty and does not start
+// with '0'; once armed, a line the interrupt controller raises is recorded
+// with its number and the raising call's detail.
+TEST(DeviceTrace, EitherSwitchArmsItAndRaisedLinesAreRecorded) {
+    const struct {
+        PsxSwitchId name;
+        const char* value;
+        int armed;
+    } cases[] = {
+        {PSX_SW_DEVTRACE, "1", 1},        {PSX_SW_DEVTRACE, "yes", 1},   {PSX_SW_DEVTRACE, "0", 0},
+        {PSX_SW_DEVTRACE, "0x1", 0},      {PSX_SW_DEVTRACE, "", 0},      {PSX_SW_DEVTRACE, nullptr, 0},
+        {PSX_SW_PARITY_TRACE, "1", 1},    {PSX_SW_PARITY_TRACE, "0", 0},
+    };
+    for (const auto& c : cases) {
+        device_trace_arm(0);
+        psx_switch_set(c.name, c.value);
+        debug_switches_reload_for_test();
+        testing::internal::CaptureStdout();
+        device_trace_arm_from_switches();
+        const std::string said = testing::internal::GetCapturedStdout();
+        psx_switch_set(c.name, nullptr);
+        debug_switches_reload_for_test();
+        EXPECT_EQ(device_trace_is_armed(), c.armed) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(said, c.armed ? "tamarind: device-event trace ARMED\n" : "") << (c.value ? c.value : "(unset)");
+    }
+    run(R"({"cmd":"devtrace_ctl","reset":1,"arm":1})");
+    const uint32_t saved_stat = i_stat, saved_mask = i_mask;
+    i_mask = 0;
+    psx_irq_raise(2, 7);
+    psx_irq_raise(9, 0);
+    i_stat = saved_stat;
+    i_mask = saved_mask;
+    const json d = run(R"({"cmd":"devtrace_dump"})");
+    ASSERT_EQ(d["emitted"], 2);
+    EXPECT_EQ(d["events"][0]["srcn"], 2);
+    EXPECT_EQ(d["events"][0]["src"], "cdrom");
+    EXPECT_EQ(d["events"][0]["detail"], 7);
+    EXPECT_EQ(d["events"][1]["src"], "spu");
+    run(R"({"cmd":"devtrace_ctl","reset":1,"arm":0})");
+    psx_irq_raise(2, 7);
+    i_stat = saved_stat;
+    EXPECT_EQ(run(R"({"cmd":"devtrace_ctl"})")["total"], 0) << "an unarmed trace records no raised line";
+}
+
 TEST(ParityTrace, RecordsFreezesAndCollapses) {
     const uint32_t watch[1] = {0x80010000u};
     parity_trace_config(0, 0x800CD3F8u, 136, 0, watch, 1);
