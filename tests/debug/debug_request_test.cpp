@@ -367,6 +367,8 @@ TEST(DebugServerCore, AQuotedIdOutsideTheEchoedRangeAnswersAsZero) {
         {R"({"cmd":"frame","id":"-5"})", "\"id\":0,"},
         {R"({"cmd":"frame","id":"4000000000"})", "\"id\":0,"},
         {R"({"cmd":"frame","id":"one"})", "\"id\":0,"},
+        {R"({"cmd":"frame","id":"12zz"})", "\"id\":0,"},  // no whole number, not 12
+        {R"({"cmd":"frame","id":" 12"})", "\"id\":0,"},
     };
     for (const auto& c : cases) {
         debug_server_run_command(c.line);
