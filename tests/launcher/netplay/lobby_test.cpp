@@ -7,6 +7,7 @@
 #include "launcher/model/gate.h"
 #include "launcher/netplay/emoji.h"
 #include "launcher/netplay/lobby.h"
+#include "launcher/netplay/moderation.h"
 #include "launcher/netplay/netplay_dialogs.h"
 #include "launcher/model/model.h"
 #include "launcher/netplay/udp_probe.h"
@@ -27,6 +28,8 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -470,6 +473,36 @@ TEST_F(Lobby, ATakenUpStartCopiesTheRecordAndPlays) {
     EXPECT_TRUE(fake_.called("clear_launch_pending"));
 }
 
+// The room's mods could not be committed: the player is told why and the
+// start stays with the client, so the next frame tries again.
+TEST_F(Lobby, AStartWhoseModsCannotBeCommittedStaysPending) {
+    make_launchable();
+    static int commit_result;
+    static std::string committed;
+    commit_result = 0;
+    committed.clear();
+    RecompLauncherCModProvider mods{};
+    mods.error = [](void*) { return "Missing mod Turbo Pack."; };
+    mods.commit_netplay = [](void*, const char* path) {
+        committed = path ? path : "";
+        return commit_result;
+    };
+    m_->mod_provider = &mods;
+    fake_.start.valid = 1;
+    fake_.launch_pending = 1;
+    np_try_launch(m_.get());
+    EXPECT_EQ(committed, "/games/ruckus.cue");
+    EXPECT_STREQ(m_->np.netplay_status, "Cannot start: Missing mod Turbo Pack.");
+    EXPECT_FALSE(fake_.called("clear_launch_pending")) << "the start is retried next frame";
+    EXPECT_EQ(m_->launch_state, 0);
+
+    commit_result = 1;
+    np_try_launch(m_.get());
+    EXPECT_TRUE(fake_.called("clear_launch_pending"));
+    EXPECT_EQ(m_->launch_state, 1);
+    m_->mod_provider = nullptr;
+}
+
 // ---- Connecting ----
 
 TEST_F(Lobby, OnlineConnectsOnceAndReportsAnUnreachableServer) {
@@ -513,6 +546,44 @@ TEST_F(Lobby, TheBrowserListsRoomsWithTheirTags) {
     EXPECT_TRUE(has(text, "Unnamed lobby  [ZIV-Ovar] [locked]"));
     EXPECT_TRUE(has(text, "1/4"));
     EXPECT_TRUE(has(text, "~40 ms"));
+}
+
+// A blocked player is left out of PLAYERS ONLINE, but the header still
+// counts everyone the server reports; the own row is never hidden.
+TEST_F(Lobby, ABlockedPlayerIsHiddenFromPlayersOnlineButCounted) {
+    Tamarind::test::TempDir dir;
+    recomp_moderation_load(dir.path().string().c_str());
+    recomp_moderation_set("acct-b", "Bob", 2);
+    recomp_moderation_set("acct-me", "Me", 2);
+    static std::vector<RecompLauncherCNetplayOnlinePlayer> online;
+    online.clear();
+    for (const auto& [name, id, self] : {std::tuple{"Ann", "acct-a", 0}, std::tuple{"Bob", "acct-b", 0},
+                                         std::tuple{"Mimi", "acct-me", 1}}) {
+        RecompLauncherCNetplayOnlinePlayer p{};
+        std::strcpy(p.name, name);
+        std::strcpy(p.account_id, id);
+        p.is_self = self;
+        online.push_back(p);
+    }
+    fake_.table.online_count = [](void*) { return static_cast<int>(online.size()); };
+    fake_.table.online_get = [](void*, int i, RecompLauncherCNetplayOnlinePlayer* out) {
+        if (i < 0 || i >= static_cast<int>(online.size())) return 0;
+        *out = online[static_cast<size_t>(i)];
+        return 1;
+    };
+    m_->np.netplay_mode = 2;
+    fake_.connected = true;
+    const std::string text = frame_text([&] { draw_netplay(m_.get(), theme_); });
+    fake_.table.online_count = nullptr;
+    fake_.table.online_get = nullptr;
+    recomp_moderation_load(dir.path().string().c_str());
+    recomp_moderation_set("acct-b", "", 0);
+    recomp_moderation_set("acct-me", "", 0);
+    EXPECT_TRUE(has(text, "PLAYERS ONLINE 3")) << text;
+    EXPECT_TRUE(has(text, "Ann"));
+    EXPECT_FALSE(has(text, "Bob")) << text;
+    EXPECT_TRUE(has(text, "Mimi")) << "the player's own row stays";
+    EXPECT_TRUE(has(text, "(you)"));
 }
 
 // ---- Room page ----
