@@ -557,6 +557,35 @@ TEST_F(GlRenderer, ARefusedSurfaceIsRetriedOneScaleLowerEachTime) {
     gl_renderer_shutdown();
 }
 
+// A fill clears exactly its scaled pixels of the surface, and two fills
+// widen one pack-dirty rectangle; with the dual raster the CPU copy is the
+// software rasteriser's, so only the pack-dirty rectangle grows.
+TEST_F(GlRenderer, FillClearsItsScaledPixelsAndRecordsTheUnion) {
+    open(4);
+    gl_renderer_set_cpu_auth_dual(1);
+    gr_fill_rect(16, 16, 32, 8, 0x001F);
+    gr_fill_rect(100, 40, 4, 4, 0x001F);
+    VramRect pack{}, cpu{};
+    int gpu_dirty = 0;
+    gl_renderer_dirty_state(&pack, &cpu, &gpu_dirty);
+    EXPECT_TRUE(same(pack, 16, 16, 103, 43)) << pack.x0 << "," << pack.y0 << " " << pack.x1 << "," << pack.y1;
+    EXPECT_EQ(cpu.valid, 0) << "the dual raster keeps the CPU copy its own";
+    EXPECT_EQ(gpu_dirty, 0);
+    gl_renderer_set_cpu_auth_dual(0);
+
+    std::vector<uint8_t> surface(4096u * 2048u * 4u);
+    int w = 0, h = 0;
+    ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+    ASSERT_EQ(w, 4096);
+    auto red = [&](int x, int y) { return surface[(static_cast<size_t>(y) * w + x) * 4] > 200; };
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{64, 64}, {191, 64}, {64, 95}, {191, 95}})
+        EXPECT_TRUE(red(x, y)) << x << "," << y;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{63, 64}, {192, 64}, {64, 63}, {64, 96}})
+        EXPECT_FALSE(red(x, y)) << x << "," << y;
+    gl_backend_get()->set_scale(1);
+    gl_renderer_shutdown();
+}
+
 TEST_F(GlRenderer, PrimitivesMatchTheSoftwareRasteriser) {
     open(1);
     expect_stream_cases_match();
