@@ -333,6 +333,31 @@ TEST_F(GlRenderer, WideBandStencilIsRebuiltForTheMaskTest) {
     gr_wide_configure(0, 0);
 }
 
+// Below output scale 2 switching the mask test on rebuilds every wide
+// surface whole: each slot's stale rectangle is cleared, and the band's
+// stencil follows its mask bits.
+TEST_F(GlRenderer, AtScaleOneTheMaskSwitchRebuildsWideSurfacesWhole) {
+    open(1);
+    wide_band_with_masked_red();
+    int stale[4];
+    uint64_t before[3], after[3];
+    gl_renderer_wide_stencil_state(0, stale, before);
+    ASSERT_LT(stale[0], stale[2]) << "the band's draw left its stencil stale";
+    uint8_t bit = 0xFF;
+    ASSERT_EQ(gl_renderer_read_wide_stencil(0, 24, 15, 1, 1, &bit), 1);
+    ASSERT_EQ(bit & 1, 0);
+    gr_set_mask_bits(0, 1);
+    for (int slot = 0; slot < 4; ++slot) {
+        int rect[4] = {-1, -1, -1, -1};
+        gl_renderer_wide_stencil_state(slot, rect, after);
+        EXPECT_FALSE(rect[0] < rect[2] && rect[1] < rect[3]) << "slot " << slot << " kept a stale rectangle";
+    }
+    ASSERT_EQ(gl_renderer_read_wide_stencil(0, 24, 15, 1, 1, &bit), 1);
+    EXPECT_EQ(bit & 1, 1) << "the masked red's stencil was not rebuilt";
+    gr_set_mask_bits(0, 0);
+    gr_wide_configure(0, 0);
+}
+
 // When the scratch refuses the rebuild as mask testing starts, the stencil
 // stays stale and the next mask-tested draw rebuilds it: that draw keeps the
 // masked pixels.
