@@ -198,23 +198,32 @@ uint32_t netplay_sio_digest(void) {
     }
     uint32_t ends[5];
     sio_snapshot_section_ends(ends);
+    return netplay_sio_digest_of(p, n, ends);
+}
+
+uint32_t netplay_sio_digest_of(const uint8_t* snapshot, uint64_t size, const uint32_t ends[5]) {
     // The last section (transient transfer state) is left out when the table
     // describes the block.
-    const uint64_t covered = ends[4] == n && ends[3] <= n ? ends[3] : n;
-    return Crc().add(p, covered).done();
+    const uint64_t covered = ends && ends[4] == size && ends[3] <= size ? ends[3] : size;
+    return Crc().add(snapshot, covered).done();
+}
+
+void netplay_sio_digest_parts_of(const uint8_t* snapshot, uint64_t size, const uint32_t ends[5],
+                                 NetplaySioDigestParts* out) {
+    if (!out) return;
+    *out = NetplaySioDigestParts{};
+    if (!snapshot || size == 0 || !ends || !sio_sections_consistent(ends, size)) return;
+    for (uint32_t i = 0, start = 0; i < 5; start = ends[i], ++i)
+        out->part[i] = Crc().add(snapshot + start, ends[i] - start).done();
 }
 
 uint64_t netplay_sio_digest_parts(NetplaySioDigestParts* out) {
     const uint64_t n = sio_snapshot_bytes();
     if (!out) return n;
-    *out = NetplaySioDigestParts{};
     const uint8_t* p = fill(s_sio_parts_buf, n, [](uint8_t* b) { sio_snapshot_write(b); });
     uint32_t ends[5];
     sio_snapshot_section_ends(ends);
-    if (!p || !sio_sections_consistent(ends, n)) return n;
-    for (int i = 0, start = 0; i < 5; start = static_cast<int>(ends[i]), ++i) {
-        out->part[i] = Crc().add(p + start, ends[i] - static_cast<uint32_t>(start)).done();
-    }
+    netplay_sio_digest_parts_of(p, n, ends, out);
     return n;
 }
 

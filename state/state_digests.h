@@ -46,6 +46,11 @@ uint32_t netplay_sio_digest(void);
 /* Fills the five parts (all 0 unless the section table is consistent);
  * returns the snapshot size (out may be null). */
 uint64_t netplay_sio_digest_parts(NetplaySioDigestParts* out);
+/* The same two of a serial-port snapshot of size bytes whose section table
+ * ends at ends[0..4]; a null out of the parts is left alone. */
+uint32_t netplay_sio_digest_of(const uint8_t* snapshot, uint64_t size, const uint32_t ends[5]);
+void netplay_sio_digest_parts_of(const uint8_t* snapshot, uint64_t size, const uint32_t ends[5],
+                                 NetplaySioDigestParts* out);
 /* The av digest of a GPU snapshot (its last 12 bytes zeroed in place when
  * it is longer than 11) followed by the 1 MiB of VRAM (when vram is given). */
 uint32_t netplay_av_digest_of(uint8_t* snapshot, uint64_t size, const uint16_t* vram);

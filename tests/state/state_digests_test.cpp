@@ -61,6 +61,41 @@ TEST(StateDigests, TheGpuBlocksLastTwelveBytesAreNotCompared) {
     EXPECT_EQ(netplay_av_digest_of(eleven, 11, nullptr), 0xAD2D8EE1u) << "no VRAM";
 }
 
+// A section table that does not describe the serial-port snapshot: the
+// digest covers the whole block and the five parts stay zero.
+TEST(StateDigests, ASectionTableThatDisagreesWithTheSnapshotCoversItWhole) {
+    uint8_t block[40];
+    for (int i = 0; i < 40; ++i) block[i] = static_cast<uint8_t>(3 * i + 1);
+    const struct {
+        uint32_t ends[5];
+        bool described;
+    } cases[] = {
+        {{4, 10, 20, 30, 40}, true},
+        {{4, 10, 20, 30, 39}, false},   // the total is short of the block
+        {{4, 10, 20, 30, 41}, false},   // and past it
+        {{4, 10, 20, 41, 40}, false},   // the fourth section ends outside
+        {{10, 4, 20, 30, 40}, false},   // ends going back: the parts only
+    };
+    for (const auto& c : cases) {
+        NetplaySioDigestParts parts;
+        std::memset(&parts, 0xAB, sizeof parts);
+        netplay_sio_digest_parts_of(block, sizeof block, c.ends, &parts);
+        const bool sized = c.ends[4] == 40 && c.ends[3] <= 40;
+        EXPECT_EQ(netplay_sio_digest_of(block, sizeof block, c.ends),
+                  Ref().add(block, sized ? c.ends[3] : 40).done())
+            << c.ends[3] << " " << c.ends[4];
+        for (int i = 0, start = 0; i < 5; start = static_cast<int>(c.ends[i]), ++i) {
+            const uint32_t want = c.described ? Ref().add(block + start, c.ends[i] - start).done() : 0u;
+            EXPECT_EQ(parts.part[i], want) << i << " of " << c.ends[3] << " " << c.ends[4];
+        }
+    }
+    NetplaySioDigestParts empty;
+    std::memset(&empty, 0xAB, sizeof empty);
+    const uint32_t none[5] = {0, 0, 0, 0, 0};
+    netplay_sio_digest_parts_of(block, 0, none, &empty);
+    for (uint32_t part : empty.part) EXPECT_EQ(part, 0u) << "an empty snapshot has no parts";
+}
+
 class StateDigestsMachine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -173,6 +208,20 @@ TEST_F(StateDigestsMachine, SerialPortSectionsAndTheSoundRamSwitch) {
     spu_get_ram_ptr()[0x2222] ^= 0x40;
     EXPECT_EQ(netplay_aux_digest(), regs_only) << "sound RAM is left out";
     EXPECT_EQ(netplay_spu_digest(), Ref().word(spu_regs).done());
+}
+
+// Only the exact value "1" leaves the sound RAM out.
+TEST_F(StateDigestsMachine, OnlyExactlyOneLeavesTheSoundRamOut) {
+    const uint32_t regs = netplay_spu_regs_digest();
+    const uint32_t with_ram = Ref().word(regs).add(spu_get_ram_ptr(), spu_get_ram_bytes()).done();
+    for (const char* value : {"10", "1 ", "true", "0", ""}) {
+        psx_switch_set(PSX_SW_RB_SPU_DIG_REGS_ONLY, value);
+        netplay_digests_reset_for_test();
+        EXPECT_EQ(netplay_spu_digest(), with_ram) << '"' << value << '"';
+    }
+    psx_switch_set(PSX_SW_RB_SPU_DIG_REGS_ONLY, "1");
+    netplay_digests_reset_for_test();
+    EXPECT_EQ(netplay_spu_digest(), Ref().word(regs).done());
 }
 
 }  // namespace
