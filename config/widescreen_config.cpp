@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 
 namespace TamarindV4 {
@@ -204,7 +205,9 @@ std::array<uint32_t, 3> read_three(const toml::value& t, const char* key, bool h
         } else {
             const int64_t x = cfg::integer(e);
             if (x < 0) config_fail(fmt::format("{}: [widescreen.cull.aspect_cone] {} values must be non-negative", path, key));
-            out[i] = uint32_t(x);
+            // A value past 32 bits is past every range checked later; cut to
+            // 32 bits it would pass them as another number (2^32 + 1 as 1).
+            out[i] = x > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(x);
         }
     }
     return out;

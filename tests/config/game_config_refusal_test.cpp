@@ -394,7 +394,16 @@ TEST(GameConfigRefusal, AspectCone) {
               "queue_count_addrs = [\"0\", \"2\", \"4\"]\nqueue_capacities = [32, 0, 16]\nqueue_type_masks = [\"1\", \"2\", \"4\"]\n",
               site),
          pre + "queue_capacities values must be in [1, 32767]"},
+        // Values past 32 bits are judged whole, never as their low 32 bits.
+        {cone(regs,
+              "queue_count_addrs = [\"0\", \"2\", \"4\"]\nqueue_capacities = [32, 4294967297, 16]\n"
+              "queue_type_masks = [\"1\", \"2\", \"4\"]\n",
+              site),
+         pre + "queue_capacities values must be in [1, 32767]"},
+        {cone(regs + "forward_offsets = [4294967296, 2, 4]\n", queues, site),
+         pre + "forward_offsets must be a permutation of [0, 2, 4] for X, Z, Y (Y is world vertical)"},
         {cone(regs + "queue_reserve = 16\n", queues, site), pre + "queue_reserve must be smaller than every queue capacity"},
+        {cone(regs + "queue_reserve = 15\n", queues, site), "(loaded)"},
         {cone(regs,
               "queue_count_addrs = [\"0\", \"2\", \"4\"]\nqueue_capacities = [32, 64, 16]\nqueue_type_masks = [\"1\", \"2\", \"3\"]\n",
               site),
@@ -420,6 +429,20 @@ TEST(GameConfigRefusal, AspectCone) {
               site + "[[widescreen.cull.aspect_cone.sites]]\naddress = \"0xA00F3000\"\nexpected = \"0x288202BC\"\n"),
          "{P}: duplicate aspect-cone address 0xA00F3000"},
     });
+}
+
+// Unlike forward_offsets, queue_capacities is required: a table without it
+// is refused, naming the key.
+TEST(GameConfigRefusal, AspectConeWithoutQueueCapacities) {
+    GameTomlProject project;
+    const std::string refusal = project.refusal(tail(
+        "[widescreen]\n[widescreen.cull.aspect_cone]\nforward_addr = \"0x800F1000\"\nobject_type_offset = 12\n"
+        "object_reg = 16\nx_reg = 8\nz_reg = 9\ny_reg = 10\n"
+        "queue_count_addrs = [\"0x800F2000\", \"0x800F2002\", \"0x800F2004\"]\n"
+        "queue_type_masks = [\"0x1\", \"0x2\", \"0x4\"]\n"
+        "[[widescreen.cull.aspect_cone.sites]]\naddress = \"0x800F3000\"\nexpected = \"0x288202BC\"\n"));
+    EXPECT_NE(refusal, "(loaded)");
+    EXPECT_NE(refusal.find("queue_capacities"), std::string::npos) << refusal;
 }
 
 TEST(GameConfigRefusal, DrawDistanceAndModImmediates) {
