@@ -123,6 +123,81 @@ TEST_F(PgxpStore, GenerationWrapClearsEverything) {
     EXPECT_EQ(s_gpr[3].generation, 0u);
 }
 
+// When the generation wraps, a record of any store left with generation 1
+// would be live again: the scalar and GTE stores are cleared with the rest,
+// the plain-register mask is dropped and an open checkpoint cannot restore.
+TEST_F(PgxpStore, GenerationWrapAlsoClearsScalarsGteStoresAndThePlainMask) {
+    pgxp_test_set_generation(0xFFFFFFFF);
+    s_gte[12] = precise(1, fx(1), 0);
+    s_gtc[3] = precise(1, fx(1), 0);
+    PGXPScalar old{1.5, 1, 1};  // recorded in generation 1 long ago
+    s_gpr_s[4] = old;
+    s_gte_s[9] = old;
+    s_gtc_s[2] = old;
+    psx_pgxp_plain_mask = 0x30;
+    pgxp_checkpoint_begin();
+    pgxp_invalidate_all();
+    EXPECT_TRUE(checkpoint_lossy());
+    pgxp_checkpoint_rollback();
+    // The lossy checkpoint restores nothing it cannot vouch for: its
+    // rollback invalidates everything again.
+    EXPECT_FALSE(checkpoint_lossy());
+    EXPECT_FALSE(live(s_gpr_s[4]));
+    EXPECT_FALSE(live(s_gte[12]));
+    pgxp_test_set_generation(0xFFFFFFFF);
+    s_gpr_s[4] = s_gte_s[9] = s_gtc_s[2] = old;
+    s_gte[12] = precise(1, fx(1), 0);
+    s_gtc[3] = precise(1, fx(1), 0);
+    psx_pgxp_plain_mask = 0x30;
+    pgxp_invalidate_all();
+    ASSERT_EQ(pgxp_test_generation(), 1u);
+    EXPECT_FALSE(live(s_gpr_s[4]));
+    EXPECT_FALSE(live(s_gte_s[9]));
+    EXPECT_FALSE(live(s_gtc_s[2]));
+    EXPECT_EQ(s_gte[12].generation, 0u);
+    EXPECT_EQ(s_gtc[3].generation, 0u);
+    EXPECT_EQ(psx_pgxp_plain_mask, 0u);
+}
+
+// In CPU mode a stored word or halfword whose register carries a real value
+// close to it becomes a precise low (or addressed) half.
+TEST_F(PgxpStore, CpuModeStoresTakeThePreciseHalfFromTheRegistersRealValue) {
+    struct Case {
+        uint32_t op, addr, value, scalar_value;
+        double real;
+        int cpu_mode;
+        bool precise, loose;
+        int32_t x;
+    } cases[] = {
+        {SW, 0x9000, 10, 10, 10.75, 1, true, false, fx(10.75)},
+        {SW, 0x9000, 10, 10, 11.5, 1, true, true, fx(11.5)},          // floor differs: loose
+        {SW, 0x9000, 0xFFFFFFF6u, 0xFFFFFFF6u, -10.5, 1, true, true, fx(-10.5)},
+        {SW, 0x9000, 10, 10, 12.0, 1, false, false, 0},               // two or more away
+        {SW, 0x9000, 10, 10, 9.0, 1, false, false, 0},                // one below
+        {SW, 0x9000, 10, 11, 10.75, 1, false, false, 0},              // scalar of another value
+        {SW, 0x9000, 0x00010000u, 0x00010000u, 65536.5, 1, false, false, 0},  // not a 16-bit value
+        {SW, 0x9000, 10, 10, 10.75, 0, false, false, 0},              // CPU mode off
+        {SH, 0x9002, 10, 10, 10.25, 1, true, false, fx(10.25)},
+        {SH, 0x9000, 10, 10, 12.5, 1, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        pgxp_set_cpu_mode(c.cpu_mode);
+        pgxp_invalidate_all();
+        s_gpr[4] = plain(c.value);
+        s_gpr_s[4] = make_scalar(c.real, c.scalar_value);
+        store(c.op, 4, c.addr, c.value);
+        const PGXPValue& s = *slot(0x9000);
+        const int half = c.op == SH ? (c.addr >> 1) & 1 : 0;
+        const char* what = c.op == SH ? "SH" : "SW";
+        ASSERT_TRUE(live(s)) << what << " " << c.real;
+        EXPECT_EQ((s.flags & valid_flag(half)) != 0, c.precise) << what << " " << c.real;
+        EXPECT_EQ((s.flags & loose_flag(half)) != 0, c.loose) << what << " " << c.real;
+        if (c.precise) EXPECT_EQ(half_precise(s, half), c.x) << what << " " << c.real;
+        if (c.precise && c.op == SW) EXPECT_EQ(s.flags & PGXP_VALID_Y, PGXP_VALID_Y);
+    }
+    pgxp_set_cpu_mode(0);
+}
+
 TEST_F(PgxpStore, StoreRingNotesWordAndHalfStores) {
     PGXPStoreNote* ring = nullptr;
     uint32_t cap = 0;
