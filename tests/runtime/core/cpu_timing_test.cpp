@@ -361,6 +361,36 @@ TEST_F(CpuTiming, DivisionStallsOnlyWhenTheResultIsNotReady) {
     EXPECT_EQ(ctx.muldiv_ready_cycle, psx_cycle_count);
 }
 
+// A multiply or divide issued while the previous one still runs does not
+// wait for it: its ready cycle replaces the old one, even an earlier one.
+TEST_F(CpuTiming, ANewMultiplyReplacesTheRunningOneWithoutWaiting) {
+    psx_muldiv_set(&ctx, PSX_DIV_LATENCY);
+    const uint64_t t = now();
+    psx_muldiv_set(&ctx, psx_mult_latency_s(0x7FF));
+    EXPECT_EQ(now(), t) << "no stall at issue";
+    EXPECT_EQ(ctx.muldiv_ready_cycle, psx_cycle_count + 7);
+    psx_cycle_count += 5;
+    psx_muldiv_stall(&ctx);
+    EXPECT_EQ(now() - t, 7u) << "the stall waits for the multiply, not the division";
+}
+
+// The GTE's interlock has no free one-cycle wait and leaves the absorb
+// counters alone.
+TEST_F(CpuTiming, GteStallChargesEvenOneCycleAndKeepsTheAbsorbCounters) {
+    ctx.load_absorb_index = 2;
+    ctx.load_absorb[2] = 9;
+    ctx.gte_ready_cycle = psx_cycle_count + 1;
+    uint64_t t = now();
+    psx_gte_stall(&ctx);
+    EXPECT_EQ(now() - t, 1u);
+    EXPECT_EQ(ctx.gte_ready_cycle, psx_cycle_count) << "the ready cycle stays where it was";
+    ctx.gte_ready_cycle = psx_cycle_count + 5;
+    t = now();
+    psx_gte_stall(&ctx);
+    EXPECT_EQ(now() - t, 5u);
+    EXPECT_EQ(ctx.load_absorb[2], 9);
+}
+
 TEST_F(CpuTiming, StallLowersTheSelectedAbsorbCounter) {
     struct Case {
         uint8_t counter, left;
