@@ -231,6 +231,42 @@ TEST_F(ImGuiMenu, TextFieldCommitsOnEnterAndCancelsOnEscape) {
     EXPECT_STREQ(ui_->status, "Saved");
 }
 
+// In the two-pane layout the items pane shows the current section while the
+// focus is on the section list: passing the pointer over its rows leaves the
+// focus and the page's row alone. Once the focus is in the page, hovering a
+// row selects it.
+TEST_F(ImGuiMenu, HoveringARowSelectsItOnlyWhileTheFocusIsInThePage) {
+    make();
+    recomp_runtime_ui_open(ui_);
+    ASSERT_EQ(recomp_runtime_ui_open_section(ui_, "Audio"), 1);
+    recomp_runtime_ui_leave_section(ui_);
+    ASSERT_EQ(ui_->in_page, 0u);
+    ImGuiIO& io = ImGui::GetIO();
+    frame(1280, 720);
+    frame(1280, 720);
+    ImGuiWindow* pane = window_named("##items");
+    ASSERT_NE(pane, nullptr);
+    const float x = (pane->InnerRect.Min.x + pane->InnerRect.Max.x) / 2;
+    bool hovered_a_row = false;
+    for (float y = pane->InnerRect.Min.y; y < pane->InnerRect.Max.y; y += 4.0f) {
+        io.MousePos = ImVec2(x, y);
+        frame(1280, 720);
+        hovered_a_row |= GImGui->HoveredId != 0;
+        ASSERT_EQ(ui_->in_page, 0u) << "at y " << y;
+        ASSERT_EQ(ui_->row, 0u) << "at y " << y;
+    }
+    ASSERT_TRUE(hovered_a_row) << "the sweep never met a row";
+    ui_->in_page = 1;
+    bool selected_second = false;
+    for (float y = pane->InnerRect.Min.y; y < pane->InnerRect.Max.y && !selected_second; y += 4.0f) {
+        io.MousePos = ImVec2(x, y);
+        frame(1280, 720);
+        selected_second = ui_->row == 1;
+    }
+    EXPECT_TRUE(selected_second) << "hovering the second row selects it";
+    EXPECT_EQ(ui_->in_page, 1u);
+}
+
 // A touch-layout range row with help text is taller than the theme's row
 // height; its "-" and "+" buttons take their height from that row.
 TEST_F(ImGuiMenu, TouchRangeButtonsFollowTheRowHeight) {
