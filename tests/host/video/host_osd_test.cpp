@@ -161,6 +161,14 @@ TEST_F(Osd, PlainLayoutWrapsIntoAtMostThreeLines) {
          "seventeen eighteen nineteen twenty",
          {"one two three four five six seven", "eight nine ten eleven twelve thirteen",
           "fourteen fifteen sixteen seventeen..."}},
+        // A label whose rest is only blanks stands alone.
+        {"Status report for the slot number one:      ", {"Status report for the slot number one:"}},
+        // A rest that needs more than two lines gives the label form up.
+        {"Note: alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho sigma tau",
+         {"Note: alpha beta gamma delta epsilon", "zeta eta theta iota kappa lambda mu nu", "xi omicron pi rho sigma tau"}},
+        // A ": " past offset 37 is no label.
+        {"This notice has no label near its start at all: it wraps whole",
+         {"This notice has no label near its", "start at all: it wraps whole"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -176,6 +184,13 @@ TEST_F(Osd, PlainLayoutWrapsIntoAtMostThreeLines) {
         }
         EXPECT_EQ(img.at(0, 0), 0xFF202020u);
     }
+    // A long message of blanks only is an empty one-line image.
+    host_osd_push(std::string(60, ' ').c_str(), 1000);
+    const Image blank = text_image();
+    ASSERT_TRUE(blank.ok);
+    EXPECT_EQ(blank.w, 8);
+    EXPECT_EQ(blank.h, 24);
+    for (int i = 0; i < blank.w * blank.h; ++i) EXPECT_EQ(blank.px[i], 0xFF202020u) << i;
 }
 
 // Every character of the program's own notices is drawn as itself: the
