@@ -344,7 +344,8 @@ void host_osd_show_volume(int percent, int duration_ms) {
 void host_volume_set(int percent) { s_volume = std::clamp(percent, 0, 100); }
 int host_volume_get() { return s_volume; }
 int host_volume_adjust(int delta) {
-    const int v = std::clamp(s_volume.load() + delta, 0, 100);
+    // Summed wide: a delta near an int's end would overflow the sum.
+    const int v = static_cast<int>(std::clamp<int64_t>(int64_t{s_volume.load()} + delta, 0, 100));
     s_volume = v;
     host_osd_show_volume(v, 2000);
     return v;

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,11 @@ TEST_F(Osd, VolumeBarFillsInProportion) {
     host_volume_set(95);
     EXPECT_EQ(host_volume_adjust(10), 100);
     EXPECT_EQ(host_volume_adjust(-150), 0);
+    // Deltas at an int's ends still clamp the sum.
+    EXPECT_EQ(host_volume_adjust(std::numeric_limits<int>::max()), 100);
+    EXPECT_EQ(host_volume_adjust(std::numeric_limits<int>::min()), 0);
+    host_volume_set(3);
+    EXPECT_EQ(host_volume_adjust(std::numeric_limits<int>::max() - 1), 100);
 }
 
 // Where the SDL drawing puts the text and the volume bar for an output size.
