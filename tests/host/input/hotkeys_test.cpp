@@ -467,21 +467,30 @@ TEST_F(Hotkeys, AShortClickIsLatchedIntoTheMouseOnlyWhileItIsCaptured) {
         const char* what;
         uint32_t window;
         uint32_t which;
-        bool captured;
+        uint8_t button;
+        bool captured;      // the capture as a frame settles it before the click
+        bool wanted;        // whether capture is asked for when the click arrives
         bool guarded;
-        uint8_t buttons;  // 0xF4 left held, 0xFC none
+        uint8_t buttons;  // 0xF4 left held, 0xF8 right held, 0xFC none
     } cases[] = {
-        {"a click while captured", own, 0, true, false, 0xF4},
-        {"a touch", own, SDL_TOUCH_MOUSEID, true, false, 0xFC},
-        {"another window's click", own + 1, 0, true, false, 0xFC},
-        {"a click under the guard", own, 0, true, true, 0xFC},
-        {"a click while not captured", own, 0, false, false, 0xFC},
+        {"a click while captured", own, 0, SDL_BUTTON_LEFT, true, true, false, 0xF4},
+        {"a right click while captured", own, 0, SDL_BUTTON_RIGHT, true, true, false, 0xF8},
+        {"a middle click", own, 0, SDL_BUTTON_MIDDLE, true, true, false, 0xFC},
+        {"a touch", own, SDL_TOUCH_MOUSEID, SDL_BUTTON_LEFT, true, true, false, 0xFC},
+        {"another window's click", own + 1, 0, SDL_BUTTON_LEFT, true, true, false, 0xFC},
+        {"a click under the guard", own, 0, SDL_BUTTON_LEFT, true, true, true, 0xFC},
+        {"a click while not captured", own, 0, SDL_BUTTON_LEFT, false, false, false, 0xFC},
+        // Capture in force and capture asked for are both needed: the frame
+        // drains the click before it takes or lets go of the mouse.
+        {"a click asked for before the capture is taken", own, 0, SDL_BUTTON_LEFT, false, true, false, 0xFC},
+        {"a click after the capture was let go of", own, 0, SDL_BUTTON_LEFT, true, false, false, 0xFC},
     };
     for (const auto& c : cases) {
         g_runtime_settings.mouse_capture_wanted = c.captured ? 1 : 0;
         g_savestate_input_guard_min_until = g_savestate_input_guard_max_until = 0;
         frame();  // the frame takes or lets go of the mouse as asked
         ASSERT_EQ(g_mouse_captured, c.captured) << c.what;
+        g_runtime_settings.mouse_capture_wanted = c.wanted ? 1 : 0;
         sio_mouse_clear_input(0);
         if (c.guarded) arm_input_guard();
         for (const bool down : {true, false}) {
@@ -489,7 +498,7 @@ TEST_F(Hotkeys, AShortClickIsLatchedIntoTheMouseOnlyWhileItIsCaptured) {
             e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
             e.button.windowID = c.window;
             e.button.which = c.which;
-            e.button.button = SDL_BUTTON_LEFT;
+            e.button.button = c.button;
             e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
             e.button.clicks = 1;
             ASSERT_EQ(SDL_PushEvent(&e), 1);
