@@ -21,6 +21,7 @@
 #include "mods/launch_timing.h"
 #include "debug/phase_sampler.h"
 #include "debug/safe_text.h"
+#include "platform/atomic_file.h"
 #include "platform/exit_handlers.h"
 #include "platform/signals.h"
 #include "platform/stack_trace.h"
@@ -657,6 +658,9 @@ int psx_crash_trace_install_handlers(void) {
     if (s_installed) return 0;
     s_installed = true;
     psx_crash_trace_install_fatal_hooks();
+    // The temporaries of reports a killed run was writing.
+    Tamarind::platform::atomic_file_clear_stale(kReportName);
+    Tamarind::platform::atomic_file_clear_stale("psx_crash.txt");
     Tamarind::platform::stack_trace_prepare();
     Tamarind::platform::program_text_range(&s_text_base, &s_text_lo, &s_text_hi);
     Tamarind::platform::install_soft_exit_signals(soft_exit);

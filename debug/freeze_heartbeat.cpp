@@ -770,7 +770,8 @@ int freeze_heartbeat_start(const char* label) {
         dir.s(kDumpFolder);
         if (!dir.ok()) std::snprintf(s_dump_dir, sizeof s_dump_dir, "%s", kDumpFolder);
     }
-    // The temporaries of dumps a killed run was writing.
+    // The temporaries of dumps and heartbeat files a killed run was writing.
+    Tamarind::platform::atomic_file_clear_stale("psx_freeze_heartbeat.json");
     if (const size_t n = Tamarind::platform::atomic_file_clear_stale_in(s_dump_dir, ".json")) {
         std::fprintf(stderr, "tamarind: removed %zu temporary file(s) an interrupted freeze dump left in %s\n", n,
                      s_dump_dir);

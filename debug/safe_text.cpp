@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -144,31 +146,29 @@ SafeText& SafeText::piece(const SafeText& other) {
     return *this;
 }
 
-int safe_create_file(const char* name) {
-    return open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-}
-
-bool safe_write_file(const char* name, const char* data, size_t size) {
-    const int fd = safe_create_file(name);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, data, size);
-    if (close(fd) != 0) ok = false;
-    if (!ok) unlink(name);
-    return ok;
-}
-
 bool safe_write_file_replacing(const char* name, const char* data, size_t size) {
+    // A temporary name of this process's own ("<name>.tmp.<pid>.<n>", the
+    // form every atomic write uses), created new: a name something else
+    // holds already (a pipe, a link, a file left behind) is never opened, so
+    // the write neither waits for a reader nor lands in another file.
+    static std::atomic<uint32_t> s_serial{0};
     char tmp[512];
-    const size_t n = std::strlen(name);
-    if (n + 5 > sizeof tmp) return false;
-    std::memcpy(tmp, name, n);
-    std::memcpy(tmp + n, ".tmp", 5);
-    if (!safe_write_file(tmp, data, size)) return false;
-    if (rename(tmp, name) != 0) {
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        SafeText t(tmp, sizeof tmp);
+        t.s(name).s(".tmp.").u(static_cast<uint64_t>(getpid())).c('.').u(s_serial.fetch_add(1));
+        if (!t.ok()) return false;
+        const int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        bool ok = write_all(fd, data, size);
+        if (close(fd) != 0) ok = false;
+        if (ok && rename(tmp, name) == 0) return true;
         unlink(tmp);
         return false;
     }
-    return true;
+    return false;
 }
 
 uint32_t safe_peek_guest(uint32_t addr, uint8_t* out, uint32_t len) {

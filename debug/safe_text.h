@@ -68,14 +68,10 @@ private:
     char storage_[N];
 };
 
-// Writes bytes to name.tmp and renames it over name with async-signal-safe
-// calls only (relative to the current folder). False when it failed.
+// Writes bytes to a new temporary file "<name>.tmp.<pid>.<n>" and renames it
+// over name, with async-signal-safe calls only (relative to the current
+// folder). False when it failed.
 bool safe_write_file_replacing(const char* name, const char* data, size_t size);
-// Writes bytes to name directly (a file that fails is removed); same calls.
-bool safe_write_file(const char* name, const char* data, size_t size);
-// Creates (or truncates) name for writing with the same calls, never through
-// a link; -1 when it cannot.
-int safe_create_file(const char* name);
 
 // Guest memory without side effects (async-signal-safe): the scratchpad or
 // RAM, never devices or ROM; clipped at the end of the memory. The count

@@ -1256,6 +1256,9 @@ class RunReport : public testing::TestWithParam<ExitCase> {};
 TEST_P(RunReport, EveryWayOutLeavesAParseableReport) {
     const ExitCase& c = GetParam();
     TempDir dir;
+    // Temporaries a killed run left (no process has this pid): swept at start.
+    Tamarind::test::write_file(dir / "psx_last_run_report.json.tmp.999999999.0", "cut");
+    Tamarind::test::write_file(dir / "psx_crash.txt.tmp.999999999.3", "cut");
     Host host(dir.path(), c.mode, 20000);
     ASSERT_TRUE(host.wait_listening());
     ProcessResult r = host.result();
@@ -1278,7 +1281,10 @@ TEST_P(RunReport, EveryWayOutLeavesAParseableReport) {
         EXPECT_EQ(r.end, ProcessEnd::exited) << describe(r);
         EXPECT_EQ(r.exit_code, 0);
     }
-    EXPECT_FALSE(fs::exists(dir / "psx_last_run_report.json.tmp"));
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos)
+            << e.path().filename() << ": a temporary was left";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
