@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include "platform/file_lock.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <csignal>
@@ -292,3 +293,18 @@ size_t atomic_file_clear_stale_in(const std::filesystem::path& dir, std::string_
 }
 
 }  // namespace Tamarind::platform
+
+extern "C" int psx_file_replace(const char* path, const void* data, size_t size) {
+    if (!path || !path[0] || (!data && size)) return 0;
+    Tamarind::platform::AtomicFileWriter writer;
+    if (!writer.open(path, 0644)) return 0;
+    const char* p = static_cast<const char*>(data);
+    for (size_t left = size; left;) {
+        const ssize_t n = ::write(writer.fd(), p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;  // the writer removes its temporary file
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return writer.commit(nullptr, false) ? 1 : 0;
+}

@@ -38,6 +38,12 @@ int psx_file_create_empty(const char* path);
 /* Creates every missing folder on the path; 1 when the folder exists after. */
 int psx_folder_create_all(const char* path);
 
+/* Writes size bytes to a new temporary file beside path and renames it over
+ * path: readers see the old file or the new one, and a link at path is
+ * replaced, never written through. Not forced to disk (for files cheap to
+ * make again, written while the game runs). 1 when path holds the bytes. */
+int psx_file_replace(const char* path, const void* data, size_t size);
+
 /* The file system (volume) an existing path lies on, as a number equal for
  * two paths on one volume; 1 when it could be read. */
 int psx_path_volume(const char* path, uint64_t* volume);

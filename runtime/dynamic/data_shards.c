@@ -224,15 +224,11 @@ static void ds_persist(const DsShard* s) {
         put32(b + off + 4, s->out[i].len);
     }
     memcpy(b + off, s->out_bytes, s->len_out);
-    char path[1300], tmp[1320];
+    char path[1300];
     snprintf(path, sizeof path, "%s/%08X_%08X.dss", s_ds.dir, s->key, s->crc);
-    snprintf(tmp, sizeof tmp, "%s.tmp", path);
-    FILE* f = fopen(tmp, "wb");
-    if (f) {
-        int ok = fwrite(b, 1, size, f) == size;
-        ok = fclose(f) == 0 && ok;
-        if (!ok || rename(tmp, path) != 0) remove(tmp);
-    }
+    /* Through a fresh temporary renamed over the file: a link or a pipe left
+     * in the cache folder is replaced, never written through or waited on. */
+    psx_file_replace(path, b, size);
     free(b);
 }
 

@@ -2,6 +2,7 @@
 // are kept in, and replaying them.
 #include <cstring>
 
+#include "runtime/disc/digest.h"
 #include "runtime/dynamic/data_shards.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
@@ -64,6 +65,29 @@ TEST_F(DataShards, ARecordedCallIsReplayedWhileItsInputsAreUnchanged) {
     r()[4] = 3;
     EXPECT_EQ(psx_datashard_enter(&ctx(), kKey), 0);
     EXPECT_NE(stats().find("\"verify_fail\":1"), std::string::npos) << stats();
+}
+
+// A shard's file goes through a fresh temporary name: a link left at the
+// name the writer once used for its temporary file is not written through.
+TEST_F(DataShards, AShardFileIsNeverWrittenThroughALinkInTheCacheFolder) {
+    const fs::path dir = root_ / kGame / "datashards";
+    const uint8_t input = 5;
+    char name[64];
+    std::snprintf(name, sizeof name, "%08X_%08X.dss", kKey, crc32_compute(&input, 1));
+    const fs::path outside = root_ / "outside.txt";
+    write_file(outside, "kept\n");
+    fs::create_symlink(outside, dir / (std::string(name) + ".tmp"));
+
+    ctx().write_byte(kIn, input);
+    r()[4] = 3;
+    ASSERT_EQ(psx_datashard_enter(&ctx(), kKey), 0);
+    run_function();
+    psx_datashard_ret(&ctx());
+    EXPECT_EQ(read_file(outside), "kept\n");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(dir)) entries += e.path().filename().string().find(".tmp.") != std::string::npos;
+    EXPECT_EQ(entries, 0) << "no temporary file is left";
 }
 
 TEST_F(DataShards, ShardsComeBackFromTheirFilesInTheNextRun) {
