@@ -206,7 +206,9 @@ static bool batch_queued(int kind, bool wide, int gate, int depth, const float* 
                          const GLuint words[3], GLenum mode) {
     if (mode != GL_TRIANGLES || (!s_hiw && !(wide && wide_pass_queues(mode)))) return false;
     s_hq_depth_cur = depth;
-    const int queued = hiw_enqueue_batch(kind, v, n, blend, maskset, words, wide && wide_pass_queues(mode), gate);
+    const int with_wide = wide && wide_pass_queues(mode);
+    const int queued = kind == 2 ? hiw_enqueue_geo(v, n, blend, maskset, with_wide, gate)
+                                 : hiw_enqueue_batch(kind, v, n, blend, maskset, words, with_wide, gate);
     s_hq_depth_cur = 0;
     return queued != 0;
 }

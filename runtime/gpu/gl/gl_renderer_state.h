@@ -651,6 +651,8 @@ void hiw_upload_rects(const UploadQueue& q);
 void hiw_copy_rect(int sx, int sy, int dx, int dy, int w, int h);
 bool hq_reserve(int count, int fpv);
 int hiw_enqueue_batch(int kind, const float* v, int count, int blend, int maskset, const GLuint words[3], int wide, int gate);
+// An untextured batch: hiw_enqueue_batch of kind 2.
+int hiw_enqueue_geo(const float* v, int count, int blend, int maskset, int wide, int gate);
 void hiw_flush_queue();
 void hiw_queue_free();
 extern "C" int glb_render_display_hires(uint32_t* out, int pitch, int x, int y, int w, int h);

@@ -1045,6 +1045,10 @@ int hiw_enqueue_batch(int kind, const float* v, int count, int blend, int maskse
     hiw_wide_set(c, gate);
     return 1;
 }
+
+int hiw_enqueue_geo(const float* v, int count, int blend, int maskset, int wide, int gate) {
+    return hiw_enqueue_batch(2, v, count, blend, maskset, nullptr, wide, gate);
+}
 }  // namespace glrender
 
 static int s_hq_prev_kind = 0;
