@@ -1120,6 +1120,16 @@ static void hq_stretch(float xscale, float xcenter) {
     s_hq_prev_kind = 0;
 }
 
+// Sampler units set at each textured draw rather than once at set-up (the
+// units switch): a window or wide surface names them again before its first
+// command, the windows the VRAM unit, the wide surfaces the palette's too.
+static void hq_sampler_units(bool palette) {
+    if (s_sampler_units_each_draw <= 0) return;
+    p_glUseProgram(s_tex_prog);
+    p_glUniform1i(s_uVram, 0);
+    if (palette) p_glUniform1i(s_uPalette, 1);
+}
+
 static void hiw_flush_tail() {
     const int S = s_out_scale;
     GLuint bound = 0;
@@ -1134,6 +1144,7 @@ static void hiw_flush_tail() {
             glViewport(0, 0, g_wide_w * S, 512 * S);
             glEnable(GL_SCISSOR_TEST);
             hq_placement(s_shift_hi, 0.0f, static_cast<float>(g_wide_w) / 2.0f);
+            hq_sampler_units(true);
             p_glActiveTexture(GL_TEXTURE0);
             bound = c.wide_fbo;
             ++s_hq_wide_binds;
@@ -1181,6 +1192,7 @@ static void hiw_flush_full() {
                 glViewport(0, 0, (t.x1 - t.x0) * S, 512 * S);
                 glEnable(GL_SCISSOR_TEST);
                 hq_placement(s_shift_hi, static_cast<float>(-t.x0), static_cast<float>(t.x1 - t.x0) / 2.0f);
+                hq_sampler_units(false);
                 p_glActiveTexture(GL_TEXTURE0);
                 begun = true;
             }

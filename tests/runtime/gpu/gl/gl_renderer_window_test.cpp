@@ -765,6 +765,67 @@ TEST_F(GlRenderer, AWidePassQueuedInWindowModeKeepsToTheRenderPassRows) {
     EXPECT_EQ(cols[1], 704);
 }
 
+// With the sampler units set at each textured draw (PSX_GL_SAMPLER_UNITS_ONCE
+// "0") a flush names them again before its first command: a window the VRAM
+// unit, a wide surface the VRAM and palette units, so that a unit some other
+// drawing left on the textured program is not sampled. With the units set
+// once at set-up the flush leaves them alone.
+TEST_F(GlRenderer, AFlushNamesTheSamplerUnitsWhenTheyAreSetAtEachDraw) {
+    struct Restore {
+        int each_draw = glrender::s_sampler_units_each_draw;
+        ~Restore() { glrender::s_sampler_units_each_draw = each_draw; }
+    } restore;
+    struct Case {
+        const char* name;
+        int each_draw;
+        bool windows;
+        int vram, palette;  // -1: not asked
+    };
+    const Case cases[] = {
+        {"a window, units at each draw", 1, true, 0, -1},
+        {"the wide tail, units at each draw", 1, false, 0, 1},
+        {"a window, units once", 0, true, 5, 5},
+        {"the wide tail, units once", 0, false, 5, 5},
+    };
+    for (const Case& k : cases) {
+        psx_switch_set(PSX_SW_GL_HIRES_WINDOW, k.windows ? "1" : nullptr);
+        open(2);
+        auto get_uniform = reinterpret_cast<PFNGLGETUNIFORMIVPROC>(glrender::load_proc("glGetUniformiv"));
+        ASSERT_NE(get_uniform, nullptr);
+        glrender::s_sampler_units_each_draw = k.each_draw;
+        if (k.windows) {
+            ASSERT_EQ(gl_renderer_hires_window(0, 640, nullptr, nullptr), 1) << k.name;
+        } else {
+            ASSERT_TRUE(wide_target_at_zero()) << k.name;
+        }
+        send({0xE3000000u, 0xE4000000u | 1023u | (511u << 10)});
+        glrender::p_glUseProgram(glrender::s_tex_prog);
+        glrender::p_glUniform1i(glrender::s_uVram, 5);
+        glrender::p_glUniform1i(glrender::s_uPalette, 5);
+        // An untextured command: no textured draw names the units for it.
+        const std::vector<float> tri(3 * 6, 0.0f);
+        EXPECT_EQ(glrender::hiw_enqueue_geo(tri.data(), 3, -1, 0, k.windows ? 0 : 1, 0),
+                  k.windows ? 0 : 1)
+            << k.name;
+        ASSERT_EQ(glrender::s_hq_n, 1) << k.name;
+        glrender::hiw_flush_queue();
+        EXPECT_EQ(glrender::s_hq_n, 0) << k.name;
+        glrender::p_glUseProgram(glrender::s_tex_prog);
+        GLint prog = 0, vram = -1, palette = -1;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
+        ASSERT_NE(prog, 0) << k.name;
+        get_uniform(static_cast<GLuint>(prog), glrender::p_glGetUniformLocation(prog, "u_vram"), &vram);
+        get_uniform(static_cast<GLuint>(prog), glrender::p_glGetUniformLocation(prog, "u_palette"), &palette);
+        EXPECT_EQ(vram, k.vram) << k.name;
+        if (k.palette >= 0) EXPECT_EQ(palette, k.palette) << k.name;
+        // The next case, and test, start from the units set-up gives.
+        glrender::p_glUniform1i(glrender::s_uVram, 0);
+        glrender::p_glUniform1i(glrender::s_uPalette, 1);
+        gl_renderer_set_wide_fast(1);
+        gr_wide_configure(0, 0);
+    }
+}
+
 // Window placement against a budget: two windows apart when the union does
 // not fit, a fill across both clears its part of each, and a fifth range
 // beside four is refused with the count 4.
