@@ -1,5 +1,6 @@
 #include "launcher/saves/card_manager.h"
 
+#include "launcher/model/assets.h"
 #include "launcher/model/cards.h"
 #include "launcher/ui/draw.h"
 #include "launcher/ui/file_picker.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -31,6 +33,9 @@ Guard guard;
 SavePrompt save_prompt;
 DeletePrompt delete_prompt;
 Picker picker;
+const char* (*text_lookup)(const char* text) = launcher_i18n_text;
+
+const char* tr(const char* text) { return text_lookup ? text_lookup(text) : text; }
 
 namespace {
 
@@ -101,7 +106,7 @@ void open_failed(int card, const fs::path& path, const char* why) {
 
 void deliver(const std::function<void(const fs::path&)>& done, const fs::path& path) {
     try {
-        if (!done) throw std::runtime_error("The file choice has nowhere to go");
+        if (!done) throw std::runtime_error(tr("The file choice has nowhere to go"));
         done(path);
     } catch (const std::exception& e) {
         notice = e.what();
@@ -112,7 +117,7 @@ bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 std::string card_file_text(int card) {
     const fs::path& p = cards[card].path;
-    if (p.empty()) return "No card selected";
+    if (p.empty()) return tr("No card selected");
     try {
         return cardview::utf8_bytes(p);
     } catch (const std::exception&) {
@@ -173,7 +178,7 @@ void run_chooser(LauncherModel* model) {
 void run_backup_pick(LauncherModel* model, int which) {
     PickRequest req;
     req.kind = kPickFolder;
-    req.title = "Memory card backup folder";
+    req.title = tr("Memory card backup folder");
     req.on_done = [which](const char* path) {
         if (!path || !path[0]) return;  // cancelled: nothing is sent
         attempt([&] {
@@ -189,7 +194,7 @@ void run_backup_pick(LauncherModel* model, int which) {
 // answer): its popup must not stay open unseen.
 void close_stale_window() {
     ImGuiContext& g = *GImGui;
-    const ImGuiID id = ImGui::GetID(kWindow);
+    const ImGuiID id = ImGui::GetID(tr(kWindow));
     for (int level = 0; level < g.OpenPopupStack.Size; ++level) {
         if (g.OpenPopupStack[level].PopupId != id) continue;
         ImGui::ClosePopupToLevel(level, true);
@@ -201,7 +206,7 @@ float display_w() { return ImGui::GetIO().DisplaySize.x; }
 float display_h() { return ImGui::GetIO().DisplaySize.y; }
 
 void details_popup() {
-    const char* id = "Save details";
+    const char* id = tr("Save details");
     if (details && !ImGui::IsPopupOpen(id)) ImGui::OpenPopup(id);
     ImGui::SetNextWindowSize(ImVec2(std::min(display_w() - 40, 700.0f), std::min(display_h() - 40, 570.0f)),
                              ImGuiCond_Appearing);
@@ -212,19 +217,19 @@ void details_popup() {
             const cardview::Save& s = cards[c].card.saves[cards[c].selected];
             ImGui::TextWrapped("%s", s.title.c_str());
             ImGui::Separator();
-            ImGui::Text("Memory Card: %d", c + 1);
-            ImGui::Text("Path: %s", card_file_text(c).c_str());
-            ImGui::Text("PS1 file: %s", s.file.c_str());
-            ImGui::Text("Game ID: %s", s.game_id.c_str());
-            ImGui::Text("Region: %s", s.region.c_str());
+            ImGui::Text(tr("Memory Card: %d"), c + 1);
+            ImGui::Text(tr("Path: %s"), card_file_text(c).c_str());
+            ImGui::Text(tr("PS1 file: %s"), s.file.c_str());
+            ImGui::Text(tr("Game ID: %s"), s.game_id.c_str());
+            ImGui::Text(tr("Region: %s"), s.region.c_str());
             ImGui::TextUnformatted(cardview::size_line(s).c_str());
-            ImGui::Text("Structure: %s", cards[c].structure_valid ? "Valid chain and directory"
-                                                                  : "Card has errors / unsupported features");
-            ImGui::TextDisabled("%s", "PS1 cards do not store per-save modification dates.");
-            if (ImGui::CollapsingHeader("Raw Shift-JIS title (unchanged)"))
+            ImGui::Text(tr("Structure: %s"), cards[c].structure_valid ? tr("Valid chain and directory")
+                                                                      : tr("Card has errors / unsupported features"));
+            ImGui::TextDisabled("%s", tr("PS1 cards do not store per-save modification dates."));
+            if (ImGui::CollapsingHeader(tr("Raw Shift-JIS title (unchanged)")))
                 ImGui::TextWrapped("%s", s.raw_title.c_str());
         }
-        if (ImGui::Button("Close")) details = false;
+        if (ImGui::Button(tr("Close"))) details = false;
         if (!details) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         launcher_text_dump_resume();
@@ -249,7 +254,7 @@ void confirmation(const char* id, bool& active, bool& shown, float width, const 
     }
     if (!begin_prompt(id, width)) return;
     texts();
-    if (ImGui::Button("Cancel")) active = false;
+    if (ImGui::Button(tr("Cancel"))) active = false;
     ImGui::SameLine();
     if (ImGui::Button(action)) act();
     if (!active) {
@@ -261,32 +266,32 @@ void confirmation(const char* id, bool& active, bool& shown, float width, const 
 }
 
 void save_popup() {
-    confirmation("Save Card confirmation", save_prompt.active, save_prompt.shown, std::min(display_w() - 32, 600.0f),
+    confirmation(tr("Save Card confirmation"), save_prompt.active, save_prompt.shown, std::min(display_w() - 32, 600.0f),
                  [] {
                      const int c = valid_card(save_prompt.card) ? save_prompt.card : 0;
-                     ImGui::Text("Save Memory Card %d?", c + 1);
+                     ImGui::Text(tr("Save Memory Card %d?"), c + 1);
                      const std::string dest = save_prompt.path.empty() ? card_file_text(c)
                                                                        : cardview::utf8_bytes(save_prompt.path);
                      ImGui::TextWrapped("%s", dest.c_str());
-                     ImGui::TextWrapped("%s", "Write this complete card draft after validation and verified "
-                                              "backups? Existing Save As targets are never overwritten.");
+                     ImGui::TextWrapped("%s", tr("Write this complete card draft after validation and verified "
+                                                 "backups? Existing Save As targets are never overwritten."));
                  },
-                 "Save", confirm_save);
+                 tr("Save"), confirm_save);
 }
 
 void delete_popup() {
-    confirmation("Delete save from draft", delete_prompt.active, delete_prompt.shown, 0.0f,
+    confirmation(tr("Delete save from draft"), delete_prompt.active, delete_prompt.shown, 0.0f,
                  [] {
                      const int c = valid_card(delete_prompt.card) ? delete_prompt.card : 0;
-                     ImGui::Text("Delete from Memory Card %d draft?", c + 1);
+                     ImGui::Text(tr("Delete from Memory Card %d draft?"), c + 1);
                      ImGui::TextWrapped("%s\n%s", delete_prompt.file.c_str(), delete_prompt.title.c_str());
-                     ImGui::TextWrapped("%s", "The disk file stays unchanged until Save Card.");
+                     ImGui::TextWrapped("%s", tr("The disk file stays unchanged until Save Card."));
                  },
-                 "Delete", confirm_delete);
+                 tr("Delete"), confirm_delete);
 }
 
 void unsaved_popup() {
-    const char* id = "Unsaved card changes";
+    const char* id = tr("Unsaved card changes");
     if (guard.state != kGuardNone && !guard.shown) {
         ImGui::OpenPopup(id);
         guard.shown = true;
@@ -297,17 +302,17 @@ void unsaved_popup() {
     }
     const int c = valid_card(guard.card) ? guard.card : 0;
     if (guard.state != kGuardNone) {
-        ImGui::Text("Memory Card %d has unsaved changes.", c + 1);
+        ImGui::Text(tr("Memory Card %d has unsaved changes."), c + 1);
         ImGui::TextWrapped("%s", card_file_text(c).c_str());
-        ImGui::TextUnformatted("Save the draft before closing or opening another card?");
-        if (ImGui::Button("Keep Editing")) keep_editing();
+        ImGui::TextUnformatted(tr("Save the draft before closing or opening another card?"));
+        if (ImGui::Button(tr("Keep Editing"))) keep_editing();
         ImGui::SameLine();
-        if (ImGui::Button("Discard Changes")) discard_and_continue();
+        if (ImGui::Button(tr("Discard Changes"))) discard_and_continue();
         ImGui::SameLine();
         ImGui::BeginDisabled(!(editable(c) && cards[c].writable));
-        if (ImGui::Button("Save and Continue")) save_and_continue();
+        if (ImGui::Button(tr("Save and Continue"))) save_and_continue();
         ImGui::EndDisabled();
-        if (ImGui::Button("Save As and Continue")) save_as_and_continue();
+        if (ImGui::Button(tr("Save As and Continue"))) save_as_and_continue();
     }
     if (guard.state == kGuardNone) {
         guard.shown = false;
@@ -333,15 +338,15 @@ void builtin_picker_popup(LauncherModel* model, const LauncherTheme& theme) {
 }
 
 void backups_section() {
-    if (!ImGui::CollapsingHeader("Backup locations (required before Save)")) return;
-    ImGui::TextWrapped("%s", "Choose two folders on distinct local NTFS volumes. Opening cards creates no backups. "
-                             "Existing backup versions are verified and reused.");
+    if (!ImGui::CollapsingHeader(tr("Backup locations (required before Save)"))) return;
+    ImGui::TextWrapped("%s", tr("Choose two folders on distinct local NTFS volumes. Opening cards creates no backups. "
+                                "Existing backup versions are verified and reused."));
     for (int which = 0; which < 2; ++which) {
         const char* folder = api && api->backup_folder && service ? api->backup_folder(service, which) : nullptr;
-        ImGui::TextWrapped("%s: %s", which == 0 ? "Primary" : "Secondary",
-                           folder && folder[0] ? folder : "Not configured");
+        ImGui::TextWrapped(tr("%s: %s"), which == 0 ? tr("Primary") : tr("Secondary"),
+                           folder && folder[0] ? folder : tr("Not configured"));
         ImGui::PushID(which);
-        if (ImGui::Button("Choose backup folder")) s_backup_pick = which;
+        if (ImGui::Button(tr("Choose backup folder"))) s_backup_pick = which;
         ImGui::PopID();
     }
 }
@@ -365,8 +370,8 @@ bool selection_valid(int card) {
 
 void command(RecompCardOp op, int card, uint64_t index, int target, const fs::path& path, bool confirmed,
              uint64_t expected_revision) {
-    if (!service || !api || !api->run) throw std::runtime_error("No card service");
-    if (!valid_card(card) || !valid_card(target)) throw std::runtime_error("No such memory card");
+    if (!service || !api || !api->run) throw std::runtime_error(tr("No card service"));
+    if (!valid_card(card) || !valid_card(target)) throw std::runtime_error(tr("No such memory card"));
     const std::string utf8 = cardview::utf8_bytes(path);
     char error[1024] = {};
     RecompCardRequest r{};
@@ -380,7 +385,7 @@ void command(RecompCardOp op, int card, uint64_t index, int target, const fs::pa
     if (api->run(service, &r, error, sizeof error) == 0) {
         error[sizeof error - 1] = '\0';
         // A refusal without a reason still reads as one.
-        throw std::runtime_error(error[0] ? error : "The card service refused the request.");
+        throw std::runtime_error(error[0] ? error : tr("The card service refused the request."));
     }
     refresh_both();
 }
@@ -392,7 +397,9 @@ bool save_now(int card, const fs::path& path) {
         notice = e.what();
         return false;
     }
-    notice = "Memory Card " + std::to_string(card + 1) + " saved. Backups verified.";
+    char saved[256];
+    std::snprintf(saved, sizeof saved, tr("Memory Card %d saved. Backups verified."), card + 1);
+    notice = saved;
     return true;
 }
 
@@ -436,7 +443,7 @@ void continue_guard() {
 }
 
 void pick(cardpicker::Kind kind, const fs::path& start, std::function<void(const fs::path&)> done) {
-    if (picker.pending) throw std::runtime_error("A file selection is already pending");
+    if (picker.pending) throw std::runtime_error(tr("A file selection is already pending"));
     picker.pending = true;
     picker.kind = kind;
     picker.start = start;
@@ -470,7 +477,7 @@ void request_import(int card) {
     if (!valid_card(card)) return;
     pick(cardpicker::ImportSave, cards[card].path.parent_path(), [card](const fs::path& file) {
         command(RECOMP_CARD_IMPORT, card, 0, 0, file, false, kCurrentRevision);
-        notice = "Save imported into the draft. Use Save Card to write changes.";
+        notice = tr("Save imported into the draft. Use Save Card to write changes.");
     });
 }
 
@@ -482,7 +489,7 @@ void request_export(int card) {
     const fs::path suggested = kept.path.parent_path() / fs::u8path(kept.card.saves[index].file + ".mcs");
     pick(cardpicker::ExportSave, suggested, [card, index, revision = kept.revision](const fs::path& dest) {
         command(RECOMP_CARD_EXPORT, card, static_cast<uint64_t>(index), 0, dest, false, revision);
-        notice = "MCS exported. No card changed and no backup created.";
+        notice = tr("MCS exported. No card changed and no backup created.");
     });
 }
 
@@ -494,7 +501,7 @@ void copy_selected(int card) {
     auto send = [card, other, index, revision] {
         attempt([&] {
             command(RECOMP_CARD_COPY, card, index, other, {}, false, revision);
-            notice = "Save copied to the other card draft. Use Save Card to write it.";
+            notice = tr("Save copied to the other card draft. Use Save Card to write it.");
         });
     };
     if (cards[other].open) send();
@@ -525,7 +532,7 @@ void open_manager(LauncherModel* model) {
     service = api->create();
     if (!service) {
         api = nullptr;
-        notice = "Cannot create card service";
+        notice = tr("Cannot create card service");
         return;
     }
     for (int c = 0; c < 2; ++c) {
@@ -547,20 +554,21 @@ void draw(LauncherModel* model, const LauncherTheme& theme) {
     }
     const float s = ImGui::GetFontSize() / 16.0f;
     const float dw = display_w(), dh = display_h();
-    if (!ImGui::IsPopupOpen(kWindow)) {
-        ImGui::OpenPopup(kWindow);
+    const char* title = tr(kWindow);
+    if (!ImGui::IsPopupOpen(title)) {
+        ImGui::OpenPopup(title);
         ImGui::SetNextWindowSize(ImVec2(std::min(dw - 24, 1280 * s), std::min(dh - 24, 840 * s)));
         ImGui::SetNextWindowPos(ImVec2(dw * 0.5f, dh * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     }
     ImGui::SetNextWindowSizeConstraints(ImVec2(std::min(dw - 24, 620 * s), std::min(dh - 24, 330 * s)),
                                         ImVec2(dw - 24, dh - 24));
     bool keep = true;
-    if (!ImGui::BeginPopupModal(kWindow, &keep, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar)) {
+    if (!ImGui::BeginPopupModal(title, &keep, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar)) {
         if (!keep) close_window();  // closes only without unsaved drafts
         return;
     }
     launcher_text_dump_resume();  // the window's texts belong to the frame's dump too
-    ImGui::TextWrapped("%s", "Drag or copy saves between card drafts. Disk files change only when you choose Save Card.");
+    ImGui::TextWrapped("%s", tr("Drag or copy saves between card drafts. Disk files change only when you choose Save Card."));
     backups_section();
 
     const ImGuiStyle& st = ImGui::GetStyle();
@@ -605,7 +613,7 @@ void close_window() {
 void confirm_save() {
     const int c = valid_card(save_prompt.card) ? save_prompt.card : 0;
     if (save_prompt.active && save_prompt.revision == cards[c].revision) save_now(c, save_prompt.path);
-    else if (save_prompt.active) notice = "Draft changed after confirmation was opened; review and save again.";
+    else if (save_prompt.active) notice = tr("Draft changed after confirmation was opened; review and save again.");
     save_prompt.active = false;
 }
 
@@ -613,12 +621,12 @@ void confirm_delete() {
     const int c = valid_card(delete_prompt.card) ? delete_prompt.card : 0;
     if (!delete_prompt.active) return;
     if (delete_prompt.revision != cards[c].revision) {
-        notice = "Save selection changed; select it again";
+        notice = tr("Save selection changed; select it again");
     } else {
         attempt([&] {
             command(RECOMP_CARD_DELETE, c, static_cast<uint64_t>(delete_prompt.index), 0, {}, true,
                     delete_prompt.revision);
-            notice = "Save removed from the draft. Use Save Card to write changes.";
+            notice = tr("Save removed from the draft. Use Save Card to write changes.");
         });
     }
     delete_prompt.active = false;

@@ -79,6 +79,10 @@ extern Guard guard;
 extern SavePrompt save_prompt;
 extern DeletePrompt delete_prompt;
 extern Picker picker;
+// The launcher's text lookup, which every text the window and its panes show
+// passes through; a test may put a translation of its own in its place.
+extern const char* (*text_lookup)(const char* text);
+const char* tr(const char* text);
 
 // Runs act; an error's text becomes the notice.
 void attempt(const std::function<void()>& act);

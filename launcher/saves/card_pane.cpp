@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* kPayload = "PS1_CARD_SAVE";
 
+const char* copy_label_of(int card) { return card == 0 ? tr("Copy to Card 2") : tr("Copy to Card 1"); }
+
 float button_width(const char* label) {
     return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2;
 }
@@ -96,8 +98,8 @@ void raise_delete(int card) {
 
 void header(int card) {
     const cardview::View& v = cards[card];
-    ImGui::Text("Memory Card %d%s", card + 1, v.dirty ? "  * Unsaved changes" : "");
-    std::string name = "No card selected", whole;
+    ImGui::Text(tr("Memory Card %d%s"), card + 1, v.dirty ? tr("  * Unsaved changes") : "");
+    std::string name = tr("No card selected"), whole;
     if (!v.path.empty()) {
         try {
             name = cardview::utf8_bytes(v.path.filename());
@@ -113,8 +115,8 @@ void header(int card) {
 void card_buttons(int card) {
     cardview::View& v = cards[card];
     ButtonRow row;
-    if (row.button("Open Card", true)) attempt([&] { request_open(card, nullptr); });
-    if (row.button("   Refresh", true, "Read the card again. No backup is created.")) {
+    if (row.button(tr("Open Card"), true)) attempt([&] { request_open(card, nullptr); });
+    if (row.button(tr("   Refresh"), true, tr("Read the card again. No backup is created."))) {
         guard = Guard();
         guard.state = kGuardReload;
         guard.card = card;
@@ -122,13 +124,13 @@ void card_buttons(int card) {
         if (!v.dirty) continue_guard();
     }
     refresh_icon(ImGui::GetItemRectMin(), ImGui::GetItemRectSize().y);
-    if (row.button("Save Card", v.dirty && v.open && v.structure_valid && v.writable)) {
+    if (row.button(tr("Save Card"), v.dirty && v.open && v.structure_valid && v.writable)) {
         save_prompt = SavePrompt();
         save_prompt.active = true;
         save_prompt.card = card;
         save_prompt.revision = v.revision;
     }
-    if (row.button("Save Card As", editable(card))) attempt([&] { request_save(card); });
+    if (row.button(tr("Save Card As"), editable(card))) attempt([&] { request_save(card); });
 }
 
 void block_map(const cardview::View& v) {
@@ -145,7 +147,7 @@ void block_map(const cardview::View& v) {
         item_focus_ring(3.0f);
         ImGui::PopID();
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("Block %d: %s", k + 1, v.block_used[k] ? "Used" : "Free / deleted");
+            ImGui::SetTooltip(tr("Block %d: %s"), k + 1, v.block_used[k] ? tr("Used") : tr("Free / deleted"));
     }
 }
 
@@ -171,7 +173,7 @@ void save_row(int card, int i) {
     cardview::View& v = cards[card];
     const cardview::Save& s = v.card.saves[i];
     const bool can_edit = editable(card);
-    const char* copy_label = card == 0 ? "Copy to Card 2" : "Copy to Card 1";
+    const char* copy_label = copy_label_of(card);
     ImGui::PushID(i);
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
@@ -189,15 +191,15 @@ void save_row(int card, int i) {
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 20);
         ImGui::TextWrapped("%s", s.title.c_str());
         ImGui::PopTextWrapPos();
-        ImGui::Text("Copy %zu block(s)", s.blocks.size());
+        ImGui::Text(tr("Copy %zu block(s)"), s.blocks.size());
         ImGui::EndDragDropSource();
     }
     if (ImGui::BeginPopupContextItem("save_actions")) {
         if (ImGui::IsWindowAppearing()) v.selected = i;
         if (ImGui::MenuItem(copy_label, nullptr, false, can_edit)) copy_selected(card);
-        if (ImGui::MenuItem("Export", nullptr, false, can_edit)) attempt([&] { request_export(card); });
-        if (ImGui::MenuItem("Delete from draft", nullptr, false, can_edit)) raise_delete(card);
-        if (ImGui::MenuItem("Details")) {
+        if (ImGui::MenuItem(tr("Export"), nullptr, false, can_edit)) attempt([&] { request_export(card); });
+        if (ImGui::MenuItem(tr("Delete from draft"), nullptr, false, can_edit)) raise_delete(card);
+        if (ImGui::MenuItem(tr("Details"))) {
             details = true;
             details_slot = card;
         }
@@ -215,15 +217,15 @@ void save_row(int card, int i) {
 void body(int card) {
     const cardview::View& v = cards[card];
     if (!v.unavailable.empty()) {
-        ImGui::TextWrapped("Unavailable: %s", v.unavailable.c_str());
+        ImGui::TextWrapped(tr("Unavailable: %s"), v.unavailable.c_str());
         return;
     }
     if (!v.open) return;
     ImGui::TextColored(v.valid ? ImVec4(0.35f, 0.85f, 0.55f, 1.0f) : ImVec4(1.0f, 0.4f, 0.35f, 1.0f), "%s",
-                       v.valid ? "Valid card" : "Damaged card");
+                       v.valid ? tr("Valid card") : tr("Damaged card"));
     ImGui::SameLine(0, 0);
-    ImGui::Text(" | %d / 15 blocks free", v.free_blocks);
-    if (v.read_only) ImGui::TextDisabled("%s", "Disk file is read-only: use Save Card As.");
+    ImGui::Text(tr(" | %d / 15 blocks free"), v.free_blocks);
+    if (v.read_only) ImGui::TextDisabled("%s", tr("Disk file is read-only: use Save Card As."));
     for (const std::string& p : v.card.problems) ImGui::TextWrapped("%s", p.c_str());
     for (const std::string& n : v.card.notes) ImGui::TextWrapped("%s", n.c_str());
     block_map(v);
@@ -232,15 +234,15 @@ void body(int card) {
         ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_ScrollY;
     if (ImGui::BeginTable("saves", 3, flags, ImVec2(0, table_h))) {
         ImGui::TableSetupScrollFreeze(0, 1);
-        ImGui::TableSetupColumn("Icon", ImGuiTableColumnFlags_WidthFixed, 32.0f);
-        ImGui::TableSetupColumn("Save / PS1 file", ImGuiTableColumnFlags_WidthStretch);
-        ImGui::TableSetupColumn("Blocks", ImGuiTableColumnFlags_WidthFixed, ImGui::CalcTextSize("Blocks").x);
+        ImGui::TableSetupColumn(tr("Icon"), ImGuiTableColumnFlags_WidthFixed, 32.0f);
+        ImGui::TableSetupColumn(tr("Save / PS1 file"), ImGuiTableColumnFlags_WidthStretch);
+        ImGui::TableSetupColumn(tr("Blocks"), ImGuiTableColumnFlags_WidthFixed, ImGui::CalcTextSize(tr("Blocks")).x);
         ImGui::TableHeadersRow();
         for (int i = 0; i < static_cast<int>(cards[card].card.saves.size()); ++i) save_row(card, i);
         ImGui::EndTable();
     }
     if (cards[card].card.saves.empty() && v.valid)
-        ImGui::TextDisabled("%s", "No saves. Drop a save from the other card here.");
+        ImGui::TextDisabled("%s", tr("No saves. Drop a save from the other card here."));
 }
 
 void drop_target(int card) {
@@ -251,7 +253,7 @@ void drop_target(int card) {
             std::memcpy(&d, p->Data, sizeof d);
             attempt([&] {
                 command(RECOMP_CARD_COPY, d.card, d.index, card, {}, false, d.revision);
-                notice = "Save copied to the other card draft. Use Save Card to write it.";
+                notice = tr("Save copied to the other card draft. Use Save Card to write it.");
             });
         }
     }
@@ -261,11 +263,11 @@ void drop_target(int card) {
 void footer(int card) {
     const bool sel = selection_valid(card), can_edit = editable(card);
     ButtonRow row;
-    if (row.button("Export", sel && can_edit)) attempt([&] { request_export(card); });
-    if (row.button("Import", can_edit)) attempt([&] { request_import(card); });
-    if (row.button(card == 0 ? "Copy to Card 2" : "Copy to Card 1", sel && can_edit)) copy_selected(card);
-    if (row.button("Delete", sel && can_edit)) raise_delete(card);
-    if (row.button("Details", sel)) {
+    if (row.button(tr("Export"), sel && can_edit)) attempt([&] { request_export(card); });
+    if (row.button(tr("Import"), can_edit)) attempt([&] { request_import(card); });
+    if (row.button(copy_label_of(card), sel && can_edit)) copy_selected(card);
+    if (row.button(tr("Delete"), sel && can_edit)) raise_delete(card);
+    if (row.button(tr("Details"), sel)) {
         details = true;
         details_slot = card;
     }
@@ -278,8 +280,7 @@ void pane(LauncherModel*, int card, ImVec2 size) {
     ImGui::PushID(card);
     if (begin_nav_child("card_pane", size, true, ImGuiWindowFlags_NoScrollbar)) {
         const ImGuiStyle& st = ImGui::GetStyle();
-        const char* labels[] = {"Export", "Import", card == 0 ? "Copy to Card 2" : "Copy to Card 1", "Delete",
-                                "Details"};
+        const char* labels[] = {tr("Export"), tr("Import"), copy_label_of(card), tr("Delete"), tr("Details")};
         const int rows = footer_rows(labels, 5, ImGui::GetContentRegionAvail().x);
         const float footer_h = static_cast<float>(rows) * ImGui::GetFrameHeightWithSpacing() + 2 * st.WindowPadding.y;
         header(card);

@@ -2,6 +2,7 @@
 // set-up and its queue of one, the requests and what follows each, the
 // guard that keeps unsaved drafts, the confirmations, and the panes' texts.
 #include "launcher/saves/card_manager.h"
+#include "launcher/model/assets.h"
 #include "launcher/saves/card_picker.h"
 #include "launcher/ui/file_picker.h"
 #include "launcher/ui/pickers.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -714,6 +716,47 @@ TEST_F(CardManager, PanesShowTheirCardsState) {
     fake_.disk["/cards/blank.mcd"] = {};
     cm::command(RECOMP_CARD_OPEN, 1, 0, 0, "/cards/blank.mcd", false, cm::kCurrentRevision);
     EXPECT_NE(shown().find("No saves. Drop a save from the other card here."), std::string::npos);
+}
+
+// A translation that marks every text it is asked for.
+const char* marked(const char* text) {
+    static std::map<std::string, std::string> done;
+    auto [it, fresh] = done.try_emplace(text ? text : "");
+    if (fresh) it->second = "[fr] " + it->first;
+    return it->second.c_str();
+}
+
+// The window's and the panes' texts come through the launcher's text lookup:
+// with a translation in its place, the panes show the translated texts, and
+// the notices of their actions and refusals read translated too.
+TEST_F(CardManager, PanesAndTheWindowShowTheirTextsTranslated) {
+    struct Restore {
+        ~Restore() { cm::text_lookup = launcher_i18n_text; }
+    } restore;
+    ASSERT_EQ(cm::text_lookup, &launcher_i18n_text) << "the launcher's own lookup is the one in use";
+    cm::text_lookup = marked;
+    open("/cards/one.mcd", "");
+    std::string text = shown();
+    for (const char* want :
+         {"[fr] Memory Card 1", "[fr] Memory Card 2", "[fr] No card selected", "[fr] Open Card", "[fr]    Refresh",
+          "[fr] Save Card As", "[fr] Valid card", "[fr]  | 12 / 15 blocks free", "[fr] Icon", "[fr] Save / PS1 file",
+          "[fr] Blocks", "[fr] Export", "[fr] Import", "[fr] Copy to Card 2", "[fr] Copy to Card 1", "[fr] Delete",
+          "[fr] Details", "[fr] Drag or copy saves between card drafts.",
+          "[fr] Backup locations (required before Save)"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    EXPECT_EQ(text.find("[fr] ##"), std::string::npos) << "an id that shows no text was looked up\n" << text;
+
+    cm::command(RECOMP_CARD_OPEN, 1, 0, 0, "/cards/two.mcd", false, cm::kCurrentRevision);
+    cm::cards[0].selected = 0;
+    cm::copy_selected(0);
+    EXPECT_EQ(cm::notice, "[fr] Save copied to the other card draft. Use Save Card to write it.");
+    text = shown();
+    EXPECT_NE(text.find("[fr] Memory Card 2[fr]   * Unsaved changes"), std::string::npos) << text;
+    ASSERT_TRUE(cm::save_now(1, {}));
+    EXPECT_EQ(cm::notice, "[fr] Memory Card 2 saved. Backups verified.");
+    fake_.refuse_silently = true;
+    cm::attempt([] { cm::command(RECOMP_CARD_COPY, 0, 0, 1, {}, false, cm::kCurrentRevision); });
+    EXPECT_EQ(cm::notice, "[fr] The card service refused the request.");
 }
 
 // The nth active child window, from the left, whose own name (the last part
