@@ -816,6 +816,148 @@ TEST_F(CardManager, DraggingASaveOntoTheOtherPaneCopiesItIntoThatDraft) {
     EXPECT_EQ(fake_.count(RECOMP_CARD_COPY), 1);
 }
 
+// A save's icon: one frame stands still, two take turns every 0.32 s,
+// three every 0.22 s (the test service paints frame k's pixels with red
+// 0x40 x (k + 1)).
+TEST_F(CardManager, IconFramesTakeTurnsAtTheirPeriod) {
+    const struct {
+        uint32_t frames;
+        std::vector<std::pair<double, int>> at;  // time in seconds, frame shown
+    } cases[] = {
+        {1, {{0.10, 0}, {0.40, 0}, {0.80, 0}}},
+        {2, {{0.10, 0}, {0.30, 0}, {0.34, 1}, {0.62, 1}, {0.66, 0}, {0.98, 1}}},
+        {3, {{0.10, 0}, {0.24, 1}, {0.42, 1}, {0.46, 2}, {0.64, 2}, {0.68, 0}, {0.90, 1}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.frames << " frame(s)");
+        ImGuiIO& io = ImGui::GetIO();
+        fake_.disk["/cards/icons.mcd"] = {{"BASLUS-99999RUCKUS", "RUCKUS  Round 3", 1, k.frames}};
+        open("/cards/icons.mcd", "");
+        ASSERT_EQ(cm::cards[0].card.saves.size(), 1u);
+        frames(2);  // the window appears
+        ASSERT_LT(ImGui::GetTime(), 0.09);
+        for (const auto& [t, shown_frame] : k.at) {
+            io.DeltaTime = static_cast<float>(t - ImGui::GetTime());
+            frames(1);
+            for (uint32_t f = 0; f < 3; ++f) {
+                const ImU32 first_pixel = 0xFF000000u | (0x40u * (f + 1));
+                EXPECT_EQ(drew_color(first_pixel), static_cast<int>(f) == shown_frame)
+                    << "frame " << f << " at " << t << " s";
+            }
+        }
+        io.DeltaTime = 1.0f / 60.0f;
+        // A fresh context for the next case's clock.
+        cm::shutdown();
+        ImGuiFrame::TearDown();
+        ImGuiFrame::SetUp();
+    }
+}
+
+// The pane's footer buttons wrap onto as many rows as its width needs, and
+// the body gives up the room of the extra rows: at every width the footer
+// ends the same distance above the pane's bottom edge.
+TEST_F(CardManager, OnANarrowPaneTheFooterWrapsAndTheBodyShrinks) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    auto measure = [&](float width) {
+        for (int i = 0; i < 3; ++i) {
+            begin();
+            ImGui::Begin("panes");
+            cm::pane(model_.get(), 0, ImVec2(width, 600));
+            ImGui::End();
+            end();
+        }
+        ImGuiWindow* pane = window_named("card_pane_", 0);
+        ImGuiWindow* body = window_named("card_body_", 0);
+        EXPECT_NE(pane, nullptr);
+        EXPECT_NE(body, nullptr);
+        if (!pane || !body) return std::pair<float, float>(-1, -1);
+        return std::pair<float, float>(pane->WorkRect.Max.y - pane->DC.CursorMaxPos.y, body->Size.y);
+    };
+    const auto [wide_gap, wide_body] = measure(1000);
+    ASSERT_GE(wide_gap, 0.0f) << "the footer stays inside the pane";
+    const float row = ImGui::GetFrameHeightWithSpacing();
+    float last_body = wide_body;
+    for (float width : {400.0f, 300.0f, 200.0f}) {
+        SCOPED_TRACE(width);
+        const auto [gap, body] = measure(width);
+        EXPECT_NEAR(gap, wide_gap, 0.5f) << "a footer row too many or too few";
+        EXPECT_LE(body, last_body);
+        last_body = body;
+    }
+    EXPECT_LE(last_body, wide_body - 2 * row) << "at 200 pixels the footer and the card buttons take more rows";
+}
+
+// What each button does on the cards the pane must refuse something to: no
+// card chosen, a read-only card that is dirty, a card whose structure does
+// not hold together. A disabled button does nothing when activated.
+TEST_F(CardManager, ButtonsActOnlyWhereTheCardAllowsThem) {
+    fake_.read_only = {"/cards/two.mcd"};
+    fake_.disk["/cards/broken.mcd"] = {{"BASLUS-99999RUCKUS", "RUCKUS  Round 3", 1, 1}};
+    enum Act { kNone, kOpenChooser, kSavePrompt, kSaveAsChooser, kExportChooser, kImportChooser, kCopy,
+               kDeletePrompt, kDetails };
+    auto acted = [&](int card, const char* label) {
+        frames(2);
+        cm::picker = cm::Picker();
+        cm::save_prompt = cm::SavePrompt();
+        cm::delete_prompt = cm::DeletePrompt();
+        cm::details = false;
+        const size_t copies = static_cast<size_t>(fake_.count(RECOMP_CARD_COPY));
+        ImGuiWindow* w = window_named("card_pane_", card);
+        if (!w) return -1;
+        ImGui::ActivateItem(w->GetID(cm::tr(label)));
+        frames(2);
+        if (static_cast<size_t>(fake_.count(RECOMP_CARD_COPY)) != copies) return static_cast<int>(kCopy);
+        if (cm::save_prompt.active) return static_cast<int>(kSavePrompt);
+        if (cm::delete_prompt.active) return static_cast<int>(kDeletePrompt);
+        if (cm::details) return static_cast<int>(kDetails);
+        if (!cm::picker.pending) return static_cast<int>(kNone);
+        switch (cm::picker.kind) {
+        case cardpicker::OpenCard: return static_cast<int>(kOpenChooser);
+        case cardpicker::SaveCardAs: return static_cast<int>(kSaveAsChooser);
+        case cardpicker::ExportSave: return static_cast<int>(kExportChooser);
+        case cardpicker::ImportSave: return static_cast<int>(kImportChooser);
+        default: return 100;
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void()> set_up;
+        int card;
+        std::vector<std::pair<const char*, Act>> buttons;
+    } cases[] = {
+        {"no card chosen", [&] { open("/cards/one.mcd", ""); }, 1,
+         {{"Open Card", kOpenChooser}, {"Save Card", kNone}, {"Save Card As", kNone}, {"Export", kNone},
+          {"Import", kNone}, {"Copy to Card 1", kNone}, {"Delete", kNone}, {"Details", kNone}}},
+        {"a read-only card that is dirty",
+         [&] {
+             open("/cards/one.mcd", "/cards/two.mcd");
+             cm::command(RECOMP_CARD_COPY, 0, 0, 1, {}, false, cm::kCurrentRevision);
+             ASSERT_TRUE(cm::cards[1].dirty && cm::cards[1].read_only);
+             cm::cards[1].selected = 0;
+         },
+         1,
+         {{"Save Card", kNone}, {"Save Card As", kSaveAsChooser}, {"Export", kExportChooser},
+          {"Import", kImportChooser}, {"Copy to Card 1", kCopy}, {"Delete", kDeletePrompt}, {"Details", kDetails}}},
+        {"a card whose structure does not hold",
+         [&] {
+             open("/cards/broken.mcd", "/cards/two.mcd");
+             fake_.drafts[0].structure_valid = false;
+             cm::command(RECOMP_CARD_SET_PRIMARY_BACKUP, 0, 0, 0, "/backups", false, cm::kCurrentRevision);
+             ASSERT_FALSE(cm::editable(0));
+             cm::cards[0].selected = 0;
+         },
+         0,
+         {{"Open Card", kOpenChooser}, {"Save Card", kNone}, {"Save Card As", kNone}, {"Export", kNone},
+          {"Import", kNone}, {"Copy to Card 2", kNone}, {"Delete", kNone}, {"Details", kDetails}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.set_up();
+        for (const auto& [label, want] : k.buttons) EXPECT_EQ(acted(k.card, label), want) << label;
+    }
+    EXPECT_NE(shown().find("Disk file is read-only: use Save Card As."), std::string::npos);
+}
+
 // A host whose report is out of bounds: more blocks than a card has, more
 // icon frames than a save has, a save list that is not there, null texts.
 const RecompCardSnapshot* odd_report(void*, int32_t card) {
