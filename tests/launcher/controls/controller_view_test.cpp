@@ -718,6 +718,14 @@ TEST_F(SourceList, TheMouseSectionGivesPlayerOneTwoKeyboards) {
     EXPECT_EQ(model_->settings.mouse_pairing, 0);
     EXPECT_FALSE(has(text_of([&] { draw_source_selectables(model_.get(), 1); }), "Keyboard + Mouse"))
         << "player 1's alone";
+
+    // The mouse section alone (the MOUSE card's switch) offers no pairing.
+    game_.mouse_pairing_offered = 0;
+    game_.mouse_section_offered = 1;
+    model_ = Tamarind::test::psx_model(game_);
+    const std::string plain = text_of([&] { draw_source_selectables(model_.get(), 0); });
+    EXPECT_FALSE(has(plain, "Keyboard + Mouse")) << plain;
+    EXPECT_TRUE(has(plain, "Keyboard")) << plain;
 }
 
 TEST_F(ControllerView, EightTabsWrapIntoRowsOfFourTwoOrOne) {

@@ -232,7 +232,8 @@ void mic(void* user, int op, int, RecompLauncherCFixedStatus* status) {
     if (op == 2) m.testing = false;
     status->testing = m.testing;
     status->level = 3.0f;
-    std::memset(status->text, 'S', sizeof status->text);  // no terminator
+    std::memset(status->text, 'S', sizeof status->text);      // no terminator
+    std::memset(status->detail, 'D', sizeof status->detail);  // nor here
 }
 
 // The device test is told the selected device whenever the host gives a
@@ -278,6 +279,8 @@ TEST_F(Paks, TheFixedControllerCardTakesThePortsPlace) {
     EXPECT_NE(text.find("Test microphone"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string(127, 'S')), std::string::npos);
     EXPECT_EQ(text.find(std::string(128, 'S')), std::string::npos);
+    EXPECT_NE(text.find(std::string(511, 'D')), std::string::npos);
+    EXPECT_EQ(text.find(std::string(512, 'D')), std::string::npos) << "the detail ends inside its field";
     EXPECT_EQ(text.find("Configure"), std::string::npos) << text;  // no player card beside it
     EXPECT_EQ(selected, 1);
     EXPECT_EQ(gain, 30);
