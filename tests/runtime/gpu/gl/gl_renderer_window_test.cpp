@@ -695,6 +695,51 @@ TEST_F(GlRenderer, WideFrameFromAWindowKeepsTheBloomSourcesOfTexturedDraws) {
     gr_wide_configure(0, 0);
 }
 
+// An opaque textured batch (only under the mask test) replayed from the
+// deferred queue clears the class of what lies under its 2D texels in the
+// window's frame, as it does in VRAM; beside it the class stays.
+TEST_F(GlRenderer, AnOpaqueTexturedDrawReplayedIntoAWindowClearsTheBloomSourceBeneath) {
+    psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
+    open(2);
+    gl_renderer_set_bloom_classification(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    int w0 = 0, w1 = 0;
+    ASSERT_EQ(gl_renderer_hires_window(0, 640, &w0, &w1), 1);
+    const int stretch = g_ws_bd_stretch_on;
+    g_ws_bd_stretch_on = 0;
+    std::vector<uint16_t> page(16 * 16, c15(0, 31, 0));
+    upload(640, 0, 16, 16, page);
+    // An additive rectangle marks; an opaque raw sprite under the mask test
+    // covers its left part.
+    send({0xE1000000u | 1u << 5, cmd(0x62, 80, 80, 80), xy(100, 100), xy(32, 32)});
+    send({0xE6000002u});
+    send({0xE1000100u | 10u, 0x65u << 24, xy(100, 100), 0u, xy(16, 16)});
+    send({0xE6000000u});
+    auto vram_bloom = [](int x, int y) {
+        uint8_t b = 0;
+        EXPECT_EQ(gl_renderer_read_stencil(x, y, 1, 1, &b), 1);
+        return (b >> 1) & 1;
+    };
+    EXPECT_EQ(vram_bloom(104, 104), 0) << "under the opaque sprite, in VRAM";
+    EXPECT_EQ(vram_bloom(124, 104), 1) << "beside it, in VRAM";
+    std::vector<uint32_t> wide(704u * 2u * 512u * 2u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
+    ASSERT_EQ(w, 704 * 2);
+    EXPECT_EQ(wide[static_cast<size_t>(104 * 2) * 1408 + (32 + 104) * 2] & 0x00FF00u, 0x00F800u) << "the sprite";
+    auto frame_bloom = [](int x, int y) {
+        uint8_t b = 0;
+        EXPECT_EQ(gl_renderer_read_wide_stencil(0, (32 + x) * 2, y * 2, 1, 1, &b), 1);
+        return (b >> 1) & 1;
+    };
+    EXPECT_EQ(frame_bloom(104, 104), 0) << "under the opaque sprite, in the window's frame";
+    EXPECT_EQ(frame_bloom(124, 104), 1) << "beside it, in the window's frame";
+    g_ws_bd_stretch_on = stretch;
+    gl_renderer_set_bloom_classification(0);
+    gr_wide_configure(0, 0);
+}
+
 // With windows allocated, a flat batch's wide pass waits in the deferred
 // queue only while no widescreen ablation is asked: at level 2 (wide draws
 // skipped) it is not drawn into the wide surface at all, as a textured
