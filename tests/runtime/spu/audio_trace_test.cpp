@@ -1,5 +1,6 @@
 // The audio trace (taps, counters, events, WAV dumps) and the audio sync
 // settings.
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -175,6 +176,61 @@ TEST_F(AudioTrace, AudioSyncTargetsAreTwentyTo180InStepsOfFive) {
     psx_audio_sync_set_enabled(1);
     EXPECT_EQ(psx_audio_sync_target(0), 70);
     EXPECT_EQ(psx_audio_sync_diagnostics(), 0);
+}
+
+// The debug server reads the records by these offsets: the event's number,
+// tap 0's total, the host frame, the kind, a zero half-word, a and b; the
+// statistics' counters in their order, 168 bytes.
+TEST(AudioTraceRecords, LayOutTheirFieldsInOrder) {
+    EXPECT_EQ(offsetof(AudioTraceEvent, seq), 0u);
+    EXPECT_EQ(offsetof(AudioTraceEvent, smp), 8u);
+    EXPECT_EQ(offsetof(AudioTraceEvent, frame), 16u);
+    EXPECT_EQ(offsetof(AudioTraceEvent, kind), 20u);
+    EXPECT_EQ(offsetof(AudioTraceEvent, zero), 22u);
+    EXPECT_EQ(offsetof(AudioTraceEvent, a), 24u);
+    EXPECT_EQ(offsetof(AudioTraceEvent, b), 28u);
+    EXPECT_EQ(sizeof(AudioTraceEvent), 32u);
+    EXPECT_EQ(offsetof(AudioTraceStats, nonsilent), 32u);
+    EXPECT_EQ(offsetof(AudioTraceStats, audible), 64u);
+    EXPECT_EQ(offsetof(AudioTraceStats, peak), 96u);
+    EXPECT_EQ(offsetof(AudioTraceStats, pump_calls), 112u);
+    EXPECT_EQ(offsetof(AudioTraceStats, queue_hiwater), 136u);
+    EXPECT_EQ(offsetof(AudioTraceStats, mute_events), 144u);
+    EXPECT_EQ(offsetof(AudioTraceStats, events_total), 160u);
+    EXPECT_EQ(sizeof(AudioTraceStats), 168u);
+}
+
+// The event ring keeps the newest 524,288 records, record n at n mod the
+// capacity, and hands the newest ones back oldest first; an event is stamped
+// with tap 0's total and the noted frame.
+TEST_F(AudioTrace, TheEventRingKeepsTheNewestRecordsOldestFirst) {
+    const int16_t frames[] = {1, 1, 2, 2, 3, 3};
+    audio_trace_pcm(AUDIO_TAP_SPU_OUT, frames, 3);
+    audio_trace_note_frame(9);
+    const uint32_t total = AUDIO_TRACE_EVENTS + 3;
+    for (uint32_t i = 0; i < total; ++i) audio_trace_event(AUDIO_EV_DMA, i, 0);
+    EXPECT_EQ(audio_trace_events_total(), total);
+    std::vector<AudioTraceEvent> ev(AUDIO_TRACE_EVENTS + 10);
+    EXPECT_EQ(audio_trace_events_get(ev.data(), static_cast<uint32_t>(ev.size())), AUDIO_TRACE_EVENTS);
+    EXPECT_EQ(ev[0].seq, 3u) << "the three oldest were overwritten";
+    EXPECT_EQ(ev[0].a, 3u);
+    EXPECT_EQ(ev[AUDIO_TRACE_EVENTS - 1].seq, total - 1);
+    ASSERT_EQ(audio_trace_events_get(ev.data(), 2), 2u);
+    EXPECT_EQ(ev[0].a, total - 2);
+    EXPECT_EQ(ev[1].a, total - 1);
+    EXPECT_EQ(ev[1].smp, 3u);
+    EXPECT_EQ(ev[1].frame, 9u);
+    EXPECT_EQ(ev[1].zero, 0u);
+    EXPECT_EQ(audio_trace_events_get(nullptr, 2), 0u);
+    EXPECT_EQ(audio_trace_events_get(ev.data(), 0), 0u);
+    // The rates: tap 0..3 only, never 0; 44,100 outside.
+    audio_trace_set_tap_rate(AUDIO_TAP_HOST, 0);
+    audio_trace_set_tap_rate(4, 48000);
+    audio_trace_set_tap_rate(-1, 48000);
+    EXPECT_EQ(audio_trace_tap_rate(AUDIO_TAP_HOST), 44100u);
+    EXPECT_EQ(audio_trace_tap_rate(4), 44100u);
+    audio_trace_set_tap_rate(AUDIO_TAP_VOICES, 32000);
+    EXPECT_EQ(audio_trace_tap_rate(AUDIO_TAP_VOICES), 32000u);
 }
 
 }  // namespace
