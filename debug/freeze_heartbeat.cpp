@@ -261,8 +261,10 @@ void put_stack_sample(SafeText& out) {
     int n = 0;
     if (!self && s_main.tid != 0) {
         n = Tamarind::platform::sample_thread_stack(s_main, frames, kStackFrames, s_stack_sample_ms);
-        // The emulation thread was held for the sample, sampled or not.
-        starvation_watchdog_heartbeat();
+        // The emulation thread was held for the sample only when it answered
+        // (it gives at least its instruction pointer); one that never took
+        // the signal ran on and owes no beat.
+        if (n > 0) starvation_watchdog_heartbeat();
     }
     out.s("[");
     for (int i = 0; i < n; ++i) {

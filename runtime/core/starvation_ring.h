@@ -21,12 +21,12 @@ typedef struct PsxStarvationRecord {
 
 void starvation_ring_record(uint8_t kind, uint8_t a, uint8_t b, uint16_t value); /* the serial port's events */
 void starvation_watchdog_heartbeat(void); /* host loops, debug poll, netplay barrier, blocking sends, stack samples */
-/* Heartbeats given since the start (any thread). */
+/* Heartbeats given since the last starvation_ring_reset (any thread). */
 uint64_t starvation_watchdog_heartbeats(void);
 void starvation_watchdog_check(void);     /* device service, every 0x10000 guest cycles */
 void starvation_ring_pc_sample(void);     /* device service, every 0x100000 guest cycles */
 void starvation_ring_dump(void);
-void starvation_ring_reset(void);         /* start-up */
+void starvation_ring_reset(void);         /* start-up; zeroes the heartbeat count */
 uint64_t starvation_ring_total(void);     /* always 0 */
 int starvation_ring_get(uint64_t index, PsxStarvationRecord* out); /* always 0 */
 

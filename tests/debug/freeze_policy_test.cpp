@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -413,17 +416,40 @@ TEST(FreezeDump, ADumpAppearsWholeAndAKilledRunsTemporariesAreSwept) {
 }
 
 // A hard-freeze dump holds the emulation thread for its stack sample and
-// beats the starvation watchdog for it, as every holder of that thread does.
-TEST(FreezeDump, AStackSampleBeatsTheStarvationWatchdog) {
+// beats the starvation watchdog for it, as every holder of that thread does;
+// a thread that never takes the sampling signal is not held, and no beat is
+// counted for it.
+TEST(FreezeDump, AStackSampleBeatsTheStarvationWatchdogOnlyWhenTheThreadWasHeld) {
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
+    // A loaded machine may answer late, never not at all.
+    freeze_heartbeat_set_stack_sample_ms_for_test(20000);
     ASSERT_EQ(freeze_heartbeat_start("psx-runtime"), 1);  // this thread is the one sampled
-    const uint64_t before = starvation_watchdog_heartbeats();
+    freeze_heartbeat_set_paused(1);                         // no dump of the heartbeat's own
+    starvation_ring_reset();
+    EXPECT_EQ(starvation_watchdog_heartbeats(), 0u) << "the reset zeroes the count";
     int written = 0;
     std::thread([&] { written = freeze_dump_write_now(WEDGE_HARD_FREEZE); }).join();
-    freeze_heartbeat_stop();
     EXPECT_EQ(written, 1);
-    EXPECT_GT(starvation_watchdog_heartbeats(), before);
+    EXPECT_EQ(starvation_watchdog_heartbeats(), 1u) << "one sample, one beat";
+
+    // With the real-time signals blocked the sample is never answered.
+    freeze_heartbeat_set_stack_sample_ms_for_test(50);
+    sigset_t rt, old;
+    sigemptyset(&rt);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&rt, sig);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &rt, &old), 0);
+    starvation_ring_reset();
+    written = 0;
+    std::thread([&] { written = freeze_dump_write_now(WEDGE_HARD_FREEZE); }).join();
+    const uint64_t beats = starvation_watchdog_heartbeats();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);  // the late signal finds no request
+    freeze_heartbeat_set_paused(0);
+    freeze_heartbeat_stop();
+    freeze_heartbeat_set_stack_sample_ms_for_test(0);
+    EXPECT_EQ(written, 1) << "the dump is written with an empty sample";
+    EXPECT_EQ(beats, 0u) << "the thread was never held";
+    starvation_ring_reset();
 }
 
 }  // namespace

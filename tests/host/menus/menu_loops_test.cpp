@@ -7,6 +7,7 @@
 #include "host/input/host_hotkeys.h"
 #include "host/input/host_keymap.h"
 #include "host/menus/ingame_menu.h"
+#include "host/menus/pause_stack.h"
 #include "host/menus/psx_runtime_menu.h"
 #include "host/menus/savestate_menu.h"
 #include "host/video/host_osd.h"
@@ -242,12 +243,13 @@ TEST_F(MenuLoops, RuntimeMenuButtonsNavigateOnlyOnNewPresses) {
     EXPECT_EQ(psx_runtime_menu_take_quit(), 0);
 }
 
-// Every pass of the save-state and runtime menu loops beats the starvation
-// watchdog (the pause loop's passes beat through the debug server's poll).
-TEST_F(MenuLoops, EveryPassOfTheMenuLoopsBeatsTheStarvationWatchdog) {
+// Every pass of the save-state, runtime menu and host pause loops beats the
+// starvation watchdog once; the pause loop's poll of the debug server beats
+// once more, as every poll does.
+TEST_F(MenuLoops, EveryPassOfTheMenuLoopsBeatsTheStarvationWatchdogOnce) {
     set_player(0, "keyboard");
     int passes = 0;
-    uint64_t before = starvation_watchdog_heartbeats();
+    starvation_ring_reset();
     s_pass = [&](int pass) {
         passes = pass + 1;
         if (pass == 4) savestate_menu_open = 0;
@@ -256,10 +258,23 @@ TEST_F(MenuLoops, EveryPassOfTheMenuLoopsBeatsTheStarvationWatchdog) {
     savestate_menu_set_pass_observer([](int pass) { s_pass(pass); });
     savestate_menu_host_pause_loop();
     EXPECT_EQ(passes, 5);
-    EXPECT_GE(starvation_watchdog_heartbeats() - before, 5u) << "the save-state menu";
+    EXPECT_EQ(starvation_watchdog_heartbeats(), 5u) << "the save-state menu";
 
     passes = 0;
-    before = starvation_watchdog_heartbeats();
+    starvation_ring_reset();
+    ASSERT_EQ(psx_host_pause_push("host"), 1);
+    s_pass = [&](int pass) {
+        passes = pass + 1;
+        if (pass == 4) psx_host_pause_pop();
+    };
+    host_pause_set_pass_observer([](int pass) { s_pass(pass); });
+    host_pause_loop();
+    host_pause_set_pass_observer(nullptr);
+    EXPECT_EQ(passes, 5);
+    EXPECT_EQ(starvation_watchdog_heartbeats(), 10u) << "the host pause loop: its own beat and its poll's";
+
+    passes = 0;
+    starvation_ring_reset();
     ingame_menus_startup(nullptr, "");
     psx_runtime_menu_open();
     ASSERT_TRUE(psx_runtime_menu_is_open());
@@ -270,7 +285,8 @@ TEST_F(MenuLoops, EveryPassOfTheMenuLoopsBeatsTheStarvationWatchdog) {
     runtime_menu_set_pass_observer([](int pass) { s_pass(pass); });
     runtime_menu_host_loop();
     EXPECT_EQ(passes, 5);
-    EXPECT_GE(starvation_watchdog_heartbeats() - before, 5u) << "the runtime menu";
+    EXPECT_EQ(starvation_watchdog_heartbeats(), 5u) << "the runtime menu";
+    starvation_ring_reset();
 }
 
 TEST(RewindNavigation, HostPadStickBytes) {
