@@ -262,8 +262,10 @@ void write_some(Conn& c) {
         if (n == 0) break;
         c.out_pos += static_cast<size_t>(n);
         c.last_progress_ms = now;
-        // A long send is no sign of a stuck emulation thread.
-        starvation_watchdog_heartbeat();
+        // No starvation beat here: this thread holds neither the emulation
+        // thread nor the hand-over while it sends, so a send never keeps the
+        // emulation thread waiting, and a beat from here would vouch for a
+        // thread that may be stuck.
     }
     if (c.out_pos >= c.out.size() || now - c.last_progress_ms > kSendStallMs || now - c.send_start_ms > kSendTotalMs) {
         finish_conn(c);

@@ -3,6 +3,7 @@
 #include "debug/debug_server.h"
 #include "debug/debug_switches.h"
 #include "psx_cycles.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/core/switches.h"
 
 #include "platform/socket.h"
@@ -268,6 +269,40 @@ std::string request_while_polling(uint16_t port, const std::string& line) {
     }
     client.join();
     return reply;
+}
+
+// Only the emulation thread's polls beat the starvation watchdog: the I/O
+// thread sends a reply without holding that thread or the hand-over, and
+// gives no beat for it.
+TEST(DebugServerCore, AReplysSendGivesTheStarvationWatchdogNoBeat) {
+    const uint16_t port = tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    debug_server_init(port);
+    starvation_ring_reset();
+    std::atomic<bool> done{false};
+    std::string reply;
+    std::thread client([&] {
+        const SocketHandle s = tcp_connect_loopback(port, 20000);
+        if (s != kInvalidSocket) {
+            const std::string out = "{\"cmd\":\"frame\",\"id\":7}\n";
+            socket_send_all(s, out.data(), out.size(), out.size(), 5000, 5000, nullptr, nullptr);
+            char buf[4096];
+            for (long n; (n = socket_receive(s, buf, sizeof buf)) > 0;) reply.append(buf, static_cast<size_t>(n));
+            socket_close(s);
+        }
+        done.store(true);
+    });
+    uint64_t polls = 0;
+    while (!done.load()) {
+        debug_server_poll();
+        ++polls;
+        std::this_thread::yield();
+    }
+    client.join();
+    debug_server_shutdown();
+    EXPECT_NE(reply.find("\"id\":7,\"ok\":true"), std::string::npos) << reply;
+    EXPECT_EQ(starvation_watchdog_heartbeats(), polls) << "one beat a poll, none for the send";
+    starvation_ring_reset();
 }
 
 // The server stops listening at its shutdown, its last reply gone with its
