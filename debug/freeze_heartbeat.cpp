@@ -403,7 +403,9 @@ void put_write_traces(SafeText& t) {
     t.s("],\n");
 }
 
-int write_dump(const Snapshot& s) {
+// The kind comes with the call: a paused tick on the heartbeat thread clears
+// `s_last_wedge_kind` at any moment, also while another thread writes a dump.
+int write_dump(const Snapshot& s, uint32_t kind) {
     int expected = 0;
     if (!s_dump_in_progress.compare_exchange_strong(expected, 1)) return 0;
     const uint32_t seq = s_dump_sequence.fetch_add(1);
@@ -412,7 +414,6 @@ int write_dump(const Snapshot& s) {
         s_dump_in_progress.store(0);
         return 0;
     }
-    const uint32_t kind = s_last_wedge_kind;
     // Only plain calls: the fatal dump runs in a signal handler.
     mkdir(s_dump_dir, 0755);
     const int dir = open(s_dump_dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -737,7 +738,7 @@ void freeze_heartbeat_tick(void) {
     const bool fatal = psx_fatal_reason() != nullptr;
     if (!s_paused && freeze_dump_policy_observe(&s_policy, k, fatal ? 1 : 0)) {
         s_last_wedge_kind = k;
-        const int written = write_dump(s);
+        const int written = write_dump(s, k);
         freeze_dump_policy_record_result(&s_policy, written);
         if (written) {
             std::fprintf(stderr, "tamarind: the game looks stuck (%s); a freeze dump was written to %s\n",
@@ -748,7 +749,7 @@ void freeze_heartbeat_tick(void) {
     if (s_requested_frame && !s_requested_dumps && s.beat.frame >= s_requested_frame && !fatal &&
         s_requested_attempts < 3) {
         s_last_wedge_kind = WEDGE_REQUESTED;
-        if (write_dump(s)) {
+        if (write_dump(s, WEDGE_REQUESTED)) {
             s_requested_dumps = 1;
             prune_dumps();
         } else {
@@ -823,7 +824,7 @@ void freeze_heartbeat_stop(void) {
 int freeze_dump_write_now(uint32_t kind) {
     const Snapshot s = take_snapshot();
     s_last_wedge_kind = kind;
-    return write_dump(s);
+    return write_dump(s, kind);
 }
 
 void freeze_heartbeat_fatal_dump(const char*) {

@@ -22,6 +22,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -425,13 +426,13 @@ TEST(FreezeDump, AStackSampleBeatsTheStarvationWatchdogOnlyWhenTheThreadWasHeld)
     // A loaded machine may answer late, never not at all.
     freeze_heartbeat_set_stack_sample_ms_for_test(20000);
     ASSERT_EQ(freeze_heartbeat_start("psx-runtime"), 1);  // this thread is the one sampled
-    freeze_heartbeat_set_paused(1);                         // no dump of the heartbeat's own
+    freeze_heartbeat_set_paused(1);                         // the heartbeat writes no dump of its own
     starvation_ring_reset();
     EXPECT_EQ(starvation_watchdog_heartbeats(), 0u) << "the reset zeroes the count";
     int written = 0;
     std::thread([&] { written = freeze_dump_write_now(WEDGE_HARD_FREEZE); }).join();
     EXPECT_EQ(written, 1);
-    EXPECT_EQ(starvation_watchdog_heartbeats(), 1u) << "one sample, one beat";
+    EXPECT_EQ(starvation_watchdog_heartbeats(), 1u) << "one held sample, one beat";
 
     // With the real-time signals blocked the sample is never answered.
     freeze_heartbeat_set_stack_sample_ms_for_test(50);
@@ -450,6 +451,19 @@ TEST(FreezeDump, AStackSampleBeatsTheStarvationWatchdogOnlyWhenTheThreadWasHeld)
     EXPECT_EQ(written, 1) << "the dump is written with an empty sample";
     EXPECT_EQ(beats, 0u) << "the thread was never held";
     starvation_ring_reset();
+    // Both dumps keep the kind they were asked for while the paused
+    // heartbeat ticks: a sample of the held thread, none of the other.
+    std::vector<size_t> stacks;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "diagnostics")) {
+        if (e.path().filename().string().rfind("psx_freeze_dump_", 0) != 0) continue;
+        const nlohmann::json dump = nlohmann::json::parse(std::ifstream(e.path()), nullptr, false);
+        ASSERT_TRUE(dump.is_object()) << e.path();
+        EXPECT_EQ(dump.value("wedge_kind_name", ""), "hard_freeze") << e.path();
+        stacks.push_back(dump.contains("main_stack") ? dump["main_stack"].size() : 0);
+    }
+    ASSERT_EQ(stacks.size(), 2u);
+    EXPECT_EQ(std::min(stacks[0], stacks[1]), 0u);
+    EXPECT_GE(std::max(stacks[0], stacks[1]), 1u);
 }
 
 }  // namespace
