@@ -92,12 +92,16 @@ std::string request(uint16_t port, const std::string& bytes, int timeout_ms = 40
 
 json first_line(const std::string& reply) { return json::parse(reply.substr(0, reply.find('\n'))); }
 
-// The freeze dumps the program left in a folder's "diagnostics" folder.
-std::vector<fs::path> freeze_dumps(const fs::path& folder) {
+// The freeze dumps the program left in a folder's "diagnostics" folder: the
+// finished ones, unless asked for the temporary file of a dump being
+// written right now too (which reads as no JSON until it is moved in place).
+std::vector<fs::path> freeze_dumps(const fs::path& folder, bool with_temporaries = false) {
     std::vector<fs::path> out;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder / "diagnostics", ec)) {
-        if (e.path().filename().string().rfind("psx_freeze_dump_psx-runtime_", 0) == 0) out.push_back(e.path());
+        const std::string name = e.path().filename().string();
+        if (name.rfind("psx_freeze_dump_psx-runtime_", 0) != 0) continue;
+        if (with_temporaries || name.find(".tmp.") == std::string::npos) out.push_back(e.path());
     }
     return out;
 }
@@ -964,7 +968,7 @@ TEST(DebugServerProcess, ABusyMachineIsNoFreeze) {
     sched_setaffinity(pid, sizeof allowed, &allowed);
     EXPECT_TRUE(excused) << beat.dump();
     EXPECT_EQ(beat.value("automatic_freeze_dumps", -1), 0) << beat.dump();
-    EXPECT_TRUE(freeze_dumps(game.dir()).empty());
+    EXPECT_TRUE(freeze_dumps(game.dir(), true).empty());
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
@@ -984,7 +988,7 @@ TEST(DebugServerProcess, ADumpFrameThatIsNoFrameCountIsRefused) {
         EXPECT_NE(r.err.find("[freeze] PSX_DUMP_AT_FRAME is not a frame count of 1 or more; no dump is requested\n"),
                   std::string::npos)
             << value << r.err;
-        EXPECT_TRUE(freeze_dumps(dir.path()).empty()) << value;
+        EXPECT_TRUE(freeze_dumps(dir.path(), true).empty()) << value;
     }
 }
 
