@@ -251,7 +251,7 @@ void cmd_set_input(uint32_t id, const char* line) {
     const bool has_buttons = json_get_str(line, "buttons", text, sizeof text) != nullptr;
     uint32_t buttons = 0xFFFF;
     // A value that holds no hexadecimal number is no pad word.
-    const bool readable = !has_buttons || debug_parse_hex_u32(text, &buttons);
+    const bool readable = !has_buttons || debug_request_hex(line, "buttons", &buttons);
     if (std::strcmp(layer, "host") == 0) {
         if (!readable) return debug_reply_error(id, "missing buttons");
         s.host_layer = true;

@@ -246,6 +246,8 @@ TEST_F(MemoryCommands, AHexValueWithTextAfterItsDigitsIsRefused) {
     EXPECT_EQ(run(R"({"cmd":"read_ram","addr":"0x8001O000"})")["error"], "missing addr");
     EXPECT_EQ(run(R"({"cmd":"read_ram","addr":"0x80010000"})")["addr"], "0x80010000");
     EXPECT_EQ(run(R"({"cmd":"set_input","buttons":"0xFFFEz"})")["error"], "missing buttons");
+    // A pad word padded past 31 characters is not cut to its zeros (every button held).
+    EXPECT_EQ(run(R"({"cmd":"set_input","buttons":"0x)" + std::string(29, '0') + R"(FFFE"})")["error"], "missing buttons");
     EXPECT_EQ(run(R"({"cmd":"cyc_watch","pc":"0x80010000z"})")["error"], "cyc_watch requires pc");
     // An optional value with text after it counts as absent: its default
     // applies (the watch's end 0, no region), not its first digits.
