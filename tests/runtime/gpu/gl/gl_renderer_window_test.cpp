@@ -1684,6 +1684,44 @@ TEST_F(GlRenderer, WindowDepthTestAndDepthClear) {
     gl_renderer_set_pgxp_depth(0);
 }
 
+// The same in a wide surface through the wide tail: the queued wide passes
+// keep their depth modes, so the farther triangle stays behind and the
+// queued depth clear reaches the wide surface without drawing colour.
+TEST_F(GlRenderer, AQueuedDepthClearReachesTheWideSurfaceWithoutColour) {
+    open(2);
+    ASSERT_TRUE(wide_target_at_zero());
+    gl_renderer_set_pgxp_depth(1);
+    auto triangle = [](int x, float sz, uint16_t colour) {
+        gr_set_precise_triangle(1, x << 16, 10 << 16, (x + 40) << 16, 10 << 16, x << 16, 50 << 16);
+        gr_set_depth_triangle(1, sz, sz, sz);
+        gr_draw_flat_triangle(x, 10, x + 40, 10, x, 50, colour);
+    };
+    std::vector<uint32_t> wide(1408u * 1024u);
+    auto at = [&](int x, int y) { return wide[static_cast<size_t>(y * 2) * 1408 + (32 + x) * 2] & 0xFFFFFFu; };
+    auto read = [&] {
+        int w = 0, h = 0;
+        return gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0) > 0 && w == 1408;
+    };
+    const uint64_t cmds = queue_stat(0);
+    triangle(100, 2000.0f, 0x1F);
+    gr_set_draw_offset(0, 0);
+    triangle(110, 3000.0f, 0x7C00);
+    ASSERT_TRUE(read());
+    EXPECT_GE(queue_stat(0), cmds + 2) << "the wide passes went through the queue";
+    EXPECT_EQ(at(115, 15), 0xF80000u) << "the farther triangle stays behind";
+    EXPECT_EQ(at(140, 15), 0x0000F8u);
+    const uint64_t queued = queue_stat(0);
+    gr_set_draw_area(0, 0, 1023, 510);
+    triangle(110, 3000.0f, 0x7C00);
+    ASSERT_TRUE(read());
+    EXPECT_GE(queue_stat(0), queued + 2) << "the clear and the triangle were queued";
+    EXPECT_EQ(at(115, 15), 0x0000F8u) << "depth cleared in the wide surface";
+    EXPECT_EQ(at(105, 15), 0xF80000u) << "the clear draws no colour";
+    gl_renderer_set_pgxp_depth(0);
+    gl_renderer_set_wide_fast(1);
+    gr_wide_configure(0, 0);
+}
+
 // A window made once depth testing has begun gets no depth clear before its
 // first depth-tested triangle: it starts at the far depth, so it shows.
 TEST_F(GlRenderer, AWindowMadeAfterDepthTestingBeganStartsFar) {
