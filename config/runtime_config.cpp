@@ -457,8 +457,14 @@ void read_controller(const toml::value& t, RuntimeConfig& rc) {
     mode("default_mode", true, true);
     mode("p1_mode", true, false);
     mode("p2_mode", false, true);
-    if (cfg::read(t, "p1_device", rc.p1_device)) rc.p1_device_set = !rc.p1_device.empty();
-    if (cfg::read(t, "p2_device", rc.p2_device)) rc.p2_device_set = !rc.p2_device.empty();
+    if (cfg::read(t, "p1_device", rc.p1_device)) {
+        check_no_nul(rc.p1_device, "controller.p1_device");
+        rc.p1_device_set = !rc.p1_device.empty();
+    }
+    if (cfg::read(t, "p2_device", rc.p2_device)) {
+        check_no_nul(rc.p2_device, "controller.p2_device");
+        rc.p2_device_set = !rc.p2_device.empty();
+    }
     read_bools(t, {{"lock_mode", &rc.lock_mode}, {"lock_device", &rc.lock_device}});
     rc.deadzone_set |=
         read_int_into(t, "deadzone", 0, 32767, "[controller] deadzone out of range (0..32767): {}", rc.deadzone);

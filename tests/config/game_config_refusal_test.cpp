@@ -547,6 +547,8 @@ TEST(GameConfigRefusal, RuntimeBlock) {
         {rt("video", "post_shader = \"crt.glsl\\u0000x\""), "video.post_shader must not contain a NUL byte"},
         {rt("controller", "direct_shortcut = \"rewind\"\ndirect_shortcut_button = \"back\\u0000x\""),
          "controller.direct_shortcut_button must not contain a NUL byte"},
+        {rt("controller", "p1_device = \"Pad\\u0000 2\""), "controller.p1_device must not contain a NUL byte"},
+        {rt("controller", "p2_device = \"Pad\\u0000 2\""), "controller.p2_device must not contain a NUL byte"},
         {rt("runtime", "overlay_region_floor = 0xFFFF"),
          "[runtime] overlay_region_floor out of range (0x10000..0x7FFFFF physical, KSEG0/KSEG1 prefix allowed): 0x0000FFFF"},
         {rt("runtime", "overlay_region_floor = 4294967296"),
