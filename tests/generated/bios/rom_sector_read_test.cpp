@@ -260,5 +260,67 @@ TEST_F(SectorRead, TranslationAndNativeRoutineAgree) {
     EXPECT_EQ(native.back(), "v0=2 sp=801FFF00 s0=100 s7=107 bcd=000001");
 }
 
+// The failure paths, answered alike, leave the translation and the native
+// routine with the same registers at every kernel call: the attempt counter,
+// the retry count and the poll registers, so either can take over from the
+// other at any resume point.
+TEST_F(SectorRead, TranslationAndNativeRoutineAgreeOnEveryFailurePath) {
+    auto drive = [&](void (*fn)(CPUState*), const std::vector<uint32_t>& answers) {
+        SetUp();
+        std::vector<std::string> trace;
+        ctx.gpr[PSX_REG_A0] = 1;
+        ctx.gpr[PSX_REG_A1] = 333;
+        ctx.gpr[PSX_REG_A2] = kBuf;
+        ctx.pc = 0;
+        fn(&ctx);
+        const auto note = [&] {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s a0=%X a1=%X ra=%X sp=%X s1=%X s2=%X s3=%X s4=%X s5=%X s6=%X s7=%X",
+                          made().c_str(), ctx.gpr[PSX_REG_A0], ctx.gpr[PSX_REG_A1], ctx.gpr[PSX_REG_RA],
+                          ctx.gpr[PSX_REG_SP], ctx.gpr[17], ctx.gpr[18], ctx.gpr[19], ctx.gpr[20], ctx.gpr[21],
+                          ctx.gpr[22], ctx.gpr[23]);
+            trace.push_back(line);
+        };
+        size_t i = 0;
+        while (ctx.pc != kRa) {
+            if (ctx.pc != 0xA0u && ctx.pc != 0xB0u) {  // a native wait
+                fn(&ctx);
+                continue;
+            }
+            // Calls past the script (a refused read start, repeated) answer 0.
+            if (i < answers.size() || trace.size() < 64 || made() == "A0:A1") note();
+            ctx.gpr[PSX_REG_V0] = i < answers.size() ? answers[i] : 0;
+            ++i;
+            ctx.pc = ctx.gpr[PSX_REG_RA];
+            fn(&ctx);
+        }
+        char line[96];
+        std::snprintf(line, sizeof line, "calls=%zu v0=%X sp=%X s0=%X s7=%X hi=%X lo=%X", i, ctx.gpr[PSX_REG_V0],
+                      ctx.gpr[PSX_REG_SP], ctx.gpr[16], ctx.gpr[23], ctx.hi, ctx.lo);
+        trace.push_back(line);
+        return trace;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint32_t> answers;
+        const char* last;
+    } cases[] = {
+        // The seek's error event: code 0x0C.
+        {"seek error", {1, 0, 1, 0}, "calls=4 v0=FFFFFFFF"},
+        // The read's second error event: code 0x17.
+        {"second error", {1, 1, 1, 0, 0, 1, 0}, "calls=7 v0=FFFFFFFF"},
+        // Read starts refused until the attempts run out: code 0x0C.
+        {"read never started", {1, 1}, "calls=100002 v0=FFFFFFFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> native = drive(Zovirarodu_func_1FC03A78, c.answers);
+        const std::vector<std::string> translated = drive(psx_lle_Zovirarodu_func_1FC03A78, c.answers);
+        EXPECT_EQ(translated, native);
+        EXPECT_EQ(native.back().rfind(c.last, 0), 0u) << native.back();
+        EXPECT_NE(native.at(native.size() - 2).find("A0:A1"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace Tamarind::test
