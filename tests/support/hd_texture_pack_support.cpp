@@ -175,9 +175,10 @@ const HdSecondFormat kFake = {
         return fake_second().begin_copy_result;
     },
     [](void*, const uint16_t*, uint64_t) { return fake_second().end_copy_result; },
-    [](void*, const HdTextureDrawQuery*, int semi, char* message, size_t size) {
+    [](void*, const HdTextureDrawQuery* query, int semi, char* message, size_t size) {
         ++fake_second().dumps;
         fake_second().last_dump_semi = semi;
+        if (query) fake_second().last_dump_query = *query;
         if (fake_second().dump_result < 0) std::snprintf(message, size, "%s", fake_second().dump_message.c_str());
         return fake_second().dump_result;
     },

@@ -53,6 +53,7 @@ struct FakeSecond {
     uint64_t replacement_count = 0;
     int dumps = 0;
     int last_dump_semi = -1;  // the semi-transparency argument of the last dump
+    HdTextureDrawQuery last_dump_query{};  // the query of the last dump
     int tracked_uploads = 0;
     int resets = 0;
     int creates = 0;

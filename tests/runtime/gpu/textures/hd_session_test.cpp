@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_test_support.h"
 #include "support/hd_texture_pack_support.h"
 #include "runtime/gpu/gpu_state.h"
@@ -363,6 +364,53 @@ TEST_F(HdSessionTest, ObservedDrawsReachTheDumpWriter) {
     gpu_hd_textures_set_dump_enabled(0);
     EXPECT_EQ(gpu_hd_textures_dump_enabled(), 0);
     EXPECT_EQ(renderer_log().mode, 0);
+}
+
+// The renderer layer tells texture replacement only of what a primitive drew
+// inside the drawing area: a triangle wholly outside cuts no upload, one
+// partly inside cuts only what lies inside.
+TEST_F(HdSessionTest, DrawsInvalidateOnlyTheirPartInsideTheDrawingArea) {
+    configure(pack);
+    upload(640, 0, 16, 16, texture);
+    GpuHdTextureImage img{};
+    const auto covered = [&] {
+        const int r = acquire(&img, kWhole);
+        gpu_hd_textures_release_image(&img);
+        return r;
+    };
+    ASSERT_EQ(covered(), 1);
+    gr_set_draw_area(0, 0, 639, 511);
+    gr_draw_flat_triangle(645, 2, 650, 2, 645, 8, 0x1F);
+    EXPECT_EQ(covered(), 1) << "wholly outside";
+    gr_draw_flat_triangle(630, 0, 650, 0, 630, 10, 0x1F);
+    gr_draw_shaded_line(600, 5, 0x1F, 700, 5, 0x3E0);
+    gr_draw_textured_rect(620, 0, 40, 16, 0, 0, 0, 480, kHdPage);
+    EXPECT_EQ(covered(), 1) << "the parts inside end at x 639";
+    gr_set_draw_area(0, 0, 640, 511);
+    gr_draw_line(700, 3, 600, 3, 0x1F);
+    EXPECT_EQ(covered(), 0) << "the column at x 640 is inside now";
+}
+
+// A textured triangle is observed with the last texel along its increasing
+// direction left out, unless it was announced with valid perspective
+// weights, all of them positive; the announcement lasts one triangle.
+TEST_F(HdSessionTest, ObservedTrianglesKeepTheirLastTexelOnlyWithValidPerspective) {
+    install_fake_second();
+    configure(pack, 0, 1);
+    gr_set_draw_area(0, 0, 1023, 511);
+    const struct {
+        int announce;  // 0: nothing, 1: weights 1, 0, 1, 2: weights 1, 1, 1
+        int u_max;
+    } cases[] = {{0, 29}, {1, 29}, {2, 30}, {0, 29}};
+    for (const auto& c : cases) {
+        if (c.announce) gr_set_perspective_triangle(1, 1.0f, c.announce == 2 ? 1.0f : 0.0f, 1.0f);
+        const int dumps = fake_second().dumps;
+        gr_draw_textured_triangle(0, 0, 10, 0, 20, 0, 30, 0, 0, 20, 10, 0, 0, 480, kHdPage);
+        ASSERT_EQ(fake_second().dumps, dumps + 1);
+        EXPECT_EQ(fake_second().last_dump_query.u_min, 10) << c.announce;
+        EXPECT_EQ(fake_second().last_dump_query.u_max, c.u_max) << c.announce;
+        EXPECT_EQ(fake_second().last_dump_query.v_max, 0) << c.announce;
+    }
 }
 
 TEST_F(HdSessionTest, TextureWindowNarrowsTheQuery) {
