@@ -1,4 +1,6 @@
 // The native bridge and source tags.
+#include <cmath>
+
 #include "pgxp_fixture.h"
 
 namespace Tamarind::pgxp_test {
@@ -150,6 +152,135 @@ TEST_F(PgxpNative, RegionImmediatesFollowTheAddRule) {
     s_gpr[5] = plain(0);
     psx_pgxp_region_add_immediates(regs, bad, 2);
     EXPECT_EQ(s_gpr[5].value, 0u);
+}
+
+// A clobber leaves the masked general registers plain records of the words
+// handed over, without scalars and out of the plain mask; the masked GTE data
+// registers (whose words are not handed over) keep no record at all, and the
+// screen FIFO's bits are ignored.
+TEST_F(PgxpNative, AClobberLeavesPlainRegistersAndEndsGteRecords) {
+    pgxp_set_cpu_mode(1);
+    s_gpr[5] = precise(10, fx(10.5), fx(0.25));
+    s_gpr_s[5] = make_scalar(10.5, 10);
+    s_gpr[0] = precise(0, 0, 0);
+    s_gte[9] = precise(40, fx(40.5), 0);
+    set_gte_scalar(9, 40.5, 40);
+    s_gte[13] = precise(word(1, 2), fx(1.5), fx(2.5));
+    psx_pgxp_plain_mask = (1u << 5) | (1u << 6);
+    uint32_t regs[32] = {};
+    regs[5] = 77;
+    const PGXPHookStats h0 = hooks();
+    pgxp_native_clobber(regs, (1u << 5) | 1u, (1u << 9) | (1u << 13));
+    EXPECT_TRUE(live(s_gpr[5]));
+    EXPECT_EQ(s_gpr[5].value, 77u);
+    EXPECT_EQ(s_gpr[5].flags & (PGXP_VALID_X | PGXP_VALID_Y), 0);
+    EXPECT_FALSE(live(s_gpr_s[5]));
+    EXPECT_EQ(psx_pgxp_plain_mask, 1u << 6);
+    EXPECT_EQ(s_gpr[0].x, 0) << "register 0 is never written";
+    EXPECT_FALSE(live(s_gte[9]));
+    EXPECT_FALSE(live(s_gte_s[9]));
+    EXPECT_TRUE(live(s_gte[13]));
+    EXPECT_EQ(s_gte[13].x, fx(1.5));
+    EXPECT_EQ(hooks().native_clobbers - h0.native_clobbers, 1u);
+}
+
+// Exact records hold the word's own halves; region materialising makes only
+// the halves its masks name exact, the CPU-mode pair in CPU mode.
+TEST_F(PgxpNative, ExactAndMaterialisedRegistersHoldTheirWordsHalves) {
+    uint32_t regs[32] = {};
+    regs[6] = 0xFFFE0003u;
+    regs[7] = 0x00050006u;
+    pgxp_native_exact_gpr(regs, 1u << 6);
+    EXPECT_EQ(s_gpr[6].value, 0xFFFE0003u);
+    EXPECT_EQ(s_gpr[6].x, 3 << 16);
+    EXPECT_EQ(s_gpr[6].y, (int32_t)0xFFFE0000u);
+    EXPECT_EQ(s_gpr[6].flags & (PGXP_VALID_X | PGXP_VALID_Y), PGXP_VALID_X | PGXP_VALID_Y);
+    const struct {
+        int cpu;
+        uint16_t flags;
+    } cases[] = {{0, PGXP_VALID_X}, {1, PGXP_VALID_Y}};
+    for (const auto& c : cases) {
+        pgxp_set_cpu_mode(c.cpu);
+        psx_pgxp_plain_mask = 1u << 7;
+        psx_pgxp_region_materialize(regs, 1u << 7, 1u << 7, 0, 0, 1u << 7);
+        EXPECT_EQ(s_gpr[7].value, 0x00050006u) << c.cpu;
+        EXPECT_EQ(s_gpr[7].flags & (PGXP_VALID_X | PGXP_VALID_Y), c.flags) << c.cpu;
+        EXPECT_EQ(psx_pgxp_plain_mask, 0u) << c.cpu;
+    }
+    EXPECT_EQ(s_gpr[7].y, 5 << 16);
+}
+
+// Scalars: set when finite, dropped otherwise; read back in CPU mode only,
+// and only for the value they were set with. HI and LO are registers 32, 33.
+TEST_F(PgxpNative, ScalarsAreSetReadAndDroppedByValue) {
+    uint32_t regs[34] = {};
+    regs[33] = 1234;
+    pgxp_set_cpu_mode(1);
+    double out = 0;
+    ASSERT_EQ(pgxp_native_scalar_gpr(regs, 33, 1234.75, 1), 1);
+    ASSERT_EQ(pgxp_native_gpr_scalar(33, 1234, &out), 1);
+    EXPECT_EQ(out, 1234.75);
+    EXPECT_EQ(pgxp_native_gpr_scalar(33, 1235, &out), 0);
+    EXPECT_EQ(pgxp_native_scalar_gpr(regs, 34, 1.0, 1), 0);
+    EXPECT_EQ(pgxp_native_scalar_gpr(regs, 0, 1.0, 1), 0);
+    pgxp_set_cpu_mode(0);
+    EXPECT_EQ(pgxp_native_gpr_scalar(33, 1234, &out), 0) << "outside CPU mode";
+    pgxp_set_cpu_mode(1);
+    ASSERT_EQ(pgxp_native_scalar_gpr(regs, 33, std::nan(""), 1), 1);
+    EXPECT_EQ(pgxp_native_gpr_scalar(33, 1234, &out), 0) << "a NaN drops the scalar";
+
+    ASSERT_EQ(pgxp_native_scalar_data(9, 40, 40.5, 1), 1);
+    ASSERT_EQ(pgxp_native_gte_scalar(9, 40, &out), 1);
+    EXPECT_EQ(out, 40.5);
+    ASSERT_EQ(pgxp_native_scalar_data(9, 40, 0.0, 0), 1);
+    EXPECT_EQ(pgxp_native_gte_scalar(9, 40, &out), 0);
+    for (uint32_t g : {12u, 15u, 32u}) EXPECT_EQ(pgxp_native_scalar_data(g, 40, 1.0, 1), 0) << g;
+}
+
+// A captured record goes back only inside a checkpoint that is not lossy, to
+// its own address (or, relocated, to another), for the word it was taken of.
+TEST_F(PgxpNative, CapturedRecordsAreRestoredOnlyInsideACheckpoint) {
+    const uint32_t w = word(5, 6);
+    *slot(kA) = precise(w, fx(5.5), fx(6.5));
+    PGXPWordCapture cap{};
+    ASSERT_EQ(pgxp_capture_word_shadow(kA, w, &cap), 1);
+    ASSERT_EQ(cap.present, 1u);
+    *slot(kA) = plain(w);
+    EXPECT_EQ(pgxp_restore_word_shadow(kA, w, &cap), 0) << "no checkpoint";
+    pgxp_checkpoint_begin();
+    EXPECT_EQ(pgxp_restore_word_shadow(kA, w + 1, &cap), 0) << "another word";
+    EXPECT_EQ(pgxp_restore_word_shadow(kB, w, &cap), 0) << "another address";
+    ASSERT_EQ(pgxp_restore_word_shadow(kA, w, &cap), 1);
+    EXPECT_EQ(slot(kA)->x, fx(5.5));
+    ASSERT_EQ(pgxp_restore_relocated_word_shadow(kB, w, &cap), 1);
+    EXPECT_EQ(slot(kB)->y, fx(6.5));
+    pgxp_checkpoint_rollback();
+    EXPECT_NE(slot(kA)->x, fx(5.5)) << "the journal puts the slot back";
+}
+
+// A missing array or record is refused (or does nothing) instead of being
+// read through a null pointer.
+TEST_F(PgxpNative, MissingArraysAndRecordsAreRefused) {
+    s_gpr[5] = precise(10, fx(10.5), 0);
+    const PGXPHookStats h0 = hooks();
+    const uint32_t addrs[1] = {kA}, words[1] = {1};
+    PGXPWordCapture cap{};
+    EXPECT_EQ(pgxp_native_capture_words(nullptr, words, &cap, 1), 0);
+    EXPECT_EQ(pgxp_native_capture_words(addrs, nullptr, &cap, 1), 0);
+    EXPECT_EQ(pgxp_native_capture_words(addrs, words, nullptr, 1), 0);
+    EXPECT_EQ(pgxp_capture_word_shadow(kA, 1, nullptr), 0);
+    EXPECT_EQ(pgxp_native_publish_words(nullptr, &cap, 1), 0);
+    EXPECT_EQ(pgxp_native_publish_words(addrs, nullptr, 1), 0);
+    EXPECT_EQ(pgxp_native_import_gpr(5, nullptr), 0);
+    EXPECT_EQ(pgxp_native_import_control(3, nullptr), 0);
+    EXPECT_EQ(pgxp_native_scalar_gpr(nullptr, 5, 1.0, 1), 0);
+    EXPECT_EQ(pgxp_restore_word_shadow(kA, 1, nullptr), 0);
+    pgxp_native_clobber(nullptr, 1u << 5, 0);
+    pgxp_native_exact_gpr(nullptr, 1u << 5);
+    psx_pgxp_region_materialize(nullptr, 1u << 5, 1u << 5, 0, 0, 0);
+    psx_pgxp_region_add_immediates(nullptr, nullptr, 1);
+    EXPECT_EQ(s_gpr[5].x, fx(10.5));
+    EXPECT_EQ(hooks().native_words_captured, h0.native_words_captured);
 }
 
 }  // namespace
