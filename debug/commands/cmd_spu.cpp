@@ -116,10 +116,12 @@ static void spu_voices_reply(uint32_t id, const char*) {
 static void spu_ram_reply(uint32_t id, const char* line) {
     // An unsigned 32-bit number is taken as given; anything else is the
     // integer reader's value (0 for no number, a negative or saturated value
-    // otherwise), which names no SPU RAM.
+    // otherwise), which names no SPU RAM. A value longer than a number value
+    // holds is read whole by the integer reader: cut, "0x" and zeros before
+    // 10 would name address 0.
     uint32_t addr = 0;
-    char text[32];
-    if (json_get_str(line, "addr", text, sizeof text) && !debug_parse_auto_u32(text, &addr)) {
+    char given[2];
+    if (json_get_str(line, "addr", given, sizeof given) && !debug_request_auto_u32(line, "addr", &addr)) {
         addr = static_cast<uint32_t>(json_get_int(line, "addr", 0));
     }
     const int len = request_int_clamped(line, "len", 16, 1, 4096);

@@ -827,6 +827,16 @@ TEST(ThreadTraces, CommandsSelectAndFormatStoredRecords) {
     EXPECT_EQ(r["entries"][0]["seq"], 2);
     EXPECT_EQ(r["entries"][1]["seq"], 1);
     EXPECT_EQ(run(R"({"cmd":"thread_trace","tcb":"0x80010000","seq_lo":2})")["entries"].size(), 1u);
+    // The filters read 39 characters whole; a longer value is no filter (cut,
+    // its zeros would have filtered on kind 0 and listed nothing).
+    const struct {
+        size_t zeros;
+        size_t listed;
+    } padded[] = {{35, 1}, {36, 3}};
+    for (const auto& c : padded) {
+        const std::string line = R"({"cmd":"thread_trace","kind":"0x)" + std::string(c.zeros, '0') + R"(1F"})";
+        EXPECT_EQ(run(line.c_str())["entries"].size(), c.listed) << line;
+    }
 
     RestoreTraceRecord a{};
     a.kind = 1;

@@ -69,6 +69,24 @@ TEST_F(SpuCommands, SpuRamCopiesNothingForAnAddressPastThirtyTwoBits) {
     EXPECT_EQ(run(R"({"cmd":"spu_ram","addr":"zz","len":4})")["len"], 4) << "no number: address 0";
 }
 
+// An address longer than the 31 characters a number value holds is read by
+// the integer reader whole, never cut to its first characters (here "0x" and
+// zeros, address 0).
+TEST_F(SpuCommands, SpuRamReadsALongAddressWhole) {
+    const struct {
+        std::string addr;
+        const char* shown;
+    } cases[] = {
+        {"0x" + std::string(27, '0') + "10", "0x00010"},  // 31 characters
+        {"0x" + std::string(29, '0') + "10", "0x00010"},
+        {"0x" + std::string(60, '0') + "7FFF8", "0x7FFF8"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = R"({"cmd":"spu_ram","len":4,"addr":")" + c.addr + R"("})";
+        EXPECT_EQ(run(line.c_str())["addr"], c.shown) << line;
+    }
+}
+
 TEST_F(SpuCommands, AudioWavWritesBareNamesOnly) {
     Tamarind::test::TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
