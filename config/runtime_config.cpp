@@ -183,7 +183,10 @@ void read_runtime(const toml::value& t, const std::filesystem::path& root, Runti
     if (cfg::read(t, "language", rc.language)) check_no_nul(rc.language, "runtime.language");
     rc.debug_port_set |= read_int_into(t, "debug_port", 0, 65535, "[runtime] debug_port out of range (0..65535): {}",
                                        rc.debug_port);
-    rc.window_title_set |= cfg::read(t, "window_title", rc.window_title);
+    if (cfg::read(t, "window_title", rc.window_title)) {
+        check_no_nul(rc.window_title, "runtime.window_title");
+        rc.window_title_set = true;
+    }
     cfg::read(t, "standalone", rc.standalone);
     if (cfg::read(t, "game_data", rc.game_data)) check_no_nul(rc.game_data, "runtime.game_data");
     if (const toml::value* v = find(t, "controller")) {

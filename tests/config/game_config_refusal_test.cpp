@@ -549,6 +549,7 @@ TEST(GameConfigRefusal, RuntimeBlock) {
          "controller.direct_shortcut_button must not contain a NUL byte"},
         {rt("controller", "p1_device = \"Pad\\u0000 2\""), "controller.p1_device must not contain a NUL byte"},
         {rt("controller", "p2_device = \"Pad\\u0000 2\""), "controller.p2_device must not contain a NUL byte"},
+        {rt("runtime", "window_title = \"Ruckus\\u0000x\""), "runtime.window_title must not contain a NUL byte"},
         {rt("runtime", "overlay_region_floor = 0xFFFF"),
          "[runtime] overlay_region_floor out of range (0x10000..0x7FFFFF physical, KSEG0/KSEG1 prefix allowed): 0x0000FFFF"},
         {rt("runtime", "overlay_region_floor = 4294967296"),
