@@ -308,3 +308,8 @@ extern "C" int psx_file_replace(const char* path, const void* data, size_t size)
     }
     return writer.commit(nullptr, false) ? 1 : 0;
 }
+
+extern "C" size_t psx_file_clear_stale(const char* folder, const char* suffix) {
+    if (!folder || !folder[0] || !suffix || !suffix[0]) return 0;
+    return Tamarind::platform::atomic_file_clear_stale_in(folder, suffix);
+}

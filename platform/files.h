@@ -44,6 +44,12 @@ int psx_folder_create_all(const char* path);
  * make again, written while the game runs). 1 when path holds the bytes. */
 int psx_file_replace(const char* path, const void* data, size_t size);
 
+/* Removes from folder the temporaries "<name><suffix>.tmp.<pid>.<n>" that
+ * writes of psx_file_replace left when their process ended before the
+ * rename: regular files only (never a link or a folder), and never one a
+ * running process may still be writing. Answers how many were removed. */
+size_t psx_file_clear_stale(const char* folder, const char* suffix);
+
 /* The file system (volume) an existing path lies on, as a number equal for
  * two paths on one volume; 1 when it could be read. */
 int psx_path_volume(const char* path, uint64_t* volume);

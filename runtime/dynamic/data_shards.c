@@ -236,7 +236,11 @@ void ds_init(const char* cache_folder, const char* game_id) {
     if (!cache_folder || !game_id) return;
     int w = snprintf(s_ds.dir, sizeof s_ds.dir, "%s/%s/datashards", cache_folder, game_id);
     s_ds.have_dir = w > 0 && (size_t)w < sizeof s_ds.dir;
-    if (s_ds.have_dir) psx_folder_create_all(s_ds.dir);
+    if (!s_ds.have_dir) return;
+    psx_folder_create_all(s_ds.dir);
+    /* Each shard write has a temporary name of its own: the ones a killed
+     * run left would pile up in the folder, one more at every such kill. */
+    psx_file_clear_stale(s_ds.dir, ".dss");
 }
 
 void ds_set_enabled(int on) { s_ds.enabled = on ? 1 : 0; }

@@ -1,6 +1,8 @@
 // Data shards: recording a guest call's inputs and outputs, the file they
 // are kept in, and replaying them.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "runtime/disc/digest.h"
 #include "runtime/dynamic/data_shards.h"
@@ -88,6 +90,68 @@ TEST_F(DataShards, AShardFileIsNeverWrittenThroughALinkInTheCacheFolder) {
     int entries = 0;
     for (const auto& e : fs::directory_iterator(dir)) entries += e.path().filename().string().find(".tmp.") != std::string::npos;
     EXPECT_EQ(entries, 0) << "no temporary file is left";
+}
+
+// The temporaries of shard writes are never taken for shards. Those whose
+// writer is gone are removed when the folder is set up; one a running
+// process may still be writing, a link and other files are left alone.
+TEST_F(DataShards, TemporariesBesideTheShardsAreNeverLoadedAndDeadWritersOnesAreSwept) {
+    const fs::path dir = root_ / kGame / "datashards";
+    const uint8_t input = 5;
+    char name[64];
+    std::snprintf(name, sizeof name, "%08X_%08X.dss", kKey, crc32_compute(&input, 1));
+    ctx().write_byte(kIn, input);
+    r()[4] = 3;
+    ASSERT_EQ(psx_datashard_enter(&ctx(), kKey), 0);
+    run_function();
+    psx_datashard_ret(&ctx());
+    ASSERT_TRUE(fs::is_regular_file(dir / name));
+    // Whole shards, under the names of a killed writer's temporary (no
+    // process has that pid) and of a running one's (pid 1 always runs).
+    const fs::path dead = dir / (std::string(name) + ".tmp.999999999.2");
+    const fs::path live = dir / (std::string(name) + ".tmp.1.7");
+    fs::copy_file(dir / name, live);
+    fs::rename(dir / name, dead);
+    const fs::path link = dir / (std::string(name) + ".tmp.999999999.3");
+    fs::create_symlink(live, link);
+    const fs::path other = dir / "notes.txt.tmp.999999999.4";
+    write_file(other, "kept\n");
+
+    ds_reset();
+    ds_init(root_.c_str(), kGame);
+    ds_set_enabled(1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dead))) << "a dead writer's temporary is removed";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(live)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(read_file(other), "kept\n");
+    ctx().write_word(kOut, 0);
+    EXPECT_EQ(psx_datashard_enter(&ctx(), kKey), 0) << "no temporary is loaded as a shard";
+    EXPECT_EQ(ctx().read_word(kOut), 0u);
+    EXPECT_NE(stats().find("\"shards\":0,"), std::string::npos) << stats();
+}
+
+// A shard whose file cannot be put in place (a folder holds its name) is
+// kept in memory; no temporary of the failed write stays in the folder.
+TEST_F(DataShards, AShardFileThatCannotBePutInPlaceLeavesNoTemporary) {
+    const fs::path dir = root_ / kGame / "datashards";
+    const uint8_t input = 5;
+    char name[64];
+    std::snprintf(name, sizeof name, "%08X_%08X.dss", kKey, crc32_compute(&input, 1));
+    fs::create_directories(dir / name);
+    write_file(dir / name / "inside", "x");
+    ctx().write_byte(kIn, input);
+    r()[4] = 3;
+    ASSERT_EQ(psx_datashard_enter(&ctx(), kKey), 0);
+    run_function();
+    psx_datashard_ret(&ctx());
+    EXPECT_NE(stats().find("\"captures_ok\":1"), std::string::npos) << stats();
+    EXPECT_TRUE(fs::is_directory(dir / name));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{name}) << "no temporary file is left";
+    ctx().write_word(kOut, 0);
+    EXPECT_EQ(psx_datashard_enter(&ctx(), kKey), 1);
+    EXPECT_EQ(ctx().read_word(kOut), 8u);
 }
 
 TEST_F(DataShards, ShardsComeBackFromTheirFilesInTheNextRun) {
