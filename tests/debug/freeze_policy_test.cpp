@@ -393,6 +393,10 @@ TEST(FreezeDump, ADumpAppearsWholeAndAKilledRunsTemporariesAreSwept) {
     for (const std::string& name : {stale, live, std::string("notes.txt")}) {
         std::ofstream(folder / name) << "{\"cut\":";
     }
+    // The heartbeat file's own temporaries, beside the program.
+    const std::string stale_beat = "psx_freeze_heartbeat.json.tmp." + std::to_string(dead) + ".5";
+    const std::string live_beat = "psx_freeze_heartbeat.json.tmp.1.2";
+    for (const std::string& name : {stale_beat, live_beat}) std::ofstream(dir / name) << "{\"cut\":";
     testing::internal::CaptureStderr();
     ASSERT_EQ(freeze_heartbeat_start("psx-runtime"), 1);
     freeze_heartbeat_stop();
@@ -402,6 +406,9 @@ TEST(FreezeDump, ADumpAppearsWholeAndAKilledRunsTemporariesAreSwept) {
     EXPECT_FALSE(std::filesystem::exists(folder / stale)) << "the killed run's temporary stays";
     EXPECT_TRUE(std::filesystem::exists(folder / live));
     EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir / stale_beat)) << "the killed run's heartbeat temporary stays";
+    EXPECT_TRUE(std::filesystem::exists(dir / live_beat));
+    std::filesystem::remove(dir / live_beat);
     std::filesystem::remove(folder / live);
 
     ASSERT_EQ(freeze_dump_write_now(WEDGE_FATAL), 1);
