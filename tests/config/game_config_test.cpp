@@ -187,6 +187,10 @@ TEST(GameConfig, FullFixtureFillsEveryTable) {
     EXPECT_TRUE(r.pgxp_tolerance_set && r.pgxp_position_fallback_set && !r.pgxp_position_fallback);
     EXPECT_EQ(r.scanline_strength, 1.0);
     EXPECT_EQ(r.fmv_skip_total_table, 0xFFFFFFFFu);
+    // A guest address, held unsigned: the high half is no negative number.
+    EXPECT_EQ(int64_t{r.fmv_skip_total_table}, int64_t{0xFFFFFFFF});
+    EXPECT_EQ(int64_t{r.fmv_skip_movie_id}, 7);
+    EXPECT_EQ(int64_t{r.fmv_skip_end_total}, 9);
     EXPECT_EQ(r.vsync, -1);
     EXPECT_EQ(r.aspect_width, 16);
     EXPECT_EQ(r.aspect_height, 9);
