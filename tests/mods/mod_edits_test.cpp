@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mods/mod_edits.h"
+#include "mods/mod_fixture.h"
 #include "mods/mod_pack_checks.h"
 #include "mods/mod_runtime.h"
 #include "mods/mod_runtime_state.h"
@@ -243,6 +244,117 @@ TEST_F(ModEdits, InGameMenuEditsAndTheSave) {
     state().initialized = false;
     EXPECT_EQ(psx_mod_save_selection(), 0);
     EXPECT_FALSE(fs::exists(dir_ / "mods" / "state.toml")) << "nothing to save before start-up";
+}
+
+// An installed archive's own version is the one selected, even when a newer
+// one is already installed; the selection is saved with it.
+TEST_F(ModEdits, AnInstallSelectsTheVersionTheArchiveHeld) {
+    using Tamarind::mod_test::manifest_head;
+    using Tamarind::mod_test::zip_archive;
+    const std::string feature = "[[feature]]\nid = \"f\"\nname = \"F\"\n";
+    Tamarind::mod_test::write(dir_ / "new.zip", zip_archive({{"manifest.toml", manifest_head("demo", "2.0.0") + feature}}));
+    Tamarind::mod_test::write(dir_ / "old.zip", zip_archive({{"manifest.toml", manifest_head("demo", "1.0.0") + feature}}));
+    ASSERT_EQ(provider_install(nullptr, (dir_ / "new.zip").string().c_str()), 1) << state().last_error;
+    ASSERT_NE(state().manager.selected_package("demo"), nullptr);
+    EXPECT_EQ(state().manager.selected_package("demo")->version, "2.0.0");
+    ASSERT_EQ(provider_install(nullptr, (dir_ / "old.zip").string().c_str()), 1) << state().last_error;
+    EXPECT_EQ(state().manager.selected_package("demo")->version, "1.0.0");
+    EXPECT_EQ(state().last_error, "");
+    ModPackageManager reread(dir_ / "mods");
+    std::string error;
+    ASSERT_TRUE(reread.scan(&error)) << error;
+    ASSERT_TRUE(reread.load_state(&error)) << error;
+    ASSERT_NE(reread.selected_package("demo"), nullptr);
+    EXPECT_EQ(reread.selected_package("demo")->version, "1.0.0") << "the saved selection holds the install";
+}
+
+// A save that fails fails the edit: its reason is the error slot's, the
+// preview is not resolved again, and the file on disk is not replaced.
+TEST_F(ModEdits, AnEditWhoseSaveFailsIsRefusedWithTheSaveError) {
+    state().measured_disc_path = dir_ / "disc.cue";
+    ASSERT_EQ(provider_feature_enable(nullptr, "tx", "plain", 1), 1) << state().last_error;
+    ASSERT_TRUE(state().preview_plan.ok);
+    const uint64_t generation = state().selection_generation;
+    const fs::path file = dir_ / "mods" / "state.toml";
+    // The selection file made unwritable: a folder in the way of the temporary's move.
+    fs::remove(file);
+    fs::create_directories(file / "in-the-way");
+    state().preview_plan = ModResolution();
+    EXPECT_EQ(provider_feature_enable(nullptr, "tx", "plain", 0), 0);
+    EXPECT_FALSE(state().last_error.empty());
+    EXPECT_FALSE(enabled("plain")) << "the catalog keeps the change in memory";
+    EXPECT_FALSE(state().preview_plan.ok) << "no preview after a failed save";
+    EXPECT_EQ(state().selection_generation, generation);
+    EXPECT_TRUE(fs::is_directory(file / "in-the-way"));
+}
+
+// A null text among the arguments refuses the edit before anything is
+// touched; provider_enable checks only its package, provider_install only its path.
+TEST_F(ModEdits, ANullArgumentRefusesTheEditAtOnce) {
+    state().last_error = "earlier";
+    const struct {
+        const char* what;
+        std::function<int()> edit;
+    } cases[] = {
+        {"install", [] { return provider_install(nullptr, nullptr); }},
+        {"remove package", [] { return provider_remove(nullptr, nullptr, "1.0.0"); }},
+        {"remove version", [] { return provider_remove(nullptr, "tx", nullptr); }},
+        {"enable", [] { return provider_enable(nullptr, nullptr, 1); }},
+        {"select package", [] { return provider_select(nullptr, nullptr, "1.0.0"); }},
+        {"select version", [] { return provider_select(nullptr, "tx", nullptr); }},
+        {"option package", [] { return provider_set_option(nullptr, nullptr, "o", "v"); }},
+        {"option id", [] { return provider_set_option(nullptr, "tx", nullptr, "v"); }},
+        {"option value", [] { return provider_set_option(nullptr, "tx", "o", nullptr); }},
+        {"feature package", [] { return provider_feature_enable(nullptr, nullptr, "plain", 1); }},
+        {"feature id", [] { return provider_feature_enable(nullptr, "tx", nullptr, 1); }},
+        {"feature option feature", [] { return provider_feature_set_option(nullptr, "tx", nullptr, "replacements", "true"); }},
+        {"feature option id", [] { return provider_feature_set_option(nullptr, "tx", "pack", nullptr, "true"); }},
+        {"feature option value", [] { return provider_feature_set_option(nullptr, "tx", "pack", "replacements", nullptr); }},
+        {"resource package", [] { return provider_feature_resource_set_path(nullptr, nullptr, "pack", "folder", "/x"); }},
+        {"resource feature", [] { return provider_feature_resource_set_path(nullptr, "tx", nullptr, "folder", "/x"); }},
+        {"resource id", [] { return provider_feature_resource_set_path(nullptr, "tx", "pack", nullptr, "/x"); }},
+        {"resource path", [] { return provider_feature_resource_set_path(nullptr, "tx", "pack", "folder", nullptr); }},
+        {"menu feature", [] { return psx_mod_feature_enable("tx", nullptr, 1); }},
+        {"menu option", [] { return psx_mod_feature_set_option("tx", "pack", "replacements", nullptr); }},
+    };
+    const uint64_t generation = state().selection_generation;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.edit(), 0) << c.what;
+        EXPECT_EQ(state().last_error, "earlier") << c.what << ": the error slot is left alone";
+    }
+    EXPECT_EQ(state().selection_generation, generation);
+    EXPECT_FALSE(fs::exists(dir_ / "mods" / "state.toml"));
+    // Only the package is checked for an enable: a feature-style package
+    // answers with the catalog's words.
+    EXPECT_EQ(provider_enable(nullptr, "tx", 1), 0);
+    EXPECT_EQ(state().last_error, "feature-style packages must be enabled per feature");
+}
+
+// A package switched as a whole is switched, and given its options, through
+// its one feature: the package's own switch and options, not the feature's.
+TEST_F(ModEdits, AWholePackageFeatureSwitchesThePackage) {
+    RuntimeMods& s = state();
+    ModPackage whole;
+    whole.id = "whole";
+    whole.version = "1.0.0";
+    whole.targets = {ModTarget{"*", "", ""}};
+    ModFeature legacy;
+    legacy.id = "legacy";
+    legacy.legacy = true;
+    whole.features = {legacy};
+    ModOption level;
+    level.feature = "legacy";
+    level.id = "level";
+    level.type = kModOptionBoolean;
+    level.default_value = "false";
+    whole.options = {level};
+    s.manager.packages["whole"]["1.0.0"] = whole;
+    std::string error;
+    ASSERT_TRUE(s.manager.select_version("whole", "1.0.0", &error)) << error;
+    ASSERT_EQ(provider_feature_enable(nullptr, "whole", "legacy", 1), 1) << s.last_error;
+    EXPECT_TRUE(s.manager.selections["whole"].enabled);
+    ASSERT_EQ(provider_feature_set_option(nullptr, "whole", "legacy", "level", "true"), 1) << s.last_error;
+    EXPECT_EQ(s.manager.selections["whole"].values["level"], "true");
 }
 
 }  // namespace
