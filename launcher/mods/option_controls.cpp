@@ -222,7 +222,9 @@ bool draw_mod_integer_option(const RecompLauncherCModOption& option, char* value
 
 bool mod_binding_capture_event(const SDL_Event& event) {
     ModBindingCapture& c = s_mod_binding_capture;
-    if (c.id == 0 || !c.token.empty()) return false;
+    // A result waits for the row's next draw; a later press before then
+    // takes its place, and Escape still cancels the capture.
+    if (c.id == 0) return false;
     switch (event.type) {
     case SDL_KEYDOWN: {
         if (event.key.repeat) return true;

@@ -312,6 +312,35 @@ TEST_F(ModOptionControls, BindingCaptureTakesAnInputEscapeKeepsTheBinding) {
     EXPECT_STREQ(value, "key:4,key:5,wheel:down");
 }
 
+// Until the row takes a result at its next draw, the capture is still
+// running: a later press takes the result's place, and Escape cancels it.
+TEST_F(ModOptionControls, BindingCaptureKeepsTheLastPressBeforeTheRowTakesIt) {
+    RecompLauncherCModOption o = binding_option("key:4", false);
+    char value[128] = "key:4";
+    auto draw = [&] { return draw_mod_binding_option(o, value, 128); };
+    auto capture = [&] {
+        frame([&] {
+            s_mod_binding_capture = {ImGui::GetID("##binding"), 0, ImGui::GetFrameCount(), false, ""};
+            return draw();
+        });
+    };
+    capture();
+    EXPECT_TRUE(mod_binding_capture_event(key_event(SDL_SCANCODE_B)));
+    EXPECT_TRUE(mod_binding_capture_event(key_event(SDL_SCANCODE_C)));
+    EXPECT_EQ(s_mod_binding_capture.token, "key:6");
+    EXPECT_TRUE(frame(draw));
+    EXPECT_STREQ(value, "key:6");
+
+    std::snprintf(o.value, sizeof o.value, "%s", value);
+    capture();
+    EXPECT_TRUE(mod_binding_capture_event(key_event(SDL_SCANCODE_B)));
+    EXPECT_TRUE(mod_binding_capture_event(key_event(SDL_SCANCODE_ESCAPE)));
+    EXPECT_EQ(s_mod_binding_capture.id, 0u);
+    EXPECT_TRUE(s_mod_binding_capture.token.empty());
+    EXPECT_FALSE(frame(draw));
+    EXPECT_STREQ(value, "key:6") << "an Escape after a press cancels the capture";
+}
+
 TEST_F(ModOptionControls, BindingCaptureEndsWithFocusOrWhenNotDrawn) {
     RecompLauncherCModOption o = binding_option("key:4", false);
     char value[128] = "key:4";
