@@ -2338,6 +2338,41 @@ TEST_F(GlRenderer, ACachedImageHandedOverWithoutAnExtentSamplesThePage) {
     EXPECT_EQ(surface_word(58, 108), c15(31, 0, 0)) << "drawn from the page";
 }
 
+// An image the GL refuses to take is drawn from the page and not cached; the
+// entry an eviction emptied for it stays free, with its bytes given back.
+TEST_F(GlRenderer, ARefusedReplacementUploadSamplesThePageAndLeavesTheEntryFree) {
+    struct Undo {
+        ~Undo() { gl_renderer_test_fail_hd_uploads(0); }
+    } undo;
+    psx_switch_set(PSX_SW_HD_GL_CACHE_MIB, "10");
+    open(1);
+    HdImages hd;
+    send({cmd(0x02, 248, 0, 0), xy(640, 0), xy(64, 64)});  // the page: red
+    // Two of these do not fit in 64 MiB.
+    add_image(1, 4096, 2049, 256, 4, 1, 0xFF00FF00u);
+    add_image(2, 4096, 2049, 256, 4, 2, 0xFFFF0000u);
+    hd_sprite(0, 300, 16, 16, 1);
+    ASSERT_EQ(gl_renderer_hd_texture_cached(1, 1, nullptr, nullptr), 1);
+
+    gl_renderer_test_fail_hd_uploads(1);
+    hd_sprite(100, 300, 16, 16, 2);
+    EXPECT_EQ(surface_word(108, 308), c15(31, 0, 0)) << "drawn from the page";
+    EXPECT_EQ(gl_renderer_hd_texture_cached(2, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(gl_renderer_hd_texture_cached(1, 1, nullptr, nullptr), 0) << "evicted to make room";
+    int entries = -1;
+    uint64_t bytes = 1;
+    gl_renderer_hd_cache_state(&entries, &bytes, nullptr);
+    EXPECT_EQ(entries, 0);
+    EXPECT_EQ(bytes, 0u);
+
+    gl_renderer_test_fail_hd_uploads(0);
+    hd_sprite(200, 300, 16, 16, 2);
+    EXPECT_EQ(surface_word(208, 308), c15(0, 0, 31)) << "the image once the GL takes it";
+    gl_renderer_hd_cache_state(&entries, &bytes, nullptr);
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(bytes, 4096u * 2049u * 4u);
+}
+
 // Native authority asked for during an upload starts when it closes; leaving
 // it makes the GL surfaces again from the CPU copy.
 TEST_F(GlRenderer, ReplacementModeWaitsForAnOpenUpload) {
