@@ -557,6 +557,81 @@ TEST_F(ModsView, RomPatchSectionAsksForAPatchBeforeItSwitchesOn) {
     EXPECT_STREQ(m->settings.rom_patch_path, "");
 }
 
+// What the section shows: its caption, the path (its end when it is long) or
+// "No patch selected", the host's note and the model's message; a picker
+// closed without a choice keeps the patch. With a mod provider it stands
+// above the mod lists.
+TEST_F(ModsView, RomPatchSectionShowsThePathsEndTheNoteAndTheMessage) {
+    LauncherModel* m = world_.model.get();
+    ASSERT_EQ(m->host, &world_.game);
+    world_.game.rom_patch_texts[0] = "Patches made for the cartridge release only.";
+    m->rom_patches_offered = true;
+    m->mods_tab = 1;
+    struct Dump {
+        Dump() { g_text_dump_on = true; }
+        ~Dump() { g_text_dump_on = false; }
+    } dump;
+    auto page = [&] { return logged([&] { draw_mods(m, theme_); }); };
+    page();
+    std::string text = page();
+    const size_t caption = text.find("ROM PATCH");
+    ASSERT_NE(caption, std::string::npos) << text;
+    EXPECT_NE(text.find("No patch selected"), std::string::npos) << text;
+    EXPECT_NE(text.find("Patches made for the cartridge release only."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Select a patch file first."), std::string::npos) << text;
+    EXPECT_LT(caption, text.find("Enable ROM patch")) << text;
+    EXPECT_LT(text.find("No patch selected"), text.find("Installed packages")) << "above the mod lists\n" << text;
+
+    auto draw = [&] { draw_mods(m, theme_); };
+    press(child_item("##rom_patch", {"Enable ROM patch"}), draw);
+    text = page();
+    EXPECT_NE(text.find("Select a patch file first."), std::string::npos) << text;
+    // "Clear" ends at the section's right edge and is greyed out without a
+    // patch: the pointer over it finds a disabled item, and a click there
+    // keeps the message that a clear would drop.
+    ImVec2 clear_at(-1.0f, -1.0f);
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (!std::strstr(w->Name, "##rom_patch")) continue;
+        const float x = w->ContentRegionRect.Max.x - 35.0f;
+        for (float y = w->Pos.y; y < w->Pos.y + 120.0f && clear_at.x < 0.0f; y += 2.0f) {
+            ImGui::GetIO().MousePos = ImVec2(x, y);
+            frame(draw);
+            if (GImGui->HoveredIdDisabled) clear_at = ImVec2(x, y);
+        }
+    }
+    ASSERT_GE(clear_at.x, 0.0f) << "no greyed item at the right edge";
+    click_at(clear_at, [&] {
+        draw();
+        return 0;
+    });
+    EXPECT_STREQ(launcher_model_rom_patch_status(m), "Select a patch file first.");
+
+    std::string deep = "/start-of-the-path";
+    while (deep.size() < 600) deep += "/folder";
+    deep += "/the-end-of-it.ips";
+    press(child_item("##rom_patch", {"Browse..."}), draw);
+    world_.answer(deep.c_str());
+    text = page();
+    EXPECT_EQ(text.find("No patch selected"), std::string::npos) << text;
+    EXPECT_EQ(text.find("/start-of-the-path"), std::string::npos) << "a long path shows its end\n" << text;
+    const size_t tail = text.find("/the-end-of-it.ips");
+    ASSERT_NE(tail, std::string::npos) << text;
+    EXPECT_NE(text.rfind("\xE2\x80\xA6", tail), std::string::npos) << "led by an ellipsis\n" << text;
+    EXPECT_EQ(text.find("Select a patch file first."), std::string::npos) << "a chosen patch drops the message";
+
+    press(child_item("##rom_patch", {"Browse..."}), draw);
+    world_.answer(nullptr);
+    EXPECT_EQ(std::string(m->settings.rom_patch_path), deep) << "a closed picker changes nothing";
+    EXPECT_EQ(m->settings.rom_patch_enabled, 1);
+    // With a patch the same place clears it.
+    click_at(clear_at, [&] {
+        draw();
+        return 0;
+    });
+    EXPECT_STREQ(m->settings.rom_patch_path, "");
+    EXPECT_EQ(m->settings.rom_patch_enabled, 0);
+}
+
 // A package name holding "##" is listed whole, with its version after it,
 // as one holding two other characters is.
 TEST_F(ModsView, APackageNameHoldingTwoHashesIsListedWhole) {
