@@ -284,6 +284,25 @@ TEST(LauncherCapture, MapAllWalksTheBindOrder) {
     EXPECT_EQ(m->capture.target, 1);
 }
 
+// The wait for the pad to rest belongs to pad steps: a key step after one
+// (the configuration view turned to a keyboard player) waits for nothing.
+TEST(LauncherCapture, AKeyStepOfMapAllAfterAPadStepWaitsForNoPad) {
+    RecompLauncherCGameInfo g = psx_host();
+    auto m = psx_model(g);
+    launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "guid");
+    launcher_model_set_source(m.get(), 1, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
+    m->config_player = 0;
+    launcher_model_begin_map_all(m.get());
+    launcher_model_map_all_advance(m.get());
+    ASSERT_TRUE(m->capture.map_all_gamepad);
+    m->config_player = 1;
+    launcher_model_map_all_advance(m.get());
+    EXPECT_TRUE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.from_gamepad);
+    EXPECT_EQ(m->capture.target, kPsxGamepadBindOrder[2]);
+    EXPECT_FALSE(m->capture.map_all_gamepad) << "a key step has no pad to come to rest";
+}
+
 TEST(LauncherCapture, AssistBindingsAndTheirEncoding) {
     RecompLauncherCGameInfo g = psx_host();
     g.assist_count = 4;
