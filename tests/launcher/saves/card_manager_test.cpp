@@ -305,6 +305,29 @@ TEST_F(CardManager, OpeningReadsBothCardsAndShowsWhyOneIsUnavailable) {
     EXPECT_NE(text.find("| 12 / 15 blocks free"), std::string::npos) << text;
 }
 
+// Whatever else a slot holds, its reason for being unavailable is all it
+// shows below its heading.
+TEST_F(CardManager, AnUnavailableSlotShowsOnlyWhy) {
+    open("/cards/one.mcd", "/cards/two.mcd");
+    cardview::View& two = cm::cards[1];
+    ASSERT_TRUE(two.open);
+    two.valid = true;
+    two.set_writable(false);
+    two.card.problems = {"a problem of card two"};
+    two.card.notes = {"a note of card two"};
+    two.unavailable = "The card file changed on disk";
+    const std::string text = shown();
+    EXPECT_NE(text.find("Unavailable: The card file changed on disk"), std::string::npos) << text;
+    for (const char* hidden : {"a problem of card two", "a note of card two", "Disk file is read-only"})
+        EXPECT_EQ(text.find(hidden), std::string::npos) << hidden << "\n" << text;
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("blocks free"), 1u) << "card one's status line only\n" << text;
+}
+
 TEST_F(CardManager, AServiceThatCannotStartOrIsNotVersionOneOpensNothing) {
     fake_.create_fails = true;
     open("/cards/one.mcd", "");
