@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
+#include <vector>
 
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
@@ -281,6 +283,35 @@ TEST_F(WsCommands, DomeFarThresholdAndProbe) {
     EXPECT_TRUE(r["funcs"].is_array());
     run(R"({"cmd":"ws_dome_probe"})");
     EXPECT_EQ(g_projection.probe_on, 1) << "no \"on\": left running";
+}
+
+// The probe's sites, most counted first; equal counts keep the table's
+// order, and empty slots are no sites.
+TEST_F(WsCommands, DomeProbeListsItsSitesByCountKeepingTheTablesOrderForTies) {
+    run(R"({"cmd":"ws_dome_probe","on":1,"thr":10})");
+    std::vector<uint32_t> expected_sites;
+    for (int count = 4; count >= 1; --count) {
+        for (int i = 0; i < 48; ++i) {
+            if (i % 5 != 4 && i % 4 + 1 == count) expected_sites.push_back(0x80010000u + 4u * i);
+        }
+    }
+    for (int i = 0; i < 48; ++i) {
+        g_projection.probe[i] = {0x80010000u + 4u * i, i % 5 == 4 ? 0u : static_cast<uint32_t>(i % 4 + 1), 100 + i};
+    }
+    const json r = run(R"({"cmd":"ws_dome_probe"})");
+    run(R"({"cmd":"ws_dome_probe","on":1})");  // empties the table for the tests after
+    run(R"({"cmd":"ws_dome_probe","on":0})");
+    ASSERT_EQ(r["n"], expected_sites.size());
+    ASSERT_EQ(r["funcs"].size(), expected_sites.size());
+    for (size_t k = 0; k < expected_sites.size(); ++k) {
+        char ra[16];
+        std::snprintf(ra, sizeof ra, "0x%08X", expected_sites[k]);
+        const json& f = r["funcs"][k];
+        EXPECT_EQ(f["ra"], ra) << k;
+        const int i = static_cast<int>((expected_sites[k] - 0x80010000u) / 4);
+        EXPECT_EQ(f["n"], i % 4 + 1) << k;
+        EXPECT_EQ(f["max_sz"], 100 + i) << k;
+    }
 }
 
 TEST_F(WsCommands, BackdropStretchAndDebugSelection) {
