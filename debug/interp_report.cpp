@@ -45,7 +45,7 @@ const char* psx_interp_miss_reason_name(uint32_t code) {
     return code < 10 ? kNames[code] : "unknown";
 }
 
-uint64_t psx_interp_after_entry(uint64_t total, uint64_t at_entry, bool started) {
+uint64_t psx_interp_after_entry(uint64_t total, uint64_t at_entry, int started) {
     return started && total >= at_entry ? total - at_entry : 0;
 }
 

@@ -38,9 +38,9 @@ int psx_interp_report_json(char* buf, int size, const PsxInterpReportInput* rec)
 // fit whole.
 void interp_report_append(SafeText& t);
 const char* psx_interp_miss_reason_name(uint32_t code);
-// total - at_entry once the game has started and the total has not fallen
+// total - at_entry once the game has started (started non-zero) and the total has not fallen
 // below it, else 0.
-uint64_t psx_interp_after_entry(uint64_t total, uint64_t at_entry, bool started);
+uint64_t psx_interp_after_entry(uint64_t total, uint64_t at_entry, int started);
 // Splits the overlay loader's interpreted dispatches at the game's entry:
 // before it (the loader's miss counts then), and after. Before the entry
 // all of them count as preload.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,6 +114,20 @@ TEST(InterpReport, ABufferTooSmallGivesNoTextAndABadArgumentWritesNothing) {
     EXPECT_EQ(psx_interp_report_json(untouched, 4, nullptr), -1);
     EXPECT_EQ(psx_interp_report_json(nullptr, 4, &rec), -1);
     EXPECT_STREQ(untouched, "abc");
+}
+
+TEST(InterpReport, AfterTheEntryIsTheGrowthSinceAndNeverWraps) {
+    struct Case {
+        uint64_t total, at_entry;
+        int started;
+        uint64_t after;
+    } cases[] = {{50, 20, 1, 30}, {50, 20, 0, 0}, {20, 50, 1, 0}, {7, 7, 1, 0}, {9, 2, 5, 7},
+                 {UINT64_MAX, 0, 1, UINT64_MAX}};
+    for (const Case& c : cases)
+        EXPECT_EQ(psx_interp_after_entry(c.total, c.at_entry, c.started), c.after) << c.total << "/" << c.at_entry;
+    EXPECT_STREQ(psx_interp_miss_reason_name(9), "mod_entry_hook");
+    EXPECT_STREQ(psx_interp_miss_reason_name(10), "unknown");
+    EXPECT_STREQ(psx_interp_miss_reason_name(0xFFFFFFFFu), "unknown");
 }
 
 }  // namespace
