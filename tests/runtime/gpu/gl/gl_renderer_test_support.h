@@ -174,6 +174,11 @@ protected:
         // The scale request outlives the context: the next test starts at 1x.
         gl_renderer_render_thread_stop();
         if (const GpuRenderBackend* table = gl_backend_get()) table->set_scale(1);
+        // The drawing options outlive the context too: the next test starts
+        // from the renderer's own defaults (colours read back as k x 8).
+        gl_renderer_set_accurate_blending(1);
+        gl_renderer_set_dithering(1);
+        gl_renderer_set_texture_lod(0, 1);
         context_.reset();
         psx_switches_clear();
         reset_gpu();
