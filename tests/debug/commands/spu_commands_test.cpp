@@ -80,6 +80,7 @@ TEST_F(SpuCommands, SpuRamReadsALongAddressWhole) {
         {"0x" + std::string(27, '0') + "10", "0x00010"},  // 31 characters
         {"0x" + std::string(29, '0') + "10", "0x00010"},
         {"0x" + std::string(60, '0') + "7FFF8", "0x7FFF8"},
+        {"0x80000000", "0x80000000"},  // past an int: shown as asked, not held at 0x7FFFFFFF
     };
     for (const auto& c : cases) {
         const std::string line = R"({"cmd":"spu_ram","len":4,"addr":")" + c.addr + R"("})";
