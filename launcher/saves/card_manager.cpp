@@ -222,7 +222,7 @@ void details_popup() {
             ImGui::Text(tr("PS1 file: %s"), s.file.c_str());
             ImGui::Text(tr("Game ID: %s"), s.game_id.c_str());
             ImGui::Text(tr("Region: %s"), s.region.c_str());
-            ImGui::TextUnformatted(cardview::size_line(s).c_str());
+            ImGui::TextUnformatted(cardview::size_line(s, tr).c_str());
             ImGui::Text(tr("Structure: %s"), cards[c].structure_valid ? tr("Valid chain and directory")
                                                                       : tr("Card has errors / unsupported features"));
             ImGui::TextDisabled("%s", tr("PS1 cards do not store per-save modification dates."));

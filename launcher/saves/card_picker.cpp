@@ -1,7 +1,9 @@
 #include "launcher/saves/card_picker.h"
 
+#include "launcher/saves/card_manager.h"
 #include "launcher/ui/pickers.h"
 
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 
@@ -53,8 +55,11 @@ Dialog dialog_for(const Request& request) {
     const KindInfo k = info(request.kind);
     Dialog d;
     d.save = k.save;
-    d.title = k.title;
+    // The title and the filters' names are shown, by the desktop's dialog or
+    // the launcher's own browser: through the launcher's text lookup.
+    d.title = card_manager_ui::tr(k.title);
     d.filters = k.single_saves ? saves_filters() : cards_filters();
+    for (Filter& f : d.filters) f.label = card_manager_ui::tr(f.label);
     d.default_extension = k.extension;
     const std::string start = request.start.string();
     if (!start.empty() && start.size() < Dialog::kBufferChars) d.file_name = request.start;
@@ -78,8 +83,12 @@ Result choose(const Request& request, const DialogFunction& dialog, const ErrorF
         return r;
     }
     const uint32_t code = error ? error() : 0;
-    if (code != 0)
-        r.error = "The Windows file dialog failed (code " + std::to_string(code) + "). No card was changed.";
+    if (code != 0) {
+        char text[256];
+        std::snprintf(text, sizeof text, card_manager_ui::tr("The Windows file dialog failed (code %u). No card was changed."),
+                      static_cast<unsigned>(code));
+        r.error = text;
+    }
     return r;
 }
 

@@ -9,9 +9,11 @@ std::string utf8_bytes(const std::filesystem::path& path) {
     return std::string(s.begin(), s.end());
 }
 
-std::string size_line(const Save& save) {
-    char text[128];
-    std::snprintf(text, sizeof text, "Size: %llu bytes | %zu blocks | %zu icon frames",
+std::string size_line(const Save& save, const char* (*lookup)(const char*)) {
+    const char* format = "Size: %llu bytes | %zu blocks | %zu icon frames";
+    if (lookup) format = lookup(format);
+    char text[256];
+    std::snprintf(text, sizeof text, format,
                   static_cast<unsigned long long>(save.size), save.blocks.size(), save.icon_frames.size());
     return text;
 }

@@ -56,7 +56,8 @@ struct View {
 
 // The path's text in UTF-8 for showing; throws for a path that has none.
 std::string utf8_bytes(const std::filesystem::path& path);
-// "Size: %zu bytes | %zu blocks | %zu icon frames".
-std::string size_line(const Save& save);
+// "Size: %zu bytes | %zu blocks | %zu icon frames", its wording through
+// `lookup` when one is given (the launcher's text lookup, for showing).
+std::string size_line(const Save& save, const char* (*lookup)(const char*) = nullptr);
 
 }  // namespace cardview

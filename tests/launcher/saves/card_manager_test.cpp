@@ -782,6 +782,42 @@ TEST_F(CardManager, PanesAndTheWindowShowTheirTextsTranslated) {
     EXPECT_EQ(cm::notice, "[fr] The card service refused the request.");
 }
 
+// The card choosers' titles and filter names, the dialog's failure and the
+// details' size line are shown too: each comes through the same lookup, in
+// the desktop's dialog as in the launcher's own browser.
+TEST_F(CardManager, TheChoosersAndTheDetailsShowTheirTextsTranslated) {
+    struct Restore {
+        ~Restore() { cm::text_lookup = launcher_i18n_text; }
+    } restore;
+    open("/cards/one.mcd", "/cards/two.mcd");
+    cm::text_lookup = marked;
+    {
+        FakeZenity zenity("/cards/picked.mcs", 5);
+        const cardpicker::Result r = cardpicker::choose({cardpicker::ImportSave, "/cards"}, {}, [] { return 5u; });
+        EXPECT_EQ(r.error, "[fr] The Windows file dialog failed (code 5). No card was changed.");
+        const std::vector<std::string> a = zenity.argv();
+        EXPECT_TRUE(has(a, "--title=[fr] Import PS1 save"));
+        EXPECT_TRUE(has(a, "--file-filter=[fr] PS1 single saves | *.mcs"));
+        EXPECT_TRUE(has(a, "--file-filter=[fr] All files | *"));
+    }
+    TempDir empty;
+    launcher_pickers_set_program_folder(empty.path().string().c_str());
+    cm::request_open(0, nullptr);
+    cm::after_present(model_.get());
+    ASSERT_TRUE(g_picker.open);
+    EXPECT_STREQ(g_picker.title, "[fr] Open Card");
+    EXPECT_EQ(g_picker.description, "[fr] PS1 memory cards");
+    g_picker = BuiltinPicker();
+    launcher_pickers_set_program_folder(nullptr);
+
+    cm::cards[0].selected = 0;
+    cm::details = true;
+    cm::details_slot = 0;
+    const std::string text = shown();
+    EXPECT_NE(text.find("[fr] Size: "), std::string::npos) << text;
+    EXPECT_NE(text.find("[fr] Structure: "), std::string::npos) << text;
+}
+
 // The nth active child window, from the left, whose own name (the last part
 // of "parent/child_id") begins with child.
 ImGuiWindow* window_named(const std::string& child, int nth) {
