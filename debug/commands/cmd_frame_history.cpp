@@ -240,23 +240,25 @@ void frame_series(uint32_t id, const char* line, bool compact) {
     const size_t frames = end >= start ? static_cast<size_t>(end - start) + 1 : 0;
     if (!t.reserve(frames * 128 + 64, "alloc failed")) return t.send();
     t.add(compact ? ",\"ts\":[" : ",\"frames\":[");
-    for (int f = start; f <= end; ++f) {
+    // Counted wider than a request's numbers: a range ending at the largest
+    // one would otherwise wrap past it and never end.
+    for (int64_t f = start; f <= end; ++f) {
         const FrameRecord* r = held(f);
         const bool ok = r && r->frame == static_cast<uint32_t>(f);
         if (compact) {
             if (ok) {
                 t.add("%s{\"f\":%d,\"v\":%d,\"sr\":\"0x%08X\",\"ist\":\"0x%08X\",\"imk\":\"0x%08X\",\"pad\":\"0x%04X\","
                       "\"dc\":%u}",
-                      f == start ? "" : ",", f, r->verify, r->sr, r->i_stat, r->i_mask, r->pad_buttons,
-                      r->dispatch_count);
+                      f == start ? "" : ",", static_cast<int>(f), r->verify, r->sr, r->i_stat, r->i_mask,
+                      r->pad_buttons, r->dispatch_count);
             } else {
                 t.add("%snull", f == start ? "" : ",");
             }
         } else if (ok) {
             t.add("%s{\"frame\":%d,\"verify\":%d,\"sr\":\"0x%08X\",\"i_stat\":\"0x%08X\",\"pad\":\"0x%04X\"}",
-                  f == start ? "" : ",", f, r->verify, r->sr, r->i_stat, r->pad_buttons);
+                  f == start ? "" : ",", static_cast<int>(f), r->verify, r->sr, r->i_stat, r->pad_buttons);
         } else {
-            t.add("%s{\"frame\":%d,\"available\":false}", f == start ? "" : ",", f);
+            t.add("%s{\"frame\":%d,\"available\":false}", f == start ? "" : ",", static_cast<int>(f));
         }
     }
     t.add("]}");

@@ -102,6 +102,22 @@ TEST(FrameHistory, ReadFrameRamRefusesASlotHoldingAnotherFrame) {
     debug_frame_history_alloc();
 }
 
+// A range may span 200 frames and no more, and one that ends at the
+// largest frame number a request can name ends there.
+TEST(FrameHistory, ARangeHoldsAtMost200FramesAndEndsAtItsEnd) {
+    debug_frame_history_alloc();
+    for (const char* cmd : {"frame_range", "frame_timeseries"}) {
+        const std::string key = std::string(cmd) == "frame_range" ? "frames" : "ts";
+        const std::string head = std::string(R"({"cmd":")") + cmd + "\",";
+        EXPECT_EQ(run(head + R"("start":10,"end":209})")[key].size(), 200u) << cmd;
+        EXPECT_EQ(run(head + R"("start":10,"end":210})")["error"], "max 200 frames per request") << cmd;
+        const json top = run(head + R"("start":2147483646,"end":2147483647})");
+        ASSERT_EQ(top[key].size(), 2u) << cmd << " " << top.dump().substr(0, 200);
+        if (key == "frames") EXPECT_EQ(top[key][1], json::parse(R"({"frame":2147483647,"available":false})"));
+        else EXPECT_TRUE(top[key][1].is_null());
+    }
+}
+
 TEST(FrameHistory, RecordsTheSerialPortWords) {
     psx_runtime_reset_all();  // the bus wired to the devices
     debug_frame_history_alloc();
