@@ -624,33 +624,61 @@ TEST_F(GlRenderer, DeferredQueueTakesWhatTheWindowsShow) {
     EXPECT_EQ(p[0], 0);
 }
 
+// A 2x window over VRAM x 0..640 whose wide surface has 704 columns (32 on
+// each side), with bloom classification on and the backdrop stretch off;
+// put back at the end of the scope. The picture and the bloom-source marks
+// are read at a native point, in VRAM and in the window's frame.
+struct BloomWindow {
+    BloomWindow() {
+        gl_renderer_set_bloom_classification(1);
+        gr_wide_configure(704, 32);
+        gr_wide_set_target(0);
+        int w0 = 0, w1 = 0;
+        opened = gl_renderer_hires_window(0, 640, &w0, &w1) == 1;
+        g_ws_bd_stretch_on = 0;
+    }
+    ~BloomWindow() {
+        g_ws_bd_stretch_on = stretch;
+        gl_renderer_set_bloom_classification(0);
+        gr_wide_configure(0, 0);
+    }
+    static int vram_bloom(int x, int y) {
+        uint8_t b = 0;
+        EXPECT_EQ(gl_renderer_read_stencil(x, y, 1, 1, &b), 1);
+        return (b >> 1) & 1;
+    }
+    static int frame_bloom(int x, int y) {
+        uint8_t b = 0;
+        EXPECT_EQ(gl_renderer_read_wide_stencil(0, (32 + x) * 2, y * 2, 1, 1, &b), 1);
+        return (b >> 1) & 1;
+    }
+    // The frame's pixel at a native point (0 when the dump fails).
+    static uint32_t frame_rgb(int x, int y) {
+        std::vector<uint32_t> wide(704u * 2u * 512u * 2u);
+        int w = 0, h = 0;
+        if (gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0) <= 0 || w != 704 * 2) {
+            ADD_FAILURE() << "no wide dump of 1408 columns (" << w << ")";
+            return 0;
+        }
+        return wide[static_cast<size_t>(y * 2) * 1408 + static_cast<size_t>((32 + x) * 2)] & 0xFFFFFFu;
+    }
+    const int stretch = g_ws_bd_stretch_on;
+    bool opened = false;
+};
+
 // In window mode the frame of a wide surface comes from the window that
 // holds it; with bloom classification on, the window's bloom-source marks
 // come along with its colour.
 TEST_F(GlRenderer, WideFrameFromAWindowKeepsItsBloomSources) {
     psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
     open(2);
-    gl_renderer_set_bloom_classification(1);
-    gr_wide_configure(704, 32);
-    gr_wide_set_target(0);
-    int w0 = 0, w1 = 0;
-    ASSERT_EQ(gl_renderer_hires_window(0, 640, &w0, &w1), 1);
+    BloomWindow scene;
+    ASSERT_TRUE(scene.opened);
     // An additive triangle inside the frame: with no backdrop stretch,
     // wide-fast mode leaves it to the frame copy.
-    const int stretch = g_ws_bd_stretch_on;
-    g_ws_bd_stretch_on = 0;
     send({0xE1000000u | 1u << 5, cmd(0x22, 80, 80, 80), xy(100, 100), xy(140, 100), xy(100, 140)});
-    std::vector<uint32_t> wide(704u * 2u * 512u * 2u);
-    int w = 0, h = 0;
-    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
-    ASSERT_EQ(w, 704 * 2);
-    EXPECT_EQ(wide[static_cast<size_t>(110 * 2) * 1408 + (32 + 110) * 2] & 0xFF0000u, 0x500000u) << "the frame";
-    uint8_t marks = 0;
-    ASSERT_EQ(gl_renderer_read_wide_stencil(0, (32 + 110) * 2, 110 * 2, 1, 1, &marks), 1);
-    EXPECT_EQ((marks >> 1) & 1, 1) << "bloom source";
-    g_ws_bd_stretch_on = stretch;
-    gl_renderer_set_bloom_classification(0);
-    gr_wide_configure(0, 0);
+    EXPECT_EQ(BloomWindow::frame_rgb(110, 110) & 0xFF0000u, 0x500000u) << "the frame";
+    EXPECT_EQ(BloomWindow::frame_bloom(110, 110), 1) << "bloom source";
 }
 
 // The same for a textured batch replayed from the deferred queue, which keeps
@@ -659,40 +687,18 @@ TEST_F(GlRenderer, WideFrameFromAWindowKeepsItsBloomSources) {
 TEST_F(GlRenderer, WideFrameFromAWindowKeepsTheBloomSourcesOfTexturedDraws) {
     psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
     open(2);
-    gl_renderer_set_bloom_classification(1);
-    gr_wide_configure(704, 32);
-    gr_wide_set_target(0);
-    int w0 = 0, w1 = 0;
-    ASSERT_EQ(gl_renderer_hires_window(0, 640, &w0, &w1), 1);
-    const int stretch = g_ws_bd_stretch_on;
-    g_ws_bd_stretch_on = 0;
+    BloomWindow scene;
+    ASSERT_TRUE(scene.opened);
     std::vector<uint16_t> page(16 * 16);
     for (int i = 0; i < 16 * 16; ++i) page[i] = (i % 16) < 8 ? 0x8000 | c15(31, 0, 0) : c15(0, 31, 0);
     upload(640, 0, 16, 16, page);
     // An additive (mode 1) raw sprite from the 15-bit page at x 640.
     send({0xE1000100u | 10u | 1u << 5, 0x67u << 24, xy(100, 100), 0u, xy(16, 16)});
-    auto vram_bloom = [](int x, int y) {
-        uint8_t b = 0;
-        EXPECT_EQ(gl_renderer_read_stencil(x, y, 1, 1, &b), 1);
-        return (b >> 1) & 1;
-    };
-    EXPECT_EQ(vram_bloom(104, 104), 1) << "additive texel with bit 15, in VRAM";
-    EXPECT_EQ(vram_bloom(112, 104), 0) << "texel without bit 15, in VRAM";
-    std::vector<uint32_t> wide(704u * 2u * 512u * 2u);
-    int w = 0, h = 0;
-    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
-    ASSERT_EQ(w, 704 * 2);
-    EXPECT_EQ(wide[static_cast<size_t>(104 * 2) * 1408 + (32 + 104) * 2] & 0xFF0000u, 0xF80000u) << "the frame";
-    auto frame_bloom = [](int x, int y) {
-        uint8_t b = 0;
-        EXPECT_EQ(gl_renderer_read_wide_stencil(0, (32 + x) * 2, y * 2, 1, 1, &b), 1);
-        return (b >> 1) & 1;
-    };
-    EXPECT_EQ(frame_bloom(104, 104), 1) << "additive texel with bit 15, in the window's frame";
-    EXPECT_EQ(frame_bloom(112, 104), 0) << "texel without bit 15, in the window's frame";
-    g_ws_bd_stretch_on = stretch;
-    gl_renderer_set_bloom_classification(0);
-    gr_wide_configure(0, 0);
+    EXPECT_EQ(BloomWindow::vram_bloom(104, 104), 1) << "additive texel with bit 15, in VRAM";
+    EXPECT_EQ(BloomWindow::vram_bloom(112, 104), 0) << "texel without bit 15, in VRAM";
+    EXPECT_EQ(BloomWindow::frame_rgb(104, 104) & 0xFF0000u, 0xF80000u) << "the frame";
+    EXPECT_EQ(BloomWindow::frame_bloom(104, 104), 1) << "additive texel with bit 15, in the window's frame";
+    EXPECT_EQ(BloomWindow::frame_bloom(112, 104), 0) << "texel without bit 15, in the window's frame";
 }
 
 // An opaque textured batch (only under the mask test) replayed from the
@@ -701,13 +707,8 @@ TEST_F(GlRenderer, WideFrameFromAWindowKeepsTheBloomSourcesOfTexturedDraws) {
 TEST_F(GlRenderer, AnOpaqueTexturedDrawReplayedIntoAWindowClearsTheBloomSourceBeneath) {
     psx_switch_set(PSX_SW_GL_HIRES_WINDOW, "1");
     open(2);
-    gl_renderer_set_bloom_classification(1);
-    gr_wide_configure(704, 32);
-    gr_wide_set_target(0);
-    int w0 = 0, w1 = 0;
-    ASSERT_EQ(gl_renderer_hires_window(0, 640, &w0, &w1), 1);
-    const int stretch = g_ws_bd_stretch_on;
-    g_ws_bd_stretch_on = 0;
+    BloomWindow scene;
+    ASSERT_TRUE(scene.opened);
     std::vector<uint16_t> page(16 * 16, c15(0, 31, 0));
     upload(640, 0, 16, 16, page);
     // An additive rectangle marks; an opaque raw sprite under the mask test
@@ -716,28 +717,11 @@ TEST_F(GlRenderer, AnOpaqueTexturedDrawReplayedIntoAWindowClearsTheBloomSourceBe
     send({0xE6000002u});
     send({0xE1000100u | 10u, 0x65u << 24, xy(100, 100), 0u, xy(16, 16)});
     send({0xE6000000u});
-    auto vram_bloom = [](int x, int y) {
-        uint8_t b = 0;
-        EXPECT_EQ(gl_renderer_read_stencil(x, y, 1, 1, &b), 1);
-        return (b >> 1) & 1;
-    };
-    EXPECT_EQ(vram_bloom(104, 104), 0) << "under the opaque sprite, in VRAM";
-    EXPECT_EQ(vram_bloom(124, 104), 1) << "beside it, in VRAM";
-    std::vector<uint32_t> wide(704u * 2u * 512u * 2u);
-    int w = 0, h = 0;
-    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 0), 0);
-    ASSERT_EQ(w, 704 * 2);
-    EXPECT_EQ(wide[static_cast<size_t>(104 * 2) * 1408 + (32 + 104) * 2] & 0x00FF00u, 0x00F800u) << "the sprite";
-    auto frame_bloom = [](int x, int y) {
-        uint8_t b = 0;
-        EXPECT_EQ(gl_renderer_read_wide_stencil(0, (32 + x) * 2, y * 2, 1, 1, &b), 1);
-        return (b >> 1) & 1;
-    };
-    EXPECT_EQ(frame_bloom(104, 104), 0) << "under the opaque sprite, in the window's frame";
-    EXPECT_EQ(frame_bloom(124, 104), 1) << "beside it, in the window's frame";
-    g_ws_bd_stretch_on = stretch;
-    gl_renderer_set_bloom_classification(0);
-    gr_wide_configure(0, 0);
+    EXPECT_EQ(BloomWindow::vram_bloom(104, 104), 0) << "under the opaque sprite, in VRAM";
+    EXPECT_EQ(BloomWindow::vram_bloom(124, 104), 1) << "beside it, in VRAM";
+    EXPECT_EQ(BloomWindow::frame_rgb(104, 104) & 0x00FF00u, 0x00F800u) << "the sprite";
+    EXPECT_EQ(BloomWindow::frame_bloom(104, 104), 0) << "under the opaque sprite, in the window's frame";
+    EXPECT_EQ(BloomWindow::frame_bloom(124, 104), 1) << "beside it, in the window's frame";
 }
 
 // With windows allocated, a flat batch's wide pass waits in the deferred
