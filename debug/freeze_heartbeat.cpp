@@ -115,6 +115,7 @@ uint32_t s_ring_head = 0;
 uint32_t s_ring_count = 0;
 volatile uint32_t s_paused = 0;
 uint32_t s_last_wedge_kind = 0;
+void (*s_dump_hook_for_test)(void) = nullptr;
 bool s_requested_parsed = false;
 uint64_t s_requested_frame = 0;
 uint32_t s_requested_dumps = 0;
@@ -728,6 +729,7 @@ void freeze_heartbeat_set_paused(int paused) { s_paused = paused != 0; }
 int freeze_heartbeat_paused(void) { return s_paused ? 1 : 0; }
 const char* freeze_dump_folder(void) { return s_dump_dir; }
 void freeze_heartbeat_set_stack_sample_ms_for_test(int ms) { s_stack_sample_ms = ms > 0 ? ms : 500; }
+void freeze_heartbeat_set_dump_hook_for_test(void (*hook)(void)) { s_dump_hook_for_test = hook; }
 
 void freeze_heartbeat_tick(void) {
     requested_dump_init();
@@ -824,6 +826,7 @@ void freeze_heartbeat_stop(void) {
 int freeze_dump_write_now(uint32_t kind) {
     const Snapshot s = take_snapshot();
     s_last_wedge_kind = kind;
+    if (s_dump_hook_for_test) s_dump_hook_for_test();
     return write_dump(s, kind);
 }
 

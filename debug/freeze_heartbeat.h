@@ -52,6 +52,10 @@ uint32_t freeze_dump_sequence(void);
  * less puts it back): a test on a loaded machine waits longer, so the sample
  * it checks is never missing for want of time. */
 void freeze_heartbeat_set_stack_sample_ms_for_test(int ms);
+/* Called by freeze_dump_write_now after it names the dump's kind and before
+ * the dump is written (tests: a paused tick that comes in between); null for
+ * none. */
+void freeze_heartbeat_set_dump_hook_for_test(void (*hook)(void));
 /* One heartbeat tick now, on the calling thread (tests). */
 void freeze_heartbeat_tick(void);
 

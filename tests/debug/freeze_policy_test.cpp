@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -471,6 +472,57 @@ TEST(FreezeDump, AStackSampleBeatsTheStarvationWatchdogOnlyWhenTheThreadWasHeld)
     ASSERT_EQ(stacks.size(), 2u);
     EXPECT_EQ(std::min(stacks[0], stacks[1]), 0u);
     EXPECT_GE(std::max(stacks[0], stacks[1]), 1u);
+}
+
+// A paused heartbeat tick that comes after a dump was asked for, and before
+// it is written, clears the last kind; the dump still has the kind it was
+// asked for, with the stack samples that kind takes.
+TEST(FreezeDump, ADumpKeepsItsKindWhenAPausedTickComesBetween) {
+    struct Case {
+        uint32_t kind;
+        const char* name;
+        size_t main_stack, samples;  // SIZE_MAX: at least one
+    };
+    const Case cases[] = {
+        {WEDGE_HARD_FREEZE, "hard_freeze", SIZE_MAX, 0},
+        {WEDGE_SLOW_FRAMES, "slow_frames", 0, 8},
+        {WEDGE_FATAL, "fatal", 0, 0},
+    };
+    freeze_heartbeat_set_stack_sample_ms_for_test(20000);
+    for (const Case& c : cases) {
+        Tamarind::test::TempDir dir;
+        Tamarind::test::ScopedCwd cwd(dir.path());
+        ASSERT_EQ(freeze_heartbeat_start("psx-runtime"), 1);  // this thread is the one sampled
+        freeze_heartbeat_set_paused(1);
+        freeze_heartbeat_stop();  // only the tick below runs
+        freeze_heartbeat_set_dump_hook_for_test(freeze_heartbeat_tick);
+        int written = 0;
+        std::thread([&] { written = freeze_dump_write_now(c.kind); }).join();
+        freeze_heartbeat_set_dump_hook_for_test(nullptr);
+        freeze_heartbeat_set_paused(0);
+        EXPECT_EQ(written, 1) << c.name;
+        int dumps = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "diagnostics")) {
+            if (e.path().filename().string().rfind("psx_freeze_dump_", 0) != 0) continue;
+            ++dumps;
+            const nlohmann::json dump = nlohmann::json::parse(std::ifstream(e.path()), nullptr, false);
+            ASSERT_TRUE(dump.is_object()) << c.name;
+            EXPECT_EQ(dump.value("wedge_kind", 0u), c.kind) << c.name;
+            EXPECT_EQ(dump.value("wedge_kind_name", ""), c.name);
+            const size_t stack = dump.contains("main_stack") ? dump["main_stack"].size() : 99;
+            const size_t samples = dump.contains("main_stack_samples") ? dump["main_stack_samples"].size() : 99;
+            if (c.main_stack == SIZE_MAX) {
+                EXPECT_GE(stack, 1u) << c.name;
+                EXPECT_NE(stack, 99u) << c.name;
+            } else {
+                EXPECT_EQ(stack, c.main_stack) << c.name;
+            }
+            EXPECT_EQ(samples, c.samples) << c.name;
+        }
+        EXPECT_EQ(dumps, 1) << c.name;
+    }
+    freeze_heartbeat_set_stack_sample_ms_for_test(0);
+    starvation_ring_reset();
 }
 
 }  // namespace
