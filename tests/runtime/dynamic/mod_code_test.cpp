@@ -258,5 +258,46 @@ TEST_F(ModCode, ImmediateSites) {
     EXPECT_EQ(psx_mod_immediate_session_valid(), 1);
 }
 
+// Sites arrive in the configuration's order; the lookup finds each one by
+// address and word, also where several words share an address and the list
+// came unsorted, and a choice arriving before the sites goes live with them.
+TEST_F(ModCode, ImmediateSitesAreFoundWhateverTheirOrder) {
+    psx_mod_immediate_reset();
+    const uint32_t a = 0x80180000u, b = 0x80170000u;
+    const PsxModImmediateSite given[] = {
+        {a + 8, 0x24420001u, 1, 1, {0x11}}, {a, 0x24630005u, 2, 1, {0x22}}, {b, 0x24420001u, 1, 1, {0x33}},
+        {a, 0x24420001u, 1, 2, {0x44, 0x55}}, {a + 4, 0x24420001u, 1, 1, {0x66}}, {a, 0x24210003u, 2, 1, {0x77}},
+    };
+    psx_mod_immediate_begin_activation();
+    EXPECT_EQ(psx_mod_set_immediate_selector(1, 1), 0) << "no sites yet";
+    EXPECT_EQ(psx_mod_set_immediate_selector(2, 1), 0);
+    psx_mod_immediate_end_activation();
+    EXPECT_EQ(g_psx_mod_immediate_live, 0u);
+    ASSERT_EQ(psx_mod_immediate_set_sites(given, 6), 6);
+    EXPECT_EQ(g_psx_mod_immediate_live, 1u) << "the earlier choices go live with the sites";
+    struct Case {
+        uint32_t address, word, patched;
+    };
+    const Case cases[] = {
+        {a, 0x24420001u, 0x24420044u}, {a, 0x24630005u, 0x24630022u}, {a, 0x24210003u, 0x24210077u},
+        {a + 4, 0x24420001u, 0x24420066u}, {a + 8, 0x24420001u, 0x24420011u}, {b, 0x24420001u, 0x24420033u},
+        {a, 0x24840001u, 0x24840001u}, {a + 12, 0x24420001u, 0x24420001u}, {b - 4, 0x24420001u, 0x24420001u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(psx_mod_immediate_patch(c.address, c.word), c.patched) << std::hex << c.address << " " << c.word;
+
+    psx_mod_immediate_begin_activation();
+    EXPECT_EQ(psx_mod_set_immediate_selector(64, 1), 0);
+    EXPECT_EQ(psx_mod_set_immediate_selector(1, 16), 0);
+    psx_mod_immediate_end_activation();
+    EXPECT_EQ(psx_mod_immediate_select(1), 1) << "refused choices change nothing";
+    EXPECT_EQ(psx_mod_immediate_selector(64), 0);
+    EXPECT_EQ(psx_mod_immediate_set_sites(nullptr, 6), 0);
+    EXPECT_EQ(psx_mod_immediate_set_sites(given, -1), 0);
+    EXPECT_EQ(g_psx_mod_immediate_live, 0u) << "no sites, nothing to patch";
+    EXPECT_EQ(psx_mod_immediate_patch(a, 0x24420001u), 0x24420001u);
+    psx_mod_immediate_reset();
+}
+
 }  // namespace
 }  // namespace Tamarind::test
