@@ -175,7 +175,8 @@ void readiness_check(LauncherModel* m, LauncherModPreparation& prep) {
     // A failed check is not retried until the provider or the content changes.
     if (prep.exception && prep.provider == p && prep.content_path == path) return;
     std::string message;
-    const int r = launch_commit_background(prep, p, path, false, &message);
+    // A netplay match commits its mods at PLAY, never in the background.
+    const int r = launch_commit_background(prep, p, path, m->settings.netplay_launch.active != 0, &message);
     if (r == 1) m->mods_status[0] = '\0';
     else if (r == 3) fail_to_mods(m, message);
 }

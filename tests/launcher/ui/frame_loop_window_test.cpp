@@ -774,6 +774,73 @@ TEST_F(FrameLoopWindow, AFailedReadinessCheckIsNotRepeatedForTheSameContent) {
     for (int v : views_after) EXPECT_EQ(v, 0) << "a repeated check sent the player back to the Mods view";
 }
 
+// An idle launcher asks the provider whether the content is ready only on an
+// ordinary frame: not on the netplay pages, in resume or netplay launch mode,
+// or under an open dialog. The token is not read there; once the player is
+// back on an ordinary page it is read every idle frame and asked about once.
+std::atomic<int> g_token_reads{0};
+std::atomic<int> g_ready_asks{0};
+uint64_t counted_token(void*) {
+    ++g_token_reads;
+    return 7;
+}
+int prepare_ready(void*, const char*, const char*, int) {
+    ++g_ready_asks;
+    return 1;
+}
+
+TEST_F(FrameLoopWindow, TheReadinessCheckWaitsForAnOrdinaryIdleFrame) {
+    struct Case {
+        const char* what;
+        void (*hold)(LauncherModel*);
+        void (*release)(LauncherModel*);  // null: the hold lasts to the end
+    };
+    const Case cases[] = {
+        {"the lobby", [](LauncherModel* m) { launcher_model_set_view(m, 3); },
+         [](LauncherModel* m) { launcher_model_set_view(m, 0); }},
+        {"the netplay mode page", [](LauncherModel* m) { launcher_model_set_view(m, 8); },
+         [](LauncherModel* m) { launcher_model_set_view(m, 0); }},
+        {"the netplay sign-in", [](LauncherModel* m) { launcher_model_set_view(m, 9); },
+         [](LauncherModel* m) { launcher_model_set_view(m, 0); }},
+        {"resume mode", [](LauncherModel* m) { m->resume_mode = true; },
+         [](LauncherModel* m) { m->resume_mode = false; }},
+        {"netplay launch mode", [](LauncherModel* m) { m->settings.netplay_launch.active = 1; },
+         [](LauncherModel* m) { m->settings.netplay_launch.active = 0; }},
+        {"an open dialog", [](LauncherModel* m) { m->restore_confirm_open = true; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        make_launchable();
+        RecompLauncherCModProvider provider = preparing_provider(commit_now, counted_token);
+        provider.prepare = prepare_ready;
+        m_->mod_provider = &provider;
+        m_->launch_state = 0;
+        launcher_model_set_view(m_.get(), 0);
+        c.hold(m_.get());
+        g_token_reads = 0;
+        g_ready_asks = 0;
+        int frames = 0, reads_held = -1, asks_held = -1;
+        seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
+            if (phase != 0) return;
+            if (++frames == 10) {
+                reads_held = g_token_reads;
+                asks_held = g_ready_asks;
+                if (c.release) c.release(m);
+            }
+            if (frames == 14) push_quit();
+        };
+        EXPECT_EQ(run(""), 2) << c.what;
+        EXPECT_EQ(reads_held, 0) << "the token was read in " << c.what;
+        EXPECT_EQ(asks_held, 0) << "asked in " << c.what;
+        if (c.release) {
+            EXPECT_GE(g_token_reads, 1) << "after " << c.what;
+            EXPECT_EQ(g_ready_asks, 1) << "asked once on the dashboard after " << c.what;
+        }
+        m_->restore_confirm_open = false;
+        m_->mod_provider = nullptr;
+        seen_.on_frame = nullptr;
+    }
+}
+
 // A disc preparation the test lets finish.
 std::atomic<bool> g_release_setup{false};
 std::atomic<bool> g_setup_ended{false};
