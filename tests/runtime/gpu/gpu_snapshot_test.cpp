@@ -169,6 +169,9 @@ TEST_F(GpuSnapshot, PassCheckpointRestoresOnce) {
     busy_gpu();
     gpustat_poll_count = 17;
     g_doff_cnt_this = 3;
+    g_doff_min_this = -40;
+    g_doff_max_this = 25;
+    split_trace_this = SplitTraceRecord{1, 0, 320, 240};
     const std::vector<uint8_t> at_save = block();
     const uint64_t hash_at_save = gpu_pass_state_hash();
     EXPECT_EQ(gpu_pass_checkpoint_restore(), 0);  // none held yet
@@ -178,12 +181,21 @@ TEST_F(GpuSnapshot, PassCheckpointRestoresOnce) {
     send({0xE5000000u | 99u});
     gpustat_poll_count = 900;
     g_doff_cnt_this = 9;
+    g_doff_min_this = 7;
+    g_doff_max_this = 8;
+    split_trace_this = SplitTraceRecord{0, 1, 640, 480};
     ASSERT_NE(block(), at_save);
 
     EXPECT_EQ(gpu_pass_checkpoint_restore(), 1);
     EXPECT_EQ(block(), at_save);
     EXPECT_EQ(gpustat_poll_count, 17u);
     EXPECT_EQ(g_doff_cnt_this, 3u);
+    EXPECT_EQ(g_doff_min_this, -40);
+    EXPECT_EQ(g_doff_max_this, 25);
+    EXPECT_EQ(split_trace_this.left_seen, 1);
+    EXPECT_EQ(split_trace_this.right_seen, 0);
+    EXPECT_EQ(split_trace_this.display_w, 320);
+    EXPECT_EQ(split_trace_this.display_h, 240);
     EXPECT_EQ(gpu_pass_state_hash(), hash_at_save);
 
     send({0xE5000000u | 42u});
