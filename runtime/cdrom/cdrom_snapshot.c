@@ -492,7 +492,8 @@ static void apply(const SnapImage* s) {
     d->pending.cmd = s->pending_cmd;
     d->pending.active = (int32_t)s->pending_active;
     d->pending.phase = (int32_t)s->pending_phase;
-    d->pending.due = d->pending.active ? now + s->pending_delay : 0;
+    /* A delay with its top bit set is behind the counter: due at once. */
+    d->pending.due = d->pending.active ? now + ((int32_t)s->pending_delay > 0 ? s->pending_delay : 0u) : 0;
     d->queued_cmd.cmd = s->queued_cmd;
     memcpy(d->queued_cmd.params, s->queued_params, 16);
     d->queued_cmd.param_count = clamp((int32_t)s->queued_count, 0, CD_FIFO_BYTES);

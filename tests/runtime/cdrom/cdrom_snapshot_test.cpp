@@ -201,6 +201,27 @@ TEST_F(CdromSnapshotTest, DamagedBlocksAreRefusedWholeAndChangeNothing) {
     EXPECT_EQ(cdrom_snapshot_write(nullptr), 0);
 }
 
+// A pending command's delay with its top bit set is behind the counter: the
+// command is due at once, not some 4 billion cycles on.
+TEST_F(CdromSnapshotTest, APendingDelayBehindTheCounterIsDueAtOnce) {
+    mount(test_disc().game.cue);
+    ASSERT_EQ(command(0x1A).kind, 3);  // GetID: its second answer is pending
+    Bytes b = snapshot();
+    ASSERT_EQ(b[4896], 1);  // pending active
+    for (uint32_t delay : {0xFFFFFF00u, 0x80000000u}) {
+        Bytes d = b;
+        put32(d, 4900, delay);
+        ASSERT_EQ(cdrom_snapshot_read(d.data(), int(d.size())), 1) << delay;
+        const Bytes restored = snapshot();
+        uint32_t kept = ~0u;
+        std::memcpy(&kept, &restored[4900], 4);
+        EXPECT_EQ(kept, 0u) << delay;
+        EXPECT_NE(wait_line(100000), ~0ull) << delay;
+        ack();
+        ASSERT_EQ(cdrom_snapshot_read(b.data(), int(b.size())), 1);
+    }
+}
+
 // Counts beyond the FIFOs, a bad instant rate and huge positions cannot
 // come from a running drive; restored, they keep every access in bounds.
 TEST_F(CdromSnapshotTest, OutOfRangeBaseValuesAreKeptInBounds) {
