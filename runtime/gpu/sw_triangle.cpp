@@ -345,6 +345,13 @@ void set_texture_coords(Vertex v[3], const int u[3], const int tv[3]) {
     }
 }
 
+// The texels the filter may read for this triangle: the box its native
+// vertices sample, kept in g_uv_lim for every pass.
+void sw_tri_uv_limits(const Vertex v[3], const int u[3], const int tv[3], bool persp) {
+    const int xs[3] = {v[0].x, v[1].x, v[2].x}, ys[3] = {v[0].y, v[1].y, v[2].y};
+    gr_triangle_texel_box(xs, ys, u, tv, persp, g_uv_lim);
+}
+
 // Common course of the two textured slots.
 template <bool kShade>
 void draw_textured(Vertex v[3], const int u[3], const int tv[3], int clut_x, int clut_y,
@@ -355,10 +362,7 @@ void draw_textured(Vertex v[3], const int u[3], const int tv[3], int clut_x, int
     }
     const bool persp = g_perspective_valid != 0;
     const bool filter = g_texture_filter != 0;
-    if (filter) {
-        const int xs[3] = {v[0].x, v[1].x, v[2].x}, ys[3] = {v[0].y, v[1].y, v[2].y};
-        gr_triangle_texel_box(xs, ys, u, tv, persp, g_uv_lim);
-    }
+    if (filter) sw_tri_uv_limits(v, u, tv, persp);
     set_texture_coords(v, u, tv);
     for_each_pass(v, [&](const SwRasterTarget& t, const Vertex* pv) {
         if (t.pixels == g_hr) hr_settle(triangle_area(t, pv));

@@ -306,3 +306,47 @@ TEST_F(SwRaster, AGpuResetKeepsTheTextureFilter) {
     EXPECT_EQ(sw_texture_filter(), 1);
     sw_set_texture_filter(0);
 }
+
+// Announced weights make the native pass fetch texels along the perspective
+// mapping; the announcement covers one triangle, and the next one is affine.
+TEST_F(SwRaster, PerspectiveWeightsApplyToOneTriangle) {
+    for (int v = 0; v < 64; ++v) {
+        for (int u = 0; u < 64; ++u) set_px(128 + u, v, static_cast<uint16_t>(1 + u + (v << 6)));
+    }
+    sw_set_color_modulation(128, 128, 128, 1);
+    const auto draw = [] {
+        sw_draw_textured_triangle(0, 200, 0, 0, 32, 200, 32, 0, 0, 232, 0, 32, 0, 0, 2 | (2 << 7));
+        std::vector<uint16_t> out;
+        for (int y = 200; y < 232; ++y) {
+            for (int x = 0; x < 32; ++x) out.push_back(px(x, y));
+        }
+        return out;
+    };
+    const std::vector<uint16_t> affine = draw();
+    EXPECT_EQ(px(16, 200), 1 + 16);  // u = x on the top row
+    sw_set_perspective_triangle(1, 1.0f, 4.0f, 1.0f);
+    ASSERT_EQ(Tamarind::sw::g_perspective_valid, 1);
+    const std::vector<uint16_t> perspective = draw();
+    EXPECT_EQ(Tamarind::sw::g_perspective_valid, 0);
+    // Half way along the top edge the heavier far vertex pulls u to 32 * 4/5.
+    EXPECT_EQ(px(16, 200), 1 + 25);
+    EXPECT_NE(perspective, affine);
+    EXPECT_EQ(draw(), affine);
+}
+
+// With the filter on, a textured triangle bounds the filter's reads to the
+// texel box its native vertices sample; one with no area leaves them alone.
+TEST_F(SwRaster, AFilteredTriangleSetsTheTexelLimits) {
+    sw_set_texture_filter(1);
+    int* lim = Tamarind::sw::g_uv_lim;
+    lim[0] = lim[1] = 0;
+    lim[2] = lim[3] = 255;
+    const int xs[3] = {0, 40, 0}, ys[3] = {0, 0, 40}, us[3] = {10, 30, 10}, vs[3] = {20, 20, 40};
+    int want[4];
+    gr_triangle_texel_box(xs, ys, us, vs, 0, want);
+    ASSERT_NE(want[0], 0);
+    sw_draw_textured_triangle(0, 0, 10, 20, 40, 0, 30, 20, 0, 40, 10, 40, 0, 0, 2 | (2 << 7));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(lim[i], want[i]) << i;
+    sw_draw_textured_triangle(0, 0, 0, 0, 5, 5, 99, 99, 10, 10, 1, 1, 0, 0, 2 | (2 << 7));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(lim[i], want[i]) << i;
+}
