@@ -239,6 +239,23 @@ void scan_textured(const SwRasterTarget& t, const Vertex v[3], const TexSource& 
     }
 }
 
+// The four rasterisers, one per triangle kind, each on one target's pixels
+// (the weights travel in the vertices, the raw flag in the texture source).
+void raster_flat_triangle(const SwRasterTarget& t, const Vertex v[3], uint16_t colour) {
+    scan_triangle<false, false, false, false, false>(t, v[0], v[1], v[2], colour, {});
+}
+void raster_gouraud_triangle(const SwRasterTarget& t, const Vertex v[3]) {
+    scan_triangle<true, true, false, false, false>(t, v[0], v[1], v[2], 0, {});
+}
+void raster_textured_triangle(const SwRasterTarget& t, const Vertex v[3], const TexSource& tex, bool persp,
+                              bool filter) {
+    scan_textured<false>(t, v, tex, persp, filter);
+}
+void raster_shaded_textured_triangle(const SwRasterTarget& t, const Vertex v[3], const TexSource& tex, bool persp,
+                                     bool filter) {
+    scan_textured<true>(t, v, tex, persp, filter);
+}
+
 // Half-away-from-zero rounding of s * p / 65536 for a 16.16 position p.
 int scaled_precise(int s, int32_t p) {
     const int64_t n = static_cast<int64_t>(s) * p;
@@ -291,7 +308,8 @@ void run_deferred_triangle(const HrDraw& d) {
             v[k].a.b = d.rgb[k][2];
         }
     }
-    scan_triangle<kShade, kShade, false, false, false>(d.target, v[0], v[1], v[2], d.colour, {});
+    if constexpr (kShade) raster_gouraud_triangle(d.target, v);
+    else raster_flat_triangle(d.target, v, d.colour);
 }
 
 // An untextured triangle's high-resolution pass waits for the surface;
@@ -367,7 +385,8 @@ void draw_textured(Vertex v[3], const int u[3], const int tv[3], int clut_x, int
     for_each_pass(v, [&](const SwRasterTarget& t, const Vertex* pv) {
         if (t.pixels == g_hr) hr_settle(triangle_area(t, pv));
         const TexSource tex{clut_x, clut_y, texpage, raw, sampling_bias(t.scale)};
-        scan_textured<kShade>(t, pv, tex, persp, filter);
+        if constexpr (kShade) raster_shaded_textured_triangle(t, pv, tex, persp, filter);
+        else raster_textured_triangle(t, pv, tex, persp, filter);
     });
     end_triangle();
 }
@@ -388,7 +407,7 @@ void sw_draw_flat_triangle(int x0, int y0, int x1, int y1, int x2, int y2, uint1
     Vertex v[3] = {{x0, y0, {}}, {x1, y1, {}}, {x2, y2, {}}};
     for_each_pass(v, [&](const SwRasterTarget& t, const Vertex* pv) {
         if (defer_triangle<false>(t, pv, colour)) return;
-        scan_triangle<false, false, false, false, false>(t, pv[0], pv[1], pv[2], colour, {});
+        raster_flat_triangle(t, pv, colour);
     });
     end_triangle();
 }
@@ -399,7 +418,7 @@ void sw_draw_gouraud_triangle(int x0, int y0, uint16_t c0, int x1, int y1, uint1
                    {x2, y2, colour15_attr(c2)}};
     for_each_pass(v, [&](const SwRasterTarget& t, const Vertex* pv) {
         if (defer_triangle<true>(t, pv, 0)) return;
-        scan_triangle<true, true, false, false, false>(t, pv[0], pv[1], pv[2], 0, {});
+        raster_gouraud_triangle(t, pv);
     });
     end_triangle();
 }
