@@ -208,4 +208,42 @@ TEST_F(DirtyRam, ResyncAfterRestoreMarksDifferingPagesModified) {
     EXPECT_EQ(dirty_ram_text_native_ok(0x11000), 0);  // compared, found different
 }
 
+// The entry test compares at most 256 bytes from the entry: a difference just
+// past them leaves the entry running natively, one inside them refuses it.
+TEST_F(DirtyRam, TheEntryTestComparesAtMost256Bytes) {
+    register_image();
+    psx_write_byte(0x80011100u, static_cast<uint8_t>(ram[0x11100] + 1));
+    const uint64_t compares = dirty_ram_text_compare_calls();
+    EXPECT_EQ(dirty_ram_text_native_ok(0x11000), 1);
+    EXPECT_EQ(dirty_ram_text_compare_calls(), compares + 1);
+    EXPECT_EQ(dirty_ram_text_diverged_pages(), 0u);
+    EXPECT_EQ(dirty_ram_text_native_ok(0x11001), 0);
+    EXPECT_EQ(dirty_ram_text_diverged_pages(), 1u);
+}
+
+// Pages of a loaded executable that is not the one compiled are refused by
+// both tests, counted as blocked; a note outside RAM leaves none foreign.
+TEST_F(DirtyRam, ForeignPagesAreRefusedByBothTests) {
+    register_image();
+    uint32_t first = 0;
+    // Loaded at another address than the compiled one: every page differs.
+    EXPECT_EQ(dirty_ram_text_note_source_image(image_.data(), 0x10000, 0x3000, nullptr, 0, 0x20000, 0x3000, &first),
+              3u);
+    EXPECT_EQ(first, 0x10000u);
+    EXPECT_EQ(dirty_ram_text_foreign_pages(), 3u);
+    const uint64_t blocked = dirty_ram_text_native_blocked();
+    const uint64_t compares = dirty_ram_text_compare_calls();
+    EXPECT_EQ(dirty_ram_text_native_ok(0x11000), 0);
+    const uint32_t range[2] = {0x80012000u, 0x10};
+    EXPECT_EQ(dirty_ram_text_native_ok_ranges(range, 1), 0);
+    EXPECT_EQ(dirty_ram_text_native_blocked(), blocked + 2);
+    EXPECT_EQ(dirty_ram_text_compare_calls(), compares) << "refused without comparing";
+    first = 7;
+    EXPECT_EQ(dirty_ram_text_note_source_image(image_.data(), g_psx_ram_size, 0x3000, nullptr, 0, 0, 0, &first), 0u);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(dirty_ram_text_foreign_pages(), 0u);
+    EXPECT_EQ(dirty_ram_text_native_ok(0x11000), 1);
+    EXPECT_EQ(dirty_ram_text_native_ok_ranges(range, 1), 1);
+}
+
 }  // namespace
