@@ -4,6 +4,8 @@
 // vertical blank.
 #include "runtime/boot/native_machine.h"
 
+#include <functional>
+
 #include "runtime/sio/sio.h"
 
 namespace Tamarind::test {
@@ -177,4 +179,44 @@ TEST_F(NativeCard, FormattingAndRefusedNames) {
 }
 
 }  // namespace
+// A card load checks the volume: a good one is done and usable, a card with
+// no "MC" header is a new card, a damaged directory an error; each answer
+// reaches both the file-system and the card events.
+TEST_F(NativeCard, ACardLoadAnswersByTheVolume) {
+    const std::vector<uint8_t> header = sector(0, 0), frame = sector(0, 5);
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        uint32_t spec, state, volume;
+    };
+    const Case cases[] = {
+        {"formatted", [] {}, 4, 1, 1},
+        {"no header", [] {
+             const std::vector<uint8_t> zero(128, 0);
+             memcard_write_sector(0, 0, zero.data());
+         }, 0x2000, 1, 0},
+        {"bad directory frame", [&] {
+             std::vector<uint8_t> f = frame;
+             f[127] ^= 1;
+             memcard_write_sector(0, 5, f.data());
+         }, 0x8000, 0x21, 0},
+    };
+    for (const Case& c : cases) {
+        memcard_write_sector(0, 0, header.data());
+        memcard_write_sector(0, 5, frame.data());
+        set_word(0xB160, 7);
+        c.damage();
+        const uint32_t fs = watch(0xF4000001u, c.spec), card = watch(0xF0000011u, c.spec);
+        ASSERT_EQ(v0_of(0xA0, 0xAC, {0x00}), 1u) << c.what;
+        EXPECT_EQ(state(0), 6u) << c.what;
+        vblank();
+        vblank();
+        EXPECT_EQ(state(0), c.state) << c.what;
+        EXPECT_EQ(word(0xB160), c.volume) << c.what;
+        EXPECT_EQ(word(0xB114), 0u) << c.what;
+        EXPECT_TRUE(fired(fs)) << c.what;
+        EXPECT_TRUE(fired(card)) << c.what;
+    }
+}
+
 }  // namespace Tamarind::test
