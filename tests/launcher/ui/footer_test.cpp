@@ -413,30 +413,43 @@ TEST_F(Footer, PlayBlockReasonsInOrder) {
     }
 }
 
-TEST(PreparingWindow, TheClosingLineFollowsTheProviderText) {
-    ImGuiContext* ctx = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    unsigned char* px = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
-    io.DisplaySize = ImVec2(1100, 880);
-    io.DeltaTime = 1.0f / 60.0f;
-    LauncherModPreparation prep;
-    auto progress = [](void*, const char*, LauncherModCommitJob::ReportFn, void*) { return 1; };
-    auto commit = [](void*, const char*) { return 1; };
-    ASSERT_EQ(prep.job.queue(commit, nullptr, nullptr, "x", progress), 1);
-    // The window's end finishes the log, which lands on the clipboard.
-    static std::string s_clip;
-    io.SetClipboardTextFn = [](void*, const char* text) { s_clip = text ? text : ""; };
-    auto text = [&] {
-        s_clip.clear();
+// The Preparing game window's text, one frame at a time, on a context of
+// the test's own.
+class PreparingWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        ctx_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        unsigned char* px = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+        io.DisplaySize = ImVec2(1100, 880);
+        io.DeltaTime = 1.0f / 60.0f;
+        // The window's end finishes the log, which lands on the clipboard.
+        io.SetClipboardTextFn = [](void*, const char* text) { clip() = text ? text : ""; };
+    }
+    void TearDown() override { ImGui::DestroyContext(ctx_); }
+    static std::string& clip() {
+        static std::string s;
+        return s;
+    }
+    static std::string text(LauncherModPreparation& prep) {
+        clip().clear();
         ImGui::NewFrame();
         ImGui::LogToClipboard();
         draw_launch_commit_window(prep);
         ImGui::Render();
-        return s_clip;
-    };
+        return clip();
+    }
+    static int progress_commit(void*, const char*, LauncherModCommitJob::ReportFn, void*) { return 1; }
+    static int commit(void*, const char*) { return 1; }
+    ImGuiContext* ctx_ = nullptr;
+};
+
+TEST_F(PreparingWindow, TheClosingLineFollowsTheProviderText) {
+    LauncherModPreparation prep;
+    ASSERT_EQ(prep.job.queue(commit, nullptr, nullptr, "x", progress_commit), 1);
     struct Case {
         const char* progress_text;  // "" when the provider says nothing
         bool closing, canceling;
@@ -451,7 +464,7 @@ TEST(PreparingWindow, TheClosingLineFollowsTheProviderText) {
         ASSERT_EQ(LauncherModCommitJob::report(&prep.job, 0.5f, c.progress_text), 1);
         prep.close_pending = c.closing;
         prep.job.cancel_requested = c.canceling;
-        const std::string t = text();
+        const std::string t = text(prep);
         const size_t at = t.find(c.line);
         ASSERT_NE(at, std::string::npos) << c.progress_text << " " << c.closing << "\n" << t;
         if (c.progress_text[0]) {
@@ -463,7 +476,26 @@ TEST(PreparingWindow, TheClosingLineFollowsTheProviderText) {
         EXPECT_EQ(t.find("Canceling preparation...") != std::string::npos, c.canceling) << t;
     }
     prep.job.finish();
-    ImGui::DestroyContext(ctx);
+}
+
+// Only a provider that reports progress can be stopped: Cancel is offered for
+// its job alone, and gives way to "Canceling preparation..." once pressed.
+TEST_F(PreparingWindow, CancelIsOfferedOnlyForAJobThatReportsProgress) {
+    struct Case {
+        LauncherModCommitJob::CommitProgressFn progress;
+        bool canceling, offered;
+    };
+    for (const Case c : {Case{nullptr, false, false}, Case{progress_commit, false, true},
+                         Case{progress_commit, true, false}}) {
+        LauncherModPreparation prep;
+        ASSERT_EQ(prep.job.queue(commit, nullptr, nullptr, "x", c.progress), 1);
+        prep.job.cancel_requested = c.canceling;
+        const std::string t = text(prep);
+        ASSERT_NE(t.find("Preparing your game..."), std::string::npos) << t;
+        EXPECT_EQ(t.find("[ Cancel ]") != std::string::npos, c.offered) << t;
+        EXPECT_EQ(t.find("Canceling preparation...") != std::string::npos, c.canceling) << t;
+        prep.job.finish();
+    }
 }
 
 SDL_Event mouse_motion(int x, int y, int xrel, int yrel) {
