@@ -282,6 +282,15 @@ TEST_F(CdromSnapshotTest, OutOfRangeBaseValuesAreKeptInBounds) {
         EXPECT_GE(kept, 0) << delay;
         EXPECT_LE(kept, 451584) << delay;
     }
+
+    // A queued command's parameter count beyond the FIFO: its release copies
+    // that many bytes into the 16-byte FIFO, so it comes back at most 16.
+    b = snapshot();
+    put32(b, 4925, 1000);
+    ASSERT_EQ(cdrom_snapshot_read(b.data(), int(b.size())), 1);
+    uint32_t queued = 0;
+    std::memcpy(&queued, &snapshot()[4925], 4);
+    EXPECT_EQ(queued, 16u);
 }
 
 }  // namespace
