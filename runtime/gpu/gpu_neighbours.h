@@ -49,7 +49,7 @@ void ws_reset_classification_keep_fmv(void);
 uint32_t ws_frame_state_bytes(void);
 void ws_frame_state_save(void* out);
 void ws_frame_state_restore(const void* in);
-void ws_pass_scene_transfer(void);
+void gpu_pass_scene_transfer(void);
 /* Points the wide drawing target at the current draw area again. */
 void ws_nw_sync_target(void);
 /* What the renderer's wide drawing asks: the flat-backdrop option, the local

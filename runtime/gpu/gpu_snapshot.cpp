@@ -123,37 +123,60 @@ void each_field(S& s, F&& f) {
     for (int i = 0; i < 16; ++i) f(nullptr, s.d24_rows[i], false);
 }
 
-// Little-endian cursor over a block: counting when there is no buffer,
-// refusing a field that does not fit.
+// Little-endian cursor over a block: the writer counts when there is no
+// buffer and stops at the first field that does not fit; the reader refuses
+// a field longer than what remains.
 struct Cursor {
     uint8_t* out = nullptr;
     const uint8_t* in = nullptr;
     size_t pos = 0, end = 0;
     bool ok = true;
+};
 
-    template <class T>
-    void put(T v) {
-        if (out) {
-            if (pos + sizeof(T) > end) {
-                ok = false;
-                return;
-            }
-            for (size_t i = 0; i < sizeof(T); ++i) out[pos + i] = static_cast<uint8_t>(v >> (8 * i));
-        }
-        pos += sizeof(T);
-    }
-    template <class T>
-    void get(T& v) {
-        if (!ok || pos + sizeof(T) > end) {
-            ok = false;
+void pst_w_bytes(Cursor& c, const uint8_t* bytes, size_t n) {
+    if (c.out) {
+        if (!c.ok || c.pos + n > c.end) {
+            c.ok = false;
             return;
         }
-        T r = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) r = static_cast<T>(r | static_cast<T>(in[pos + i]) << (8 * i));
-        v = r;
-        pos += sizeof(T);
+        std::memcpy(c.out + c.pos, bytes, n);
     }
-};
+    c.pos += n;
+}
+
+void pst_w_u32(Cursor& c, uint32_t v) {
+    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                          static_cast<uint8_t>(v >> 24)};
+    pst_w_bytes(c, b, 4);
+}
+
+bool pst_r_fits(Cursor& c, size_t n) {
+    if (!c.ok || c.pos + n > c.end) c.ok = false;
+    return c.ok;
+}
+
+void pst_r_u32(Cursor& c, uint32_t& v) {
+    if (!pst_r_fits(c, 4)) return;
+    const uint8_t* b = c.in + c.pos;
+    v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+        static_cast<uint32_t>(b[3]) << 24;
+    c.pos += 4;
+}
+
+void pst_r_u16(Cursor& c, uint16_t& v) {
+    if (!pst_r_fits(c, 2)) return;
+    v = static_cast<uint16_t>(c.in[c.pos] | c.in[c.pos + 1] << 8);
+    c.pos += 2;
+}
+
+void pst_w(Cursor& c, uint32_t v) { pst_w_u32(c, v); }
+// The 16-bit fields go out as their two bytes, low first.
+void pst_w(Cursor& c, uint16_t v) {
+    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    pst_w_bytes(c, b, 2);
+}
+void pst_r(Cursor& c, uint32_t& v) { pst_r_u32(c, v); }
+void pst_r(Cursor& c, uint16_t& v) { pst_r_u16(c, v); }
 
 void capture(Fields& f) {
     f.texpage_x = texpage_x, f.texpage_y = texpage_y, f.semi_transparency = semi_transparency;
@@ -299,26 +322,26 @@ bool fields_valid(const Fields& f) {
     return at_most(f.d24_upload_x1, 1024);
 }
 
-size_t emit(const Fields& f, uint8_t* out, size_t size) {
+size_t gpu_snap_emit(const Fields& f, uint8_t* out, size_t size) {
     Cursor c;
     c.out = out;
     c.end = size;
-    each_field(f, [&](const char*, auto v, bool) { c.put(v); });
+    each_field(f, [&](const char*, auto v, bool) { pst_w(c, v); });
     return c.ok ? c.pos : 0;
 }
 
-bool parse(const uint8_t* in, size_t size, Fields& f) {
+bool gpu_snap_parse(const uint8_t* in, size_t size, Fields& f) {
     Cursor c;
     c.in = in;
     c.end = size;
-    each_field(f, [&](const char*, auto& v, bool) { c.get(v); });
+    each_field(f, [&](const char*, auto& v, bool) { pst_r(c, v); });
     return c.ok && c.pos == size;
 }
 
 size_t block_bytes() {
     static const size_t n = [] {
         Fields f{};
-        return emit(f, nullptr, 0);
+        return gpu_snap_emit(f, nullptr, 0);
     }();
     return n;
 }
@@ -354,17 +377,17 @@ int gpu_snapshot_write(void* out) {
     if (!out) return 1;
     Fields f{};
     capture(f);
-    return emit(f, static_cast<uint8_t*>(out), block_bytes()) == block_bytes();
+    return gpu_snap_emit(f, static_cast<uint8_t*>(out), block_bytes()) == block_bytes();
 }
 
 int gpu_snapshot_validate(const void* in, uint32_t size) {
     Fields f{};
-    return in && size == block_bytes() && parse(static_cast<const uint8_t*>(in), size, f) && fields_valid(f);
+    return in && size == block_bytes() && gpu_snap_parse(static_cast<const uint8_t*>(in), size, f) && fields_valid(f);
 }
 
 int gpu_snapshot_read(const void* in, uint32_t size) {
     Fields f{};
-    if (!in || size != block_bytes() || !parse(static_cast<const uint8_t*>(in), size, f) || !fields_valid(f)) {
+    if (!in || size != block_bytes() || !gpu_snap_parse(static_cast<const uint8_t*>(in), size, f) || !fields_valid(f)) {
         return 0;
     }
     apply(f);
@@ -418,7 +441,7 @@ int gpu_pass_checkpoint_save(void) {
     if (n > kPassCapacity) return 0;
     Fields f{};
     capture(f);
-    if (emit(f, s_pass_regs, n) != n) return 0;
+    if (gpu_snap_emit(f, s_pass_regs, n) != n) return 0;
     s_pass_regs_len = n;
     s_pass_poll_count = gpustat_poll_count;
     s_pass_doff_cnt = g_doff_cnt_this;
@@ -434,7 +457,7 @@ int gpu_pass_checkpoint_restore(void) {
     if (s_pass_regs_len == 0) return 0;
     Fields f{};
     // The block was written by this process from live state, so it parses.
-    parse(s_pass_regs, s_pass_regs_len, f);
+    gpu_snap_parse(s_pass_regs, s_pass_regs_len, f);
     apply(f);
     gpustat_poll_count = s_pass_poll_count;
     g_doff_cnt_this = s_pass_doff_cnt;
@@ -442,7 +465,7 @@ int gpu_pass_checkpoint_restore(void) {
     g_doff_max_this = s_pass_doff_max;
     split_trace_this = s_pass_split_this;
     if (!s_pass_presentation.empty()) ws_frame_state_restore(s_pass_presentation.data());
-    ws_pass_scene_transfer();
+    gpu_pass_scene_transfer();
     gr_set_texture_window(texture_window_value);
     gr_set_draw_area(static_cast<int>(draw_area_left), static_cast<int>(draw_area_top),
                      static_cast<int>(draw_area_right), static_cast<int>(draw_area_bottom));
@@ -451,7 +474,7 @@ int gpu_pass_checkpoint_restore(void) {
     gr_set_dither(static_cast<int>(dither_enabled));
     ws_nw_sync_target();
     // The target sync may have moved the scene part again.
-    ws_pass_scene_transfer();
+    gpu_pass_scene_transfer();
     s_pass_regs_len = 0;
     return 1;
 }
@@ -471,7 +494,7 @@ uint64_t gpu_pass_state_hash(void) {
     if (n > sizeof block) return 0;
     Fields f{};
     capture(f);
-    emit(f, block, n);
+    gpu_snap_emit(f, block, n);
     constexpr uint64_t kPrime = 0x100000001B3ull;
     uint64_t h = 0x14650FB0739D0383ull;
     for (size_t i = 0; i < n; ++i) h = (h ^ block[i]) * kPrime;

@@ -196,7 +196,7 @@ void ws_pass_scene_save(void) {
 
 // Called after the checkpoint's frame state is back, and again after the
 // draw-target sync, which asks the decision and may have moved the latch.
-void ws_pass_scene_transfer(void) {
+void gpu_pass_scene_transfer(void) {
     if (s_pass_scene.empty()) return;
     WsStatePart parts[kSceneParts];
     const size_t n = scene_parts(parts);

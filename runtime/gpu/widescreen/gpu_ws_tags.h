@@ -120,7 +120,7 @@ size_t ws_bdx_state_parts(WsStatePart out[2]);
 WsStatePart gpu_ws_gte_state_part(void);
 /* Copies the scene part (latch, hold, movie cache, overhang counters and
  * stamps, detector, projection activity) aside at a render-pass checkpoint;
- * ws_pass_scene_transfer puts it back. */
+ * gpu_pass_scene_transfer puts it back. */
 void ws_pass_scene_save(void);
 void ws_state_parts_save(const WsStatePart* parts, size_t n, uint8_t* out);
 void ws_state_parts_restore(const WsStatePart* parts, size_t n, const uint8_t* in);
