@@ -44,8 +44,10 @@ bool same_ci(std::string_view a, std::string_view b) {
 }
 
 // Whether rest starts with key (ignoring case), then optional blanks and "=".
+// An empty key names the line that starts with "=", so setting it twice
+// leaves one line.
 bool names_key(std::string_view rest, std::string_view key) {
-    if (key.empty() || rest.size() < key.size() || !same_ci(rest.substr(0, key.size()), key)) return false;
+    if (rest.size() < key.size() || !same_ci(rest.substr(0, key.size()), key)) return false;
     const size_t at = skip_blanks(rest, key.size());
     return at < rest.size() && rest[at] == '=';
 }

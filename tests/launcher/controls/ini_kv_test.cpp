@@ -44,10 +44,21 @@ TEST(LauncherIniKv, SetsOneLineAndKeepsTheRest) {
         {"null value", "", false, "S", "k", nullptr, "[S]\nk = \n"},
         {"stray carriage returns", "\r\r", true, "K", "a", "1", "\n[K]\na = 1\n"},
         {"line breaks in a value stay on one line", "", false, "S", "k", "a\r\nb\x01", "[S]\nk = ab\n"},
+        {"an empty key is found again", "[K]\n = 1\nb = 2\n", true, "K", "", "3", "[K]\n = 3\nb = 2\n"},
     };
     for (const KvCase& c : cases) {
         EXPECT_EQ(launcher_ini_kv_apply(c.before, c.exists, c.section, c.key, c.value), c.after) << c.name;
     }
+}
+
+// A section name too long for a header line is cut with its bracket kept, and
+// the cut header is the one the next write finds: the file keeps one section.
+TEST(LauncherIniKv, ALongSectionNameIsCutAndFoundAgain) {
+    const std::string name(120, 's');
+    const std::string once = launcher_ini_kv_apply("", false, name.c_str(), "k", "1");
+    const std::string header = "[" + name.substr(0, 93) + "]";
+    EXPECT_EQ(once, header + "\nk = 1\n");
+    EXPECT_EQ(launcher_ini_kv_apply(once, true, name.c_str(), "k", "2"), header + "\nk = 2\n");
 }
 
 TEST(LauncherIniKv, WritesThroughTheFileAndLeavesUnreadableOnesAlone) {
