@@ -626,6 +626,15 @@ static void reset_range_index(void) {
 void overlay_loader_init(const char* cache_root, const char* game_id, uint32_t config_hash) {
     if ((s_ol.session_gate & 1u) || s_ol.dispatch_depth > 0) return;
     s_ol.dispatch_seen = 0;
+    /* A cut folder or game id names another folder, whose libraries would
+     * then be loaded and run: the loader stays off instead. */
+    if (strlen(cache_root ? cache_root : "") >= sizeof s_ol.cache_root ||
+        strlen(game_id ? game_id : "") >= sizeof s_ol.game_id) {
+        loader_log("overlay loader: cache folder or game id too long (at most %d and %d characters), all code stays "
+                   "interpreted: %s",
+                   (int)sizeof s_ol.cache_root - 1, (int)sizeof s_ol.game_id - 1, cache_root ? cache_root : "");
+        return;
+    }
     if (!alloc_tables()) {
         loader_log("overlay loader: out of memory for its tables");
         return;

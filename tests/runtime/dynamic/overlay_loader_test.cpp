@@ -600,6 +600,32 @@ TEST(OverlayLoaderStart, TablesTheSystemCannotGiveLeaveTheLoaderOff) {
     overlay_loader_reset();
 }
 
+// A cache folder or game id the loader cannot keep whole stays unused: cut,
+// it would name another folder and run the libraries found there.
+TEST(OverlayLoaderStart, ACacheFolderOrGameIdTooLongLeavesTheLoaderOff) {
+    TempDir tmp;
+    const std::string base = (tmp.path() / "").string();
+    ASSERT_LT(base.size(), 400u);
+    const std::string root511 = base + std::string(511 - base.size(), 'c'), root512 = root511 + "c";
+    const std::string id63(63, 'G'), id64(64, 'G');
+    const struct {
+        const std::string* root;
+        const std::string* id;
+        int active;
+    } rows[] = {{&root511, &id63, 1}, {&root512, &id63, 0}, {&root511, &id64, 0}};
+    for (const auto& row : rows) {
+        overlay_loader_reset();
+        overlay_loader_init(row.root->c_str(), row.id->c_str(), 0);
+        EXPECT_EQ(overlay_loader_is_active(), row.active) << row.root->size() << " " << row.id->size();
+        if (!row.active) {
+            EXPECT_EQ(std::string(overlay_loader_last_msg()).rfind("overlay loader: cache folder or game id too long", 0),
+                      0u)
+                << overlay_loader_last_msg();
+        }
+    }
+    overlay_loader_reset();
+}
+
 // Start-up resolves the compiler back end and then starts the loader; a loader
 // whose tables the system cannot give leaves the resolved back end active.
 TEST(OverlayLoaderStart, ALoaderThatCannotStartKeepsTheResolvedBackEnd) {
