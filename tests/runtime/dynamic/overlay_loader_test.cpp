@@ -446,6 +446,7 @@ struct Refusal {
     void (*spoil)(ShardSpec&);
     int manifest;  // 0 none, 1 written, 2 malformed
     const char* message;
+    const char* also = "";  // further text the message holds
 };
 
 TEST_F(OverlayLoader, ALibraryThatFailsACheckIsRefusedWithItsMessage) {
@@ -454,6 +455,17 @@ TEST_F(OverlayLoader, ALibraryThatFailsACheckIsRefusedWithItsMessage) {
         {"malformed manifest", [](ShardSpec&) {}, 2, "no/empty manifest"},
         {"wrong ABI", [](ShardSpec& s) { s.abi = 0x40027; }, 1,
          "ABI/flavor mismatch: dll=0x40027 runtime=0x40028"},
+        {"no ABI export", [](ShardSpec& s) { s.abi_export = false; }, 1,
+         "ABI/flavor mismatch: dll=0x0 runtime=0x40028"},
+        {"no start-up export", [](ShardSpec& s) { s.init_export = false; }, 1, "no overlay_init in"},
+        {"no cycle flush export", [](ShardSpec& s) { s.flush_export = false; }, 1,
+         "no ABI-v11 cycle flush export in"},
+        {"manifest of another segment",
+         [](ShardSpec& s) {
+             s.segment_line = "S A0000000";
+             for (ShardFn& f : s.fns) f.entry = (f.entry & 0x1FFFFFFFu) | 0xA0000000u;
+         },
+         1, "manifest ", " names segment 0xA0000000, not its directory's 0x80000000 -- DLL left to interpreter"},
         {"pair export, no P line", [](ShardSpec& s) { s.pair_export = true; s.pair_id = 7; }, 1,
          "DLL/manifest pair mismatch"},
         {"missing function", [](ShardSpec& s) { s.fns[0].exported = false; }, 1,
@@ -475,6 +487,7 @@ TEST_F(OverlayLoader, ALibraryThatFailsACheckIsRefusedWithItsMessage) {
         start_loader();
         EXPECT_EQ(load_one_dll_impl(so.c_str(), nullptr, -1), 0);
         EXPECT_EQ(last_msg().rfind(row.message, 0), 0u) << last_msg();
+        EXPECT_NE(last_msg().find(row.also), std::string::npos) << last_msg();
         EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
         EXPECT_EQ(native_count(), 0u);
     }

@@ -50,6 +50,7 @@ struct ShardSpec {
     uint64_t pair_id = 0;
     bool pair_line = false;
     std::string segment_line;  // e.g. "S A0000000"; empty for none
+    bool abi_export = true, init_export = true, flush_export = true;
     std::string extra_source;  // more C at file scope
 };
 
@@ -100,11 +101,14 @@ protected:
     std::string library_source(const ShardSpec& spec) {
         char b[160];
         std::string src = "#include \"runtime/dynamic/overlay_abi.h\"\n"
-                          "static const OverlayCallbacks* cb;\n"
-                          "void overlay_init(const OverlayCallbacks* t) { cb = t; }\n"
-                          "void overlay_flush_cycles(void) {}\n";
-        std::snprintf(b, sizeof b, "uint32_t overlay_abi(void) { return 0x%Xu; }\n", spec.abi);
-        src += b;
+                          "static const OverlayCallbacks* cb;\n";
+        src += spec.init_export ? "void overlay_init(const OverlayCallbacks* t) { cb = t; }\n"
+                                : "void overlay_start(const OverlayCallbacks* t) { cb = t; }\n";
+        if (spec.flush_export) src += "void overlay_flush_cycles(void) {}\n";
+        if (spec.abi_export) {
+            std::snprintf(b, sizeof b, "uint32_t overlay_abi(void) { return 0x%Xu; }\n", spec.abi);
+            src += b;
+        }
         if (spec.pair_export) {
             std::snprintf(b, sizeof b, "uint64_t overlay_pair_id(void) { return 0x%llXull; }\n",
                           static_cast<unsigned long long>(spec.pair_id));
