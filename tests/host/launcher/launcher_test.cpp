@@ -1,4 +1,5 @@
 #include "host/launcher/launcher_host.h"
+#include "runtime/disc/disc_identity.h"
 #include "launcher/saves/card_service.h"
 #include "host/launcher/launcher_run.h"
 #include "host/launcher/launcher_start.h"
@@ -466,10 +467,17 @@ TEST(LauncherCallbacks, DiscVerdictsAndTheirStatusLines) {
     EXPECT_EQ(v.verdict, 3);
     EXPECT_STREQ(v.expected_serials, "SLUS-11111, SLUS-22222");
     EXPECT_NE(launcher_notes().find("expected=SLUS-11111, SLUS-22222 tracks="), std::string::npos);
-    // An image that does not open.
-    ASSERT_EQ(ae_disc_verify((dir / "missing.cue").string().c_str(), &v), 1);
+    // An image that does not open: the line ends in what identification
+    // said about it.
+    const std::string missing = (dir / "missing.cue").string();
+    const std::string why = TamarindV4::identify_disc(missing, "", 0, false, false, nullptr).message;
+    ASSERT_FALSE(why.empty());
+    std::string why_json;  // as the status record writes it
+    for (const char ch : why) why_json += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
+    ASSERT_EQ(ae_disc_verify(missing.c_str(), &v), 1);
     EXPECT_EQ(v.verdict, 3);
-    EXPECT_NE(launcher_notes().find("verdict=refused"), std::string::npos);
+    EXPECT_NE(launcher_notes().find("verdict=refused serial= expected= tracks=0; " + why_json + "\""), std::string::npos)
+        << launcher_notes();
 }
 
 // Where netplay checks are wanted, the disc is held to what the game's
@@ -593,6 +601,38 @@ TEST(LauncherCallbacks, TheDiscPreparationScriptRunsAndItsSheetIsHandedBack) {
     EXPECT_STREQ(error, "");
     EXPECT_EQ(fs::path(out).filename(), "Quarn Showdown (USA).cue");
     EXPECT_TRUE(fs::exists(root / "quarn" / "Quarn Showdown (USA).cue"));
+}
+
+// The script's other endings: a failure names its exit status, a data file
+// alone is handed back, and a script that wrote neither is not a success.
+TEST(LauncherCallbacks, TheDiscPreparationScriptsOtherEndings) {
+    struct Case {
+        const char* script_tail;
+        int made;
+        const char* out_name;
+        const char* error;
+    } const cases[] = {
+        {"sys.exit(3)\n", 0, "", "prepare_disc.py failed (exit 3). Check the dump is 2448 bytes/sector."},
+        {"open(os.path.join(out, 'Quarn Showdown (USA).bin'), 'wb').write(b'')\n", 1, "Quarn Showdown (USA).bin", ""},
+        {"pass\n", 0, "", "prepare_disc finished but no .cue/.bin was written."},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path root = dir / "game";
+        fs::create_directories(root / "tools");
+        write_file(root / ".gitignore", "");
+        write_file(root / "tools" / "prepare_disc.py",
+                   std::string("import os, sys\nout = sys.argv[sys.argv.index('--out-dir') + 1]\n") + c.script_tail);
+        write_file(dir / "dump.iso", std::string(2448, '\0'));
+        const std::string exe = (root / "Ruckus_Zovirarodu").string();
+        runtime_paths_set_module_path_for_test(exe.c_str(), true);
+        char out[1024] = "x", error[256] = "x";
+        const int made = ae_prepare_disc((dir / "dump.iso").string().c_str(), out, sizeof out, error, sizeof error);
+        runtime_paths_set_module_path_for_test(nullptr, false);
+        EXPECT_EQ(made, c.made) << c.script_tail;
+        EXPECT_STREQ(error, c.error) << c.script_tail;
+        EXPECT_EQ(fs::path(out).filename().string(), c.out_name) << c.script_tail;
+    }
 }
 
 // ---- The launcher run against a test window ----
