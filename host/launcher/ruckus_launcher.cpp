@@ -245,9 +245,10 @@ void psx_game_launcher_setup(RecompLauncherCGameInfo* info) {
     if (!info) return;
     if (info->keybinds_path && info->keybinds_path[0]) {
         // Whatever is there is the player's (it is never opened here: a pipe
-        // would block); only a missing file gets the defaults.
+        // would block), a link to a file not there now too; only a path with
+        // nothing at it gets the defaults.
         std::error_code ec;
-        if (!std::filesystem::exists(info->keybinds_path, ec) && !ec)
+        if (std::filesystem::symlink_status(info->keybinds_path, ec).type() == std::filesystem::file_type::not_found)
             psx::atomic_write_file(info->keybinds_path, kDefaultKeybinds, nullptr);
     }
     g_bundled.data = ruckus_complete_save();

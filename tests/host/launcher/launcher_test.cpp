@@ -47,6 +47,8 @@
 #include <string>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -383,6 +385,25 @@ TEST(RuckusLauncher, SetUpWritesDefaultBindingsOnlyOnFirstUse) {
     psx_game_launcher_setup(&info);
     EXPECT_EQ(read_file(path), "");  // an existing file, even empty, stays
     psx_game_launcher_setup(nullptr);
+}
+
+// Whatever is at the bindings path is the player's: a pipe there is neither
+// opened (it would block the start) nor replaced by the default file, and a
+// link whose file is not there (a folder not mounted) stays a link.
+TEST(RuckusLauncher, SetUpLeavesWhatIsAtTheBindingsPathAlone) {
+    TempDir dir;
+    const fs::path pipe = dir / "pipe.ini", link = dir / "link.ini";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(dir / "unmounted" / "keybinds.ini", link);
+    for (const fs::path& path : {pipe, link}) {
+        RecompLauncherCGameInfo info{};
+        const std::string text = path.string();
+        info.keybinds_path = text.c_str();
+        psx_game_launcher_setup(&info);
+        EXPECT_EQ(fs::symlink_status(path).type(), path == pipe ? fs::file_type::fifo : fs::file_type::symlink)
+            << text;
+    }
+    EXPECT_FALSE(fs::exists(dir / "unmounted"));
 }
 
 // The keys the Controls page lists are the ones the hotkey map binds: Esc
