@@ -57,6 +57,9 @@ TEST_F(PgxpLoadDelay, MismatchedRegistersAndZero) {
 // may differ from the old 0); register 0's record is never written, so such
 // a load arms nothing and nothing is put back into it.
 TEST_F(PgxpLoadDelay, ALoadIntoRegisterZeroArmsNothing) {
+    // Dropping the shadows leaves the records' bytes; another test may have
+    // put one in register 0's place.
+    s_gpr[0] = PGXPValue{};
     s_gpr[5] = precise(0x00010001, fx(1.5), fx(1.5));
     ASSERT_EQ(psx_pgxp_load_delay_prepare(5), 1);
     ASSERT_EQ(psx_pgxp_load_delay_prepare(0), 0);
