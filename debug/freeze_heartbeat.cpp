@@ -116,6 +116,7 @@ uint32_t s_ring_count = 0;
 volatile uint32_t s_paused = 0;
 uint32_t s_last_wedge_kind = 0;
 void (*s_dump_hook_for_test)(void) = nullptr;
+void (*s_file_hook_for_test)(void) = nullptr;
 bool s_requested_parsed = false;
 uint64_t s_requested_frame = 0;
 uint32_t s_requested_dumps = 0;
@@ -615,8 +616,9 @@ uint32_t classify_tick() {
     return k;
 }
 
-void write_heartbeat_file() {
-    const Snapshot s = take_snapshot();
+// The file shows the tick's own snapshot, the one its ring record holds.
+void write_heartbeat_file(const Snapshot& s) {
+    if (s_file_hook_for_test) s_file_hook_for_test();
     SafeText t(s_heartbeat_text, sizeof s_heartbeat_text);
     t.s("{\n");
     put_heartbeat_keys(t, s, false);
@@ -730,6 +732,7 @@ int freeze_heartbeat_paused(void) { return s_paused ? 1 : 0; }
 const char* freeze_dump_folder(void) { return s_dump_dir; }
 void freeze_heartbeat_set_stack_sample_ms_for_test(int ms) { s_stack_sample_ms = ms > 0 ? ms : 500; }
 void freeze_heartbeat_set_dump_hook_for_test(void (*hook)(void)) { s_dump_hook_for_test = hook; }
+void freeze_heartbeat_set_file_hook_for_test(void (*hook)(void)) { s_file_hook_for_test = hook; }
 
 void freeze_heartbeat_tick(void) {
     requested_dump_init();
@@ -758,7 +761,7 @@ void freeze_heartbeat_tick(void) {
             ++s_requested_attempts;
         }
     }
-    write_heartbeat_file();
+    write_heartbeat_file(s);
 }
 
 int freeze_heartbeat_start(const char* label) {

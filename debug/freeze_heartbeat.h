@@ -56,6 +56,9 @@ void freeze_heartbeat_set_stack_sample_ms_for_test(int ms);
  * the dump is written (tests: a paused tick that comes in between); null for
  * none. */
 void freeze_heartbeat_set_dump_hook_for_test(void (*hook)(void));
+/* Called by a tick after its snapshot and dumps, before the heartbeat file
+ * is formatted (tests: counters that move meanwhile); null for none. */
+void freeze_heartbeat_set_file_hook_for_test(void (*hook)(void));
 /* One heartbeat tick now, on the calling thread (tests). */
 void freeze_heartbeat_tick(void);
 

@@ -24,9 +24,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -361,6 +363,35 @@ TEST_F(HeartbeatTicks, ABusyWaitThatEndsBeforeFortyTicksIsCounted) {
         EXPECT_EQ(j["spin_pinned_ticks"].get<uint32_t>(), 1u);
         EXPECT_EQ(j["spin_waits_ended"].get<uint32_t>(), before + c.counted) << "a run of " << c.run;
     }
+}
+
+// The heartbeat file shows the tick's own snapshot, the one its newest ring
+// record holds, even when the guest moves on before the file is written.
+TEST_F(HeartbeatTicks, TheFileShowsTheSnapshotItsNewestRecordHolds) {
+    freeze_heartbeat_set_file_hook_for_test([] {
+        s_frame_count += 1000;
+        g_debug_current_func_addr += 0x100;
+        g_debug_last_store_pc += 0x100;
+    });
+    const uint64_t frame = s_frame_count + 3;  // the tick helper moves it on by 3
+    const uint32_t func = g_debug_current_func_addr, store_pc = g_debug_last_store_pc + 1;
+    const nlohmann::json j = tick(false);
+    freeze_heartbeat_set_file_hook_for_test(nullptr);
+    ASSERT_TRUE(j["ring"].is_array() && !j["ring"].empty());
+    const nlohmann::json& newest = j["ring"].back();
+    EXPECT_EQ(newest["frame"].get<uint64_t>(), frame);
+    EXPECT_EQ(j["frame_count"].get<uint64_t>(), frame);
+    EXPECT_EQ(j["psx_cycle_count"].get<uint64_t>(), newest["cyc"].get<uint64_t>());
+    EXPECT_EQ(j["wall_clock_epoch"].get<int64_t>(), newest["wall"].get<int64_t>());
+    const auto hex = [](uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08X", v);
+        return std::string(text);
+    };
+    EXPECT_EQ(j["current_func"].get<std::string>(), hex(func));
+    EXPECT_EQ(j["last_store_pc"].get<std::string>(), hex(store_pc));
+    EXPECT_EQ(newest["cur_fn"].get<std::string>(), hex(func));
+    EXPECT_EQ(newest["store_pc"].get<std::string>(), hex(store_pc));
 }
 
 // The heartbeat thread is joined by its stop (the exit work runs it before
