@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -115,6 +116,9 @@ TEST(InterpReport, ABufferTooSmallGivesNoTextAndABadArgumentWritesNothing) {
     EXPECT_EQ(psx_interp_report_json(nullptr, 4, &rec), -1);
     EXPECT_STREQ(untouched, "abc");
 }
+
+// The started flag is the preload record's word, handed on as an int.
+static_assert(std::is_same_v<decltype(&psx_interp_after_entry), uint64_t (*)(uint64_t, uint64_t, int)>);
 
 TEST(InterpReport, AfterTheEntryIsTheGrowthSinceAndNeverWraps) {
     struct Case {
