@@ -266,7 +266,9 @@ void cmd_set_input(uint32_t id, const char* line) {
     if (!read_pad_keys(id, line, &pad_type, &connected)) return;
     if (!has_buttons || !readable) return debug_reply_error(id, "missing buttons");
     if (!check_pad_type(id, pad_type)) return;
-    store_word(line, json_get_int(line, "port", 1), static_cast<int>(buttons), 0, pad_type, connected, true);
+    // Every pad takes 16 bits: a wider word, kept whole, would read as a
+    // negative word (no override) once its top bit is set.
+    store_word(line, json_get_int(line, "port", 1), static_cast<int>(buttons & 0xFFFFu), 0, pad_type, connected, true);
     debug_reply_ok(id);
 }
 

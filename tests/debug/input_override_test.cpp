@@ -136,12 +136,16 @@ TEST_F(InputOverride, APressWithNegativeFramesHoldsAndKeepsItsCount) {
 
 // set_input keeps the words of port 2 and the seats to the pad's 16 bits, as
 // press does: a word of all ones is a word, not "no override".
-TEST_F(InputOverride, SetInputKeepsPortTwoAndSeatWordsToSixteenBits) {
+TEST_F(InputOverride, SetInputKeepsEveryPortsWordToSixteenBits) {
     struct Case {
         const char* buttons;
         int word;
     };
-    for (const Case c : {Case{"0x1BEEF", 0xBEEF}, Case{"FFFFFFFF", 0xFFFF}}) {
+    for (const Case c : {Case{"0x1BEEF", 0xBEEF}, Case{"FFFFFFFF", 0xFFFF}, Case{"0x80000000", 0}}) {
+        run(std::string(R"({"cmd":"set_input","buttons":")") + c.buttons + "\"}");
+        EXPECT_EQ(run(R"({"cmd":"pad_status"})")["override"], c.word) << c.buttons;
+        EXPECT_EQ(debug_server_input_override_active(), 1) << c.buttons;
+        EXPECT_EQ(debug_server_get_input_override(), c.word) << c.buttons;
         run(std::string(R"({"cmd":"set_input","port":2,"buttons":")") + c.buttons + "\"}");
         EXPECT_EQ(run(R"({"cmd":"pad_status"})")["override_p2"], c.word) << c.buttons;
         EXPECT_EQ(debug_server_get_input_override_port2(), c.word) << c.buttons;
