@@ -137,6 +137,9 @@ void debug_server_history_frame(void) {
 uint64_t debug_server_record_frame(void) {
     const uint64_t frame = s_frame_count;
     const CPUState* cpu = debug_cpu_ptr;
+    // A movie frame is counted unrecorded; without the ring or the CPU
+    // context the history stays as it is.
+    if (s_fmv_quiet) s_history_count = frame + 1;
     if (!s_fmv_quiet && s_history && cpu) {
         FrameRecord& r = s_history[frame % kHistory];
         std::memset(&r, 0, sizeof r);
@@ -166,8 +169,8 @@ uint64_t debug_server_record_frame(void) {
             if (!s_snapshot_addrs[w]) continue;
             for (uint32_t b = 0; b < 128; ++b) r.snap_data[w][b] = static_cast<uint8_t>(psx_read_byte(s_snapshot_addrs[w] + b));
         }
+        s_history_count = frame + 1;
     }
-    s_history_count = frame + 1;
     s_frame_count = frame + 1;
     return frame;
 }

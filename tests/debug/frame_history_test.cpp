@@ -57,15 +57,24 @@ TEST(FrameHistory, RecordsFramesAndSnapshotWindows) {
     EXPECT_EQ(run(R"({"cmd":"get_snapshots"})")["snapshots"][0]["active"], 0);
 }
 
-// A frame the history counted but never recorded is not read as frame 0's
-// record from a slot no frame was written to.
+// A frame the history counted but never recorded (a movie frame) is not
+// read as frame 0's record from a slot no frame was written to. Without a
+// CPU context the frame counter goes on and the history stays empty.
 TEST(FrameHistory, ASlotNeverWrittenHoldsNoFrame) {
     debug_frame_history_alloc();
     CPUState* const cpu_before = debug_cpu_ptr;
     const uint64_t frame_before = s_frame_count;
-    debug_cpu_ptr = nullptr;  // counted, not recorded
+    debug_cpu_ptr = nullptr;
     s_frame_count = 0;
     EXPECT_EQ(debug_server_record_frame(), 0u);
+    EXPECT_EQ(s_frame_count, 1u);
+    EXPECT_EQ(run(R"({"cmd":"history"})"), json::parse(R"({"id":0,"ok":true,"count":0,"oldest":0,"newest":0})"));
+    CPUState cpu{};
+    debug_cpu_ptr = &cpu;
+    ASSERT_EQ(debug_server_set_fmv_quiet(1), 1) << "PSX_DEBUG_FMV_QUIET must not forbid it";
+    s_frame_count = 0;
+    EXPECT_EQ(debug_server_record_frame(), 0u);  // counted, not recorded
+    debug_server_set_fmv_quiet(0);
     EXPECT_EQ(run(R"({"cmd":"history"})")["count"], 1);
     EXPECT_EQ(run(R"({"cmd":"get_frame","frame":0})")["error"], "frame record mismatch");
     EXPECT_EQ(run(R"({"cmd":"frame_range","start":0,"end":0})")["frames"][0],
@@ -90,9 +99,10 @@ TEST(FrameHistory, ReadFrameRamRefusesASlotHoldingAnotherFrame) {
     s_frame_count = 5;
     EXPECT_EQ(debug_server_record_frame(), 5u);
     EXPECT_EQ(run(R"({"cmd":"read_frame_ram","frame":5,"addr":"0x80000100"})")["hex"], "5a");
-    debug_cpu_ptr = nullptr;  // counted, not recorded
+    ASSERT_EQ(debug_server_set_fmv_quiet(1), 1);
     s_frame_count = 36005;
-    EXPECT_EQ(debug_server_record_frame(), 36005u);
+    EXPECT_EQ(debug_server_record_frame(), 36005u);  // a movie frame: counted, not recorded
+    debug_server_set_fmv_quiet(0);
     EXPECT_EQ(run(R"({"cmd":"read_frame_ram","frame":36005,"addr":"0x80000100"})")["error"], "frame record mismatch");
     EXPECT_EQ(run(R"({"cmd":"get_frame","frame":36005})")["error"], "frame record mismatch");
     run(R"({"cmd":"set_snapshot","slot":0,"addr":"0"})");
