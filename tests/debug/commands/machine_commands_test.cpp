@@ -521,6 +521,42 @@ TEST(Headroom, PerFrameIncrementsAndResets) {
     EXPECT_EQ(psx_headroom_get(907, rec), 1);
 }
 
+// A counter below 64 that goes backwards marks the first reset word, the
+// three interrupt-check counters hold the same entries, and null buffers
+// are refused.
+TEST(Headroom, LowResetWordSharedChecksAndNullBuffers) {
+    psx_headroom_reset_for_test();
+    const uint64_t saved = g_disp_tail_seq;
+    const uint64_t saved_entry = s_irq_path_entry;
+    g_disp_tail_seq = 50;
+    psx_headroom_record_frame();
+    g_disp_tail_seq = 7;
+    s_irq_path_entry = saved_entry + 9;  // nine interrupt-check entries in this frame
+    psx_headroom_record_frame();
+    g_disp_tail_seq = saved;
+    s_irq_path_entry = saved_entry;
+    ASSERT_STREQ(psx_headroom_field_names[0], "dispatch");
+    uint64_t rec[PSX_HEADROOM_WORDS];
+    ASSERT_EQ(psx_headroom_get(1, rec), 1);
+    EXPECT_EQ(rec[0], 1u);
+    EXPECT_EQ(rec[5], 7u);
+    EXPECT_EQ(rec[3] & 1u, 1u) << "dispatch went backwards";
+    EXPECT_EQ(rec[4], 0u);
+    EXPECT_EQ(rec[5 + 1], 9u) << "block_edges";
+    EXPECT_EQ(rec[5 + 2], 9u) << "slow_edges";
+    EXPECT_EQ(rec[5 + 3], 9u) << "check_irq";
+    EXPECT_EQ(psx_headroom_get(0, nullptr), 0);
+    EXPECT_EQ(psx_headroom_get(2, rec), 0) << "a record not made yet";
+    psx_headroom_totals(nullptr);
+    uint64_t totals[PSX_HEADROOM_WORDS];
+    std::memset(totals, 0xFF, sizeof totals);
+    psx_headroom_totals(totals);
+    EXPECT_EQ(totals[0], 0u);
+    EXPECT_EQ(totals[3], 0u);
+    EXPECT_EQ(totals[4], 0u);
+    EXPECT_EQ(psx_headroom_enabled(), 1);
+}
+
 }  // namespace
 
 namespace {
