@@ -7,6 +7,7 @@
 
 #include "launcher/ui/draw.h"
 #include "launcher/model/system_profiles.h"
+#include "launcher/model/wizard.h"
 
 #include "tests/launcher/fake_mod_provider.h"
 #include "tests/launcher/themed_frame_fixture.h"
@@ -37,8 +38,8 @@ protected:
     std::string audio() { return logged([&] { draw_audio_controls(model_.get(), theme_); }); }
     std::string display() { return logged([&] { draw_display_controls(model_.get(), theme_); }); }
     static bool has(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
-    void low_latency(bool hidden, int64_t max) {
-        FakeOption target = plain("target_ms", "90");
+    void low_latency(bool hidden, int64_t max, const char* value = "90") {
+        FakeOption target = plain("target_ms", value);
         target.min = 20;
         target.max = max;
         target.step = 5;
@@ -148,6 +149,43 @@ TEST_F(SettingsPanels, TheAudioBufferRowNeedsTheListedFeatureAndItsExactRange) {
     text = audio();
     EXPECT_FALSE(has(text, "Audio Buffer")) << "hidden from the mods pages";
     EXPECT_FALSE(has(text, "Applies at next game start."));
+}
+
+// A buffer value that is no number stands at 0 ms until it is moved; a
+// refused write keeps the option as it was and says why in the mod note,
+// a taken one stores the decimal text.
+TEST_F(SettingsPanels, TheAudioBufferRowReadsAndWritesItsOption) {
+    low_latency(false, 180, "fast");
+    // The row is open once a verified disc is chosen.
+    model_->rom_chosen = true;
+    std::snprintf(model_->rom_path, sizeof model_->rom_path, "%s", "/games/ruckus.cue");
+    model_->disc_verdict = 1;
+    ASSERT_TRUE(launcher_model_can_open_mods(model_.get()));
+    EXPECT_TRUE(has(audio(), "0 ms - Experimental")) << audio();
+    // The small reset button stands on the line above the closing note.
+    begin();
+    draw_audio_buffer_setting(model_.get(), theme_);
+    const ImVec2 note = ImGui::GetItemRectMin();
+    end();
+    const ImVec2 reset(note.x + 4, note.y - ImGui::GetStyle().ItemSpacing.y - ImGui::GetTextLineHeight() / 2);
+    const auto press = [&] {
+        click_at(reset, [&] {
+            draw_audio_buffer_setting(model_.get(), theme_);
+            return 0;
+        });
+    };
+    mods_.fail_option = "target_ms";
+    model_->mods_status[0] = '\0';
+    press();
+    EXPECT_EQ(mods_.set_calls, 1);
+    EXPECT_EQ(mods_.features[0].options[0].value, "fast");
+    EXPECT_STREQ(model_->mods_status, "refused by the mod");
+    mods_.error.clear();
+    press();
+    EXPECT_STREQ(model_->mods_status, "The mod operation failed.");
+    mods_.fail_option.clear();
+    press();
+    EXPECT_EQ(mods_.features[0].options[0].value, "70");
 }
 
 TEST_F(SettingsPanels, FmvFilteringReadsNearestWhileAntialiasingIsOff) {
