@@ -478,10 +478,11 @@ void dyn_exec_record(const void* payload) {
     int32_t rec[6];
     std::memcpy(rec, payload, sizeof rec);
     std::memcpy(s_dyn_rth_disp, rec + 1, sizeof s_dyn_rth_disp);
+    // Kept after the step: a step the render thread makes later without a
+    // record of its own (a pending scale after a replayed present) takes the
+    // display area from the last record.
     s_dyn_rth_disp_valid = 1;
     dyn_apply(rec[0]);
-    // The carried display area is for this step alone.
-    s_dyn_rth_disp_valid = 0;
 }
 }  // namespace glrender
 

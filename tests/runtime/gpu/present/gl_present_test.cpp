@@ -1171,6 +1171,29 @@ TEST_F(GlScaleChange, RenderThreadAppliesTheStepFromItsRecord) {
     gl_renderer_render_thread_stop();
 }
 
+// A step the render thread makes after a replayed present, with no record of
+// its own, keeps the display area the last record carried: switching dynamic
+// resolution off at 2x returns to 4x there with the display and the drawing
+// area beside it both kept at full detail.
+TEST_F(GlScaleChange, AStepAfterAReplayedPresentKeepsTheLastRecordsDisplayArea) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    area(512, 256, 700, 400);  // off the display area: a second rectangle
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    gl_renderer_render_thread_sync("test_frame");
+    ASSERT_EQ(rects(), 2);
+    EXPECT_EQ(gl_renderer_set_dynamic_resolution(0), 4);  // 4x waits for the next present
+    gl_renderer_render_thread_frame_boundary();
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);  // replayed on the render thread
+    gl_renderer_render_thread_sync("test_frame");
+    GlDynresStats st{};
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 4);
+    EXPECT_EQ(st.last_from, 2);
+    EXPECT_EQ(rects(), 2);
+    gl_renderer_render_thread_stop();
+}
+
 TEST_F(GlScaleChange, LiveSettingChangeFollowsTheGpuLimits) {
     EXPECT_EQ(gl_renderer_set_internal_scale_live(2), 2);
     EXPECT_EQ(surface_px(40, 40, 2), (std::vector<int>{0, 0, 255}));
