@@ -493,6 +493,63 @@ TEST_F(OverlayLoader, ALibraryThatFailsACheckIsRefusedWithItsMessage) {
     }
 }
 
+// A library that cannot have all its candidates is refused whole, and its
+// file is not tried again for the rest of the run, even once room is made.
+TEST_F(OverlayLoader, ALibraryTooBigForTheFreeCandidateSlotsIsSuppressed) {
+    std::vector<ShardFn> fns;
+    for (uint32_t i = 0; i < 9; i++) fns.push_back(add_one_fn(kFnAddr + 0x100u * i));
+    const fs::path so = build(folder(), "00100000_0000ABCD.so", spec_of(fns));
+    start_loader();
+    const int32_t before = s_ol.cand_n;
+    s_ol.cand_n = CAND_CAP - 8;
+    EXPECT_EQ(load_one_dll_impl(so.c_str(), nullptr, -1), 0);
+    const std::string message = last_msg();
+    EXPECT_EQ(message, "*** CANDIDATE TABLE SHORTFALL (32768): suppressing " + so.string() +
+                           " (9 manifest candidates, 8 slots remain); native coverage is falling back to the "
+                           "interpreter");
+    EXPECT_EQ(s_ol.cand_n, CAND_CAP - 8);
+    s_ol.cand_n = before;
+    EXPECT_EQ(load_one_dll_impl(so.c_str(), nullptr, -1), 0);
+    EXPECT_EQ(last_msg(), message);  // refused without a word
+    EXPECT_EQ(s_ol.cand_n, before);
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+}
+
+// A library marked BIOS-resident is loaded at start-up, before any address
+// of it is asked for; an unmarked one waits for its first use.
+TEST_F(OverlayLoader, BiosResidentLibrariesAreLoadedAtStartUp) {
+    const fs::path dir = folder();
+    const fs::path resident = build(dir, "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    write_file(dir / "00100000_0000ABCD.resident", "tamarind bios resident shard v1\n");
+    place(add_one_code(), kFnAddr + 0x10000u);
+    build(dir, "00110000_0000ABCD.so", spec_of({add_one_fn(kFnAddr + 0x10000u)}));
+    start_loader();
+    EXPECT_EQ(last_msg(), "preloaded 1 exact-guarded BIOS resident shard(s), 1 candidates");
+    EXPECT_EQ(s_ol.cand_n, 1);
+    ASSERT_EQ(s_ol.nloaded_paths, 1);
+    EXPECT_EQ(std::string(s_ol.loaded_paths[0]), resident.string());
+    EXPECT_GE(ovl_exact_head(kFnAddr & 0x1FFFFFFFu), 0);
+    EXPECT_LT(ovl_exact_head((kFnAddr + 0x10000u) & 0x1FFFFFFFu), 0);
+}
+
+// Candidates of one entry are kept highest tier first; a new one goes
+// before those of its own tier and below.
+TEST_F(OverlayLoader, CandidatesOfOneEntryAreOrderedByTierNewestFirst) {
+    const fs::path tcc = build(folder("tcc"), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    const fs::path gcc1 = build(folder("gcc"), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    const fs::path gcc2 = build(folder("gcc"), "00100000_0000ABCE.so", spec_of({add_one_fn()}));
+    start_loader();
+    std::vector<std::pair<int32_t, int>> chain;  // candidate, tier
+    for (const fs::path& so : {gcc1, tcc, gcc2}) {
+        ASSERT_EQ(load_one_dll_impl(so.c_str(), nullptr, -1), 1) << last_msg();
+        chain.clear();
+        for (int32_t c = ovl_exact_head(kFnAddr & 0x1FFFFFFFu); c >= 0; c = s_ol.cand[c].next)
+            chain.push_back({c, s_ol.cand[c].tier});
+    }
+    const std::vector<std::pair<int32_t, int>> expected = {{2, 2}, {0, 2}, {1, 1}};
+    EXPECT_EQ(chain, expected);
+}
+
 TEST_F(OverlayLoader, AFileOthersCouldReplaceIsNeverLoaded) {
     ShardSpec spec = spec_of({add_one_fn()});
     fs::path dir = folder();
