@@ -470,6 +470,12 @@ TEST_F(OverlayLoader, ALibraryThatFailsACheckIsRefusedWithItsMessage) {
          "DLL/manifest pair mismatch"},
         {"missing function", [](ShardSpec& s) { s.fns[0].exported = false; }, 1,
          "manifest/export mismatch in"},
+        {"a symbol the system's loader cannot bind",
+         [](ShardSpec& s) {
+             s.extra_source = "extern void tamarind_no_such_symbol(void);\n"
+                              "void use_it(void) { tamarind_no_such_symbol(); }\n";
+         },
+         1, "LoadLibrary(", ") failed: "},
     };
     for (const Refusal& row : rows) {
         SCOPED_TRACE(row.name);
@@ -513,6 +519,16 @@ TEST_F(OverlayLoader, ALibraryTooBigForTheFreeCandidateSlotsIsSuppressed) {
     EXPECT_EQ(last_msg(), message);  // refused without a word
     EXPECT_EQ(s_ol.cand_n, before);
     EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+
+    // A library the cache index does not hold has no entry to mark: it is
+    // refused whole at the load.
+    const fs::path later = build(folder(), "00110000_0000ABCD.so", spec_of({add_one_fn(kFnAddr + 0x10000u)}));
+    s_ol.cand_n = CAND_CAP;
+    EXPECT_EQ(load_one_dll_impl(later.c_str(), nullptr, -1), 0);
+    EXPECT_EQ(last_msg(), "*** CANDIDATE TABLE SHORTFALL (32768): rejecting complete " + later.string() +
+                              " pair (1 manifest candidates); native coverage is falling back to the interpreter");
+    s_ol.cand_n = before;
+    EXPECT_EQ(load_one_dll_impl(later.c_str(), nullptr, -1), 1) << last_msg();
 }
 
 // A library marked BIOS-resident is loaded at start-up, before any address
