@@ -60,6 +60,28 @@ TEST_F(GteRenderPose, ViewOffsetMovesTheTranslationUnlessARotationCarriesIt) {
     EXPECT_EQ(back.rotation[0][1], 1);
 }
 
+// Calls given no record change nothing and answer the view Z in force.
+TEST_F(GteRenderPose, CallsGivenNoRecordKeepThePose) {
+    pose.enabled = 1;
+    pose.rotation[0][1] = 1;
+    pose.view[0] = 4;
+    pose.view[2] = 100;
+    ASSERT_EQ(gte_render_pose_set(&pose), 100);
+    const CPUState posed = run(ctx);
+    EXPECT_EQ(gte_render_pose_set(nullptr), 100);
+    EXPECT_EQ(gte_render_view_set(nullptr), 100);
+    gte_render_pose_get(nullptr);
+    gte_render_view_get(nullptr);
+    GTERenderPose back{};
+    gte_render_pose_get(&back);
+    EXPECT_EQ(0, std::memcmp(&back, &pose, sizeof pose));
+    int32_t view[3] = {0, 0, 0};
+    gte_render_view_get(view);
+    EXPECT_EQ(view[0], 4);
+    EXPECT_EQ(view[2], 100);
+    expect_same_data(run(ctx), posed);  // the rotation is still in force
+}
+
 TEST_F(GteRenderPose, RotationActsOnTheGamesSums) {
     // Swapping the camera's X and Y equals a game whose rotation and
     // translation rows are swapped.
