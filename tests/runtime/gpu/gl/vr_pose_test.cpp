@@ -159,6 +159,19 @@ TEST(VrPoseView, RefusedInputsLeaveTheRecordUntouched) {
         for (size_t i = 0; i < sizeof v; ++i) ASSERT_EQ(b[i], 0x5A) << c.what;
     }
     EXPECT_EQ(view(kIdentityQ, kOrigin, kFov45, 100, 512, 240, nullptr), 0);
+    // Positions so far apart that their difference overflows: each axis of
+    // the translation is then no number, which no rounding turns into units.
+    const double apart_eye[3] = {1e308, 1e308, 0}, apart_ref[3] = {-1e308, -1e308, 0};
+    VrViewRecord apart;
+    std::memset(&apart, 0x5A, sizeof apart);
+    EXPECT_EQ(view(kIdentityQ, apart_eye, kFov45, 1, 512, 240, &apart, kIdentityQ, apart_ref), 0);
+    EXPECT_EQ(apart.size, 0x5A5A5A5Au) << "a refusal leaves the record untouched";
+    // A pose, position or field of view not given is refused, not read.
+    EXPECT_EQ(view(nullptr, kOrigin, kFov45, 100, 512, 240, &apart), 0);
+    EXPECT_EQ(view(kIdentityQ, nullptr, kFov45, 100, 512, 240, &apart), 0);
+    EXPECT_EQ(view(kIdentityQ, kOrigin, nullptr, 100, 512, 240, &apart), 0);
+    EXPECT_EQ(view(kIdentityQ, kOrigin, kFov45, 100, 512, 240, &apart, kIdentityQ, nullptr), 0);
+    EXPECT_EQ(apart.size, 0x5A5A5A5Au);
     // The limits themselves are accepted: 65536 units, tangents 0.0501 apart.
     const double edge_p[3] = {65536, 0, 0};
     const double ok_fov[4] = {0, std::atan(0.0501), kPi / 4, -kPi / 4};
@@ -202,6 +215,8 @@ TEST(VrPoseTransform, PoseASeenInPoseB) {
     EXPECT_EQ(vr_pose_to_transform(kIdentityQ, far_p, kIdentityQ, kOrigin, 10.0, m2, t2), 0);
     EXPECT_EQ(vr_pose_to_transform(kIdentityQ, a_p, kIdentityQ, b_p, 0.0, m2, t2), 0);
     EXPECT_EQ(vr_pose_to_transform(kIdentityQ, a_p, kIdentityQ, b_p, 10.0, nullptr, t2), 0);
+    EXPECT_EQ(vr_pose_to_transform(nullptr, a_p, kIdentityQ, b_p, 10.0, m2, t2), 0);
+    EXPECT_EQ(vr_pose_to_transform(kIdentityQ, a_p, kIdentityQ, nullptr, 10.0, m2, t2), 0);
     for (double d : m2) EXPECT_EQ(d, 7);
     for (double d : t2) EXPECT_EQ(d, 7);
 }
