@@ -1,5 +1,8 @@
 #include "guest_machine.h"
+#include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/session_hooks.h"
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_vblank.h"
 #include "runtime/interp/dirty_dispatch.h"
 
 namespace Tamarind::test {
@@ -144,6 +147,39 @@ TEST_F(InterruptDelivery, UnderNetplayAVblankAloneWaitsAtTheTwoHoldPlaces) {
             EXPECT_EQ(i_stat, 1u) << "still pending";
         }
     }
+}
+
+// Under netplay the vertical blank hands its frame to the host only at an
+// interrupt check that stands at neither of the two hold places: the first
+// non-zero of the compiled resume PC and the last check PC decides, and a
+// check with none of them at a hold place delivers the present once.
+TEST_F(InterruptDelivery, UnderNetplayTheVblankPresentWaitsForACheckAwayFromTheHoldPlaces) {
+    static int presents;
+    presents = 0;
+    PsxSessionHooks session{};
+    session.netplay_active = [] { return 1; };
+    psx_set_session_hooks(&session);
+    gpu_set_vblank_callback([] { ++presents; });
+    gpu_vblank_tick();
+    EXPECT_EQ(presents, 0);
+    EXPECT_EQ(gpu_vblank_present_pending(), 1);
+    psx_irq_arm_compiled_resume_pc(0x8006CD54u);
+    g_psx_last_irq_check_pc = TP_MAIN_LOOP;  // the resume PC comes first
+    gpu_vblank_flush_present();
+    EXPECT_EQ(presents, 0);
+    psx_irq_clear_resume_latches();
+    g_psx_last_irq_check_pc = 0x800768C8u;
+    gpu_vblank_flush_present();
+    EXPECT_EQ(presents, 0);
+    EXPECT_EQ(gpu_vblank_present_pending(), 1);
+    psx_irq_clear_resume_latches();
+    psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);  // interrupts off: only the flush
+    EXPECT_EQ(presents, 1);
+    EXPECT_EQ(gpu_vblank_present_pending(), 0);
+    gpu_vblank_flush_present();
+    EXPECT_EQ(presents, 1);
+    gpu_set_vblank_callback(nullptr);
+    psx_set_session_hooks(nullptr);
 }
 
 TEST_F(InterruptDelivery, UnacknowledgedInterruptCoolsDownFor8192Cycles) {
