@@ -245,9 +245,11 @@ int pgxp_native_import_data(uint32_t g, const PGXPWordCapture* record) {
 }
 
 void pgxp_native_clobber(const uint32_t* regs, uint32_t gpr_mask, uint32_t gte_mask) {
-    if (!g_pgxp_active) return;
+    // Without the registers' words the clobber is refused whole, as every
+    // other bridge operation given no array.
+    if (!g_pgxp_active || !regs) return;
     for (uint32_t r = 1; r < 32; ++r) {
-        if (!(gpr_mask & (1u << r)) || !regs) continue;
+        if (!(gpr_mask & (1u << r))) continue;
         assign_new(s_gpr[r], plain(regs[r]));
         drop(s_gpr_s[r]);
         psx_pgxp_plain_mask &= ~(1u << r);

@@ -262,6 +262,7 @@ TEST_F(PgxpNative, CapturedRecordsAreRestoredOnlyInsideACheckpoint) {
 // read through a null pointer.
 TEST_F(PgxpNative, MissingArraysAndRecordsAreRefused) {
     s_gpr[5] = precise(10, fx(10.5), 0);
+    s_gte[9] = precise(40, fx(40.5), 0);
     const PGXPHookStats h0 = hooks();
     const uint32_t addrs[1] = {kA}, words[1] = {1};
     PGXPWordCapture cap{};
@@ -275,12 +276,16 @@ TEST_F(PgxpNative, MissingArraysAndRecordsAreRefused) {
     EXPECT_EQ(pgxp_native_import_control(3, nullptr), 0);
     EXPECT_EQ(pgxp_native_scalar_gpr(nullptr, 5, 1.0, 1), 0);
     EXPECT_EQ(pgxp_restore_word_shadow(kA, 1, nullptr), 0);
-    pgxp_native_clobber(nullptr, 1u << 5, 0);
+    pgxp_native_clobber(nullptr, 1u << 5, 1u << 9);
     pgxp_native_exact_gpr(nullptr, 1u << 5);
     psx_pgxp_region_materialize(nullptr, 1u << 5, 1u << 5, 0, 0, 0);
     psx_pgxp_region_add_immediates(nullptr, nullptr, 1);
     EXPECT_EQ(s_gpr[5].x, fx(10.5));
+    EXPECT_TRUE(live(s_gte[9])) << "a clobber without its registers ends no GTE record either";
     EXPECT_EQ(hooks().native_words_captured, h0.native_words_captured);
+    EXPECT_EQ(hooks().native_words_published, h0.native_words_published);
+    EXPECT_EQ(hooks().native_gpr_imports, h0.native_gpr_imports);
+    EXPECT_EQ(hooks().native_clobbers, h0.native_clobbers);
 }
 
 }  // namespace
