@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -717,6 +718,36 @@ TEST(DebugServerProcess, TheGameRecordsEachFrameIntoTheHistory) {
     EXPECT_FALSE(ranges["frames"][1].contains("available")) << ranges.dump();
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// The host frame of the game records its headroom counters once a frame,
+// before the frame counter moves on: consecutive records name consecutive
+// frames, and the game's own dispatches show in them.
+TEST(DebugServerProcess, TheGameRecordsItsHeadroomCountersEachFrame) {
+    GameWithServer game;
+    const json first = game.first(R"({"cmd":"hr_counters","id":2})");
+    ASSERT_EQ(first["ok"], true) << first.dump();
+    json r;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        r = game.ask(R"({"cmd":"hr_counters","id":3,"frames":3})");
+        return r.value("seq", 0) >= 4 && r["history"].size() == 3u;
+    })) << r.dump();
+    const json& h = r["history"];
+    const std::vector<std::string> fields = r["fields"];
+    const size_t dispatch = std::find(fields.begin(), fields.end(), "dispatch") - fields.begin();
+    ASSERT_LT(dispatch, fields.size());
+    uint64_t dispatches = 0;
+    for (size_t k = 0; k < h.size(); ++k) {
+        EXPECT_EQ(h[k]["counts"].size(), 120u);
+        if (k == 0) continue;
+        EXPECT_EQ(h[k]["seq"].get<uint64_t>(), h[k - 1]["seq"].get<uint64_t>() + 1) << r.dump();
+        EXPECT_EQ(h[k]["frame"].get<uint64_t>(), h[k - 1]["frame"].get<uint64_t>() + 1) << r.dump();
+        EXPECT_GT(h[k]["cycles"].get<uint64_t>(), h[k - 1]["cycles"].get<uint64_t>()) << r.dump();
+        dispatches += h[k]["counts"][dispatch].get<uint64_t>();
+    }
+    EXPECT_GT(dispatches, 0u) << r.dump();
+    const Tamarind::test::GameRun run = game.quit();
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 // PSX_DUMP_AT_FRAME asks the freeze heartbeat of the game program for one
