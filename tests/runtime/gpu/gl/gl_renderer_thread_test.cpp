@@ -261,8 +261,9 @@ TEST_F(GlRenderer, RenderThreadReportEndsAtItsLengthAndTakeOversKeepTheirReason)
 }
 
 // The two copies of VRAM meet only at the hand-overs: a hold given back
-// carries the public copy into the private one, and a stop carries the
-// private copy back only under native texture authority.
+// carries the public copy into the private one, and a take or a stop that is
+// not held carries the private copy back only under native texture
+// authority.
 TEST_F(GlRenderer, TheCopiesOfVramMeetOnlyAtTheHandOvers) {
     open(1);
     gl_renderer_set_netplay_query([] { return s_test_netplay; });
@@ -290,6 +291,19 @@ TEST_F(GlRenderer, TheCopiesOfVramMeetOnlyAtTheHandOvers) {
     glrender::s_rth_vram_priv[7 * 1024 + 5] = 0x0333;
     gl_renderer_render_thread_stop();
     EXPECT_EQ(px(5, 7), 0x0333) << "native authority: the thread's copy comes back";
+    // Taken back, the thread's copy is published once; taking it again while
+    // this thread holds it publishes nothing over what was written since.
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    glrender::s_rth_vram_priv[9 * 1024 + 5] = 0x0555;
+    gl_renderer_render_thread_sync("vram_test");
+    ASSERT_EQ(rt_held(), 1);
+    EXPECT_EQ(px(5, 9), 0x0555) << "the take published the thread's copy";
+    set_px(5, 9, 0x0444);
+    gl_renderer_render_thread_sync("held_already");
+    EXPECT_EQ(px(5, 9), 0x0444) << "a take while held published the thread's copy again";
+    EXPECT_EQ(last_taken_as(), "vram_test");
+    gl_renderer_render_thread_stop();
+    EXPECT_EQ(px(5, 9), 0x0444) << "a stop while held keeps the public copy";
     gl_renderer_set_hd_texture_mode(0);
 }
 
