@@ -65,6 +65,64 @@ TEST_F(WsSites, BothBackdropEdgesMoveOutwardInNativeWide) {
     EXPECT_EQ(r()[11], 30u) << "the near edge subtracts";
 }
 
+// A stored backdrop x at a configured site lands on the widened picture:
+// the low half is taken as signed, so -16 moves left with the screen edge.
+TEST_F(WsSites, AnInterpretedStoreAtABackdropSiteWidensTheSignedHalf) {
+    ws_reset_all();
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    const uint32_t at = 0x80100000u, data = 0x80100200u;
+    code({0xA5870000u /* sh a3, 0(t4) */, 0xA5880002u /* sh t0, 2(t4) */, jr(31), NOP}, at);
+    psx_ws_set_backdrop_sites(&at, 1);
+    ASSERT_EQ(g_psx_ws_sites_live, 1u);
+    m.poke(data, 0);
+    r()[7] = 0x1234FFF0u;  // -16 in the low half
+    r()[8] = 0xFFF0u;      // the same half at no site
+    r()[12] = data;
+    r()[PSX_REG_RA] = 0x80001000u;
+    ASSERT_EQ(dirty_ram_dispatch(&ctx(), at, 0), 1);
+    const int32_t widened = psx_ws_backdrop_x(-16);
+    ws_reset_all(false);
+    ASSERT_LT(widened, -16);
+    EXPECT_EQ(m.peek(data) & 0xFFFFu, static_cast<uint32_t>(widened) & 0xFFFFu);
+    EXPECT_EQ(m.peek(data) >> 16, 0xFFF0u);
+}
+
+// Only while backdrop handling is active does a recognised backdrop
+// computation change anything: with it off (here: a frame shown at 4:3,
+// other sites still live) the sites add as written and the backdrop extent is
+// left alone.
+TEST_F(WsSites, WithoutBackdropHandlingTheSitesRunAsWritten) {
+    struct Case {
+        bool handling;
+        uint32_t r10, r11, lo;
+    } cases[] = {{true, 110u, 30u, 0x80100300u}, {false, 100u, 40u, 0u}};
+    for (const Case& c : cases) {
+        ws_reset_all();
+        gpu_ws_configure(16, 9, 0, 0, 2);
+        gpu_ws_set_auto_hooks(0, 1);
+        gpu_ws_set_adaptive_backdrop_preload(1);
+        ws_present_43(!c.handling);  // a frame shown at 4:3 has no backdrop handling
+        ASSERT_EQ(g_psx_ws_sites_live, 1u);
+        ASSERT_EQ(psx_ws_backdrop_preload() != 0, c.handling);
+        const uint32_t at = 0x80100000u;
+        backdrop_code(at, 0x6667);
+        m.poke(0x1F800174u, 0);
+        m.poke(0x80100304u, 0);
+        g_ws_backdrop_lo = 0;
+        r()[20] = 0x80100300u;
+        r()[23] = 1;
+        r()[PSX_REG_RA] = 0x80001000u;
+        ASSERT_EQ(dirty_ram_dispatch(&ctx(), at, 0), 1);
+        gpu_ws_set_adaptive_backdrop_preload(0);
+        ws_present_43(false);
+        ws_reset_all(false);
+        EXPECT_EQ(r()[10], c.r10) << c.handling;
+        EXPECT_EQ(r()[11], c.r11) << c.handling;
+        EXPECT_EQ(g_ws_backdrop_lo, c.lo) << c.handling;
+        g_ws_backdrop_lo = 0;
+    }
+}
+
 TEST_F(WsSites, AnotherConstantIsNoBackdrop) {
     const uint32_t site1 = backdrop_code(0x80100000u, 0x6666);
     int magnitude = 7;
