@@ -1,4 +1,5 @@
 #include "guest_machine.h"
+#include "platform/fiber.h"
 #include "runtime/core/switches.h"
 
 namespace Tamarind::test {
@@ -37,6 +38,40 @@ TEST_F(GuestThreads, AFiberThreadWhoseCodeEndsHandsBackToItsSwitcher) {
     psx_scheduler_run(&ctx);
     EXPECT_EQ(log(), (std::vector<uint32_t>{1, 0x20, 3, 0x21, 5}));
     EXPECT_EQ(psx_sched_current_tcb(&ctx), kTcb0);
+}
+
+// The emulation thread frees its own TCB and switches away: its record is
+// done. Reopened and switched to, that TCB starts afresh at its resume PC on
+// a fiber of its own, and the emulation thread's fiber is left alone.
+TEST_F(GuestThreads, AFiberThreadThatFreedItsTcbStartsAfreshWhenReopened) {
+    psx_switch_set(PSX_SW_HLE_SCHEDULER, "0");
+    make_threads();
+    set_word(kTcb1 + PSX_TCB_RESUME_PC, TP_REPORT);
+    set_tcb_reg(kTcb1, PSX_REG_S2, 0x31);
+    set_word(kTcb0, PSX_TCB_STATUS_FREE);
+    ctx.gpr[PSX_REG_A0] = 3;
+    ctx.gpr[PSX_REG_A1] = kTcb1;
+    ctx.gpr[PSX_REG_RA] = TP_THREAD0_R2;
+    ASSERT_EQ(psx_syscall(&ctx, 0), 0);
+    EXPECT_EQ(log(), (std::vector<uint32_t>{0x31}));
+    const PsxFiber main_fiber = psx_thread_fibers_main();
+    ASSERT_NE(main_fiber, nullptr);
+    EXPECT_EQ(psx_fiber_current(), main_fiber);
+    EXPECT_EQ(word(kTcb0 + PSX_TCB_RESUME_PC), TP_THREAD0_R2) << "saved when it switched away";
+
+    set_word(kTcb0, PSX_TCB_STATUS_IN_USE);
+    set_word(kTcb0 + PSX_TCB_RESUME_PC, TP_REPORT);
+    set_tcb_reg(kTcb0, PSX_REG_S2, 0x30);
+    set_tcb_reg(kTcb0, PSX_REG_RA, 0);
+    psx_sched_set_current_tcb(&ctx, kTcb1);
+    ctx.gpr[PSX_REG_A0] = 3;
+    ctx.gpr[PSX_REG_A1] = kTcb0;
+    ctx.gpr[PSX_REG_RA] = 0;
+    ASSERT_EQ(psx_syscall(&ctx, 0), 0);
+    EXPECT_EQ(log(), (std::vector<uint32_t>{0x31, 0x30}));
+    EXPECT_EQ(psx_fiber_current(), main_fiber);
+    EXPECT_EQ(psx_thread_fibers_main(), main_fiber);
+    EXPECT_EQ(psx_sched_current_tcb(&ctx), kTcb1) << "the switcher is current again";
 }
 
 TEST_F(GuestThreads, SchedulerChoiceFromTheEnvironment) {
