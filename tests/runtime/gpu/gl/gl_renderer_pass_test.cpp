@@ -206,6 +206,39 @@ TEST_F(GlRenderer, RenderPassRefusesWhatItCannotJournal) {
     EXPECT_EQ(gl_renderer_stereo_end(0, 0), 1);
 }
 
+// A local view ended with commit keeps the high-resolution picture it drew
+// in its rectangle; the CPU copy returns to what the begin found. Ended
+// without commit, the picture goes back too.
+TEST_F(GlRenderer, ACommittedLocalViewKeepsItsPictureAndPutsTheCpuCopyBack) {
+    open(1);
+    gl_renderer_set_cpu_auth_dual(1);
+    std::vector<uint8_t> surface(1024ull * 512 * 4);
+    const auto hr_rgb = [&](int x, int y) {
+        int w = 0, h = 0;
+        EXPECT_TRUE(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h));
+        const uint8_t* p = &surface[(static_cast<size_t>(y) * w + x) * 4];
+        // 5-bit channels: full is 248 or 255 as the surface keeps it.
+        return std::vector<int>{p[0] > 240, p[1] > 240, p[2] > 240};
+    };
+    for (const int keep : {1, 0}) {
+        SCOPED_TRACE(keep ? "committed" : "discarded");
+        gr_fill_rect(0, 0, 64, 64, 0x001F);  // red before the view
+        gl_renderer_sync_cpu();
+        ASSERT_EQ(px(10, 10), 0x001F);
+        const uint64_t views = gl_renderer_pass_local_views();
+        ASSERT_EQ(gl_renderer_local_view_begin(0, 0, 64, 64), 1);
+        gr_fill_rect(0, 0, 32, 32, 0x7C00);  // blue inside the view
+        EXPECT_EQ(gl_renderer_local_view_end(keep), 1);
+        EXPECT_EQ(gl_renderer_pass_active(), 0);
+        EXPECT_EQ(gl_renderer_pass_local_views(), views + (keep ? 1u : 0u));
+        EXPECT_EQ(px(10, 10), 0x001F);
+        EXPECT_EQ(hr_rgb(10, 10), keep ? (std::vector<int>{0, 0, 1}) : (std::vector<int>{1, 0, 0}));
+        EXPECT_EQ(hr_rgb(40, 40), (std::vector<int>{1, 0, 0}));
+    }
+    EXPECT_EQ(gl_renderer_local_view_end(1), 0) << "none active";
+    gl_renderer_set_cpu_auth_dual(0);
+}
+
 // The batches a transaction drains are counted under its own flush sites:
 // the begin, the journal of a write outside it (flat and textured apart),
 // the eye capture and a local view's end.
