@@ -149,6 +149,47 @@ TEST_F(GteRenderPose, FloatMatrixInAProjectivePass) {
     EXPECT_EQ(sx_of(d.gte_data[14]), sat(((160 << 16) + (int64_t)pose.scale_x * (int16_t)d.gte_data[9] / sz3) >> 16));
 }
 
+// In a projective pass with projection tracking on, each transform hands
+// the precision layer the homogeneous form of its point: x / z and y / z are
+// its screen position in pixels, z the depth, w 1. Outside the pass, or
+// without sf, no record is made.
+TEST_F(GteRenderPose, AProjectivePassHandsTheHomogeneousVertexToThePrecisionLayer) {
+    const bool was_active = pgxp_active() != 0;
+    pgxp_set_enabled(1);
+    pgxp_set_projection_tracking(1);
+    pgxp_invalidate_all();
+    pose.projective = 1;
+    pose.scale_x = 3 << 16;
+    pose.scale_y = 2 << 16;
+    pose.offset_x = 5 << 16;
+    gte_render_pose_set(&pose);
+    enter_projective_pass();
+    // X, Y, Z = (110, 30, 400) x 4096; F = 1 without a projection distance.
+    const CPUState c = run(ctx, kSf | kRTPS);
+    float rec[4] = {};
+    ASSERT_EQ(pgxp_get_gte_projection(2, c.gte_data[14], rec), 1);
+    EXPECT_FLOAT_EQ(rec[0], 165.0f * 400.0f + 3.0f * 110.0f);
+    EXPECT_FLOAT_EQ(rec[1], 120.0f * 400.0f + 2.0f * 30.0f);
+    EXPECT_FLOAT_EQ(rec[2], 400.0f);
+    EXPECT_FLOAT_EQ(rec[3], 1.0f);
+    EXPECT_EQ(sx_of(c.gte_data[14]), (int16_t)std::floor(rec[0] / rec[2]));
+    EXPECT_EQ(sy_of(c.gte_data[14]), (int16_t)std::floor(rec[1] / rec[2]));
+    // With a projection distance the scale terms take H / distance.
+    pose.projection_distance = 0x80;
+    gte_render_pose_set(&pose);
+    const CPUState d = run(ctx, kSf | kRTPS);
+    ASSERT_EQ(pgxp_get_gte_projection(2, d.gte_data[14], rec), 1);
+    EXPECT_FLOAT_EQ(rec[0], 165.0f * 400.0f + 2.0f * 3.0f * 110.0f);
+    const CPUState e = run(ctx, kRTPS);
+    EXPECT_EQ(pgxp_get_gte_projection(2, e.gte_data[14], rec), 0) << "sf clear";
+    g_psx_render_pass_active = 0;
+    const CPUState f = run(ctx, kSf | kRTPS);
+    EXPECT_EQ(pgxp_get_gte_projection(2, f.gte_data[14], rec), 0) << "no pass";
+    pgxp_set_projection_tracking(0);
+    pgxp_invalidate_all();
+    if (!was_active) pgxp_set_enabled(0);
+}
+
 // The camera takes the game's sums whole: the last addition of a row is not
 // wrapped to 44 bits before it, and the overflow bits come from the camera's
 // result alone.
