@@ -4,7 +4,6 @@
 #include "debug/host_span.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_hooks.h"
-#include "platform/process.h"
 #include "runtime/dynamic/dynamic_hooks.h"
 #include "runtime/dynamic/dynamic_services.h"
 #include "runtime/dynamic/overlay_loader.h"
@@ -32,9 +31,8 @@ void dynamic_services_install() {
 }
 
 void dynamic_layer_start(const std::filesystem::path& exe_dir, const std::string& game_id, bool overlay_cache,
-                         uint32_t config_hash, const std::string& backend) {
+                         uint32_t config_hash) {
     dynamic_services_install();
     psx_precise_slice_init_from_env();
-    overlay_backend_resolve(backend.c_str(), !Tamarind::platform::find_program("gcc").empty());
     if (overlay_cache) overlay_loader_init((exe_dir / "cache").string().c_str(), game_id.c_str(), config_hash);
 }

@@ -12,8 +12,9 @@
 // shadow run, netplay).
 void dynamic_services_install();
 
-// Installs the services, reads the precise-slice switch, resolves the
-// compiler back end and, when the game uses the overlay cache, starts the
-// overlay loader on exe_dir/"cache".
+// Installs the services, reads the precise-slice switch and, when the game
+// uses the overlay cache, starts the overlay loader on exe_dir/"cache". The
+// compiler back end is the compile tier's to choose (the overlay worker and
+// its code provider), not the machine's.
 void dynamic_layer_start(const std::filesystem::path& exe_dir, const std::string& game_id, bool overlay_cache,
-                         uint32_t config_hash, const std::string& backend);
+                         uint32_t config_hash);

@@ -440,7 +440,6 @@ void game_config_handoff(const TamarindV4::GameConfig& c, GameConfigHandoff& h) 
     h.renderer = r.renderer;
     h.overlay_cache = r.overlay_cache;
     h.overlay_config_hash = TamarindV4::overlay_codegen_config_hash(c);
-    h.overlay_backend = r.overlay_backend;
     overlay_floor(c);
     bios_profile(c);
     std::printf("tamarind: loaded game config %s (%s, %s)\n", c.config_path.string().c_str(), c.name.c_str(),

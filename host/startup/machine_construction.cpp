@@ -396,7 +396,7 @@ int construct_machine(StartState& st) {
         return 1;
     }
     dynamic_layer_start(exe_dir_from_argv(g_main_argc > 0 ? g_main_argv[0] : nullptr), st.game.game_id,
-                        st.game.overlay_cache && !overlay_worker_started(), st.game.overlay_config_hash, st.game.overlay_backend);
+                        st.game.overlay_cache && !overlay_worker_started(), st.game.overlay_config_hash);
     if (int rc = choose_renderer(st); rc >= 0) return rc;
     gpu_init();
     video_startup_options(st.netplay.enabled != 0);

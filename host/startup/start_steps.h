@@ -75,7 +75,6 @@ struct GameConfigHandoff {
     bool lock_mode = false;
     bool lock_device = false;
     uint32_t overlay_config_hash = 0;
-    std::string overlay_backend;
 };
 
 // The hotkey game.toml names as the title's direct shortcut: 0 rewind, 1

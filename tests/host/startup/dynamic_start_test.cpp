@@ -45,7 +45,6 @@ TEST(DynamicStart, TheOverlayLoaderSeesTheModsEntryHooks) {
 // The precise-slice switch is read when the machine is built, whether or
 // not a game.toml is in use.
 TEST(DynamicStart, ThePreciseSliceSwitchIsReadWithoutAGameConfiguration) {
-    const int backend = overlay_backend_active();
     struct Case {
         const char* value;
         uint32_t on;
@@ -55,12 +54,30 @@ TEST(DynamicStart, ThePreciseSliceSwitchIsReadWithoutAGameConfiguration) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         psx_switch_set(PSX_SW_PRECISE_SLICE, c.value);
         g_psx_precise_slice = 1u - c.on;
-        dynamic_layer_start(std::filesystem::temp_directory_path(), "", false, 0, "");
+        dynamic_layer_start(std::filesystem::temp_directory_path(), "", false, 0);
         EXPECT_EQ(g_psx_precise_slice, c.on);
     }
     psx_switch_set(PSX_SW_PRECISE_SLICE, nullptr);
     psx_precise_reset();
-    overlay_backend_resolve(overlay_backend_name(backend), 0);
+}
+
+// The compile tier chooses the compiler back end (its worker and its code
+// provider); building the machine leaves that choice, or the lack of one,
+// as it is.
+TEST(DynamicStart, TheMachinesStartLeavesTheCompilerBackEndAlone) {
+    overlay_loader_reset();
+    psx_switch_set(PSX_SW_OVERLAY_BACKEND, "gcc");
+    ASSERT_EQ(overlay_backend_active(), 0) << "nothing chosen yet";
+    dynamic_layer_start(std::filesystem::temp_directory_path(), "", false, 0);
+    EXPECT_EQ(overlay_backend_active(), 0) << "a run without a compile tier chooses none";
+    psx_switch_set(PSX_SW_OVERLAY_BACKEND, nullptr);
+    ASSERT_EQ(overlay_backend_resolve("tcc", 1), 3);
+    psx_switch_set(PSX_SW_OVERLAY_BACKEND, "gcc");
+    dynamic_layer_start(std::filesystem::temp_directory_path(), "", false, 0);
+    EXPECT_EQ(overlay_backend_active(), 3) << "the compile tier's choice stands";
+    psx_switch_set(PSX_SW_OVERLAY_BACKEND, nullptr);
+    psx_precise_reset();
+    overlay_loader_reset();
 }
 
 }  // namespace
