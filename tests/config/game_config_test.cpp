@@ -93,7 +93,16 @@ TEST(GameConfig, MinimalFileHasEveryDefault) {
                      r.overlay_autocompile_cmd_tcc_set, r.overlay_region_floor_set, r.pgxp_tolerance_set,
                      r.pgxp_position_fallback_set, r.pad_modes_set, r.p1_device_set, r.deadzone_set,
                      r.multitap_port_set, r.multitap_analog_set, r.multitap_set, r.anti_deadzone_set,
-                     r.launcher_quick_controls, r.offer_vulkan, r.dynamic_resolution}) {
+                     r.launcher_quick_controls, r.offer_vulkan, r.dynamic_resolution, r.standalone,
+                     r.bios_hle_keep_intro, r.hide_hidden_mod_features, r.overlay_capture_history, r.turbo_loads,
+                     r.fast_loading_optout, r.offer_turbo_loads, r.turbo_audio_sink, r.idle_skip_store_counters,
+                     r.geometry_correction, r.perspective_texturing, r.pgxp_cpu_mode, r.pgxp_preserve_projection,
+                     r.pgxp_depth_buffer, r.fmv_chroma_smoothing, r.pgxp_color_correction, r.pgxp_mod_only,
+                     r.texture_window_batching, r.render_thread, r.frame_generation, r.guest_cycle_scale_gated,
+                     r.guest_cycle_scale_batch, r.present_thread, r.frame_interpolation, r.scanlines,
+                     r.auto_skip_fmv, r.fmv_skip_no_xa, r.audio_spu_hq, r.p2_device_set, r.lock_mode,
+                     r.lock_device, r.jogcon_force_feedback, r.jogcon_force_feedback_invert,
+                     r.legacy_pad_config}) {
         EXPECT_FALSE(off);
     }
 }
