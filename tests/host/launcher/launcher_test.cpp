@@ -42,9 +42,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -427,6 +429,142 @@ TEST(RuckusLauncher, TheControlsPageNamesTheKeysOfItsPresentation) {
         EXPECT_EQ(std::string(info.simple_home->help_lines[2]), "Volume:  + and - on the number pad");
     }
     g_standalone = saved;
+}
+
+// The simple home carries the game's own texts, options and built-in save.
+TEST(RuckusLauncher, TheHomeDescriptorCarriesTheGamesTextsOptionsAndSave) {
+    RecompLauncherCGameInfo info{};
+    psx_game_launcher_setup(&info);
+    ASSERT_NE(info.simple_home, nullptr);
+    const RecompLauncherCSimpleHome& h = *info.simple_home;
+    const auto text = [](const char* t) { return t ? std::string(t) : std::string("(null)"); };
+    EXPECT_EQ(h.describe_card, &ruckus_describe_card);
+    ASSERT_EQ(h.bundled_count, 1);
+    EXPECT_EQ(text(h.bundled[0].label), "Complete game (100%)");
+    EXPECT_EQ(h.bundled[0].file_path, nullptr);
+    EXPECT_EQ(text(h.bundled[0].description),
+              "The finished game: class KING and every glove. Add it to try everything; your own saves are not "
+              "touched.");
+    EXPECT_EQ(h.bundled[0].data, ruckus_complete_save());
+    EXPECT_EQ(h.bundled[0].size, 131072u);
+    ASSERT_EQ(h.action_count, 16);
+    const std::map<int, std::string> actions = {{0, "Move; choose in menus"},
+                                                {4, "Jump; carrying: glove special"},
+                                                {5, "Jump; carrying: backward throw"},
+                                                {6, "Pick up, throw, duck; confirm"},
+                                                {7, "Jump; carrying: slam"},
+                                                {10, "Carrying: glove special"},
+                                                {14, "Pause; start on the title screen"},
+                                                {15, "Camera; with Start: back to title"}};
+    for (int slot = 0; slot < 16; ++slot)
+        EXPECT_EQ(text(h.actions[slot]), actions.count(slot) ? actions.at(slot) : "(null)") << slot;
+    EXPECT_EQ(text(h.save_note), "The game loads the marked save by itself when it starts. To save your progress, "
+                                 "use the computer terminal in the Ruckus Cup lobby.");
+    EXPECT_EQ(text(h.controls_note),
+              "Ruckus uses the D-pad and the buttons only (no analog sticks); the left stick of a controller works as "
+              "the D-pad. Three and four players each need a controller.");
+    EXPECT_EQ(text(h.disc_picker_title), "Choose your Ruckus (USA) disc image");
+    EXPECT_EQ(text(h.disc_picker_help), "Pick the .cue or .bin file of your Ruckus (USA) disc (keep the two together "
+                                        "in one folder), or a .chd file.");
+    EXPECT_EQ(text(h.game_name), "Ruckus");
+    EXPECT_EQ(h.further_text, nullptr);
+    const std::array<std::string, 5> names = {"player", ".sav", "profiles", ".mcd", "gamedata"};
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(text(h.file_names[i]), names[i]) << i;
+    EXPECT_EQ(text(h.default_disc_name), "ruckus.chd");
+    EXPECT_EQ(text(h.game_button_label), "Game button");
+    struct Option {
+        const char *section, *label, *provider, *feature, *option;
+        std::vector<std::pair<std::string, std::string>> choices;  // label, value ("(null)": off)
+        std::string description_start;
+    };
+    const Option options[] = {
+        {"PICTURE", "Picture quality", "psx.runtime.settings", "display", "video.internal_resolution",
+         {{"Original", "1x"}, {"Sharp", "2x"}, {"Sharper", "4x"}, {"Sharpest", "8x"}},
+         "How finely the 3D picture is drawn. Sharper is right for most computers; choose Sharp or Original if the "
+         "game runs slowly, Sharpest for a very large screen."},
+        {"GAME OPTIONS", "Easier dive", "ruckus.revival", "easier-dive", "window",
+         {{"Off (original)", "(null)"}, {"A little easier", "mild"}, {"Much easier", "generous"}},
+         "The dive (a direction and jump together) needs exact timing in the original game. This gives your "
+         "fingers a little more time."},
+        {"GAME OPTIONS", "Throw power bar", "ruckus.revival", "charge-indicator", "players",
+         {{"Off (original)", "(null)"}, {"On", "humans"}},
+         "Shows a bar that fills while you hold the throw button: the fuller, the farther the throw."},
+        {"GAME OPTIONS", "Button layout", "ruckus.revival", "button-layout", "preset",
+         {{"Original", "(null)"}, {"Separate buttons", "revival"}},
+         "Separate buttons: Cross picks up and throws, Circle throws backwards, Triangle jumps, Square slams, R1 "
+         "uses the glove."},
+    };
+    ASSERT_EQ(h.option_count, 4);
+    for (int i = 0; i < 4; ++i) {
+        const RecompLauncherCGameOption& o = h.options[i];
+        const Option& e = options[i];
+        EXPECT_EQ(text(o.section), e.section) << i;
+        EXPECT_EQ(text(o.label), e.label) << i;
+        EXPECT_EQ(text(o.description), e.description_start) << i;
+        EXPECT_EQ(text(o.package_id), e.provider) << i;
+        EXPECT_EQ(text(o.feature_id), e.feature) << i;
+        EXPECT_EQ(text(o.option_id), e.option) << i;
+        ASSERT_EQ(o.choice_count, static_cast<int32_t>(e.choices.size())) << i;
+        for (int c = 0; c < o.choice_count; ++c) {
+            EXPECT_EQ(text(o.choice_labels[c]), e.choices[c].first) << i << " " << c;
+            EXPECT_EQ(text(o.choice_values[c]), e.choices[c].second) << i << " " << c;
+        }
+    }
+}
+
+// The default bindings bind what the game's layout gives each player, and no
+// key works for two players (a player's keys are added to their device).
+TEST(RuckusLauncher, TheDefaultBindingsGiveEachPlayerTheirOwnKeys) {
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    std::string section;
+    std::istringstream lines(ruckus_default_keybinds());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        const size_t eq = line.find(" = ");
+        ASSERT_NE(eq, std::string::npos) << line;
+        EXPECT_TRUE(sections[section].emplace(line.substr(0, eq), line.substr(eq + 3)).second) << line;
+    }
+    const std::vector<std::string> inputs = {"up",     "down",   "left",   "right",    "cross", "circle",
+                                             "square", "triangle", "l1",   "r1",       "l2",    "r2",
+                                             "l3",     "r3",     "start",  "select",   "ls_up", "ls_down",
+                                             "ls_left", "ls_right", "rs_up", "rs_down", "rs_left", "rs_right"};
+    const std::vector<std::string> p1 = {"Up, W", "Down, S", "Left, A", "Right, D", "K, X", "L, C", "J, Z", "I, V",
+                                         "Q", "E", "1", "3", "T", "Y", "Return, Space", "Backspace, Right Shift",
+                                         "Up", "Down", "Left", "Right", "None", "None", "None", "None"};
+    // Select is "Keypad ." rather than "Keypad +", the volume key (listed).
+    const std::vector<std::string> p2 = {"Keypad 8", "Keypad 5", "Keypad 4", "Keypad 6", "Keypad 1", "Keypad 2",
+                                         "Keypad 0", "Keypad 3", "Keypad 7", "Keypad 9", "Keypad /", "Keypad *",
+                                         "None", "None", "Keypad Enter", "Keypad .", "None", "None", "None", "None",
+                                         "None", "None", "None", "None"};
+    ASSERT_EQ(sections.size(), 6u);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        EXPECT_EQ(sections["player1"][inputs[i]], p1[i]) << inputs[i];
+        EXPECT_EQ(sections["player2"][inputs[i]], p2[i]) << inputs[i];
+        for (const char* other : {"player3", "player4", "player5"})
+            EXPECT_EQ(sections[other][inputs[i]], inputs[i] == "rs_up" ? "F24" : "None") << other << " " << inputs[i];
+    }
+    for (int p = 1; p <= 5; ++p) EXPECT_EQ(sections["player" + std::to_string(p)].size(), inputs.size()) << p;
+    const std::map<std::string, std::string> guncon = {
+        {"trigger", "Mouse1"}, {"a", "Mouse3, A"}, {"b", "Mouse2, D"}, {"no_light", "Mouse4"}, {"offscreen_shot", "W"}};
+    EXPECT_EQ(sections["guncon"], guncon);
+    std::map<std::string, int> owner;  // key -> player
+    for (int p = 1; p <= 5; ++p) {
+        for (const auto& [input, keys] : sections["player" + std::to_string(p)]) {
+            std::istringstream names(keys);
+            for (std::string name; std::getline(names, name, ',');) {
+                name.erase(0, name.find_first_not_of(' '));
+                // F24 only keeps players 3 to 5 from being unbound: it works
+                // the right stick, which the game never reads.
+                if (name == "None" || name == "F24") continue;
+                const auto [at, fresh] = owner.emplace(name, p);
+                EXPECT_TRUE(fresh || at->second == p) << name << " is player " << at->second << "'s and player " << p << "'s";
+            }
+        }
+    }
 }
 
 // ---- Callbacks ----
