@@ -1,4 +1,5 @@
 #include "host/launcher/launcher_host.h"
+#include "runtime/disc/digest.h"
 #include "runtime/disc/disc_identity.h"
 #include "launcher/saves/card_service.h"
 #include "host/launcher/launcher_run.h"
@@ -676,6 +677,48 @@ TEST(LauncherCallbacks, DiscCheckModePrintsItsLineAndStatus) {
     EXPECT_NE(out.find("expected=SLES-12345 serial=SLUS-99999 verdict=3 iso=1 handoff=0 crc_required=1 config=\n"),
               std::string::npos)
         << out;
+}
+
+// A chosen BIOS file is opened, measured, read whole and its CRC-32 named;
+// what follows depends on whether the build can use it.
+TEST(LauncherCallbacks, AChosenBiosFileIsReadWholeAndJudged) {
+    TempDir dir;
+    struct Restore {
+        bool regen = g_lnch_can_regen;
+        uint32_t registered = psx_bios_registry_count;
+        ~Restore() {
+            g_lnch_can_regen = regen;
+            psx_bios_registry_count = registered;
+        }
+    } const restore;
+    g_lnch_can_regen = true;  // the file is examined whatever the build holds
+    RecompLauncherCBiosVerify v{};
+    ASSERT_EQ(ae_bios_verify((dir / "none.bin").string().c_str(), &v), 1);
+    EXPECT_STREQ(v.status, "BIOS file not found.");
+    EXPECT_EQ(v.usable, 0);
+    EXPECT_NE(launcher_notes().find("BIOS file not found."), std::string::npos) << launcher_notes();
+    std::string rom(524288, '\0');
+    rom[0] = 'Z';
+    write_file(dir / "rom.bin", rom);
+    char crc_text[128];
+    std::snprintf(crc_text, sizeof crc_text, "CRC32 %08X (this build pins , whose identity is not recorded here).",
+                  crc32_compute(reinterpret_cast<const uint8_t*>(rom.data()), rom.size()));
+    // With no backend registered any such file is usable.
+    psx_bios_registry_count = 0;
+    ASSERT_EQ(ae_bios_verify((dir / "rom.bin").string().c_str(), &v), 1);
+    psx_bios_registry_count = restore.registered;
+    EXPECT_STREQ(v.status, crc_text);
+    EXPECT_EQ(v.usable, 1);
+    EXPECT_EQ(v.recognised, 1);
+    if (restore.registered > 0) {
+        // No registered backend is for this file and it is no known retail
+        // image.
+        ASSERT_EQ(ae_bios_verify((dir / "rom.bin").string().c_str(), &v), 1);
+        EXPECT_STREQ(v.status, "This BIOS is not compiled into the current build. Generate & rebuild to switch (or "
+                               "use Zovirarodu).");
+        EXPECT_EQ(v.usable, 0);
+        EXPECT_EQ(v.needs_preparation, 1);
+    }
 }
 
 TEST(LauncherCallbacks, BiosChecksAndMemoryCards) {

@@ -1,5 +1,7 @@
 #include "host/startup/regional.h"
 
+#include "host/launcher/launcher_host.h"
+
 #include "host/startup/runtime_paths.h"
 #include "platform/process.h"
 #include "runtime/disc/digest.h"
@@ -155,6 +157,36 @@ TEST_F(RegionalCatalog, SelectOnlyAndProbeAnswerWithoutStartingAnything) {
     regional::reset_for_test();
     EXPECT_EQ(start({}), -1);
     EXPECT_EQ(regional::selected_disc(), "");
+}
+
+// The launcher's disc check asks the catalog first: another copy's disc is
+// accepted as a hand-off without being identified here, a disc of no copy is
+// refused, and this copy's own disc goes on to be identified.
+TEST_F(RegionalCatalog, TheLaunchersDiscCheckHandsAnotherCopysDiscOver) {
+    ASSERT_EQ(load_error(profile("SLUS-99999", discs().usa, "a/ruckus") +
+                         profile("SLES-12345", discs().europe, "b/ruckus")),
+              "");
+    const fs::path other = Tamarind::test::make_serial_disc(dir / "discs" / "jpn", "SLPS_000.01");
+    const std::string expected = g_lnch_expected_serial;
+    g_lnch_expected_serial = "SLUS-99999";
+    struct Case {
+        fs::path disc;
+        int verdict, handoff;
+        const char* serial;
+    } const cases[] = {
+        {discs().europe, 1, 1, ""},
+        {other, 3, 0, ""},
+        {discs().usa, 1, 0, "SLUS-99999"},
+    };
+    for (const Case& c : cases) {
+        RecompLauncherCDiscVerify v{};
+        v.serial[0] = 'x';
+        ASSERT_EQ(ae_disc_verify(c.disc.string().c_str(), &v), 1) << c.disc;
+        EXPECT_EQ(v.verdict, c.verdict) << c.disc;
+        EXPECT_EQ(v.regional_handoff, c.handoff) << c.disc;
+        EXPECT_STREQ(v.serial, c.serial) << c.disc;
+    }
+    g_lnch_expected_serial = expected;
 }
 
 // A selection that cannot be written, or cannot replace the old record,
