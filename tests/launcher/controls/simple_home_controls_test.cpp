@@ -241,4 +241,87 @@ TEST_F(Controls, WithoutPadsTheCardShowsTheNoteAndGamepadPlayersAreNotConnected)
     EXPECT_TRUE(has(text, "Test my controls"));
 }
 
+// A pad the system sees: a virtual SDL gamepad, its axes set by the test.
+class ControlsWithPad : public Controls {
+protected:
+    void SetUp() override {
+        Controls::SetUp();
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        SDL_VirtualJoystickDesc d{};
+        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        d.naxes = 6;
+        d.nbuttons = 26;
+        d.name = "Test Pad";
+        const int index = SDL_JoystickAttachVirtualEx(&d);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        joystick_ = SDL_JoystickOpen(index);
+        ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+        ASSERT_EQ(launcher_input_poll(g_pads, LAUNCHER_MAX_PADS, false), 1);
+        g_pad_count = 1;
+    }
+    void TearDown() override {
+        g_pad_count = 0;
+        launcher_input_shutdown();
+        if (joystick_) SDL_JoystickClose(joystick_);
+        SDL_Quit();
+        Controls::TearDown();
+    }
+    void axis(int a, int raw) {
+        SDL_JoystickSetVirtualAxis(joystick_, a, static_cast<Sint16>(raw));
+        SDL_GameControllerUpdate();
+    }
+    // The raw value at which the gamepad axis reads at least want (the
+    // triggers are scaled from the joystick's full range).
+    int raw_for(int a, int want) {
+        int lo = -32768, hi = 32767;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            axis(a, mid);
+            if (launcher_input_gamepad_axis(g_pads[0].instance_id, a) >= want) hi = mid;
+            else lo = mid + 1;
+        }
+        axis(a, lo);
+        return lo;
+    }
+
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+// A stick or trigger counts past 16000 only; the left stick pushed up
+// presses Up, which lights the pad's row and names the pad as the input.
+TEST_F(ControlsWithPad, AnAxisPressesPastSixteenThousandAndTheLeftStickIsTheDpad) {
+    const LauncherPad& p = g_pads[0];
+    constexpr int kUp = 0, kL2 = 9, kLeftY = 1, kLeftTrigger = 4;
+    axis(kLeftY, -16000);
+    EXPECT_FALSE(simple_home::pad_button_down(p, kUp));
+    std::string text = page_text();
+    EXPECT_TRUE(has(text, "press a button...")) << text;
+    EXPECT_EQ(simple_home::g.key_test_last_source, "");
+    axis(kLeftY, -16001);
+    EXPECT_FALSE(simple_home::pad_button_down(p, kUp)) << "the D-pad itself is up only by its own buttons";
+    EXPECT_TRUE(simple_home::pad_button_down(p, kUp + 16));
+    text = page_text();
+    EXPECT_FALSE(has(text, "press a button...")) << text;
+    EXPECT_EQ(simple_home::g.key_test_last_source, "Test Pad");
+    axis(kLeftY, 0);
+    raw_for(kLeftTrigger, 16000);
+    ASSERT_EQ(launcher_input_gamepad_axis(p.instance_id, kLeftTrigger), 16000);
+    EXPECT_FALSE(simple_home::pad_button_down(p, kL2));
+    raw_for(kLeftTrigger, 16001);
+    ASSERT_EQ(launcher_input_gamepad_axis(p.instance_id, kLeftTrigger), 16001);
+    EXPECT_TRUE(simple_home::pad_button_down(p, kL2));
+}
+
+// A pad given to a player by its GUID alone (no instance id) is that
+// player's pad in the row and in the PLAYERS card.
+TEST_F(ControlsWithPad, APlayerHoldingThePadsGuidDrivesIt) {
+    std::string text = page_text();
+    EXPECT_TRUE(has(text, "not used by any player yet")) << text;
+    launcher_model_set_source(model_.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, g_pads[0].name, g_pads[0].guid);
+    text = page_text();
+    EXPECT_TRUE(has(text, "drives Player 2")) << text;
+    EXPECT_TRUE(has(text, "controller, and this player's keys also work")) << text;
+}
+
 }  // namespace
