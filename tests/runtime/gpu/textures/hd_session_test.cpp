@@ -490,6 +490,24 @@ TEST_F(HdSessionTest, ReconfigureFailuresKeepTheOldSession) {
     EXPECT_EQ(tracked(), 1u);
 }
 
+// A reload carries upload tracking over only from a session that had a
+// switch on: one whose dumping was switched off (both switches off now)
+// starts the reloaded session from nothing.
+TEST_F(HdSessionTest, AReloadOfAnInactiveSessionCarriesNoTracking) {
+    install_fake_second();
+    configure(pack, 0, 1);
+    upload(640, 0, 16, 16, texture);
+    ASSERT_EQ(tracked(), 1u);
+    char msg[256];
+    ASSERT_EQ(gpu_hd_textures_reload(msg, sizeof msg), 1) << msg;
+    EXPECT_EQ(tracked(), 1u) << "dumping on: carried";
+    gpu_hd_textures_set_dump_enabled(0);
+    ASSERT_EQ(gpu_hd_textures_active(), 0);
+    ASSERT_EQ(gpu_hd_textures_reload(msg, sizeof msg), 1) << msg;
+    EXPECT_EQ(tracked(), 0u);
+    EXPECT_EQ(gpu_hd_textures_active(), 0);
+}
+
 TEST_F(HdSessionTest, VramCopiesThroughTheGpu) {
     install_fake_second();
     configure(pack);
