@@ -231,6 +231,44 @@ TEST_F(Controls, AHeldKeyLightsItsButtonAndNamesTheKeyboard) {
     EXPECT_FALSE(simple_home::g.key_test_active);
 }
 
+// The running test shows the whole seconds left, starts again from 8 at a
+// press, and its buttons stop it, start it and lead to the bindings.
+TEST_F(Controls, TheTestBarCountsDownAndItsButtonsDoWhatTheySay) {
+    auto shown_after = [&](double elapsed) {
+        simple_home::g.key_test_active = true;
+        simple_home::g.key_test_last_input = ImGui::GetTime() - elapsed;
+        return page_text();
+    };
+    EXPECT_TRUE(has(shown_after(0.5), "Ends after 8 s")) << shown_after(0.5);
+    EXPECT_TRUE(has(shown_after(3.2), "Ends after 5 s")) << shown_after(3.2);
+    EXPECT_TRUE(has(shown_after(7.5), "Ends after 1 s")) << shown_after(7.5);
+    simple_home::g.key_state[SDL_SCANCODE_X] = true;  // player 1's Cross, held
+    EXPECT_TRUE(has(shown_after(5.0), "Ends after 8 s")) << "a press starts the count again";
+    simple_home::g.key_state[SDL_SCANCODE_X] = false;
+
+    auto press = [&](const char* button) {
+        page_text();
+        ImGuiWindow* w = ImGui::FindWindowByName("test");
+        ASSERT_NE(w, nullptr);
+        ImGui::ActivateItem(w->GetID(button));
+        page_text();
+    };
+    simple_home::g.key_test_last_input = ImGui::GetTime();
+    press("Stop test");
+    EXPECT_FALSE(simple_home::g.key_test_active);
+    simple_home::g.key_test_last_source = "Test Pad";
+    press("Test my controls");
+    EXPECT_TRUE(simple_home::g.key_test_active);
+    EXPECT_EQ(simple_home::g.key_test_last_source, "");
+    EXPECT_TRUE(has(page_text(), "Last input from: -"));
+    simple_home::g.key_test_active = false;
+    model_->config_player = 3;
+    press("Change bindings...");
+    EXPECT_TRUE(simple_home::g.controls_return);
+    EXPECT_EQ(model_->view, 2);
+    EXPECT_EQ(model_->config_player, 0) << "the Controller view opens on player 1";
+}
+
 TEST_F(Controls, WithoutPadsTheCardShowsTheNoteAndGamepadPlayersAreNotConnected) {
     launcher_model_set_source(model_.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "0300aaaa");
     const std::string text = page_text();
