@@ -269,6 +269,43 @@ TEST_F(Controls, TheTestBarCountsDownAndItsButtonsDoWhatTheySay) {
     EXPECT_EQ(model_->config_player, 0) << "the Controller view opens on player 1";
 }
 
+// The host's texts: the note above the test bar, the in-game column (the
+// D-pad row reads the Up text), the lines on play, and the closing note that
+// a standalone home words for pads with printed symbols.
+TEST_F(Controls, TheHostsTextsFillTheirPlaces) {
+    std::string text = page_text();
+    EXPECT_FALSE(has(text, "In the game")) << text;
+    EXPECT_FALSE(has(text, "WHILE YOU PLAY")) << text;
+    EXPECT_TRUE(has(text, "A PlayStation pad matches its own symbols.")) << text;
+    static const char* const in_game[16] = {"Walk", "Walk down", "Walk left", "Walk right", "Taunt", "Jump",
+                                            "Punch", "Kick"};
+    static const char* const lines[] = {"F7 opens the save states menu.", nullptr, "Tab fast-forwards while held."};
+    RecompLauncherCSimpleHome home{};
+    home.controls_note = "Two players share one keyboard.";
+    home.actions = in_game;
+    home.action_count = 16;
+    home.help_lines = lines;
+    home.help_count = 3;
+    home.standalone = 1;
+    model_->simple_home = &home;
+    const char* const folder = model_->profiles_folder;
+    model_->profiles_folder = "/saves";  // a simple home needs its profiles folder
+    text = page_text();
+    model_->simple_home = nullptr;
+    model_->profiles_folder = folder;
+    EXPECT_TRUE(has(text, "Two players share one keyboard.")) << text;
+    EXPECT_LT(text.find("Two players share one keyboard."), text.find("Test my controls")) << text;
+    EXPECT_TRUE(has(text, "In the game")) << text;
+    EXPECT_TRUE(has(text, "Walk")) << text;
+    EXPECT_FALSE(has(text, "Walk down")) << "the D-pad row is one row, read from Up";
+    EXPECT_TRUE(has(text, "Punch")) << text;
+    EXPECT_LT(text.find("Punch"), text.find("Jump")) << "Cross comes before Circle";
+    EXPECT_TRUE(has(text, "WHILE YOU PLAY")) << text;
+    EXPECT_TRUE(has(text, "F7 opens the save states menu.")) << text;
+    EXPECT_TRUE(has(text, "Tab fast-forwards while held.")) << text;
+    EXPECT_TRUE(has(text, "A pad that has the four symbols printed on it matches them as they are.")) << text;
+}
+
 TEST_F(Controls, WithoutPadsTheCardShowsTheNoteAndGamepadPlayersAreNotConnected) {
     launcher_model_set_source(model_.get(), 1, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "0300aaaa");
     const std::string text = page_text();
