@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -234,37 +235,54 @@ TEST_F(ImGuiMenu, TextFieldCommitsOnEnterAndCancelsOnEscape) {
 // In the two-pane layout the items pane shows the current section while the
 // focus is on the section list: passing the pointer over its rows leaves the
 // focus and the page's row alone. Once the focus is in the page, hovering a
-// row selects it.
+// row selects it. Item rows and folder rows alike.
 TEST_F(ImGuiMenu, HoveringARowSelectsItOnlyWhileTheFocusIsInThePage) {
-    make();
-    recomp_runtime_ui_open(ui_);
-    ASSERT_EQ(recomp_runtime_ui_open_section(ui_, "Audio"), 1);
-    recomp_runtime_ui_leave_section(ui_);
-    ASSERT_EQ(ui_->in_page, 0u);
+    static const RecompRuntimeUiItem kFolders[] = {
+        {"video.a", "Video/Advanced", "A", nullptr, RUI_ITEM_TOGGLE, 0, 1, 1, nullptr, 0, nullptr},
+        {"video.b", "Video/Extra", "B", nullptr, RUI_ITEM_TOGGLE, 0, 1, 1, nullptr, 0, nullptr},
+    };
+    struct Case {
+        const RecompRuntimeUiItem* items;
+        size_t count;
+        const char* section;
+    };
+    const Case cases[] = {{kItems, std::size(kItems), "Audio"}, {kFolders, std::size(kFolders), "Video"}};
     ImGuiIO& io = ImGui::GetIO();
-    frame(1280, 720);
-    frame(1280, 720);
-    ImGuiWindow* pane = window_named("##items");
-    ASSERT_NE(pane, nullptr);
-    const float x = (pane->InnerRect.Min.x + pane->InnerRect.Max.x) / 2;
-    bool hovered_a_row = false;
-    for (float y = pane->InnerRect.Min.y; y < pane->InnerRect.Max.y; y += 4.0f) {
-        io.MousePos = ImVec2(x, y);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        recomp_runtime_ui_destroy(ui_);
+        const RecompRuntimeUiDesc d = desc(c.items, c.count, 0);
+        ui_ = recomp_runtime_ui_create(&d);
+        recomp_runtime_ui_open(ui_);
+        ASSERT_EQ(recomp_runtime_ui_open_section(ui_, c.section), 1);
+        recomp_runtime_ui_leave_section(ui_);
+        ASSERT_EQ(ui_->in_page, 0u);
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
         frame(1280, 720);
-        hovered_a_row |= GImGui->HoveredId != 0;
-        ASSERT_EQ(ui_->in_page, 0u) << "at y " << y;
-        ASSERT_EQ(ui_->row, 0u) << "at y " << y;
-    }
-    ASSERT_TRUE(hovered_a_row) << "the sweep never met a row";
-    ui_->in_page = 1;
-    bool selected_second = false;
-    for (float y = pane->InnerRect.Min.y; y < pane->InnerRect.Max.y && !selected_second; y += 4.0f) {
-        io.MousePos = ImVec2(x, y);
         frame(1280, 720);
-        selected_second = ui_->row == 1;
+        ImGuiWindow* pane = window_named("##items");
+        ASSERT_NE(pane, nullptr);
+        const float x = (pane->InnerRect.Min.x + pane->InnerRect.Max.x) / 2;
+        bool hovered_a_row = false;
+        for (float y = pane->InnerRect.Min.y; y < pane->InnerRect.Max.y; y += 4.0f) {
+            io.MousePos = ImVec2(x, y);
+            frame(1280, 720);
+            hovered_a_row |= GImGui->HoveredId != 0;
+            ASSERT_EQ(ui_->in_page, 0u) << "at y " << y;
+            ASSERT_EQ(ui_->row, 0u) << "at y " << y;
+        }
+        ASSERT_TRUE(hovered_a_row) << "the sweep never met a row";
+        ui_->in_page = 1;
+        bool selected_second = false;
+        for (float y = pane->InnerRect.Min.y; y < pane->InnerRect.Max.y && !selected_second; y += 4.0f) {
+            io.MousePos = ImVec2(x, y);
+            frame(1280, 720);
+            selected_second = ui_->row == 1;
+        }
+        EXPECT_TRUE(selected_second) << "hovering the second row selects it";
+        EXPECT_EQ(ui_->in_page, 1u);
+        EXPECT_STREQ(ui_->folder_path, "") << "hovering a folder row enters no folder";
     }
-    EXPECT_TRUE(selected_second) << "hovering the second row selects it";
-    EXPECT_EQ(ui_->in_page, 1u);
 }
 
 // A touch-layout range row with help text is taller than the theme's row
