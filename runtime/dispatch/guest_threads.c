@@ -150,7 +150,8 @@ int psx_thread_exception_return(CPUState* ctx) {
     return 1;
 }
 
-static uint32_t guest_word_reader(CPUState* ctx, uint32_t a) { return ctx->read_word(a); }
+/* The parity trace reads guest words through the context's own callback. */
+static uint32_t traps_parity_rw(CPUState* ctx, uint32_t a) { return ctx->read_word(a); }
 
 static int change_thread(CPUState* ctx, uint32_t nt) {
     uint32_t cur = psx_sched_current_tcb(ctx);
@@ -195,7 +196,7 @@ static int change_thread(CPUState* ctx, uint32_t nt) {
     psx_sched_set_current_tcb(ctx, nt);
     psx_scheduler_set_return_tcb(cur);
     if (g_parity_trace_armed) {
-        psx_parity_record(3, ctx->pc, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP], nt, guest_word_reader, ctx);
+        psx_parity_record(3, ctx->pc, ctx->gpr[PSX_REG_RA], ctx->gpr[PSX_REG_SP], nt, traps_parity_rw, ctx);
     }
     psx_scheduler_escape(PSX_SCHED_SWITCH, nt, 0);
 }

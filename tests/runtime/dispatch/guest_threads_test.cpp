@@ -1,6 +1,7 @@
 #include "guest_machine.h"
 #include "platform/fiber.h"
 #include "runtime/core/switches.h"
+#include "runtime/gpu/gpu_ports.h"
 
 namespace Tamarind::test {
 namespace {
@@ -157,6 +158,160 @@ TEST_F(GuestThreads, SavingTheSentinelAsResumePcStops) {
     make_threads();
     EXPECT_EXIT(psx_save_context_to_tcb(&ctx, kTcb0, PSX_EXC_SENTINEL), ::testing::ExitedWithCode(1),
                 "exception sentinel 0x80000048 persisted in TCB 0x00001000 resume PC \\(save_context_to_tcb\\)");
+}
+
+// A context saved into a TCB comes back whole: the mode stack pushed on the
+// save and popped on the restore, k0 left out of the save and given the
+// resume PC on the restore. Each save and restore is kept in the ring with
+// the context as it is after the operation.
+TEST_F(GuestThreads, ASavedContextComesBackAndEachSaveAndRestoreIsRecorded) {
+    make_threads();
+    s_frame_count = (uint64_t{1} << 32) + 5;
+    for (uint32_t r = 1; r < 32; ++r) ctx.gpr[r] = 0x01010000u * r + 7u;
+    ctx.hi = 0x11111111u;
+    ctx.lo = 0x22222222u;
+    ctx.cop0[PSX_COP0_SR] = 0x40000403u;  // IEc and KUc, interrupt mask bit 10
+    ctx.cop0[PSX_COP0_CAUSE] = 0x00000024u;
+    ctx.cop0[PSX_COP0_EPC] = 0x80012344u;
+    set_tcb_reg(kTcb1, PSX_REG_K0, 0xDEADBEEFu);
+    const uint64_t seq = g_thread_ctx_ring_seq;
+    psx_save_context_to_tcb(&ctx, kTcb1, 0x80012340u);
+    for (uint32_t r = 1; r < 32; ++r) {
+        EXPECT_EQ(word(kTcb1 + 8 + 4 * r), r == PSX_REG_K0 ? 0xDEADBEEFu : 0x01010000u * r + 7u) << "r" << r;
+    }
+    EXPECT_EQ(word(kTcb1 + PSX_TCB_RESUME_PC), 0x80012340u);
+    EXPECT_EQ(word(kTcb1 + PSX_TCB_HI), 0x11111111u);
+    EXPECT_EQ(word(kTcb1 + PSX_TCB_LO), 0x22222222u);
+    EXPECT_EQ(word(kTcb1 + PSX_TCB_SR), 0x4000040Cu) << "the mode stack pushed";
+    EXPECT_EQ(word(kTcb1 + PSX_TCB_CAUSE), 0x00000024u);
+    ASSERT_EQ(g_thread_ctx_ring_seq, seq + 1);
+    const PsxThreadCtxRecord saved = g_thread_ctx_ring[seq & 0xFF];
+    EXPECT_EQ(saved.seq, static_cast<uint32_t>(seq));
+    EXPECT_EQ(saved.frame, 5u);
+    EXPECT_EQ(saved.kind, 0);
+    EXPECT_EQ(saved.tcb, kTcb1);
+    EXPECT_EQ(saved.resume_pc, 0x80012340u);
+    EXPECT_EQ(saved.sp, ctx.gpr[PSX_REG_SP]);
+    EXPECT_EQ(saved.ra, ctx.gpr[PSX_REG_RA]);
+    EXPECT_EQ(saved.sr, 0x40000403u);
+    EXPECT_EQ(saved.epc, 0x80012344u);
+
+    const CPUState before = ctx;
+    for (uint32_t r = 1; r < 32; ++r) ctx.gpr[r] = 0;
+    ctx.hi = ctx.lo = 0;
+    ctx.cop0[PSX_COP0_SR] = 0;
+    ctx.cop0[PSX_COP0_CAUSE] = 0;
+    EXPECT_EQ(psx_restore_context_from_tcb(&ctx, kTcb1), 0x80012340u);
+    for (uint32_t r = 1; r < 32; ++r) {
+        EXPECT_EQ(ctx.gpr[r], r == PSX_REG_K0 ? 0x80012340u : before.gpr[r]) << "r" << r;
+    }
+    EXPECT_EQ(ctx.hi, 0x11111111u);
+    EXPECT_EQ(ctx.lo, 0x22222222u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_SR], 0x40000403u) << "the mode stack popped";
+    EXPECT_EQ(ctx.cop0[PSX_COP0_CAUSE], 0x00000024u) << "no interrupt pending";
+    ASSERT_EQ(g_thread_ctx_ring_seq, seq + 2);
+    const PsxThreadCtxRecord restored = g_thread_ctx_ring[(seq + 1) & 0xFF];
+    EXPECT_EQ(restored.seq, static_cast<uint32_t>(seq + 1));
+    EXPECT_EQ(restored.kind, 1);
+    EXPECT_EQ(restored.tcb, kTcb1);
+    EXPECT_EQ(restored.resume_pc, 0x80012340u);
+    EXPECT_EQ(restored.sr, 0x40000403u);
+    s_frame_count = 0;
+}
+
+// The in-handler statistics are copied out whole, and not at all when there
+// is nowhere to put them.
+TEST_F(GuestThreads, TheHandlerStatisticsAreCopiedOnlyWhereThereIsRoom) {
+    psx_changethread_in_handler_stats(nullptr);
+    uint32_t stats[6];
+    std::memset(stats, 0xAA, sizeof stats);
+    psx_changethread_in_handler_stats(stats);
+    for (uint32_t v : stats) EXPECT_EQ(v, 0u) << "nothing counted since the reset";
+}
+
+TEST_F(GuestThreads, RestoringTheSentinelAsResumePcStops) {
+    make_threads();
+    set_word(kTcb1 + PSX_TCB_RESUME_PC, PSX_EXC_SENTINEL);
+    EXPECT_EXIT(psx_restore_context_from_tcb(&ctx, kTcb1), ::testing::ExitedWithCode(1),
+                "exception sentinel 0x80000048 persisted in TCB 0x000010C0 resume PC \\(restore_context_from_tcb\\)");
+}
+
+// EnterCriticalSection answers whether interrupts were on (IEc); the kernel's
+// copy in the current TCB says whether they were fully on (IEc and mask bit
+// 10). Without a valid current TCB nothing is mirrored.
+TEST_F(GuestThreads, EnterCriticalSectionTellsTheKernelWhetherInterruptsWereOn) {
+    struct Case {
+        uint32_t sr, v0, saved_v0;
+    };
+    const Case cases[] = {{0x401, 1, 1}, {0x001, 1, 0}, {0x400, 0, 0}, {0x000, 0, 0}};
+    for (const Case& c : cases) {
+        make_threads();
+        set_tcb_reg(kTcb0, PSX_REG_V0, 0x55u);
+        ctx.cop0[PSX_COP0_SR] = c.sr;
+        ctx.gpr[PSX_REG_A0] = 1;
+        ctx.pc = 0x80011100u;
+        EXPECT_EQ(psx_syscall(&ctx, 0), 0);
+        EXPECT_EQ(ctx.gpr[PSX_REG_V0], c.v0) << std::hex << c.sr;
+        EXPECT_EQ(ctx.cop0[PSX_COP0_SR], c.sr & ~1u) << std::hex << c.sr;
+        EXPECT_EQ(word(kTcb0 + 8 + 4 * PSX_REG_V0), c.saved_v0) << std::hex << c.sr;
+        EXPECT_EQ(word(kTcb0 + PSX_TCB_SR) & 0x404u, 0u) << std::hex << c.sr;
+    }
+    for (const uint32_t pcb_word : {0u, kTcbs + 8u}) {  // no current thread; one not in the array
+        make_threads();
+        if (pcb_word) set_word(kPcb, pcb_word);
+        else set_word(0x108, 0);
+        set_word(kTcb0 + PSX_TCB_RESUME_PC, 0x1234u);
+        set_word(kTcbs + 8u + PSX_TCB_RESUME_PC, 0x1234u);
+        ctx.cop0[PSX_COP0_SR] = 0x401;
+        ctx.gpr[PSX_REG_A0] = 1;
+        ctx.pc = 0x80011100u;
+        EXPECT_EQ(psx_syscall(&ctx, 0), 0);
+        EXPECT_EQ(ctx.gpr[PSX_REG_V0], 1u);
+        EXPECT_EQ(word(kTcb0 + PSX_TCB_RESUME_PC), 0x1234u) << std::hex << pcb_word;
+        EXPECT_EQ(word(kTcbs + 8u + PSX_TCB_RESUME_PC), 0x1234u) << std::hex << pcb_word;
+    }
+}
+
+// A TCB is one of the kernel's array: inside it, at a multiple of 192 bytes;
+// an array without a base or a size holds none.
+TEST_F(GuestThreads, AThreadControlBlockIsOneOfTheKernelsArray) {
+    make_threads();
+    struct Case {
+        uint32_t tcb;
+        int valid;
+    };
+    const Case cases[] = {{kTcb0, 1},         {kTcb1, 1},          {kTcbs + 3 * PSX_TCB_SIZE, 1},
+                          {kTcbs + 4 * PSX_TCB_SIZE, 0}, {kTcbs + 4, 0}, {kTcbs - PSX_TCB_SIZE, 0}, {0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(psx_tcb_valid(&ctx, c.tcb), c.valid) << std::hex << c.tcb;
+    set_word(0x114, 0);
+    EXPECT_EQ(psx_tcb_valid(&ctx, kTcb0), 0) << "no size";
+    set_word(0x114, 4 * PSX_TCB_SIZE);
+    set_word(0x110, 0);
+    EXPECT_EQ(psx_tcb_valid(&ctx, 0), 0) << "no base";
+}
+
+// A ChangeThread that cannot switch while the kernel names no current thread
+// leaves by the exception return: the mode stack popped, at the EPC.
+TEST_F(GuestThreads, AChangeThreadWithNoCurrentThreadReturnsToTheExceptionPc) {
+    for (const bool no_pcb : {false, true}) {
+        make_threads();
+        if (no_pcb) set_word(0x108, 0);
+        else set_word(kPcb, 0);
+        ctx.cop0[PSX_COP0_SR] = 0x40C;
+        ctx.cop0[PSX_COP0_EPC] = 0x80011600u;
+        ctx.gpr[PSX_REG_A0] = 3;
+        ctx.gpr[PSX_REG_A1] = kTcb1;
+        ctx.pc = 0x80011508u;
+        EXPECT_EQ(psx_syscall(&ctx, 0), 1) << no_pcb;
+        EXPECT_EQ(ctx.pc, 0x80011600u) << no_pcb;
+        EXPECT_EQ(ctx.cop0[PSX_COP0_SR], 0x403u) << no_pcb;
+        EXPECT_EQ(psx_sched_current_tcb(&ctx), 0u) << no_pcb;
+    }
+    // With no process control block there is no current thread to name.
+    set_word(0, 0x77u);
+    psx_sched_set_current_tcb(&ctx, kTcb1);
+    EXPECT_EQ(word(0), 0x77u);
+    EXPECT_EQ(psx_sched_current_tcb(&ctx), 0u);
 }
 
 TEST_F(GuestThreads, ThirtyThirdFiberThreadStops) {
