@@ -62,6 +62,7 @@ TEST(LauncherSettingOps, CyclesStepByTable) {
     const Case cases[] = {
         {"rate 22050", &S::audio_rate, 22050, freq, 32000},
         {"rate 32000", &S::audio_rate, 32000, freq, 44100},
+        {"rate 44100", &S::audio_rate, 44100, freq, 48000},
         {"rate 48000", &S::audio_rate, 48000, freq, 32040},
         {"rate 32040", &S::audio_rate, 32040, freq, 32000},
         {"width 1024", &S::window_size, 1024, size, 1280},

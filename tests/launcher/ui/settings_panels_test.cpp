@@ -100,6 +100,50 @@ TEST_F(SettingsPanels, AnOutputDeviceNameHoldingTwoHashesIsShownWhole) {
     EXPECT_EQ(hashes.second, plain.second) << "the listed devices, glyph for glyph";
 }
 
+// A stored device the host no longer lists is still the one shown, and no
+// entry of the open list stands selected; a listed one is selected.
+TEST_F(SettingsPanels, AStoredDeviceMissingFromTheListIsShownButNotSelected) {
+    const char* names[2] = {"Speakers", "USB Headset"};
+    game_.audio_devices = names;
+    game_.audio_device_count = 2;
+    auto open_list = [&](const char* stored) {
+        model_ = psx_model(game_);
+        std::snprintf(model_->settings.audio_device, sizeof model_->settings.audio_device, "%s", stored);
+        std::string text;
+        for (int frame = 0; frame < 4; ++frame) {
+            begin();
+            if (frame == 0) {
+                if (GImGui->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, false);  // the list the last call left open
+                ImGui::LogToBuffer();
+            }
+            if (frame == 1) ImGui::OpenPopupEx(ImHashStr("##ComboPopup", 0, ImGui::GetID("##audiodev")));
+            draw_audio_controls(model_.get(), theme_);
+            if (frame == 0) {
+                text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+                ImGui::LogFinish();
+            }
+            end();
+        }
+        ImGuiWindow* list = ImGui::FindWindowByName("##Combo_00");
+        EXPECT_TRUE(list && list->Active) << "the device list opened";
+        bool selected = false;
+        const ImU32 header = ImGui::GetColorU32(ImGuiCol_Header);
+        for (int i = 0; list && i < list->DrawList->VtxBuffer.Size; ++i)
+            selected = selected || list->DrawList->VtxBuffer[i].col == header;
+        return std::make_pair(text, selected);
+    };
+    const auto missing = open_list("Headphones");
+    EXPECT_TRUE(has(missing.first, "Headphones")) << missing.first;
+    EXPECT_FALSE(missing.second) << "no entry selected";
+    const auto listed = open_list("USB Headset");
+    EXPECT_TRUE(listed.second) << "the stored device's entry is selected";
+    const auto none = open_list("");
+    EXPECT_TRUE(has(none.first, "(system default)")) << none.first;
+    EXPECT_TRUE(none.second) << "the system default's entry is selected";
+    game_.audio_devices = nullptr;
+    game_.audio_device_count = 0;
+}
+
 TEST_F(SettingsPanels, TheVolumeReadsAsAPercentage) {
     model_->settings.volume = 100;
     EXPECT_TRUE(has(audio(), "100%"));
