@@ -1,6 +1,7 @@
 #include "host/startup/regional.h"
 
 #include "host/launcher/launcher_host.h"
+#include "runtime/interp/fntrace.h"
 
 #include "host/startup/runtime_paths.h"
 #include "platform/process.h"
@@ -167,8 +168,25 @@ TEST_F(RegionalCatalog, TheLaunchersDiscCheckHandsAnotherCopysDiscOver) {
                          profile("SLES-12345", discs().europe, "b/ruckus")),
               "");
     const fs::path other = Tamarind::test::make_serial_disc(dir / "discs" / "jpn", "SLPS_000.01");
-    const std::string expected = g_lnch_expected_serial;
+    // The check's other inputs as a start without them leaves them.
+    struct Inputs {
+        std::string serial = g_lnch_expected_serial;
+        bool has_crc = g_lnch_has_crc, netplay = g_lnch_netplay_available;
+        LauncherDiscRoster roster = g_lnch_disc_roster;
+        bool (*required)(const fs::path&, std::string&) = g_lnch_required_disc_check;
+        ~Inputs() {
+            g_lnch_expected_serial = serial;
+            g_lnch_has_crc = has_crc;
+            g_lnch_netplay_available = netplay;
+            g_lnch_disc_roster = roster;
+            g_lnch_required_disc_check = required;
+        }
+    } const saved;
     g_lnch_expected_serial = "SLUS-99999";
+    g_lnch_has_crc = g_lnch_netplay_available = false;
+    g_lnch_disc_roster = {nullptr, nullptr};
+    g_lnch_required_disc_check = nullptr;
+    fntrace_reset_for_test();  // the game has not started
     struct Case {
         fs::path disc;
         int verdict, handoff;
@@ -186,7 +204,6 @@ TEST_F(RegionalCatalog, TheLaunchersDiscCheckHandsAnotherCopysDiscOver) {
         EXPECT_EQ(v.regional_handoff, c.handoff) << c.disc;
         EXPECT_STREQ(v.serial, c.serial) << c.disc;
     }
-    g_lnch_expected_serial = expected;
 }
 
 // A selection that cannot be written, or cannot replace the old record,
