@@ -1,6 +1,7 @@
 #include "guest_machine.h"
 #include "platform/fiber.h"
 #include "runtime/core/switches.h"
+#include "runtime/dynamic/mod_code.h"
 #include "runtime/gpu/gpu_ports.h"
 
 namespace Tamarind::test {
@@ -152,6 +153,31 @@ TEST_F(GuestThreads, OtherSyscallsEnterTheGuestVectorOrStop) {
     EXPECT_EQ(ctx.cop0[PSX_COP0_CAUSE] & 0x7Cu, 0x20u);
     EXPECT_EQ(ctx.cop0[PSX_COP0_SR] & 0x3Fu, 0x04u);
     EXPECT_EQ(ctx.gpr[PSX_REG_V0], 14u);  // the vector stub reached the doubling function
+}
+
+// With BEV set the exception vector is the ROM's: a SYSCALL the runtime does
+// not serve reaches it, not the handler in RAM, with exception code 8.
+uint32_t s_rom_vector_cause = 0;
+int at_rom_vector(CPUState* c) {
+    s_rom_vector_cause = c->cop0[PSX_COP0_CAUSE];
+    c->gpr[PSX_REG_V0] = 0xB0u;
+    return 1;
+}
+
+TEST_F(GuestThreads, WithBevSetASyscallReachesTheRomVector) {
+    install_vector(TP_DOUBLE);
+    ASSERT_EQ(func_override_add("rom vector", 0xBFC00180u, at_rom_vector, 0), FUNC_OVERRIDE_ADDED);
+    func_override_install();
+    s_rom_vector_cause = 0;
+    ctx.cop0[PSX_COP0_SR] = (1u << 22) | 0x401u;
+    ctx.cop0[PSX_COP0_CAUSE] = 0x0000007Cu;
+    ctx.gpr[PSX_REG_RA] = 0;
+    ctx.gpr[PSX_REG_A0] = 7;
+    ctx.pc = 0x80011508u;
+    EXPECT_EQ(psx_syscall(&ctx, 0), 1);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 0xB0u) << "the ROM's vector ran, not the one in RAM";
+    EXPECT_EQ(s_rom_vector_cause & 0x7Cu, 0x20u);
+    EXPECT_EQ(ctx.cop0[PSX_COP0_EPC], 0x80011508u);
 }
 
 TEST_F(GuestThreads, SavingTheSentinelAsResumePcStops) {
