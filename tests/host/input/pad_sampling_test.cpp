@@ -5,6 +5,9 @@
 // the pad netplay sends.
 #include "host/input/input_fixture.h"
 
+#include "debug/debug_reply.h"
+#include "debug/input_override.h"
+
 #include "host/video/host_osd.h"
 #include "runtime/sio/sio_pads.h"
 
@@ -467,6 +470,33 @@ TEST_F(PadSampling, AGamepadPlayersTriggersReachTheTransformAsBytes) {
         EXPECT_EQ(lt, 0u) << port;
         EXPECT_EQ(rt, 0u) << port;
     }
+}
+
+// A headless run's player 1 has the debug tool's host pad when it gives one:
+// a gamepad with both triggers, at the values the tool set.
+TEST_F(PadSampling, AHeadlessPlayerOneHasTheDebugToolsTriggers) {
+    struct Restore {
+        ~Restore() {
+            debug_input_override_reset_for_test();
+            g_headless = 0;
+        }
+    } restore;
+    set_player(0, "keyboard");
+    set_player(1, "keyboard");
+    g_headless = 1;
+    uint32_t flags = 99, lt = 99, rt = 99;
+    pad_ext_host_extras(nullptr, 0, &flags, &lt, &rt);
+    EXPECT_EQ(flags + lt + rt, 0u) << "no host pad yet: a keyboard player";
+    run_debug_command(R"({"cmd":"set_input","layer":"host","lt":40,"rt":200})");
+    pad_ext_host_extras(nullptr, 0, &flags, &lt, &rt);
+    EXPECT_EQ(flags, 7u);
+    EXPECT_EQ(lt, 40u);
+    EXPECT_EQ(rt, 200u);
+    pad_ext_host_extras(nullptr, 1, &flags, &lt, &rt);
+    EXPECT_EQ(flags + lt + rt, 0u) << "player 2 is not the tool's";
+    g_headless = 0;
+    pad_ext_host_extras(nullptr, 0, &flags, &lt, &rt);
+    EXPECT_EQ(flags + lt + rt, 0u) << "a windowed run reads the player's own device";
 }
 
 // No caller passes these; each is refused without reading or writing
