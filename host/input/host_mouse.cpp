@@ -55,11 +55,8 @@ void mouse_frame() {
     float dx = 0, dy = 0;
     const uint32_t buttons = Tamarind::sdl3::GetRelativeMouseState(&dx, &dy);
     if (g_mouse_captured && mouse_capture_requested()) {
-        const double fx = dx * g_runtime_settings.mouse_sensitivity + s_frac[0];
-        const double fy = dy * g_runtime_settings.mouse_sensitivity + s_frac[1];
-        const int mx = static_cast<int>(std::trunc(fx)), my = static_cast<int>(std::trunc(fy));
-        s_frac[0] = fx - mx;
-        s_frac[1] = fy - my;
+        int mx = 0, my = 0;
+        mouse_scaled_motion(dx, dy, g_runtime_settings.mouse_sensitivity, s_frac, &mx, &my);
         for (int i = 0; i < kInputPlayers; ++i) {
             if (g_players[i].device != kDeviceMouse) continue;
             sio_mouse_add_motion(i, mx, my);
@@ -79,11 +76,8 @@ void guncon_frame() {
         crosshair(true);
         float px = 0, py = 0;
         Tamarind::sdl3::GetMouseState(&px, &py);
-        const uint8_t* keys = psx_host_key_state();
-        const bool off_screen = psx_keybinds_guncon_held(keys, 3) || psx_keybinds_guncon_held(keys, 4);
-        if (psx_keybinds_guncon_held(keys, 0) || psx_keybinds_guncon_held(keys, 4)) buttons &= ~0x2000u;
-        if (psx_keybinds_guncon_held(keys, 1)) buttons &= ~0x0008u;
-        if (psx_keybinds_guncon_held(keys, 2)) buttons &= ~0x4000u;
+        bool off_screen = false;
+        buttons = guncon_buttons(psx_host_key_state(), &off_screen);
         int w = 0, h = 0;
         SDL_GetWindowSize(sdl_window, &w, &h);
         guncon_position(px, py, w, h, g_video_aspect_num, g_video_aspect_den, psx_video_timing_is_pal() != 0,
@@ -111,6 +105,23 @@ void mouse_set_relative(bool relative) { set_relative(relative); }
 void host_mouse_and_guncon_frame() {
     if (any_player_uses(kDeviceMouse)) mouse_frame();
     if (any_player_uses(kDeviceGuncon) && sdl_window) guncon_frame();
+}
+
+void mouse_scaled_motion(float dx, float dy, double sensitivity, double frac[2], int* mx, int* my) {
+    const double fx = dx * sensitivity + frac[0], fy = dy * sensitivity + frac[1];
+    *mx = static_cast<int>(std::trunc(fx));
+    *my = static_cast<int>(std::trunc(fy));
+    frac[0] = fx - *mx;
+    frac[1] = fy - *my;
+}
+
+unsigned guncon_buttons(const uint8_t* keys, bool* off_screen) {
+    unsigned buttons = 0xFFFF;
+    if (psx_keybinds_guncon_held(keys, 0) || psx_keybinds_guncon_held(keys, 4)) buttons &= ~0x2000u;
+    if (psx_keybinds_guncon_held(keys, 1)) buttons &= ~0x0008u;
+    if (psx_keybinds_guncon_held(keys, 2)) buttons &= ~0x4000u;
+    *off_screen = psx_keybinds_guncon_held(keys, 3) || psx_keybinds_guncon_held(keys, 4);
+    return buttons;
 }
 
 void guncon_position(float px, float py, int win_w, int win_h, int num, int den, bool pal, bool off_screen,

@@ -168,6 +168,12 @@ bool mouse_capture_requested();
 void mouse_set_relative(bool relative);
 // The mouse and light-gun step at the end of sampling (not headless).
 void host_mouse_and_guncon_frame();
+// One frame's relative motion times the sensitivity, with the remainders of
+// earlier frames: the whole counts out (toward zero), the remainders kept.
+void mouse_scaled_motion(float dx, float dy, double sensitivity, double frac[2], int* mx, int* my);
+// The light gun's buttons from its key bindings (0xFFFF: none pressed), and
+// whether an off-screen control is held.
+unsigned guncon_buttons(const uint8_t* keys, bool* off_screen);
 // Light-gun position from a pointer in window coordinates: picture found
 // inside the window by the aspect, display range from the GPU; X 1, Y 10
 // off screen.

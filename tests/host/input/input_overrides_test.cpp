@@ -8,6 +8,8 @@
 #include "debug/input_override.h"
 
 #include "host/frame/host_frame.h"
+#include "host/input/pad_input.h"
+#include "host/input/psx_keybinds.h"
 #include "host/frame/host_mod_settings.h"
 #include "host/replay/replay_host.h"
 #include "mods/mod_runtime_state.h"
@@ -21,6 +23,7 @@
 #include <cstring>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,6 +156,47 @@ TEST(GunconAim, PictureInsideTheWindowAndTheDisplayRange) {
     EXPECT_EQ(x, static_cast<unsigned>(std::lround((0.5 * (0xC60 - 0x260) + 0x260) * 8 / 53.693175) - 11));
     EXPECT_EQ(y, 16u + 120u);
     h_display_x1 = x1, h_display_x2 = x2, v_display_y1 = y1, v_display_y2 = y2;
+}
+
+// Scaled motion keeps its remainders: at half sensitivity 3 pixels a frame
+// count 1, 2, 1, 2 (and -1, -2 the other way), nothing lost or gained.
+TEST(HostMouse, ScaledMotionCarriesItsRemainders) {
+    double frac[2] = {0, 0};
+    std::vector<int> xs, ys;
+    for (int frame = 0; frame < 4; ++frame) {
+        int mx = 0, my = 0;
+        mouse_scaled_motion(3.0f, -3.0f, 0.5, frac, &mx, &my);
+        xs.push_back(mx);
+        ys.push_back(my);
+    }
+    EXPECT_EQ(xs, (std::vector<int>{1, 2, 1, 2}));
+    EXPECT_EQ(ys, (std::vector<int>{-1, -2, -1, -2}));
+    EXPECT_EQ(frac[0], 0.0);
+    EXPECT_EQ(frac[1], 0.0);
+}
+
+// The light gun's controls: trigger, A and B press their bits; the no-light
+// control aims off screen, the off-screen shot aims off screen and pulls the
+// trigger.
+TEST(GunconAim, TheControlsPressTheirButtonsAndAimOffScreen) {
+    psx_keybinds_reset();
+    psx_keybinds_load_text("[guncon]\ntrigger = K\na = L\nb = J\nno_light = I\noffscreen_shot = O\n", "test");
+    const struct {
+        SDL_Scancode key;
+        unsigned buttons;
+        bool off_screen;
+    } cases[] = {
+        {SDL_SCANCODE_UNKNOWN, 0xFFFF, false}, {SDL_SCANCODE_K, 0xDFFF, false}, {SDL_SCANCODE_L, 0xFFF7, false},
+        {SDL_SCANCODE_J, 0xBFFF, false},       {SDL_SCANCODE_I, 0xFFFF, true},  {SDL_SCANCODE_O, 0xDFFF, true},
+    };
+    for (const auto& c : cases) {
+        uint8_t keys[SDL_NUM_SCANCODES] = {};
+        if (c.key != SDL_SCANCODE_UNKNOWN) keys[c.key] = 1;
+        bool off_screen = !c.off_screen;
+        EXPECT_EQ(guncon_buttons(keys, &off_screen), c.buttons) << c.key;
+        EXPECT_EQ(off_screen, c.off_screen) << c.key;
+    }
+    psx_keybinds_reset();
 }
 
 TEST(ModHostSettings, RangesAreChecked) {
