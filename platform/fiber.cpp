@@ -8,6 +8,7 @@
 #include <boost/context/detail/fcontext.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -62,6 +63,12 @@ extern "C" PsxFiber psx_fiber_convert_thread(void) {
 
 extern "C" PsxFiber psx_fiber_current(void) { return t_current; }
 
+namespace {
+std::atomic<size_t> s_live_created{0};
+}
+
+extern "C" size_t psx_fiber_live_count_for_test(void) { return s_live_created.load(); }
+
 extern "C" PsxFiber psx_fiber_create(size_t stack_bytes, PsxFiberStart start, void* param) {
     if (!start) return nullptr;
     auto* f = new (std::nothrow) Fiber();
@@ -77,6 +84,7 @@ extern "C" PsxFiber psx_fiber_create(size_t stack_bytes, PsxFiberStart start, vo
     f->start = start;
     f->param = param;
     f->fctx = detail::make_fcontext(f->stack.sp, f->stack.size, fiber_trampoline);
+    s_live_created.fetch_add(1);
     return f;
 }
 
@@ -98,6 +106,7 @@ extern "C" void psx_fiber_destroy(PsxFiber fiber) {
     if (f->own_stack) {
         ctx::protected_fixedsize_stack alloc(f->stack.size);
         alloc.deallocate(f->stack);
+        s_live_created.fetch_sub(1);
     }
     if (f == t_thread_fiber.fiber) t_thread_fiber.fiber = nullptr;
     delete f;

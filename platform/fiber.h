@@ -29,6 +29,8 @@ void psx_fiber_switch(PsxFiber fiber);
 /* Frees the fiber and its stack without running anything on it. Does nothing
  * for null; must not be called for the running fiber. */
 void psx_fiber_destroy(PsxFiber fiber);
+/* Fibers made by psx_fiber_create and not yet destroyed (tests). */
+size_t psx_fiber_live_count_for_test(void);
 
 #ifdef __cplusplus
 }

@@ -109,6 +109,9 @@ int psx_fiber_change_thread(CPUState* ctx, uint32_t nt) {
     PsxFiber running = psx_fiber_current();
     PsxHostThread* cur_rec = find_record(cur);
     if (!cur_rec) cur_rec = take_free_record();
+    /* The record is taken over by the running fiber: a fiber of its own that
+     * is not the one running could never be switched to again. */
+    if (cur_rec->own_fiber && cur_rec->fiber && cur_rec->fiber != running) psx_fiber_destroy(cur_rec->fiber);
     cur_rec->fiber = running;
     cur_rec->tcb = cur;
     cur_rec->ctx = ctx;

@@ -46,6 +46,7 @@ TEST_F(GuestThreads, AFiberThreadWhoseCodeEndsHandsBackToItsSwitcher) {
 // done. Reopened and switched to, that TCB starts afresh at its resume PC on
 // a fiber of its own, and the emulation thread's fiber is left alone.
 TEST_F(GuestThreads, AFiberThreadThatFreedItsTcbStartsAfreshWhenReopened) {
+    const size_t fibers_before = psx_fiber_live_count_for_test();
     psx_switch_set(PSX_SW_HLE_SCHEDULER, "0");
     make_threads();
     set_word(kTcb1 + PSX_TCB_RESUME_PC, TP_REPORT);
@@ -74,6 +75,10 @@ TEST_F(GuestThreads, AFiberThreadThatFreedItsTcbStartsAfreshWhenReopened) {
     EXPECT_EQ(psx_fiber_current(), main_fiber);
     EXPECT_EQ(psx_thread_fibers_main(), main_fiber);
     EXPECT_EQ(psx_sched_current_tcb(&ctx), kTcb1) << "the switcher is current again";
+    // The ended fiber of the record the main fiber took over was freed, not
+    // dropped: the reset frees the rest.
+    psx_guest_threads_reset_for_test();
+    EXPECT_EQ(psx_fiber_live_count_for_test(), fibers_before);
 }
 
 TEST_F(GuestThreads, SchedulerChoiceFromTheEnvironment) {
