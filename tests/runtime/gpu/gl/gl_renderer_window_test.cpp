@@ -846,7 +846,9 @@ TEST_F(GlRenderer, AFlushNamesTheSamplerUnitsWhenTheyAreSetAtEachDraw) {
         get_uniform(static_cast<GLuint>(prog), glrender::p_glGetUniformLocation(prog, "u_vram"), &vram);
         get_uniform(static_cast<GLuint>(prog), glrender::p_glGetUniformLocation(prog, "u_palette"), &palette);
         EXPECT_EQ(vram, k.vram) << k.name;
-        if (k.palette >= 0) EXPECT_EQ(palette, k.palette) << k.name;
+        if (k.palette >= 0) {
+            EXPECT_EQ(palette, k.palette) << k.name;
+        }
         // The next case, and test, start from the units set-up gives.
         glrender::p_glUniform1i(glrender::s_uVram, 0);
         glrender::p_glUniform1i(glrender::s_uPalette, 1);
