@@ -262,6 +262,20 @@ TEST_F(CdromSnapshotTest, OutOfRangeBaseValuesAreKeptInBounds) {
     run(200000);
     EXPECT_EQ(cdrom_snapshot_read(restored.data(), int(restored.size())), 1);
 
+    // Seconds and sectors of the read position past their largest values
+    // come back as 59 and 74.
+    b = snapshot();
+    put32(b, 4807, 0);
+    put32(b, 4811, 0x7FFFFFFF);  // read seconds
+    put32(b, 4815, 0x7FFFFFFF);  // read sectors
+    ASSERT_EQ(cdrom_snapshot_read(b.data(), int(b.size())), 1);
+    const Bytes held_position = snapshot();
+    uint32_t seconds = 0, sectors = 0;
+    std::memcpy(&seconds, &held_position[4811], 4);
+    std::memcpy(&sectors, &held_position[4815], 4);
+    EXPECT_EQ(seconds, 59u);
+    EXPECT_EQ(sectors, 74u);
+
     // Another: CD audio playing with its next-sector delay just above the
     // smallest int; the next step below it wrapped. Delays come back within
     // one sector's time, and the drive plays on.
