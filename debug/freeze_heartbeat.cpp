@@ -70,8 +70,10 @@ constexpr size_t kDumpBytes = 65536;
 constexpr uint64_t kDumpAllWrites = 262144;
 constexpr uint64_t kDumpWrites = 65536;
 constexpr uint64_t kDumpFrames = 3600;
+constexpr uint64_t kDumpSioPcs = 65536;
 constexpr uint64_t kDumpThreadRecords = 65536;
 constexpr uint64_t kDumpFnEntries = 65536;
+constexpr uint64_t kDumpBlocks = 262144;
 
 struct Beat {
     uint64_t frame, cycle, reentry_blocks, interp_insns;
@@ -195,9 +197,8 @@ void put_ring(SafeText& out, const char* key) {
     out.s("  ]");
 }
 
-void put_cpu_block(SafeText& out) {
-    static char buf[6144];
-    SafeText t(buf, sizeof buf);
+// The CPU, scratchpad and peek block, formatted into t.
+void hb_format_cpu_scratchpad(SafeText& t) {
     const CPUState* cpu = debug_cpu_ptr;
     auto reg = [cpu](int i) { return cpu ? cpu->gpr[i] : 0u; };
     const uint32_t sr = cpu ? cpu->cop0[PSX_COP0_SR] : 0;
@@ -226,6 +227,13 @@ void put_cpu_block(SafeText& out) {
     }
     safe_peek_entry(t, "overlay_80165000", 0x80165000u, 64, false);
     t.s("}");
+}
+
+// The CPU block in its own 6,144 bytes, appended whole or not at all.
+void put_cpu_block(SafeText& out) {
+    static char buf[6144];
+    SafeText t(buf, sizeof buf);
+    hb_format_cpu_scratchpad(t);
     out.piece(t);
 }
 
@@ -257,7 +265,7 @@ void put_bail_keys(SafeText& t) {
 }
 
 // Stack samples of the emulation thread, named after it runs again.
-void put_stack_sample(SafeText& out) {
+void freeze_dump_main_stack_json(SafeText& out) {
     void* frames[kStackFrames];
     const bool self = Tamarind::platform::sampled_thread_current().tid == s_main.tid;
     int n = 0;
@@ -298,85 +306,15 @@ void put_stack_sample(SafeText& out) {
     out.s("]");
 }
 
-// The newest records of the thread and restore traces (the read races the
-// emulation thread, as every freeze-dump read does).
-void put_thread_traces(SafeText& t) {
-    uint64_t total = 0;
-    const ThreadTraceRecord* threads = thread_trace_ring(&total);
-    uint64_t n = total < kThreadTraceCapacity ? total : kThreadTraceCapacity;
-    if (n > kDumpThreadRecords) n = kDumpThreadRecords;
-    t.s("  \"thread_trace\": [");
-    for (uint64_t s = total - n; s < total; ++s) {
-        const ThreadTraceRecord& e = threads[s % kThreadTraceCapacity];
-        SafePiece<640> p;
-        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"kind\":").u(e.kind).s(",\"name\":\"");
-        p.s(thread_kind_name(e.kind)).s("\",\"current_tcb\":").q_hex8(e.current_tcb).s(",\"target_tcb\":");
-        p.q_hex8(e.target_tcb).s(",\"current_state\":").q_hex8(e.current_state).s(",\"target_state\":");
-        p.q_hex8(e.target_state).s(",\"target_pc\":").q_hex8(e.target_pc).s(",\"func\":").q_hex8(e.func);
-        p.s(",\"store_pc\":").q_hex8(e.store_pc).s(",\"ra\":").q_hex8(e.ra).s(",\"sp\":").q_hex8(e.sp);
-        p.s(",\"a0\":").q_hex8(e.a0).s(",\"a1\":").q_hex8(e.a1).s(",\"sr\":").q_hex8(e.sr).s(",\"epc\":");
-        p.q_hex8(e.epc).s(",\"istat\":").q_hex8(e.istat).s(",\"imask\":").q_hex8(e.imask).s(",\"frame\":");
-        p.u(e.frame).s(",\"in_exc\":").u(e.in_exc).c('}');
-        t.piece(p);
-    }
-    const RestoreTraceRecord* restores = restore_trace_ring(&total);
-    n = total < kRestoreTraceCapacity ? total : kRestoreTraceCapacity;
-    if (n > kDumpThreadRecords) n = kDumpThreadRecords;
-    t.s("],\n  \"restore_trace\": [");
-    for (uint64_t s = total - n; s < total; ++s) {
-        const RestoreTraceRecord& e = restores[s % kRestoreTraceCapacity];
-        SafePiece<640> p;
-        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"kind\":").u(e.kind).s(",\"name\":\"");
-        p.s(restore_kind_name(e.kind)).s("\",\"jmp\":").u(e.jmp).s(",\"target\":").q_hex8(e.target);
-        p.s(",\"cpu_pc\":").q_hex8(e.cpu_pc).s(",\"func\":").q_hex8(e.func).s(",\"store_pc\":").q_hex8(e.store_pc);
-        p.s(",\"byte_seq\":").u(e.byte_seq).s(",\"ra\":").q_hex8(e.ra).s(",\"sp\":").q_hex8(e.sp);
-        p.s(",\"sr\":").q_hex8(e.sr).s(",\"epc\":").q_hex8(e.epc).s(",\"istat\":").q_hex8(e.istat);
-        p.s(",\"imask\":").q_hex8(e.imask).s(",\"frame\":").u(e.frame).s(",\"in_exc\":").u(e.in_exc).c('}');
-        t.piece(p);
-    }
-    t.s("],\n");
-}
-
-// The function-entry ring's newest records (each slot only while it still
-// holds its sequence) and the dirty-RAM block log's one record.
-void put_entry_and_block_traces(SafeText& t) {
-    uint64_t total = 0;
-    const FnEntryRecord* ring = fn_trace_entries(&total);
-    t.s("  \"fn_entry\": [");
-    if (ring) {
-        uint64_t from = total > kFnTraceCapacity ? total - kFnTraceCapacity : 0;
-        if (total > kDumpFnEntries && total - kDumpFnEntries > from) from = total - kDumpFnEntries;
-        bool first = true;
-        for (uint64_t s = from; s < total; ++s) {
-            const FnEntryRecord& e = ring[s % kFnTraceCapacity];
-            if (e.seq != s) continue;
-            SafePiece<320> p;
-            p.s(first ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"func\":").q_hex8(e.func).s(",\"ra\":").q_hex8(e.ra);
-            p.s(",\"a0\":").q_hex8(e.a0).s(",\"a1\":").q_hex8(e.a1).s(",\"a2\":").q_hex8(e.a2);
-            p.s(",\"a3\":").q_hex8(e.a3).s(",\"t1\":").q_hex8(e.t1).s(",\"frame\":").u(e.frame).c('}');
-            t.piece(p);
-            first = false;
-        }
-    }
-    t.s("],\n  \"dirty_block\": [");
-    const BlockLogRecord& b = g_dirty_ram_block_log;
-    if (g_dirty_ram_block_log_seq && b.seq == g_dirty_ram_block_log_seq - 1) {
-        SafePiece<384> p;
-        p.s("{\"seq\":").u(b.seq).s(",\"target\":").q_hex8(b.target).s(",\"ra\":").q_hex8(b.ra);
-        p.s(",\"a0\":").q_hex8(b.a0).s(",\"a1\":").q_hex8(b.a1).s(",\"a2\":").q_hex8(b.a2);
-        p.s(",\"a3\":").q_hex8(b.a3).s(",\"t0\":").q_hex8(b.t0).s(",\"t1\":").q_hex8(b.t1);
-        p.s(",\"sp\":").q_hex8(b.sp).s(",\"frame\":").u(b.frame).c('}');
-        t.piece(p);
-    }
-    t.s("],\n");
-}
-
-void put_write_traces(SafeText& t) {
+// The trace sections of a dump: each is its key and a list on one line
+// holding at most `limit` of the ring's newest records, oldest first (the
+// reads race the emulation thread, as every freeze-dump read does).
+void debug_server_freeze_dump_wtrace_all_json(SafeText& t, uint64_t limit) {
     uint64_t total = 0, capacity = 0;
     const WtraceAllEntry* all = write_trace_all_ring(&total, &capacity);
     t.s("  \"wtrace_all\": [");
     uint64_t n = total < capacity ? total : capacity;
-    if (n > kDumpAllWrites) n = kDumpAllWrites;
+    if (n > limit) n = limit;
     for (uint64_t s = total - n; all && s < total; ++s) {
         const WtraceAllEntry& e = all[s % capacity];
         SafePiece<192> p;
@@ -385,10 +323,15 @@ void put_write_traces(SafeText& t) {
         p.s(",\"w\":").u(e.width).c('}');
         t.piece(p);
     }
-    t.s("],\n  \"wtrace\": [");
+    t.s("],\n");
+}
+
+void debug_server_freeze_dump_wtrace_json(SafeText& t, uint64_t limit) {
+    uint64_t total = 0, capacity = 0;
     const WtraceEntry* ring = write_trace_ring(&total, &capacity);
-    n = total < capacity ? total : capacity;
-    if (n > kDumpWrites) n = kDumpWrites;
+    t.s("  \"wtrace\": [");
+    uint64_t n = total < capacity ? total : capacity;
+    if (n > limit) n = limit;
     for (uint64_t s = total - n; ring && s < total; ++s) {
         const WtraceEntry& e = ring[s % capacity];
         SafePiece<640> p;
@@ -405,9 +348,98 @@ void put_write_traces(SafeText& t) {
     t.s("],\n");
 }
 
+void debug_server_freeze_dump_frame_history_json(SafeText& t, uint64_t limit) {
+    t.s("  \"frame_history\": [");
+    debug_frame_history_entries(t, limit);
+    t.s("],\n");
+}
+
+// No part of the system records the serial PC trace: an empty list.
+void debug_server_freeze_dump_sio_pc_json(SafeText& t, uint64_t) { t.s("  \"sio_pc_trace\": [],\n"); }
+
+void debug_server_freeze_dump_thread_trace_json(SafeText& t, uint64_t limit) {
+    uint64_t total = 0;
+    const ThreadTraceRecord* threads = thread_trace_ring(&total);
+    uint64_t n = total < kThreadTraceCapacity ? total : kThreadTraceCapacity;
+    if (n > limit) n = limit;
+    t.s("  \"thread_trace\": [");
+    for (uint64_t s = total - n; s < total; ++s) {
+        const ThreadTraceRecord& e = threads[s % kThreadTraceCapacity];
+        SafePiece<640> p;
+        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"kind\":").u(e.kind).s(",\"name\":\"");
+        p.s(thread_kind_name(e.kind)).s("\",\"current_tcb\":").q_hex8(e.current_tcb).s(",\"target_tcb\":");
+        p.q_hex8(e.target_tcb).s(",\"current_state\":").q_hex8(e.current_state).s(",\"target_state\":");
+        p.q_hex8(e.target_state).s(",\"target_pc\":").q_hex8(e.target_pc).s(",\"func\":").q_hex8(e.func);
+        p.s(",\"store_pc\":").q_hex8(e.store_pc).s(",\"ra\":").q_hex8(e.ra).s(",\"sp\":").q_hex8(e.sp);
+        p.s(",\"a0\":").q_hex8(e.a0).s(",\"a1\":").q_hex8(e.a1).s(",\"sr\":").q_hex8(e.sr).s(",\"epc\":");
+        p.q_hex8(e.epc).s(",\"istat\":").q_hex8(e.istat).s(",\"imask\":").q_hex8(e.imask).s(",\"frame\":");
+        p.u(e.frame).s(",\"in_exc\":").u(e.in_exc).c('}');
+        t.piece(p);
+    }
+    t.s("],\n");
+}
+
+void debug_server_freeze_dump_restore_trace_json(SafeText& t, uint64_t limit) {
+    uint64_t total = 0;
+    const RestoreTraceRecord* restores = restore_trace_ring(&total);
+    uint64_t n = total < kRestoreTraceCapacity ? total : kRestoreTraceCapacity;
+    if (n > limit) n = limit;
+    t.s("  \"restore_trace\": [");
+    for (uint64_t s = total - n; s < total; ++s) {
+        const RestoreTraceRecord& e = restores[s % kRestoreTraceCapacity];
+        SafePiece<640> p;
+        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"kind\":").u(e.kind).s(",\"name\":\"");
+        p.s(restore_kind_name(e.kind)).s("\",\"jmp\":").u(e.jmp).s(",\"target\":").q_hex8(e.target);
+        p.s(",\"cpu_pc\":").q_hex8(e.cpu_pc).s(",\"func\":").q_hex8(e.func).s(",\"store_pc\":").q_hex8(e.store_pc);
+        p.s(",\"byte_seq\":").u(e.byte_seq).s(",\"ra\":").q_hex8(e.ra).s(",\"sp\":").q_hex8(e.sp);
+        p.s(",\"sr\":").q_hex8(e.sr).s(",\"epc\":").q_hex8(e.epc).s(",\"istat\":").q_hex8(e.istat);
+        p.s(",\"imask\":").q_hex8(e.imask).s(",\"frame\":").u(e.frame).s(",\"in_exc\":").u(e.in_exc).c('}');
+        t.piece(p);
+    }
+    t.s("],\n");
+}
+
+// Each slot only while it still holds its sequence number.
+void debug_server_freeze_dump_fn_entry_json(SafeText& t, uint64_t limit) {
+    uint64_t total = 0;
+    const FnEntryRecord* ring = fn_trace_entries(&total);
+    t.s("  \"fn_entry\": [");
+    if (ring) {
+        uint64_t from = total > kFnTraceCapacity ? total - kFnTraceCapacity : 0;
+        if (total > limit && total - limit > from) from = total - limit;
+        bool first = true;
+        for (uint64_t s = from; s < total; ++s) {
+            const FnEntryRecord& e = ring[s % kFnTraceCapacity];
+            if (e.seq != s) continue;
+            SafePiece<320> p;
+            p.s(first ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"func\":").q_hex8(e.func).s(",\"ra\":").q_hex8(e.ra);
+            p.s(",\"a0\":").q_hex8(e.a0).s(",\"a1\":").q_hex8(e.a1).s(",\"a2\":").q_hex8(e.a2);
+            p.s(",\"a3\":").q_hex8(e.a3).s(",\"t1\":").q_hex8(e.t1).s(",\"frame\":").u(e.frame).c('}');
+            t.piece(p);
+            first = false;
+        }
+    }
+    t.s("],\n");
+}
+
+// The dirty-RAM block log keeps only its latest record.
+void debug_server_freeze_dump_dirty_block_json(SafeText& t, uint64_t limit) {
+    t.s("  \"dirty_block\": [");
+    const BlockLogRecord& b = g_dirty_ram_block_log;
+    if (limit && g_dirty_ram_block_log_seq && b.seq == g_dirty_ram_block_log_seq - 1) {
+        SafePiece<384> p;
+        p.s("{\"seq\":").u(b.seq).s(",\"target\":").q_hex8(b.target).s(",\"ra\":").q_hex8(b.ra);
+        p.s(",\"a0\":").q_hex8(b.a0).s(",\"a1\":").q_hex8(b.a1).s(",\"a2\":").q_hex8(b.a2);
+        p.s(",\"a3\":").q_hex8(b.a3).s(",\"t0\":").q_hex8(b.t0).s(",\"t1\":").q_hex8(b.t1);
+        p.s(",\"sp\":").q_hex8(b.sp).s(",\"frame\":").u(b.frame).c('}');
+        t.piece(p);
+    }
+    t.s("],\n");
+}
+
 // The kind comes with the call: a paused tick on the heartbeat thread clears
 // `s_last_wedge_kind` at any moment, also while another thread writes a dump.
-int write_dump(const Snapshot& s, uint32_t kind) {
+int freeze_dump_write(const Snapshot& s, uint32_t kind) {
     int expected = 0;
     if (!s_dump_in_progress.compare_exchange_strong(expected, 1)) return 0;
     const uint32_t seq = s_dump_sequence.fetch_add(1);
@@ -447,20 +479,22 @@ int write_dump(const Snapshot& s, uint32_t kind) {
     t.s(",\n  \"present_vsync_disabled\":").u(psx_present_vsync_disabled() ? 1u : 0u);
     t.s(",\n  \"wedge_kind\":").u(kind).s(",\n  \"wedge_kind_name\":\"").s(kind_name(kind)).s("\"");
     t.s(",\n  \"caps\":{\"wtrace_all\":").u(kDumpAllWrites).s(",\"wtrace\":").u(kDumpWrites);
-    t.s(",\"frames\":").u(kDumpFrames).s(",\"sio_pc\":65536,\"thread\":").u(kDumpThreadRecords);
-    t.s(",\"restore\":").u(kDumpThreadRecords).s(",\"fn_entry\":").u(kDumpFnEntries).s(",\"dirty_block\":262144},\n");
+    t.s(",\"frames\":").u(kDumpFrames).s(",\"sio_pc\":").u(kDumpSioPcs).s(",\"thread\":").u(kDumpThreadRecords);
+    t.s(",\"restore\":").u(kDumpThreadRecords).s(",\"fn_entry\":").u(kDumpFnEntries).s(",\"dirty_block\":");
+    t.u(kDumpBlocks).s("},\n");
     put_ring(t, "heartbeat_ring");
     t.s(",\n");
-    put_write_traces(t);
-    t.s("  \"frame_history\": [");
-    debug_frame_history_entries(t, kDumpFrames);
-    // No part of the system records the serial PC trace: an empty list.
-    t.s("],\n  \"sio_pc_trace\": [],\n");
-    put_thread_traces(t);
-    put_entry_and_block_traces(t);
+    debug_server_freeze_dump_wtrace_all_json(t, kDumpAllWrites);
+    debug_server_freeze_dump_wtrace_json(t, kDumpWrites);
+    debug_server_freeze_dump_frame_history_json(t, kDumpFrames);
+    debug_server_freeze_dump_sio_pc_json(t, kDumpSioPcs);
+    debug_server_freeze_dump_thread_trace_json(t, kDumpThreadRecords);
+    debug_server_freeze_dump_restore_trace_json(t, kDumpThreadRecords);
+    debug_server_freeze_dump_fn_entry_json(t, kDumpFnEntries);
+    debug_server_freeze_dump_dirty_block_json(t, kDumpBlocks);
     t.s("  \"main_stack\": ");
     if (kind == WEDGE_HARD_FREEZE) {
-        put_stack_sample(t);
+        freeze_dump_main_stack_json(t);
     } else {
         t.s("[]");
     }
@@ -469,7 +503,7 @@ int write_dump(const Snapshot& s, uint32_t kind) {
     if (sampled_kind && Tamarind::platform::sampled_thread_current().tid != s_main.tid) {
         for (int i = 0; i < 8; ++i) {
             if (i) t.c(',');
-            put_stack_sample(t);
+            freeze_dump_main_stack_json(t);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
@@ -547,7 +581,7 @@ bool machine_held_back(const Beat& first, const Beat& last) {
     return waited && (last.on_cpu_ns - first.on_cpu_ns) * 4 < wall;
 }
 
-void requested_dump_init() {
+void hb_requested_dump_init() {
     if (s_requested_parsed) return;
     s_requested_parsed = true;
     const auto& v = debug_switches().dump_at_frame;
@@ -673,10 +707,42 @@ void write_heartbeat_file(const Snapshot& s) {
     safe_write_file_replacing("psx_freeze_heartbeat.json", t.data(), t.size());
 }
 
+// One tick: the snapshot into the ring, the verdict, the dumps it calls for
+// and the heartbeat file.
+void heartbeat_write() {
+    hb_requested_dump_init();
+    const Snapshot s = take_snapshot();
+    s_ring[s_ring_head] = s.beat;
+    s_ring_head = (s_ring_head + 1) % kRing;
+    const uint32_t k = classify_tick();
+    const bool fatal = psx_fatal_reason() != nullptr;
+    if (!s_paused && freeze_dump_policy_observe(&s_policy, k, fatal ? 1 : 0)) {
+        s_last_wedge_kind = k;
+        const int written = freeze_dump_write(s, k);
+        freeze_dump_policy_record_result(&s_policy, written);
+        if (written) {
+            std::fprintf(stderr, "tamarind: the game looks stuck (%s); a freeze dump was written to %s\n",
+                         kind_name(k), s_last_dump_path);
+            prune_dumps();
+        }
+    }
+    if (s_requested_frame && !s_requested_dumps && s.beat.frame >= s_requested_frame && !fatal &&
+        s_requested_attempts < 3) {
+        s_last_wedge_kind = WEDGE_REQUESTED;
+        if (freeze_dump_write(s, WEDGE_REQUESTED)) {
+            s_requested_dumps = 1;
+            prune_dumps();
+        } else {
+            ++s_requested_attempts;
+        }
+    }
+    write_heartbeat_file(s);
+}
+
 void heartbeat_thread() {
     std::unique_lock<std::mutex> lock(s_run_lock);
     while (!s_stop) {
-        freeze_heartbeat_tick();
+        heartbeat_write();
         s_run_wake.wait_for(lock, std::chrono::milliseconds(100), [] { return s_stop; });
     }
 }
@@ -734,35 +800,7 @@ void freeze_heartbeat_set_stack_sample_ms_for_test(int ms) { s_stack_sample_ms =
 void freeze_heartbeat_set_dump_hook_for_test(void (*hook)(void)) { s_dump_hook_for_test = hook; }
 void freeze_heartbeat_set_file_hook_for_test(void (*hook)(void)) { s_file_hook_for_test = hook; }
 
-void freeze_heartbeat_tick(void) {
-    requested_dump_init();
-    const Snapshot s = take_snapshot();
-    s_ring[s_ring_head] = s.beat;
-    s_ring_head = (s_ring_head + 1) % kRing;
-    const uint32_t k = classify_tick();
-    const bool fatal = psx_fatal_reason() != nullptr;
-    if (!s_paused && freeze_dump_policy_observe(&s_policy, k, fatal ? 1 : 0)) {
-        s_last_wedge_kind = k;
-        const int written = write_dump(s, k);
-        freeze_dump_policy_record_result(&s_policy, written);
-        if (written) {
-            std::fprintf(stderr, "tamarind: the game looks stuck (%s); a freeze dump was written to %s\n",
-                         kind_name(k), s_last_dump_path);
-            prune_dumps();
-        }
-    }
-    if (s_requested_frame && !s_requested_dumps && s.beat.frame >= s_requested_frame && !fatal &&
-        s_requested_attempts < 3) {
-        s_last_wedge_kind = WEDGE_REQUESTED;
-        if (write_dump(s, WEDGE_REQUESTED)) {
-            s_requested_dumps = 1;
-            prune_dumps();
-        } else {
-            ++s_requested_attempts;
-        }
-    }
-    write_heartbeat_file(s);
-}
+void freeze_heartbeat_tick(void) { heartbeat_write(); }
 
 int freeze_heartbeat_start(const char* label) {
     if (s_started.load()) return 1;
@@ -770,7 +808,7 @@ int freeze_heartbeat_start(const char* label) {
         SafeText t(s_backend, sizeof s_backend);
         t.esc(label, sizeof s_backend - 1, false);
     }
-    requested_dump_init();
+    hb_requested_dump_init();
     {
         const auto& top = debug_switches().debug_dir;
         SafeText dir(s_dump_dir, sizeof s_dump_dir);
@@ -830,7 +868,7 @@ int freeze_dump_write_now(uint32_t kind) {
     const Snapshot s = take_snapshot();
     s_last_wedge_kind = kind;
     if (s_dump_hook_for_test) s_dump_hook_for_test();
-    return write_dump(s, kind);
+    return freeze_dump_write(s, kind);
 }
 
 void freeze_heartbeat_fatal_dump(const char*) {
