@@ -194,6 +194,20 @@ TEST_F(InputOverride, ClearingEndsTheAxisOverrideAndKeepsItsValues) {
     }
 }
 
+// Clearing port 1 (or every port) also ends its trigger override: port 1
+// goes back to the player whole.
+TEST_F(InputOverride, ClearingPortOneEndsItsTriggerOverride) {
+    for (const char* clear : {R"({"cmd":"clear_input","port":1})", R"({"cmd":"clear_input"})"}) {
+        run(R"({"cmd":"set_input","buttons":"FFFF","lt":200,"rt":300})");
+        int lt = -1, rt = -1;
+        ASSERT_EQ(debug_server_get_trigger_override(&lt, &rt), 1) << clear;
+        EXPECT_EQ(lt, 200) << clear;
+        EXPECT_EQ(rt, 255) << clear;
+        run(clear);
+        EXPECT_EQ(debug_server_get_trigger_override(&lt, &rt), 0) << clear;
+    }
+}
+
 // The latency ring on a clock the test moves (one tick = one microsecond).
 uint64_t s_ticks = 0;
 uint64_t test_ticks() { return s_ticks; }
