@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <cstring>
 #include <functional>
 
 #include "cdrom_guest.h"
@@ -12,6 +14,7 @@
 #include "psx_irq.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/cdrom/cdrom_diag.h"
+#include "runtime/cdrom/cdrom_internal.h"
 #include "runtime/disc/iso_reader.h"
 
 namespace Tamarind::cdrom_test {
@@ -337,6 +340,51 @@ TEST_F(CdromCommandTest, PlayRefusesATrackByteThatIsNotBcd) {
         EXPECT_EQ(rep.kind, c.kind);
         EXPECT_EQ(rep.bytes, c.bytes);
     }
+}
+
+// A refused Setloc leaves the target of the one before; Init keeps the mode
+// and the filter; a Setfilter short of its two parameters changes nothing.
+TEST_F(CdromCommandTest, RefusedOrShortParametersLeaveTheDrivesSettings) {
+    mount(test_disc().game.cue);
+    ASSERT_EQ(command(0x02, {0x00, 0x02, 0x16}).kind, 3);
+    ASSERT_EQ(command(0x02, {0x00, 0x03, 0x75}).kind, 5);
+    ASSERT_EQ(command(0x02, {0x00, 0x0A, 0x00}).kind, 5);
+    ASSERT_EQ(command(0x15).kind, 3);
+    ASSERT_EQ(next().kind, 2);
+    Reply where = command(0x11);  // GetlocP: the head is at the first target
+    ASSERT_EQ(where.bytes.size(), 8u);
+    EXPECT_EQ(Bytes(where.bytes.begin() + 5, where.bytes.end()), (Bytes{0x00, 0x02, 0x16}));
+    ASSERT_EQ(command(0x0D, {0x01, 0x02}).kind, 3);
+    ASSERT_EQ(command(0x0E, {0xA0}).kind, 3);
+    ASSERT_EQ(command(0x0D, {0x07}).kind, 3);
+    ASSERT_EQ(command(0x0A).kind, 3);
+    ASSERT_EQ(next().kind, 2);
+    EXPECT_EQ(command(0x0F).bytes, (Bytes{0x02, 0xA0, 0x00, 0x01, 0x02}));
+}
+
+// The four CD audio volumes are written through banks 2 and 3 and take
+// effect together when bank 3's apply bit is written; a write without it
+// leaves the volumes in force.
+TEST_F(CdromCommandTest, AudioVolumesTakeEffectAtTheApplyBit) {
+    mount(test_disc().game.cue);
+    const std::array<uint8_t, 4> unity = {0x80, 0x00, 0x00, 0x80};
+    std::memcpy(g_cd.cd_decode_vol, unity.data(), 4);
+    w(0, 2);
+    w(2, 0x11);  // left to left
+    w(3, 0x22);  // left to right
+    w(0, 3);
+    w(1, 0x44);  // right to right
+    w(2, 0x33);  // right to left
+    const auto in_force = [] { return std::array<uint8_t, 4>{g_cd.cd_decode_vol[0], g_cd.cd_decode_vol[1],
+                                                             g_cd.cd_decode_vol[2], g_cd.cd_decode_vol[3]}; };
+    EXPECT_EQ(in_force(), unity);
+    w(3, 0x1F);  // other bits only
+    EXPECT_EQ(in_force(), unity);
+    w(3, 0x20);
+    EXPECT_EQ(in_force(), (std::array<uint8_t, 4>{0x11, 0x22, 0x33, 0x44}));
+    w(0, 0);
+    std::memcpy(g_cd.cd_decode_vol, unity.data(), 4);
+    std::memcpy(g_cd.cd_pending_vol, unity.data(), 4);
 }
 
 TEST_F(CdromCommandTest, ParametersBeyondSixteenAreDroppedAndTheStatusBitsFollowTheFifos) {
