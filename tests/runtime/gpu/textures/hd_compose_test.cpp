@@ -210,3 +210,115 @@ TEST_F(HdComposeTest, OutOfMemoryForTheKeyGivesNothingAndKeepsNoHolder) {
     EXPECT_EQ(img.pixels, nullptr);
     EXPECT_EQ(hdsession::Holder::live, live) << "the holder was released";
 }
+
+// A paletted page keeps the game's palette colours outside the parts: colour
+// word 0 is transparent, a word with bit 15 half-transparent.
+TEST_F(HdComposeTest, FourBitBaseShowsThePaletteColours) {
+    std::vector<uint16_t> palette(16);
+    for (int i = 0; i < 16; ++i) palette[i] = c15(i, 0, 0);
+    palette[5] |= 0x8000;
+    upload(0, 480, 16, 1, palette);
+    std::vector<uint16_t> words(4 * 16);
+    for (int v = 0; v < 16; ++v)
+        for (int u = 0; u < 16; ++u) words[v * 4 + u / 4] |= static_cast<uint16_t>(u << (4 * (u & 3)));
+    upload(640, 0, 4, 16, words);
+    fake_second().parts = {part(1, 8, 0, 8, 16, 8, 16, 0x00FF00FFu)};
+    GpuHdTextureImage img{};
+    ASSERT_EQ(gpu_hd_textures_acquire_gl_draw(10, 0, 480, kDraw, 0, 0, &img), 1);
+    ASSERT_EQ(img.kind, 4);
+    ASSERT_EQ(img.width, 16u);
+    EXPECT_EQ(pixel(img, 0, 3), 0u);
+    EXPECT_EQ(pixel(img, 1, 3), 0x080000FFu);  // (1 * 255 + 15) / 31
+    EXPECT_EQ(pixel(img, 5, 3), 0x29000080u);
+    EXPECT_EQ(pixel(img, 9, 3), 0x00FF00FFu);
+    gpu_hd_textures_release_image(&img);
+}
+
+// Parts at 4x and 3x meet on the 4x grid; linear filtering blends only taps
+// of the centre's class.
+TEST_F(HdComposeTest, MixedScalesAndLinearFiltering) {
+    FakePart ramp = part(2, 8, 0, 8, 16, 24, 48, 0x000000FFu);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 24; ++x) ramp.rgba[(static_cast<size_t>(y) * 24 + x) * 4] = static_cast<uint8_t>(10 * x);
+    fake_second().parts = {part(1, 0, 0, 8, 16, 32, 64, 0x00FF00FFu), ramp};
+    struct Case {
+        int linear;
+        bool hole;  // column 2 of the ramp transparent
+        uint32_t want;
+    };
+    // Output x 34 reads the ramp at 1.875: point sampling takes column 1
+    // (10); linear weighs columns 1 and 2 as 0.625 and 0.375 (14.25).
+    for (const Case& c : {Case{0, false, 0x0A0000FFu}, Case{1, false, 0x0E0000FFu}, Case{1, true, 0x0A0000FFu}}) {
+        fake_second().linear = c.linear;
+        if (c.hole) {
+            for (int y = 0; y < 48; ++y) fake_second().parts[1].rgba[(static_cast<size_t>(y) * 24 + 2) * 4 + 3] = 0;
+            fake_second().parts[1].part.handle = 3;
+        }
+        GpuHdTextureImage img{};
+        ASSERT_EQ(acquire(kDraw, &img), 1);
+        EXPECT_EQ(img.width, 64u);
+        EXPECT_EQ(img.height, 64u);
+        EXPECT_EQ(pixel(img, 34, 10), c.want) << "linear " << c.linear << " hole " << c.hole;
+        gpu_hd_textures_release_image(&img);
+    }
+}
+
+// A semi-transparent part's texels: black with alpha 0 and opaque black are
+// transparent, alpha up to 242 is half, above it opaque.
+TEST_F(HdComposeTest, SemiTransparentPartClasses) {
+    FakePart p = part(1, 0, 0, 8, 16, 8, 16, 0x10203040u, 1);
+    auto set = [&](int x, uint32_t rgba) {
+        for (int k = 0; k < 4; ++k) p.rgba[(3 * 8 + static_cast<size_t>(x)) * 4 + k] = static_cast<uint8_t>(rgba >> (24 - 8 * k));
+    };
+    set(1, 0x000000FAu);
+    set(2, 0xFF000000u);
+    set(3, 0x000000F0u);
+    set(4, 0x102030F3u);
+    set(5, 0x00000000u);
+    fake_second().parts = {p};
+    GpuHdTextureImage img{};
+    ASSERT_EQ(acquire(kDraw, &img, 1), 1);
+    ASSERT_EQ(img.kind, 4);
+    EXPECT_EQ(pixel(img, 0, 3), 0x10203080u);
+    EXPECT_EQ(pixel(img, 1, 3), 0u);
+    EXPECT_EQ(pixel(img, 2, 3), 0xFF000080u);
+    EXPECT_EQ(pixel(img, 3, 3), 0x00000080u);
+    EXPECT_EQ(pixel(img, 4, 3), 0x102030FFu);
+    EXPECT_EQ(pixel(img, 5, 3), 0u);
+    EXPECT_EQ(pixel(img, 9, 3), 0xFF0000FFu);  // the game's texel
+    gpu_hd_textures_release_image(&img);
+}
+
+// The cache holds 256 compositions; the least recently used one goes.
+TEST_F(HdComposeTest, TheOldestOf257CompositionsIsEvicted) {
+    fake_second().parts = {part(1, 0, 0, 8, 16, 8, 16, 0x00FF00FFu)};
+    int n = 0;
+    std::vector<uint64_t> first;
+    for (int vmin = 0; vmin < 16 && n < 257; ++vmin)
+        for (int vmax = vmin; vmax < 16 && n < 257; ++vmax)
+            for (int umax = 8; umax < 16 && n < 257; ++umax, ++n) {
+                const int bounds[4] = {0, vmin, umax, vmax};
+                GpuHdTextureImage img{};
+                ASSERT_EQ(acquire(bounds, &img), 1);
+                if (n == 0) first = hdsession::g_session->compositions.front()->key;
+                gpu_hd_textures_release_image(&img);
+            }
+    EXPECT_EQ(hdsession::g_session->compositions.size(), 256u);
+    EXPECT_NE(hdsession::g_session->compositions.front()->key, first);
+    GpuHdTextureDiag d{};
+    gpu_hd_textures_get_diag(&d);
+    EXPECT_EQ(d.composition_builds, 257u);
+}
+
+// A composed draw that would read past VRAM's right edge gets nothing.
+TEST_F(HdComposeTest, ADrawPastTheVramEdgeIsNotComposed) {
+    fake_second().parts = {part(1, 0, 0, 8, 16, 8, 16, 0x00FF00FFu)};
+    constexpr int kLastPage = 15 | (2 << 7);  // 15-bit at VRAM x 960
+    const int past[4] = {0, 0, 64, 15}, inside[4] = {0, 0, 63, 15};
+    GpuHdTextureImage img{};
+    EXPECT_EQ(gpu_hd_textures_acquire_gl_draw(kLastPage, 0, 480, past, 0, 0, &img), 0);
+    EXPECT_EQ(img.holder, nullptr);
+    ASSERT_EQ(gpu_hd_textures_acquire_gl_draw(kLastPage, 0, 480, inside, 0, 0, &img), 1);
+    EXPECT_EQ(img.kind, 4);
+    gpu_hd_textures_release_image(&img);
+}
