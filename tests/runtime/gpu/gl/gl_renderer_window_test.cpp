@@ -6,6 +6,7 @@
 #include "runtime/gpu/gl/gl_renderer_test_support.h"
 #include "runtime/gpu/gl/gl_renderer_state.h"
 #include "runtime/gpu/sw_internal.h"
+#include "support/hd_texture_pack_support.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -2179,6 +2180,55 @@ TEST_F(GlRenderer, ARefusedAnisotropyStillDrawsTheReplacement) {
         EXPECT_EQ(p[0], 0) << "not the page's red";
         EXPECT_GE(p[1], 248);
     }
+}
+
+// The session itself answers the renderer: a second-format image covering a
+// sprite is acquired, uploaded once and drawn; a later draw finds it in the
+// renderer's cache without asking the pack for pixels.
+TEST_F(GlRenderer, TheSessionsImageIsUploadedOnceAndDrawn) {
+    open(2);
+    start_gl_frame();
+    Tamarind::test::TempDir dir;
+    std::filesystem::create_directories(dir / "second" / "replacements");
+    Tamarind::hdtest::install_fake_second();
+    struct Undo {
+        ~Undo() {
+            gpu_hd_textures_shutdown();
+            gpu_hd_textures_set_second_format(nullptr);
+            gl_renderer_clear_hd_texture_cache();
+        }
+    } undo;
+    Tamarind::hdtest::FakePart green;
+    green.part.handle = 5;
+    green.part.dest_w = green.part.span_u = 16;
+    green.part.dest_h = green.part.span_v = 16;
+    green.width = green.height = 32;
+    green.rgba.assign(32 * 32 * 4, 0);
+    for (size_t i = 0; i < green.rgba.size(); i += 4) green.rgba[i + 1] = green.rgba[i + 3] = 255;
+    Tamarind::hdtest::fake_second().parts = {green};
+    char msg[256] = {0};
+    ASSERT_EQ(gpu_hd_textures_configure((dir / "second").string().c_str(), 1, 0, msg, sizeof msg), 1) << msg;
+    send({cmd(0x02, 248, 0, 0), xy(640, 0), xy(64, 64)});  // the page: red
+    hd_sprite(100, 100, 16, 16, 1);
+    Tamarind::hdtest::fake_second().parts[0].rgba.clear();  // the pack has no pixels now
+    hd_sprite(200, 100, 16, 16, 1);
+    std::vector<uint8_t> surface(2048u * 1024u * 4u);
+    int sw = 0, sh = 0;
+    ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &sw, &sh), 1);
+    for (int sprite_x : {100, 200}) {
+        const uint8_t* p = &surface[(static_cast<size_t>(209) * 2048 + sprite_x * 2 + 9) * 4];
+        EXPECT_EQ(p[0], 0) << sprite_x << " not the page's red";
+        EXPECT_GE(p[1], 248) << sprite_x;
+    }
+    GpuHdTextureDiag d{};
+    gpu_hd_textures_get_diag(&d);
+    // Each sprite is drawn as two triangles, each acquiring the image.
+    EXPECT_EQ(d.ready_draws, 4u);
+    EXPECT_EQ(d.applied_draws, 4u);
+    EXPECT_EQ(d.gl_uploads, 1u);
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(gl_renderer_hd_texture_cached(5, gpu_hd_textures_generation(), &w, &h), 1);
+    EXPECT_EQ(w, 32u);
 }
 
 // How each kind of image decides transparency and the mask bit, at 1x, one
