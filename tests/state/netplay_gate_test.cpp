@@ -2,6 +2,7 @@
 // agree, and each way the agreement fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -183,6 +184,165 @@ TEST(HostGate, Failures) {
         EXPECT_STREQ(np_host_gate_error(s.players[0].get()), c.error) << c.what;
         EXPECT_EQ(np_host_gate_ready(s.players[0].get()), 0) << c.what;
     }
+}
+
+// Seat 1's capability blob as chunk packets, however the test changed it;
+// extra names chunk indices sent after the blob's own.
+void send_blob(NpHostGate* to, const std::vector<uint8_t>& blob, std::vector<uint8_t> extra = {}) {
+    const uint32_t chunks = static_cast<uint32_t>((blob.size() + 11) / 12);
+    for (uint32_t k = 0; k < chunks; ++k) extra.insert(extra.begin() + k, static_cast<uint8_t>(k));
+    for (uint8_t k : extra) {
+        NpHostGatePacket p{};
+        std::memcpy(p.bytes, "1CHP", 4);
+        for (size_t i = 0; i < 12 && 12u * k + i < blob.size(); ++i) p.bytes[4 + i] = blob[12u * k + i];
+        p.bytes[16] = 1;
+        p.bytes[17] = k;
+        EXPECT_EQ(np_host_gate_note(to, &p, 1), 1);
+    }
+}
+
+NpHostGatePacket piece(uint8_t j, uint32_t confirmed, uint8_t fill) {
+    NpHostGatePacket p{};
+    std::memcpy(p.bytes, "1SHP", 4);
+    std::memset(p.bytes + 4, fill, 8);
+    for (int i = 0; i < 4; ++i) p.bytes[12 + i] = static_cast<uint8_t>(confirmed >> (8 * i));
+    p.bytes[16] = 1;
+    p.bytes[17] = j;
+    return p;
+}
+
+// The first three chunks of a blob: enough for its header to be judged.
+std::vector<uint8_t> head(const std::vector<uint8_t>& blob) { return {blob.begin(), blob.begin() + 36}; }
+
+// A record's header is judged as soon as its first three chunks are in, its
+// length, padding and order once it is whole, and every selection piece as
+// it comes.
+TEST(HostGate, ABrokenRecordOrPieceIsInvalid) {
+    struct Case {
+        const char* what;
+        void (*run)(Session&, std::vector<uint8_t>& blob);
+        const char* error;
+    } cases[] = {
+        {"no PHC2", [](Session& s, std::vector<uint8_t>& b) { b[1] = 'X'; send_blob(s.players[0].get(), head(b)); },
+         "host_profile_invalid"},
+        {"a zero session nonce",
+         [](Session& s, std::vector<uint8_t>& b) {
+             std::fill(b.begin() + 4, b.begin() + 20, 0);
+             send_blob(s.players[0].get(), head(b));
+         },
+         "host_profile_invalid"},
+        {"no PCAP", [](Session& s, std::vector<uint8_t>& b) { b[22] = 'X'; send_blob(s.players[0].get(), head(b)); },
+         "host_profile_invalid"},
+        {"version 2", [](Session& s, std::vector<uint8_t>& b) { b[24] = 2; send_blob(s.players[0].get(), head(b)); },
+         "host_profile_invalid"},
+        {"nine offers", [](Session& s, std::vector<uint8_t>& b) { b[27] = 9; send_blob(s.players[0].get(), head(b)); },
+         "host_profile_invalid"},
+        {"a chunk past the record's count",
+         [](Session& s, std::vector<uint8_t>& b) {
+             const uint8_t count = static_cast<uint8_t>((b.size() + 11) / 12);
+             send_blob(s.players[0].get(), head(b), {count});
+         },
+         "host_profile_invalid"},
+        {"a byte after the record",
+         [](Session& s, std::vector<uint8_t>& b) {
+             b.resize((b.size() + 11) / 12 * 12, 0);
+             b.back() = 1;
+             send_blob(s.players[0].get(), b);
+         },
+         "host_profile_invalid"},
+        {"offers out of name order",
+         [](Session& s, std::vector<uint8_t>& b) {
+             PsxHostCaps caps = host_caps(0xE1);
+             for (const PsxHostProfile& d : s.defs) psx_host_caps_offer(&caps, &d, 2);  // "prof7" first
+             ASSERT_GT(std::memcmp(caps.offers[0].name, caps.offers[1].name, 32), 0);
+             b.resize(20);
+             uint8_t record[PSX_HOST_CAPS_MAX_BYTES];
+             const uint32_t n = psx_host_caps_encode(&caps, record, sizeof record);
+             ASSERT_GT(n, 0u);
+             b.insert(b.end(), record, record + n);
+             send_blob(s.players[0].get(), b);
+         },
+         "host_profile_invalid"},
+        {"piece 4",
+         [](Session& s, std::vector<uint8_t>&) {
+             const NpHostGatePacket p = piece(4, 0, 0xAB);
+             np_host_gate_note(s.players[0].get(), &p, 1);
+         },
+         "host_profile_invalid"},
+        {"a confirmed seat outside the session",
+         [](Session& s, std::vector<uint8_t>&) {
+             const NpHostGatePacket p = piece(0, 0x7, 0xAB);
+             np_host_gate_note(s.players[0].get(), &p, 1);
+         },
+         "host_profile_invalid"},
+        {"a changed piece",
+         [](Session& s, std::vector<uint8_t>&) {
+             NpHostGatePacket p = piece(2, 0x2, 0xAB);
+             np_host_gate_note(s.players[0].get(), &p, 1);
+             np_host_gate_note(s.players[0].get(), &p, 1);  // identical: kept
+             EXPECT_EQ(s.players[0]->error, 0u);
+             p.bytes[5] ^= 1;
+             np_host_gate_note(s.players[0].get(), &p, 1);
+         },
+         "host_profile_conflict"},
+    };
+    for (const Case& c : cases) {
+        Session s(2, 2);
+        const NpHostGateSeat& own = s.players[1]->blobs[1];
+        std::vector<uint8_t> blob(own.blob, own.blob + own.blob_length);
+        c.run(s, blob);
+        EXPECT_STREQ(np_host_gate_error(s.players[0].get()), c.error) << c.what;
+        EXPECT_EQ(s.players[0]->caps_received, 1u) << c.what;
+    }
+    // The unchanged blob is taken.
+    Session s(2, 2);
+    const NpHostGateSeat& own = s.players[1]->blobs[1];
+    send_blob(s.players[0].get(), std::vector<uint8_t>(own.blob, own.blob + own.blob_length));
+    EXPECT_EQ(s.players[0]->error, 0u);
+    EXPECT_EQ(s.players[0]->caps_received, 3u);
+}
+
+// Packets the gate is not for go back to the caller; its own seat's and
+// those of seats outside the session are taken and change nothing.
+TEST(HostGate, PacketsForOthersAreLeftAndStrangersIgnored) {
+    Session s(2, 1);
+    NpHostGatePacket p;
+    ASSERT_EQ(np_host_gate_packet(s.players[1].get(), &p), 1);
+    NpHostGatePacket other = p;
+    std::memcpy(other.bytes, "1XHP", 4);
+    EXPECT_EQ(np_host_gate_note(s.players[0].get(), &other, 1), 0) << "no gate packet";
+    NpHostGate idle{};
+    EXPECT_EQ(np_host_gate_note(&idle, &p, 1), 0) << "no active gate";
+    NpHostGatePacket own = p;
+    own.bytes[16] = 0;
+    EXPECT_EQ(np_host_gate_note(s.players[0].get(), &own, 0), 1);
+    NpHostGatePacket stranger = p;
+    stranger.bytes[16] = 5;
+    EXPECT_EQ(np_host_gate_note(s.players[0].get(), &stranger, 5), 1);
+    EXPECT_EQ(s.players[0]->error, 0u);
+    EXPECT_EQ(s.players[0]->blobs[0].chunks, 0u) << "its own seat's chunk is not stored";
+    EXPECT_EQ(s.players[0]->blobs[5].chunks, 0u) << "a stranger's chunk is not stored";
+    // A seat that has confirmed everyone is done only with the whole session
+    // in its mask.
+    s.add_observer();
+    const NpHostGatePacket half = piece(0, 0x2, 0xAB);
+    np_host_gate_note(s.observer.get(), &half, 1);
+    EXPECT_EQ(s.observer->done, 0u);
+    const NpHostGatePacket whole = piece(1, 0x3, 0xAB);
+    np_host_gate_note(s.observer.get(), &whole, 1);
+    EXPECT_EQ(s.observer->done, 2u);
+    EXPECT_EQ(np_host_gate_packet(s.observer.get(), &p), 0) << "an observer never sends";
+}
+
+// An observer waits twice as long as a player for the seats to agree.
+TEST(HostGate, AnObserverWaitsThirtySeconds) {
+    Session s(2, 1);
+    s.add_observer();
+    np_host_gate_deadline(s.observer.get(), 1000);
+    np_host_gate_deadline(s.observer.get(), 1000 + 29999);
+    EXPECT_EQ(s.observer->error, 0u);
+    np_host_gate_deadline(s.observer.get(), 1000 + 30000);
+    EXPECT_STREQ(np_host_gate_error(s.observer.get()), "host_profile_missing_peer_timeout");
 }
 
 TEST(HostGate, AWrongSelectionPieceIsAConfirmationMismatch) {
