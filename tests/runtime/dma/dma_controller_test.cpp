@@ -3,13 +3,17 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dma_test_support.h"
 #include "psx_cycle_charge.h"
 #include "psx_irq.h"
+#include "runtime/core/diag_hooks.h"
 #include "runtime/core/fatal.h"
+#include "runtime/core/trace_context.h"
+#include "runtime/dma/dma_internal.h"
 #include "support/temp_dir.h"
 #include "runtime/dispatch/store_bookkeeping.h"
 
@@ -154,6 +158,38 @@ TEST_F(DmaTest, OrderingTableClearCasesOfTheHardwareLog) {
         // ran; otherwise the register keeps what was written.
         EXPECT_EQ(chcr(6), c.runs ? c.chcr & ~(kBusy | kTrigger) : c.chcr) << c.name;
     }
+}
+
+struct MachineEvent {
+    int kind;
+    uint32_t detail, aux;
+    bool operator==(const MachineEvent&) const = default;
+};
+std::vector<MachineEvent>* g_events;
+void note_machine_event(int kind, uint32_t detail, uint32_t aux) { g_events->push_back({kind, detail, aux}); }
+
+// A start names the channel and its length in the event ring and stamps the
+// store that started it; its completion names the channel again.
+TEST_F(DmaTest, StartsAndCompletionsAreRecordedAndStampTheirStore) {
+    std::vector<MachineEvent> events;
+    g_events = &events;
+    const PsxDiagHooks hooks = {nullptr, note_machine_event, nullptr, nullptr};
+    psx_set_diag_hooks(&hooks);
+    g_debug_last_store_pc = 0x80012344;
+    start(4, 0x80001000, 0x00020003, kBusy | kFromRam | (1 << 9));
+    const uint32_t busy = kBusy | kFromRam | (1 << 9);
+    EXPECT_EQ(g_dma_initiator_pc, 0x80012344u);
+    EXPECT_EQ(s_dma_ch_initiator_pc[4], 0x80012344u);
+    EXPECT_EQ(g_dma_cur_madr, 0x80001000u);
+    EXPECT_EQ(g_dma_cur_bcr, 0x00020003u);
+    EXPECT_EQ(g_dma_cur_ch, -1);
+    EXPECT_EQ(g_dma_exec_depth, 0u);
+    dma_advance(6 * 48);
+    psx_set_diag_hooks(nullptr);
+    g_events = nullptr;
+    const std::vector<MachineEvent> expected = {
+        {5, 4, busy}, {9, 5, 6}, {8, 4, busy}, {6, 4, busy & ~kBusy}, {10, 5, busy & ~kBusy}};
+    EXPECT_EQ(events, expected);
 }
 
 TEST_F(DmaTest, ModeOneWithZeroBlocksMovesNothingForTheGpuButSixteenWordsForTheSpu) {
