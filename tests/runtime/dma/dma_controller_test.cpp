@@ -10,6 +10,7 @@
 #include "dma_test_support.h"
 #include "psx_cycle_charge.h"
 #include "psx_irq.h"
+#include "runtime/core/cycle_freeze.h"
 #include "runtime/core/diag_hooks.h"
 #include "runtime/core/fatal.h"
 #include "runtime/core/trace_context.h"
@@ -190,6 +191,22 @@ TEST_F(DmaTest, StartsAndCompletionsAreRecordedAndStampTheirStore) {
     const std::vector<MachineEvent> expected = {
         {5, 4, busy}, {9, 5, 6}, {8, 4, busy}, {6, 4, busy & ~kBusy}, {10, 5, busy & ~kBusy}};
     EXPECT_EQ(events, expected);
+}
+
+// A render pass runs outside guest time: block transfers that would wait for
+// their cost complete at once, and leave nothing pending for the guest.
+TEST_F(DmaTest, BlockTransfersInARenderPassCompleteAtOnce) {
+    dma_write(kDicr, 0x00940000);
+    g_psx_render_pass_active = 1;
+    start(2, 0x80001000, 4, kBusy | kFromRam);
+    start(4, 0x80002000, 4, kBusy | kFromRam);
+    g_psx_render_pass_active = 0;
+    EXPECT_EQ(dev.gp0.size(), 4u);
+    EXPECT_EQ(dev.spu_in.size(), 4u);
+    EXPECT_EQ(chcr(2) & kBusy, 0u);
+    EXPECT_EQ(chcr(4) & kBusy, 0u);
+    EXPECT_EQ(dma_read(kDicr) & 0x14000000u, 0x14000000u);
+    EXPECT_EQ(dma_cycles_to_internal_event(), kNever);
 }
 
 TEST_F(DmaTest, ModeOneWithZeroBlocksMovesNothingForTheGpuButSixteenWordsForTheSpu) {
