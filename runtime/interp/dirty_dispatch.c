@@ -605,9 +605,8 @@ out_restore:
 
 /* ------------------------------------------------------------ run spans */
 
-static int span_fail(CPUState* ctx, uint32_t reason, uint32_t lo, uint32_t hi, uint32_t call_ret, uint64_t start) {
-    s_span_lo = s_span_hi = 0;
-    if (ctx) dirty_ram_ld_delay_flush(ctx);
+static void span_note_failure(CPUState* ctx, uint32_t reason, uint32_t lo, uint32_t hi, uint32_t call_ret,
+                              uint64_t start) {
     s_span_failure.reason = reason;
     s_span_failure.pc = ctx ? ctx->pc : 0;
     s_span_failure.lo = lo;
@@ -615,6 +614,13 @@ static int span_fail(CPUState* ctx, uint32_t reason, uint32_t lo, uint32_t hi, u
     s_span_failure.ra = ctx ? ctx->gpr[PSX_REG_RA] : 0;
     s_span_failure.call_return_pc = call_ret;
     s_span_failure.instructions = g_dirty_ram_insns_run - start;
+}
+
+/* A span that ran and failed: it ends here. */
+static int span_fail(CPUState* ctx, uint32_t reason, uint32_t lo, uint32_t hi, uint32_t call_ret, uint64_t start) {
+    s_span_lo = s_span_hi = 0;
+    if (ctx) dirty_ram_ld_delay_flush(ctx);
+    span_note_failure(ctx, reason, lo, hi, call_ret, start);
     return 0;
 }
 
@@ -625,8 +631,12 @@ static int is_call_word(uint32_t w) {
 int dirty_ram_run_span(CPUState* ctx, uint32_t lo, uint32_t hi, uint64_t max_insns) {
     uint64_t start = g_dirty_ram_insns_run;
     if (!ctx || (lo & 3) || (hi & 3) || s_span_hi != 0 || (hi & 0x1FFFFFFFu) <= (lo & 0x1FFFFFFFu) ||
-        (lo ^ hi) > 0x1FFFFFFFu)
-        return span_fail(ctx, DIRTY_SPAN_BAD_ARGS, lo, hi, 0, start);
+        (lo ^ hi) > 0x1FFFFFFFu) {
+        /* Refused before it began: a span already running, and the load its
+         * code has in flight, stay as they are. */
+        span_note_failure(ctx, DIRTY_SPAN_BAD_ARGS, lo, hi, 0, start);
+        return 0;
+    }
     s_span_lo = lo & 0x1FFFFFFFu;
     s_span_hi = hi & 0x1FFFFFFFu;
     ctx->pc = lo;

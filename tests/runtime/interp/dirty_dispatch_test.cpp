@@ -2,6 +2,7 @@
 // and hand back, run spans, the instruction guard and the statistics.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "psx_cycles.h"
@@ -216,6 +217,31 @@ TEST_F(DirtyDispatch, SpanArgumentsAreChecked) {
     EXPECT_EQ(dirty_ram_run_span(&ctx(), CODE, CODE + 8, 100), 0);
     dirty_ram_span_last_failure(&f);
     EXPECT_EQ(f.reason, static_cast<uint32_t>(DIRTY_SPAN_BAD_ARGS));
+}
+
+// A span refused because one is already running leaves that span, and the
+// load the interrupted code still has in flight, to their owner.
+TEST_F(DirtyDispatch, ASpanRefusedWhileOneRunsLeavesTheRunningOneAlone) {
+    const uint32_t lo = CODE & 0x1FFFFFFFu, hi = (CODE + 0x100) & 0x1FFFFFFFu;
+    dirty_ram_span_set(lo, hi);
+    dirty_ram_ld_delay_stage(ctx().gpr, 5, 0x1234u, CODE + 8);
+    InterpLoadDelayRecord before{}, after{};
+    dirty_ram_ld_delay_save(&before);
+    ASSERT_TRUE(dirty_ram_ld_delay_pending());
+
+    EXPECT_EQ(dirty_ram_run_span(&ctx(), CODE + 0x200, CODE + 0x208, 100), 0);
+    DirtySpanFailure f{};
+    dirty_ram_span_last_failure(&f);
+    EXPECT_EQ(f.reason, static_cast<uint32_t>(DIRTY_SPAN_BAD_ARGS));
+    EXPECT_EQ(f.lo, CODE + 0x200);
+    uint32_t now_lo = 0, now_hi = 0;
+    dirty_ram_span_get(&now_lo, &now_hi);
+    EXPECT_EQ(now_lo, lo);
+    EXPECT_EQ(now_hi, hi);
+    EXPECT_TRUE(dirty_ram_ld_delay_pending());
+    dirty_ram_ld_delay_save(&after);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    dirty_ram_ld_delay_discard();
 }
 
 TEST_F(DirtyDispatch, TargetInsideActiveSpanRunsToItsFirstControlTransfer) {
