@@ -277,6 +277,20 @@ TEST_F(SettingsView, TheGenericAudioColumnGrowsWhenAnyAudioRowIsOffered) {
     model_->spu_hq_offered = true;
     EXPECT_FALSE(fixed_height()) << "the high-quality SPU switch is a row of its own";
     EXPECT_TRUE(g_settings_two_col);
+    model_->spu_hq_offered = false;
+    static const char* const kLanguages[] = {"English", "Deutsch"};
+    model_->languages = kLanguages;
+    model_->language_count = 2;
+    EXPECT_FALSE(fixed_height()) << "the language row";
+    model_->language_count = 0;
+    model_->languages = nullptr;
+    const char* devices[1] = {"Speakers"};
+    game_.audio_devices = devices;
+    game_.audio_device_count = 1;
+    EXPECT_FALSE(fixed_height()) << "the output device row";
+    game_.audio_devices = nullptr;
+    game_.audio_device_count = 0;
+    EXPECT_TRUE(fixed_height());
 }
 
 TEST(ShaderPresets, LabelsCapitaliseEveryWord) {
