@@ -290,3 +290,52 @@ TEST_F(OverlayCaptureFiles, AFailedHistoryStepIsNamedWithItsErrno) {
 
 }  // namespace
 }  // namespace Tamarind::test
+
+namespace Tamarind::test {
+namespace {
+
+// A snapshot that cannot be persisted falls back to a line with the capture
+// embedded and leaves the journal as it was: the same capture committed
+// again tries the snapshot again, and once it is kept the next commit of it
+// adds nothing.
+TEST_F(OverlayCaptureFiles, AFallbackLineLeavesTheSnapshotToBeTriedAgain) {
+    const fs::path persist = tmp_ / "kept";
+    overlay_capture_configure_history(1, persist.c_str(), "RUCKUS");
+    ran(0x100000);
+    const uint64_t sig = commit_live("autocap", capture_next_seq());
+    ASSERT_NE(sig, 0u);
+    EXPECT_EQ(commit_live("autocap", capture_next_seq()), sig);
+    std::vector<std::string> lines = lines_of(read_text(addendum()));
+    ASSERT_EQ(lines.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(lines[i].rfind("{\"schema\": \"tamarind overlay capture addendum v1\"", 0), 0u) << lines[i];
+        EXPECT_NE(lines[i].find("\"sequence\": " + std::to_string(i + 1) + ","), std::string::npos) << lines[i];
+    }
+    fs::create_directories(persist);
+    EXPECT_EQ(commit_live("autocap", capture_next_seq()), sig);
+    EXPECT_EQ(commit_live("autocap", capture_next_seq()), sig);
+    lines = lines_of(read_text(addendum()));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].rfind("{\"schema\": \"tamarind overlay capture addendum v2\"", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find("\"sequence\": 3,"), std::string::npos) << lines[2];
+}
+
+// A history file that cannot be written makes the commit count as not
+// committed, yet the latest file is still replaced.
+TEST_F(OverlayCaptureFiles, AFailedHistoryStepStillReplacesTheLatestFile) {
+    { std::ofstream(history_dir()) << "not a folder"; }
+    { std::ofstream(store_) << "older"; }
+    ran(0x100000);
+    const std::string temp = (tmp_ / "capture.tmp").string();
+    ASSERT_TRUE(write_live(temp));
+    const std::string text = read_text(temp);
+    EXPECT_EQ(capture_commit_temp(temp.c_str(), "autocap", capture_next_seq()), 0u);
+    EXPECT_EQ(read_text(store_), text);
+    EXPECT_FALSE(fs::exists(temp));
+    // A temp that cannot be read commits nothing.
+    EXPECT_EQ(capture_commit_temp((tmp_ / "none.tmp").c_str(), "autocap", capture_next_seq()), 0u);
+    EXPECT_EQ(read_text(store_), text);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
