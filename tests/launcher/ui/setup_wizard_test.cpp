@@ -12,6 +12,7 @@
 #include "launcher/model/setup_files.h"
 #include "launcher/ui/setup_wizard.h"
 #include "launcher/ui/simple_home.h"
+#include "launcher/model/system_profiles.h"
 #include "launcher/ui/theme.h"
 #include "launcher/model/wizard.h"
 #include "launcher/model/worker.h"
@@ -286,6 +287,44 @@ TEST_F(SetupWizardText, MediaStepShowsTheDiscVerdictBeforeTheTrackWarning) {
     ASSERT_NE(verdict, std::string::npos) << t;
     ASSERT_NE(warning, std::string::npos) << t;
     EXPECT_LT(verdict, warning);
+}
+
+// Chosen content counts as usable only with a known size and, on a disc
+// platform, a disc verdict that is neither none nor refused; without a disc
+// profile the verdict is not asked.
+TEST_F(SetupWizardText, ContentIsUsableByItsSizeAndDiscVerdict) {
+    auto m = Tamarind::test::psx_model(g);
+    ASSERT_TRUE(m->profile && m->profile->disc_platform);
+    const LauncherSystemProfile* disc = m->profile;
+    LauncherSystemProfile cartridge = *disc;
+    cartridge.disc_platform = 0;
+    const struct {
+        bool chosen;
+        const char* path;
+        const char* size;
+        int verdict;
+        bool disc_profile;
+        bool present, usable;
+    } cases[] = {
+        {true, "Ruckus.cue", "700 MB", 1, true, true, true},
+        {true, "Ruckus.cue", "--", 1, true, true, false},
+        {true, "Ruckus.cue", "700 MB", 2, true, true, true},  // a warning still plays
+        {true, "Ruckus.cue", "700 MB", 0, true, true, false},
+        {true, "Ruckus.cue", "700 MB", 3, true, true, false},
+        {true, "Ruckus.cue", "700 MB", 0, false, true, true},
+        {true, "", "700 MB", 1, true, false, false},
+        {false, "Ruckus.cue", "700 MB", 1, true, false, false},
+    };
+    for (const auto& c : cases) {
+        m->profile = c.disc_profile ? disc : &cartridge;
+        m->rom_chosen = c.chosen;
+        safe_copy(m->rom_path, sizeof m->rom_path, c.path);
+        safe_copy(m->rom_size_text, sizeof m->rom_size_text, c.size);
+        m->disc_verdict = c.verdict;
+        EXPECT_EQ(simple_home::content_present(m.get()), c.present) << c.path << " " << c.size << " " << c.verdict;
+        EXPECT_EQ(simple_home::content_usable(m.get()), c.usable) << c.path << " " << c.size << " " << c.verdict;
+    }
+    m->profile = disc;
 }
 
 TEST_F(SetupWizardText, NothingWithoutTheWizardAndOnlyProgressDuringAJob) {
