@@ -312,6 +312,64 @@ TEST(DynresRenderThread, QueueFullAndFloor) {
     EXPECT_STREQ(r.c.last_reason, "over budget at the floor");
 }
 
+// A guest slower than its interval with the ring idle and a render cost
+// under the limiter's share is guest-bound: over budget, yet no step.
+TEST(DynresRenderThread, AGuestBoundWindowTakesNoStep) {
+    for (const bool slow : {true, false}) {
+        Rt r;
+        r.c.descent_armed = 0;
+        for (int w = 0; w < 2; ++w) {
+            for (int i = 0; i < 15; ++i) {
+                // Cost 0.9 of the interval; a slow guest's frames take 1.2.
+                const DynrtSample s{Rt::kT, slow ? 1.2 * Rt::kT : Rt::kT, 1, 0.9 * Rt::kT, 0, 0, 0};
+                ++r.frame;
+                dynrt_sample(&r.c, r.now(), &s);
+            }
+        }
+        EXPECT_EQ(r.c.guest_bound, slow ? 1 : 0);
+        EXPECT_EQ(r.c.level, slow ? 4 : 3) << "slow " << slow;
+        EXPECT_STREQ(r.c.last_reason, slow ? "guest-bound (no step)" : "render cost over budget");
+        EXPECT_EQ(r.c.guest_bound_windows, slow ? 2u : 0u);
+    }
+}
+
+// A down step taken with the ring full counts as effective when the ring is
+// idle afterwards, even if the render cost did not fall.
+TEST(DynresRenderThread, ADownStepThatRelievedTheRingIsNoStrike) {
+    for (const bool relieved : {true, false}) {
+        Rt r;
+        r.c.descent_armed = 0;
+        ASSERT_EQ(r.window(0.5, 1, 0.1), 3);
+        const double after = relieved ? 0 : 0.1;
+        r.window(0.5, 1, after);
+        r.window(0.5, 1, after);  // judged
+        EXPECT_EQ(r.c.strike, relieved ? 0 : 1) << "relieved " << relieved;
+        if (relieved) {
+            // Learnt from no change at all: q held at 0.1.
+            EXPECT_NEAR(r.c.scaled_share, 0.8 + (0.1 - 0.8) * 0.3, 1e-9);
+        }
+    }
+}
+
+// Three seconds of windows whose load predicted one level up fits, with the
+// ring idle, step up once.
+TEST(DynresRenderThread, HeadroomStepsUpOnce) {
+    Rt r(1, 4, 3);
+    int w = 0;
+    while (r.c.level == 3 && w < 40) {
+        r.window(0.3);
+        ++w;
+    }
+    EXPECT_EQ(r.c.level, 4);
+    EXPECT_EQ(w, 12);
+    EXPECT_STREQ(r.c.last_reason, "headroom");
+    EXPECT_EQ(r.c.ups, 1u);
+    // With the ring busy no headroom gathers.
+    Rt busy(1, 4, 3);
+    for (int i = 0; i < 20; ++i) busy.window(0.3, 1, 0.02);
+    EXPECT_EQ(busy.c.level, 3);
+}
+
 TEST(DynresRenderThread, TwoIneffectiveStepsAreUndoneAndBlockDownSteps) {
     Rt r;
     r.c.descent_armed = 0;
