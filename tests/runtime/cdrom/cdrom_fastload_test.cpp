@@ -226,6 +226,25 @@ TEST(TurboLoadsGate, OpensAfterFortyReadFramesAndClosesAfterTheHold) {
     EXPECT_EQ(turbo_loads_gate_window_reads(&g), 0);
 }
 
+// The window is exactly 60 frames: a read made 59 frames ago still counts
+// towards opening, one made 60 frames ago has dropped out.
+TEST(TurboLoadsGate, TheWindowHoldsExactlySixtyFrames) {
+    const auto reads_then_idle = [](int idle) {
+        TurboLoadsGate g;
+        turbo_loads_gate_reset(&g);
+        for (int i = 0; i < 39; ++i) turbo_loads_gate_step(&g, 1, 0, 10);
+        for (int i = 0; i < idle; ++i) turbo_loads_gate_step(&g, 0, 0, 10);
+        return g;
+    };
+    TurboLoadsGate g = reads_then_idle(20);
+    EXPECT_EQ(turbo_loads_gate_step(&g, 1, 0, 10), 1);  // the first read is 59 frames old
+    g = reads_then_idle(21);
+    EXPECT_EQ(turbo_loads_gate_window_reads(&g), 39);
+    EXPECT_EQ(turbo_loads_gate_step(&g, 1, 0, 10), 0);  // the first read left as this one came in
+    EXPECT_EQ(turbo_loads_gate_window_reads(&g), 39);
+    EXPECT_EQ(g.on, 0);
+}
+
 // A state load can put the cycle counter back behind a record opened before
 // it: an arming or raise that then comes earlier than the record's own
 // moment is left out of the delay statistics instead of counting as a delay
