@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/process.h"
 #include "psx_cycles.h"
 #include "runtime/bios/boot_state.h"
@@ -987,6 +989,53 @@ TEST_F(BootState, BootCaptureWritesOnceWhenTheGameStarts) {
     boot_state_set_capture(std::string(600, 'a').c_str(), kStateBios, kStateEntry);  // too long: not armed
     boot_state_trigger_capture(&m.ctx);
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// A raw image is never compressed, so one longer than any image the reader
+// takes is refused before its buffer is reserved: a per-frame ring would
+// otherwise hold entries it can never restore.
+TEST_F(BootState, ARawImageLongerThanTheReaderTakesIsNotWritten) {
+    BootStateModSnapshot huge{};
+    huge.ready = [] { return 1; };
+    huge.capture = [](uint8_t** blob, size_t* len) {
+        *len = BOOT_STATE_MAX_BYTES;
+        *blob = static_cast<uint8_t*>(std::calloc(1, *len));
+        return *blob ? 1 : 0;
+    };
+    uint8_t* buffer = nullptr;
+    uint64_t capacity = 0, size = 0;
+    EXPECT_EQ(boot_state_capture_raw(nullptr, kStateBios, kStateEntry, &buffer, &capacity, &size), 0);
+    EXPECT_EQ(buffer, nullptr);  // no CPU context: nothing written
+    boot_state_set_mod_snapshot(&huge);
+    EXPECT_EQ(boot_state_capture_raw(&m.ctx, kStateBios, kStateEntry, &buffer, &capacity, &size), 0);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(capacity, 0u);
+    EXPECT_EQ(size, 0u);
+    std::free(buffer);
+    boot_state_set_mod_snapshot(nullptr);
+}
+
+// A state file is read only when it is a regular file; a folder in a slot's
+// place is named as what it is, and a named pipe does not hold the load up.
+TEST_F(BootState, AStateThatIsNoRegularFileIsNamedAsWhatItIs) {
+    fs::create_directory(dir.path() / "folder.state");
+    EXPECT_EQ(boot_state_load("folder.state", kStateBios, kStateEntry, &m.ctx), 0);
+    EXPECT_STREQ(boot_state_last_error(), "folder.state is a folder, not a file");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.state").c_str(), 0600), 0);
+    EXPECT_EQ(boot_state_load("pipe.state", kStateBios, kStateEntry, &m.ctx), 0);
+    EXPECT_STREQ(boot_state_last_error(), "pipe.state is a named pipe, not a file");
+}
+
+// A load given no CPU context to restore into is refused before any section
+// is applied, with its cause.
+TEST_F(BootState, ALoadWithoutACpuContextChangesNothing) {
+    ASSERT_TRUE(m.start(kBefore));
+    const Bytes good = m.image();
+    ASSERT_TRUE(m.run(5000));
+    const Bytes before = fingerprint();
+    EXPECT_EQ(boot_state_load_buffer(good.data(), good.size(), kStateBios, kStateEntry, nullptr), 0);
+    EXPECT_STREQ(boot_state_last_error(), "no CPU context to restore into");
+    EXPECT_TRUE(fingerprint() == before);
 }
 
 }  // namespace
