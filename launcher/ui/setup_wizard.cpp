@@ -187,9 +187,9 @@ void draw_toolchain_page(LauncherModel* model, const LauncherTheme& t) {
     if (m.job_status[0]) ImGui::Dummy(ImVec2(0, 8)), text_in(t.good, m.job_status);
     if (m.setup_error[0]) ImGui::Dummy(ImVec2(0, 6)), text_in(t.warn, m.setup_error);
     ImGui::Dummy(ImVec2(0, 14));
-    if (button_with_reason(tr(update ? "Update##tc_next" : "Next##tc_next"), ImVec2(140, 34),
-                           launcher_model_can_advance_toolchain(model),
-                           tr("Enable automatic download or select a toolchain zip"))) {
+    const bool can_advance = launcher_model_can_advance_toolchain(model);
+    if (button_with_reason(tr(update ? "Update##tc_next" : "Next##tc_next"), ImVec2(140, 34), can_advance,
+                           can_advance ? nullptr : tr("Enable automatic download or select a toolchain zip"))) {
         launcher_model_start_ensure_toolchain(model);
         close_if_job_started(model);
     }

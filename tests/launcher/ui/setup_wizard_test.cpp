@@ -87,6 +87,29 @@ TEST_F(SetupWizardText, ADisabledButtonLooksItAndExplainsAboveItself) {
     g_th = nullptr;
 }
 
+// The build-tools page's Next button says what is missing only while it
+// cannot be pressed: with the download on it is pressed without a word.
+TEST_F(SetupWizardText, TheToolchainNextHintOnlyWhileItCannotAdvance) {
+    g.setup_has_toolchain = 1;
+    auto m = Tamarind::test::psx_model(g);
+    ASSERT_TRUE(m->setup_open);
+    const char* hint = "Enable automatic download or select a toolchain zip";
+    for (const bool download : {false, true}) {
+        m->download_tools = download;
+        m->toolchain_archive[0] = '\0';
+        ASSERT_EQ(launcher_model_can_advance_toolchain(m.get()), download);
+        ImGui::GetIO().MousePos = ImVec2(-100, -100);
+        texts(m.get());
+        const ImGuiWindow* popup = ImGui::FindWindowByName("First-run setup");
+        ASSERT_NE(popup, nullptr);
+        // Next is the first button of the last row.
+        ImGui::GetIO().MousePos = ImVec2(popup->DC.CursorStartPos.x + 70, popup->DC.CursorMaxPos.y - 17);
+        const std::string t = texts(m.get());
+        ASSERT_NE(t.find("Next"), std::string::npos) << t;
+        EXPECT_EQ(t.find(hint) != std::string::npos, !download) << "download " << download << "\n" << t;
+    }
+}
+
 TEST_F(SetupWizardText, HeadingFollowsThePlatformClass) {
     const struct {
         const char* platform;
