@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/gpu/present/dynres_controller.h"
@@ -393,6 +394,8 @@ TEST(DynresRenderThread, TwoIneffectiveStepsAreUndoneAndBlockDownSteps) {
 namespace {
 
 TEST(ModInternalResolution, TakesNoneOrLinesWithinRange) {
+    // Read back as an int, beside the host's own resolution codes.
+    static_assert(std::is_same_v<decltype(psx_mod_internal_resolution_request()), int>);
     psx_mod_internal_resolution_reset();
     struct Case {
         unsigned lines;

@@ -1194,6 +1194,29 @@ TEST_F(GlScaleChange, AStepAfterAReplayedPresentKeepsTheLastRecordsDisplayArea) 
     gl_renderer_render_thread_stop();
 }
 
+// A step asked for during a render pass waits: it is counted deferred, left
+// pending, and made after the next present once the pass is over.
+TEST_F(GlScaleChange, AStepDuringARenderPassWaitsForTheNextPresent) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    GlDynresStats st{};
+    gl_renderer_dynres_stats(&st);
+    const uint64_t deferred = st.deferred, steps = st.steps;
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 64, 64, 0), 1);
+    EXPECT_EQ(gl_renderer_step_internal_scale_now(2), 0);
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.deferred, deferred + 1);
+    EXPECT_EQ(st.steps, steps);
+    EXPECT_EQ(st.level, 4);
+    EXPECT_EQ(st.pending, 2);
+    ASSERT_EQ(gl_renderer_stereo_end(0, 0), 1);
+    gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+    gl_renderer_dynres_stats(&st);
+    EXPECT_EQ(st.level, 2);
+    EXPECT_EQ(st.steps, steps + 1);
+    EXPECT_EQ(st.deferred, deferred + 1);
+    EXPECT_EQ(st.pending, 0);
+}
+
 TEST_F(GlScaleChange, LiveSettingChangeFollowsTheGpuLimits) {
     EXPECT_EQ(gl_renderer_set_internal_scale_live(2), 2);
     EXPECT_EQ(surface_px(40, 40, 2), (std::vector<int>{0, 0, 255}));
