@@ -82,6 +82,11 @@ TEST_F(PsxBinds, SectionNamesIgnoreCaseAndBlanks) {
     EXPECT_EQ(rui_psx_binds_get(path().c_str(), 1, kCross), 14);
     EXPECT_EQ(rui_psx_binds_get(path().c_str(), 2, 5), 13);
     EXPECT_EQ(rui_psx_binds_get(path().c_str(), 0, kCross), 27);
+    // A profile file is read the same way: its "[ PLAYER1 ]" is player 1's.
+    const std::string prof = (dir / "Mine.ini").string();
+    write_file(prof, "[ PLAYER1 ]\ncross = L\n");
+    ASSERT_EQ(rui_psx_binds_load_profile(path().c_str(), 3, prof.c_str()), 1);
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 3, kCross), 15);
 }
 
 // A keybinds.ini that is there but cannot be read (here a named pipe) is
