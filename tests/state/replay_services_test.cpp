@@ -168,6 +168,16 @@ TEST(ReplayIdentity, DiscDigestOfImagesAndCueSheets) {
                                                        sha_hex("second"));
         EXPECT_EQ(h, want);
     }
+    // A device in an image's or a track's place is refused, not read: its
+    // bytes are no disc's (and a pipe or /dev/zero would be read for ever).
+    std::filesystem::create_symlink("/dev/null", disc / "device.bin");
+    write_file(disc / "device.cue", "FILE \"device.bin\" BINARY\n");
+    uint32_t kind = 7;
+    uint8_t digest[32] = {};
+    EXPECT_STREQ(replay_identity_disc_digest((disc / "device.bin").c_str(), &kind, digest),
+                 "cannot read the disc image");
+    EXPECT_STREQ(replay_identity_disc_digest((disc / "device.cue").c_str(), &kind, digest), "cannot read a cue track");
+    EXPECT_EQ(kind, 7u);
     EXPECT_STREQ(replay_identity_disc_digest("", nullptr, nullptr), "no disc is mounted");
 }
 
