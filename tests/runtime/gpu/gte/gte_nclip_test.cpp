@@ -138,6 +138,16 @@ TEST_F(GteNclip, SiteZeroIsCountedUnderOne) {
     gte_nclip_stats_reset();
 }
 
+// A listing given no array copies nothing and says so, even with rows held.
+TEST_F(GteNclip, StatisticsListingIntoNoArrayCopiesNothing) {
+    gte_nclip_exact_sign(1, 5);
+    GTENclipStatEntry row{};
+    ASSERT_EQ(gte_nclip_site_stats(&row, 1), 1);
+    EXPECT_EQ(gte_nclip_site_stats(nullptr, 4), 0);
+    EXPECT_EQ(gte_nclip_func_stats(nullptr, 4), 0);
+    EXPECT_EQ(gte_nclip_site_stats(&row, 0), 0);
+}
+
 // Without shadows every extension falls back to the integer formula.
 TEST_F(GteNclip, AgreesWithTheIntegerFormulaWhereNoShadowExists) {
     want_precise_nclip();
