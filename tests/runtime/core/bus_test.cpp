@@ -14,6 +14,9 @@
 #include "psx_memory.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/bios/psx_bios.h"
+#include "runtime/core/mod_arena.h"
+#include "runtime/core/trace_context.h"
 
 namespace {
 
@@ -464,6 +467,45 @@ TEST_F(BusTest, SpuWordAccessesSplitIntoTwoHalfwords) {
     EXPECT_EQ(psx_read_half(0x1F801C04), 0xAAAAu);
     EXPECT_EQ(psx_read_half(0x1F801C06), 0xBBBBu);
     EXPECT_EQ(psx_read_word(0x1F801C04), 0xBBBBAAAAu);
+}
+
+
+// The GP0 port names where a written word came from: the port itself, except
+// for the reference BIOS's copy loop at 0x80050B1C, whose word came from the
+// address before the one in a0 (kept in the GPU-DMA arena's used part, else
+// folded into RAM).
+TEST_F(BusTest, Gp0SourceNamesTheReferenceBiosCopyLoopsAddress) {
+    const PsxBiosImage saved_image = psx_bios_image;
+    CPUState cpu{};
+    struct Case {
+        const char* what;
+        bool debugged, copy_loop, reference_crc, code_intact;
+        uint32_t a0;
+        uint32_t expected;
+    } cases[] = {
+        {"the copy loop's word comes from a0 - 4", true, true, true, true, 0x80123458u, 0x00123454u},
+        {"a RAM mirror folds", true, true, true, true, 0x80300008u, 0x00100004u},
+        {"a word in the arena's used part stays", true, true, true, true, 0x80800008u, 0x00800004u},
+        {"a word reaching past the used part folds", true, true, true, true, 0x8080000Cu, 0x00000008u},
+        {"no debugged context", false, true, true, true, 0x80123458u, 0x1F801810u},
+        {"another store", true, false, true, true, 0x80123458u, 0x1F801810u},
+        {"another BIOS", true, true, false, true, 0x80123458u, 0x1F801810u},
+        {"changed code at the loop", true, true, true, false, 0x80123458u, 0x1F801810u},
+    };
+    for (const Case& c : cases) {
+        Tamarind::test::reset_machine_core();
+        mod_gpu_dma_memory_used = 8;
+        cpu.gpr[4] = c.a0;
+        debug_cpu_ptr = c.debugged ? &cpu : nullptr;
+        g_debug_last_store_pc = c.copy_loop ? 0x80050B1Cu : 0x80050B18u;
+        psx_bios_image.crc32 = c.reference_crc ? 0x37157331u : 0x37157332u;
+        const uint32_t loop_word = 0xAC850000u;
+        std::memcpy(bios_rom + 0x38B1C, &loop_word, 4);
+        put_ram_word(0x50B1C, c.code_intact ? loop_word : loop_word + 1);
+        EXPECT_EQ(psx_reference_bios_gp0_source(), c.expected) << c.what;
+    }
+    debug_cpu_ptr = nullptr;
+    psx_bios_image = saved_image;
 }
 
 }  // namespace
