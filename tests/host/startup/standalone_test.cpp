@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -161,6 +165,44 @@ TEST_F(Standalone, GameDataIsTheConfiguredImageOrTheFirstImageOfItsFolder) {
     EXPECT_EQ(standalone_game_data_find(dir.path()), dir / "data" / "ruckus.chd");
     g_standalone = false;
     EXPECT_EQ(standalone_game_data_find(dir.path()), fs::path());
+}
+
+// Beside the program first, then beside its bundle file (the launcher's
+// own variable, then the bundle's), each base tried in turn.
+TEST_F(Standalone, GameDataIsLookedForBesideTheBundleFileWhenNotBesideTheProgram) {
+    g_standalone_game_data = "data/ruckus.chd";
+    fs::create_directories(dir / "exe");
+    fs::create_directories(dir / "launcher" / "data");
+    fs::create_directories(dir / "bundle" / "data");
+    write_file(dir / "bundle" / "data" / "ruckus.chd", "");
+    setenv("RECOMP_APPIMAGE_PATH", (dir / "launcher" / "Ruckus.AppImage").c_str(), 1);
+    setenv("APPIMAGE", (dir / "bundle" / "Ruckus.AppImage").c_str(), 1);
+    EXPECT_EQ(standalone_game_data_find(dir / "exe"), dir / "bundle" / "data" / "ruckus.chd");
+    write_file(dir / "launcher" / "data" / "other.cue", "");
+    EXPECT_EQ(standalone_game_data_find(dir / "exe"), dir / "launcher" / "data" / "other.cue");
+    setenv("RECOMP_APPIMAGE_PATH", "", 1);  // empty: not a base
+    EXPECT_EQ(standalone_game_data_find(dir / "exe"), dir / "bundle" / "data" / "ruckus.chd");
+    unsetenv("RECOMP_APPIMAGE_PATH");
+    unsetenv("APPIMAGE");
+    EXPECT_EQ(standalone_game_data_find(dir / "exe"), fs::path());
+}
+
+// A copy that fails (a named pipe has no copy) leaves the source where it
+// is, says so and removes the half-made staging copy.
+TEST_F(Standalone, AMoveWhoseCopyFailsKeepsTheSourceAndRemovesTheStaging) {
+    fs::create_directories(dir / "replays");
+    write_file(dir / "replays" / "a.rpl", "run");
+    ASSERT_EQ(::mkfifo((dir / "replays" / "pipe").c_str(), 0600), 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(standalone_move_internal(dir / "replays", dir / "internal" / "replays"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind: could not move " + (dir / "replays").string() +
+                                                          " to " + (dir / "internal" / "replays").string() +
+                                                          "; it stays where it is\n");
+    EXPECT_EQ(read_file(dir / "replays" / "a.rpl"), "run");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "internal" / "replays.moving")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "internal" / "replays")));
 }
 
 TEST_F(Standalone, DisplayChangesAreWrittenBackButNeverOverADamagedFile) {
