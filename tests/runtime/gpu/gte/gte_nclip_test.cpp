@@ -1,7 +1,9 @@
 // NCLIP with precise positions: culling correction, the latches behind the
 // branch-site queries, statistics, and agreement with the integer formula
 // where no shadow exists.
+#include <map>
 #include <random>
+#include <string>
 
 #include "gte_settings_fixture.h"
 #include "runtime/gpu/pgxp/pgxp_internal.h"
@@ -146,6 +148,66 @@ TEST_F(GteNclip, StatisticsListingIntoNoArrayCopiesNothing) {
     EXPECT_EQ(gte_nclip_site_stats(nullptr, 4), 0);
     EXPECT_EQ(gte_nclip_func_stats(nullptr, 4), 0);
     EXPECT_EQ(gte_nclip_site_stats(&row, 0), 0);
+}
+
+std::map<std::string, int>& render_counts() {
+    static std::map<std::string, int> counts;
+    return counts;
+}
+
+// In a projective render pass the winding comes from the homogeneous
+// vertices: a triangle inside one pixel (native MAC0 0) takes the sign of
+// their determinant, and a triangle without records keeps its native MAC0.
+TEST_F(GteNclip, ProjectivePassTakesTheWindingOfTheHomogeneousVertices) {
+    static const GteHostHooks hooks = {[](const char* name, int n) { render_counts()[name] += n; }, nullptr, nullptr};
+    render_counts().clear();
+    gte_set_host_hooks(&hooks);
+    pgxp_set_projection_tracking(1);
+    pgxp_invalidate_all();
+    GTERenderPose pose{};
+    pose.projective = 1;
+    pose.scale_x = pose.scale_y = 1 << 16;
+    gte_render_pose_set(&pose);
+    enter_projective_pass();
+    wc(5, 0);
+    wc(6, 0);
+    wc(7, 300);
+    // Screen x = 160 + X / 400, y = 120 + Y / 400: all three land on (160, 120).
+    struct Case {
+        int16_t x1, y1, x2, y2;
+        int32_t mac0;
+    } const cases[] = {{111, 30, 110, 31, 1}, {110, 31, 111, 30, -1}};
+    for (const Case& c : cases) {
+        for (unsigned r = 0; r < 6; ++r) wd(r, 0);
+        wd(0, 110 | (30u << 16));
+        wd(1, 100);
+        wd(2, (uint16_t)c.x1 | ((uint32_t)(uint16_t)c.y1 << 16));
+        wd(3, 100);
+        wd(4, (uint16_t)c.x2 | ((uint32_t)(uint16_t)c.y2 << 16));
+        wd(5, 100);
+        gte_execute(&ctx, kSf | kRTPT);
+        EXPECT_EQ(rd(12), rd(14));
+        EXPECT_EQ(rd(13), rd(14));
+        EXPECT_EQ(nclip(), c.mac0) << c.x1;
+    }
+    EXPECT_EQ(render_counts()["vr.nclip.render.precise"], 2);
+    EXPECT_EQ(render_counts()["vr.nclip.render.corrected"], 2);
+    EXPECT_EQ(render_counts()["vr.nclip.render.positive"], 1);
+    EXPECT_EQ(render_counts()["vr.nclip.render.negative"], 1);
+    // Screen words written by hand carry no records.
+    const uint32_t native[3] = {word(0, 0), word(0, 0), word(0, 0)};
+    for (int i = 0; i < 3; ++i) wd(12 + i, native[i]);
+    EXPECT_EQ(nclip(), 0);
+    EXPECT_EQ(render_counts()["vr.nclip.render.miss"], 1);
+    EXPECT_EQ(render_counts()["vr.nclip.render.zero"], 1);
+    EXPECT_EQ(render_counts()["vr.nclip.render.total"], 3);
+    // Outside the pass nothing is counted.
+    g_psx_render_pass_active = 0;
+    nclip();
+    EXPECT_EQ(render_counts()["vr.nclip.render.total"], 3);
+    gte_set_host_hooks(nullptr);
+    pgxp_set_projection_tracking(0);
+    pgxp_invalidate_all();
 }
 
 // Without shadows every extension falls back to the integer formula.
