@@ -81,10 +81,8 @@ void quit_sdl() {
     else SDL_QuitSubSystem(kSubsystems);
 }
 
-bool env_set(const char* name) {
-    const char* v = std::getenv(name);
-    return v && v[0];
-}
+// Set at all, an empty value included.
+bool env_set(const char* name) { return std::getenv(name) != nullptr; }
 
 // "WxH" with both above 0; a number past an int's range stands at its end
 // rather than at its low bits.

@@ -440,6 +440,14 @@ TEST_F(LauncherWindow, HiddenByTheHostSwitchOrTheTestPair) {
         EXPECT_FALSE(SDL_GetWindowFlags(p_.window) & SDL_WINDOW_HIDDEN);
         launcher_platform_close(&p_);
     }
+    {
+        // Set is enough: an empty value counts.
+        ScopedEnv script("DUD_SCRIPT", "quit");
+        ScopedEnv hidden("DUD_TEST_HIDDEN", "");
+        open("launcher-test-empty-pair", 320, 240);
+        EXPECT_TRUE(SDL_GetWindowFlags(p_.window) & SDL_WINDOW_HIDDEN);
+        launcher_platform_close(&p_);
+    }
     launcher_platform_set_hidden_window(true);
     open("launcher-test-host-hidden", 320, 240);
     launcher_platform_set_hidden_window(false);
