@@ -140,6 +140,42 @@ TEST_F(GteNclip, SiteZeroIsCountedUnderOne) {
     gte_nclip_stats_reset();
 }
 
+// Each precise evaluation is counted under the guest PC of the last store:
+// a precise sign against the native one as a disagreement, a native
+// coordinate at a screen limit as the third count; a PC of 0 under 1.
+TEST_F(GteNclip, FunctionTableCountsDisagreementsAndScreenLimits) {
+    want_precise_nclip();
+    const uint32_t saved_pc = g_debug_last_store_pc;
+    const uint32_t against[3] = {word(3, 1), word(2, 6), word(1, 6)};  // native MAC0 5
+    const double against_precise[3][2] = {{7.25, -2.0}, {5.75, 6.25}, {5.25, 10.0}};  // area -1.5
+    const uint32_t edge[3] = {word(1023, 0), word(0, 10), word(0, -10)};
+    const double edge_precise[3][2] = {{1100.0, 0.0}, {0.0, 10.0}, {0.0, -10.0}};
+    uint64_t dis0, dis1;
+    gte_nclip_precise_stats(nullptr, nullptr, &dis0);
+    g_debug_last_store_pc = 0x80012340u;
+    triangle(against, against_precise);
+    EXPECT_EQ(nclip(), 5);
+    g_debug_last_store_pc = 0;
+    triangle(edge, edge_precise);
+    nclip();
+    g_debug_last_store_pc = saved_pc;
+    gte_nclip_precise_stats(nullptr, nullptr, &dis1);
+    EXPECT_EQ(dis1 - dis0, 1u);
+    GTENclipStatEntry rows[4] = {};
+    ASSERT_EQ(gte_nclip_func_stats(rows, 4), 2);
+    for (const GTENclipStatEntry& r : {rows[0], rows[1]}) {
+        EXPECT_EQ(r.calls, 1u) << r.key;
+        if (r.key == 0x80012340u) {
+            EXPECT_EQ(r.second, 1u);
+            EXPECT_EQ(r.third, 0u);
+        } else {
+            EXPECT_EQ(r.key, 1u);
+            EXPECT_EQ(r.second, 0u);
+            EXPECT_EQ(r.third, 1u) << "SX at 1023";
+        }
+    }
+}
+
 // A listing given no array copies nothing and says so, even with rows held.
 TEST_F(GteNclip, StatisticsListingIntoNoArrayCopiesNothing) {
     gte_nclip_exact_sign(1, 5);
