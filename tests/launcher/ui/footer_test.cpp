@@ -124,6 +124,9 @@ class FooterEnter : public Footer {
 protected:
     void SetUp() override {
         Footer::SetUp();
+        // The setup's landing on PLAY and the key test are the home page's
+        // own state: an earlier test's would decide the focus here.
+        simple_home::g = simple_home::State{};
         ImGuiIO& io = ImGui::GetIO();
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
         io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
