@@ -57,6 +57,24 @@ TEST(DynresHost, BusyWithLateFramesStepsToThePredictedLevel) {
     EXPECT_TRUE(sustained.decided("busy for two windows"));
 }
 
+// Down steps keep their spacing of two seconds unless six frames of the
+// window ran late.
+TEST(DynresHost, DownStepsKeepTheirSpacingUnlessUrgent) {
+    for (const int late : {3, 6}) {
+        Host h;
+        ASSERT_EQ(h.window(0.95, 3), 3);
+        const double stepped = h.c.last_down;
+        h.window(0.7);
+        ASSERT_EQ(h.window(0.7), 3);  // judged: it worked
+        ASSERT_EQ(h.c.pending, 0);
+        EXPECT_EQ(h.window(0.95, late), late >= 6 ? 2 : 3) << late;  // 1.5 s after the step
+        if (late < 6) {
+            EXPECT_NEAR(h.now() - stepped, 1.5, 1e-9);
+            EXPECT_EQ(h.window(0.95, late), 2);  // 2 s after it
+        }
+    }
+}
+
 TEST(DynresHost, IneffectiveDownStepIsUndoneAndBlocksDownSteps) {
     Host h;
     ASSERT_EQ(h.window(0.95, 3), 3);
@@ -369,6 +387,56 @@ TEST(DynresRenderThread, HeadroomStepsUpOnce) {
     Rt busy(1, 4, 3);
     for (int i = 0; i < 20; ++i) busy.window(0.3, 1, 0.02);
     EXPECT_EQ(busy.c.level, 3);
+}
+
+// A strike is forgotten once it is more than two seconds old.
+TEST(DynresRenderThread, AStrikeExpiresAfterTwoSeconds) {
+    Rt r;
+    r.c.descent_armed = 0;
+    ASSERT_EQ(r.window(0.9), 4);
+    ASSERT_EQ(r.window(0.9), 3);
+    // Under budget, but 0.06 less where 0.31 less was predicted.
+    r.window(0.84);
+    r.window(0.84);
+    ASSERT_EQ(r.c.strike, 1);
+    const double struck = r.c.strike_t;
+    while (r.now() - struck <= 2.0) {
+        EXPECT_EQ(r.c.strike, 1) << r.now() - struck;
+        r.window(0.84);
+    }
+    EXPECT_EQ(r.c.strike, 0);
+}
+
+// Time spent waiting for ring room is not a gap; the same interval without
+// that wait is.
+TEST(DynresRenderThread, ARingWaitIsNoGap) {
+    for (const double wait : {4.5, 0.0}) {
+        Rt r;
+        const DynrtSample s{Rt::kT, 5 * Rt::kT, 1, 0.5 * Rt::kT, wait * Rt::kT, 0, 0};
+        ++r.frame;
+        dynrt_sample(&r.c, r.now(), &s);
+        EXPECT_EQ(r.c.sum_frames, wait > 0 ? 1 : 0) << wait;
+        EXPECT_EQ(std::strcmp(r.c.last_reason, "gap") == 0, wait == 0) << wait;
+    }
+}
+
+// The cost of generated frames is taken out of the load without them, held
+// within the render cost and never below zero.
+TEST(DynresRenderThread, GeneratedCostIsHeldWithinTheRenderCost) {
+    const struct {
+        double generated, want;
+    } cases[] = {{0.3, 0.7}, {2.0, 0.0}, {-1.0, 1.0}};
+    for (const auto& k : cases) {
+        Rt r;
+        for (int i = 0; i < 15; ++i) {
+            const DynrtSample s{Rt::kT, Rt::kT, 1, 0.6 * Rt::kT, 0, 0, k.generated * 0.6 * Rt::kT};
+            ++r.frame;
+            dynrt_sample(&r.c, r.now(), &s);
+        }
+        ASSERT_EQ(r.c.windows, 1u);
+        EXPECT_NEAR(r.c.load, 0.6, 1e-9);
+        EXPECT_NEAR(r.c.load_no_generated, 0.6 * k.want, 1e-9) << k.generated;
+    }
 }
 
 TEST(DynresRenderThread, TwoIneffectiveStepsAreUndoneAndBlockDownSteps) {
