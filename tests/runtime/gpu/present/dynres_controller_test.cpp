@@ -75,6 +75,45 @@ TEST(DynresHost, DownStepsKeepTheirSpacingUnlessUrgent) {
     }
 }
 
+// A level held for a minute forgets its relapses: the next relapse out of
+// it blocks it for the first block length again, not for the doubled one.
+TEST(DynresHost, ALevelHeldAMinuteForgetsItsRelapses) {
+    Host h(1, 4, 3);
+    const auto up = [&] {
+        for (int w = 0; w < 400 && h.c.level == 3; ++w) h.window(0.3);
+        ASSERT_EQ(h.c.level, 4);
+    };
+    const auto down = [&] {
+        for (int w = 0; w < 400 && h.c.level == 4; ++w) h.window(0.95, 6);
+        ASSERT_EQ(h.c.level, 3);
+    };
+    up();
+    down();  // a relapse: level 4 blocked 10 s, the next block 20 s
+    ASSERT_EQ(h.c.relapses, 1u);
+    up();
+    for (int w = 0; w < 130; ++w) h.window(0.5);  // over a minute at level 4
+    ASSERT_EQ(h.c.level, 4);
+    down();
+    EXPECT_EQ(h.c.relapses, 1u) << "a minute later leaving is no relapse";
+    up();
+    down();
+    ASSERT_EQ(h.c.relapses, 2u);
+    EXPECT_NEAR(dynres_up_blocked_s(&h.c, 4, h.c.last_down), 10.0, 1e-6);
+}
+
+// A gap is no decision: its reason is noted, the decision time stays.
+TEST(DynresHost, AGapKeepsTheDecisionTime) {
+    Host h;
+    ASSERT_EQ(h.window(0.95, 3), 3);
+    const double decided = h.c.last_reason_t;
+    ASSERT_EQ(decided, h.now());
+    const DynresSample gap{kFrame, kFrame * 5, kFrame, 0};
+    h.frame += 10;
+    dynres_sample(&h.c, h.now(), &gap);
+    EXPECT_STREQ(h.c.last_reason, "gap");
+    EXPECT_EQ(h.c.last_reason_t, decided);
+}
+
 TEST(DynresHost, IneffectiveDownStepIsUndoneAndBlocksDownSteps) {
     Host h;
     ASSERT_EQ(h.window(0.95, 3), 3);
@@ -437,6 +476,22 @@ TEST(DynresRenderThread, GeneratedCostIsHeldWithinTheRenderCost) {
         EXPECT_NEAR(r.c.load, 0.6, 1e-9);
         EXPECT_NEAR(r.c.load_no_generated, 0.6 * k.want, 1e-9) << k.generated;
     }
+}
+
+// With the descent armed, a full ring whose cost is under the interval and
+// that is not yet over budget for long steps one level; the descent counts
+// as used and the next calm window disarms it.
+TEST(DynresRenderThread, AFullRingUsesUpTheDescentWithOneStep) {
+    Rt r;
+    ASSERT_TRUE(r.c.descent_armed);
+    EXPECT_EQ(r.window(0.5, 1, 0.1), 3);
+    EXPECT_STREQ(r.c.last_reason, "queue full (render thread behind)");
+    EXPECT_EQ(r.c.fast_descent_used, 1);
+    EXPECT_EQ(r.c.fast_downs, 0u);
+    EXPECT_EQ(r.c.descent_armed, 1);
+    r.window(0.5);  // the step's first window: no decision
+    r.window(0.5);  // judged, then calm
+    EXPECT_EQ(r.c.descent_armed, 0);
 }
 
 TEST(DynresRenderThread, TwoIneffectiveStepsAreUndoneAndBlockDownSteps) {
