@@ -339,3 +339,28 @@ TEST_F(OverlayCaptureFiles, AFailedHistoryStepStillReplacesTheLatestFile) {
 
 }  // namespace
 }  // namespace Tamarind::test
+
+namespace Tamarind::test {
+namespace {
+
+// The embedded capture drops whitespace outside strings and keeps every
+// string, escapes included, as written; a capture ending inside a string
+// adds no line.
+TEST_F(OverlayCaptureFiles, TheEmbeddedCaptureKeepsItsStringsWhole) {
+    overlay_capture_configure_history(1, nullptr, "RUCKUS");
+    const std::string temp = (tmp_ / "capture.tmp").string();
+    { std::ofstream(temp, std::ios::binary) << "[\n  {\"a b\": \"x \\\" y\\\\\",\t\"c\": [1, 2]}\n]\n"; }
+    ASSERT_NE(capture_commit_temp(temp.c_str(), "autocap", capture_next_seq()), 0u);
+    std::vector<std::string> lines = lines_of(read_text(addendum()));
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string tail = ", \"captures\": [{\"a b\":\"x \\\" y\\\\\",\"c\":[1,2]}]}";
+    ASSERT_GE(lines[0].size(), tail.size());
+    EXPECT_EQ(lines[0].substr(lines[0].size() - tail.size()), tail) << lines[0];
+
+    { std::ofstream(temp, std::ios::binary) << "[{\"open\": \"never closed]\n"; }
+    EXPECT_NE(capture_commit_temp(temp.c_str(), "autocap", capture_next_seq()), 0u) << "the history file is in place";
+    EXPECT_EQ(lines_of(read_text(addendum())).size(), 1u);
+}
+
+}  // namespace
+}  // namespace Tamarind::test
