@@ -222,6 +222,32 @@ TEST_F(HdSessionTest, IndexEntryGivesKindFive) {
     gpu_hd_textures_release_image(&img);
 }
 
+// A draw inside a paletted texture is placed by the texture's own texels:
+// the word offset times the texels per word plus the texel within the word.
+TEST_F(HdSessionTest, APalettedDrawInsideItsTextureIsPlacedByTexels) {
+    const struct {
+        int page;     // page 10 at VRAM x 640, in the mode below
+        int words;    // words per row of a 16-texel texture
+    } cases[] = {{10, 4}, {10 | (1 << 7), 8}};
+    for (const auto& c : cases) {
+        const std::vector<uint16_t> indices = block(c.words, 16, static_cast<uint16_t>(11 + c.words));
+        const uint32_t index_hash = words_hash(indices);
+        write_png(pack / (key_name(index_hash, HD_TEXTURE_INDEX_CLUT) + ".png"), 32, 32);
+        configure(pack);
+        upload(640, 0, c.words, 16, indices);
+        const int inner[4] = {5, 2, 9, 7};
+        GpuHdTextureImage img{};
+        ASSERT_EQ(acquire(&img, inner, c.page), 1) << c.words;
+        EXPECT_EQ(img.kind, 5);
+        EXPECT_EQ(img.span_u, 16u) << c.words;
+        EXPECT_EQ(img.span_v, 16u);
+        EXPECT_EQ(img.origin_u, 0) << c.words;
+        EXPECT_EQ(img.origin_v, 0) << c.words;
+        gpu_hd_textures_release_image(&img);
+        gpu_hd_textures_shutdown();
+    }
+}
+
 TEST_F(HdSessionTest, UploadHooksResetWrapAndRemember) {
     configure(pack);
     upload(0, 0, 8, 8, block(8, 8, 1));
