@@ -322,3 +322,50 @@ TEST_F(HdComposeTest, ADrawPastTheVramEdgeIsNotComposed) {
     EXPECT_EQ(img.kind, 4);
     gpu_hd_textures_release_image(&img);
 }
+
+// Every acquisition counts a draw query, bounds refused or not; a draw with
+// a replacement counts a match, and one whose pixels are ready counts ready.
+// The renderer's notes count only with a session.
+TEST_F(HdComposeTest, AcquisitionsCountQueriesMatchesAndReadyDraws) {
+    const int backwards[4] = {5, 0, 4, 15};
+    FakePart cover = part(7, 0, 0, 16, 16, 32, 32, 0x00FF00FFu);
+    FakePart undecoded = cover;
+    undecoded.rgba.clear();
+    const struct {
+        const int* bounds;
+        std::vector<FakePart> parts;
+        int result;
+        uint64_t queries, matched, ready;
+    } steps[] = {
+        {backwards, {cover}, 0, 1, 0, 0},
+        {kDraw, {}, 0, 2, 0, 0},
+        {kDraw, {undecoded}, 0, 3, 1, 0},
+        {kDraw, {cover}, 1, 4, 2, 1},
+    };
+    for (const auto& st : steps) {
+        fake_second().parts = st.parts;
+        GpuHdTextureImage img{};
+        EXPECT_EQ(acquire(st.bounds, &img), st.result);
+        gpu_hd_textures_release_image(&img);
+        GpuHdTextureDiag d{};
+        gpu_hd_textures_get_diag(&d);
+        EXPECT_EQ(d.draw_queries, st.queries);
+        EXPECT_EQ(d.matched_draws, st.matched);
+        EXPECT_EQ(d.ready_draws, st.ready);
+    }
+    gpu_hd_textures_note_applied();
+    gpu_hd_textures_note_gl_cache(0);
+    gpu_hd_textures_note_gl_cache(1);
+    gpu_hd_textures_note_gl_cache(1);
+    GpuHdTextureDiag d{};
+    gpu_hd_textures_get_diag(&d);
+    EXPECT_EQ(d.applied_draws, 1u);
+    EXPECT_EQ(d.gl_uploads, 1u);
+    EXPECT_EQ(d.gl_evictions, 2u);
+    gpu_hd_textures_shutdown();
+    gpu_hd_textures_note_applied();  // no session: nothing to count, no harm
+    gpu_hd_textures_note_gl_cache(0);
+    GpuHdTextureImage img{};
+    EXPECT_EQ(acquire(kDraw, &img), 0);
+    EXPECT_EQ(img.holder, nullptr);
+}
