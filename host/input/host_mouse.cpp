@@ -24,7 +24,9 @@ namespace {
 
 double s_frac[2] = {0, 0};
 SDL_Cursor* s_crosshair = nullptr;
+bool s_crosshair_asked = false;  // the crosshair is asked of the system once
 bool s_crosshair_on = false;
+SDL_Cursor* (*s_make_cursor)(SDL_SystemCursor) = SDL_CreateSystemCursor;
 
 void clear_mouse_ports() {
     for (int i = 0; i < kInputPlayers; ++i) {
@@ -38,10 +40,17 @@ void set_relative(bool relative) {
     if (Tamarind::sdl3::SetWindowRelativeMouseMode(sdl_window, relative)) g_mouse_captured = relative;
 }
 
-void crosshair(bool on) {
+}  // namespace
+
+void guncon_crosshair(bool on) {
     if (on == s_crosshair_on) return;
     if (on) {
-        if (!s_crosshair) s_crosshair = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+        // Made once and kept; one the system cannot give leaves its own
+        // cursor for the rest of the run.
+        if (!s_crosshair_asked) {
+            s_crosshair_asked = true;
+            s_crosshair = s_make_cursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+        }
         if (!s_crosshair) return;
         SDL_SetCursor(s_crosshair);
     } else {
@@ -49,6 +58,12 @@ void crosshair(bool on) {
     }
     s_crosshair_on = on;
 }
+
+void host_mouse_set_cursor_maker_for_test(SDL_Cursor* (*make)(SDL_SystemCursor)) {
+    s_make_cursor = make ? make : SDL_CreateSystemCursor;
+}
+
+namespace {
 
 void mouse_frame() {
     if (mouse_capture_requested() != g_mouse_captured && sdl_window) set_relative(mouse_capture_requested());
@@ -73,7 +88,7 @@ void guncon_frame() {
     const bool aiming = !blocked && psx_host_window_focused() && !psx_netplay_active() && !g_mouse_captured;
     unsigned buttons = 0xFFFF, x = 1, y = 10;
     if (aiming) {
-        crosshair(true);
+        guncon_crosshair(true);
         float px = 0, py = 0;
         Tamarind::sdl3::GetMouseState(&px, &py);
         bool off_screen = false;
@@ -83,7 +98,7 @@ void guncon_frame() {
         guncon_position(px, py, w, h, g_video_aspect_num, g_video_aspect_den, psx_video_timing_is_pal() != 0,
                         off_screen, &x, &y);
     } else {
-        crosshair(false);
+        guncon_crosshair(false);
     }
     for (int i = 0; i < kInputPlayers; ++i) {
         if (g_players[i].device == kDeviceGuncon) sio_set_guncon_state(i, buttons, x, static_cast<int>(y));
@@ -165,4 +180,5 @@ void host_mouse_reset() {
     g_mouse_captured = false;
     s_frac[0] = s_frac[1] = 0;
     s_crosshair_on = false;
+    s_crosshair_asked = s_crosshair != nullptr;
 }

@@ -179,6 +179,8 @@ unsigned guncon_buttons(const uint8_t* keys, bool* off_screen);
 // off screen.
 void guncon_position(float px, float py, int win_w, int win_h, int aspect_num, int aspect_den, bool pal,
                      bool off_screen, unsigned* x, unsigned* y);
+// Shows the crosshair while aiming, the system's cursor otherwise.
+void guncon_crosshair(bool on);
 
 // Everything of sampling, capture, policy and mouse back to program start
 // (tests).
@@ -190,6 +192,9 @@ void host_mouse_reset();
 
 #include "host/input/input_players.h"
 #include "host/video/sdl_shim.h"
+
+// What makes the crosshair (tests; null: the system's).
+void host_mouse_set_cursor_maker_for_test(SDL_Cursor* (*make)(SDL_SystemCursor));
 
 template <typename F>
 void for_each_connected_gamepad(F&& f) {

@@ -199,6 +199,27 @@ TEST(GunconAim, TheControlsPressTheirButtonsAndAimOffScreen) {
     psx_keybinds_reset();
 }
 
+// The crosshair is asked of the system once: one it cannot give leaves the
+// system's cursor for the rest of the run, however often the gun aims again.
+int s_cursor_asks = 0;
+SDL_Cursor* no_cursor(SDL_SystemCursor) {
+    ++s_cursor_asks;
+    return nullptr;
+}
+
+TEST(GunconAim, TheCrosshairIsAskedForOnce) {
+    host_mouse_reset();
+    host_mouse_set_cursor_maker_for_test(no_cursor);
+    s_cursor_asks = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        guncon_crosshair(true);
+        guncon_crosshair(false);
+    }
+    EXPECT_EQ(s_cursor_asks, 1);
+    host_mouse_set_cursor_maker_for_test(nullptr);
+    host_mouse_reset();
+}
+
 TEST(ModHostSettings, RangesAreChecked) {
     host_mod_settings_reset();
     testing::internal::CaptureStderr();
