@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/input/controller_map.h"
@@ -462,6 +464,32 @@ TEST_F(InputFiles, FirstRunWritesTheDefaultInputIniWhichReadsBackAsTheDefaults) 
     load_input_config(exe.c_str());  // the file exists now: read, not written
     EXPECT_EQ(s_renames, 2);
     for (int i = 0; i < kControllerMapEntries; ++i) EXPECT_EQ(controller_map[i].sources, before[i].sources) << i;
+}
+
+// A run killed while it wrote input.ini leaves its temporary beside the file;
+// the next load removes it and says so, and keeps the temporary of a run
+// still alive (this process's parent).
+TEST_F(InputFiles, ALoadRemovesTheTemporariesOfAnInterruptedInputIniWrite) {
+    TempDir dir;
+    fs::create_directories(dir / "bin");
+    const std::string exe = (dir / "bin" / "Ruckus").string();
+    runtime_paths_set_module_path_for_test(exe.c_str(), true);
+    write_file(dir / "bin" / "input.ini", input_config_default_text());
+    unsigned long max = 4194304;
+    std::ifstream("/proc/sys/kernel/pid_max") >> max;
+    const fs::path dead = dir / "bin" / ("input.ini.tmp." + std::to_string(max + 1) + ".1");
+    const fs::path live = dir / "bin" / ("input.ini.tmp." + std::to_string(::getppid()) + ".1");
+    write_file(dead, "[mapping]\ncross = ");
+    write_file(live, "being written");
+    testing::internal::CaptureStderr();
+    load_input_config(exe.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_NE(err.find("tamarind: removed 1 temporary file(s) an interrupted write of " +
+                       (dir / "bin" / "input.ini").string() + " left\n"),
+              std::string::npos)
+        << err;
 }
 
 }  // namespace

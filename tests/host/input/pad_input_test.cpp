@@ -5,6 +5,7 @@
 #include "host/input/input_fixture.h"
 
 #include "host/frame/host_frame.h"
+#include "config/runtime_settings.h"
 #include "host/input/controller_map.h"
 #include "host/input/host_hotkeys.h"
 #include "host/video/host_osd.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -76,6 +78,56 @@ TEST_F(PadInput, AnalogSticksFollowTheRadialDeadZone) {
         EXPECT_EQ(a[8], c.ly);
         EXPECT_EQ(a[3] | (a[4] << 8), 0xFFFF) << "an analog stick presses no direction";
     }
+}
+
+// The player's anti-dead zone lifts a small deflection off the centre: a
+// stick just past the dead zone reads 131 without it and 162 with a quarter.
+TEST_F(PadInput, TheAntiDeadZoneLiftsASmallDeflection) {
+    g_controller_mode_locked = true;
+    set_player(0, "gamepad");
+    VirtualPad& pad = attach();
+    frame();
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 4000);
+    struct Restore {
+        ~Restore() { g_runtime_settings.controller_anti_deadzone = 0; }
+    } restore;
+    for (const auto [anti, lx] : {std::pair{0, 131}, std::pair{8192, 162}}) {
+        g_runtime_settings.controller_anti_deadzone = anti;
+        frame();
+        const auto a = poll_analog(0);
+        ASSERT_EQ(a.size(), 9u);
+        EXPECT_EQ(a[7], lx) << anti;
+        EXPECT_EQ(a[8], 128) << anti;
+    }
+}
+
+// A mapped stick direction that is not its default axis turns the stick into
+// four digital directions built from the entries (every axis counted); a
+// trigger mapped with a minus sign fires only below the negative threshold.
+TEST_F(PadInput, AMappedStickReadsAsDirectionsAndATriggerKeepsItsSign) {
+    g_controller_mode_locked = true;
+    set_player(0, "gamepad");
+    struct Restore {
+        ~Restore() { controller_map_reset(); }
+    } restore;
+    load_input_config_text("[mapping]\nls_up = dpup\nl2 = lefttrigger-\n");
+    VirtualPad& pad = attach();
+    frame();
+    pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    frame();
+    auto a = poll_analog(0);
+    ASSERT_EQ(a.size(), 9u);
+    EXPECT_EQ(a[7], 128);
+    EXPECT_EQ(a[8], 128);
+    EXPECT_EQ(a[3] | (a[4] << 8), 0xFFFF) << "L2 stays up: its source is the trigger below -threshold";
+    pad.button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTX, 20000);
+    frame();
+    a = poll_analog(0);
+    ASSERT_EQ(a.size(), 9u);
+    EXPECT_EQ(a[7], 255) << "ls_right still follows leftx+";
+    EXPECT_EQ(a[8], 0) << "ls_up follows the D-pad";
+    EXPECT_EQ(a[3] | (a[4] << 8), 0xFFFF & ~kUp) << "the D-pad's own entry presses Up";
 }
 
 TEST_F(PadInput, DigitalPlayerStickMovesTheDpadAndViewOnlyReadsTheStick) {
