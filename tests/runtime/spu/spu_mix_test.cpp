@@ -142,6 +142,26 @@ TEST_F(SpuMix, CdAudioRingOverflowsAndUnderflowsAreCounted) {
     EXPECT_EQ(d.cd_underflow_frames, 6u);
 }
 
+// Frames already due when the drive pushes or resets are rendered first:
+// they find the ring as it was, not the frames that arrive after them.
+TEST_F(SpuMix, CdPushAndResetRenderTheFramesAlreadyDueFirst) {
+    std::vector<int16_t> frames(2u * 100u, 1);
+    spu_set(kSpuCnt, 0x8001);
+    spu_cd_audio_push(frames.data(), 4);
+    psx_cycle_count += SPU_FRAME_CYCLES * 10;  // ten frames due, none rendered yet
+    spu_cd_audio_push(frames.data(), 100);
+    SpuDebugInfo d;
+    spu_debug_info(&d);
+    EXPECT_EQ(d.cd_frames, 100u) << "the ten due frames took the first four and found nothing more";
+    EXPECT_EQ(d.cd_underflow_frames, 6u);
+    const uint32_t queued = spu_output_available();
+    psx_cycle_count += SPU_FRAME_CYCLES * 3;
+    spu_cd_audio_reset();
+    EXPECT_EQ(spu_output_available(), queued + 3u) << "the reset rendered the frames due before it";
+    spu_debug_info(&d);
+    EXPECT_EQ(d.cd_frames, 0u);
+}
+
 // CD frames: mixed by the CD volumes with bit 0, consumed and captured either
 // way, left alone while the processor is disabled.
 TEST_F(SpuMix, CdAudioIsMixedConsumedAndCaptured) {
