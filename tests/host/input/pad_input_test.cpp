@@ -103,16 +103,23 @@ TEST_F(PadInput, TheAntiDeadZoneLiftsASmallDeflection) {
 
 // A mapped stick direction that is not its default axis turns the stick into
 // four digital directions built from the entries (every axis counted); a
-// trigger mapped with a minus sign fires only below the negative threshold.
+// trigger mapped with a minus sign fires only below the negative threshold;
+// an entry with two sources is pressed by either.
 TEST_F(PadInput, AMappedStickReadsAsDirectionsAndATriggerKeepsItsSign) {
     g_controller_mode_locked = true;
     set_player(0, "gamepad");
     struct Restore {
         ~Restore() { controller_map_reset(); }
     } restore;
-    load_input_config_text("[mapping]\nls_up = dpup\nl2 = lefttrigger-\n");
+    load_input_config_text("[mapping]\nls_up = dpup\nl2 = lefttrigger-\ncross = a, rightshoulder\n");
     VirtualPad& pad = attach();
     frame();
+    pad.button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);  // the second source of Cross, and R1's own
+    frame();
+    auto cross = poll_analog(0);
+    ASSERT_EQ(cross.size(), 9u);
+    EXPECT_EQ(cross[3] | (cross[4] << 8), 0xFFFF & ~(kCross | 0x0800));
+    pad.button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
     pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
     frame();
     auto a = poll_analog(0);
