@@ -118,6 +118,36 @@ TEST_F(SpuTransfers, ControlBitsAreCopiedToStatus) {
     }
 }
 
+// The FIFO fills the last halfword of sound RAM and wraps to the start; a
+// DMA word that would run past the end is dropped (a read gives 0) and the
+// address still wraps. A read of the FIFO register gives what was written.
+TEST_F(SpuTransfers, FifoAndDmaAtTheLastBytesOfSoundRam) {
+    transfer_address(0x7FFF8);
+    for (uint16_t v : {0x1111, 0x2222, 0x3333, 0x4444, 0x5555}) psx_write_half(0x1F801DA8, v);
+    EXPECT_EQ(psx_read_half(0x1F801DA8), 0x5555);
+    uint8_t b[2];
+    spu_ram_peek(0x7FFFE, b, 2);
+    EXPECT_EQ(b[0] | (b[1] << 8), 0x4444);
+    spu_ram_peek(0, b, 2);
+    EXPECT_EQ(b[0] | (b[1] << 8), 0x5555) << "wrapped to the start";
+
+    transfer_address(0x7FFF8);
+    for (int i = 0; i < 3; ++i) psx_write_half(0x1F801DA8, 0x6666);  // now at 0x7FFFE
+    spu_dma_write(0xAABBCCDD);  // across the end: dropped
+    spu_ram_peek(0x7FFFE, b, 2);
+    EXPECT_EQ(b[0] | (b[1] << 8), 0x4444);
+    spu_ram_peek(0, b, 2);
+    EXPECT_EQ(b[0] | (b[1] << 8), 0x5555);
+    spu_dma_write(0x12345678);  // the address wrapped to 2
+    spu_ram_peek(2, b, 2);
+    EXPECT_EQ(b[0] | (b[1] << 8), 0x5678);
+
+    transfer_address(0x7FFF8);
+    for (int i = 0; i < 3; ++i) psx_write_half(0x1F801DA8, 0x4444);
+    EXPECT_EQ(spu_dma_read(), 0u);
+    EXPECT_EQ(spu_dma_read(), 0x12345678u) << "the read wrapped to 2 as well";
+}
+
 // Edges of the transfer address: the last word of sound RAM is written and
 // the address wraps; a word across the end is dropped.
 TEST_F(SpuTransfers, TransfersAtTheEndOfSoundRamWrap) {
