@@ -369,3 +369,26 @@ TEST_F(HdComposeTest, AcquisitionsCountQueriesMatchesAndReadyDraws) {
     EXPECT_EQ(acquire(kDraw, &img), 0);
     EXPECT_EQ(img.holder, nullptr);
 }
+
+// The cache holds 64 MiB of composed pixels: a composition that would pass
+// it evicts the least recently used one, whose image, still held, keeps its
+// pixels until released.
+TEST_F(HdComposeTest, CompositionsPastSixtyFourMiBEvictTheOldest) {
+    constexpr uint64_t kFourMiB = 1024ull * 1024 * 4;
+    GpuHdTextureImage first{};
+    for (uint64_t handle = 1; handle <= 17; ++handle) {
+        // 1024 image pixels over 16 texels: a 1024 x 1024 composition.
+        fake_second().parts = {part(handle, 0, 0, 16, 8, 1024, 512, 0x00FF00FFu)};
+        GpuHdTextureImage img{};
+        ASSERT_EQ(acquire(kDraw, &img), 1) << handle;
+        ASSERT_EQ(img.width, 1024u);
+        ASSERT_EQ(img.height, 1024u);
+        if (handle == 1) first = img;
+        else gpu_hd_textures_release_image(&img);
+        EXPECT_EQ(hdsession::g_session->compositions.size(), std::min<uint64_t>(handle, 16)) << handle;
+        EXPECT_EQ(hdsession::g_session->composition_bytes, std::min<uint64_t>(handle, 16) * kFourMiB) << handle;
+    }
+    for (const auto& c : hdsession::g_session->compositions) EXPECT_NE(c->id, first.cache_key);
+    EXPECT_EQ(pixel(first, 3, 3), 0x00FF00FFu) << "the held image keeps its pixels";
+    gpu_hd_textures_release_image(&first);
+}
