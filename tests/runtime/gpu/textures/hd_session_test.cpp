@@ -248,6 +248,29 @@ TEST_F(HdSessionTest, APalettedDrawInsideItsTextureIsPlacedByTexels) {
     }
 }
 
+// With a native pack the second format only writes dumps: its replacement
+// for the draw is never asked for, even where the native pack has none.
+TEST_F(HdSessionTest, WithANativePackTheSecondFormatOnlyDumps) {
+    install_fake_second();
+    FakePart cover;
+    cover.part.handle = 3;
+    cover.part.dest_w = cover.part.span_u = 16;
+    cover.part.dest_h = cover.part.span_v = 16;
+    cover.width = cover.height = 16;
+    cover.rgba.assign(16 * 16 * 4, 255);
+    fake_second().parts = {cover};
+    configure(pack, 1, 1);
+    GpuHdTextureImage img{};
+    EXPECT_EQ(gpu_hd_textures_acquire_gl_draw(kHdPage, 0, 480, kWhole, 0, 0, &img), 0) << "nothing native uploaded";
+    EXPECT_EQ(fake_second().dumps, 1);
+    gpu_hd_textures_release_image(&img);
+    upload(640, 0, 16, 16, texture);
+    ASSERT_EQ(acquire(&img, kWhole), 1);
+    EXPECT_EQ(img.kind, 1);
+    EXPECT_GE(fake_second().dumps, 2);
+    gpu_hd_textures_release_image(&img);
+}
+
 TEST_F(HdSessionTest, UploadHooksResetWrapAndRemember) {
     configure(pack);
     upload(0, 0, 8, 8, block(8, 8, 1));
