@@ -364,3 +364,41 @@ TEST_F(OverlayCaptureFiles, TheEmbeddedCaptureKeepsItsStringsWhole) {
 
 }  // namespace
 }  // namespace Tamarind::test
+
+namespace Tamarind::test {
+namespace {
+
+// Pages that ran on both sides of the overlay floor are two records; a run
+// whose page bits hold no executed or entered word writes no record.
+TEST_F(OverlayCaptureFiles, TheOverlayFloorSplitsARunAndAnEmptyRunWritesNothing) {
+    const uint32_t floor = g_overlay_region_floor;
+    ASSERT_EQ(floor % 4096u, 0u);
+    ran(floor - 4096u);
+    ran(floor);
+    const std::string path = (tmp_ / "floor.json").string();
+    ASSERT_TRUE(write_live(path));
+    const std::string text = read_text(path);
+    size_t records = 0;
+    for (size_t at = text.find("\"load_addr\""); at != std::string::npos; at = text.find("\"load_addr\"", at + 1)) {
+        ++records;
+    }
+    EXPECT_EQ(records, 2u) << text;
+    char below[32], above[32];
+    std::snprintf(below, sizeof below, "\"0x%08X\"", (floor - 4096u) | 0x80000000u);
+    std::snprintf(above, sizeof above, "\"0x%08X\"", floor | 0x80000000u);
+    EXPECT_NE(text.find(std::string("\"load_addr\": ") + below + ",\n    \"size\": 4100,"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("\"load_addr\": ") + above + ",\n    \"size\": 4100,"), std::string::npos) << text;
+
+    // Page bits alone, without a word's evidence: the empty array.
+    clear_bits();
+    const uint32_t words = dirty_ram_get_bitmap_word_count();
+    std::vector<uint32_t> pages(words, 0);
+    pages[(floor >> 12) >> 5] |= 1u << ((floor >> 12) & 31);
+    ASSERT_EQ(write_json_snapshot(path.c_str(), words, pages.data(), g_dirty_ram_dispatch_pc_bitmap,
+                                  &g_dirty_ram_dispatch_seg_bitmap[0][0], g_dirty_ram_exec_pc_bitmap, g_psx_ram),
+              1);
+    EXPECT_EQ(read_text(path), "[\n\n]\n");
+}
+
+}  // namespace
+}  // namespace Tamarind::test
