@@ -146,8 +146,8 @@ int boot_state_check_buffer(const uint8_t* data, size_t size, uint32_t checksum,
 typedef int (*BootStateResumePcOk)(uint32_t pc);
 
 /* Restore from memory. The plain and checked forms tell the mod runtime of
- * the load and print its timing ("savestate: load_timing ..."); the quiet
- * form, for the per-frame paths, does neither. */
+ * the load; the quiet form, for the per-frame paths, does not. Every form
+ * prints its timing ("savestate: load_timing ..."). */
 int boot_state_load_buffer(const uint8_t* data, size_t size, uint32_t checksum, uint32_t entry, CPUState* cpu);
 int boot_state_load_buffer_checked(const uint8_t* data, size_t size, uint32_t checksum, uint32_t entry,
                                    CPUState* cpu, BootStateResumePcOk resume_pc_ok);
