@@ -208,9 +208,18 @@ TEST_F(WsTags, FamilyFiltersRefuseWhatTheyCannotHonour) {
                 break;
         }
     }
-    // Unreadable or misaligned packets are ignored.
+    // Unreadable or misaligned packets are ignored: nothing is found for the
+    // packet their words would have named.
+    put_packet(0x2000, kFlatQuad);
     gpu_ws_tag_screen_mask_quad(0x2002);
+    executing(0x2000);
+    EXPECT_EQ(ws_screen_mask_tagged(), 0) << "misaligned";
+    // A header at -4 would put the first word at address 0.
+    for (size_t i = 0; i < kFlatQuad.size(); ++i)
+        psx_write_word(0x80000000u + 4 * static_cast<uint32_t>(i), kFlatQuad[i]);
     gpu_ws_tag_screen_mask_quad(0xFFFFFFFCu);
+    executing(0xFFFFFFFCu);
+    EXPECT_EQ(ws_screen_mask_tagged(), 0) << "header at -4";
     gpu_ws_tag_screen_mask_quad(0x1FFFFFF0u);
 }
 
