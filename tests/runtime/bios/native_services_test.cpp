@@ -403,6 +403,7 @@ TEST_F(NativeConsole, FormattedPrint) {
         {"%hhd %hd %d", {0x1FF, 0x18000, 0xFFFFFFFFu}, "-1 -32768 -1"},
         {"%hhu %x %X %o %i%%", {0x1FF, 0xBEEF, 0xBEEF, 8, 7}, "255 beef BEEF 10 7%"},
         {"%*d|%-*d|", {static_cast<uint32_t>(-5), 42, 4, 7}, "42   |7   |"},
+        {"%.*d|%.*s|", {static_cast<uint32_t>(-1), 42, 0x80000000u, 0x80100120u}, "42|abcdef|"},
         {"%.3s|%.*s|%08.3x", {0x80100120u, 2, 0x80100120u, 0x1F}, "abc|ab|     01f"},
         {"%s %.3s", {0, 0}, "<NULL> <NU"},
         {"%c%c", {'o', 0x16B}, "ok"},
