@@ -295,4 +295,33 @@ TEST(StandaloneRun, AVolumeKeyInAHiddenWindowKeepsTheSavedFullscreenMode) {
     EXPECT_EQ(read_file(dir / "settings.toml"), expected);
 }
 
+// A standalone start through the program: with no disc named it finds its
+// game data beside itself (the configured name missing, the first image of
+// that folder taken), and before the cards are set up the runtime's files
+// move into "internal", the second card as "slot2.dat".
+TEST(StandaloneRun, AStartFindsItsGameDataAndMovesTheRuntimesFilesInside) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path(), "[runtime]\nstandalone = true\ngame_data = \"data/ruckus.cue\"\n");
+    const fs::path disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue;
+    fs::create_directories(dir / "data");
+    for (const auto& e : fs::directory_iterator(disc.parent_path())) fs::copy(e.path(), dir / "data" / e.path().filename());
+    write_file(dir / "card2.mcd", std::string(131072, '\x42'));
+    fs::create_directories(dir / "zovirarodu" / "SLUS");
+    write_file(dir / "zovirarodu" / "SLUS" / "slot1.pst", "state");
+    const Tamarind::test::GameRun r =
+        Tamarind::test::run_game_program(dir.path(), {"--headless", "--exit-at-frame", "1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("tamarind: standalone presentation (PSX_STANDALONE=0 shows the full framework UI)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("tamarind: game data: " + (dir / "data" / disc.filename()).lexically_normal().string() + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("tamarind: moved "), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(dir / "internal" / "slot2.dat"), std::string(131072, '\x42'));
+    EXPECT_EQ(read_file(dir / "internal" / "zovirarodu" / "SLUS" / "slot1.pst"), "state");
+    EXPECT_FALSE(fs::exists(dir / "card2.mcd"));
+    EXPECT_FALSE(fs::exists(dir / "zovirarodu"));
+}
+
 }  // namespace
