@@ -409,6 +409,24 @@ TEST(FreezeHeartbeat, StopJoinsTheThreadAndAStartRunsItAgain) {
     freeze_heartbeat_stop();  // a second stop finds nothing to end
 }
 
+// The process label is written as a JSON text: a quote in it is escaped and
+// the heartbeat file still reads back, naming the label as given.
+TEST(FreezeHeartbeat, TheLabelIsWrittenAsAJsonText) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    const std::filesystem::path file = dir.path() / "psx_freeze_heartbeat.json";
+    freeze_heartbeat_stop();
+    ASSERT_EQ(freeze_heartbeat_start("say \"hi\""), 1);
+    ASSERT_TRUE(Tamarind::test::wait_until([&] { return std::filesystem::exists(file); }));
+    freeze_heartbeat_stop();
+    const nlohmann::json j = nlohmann::json::parse(std::ifstream(file), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << "the heartbeat file is no JSON";
+    EXPECT_EQ(j["backend"].get<std::string>(), "say \"hi\"");
+    std::filesystem::remove(file);
+    ASSERT_EQ(freeze_heartbeat_start("psx-runtime"), 1);  // the label the other tests name
+    freeze_heartbeat_stop();
+}
+
 // A dump appears under its name only whole (it is written under a temporary
 // name and renamed), and the start removes the temporaries of dumps a killed
 // run was writing; a live process's and every other file stay.
