@@ -278,30 +278,10 @@ void freeze_dump_main_stack_json(SafeText& out) {
     }
     out.s("[");
     for (int i = 0; i < n; ++i) {
-        SafePiece<1024> p;
-        p.s(i ? "," : "").s("{\"depth\":").u(static_cast<uint64_t>(i)).s(",\"addr\":\"0x");
-        p.x(reinterpret_cast<uintptr_t>(frames[i]), 16).c('"');
-        std::string name = Tamarind::platform::symbol_name(frames[i]);
-        if (!name.empty()) {
-            for (char& c : name) {
-                if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
-            }
-            const size_t plus = name.rfind("+0x");
-            const std::string disp = plus == std::string::npos ? "0" : name.substr(plus + 3);
-            if (plus != std::string::npos) name.resize(plus);
-            if (name.size() > 511) name.resize(511);
-            p.s(",\"symbol\":\"").s(name.c_str()).s("\",\"displacement\":").u(std::strtoull(disp.c_str(), nullptr, 16));
-        }
         std::string module;
         uintptr_t offset = 0;
-        if (Tamarind::platform::module_of(frames[i], &module, &offset) && !module.empty()) {
-            for (char& c : module) {
-                if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
-            }
-            p.s(",\"module\":\"").s(module.c_str()).s("\",\"rva\":\"0x").x(offset, 1).c('"');
-        }
-        p.c('}');
-        out.piece(p);
+        if (!Tamarind::platform::module_of(frames[i], &module, &offset)) module.clear();
+        freeze_dump_frame_json(out, i, frames[i], Tamarind::platform::symbol_name(frames[i]), module, offset);
     }
     out.s("]");
 }
@@ -748,6 +728,34 @@ void heartbeat_thread() {
 }
 
 }  // namespace
+
+// One frame of a stack sample. The names stand between quotes: a quote,
+// backslash or control character in them becomes an underscore.
+void freeze_dump_frame_json(SafeText& out, int depth, const void* addr, std::string symbol, std::string module,
+                            uintptr_t offset) {
+    const auto plain = [](std::string& text) {
+        for (char& c : text) {
+            if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
+        }
+    };
+    SafePiece<1024> p;
+    p.s(depth ? "," : "").s("{\"depth\":").u(static_cast<uint64_t>(depth)).s(",\"addr\":\"0x");
+    p.x(reinterpret_cast<uintptr_t>(addr), 16).c('"');
+    if (!symbol.empty()) {
+        plain(symbol);
+        const size_t plus = symbol.rfind("+0x");
+        const std::string disp = plus == std::string::npos ? "0" : symbol.substr(plus + 3);
+        if (plus != std::string::npos) symbol.resize(plus);
+        if (symbol.size() > 511) symbol.resize(511);
+        p.s(",\"symbol\":\"").s(symbol.c_str()).s("\",\"displacement\":").u(std::strtoull(disp.c_str(), nullptr, 16));
+    }
+    if (!module.empty()) {
+        plain(module);
+        p.s(",\"module\":\"").s(module.c_str()).s("\",\"rva\":\"0x").x(offset, 1).c('"');
+    }
+    p.c('}');
+    out.piece(p);
+}
 
 extern "C" {
 

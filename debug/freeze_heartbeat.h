@@ -96,4 +96,13 @@ uint32_t freeze_distinct_add(uint32_t set[10], uint32_t value);
 }
 #endif
 
+#ifdef __cplusplus
+#include <string>
+class SafeText;
+// One frame of a freeze dump's stack sample, appended to out whole or not at
+// all: depth, address, and the symbol and the module when known.
+void freeze_dump_frame_json(SafeText& out, int depth, const void* addr, std::string symbol, std::string module,
+                            uintptr_t offset);
+#endif
+
 #endif

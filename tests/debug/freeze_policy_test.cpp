@@ -1,5 +1,6 @@
 // Wedge classification and the freeze dump policy.
 #include "debug/freeze_heartbeat.h"
+#include "debug/safe_text.h"
 #include "debug/fn_trace.h"
 #include "runtime/dynamic/exec_probes.h"
 
@@ -407,6 +408,25 @@ TEST(FreezeHeartbeat, StopJoinsTheThreadAndAStartRunsItAgain) {
         std::filesystem::remove(file);
     }
     freeze_heartbeat_stop();  // a second stop finds nothing to end
+}
+
+// A stack frame's names stand between quotes: a quote, backslash or control
+// character in the symbol or the module becomes an underscore, so the frame
+// still reads as JSON; the symbol's offset becomes its displacement.
+TEST(FreezeDump, AStackFramesNamesAreWrittenPlain) {
+    char text[1024];
+    SafeText out(text, sizeof text);
+    freeze_dump_frame_json(out, 0, reinterpret_cast<const void*>(0x1234), "say\"hi\\\x01+0x1f",
+                           "/opt/o\"brien/libgame.so", 0x40);
+    ASSERT_TRUE(out.ok());
+    const nlohmann::json j = nlohmann::json::parse(std::string(out.data(), out.size()), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << out.data();
+    EXPECT_EQ(j["depth"], 0);
+    EXPECT_EQ(j["addr"], "0x0000000000001234");
+    EXPECT_EQ(j["symbol"], "say_hi__");
+    EXPECT_EQ(j["displacement"], 31);
+    EXPECT_EQ(j["module"], "/opt/o_brien/libgame.so");
+    EXPECT_EQ(j["rva"], "0x40");
 }
 
 // The process label is written as a JSON text: a quote in it is escaped and
