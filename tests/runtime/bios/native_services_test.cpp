@@ -353,6 +353,27 @@ TEST_F(NativeServices, LegacyPadButtons) {
     EXPECT_EQ(v0_of(0xB0, 0x15, {0x30000000u, 0x80100000u}), 0u);
 }
 
+// A pad of id 0x23 reports its buttons with the fixed bits its two analog
+// bytes choose: 0x07C7 (0x0787 and bit 6 cleared above 16 on byte 5), and
+// bit 7 cleared when byte 6 is above 16.
+TEST_F(NativeServices, LegacyPadButtonsOfTheSecondPadKind) {
+    ASSERT_EQ(v0_of(0xB0, 0x15, {0x20000000u, 0x80100000u}), 2u);
+    const struct {
+        uint8_t hi, lo, r, t;
+        uint32_t buttons;
+    } cases[] = {
+        {0x00, 0x00, 16, 16, 0x07C7}, {0x00, 0x00, 17, 16, 0x0787}, {0x00, 0x00, 16, 17, 0x0747},
+        {0x00, 0x00, 200, 200, 0x0707}, {0xA0, 0x40, 17, 0, 0xA787}, {0x00, 0x80, 0, 17, 0x0747},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.r) << " " << int(c.t));
+        const uint8_t packet[7] = {0x00, 0x23, c.hi, c.lo, 0x00, c.r, c.t};
+        set_bytes(0xB600, packet, 7);
+        ram[0xB640] = 0xFF;  // nothing on port 2
+        EXPECT_EQ(v0_of(0xB0, 0x16), 0xFFFF0000u | c.buttons);
+    }
+}
+
 TEST_F(NativeServices, CdEventBlocksNeedADiscAndFiveFreeBlocks) {
     ctx.gpr[PSX_REG_A0] = 0;
     EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x56), 1);  // removal of the boot's blocks
