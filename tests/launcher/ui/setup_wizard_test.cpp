@@ -110,6 +110,36 @@ TEST_F(SetupWizardText, TheToolchainNextHintOnlyWhileItCannotAdvance) {
     }
 }
 
+// "Back" on the BIOS-and-media page returns to the build-tools page, with
+// the skipped update offered again and the status and error lines empty.
+TEST_F(SetupWizardText, BackReturnsToTheBuildToolsPage) {
+    g.setup_has_toolchain = 1;
+    auto m = Tamarind::test::psx_model(g);
+    ASSERT_TRUE(m->setup_open);
+    m->toolchain_step_passed = 1;
+    m->update_skipped = true;
+    safe_copy(m->job_status, sizeof m->job_status, "Toolchain ready.");
+    safe_copy(m->setup_error, sizeof m->setup_error, "Something failed.");
+    ImGui::GetIO().MousePos = ImVec2(-100, -100);
+    std::string t = texts(m.get());
+    ASSERT_EQ(t.find("Build tools"), std::string::npos) << t;
+    ASSERT_NE(t.find("[ Back ]"), std::string::npos) << t;
+    const ImGuiWindow* popup = ImGui::FindWindowByName("First-run setup");
+    ASSERT_NE(popup, nullptr);
+    // Back is the first button of the last row.
+    click_at(ImVec2(popup->DC.CursorStartPos.x + 50, popup->DC.CursorMaxPos.y - 17), [&] {
+        draw_setup_wizard_modal(m.get(), theme_);
+        return 0;
+    });
+    EXPECT_EQ(m->toolchain_step_passed, 0);
+    EXPECT_FALSE(m->update_skipped);
+    EXPECT_STREQ(m->job_status, "");
+    EXPECT_STREQ(m->setup_error, "");
+    ImGui::GetIO().MousePos = ImVec2(-100, -100);
+    t = texts(m.get());
+    EXPECT_NE(t.find("Build tools"), std::string::npos) << t;
+}
+
 TEST_F(SetupWizardText, HeadingFollowsThePlatformClass) {
     const struct {
         const char* platform;
