@@ -17,6 +17,7 @@
 #include "runtime/gpu/gl/gl_renderer_session.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_render.h"
+#include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/present/gl_presentation.h"
 
 namespace {
@@ -84,6 +85,33 @@ TEST_F(DynamicResolutionGl, SetUpSwitchesTheRenderersDynamicResolutionAsWanted) 
     dynres_setup();
     EXPECT_EQ(gl_renderer_dynamic_resolution_ceiling(), 0) << "not wanted: the renderer is switched off too";
     EXPECT_FALSE(dynres_enabled());
+}
+
+// The debug server's force goes through the controller in use to the
+// renderer's internal scale, held within floor and ceiling; the step's
+// measured cost reaches the host controller's average.
+TEST_F(DynamicResolutionGl, AForcedLevelReachesTheRenderer) {
+    gpu_reset_state(1);  // the renderer draws from the GPU's VRAM, as in a run
+    g_gl_active = 1;
+    g_video_ref_lines = 240;
+    g_video_dynres_env = -1;
+    g_video_dynres_min_env = 0;
+    g_runtime_settings.video_dynres_min = 480;  // floor 2 at 240 lines
+    g_runtime_settings.video_dynres = 1;
+    dynres_setup();
+    ASSERT_TRUE(dynres_enabled());
+    int enabled = 0, level = 0, floor = 0, ceiling = 0;
+    psx_dynres_summary(&enabled, &level, &floor, &ceiling);
+    ASSERT_EQ(level, 4);
+    EXPECT_EQ(psx_dynres_force(3), 3);
+    psx_dynres_summary(&enabled, &level, &floor, &ceiling);
+    EXPECT_EQ(level, 3);
+    EXPECT_EQ(psx_dynres_force(1), 2) << "held at the floor";
+    psx_dynres_summary(&enabled, &level, &floor, &ceiling);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(psx_dynres_force(0), 2) << "released where it stands";
+    psx_dynres_summary(&enabled, &level, &floor, &ceiling);
+    EXPECT_EQ(level, 2);
 }
 
 }  // namespace
