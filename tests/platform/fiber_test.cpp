@@ -88,6 +88,55 @@ TEST(Fiber, ASwitchFromAThreadThatIsNoFiberReturnsAtOnce) {
     EXPECT_EQ(current_after, nullptr);
 }
 
+// The running fiber is never freed under itself, and a switch to no fiber
+// leaves the running one in place: afterwards both still take turns.
+TEST(Fiber, DestroyingTheRunningFiberOrSwitchingToNoneChangesNothing) {
+    PingPong s;
+    s.main = psx_fiber_convert_thread();
+    ASSERT_NE(s.main, nullptr);
+    psx_fiber_destroy(s.main);
+    psx_fiber_switch(nullptr);
+    EXPECT_EQ(psx_fiber_current(), s.main);
+    EXPECT_EQ(psx_fiber_convert_thread(), s.main);
+    const size_t live = psx_fiber_live_count_for_test();
+    s.other = psx_fiber_create(64 * 1024, pong, &s);
+    ASSERT_NE(s.other, nullptr);
+    EXPECT_EQ(psx_fiber_live_count_for_test(), live + 1);
+    psx_fiber_switch(s.other);
+    EXPECT_EQ(psx_fiber_current(), s.main);
+    EXPECT_EQ(s.trace, (std::vector<int>{100}));
+    psx_fiber_destroy(s.other);
+    EXPECT_EQ(psx_fiber_live_count_for_test(), live);
+}
+
+struct DeepCall {
+    PsxFiber main = nullptr;
+    unsigned sum = 0;
+};
+
+// Uses about 12 KiB of its stack, more than the one page a tiny request
+// would give.
+void deep(void* p) {
+    auto* d = static_cast<DeepCall*>(p);
+    volatile unsigned char block[12 * 1024];
+    for (size_t i = 0; i < sizeof block; ++i) block[i] = static_cast<unsigned char>(i);
+    for (size_t i = 0; i < sizeof block; i += 512) d->sum += block[i];
+    for (;;) psx_fiber_switch(d->main);
+}
+
+// A tiny stack request still gets a stack of at least 16 KiB.
+TEST(Fiber, ATinyStackRequestStillGetsSixteenKilobytes) {
+    DeepCall d;
+    d.main = psx_fiber_convert_thread();
+    PsxFiber f = psx_fiber_create(1, deep, &d);
+    ASSERT_NE(f, nullptr);
+    psx_fiber_switch(f);
+    unsigned want = 0;
+    for (size_t i = 0; i < 12 * 1024; i += 512) want += static_cast<unsigned char>(i);
+    EXPECT_EQ(d.sum, want);
+    psx_fiber_destroy(f);
+}
+
 TEST(Fiber, CreateWithoutARoutineFails) { EXPECT_EQ(psx_fiber_create(65536, nullptr, nullptr), nullptr); }
 
 // A start routine that returns has no caller to go back to: the process ends
