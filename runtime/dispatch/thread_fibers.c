@@ -53,6 +53,23 @@ static PsxHostThread* find_record(uint32_t tcb) {
     return NULL;
 }
 
+/* Two records hold one fiber when a thread switched away while the kernel
+ * named another thread as current: that record took the running fiber too.
+ * A fiber is freed only once no other record holds it. */
+static int held_by_another_record(const PsxHostThread* rec, PsxFiber fiber) {
+    for (int i = 0; i < HOST_THREADS; ++i) {
+        if (&s_host_threads[i] != rec && s_host_threads[i].used && s_host_threads[i].fiber == fiber) return 1;
+    }
+    return 0;
+}
+
+static void release_own_fiber(PsxHostThread* rec, PsxFiber running) {
+    if (rec->own_fiber && rec->fiber && rec->fiber != running && !held_by_another_record(rec, rec->fiber)) {
+        psx_fiber_destroy(rec->fiber);
+    }
+    rec->fiber = NULL;
+}
+
 static PsxHostThread* take_free_record(void) {
     for (int i = 0; i < HOST_THREADS; ++i) {
         if (!s_host_threads[i].used) {
@@ -111,7 +128,7 @@ int psx_fiber_change_thread(CPUState* ctx, uint32_t nt) {
     if (!cur_rec) cur_rec = take_free_record();
     /* The record is taken over by the running fiber: a fiber of its own that
      * is not the one running could never be switched to again. */
-    if (cur_rec->own_fiber && cur_rec->fiber && cur_rec->fiber != running) psx_fiber_destroy(cur_rec->fiber);
+    release_own_fiber(cur_rec, running);
     cur_rec->fiber = running;
     cur_rec->tcb = cur;
     cur_rec->ctx = ctx;
@@ -134,7 +151,7 @@ int psx_fiber_change_thread(CPUState* ctx, uint32_t nt) {
     } else if (!rec->fiber) {
         start_fresh_fiber(rec, nt, ctx);
     } else if (rec->done) {
-        if (rec->own_fiber && rec->fiber != running) psx_fiber_destroy(rec->fiber);
+        release_own_fiber(rec, running);
         start_fresh_fiber(rec, nt, ctx);
     }
     rec->return_fiber = running;
@@ -167,11 +184,7 @@ void psx_thread_fiber_entry(void* param) {
 
 void psx_thread_fibers_reset_for_test(void) {
     PsxFiber running = psx_fiber_current();
-    for (int i = 0; i < HOST_THREADS; ++i) {
-        if (s_host_threads[i].own_fiber && s_host_threads[i].fiber && s_host_threads[i].fiber != running) {
-            psx_fiber_destroy(s_host_threads[i].fiber);
-        }
-    }
+    for (int i = 0; i < HOST_THREADS; ++i) release_own_fiber(&s_host_threads[i], running);
     memset(s_host_threads, 0, sizeof s_host_threads);
     s_stack_kib = -1;
     s_main_fiber = NULL;

@@ -81,6 +81,98 @@ TEST_F(GuestThreads, AFiberThreadThatFreedItsTcbStartsAfreshWhenReopened) {
     EXPECT_EQ(psx_fiber_live_count_for_test(), fibers_before);
 }
 
+// Guest code of thread 1: the kernel's current-thread word is moved to
+// thread 2 before it asks to switch back to thread 0.
+constexpr uint32_t kMover = 0x800A0000u;
+constexpr uint32_t kTcb2 = kTcb1 + PSX_TCB_SIZE;
+int move_current_then_switch_to_thread0(CPUState* c) {
+    psx_sched_set_current_tcb(c, kTcb2);
+    c->gpr[PSX_REG_A0] = 3;
+    c->gpr[PSX_REG_A1] = kTcb0;
+    c->gpr[PSX_REG_RA] = 0;
+    psx_syscall(c, 0);
+    return 1;
+}
+
+// Thread 0 (the emulation thread) and thread 1, whose code is the mover, on
+// the fiber scheduler; thread 2 is in use. The mover is forgotten, and the
+// replacement depth its parked call left is put back, however a test ends.
+class FiberShare : public GuestMachine {
+protected:
+    void SetUp() override {
+        GuestMachine::SetUp();
+        fibers_before = psx_fiber_live_count_for_test();
+        psx_switch_set(PSX_SW_HLE_SCHEDULER, "0");
+        make_threads();
+        set_word(kTcb2, PSX_TCB_STATUS_IN_USE);
+        set_word(kMover, 0x03E00008u);  // jr ra
+        set_word(kMover + 4, 0);
+        ASSERT_EQ(psx_mod_set_function_replacement(kMover, move_current_then_switch_to_thread0), 1);
+        set_word(kTcb1 + PSX_TCB_RESUME_PC, kMover);
+        set_tcb_reg(kTcb1, PSX_REG_RA, 0);
+    }
+    void TearDown() override {
+        psx_mod_clear_function_replacements();
+        psx_mod_function_replacement_restore_depth(0);
+        GuestMachine::TearDown();
+    }
+    int change_thread(uint32_t to) {
+        ctx.gpr[PSX_REG_A0] = 3;
+        ctx.gpr[PSX_REG_A1] = to;
+        ctx.gpr[PSX_REG_RA] = TP_THREAD0_R2;
+        return psx_syscall(&ctx, 0);
+    }
+    size_t fibers_before = 0;
+};
+
+// Thread 1 on its own fiber switches away while the kernel names thread 2:
+// thread 2's record takes that fiber too. Freeing thread 1's TCB and then
+// switching away from thread 2 frees the fiber once, when no record holds it
+// any more, and never a second time.
+TEST_F(FiberShare, AFiberTwoRecordsHoldIsFreedOnceWhenNeitherHoldsIt) {
+    ASSERT_EQ(change_thread(kTcb1), 0);
+    ASSERT_EQ(psx_fiber_current(), psx_thread_fibers_main());
+    EXPECT_EQ(psx_sched_current_tcb(&ctx), kTcb0);
+    EXPECT_EQ(psx_fiber_live_count_for_test(), fibers_before + 1) << "thread 1's fiber, parked in its switch";
+
+    // Thread 1's TCB freed while the kernel names it: thread 2's record still
+    // holds the fiber.
+    set_word(kTcb1, PSX_TCB_STATUS_FREE);
+    psx_sched_set_current_tcb(&ctx, kTcb1);
+    ASSERT_EQ(change_thread(kTcb0), 0);
+    EXPECT_EQ(psx_fiber_live_count_for_test(), fibers_before + 1);
+
+    // Now nothing else holds it: freed, once.
+    psx_sched_set_current_tcb(&ctx, kTcb2);
+    ASSERT_EQ(change_thread(kTcb0), 0);
+    EXPECT_EQ(psx_fiber_live_count_for_test(), fibers_before);
+    psx_guest_threads_reset_for_test();
+    EXPECT_EQ(psx_fiber_live_count_for_test(), fibers_before);
+}
+
+// The same two records: thread 2 is switched to and its (shared) fiber ends
+// thread 1's code, so thread 1's record is done. Switching to thread 1 again
+// starts it on a fresh fiber without freeing the one thread 2 still holds;
+// that one is freed when thread 2's record lets it go.
+TEST_F(FiberShare, ADoneRecordsFiberAnotherRecordHoldsIsNotFreedAtItsReuse) {
+    ASSERT_EQ(change_thread(kTcb1), 0);
+    ASSERT_EQ(change_thread(kTcb2), 0) << "thread 2 resumes the shared fiber, whose code then ends";
+    EXPECT_EQ(psx_sched_current_tcb(&ctx), kTcb0);
+    EXPECT_EQ(psx_fiber_live_count_for_test(), fibers_before + 1);
+
+    set_word(kTcb1 + PSX_TCB_RESUME_PC, TP_REPORT);
+    set_tcb_reg(kTcb1, PSX_REG_S2, 0x31);
+    ASSERT_EQ(change_thread(kTcb1), 0);
+    EXPECT_EQ(log(), (std::vector<uint32_t>{0x31})) << "thread 1 ran afresh";
+    EXPECT_EQ(psx_fiber_live_count_for_test(), fibers_before + 2) << "thread 2's record still holds the ended fiber";
+
+    psx_sched_set_current_tcb(&ctx, kTcb2);
+    ASSERT_EQ(change_thread(kTcb0), 0);
+    EXPECT_EQ(psx_fiber_live_count_for_test(), fibers_before + 1) << "let go by thread 2's record: freed";
+    psx_guest_threads_reset_for_test();
+    EXPECT_EQ(psx_fiber_live_count_for_test(), fibers_before);
+}
+
 TEST_F(GuestThreads, SchedulerChoiceFromTheEnvironment) {
     struct Case {
         const char* value;
