@@ -2,6 +2,8 @@
 // included, ends with the fixed teardown order.
 #include "host/startup/start_sequence.h"
 
+#include "codegen/overlay_capture.h"
+
 #include "host/frame/host_frame.h"
 #include "host/input/input_players.h"
 #include "host/menus/overlay_menu.h"
@@ -63,6 +65,10 @@ const std::vector<std::string> kShutdownThenRelease = {
 class TeardownOrder : public testing::Test {
 protected:
     void SetUp() override {
+        // A death test's child inherits every thread object but none of the
+        // threads: an overlay snapshot writer an earlier test left running
+        // could not be joined at the child's shutdown.
+        overlay_capture_reset_for_test();
         start_refusal_reset_for_test();
         teardown_steps_clear();
         psx_capture_reset_for_test();
