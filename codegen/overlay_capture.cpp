@@ -6,6 +6,7 @@
 #include "codegen/codegen_services.h"
 #include "codegen/overlay_compile.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "platform/thread_traits.h"
 #include "psx_memory.h"
 #include "runtime/core/diag_hooks.h"
@@ -99,6 +100,17 @@ bool test_bit(const uint8_t* bits, uint32_t word_index) { return (bits[word_inde
 bool file_exists(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0;
+}
+
+// A capture folder's file opened for reading only when it is a regular
+// file: a named pipe put at a history or journal name would otherwise hold
+// the committing thread in its open for good. *missing: nothing is there.
+std::FILE* open_store_file(const std::string& p, bool* missing = nullptr) {
+    struct stat st;
+    const bool there = ::stat(p.c_str(), &st) == 0;
+    if (missing) *missing = !there && errno == ENOENT;
+    if (!there || !S_ISREG(st.st_mode)) return nullptr;
+    return Tamarind::platform::open_regular_stream(p, nullptr);
 }
 
 // Forces a written stream to disk; false when any step failed.
@@ -245,9 +257,13 @@ bool compact_capture(const std::string& path, std::string& out) {
 bool append_addendum_line(const std::string& line) {
     const std::string& path = s_history_addendum;
     bool need_newline = false;
-    if (FILE* r = std::fopen(path.c_str(), "rb")) {
+    bool missing = false;
+    if (FILE* r = open_store_file(path, &missing)) {
         if (std::fseek(r, -1, SEEK_END) == 0) need_newline = std::fgetc(r) != '\n';
         std::fclose(r);
+    } else if (!missing) {
+        std::printf("tamarind: failed to append overlay capture history %s\n", path.c_str());
+        return false;
     }
     FILE* f = std::fopen(path.c_str(), "ab");
     bool ok = f != nullptr;
@@ -509,8 +525,8 @@ uint64_t capture_file_sig(const char* path) {
 }
 
 int capture_files_equal(const char* a, const char* b) {
-    FILE* fa = std::fopen(a, "rb");
-    FILE* fb = fa ? std::fopen(b, "rb") : nullptr;
+    FILE* fa = open_store_file(a);
+    FILE* fb = fa ? open_store_file(b) : nullptr;
     int same = fb != nullptr;
     // On the heap: 128 KiB of thread-local buffers would be static TLS in
     // every thread, and threads made with a 64 KiB stack (SDL's audio

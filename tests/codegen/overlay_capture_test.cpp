@@ -402,3 +402,78 @@ TEST_F(OverlayCaptureFiles, TheOverlayFloorSplitsARunAndAnEmptyRunWritesNothing)
 
 }  // namespace
 }  // namespace Tamarind::test
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace Tamarind::test {
+namespace {
+
+// Runs commit on a thread of its own while this one watches the named pipe
+// at fifo: a reader that opens it is let through (a writer end is opened,
+// then closed; a writer that opens it gets a reader that drains it), so the
+// commit always ends. Answers whether the commit opened the pipe at all.
+bool commit_opened_pipe(const std::string& fifo, const std::function<void()>& commit) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        commit();
+        done = true;
+    });
+    bool opened = false;
+    int drain = -1;
+    while (!done) {
+        const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (w >= 0) {  // a reader waits in its open: let it see the end
+            opened = true;
+            ::close(w);
+        }
+        if (opened && drain < 0) drain = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        if (drain >= 0) {
+            char buf[4096];
+            while (::read(drain, buf, sizeof buf) > 0) {
+            }
+        }
+        std::this_thread::yield();
+    }
+    worker.join();
+    if (drain >= 0) ::close(drain);
+    return opened;
+}
+
+// A named pipe at a history file's name is no capture: it is never opened,
+// and the capture takes the next numbered name.
+TEST_F(OverlayCaptureFiles, ANamedPipeAtAHistoryNameIsPassedOver) {
+    ran(0x100000);
+    const std::string temp = (tmp_ / "capture.tmp").string();
+    ASSERT_TRUE(write_live(temp));
+    const uint64_t sig = capture_file_sig(temp.c_str());
+    char base[64];
+    std::snprintf(base, sizeof base, "%016llX", static_cast<unsigned long long>(sig));
+    fs::create_directories(history_dir());
+    const std::string fifo = history_dir() + "/" + base + ".json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    uint64_t got = 0;
+    EXPECT_FALSE(commit_opened_pipe(fifo, [&] { got = capture_commit_temp(temp.c_str(), "autocap", capture_next_seq()); }));
+    EXPECT_EQ(got, sig);
+    EXPECT_EQ(read_text(history_dir() + "/" + base + "-1.json"), read_text(store_));
+}
+
+// A named pipe at the journal's name is not written through: the line is
+// not appended and the commit still counts.
+TEST_F(OverlayCaptureFiles, ANamedPipeAtTheJournalsNameTakesNoLine) {
+    overlay_capture_configure_history(1, nullptr, "RUCKUS");
+    ASSERT_EQ(::mkfifo(addendum().c_str(), 0600), 0);
+    ran(0x100000);
+    uint64_t got = 0;
+    EXPECT_FALSE(commit_opened_pipe(addendum().string(), [&] { got = commit_live("autocap", capture_next_seq()); }));
+    EXPECT_NE(got, 0u);
+    struct stat st{};
+    ASSERT_EQ(::stat(addendum().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
+}  // namespace Tamarind::test
