@@ -374,6 +374,46 @@ TEST_F(NativeServices, LegacyPadButtonsOfTheSecondPadKind) {
     }
 }
 
+// The GPU services: the status word and GP1 pass through; a block write
+// whose area passes 0x7FFFFFFF or whose source is not RAM, and a command
+// list longer than 0x3FFFFFFF words or outside RAM, are declined.
+TEST_F(NativeServices, GpuServicesPassCommandsAndDeclineBadBlocks) {
+    const auto status = [&] { return ctx.read_word(0x1F801814u); };
+    ctx.gpr[PSX_REG_V0] = 0x5A5Au;
+    uint32_t v0 = 0;
+    EXPECT_EQ(call(0xA0, 0x48, {0x03000001u}, &v0), 1);
+    EXPECT_EQ(v0, 0x5A5Au) << "v0 kept";
+    EXPECT_EQ(status() & (1u << 23), 1u << 23) << "display off";
+    EXPECT_EQ(v0_of(0xA0, 0x4D), status());
+    v0_of(0xA0, 0x48, {0x03000000u});
+    EXPECT_EQ(status() & (1u << 23), 0u);
+    EXPECT_EQ(v0_of(0xA0, 0x4D), status());
+
+    ctx.gpr[PSX_REG_SP] = 0x801FF000u;
+    const struct {
+        uint32_t fn, a0, a1, a2, a3, fifth;
+        int result;
+    } cases[] = {
+        {0x46, 0, 0, 0x10000, 0x8000, 0x80100000u, 0},  // area 0x80000000
+        {0x47, 0, 0, 0x10000, 0x8000, 0x80100000u, 0},
+        {0x46, 0, 0, 2, 2, 0x1F800000u, 0},  // source not RAM
+        {0x47, 0, 0, 2, 2, 0x1F800000u, 0},
+        {0x4A, 0x80100000u, 0x40000000u, 0, 0, 0, 0},
+        {0x4A, 0x1F800000u, 2, 0, 0, 0, 0},
+        {0x4A, 0x1F800000u, 0, 0, 0, 0, 1},  // nothing to send
+        {0x4E, 0, 0, 0, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.fn << " " << c.a0 << " " << c.a1 << " " << c.a2);
+        ctx.gpr[PSX_REG_A0] = c.a0;
+        ctx.gpr[PSX_REG_A1] = c.a1;
+        ctx.gpr[PSX_REG_A2] = c.a2;
+        ctx.gpr[PSX_REG_A3] = c.a3;
+        set_word(0x801FF010u, c.fifth);
+        EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, c.fn), c.result);
+    }
+}
+
 TEST_F(NativeServices, CdEventBlocksNeedADiscAndFiveFreeBlocks) {
     ctx.gpr[PSX_REG_A0] = 0;
     EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x56), 1);  // removal of the boot's blocks
