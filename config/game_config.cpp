@@ -6,7 +6,6 @@
 #include "config/project_root.h"
 #include "config/value_words.h"
 #include "runtime/boot/ps1_exe_parser.h"
-#include "runtime/gpu/widescreen/projection_scale_config.h"
 
 #include <fmt/format.h>
 
@@ -405,7 +404,6 @@ GameConfig load_game_config(const fs::path& path) {
     read_recompiler_paths(*rec, shown, exe_text, c);
 
     if (const toml::value* v = find(root, "video")) cfg::read(*v, "offer_vulkan", c.offer_vulkan);
-    c.fov_scale = psx_projection_scale_load_config(c.config_path);
     read_code_sites(root, *rec, c);
     read_load_accel(root, shown, c);
     read_widescreen_tables(root, shown, c);

@@ -257,8 +257,6 @@ struct GameConfig {
     // Offer flags
     bool offer = true;
     bool offer_vulkan = false;
-    // [video] fov_scale: the projection's default field-of-view scale.
-    double fov_scale = 1.0;
     bool adaptive_view = false;
     bool offer_ultrawide = false;
 

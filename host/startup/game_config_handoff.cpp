@@ -30,6 +30,7 @@
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
+#include "runtime/gpu/widescreen/projection_scale_config.h"
 #include "mods/mod_launcher_provider.h"
 #include "psx_cycles.h"
 #include "psx_memory.h"
@@ -242,7 +243,7 @@ void video_table(const TamarindV4::GameConfig& c) {
     g_video_aspect_den = r.aspect_height;
     g_runtime_settings.low_latency_input = r.low_latency_input;
     g_render_thread = r.render_thread;
-    g_runtime_settings.fov_scale = c.fov_scale;
+    g_runtime_settings.fov_scale = psx_projection_scale_load_config(c.config_path);
     g_runtime_settings.video_pgxp_mod_only = r.pgxp_mod_only;
     g_runtime_settings.player_texture_window_batching = r.texture_window_batching;
     gl_renderer_set_texture_window_batching(r.texture_window_batching);

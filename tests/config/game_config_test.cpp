@@ -316,14 +316,12 @@ TEST(GameConfig, AcceptedForms) {
              EXPECT_EQ(c.runtime.supersample, 2000);
              EXPECT_EQ(c.runtime.scanline_strength, 0.0);
              EXPECT_FALSE(c.offer_vulkan);
-             EXPECT_EQ(c.fov_scale, 1.0);
          }},
         // A strength that is no number is no strength at all: it reads as none.
         {tail("[video]\nscanline_strength = nan"),
          [](const GameConfig& c) { EXPECT_EQ(c.runtime.scanline_strength, 0.0); }},
         {tail("[video]\ninternal_resolution = 900\nvsync = \"vsync\"\noffer_vulkan = true\nfov_scale = 1.25"),
          [](const GameConfig& c) {
-             EXPECT_EQ(c.fov_scale, 1.25);
              EXPECT_EQ(c.runtime.internal_resolution, 900);
              EXPECT_EQ(c.runtime.vsync, 1);
              EXPECT_TRUE(c.offer_vulkan && c.runtime.offer_vulkan);

@@ -188,6 +188,30 @@ TEST(GameConfigHandoff, LauncherOffersAndModSwitchesReachTheirOwners) {
     g_fast_loading_optout = 0;
 }
 
+// game.toml's [video] fov_scale is read as the hand-off sets the projection
+// scale: a value out of range leaves the default.
+TEST(GameConfigHandoff, TheFieldOfViewScaleIsReadFromGameToml) {
+    const struct {
+        const char* video;
+        double scale;
+    } cases[] = {{"fov_scale = 1.25\n", 1.25}, {"fov_scale = 9\n", 1.0}, {"", 1.0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.video);
+        Tamarind::test::GameTomlProject project;
+        const TamarindV4::GameConfig c =
+            project.load(Tamarind::test::minimal_game("", "", std::string("[video]\n") + k.video));
+        GameConfigHandoff h;
+        g_runtime_settings.fov_scale = 3.0;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        game_config_handoff(c, h);
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(g_runtime_settings.fov_scale, k.scale);
+    }
+    g_runtime_settings.fov_scale = 1.0;
+}
+
 // A split screen's view: the width sites, the renderer path (native-wide
 // unless the projection one is asked for) and the guest state gate.
 TEST(GameConfigHandoff, TheSplitScreenViewReachesTheWidescreenLayer) {
