@@ -137,6 +137,14 @@ TEST(Fiber, ATinyStackRequestStillGetsSixteenKilobytes) {
     psx_fiber_destroy(f);
 }
 
+// A stack the system cannot give is a failure: null, and nothing is left
+// counted as made.
+TEST(Fiber, AStackTheSystemCannotGiveFails) {
+    const size_t live = psx_fiber_live_count_for_test();
+    EXPECT_EQ(psx_fiber_create(size_t{1} << 60, pong, nullptr), nullptr);
+    EXPECT_EQ(psx_fiber_live_count_for_test(), live);
+}
+
 TEST(Fiber, CreateWithoutARoutineFails) { EXPECT_EQ(psx_fiber_create(65536, nullptr, nullptr), nullptr); }
 
 // A start routine that returns has no caller to go back to: the process ends
