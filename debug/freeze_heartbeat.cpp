@@ -289,33 +289,34 @@ void freeze_dump_main_stack_json(SafeText& out) {
 // The trace sections of a dump: each is its key and a list on one line
 // holding at most `limit` of the ring's newest records, oldest first (the
 // reads race the emulation thread, as every freeze-dump read does).
+template <typename Record, typename Write>
+void newest_records_json(SafeText& t, const char* key, const Record* ring, uint64_t total, uint64_t capacity,
+                         uint64_t limit, Write write) {
+    t.s("  \"").s(key).s("\": [");
+    uint64_t n = total < capacity ? total : capacity;
+    if (n > limit) n = limit;
+    for (uint64_t s = total - n; ring && s < total; ++s) write(s == total - n ? "" : ",", ring[s % capacity]);
+    t.s("],\n");
+}
+
 void debug_server_freeze_dump_wtrace_all_json(SafeText& t, uint64_t limit) {
     uint64_t total = 0, capacity = 0;
     const WtraceAllEntry* all = write_trace_all_ring(&total, &capacity);
-    t.s("  \"wtrace_all\": [");
-    uint64_t n = total < capacity ? total : capacity;
-    if (n > limit) n = limit;
-    for (uint64_t s = total - n; all && s < total; ++s) {
-        const WtraceAllEntry& e = all[s % capacity];
+    newest_records_json(t, "wtrace_all", all, total, capacity, limit, [&](const char* sep, const WtraceAllEntry& e) {
         SafePiece<192> p;
-        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"addr\":").q_hex8(e.addr).s(",\"new\":");
+        p.s(sep).s("{\"seq\":").u(e.seq).s(",\"addr\":").q_hex8(e.addr).s(",\"new\":");
         p.q_hex8(e.new_value).s(",\"pc\":").q_hex8(e.pc).s(",\"ra\":").q_hex8(e.ra).s(",\"frame\":").u(e.frame);
         p.s(",\"w\":").u(e.width).c('}');
         t.piece(p);
-    }
-    t.s("],\n");
+    });
 }
 
 void debug_server_freeze_dump_wtrace_json(SafeText& t, uint64_t limit) {
     uint64_t total = 0, capacity = 0;
     const WtraceEntry* ring = write_trace_ring(&total, &capacity);
-    t.s("  \"wtrace\": [");
-    uint64_t n = total < capacity ? total : capacity;
-    if (n > limit) n = limit;
-    for (uint64_t s = total - n; ring && s < total; ++s) {
-        const WtraceEntry& e = ring[s % capacity];
+    newest_records_json(t, "wtrace", ring, total, capacity, limit, [&](const char* sep, const WtraceEntry& e) {
         SafePiece<640> p;
-        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"addr\":").q_hex8(e.addr);
+        p.s(sep).s("{\"seq\":").u(e.seq).s(",\"addr\":").q_hex8(e.addr);
         p.s(",\"old\":").q_hex8(e.old_value).s(",\"new\":").q_hex8(e.new_value).s(",\"ra\":").q_hex8(e.ra);
         p.s(",\"func\":").q_hex8(e.func).s(",\"pc\":").q_hex8(e.pc).s(",\"cpu_pc\":").q_hex8(e.cpu_pc);
         p.s(",\"sp\":").q_hex8(e.sp).s(",\"v0\":").q_hex8(e.v0).s(",\"v1\":").q_hex8(e.v1);
@@ -324,8 +325,7 @@ void debug_server_freeze_dump_wtrace_json(SafeText& t, uint64_t limit) {
         for (int i = 0; i < 6; ++i) p.s(",\"s").u(static_cast<uint64_t>(i)).s("\":").q_hex8(e.s[i]);
         p.s(",\"frame\":").u(e.frame).s(",\"w\":").u(e.width).s(",\"dma_ch\":").i(e.dma_ch).c('}');
         t.piece(p);
-    }
-    t.s("],\n");
+    });
 }
 
 void debug_server_freeze_dump_frame_history_json(SafeText& t, uint64_t limit) {
@@ -339,14 +339,10 @@ void debug_server_freeze_dump_sio_pc_json(SafeText& t, uint64_t) { t.s("  \"sio_
 
 void debug_server_freeze_dump_thread_trace_json(SafeText& t, uint64_t limit) {
     uint64_t total = 0;
-    const ThreadTraceRecord* threads = thread_trace_ring(&total);
-    uint64_t n = total < kThreadTraceCapacity ? total : kThreadTraceCapacity;
-    if (n > limit) n = limit;
-    t.s("  \"thread_trace\": [");
-    for (uint64_t s = total - n; s < total; ++s) {
-        const ThreadTraceRecord& e = threads[s % kThreadTraceCapacity];
+    const ThreadTraceRecord* ring = thread_trace_ring(&total);
+    const auto write = [&](const char* sep, const ThreadTraceRecord& e) {
         SafePiece<640> p;
-        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"kind\":").u(e.kind).s(",\"name\":\"");
+        p.s(sep).s("{\"seq\":").u(e.seq).s(",\"kind\":").u(e.kind).s(",\"name\":\"");
         p.s(thread_kind_name(e.kind)).s("\",\"current_tcb\":").q_hex8(e.current_tcb).s(",\"target_tcb\":");
         p.q_hex8(e.target_tcb).s(",\"current_state\":").q_hex8(e.current_state).s(",\"target_state\":");
         p.q_hex8(e.target_state).s(",\"target_pc\":").q_hex8(e.target_pc).s(",\"func\":").q_hex8(e.func);
@@ -355,28 +351,24 @@ void debug_server_freeze_dump_thread_trace_json(SafeText& t, uint64_t limit) {
         p.q_hex8(e.epc).s(",\"istat\":").q_hex8(e.istat).s(",\"imask\":").q_hex8(e.imask).s(",\"frame\":");
         p.u(e.frame).s(",\"in_exc\":").u(e.in_exc).c('}');
         t.piece(p);
-    }
-    t.s("],\n");
+    };
+    newest_records_json(t, "thread_trace", ring, total, kThreadTraceCapacity, limit, write);
 }
 
 void debug_server_freeze_dump_restore_trace_json(SafeText& t, uint64_t limit) {
     uint64_t total = 0;
-    const RestoreTraceRecord* restores = restore_trace_ring(&total);
-    uint64_t n = total < kRestoreTraceCapacity ? total : kRestoreTraceCapacity;
-    if (n > limit) n = limit;
-    t.s("  \"restore_trace\": [");
-    for (uint64_t s = total - n; s < total; ++s) {
-        const RestoreTraceRecord& e = restores[s % kRestoreTraceCapacity];
+    const RestoreTraceRecord* ring = restore_trace_ring(&total);
+    const auto write = [&](const char* sep, const RestoreTraceRecord& e) {
         SafePiece<640> p;
-        p.s(s == total - n ? "" : ",").s("{\"seq\":").u(e.seq).s(",\"kind\":").u(e.kind).s(",\"name\":\"");
+        p.s(sep).s("{\"seq\":").u(e.seq).s(",\"kind\":").u(e.kind).s(",\"name\":\"");
         p.s(restore_kind_name(e.kind)).s("\",\"jmp\":").u(e.jmp).s(",\"target\":").q_hex8(e.target);
         p.s(",\"cpu_pc\":").q_hex8(e.cpu_pc).s(",\"func\":").q_hex8(e.func).s(",\"store_pc\":").q_hex8(e.store_pc);
         p.s(",\"byte_seq\":").u(e.byte_seq).s(",\"ra\":").q_hex8(e.ra).s(",\"sp\":").q_hex8(e.sp);
         p.s(",\"sr\":").q_hex8(e.sr).s(",\"epc\":").q_hex8(e.epc).s(",\"istat\":").q_hex8(e.istat);
         p.s(",\"imask\":").q_hex8(e.imask).s(",\"frame\":").u(e.frame).s(",\"in_exc\":").u(e.in_exc).c('}');
         t.piece(p);
-    }
-    t.s("],\n");
+    };
+    newest_records_json(t, "restore_trace", ring, total, kRestoreTraceCapacity, limit, write);
 }
 
 // Each slot only while it still holds its sequence number.
