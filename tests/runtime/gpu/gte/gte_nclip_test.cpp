@@ -101,6 +101,37 @@ TEST_F(GteNclip, SaturatedVertexAnswersTheWideSign) {
     EXPECT_EQ(gte_nclip_native_wide_previous_sign(m, &sign), 0);
 }
 
+// An NCLIP replayed in the side-effect sandbox still shifts the latches, but
+// it hands no precise mark on to the previous ones, evaluates nothing and
+// counts no fallback; the queries answer nothing while the sandbox runs.
+TEST_F(GteNclip, ASandboxedNclipHandsNoPreciseMarkOn) {
+    want_precise_nclip();
+    for (int i = 0; i < 3; ++i) wd(12 + i, word(5, 5));  // no precise positions
+    nclip();
+    const uint32_t native[3] = {word(1023, 0), word(0, 10), word(0, -10)};
+    const double precise[3][2] = {{1100.0, 0.0}, {0.0, 10.0}, {0.0, -10.0}};
+    triangle(native, precise);
+    const int32_t m = nclip();
+    int32_t sign = 0;
+    ASSERT_EQ(gte_nclip_native_wide_sign(m, &sign), 1);
+    uint64_t hits0, fallbacks0, hits1, fallbacks1;
+    gte_nclip_precise_stats(&hits0, &fallbacks0, nullptr);
+    ASSERT_EQ(gte_replay_side_effects_begin(), 1);
+    EXPECT_EQ(nclip(), m);
+    EXPECT_EQ(gte_nclip_native_wide_previous_sign(m, &sign), 0) << "nothing is answered in the sandbox";
+    gte_replay_side_effects_end();
+    gte_nclip_precise_stats(&hits1, &fallbacks1, nullptr);
+    EXPECT_EQ(hits1, hits0);
+    EXPECT_EQ(fallbacks1, fallbacks0);
+    EXPECT_EQ(gte_nclip_native_wide_sign(m, &sign), 0) << "the sandboxed NCLIP has no precise sign";
+    EXPECT_EQ(gte_nclip_native_wide_previous_sign(m, &sign), 0) << "its precise mark was not handed on";
+    // Outside the sandbox the same NCLIP hands it on.
+    triangle(native, precise);
+    nclip();
+    nclip();
+    EXPECT_EQ(gte_nclip_native_wide_previous_sign(m, &sign), 1);
+}
+
 TEST_F(GteNclip, ExactSignFollowsTheSwitchAndTheSiteTableFills) {
     want_precise_nclip();
     const uint32_t native[3] = {word(0, 0), word(1, 1), word(2, 2)};
