@@ -881,7 +881,9 @@ void draw_setup_wizard_modal(LauncherModel* model, const LauncherTheme& theme) {
         draw_setup_progress_modal(model, theme);
         return;
     }
-    if (!m.setup_open) return;
+    // The frame's poll may have ended a job: draw only a setup that is offered
+    // and open now.
+    if (!(m.setup_enabled && m.setup_open)) return;
     if (launcher_model_simple_home(model)) {
         switch (simple_home::prompt_decide(model)) {
         case PromptOutcome::finished:

@@ -416,6 +416,31 @@ TEST_F(SetupWizardText, AJobThatEndsWhileTheSetupIsClosedDrawsNoSetup) {
     EXPECT_FALSE(m->setup_open);
 }
 
+// A host without the setup never gets the setup window, not even in the
+// frame that ends a job while the model has the setup marked open (a BIOS
+// switch's follow-up marks it so).
+TEST_F(SetupWizardText, AJobThatEndsWithoutTheSetupOfferedDrawsNoSetup) {
+    g.setup_enabled = 0;
+    auto m = Tamarind::test::psx_model(g);
+    ASSERT_FALSE(m->setup_enabled);
+    m->setup_open = true;
+    m->job_busy = true;
+    g_prep_job = PrepJob{};
+    g_prep_job.model = m.get();
+    g_prep_job.kind = PREP_MOD_IMPORT;
+    g_prep_job.result = 1;
+    g_prep_job.done = 1;
+    begin();
+    ImGui::LogToClipboard();
+    draw_setup_wizard_modal(m.get(), theme_);
+    ImGui::LogFinish();
+    const std::string t = ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
+    end();
+    g_prep_job = PrepJob{};
+    EXPECT_FALSE(m->job_busy) << "the frame ends the job";
+    EXPECT_EQ(t.find_first_not_of(" \n"), std::string::npos) << t;
+}
+
 // "Try again" is the focused button of the game data prompt: Space presses
 // it, the message names the missing file, and the next frame looks again.
 TEST_F(SetupWizardText, TryAgainLooksForTheGameDataOnceMore) {
