@@ -162,6 +162,19 @@ TEST_F(SpuMix, CdPushAndResetRenderTheFramesAlreadyDueFirst) {
     EXPECT_EQ(d.cd_frames, 0u);
 }
 
+// A DMA word in either direction renders the frames already due first, so
+// they play the sound RAM as it was before the word.
+TEST_F(SpuMix, DmaWordsRenderTheFramesAlreadyDueFirst) {
+    spu_set(kSpuCnt, 0x8000);
+    const uint32_t before = spu_output_available();
+    psx_cycle_count += SPU_FRAME_CYCLES * 3;
+    spu_dma_write(0x12345678u);
+    EXPECT_EQ(spu_output_available(), before + 3u);
+    psx_cycle_count += SPU_FRAME_CYCLES * 2;
+    spu_dma_read();
+    EXPECT_EQ(spu_output_available(), before + 5u);
+}
+
 // CD frames: mixed by the CD volumes with bit 0, consumed and captured either
 // way, left alone while the processor is disabled.
 TEST_F(SpuMix, CdAudioIsMixedConsumedAndCaptured) {
