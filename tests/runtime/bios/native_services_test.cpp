@@ -501,6 +501,26 @@ TEST_F(NativeConsole, OtherPrintServices) {
     EXPECT_EQ(v0_of(0xA0, 0x03, {1, 0x1F800000u, 4}), 0xFFFFFFFFu);
 }
 
+// puts of a string outside RAM, or of one without a NUL before the end of
+// RAM, is declined (the run stops); nothing of it is written.
+TEST_F(NativeConsole, PutsOfAStringItCannotReadIsDeclined) {
+    ASSERT_EQ(g_psx_ram_size, 0x200000u);  // the fixture's RAM
+    const uint32_t last = 0x801FFFFCu;
+    set_bytes(last, "abcd", 4);
+    for (const uint32_t str : {0x1F800000u, last}) {
+        SCOPED_TRACE(testing::Message() << std::hex << str);
+        ctx.gpr[PSX_REG_A0] = str;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(psx_native_bios_service(&ctx, 0xB0, 0x3F), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+    set_bytes(last, "abc", 4);
+    ctx.gpr[PSX_REG_A0] = last;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xB0, 0x3F), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc");
+}
+
 // An interrupt taken through the native kernel walks the priority chains:
 // a first function that answers 0 leaves its second function uncalled, and
 // one that answers non-zero hands that value to its second function.
