@@ -1033,8 +1033,11 @@ TEST_F(BootState, ALoadWithoutACpuContextChangesNothing) {
     const Bytes good = m.image();
     ASSERT_TRUE(m.run(5000));
     const Bytes before = fingerprint();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(boot_state_load_buffer(good.data(), good.size(), kStateBios, kStateEntry, nullptr), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_STREQ(boot_state_last_error(), "no CPU context to restore into");
+    EXPECT_NE(said.find("boot_state: reject \xE2\x80\x94 no CPU context to restore into\n"), std::string::npos) << said;
     EXPECT_TRUE(fingerprint() == before);
 }
 
