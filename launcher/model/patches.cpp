@@ -384,7 +384,9 @@ int launcher_rom_patch_prepare(LauncherRomPatch* p) {
         set_text(p->status, "Could not write the patched-ROM cache.");
         return 0;
     }
-    // rename replaces the old cache file in one step.
+    // An old cache of this name goes first: an empty folder left at the name
+    // would otherwise hold the rename off.
+    std::remove(name);
     if (std::rename(temp.c_str(), name) != 0) {
         std::remove(temp.c_str());
         set_text(p->status, "Could not publish the patched-ROM cache.");

@@ -381,6 +381,39 @@ TEST(RomPatchPrepare, TheTemporaryNeverWritesThroughALink) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name + ".tmp")));
 }
 
+// What stands at the cache name goes before the image moves there: an empty
+// folder is replaced; a folder that still holds files refuses the publish,
+// and no temporary is left behind.
+TEST(RomPatchPrepare, WhatStandsAtTheCacheNameIsRemovedFirst) {
+    Prepared s;
+    Bytes patch = bytes("PATCH");
+    record(patch, 0, bytes("AB"));
+    s.patch_file(patch);
+    ASSERT_EQ(launcher_rom_patch_prepare(&s.p), 1) << s.p.status;
+    const std::string name = s.p.cache_path;
+
+    std::filesystem::remove(name);
+    std::filesystem::create_directory(name);
+    launcher_rom_patch_toggle(&s.p);
+    launcher_rom_patch_toggle(&s.p);
+    ASSERT_EQ(launcher_rom_patch_prepare(&s.p), 1) << s.p.status;
+    EXPECT_TRUE(std::filesystem::is_regular_file(name));
+    EXPECT_EQ(Tamarind::test::read_file(name), "AB23456789");
+
+    std::filesystem::remove(name);
+    std::filesystem::create_directory(name);
+    Tamarind::test::write_file(name + "/kept.txt", "kept");
+    launcher_rom_patch_toggle(&s.p);
+    launcher_rom_patch_toggle(&s.p);
+    std::snprintf(s.p.prepared_sha1, sizeof s.p.prepared_sha1, "%s", "earlier");
+    EXPECT_EQ(launcher_rom_patch_prepare(&s.p), 0);
+    EXPECT_STREQ(s.p.status, "Could not publish the patched-ROM cache.");
+    EXPECT_STREQ(s.p.prepared_sha1, "earlier") << "the prepared fields stay";
+    EXPECT_STREQ(s.p.cache_path, "") << "forgotten by the toggle, not set by the refusal";
+    EXPECT_EQ(Tamarind::test::read_file(name + "/kept.txt"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name + ".tmp")));
+}
+
 // A patch and a ROM in a folder deeper than 511 characters are read from
 // their whole paths, and the ROM's whole path is the launch source.
 TEST(RomPatchPrepare, PathsDeeperThan511CharactersAreKeptWhole) {
