@@ -69,6 +69,8 @@ void defaults_into(int (&row)[kKeybindButtons]) { std::memcpy(row, kDefaultBinds
 
 void reset_guncon() { std::memcpy(s_guncon, kGunconDefaults, sizeof s_guncon); }
 
+constexpr size_t kLinePiece = 255;
+
 
 
 // Whether code is held in the given states (suppression aside).
@@ -209,14 +211,11 @@ struct InitialTables {
 
 void psx_keybinds_load_text(const std::string& text, const char* path_for_log) {
     reset_guncon();
-    std::istringstream in(text);
-    std::string raw;
-    int player = -1;        // index 0..4 of the selected player section
+    int player = -1;  // index 0..4 of the selected player section
     bool guncon = false;
-    while (std::getline(in, raw)) {
-        if (raw.size() > 255) raw.resize(255);
+    auto take = [&](const std::string& raw) {
         const std::string line = trim_copy(raw);
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.empty() || line[0] == '#' || line[0] == ';') return;
         if (line[0] == '[') {
             const size_t close = line.find(']');
             const std::string name = ascii_lower_copy(trim_copy(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
@@ -228,11 +227,11 @@ void psx_keybinds_load_text(const std::string& text, const char* path_for_log) {
                 const int n = Tamarind::platform::c_locale_atoi(name.c_str() + 6);
                 if (n >= 1 && n <= kKeybindPlayers) player = n - 1;
             }
-            continue;
+            return;
         }
-        if (player < 0 && !guncon) continue;
+        if (player < 0 && !guncon) return;
         const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos) return;
         const std::string key = ascii_lower_copy(trim_copy(line.substr(0, eq)));
         const std::string value = trim_copy(line.substr(eq + 1));
         const size_t comma = value.find(',');
@@ -245,7 +244,7 @@ void psx_keybinds_load_text(const std::string& text, const char* path_for_log) {
                     s_guncon[c][1] = alternate;
                 }
             }
-            continue;
+            return;
         }
         for (int i = 0; i < kKeybindButtons; ++i) {
             if (key == kButtons[i].name) {
@@ -253,6 +252,18 @@ void psx_keybinds_load_text(const std::string& text, const char* path_for_log) {
                 s_alt_binds[player][i] = alternate;
             }
         }
+    };
+    // Lines are taken 255 characters at a time, the rest of a longer line as
+    // a line of its own, as the launcher's store of this file reads them: the
+    // two must bind the same keys.
+    std::istringstream in(text);
+    std::string whole;
+    while (std::getline(in, whole)) {
+        size_t at = 0;
+        do {
+            take(whole.substr(at, kLinePiece));
+            at += kLinePiece;
+        } while (at < whole.size());
     }
     for (auto& row : s_binds) {
         if (std::all_of(std::begin(row), std::end(row), [](int c) { return c == 0; })) defaults_into(row);

@@ -94,6 +94,20 @@ TEST_F(InputFiles, KeybindsSectionNamesIgnoreCaseAndBlanks) {
     EXPECT_EQ(psx_keybinds_get_button(3, 4), SDL_SCANCODE_L);
 }
 
+// A line is read 255 characters at a time, as the launcher's store of the
+// same file reads it: the rest of a longer line is a line of its own, so both
+// programs bind the same keys.
+TEST_F(InputFiles, TheRestOfALongLineIsReadAsALineOfItsOwn) {
+    const std::string comment = "#" + std::string(254, '-');  // exactly 255 characters
+    psx_keybinds_load_text("[player1]\n" + comment + "cross = Z\n" + comment + comment + "circle = K\n" +
+                               "square = J" + std::string(245, ' ') + "triangle = I\n",
+                           "test");
+    EXPECT_EQ(psx_keybinds_get_button(1, 4), SDL_SCANCODE_Z) << "the rest after 255 characters";
+    EXPECT_EQ(psx_keybinds_get_button(1, 5), SDL_SCANCODE_K) << "the rest after 510 characters";
+    EXPECT_EQ(psx_keybinds_get_button(1, 6), SDL_SCANCODE_J) << "the first piece, trimmed";
+    EXPECT_EQ(psx_keybinds_get_button(1, 7), SDL_SCANCODE_I);
+}
+
 // A player number too large for an int names no player: it does not wrap
 // round to a small one ([player4294967297] is not player 1).
 TEST_F(InputFiles, AHugePlayerNumberNamesNoPlayer) {
