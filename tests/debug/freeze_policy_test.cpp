@@ -274,6 +274,51 @@ TEST(FreezeDump, ADumpCarriesTheEntryRingAndTheBlockRecord) {
     EXPECT_EQ(dump["dirty_block"][0]["seq"], 6);
 }
 
+// A restore trace that went round its ring: the dump holds its last 65,536
+// records, oldest first, each with its kind's name; an empty thread trace
+// is an empty list.
+TEST(FreezeDump, AWrappedRestoreTraceGivesItsNewestRecordsOldestFirst) {
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    thread_trace_clear();
+    restore_trace_clear();
+    constexpr uint64_t kRecords = kRestoreTraceCapacity + 3;
+    for (uint64_t i = 0; i < kRecords; ++i) {
+        RestoreTraceRecord r{};
+        r.kind = static_cast<uint32_t>(i % 5);
+        r.jmp = 7;
+        r.target = static_cast<uint32_t>(i);
+        r.cpu_pc = 0x80010000u;
+        r.frame = 9;
+        r.in_exc = 1;
+        restore_trace_append_for_test(r);
+    }
+    EXPECT_EQ(freeze_dump_write_now(WEDGE_FATAL), 1);
+    nlohmann::json dump;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "diagnostics")) {
+        if (e.path().filename().string().rfind("psx_freeze_dump_", 0) == 0) {
+            dump = nlohmann::json::parse(std::ifstream(e.path()));
+        }
+    }
+    restore_trace_clear();
+    ASSERT_TRUE(dump.is_object()) << "no dump written";
+    EXPECT_EQ(dump["thread_trace"], nlohmann::json::array());
+    const nlohmann::json& restores = dump["restore_trace"];
+    ASSERT_EQ(restores.size(), kRestoreTraceCapacity);
+    EXPECT_EQ(restores.front(), nlohmann::json::parse(R"({"seq":3,"kind":3,"name":"restore_resume","jmp":7,)"
+                                                      R"("target":"0x00000003","cpu_pc":"0x80010000",)"
+                                                      R"("func":"0x00000000","store_pc":"0x00000000","byte_seq":0,)"
+                                                      R"("ra":"0x00000000","sp":"0x00000000","sr":"0x00000000",)"
+                                                      R"("epc":"0x00000000","istat":"0x00000000",)"
+                                                      R"("imask":"0x00000000","frame":9,"in_exc":1})"));
+    EXPECT_EQ(restores[1]["name"], "rfe_resume");
+    EXPECT_EQ(restores[2]["name"], "unknown");
+    EXPECT_EQ(restores[3]["name"], "restore_escape");
+    EXPECT_EQ(restores[4]["name"], "rfe_escape");
+    EXPECT_EQ(restores.back()["seq"], kRecords - 1) << "the newest last";
+    EXPECT_EQ(restores.back()["target"], "0x00010002");
+}
+
 // The heartbeat's own ticks: a guest pinned on one function and store pc
 // with no new interpreted instructions is a spin freeze only once it has
 // been pinned for 40 ticks; a pinned run of 20 to 39 ticks that ends by
