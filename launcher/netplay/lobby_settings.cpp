@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 bool g_lobby_settings_synced = false;
 
@@ -169,15 +170,15 @@ void draw_lobby_settings_modal(LauncherModel* m, const LauncherTheme& th, const 
         const int count = cb->connection_type_count(u);
         if (count > 0) {
             const int current = cb->connection_type(u);
-            const char* preview = "Unsupported connection type";
+            // The name is copied when found: the client may answer every
+            // entry in one buffer.
+            std::string preview = "Unsupported connection type";
             for (int i = 0; i < count; ++i) {
                 int id = 0;
                 const char* name = cb->connection_type_get(u, i, &id);
                 if (name && id == current) preview = name;
             }
-            char shown[128];
-            np_format(shown, sizeof shown, "%s", preview);
-            if (ImGui::BeginCombo("Connection type", shown)) {
+            if (ImGui::BeginCombo("Connection type", preview.c_str())) {
                 for (int i = 0; i < count; ++i) {
                     int id = 0;
                     const char* name = cb->connection_type_get(u, i, &id);

@@ -1051,6 +1051,48 @@ TEST_F(Lobby, GuestsSeeTheClientsValuesAndAnUnknownConnectionType) {
     EXPECT_EQ(m_->np.input_delay, 9) << "the host reads the client once per opening";
 }
 
+// A connection type's name is shown whole however long, and the one found
+// stays the preview even when the client answers every entry in one buffer.
+TEST_F(Lobby, TheConnectionTypeNameIsShownWhole) {
+    fake_.table.connection_type_count = [](void*) { return 2; };
+    fake_.table.connection_type_get = [](void*, int i, int* id) {
+        static std::string name;
+        *id = i + 1;
+        name = i == 0 ? std::string(200, 'C') : "Relay";
+        return name.c_str();
+    };
+    fake_.table.connection_type = [](void*) { return 1; };
+    m_->np.lobby_settings_open = true;
+    std::string text;
+    for (int i = 0; i < 3; ++i)
+        text = frame_text([&] { draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true); });
+    EXPECT_TRUE(has(text, std::string(200, 'C').c_str())) << text;
+    EXPECT_FALSE(has(text, "Unsupported connection type"));
+}
+
+// The relay description and the public address come from the client, which
+// may fill its buffer to the last byte: each is cut there, never read past.
+TEST_F(Lobby, TheRoomPanelCutsTheClientsTextsAtTheirLastByte) {
+    fake_.table.relay_description = [](void*, char* buffer, int size) {
+        std::memset(buffer, 'r', static_cast<size_t>(size));
+        return 1;
+    };
+    fake_.table.public_address = [](void*, char* buffer, int size) {
+        std::memset(buffer, '9', static_cast<size_t>(size));
+        return 1;
+    };
+    m_->np.room_is_lan = false;
+    const std::string online = frame_text([&] { draw_lobby_room_panel(m_.get(), theme_, &fake_.table); });
+    EXPECT_EQ(m_->np.relay_text[sizeof m_->np.relay_text - 1], '\0');
+    EXPECT_TRUE(has(online, std::string(sizeof m_->np.relay_text - 1, 'r').c_str())) << online;
+    EXPECT_TRUE(has(online, "Match Relay"));
+
+    m_->np.room_is_lan = true;
+    std::strcpy(m_->np.room_address, "192.168.1.4:7790");
+    frame_text([&] { draw_lobby_room_panel(m_.get(), theme_, &fake_.table); });
+    EXPECT_EQ(std::string(m_->np.room_public_ip), std::string(sizeof m_->np.room_public_ip - 1, '9'));
+}
+
 TEST_F(Lobby, SwapRequestsAreDeclinedUnaskedAfterKeepingTheSeat) {
     fake_.table.seat_swap_incoming = [](void*, char* name, int size, int* slot) {
         std::snprintf(name, static_cast<size_t>(size), "%s", "Rin");
