@@ -427,6 +427,28 @@ TEST_F(InputFiles, AKeybindsIniThatIsNoFileIsNamedAndNotWrittenOver) {
     EXPECT_EQ(psx_keybinds_get_button(1, 4), SDL_SCANCODE_B) << "the tables are not read from it";
 }
 
+// A keybinds.ini past the text limit is not read into memory, and it is the
+// player's file: it is not written over either.
+TEST_F(InputFiles, AKeybindsIniLargerThanTheTextLimitIsNotReadNorWrittenOver) {
+    TempDir dir;
+    const fs::path ini = dir / "keybinds.ini";
+    write_file(ini, "[player1]\ncross = K\n");
+    const std::string exe = (dir / "Ruckus").string();
+    psx_keybinds_init(exe.c_str());
+    ASSERT_EQ(psx_keybinds_get_button(1, 4), SDL_SCANCODE_K) << "a small file is read";
+    psx_keybinds_reset();
+    // The same lines at the head of a file one byte past the limit (sparse,
+    // so nothing is written).
+    fs::resize_file(ini, Tamarind::platform::kTextFileLimit + 1);
+    testing::internal::CaptureStderr();
+    psx_keybinds_init(exe.c_str());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(psx_keybinds_get_button(1, 4), SDL_SCANCODE_X) << "too large: not read";
+    EXPECT_NE(err.find(ini.string()), std::string::npos) << err;
+    EXPECT_NE(err.find("; the default key bindings are used"), std::string::npos) << err;
+    EXPECT_EQ(fs::file_size(ini), Tamarind::platform::kTextFileLimit + 1) << "not written over";
+}
+
 TEST_F(InputFiles, StickConversion) {
     const struct {
         int x, y, dz, anti;
