@@ -148,6 +148,7 @@ TEST_F(MdecTransferTest, ShortLastWordIsZeroFilled) {
 }
 
 TEST_F(MdecTransferTest, InputTransferEndCountsWords) {
+    mdec_debug_clear();
     mdec_debug_dma_in_start(0x80010000u);
     mdec_debug_dma_in_end(0x80010000u, 0x40);
     mdec_debug_dma_in_end(0, 2);
@@ -157,6 +158,19 @@ TEST_F(MdecTransferTest, InputTransferEndCountsWords) {
     ASSERT_EQ(mdec_debug_get_state(&st), &st);
     EXPECT_EQ(st.dma_in_words, 0x42u);
     EXPECT_EQ(mdec_debug_get_state(nullptr), nullptr);
+    // The hooks take the DMA engine's address and word count and note them
+    // in the event ring; only the input end changes the decoder.
+    MdecTraceEntry items[8];
+    ASSERT_EQ(mdec_debug_copy_events(0, 100, items, 8), 5u);
+    const struct {
+        uint32_t kind, value;
+    } want[] = {{MDEC_EV_DMA_IN_START, 0x80010000u}, {MDEC_EV_DMA_IN_END, 0x40},  {MDEC_EV_DMA_IN_END, 2},
+                {MDEC_EV_DMA_OUT_START, 0x80020000u}, {MDEC_EV_DMA_OUT_END, 0x20}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(items[i].kind, want[i].kind) << i;
+        EXPECT_EQ(items[i].value, want[i].value) << i;
+    }
+    EXPECT_EQ(st.dma_out_words, 0u);
 }
 
 // ---- Diagnostics ---------------------------------------------------------
