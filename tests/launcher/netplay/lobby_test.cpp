@@ -1051,6 +1051,54 @@ TEST_F(Lobby, GuestsSeeTheClientsValuesAndAnUnknownConnectionType) {
     EXPECT_EQ(m_->np.input_delay, 9) << "the host reads the client once per opening";
 }
 
+// The host types into the delay field: each change is held to 2..20,
+// stored and sent at once.
+TEST_F(Lobby, TypedDelayIsHeldToItsRangeAndSent) {
+    m_->np.lobby_settings_open = true;
+    m_->np.manual_input_delay = true;
+    g_lobby_settings_synced = false;
+    auto draw = [&] {
+        begin();
+        draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true);
+        end();
+    };
+    for (int i = 0; i < 3; ++i) draw();
+    ImGuiWindow* dialog = ImGui::FindWindowByName("Lobby Settings");
+    ASSERT_NE(dialog, nullptr);
+    const ImGuiID field = dialog->GetID("##lobby_input_delay");
+    const struct {
+        const char* typed;
+        int stored;
+    } cases[] = {{"25", 20}, {"1", 2}, {"13", 13}};
+    // Where the field lies: the mouse is moved down the dialog until it
+    // hovers the field.
+    ImVec2 at(-1.0f, -1.0f);
+    for (float y = dialog->Pos.y; y < dialog->Pos.y + dialog->Size.y && at.y < 0.0f; y += 4.0f) {
+        for (float x = dialog->Pos.x + 60.0f; x < dialog->Pos.x + 200.0f && at.y < 0.0f; x += 20.0f) {
+            ImGui::GetIO().MousePos = ImVec2(x, y);
+            draw();
+            if (GImGui->HoveredId == field) at = ImVec2(x, y);
+        }
+    }
+    ASSERT_GE(at.y, 0.0f) << "the delay field is drawn and enabled";
+    for (const auto& c : cases) {
+        fake_.calls.clear();
+        click_at(at, [&] {
+            draw_lobby_settings_modal(m_.get(), theme_, &fake_.table, true);
+            return 0;
+        });
+        ASSERT_EQ(ImGui::GetActiveID(), field) << c.typed;
+        for (const char* ch = c.typed; *ch; ++ch) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(*ch));
+        draw();
+        EXPECT_EQ(m_->np.input_delay, c.stored) << c.typed;
+        ASSERT_FALSE(fake_.calls.empty()) << c.typed;
+        EXPECT_EQ(fake_.calls.back(), "delay(" + std::to_string(c.stored) + ")") << c.typed;
+        ImGui::GetIO().MousePos = ImVec2(0.0f, 0.0f);
+        ImGui::ClearActiveID();
+        draw();
+    }
+}
+
 // A connection type's name is shown whole however long, and the one found
 // stays the preview even when the client answers every entry in one buffer.
 TEST_F(Lobby, TheConnectionTypeNameIsShownWhole) {
