@@ -165,7 +165,8 @@ int ips_apply(const uint8_t* source, size_t source_size, const uint8_t* patch, s
             const uint32_t run = be(patch + pos, 2);
             const uint8_t fill = patch[pos + 2];
             pos += 3;
-            if (run == 0) continue;
+            // A run of no bytes still reaches its offset: past the end it
+            // zero-fills the gap and extends the output, as any record does.
             if (!buf.reach(offset, run)) return 0;
             std::memset(buf.data + offset, fill, run);
         }

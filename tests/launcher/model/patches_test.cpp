@@ -106,6 +106,15 @@ TEST(IpsPatches, RecordsRunsAndEndMarker) {
         p.insert(p.end(), tail.begin(), tail.end());
         cases.push_back({"IPS32", p, true, "##2w456789"});
     }
+    {
+        Bytes p = bytes("PATCH");
+        run(p, 12, 0, 'z');
+        run(p, 4, 0, 'z');
+        Bytes tail = bytes("EOF");
+        p.insert(p.end(), tail.begin(), tail.end());
+        cases.push_back({"runs of no bytes: past the end zero-filled, inside unchanged", p, true,
+                         std::string("0123456789\0\0", 12)});
+    }
     cases.push_back({"wrong magic", bytes("PATCX" "EOF"), false, ""});
     cases.push_back({"too short", bytes("PATCH"), false, ""});
     cases.push_back({"IPS32 too short", bytes("IPS32EEO"), false, ""});
