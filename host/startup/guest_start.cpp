@@ -430,6 +430,8 @@ void netplay_content_plan(PsxNetplayConfig& config) {
     std::snprintf(config.content_fingerprint, sizeof config.content_fingerprint, "%s", plan.c_str());
 }
 
+void program_loader_read_the_mounted_disc() { psx_native_bios_set_disc_file_reader(psx_mod_read_disc_file); }
+
 int guest_start_and_run(StartState& st, const char* argv0) {
     if (int rc = netplay_texture_banks_check(st); rc >= 0) return rc;
     gpu_set_vblank_callback(sdl_vblank_present);
@@ -455,11 +457,7 @@ int guest_start_and_run(StartState& st, const char* argv0) {
         return refuse_start("disc_not_bootable", "Disc Could Not Be Started", message.c_str(), seq);
     }
     psx_bios_hle_configure_native();
-    // Once mods were committed for the disc, the kernel's program loader
-    // reads the disc as they changed it.
-    if (!TamarindV4::mod_runtime_effective_disc_path().empty()) {
-        psx_native_bios_set_disc_file_reader(psx_mod_read_disc_file);
-    }
+    program_loader_read_the_mounted_disc();
     psx_native_card_bind(&ctx);
     psx_idle_skip_set_hw_countdown_timing(1);
     psx_sched_save_context(&ctx, psx_sched_current_tcb(&ctx), ctx.pc);

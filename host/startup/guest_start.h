@@ -73,6 +73,11 @@ int netplay_first_admit();
 // -1 after a normal run (or a return to the lobby), else the exit status.
 int guest_start_and_run(StartState& st, const char* argv0);
 
+// The kernel's program loader reads the disc in the tray through the mod
+// runtime's view of it: as committed mods changed it, and the disc put in
+// after a change of disc rather than the one booted.
+void program_loader_read_the_mounted_disc();
+
 // The guest CPU context as the guest start makes it: zero, no load in
 // flight, the instruction cache model reset, the bus's six entries.
 void guest_cpu_context_create(CPUState& ctx);
