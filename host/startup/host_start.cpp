@@ -123,6 +123,18 @@ bool host_start_wayland_reachable() {
     return (socket && *socket) || (display && display[0] == '/') || (runtime && runtime[0] == '/');
 }
 
+bool host_start_display_named() {
+#if defined(_WIN32) || defined(__APPLE__)
+    return true;
+#else
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+#endif
+}
+
 int host_start_video_init(unsigned subsystems) {
     // Without a folder to find the compositor in, the Wayland client library
     // fails with an error line of its own, printed before this program can

@@ -23,6 +23,9 @@ int host_start_display_check();
 // no absolute XDG_RUNTIME_DIR) and no driver is named.
 int host_start_video_init(unsigned subsystems);
 bool host_start_wayland_reachable();
+// Whether a desktop display is named for a message box to draw on: always on
+// Windows and macOS; elsewhere DISPLAY, WAYLAND_DISPLAY or WAYLAND_SOCKET set.
+bool host_start_display_named();
 
 // The dead-zone rule: a configured value of 0 or more clamped to 0..32767, a
 // negative one means fallback.

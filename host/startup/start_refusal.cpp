@@ -112,6 +112,10 @@ void show_dialog_waiting(Uint32 flags, const std::string& title, const std::stri
     // of the screen.
     // It draws from a child process of its own, which must not stay on the
     // screen when this program is killed while the box waits for OK.
+    // With no display named there is nothing to draw on: the box's helper
+    // process would only fail, and it is started by a fork that copies no
+    // thread but this one.
+    if (!host_start_display_named()) return;
     Tamarind::platform::forked_children_end_with_this_process(true);
     SDL_ShowSimpleMessageBox(flags, title.c_str(), message_box_lines(message, kMessageBoxColumns).c_str(), nullptr);
     Tamarind::platform::forked_children_end_with_this_process(false);

@@ -7,6 +7,7 @@
 #include "platform/socket.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -207,6 +208,25 @@ TEST(HostStart, BezelArtworkIsReadOnlyFromARegularFileWithinItsLimit) {
     }
     fs::resize_file(huge, kBezelFileLimit + 1);  // sparse: no disk used
     EXPECT_FALSE(host_start_read_bezel(huge, bytes));
+}
+
+// A message box is tried only where a display is named: an empty value names
+// none.
+TEST(HostStart, AMessageBoxNeedsANamedDisplay) {
+    const struct {
+        const char *display, *wayland, *socket;
+        bool named;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, false}, {"", "", "", false},         {":0", nullptr, nullptr, true},
+        {nullptr, "wayland-0", nullptr, true}, {nullptr, nullptr, "5", true},
+    };
+    for (const auto& c : cases) {
+        const Tamarind::test::ScopedEnv d("DISPLAY", c.display), w("WAYLAND_DISPLAY", c.wayland),
+            s("WAYLAND_SOCKET", c.socket);
+        EXPECT_EQ(host_start_display_named(), c.named) << (c.display ? c.display : "-") << " "
+                                                        << (c.wayland ? c.wayland : "-") << " "
+                                                        << (c.socket ? c.socket : "-");
+    }
 }
 
 }  // namespace
