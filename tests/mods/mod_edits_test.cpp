@@ -33,6 +33,18 @@ std::string validator_message(const fs::path& folder) {
 
 class ModEdits : public ::testing::Test {
 protected:
+    // A package switched as a whole: its one feature is the legacy one.
+    static ModPackage whole_package() {
+        ModPackage whole;
+        whole.id = "whole";
+        whole.version = "1.0.0";
+        whole.targets = {ModTarget{"*", "", ""}};
+        ModFeature legacy;
+        legacy.id = "legacy";
+        legacy.legacy = true;
+        whole.features = {legacy};
+        return whole;
+    }
     void SetUp() override {
         install_fake_second();
         RuntimeMods& s = state();
@@ -149,14 +161,7 @@ TEST_F(ModEdits, AnEmptyPathClearsTheChoiceAndIsSaved) {
 // a clear keeps the file another package chose for a source they share.
 TEST_F(ModEdits, AWholePackageResourceIsRefusedAsUnknownAlsoWhenCleared) {
     RuntimeMods& s = state();
-    ModPackage whole;
-    whole.id = "whole";
-    whole.version = "1.0.0";
-    whole.targets = {ModTarget{"*", "", ""}};
-    ModFeature legacy;
-    legacy.id = "legacy";
-    legacy.legacy = true;
-    whole.features = {legacy};
+    ModPackage whole = whole_package();
     ModResource donor;
     donor.feature = "legacy";
     donor.id = "donor";
@@ -334,14 +339,7 @@ TEST_F(ModEdits, ANullArgumentRefusesTheEditAtOnce) {
 // its one feature: the package's own switch and options, not the feature's.
 TEST_F(ModEdits, AWholePackageFeatureSwitchesThePackage) {
     RuntimeMods& s = state();
-    ModPackage whole;
-    whole.id = "whole";
-    whole.version = "1.0.0";
-    whole.targets = {ModTarget{"*", "", ""}};
-    ModFeature legacy;
-    legacy.id = "legacy";
-    legacy.legacy = true;
-    whole.features = {legacy};
+    ModPackage whole = whole_package();
     ModOption level;
     level.feature = "legacy";
     level.id = "level";
