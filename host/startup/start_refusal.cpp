@@ -81,6 +81,7 @@ bool dialogs_possible() { return !g_headless && !g_hidden_window; }
 bool start_dialogs_shown() { return (s_program_start || s_start_interactive) && dialogs_possible(); }
 
 void (*s_test_presenter)(const char*, const char*) = nullptr;
+void (*s_test_desktop_box)(const char*, const char*) = nullptr;
 
 void show_dialog_waiting(Uint32 flags, const std::string& title, const std::string& message) {
     if (s_test_presenter) {
@@ -116,6 +117,10 @@ void show_dialog_waiting(Uint32 flags, const std::string& title, const std::stri
     // process would only fail, and it is started by a fork that copies no
     // thread but this one.
     if (!host_start_display_named()) return;
+    if (s_test_desktop_box) {
+        s_test_desktop_box(title.c_str(), message.c_str());
+        return;
+    }
     Tamarind::platform::forked_children_end_with_this_process(true);
     SDL_ShowSimpleMessageBox(flags, title.c_str(), message_box_lines(message, kMessageBoxColumns).c_str(), nullptr);
     Tamarind::platform::forked_children_end_with_this_process(false);
@@ -438,6 +443,8 @@ void disc_check_message(const char* title, const char* message) {
 }
 
 void start_dialogs_present_with_for_test(void (*presenter)(const char*, const char*)) { s_test_presenter = presenter; }
+
+void start_dialogs_desktop_box_for_test(void (*box)(const char*, const char*)) { s_test_desktop_box = box; }
 
 void start_dialogs_in_launcher_window(const std::string& window_title) { s_dialog_window_title = window_title; }
 

@@ -88,4 +88,7 @@ void start_refusal_reset_for_test();
 // Tests: dialogs go to presenter (title, message) instead of the desktop;
 // null shows them again.
 void start_dialogs_present_with_for_test(void (*presenter)(const char* title, const char* message));
+// Tests: the desktop's message box, the last way a dialog is shown, calls box
+// (title, message) in its place; null shows the desktop's box again.
+void start_dialogs_desktop_box_for_test(void (*box)(const char* title, const char* message));
 #endif

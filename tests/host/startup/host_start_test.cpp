@@ -4,6 +4,9 @@
 // receives the post-processing the game chose and tells the latency trace
 // which renderer presents.
 #include "host/startup/host_start.h"
+#include "host/startup/start_flags.h"
+#include "host/startup/start_refusal.h"
+#include "host/video/window.h"
 #include "platform/socket.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
@@ -227,6 +230,34 @@ TEST(HostStart, AMessageBoxNeedsANamedDisplay) {
                                                         << (c.wayland ? c.wayland : "-") << " "
                                                         << (c.socket ? c.socket : "-");
     }
+}
+
+// Where no display is named, a dialog stops before the desktop's message box
+// (whose helper could only fail there); a named one reaches it.
+TEST(HostStart, TheDesktopMessageBoxIsTriedOnlyWhereADisplayIsNamed) {
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    start_dialogs_desktop_box_for_test([](const char* t, const char* m) { boxes.push_back(std::string(t) + "|" + m); });
+    // A game window stands, so the dialog goes straight to the desktop's box.
+    SDL_Window* const was_window = sdl_window;
+    const int was_headless = g_headless, was_hidden = g_hidden_window;
+    alignas(16) static char fake_window[64];
+    sdl_window = reinterpret_cast<SDL_Window*>(fake_window);
+    g_headless = 0;
+    g_hidden_window = 0;
+    {
+        const Tamarind::test::ScopedEnv d("DISPLAY", nullptr), w("WAYLAND_DISPLAY", ""), s("WAYLAND_SOCKET", nullptr);
+        launcher_info("Nowhere", "no display");
+    }
+    {
+        const Tamarind::test::ScopedEnv d("DISPLAY", ":0"), w("WAYLAND_DISPLAY", nullptr), s("WAYLAND_SOCKET", nullptr);
+        launcher_info("Shown", "a display");
+    }
+    sdl_window = was_window;
+    g_headless = was_headless;
+    g_hidden_window = was_hidden;
+    start_dialogs_desktop_box_for_test(nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Shown|a display"});
 }
 
 }  // namespace
