@@ -36,8 +36,8 @@ protected:
         return v;
     }
     // An enabled event block marked on delivery.
-    uint32_t watch(uint32_t cls, uint32_t spec) {
-        const uint32_t e = v0_of(0xB0, 0x08, {cls, spec, 0x2000, 0});
+    uint32_t watch(uint32_t cls, uint32_t kind) {
+        const uint32_t e = v0_of(0xB0, 0x08, {cls, kind, 0x2000, 0});
         v0_of(0xB0, 0x0C, {e});
         return e;
     }
@@ -187,7 +187,7 @@ TEST_F(NativeCard, ACardLoadAnswersByTheVolume) {
     struct Case {
         const char* what;
         std::function<void()> damage;
-        uint32_t spec, state, volume;
+        uint32_t kind, state, volume;
     };
     const Case cases[] = {
         {"formatted", [] {}, 4, 1, 1},
@@ -206,7 +206,7 @@ TEST_F(NativeCard, ACardLoadAnswersByTheVolume) {
         memcard_write_sector(0, 5, frame.data());
         set_word(0xB160, 7);
         c.damage();
-        const uint32_t fs = watch(0xF4000001u, c.spec), card = watch(0xF0000011u, c.spec);
+        const uint32_t fs = watch(0xF4000001u, c.kind), card = watch(0xF0000011u, c.kind);
         ASSERT_EQ(v0_of(0xA0, 0xAC, {0x00}), 1u) << c.what;
         EXPECT_EQ(state(0), 6u) << c.what;
         vblank();

@@ -98,24 +98,24 @@ protected:
         return t;
     }
 
-    std::string library_source(const ShardSpec& spec) {
+    std::string library_source(const ShardSpec& shard) {
         char b[160];
         std::string src = "#include \"runtime/dynamic/overlay_abi.h\"\n"
                           "static const OverlayCallbacks* cb;\n";
-        src += spec.init_export ? "void overlay_init(const OverlayCallbacks* t) { cb = t; }\n"
+        src += shard.init_export ? "void overlay_init(const OverlayCallbacks* t) { cb = t; }\n"
                                 : "void overlay_start(const OverlayCallbacks* t) { cb = t; }\n";
-        if (spec.flush_export) src += "void overlay_flush_cycles(void) {}\n";
-        if (spec.abi_export) {
-            std::snprintf(b, sizeof b, "uint32_t overlay_abi(void) { return 0x%Xu; }\n", spec.abi);
+        if (shard.flush_export) src += "void overlay_flush_cycles(void) {}\n";
+        if (shard.abi_export) {
+            std::snprintf(b, sizeof b, "uint32_t overlay_abi(void) { return 0x%Xu; }\n", shard.abi);
             src += b;
         }
-        if (spec.pair_export) {
+        if (shard.pair_export) {
             std::snprintf(b, sizeof b, "uint64_t overlay_pair_id(void) { return 0x%llXull; }\n",
-                          static_cast<unsigned long long>(spec.pair_id));
+                          static_cast<unsigned long long>(shard.pair_id));
             src += b;
         }
-        src += spec.extra_source;
-        for (const ShardFn& f : spec.fns) {
+        src += shard.extra_source;
+        for (const ShardFn& f : shard.fns) {
             if (!f.exported) continue;
             std::snprintf(b, sizeof b, "void func_%08X(CPUState* c) {\n", f.entry);
             src += b;
