@@ -192,8 +192,12 @@ TEST_F(PgxpStore, CpuModeStoresTakeThePreciseHalfFromTheRegistersRealValue) {
         ASSERT_TRUE(live(s)) << what << " " << c.real;
         EXPECT_EQ((s.flags & valid_flag(half)) != 0, c.precise) << what << " " << c.real;
         EXPECT_EQ((s.flags & loose_flag(half)) != 0, c.loose) << what << " " << c.real;
-        if (c.precise) EXPECT_EQ(half_precise(s, half), c.x) << what << " " << c.real;
-        if (c.precise && c.op == SW) EXPECT_EQ(s.flags & PGXP_VALID_Y, PGXP_VALID_Y);
+        if (c.precise) {
+            EXPECT_EQ(half_precise(s, half), c.x) << what << " " << c.real;
+        }
+        if (c.precise && c.op == SW) {
+            EXPECT_EQ(s.flags & PGXP_VALID_Y, PGXP_VALID_Y);
+        }
     }
     pgxp_set_cpu_mode(0);
 }
