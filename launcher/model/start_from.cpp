@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -272,11 +273,15 @@ uint32_t keep_newest(std::vector<LauncherStartEntry>& rows) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The product text's "codegen=<hex>" line, at its start or after a line feed.
-bool product_build_hash(const char* text, uint32_t* out) {
-    for (const char* at = std::strstr(text, "codegen="); at; at = std::strstr(at + 1, "codegen=")) {
-        if (at != text && at[-1] != '\n') continue;
+// The bytes read are searched whole: a NUL byte earlier in the text does not
+// hide the line. text[n] is a NUL that ends the number.
+bool product_build_hash(const char* text, size_t n, uint32_t* out) {
+    const std::string_view bytes(text, n);
+    constexpr std::string_view kKey = "codegen=";
+    for (size_t at = bytes.find(kKey); at != std::string_view::npos; at = bytes.find(kKey, at + 1)) {
+        if (at != 0 && bytes[at - 1] != '\n') continue;
         errno = 0;
-        unsigned long long v = std::strtoull(at + 8, nullptr, 16);
+        unsigned long long v = std::strtoull(text + at + kKey.size(), nullptr, 16);
         if (errno == ERANGE || v > 0xFFFFFFFFull) v = 0xFFFFFFFFull;
         *out = static_cast<uint32_t>(v);
         return true;
@@ -384,7 +389,7 @@ bool read_replay(const fs::path& path, ReplayInfo* info) {
             const size_t n = std::min<uint32_t>(length, REPLAY_PRODUCT_MAX);
             if (read_at(f.get(), payload, text, n)) {
                 text[n] = '\0';
-                found.has_build_hash = product_build_hash(text, &found.build_hash) || found.has_build_hash;
+                found.has_build_hash = product_build_hash(text, n, &found.build_hash) || found.has_build_hash;
             }
         } else if (tag == REPLAY_TAG_THUMBNAIL) {
             uint8_t wh[4];

@@ -410,6 +410,38 @@ TEST(StartFromReplays, ExtensionEntries) {
     }
 }
 
+// The product text's "codegen=" line decides the build mark; only the first
+// 1 KiB of the text is looked at, and a NUL byte before the line hides nothing.
+TEST(StartFromReplays, ProductTextBuildLine) {
+    const Bytes four = {0, 0, 0, 0};
+    auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    std::string late(1021, 'x');
+    late[1020] = '\n';
+    late += "codegen=1234abcd";
+    const struct {
+        const char* what;
+        Bytes product;
+        int build;
+    } cases[] = {
+        {"first line", text("codegen=1234abcd"), LAUNCHER_BUILD_THIS},
+        {"after a line feed", text("Ruckus\ncodegen=1234ABCD\n"), LAUNCHER_BUILD_THIS},
+        {"after a NUL byte's line", text(std::string("Ruckus\0\ncodegen=1234abcd", 24)), LAUNCHER_BUILD_THIS},
+        {"another build", text("codegen=0badf00d"), LAUNCHER_BUILD_OTHER},
+        {"too large for 32 bits", text("codegen=1234abcd0"), LAUNCHER_BUILD_OTHER},
+        {"not at a line's start", text("Ruckus codegen=1234abcd"), LAUNCHER_BUILD_UNCHECKED},
+        {"past the first 1 KiB", text(late), LAUNCHER_BUILD_UNCHECKED},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        f.hash_header(kHash);
+        write_bytes(f.saves / "replays" / "x-boot-20260101-120000Z.psxrpl",
+                    replay_with({{0x306, four}, {0x80000308u, c.product}}));
+        const auto rows = f.scan();
+        ASSERT_EQ(rows.size(), 1u) << c.what;
+        EXPECT_EQ(rows[0].build, c.build) << c.what;
+    }
+}
+
 // ---- Build hash header ----
 
 TEST(StartFromBuildHash, HeaderFiles) {
