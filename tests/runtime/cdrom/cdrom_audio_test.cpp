@@ -532,6 +532,26 @@ TEST_F(CdromCdda, AnOverdueBacklogIsDroppedAfter16Sectors) {
     EXPECT_EQ(cdrom_audio_state()->cdda_sectors_played, 17u);
 }
 
+// Mute silences what is played, not what the report measures.
+TEST_F(CdromCdda, MutePlaysSilenceWhileTheReportStillMeasuresThePeak) {
+    spu_init();
+    spu_set(0x1F801D80, 0x3FFF);
+    spu_set(0x1F801D82, 0x3FFF);
+    drive.muted = 1;
+    drive.mode = 0x04;
+    cdrom_audio_play(2, track_start_);
+    run_cycles(uint64_t(CDROM_CDDA_SECTOR_CYCLES) * 10);
+    EXPECT_EQ(cd_frames(), 588u * 10);
+    ASSERT_FALSE(drive.answers.empty());
+    const std::vector<uint8_t>& r = drive.answers[0].bytes;
+    ASSERT_EQ(r.size(), 8u);
+    EXPECT_GT(r[6] | (r[7] << 8), 15000);
+    std::vector<int16_t> out = play_ring(588 * 10);
+    EXPECT_EQ(peak_of(out, 0), 0);
+    EXPECT_EQ(peak_of(out, 1), 0);
+    cdrom_audio_stop();
+}
+
 // Each CD-DA sector played is traced with its LBA and its track.
 TEST_F(CdromCdda, APlayedSectorIsTracedWithItsLbaAndTrack) {
     cdrom_audio_play(2, track_start_);
@@ -540,6 +560,81 @@ TEST_F(CdromCdda, APlayedSectorIsTracedWithItsLbaAndTrack) {
     const std::vector<FakeDrive::Trace> want = {{4, 0, uint32_t(track_start_), 2}, {4, 0, uint32_t(track_start_ + 1), 2}};
     EXPECT_EQ(drive.trace_log, want);
     cdrom_audio_stop();
+}
+
+// Two audio tracks after the data track, the second with 20 sectors of pregap:
+// auto-pause ends play at its own track's end, without it play runs on into
+// the next audio track; before a track's start the report counts down to it.
+class CdromCddaTwoTracks : public CdromAudio {
+protected:
+    void SetUp() override {
+        CdromAudio::SetUp();
+        write_file(dir_ / "data.bin", std::string(300 * 2352, '\0'));
+        write_file(dir_ / "two.bin", std::string(40 * 2352, '\0'));
+        write_file(dir_ / "three.bin", std::string(60 * 2352, '\0'));
+        write_file(dir_ / "disc.cue",
+                   "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                   "FILE \"two.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+                   "FILE \"three.bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 00:00:20\n");
+        drive.image = iso_open((dir_ / "disc.cue").string().c_str());
+        ASSERT_NE(drive.image, nullptr);
+        ASSERT_EQ(iso_cdda_track_count(drive.image), 3);
+        ASSERT_EQ(iso_cdda_track_start_lba(drive.image, 2), 300u);
+        ASSERT_EQ(iso_cdda_track_pregap_lba(drive.image, 3), 340u);
+        ASSERT_EQ(iso_cdda_track_start_lba(drive.image, 3), 360u);
+    }
+    static void run_sectors(int n) {
+        for (int i = 0; i < n; ++i) process_cdda_stream(CDROM_CDDA_SECTOR_CYCLES);
+    }
+    TempDir dir_;
+};
+
+TEST_F(CdromCddaTwoTracks, AutoPauseEndsPlayAtItsTracksEndAndWithoutItPlayRunsOn) {
+    struct Case {
+        const char* what;
+        uint8_t mode;
+        uint64_t sectors;  // played before play stops
+    };
+    for (const Case& c : {Case{"auto-pause", 0x02, 40}, Case{"no auto-pause", 0x00, 100}}) {
+        SCOPED_TRACE(c.what);
+        drive.mode = c.mode;
+        drive.answers.clear();
+        drive.status = 0x82;
+        uint64_t before = cdrom_audio_state()->cdda_sectors_played;
+        cdrom_audio_play(2, 300);
+        run_sectors(39);
+        EXPECT_EQ(cdrom_audio_state()->cdda_track, 2);
+        run_sectors(1);
+        EXPECT_EQ(cdrom_audio_state()->cdda_playing, c.mode & 0x02 ? 0 : 1);
+        run_sectors(70);
+        EXPECT_EQ(cdrom_audio_state()->cdda_playing, 0);
+        EXPECT_EQ(cdrom_audio_state()->cdda_sectors_played - before, c.sectors);
+        ASSERT_EQ(drive.answers.size(), 1u);
+        EXPECT_EQ(drive.answers[0].irq, 4);
+        EXPECT_EQ(drive.status, 0x02);
+    }
+}
+
+TEST_F(CdromCddaTwoTracks, InThePregapTheIndexIsZeroAndTheReportCountsDownToTheStart) {
+    drive.mode = 0x04;
+    cdrom_audio_play(3, 340);  // position 490: sector 40 of its second
+    run_sectors(40);
+    // Reports on sectors 40, 50, 60, 70 of the second: absolute, relative, absolute, relative.
+    std::vector<std::vector<uint8_t>> r;
+    for (auto& a : drive.answers)
+        if (a.irq == 1) r.push_back(a.bytes);
+    ASSERT_GE(r.size(), 4u);
+    const std::vector<std::vector<uint8_t>> want = {
+        {0x03, 0x00, 0x00, 0x06, 0x40},  // lba 340: before the start, index 0, at 00:06 of the disc
+        {0x03, 0x00, 0x00, 0x80, 0x10},  // lba 350: 10 sectors before the start
+        {0x03, 0x01, 0x00, 0x06, 0x60},  // lba 360: the start
+        {0x03, 0x01, 0x00, 0x80, 0x10},  // lba 370: 10 sectors after it
+    };
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(r[i].size(), 8u);
+        EXPECT_EQ(std::vector<uint8_t>(r[i].begin() + 1, r[i].begin() + 6), want[i]);
+    }
 }
 
 }  // namespace
