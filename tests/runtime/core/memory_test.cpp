@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,13 @@
 #include "machine_fixture.h"
 #include "psx_memory.h"
 #include "runtime/dynamic/direct_memory_view.h"
+#include "runtime/core/bus_modes.h"
+#include "runtime/core/cycle_freeze.h"
+#include "runtime/dispatch/debug_observers.h"
+#include "runtime/dispatch/store_bookkeeping.h"
+#include "runtime/dynamic/dynamic_hooks.h"
+#include "runtime/sio/card_diag.h"
+#include "runtime/validity/dirty_ram.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -84,12 +92,28 @@ TEST_F(MemoryInitTest, LongImageKeepsItsFirstHalf) {
     EXPECT_EQ(memory_get_bios_checksum(), 0x20000u);
 }
 
-TEST_F(MemoryInitTest, ZeroImageHasChecksumZero) {
-    TempDir dir;
-    const std::string path = (dir / "zero.bin").string();
-    write_file(path, std::string(0x80000, '\0'));
-    ASSERT_EQ(memory_init(path.c_str()), PSX_MEMORY_INIT_OK);
-    EXPECT_EQ(memory_get_bios_checksum(), 0u);
+TEST_F(MemoryInitTest, TheChecksumSumsLittleEndianWordsModulo2To32) {
+    struct Case {
+        const char* what;
+        uint32_t word;
+        uint32_t sum;
+    };
+    for (const Case& c : {Case{"zero", 0u, 0u}, Case{"every word 1", 1u, 0x20000u},
+                          // bytes 01 02 03 04: 0x04030201 x 131,072 wraps
+                          Case{"bytes 01 02 03 04", 0x04030201u, 0x04030201u << 17},
+                          Case{"top bit", 0x80000000u, 0u}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = (dir / "rom.bin").string();
+        std::string image(0x80000, '\0');
+        for (size_t i = 0; i < image.size(); i += 4) {
+            const uint8_t b[4] = {uint8_t(c.word), uint8_t(c.word >> 8), uint8_t(c.word >> 16), uint8_t(c.word >> 24)};
+            std::memcpy(&image[i], b, 4);
+        }
+        write_file(path, image);
+        ASSERT_EQ(memory_init(path.c_str()), PSX_MEMORY_INIT_OK);
+        EXPECT_EQ(memory_get_bios_checksum(), c.sum);
+    }
 }
 
 TEST_F(MemoryInitTest, ClearsMemoriesAndRegistersButNotCacheControl) {
@@ -173,11 +197,60 @@ TEST_F(AccessorTest, HostViewPointsAtTheLiveState) {
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->size, 216u);
     EXPECT_EQ(v->version, 1u);
+    EXPECT_EQ(v->reserved, 0u);
     EXPECT_EQ(*v->ram, ram);
-    EXPECT_EQ(v->ram_mask, &g_psx_ram_mask);
-    EXPECT_EQ(v->guest_store_count, &g_guest_store_count);
-    EXPECT_EQ(v->memory_width_stats, &g_psx_memory_width_stats);
-    EXPECT_NE(v->trace_write_check, nullptr);
+    // Separately built shards read this record by offset: every field at its
+    // place and pointing at its own state (two pointers of one type swapped
+    // would still compile).
+    struct Field {
+        const char* name;
+        size_t offset, want_offset;
+        const void* got;
+        const void* want;
+    };
+    using V = PsxDirectMemoryHostView;
+    const Field fields[] = {
+        {"ram", offsetof(V, ram), 16, v->ram, &g_psx_ram},
+        {"scratchpad", offsetof(V, scratchpad), 24, v->scratchpad, &g_psx_scratchpad},
+        {"ram_mask", offsetof(V, ram_mask), 32, v->ram_mask, &g_psx_ram_mask},
+        {"text_write_lo", offsetof(V, text_write_lo), 40, v->text_write_lo, &g_psx_text_write_lo},
+        {"text_write_hi", offsetof(V, text_write_hi), 48, v->text_write_hi, &g_psx_text_write_hi},
+        {"sr_ptr", offsetof(V, sr_ptr), 56, v->sr_ptr, &g_psx_memory_sr_ptr},
+        {"parity_trace_armed", offsetof(V, parity_trace_armed), 64, v->parity_trace_armed, &g_parity_trace_armed},
+        {"card_data_write_armed", offsetof(V, card_data_write_armed), 72, v->card_data_write_armed,
+         &g_card_data_write_armed},
+        {"host_store_depth", offsetof(V, host_store_depth), 80, v->host_store_depth, &g_host_store_depth},
+        {"dma_exec_depth", offsetof(V, dma_exec_depth), 88, v->dma_exec_depth, &g_dma_exec_depth},
+        {"render_pass_active", offsetof(V, render_pass_active), 96, v->render_pass_active, &g_psx_render_pass_active},
+        {"ls_mode", offsetof(V, ls_mode), 104, v->ls_mode, &g_ls_mode},
+        {"ls_replay_active", offsetof(V, ls_replay_active), 112, v->ls_replay_active, &g_ls_replay_active},
+        {"ds_recording", offsetof(V, ds_recording), 120, v->ds_recording, &g_ds_recording},
+        {"ram_read_watch_active", offsetof(V, ram_read_watch_active), 128, v->ram_read_watch_active,
+         &g_ram_read_watch_active},
+        {"guest_store_count", offsetof(V, guest_store_count), 136, v->guest_store_count, &g_guest_store_count},
+        {"track_last_store", offsetof(V, track_last_store), 144, v->track_last_store, &g_psx_track_last_store},
+        {"guest_last_store_addr", offsetof(V, guest_last_store_addr), 152, v->guest_last_store_addr,
+         &g_guest_last_store_addr},
+        {"guest_last_store_val", offsetof(V, guest_last_store_val), 160, v->guest_last_store_val,
+         &g_guest_last_store_val},
+        {"direct_memory_stats", offsetof(V, direct_memory_stats), 168, v->direct_memory_stats,
+         &g_psx_direct_memory_stats},
+        {"overlay_watch_bitmap", offsetof(V, overlay_watch_bitmap), 176, v->overlay_watch_bitmap,
+         g_psx_overlay_watch_bitmap},
+        {"dirty_ram_exec_page_bitmap", offsetof(V, dirty_ram_exec_page_bitmap), 184, v->dirty_ram_exec_page_bitmap,
+         g_dirty_ram_exec_page_bitmap},
+        {"overlay_flush_pending_cycles", offsetof(V, overlay_flush_pending_cycles), 192,
+         reinterpret_cast<const void*>(v->overlay_flush_pending_cycles),
+         reinterpret_cast<const void*>(&g_overlay_flush_pending_cycles)},
+        {"memory_width_stats", offsetof(V, memory_width_stats), 200, v->memory_width_stats, &g_psx_memory_width_stats},
+        {"trace_write_check", offsetof(V, trace_write_check), 208, reinterpret_cast<const void*>(v->trace_write_check),
+         reinterpret_cast<const void*>(&psx_store_write_trace)},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.offset, f.want_offset);
+        EXPECT_EQ(f.got, f.want);
+    }
 }
 
 }  // namespace
