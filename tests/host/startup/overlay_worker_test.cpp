@@ -377,6 +377,64 @@ TEST_F(OverlayWorker, ManifestRulesHoldEvenWithMatchingDigests) {
     EXPECT_EQ(resolve_overlay_compiler_path(toolchain.dir, "bin/none"), fs::path());
 }
 
+// The compiler line and the manifest lines are checked for their form before
+// any digest: each bad form names the file that holds it.
+TEST_F(OverlayWorker, CompilerLineAndManifestFormsNameTheirOwnFile) {
+    fs::create_directories(toolchain.dir);
+    const fs::path store = install_store();
+    const std::string compiler = (store / "bin" / "clang").string();
+    const auto verify = [&](const std::string& line) -> std::string {
+        compiler_store_release_lock_for_test();
+        try {
+            resolve_overlay_compiler_path(toolchain.dir, line);
+        } catch (const std::exception& e) {
+            const std::string what = e.what();
+            const std::string head = "shared overlay compiler unavailable or corrupt: ";
+            return what.substr(head.size(), what.find(';') - head.size());
+        }
+        return "";
+    };
+    EXPECT_EQ(verify(compiler), "");
+    // The compiler must be the store's bin/clang, in a store named by the pin.
+    fs::create_directories(store / "libexec");
+    fs::copy_file(store / "bin" / "clang", store / "libexec" / "clang");
+    fs::copy_file(store / "bin" / "clang", store / "bin" / "cc");
+    EXPECT_EQ(verify((store / "libexec" / "clang").string()), (toolchain.dir / "compiler.txt").string());
+    EXPECT_EQ(verify((store / "bin" / "cc").string()), (toolchain.dir / "compiler.txt").string());
+    const fs::path renamed = dir / "shared" / ("overlay-clang-" + std::string(64, '0'));
+    fs::create_directories(renamed / "bin");
+    fs::copy_file(store / "bin" / "clang", renamed / "bin" / "clang");
+    fs::copy_file(store / "SHA256SUMS.txt", renamed / "SHA256SUMS.txt");
+    EXPECT_EQ(verify((renamed / "bin" / "clang").string()), renamed.string());
+    // An upper-case digest in a manifest line is a bad manifest, whatever the
+    // file's bytes.
+    std::string manifest = read_file(store / "SHA256SUMS.txt");
+    for (size_t i = 0; i < 64; ++i) manifest[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(manifest[i])));
+    write_file(store / "SHA256SUMS.txt", manifest);
+    uint8_t d[32];
+    psx_sha256_compute(manifest.data(), manifest.size(), d);
+    char hex[65];
+    psx_digest_hex(d, 32, hex);
+    const fs::path upper = dir / "shared" / (std::string("overlay-clang-") + hex);
+    fs::rename(store, upper);
+    write_file(toolchain.dir / "compiler-store.sha256", std::string(hex) + "\n");
+    EXPECT_EQ(verify((upper / "bin" / "clang").string()), (upper / "SHA256SUMS.txt").string());
+}
+
+// The store lock is taken once per process: a second verification holds the
+// first one's lock and opens none of its own.
+TEST_F(OverlayWorker, TheStoreLockIsTakenOncePerProcess) {
+    fs::create_directories(toolchain.dir);
+    const fs::path store = install_store();
+    const std::string line = (store / "bin" / "clang").string();
+    const fs::path lock = store.string() + ".lock";
+    EXPECT_EQ(resolve_overlay_compiler_path(toolchain.dir, line), fs::path(line));
+    ASSERT_TRUE(fs::exists(lock));
+    fs::remove(lock);
+    EXPECT_EQ(resolve_overlay_compiler_path(toolchain.dir, line), fs::path(line));
+    EXPECT_FALSE(fs::exists(lock)) << "a second lock was opened";
+}
+
 TEST_F(OverlayWorker, WorkerErrorsTravelToTheJoin) {
     fake_toolchain();
     write_file(toolchain.dir / "compiler.txt", "bin/missing-cc\n");
