@@ -136,15 +136,18 @@ void soften_row(uint32_t* px, uint32_t* store, int n, int k) {
             const __m128i q = _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8));
             return _mm_add_epi16(shown8, q);
         };
-        for (; i + 4 <= n; i += 4) {
-            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + i));
-            const __m128i shown = _mm_loadu_si128(reinterpret_cast<const __m128i*>(store + i));
-            const __m128i lo = half(_mm_unpacklo_epi8(in, zero), _mm_unpacklo_epi8(shown, zero));
-            const __m128i hi = half(_mm_unpackhi_epi8(in, zero), _mm_unpackhi_epi8(shown, zero));
-            __m128i out = _mm_packus_epi16(lo, hi);
-            out = _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, in));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + i), out);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(store + i), out);
+        // Sixteen pixels a step, four vectors of four.
+        for (; i + 16 <= n; i += 16) {
+            for (int j = i; j < i + 16; j += 4) {
+                const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + j));
+                const __m128i shown = _mm_loadu_si128(reinterpret_cast<const __m128i*>(store + j));
+                const __m128i lo = half(_mm_unpacklo_epi8(in, zero), _mm_unpacklo_epi8(shown, zero));
+                const __m128i hi = half(_mm_unpackhi_epi8(in, zero), _mm_unpackhi_epi8(shown, zero));
+                __m128i out = _mm_packus_epi16(lo, hi);
+                out = _mm_or_si128(_mm_andnot_si128(alpha, out), _mm_and_si128(alpha, in));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(px + j), out);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(store + j), out);
+            }
         }
     }
 #endif
