@@ -137,6 +137,20 @@ TEST_F(PgxpSessionArm, NoSettingsArmAsAllZeroSettings) {
     EXPECT_EQ(pgxp_tolerance(), 0.5f) << "the default tolerance, as for settings that set none";
 }
 
+// Without a result record the session is still armed; nothing is written
+// and the answer is null.
+TEST_F(PgxpSessionArm, NoResultRecordStillArms) {
+    PsxPgxpSessionSettings in{};
+    in.geometry_correction = 1;
+    in.player_culling = 1;
+    in.tolerance = 2.0f;
+    in.tolerance_set = 1;
+    EXPECT_EQ(psx_pgxp_session_arm(nullptr, &in, nullptr), nullptr);
+    EXPECT_EQ(pgxp_tolerance(), 2.0f);
+    EXPECT_TRUE(pgxp_culling());
+    EXPECT_TRUE(gte_geometry_correction_enabled());
+}
+
 TEST_F(PgxpSessionArm, EnvironmentOverrides) {
     PsxPgxpSessionSettings in{};
     in.geometry_correction = 1;
