@@ -4,6 +4,7 @@
 #include "host/startup/runtime_paths.h"
 #include "host/video/sdl_shim.h"
 #include "host/video/window.h"
+#include "launcher/controls/psx_binds.h"
 #include "platform/atomic_file.h"
 #include "platform/c_locale_number.h"
 #include "platform/regular_file.h"
@@ -153,40 +154,14 @@ void append_line(std::string& out, int width, const char* name, int primary, int
 
 }  // namespace
 
+// The names are the launcher's: both programs read and write the same file,
+// so one table serves both.
 int psx_keybinds_code_from_name(const char* name) {
     if (!name) return 0;
-    const std::string t = trim_copy(name);
-    if (t.empty()) return 0;
-    const SDL_Scancode sc = SDL_GetScancodeFromName(t.c_str());
-    if (sc != SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES) return static_cast<int>(sc);
-    const std::string n = ascii_lower_copy(t.substr(0, 31));
-    struct Alias {
-        const char* name;
-        int code;
-    };
-    static constexpr Alias kAliases[] = {
-        {"enter", 40},        {"return", 40},       {"tab", 43},           {"space", 44},     {"lshift", 225},
-        {"rshift", 229},      {"lctrl", 224},       {"rctrl", 228},        {"lalt", 226},     {"ralt", 230},
-        {"backslash", 49},    {"escape", 41},       {"esc", 41},           {"backspace", 42}, {"lmb", 513},
-        {"mouse left", 513},  {"mmb", 514},         {"mouse middle", 514}, {"rmb", 515},      {"mouse right", 515},
-        {"mouse x1", 516},    {"mouse x2", 517},
-    };
-    for (const Alias& a : kAliases) {
-        if (n == a.name) return a.code;
-    }
-    if (n.size() == 6 && n.compare(0, 5, "mouse") == 0 && n[5] >= '1' && n[5] <= '5') return 512 + (n[5] - '0');
-    return 0;
+    return psx_kb_name_to_scancode(trim_copy(name).c_str());
 }
 
-std::string psx_keybinds_code_name(int code) {
-    if (code == 0) return "None";
-    if (code > kKeybindMouseBase && code <= kKeybindMouseBase + 5) {
-        return "Mouse" + std::to_string(code - kKeybindMouseBase);
-    }
-    if (code < 0 || code >= SDL_NUM_SCANCODES) return "None";
-    const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
-    return (name && *name) ? name : "None";
-}
+std::string psx_keybinds_code_name(int code) { return psx_kb_code_name(code); }
 
 void psx_keybinds_reset() {
     for (auto& row : s_binds) defaults_into(row);

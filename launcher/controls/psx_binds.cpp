@@ -167,11 +167,15 @@ int32_t psx_kb_name_to_scancode(const char* name) {
         const char* name;
         int32_t code;
     };
-    static constexpr Alias kAliases[] = {{"enter", 40},     {"return", 40}, {"tab", 43},    {"space", 44},
-                                         {"lshift", 225},   {"rshift", 229}, {"lctrl", 224}, {"rctrl", 228},
-                                         {"lalt", 226},     {"ralt", 230},   {"backslash", 49}, {"escape", 41},
-                                         {"esc", 41},       {"backspace", 42}, {"none", 0},   {"lmb", 513},
-                                         {"mmb", 514},      {"rmb", 515}};
+    // The game's own reader of keybinds.ini takes its names through this
+    // table too, so both programs bind the same key for every name.
+    static constexpr Alias kAliases[] = {
+        {"enter", 40},        {"return", 40},       {"tab", 43},           {"space", 44},     {"lshift", 225},
+        {"rshift", 229},      {"lctrl", 224},       {"rctrl", 228},        {"lalt", 226},     {"ralt", 230},
+        {"backslash", 49},    {"escape", 41},       {"esc", 41},           {"backspace", 42}, {"none", 0},
+        {"lmb", 513},         {"mouse left", 513},  {"mmb", 514},          {"mouse middle", 514},
+        {"rmb", 515},         {"mouse right", 515}, {"mouse x1", 516},     {"mouse x2", 517},
+    };
     for (const Alias& a : kAliases) {
         if (n == a.name) return a.code;
     }

@@ -22,7 +22,8 @@ inline constexpr int kPsxKbInputs = 24;
 extern const char* const kPsxKbKeyName[kPsxKbInputs];
 extern const int32_t kPsxDefaults[kPsxKbInputs];
 
-// A key name as keybinds.ini holds it, and back.
+// A key name as keybinds.ini holds it, and back. The game's own reader of
+// the file takes its names through these too.
 int32_t psx_kb_name_to_scancode(const char* name);
 std::string psx_kb_code_name(int32_t code);
 

@@ -74,6 +74,48 @@ TEST_F(PsxBinds, NamesAliasesAndSections) {
     EXPECT_EQ(text.find("[player03]"), std::string::npos);
 }
 
+// The mouse names the game's own reader of the file knows ("mouse left" ..
+// "mouse x2", in any case) read as the same buttons here: shown as those
+// buttons, and still bound after a change and after a whole-file save, for
+// the launcher and for the game.
+TEST_F(PsxBinds, TheGamesMouseNamesSurviveALoadAndASave) {
+    write_file(path(),
+               "[player1]\ncross = mouse left\ncircle = X, Mouse Middle\nsquare = MOUSE RIGHT\n"
+               "triangle = mouse x1\nl1 = Q, Mouse X2\n[guncon]\ntrigger = Mouse1\n");
+    const struct {
+        int input, slot;
+        int32_t code;
+    } cases[] = {{kCross, 0, 513}, {5, 1, 514}, {kSquare, 0, 515}, {4, 0, 516}, {kL1, 1, 517}};
+    const char* p = path().c_str();
+    auto expect_bound = [&](const char* when) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(rui_psx_binds_get_slot(p, 0, c.input, c.slot), c.code) << when << ": " << kPsxKbKeyName[c.input];
+            EXPECT_EQ(psx_kb_code_name(rui_psx_binds_get_slot(p, 0, c.input, c.slot)),
+                      "Mouse" + std::to_string(c.code - 512)) << when;
+        }
+        // The game reads the file as the launcher shows it.
+        psx_keybinds_reset();
+        psx_keybinds_load_text(read_file(path()), "test");
+        for (int r = 0; r < psx_keybinds_button_count(); ++r) {
+            int i = 0;
+            while (i < kPsxKbInputs && std::string(kPsxKbKeyName[i]) != psx_keybinds_button_name(r)) ++i;
+            EXPECT_EQ(psx_keybinds_get_button(1, r), rui_psx_binds_get_slot(p, 0, i, 0)) << when << ": " << kPsxKbKeyName[i];
+            EXPECT_EQ(psx_keybinds_get_button_alt(1, r), rui_psx_binds_get_slot(p, 0, i, 1)) << when << ": " << kPsxKbKeyName[i];
+        }
+        psx_keybinds_reset();
+    };
+    rui_psx_binds_init(p);
+    expect_bound("loaded");
+    rui_psx_binds_set_slot(p, 0, kStart, 0, 44);  // another of player 1's keys changes
+    expect_bound("after a change");
+    rui_psx_binds_save(p);
+    expect_bound("after a save");
+    rui_psx_binds_forget();
+    rui_psx_binds_init(p);
+    expect_bound("read again");
+    EXPECT_NE(read_file(path()).find("cross     = Mouse1\n"), std::string::npos) << read_file(path());
+}
+
 // Section names are read as the runtime's reader reads them: letter case
 // and blanks inside the brackets do not count.
 TEST_F(PsxBinds, SectionNamesIgnoreCaseAndBlanks) {
