@@ -308,8 +308,10 @@ void end_recording(const char* notice) {
 int begin_recording(const char* path, int power_on) {
     if (!path || !*path || std::strlen(path) > kPathMax) return refuse_record("no file name"), 0;
     if (s_state != REPLAY_STATE_IDLE) return refuse_record("a replay is playing or recording"), 0;
+    // Whatever holds the name, a link leading nowhere included: the save
+    // never replaces a name.
     struct stat st;
-    if (::stat(path, &st) == 0) return refuse_record("the file already exists"), 0;
+    if (::lstat(path, &st) == 0) return refuse_record("the file already exists"), 0;
     if (power_on && !(s_host.at_power_on && s_host.at_power_on())) {
         return refuse_record("a replay from power-on must start at boot"), 0;
     }

@@ -341,6 +341,36 @@ TEST_F(ReplaySession, EndCycleOneLaterIsOutOfSyncWithNoDifferingPages) {
     EXPECT_TRUE(m.noticed("Replay finished (out of sync: 0 RAM pages, cycle +1)"));
 }
 
+// Each frame's sticks are kept as two words, byte 0 high and byte 2 high; a
+// call without a stick array records them centred.
+TEST_F(ReplaySession, StickBytesArePairedAndAMissingStickArrayIsCentred) {
+    const std::string path = (dir / "sticks.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    const uint8_t sticks[4] = {0x12, 0x34, 0x56, 0x78};
+    for (uint32_t f = 0; f < 61; ++f) {
+        replay_session_prepare_record_boundary();
+        replay_session_boundary(static_cast<int16_t>(0xFFFF), f < 30 ? sticks : nullptr, nullptr, nullptr);
+        m.run(0xFFFF);
+    }
+    replay_session_stop_record();
+    replay_session_prepare_record_boundary();
+    replay_session_boundary(static_cast<int16_t>(0xFFFF), sticks, nullptr, nullptr);
+    ASSERT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    ReplayFileInfo info{};
+    std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(replay_file_read(f, &info, steps.data(), REPLAY_STEP_CAPACITY), nullptr);
+    std::fclose(f);
+    ASSERT_EQ(info.frame_count, 61u);
+    EXPECT_EQ(steps[0].frames, 30u);
+    EXPECT_EQ(steps[0].pair_a, 0x1234u);
+    EXPECT_EQ(steps[0].pair_b, 0x5678u);
+    EXPECT_EQ(steps[1].frames, 31u);
+    EXPECT_EQ(steps[1].pair_a, 0x8080u);
+    EXPECT_EQ(steps[1].pair_b, 0x8080u);
+}
+
 TEST_F(ReplaySession, AStateRestoreSavesUpToTheLatestCheckpoint) {
     const std::string path = (dir / "run.psxrpl").string();
     ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
@@ -395,6 +425,15 @@ TEST_F(ReplaySession, RefusalsLeaveNoFile) {
     write_file(path, "x");
     EXPECT_EQ(replay_session_record_power_on(path.c_str()), 0);
     EXPECT_TRUE(m.noticed("Replay not recorded: the file already exists"));
+    // A link at the name, even one leading nowhere, takes the name: the save
+    // never replaces a name, so the whole recording would be lost there.
+    const std::string link = (dir / "link.psxrpl").string();
+    std::filesystem::create_symlink(dir / "nowhere.psxrpl", link);
+    m.notices.clear();
+    EXPECT_EQ(replay_session_record_power_on(link.c_str()), 0);
+    EXPECT_TRUE(m.noticed("Replay not recorded: the file already exists"));
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere.psxrpl"));
     EXPECT_EQ(replay_session_record_power_on(""), 0);
     EXPECT_TRUE(m.noticed("Replay not recorded: no file name"));
     m.at_power_on = false;
