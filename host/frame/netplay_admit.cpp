@@ -240,7 +240,7 @@ void netplay_admit_local_pad(int buttons, PsxNetPad* out) {
         uint16_t b = 0xFFFF;
         uint8_t sticks[4] = {0x80, 0x80, 0x80, 0x80}, lt = 0, rt = 0;
         if (s_session.debug_pad(&b, sticks, &lt, &rt)) {
-            capture_host_layer_pad(out, b, sticks, false, false, slot >= 0 ? slot : input);
+            capture_host_layer_pad(out, b, sticks, false, false, slot);
         } else if (TamarindV4::mod_runtime_netplay_content_negotiation()) {
             *out = pad_from_word(0xFFFF);
         } else {

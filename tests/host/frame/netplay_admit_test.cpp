@@ -25,6 +25,8 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/core/switches.h"
+#include "runtime/sio/sio.h"
+#include "runtime/sio/sio_pads.h"
 #include "state/host_frame_state.h"
 #include "state/netplay_config.h"
 
@@ -376,6 +378,24 @@ TEST_F(AdmitBarrier, HeadlessRunsStageTheDebugServersPad) {
     }
     TamarindV4::mod_runtime_set_netplay_content_negotiation(false);
     EXPECT_TRUE(g.traces.empty()) << "only a pad taken from the devices is traced";
+}
+
+// Without a local seat the debug server's pad is typed by the first port,
+// not by the input player's: here port 1 is digital and port 3 analog.
+TEST_F(AdmitBarrier, AHeadlessDebugPadWithoutALocalSeatIsTypedByTheFirstPort) {
+    g_headless = 1;
+    g.debug_pad = 1;
+    session.local_slot = [] { return -1; };
+    session.input_player = [] { return 2; };
+    netplay_admit_set_session(&session);
+    sio_reset_all();
+    sio_set_pad_type(0, SIO_PAD_DIGITAL, 128, 128, 128, 128);
+    sio_set_pad_type(2, SIO_PAD_ANALOG, 128, 128, 128, 128);
+    PsxNetPad pad{};
+    netplay_admit_local_pad(-1, &pad);
+    EXPECT_EQ(pad.buttons, 0xFFF7);
+    EXPECT_EQ(pad.type, 0) << "typed by port 1 (digital)";
+    sio_reset_all();
 }
 
 int g_transform_calls = 0;
