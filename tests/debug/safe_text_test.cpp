@@ -55,7 +55,9 @@ TEST(SafeWriteFileReplacing, WritesANewFileAndNeverThroughANameBesideIt) {
         ASSERT_TRUE(safe_write_file_replacing(c.name, c.bytes.data(), c.bytes.size())) << c.name;
         const bool regular = fs::is_regular_file(fs::symlink_status(dir / c.name));
         EXPECT_TRUE(regular) << c.name;
-        if (regular) EXPECT_EQ(Tamarind::test::read_file(dir / c.name), c.bytes) << c.name;
+        if (regular) {
+            EXPECT_EQ(Tamarind::test::read_file(dir / c.name), c.bytes) << c.name;
+        }
     }
     EXPECT_EQ(Tamarind::test::read_file(dir / "victim"), "keep");
     EXPECT_EQ(Tamarind::test::read_file(dir / "target"), "old");

@@ -11,6 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/bios/psx_bios.h"
+#include "support/temp_dir.h"
+
 #include "debug/debug_reply.h"
 #include <nlohmann/json.hpp>
 
@@ -138,6 +145,54 @@ TEST_F(BiosCommands, ImageKernelAndConsole) {
     EXPECT_EQ(tty["tail"], 0);
     EXPECT_EQ(tty["hex"], "");
     EXPECT_TRUE(run(R"({"cmd":"stack_profile"})")["sp"].is_object());
+}
+
+// A block is read only while it ends within the installed RAM; the count
+// stays as the table size gives it.
+TEST_F(BiosCommands, EventControlBlocksPastTheEndOfRamStayZero) {
+    CPUState cpu{};
+    debug_server_set_cpu(&cpu);
+    psx_write_word(0x124, 1000);
+    const uint32_t end = g_psx_ram_size;
+    struct Case {
+        const char* what;
+        uint32_t base;
+        size_t read;  // blocks read
+    };
+    for (const Case& c : {Case{"the first block ends at the end of RAM", end - 28, 1},
+                          Case{"the first block runs past it", end - 16, 0}}) {
+        SCOPED_TRACE(c.what);
+        psx_write_word(0x120, 0x80000000u | c.base);
+        for (uint32_t a = end - 28; a < end; a += 4) psx_write_word(a, 0x11111111u);
+        const json snap = run(R"({"cmd":"evcb_snapshot"})")["snapshot"];
+        EXPECT_EQ(snap["entry_count"], 32);
+        ASSERT_EQ(snap["entries"].size(), 32u);
+        for (size_t j = 0; j < 32; ++j) {
+            SCOPED_TRACE(j);
+            EXPECT_EQ(snap["entries"][j]["class"], j < c.read ? "0x11111111" : "0x00000000");
+        }
+    }
+}
+
+// "match" compares the loaded ROM's word sum with the one the translation
+// was made from.
+TEST_F(BiosCommands, BiosInfoMatchesOnlyTheImagesWordSum) {
+    const uint32_t want = psx_bios_image.image_wordsum;
+    for (const uint32_t first : {want, want + 1}) {
+        SCOPED_TRACE(first);
+        Tamarind::test::TempDir dir;
+        std::string rom(0x80000, '\0');
+        const uint8_t b[4] = {uint8_t(first), uint8_t(first >> 8), uint8_t(first >> 16), uint8_t(first >> 24)};
+        std::memcpy(&rom[0], b, 4);
+        const std::string path = (dir / "rom.bin").string();
+        Tamarind::test::write_file(path, rom);
+        ASSERT_EQ(memory_init(path.c_str()), PSX_MEMORY_INIT_OK);
+        const json info = run(R"({"cmd":"bios_info"})");
+        char sum[16];
+        std::snprintf(sum, sizeof sum, "%08X", first);
+        EXPECT_EQ(info["loaded_wordsum"], sum);
+        EXPECT_EQ(info["match"], first == want ? 1 : 0);
+    }
 }
 
 }  // namespace
