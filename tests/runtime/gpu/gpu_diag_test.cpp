@@ -307,3 +307,63 @@ TEST(GpuDiagQueries, RingDumpAndCorrectionHits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The read-back history holds the newest 256 set-ups and is read from the
+// oldest held: after 300, entry 0 is the 45th and entry 255 the last.
+TEST(GpuReadbackHistory, CountsFromTheOldestHeld) {
+    psx_runtime_reset_all();
+    Tamarind::gputest::reset_gpu();
+    gpu_init();
+    for (uint32_t i = 0; i < 300; ++i) {
+        s_frame_count = 1000 + i;
+        send({0xC0000000u, xy(static_cast<int>(i), 7), xy(2, 1)});
+        gpu_read_gpuread();  // the one word of a 2 x 1 rectangle ends it
+    }
+    EXPECT_EQ(gpu_get_c0_total(), 300u);
+    ASSERT_EQ(gpu_get_c0_count(), 256);
+    int x = -1, y = 0, w = 0, h = 0;
+    uint32_t func = 0, sp = 0, s1 = 0, fw0 = 0, fw1 = 0, reads = 0;
+    ASSERT_EQ(gpu_get_c0_history(0, &x, &y, &w, &h, &func, &sp, &s1, &fw0, &fw1, &reads), 1);
+    EXPECT_EQ(x, 44);
+    EXPECT_EQ(y, 7);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(reads, 1u);
+    EXPECT_EQ(gpu_get_c0_frame(0), 1044u);
+    ASSERT_EQ(gpu_get_c0_history(255, &x, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr),
+              1);
+    EXPECT_EQ(x, 299);
+    EXPECT_EQ(gpu_get_c0_frame(255), 1299u);
+    EXPECT_EQ(gpu_get_c0_history(256, &x, &y, &w, &h, &func, &sp, &s1, &fw0, &fw1, &reads), 0);
+    EXPECT_EQ(gpu_get_c0_history(-1, &x, &y, &w, &h, &func, &sp, &s1, &fw0, &fw1, &reads), 0);
+    EXPECT_EQ(gpu_get_c0_frame(256), 0u);
+    s_frame_count = 0;
+    gpu_init();
+}
+
+// The drawing environment: the area and offset, then the draw-mode fields
+// packed as the texture-page word holds them, then the texture window.
+TEST(GpuDiagQueries, DrawingEnvironmentPacksTheDrawMode) {
+    Tamarind::gputest::reset_gpu();
+    // page x 5, page y 1, blend 2, 15-bit colours, dither, texture off
+    const uint32_t mode = 5u | (1u << 4) | (2u << 5) | (2u << 7) | (1u << 9) | (1u << 11);
+    send({0xE1000000u | mode, 0xE2000000u | 0x12345u, 0xE6000003u, 0xE3000000u | 8u | (9u << 10),
+          0xE4000000u | 200u | (100u << 10), 0xE5000000u | 1u | (2u << 11)});
+    int32_t env[8];
+    gpu_get_drawing_environment(env);
+    EXPECT_EQ(env[0], 8);
+    EXPECT_EQ(env[1], 9);
+    EXPECT_EQ(env[2], 200);
+    EXPECT_EQ(env[3], 100);
+    EXPECT_EQ(env[4], 1);
+    EXPECT_EQ(env[5], 2);
+    // set and check mask from 0xE6 at bits 11 and 12
+    EXPECT_EQ(env[6] & 0x7FFF, static_cast<int32_t>(5u | (1u << 4) | (2u << 5) | (2u << 7) | (1u << 9) |
+                                                    (1u << 11) | (1u << 12)));
+    EXPECT_EQ(env[7], 0x12345);
+    Tamarind::gputest::reset_gpu();
+}
+
+}  // namespace
