@@ -410,6 +410,86 @@ TEST_F(Lobby, LeavingResetsTheRoomAndReconnectsTheBrowser) {
     EXPECT_EQ(m_->view, 3);
 }
 
+// The footer drawn and pressed as the shell draws it under the room: each
+// role's buttons, the dialogs they open, and PLAY only once somebody else sits.
+class LobbyFooter : public Lobby {
+protected:
+    static constexpr float kX = 20.0f, kY = 700.0f, kWidth = 1000.0f;
+    void draw() { draw_lobby_footer(m_.get(), theme_, ImVec2(kX, kY), kWidth); }
+    void press(float dx) {
+        click_at(ImVec2(kX + dx, kY + 23.0f), [&] {
+            draw();
+            return 0;
+        });
+    }
+    std::string text() {
+        g_text_dump_on = true;  // the call-to-action's label is drawn, not logged, otherwise
+        std::string t = frame_text([&] { draw(); });
+        g_text_dump_on = false;
+        return t;
+    }
+    void TearDown() override {
+        g_text_dump_on = false;
+        Lobby::TearDown();
+    }
+};
+
+TEST_F(LobbyFooter, TheHostOpensTheDialogsAndStartsOnlyWithAnotherPlayerSeated) {
+    fake_.host = true;
+    fake_.capacity = 2;
+    RecompLauncherCNetplayMember& me = fake_.add(0, "me");
+    me.host = 1;
+    me.local = 1;
+    make_launchable();
+    m_->view = 7;
+    const std::string host = text();
+    EXPECT_TRUE(has(host, "Leave Lobby") && has(host, "Settings") && has(host, "PLAY")) << host;
+    EXPECT_FALSE(has(host, "Mods")) << "no Mods button without a mod provider";
+
+    press(kWidth - 105.0f);
+    EXPECT_FALSE(fake_.called("request_start")) << "alone in the room, PLAY stays disabled";
+
+    g_lobby_settings_synced = true;
+    press(160.0f + 65.0f);
+    EXPECT_TRUE(m_->np.lobby_settings_open);
+    EXPECT_FALSE(g_lobby_settings_synced);
+    press(300.0f + 65.0f);
+    EXPECT_FALSE(m_->np.lobby_mods_open);
+    RecompLauncherCModProvider mods{};
+    m_->mod_provider = &mods;
+    press(300.0f + 65.0f);
+    EXPECT_TRUE(m_->np.lobby_mods_open);
+
+    fake_.add(1, "ann").ready = 1;
+    press(kWidth - 105.0f);
+    EXPECT_TRUE(fake_.called("request_start"));
+
+    press(75.0f);
+    EXPECT_TRUE(fake_.called("leave"));
+    EXPECT_EQ(m_->view, 3);
+    EXPECT_FALSE(m_->np.lobby_settings_open || m_->np.lobby_mods_open);
+    m_->mod_provider = nullptr;
+}
+
+TEST_F(LobbyFooter, AGuestPicksTheGameFirstThenWaitsForTheHost) {
+    fake_.host = false;
+    fake_.capacity = 2;
+    fake_.add(0, "hana").host = 1;
+    fake_.add(1, "me").local = 1;
+    RecompLauncherCModProvider mods{};
+    m_->mod_provider = &mods;
+    const std::string picking = text();
+    EXPECT_TRUE(has(picking, "Room Info") && has(picking, "View Mods")) << picking;
+    EXPECT_TRUE(has(picking, "Select disc\xE2\x80\xA6")) << picking;
+    EXPECT_FALSE(has(picking, "PLAY")) << picking;
+
+    make_launchable();
+    const std::string waiting = text();
+    EXPECT_TRUE(has(waiting, "Waiting for the host to start\xE2\x80\xA6")) << waiting;
+    EXPECT_FALSE(has(waiting, "Select disc")) << waiting;
+    m_->mod_provider = nullptr;
+}
+
 // ---- Joining and taking up a start ----
 
 TEST_F(Lobby, JoiningReportsEveryOutcome) {
