@@ -1074,6 +1074,46 @@ TEST_F(GlRenderer, OptionsFlushAtTheirOwnSites) {
     gl_renderer_set_accurate_blending(1);
 }
 
+// A dithering mode equal to the one in force, as given or once a mode
+// outside 1 and 2 has become off, changes nothing and draws nothing of what
+// waits in the batches.
+TEST_F(GlRenderer, TheDitheringModeInForceAgainDrawsNothing) {
+    open(1);
+    gl_renderer_set_dithering(2);
+    const struct {
+        int before, asked;
+    } cases[] = {{2, 2}, {0, 0}, {0, 3}, {0, -7}, {1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        gl_renderer_set_dithering(c.before);
+        send({cmd(0x20, 0, 248, 0), xy(10, 10), xy(40, 10), xy(10, 30)});
+        const std::map<int, uint64_t> before = flush_site_counts();
+        gl_renderer_set_dithering(c.asked);
+        EXPECT_EQ(gl_renderer_dithering(), c.before);
+        EXPECT_TRUE(sites_flushed_once_since(before).empty()) << "nothing drawn by the same mode";
+    }
+    gl_renderer_set_dithering(1);
+}
+
+// Leaving native texture authority rebuilds the GL surfaces from the CPU
+// copy, which was the authority until then.
+TEST_F(GlRenderer, LeavingNativeAuthorityRebuildsTheSurfacesFromTheCpuCopy) {
+    open(1);
+    gl_renderer_set_hd_texture_mode(1);
+    ASSERT_EQ(gl_renderer_hd_texture_mode(), 1);
+    for (int x = 0; x < 8; ++x) set_px(200 + x, 100, 0x001F);  // red, in the CPU copy only
+    std::vector<uint8_t> surface(1024u * 512u * 4u);
+    int w = 0, h = 0;
+    auto red = [&](int x, int y) { return surface[(static_cast<size_t>(y) * w + x) * 4] > 200; };
+    gl_renderer_set_hd_texture_mode(0);
+    EXPECT_EQ(gl_renderer_hd_texture_mode(), 0);
+    ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+    ASSERT_EQ(w, 1024);
+    for (int x = 0; x < 8; ++x) EXPECT_TRUE(red(200 + x, 100)) << x;
+    EXPECT_FALSE(red(199, 100));
+    EXPECT_FALSE(red(208, 100));
+}
+
 // Whether textured triangles of different texture windows may share a batch
 // decides only where later batches break: the open batch is left to grow,
 // under either value, and still draws.
