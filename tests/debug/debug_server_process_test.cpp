@@ -1078,6 +1078,23 @@ TEST(DebugServerProcess, ThePrecisionStoreNotesCarryTheStoresPcAndFrame) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// The precision switches of the environment reach the session the program
+// starts: geometry correction brings the precision layer up, and the CPU
+// mode and culling words are taken (any word not starting with 0 is on).
+TEST(DebugServerProcess, TheSessionTakesThePrecisionSwitchesOfTheEnvironment) {
+    GameWithServer game({"PSX_GEOMETRY_CORRECTION=1", "PSX_PGXP_CPU_MODE=yes", "PSX_PGXP_CULLING=on"});
+    const json s = game.first(R"({"cmd":"pgxp","id":1})");
+    EXPECT_EQ(s["enabled"], 1) << s.dump();
+    EXPECT_EQ(s["cpu_mode"], 1) << s.dump();
+    EXPECT_EQ(s["culling"], 1) << s.dump();
+    EXPECT_DOUBLE_EQ(s.value("tolerance", 0.0), 0.5) << s.dump();
+    EXPECT_EQ(s["position_fallback"], 1) << s.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("tamarind: geometry correction on"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(", precise culling"), std::string::npos) << r.out;
+}
+
 // A tray cycle asked through the server lands in the disc-tray log, which the
 // log command and the runtime menu's counters read.
 TEST(DebugServerProcess, TrayCyclesReachTheDiscTrayLog) {
