@@ -268,7 +268,10 @@ enum { ROLE_RS = 1, ROLE_RT = 2, ROLE_RD = 4, ROLE_RA = 8 };
 static inline __attribute__((always_inline)) void interlock(CPUState* ctx, uint32_t insn, uint32_t roles, int known,
                                                               uint32_t* co) {
     uint8_t* ab = ctx->load_absorb;
+    /* An index past the counters (the vertical-blank query's step can leave
+     * 33 to 63) names no register, as in the timing helpers. */
     uint8_t idx = ctx->load_absorb_index;
+    if (unlikely(idx > PSX_LOAD_NO_REG)) idx = PSX_LOAD_NO_REG;
     if (ab[idx] == 0) {
         if (known || !g_ls_replay_active) step_charge(known, co);
     } else {

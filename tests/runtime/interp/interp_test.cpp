@@ -306,6 +306,22 @@ TEST_F(Interp, UsingTheLoadedRegisterEndsTheLoadShadow) {
     EXPECT_EQ(cycles() - c0, 8u + 1u + 0u + 1u);
 }
 
+// The vertical-blank query's step can leave the absorb index past the 33
+// counters (the no-register index OR a retired r5 gives 37): the step reads
+// it as the no-register counter, as every timing helper does.
+TEST_F(Interp, AnAbsorbIndexPastTheCountersStepsOnTheNoRegisterCounter) {
+    code({addu(3, 5, 6)});
+    ctx().load_absorb_index = PSX_LOAD_NO_REG | 5u;
+    ctx().load_absorb[PSX_LOAD_NO_REG] = 2;
+    ctx().load_pending_reg = PSX_LOAD_NO_REG;
+    ctx().load_pending_absorb = 0x0100u;  // its second byte lies where slot 37 would be
+    const uint64_t c0 = cycles();
+    run(CODE, 1);
+    EXPECT_EQ(cycles() - c0, 0u) << "the no-register counter's absorb cycle was not spent";
+    EXPECT_EQ(ctx().load_absorb[PSX_LOAD_NO_REG], 1u);
+    EXPECT_EQ(ctx().load_pending_absorb, 0x0100u) << "the step wrote past the counters";
+}
+
 TEST_F(Interp, ReadingLoWaitsForTheMultiplier) {
     r()[4] = 3;
     r()[5] = 4;
