@@ -272,7 +272,7 @@ void run_verify(LauncherModel* model) {
         if (g->disc_verify(m.rom_path, &v)) {
             if (v.regional_handoff) {
                 m.regional_handoff = true;
-                m.launch_state = 2;
+                m.exit_request = 2;
             }
             safe_copy(m.disc_serial, sizeof m.disc_serial, std::string(v.serial, strnlen(v.serial, 15)).c_str());
             safe_copy(m.disc_region, sizeof m.disc_region, std::string(v.region, strnlen(v.region, 7)).c_str());

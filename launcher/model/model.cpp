@@ -450,7 +450,7 @@ extern "C" void launcher_model_init(LauncherModel* model, const RecompLauncherCS
 
     m.view = launcher_model_simple_home(&m) ? 10 : 0;
     // A disc that belongs to another regional build keeps the window closing.
-    m.launch_state = m.regional_handoff ? 2 : 0;
+    m.exit_request = m.regional_handoff ? 2 : 0;
     launcher_wizard_init(&m);
     launcher_model_install_script_ops();
 }

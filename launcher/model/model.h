@@ -212,7 +212,7 @@ struct LauncherModel {
     // ---- Views ----
     bool snes_platform;
     int view;  // 0..12
-    int launch_state;  // how the window is to close: 0 not yet, 1 play, 2 quit, 3 restart
+    int exit_request;  // how the window is to close: 0 not yet, 1 play, 2 quit, 3 restart
     int config_player;  // 0..7
     bool lobby_entered;
     bool netplay_page_transient;
@@ -264,7 +264,7 @@ struct LauncherModel {
     bool setup_media_ready;
     bool pgo_confirm_open;
     bool fmv_timing_confirm_open;
-    int launch_announcement;  // 0 idle, 1 requested, 2 announced, 3 launching
+    int launch_state;  // 0 idle, 1 requested, 2 armed (one frame drawn), 3 launching
 
     // The BIOS path itself is the working settings' bios_path.
     bool bios_usable;

@@ -79,9 +79,9 @@ void take_rows(void* user, const LauncherStartEntry* rows, int count, const Laun
 
 // ---- The script's model operations ----
 
-int op_launch_state(LauncherModel* m) { return m ? m->launch_state : 0; }
-void op_set_launch_state(LauncherModel* m, int state) {
-    if (m) m->launch_state = state;
+int op_exit_request(LauncherModel* m) { return m ? m->exit_request : 0; }
+void op_set_exit_request(LauncherModel* m, int state) {
+    if (m) m->exit_request = state;
 }
 // A launch PLAY asked for is prepared in the background too: a script that
 // went on meanwhile could quit over it and cancel the start.
@@ -126,7 +126,7 @@ void op_command(LauncherModel* m, const char* name, const char* arg) {
 
 int op_play_ready(LauncherModel*) { return launcher_play_ready(); }
 
-constexpr LauncherScriptModelOps kOps = {op_launch_state, op_set_launch_state, op_job_running, op_set_view,
+constexpr LauncherScriptModelOps kOps = {op_exit_request, op_set_exit_request, op_job_running, op_set_view,
                                          op_command,      op_play_ready};
 
 }  // namespace

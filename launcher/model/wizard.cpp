@@ -289,26 +289,26 @@ void launcher_model_import_mod_resource(LauncherModel* model, const char* packag
 }
 
 void launcher_model_launch_request(LauncherModel* model) {
-    if (model && model->launch_announcement == 0) model->launch_announcement = 1;
+    if (model && model->launch_state == 0) model->launch_state = 1;
 }
 
-bool launcher_model_launch_announced(const LauncherModel* model) { return model && model->launch_announcement != 0; }
+bool launcher_model_launch_announced(const LauncherModel* model) { return model && model->launch_state != 0; }
 
 bool launcher_model_launch_due(LauncherModel* model) {
     if (!model) return false;
-    if (model->launch_announcement == 1) {
-        model->launch_announcement = 2;
+    if (model->launch_state == 1) {
+        model->launch_state = 2;
         return false;
     }
-    if (model->launch_announcement == 2 && model->launch_state == 0) {
-        model->launch_announcement = 3;
+    if (model->launch_state == 2 && model->exit_request == 0) {
+        model->launch_state = 3;
         return true;
     }
     return false;
 }
 
 void launcher_model_launch_finish(LauncherModel* model, bool started) {
-    if (model) model->launch_announcement = started ? 3 : 0;
+    if (model) model->launch_state = started ? 3 : 0;
 }
 
 }  // extern "C"

@@ -80,7 +80,7 @@ void apply_build(LauncherModel& m, int kind, bool ok, const char* output, const 
         m.setup_error[0] = '\0';
         if (g.restart_after_build) {
             safe_copy(m.job_status, sizeof m.job_status, restart_texts[i]);
-            m.launch_state = 3;
+            m.exit_request = 3;
         }
         return;
     }

@@ -80,7 +80,7 @@ void np_try_launch(LauncherModel* m) {
     }
     m->np.match_start = start;
     if (cb->clear_launch_pending) cb->clear_launch_pending(u);
-    m->launch_state = 1;
+    m->exit_request = 1;
 }
 
 namespace {

@@ -181,7 +181,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
     const float play_x = right - 210.0f;
     if (m->resume_mode) {
         ImGui::SetCursorScreenPos(ImVec2(play_x - 12.0f - 170.0f, row_y));
-        if (neon_cta("##quit_game", tr("QUIT GAME"), ImVec2(170.0f, 46.0f), true, false)) m->launch_state = 2;
+        if (neon_cta("##quit_game", tr("QUIT GAME"), ImVec2(170.0f, 46.0f), true, false)) m->exit_request = 2;
     } else if (m->netplay_offered && (m->view == 0 || m->view == 1 || m->view == 2)) {
         ImGui::SetCursorScreenPos(ImVec2(play_x - 12.0f - 170.0f, row_y));
         if (neon_cta("##netplay", tr("NETPLAY"), ImVec2(170.0f, 46.0f), true, false)) launcher_model_set_view(m, 8);

@@ -1,7 +1,7 @@
 // The launcher's frame loop: Dear ImGui on the launcher window, the shared
 // artwork, event routing, the two-frame launch after PLAY and the background
 // mod preparation with its "Preparing game" window. It returns the model's
-// end (launch_state): 1 play, 2 quit, 3 restart after a rebuild, 0 when it
+// end (exit_request): 1 play, 2 quit, 3 restart after a rebuild, 0 when it
 // ended while a setup job still ran.
 #include "launcher/ui/frame_loop.h"
 #include "launcher/controls/binds.h"
@@ -198,11 +198,11 @@ bool finish_job(LauncherPlatform* platform, LauncherModel* m, LauncherModPrepara
     } else {
         m->mods_status[0] = '\0';
         if (out.launch) {
-            m->launch_state = 1;
+            m->exit_request = 1;
             return true;
         }
     }
-    return platform->close_requested || m->launch_state != 0;
+    return platform->close_requested || m->exit_request != 0;
 }
 
 // Where the window's motion events last put the pointer, in logical units.
@@ -345,9 +345,9 @@ void draw_job_frame(LauncherPlatform* p, LauncherModPreparation& prep) {
 // committed; a commit that fails keeps the launcher open on the Mods view
 // with its reason, as a failed PLAY does.
 bool resume_refused(LauncherPlatform* p, LauncherModel* m) {
-    if (!m || !m->resume_mode || !p->close_requested || m->launch_state != 0) return false;
+    if (!m || !m->resume_mode || !p->close_requested || m->exit_request != 0) return false;
     if (mod_commit_launch(m)) {
-        m->launch_state = 1;
+        m->exit_request = 1;
         return false;
     }
     p->close_requested = 0;  // the commit's hooks noted why
@@ -358,20 +358,20 @@ bool resume_refused(LauncherPlatform* p, LauncherModel* m) {
 // How the run ends, settled after the window's resources are released.
 int settle(LauncherPlatform* p, LauncherModel* m, LauncherModPreparation& prep) {
     if (!m) return 2;
-    if (p->close_requested && m->launch_state == 0) {
+    if (p->close_requested && m->exit_request == 0) {
         if (m->resume_mode) {
             // Closing the window over a running game goes back to it; the
             // commit's failure is shown there, not here.
             mod_commit_launch(m);
-            m->launch_state = 1;
+            m->exit_request = 1;
         } else {
-            m->launch_state = 2;
+            m->exit_request = 2;
         }
     }
-    if (setup_job_running(m)) m->launch_state = 0;
+    if (setup_job_running(m)) m->exit_request = 0;
     if (prep.job.commit_progress) prep.job.cancel_requested.store(true, std::memory_order_release);
     if (prep.job.worker.joinable()) prep.job.worker.join();
-    return m->launch_state;
+    return m->exit_request;
 }
 
 }  // namespace
@@ -497,7 +497,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         // ---- Whether to go on ----
         if (launcher_commit_job_active()) {
             if (!prep.job.start_pending && finish_job(platform, model, prep)) break;
-        } else if ((model && model->launch_state != 0) || platform->close_requested) {
+        } else if ((model && model->exit_request != 0) || platform->close_requested) {
             if (!setup_job_running(model) && !resume_refused(platform, model)) break;
         }
         if (setup_job_running(model)) launcher_model_poll_prepare_disc(model);
@@ -588,7 +588,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
 
         // Not while a launch is announced: PLAY commits or prepares the mods
         // itself, and a background job queued now would make it fail.
-        if (model && !launcher_commit_job_active() && model->launch_state == 0 && !platform->close_requested &&
+        if (model && !launcher_commit_job_active() && model->exit_request == 0 && !platform->close_requested &&
             !launcher_model_launch_announced(model) &&
             model->rom_chosen && !setup_job_running(model) && model->view != 3 && model->view != 8 &&
             model->view != 9 && !ImGui::IsAnyItemActive() &&

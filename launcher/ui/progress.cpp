@@ -135,8 +135,8 @@ bool launch_play_now(LauncherModel* model) {
     }
     LauncherModPreparation* prep = s_launch_commit;
     if (!prep) {
-        if (mod_commit_launch(model)) m.launch_state = 1;
-        return m.launch_state == 1;
+        if (mod_commit_launch(model)) m.exit_request = 1;
+        return m.exit_request == 1;
     }
     if (!prep->job.queued) {
         prep->error[0] = '\0';
@@ -147,7 +147,7 @@ bool launch_play_now(LauncherModel* model) {
         const LaunchCommitDecision d = launch_commit_play(*prep, m.mod_provider, path ? path : "", now);
         if (d.action == LaunchCommitStart::start_game) {
             m.mods_status[0] = '\0';
-            m.launch_state = 1;
+            m.exit_request = 1;
             return true;
         }
         if (d.action == LaunchCommitStart::failed) {
@@ -156,7 +156,7 @@ bool launch_play_now(LauncherModel* model) {
             launcher_model_set_view(model, 4);
         }
     }
-    return m.launch_state == 1 || prep->job.queued;
+    return m.exit_request == 1 || prep->job.queued;
 }
 
 void wizard_disc_picked(LauncherModel* model, const char* path) {

@@ -386,7 +386,7 @@ void press(LauncherPlatform* p) {
 
 int step(LauncherPlatform* p, LauncherModel* m, bool with_model) {
     if (!s.active) return 0;
-    if (with_model && s_ops.launch_state && s_ops.launch_state(m) != 0) return 0;
+    if (with_model && s_ops.exit_request && s_ops.exit_request(m) != 0) return 0;
     if (s.press_button) {
         press(p);
         return 0;
@@ -469,7 +469,7 @@ int launcher_debug_command_count(void) { return s.count; }
 int launcher_debug_step(LauncherPlatform* platform, LauncherModel* model) {
     if (!model) return launcher_debug_step_pending(platform);
     const int r = step(platform, model, true);
-    if (r == 1 && s_ops.set_launch_state) s_ops.set_launch_state(model, 2);
+    if (r == 1 && s_ops.set_exit_request) s_ops.set_exit_request(model, 2);
     return r;
 }
 

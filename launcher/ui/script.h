@@ -21,8 +21,8 @@ enum { LAUNCHER_SCRIPT_MAX_COMMANDS = 256, LAUNCHER_SCRIPT_MAX_TEXT = 8191 };
 /* What the script needs of the model, installed by the model's side; a
  * missing operation makes its commands do nothing. */
 typedef struct LauncherScriptModelOps {
-    int (*launch_state)(struct LauncherModel* model);
-    void (*set_launch_state)(struct LauncherModel* model, int state);
+    int (*exit_request)(struct LauncherModel* model);
+    void (*set_exit_request)(struct LauncherModel* model, int state);
     /* Non-zero while a background preparation job runs, the preparation of
      * a launch asked for among them. */
     int (*job_running)(struct LauncherModel* model);

@@ -200,7 +200,7 @@ void draw_toolchain_page(LauncherModel* model, const LauncherTheme& t) {
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Keep the installed toolchain for this session."));
     }
     ImGui::SameLine();
-    if (ImGui::Button(tr("Quit"), ImVec2(100, 34))) m.launch_state = 2;
+    if (ImGui::Button(tr("Quit"), ImVec2(100, 34))) m.exit_request = 2;
 }
 
 // ---- BIOS and media page ----
@@ -565,11 +565,11 @@ void draw_media_page(LauncherModel* model, const LauncherTheme& t) {
             ImGui::CloseCurrentPopup();
         }
         ImGui::SameLine();
-    } else if (launcher_model_can_finish_setup(model) && m.launch_state != 3) {
+    } else if (launcher_model_can_finish_setup(model) && m.exit_request != 3) {
         launcher_model_finish_setup(model);
         ImGui::CloseCurrentPopup();
     }
-    if (ImGui::Button(tr("Quit"), ImVec2(100, 34))) m.launch_state = 2;
+    if (ImGui::Button(tr("Quit"), ImVec2(100, 34))) m.exit_request = 2;
     if (launcher_model_setup_error_reveal(model)) ImGui::SetScrollHereY(1.0f);
 }
 
@@ -663,7 +663,7 @@ void draw_game_data_prompt(LauncherModel* model, const LauncherTheme& t) {
     if (ImGui::Button(tr("Choose the file..."), ImVec2(160, 42)))
         choose_content(model, tr("Choose the game data file"), kPatterns, 3, tr("Game data file"), true);
     ImGui::SameLine(0, 10);
-    if (ImGui::Button(tr("Quit"), ImVec2(90, 42))) model->launch_state = 2;
+    if (ImGui::Button(tr("Quit"), ImVec2(90, 42))) model->exit_request = 2;
     ImGui::PopTextWrapPos();
     ImGui::EndPopup();
 }
@@ -722,7 +722,7 @@ void draw_disc_prompt(LauncherModel* model, const LauncherTheme& t) {
         choose_content(model, title, patterns, count, filter, !present);
     }
     ImGui::SameLine(0, 12);
-    if (ImGui::Button(tr("Quit"), ImVec2(100, 42))) model->launch_state = 2;
+    if (ImGui::Button(tr("Quit"), ImVec2(100, 42))) model->exit_request = 2;
     ImGui::PopTextWrapPos();
     ImGui::EndPopup();
 }

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(std::strlen(m->password_text) < sizeof m->password_text, "an unterminated password");
     } else {
         launcher_debug_init_script(rest.c_str());
-        for (int i = 0; i < 600 && m->launch_state == 0; ++i) {
+        for (int i = 0; i < 600 && m->exit_request == 0; ++i) {
             // Only the model's own commands run: without SDL no event is pushed.
             launcher_debug_step(nullptr, m.get());
         }

@@ -12,7 +12,7 @@
 namespace {
 
 struct Model {
-    int launch_state = 0;
+    int exit_request = 0;
     int busy = 3;
 };
 
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) == 0;
     (void)ready;
     LauncherScriptModelOps ops{};
-    ops.launch_state = [](LauncherModel* m) { return reinterpret_cast<Model*>(m)->launch_state; };
-    ops.set_launch_state = [](LauncherModel* m, int v) { reinterpret_cast<Model*>(m)->launch_state = v; };
+    ops.exit_request = [](LauncherModel* m) { return reinterpret_cast<Model*>(m)->exit_request; };
+    ops.set_exit_request = [](LauncherModel* m, int v) { reinterpret_cast<Model*>(m)->exit_request = v; };
     ops.job_running = [](LauncherModel* m) { return reinterpret_cast<Model*>(m)->busy-- > 0 ? 1 : 0; };
     ops.set_view = [](LauncherModel*, int view, int) {
         if (view < 0 || view > 12) std::abort();
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (launcher_debug_command_count() < 0 || launcher_debug_command_count() > LAUNCHER_SCRIPT_MAX_COMMANDS)
         std::abort();
     Model model;
-    for (int i = 0; i < 2000 && model.launch_state == 0; ++i) {
+    for (int i = 0; i < 2000 && model.exit_request == 0; ++i) {
         launcher_debug_step_pending(nullptr);
         launcher_debug_step(nullptr, reinterpret_cast<LauncherModel*>(&model));
     }

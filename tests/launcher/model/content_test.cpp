@@ -186,7 +186,7 @@ TEST_F(Content, RegionalHandOffFromTheDiscCheck) {
     LauncherModel& m = init();
     launcher_model_set_rom(&m, file("Ruckus (Europe).cue").c_str());
     EXPECT_TRUE(m.regional_handoff);
-    EXPECT_EQ(m.launch_state, 2);
+    EXPECT_EQ(m.exit_request, 2);
     EXPECT_EQ(m.disc_verdict, 3);
     EXPECT_FALSE(launcher_model_can_open_mods(&m));
 }

@@ -219,7 +219,7 @@ TEST(LauncherModelInit, WithoutRecordsGivesTheDefaults) {
     EXPECT_EQ(m->settings.rewind_depth, 50);
     EXPECT_EQ(m->settings.rewind_interval, 15);
     EXPECT_EQ(m->view, 0);
-    EXPECT_EQ(m->launch_state, 0);
+    EXPECT_EQ(m->exit_request, 0);
 }
 
 // Under a locale of another codeset the launcher says, once a process, that

@@ -230,10 +230,10 @@ TEST_F(ModelScript, ModelCommandsReachTheModel) {
     EXPECT_TRUE(m.capture.assist);
     EXPECT_TRUE(m.capture.from_gamepad);
     EXPECT_EQ(m.capture.target, 1);
-    EXPECT_EQ(m.launch_state, 2) << "the end of the script leaves without playing";
+    EXPECT_EQ(m.exit_request, 2) << "the end of the script leaves without playing";
 
     launcher_debug_init_script("caphk:5;cappad:2");
-    m.launch_state = 0;
+    m.exit_request = 0;
     EXPECT_EQ(run(), 3);
     EXPECT_TRUE(m.capture.from_gamepad);
     EXPECT_EQ(m.capture.target, 2);
@@ -250,7 +250,7 @@ TEST_F(ModelScript, AResourceImportTakesTheNameBeforeItsColon) {
                  {"resource-import:pack", false},
                  {"resource-import:pack:/tmp/x.png", true}};
     for (const auto& c : cases) {
-        model_->launch_state = 0;
+        model_->exit_request = 0;
         model_->mod_selected = 3;
         g_feature_asked = -1;
         launcher_debug_init_script(c.script);
@@ -258,7 +258,7 @@ TEST_F(ModelScript, AResourceImportTakesTheNameBeforeItsColon) {
         EXPECT_EQ(g_feature_asked, c.asked ? 3 : -1) << c.script;
     }
     const std::string long_name = "resource-import:" + std::string(96, 'n') + ":/tmp/x.png";
-    model_->launch_state = 0;
+    model_->exit_request = 0;
     g_feature_asked = -1;
     launcher_debug_init_script(long_name.c_str());
     EXPECT_EQ(run(), 2);
@@ -270,7 +270,7 @@ TEST_F(ModelScript, AResourceImportTakesTheNameBeforeItsColon) {
 TEST_F(ModelScript, AnAssistCaptureBeyondTheGamesAssistsDoesNotStart) {
     for (const char* script : {"capassist:2,1", "capassist:-1,0", "capassist:7,0"}) {
         launcher_model_cancel_capture(model_.get());
-        model_->launch_state = 0;
+        model_->exit_request = 0;
         launcher_debug_init_script(script);
         EXPECT_EQ(run(), 2) << script;
         EXPECT_FALSE(model_->capture.capturing) << script;
@@ -281,7 +281,7 @@ TEST_F(ModelScript, AnAssistCaptureBeyondTheGamesAssistsDoesNotStart) {
         EXPECT_EQ(try_capture(model_.get(), key), 0) << script << ": the key belongs to the interface";
     }
     launcher_debug_init_script("capassist:1,0");
-    model_->launch_state = 0;
+    model_->exit_request = 0;
     EXPECT_EQ(run(), 2);
     EXPECT_TRUE(model_->capture.capturing && model_->capture.assist) << "the game's last assist";
     EXPECT_EQ(model_->capture.target, 1);
@@ -299,7 +299,7 @@ TEST_F(ModelScript, AnAssistCaptureNumberPastAnIntIsNotItsLowBits) {
                  {"capassist:1,0", true, false}};
     for (const auto& c : cases) {
         launcher_model_cancel_capture(model_.get());
-        model_->launch_state = 0;
+        model_->exit_request = 0;
         launcher_debug_init_script(c.script);
         EXPECT_EQ(run(), 2) << c.script;
         EXPECT_EQ(model_->capture.capturing, c.capturing) << c.script;

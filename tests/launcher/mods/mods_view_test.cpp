@@ -390,9 +390,9 @@ TEST_F(ModsView, PlayCommitsTheChosenMods) {
     g_commit_ok = true;
     EXPECT_TRUE(launch_play_now(world_.model.get()));
     EXPECT_EQ(g_commits, (std::vector<std::string>{"/games/ruckus.cue"}));
-    EXPECT_EQ(world_.model->launch_state, 1);
+    EXPECT_EQ(world_.model->exit_request, 1);
 
-    world_.model->launch_state = 0;
+    world_.model->exit_request = 0;
     g_commit_ok = false;
     EXPECT_FALSE(launch_play_now(world_.model.get()));
     EXPECT_EQ(g_commits.size(), 2u);

@@ -537,7 +537,7 @@ TEST_F(Lobby, APendingStartWithoutAVerifiedGameIsClearedAtOnce) {
     np_try_launch(m_.get());
     EXPECT_TRUE(fake_.called("clear_launch_pending"));
     EXPECT_STREQ(m_->np.netplay_status, "Cannot start: select your disc first.");
-    EXPECT_EQ(m_->launch_state, 0);
+    EXPECT_EQ(m_->exit_request, 0);
 }
 
 TEST_F(Lobby, ATakenUpStartCopiesTheRecordAndPlays) {
@@ -547,7 +547,7 @@ TEST_F(Lobby, ATakenUpStartCopiesTheRecordAndPlays) {
     fake_.start.client_data[239] = 0x5A;
     fake_.launch_pending = 1;
     np_try_launch(m_.get());
-    EXPECT_EQ(m_->launch_state, 1);
+    EXPECT_EQ(m_->exit_request, 1);
     EXPECT_EQ(m_->np.match_start.client_data[239], 0x5A);
     EXPECT_EQ(m_->np.match_start.local_seat, 2);
     EXPECT_TRUE(fake_.called("clear_launch_pending"));
@@ -574,12 +574,12 @@ TEST_F(Lobby, AStartWhoseModsCannotBeCommittedStaysPending) {
     EXPECT_EQ(committed, "/games/ruckus.cue");
     EXPECT_STREQ(m_->np.netplay_status, "Cannot start: Missing mod Turbo Pack.");
     EXPECT_FALSE(fake_.called("clear_launch_pending")) << "the start is retried next frame";
-    EXPECT_EQ(m_->launch_state, 0);
+    EXPECT_EQ(m_->exit_request, 0);
 
     commit_result = 1;
     np_try_launch(m_.get());
     EXPECT_TRUE(fake_.called("clear_launch_pending"));
-    EXPECT_EQ(m_->launch_state, 1);
+    EXPECT_EQ(m_->exit_request, 1);
     m_->mod_provider = nullptr;
 }
 

@@ -166,7 +166,7 @@ TEST_F(LauncherEntry, RegionalHandOffLeavesTheSettingsUntouched) {
     int seen_state = -1;
     stage.result = 1;  // even a play decision hands over
     stage.play = [&](LauncherModel& m) {
-        seen_state = m.launch_state;
+        seen_state = m.exit_request;
         m.settings.volume = 3;
     };
     g_handoff_checks = 0;

@@ -96,8 +96,8 @@ TEST_F(Footer, PlayOnlyAsksForALaunch) {
     make_launchable();
     EXPECT_NE(frame_text(kPlay).find("PLAY"), std::string::npos);
     click(kPlay);
-    EXPECT_EQ(m_->launch_announcement, 1);
-    EXPECT_EQ(m_->launch_state, 0) << "the frame loop starts the game, not the footer";
+    EXPECT_EQ(m_->launch_state, 1);
+    EXPECT_EQ(m_->exit_request, 0) << "the frame loop starts the game, not the footer";
     EXPECT_NE(frame_text(kPlay).find("Launching..."), std::string::npos);
 }
 
@@ -152,14 +152,14 @@ protected:
 TEST_F(FooterEnter, EnterPressesPlayWithNoFocusShown) {
     for (int key : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
         SCOPED_TRACE(key);
-        m_->launch_announcement = 0;
+        m_->launch_state = 0;
         make_launchable();
         for (int i = 0; i < 3; ++i) frame(0);
         GImGui->NavId = 0;  // the first frames landed no focus
         frame(0);
         EXPECT_TRUE(GImGui->NavDisableHighlight) << "a focus is shown before a key";
         frame(key);
-        EXPECT_EQ(m_->launch_announcement, 1) << "Enter did not press PLAY";
+        EXPECT_EQ(m_->launch_state, 1) << "Enter did not press PLAY";
         EXPECT_TRUE(GImGui->NavDisableHighlight);
         frame(0);
     }
@@ -202,12 +202,12 @@ TEST_F(FooterEnter, EnterLeavesPlayAloneWhereItBelongsToSomethingElse) {
         make_launchable();
         m_->view = 10;
         m_->capture.capturing = false;
-        m_->launch_announcement = 0;
+        m_->launch_state = 0;
         if (c.setup) c.setup();
         for (int i = 0; i < 4; ++i) frame(0, c.page);
         frame(SDL_SCANCODE_RETURN, c.page);
         frame(0, c.page);
-        EXPECT_EQ(m_->launch_announcement, 0) << "PLAY was pressed";
+        EXPECT_EQ(m_->launch_state, 0) << "PLAY was pressed";
         ImGui::ClosePopupToLevel(0, false);
         ImGui::ClearActiveID();
         GImGui->NavId = 0;
@@ -283,8 +283,8 @@ TEST_F(Footer, LaunchingIgnoresPresses) {
     m_->resume_mode = true;  // a press would resume at once if it were taken
     launcher_model_launch_request(m_.get());
     click(kPlay);
-    EXPECT_EQ(m_->launch_state, 0);
-    EXPECT_EQ(m_->launch_announcement, 1);
+    EXPECT_EQ(m_->exit_request, 0);
+    EXPECT_EQ(m_->launch_state, 1);
 }
 
 TEST_F(Footer, ResumeAndQuitGameOverARunningGame) {
@@ -294,12 +294,12 @@ TEST_F(Footer, ResumeAndQuitGameOverARunningGame) {
     EXPECT_NE(text.find("RESUME"), std::string::npos) << text;
     EXPECT_NE(text.find("QUIT GAME"), std::string::npos) << text;
     click(kPlay);
-    EXPECT_EQ(m_->launch_state, 1) << "RESUME goes back at once";
-    EXPECT_EQ(m_->launch_announcement, 0) << "without the two-frame hand-off";
+    EXPECT_EQ(m_->exit_request, 1) << "RESUME goes back at once";
+    EXPECT_EQ(m_->launch_state, 0) << "without the two-frame hand-off";
 
-    m_->launch_state = 0;
+    m_->exit_request = 0;
     click(kQuit);
-    EXPECT_EQ(m_->launch_state, 2);
+    EXPECT_EQ(m_->exit_request, 2);
 }
 
 TEST_F(Footer, ViewsOwnControls) {
@@ -320,7 +320,7 @@ TEST_F(Footer, ViewsOwnControls) {
 
 TEST_F(Footer, NoDiscExplainsTheDisabledPlay) {
     click(kPlay);
-    EXPECT_EQ(m_->launch_announcement, 0);
+    EXPECT_EQ(m_->launch_state, 0);
     for (int i = 0; i < 40; ++i) frame_text(kPlay);  // past the hover delay
     EXPECT_TRUE(tooltip_shown());
     char why[256];
@@ -361,7 +361,7 @@ TEST_F(Footer, BiosOnlyGapOpensTheBiosDialog) {
     ASSERT_TRUE(launcher_model_bios_blocks_play(m_.get()));
     click(kPlay);
     EXPECT_TRUE(m_->bios_play_prompt_open);
-    EXPECT_EQ(m_->launch_announcement, 0);
+    EXPECT_EQ(m_->launch_state, 0);
 
     // The shell opens the dialog while its flag is set.
     for (int i = 0; i < 2; ++i) {

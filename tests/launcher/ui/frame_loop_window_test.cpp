@@ -69,8 +69,8 @@ struct Seen {
 void hook(void* context, LauncherModel* model, LauncherPlatform* platform, int phase) {
     auto* seen = static_cast<Seen*>(context);
     if (phase == 0) ++seen->frames;
-    if (model && (seen->announcements.empty() || seen->announcements.back() != model->launch_announcement))
-        seen->announcements.push_back(model->launch_announcement);
+    if (model && (seen->announcements.empty() || seen->announcements.back() != model->launch_state))
+        seen->announcements.push_back(model->launch_state);
     if (seen->on_frame) seen->on_frame(model, platform, phase);
 }
 
@@ -134,7 +134,7 @@ protected:
         seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
             if (phase == 0 && width < 0) width = picture.id ? picture.width : 0;
         };
-        m_->launch_state = 0;  // the last run ended with a quit
+        m_->exit_request = 0;  // the last run ended with a quit
         setenv("DUD_SMOKE_FRAMES", "2", 1);
         EXPECT_EQ(run(""), 2);
         seen_.on_frame = nullptr;
@@ -151,7 +151,7 @@ TEST_F(FrameLoopWindow, SmokeFramesDrawThatManyFramesThenQuit) {
     setenv("DUD_SMOKE_FRAMES", "3", 1);
     EXPECT_EQ(run(""), 2);
     EXPECT_EQ(seen_.frames, 3);
-    EXPECT_EQ(m_->launch_state, 2);
+    EXPECT_EQ(m_->exit_request, 2);
 }
 
 // Given no theme, the loop draws with the built-in "psx" colours.
@@ -298,7 +298,7 @@ TEST_F(FrameLoopWindow, OnlyA24BitPadPictureIsColourKeyed) {
             glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
             alpha = read[7];  // the second pixel
         };
-        m_->launch_state = 0;
+        m_->exit_request = 0;
         setenv("DUD_SMOKE_FRAMES", "2", 1);
         EXPECT_EQ(run(""), 2);
         seen_.on_frame = nullptr;
@@ -378,7 +378,7 @@ TEST_F(FrameLoopWindow, PlayWalksTheLaunchStatesAndPlays) {
     press_play_at_frame_3();
     EXPECT_EQ(run("wait:30"), 1);
     EXPECT_EQ(seen_.announcements, (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(m_->launch_state, 1);
+    EXPECT_EQ(m_->exit_request, 1);
 }
 
 // A provider whose commit fails until told otherwise.
@@ -687,7 +687,7 @@ TEST_F(FrameLoopWindow, AJobThatFailsAfterPlayStaysOnTheModsView) {
     int announcement_after = -1;
     seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
         if (phase == 0 && m->view == 4 && announcement_after < 0) {
-            announcement_after = m->launch_announcement;
+            announcement_after = m->launch_state;
             push_quit();
         }
         if (seen_.frames > 400) push_quit();
@@ -737,7 +737,7 @@ TEST_F(FrameLoopWindow, PlayIsNotLostToABackgroundPreparation) {
         if (rendered > 300) push_quit();
     };
     EXPECT_EQ(run(""), 1) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
-    EXPECT_EQ(m_->launch_state, 1);
+    EXPECT_EQ(m_->exit_request, 1);
     EXPECT_LT(rendered, 300);
 }
 
@@ -813,7 +813,7 @@ TEST_F(FrameLoopWindow, TheReadinessCheckWaitsForAnOrdinaryIdleFrame) {
         RecompLauncherCModProvider provider = preparing_provider(commit_now, counted_token);
         provider.prepare = prepare_ready;
         m_->mod_provider = &provider;
-        m_->launch_state = 0;
+        m_->exit_request = 0;
         launcher_model_set_view(m_.get(), 0);
         c.hold(m_.get());
         g_token_reads = 0;
@@ -1061,7 +1061,7 @@ TEST_F(FrameLoopWindow, AControllersStartButtonMovesTheFocusToPlay) {
         bool to_play;
     };
     for (const Case& c : {Case{2, false}, Case{6, true}}) {
-        m_->launch_state = 0;  // the run before ended with a quit
+        m_->exit_request = 0;  // the run before ended with a quit
         int play_frames = 0;   // frames drawn with PLAY focused and shown so
         seen_.on_frame = [&](LauncherModel*, LauncherPlatform*, int phase) {
             if (phase == 1) play_frames += launcher_play_ready();

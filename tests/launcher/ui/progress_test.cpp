@@ -129,7 +129,7 @@ protected:
 TEST_F(Play, WithoutAModProviderStartsAtOnce) {
     std::snprintf(model_->mods_status, sizeof model_->mods_status, "%s", "old failure");
     EXPECT_TRUE(launch_play_now(model_.get()));
-    EXPECT_EQ(model_->launch_state, 1);
+    EXPECT_EQ(model_->exit_request, 1);
     EXPECT_STREQ(model_->mods_status, "");
     EXPECT_FALSE(launch_play_now(nullptr));
 }
@@ -141,7 +141,7 @@ TEST_F(Play, AFailedCommitShowsTheProvidersReasonOnTheModsPage) {
     g_error = "ruckus-hd needs a newer build";
     provide(p);
     EXPECT_FALSE(launch_play_now(model_.get()));
-    EXPECT_EQ(model_->launch_state, 0);
+    EXPECT_EQ(model_->exit_request, 0);
     EXPECT_EQ(model_->view, 4);
     EXPECT_STREQ(model_->mods_status, "ruckus-hd needs a newer build");
     g_error = "";
@@ -151,7 +151,7 @@ TEST_F(Play, AFailedCommitShowsTheProvidersReasonOnTheModsPage) {
     p.commit = commit_ok;
     provide(p);
     EXPECT_TRUE(launch_play_now(model_.get()));
-    EXPECT_EQ(model_->launch_state, 1);
+    EXPECT_EQ(model_->exit_request, 1);
     EXPECT_STREQ(model_->mods_status, "") << "a good commit clears the old reason";
 }
 
@@ -224,7 +224,7 @@ TEST_F(Play, AQueuedCommitCountsAsPreparingAndIsNotQueuedTwice) {
     provide(p);
     EXPECT_TRUE(launch_play_now(model_.get()));
     EXPECT_TRUE(prep_.job.queued);
-    EXPECT_EQ(model_->launch_state, 0) << "the frame loop starts the game once the job is done";
+    EXPECT_EQ(model_->exit_request, 0) << "the frame loop starts the game once the job is done";
     EXPECT_TRUE(launch_play_now(model_.get())) << "pressed again it only reports the running job";
     EXPECT_EQ(g_commits, 0);
     prep_.job.queued = false;
@@ -236,11 +236,11 @@ TEST_F(Play, WithoutTheJobTheSynchronousCommitDecides) {
     p.commit = commit_fails;
     provide(p);
     EXPECT_FALSE(launch_play_now(model_.get()));
-    EXPECT_EQ(model_->launch_state, 0);
+    EXPECT_EQ(model_->exit_request, 0);
     p.commit = commit_ok;
     provide(p);
     EXPECT_TRUE(launch_play_now(model_.get()));
-    EXPECT_EQ(model_->launch_state, 1);
+    EXPECT_EQ(model_->exit_request, 1);
 }
 
 TEST_F(Play, AnUnpreparablePatchOpensTheModsPage) {
@@ -252,7 +252,7 @@ TEST_F(Play, AnUnpreparablePatchOpensTheModsPage) {
     model_->rom_chosen = true;  // but not verified: the patch step refuses
     EXPECT_FALSE(launch_play_now(model_.get()));
     EXPECT_EQ(model_->view, 4);
-    EXPECT_EQ(model_->launch_state, 0);
+    EXPECT_EQ(model_->exit_request, 0);
     model_->settings.rom_patch_enabled = 0;
     launcher_model_set_view(model_.get(), 0);
     EXPECT_TRUE(launch_play_now(model_.get())) << "a disabled patch does not stand in the way";

@@ -12,7 +12,7 @@ namespace {
 
 // A model record the script sees only through these operations.
 struct FakeModel {
-    int launch_state = 0;
+    int exit_request = 0;
     int busy_polls = 0;
     int play_ready_after = 0;  // polls before PLAY is ready; negative: never
     std::vector<int> views;
@@ -21,8 +21,8 @@ struct FakeModel {
 
 LauncherScriptModelOps fake_ops() {
     LauncherScriptModelOps ops{};
-    ops.launch_state = [](LauncherModel* m) { return reinterpret_cast<FakeModel*>(m)->launch_state; };
-    ops.set_launch_state = [](LauncherModel* m, int v) { reinterpret_cast<FakeModel*>(m)->launch_state = v; };
+    ops.exit_request = [](LauncherModel* m) { return reinterpret_cast<FakeModel*>(m)->exit_request; };
+    ops.set_exit_request = [](LauncherModel* m, int v) { reinterpret_cast<FakeModel*>(m)->exit_request = v; };
     ops.job_running = [](LauncherModel* m) {
         FakeModel* f = reinterpret_cast<FakeModel*>(m);
         return f->busy_polls > 0 ? f->busy_polls-- : 0;
@@ -79,12 +79,12 @@ TEST_F(LauncherScript, CommandListLimits) {
     EXPECT_EQ(launcher_debug_take_scroll(), 255);
     EXPECT_EQ(launcher_debug_take_scroll(), -1);
 
-    model_.launch_state = 0;
+    model_.exit_request = 0;
     launcher_debug_init_script("   view:mods;;  ; quit;view:home");
     EXPECT_EQ(launcher_debug_command_count(), 3);
     EXPECT_EQ(run(), 2);
     EXPECT_EQ(model_.views, std::vector<int>{4});
-    EXPECT_EQ(model_.launch_state, 2);
+    EXPECT_EQ(model_.exit_request, 2);
     // Once the model has decided, the script does nothing more.
     EXPECT_EQ(launcher_debug_step(nullptr, model()), 0);
 
@@ -223,7 +223,7 @@ TEST_F(LauncherScript, PadEventsOnlyForValidArguments) {
     // Keys and text: unknown keys push nothing; a long text is split.
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     const std::string text(40, 'x');
-    model_.launch_state = 0;
+    model_.exit_request = 0;
     launcher_debug_init_script(("key:escape;keydown:nosuchkey;text:" + text).c_str());
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(), 5) << "the key's release takes a step of its own";
@@ -252,7 +252,7 @@ TEST_F(LauncherScript, NumbersPastAnIntAreNotTakenAsTheirLowBits) {
     };
     for (const auto& c : cases) {
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        model_.launch_state = 0;
+        model_.exit_request = 0;
         launcher_debug_init_script(c.script);
         EXPECT_GT(run(), 0) << c.script;
         EXPECT_EQ(pending_events(SDL_CONTROLLERAXISMOTION), c.axis_events) << c.script;
@@ -327,7 +327,7 @@ TEST_F(LauncherScript, ThreeVirtualPadsAttachTwo) {
 
     // A pad unplugged between two polls has its slot closed.
     const uint32_t gone = pads[0].instance_id;
-    model_.launch_state = 0;
+    model_.exit_request = 0;
     launcher_debug_init_script("vpad:del;vpad:del:7");
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(), 3);
@@ -338,7 +338,7 @@ TEST_F(LauncherScript, ThreeVirtualPadsAttachTwo) {
     EXPECT_TRUE(launcher_input_gamepad_at_rest(gone));
     // A pad the poll no longer reports (past its capacity) is closed too.
     launcher_debug_init_script("vpad:add;vpad:btn:3,1,0");
-    model_.launch_state = 0;
+    model_.exit_request = 0;
     EXPECT_EQ(run(), 3);
     testing::internal::CaptureStderr();
     ASSERT_EQ(launcher_input_poll(pads, LAUNCHER_MAX_PADS, false), 2);

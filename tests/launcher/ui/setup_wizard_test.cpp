@@ -218,7 +218,7 @@ TEST_F(SetupWizardText, ASetupThatRequiresABuildFinishesByItselfUnlessARestartIs
         safe_copy(m->rom_path, sizeof m->rom_path, "/games/Ruckus.cue");
         m->disc_verdict = 1;
         m->setup_media_ready = true;
-        m->launch_state = exit;
+        m->exit_request = exit;
         ASSERT_TRUE(launcher_model_can_finish_setup(m.get()));
         const std::string t = texts(m.get());
         EXPECT_EQ(t.find("Continue to launcher"), std::string::npos) << "no finish button";
