@@ -3,9 +3,12 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -155,8 +158,46 @@ void set_toolchain_latest_pointer(const std::string& base, const std::string& pa
 
 namespace {
 
+constexpr const char kStagingPrefix[] = ".staging-host-";
+
+// The owner's process id of a staging folder name (".staging-host-PID-..."),
+// or 0 when the name carries none.
+unsigned long long staging_owner(const std::string& name) {
+    if (name.rfind(kStagingPrefix, 0) != 0) return 0;
+    size_t i = sizeof kStagingPrefix - 1;
+    unsigned long long id = 0;
+    const size_t digits = i;
+    for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); ++i) {
+        id = id * 10 + unsigned(name[i] - '0');
+        if (id > 0x7fffffffULL) return 0;
+    }
+    if (i == digits || i >= name.size() || name[i] != '-') return 0;
+    return id;
+}
+
+// Staging folders of installs whose process has ended (a crash, a kill, a
+// power cut) would otherwise stay in the cache for good, each the size of a
+// pack. A live owner's folder, or one whose owner we may not signal, is kept.
+void remove_ended_staging(const std::string& shared) {
+    std::error_code ec;
+    std::vector<fs::path> ended;
+    for (fs::directory_iterator it(shared, ec), end; !ec && it != end; it.increment(ec)) {
+        const unsigned long long id = staging_owner(it->path().filename().string());
+        if (id == 0 || id == static_cast<unsigned long long>(::getpid())) continue;
+        if (::kill(pid_t(id), 0) == 0 || errno != ESRCH) continue;
+        ended.push_back(it->path());
+    }
+    for (const auto& p : ended) {
+        if (path_is_link(p.string())) remove_link(p.string());
+        else rmtree_path(p.string());
+    }
+}
+
 std::string make_staging(const std::string& shared) {
-    std::string templ = join_path(shared, ".staging-host-XXXXXX");
+    remove_ended_staging(shared);
+    std::string templ =
+        join_path(shared, std::string(kStagingPrefix) + std::to_string(static_cast<unsigned long>(::getpid())) +
+                              "-XXXXXX");
     if (templ.empty() || ::mkdtemp(templ.data()) == nullptr) return {};
     return templ;
 }
@@ -233,7 +274,8 @@ bool host_install_toolchain_from_zip(const std::string& zip, ToolchainProgress p
         message = "The toolchain is read-only for this start (TAMARIND_TOOLCHAIN_READONLY). Nothing was installed.";
         return false;
     }
-    if (join_path(shared, ".staging-host-XXXXXX").empty()) {
+    if (join_path(shared, ".staging-host-" + std::to_string(static_cast<unsigned long>(::getpid())) + "-XXXXXX")
+            .empty()) {
         message = "Staging path too long.";
         return false;
     }

@@ -3,6 +3,9 @@
 
 #include <filesystem>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "codegen/toolchain_fixture.h"
 #include "codegen/toolchain_health.h"
 #include "codegen/toolchain_install.h"
@@ -172,6 +175,29 @@ TEST_F(PackInstall, ReinstallAndUpgradeEndWithOnlyTheNewPackAndLatest) {
     tc_unsetenv("TAMARIND_TOOLCHAIN_DIR");
     ASSERT_TRUE(resolve_toolchain_bin(bin));
     EXPECT_EQ(bin, path("proj/toolchain/bin").string());
+}
+
+// An install that was cut off (its process killed) leaves its staging
+// folder; the next install removes it, and a link of that name only as a
+// link. A staging folder whose owner still runs is its own.
+TEST_F(PackInstall, StagingFoldersOfEndedInstallsAreRemovedAndLiveOnesKept) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::string ended = ".staging-host-" + std::to_string(child) + "-";
+    fs::create_directories(cache() / (ended + "a1b2c3") / "cmake-clang/bin");
+    Tamarind::test::write_file(cache() / (ended + "a1b2c3") / "cmake-clang/bin/cmake", "half");
+    fs::create_directories(path("outside"));
+    Tamarind::test::write_file(path("outside/keep.txt"), "mine");
+    fs::create_directory_symlink(path("outside"), cache() / (ended + "link"));
+    fs::create_directories(cache() / ".staging-host-1-d4e5f6");
+    ASSERT_TRUE(install(pack_entries("", {.version = "1.0.14"}))) << message_;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(cache() / (ended + "a1b2c3"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(cache() / (ended + "link"))));
+    EXPECT_EQ(Tamarind::test::read_file(path("outside/keep.txt")), "mine");
+    EXPECT_TRUE(fs::is_directory(cache() / ".staging-host-1-d4e5f6")) << "its owner runs";
 }
 
 TEST_F(PackInstall, ReadOnlyAndMissingArchivesChangeNothing) {
