@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "psx_irq.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/core/switches.h"
 #include "runtime/sio/sio_internal.h"
 
@@ -34,6 +35,8 @@ static uint32_t sio_debug_poll_counter;
 static SioContextHooks s_hooks;
 /* PSX_SIO_PAD_SYNC_RX, read on the first enabled TX write: -1 not read yet. */
 static int s_pad_sync_rx = -1;
+/* The status value the guest last read, -1 before the first read. */
+static int32_t s_last_stat_read = -1;
 
 /* ---- Guest context ------------------------------------------------------ */
 
@@ -46,6 +49,17 @@ uint32_t sio_ctx_last_store_pc(void) { return s_hooks.last_store_pc ? s_hooks.la
 void sio_ctx_event(int kind, uint32_t detail, uint32_t value) {
     if (s_hooks.event) s_hooks.event(kind, detail, value);
 }
+
+/* The port's trace events go to the machine core's starvation trace with the
+ * control register: 1 TX write, 2 RX read, 3 a status value other than the
+ * last one read, 4 control, 5 mode and 6 baud writes, 7 shift started,
+ * 8 byte buffered, 9 byte dropped, 10 shift completed, 11 ACK visible,
+ * 12 select rising, 13 select falling, 14 reset. */
+enum {
+    SIO_EV_TX = 1, SIO_EV_RX, SIO_EV_STAT, SIO_EV_CTRL, SIO_EV_MODE, SIO_EV_BAUD, SIO_EV_SHIFT, SIO_EV_BUFFERED,
+    SIO_EV_DROPPED, SIO_EV_SHIFT_DONE, SIO_EV_ACK, SIO_EV_SELECT_RISING, SIO_EV_SELECT_FALLING, SIO_EV_RESET
+};
+static void trace_event(uint8_t kind, uint8_t byte, uint8_t aux) { starvation_ring_record(kind, byte, aux, sio_ctrl); }
 
 static int pad_sync_rx(void) {
     if (s_pad_sync_rx < 0) {
@@ -171,6 +185,7 @@ void sio_process_byte(unsigned byte) {
 /* ---- Pipeline walk ------------------------------------------------------ */
 
 static void shift_complete(void) {
+    trace_event(SIO_EV_SHIFT_DONE, sio_shift_byte, (uint8_t)active_device);
     if (sio_shift_byte == 0x01 && mc_state >= 10 && mc_state <= 12) s_pace_pad_byte_processed_in_card_data++;
     sio_process_byte(sio_shift_byte);
     s_pace_shift_completes++;
@@ -188,6 +203,7 @@ static void shift_complete(void) {
         sio_shift_remaining = SIO_BYTE_CYCLES;
         sio_shift_ack_irq_en = sio_tx_buffer_ack_irq_en;
         sio_tx_buffered = 0;
+        trace_event(SIO_EV_SHIFT, sio_shift_byte, (uint8_t)sio_shift_ack_irq_en);
         sio_stat |= 6u;
         sio_bus_byte_index++;
         s_pace_tx_buffer_promoted++;
@@ -202,6 +218,7 @@ static void ack_due(void) {
     sio_pending_ack = 0;
     sio_stat |= SIO_STAT_ACK;
     sio_ack_visible_reads = 2;
+    trace_event(SIO_EV_ACK, sio_rx_data, (uint8_t)sio_pending_ack_irq_en);
     if (sio_pending_ack_irq_en || (sio_ctrl & SIO_CTRL_ACK_IRQ)) {
         sio_pending_ack_irq_en = 0;
         if (!(sio_stat & SIO_STAT_IRQ)) {
@@ -273,6 +290,7 @@ static void tx_write(uint8_t b) {
     sio_tx_data = b;
     sio_last_ctrl_on_tx = sio_ctrl;
     mc_card_handoff_on_tx(b);
+    trace_event(SIO_EV_TX, b, (uint8_t)sio_bus_byte_index);
     if (!(sio_ctrl & SIO_CTRL_TX_ENABLE)) {
         sio_tx_gated++;
         return;
@@ -312,14 +330,17 @@ static void tx_write(uint8_t b) {
         sio_shift_remaining = SIO_BYTE_CYCLES;
         sio_shift_ack_irq_en = irq_en;
         g_sio_timing_active = 1;
+        trace_event(SIO_EV_SHIFT, b, (uint8_t)irq_en);
     } else if (sio_tx_buffered) {
         s_pace_tx_writes_dropped_busy++;
+        trace_event(SIO_EV_DROPPED, b, sio_tx_buffer);
     } else {
         sio_stat &= (uint16_t)~4u;
         sio_tx_buffered = 1;
         sio_tx_buffer = b;
         sio_tx_buffer_ack_irq_en = irq_en;
         s_pace_tx_writes_buffered++;
+        trace_event(SIO_EV_BUFFERED, b, sio_shift_byte);
     }
 }
 
@@ -348,12 +369,14 @@ static void drop_in_flight(int end_bus) {
 static void ctrl_write(uint16_t v) {
     const uint16_t old = sio_ctrl;
     sio_ctrl = v;
+    trace_event(SIO_EV_CTRL, (uint8_t)v, (uint8_t)old);
     if (v & SIO_CTRL_ACK) {
         sio_stat &= 0xFD7Fu;
         sio_ack_visible_reads = 0;
     }
     if (v & SIO_CTRL_RESET) {
         port_reset();
+        trace_event(SIO_EV_RESET, (uint8_t)v, (uint8_t)(v >> 8));
         return;
     }
     const int was_selected = (old & SIO_CTRL_SELECT) != 0;
@@ -363,6 +386,7 @@ static void ctrl_write(uint16_t v) {
         if (tx_gated_off) drop_in_flight(!selected);
         if (selected) return;
         /* Select falling: every device transaction ends. */
+        trace_event(SIO_EV_SELECT_FALLING, (uint8_t)v, (uint8_t)active_device);
         mc_select_falling(active_device == 2);
         sio_stat |= 5u;
         pad_transaction_clear();
@@ -371,7 +395,10 @@ static void ctrl_write(uint16_t v) {
         bus_reset();
         g_sio_timing_active = 0;
     } else {
-        if (selected) bus_reset();
+        if (selected) {
+            trace_event(SIO_EV_SELECT_RISING, (uint8_t)v, (uint8_t)active_device);
+            bus_reset();
+        }
         if (tx_gated_off) drop_in_flight(!selected);
     }
 }
@@ -383,6 +410,7 @@ uint32_t sio_read(uint32_t address) {
     case 0x1F801040u: {
         const uint8_t v = sio_rx_data;
         sio_stat &= (uint16_t)~SIO_STAT_RX_READY;
+        trace_event(SIO_EV_RX, v, (uint8_t)active_device);
         if (active_device == 2 && mc_state >= 10 && mc_state <= 12) {
             card_data_writes_arm(v, (uint16_t)mc_state, (uint8_t)mc_data_idx, (uint8_t)mc_slot);
         }
@@ -390,6 +418,10 @@ uint32_t sio_read(uint32_t address) {
     }
     case 0x1F801044u: {
         const uint16_t v = sio_stat;
+        if ((int32_t)v != s_last_stat_read) {
+            s_last_stat_read = v;
+            trace_event(SIO_EV_STAT, (uint8_t)v, (uint8_t)(v >> 8));
+        }
         if (sio_ack_visible_reads > 0 && --sio_ack_visible_reads == 0) sio_stat &= (uint16_t)~SIO_STAT_ACK;
         return v;
     }
@@ -402,9 +434,15 @@ void sio_write(uint32_t address, uint32_t value) {
     const uint16_t v = (uint16_t)value;
     switch (address) {
     case 0x1F801040u: tx_write((uint8_t)value); break;
-    case 0x1F801048u: sio_mode = v; break;
+    case 0x1F801048u:
+        sio_mode = v;
+        trace_event(SIO_EV_MODE, (uint8_t)v, (uint8_t)(v >> 8));
+        break;
     case 0x1F80104Au: ctrl_write(v); break;
-    case 0x1F80104Eu: sio_baud = v; break;
+    case 0x1F80104Eu:
+        sio_baud = v;
+        trace_event(SIO_EV_BAUD, (uint8_t)v, (uint8_t)(v >> 8));
+        break;
     case 0x1F801058u: sio1_mode = v; break;
     case 0x1F80105Au: sio1_ctrl = v & 0xFFAFu; break;
     case 0x1F80105Eu: sio1_baud = v; break;
@@ -462,6 +500,7 @@ void sio_reset_all(void) {
     card_data_writes_reset();
     sio_debug_poll_counter = 0;
     s_pad_sync_rx = -1;
+    s_last_stat_read = -1;
     sio_irq_pending_source = sio_irq_pending_slot = sio_irq_pending_delay = sio_irq_pending_mc_state = 0;
     sio_irq_pending_byte_seq = 0;
     sio_init();

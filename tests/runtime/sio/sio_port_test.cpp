@@ -3,6 +3,7 @@
 // reset, the synchronous controller mode and the deferred interrupt.
 #include <gtest/gtest.h>
 
+#include "runtime/core/starvation_ring.h"
 #include "runtime/core/switches.h"
 #include "sio_guest.h"
 
@@ -183,6 +184,58 @@ TEST_F(SioPortTest, BytesCountIntoTheTraceRingAndItWraps) {
     int index = -1;
     EXPECT_EQ(sio_get_trace(nullptr, &index), SIO_TRACE_RING + 1);
     EXPECT_EQ(index, 1);
+}
+
+// The port reports each of its steps to the machine core's starvation trace
+// with the byte, an auxiliary byte and the control register as it stands.
+TEST_F(SioPortTest, EveryStepOfASelectPeriodReachesTheStarvationTrace) {
+    constexpr uint32_t kSioMode = 0x1F801048u, kSioBaud = 0x1F80104Eu;
+    constexpr uint16_t kSelected = kCtrlTxEnable | kCtrlSelect | kCtrlAckIrq;
+    sio_set_pad_connected(0, 1);
+    starvation_ring_reset();
+    psx_write_half(kSioMode, 0x010Du);
+    psx_write_half(kSioBaud, 0x0088u);
+    guest.select(0);
+    psx_write_byte(kSioData, 0x01);
+    psx_write_byte(kSioData, 0x42);  // waits behind the shifting byte
+    psx_write_byte(kSioData, 0x00);  // dropped
+    pass_cycles(1088 + 170);         // the first byte exchanged and acknowledged
+    const uint16_t stat = static_cast<uint16_t>(psx_read_half(kSioStat));
+    EXPECT_EQ(psx_read_half(kSioStat), stat) << "the same value read again";
+    const uint8_t rx = static_cast<uint8_t>(psx_read_byte(kSioData));
+    guest.deselect();
+    psx_write_half(kSioCtrl, kCtrlReset);
+
+    struct Expected {
+        uint8_t kind;
+        uint64_t count;
+        uint8_t byte, aux;  // of the latest event of the kind
+        uint16_t control;
+    } const expected[] = {
+        {1, 3, 0x00, 2, kSelected},                        // TX write, at bus byte 2
+        {2, 1, rx, 1, kSelected},                          // RX read, controller side active
+        {3, 1, static_cast<uint8_t>(stat), static_cast<uint8_t>(stat >> 8), kSelected},
+        {4, 3, kCtrlReset, 0, kCtrlReset},                 // control writes; old value 0
+        {5, 1, 0x0D, 0x01, 0},                             // mode write
+        {6, 1, 0x88, 0x00, 0},                             // baud write
+        {7, 2, 0x42, 1, kSelected},                        // shift started: the waiting byte promoted
+        {8, 1, 0x42, 0x01, kSelected},                     // buffered behind 0x01
+        {9, 1, 0x00, 0x42, kSelected},                     // dropped; 0x42 waits
+        {10, 1, 0x01, 0, kSelected},                       // shift completed, no device chosen yet
+        {11, 1, rx, 1, kSelected},                         // ACK visible with the answer in RX
+        {12, 1, static_cast<uint8_t>(kSelected), 0, kSelected},  // select rising
+        {13, 1, 0, 1, 0},                                  // select falling off the controller
+        {14, 1, kCtrlReset, 0, 0},                         // reset: control reads 0
+    };
+    for (const Expected& e : expected) {
+        PsxStarvationRecord latest{};
+        EXPECT_EQ(starvation_ring_recorded(e.kind, &latest), e.count) << "kind " << int(e.kind);
+        EXPECT_EQ(latest.kind, e.kind);
+        EXPECT_EQ(latest.a, e.byte) << "kind " << int(e.kind);
+        EXPECT_EQ(latest.b, e.aux) << "kind " << int(e.kind);
+        EXPECT_EQ(latest.value, e.control) << "kind " << int(e.kind);
+    }
+    EXPECT_EQ(starvation_ring_total(), 0u) << "nothing is kept in a ring";
 }
 
 }  // namespace
