@@ -200,6 +200,27 @@ TEST_F(PackInstall, StagingFoldersOfEndedInstallsAreRemovedAndLiveOnesKept) {
     EXPECT_TRUE(fs::is_directory(cache() / ".staging-host-1-d4e5f6")) << "its owner runs";
 }
 
+// Pruning removes the older packs and links; a plain file in the cache is no
+// pack and stays.
+TEST_F(PackInstall, PruningKeepsAPlainFileInTheCache) {
+    fs::create_directories(cache());
+    Tamarind::test::write_file(cache() / "notes.txt", "mine");
+    ASSERT_TRUE(install(pack_entries("", {.version = "1.0.14"}))) << message_;
+    ASSERT_TRUE(install(pack_entries("", {.version = "1.0.15"}))) << message_;
+    EXPECT_FALSE(fs::exists(cache() / "1.0.14"));
+    EXPECT_EQ(Tamarind::test::read_file(cache() / "notes.txt"), "mine");
+}
+
+// A shared cache that cannot be made (a file stands where a folder of its
+// path must be) is named as the problem before anything is extracted.
+TEST_F(PackInstall, ACacheThatCannotBeMadeIsSaidSo) {
+    Tamarind::test::write_file(path("blocker"), "a file");
+    tc_setenv("NIMBREL_TOOLCHAIN_CACHE", path("blocker/cache").string());
+    EXPECT_FALSE(install(pack_entries("")));
+    EXPECT_EQ(message_, "Cannot resolve shared toolchain directory.");
+    EXPECT_EQ(Tamarind::test::read_file(path("blocker")), "a file");
+}
+
 TEST_F(PackInstall, ReadOnlyAndMissingArchivesChangeNothing) {
     write_zip(path("pack.zip"), pack_entries(""));
     tc_setenv("TAMARIND_TOOLCHAIN_READONLY", "1");
