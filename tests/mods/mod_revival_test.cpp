@@ -321,6 +321,55 @@ TEST_F(ModRevival, ChargeBarsAreDrawnForChargingPlayersAndUnlinkedAfterwards) {
     EXPECT_EQ(counter_total("ruckus.charge.bars"), bars + 2);
 }
 
+// The fill rectangle of one bar as the plugin packs it (the bar's fourth
+// rectangle in the arena): width and colour by level; and a list the walk
+// cannot trust draws nothing.
+TEST_F(ModRevival, AChargeBarsFillFollowsItsLevelAndABrokenListDrawsNothing) {
+    set_option("charge-indicator", "players", "humans");
+    testing::internal::CaptureStderr();
+    mod_runtime_activate_plugins();
+    testing::internal::GetCapturedStderr();
+    poke_half(kPhase, 1);
+    const uint32_t character = 0x80170000u;
+    poke_half(kHuman, 0xFFFFu);
+    poke(kRecords + 0x54, character);
+    poke_half(character + 0x42, 4);
+    poke(0x8010E9D8u, 0x00150000u);
+    code(0x80150000u, {0x00FFFFFFu});
+    cpu.gpr[16] = 0x80160000u;
+    code(0x80011D50u, {mips::addu(25, 31, 0), mips::NOP, 0x0C016895u, mips::NOP, mips::jr(25), mips::NOP});
+    code(0x8005A254u, {mips::jr(31), mips::NOP});
+    const uint32_t fill = 0x80800000u + 3 * 16;  // the arena's first half
+    struct Case {
+        int level;
+        uint32_t width, colour;
+    };
+    for (const Case& c : {Case{0, 1, 0x6020D020u}, Case{1, 1, 0x6020D020u}, Case{3, 3, 0x6020D020u},
+                          Case{12, 36, 0x6020D020u}, Case{13, 40, 0x6000C8FFu}, Case{23, 76, 0x6000C8FFu},
+                          Case{24, 80, 0x602020FFu}, Case{26, 80, 0x60FFFFFFu}, Case{28, 80, 0x602020FFu},
+                          Case{1000, 80, 0x602020FFu}}) {
+        SCOPED_TRACE(c.level);
+        poke_half(character + 0x50, uint32_t(c.level));
+        run(0x80011D50u);
+        EXPECT_EQ(psx_read_word(fill + 4), c.colour);
+        EXPECT_EQ(psx_read_word(fill + 8), 188u << 16 | 24u);
+        EXPECT_EQ(psx_read_word(fill + 12), 5u << 16 | c.width);
+        EXPECT_EQ(psx_read_word(0x80150000u) & 0xFFFFFFu, 0x800000u) << "the list leads into the arena";
+    }
+    // A next pointer that is not word-aligned, or past the RAM: nothing drawn,
+    // the list left as it is.
+    // The unaligned one leads to bytes that would read as the list's end.
+    code(0x80150010u, {0xFFFF0000u, 0x000000FFu});
+    for (const uint32_t bad : {0x00150012u, 0x00200000u}) {
+        SCOPED_TRACE(bad);
+        code(0x80150000u, {bad});
+        const uint64_t bars = counter_total("ruckus.charge.bars");
+        run(0x80011D50u);
+        EXPECT_EQ(counter_total("ruckus.charge.bars"), bars);
+        EXPECT_EQ(psx_read_word(0x80150000u), bad);
+    }
+}
+
 }  // namespace
 
 namespace {
