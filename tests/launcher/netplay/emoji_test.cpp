@@ -6,6 +6,7 @@
 #include "tests/launcher/imgui_frame_fixture.h"
 #include "launcher/saves/card_icons.h"
 #include "launcher/ui/fonts.h"
+#include "support/hd_texture_pack_support.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,7 @@ TEST(EmojiScan, SequencesAsTheyAreTaken) {
         {"keycap with selector", "a" + u8({'1', 0xFE0F, 0x20E3}) + "b", u8({'1', 0xFE0F, 0x20E3})},
         {"keycap without", u8({'#', 0x20E3}), u8({'#', 0x20E3})},
         {"a digit alone", "123", ""},
+        {"a digit and a selector without the keycap", u8({'1', 0xFE0F}) + "x", ""},
         {"flag pair", u8({0x1F1FA, 0x1F1F8, 0x1F1E6}), u8({0x1F1FA, 0x1F1F8})},
         {"one indicator", u8({0x1F1FA}) + "x", u8({0x1F1FA})},
         {"skin tone", u8({0x1F44D, 0x1F3FD}), u8({0x1F44D, 0x1F3FD})},
@@ -191,6 +193,107 @@ TEST_F(EmojiSheet, DisplayFormCarriesOneCodePointPerRenderedSequence) {
     EXPECT_EQ(std::string(small), "abc");
     emoji_display("abcdefghij", small, sizeof small);
     EXPECT_EQ(std::string(small), "abcdef");
+}
+
+// A sheet whose sides are no multiples of 26 cells, or under 26, is refused;
+// the sheet loaded before it stays.
+TEST_F(EmojiSheet, ASheetOfOddSidesIsRefused) {
+    ASSERT_EQ(recomp_emoji_flags_load(path_.c_str()), 1);
+    const struct {
+        int w, h;
+    } sizes[] = {{25, 26}, {52, 40}, {26, 13}};
+    for (const auto& z : sizes) {
+        const std::string odd = (dir_.path() / "odd.png").string();
+        Tamarind::hdtest::write_png(odd, z.w, z.h, 0xFFFFFFFFu);
+        EXPECT_EQ(recomp_emoji_flags_load(odd.c_str()), 0) << z.w << " x " << z.h;
+        EXPECT_EQ(recomp_emoji_flags_has('u', 's'), 1) << z.w << " x " << z.h;
+        EXPECT_EQ(recomp_emoji_flags_has('a', 'a'), 0) << "the refused sheet's full cells are not taken";
+    }
+}
+
+// The table takes at most 1,024 sprites and stops making new ones once their
+// pixels pass 8,388,607 bytes; past either limit a new sequence shows as its
+// own characters and nothing is recorded. A joined sequence is one sprite.
+TEST_F(EmojiSheet, SpritesStopAtTheirLimits) {
+    ASSERT_EQ(recomp_emoji_flags_load(path_.c_str()), 1);
+    g_emoji_px = 4;
+    const std::string us = u8({0x1F1FA, 0x1F1F8});
+    char out[64];
+
+    g_emoji_sprite_bytes = 8388607;
+    emoji_display(us.c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), u8({0xF0000})) << "at the byte limit a sprite is still made";
+    emoji_reset_for_test();
+    ASSERT_EQ(recomp_emoji_flags_load(path_.c_str()), 1);
+    g_emoji_px = 4;
+    g_emoji_sprite_bytes = 8388608;
+    emoji_display(us.c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), us);
+    EXPECT_TRUE(g_emoji_sprites.empty());
+    g_emoji_sprite_bytes = 0;
+
+    const std::string family = u8({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467});
+    emoji_display(family.c_str(), out, sizeof out);
+    ASSERT_EQ(g_emoji_sprites.size(), 1u);
+    EXPECT_EQ(g_emoji_sprites[0].sequence, family);
+    // 1,023 more distinct faces and objects fill the table (none renders here).
+    for (uint32_t cp = 0x1F300; g_emoji_sprites.size() < 1024; ++cp) {
+        const std::string one = u8({cp});
+        emoji_display(one.c_str(), out, sizeof out);
+    }
+    ASSERT_EQ(g_emoji_sprites.size(), 1024u);
+    emoji_display(us.c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), us) << "past 1,024 sprites the flag stays two indicators";
+    EXPECT_EQ(g_emoji_sprites.size(), 1024u);
+
+    // A private-use character past the table is no sprite's: it stays.
+    emoji_reset_for_test();
+    ASSERT_EQ(recomp_emoji_flags_load(path_.c_str()), 1);
+    g_emoji_px = 4;
+    emoji_display(us.c_str(), out, sizeof out);
+    ASSERT_EQ(g_emoji_sprites.size(), 1u);
+    const std::string shown = u8({0xF0000}) + u8({0xF0001}) + u8({0xF0005});
+    char stored[1024];
+    emoji_restore(shown.c_str(), stored);
+    EXPECT_EQ(std::string(stored), us + u8({0xF0001}) + u8({0xF0005}));
+}
+
+class CountryFlag : public Tamarind::test::ImGuiFrame {
+protected:
+    void SetUp() override {
+        ImGuiFrame::SetUp();
+        emoji_reset_for_test();
+        launcher_theme_for_game(&theme_, "psx");
+    }
+    void TearDown() override {
+        emoji_reset_for_test();
+        ImGuiFrame::TearDown();
+    }
+    std::string drawn(const char* code) {
+        return logged([&] { np_draw_country_flag(theme_, code); });
+    }
+    LauncherTheme theme_{};
+};
+
+// A code the sheet has is drawn as its flag in either case; one it lacks as
+// the bracketed letters; a code that is not two letters draws nothing.
+TEST_F(CountryFlag, TheSheetsFlagInEitherCaseElseTheLetters) {
+    TempDir dir;
+    std::vector<uint8_t> sheet(26 * 26 * 4, 0);
+    sheet[(('U' - 'A') * 26 + ('S' - 'A')) * 4 + 3] = 255;
+    const std::string path = (dir.path() / "flags.png").string();
+    ASSERT_EQ(launcher_icon_write_png(path.c_str(), sheet.data(), 26, 26, 26, 1), 1);
+    EXPECT_NE(drawn("US").find("[US]"), std::string::npos) << "no sheet: the letters";
+    ASSERT_EQ(recomp_emoji_flags_load(path.c_str()), 1);
+    g_emoji_px = 8;
+    const std::string upper = drawn("US"), lower = drawn("us");
+    EXPECT_NE(upper.find(u8({0xF0000})), std::string::npos) << upper;
+    EXPECT_EQ(upper, lower);
+    EXPECT_EQ(g_emoji_sprites.size(), 1u);
+    EXPECT_NE(drawn("gb").find("[GB]"), std::string::npos);
+    for (const char* none : {"U1", "1S", "U", ""}) {
+        EXPECT_EQ(drawn(none).find_first_not_of(" \n"), std::string::npos) << '"' << none << '"';
+    }
 }
 
 class EmojiInput : public Tamarind::test::ImGuiFrame {
