@@ -743,6 +743,59 @@ TEST_F(ReplaySession, TheVerdictReplacesALinkAtItsNameAndANoFolderGetsNone) {
     EXPECT_TRUE(m.noticed("Replay not played: cannot open the file"));
 }
 
+// The code log of a recording: the start lines alone when nothing loads; a
+// log that runs full ends the recording at the checkpoint before it.
+ReplaySessionCodeWatcher g_code_watcher = nullptr;
+TEST_F(ReplaySession, TheCodeLogKeepsItsStartLinesAndAFullOneEndsTheRecording) {
+    ReplaySessionHost h = fake_host();
+    h.code_set = [](int* count) {
+        *count = 2;
+        return strdup("b/two.so\na/one.dll\n");
+    };
+    h.code_watch = [](ReplaySessionCodeWatcher w) { g_code_watcher = w; };
+    replay_session_set_host(&h);
+    const auto code_log_of = [&](const std::string& path, ReplayFileInfo& info) {
+        std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
+        FILE* f = std::fopen(path.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return;
+        EXPECT_EQ(replay_file_read(f, &info, steps.data(), REPLAY_STEP_CAPACITY), nullptr);
+        std::fclose(f);
+    };
+
+    const std::string quiet = (dir / "quiet.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(quiet.c_str()), 1);
+    ASSERT_NE(g_code_watcher, nullptr);
+    record(71, 70);
+    ASSERT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    EXPECT_EQ(g_code_watcher, nullptr) << "the watcher goes with the recording";
+    ReplayFileInfo info{};
+    code_log_of(quiet, info);
+    EXPECT_EQ(info.frame_count, 70u);
+    EXPECT_EQ(info.code_log_size, std::strlen("0 S a/one.dll\n0 S b/two.so\n0 A -\n0 K -\n") + 0u)
+        << "two S lines (the host's order aside), then A and K";
+    EXPECT_EQ(std::string(info.code_set).rfind("count=2\ndigest=", 0), 0u);
+    EXPECT_NE(std::string(info.code_set).find("unit=a/one.dll\nunit=b/two.so\n"), std::string::npos);
+
+    restart_machine();
+    const std::string full = (dir / "full.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(full.c_str()), 1);
+    record(100);
+    const std::string unit = std::string(700, 'u') + ".dll";
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 6000; ++i) g_code_watcher('L', unit.c_str());  // past 4 MiB
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("replay: cannot represent another native code event\n"), std::string::npos) << err;
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_RECORDING);
+    replay_session_prepare_record_boundary();
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE) << "the next frame's boundary ends it";
+    EXPECT_TRUE(m.noticed("Replay recording stopped: native code log is full"));
+    info = ReplayFileInfo{};
+    code_log_of(full, info);
+    EXPECT_EQ(info.frame_count, 60u) << "up to the checkpoint before the overflow";
+    EXPECT_LT(info.code_log_size, 100u) << "the log as committed at that checkpoint";
+}
+
 TEST_F(ReplaySession, CodeLogGrammar) {
     ReplaySessionHost h = fake_host();
     h.code_unit = [](const char*, int, int) { return 1; };
