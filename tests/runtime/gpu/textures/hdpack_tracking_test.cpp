@@ -240,6 +240,32 @@ TEST(DuckTextureTracking, FailedMergeCaptureTracksNeither) {
     EXPECT_EQ(p->dump_error, "upload snapshot exceeds bounded authoring budget");
 }
 
+// With the record budget spent, a new record first finalizes the oldest
+// sources that hold records, the one being recorded on included.
+TEST(DuckTextureSources, TheRecordBudgetFinalizesTheOldestSourcesFirst) {
+    TempDir dir;
+    auto vram = blank_vram();
+    PackHandle p(dir.path());
+    p->config.dump_texture_width_threshold = 60000;  // records are finalized, nothing is dumped
+    ASSERT_EQ(duck_texture_pack_track_upload(p, 0, 0, 16, 16, vram.data(), vram.size()), 1);
+    ASSERT_EQ(duck_texture_pack_track_upload(p, 64, 0, 16, 16, vram.data(), vram.size()), 1);
+    duck_pack::Source& older = *p->uploads[0].source;
+    duck_pack::Source& newer = *p->uploads[1].source;
+    // Palettes told apart by their position alone.
+    const auto at = [&](unsigned i) { return query(vram, 64, 0, 0, 0, 0, 0, 0, (i % 64) * 16, i / 64 + 1); };
+    ASSERT_TRUE(duck_pack::record_usage(*p, older, {0, 0, 1, 1}, query(vram, 0, 0, 0, 0, 0, 0, 0, 0, 0), false));
+    for (unsigned i = 0; i < 8191; ++i) ASSERT_TRUE(duck_pack::record_usage(*p, newer, {64, 0, 1, 1}, at(i), false));
+    ASSERT_EQ(p->usage_count, 8192u);
+    EXPECT_TRUE(duck_pack::record_usage(*p, newer, {64, 0, 1, 1}, at(8191), false));
+    EXPECT_TRUE(older.usages.empty()) << "the oldest source's record made room";
+    EXPECT_EQ(newer.usages.size(), 8192u);
+    EXPECT_EQ(p->usage_count, 8192u);
+    EXPECT_TRUE(duck_pack::record_usage(*p, newer, {64, 0, 1, 1}, at(8192), false));
+    EXPECT_EQ(newer.usages.size(), 1u) << "only the source recorded on held records";
+    EXPECT_EQ(p->usage_count, 1u);
+    EXPECT_TRUE(p->dump_error.empty());
+}
+
 TEST(DuckTextureSources, RetirementKeepsWhatCannotBeFinalized) {
     TempDir dir;
     auto vram = blank_vram();
