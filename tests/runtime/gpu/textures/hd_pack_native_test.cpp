@@ -563,6 +563,43 @@ TEST(HdMatch, AmbiguousEntriesAndBusyCells) {
     hd_texture_pack_destroy(pack);
 }
 
+// Footprints that wrap: a texel range that runs past 255 (u max < u min),
+// and a page whose footprint crosses the right edge of VRAM.
+TEST(HdMatch, WrappedFootprints) {
+    TempDir dir;
+    std::vector<uint16_t> vram = vram_of();
+    std::vector<uint16_t> scratch = vram;
+    HdTexturePack* probe = pack_with(dir, {{1, 1}});
+    const uint32_t edge = track_block(probe, scratch, 1000, 40, 48, 16, 900);  // wraps to x 0..23
+    const uint32_t page = track_block(probe, scratch, 0, 256, 64, 256, 300);
+    hd_texture_pack_destroy(probe);
+    fs::remove_all(dir / "m");
+    HdTexturePack* pack = pack_with(dir, {{edge, 0}, {page, HD_TEXTURE_INDEX_CLUT}});
+    ASSERT_TRUE(pack);
+    track_block(pack, vram, 1000, 40, 48, 16, 900);
+    track_block(pack, vram, 0, 256, 64, 256, 300);
+    HdTextureMatch m{};
+    // 15-bit, page x 960: u 40..87 reads x 1000..1023 and 0..23.
+    HdTextureDrawQuery q = query(vram, 960, 0, 2, 40, 87, 40, 55);
+    ASSERT_EQ(hd_texture_pack_match(pack, &q, &m), 1);
+    EXPECT_EQ(m.texture_hash, edge);
+    EXPECT_EQ(m.offset_x, 0);
+    q = query(vram, 960, 0, 2, 64, 87, 41, 55);
+    ASSERT_EQ(hd_texture_pack_match(pack, &q, &m), 1);
+    EXPECT_EQ(m.offset_x, 24) << "the first texel lies in the wrapped fragment";
+    EXPECT_EQ(m.offset_y, 1);
+    q = query(vram, 960, 0, 2, 39, 87, 40, 55);
+    EXPECT_EQ(hd_texture_pack_match(pack, &q, &m), 0) << "one word left of the upload";
+    // 4-bit u 200..10 and v 250..5 read both ends of the page's rows and columns.
+    q = query(vram, 0, 256, 0, 200, 10, 250, 5);
+    ASSERT_EQ(hd_texture_pack_match(pack, &q, &m), 1);
+    EXPECT_EQ(m.offset_x, 50);
+    EXPECT_EQ(m.offset_y, 250);
+    q = query(vram, 0, 256, 1, 200, 10, 250, 5);
+    EXPECT_EQ(hd_texture_pack_match(pack, &q, &m), 0) << "8-bit u 200 reads past the 64-word upload";
+    hd_texture_pack_destroy(pack);
+}
+
 class HdDecodeTest : public ::testing::Test {
 protected:
     HdTexturePack* make(const std::vector<std::tuple<uint32_t, int, int>>& images) {
