@@ -393,6 +393,57 @@ TEST_F(SpuMix, TheIdleFastPathGivesTheSameFramesAsTheGeneralPath) {
     EXPECT_EQ(fast, general);
 }
 
+// The audio shadow's tap: with the shadow on, every frame of the chunk has
+// an entry per voice (the playing one's samples around its position, phase
+// and envelope; every voice's volumes, halved) and a trailer with the main
+// volume, halved, and whether the processor was on. A disabled processor
+// still writes the volumes and the trailer.
+TEST_F(SpuMix, TheShadowTapHoldsEveryFrameOfTheChunk) {
+    struct ShadowOff {
+        ~ShadowOff() { spu_shadow_set_enabled(0); }
+    } off;
+    spu_shadow_set_enabled(1);
+    spu_set(0x1F801D80, 0x3000);
+    spu_set(0x1F801D82, 0x2000);
+    key_on_a_looping_voice();      // 0x77 blocks: every sample (7 << 12) >> 7
+    voice_set(0, kPitch, 0x1800);  // one and a half samples a frame
+    voice_set(5, kVolL, 0x1234);   // a voice that does not play
+    voice_set(5, kVolR, 0x0100);
+    render(3);
+    ASSERT_EQ(spu_shadow_tap_count(), 3u);
+    const auto* tap = static_cast<const SpuTapFrame*>(spu_shadow_tap_buffer());
+    const float fracs[3] = {0.0f, 0.5f, 0.0f};
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        const SpuTapVoice& v0 = tap[f].v[0];
+        EXPECT_EQ(v0.active, 1);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(v0.x[k], 224);
+        EXPECT_EQ(v0.frac, fracs[f]);
+        EXPECT_EQ(v0.vol_l, 0x3FFF);
+        EXPECT_EQ(v0.vol_r, 0);
+        EXPECT_EQ(tap[f].v[5].active, 0);
+        EXPECT_EQ(tap[f].v[5].x[1], 0);
+        EXPECT_EQ(tap[f].v[5].vol_l, 0x1234);
+        EXPECT_EQ(tap[f].v[5].vol_r, 0x0100);
+        EXPECT_EQ(tap[f].main_l, 0x3000);
+        EXPECT_EQ(tap[f].main_r, 0x2000);
+        EXPECT_EQ(tap[f].enabled, 1u);
+    }
+    EXPECT_EQ(tap[0].v[0].env, 0u) << "the level of the frame's sample, before its envelope step";
+
+    spu_set(kSpuCnt, 0x0000);
+    render(2);
+    ASSERT_EQ(spu_shadow_tap_count(), 2u);
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(tap[f].v[0].active, 0) << "the chunk's part of the tap starts empty";
+        EXPECT_EQ(tap[f].v[0].vol_l, 0x3FFF);
+        EXPECT_EQ(tap[f].v[5].vol_l, 0x1234);
+        EXPECT_EQ(tap[f].main_l, 0x3000);
+        EXPECT_EQ(tap[f].enabled, 0u);
+    }
+}
+
 // The sample files from a hardware sound test through voices: each stereo
 // pair on two voices, left and right, at their 24,000 Hz rate.
 TEST_F(SpuMix, RealSampleFilesPlayThroughVoicesSaneAndUnclipped) {
