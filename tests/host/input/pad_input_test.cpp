@@ -91,7 +91,7 @@ TEST_F(PadInput, TheAntiDeadZoneLiftsASmallDeflection) {
     struct Restore {
         ~Restore() { g_runtime_settings.controller_anti_deadzone = 0; }
     } restore;
-    for (const auto [anti, lx] : {std::pair{0, 131}, std::pair{8192, 162}}) {
+    for (const auto& [anti, lx] : {std::pair{0, 131}, std::pair{8192, 162}}) {
         g_runtime_settings.controller_anti_deadzone = anti;
         frame();
         const auto a = poll_analog(0);

@@ -289,6 +289,29 @@ TEST_F(MenuLoops, EveryPassOfTheMenuLoopsBeatsTheStarvationWatchdogOnce) {
     starvation_ring_reset();
 }
 
+// What the savestate layer reports back reaches the player with the slot
+// as shown (1..12) and the quick slot by name; a missing quick save is named
+// as such.
+TEST_F(MenuLoops, SaveStateResultsAreShownWithTheSlotAsThePlayerSeesIt) {
+    struct Case {
+        int is_load, slot, ok;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, 0, 1, "Saved slot 1"}, Case{0, 11, 1, "Saved slot 12"}, Case{0, 12, 1, "Quick saved"},
+                          Case{1, 4, 1, "Loaded slot 5"}, Case{1, 12, 1, "Quick loaded"},
+                          Case{1, 3, 0, "Load failed slot 4"}, Case{1, 12, 0, "Quick load failed"},
+                          Case{0, 7, 0, "Save failed slot 8"}, Case{0, 12, 0, "Quick save failed"}}) {
+        SCOPED_TRACE(c.text);
+        host_osd_reset();
+        psx_frontend_on_savestate_notify(c.is_load, c.slot, c.ok);
+        EXPECT_STREQ(host_osd_notice(), c.text);
+    }
+    host_osd_reset();
+    EXPECT_EQ(savestate_submit_slot(12, 0), 0);
+    EXPECT_STREQ(host_osd_notice(), "No quick save exists");
+    EXPECT_EQ(savestate_submit_slot(13, 0), 0) << "no slot past the quick one";
+}
+
 TEST(RewindNavigation, HostPadStickBytes) {
     EXPECT_EQ(rewind_stick_from_host_byte(0), -1);
     EXPECT_EQ(rewind_stick_from_host_byte(65), -1);
