@@ -65,6 +65,20 @@
 #define SW_AT(a, v, pc) (g_debug_last_store_pc = (pc), psx_native_store_word(ctx->write_word, (a), (v)))
 #define SH_AT(a, v, pc) (g_debug_last_store_pc = (pc), psx_native_store_half(ctx->write_half, (a), (v)))
 #define SB_AT(a, v, pc) (g_debug_last_store_pc = (pc), psx_native_store_byte(ctx->write_byte, (a), (v)))
+/* A word at any alignment, as the guest's left and right halves take it
+ * (LWL at a + 3, LWR at a). Stored the same way, the two halves are two store
+ * instructions, each naming its own guest address: SWL at pc, then SWR in the
+ * next word, as the assembler lays out an unaligned word store. */
+#define LOAD_ANY(a) psx_lwr(ctx->read_word, (a), psx_lwl(ctx->read_word, (a) + 3u, 0u))
+#define STORE_ANY(a, v, pc)                  \
+    do {                                     \
+        const uint32_t sa_a_ = (a);          \
+        const uint32_t sa_v_ = (v);          \
+        g_debug_last_store_pc = G(pc);       \
+        psx_swl(ctx, sa_a_ + 3u, sa_v_);     \
+        g_debug_last_store_pc = G(pc) + 4u;  \
+        psx_swr(ctx, sa_a_, sa_v_);          \
+    } while (0)
 
 /* The geometry coprocessor: a move or load into one of its registers waits
  * for the command in progress; a move out names the guest register that

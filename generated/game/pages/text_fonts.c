@@ -429,15 +429,6 @@ PSX_ROUTINE(func_8002447C) {
     RETURN();
 }
 
-/* A word at any alignment, as the guest's left and right halves take it. */
-#define LOAD_ANY(a) psx_lwr(ctx->read_word, (a), psx_lwl(ctx->read_word, (a) + 3u, 0u))
-#define STORE_ANY(a, v, pc)                               \
-    do {                                                  \
-        g_debug_last_store_pc = G(pc);                    \
-        psx_swl(ctx, (a) + 3u, (v));                      \
-        psx_swr(ctx, (a), (v));                           \
-    } while (0)
-
 /* The display start of the state block's saved environment moved by a2 in
  * the directions of a1 (Start puts it at the origin), stored back and
  * applied from the frame's copy. */

@@ -75,17 +75,7 @@ typedef struct {
         (dst) = SRA((dst), (shift)) - SRA((t), 31u); \
     } while (0)
 
-/* A word of any alignment, loaded and stored as the guest's left and right
- * halves do; n bytes (a multiple of 4) copied that way. */
-#define LOAD_ANY(a) psx_lwr(ctx->read_word, (a), psx_lwl(ctx->read_word, (a) + 3u, 0u))
-#define STORE_ANY(a, v, pc)              \
-    do {                                 \
-        const uint32_t sa_a_ = (a);      \
-        const uint32_t sa_v_ = (v);      \
-        g_debug_last_store_pc = G(pc);   \
-        psx_swl(ctx, sa_a_ + 3u, sa_v_); \
-        psx_swr(ctx, sa_a_, sa_v_);      \
-    } while (0)
+/* n bytes (a multiple of 4) copied as words of any alignment. */
 #define COPY_ANY(dst, src, n, pc)                                 \
     for (uint32_t ca_i_ = 0; ca_i_ < (n); ca_i_ += 4u)             \
     STORE_ANY((dst) + ca_i_, LOAD_ANY((src) + ca_i_), pc)

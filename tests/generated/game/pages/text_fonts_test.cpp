@@ -309,5 +309,36 @@ TEST_F(Text, TheDisplayStartMovesByTheStepAndIsApplied) {
     }
 }
 
+// The record is stored back by partial words: each word's left half (SWL)
+// and right half (SWR) are stores of their own, each naming its own guest
+// address, the right half's the word after the left half's.
+std::vector<std::pair<uint32_t, uint32_t>> s_word_stores;  // aligned address, last store pc
+void noting_store_word(uint32_t a, uint32_t v) {
+    s_word_stores.push_back({a, g_debug_last_store_pc});
+    psx_write_word(a, v);
+}
+
+TEST_F(Text, EachHalfOfTheMovedRecordsPartialWordsNamesItsOwnStore) {
+    constexpr uint32_t kBlock = 0x80140002u;  // the record at +0x408 lies at a half-word boundary
+    fake(0x8005A3C4u, [](CPUState&) {});
+    for (uint32_t k = 0; k < 10; ++k) set_half(kBlock + 0x408 + 2 * k, static_cast<uint16_t>(0x1110 * k + 1));
+    s_word_stores.clear();
+    ctx.write_word = noting_store_word;
+    call_routine(0x800244BCu, kBlock, 0x2000u, 4u);
+    ctx.write_word = psx_write_word;
+    std::vector<std::pair<uint32_t, uint32_t>> halves;
+    for (const auto& st : s_word_stores) {
+        if (st.first >= kBlock + 0x406 && st.first < kBlock + 0x41E) halves.push_back(st);
+    }
+    ASSERT_EQ(halves.size(), 10u) << "five words, two halves each";
+    for (uint32_t w = 0; w < 5; ++w) {
+        const uint32_t at = kBlock + 0x408 + 4 * w;
+        EXPECT_EQ(halves[2 * w], std::make_pair((at + 3) & ~3u, 0x800245C0u)) << "left half of word " << w;
+        EXPECT_EQ(halves[2 * w + 1], std::make_pair(at & ~3u, 0x800245C4u)) << "right half of word " << w;
+    }
+    EXPECT_EQ(half(kBlock + 0x408), 5u) << "x moved by the step";
+    for (uint32_t k = 1; k < 10; ++k) EXPECT_EQ(half(kBlock + 0x408 + 2 * k), 0x1110 * k + 1);
+}
+
 }  // namespace
 }  // namespace Tamarind::test
