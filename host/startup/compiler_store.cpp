@@ -40,9 +40,14 @@ bool lower_hex64(const std::string& s) {
     return true;
 }
 
-// A manifest path in its one accepted spelling.
+// A manifest path in its one accepted spelling. A control byte names no
+// file of a store: a NUL would cut the path (and the refusal naming it)
+// where the system reads it.
 bool manifest_path_ok(const std::string& rel) {
     if (rel.empty() || rel.find('\\') != std::string::npos || rel.find(':') != std::string::npos) return false;
+    for (unsigned char c : rel) {
+        if (c < 0x20 || c == 0x7F) return false;
+    }
     const fs::path p(rel);
     if (p.is_absolute() || TamarindV4::host_path_is_absolute(p)) return false;
     if (p.lexically_normal().generic_string() != rel) return false;

@@ -370,6 +370,16 @@ TEST_F(OverlayWorker, ManifestRulesHoldEvenWithMatchingDigests) {
         const fs::path store = store_with(bad, "lib/x");
         EXPECT_EQ(verify().find("corrupt: " + (store / "SHA256SUMS.txt").string() + ";"), 39u) << bad;
     }
+    // A control byte in a path is a bad manifest: a NUL would cut the path,
+    // and the refusal naming it, where the system reads it.
+    for (const std::string& bad : {line + clang_digest + "  lib/" + std::string(1, '\0') + "x\n",
+                                   line + clang_digest + "  lib/x\r\n", line + clang_digest + "  lib/\x01x\n"}) {
+        const fs::path store = store_with(bad, "");
+        const std::string why = verify();
+        EXPECT_EQ(why, "shared overlay compiler unavailable or corrupt: " + (store / "SHA256SUMS.txt").string() +
+                           "; repair or reinstall the shared compiler store, or rebuild as portable")
+            << bad;
+    }
     // Without a pin, a relative compiler line is looked up in the toolchain.
     fs::remove(toolchain.dir / "compiler-store.sha256");
     write_script(toolchain.dir / "bin" / "cc", "true");
