@@ -24,6 +24,7 @@
 #include "mods/mod_fixture.h"
 #include "mods/mod_resident_pack.h"
 #include "support/hostile_toml.h"
+#include "runtime/disc/digest.h"
 
 namespace fuzz_seeds {
 
@@ -536,6 +537,22 @@ void replay_file_seeds() {
                                "  PSX_SHARD_PUBLISHED /nowhere/00100000_0000ABCD.so\n"
                                "PSX_SHARD_RESULT ok=1 failed=1 skipped=0 ms=5\n");
     seed("compiler_lines", "overlong.txt", std::string("\x3f") + std::string(1100, 'x') + "\n\xe9\x01partial");
+    // The shared compiler store: the first byte picks a manifest (0) or a pin
+    // file (1); the target's store holds bin/clang and lib/a.
+    const auto hex_of = [](const std::string& text) {
+        uint8_t d[32];
+        psx_sha256_compute(text.data(), text.size(), d);
+        char hex[65];
+        psx_digest_hex(d, sizeof d, hex);
+        return std::string(hex);
+    };
+    const std::string clang_line = hex_of("#!/bin/sh\n") + "  bin/clang\n";
+    const std::string lib_line = hex_of("archive") + "  lib/a\n";
+    seed("compiler_store", "manifest.txt", std::string(1, '\0') + clang_line + lib_line);
+    seed("compiler_store", "unsorted.txt", std::string(1, '\0') + lib_line + clang_line);
+    seed("compiler_store", "backslash.txt", std::string(1, '\0') + clang_line + hex_of("archive") + "  lib\\a\n");
+    seed("compiler_store", "pin.txt", std::string(1, '\1') + hex_of(clang_line + lib_line) + "\n");
+    seed("compiler_store", "pin_crlf.txt", std::string(1, '\1') + hex_of(clang_line + lib_line) + "\r\n");
 }
 
 // Launcher services: ROM patches (the first byte is the source's length),
