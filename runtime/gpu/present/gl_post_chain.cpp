@@ -109,6 +109,7 @@ uint64_t s_bloom_runs = 0, s_aa_runs = 0;
 // chain that needs each, shared by the chains after it (-1 not asked yet).
 int s_mask_now = -1, s_depth_now = -1;
 uint64_t s_map_builds = 0;
+uint64_t s_programs_built = 0;  // pass and auxiliary programs, each once
 
 const char kVertex[] = R"(#version 330
 uniform vec4 u_uv_rect;
@@ -184,6 +185,7 @@ GLuint build(const char* vertex, const char* fragment) {
         present_gl.glDeleteProgram(p);
         return 0;
     }
+    ++s_programs_built;
     return p;
 }
 
@@ -670,3 +672,4 @@ uint64_t gl_renderer_bloom_passes(void) { return s_bloom_runs; }
 }
 
 uint64_t Tamarind::gl::post_chain_map_builds() { return s_map_builds; }
+uint64_t Tamarind::gl::post_chain_programs_built() { return s_programs_built; }

@@ -22,6 +22,9 @@ int pfx_mask_wanted_update();
 // How often a window mask or depth map was made from a present's source
 // (once a present at most, whatever number of chains reads it).
 uint64_t post_chain_map_builds();
+// How many programs the runner has built (its passes' and its mask and map
+// programs): each is built at its first run and kept.
+uint64_t post_chain_programs_built();
 // GL objects of one slot, of every slot and map (context going away).
 void post_chain_release_slot(int slot);
 void post_chain_release();

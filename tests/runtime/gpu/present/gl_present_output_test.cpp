@@ -309,6 +309,109 @@ TEST_F(GlPresent, ChainsOfOnePresentShareOneWindowMask) {
     gl_renderer_set_post_shader("");
 }
 
+// The runner clips the presented area to the window first, and runs no
+// chain over a clipped area of 7 pixels or less either way.
+TEST_F(GlPresent, AChainRunsOverAClippedAreaOfEightPixelsOrMore) {
+    gl_renderer_set_post_aa(1);
+    int W = 0, H = 0;
+    SDL_GetWindowSizeInPixels(window_, &W, &H);
+    const struct {
+        int x, y, w, h;
+        bool runs;
+    } cases[] = {
+        {0, 0, 7, 100, false},       {0, 0, 8, 100, true},        {0, 0, 100, 7, false},
+        {-10, 0, 17, 100, false},    {-10, 0, 18, 100, true},     {0, -10, 100, 17, false},
+        {0, -10, 100, 18, true},     {W - 7, 0, 100, 100, false}, {W - 8, 0, 100, 100, true},
+        {0, H - 7, 100, 100, false}, {0, H - 8, 100, 100, true},  {W, 0, 100, 100, false},
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = gl_renderer_post_aa_passes();
+        gl::post_chain_run(0, c.x, c.y, c.w, c.h);
+        EXPECT_EQ(gl_renderer_post_aa_passes() - before, c.runs ? 1u : 0u) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+    gl_renderer_set_post_aa(0);
+}
+
+// A clipped area's origin is the one the last pass gets in u_org and the
+// one its "source" copy is read from: the picture stays where it was.
+TEST_F(GlPresent, TheClippedOriginIsTheLastPassesOriginAndItsSources) {
+    auto pixel = [](int x, int y) {
+        uint8_t p[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    write_file(dir_ / "org.glsl",
+               "void main() { o = vec4(float(u_org.x) / 255.0, float(u_org.y + 100) / 255.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "org.pfx", "pfx 1\npass org\nshader org.glsl\n");
+    gl_renderer_set_post_shader((dir_ / "org.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    gl::post_chain_run(0, 40, -20, 30, 60);
+    EXPECT_EQ(pixel(45, 5), (std::array<int, 3>{40, 100, 0}));
+
+    write_file(dir_ / "same.glsl", "void main() { o = vec4(texture(u_in, v_uv).rgb, 1.0); }\n");
+    write_file(dir_ / "same.pfx", "pfx 1\npass same\nshader same.glsl\ninput u_in source\n");
+    gl_renderer_set_post_shader((dir_ / "same.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 20, 40);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(20, 0, 40, 40);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    gl::post_chain_run(0, -10, 0, 60, 40);
+    EXPECT_EQ(pixel(15, 20), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(pixel(25, 20), (std::array<int, 3>{0, 0, 255}));
+    gl_renderer_set_post_shader("");
+}
+
+// A pass's program is built at its first run and kept for the runs after.
+TEST_F(GlPresent, PassProgramsAreBuiltOnceAndKept) {
+    write_file(dir_ / "half.glsl", "void main() { o = vec4(texture(u_in, v_uv).rgb * 0.5, 1.0); }\n");
+    write_file(dir_ / "two.pfx", "pfx 1\npass a\nshader half.glsl\ninput u_in source\nscale 0.5\n"
+                                 "pass b\nshader half.glsl\ninput u_in previous\n");
+    gl_renderer_set_post_shader((dir_ / "two.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    const uint64_t before = gl::post_chain_programs_built();
+    gl::post_chain_run(0, 0, 0, 200, 200);
+    EXPECT_EQ(gl::post_chain_programs_built(), before + 2) << "one program a pass";
+    gl::post_chain_run(0, 0, 0, 200, 200);
+    gl::post_chain_run(0, 0, 0, 120, 80);
+    EXPECT_EQ(gl::post_chain_programs_built(), before + 2) << "kept, whatever the area";
+    gl_renderer_set_post_shader("");
+}
+
+// The runner turns the blend, depth, scissor and stencil tests off for its
+// chains and gives each back as GL had it, whatever the renderer's
+// capability cache holds: the present around it turns blending and the
+// stencil test off straight in GL, so the cache may still say on.
+TEST_F(GlPresent, TheRunnerGivesBackTheTestsAsGlHadThem) {
+    gl_renderer_set_post_aa(1);
+    gl::pgpu_core_set_caps(true, true);
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glViewport(1, 2, 3, 4);
+    const uint64_t before = gl_renderer_post_aa_passes();
+    gl::post_chain_run(0, 0, 0, 200, 200);
+    EXPECT_EQ(gl_renderer_post_aa_passes(), before + 1);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 3, 4}));
+    gl::pgpu_core_set_caps(false, false);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    gl_renderer_set_post_aa(0);
+}
+
 // Probing and GPU timing are chosen when the context is made.
 class GlPresentRecords : public GlPresent {
 protected:
