@@ -1,5 +1,6 @@
 // Private voices and sample banks: registration, binding a guest voice's next
 // note, owners, and private voices playing after the guest's.
+#include <algorithm>
 #include <vector>
 
 #include "runtime/spu/spu_test_support.h"
@@ -127,6 +128,41 @@ TEST_F(SpuPrivate, OwnersReserveVoices) {
     EXPECT_EQ(spu_get_private_voice_state(4, &st), 1);
     EXPECT_EQ(st.vol_l, 0x2000);
     EXPECT_EQ(spu_get_private_voice_state(24, &st), 0);
+}
+
+// A private voice's mode: bit 0 plays the noise generator in place of its
+// samples, bit 1 sends it to the reverb, whose work area it then writes.
+TEST_F(SpuPrivate, TheModeChoosesNoiseAndTheReverbSend) {
+    struct Case {
+        uint32_t mode;
+        uint8_t nibble;  // 0: blocks of silence
+        bool heard, reverb_written;
+    };
+    constexpr uint32_t kBase = 0x40000;
+    for (const Case c : {Case{0, 0, false, false}, Case{1, 0, true, false}, Case{0, 6, true, false},
+                         Case{2, 6, true, true}, Case{3, 0, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " nibble " << int(c.nibble));
+        spu_init();
+        spu_set(0x1F801D80u, 0x3FFF);
+        spu_set(0x1F801D82u, 0x3FFF);
+        spu_set(kSpuCnt, 0x8080 | (0xF << 10));  // reverb writes; the noise clocks every frame
+        spu_set(0x1F801DA2, kBase / 8);
+        spu_set(0x1F801DC0 + 2u * 2, 0x6000);   // reflection volume
+        spu_set(0x1F801DC0 + 2u * 10, 0x0100);  // same-side reflection addresses
+        spu_set(0x1F801DC0 + 2u * 11, 0x0200);
+        spu_set(0x1F801DC0 + 2u * 30, 0x7FFF);  // input volumes
+        spu_set(0x1F801DC0 + 2u * 31, 0x7FFF);
+        std::vector<uint8_t> bank = looping_bank(4, c.nibble);
+        ASSERT_EQ(spu_register_sample_bank(1, bank.data(), static_cast<uint32_t>(bank.size())), 1);
+        ASSERT_EQ(spu_private_voice_play(2, 1, kRegs, c.mode), 1);
+        EXPECT_EQ(peak_of(render(200), 0) > 100, c.heard);
+        std::vector<uint8_t> area(SPU_RAM_BYTES - kBase);
+        spu_ram_peek(kBase, area.data(), static_cast<uint32_t>(area.size()));
+        EXPECT_EQ(std::any_of(area.begin(), area.end(), [](uint8_t b) { return b != 0; }), c.reverb_written);
+        SpuVoiceState st;
+        ASSERT_EQ(spu_get_private_voice_state(2, &st), 1);
+        EXPECT_EQ(st.modes, c.mode);
+    }
 }
 
 TEST_F(SpuPrivate, InitFreesBanksAndChangesTheEpoch) {
