@@ -61,10 +61,12 @@ PresentRingEntry* present_ring_commit(int kind, int width, int height, int sourc
     e.height = clamp16(height);
     e.source_width = clamp16(source_width);
     e.kind = static_cast<uint8_t>(kind);
-    e.ws_mode = static_cast<uint8_t>(ws_mode);
-    e.ws_native43 = gpu_ws_present_native_43() ? 1 : 0;
     GpuWsDebug ws{};
     gpu_ws_get_debug(&ws);
+    // As gpu_state reports them: whether the game shows its world, not the
+    // widescreen mode setting.
+    e.ws_game_mode = ws.game_mode ? 1 : 0;
+    e.ws_native43 = ws.present_native_43 ? 1 : 0;
     e.wide_offset = clamp16(ws.nw_extra);
     // Frame numbers wrap, and a reset stamps "long ago" as a frame before the
     // present one: the age is the wrapping difference, as the widescreen

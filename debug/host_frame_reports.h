@@ -51,7 +51,7 @@ struct PresentRingEntry {
     uint16_t wide_offset;   // native-wide offset of the widescreen layer
     uint8_t kind;           // 0 blank, 1 native 4:3, 2 wide, 3 canonical
     uint8_t fallback;       // a wide present fell back to canonical
-    uint8_t ws_mode;        // widescreen game mode
+    uint8_t ws_game_mode;   // widescreen game mode (gpu_state's game_mode)
     uint8_t ws_native43;    // widescreen native-4:3 flag
     int32_t tag_age;        // frames since the widescreen layer's last tag stamp
     uint16_t ws_verts;      // widescreen vertices of the previous frame

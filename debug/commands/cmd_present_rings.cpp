@@ -49,7 +49,7 @@ void cmd_present_ring(uint32_t id, const char* line) {
         if (!present_ring_get(i, &e)) continue;
         const char* kind = present_ring_kind_name(e.kind);
         r.item(first).add("[%" PRIu64 ",%u,\"%s\",%u,%u,%u,%u,%u,0,%d,%u,%d,%d,%u]", i, e.frame,
-                          *kind ? kind : "?", e.source_width, e.width, e.height, e.ws_mode, e.ws_native43,
+                          *kind ? kind : "?", e.source_width, e.width, e.height, e.ws_game_mode, e.ws_native43,
                           e.tag_age, e.wide_offset, sat16(e.ws_verts), sat16(e.ws_overhead), e.ws_stable ? 1u : 0u);
     }
     r.add("]}").send();

@@ -2,6 +2,8 @@
 // names, and an entry re-marked by its caller.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/wide_gameplay.h"
 
 #include "debug/host_frame_reports.h"
@@ -53,11 +55,14 @@ TEST(PresentRing, ReachAndReMarking) {
     s_frame_count = ws_last_tag_stamp() + 12;
     present_ring_commit(2, 320, 240, 426);
     const int extra = ws_nw_extra();
+    GpuWsDebug ws{};
+    gpu_ws_get_debug(&ws);
     ws_mode = saved_mode;
     ws_ovh_prev = saved_ovh;
     gpu_ws_draw_set_config(&saved_cfg);
     ASSERT_TRUE(present_ring_get(present_ring_total() - 1, &e));
-    EXPECT_EQ(e.ws_mode, 2);
+    EXPECT_EQ(e.ws_game_mode, 1) << "gameplay at 16:9: the game shows its world, whatever the mode's number";
+    EXPECT_EQ(e.ws_game_mode, ws.game_mode);
     EXPECT_GT(extra, 0);
     EXPECT_EQ(e.wide_offset, extra);
     EXPECT_EQ(e.tag_age, 12);
@@ -73,6 +78,34 @@ TEST(PresentRing, ReachAndReMarking) {
     EXPECT_EQ(e.tag_age, static_cast<int32_t>(5u - stamped));
     EXPECT_GT(e.tag_age, 12);
     s_frame_count = saved;
+    host_frame_reports_reset();
+}
+
+// The game-mode and native-4:3 bytes are gpu_state's game_mode and
+// present_native_43 at the present, for each widescreen mode, in gameplay
+// and out of it.
+TEST(PresentRing, GameModeBytesAreThoseGpuStateReports) {
+    host_frame_reports_reset();
+    const int saved_mode = ws_mode;
+    const uint64_t saved_frame = s_frame_count;
+    for (int gameplay = 0; gameplay < 2; ++gameplay) {
+        for (int mode = 0; mode <= 2; ++mode) {
+            std::optional<Tamarind::test::WideGameplay> wide;
+            if (gameplay) wide.emplace();
+            ws_mode = mode;
+            s_frame_count = ws_last_tag_stamp() + 1000;  // no tag lately
+            present_ring_commit(2, 320, 240, 320);
+            GpuWsDebug ws{};
+            gpu_ws_get_debug(&ws);
+            PresentRingEntry e{};
+            ASSERT_TRUE(present_ring_get(present_ring_total() - 1, &e));
+            EXPECT_EQ(e.ws_game_mode, ws.game_mode) << "mode " << mode << ", gameplay " << gameplay;
+            EXPECT_EQ(e.ws_native43, ws.present_native_43) << "mode " << mode << ", gameplay " << gameplay;
+            EXPECT_EQ(e.ws_game_mode, gameplay) << "mode " << mode;
+        }
+    }
+    ws_mode = saved_mode;
+    s_frame_count = saved_frame;
     host_frame_reports_reset();
 }
 
