@@ -3,7 +3,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -40,19 +42,38 @@ std::string toolchain_install_tag(const std::string& text, bool file_present) {
 
 namespace {
 
-struct ArchiveCloser {
-    void operator()(archive* a) const { archive_read_free(a); }
+// The reader and the descriptor it reads (the library leaves it open).
+struct ArchiveFile {
+    archive* a = nullptr;
+    int fd = -1;
+    ~ArchiveFile() {
+        if (a) archive_read_free(a);
+        if (fd >= 0) ::close(fd);
+    }
+    archive* get() const { return a; }
+    explicit operator bool() const { return a != nullptr; }
 };
-using ArchiveReader = std::unique_ptr<archive, ArchiveCloser>;
+using ArchiveReader = std::unique_ptr<ArchiveFile>;
 
+// Opened without blocking and read only when it is a regular file: a named
+// pipe or a device in the archive's place would hold the install for good.
 ArchiveReader open_archive(const std::string& path) {
-    ArchiveReader a(archive_read_new());
-    if (!a) return a;
-    archive_read_support_format_zip(a.get());
-    archive_read_support_format_tar(a.get());
-    archive_read_support_filter_all(a.get());
-    if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) a.reset();
-    return a;
+    auto r = std::make_unique<ArchiveFile>();
+    r->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (r->fd < 0 || ::fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    r->a = archive_read_new();
+    if (!r->a) return nullptr;
+    archive_read_support_format_zip(r->a);
+    archive_read_support_format_tar(r->a);
+    archive_read_support_filter_all(r->a);
+    if (archive_read_open_fd(r->a, r->fd, 64 * 1024) != ARCHIVE_OK) return nullptr;
+    return r;
+}
+
+bool is_regular_file(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
 }
 
 std::string entry_refusal(archive_entry* e) {
@@ -82,11 +103,11 @@ std::string toolchain_archive_refusal(const std::string& path) {
     if (!a) return "the archive cannot be read";
     archive_entry* e = nullptr;
     int r;
-    while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+    while ((r = archive_read_next_header(a->get(), &e)) == ARCHIVE_OK) {
         if (std::string why = entry_refusal(e); !why.empty()) return why;
     }
     if (r != ARCHIVE_EOF) {
-        const char* err = archive_error_string(a.get());
+        const char* err = archive_error_string(a->get());
         return std::string("the archive is damaged: ") + (err ? err : "unreadable entry");
     }
     return {};
@@ -106,7 +127,7 @@ std::string toolchain_archive_extract(const std::string& path, const std::string
     if (ec) return "the staging folder cannot be named";
     archive_entry* e = nullptr;
     int r;
-    while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+    while ((r = archive_read_next_header(a->get(), &e)) == ARCHIVE_OK) {
         // Checked again here: the archive may have changed since the scan.
         if (std::string why = entry_refusal(e); !why.empty()) return why;
         const std::string full = join_path(root, archive_entry_pathname(e), 4096);
@@ -120,13 +141,13 @@ std::string toolchain_archive_extract(const std::string& path, const std::string
         size_t size;
         la_int64_t offset;
         int d;
-        while ((d = archive_read_data_block(a.get(), &buf, &size, &offset)) == ARCHIVE_OK)
+        while ((d = archive_read_data_block(a->get(), &buf, &size, &offset)) == ARCHIVE_OK)
             if (archive_write_data_block(out.get(), buf, size, offset) != ARCHIVE_OK)
                 return archive_error_string(out.get());
-        if (d != ARCHIVE_EOF) return archive_error_string(a.get());
+        if (d != ARCHIVE_EOF) return archive_error_string(a->get());
         if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) return archive_error_string(out.get());
     }
-    if (r != ARCHIVE_EOF) return archive_error_string(a.get()) ? archive_error_string(a.get()) : "unreadable entry";
+    if (r != ARCHIVE_EOF) return archive_error_string(a->get()) ? archive_error_string(a->get()) : "unreadable entry";
     return {};
 }
 
@@ -280,7 +301,7 @@ bool host_install_toolchain_from_zip(const std::string& zip, ToolchainProgress p
         return false;
     }
     toolchain_progress(progress, user, 0.45f, "Extracting portable cmake/clang\u2026");
-    if (!path_is_file(zip)) {
+    if (!is_regular_file(zip)) {
         message = "Toolchain zip not found: " + zip;
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,6 +220,18 @@ TEST_F(PackInstall, ACacheThatCannotBeMadeIsSaidSo) {
     EXPECT_FALSE(install(pack_entries("")));
     EXPECT_EQ(message_, "Cannot resolve shared toolchain directory.");
     EXPECT_EQ(Tamarind::test::read_file(path("blocker")), "a file");
+}
+
+// A named pipe in the archive's place is no archive: it is refused at once
+// (reading it would wait for a writer that never comes) and nothing is made.
+TEST_F(PackInstall, APipeInTheArchivesPlaceIsNotFound) {
+    const std::string fifo = path("pack.zip").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    message_.clear();
+    EXPECT_FALSE(host_install_toolchain_from_zip(fifo, nullptr, nullptr, message_));
+    EXPECT_EQ(message_, "Toolchain zip not found: " + fifo);
+    EXPECT_FALSE(fs::exists(cache()));
+    EXPECT_EQ(toolchain_archive_refusal(fifo), "the archive cannot be read");
 }
 
 TEST_F(PackInstall, ReadOnlyAndMissingArchivesChangeNothing) {

@@ -142,6 +142,11 @@ void mod_package_seeds() {
     using Tamarind::mod_test::zip_archive;
     using Tamarind::mod_test::ZipItem;
     const auto zip_seed = [](const std::string& name, const std::vector<uint8_t>& bytes) { seed("mod_zip", name, bytes); };
+    // Toolchain packs: one in a top folder, one that names a file outside.
+    seed("toolchain_archive", "pack",
+         zip_archive({{"cmake-clang/", ""}, {"cmake-clang/bin/", ""}, {"cmake-clang/bin/cmake", "#!/bin/sh\n"},
+                      {"cmake-clang/nimbrel-toolchain.json", "{\"version\": \"1.0.15\"}"}}));
+    seed("toolchain_archive", "outside", zip_archive({{"bin/cmake", "x"}, {"../x", "evil"}}));
     zip_seed("stored", zip_archive({{"manifest.toml", manifest}, {"data/", ""}, {"data/a.txt", "hello"}}));
     std::vector<uint8_t> deflated = zip_archive({{"manifest.toml", manifest}, {"b.txt", packed, 8}});
     // The CRC-32 of a deflated entry is that of the expanded bytes.
