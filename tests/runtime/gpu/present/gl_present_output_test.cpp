@@ -367,6 +367,26 @@ TEST_F(GlPresent, TheClippedOriginIsTheLastPassesOriginAndItsSources) {
     gl_renderer_set_post_shader("");
 }
 
+// With no projection captured since capture was switched on, a pass's
+// u_proj is (0.9375, 0.5, 0.5, w / h).
+TEST_F(GlPresent, WithoutACapturedProjectionUprojIsTheDefaultScreen) {
+    gl_renderer_set_post_shader("");  // capture off: what it held before is gone
+    write_file(dir_ / "proj.glsl",
+               "void main() { o = gl_FragCoord.x < float(u_org.x) + 50.0 ? vec4(u_proj.xyz, 1.0)\n"
+               "                                                       : vec4(u_proj.w / 4.0, 0.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "proj.pfx", "pfx 1\npass proj\nshader proj.glsl\n");
+    gl_renderer_set_post_shader((dir_ / "proj.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    gl::post_chain_run(0, 0, 0, 200, 100);
+    auto near = [](int v, int want) { return std::abs(v - want) <= 1; };
+    uint8_t p[4] = {};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    EXPECT_TRUE(near(p[0], 239) && near(p[1], 128) && near(p[2], 128)) << +p[0] << " " << +p[1] << " " << +p[2];
+    glReadPixels(150, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    EXPECT_TRUE(near(p[0], 128)) << "a = 200 / 100, read as a / 4: " << +p[0];
+    gl_renderer_set_post_shader("");
+}
+
 // A pass's program is built at its first run and kept for the runs after.
 TEST_F(GlPresent, PassProgramsAreBuiltOnceAndKept) {
     write_file(dir_ / "half.glsl", "void main() { o = vec4(texture(u_in, v_uv).rgb * 0.5, 1.0); }\n");
