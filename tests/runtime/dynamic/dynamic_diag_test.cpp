@@ -1,11 +1,14 @@
 // Diagnostics of the dynamic layer: segment misses, the static validity
-// cache, the boundary probe and the call/return watch.
+// cache, the interpreter debugger's entry points, the boundary probe and the
+// call/return watch.
 #include "runtime/dynamic/exec_probes.h"
 #include "runtime/dynamic/segment_miss.h"
+#include "runtime/interp/interp_debugger.h"
 #include "runtime/validity/static_validity.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
 #include <climits>
+#include <vector>
 
 namespace Tamarind::test {
 namespace {
@@ -75,6 +78,68 @@ TEST_F(StaticValidity, ACachedAnswerStandsUntilAWriteIntoItsPages) {
     psx_static_call_get_stats(&st);
     EXPECT_EQ(st.entries_flagged, 1u);
     EXPECT_EQ(st.entries_clear, 1u);
+}
+
+// Ranges the cache cannot hold are checked at every call, however often the
+// same list comes: each of these, asked twice, is two slow checks and no hit.
+TEST_F(StaticValidity, RangesTheCacheCannotHoldAreCheckedEveryTime) {
+    static const uint32_t empty_range[2] = {0x80100000u, 0};
+    static const uint32_t past_ram[2] = {0x801FFF00u, 0x200};
+    static const uint32_t second_scratch[4] = {0x80100000u, 0x100, 0x1F800000u, 4};
+    std::vector<uint32_t> many(2 * 4097, 4);
+    const struct {
+        const char* name;
+        const uint32_t* ranges;
+        uint32_t count;
+    } cases[] = {{"a range of no length", empty_range, 1},
+                 {"a range past the end of RAM", past_ram, 1},
+                 {"a scratchpad range after a RAM one", second_scratch, 2},
+                 {"4,097 ranges", many.data(), 4097},
+                 {"no ranges", empty_range, 0}};
+    for (const auto& c : cases) {
+        PsxStaticValidityCache cache{};
+        PsxStaticCallStats before{}, after{};
+        psx_static_call_get_stats(&before);
+        psx_static_code_valid(&cache, c.ranges, c.count);
+        psx_static_code_valid(&cache, c.ranges, c.count);
+        psx_static_call_get_stats(&after);
+        EXPECT_EQ(after.hits, before.hits) << c.name;
+        EXPECT_EQ(after.slow_checks - before.slow_checks, 2u) << c.name;
+        EXPECT_EQ(cache.ranges, nullptr) << c.name << ": the cache was written";
+    }
+}
+
+// A cached answer holds only for the RAM mask it was found under.
+TEST_F(StaticValidity, ANewRamMaskAsksAgain) {
+    static const uint32_t ranges[2] = {0x80100000u, 0x100};
+    PsxStaticValidityCache cache{};
+    psx_static_code_valid(&cache, ranges, 1);
+    PsxStaticCallStats before{}, after{};
+    psx_static_call_get_stats(&before);
+    const uint32_t mask = g_psx_ram_mask;
+    g_psx_ram_mask = mask == 0x7FFFFFu ? 0x1FFFFFu : 0x7FFFFFu;
+    psx_static_code_valid(&cache, ranges, 1);
+    const uint32_t cached_mask = cache.ram_mask;
+    g_psx_ram_mask = mask;
+    psx_static_call_get_stats(&after);
+    EXPECT_EQ(after.hits, before.hits);
+    EXPECT_EQ(after.slow_checks - before.slow_checks, 1u);
+    EXPECT_NE(cached_mask, mask) << "the cache keeps the mask of its last check";
+}
+
+// This program has no interpreter debugger: its entry points answer as
+// callers written against one expect of an empty one.
+TEST(InterpDebugger, EntryPointsDoNothingAndGiveTheirFixedAnswers) {
+    interp_init();
+    interp_break_clear_all();
+    interp_trace_enable();
+    EXPECT_EQ(interp_step(), 0);
+    EXPECT_EQ(interp_run(), 0);
+    EXPECT_EQ(interp_hit_breakpoint(), 0);
+    EXPECT_EQ(interp_break_add(), 0xFFFFFFFFu) << "no breakpoint slot";
+    EXPECT_EQ(interp_break_remove(), 0);
+    EXPECT_EQ(interp_trace_count(), 0u);
+    EXPECT_EQ(interp_trace_get(), 0u);
 }
 
 class Probes : public InterpTest {};
