@@ -10,11 +10,13 @@
 #include "host/input/host_input.h"
 #include "host/replay/replay_host.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/sio/memcard.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
 #include "state/savestate_slots.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -142,6 +144,37 @@ TEST(ReplayBootPath, TheSerialNamesTheFileAndACutNameIsNoName) {
     EXPECT_STREQ(small, "") << "never a cut name";
     replay_host_set_run_identity(nullptr, nullptr, 0);
     savestate_slots_reset_for_test();
+}
+
+}  // namespace
+
+namespace {
+
+// A replay keeps the cards it was recorded with: card 1 at offset 0, card 2
+// at 128 KiB, each flagged when it was exported. Asked for no buffer, the
+// capture exports nothing (and writes through no pointer made from it).
+TEST(ReplayCards, CaptureExportsEachLoadedCardAndNothingWithoutABuffer) {
+    memcard_reset_all();
+    Tamarind::test::TempDir dir;
+    memcard_init(dir.path().c_str());
+    std::vector<uint8_t> one(MEMCARD_IMAGE_BYTES, 0x11), two(MEMCARD_IMAGE_BYTES, 0x22);
+    ASSERT_EQ(memcard_import_raw(0, one.data()), 0);
+    ASSERT_EQ(memcard_import_raw(1, two.data()), 0);
+    std::vector<uint8_t> images(2 * MEMCARD_IMAGE_BYTES, 0);
+    ReplayCardRecord record{7};
+    EXPECT_EQ(replay_host_cards_capture(images.data(), &record), 1);
+    EXPECT_EQ(record.flags, 3u);
+    EXPECT_TRUE(std::equal(one.begin(), one.end(), images.begin()));
+    EXPECT_TRUE(std::equal(two.begin(), two.end(), images.begin() + 0x20000));
+
+    record.flags = 7;
+    EXPECT_EQ(replay_host_cards_capture(nullptr, &record), 1);
+    EXPECT_EQ(record.flags, 0u);
+
+    memcard_reset_all();
+    record.flags = 7;
+    EXPECT_EQ(replay_host_cards_capture(images.data(), &record), 1);
+    EXPECT_EQ(record.flags, 0u) << "no card loaded, none exported";
 }
 
 }  // namespace
