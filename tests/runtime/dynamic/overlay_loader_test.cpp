@@ -16,6 +16,7 @@
 #include "tests/debug/debug_reply.h"
 #include "tests/support/wait.h"
 #include "platform/thread_traits.h"
+#include "runtime/dynamic/dynamic_services.h"
 #include "runtime/dynamic/overlay_loader.h"
 
 namespace Tamarind::test {
@@ -426,6 +427,24 @@ TEST_F(OverlayLoader, ACallDeeperThanTheActiveStackRunsAndLeavesItWhole) {
     EXPECT_EQ(depth, 64);
     EXPECT_EQ(inprogress, 0x80200000u);
     overlay_loader_set_native_nesting(0, 0);
+}
+
+// A mod's function-entry hook owns its address: a valid shard there is not
+// run (the hook must see the call), and the miss is counted as the hook's.
+TEST_F(OverlayLoader, AnAddressAModHooksIsNeverRunNatively) {
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    start_loader();
+    ASSERT_TRUE(overlay_loader_is_candidate(kFnAddr));
+    const PsxDynamicHostServices before = *psx_dynamic_host_services();
+    PsxDynamicHostServices hooked = before;
+    hooked.mod_function_entry_has_hook = [](uint32_t address) { return address == kFnAddr ? 1 : 0; };
+    psx_dynamic_set_host_services(&hooked);
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+    EXPECT_EQ(overlay_loader_call_native(&ctx(), kFnAddr), 0);
+    psx_dynamic_set_host_services(&before);
+    EXPECT_EQ(native_count(), 0u);
+    EXPECT_EQ(miss(0, 9), 2u);
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 1) << "without the hook it runs";
 }
 
 TEST_F(OverlayLoader, NativeExecutionOffCountsWhatWouldHaveRun) {
