@@ -449,7 +449,7 @@ void launcher_binds_sync_psx_pad_sources(LauncherModel* m, const LauncherPad* pa
         const char* guid = guid_of(m, p);
         if (!guid[0]) continue;
         if (const LauncherPad* pad = pad_with_guid(pads, count, guid)) {
-            m->pad_index[p] = static_cast<int32_t>(pad->instance_id);
+            m->player_pad_instance[p] = static_cast<int32_t>(pad->instance_id);
             const std::string custom = rui_psx_pad_binds_name_is_custom(input_ini(), guid) ? stored_name(guid) : "";
             if (rui_psx_pad_binds_name_is_custom(input_ini(), guid)) {
                 if (!custom.empty()) put(m->pad_name[p], custom);
@@ -462,7 +462,7 @@ void launcher_binds_sync_psx_pad_sources(LauncherModel* m, const LauncherPad* pa
             const std::string name = stored_name(guid);
             if (!generic(name)) put(m->pad_name[p], name);
             else if (generic(m->pad_name[p])) put(m->pad_name[p], launcher_pad_fallback_name(guid));
-            m->pad_index[p] = 0;
+            m->player_pad_instance[p] = 0;
         }
     }
 }
@@ -496,7 +496,7 @@ void launcher_binds_prepare_psx_launch(LauncherModel* m, const LauncherPad* pads
                 if (std::strcmp(pads[i].guid, guid) != 0 || !pads[i].name[0]) continue;
                 name = std::string(pads[i].name).substr(0, 63);
                 put(m->pad_name[p], name);
-                m->pad_index[p] = static_cast<int32_t>(pads[i].instance_id);
+                m->player_pad_instance[p] = static_cast<int32_t>(pads[i].instance_id);
                 break;
             }
         }
@@ -633,7 +633,7 @@ void launcher_binds_hydrate_snes_pad_names(LauncherModel* m, const LauncherPad* 
         }
         if (take < 0) {
             m->settings.pad_slot[p] = 0;
-            m->pad_index[p] = 0;
+            m->player_pad_instance[p] = 0;
             continue;
         }
         keeper[take] = p;
@@ -644,7 +644,7 @@ void launcher_binds_hydrate_snes_pad_names(LauncherModel* m, const LauncherPad* 
             launcher_binds_apply_snes_pad_profile(m, p);
         } else {
             m->settings.pad_slot[p] = static_cast<int32_t>(pads[take].instance_id) + 1;
-            m->pad_index[p] = static_cast<int32_t>(pads[take].instance_id);
+            m->player_pad_instance[p] = static_cast<int32_t>(pads[take].instance_id);
         }
     }
     std::string text;

@@ -30,7 +30,7 @@ bool host_target(const LauncherModel* m) {
     return m->capture.assist || (m->host && m->host->bindings_in_settings && !psx(m));
 }
 
-int player(const LauncherModel* m) { return std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1) + 1; }
+int player(const LauncherModel* m) { return std::clamp(m->current_player, 0, RECOMP_LAUNCHER_PLAYERS - 1) + 1; }
 
 void end_button_capture(LauncherModel* m) {
     if (m->capture.map_all) launcher_model_map_all_advance(m);
@@ -168,8 +168,8 @@ void launcher_capture_set_pads(const LauncherPad* pads, int count) {
 
 int selected_capture_pad_instance(const LauncherModel* m) {
     if (!m) return 0;
-    const int seat = std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
-    if (m->pad_index[seat] != 0) return m->pad_index[seat] + 1;
+    const int seat = std::clamp(m->current_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
+    if (m->player_pad_instance[seat] != 0) return m->player_pad_instance[seat] + 1;
     if (m->settings.input_source[seat] != LAUNCHER_SRC_GAMEPAD) return 0;
     const int ref = m->settings.pad_slot[seat];
     const char* guid = m->settings.gamepad_guid[seat];

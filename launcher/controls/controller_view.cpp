@@ -485,7 +485,7 @@ void motion_card(LauncherModel* m, const LauncherTheme& th, int p) {
     if (m->settings.input_source[0] == LAUNCHER_SRC_GAMEPAD) {
         for (int i = 0; i < g_pad_count && !pad; ++i) {
             const LauncherPad& c = g_pads[i];
-            const bool same_id = m->pad_index[0] != 0 && c.instance_id == static_cast<uint32_t>(m->pad_index[0]);
+            const bool same_id = m->player_pad_instance[0] != 0 && c.instance_id == static_cast<uint32_t>(m->player_pad_instance[0]);
             const bool same_guid = m->settings.gamepad_guid[0][0] &&
                                    std::strncmp(c.guid, m->settings.gamepad_guid[0], sizeof c.guid) == 0;
             if (same_id || same_guid) pad = &c;
@@ -548,7 +548,7 @@ float gyro_output(float sensor, float sensitivity) {
 
 void draw_controller_config_view(LauncherModel* m, const LauncherTheme& th) {
     if (!m) return;
-    const int p = std::clamp(m->config_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
+    const int p = std::clamp(m->current_player, 0, RECOMP_LAUNCHER_PLAYERS - 1);
     source_card(m, th, p);
     pak_card(m, th, p);
     mouse_card(m, th, p);

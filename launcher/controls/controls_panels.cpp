@@ -106,7 +106,7 @@ void assist_pad_cell_text(const LauncherModel* m, int code, char* out, size_t si
 bool assist_pad_column_available(const LauncherModel* m) {
     if (!m || !m->profile || !launcher_rules::psx(m)) return true;
     if (m->settings.input_source[0] != LAUNCHER_SRC_GAMEPAD) return false;
-    const int32_t instance = m->pad_index[0];
+    const int32_t instance = m->player_pad_instance[0];
     const char* guid = m->settings.gamepad_guid[0];
     for (int i = 0; i < g_pad_count; ++i) {
         if (instance != 0 && static_cast<int64_t>(g_pads[i].instance_id) == instance) return true;

@@ -37,14 +37,14 @@ void copy_text(char (&dst)[N], const char* src) {
 
 void clear_pad(LauncherModel* m, int seat) {
     m->settings.pad_slot[seat] = 0;
-    m->pad_index[seat] = 0;
+    m->player_pad_instance[seat] = 0;
     m->pad_name[seat][0] = '\0';
     m->settings.gamepad_guid[seat][0] = '\0';
 }
 
 void store_pad(LauncherModel* m, int seat, int index, const char* name, const char* guid) {
     m->settings.pad_slot[seat] = index + 1;
-    m->pad_index[seat] = index;
+    m->player_pad_instance[seat] = index;
     copy_text(m->pad_name[seat], name ? name : "Gamepad");
     copy_text(m->settings.gamepad_guid[seat], guid);
 }
@@ -77,7 +77,7 @@ void swap_first_seats(LauncherModel* m) {
     std::swap(s.deadzone[0], s.deadzone[1]);
     std::swap(s.pad_slot[0], s.pad_slot[1]);
     std::swap(s.gamepad_guid[0], s.gamepad_guid[1]);
-    std::swap(m->pad_index[0], m->pad_index[1]);
+    std::swap(m->player_pad_instance[0], m->player_pad_instance[1]);
     std::swap(m->pad_name[0], m->pad_name[1]);
 }
 
@@ -338,7 +338,7 @@ void launcher_model_begin_map_all(LauncherModel* m) {
     c.map_all_step = 0;
     c.map_all = true;
     c.map_all_gamepad = false;
-    if (button_limit(m) > 0) arm(m, 0, pad_player(m, clamp_seat(m->config_player)));
+    if (button_limit(m) > 0) arm(m, 0, pad_player(m, clamp_seat(m->current_player)));
 }
 
 void launcher_model_map_all_advance(LauncherModel* m) {
@@ -350,7 +350,7 @@ void launcher_model_map_all_advance(LauncherModel* m) {
         return;
     }
     const int button = kPsxGamepadBindOrder[c.map_all_step];
-    const bool gamepad = pad_player(m, clamp_seat(m->config_player));
+    const bool gamepad = pad_player(m, clamp_seat(m->current_player));
     // After a pad step the pad must come to rest before the next input
     // counts, so one press never binds two buttons.
     c.map_all_gamepad = gamepad;
@@ -371,7 +371,7 @@ void launcher_model_set_captured_key(LauncherModel* m, int scancode) {
         if (t >= 0 && t < m->assist_count) m->settings.assist_keys[t] = scancode;
         return;
     }
-    const int p = clamp_seat(m->config_player);
+    const int p = clamp_seat(m->current_player);
     if (t >= 0 && t < launcher_model_active_button_count(m, p)) m->settings.key_bindings[p][t] = scancode;
 }
 
@@ -383,7 +383,7 @@ void launcher_model_set_captured_pad(LauncherModel* m, int value) {
         if (t >= 0 && t < m->assist_count) m->settings.assist_pads[t] = value;
         return;
     }
-    const int p = clamp_seat(m->config_player);
+    const int p = clamp_seat(m->current_player);
     if (t >= 0 && t < launcher_model_active_button_count(m, p)) m->settings.pad_bindings[p][t] = value;
 }
 

@@ -117,7 +117,7 @@ int source_pad_entries(const LauncherModel* m, int player, const LauncherPad* pa
     if (player >= 0 && player < RECOMP_LAUNCHER_PLAYERS && m->settings.input_source[player] == LAUNCHER_SRC_GAMEPAD) {
         const char* guid = m->settings.gamepad_guid[player];
         const LauncherPad* live = connected_with(guid, pads, pad_count);
-        add(guid, m->pad_name[player], live ? static_cast<int32_t>(live->instance_id) : m->pad_index[player],
+        add(guid, m->pad_name[player], live ? static_cast<int32_t>(live->instance_id) : m->player_pad_instance[player],
             live != nullptr);
     }
     for (int i = 0; i < pad_count; ++i)
@@ -137,7 +137,7 @@ int pad_holder(const LauncherModel* m, int player, const LauncherPad& pad, bool 
     const int n = launcher_model_visible_player_count(m);
     for (int i = 0; i < n; ++i) {
         if (i == player || m->settings.input_source[i] != LAUNCHER_SRC_GAMEPAD) continue;
-        if (m->pad_index[i] != 0 ? m->pad_index[i] == static_cast<int32_t>(pad.instance_id)
+        if (m->player_pad_instance[i] != 0 ? m->player_pad_instance[i] == static_cast<int32_t>(pad.instance_id)
                                  : guid_unique && same_guid(pad.guid, m->settings.gamepad_guid[i]))
             return i;
     }
@@ -175,7 +175,7 @@ void connected_pad_selectables(LauncherModel* m, int player) {
         else std::snprintf(label, sizeof label, "%s", name);
         std::snprintf(id, sizeof id, "##pad%d", i);
         const bool mine = m->settings.input_source[player] == LAUNCHER_SRC_GAMEPAD &&
-                          (m->pad_index[player] != 0 ? m->pad_index[player] == static_cast<int32_t>(pad.instance_id)
+                          (m->player_pad_instance[player] != 0 ? m->player_pad_instance[player] == static_cast<int32_t>(pad.instance_id)
                                                      : twins == 1 && same_guid(pad.guid, m->settings.gamepad_guid[player]));
         const int holder = pad_holder(m, player, pad, twins == 1);
         const bool locked = holder >= 0 && !movable;

@@ -385,8 +385,8 @@ int pad_owner(const LauncherModel* m, const LauncherPad& pad) {
     const int players = std::min(launcher_model_visible_player_count(m), 8);
     for (int p = 0; p < players; ++p) {
         if (m->settings.input_source[p] != LAUNCHER_SRC_GAMEPAD) continue;
-        if (m->pad_index[p] != 0) {
-            if (static_cast<int64_t>(m->pad_index[p]) == static_cast<int64_t>(pad.instance_id)) return p;
+        if (m->player_pad_instance[p] != 0) {
+            if (static_cast<int64_t>(m->player_pad_instance[p]) == static_cast<int64_t>(pad.instance_id)) return p;
         } else if (same_guid(m->settings.gamepad_guid[p], pad.guid)) {
             return p;
         }

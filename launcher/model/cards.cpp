@@ -92,7 +92,7 @@ void launcher_model_toggle_multitap(LauncherModel* m) {
     if (!launcher_model_multitap_available(m)) return;
     m->settings.multitap = m->settings.multitap ? 0 : 1;
     const int visible = m->settings.multitap ? std::min(m->player_count, 8) : 2;
-    if (m->config_player > visible - 1) m->config_player = visible - 1;
+    if (m->current_player > visible - 1) m->current_player = visible - 1;
 }
 
 int launcher_model_multitap_analog_available(const LauncherModel* m) {

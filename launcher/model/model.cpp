@@ -718,7 +718,7 @@ void launcher_model_set_view(LauncherModel* model, int view) {
 
 void launcher_model_open_config(LauncherModel* model, int player) {
     if (!model) return;
-    model->config_player = clampi(player, 0, 7);
+    model->current_player = clampi(player, 0, 7);
     launcher_model_set_view(model, 2);
 }
 

@@ -213,7 +213,7 @@ struct LauncherModel {
     bool snes_platform;
     int view;  // 0..12
     int exit_request;  // how the window is to close: 0 not yet, 1 play, 2 quit, 3 restart
-    int config_player;  // 0..7
+    int current_player;  // 0..7
     bool lobby_entered;
     bool netplay_page_transient;
 
@@ -298,7 +298,7 @@ struct LauncherModel {
     char scratch_labels[20][32];
 
     // ---- Input sources and binding capture (launcher/controls/input.h) ----
-    int32_t pad_index[RECOMP_LAUNCHER_PLAYERS];  // the gamepad index each seat was given
+    int32_t player_pad_instance[RECOMP_LAUNCHER_PLAYERS];  // the gamepad each seat was given (its instance id)
     char pad_name[RECOMP_LAUNCHER_PLAYERS][64];
     LauncherBindCapture capture;
     LauncherBindLabels labels;
@@ -327,7 +327,7 @@ struct LauncherModel {
     // ---- ROM patch and mods page (launcher/model/model_wiring.h) ----
     char rom_patch_status[256];
     int mod_selected;       // the feature shown on the Mods view's Features tab
-    char mods_status[256];  // the last mod failure, shown on the Mods view
+    char mods_status_text[256];  // the last mod failure, shown on the Mods view
     uint8_t mods_tab;       // 0 Features, 1 Installed packages
     int mod_package_selected;
     char mods_search[96];   // shared by both tabs

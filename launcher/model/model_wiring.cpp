@@ -110,7 +110,7 @@ void op_command(LauncherModel* m, const char* name, const char* arg) {
     const std::string_view c(name);
     if (c == "mod-select") m->mod_selected = n;
     else if (c == "resource-import") resource_import(m, arg);
-    else if (c == "player") m->config_player = std::clamp(n, 0, 7);
+    else if (c == "player") m->current_player = std::clamp(n, 0, 7);
     else if (c == "tab") launcher_model_set_player_tab(m, n);
     else if (c == "start") launcher_model_select_start(m, n);
     else if (c == "disc") launcher_model_select_disc(m, n);

@@ -38,7 +38,7 @@ void mod_pick_folder(LauncherModel* m, const char* title, std::function<void(con
 }
 
 void mod_status_set(LauncherModel* model, const std::string& text) {
-    if (model) std::snprintf(model->mods_status, sizeof model->mods_status, "%s", text.c_str());
+    if (model) std::snprintf(model->mods_status_text, sizeof model->mods_status_text, "%s", text.c_str());
 }
 
 void mod_note_error(LauncherModel* model) {

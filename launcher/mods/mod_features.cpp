@@ -407,7 +407,7 @@ void draw_mod_features(LauncherModel* m, const LauncherTheme& th) {
     ImGui::InputTextWithHint("##mod_feature_search",
                              text_hook(ps2 ? "Search mods..." : "Search features, groups, packages..."),
                              m->mods_search, sizeof m->mods_search);
-    if (m->mods_status[0]) wrapped(th.warn, m->mods_status);
+    if (m->mods_status_text[0]) wrapped(th.warn, m->mods_status_text);
     ImGui::Spacing();
 
     const FeatureList list = build_list(m);
@@ -451,8 +451,8 @@ void draw_quick_mods(LauncherModel* m, const LauncherTheme& th) {
         if (toggle) change_mod_feature(m, f, !f.enabled);
         if (hovered && f.conflict) {
             if (f.status[0]) ImGui::SetTooltip("%s", f.status);
-        } else if (hovered && m->mods_status[0]) {
-            ImGui::SetTooltip("%s", m->mods_status);
+        } else if (hovered && m->mods_status_text[0]) {
+            ImGui::SetTooltip("%s", m->mods_status_text);
         }
         ImGui::PopID();
         ImGui::PopID();

@@ -329,9 +329,9 @@ void draw_mod_packages(LauncherModel* m, const LauncherTheme& th) {
     }
     ImGui::SetNextItemWidth(300.0f);
     ImGui::InputTextWithHint("##mod_search", "Search mods and options...", m->mods_search, sizeof m->mods_search);
-    if (m->mods_status[0]) {
+    if (m->mods_status_text[0]) {
         ImGui::SameLine();
-        ImGui::TextColored(theme_vec4(th.warn), "%s", m->mods_status);
+        ImGui::TextColored(theme_vec4(th.warn), "%s", m->mods_status_text);
     }
 
     begin_nav_child("##mod_list", ImVec2(300.0f, 0.0f), true);

@@ -293,12 +293,12 @@ void download_arrow(LauncherModel* m, const LauncherTheme& th, const RecompLaunc
     if (ImGui::SmallButton(id)) {
         const int result = cb->mod_xfer_start ? cb->mod_xfer_start(cb->user, index) : 1;
         if (result == -2)
-            np_format(m->mods_status, sizeof m->mods_status, "Already downloading \xE2\x80\x94 let it finish, then get %s.",
+            np_format(m->mods_status_text, sizeof m->mods_status_text, "Already downloading \xE2\x80\x94 let it finish, then get %s.",
                       e.title);
         else if (result != 0)
-            np_format(m->mods_status, sizeof m->mods_status, "Could not start the download for %s.", e.title);
+            np_format(m->mods_status_text, sizeof m->mods_status_text, "Could not start the download for %s.", e.title);
         else
-            m->mods_status[0] = '\0';
+            m->mods_status_text[0] = '\0';
     }
     if (e.installed)
         np_format(tip, sizeof tip,
@@ -373,10 +373,10 @@ void guest_plan_list(LauncherModel* m, const LauncherTheme& th, const RecompLaun
                 if (ImGui::Button("Cancel", ImVec2(100.0f, 0.0f)) && cb->mod_xfer_cancel) cb->mod_xfer_cancel(u);
             } else if (ImGui::Button(missing == 1 ? "Download" : "Download All", ImVec2(200.0f, 0.0f))) {
                 if (!cb->mod_xfer_start_all || cb->mod_xfer_start_all(u) != 0)
-                    np_set(m->mods_status, "The download did not start. Leave and re-join to be offered these mods, "
+                    np_set(m->mods_status_text, "The download did not start. Leave and re-join to be offered these mods, "
                                            "or install them yourself.");
                 else
-                    m->mods_status[0] = '\0';
+                    m->mods_status_text[0] = '\0';
             }
         } else {
             np_text_wrapped(th.text_muted, "This build cannot download mods from the host yet. Install them yourself "
@@ -412,7 +412,7 @@ void draw_lobby_mods_popup(LauncherModel* m, const LauncherTheme& th, const Reco
     } else {
         guest_plan_list(m, th, cb);
     }
-    if (m->mods_status[0]) np_text_wrapped(th.warn, m->mods_status);
+    if (m->mods_status_text[0]) np_text_wrapped(th.warn, m->mods_status_text);
     if (ImGui::Button(launcher_i18n_text("Close"), ImVec2(120.0f, 0.0f))) {
         m->np.lobby_mods_open = false;
         ImGui::CloseCurrentPopup();

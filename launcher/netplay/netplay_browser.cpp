@@ -75,7 +75,7 @@ void np_try_launch(LauncherModel* m) {
     if (mods && mods->commit_netplay && !mods->commit_netplay(mods->user, launcher_model_rom_path(m))) {
         mod_note_error(m);
         np_format(m->np.netplay_status, sizeof m->np.netplay_status, "Cannot start: %s",
-                  m->mods_status[0] ? m->mods_status : "this lobby's mods could not be applied on this machine.");
+                  m->mods_status_text[0] ? m->mods_status_text : "this lobby's mods could not be applied on this machine.");
         return;
     }
     m->np.match_start = start;

@@ -161,7 +161,7 @@ bool nav_always() {
 bool setup_job_running(const LauncherModel* m) { return m && m->job_busy; }
 
 void fail_to_mods(LauncherModel* m, const std::string& text) {
-    copy_text(m->mods_status, sizeof m->mods_status, text);
+    copy_text(m->mods_status_text, sizeof m->mods_status_text, text);
     launcher_model_set_view(m, 4);
 }
 
@@ -177,7 +177,7 @@ void readiness_check(LauncherModel* m, LauncherModPreparation& prep) {
     std::string message;
     // A netplay match commits its mods at PLAY, never in the background.
     const int r = launch_commit_background(prep, p, path, m->settings.netplay_launch.active != 0, &message);
-    if (r == 1) m->mods_status[0] = '\0';
+    if (r == 1) m->mods_status_text[0] = '\0';
     else if (r == 3) fail_to_mods(m, message);
 }
 
@@ -196,7 +196,7 @@ bool finish_job(LauncherPlatform* platform, LauncherModel* m, LauncherModPrepara
         fail_to_mods(m, out.message);
         launcher_model_launch_finish(m, false);
     } else {
-        m->mods_status[0] = '\0';
+        m->mods_status_text[0] = '\0';
         if (out.launch) {
             m->exit_request = 1;
             return true;

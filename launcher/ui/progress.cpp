@@ -146,12 +146,12 @@ bool launch_play_now(LauncherModel* model) {
         const bool now = m.resume_mode || m.settings.netplay_launch.active;
         const LaunchCommitDecision d = launch_commit_play(*prep, m.mod_provider, path ? path : "", now);
         if (d.action == LaunchCommitStart::start_game) {
-            m.mods_status[0] = '\0';
+            m.mods_status_text[0] = '\0';
             m.exit_request = 1;
             return true;
         }
         if (d.action == LaunchCommitStart::failed) {
-            copy_text(m.mods_status, sizeof m.mods_status,
+            copy_text(m.mods_status_text, sizeof m.mods_status_text,
                       d.message.empty() ? "The mod operation failed." : d.message.c_str());
             launcher_model_set_view(model, 4);
         }

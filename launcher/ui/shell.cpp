@@ -275,8 +275,8 @@ void assign_new_pads(LauncherModel* m) {
         bool taken = false;
         for (int p = 0; p < visible; ++p) {
             const bool gamepad = m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD;
-            if (gamepad && m->pad_index[p] == static_cast<int32_t>(pad.instance_id)) taken = true;
-            if (m->pad_index[p] == 0 && pad.guid[0] && std::strcmp(m->settings.gamepad_guid[p], pad.guid) == 0)
+            if (gamepad && m->player_pad_instance[p] == static_cast<int32_t>(pad.instance_id)) taken = true;
+            if (m->player_pad_instance[p] == 0 && pad.guid[0] && std::strcmp(m->settings.gamepad_guid[p], pad.guid) == 0)
                 taken = true;
         }
         if (taken) continue;

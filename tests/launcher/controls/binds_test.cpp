@@ -196,12 +196,12 @@ TEST_F(Binds, SyncGivesPadsToGamepadPlayers) {
     launcher_binds_sync_psx_pad_sources(m.get(), one, 1);
     EXPECT_STREQ(m->settings.gamepad_guid[0], "03001111");
     EXPECT_STREQ(m->settings.gamepad_guid[1], "03001111");  // shared: the only pad
-    EXPECT_EQ(m->pad_index[1], 7);
+    EXPECT_EQ(m->player_pad_instance[1], 7);
     EXPECT_STREQ(m->pad_name[0], "Stick");
 
     // Unplugged: the GUID stays, the instance goes, the stored name shows.
     launcher_binds_sync_psx_pad_sources(m.get(), nullptr, 0);
-    EXPECT_EQ(m->pad_index[0], 0);
+    EXPECT_EQ(m->player_pad_instance[0], 0);
     EXPECT_STREQ(m->pad_name[0], "Stick");
 
     // No pads: the first remembered pad no one else claims.
@@ -211,7 +211,7 @@ TEST_F(Binds, SyncGivesPadsToGamepadPlayers) {
     launcher_binds_sync_psx_pad_sources(m.get(), nullptr, 0);
     EXPECT_STREQ(m->settings.gamepad_guid[1], "0300222233334444");
     EXPECT_STREQ(m->pad_name[1], "Second");
-    EXPECT_EQ(m->pad_index[1], 0);
+    EXPECT_EQ(m->player_pad_instance[1], 0);
 
     // A custom name wins over the pad's own; "Gamepad" never replaces a name.
     launcher_binds_rename_psx_gamepad(m.get(), 2, "Mine\nTwo");
@@ -219,7 +219,7 @@ TEST_F(Binds, SyncGivesPadsToGamepadPlayers) {
     const LauncherPad two[] = {pad(7, "Stick", "03001111"), pad(9, "Gamepad", "0300222233334444")};
     launcher_binds_sync_psx_pad_sources(m.get(), two, 2);
     EXPECT_STREQ(m->pad_name[1], "MineTwo");
-    EXPECT_EQ(m->pad_index[1], 9);
+    EXPECT_EQ(m->player_pad_instance[1], 9);
     launcher_binds_rename_psx_gamepad(m.get(), 2, "");
     EXPECT_STREQ(m->pad_name[1], "MineTwo");
 

@@ -313,7 +313,7 @@ TEST_F(ControllerView, PakAndLightGunCardsFollowTheHostsOffer) {
     EXPECT_TRUE(has(text, "ZAPPER (LIGHT GUN)")) << text;
     EXPECT_LT(text.find("CONTROLLER PAK"), text.find("BINDINGS - PLAYER 1"));
     EXPECT_LT(text.find("BINDINGS - PLAYER 1"), text.find("ZAPPER"));
-    model_->config_player = 1;  // beyond the pak ports
+    model_->current_player = 1;  // beyond the pak ports
     EXPECT_FALSE(has(view_text(), "CONTROLLER PAK"));
 }
 
@@ -369,7 +369,7 @@ TEST_F(ControllerView, TheMotionCardReadsPlayerOnesPad) {
     const std::string text = view_text();
     EXPECT_TRUE(has(text, "Motion Pad")) << text;
     EXPECT_TRUE(has(text, "Output -256 / 1536   Sensor +2.00 rad/s")) << text;
-    m->config_player = 1;
+    m->current_player = 1;
     EXPECT_FALSE(has(view_text(), "MOTION"));  // player 1 only
 }
 
@@ -654,7 +654,7 @@ TEST_F(SourceList, TheNesListsOnlyConnectedPads) {
         EXPECT_NE(model_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD) << platform;
         click_row(2);
         EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD) << platform;
-        EXPECT_EQ(model_->pad_index[0], 11) << platform;
+        EXPECT_EQ(model_->player_pad_instance[0], 11) << platform;
     }
 }
 
@@ -669,7 +669,7 @@ TEST_F(SourceList, TwinPadsAreNumberedAndTheSnesMovesAHeldPad) {
     EXPECT_TRUE(has(text, "Twin (2)")) << text;
     click_row(3);  // Twin (2), player 2's
     EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
-    EXPECT_EQ(model_->pad_index[0], 12);
+    EXPECT_EQ(model_->player_pad_instance[0], 12);
     EXPECT_EQ(model_->settings.input_source[1], LAUNCHER_SRC_NONE) << "its current player is unassigned";
 
     family("NINTENDO 64");
@@ -698,7 +698,7 @@ TEST_F(SourceList, AConnectedPadsNameHoldingTwoHashesIsListedWhole) {
         EXPECT_TRUE(has(text, c.shown)) << c.platform << "\n" << text;
         click_row(1 + c.pads);  // the last pad listed
         EXPECT_EQ(model_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD) << c.platform;
-        EXPECT_EQ(model_->pad_index[0], 10 + c.pads) << c.platform;
+        EXPECT_EQ(model_->player_pad_instance[0], 10 + c.pads) << c.platform;
     }
 }
 

@@ -199,7 +199,7 @@ TEST_F(Panels, KeyboardPlayerOneHidesTheControllerColumn) {
     EXPECT_TRUE(has(text, "Controller shortcuts hidden: set Player 1's input source to a gamepad."));
     // A gamepad player whose pad is not connected gets the other hint.
     launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 3, "Pad", "abc");
-    model_->pad_index[0] = 3;
+    model_->player_pad_instance[0] = 3;
     EXPECT_FALSE(assist_pad_column_available(model_.get()));
     text = text_of([&] { draw_assist_binding_editor(model_.get(), theme_, "t"); });
     EXPECT_TRUE(has(text, "Player 1's gamepad is not connected."));

@@ -374,11 +374,11 @@ TEST_F(FamilyControls, AutoMapEndsAfterItsLastButtonAndBelongsToOnePlayer) {
     view_text();
     family_automap_start(0);
     // Player 2's view shows its own "Auto Map All" and starts nothing.
-    m->config_player = 1;
+    m->current_player = 1;
     std::string text = frame();
     EXPECT_TRUE(has(text, "Auto Map All")) << text;
     EXPECT_FALSE(m->capture.capturing);
-    m->config_player = 0;
+    m->current_player = 0;
     int seen = 0;
     for (int f = 0; f < 20 && family_automap_step() >= 0; ++f) {
         frame();
@@ -429,9 +429,9 @@ TEST_F(FamilyControls, TheCameraCardTakesTheFirstEnabledFeatureWithA3dCamera) {
     EXPECT_FALSE(has(text, "Keypad 7")) << text;
     EXPECT_TRUE(has(text, "[ press a key... ]")) << text;
     EXPECT_TRUE(has(text, "Listening... (Esc cancels, Backspace unbinds)")) << text;
-    m->config_player = 1;
+    m->current_player = 1;
     EXPECT_FALSE(has(view_text(), "3D CAMERA"));  // player 1 only
-    m->config_player = 0;
+    m->current_player = 0;
     mods.features[2].enabled = false;
     EXPECT_FALSE(has(view_text(), "3D CAMERA"));
     prov.feature_get = nullptr;

@@ -212,7 +212,7 @@ TEST(LauncherInputPointer, SensitivityGyroAndMouseButtons) {
 TEST(LauncherCapture, KeysAndPadsGoToTheCurrentPlayer) {
     RecompLauncherCGameInfo g = psx_host();
     auto m = psx_model(g);
-    m->config_player = 1;
+    m->current_player = 1;
     launcher_model_begin_capture(m.get(), 24);
     EXPECT_FALSE(m->capture.capturing) << "beyond the profile's 24 buttons";
     launcher_model_begin_capture_slot(m.get(), 5, 1);
@@ -260,7 +260,7 @@ TEST(LauncherCapture, HotkeyCameraAndButtonCapturesExcludeEachOther) {
 TEST(LauncherCapture, MapAllWalksTheBindOrder) {
     RecompLauncherCGameInfo g = psx_host();
     auto m = psx_model(g);
-    m->config_player = 0;
+    m->current_player = 0;
     launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", nullptr);  // no GUID: keyboard
     launcher_model_begin_map_all(m.get());
     ASSERT_TRUE(m->capture.map_all);
@@ -291,11 +291,11 @@ TEST(LauncherCapture, AKeyStepOfMapAllAfterAPadStepWaitsForNoPad) {
     auto m = psx_model(g);
     launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "guid");
     launcher_model_set_source(m.get(), 1, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
-    m->config_player = 0;
+    m->current_player = 0;
     launcher_model_begin_map_all(m.get());
     launcher_model_map_all_advance(m.get());
     ASSERT_TRUE(m->capture.map_all_gamepad);
-    m->config_player = 1;
+    m->current_player = 1;
     launcher_model_map_all_advance(m.get());
     EXPECT_TRUE(m->capture.capturing);
     EXPECT_FALSE(m->capture.from_gamepad);

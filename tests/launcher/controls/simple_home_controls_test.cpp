@@ -262,11 +262,11 @@ TEST_F(Controls, TheTestBarCountsDownAndItsButtonsDoWhatTheySay) {
     EXPECT_EQ(simple_home::g.key_test_last_source, "");
     EXPECT_TRUE(has(page_text(), "Last input from: -"));
     simple_home::g.key_test_active = false;
-    model_->config_player = 3;
+    model_->current_player = 3;
     press("Change bindings...");
     EXPECT_TRUE(simple_home::g.controls_return);
     EXPECT_EQ(model_->view, 2);
-    EXPECT_EQ(model_->config_player, 0) << "the Controller view opens on player 1";
+    EXPECT_EQ(model_->current_player, 0) << "the Controller view opens on player 1";
 }
 
 // The host's texts: the note above the test bar, the in-game column (the

@@ -34,10 +34,10 @@ TEST(LauncherSeats, MultitapShowsAllPlayersAndMovesTheConfigPlayer) {
     EXPECT_EQ(launcher_model_multitap_enabled(m.get()), 1);
     EXPECT_EQ(launcher_model_visible_player_count(m.get()), 4);
     EXPECT_EQ(launcher_model_controller_port(m.get(), 3), 3);
-    m->config_player = 3;
+    m->current_player = 3;
     launcher_model_toggle_multitap(m.get());
     EXPECT_EQ(launcher_model_visible_player_count(m.get()), 2);
-    EXPECT_EQ(m->config_player, 1) << "player 4 is no longer shown: player 2";
+    EXPECT_EQ(m->current_player, 1) << "player 4 is no longer shown: player 2";
     EXPECT_EQ(launcher_model_controller_port(m.get(), 2), -1);
 
     RecompLauncherCGameInfo two{};

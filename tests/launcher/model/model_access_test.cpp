@@ -137,7 +137,7 @@ TEST(LauncherModelViews, SetViewInEachMode) {
     launcher_model_set_view(m.get(), 12);
     EXPECT_EQ(m->view, 12);
     launcher_model_open_config(m.get(), 11);
-    EXPECT_EQ(m->config_player, 7);
+    EXPECT_EQ(m->current_player, 7);
     EXPECT_EQ(m->view, 2);
 
     // The lobby is entered and left through the host's view hook.

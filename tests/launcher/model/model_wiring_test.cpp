@@ -220,7 +220,7 @@ TEST_F(ModelScript, ModelCommandsReachTheModel) {
                                "capbtn:4;capassist:1,1");
     EXPECT_EQ(run(), 9);
     LauncherModel& m = *model_;
-    EXPECT_EQ(m.config_player, 7);
+    EXPECT_EQ(m.current_player, 7);
     EXPECT_EQ(m.player_tab, 1);
     EXPECT_EQ(m.card_tab, 1);
     EXPECT_EQ(m.mod_selected, 2);

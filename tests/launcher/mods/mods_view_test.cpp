@@ -136,7 +136,7 @@ TEST_F(ModsView, IntegerOptionStoresTheValueOnTheStepGrid) {
         type_into(draw, typed);
         EXPECT_STREQ(world_.option_of("demo.speed", "pace", 0).value, stored) << "typed " << typed;
     }
-    EXPECT_STREQ(world_.model->mods_status, "");
+    EXPECT_STREQ(world_.model->mods_status_text, "");
 }
 
 // An option's description shows while the pointer is over its field: the
@@ -302,7 +302,7 @@ TEST_F(ModsView, DisableAllIsAllOrNothing) {
     EXPECT_EQ(enabled("a.mod", "one"), 1);
     EXPECT_EQ(enabled("a.mod", "two"), 1);
     EXPECT_EQ(enabled("b.mod", "three"), 1);
-    EXPECT_STREQ(world_.model->mods_status, "The pack folder is busy.");
+    EXPECT_STREQ(world_.model->mods_status_text, "The pack folder is busy.");
 
     g_refused.clear();
     mod_disable_all_features(world_.model.get());
@@ -310,7 +310,7 @@ TEST_F(ModsView, DisableAllIsAllOrNothing) {
     EXPECT_EQ(enabled("a.mod", "two"), 0);
     EXPECT_EQ(enabled("b.mod", "three"), 0);
     EXPECT_EQ(enabled("psx.runtime.settings", "core"), 1) << "the settings pages' own features stay";
-    EXPECT_STREQ(world_.model->mods_status, "All mod features disabled. Changes apply on PLAY.");
+    EXPECT_STREQ(world_.model->mods_status_text, "All mod features disabled. Changes apply on PLAY.");
 }
 
 TEST_F(ModsView, SwitchingOnAsksForEachMissingRequiredFileInTurn) {
@@ -327,11 +327,11 @@ TEST_F(ModsView, SwitchingOnAsksForEachMissingRequiredFileInTurn) {
     EXPECT_EQ(world_.asked[0].patterns, (std::vector<std::string>{"*.bin", "*.key"}));
     EXPECT_EQ(world_.asked[0].description, "Data files");
     world_.answer(key.string().c_str());
-    EXPECT_STREQ(world_.model->mods_status, "Disc key verified. Changes apply on PLAY.");
+    EXPECT_STREQ(world_.model->mods_status_text, "Disc key verified. Changes apply on PLAY.");
     ASSERT_EQ(world_.asked.size(), 1u) << "the optional cover is skipped";
     EXPECT_EQ(world_.asked[0].title, "Soundtrack");
     world_.answer(nullptr);
-    EXPECT_STREQ(world_.model->mods_status, "Soundtrack not selected. Select it under Files before PLAY.");
+    EXPECT_STREQ(world_.model->mods_status_text, "Soundtrack not selected. Select it under Files before PLAY.");
     EXPECT_TRUE(world_.asked.empty());
 
     // A path the provider refuses shows its error and ends the walk.
@@ -341,7 +341,7 @@ TEST_F(ModsView, SwitchingOnAsksForEachMissingRequiredFileInTurn) {
     ASSERT_EQ(world_.asked.size(), 1u);
     EXPECT_EQ(world_.asked[0].title, "Soundtrack");
     world_.answer((world_.dir / "missing.bin").string().c_str());
-    EXPECT_STREQ(world_.model->mods_status, "selected resource path is not a file");
+    EXPECT_STREQ(world_.model->mods_status_text, "selected resource path is not a file");
     EXPECT_TRUE(world_.asked.empty());
 }
 
@@ -397,7 +397,7 @@ TEST_F(ModsView, PlayCommitsTheChosenMods) {
     EXPECT_FALSE(launch_play_now(world_.model.get()));
     EXPECT_EQ(g_commits.size(), 2u);
     EXPECT_EQ(world_.model->view, 4);
-    EXPECT_STREQ(world_.model->mods_status, "The overlay range did not verify.");
+    EXPECT_STREQ(world_.model->mods_status_text, "The overlay range did not verify.");
     launcher_set_launch_commit(nullptr);
 }
 
@@ -713,7 +713,7 @@ TEST_F(ModsView, FilesSectionPicksClearsAndOffersBothPickersWhereAsked) {
     world_.asked.clear();
 
     press(child_item("##mod_feature_detail", {"font", "Clear selection"}), draw);
-    EXPECT_STREQ(m->mods_status, "Font selection cleared. Changes apply on PLAY.");
+    EXPECT_STREQ(m->mods_status_text, "Font selection cleared. Changes apply on PLAY.");
     RecompLauncherCModResource r{};
     ASSERT_EQ(world_.provider->feature_resource_get(nullptr, "demo.tex", "hd", 1, &r), 1);
     EXPECT_STREQ(r.path, "");
@@ -733,7 +733,7 @@ TEST_F(ModsView, RemovingAPackageMovesTheSelectionUp) {
     RecompLauncherCModPackage left{};
     ASSERT_EQ(world_.provider->package_get(nullptr, 0, &left), 1);
     EXPECT_STREQ(left.id, "a.mod");
-    EXPECT_STREQ(m->mods_status, "");
+    EXPECT_STREQ(m->mods_status_text, "");
 }
 
 // A provider may attach a note to a package; the list shows it under the

@@ -180,7 +180,7 @@ TEST_F(ModsWindow, CancellingAPreparationReportsItOnTheModsView) {
     EXPECT_EQ(run("wait:900"), 2);
     EXPECT_TRUE(canceled);
     EXPECT_EQ(world_->model->view, 4);
-    EXPECT_STREQ(world_->model->mods_status, "Preparation canceled.");
+    EXPECT_STREQ(world_->model->mods_status_text, "Preparation canceled.");
 }
 
 }  // namespace

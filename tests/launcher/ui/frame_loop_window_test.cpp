@@ -398,14 +398,14 @@ TEST_F(FrameLoopWindow, InGameCloseWithAFailedCommitStaysOnTheModsView) {
         if (phase != 0) return;
         if (seen_.frames == 3) push_quit();
         if (seen_.frames == 8) {
-            stayed = m->view == 4 && std::strcmp(m->mods_status, "The card folder is read-only.") == 0;
+            stayed = m->view == 4 && std::strcmp(m->mods_status_text, "The card folder is read-only.") == 0;
             g_commit_ok = true;
             push_quit();
         }
         if (seen_.frames > 200) push_quit();  // a loop that never ends fails below
     };
     EXPECT_EQ(run(""), 1);
-    EXPECT_TRUE(stayed) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
+    EXPECT_TRUE(stayed) << "view " << m_->view << ", status \"" << m_->mods_status_text << "\"";
     EXPECT_LT(seen_.frames, 100);
 }
 
@@ -436,14 +436,14 @@ TEST_F(FrameLoopWindow, InGameCloseChecksARequiredBiosAndShowsWhyItStays) {
             push_quit();
         }
         if (seen_.frames == 8) {
-            stayed = m->view == 4 && std::strcmp(m->mods_status, "The BIOS file has gone missing.") == 0;
+            stayed = m->view == 4 && std::strcmp(m->mods_status_text, "The BIOS file has gone missing.") == 0;
             g_bios_ok = true;
             push_quit();
         }
         if (seen_.frames > 200) push_quit();
     };
     EXPECT_EQ(run(""), 1);
-    EXPECT_TRUE(stayed) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
+    EXPECT_TRUE(stayed) << "view " << m_->view << ", status \"" << m_->mods_status_text << "\"";
     // Outside the loop the commit goes back to its bare form.
     g_bios_ok = false;
     EXPECT_TRUE(mod_commit_launch(m_.get()));
@@ -695,7 +695,7 @@ TEST_F(FrameLoopWindow, AJobThatFailsAfterPlayStaysOnTheModsView) {
     press_play_at_frame_3();
     EXPECT_EQ(run("wait:600"), 2);
     EXPECT_EQ(m_->view, 4);
-    EXPECT_STREQ(m_->mods_status, "The derived disc could not be built.");
+    EXPECT_STREQ(m_->mods_status_text, "The derived disc could not be built.");
     EXPECT_EQ(announcement_after, 0) << "the launch went back to idle";
 }
 
@@ -736,7 +736,7 @@ TEST_F(FrameLoopWindow, PlayIsNotLostToABackgroundPreparation) {
         if (rendered == 20) g_release_commit = true;
         if (rendered > 300) push_quit();
     };
-    EXPECT_EQ(run(""), 1) << "view " << m_->view << ", status \"" << m_->mods_status << "\"";
+    EXPECT_EQ(run(""), 1) << "view " << m_->view << ", status \"" << m_->mods_status_text << "\"";
     EXPECT_EQ(m_->exit_request, 1);
     EXPECT_LT(rendered, 300);
 }
@@ -760,7 +760,7 @@ TEST_F(FrameLoopWindow, AFailedReadinessCheckIsNotRepeatedForTheSameContent) {
     seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
         if (phase != 0) return;
         if (asks_when_left < 0 && m->view == 4) {
-            EXPECT_STREQ(m->mods_status, "The mod operation failed.");
+            EXPECT_STREQ(m->mods_status_text, "The mod operation failed.");
             asks_when_left = g_token_asks;
             launcher_model_set_view(m, 0);  // the player goes back to the dashboard
         } else if (asks_when_left >= 0) {

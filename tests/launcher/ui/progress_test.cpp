@@ -127,10 +127,10 @@ protected:
 };
 
 TEST_F(Play, WithoutAModProviderStartsAtOnce) {
-    std::snprintf(model_->mods_status, sizeof model_->mods_status, "%s", "old failure");
+    std::snprintf(model_->mods_status_text, sizeof model_->mods_status_text, "%s", "old failure");
     EXPECT_TRUE(launch_play_now(model_.get()));
     EXPECT_EQ(model_->exit_request, 1);
-    EXPECT_STREQ(model_->mods_status, "");
+    EXPECT_STREQ(model_->mods_status_text, "");
     EXPECT_FALSE(launch_play_now(nullptr));
 }
 
@@ -143,16 +143,16 @@ TEST_F(Play, AFailedCommitShowsTheProvidersReasonOnTheModsPage) {
     EXPECT_FALSE(launch_play_now(model_.get()));
     EXPECT_EQ(model_->exit_request, 0);
     EXPECT_EQ(model_->view, 4);
-    EXPECT_STREQ(model_->mods_status, "ruckus-hd needs a newer build");
+    EXPECT_STREQ(model_->mods_status_text, "ruckus-hd needs a newer build");
     g_error = "";
     launcher_model_set_view(model_.get(), 0);
     EXPECT_FALSE(launch_play_now(model_.get()));
-    EXPECT_STREQ(model_->mods_status, "The mod operation failed.");
+    EXPECT_STREQ(model_->mods_status_text, "The mod operation failed.");
     p.commit = commit_ok;
     provide(p);
     EXPECT_TRUE(launch_play_now(model_.get()));
     EXPECT_EQ(model_->exit_request, 1);
-    EXPECT_STREQ(model_->mods_status, "") << "a good commit clears the old reason";
+    EXPECT_STREQ(model_->mods_status_text, "") << "a good commit clears the old reason";
 }
 
 TEST_F(Play, ARaisingPreparationCallbackIsReportedOnTheModsPage) {
@@ -164,7 +164,7 @@ TEST_F(Play, ARaisingPreparationCallbackIsReportedOnTheModsPage) {
     provide(p);
     EXPECT_FALSE(launch_play_now(model_.get()));
     EXPECT_EQ(model_->view, 4);
-    EXPECT_STREQ(model_->mods_status, "The mod preparation callback raised an exception.");
+    EXPECT_STREQ(model_->mods_status_text, "The mod preparation callback raised an exception.");
     EXPECT_EQ(g_commits, 0);
 }
 
@@ -187,7 +187,7 @@ TEST_F(Play, AStandardExceptionFromThePreparationCheckShowsItsTextOrTheGeneralFa
         launcher_model_set_view(model_.get(), 0);
         EXPECT_FALSE(launch_play_now(model_.get()));
         EXPECT_EQ(model_->view, 4);
-        EXPECT_STREQ(model_->mods_status, c.shown);
+        EXPECT_STREQ(model_->mods_status_text, c.shown);
         EXPECT_EQ(g_commits, 0);
     }
 }

@@ -219,14 +219,14 @@ TEST_F(SettingsPanels, TheAudioBufferRowReadsAndWritesItsOption) {
         });
     };
     mods_.fail_option = "target_ms";
-    model_->mods_status[0] = '\0';
+    model_->mods_status_text[0] = '\0';
     press();
     EXPECT_EQ(mods_.set_calls, 1);
     EXPECT_EQ(mods_.features[0].options[0].value, "fast");
-    EXPECT_STREQ(model_->mods_status, "refused by the mod");
+    EXPECT_STREQ(model_->mods_status_text, "refused by the mod");
     mods_.error.clear();
     press();
-    EXPECT_STREQ(model_->mods_status, "The mod operation failed.");
+    EXPECT_STREQ(model_->mods_status_text, "The mod operation failed.");
     mods_.fail_option.clear();
     press();
     EXPECT_EQ(mods_.features[0].options[0].value, "70");

@@ -132,7 +132,7 @@ TEST_F(Presets, BestAppliesEveryUsableValueSwitchAndSetting) {
     EXPECT_EQ(psx_current_preset(model_.get()), 0);
     mods_.option(kPsxSettingsPackage, "video", "video.bloom")->value = "3";
     EXPECT_EQ(psx_current_preset(model_.get()), -1) << "one option changed by hand: Custom";
-    EXPECT_STREQ(model_->mods_status, "");
+    EXPECT_STREQ(model_->mods_status_text, "");
 }
 
 // The mod's resolution is the preset's only while its package is on; with
@@ -170,7 +170,7 @@ TEST_F(Presets, AFailingCallStopsThePresetAndNotesTheError) {
     EXPECT_EQ(v(kPsxSettingsPackage, "video", "video.anisotropic_filtering"), "1") << "after it: untouched";
     EXPECT_TRUE(mods_.find("psx.enhancement.pgxp", "pgxp")->enabled) << "no switch after a failure";
     EXPECT_EQ(model_->settings.renderer_index, 0);
-    EXPECT_STREQ(model_->mods_status, "refused by the mod");
+    EXPECT_STREQ(model_->mods_status_text, "refused by the mod");
 }
 
 TEST_F(Presets, HostResolutionListDecidesTheResolution) {

@@ -224,7 +224,7 @@ TEST_F(Shell, NewGamepadsGoToTheFirstFreePlayer) {
     std::strcpy(g_pads[0].name, "Pad A");
     frames(1, ImVec2(-1, -1));
     EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
-    EXPECT_EQ(m_->pad_index[0], 7);
+    EXPECT_EQ(m_->player_pad_instance[0], 7);
     EXPECT_EQ(simple_home::g.status_message, "Pad A: Player 1 plays with it (change this under Controls).");
     EXPECT_TRUE(simple_home::g.status_ok);
 
@@ -234,7 +234,7 @@ TEST_F(Shell, NewGamepadsGoToTheFirstFreePlayer) {
     std::strcpy(g_pads[1].name, "Pad B");
     frames(1, ImVec2(-1, -1));
     EXPECT_EQ(m_->settings.input_source[1], LAUNCHER_SRC_GAMEPAD) << "player 1 already plays with a pad";
-    EXPECT_EQ(m_->pad_index[1], 9);
+    EXPECT_EQ(m_->player_pad_instance[1], 9);
     EXPECT_EQ(simple_home::g.status_message, "Pad B: Player 2 plays with it (change this under Controls).");
 
     // A pad once seen is not offered again, even when its player lets it go.
@@ -258,7 +258,7 @@ TEST_F(Shell, NewGamepadsLeaveTheHostsFixedPlayersAlone) {
     std::strcpy(g_pads[0].name, "Pad A");
     frames(1, ImVec2(-1, -1));
     EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_KEYBOARD);
-    EXPECT_EQ(m_->pad_index[0], 0);
+    EXPECT_EQ(m_->player_pad_instance[0], 0);
     EXPECT_EQ(simple_home::g.status_message.find("plays with it"), std::string::npos);
     g_pad_count = 0;
 }
