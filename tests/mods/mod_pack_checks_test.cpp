@@ -35,6 +35,8 @@ protected:
                   "texture_game_id = \"SLUS-99999\"\n"
                   "[[resource]]\nfeature = \"tex\"\nid = \"again\"\nlabel = \"Again\"\nformat = \"folder\"\n"
                   "texture_game_id = \"SLUS-99999\"\n"
+                  "[[resource]]\nfeature = \"tex\"\nid = \"fallback\"\nlabel = \"Fallback\"\nformat = \"folder\"\n"
+                  "when_option = \"replacements\"\nwhen_value = \"false\"\n"
                   "[[resource]]\nfeature = \"tex\"\nid = \"art\"\nlabel = \"Art\"\ndescription = \"Box art\"\n"
                   "file_patterns = \"*.png\"\nfile_description = \"Images\"\nformat = \"folder\"\nrequired = true\n"
                   "[[resource]]\nfeature = \"other\"\nid = \"pack\"\nlabel = \"Pack\"\nformat = \"folder\"\n"
@@ -153,6 +155,23 @@ TEST_F(ModPackChecks, LauncherResourceRecords) {
     ASSERT_EQ(get(0), 1);
     EXPECT_EQ(std::string(r.status).rfind("Installed - ", 0), 0u) << r.status;
     EXPECT_EQ(r.ready, 1);
+}
+
+// A resource whose condition does not hold is not listed: the index skips
+// it, and counts it once its condition holds.
+TEST_F(ModPackChecks, AnInactiveResourceIsSkippedByTheIndex) {
+    RecompLauncherCModProvider* table = mod_runtime_launcher_provider();
+    RecompLauncherCModResource r{};
+    auto id_at = [&](int index) {
+        r = RecompLauncherCModResource{};
+        return table->feature_resource_get(nullptr, "tex.pack", "tex", index, &r) ? std::string(r.id) : "";
+    };
+    EXPECT_EQ(id_at(1), "again");
+    EXPECT_EQ(id_at(2), "art") << "the inactive fallback, declared before it, is skipped";
+    EXPECT_EQ(id_at(3), "");
+    state().manager.selections["tex.pack"].features["tex"].values["replacements"] = "false";
+    EXPECT_EQ(id_at(2), "fallback");
+    EXPECT_EQ(id_at(3), "art");
 }
 
 }  // namespace
