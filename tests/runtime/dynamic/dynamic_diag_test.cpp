@@ -127,6 +127,24 @@ TEST_F(StaticValidity, ANewRamMaskAsksAgain) {
     EXPECT_NE(cached_mask, mask) << "the cache keeps the mask of its last check";
 }
 
+// Nor past a new text validation revision (a watch taken away gives one),
+// though no page of the ranges was written.
+TEST_F(StaticValidity, ANewValidationRevisionAsksAgain) {
+    static const uint32_t ranges[2] = {0x80100000u, 0x100};
+    PsxStaticValidityCache cache{};
+    psx_static_code_valid(&cache, ranges, 1);
+    PsxStaticCallStats before{}, after{};
+    psx_static_call_get_stats(&before);
+    const uint64_t revision = dirty_ram_text_validation_revision();
+    overlay_watch_clear_range(0x00150000u, 0x1000);
+    ASSERT_NE(dirty_ram_text_validation_revision(), revision);
+    psx_static_code_valid(&cache, ranges, 1);
+    psx_static_call_get_stats(&after);
+    EXPECT_EQ(after.hits, before.hits);
+    EXPECT_EQ(after.slow_checks - before.slow_checks, 1u);
+    EXPECT_EQ(cache.revision, dirty_ram_text_validation_revision());
+}
+
 // This program has no interpreter debugger: its entry points answer as
 // callers written against one expect of an empty one.
 TEST(InterpDebugger, EntryPointsDoNothingAndGiveTheirFixedAnswers) {
