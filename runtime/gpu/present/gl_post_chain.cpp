@@ -63,7 +63,7 @@ GLint s_fill_v = -1;
 // Programs mapping a source rectangle into the window's region.
 struct MapProgram {
     GLuint prog = 0;
-    GLint src = -1, r = -1, c = -1;
+    GLint s = -1, src = -1, dst = -1;
 } s_map, s_depth_map;
 
 // Where the present drew from, in texture pixels. The centre note covers the
@@ -78,6 +78,24 @@ struct Note {
 
 void notes_clear() { s_note[0].valid = s_note[1].valid = false; }
 
+// The rectangle (x, y, w, h) in logical units of a texture lw x lh logical
+// units large, in the texture's own pixels (x0, y0, x1, y1; nearest, ties to
+// even), with the texture's real size.
+void pfx_rect_px(unsigned tex, double lw, double lh, int x, int y, int w, int h, int out[4], int* tw, int* th) {
+    GLint rw = 0, rh = 0;
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &rw);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &rh);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    auto px = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+    out[0] = px(x * rw / lw);
+    out[1] = px(y * rh / lh);
+    out[2] = px((x + w) * rw / lw);
+    out[3] = px((y + h) * rh / lh);
+    *tw = rw;
+    *th = rh;
+}
+
 // A note of the source's rectangle (logical units of a texture lw x lh
 // logical units large); invalid for a framebuffer the core does not own.
 Note note_of(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int w, int h) {
@@ -85,21 +103,15 @@ Note note_of(unsigned fbo, unsigned tex, double lw, double lh, int x, int y, int
     if (!fbo || !tex || !(lw > 0.0) || !(lh > 0.0)) return n;
     const unsigned rb = present_surface_renderbuffer(fbo);
     if (!rb) return n;
-    GLint tw = 0, th = 0;
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    auto px = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+    int r[4] = {};
+    pfx_rect_px(tex, lw, lh, x, y, w, h, r, &n.tw, &n.th);
     n.fbo = fbo;
     n.rb = rb;
-    n.tw = tw;
-    n.th = th;
-    n.x0 = px(x * tw / lw);
-    n.y0 = px(y * th / lh);
-    n.x1 = px((x + w) * tw / lw);
-    n.y1 = px((y + h) * th / lh);
-    n.valid = tw > 0 && th > 0 && n.x1 > n.x0 && n.y1 > n.y0;
+    n.x0 = r[0];
+    n.y0 = r[1];
+    n.x1 = r[2];
+    n.y1 = r[3];
+    n.valid = n.tw > 0 && n.th > 0 && n.x1 > n.x0 && n.y1 > n.y0;
     return n;
 }
 
@@ -132,16 +144,16 @@ void main() { o = vec4(u_v, 0.0, 0.0, 1.0); }
 // texel of rectangle r (x0, y0, x1, y1); the window's top row its first row.
 // value() turns the texel into what the map holds.
 const char kMapFragment[] = R"(#version 330
-uniform sampler2D u_src;
-uniform ivec4 u_r;
-uniform vec3 u_c;
+uniform sampler2D u_s;
+uniform ivec4 u_src;
+uniform vec3 u_dst;
 out vec4 o;
 float value(float t);
 void main() {
     float fx = gl_FragCoord.x, fy = gl_FragCoord.y;
-    int sx = u_r.x + int(floor((fx - u_c.x) * float(u_r.z - u_r.x) / (u_c.y - u_c.x)));
-    int sy = u_r.y + int(floor((u_c.z - fy) * float(u_r.w - u_r.y) / u_c.z));
-    o = vec4(value(texelFetch(u_src, ivec2(sx, sy), 0).r), 0.0, 0.0, 1.0);
+    int sx = u_src.x + int(floor((fx - u_dst.x) * float(u_src.z - u_src.x) / (u_dst.y - u_dst.x)));
+    int sy = u_src.y + int(floor((u_dst.z - fy) * float(u_src.w - u_src.y) / u_dst.z));
+    o = vec4(value(texelFetch(u_s, ivec2(sx, sy), 0).r), 0.0, 0.0, 1.0);
 }
 )";
 const char kMaskValue[] = "float value(float t) { return t; }\n";
@@ -276,9 +288,9 @@ bool map_program(MapProgram* m, const char* value) {
     if (m->prog) return true;
     m->prog = build(kVertex, (std::string(kMapFragment) + value).c_str());
     if (!m->prog) return false;
+    m->s = present_gl.glGetUniformLocation(m->prog, "u_s");
     m->src = present_gl.glGetUniformLocation(m->prog, "u_src");
-    m->r = present_gl.glGetUniformLocation(m->prog, "u_r");
-    m->c = present_gl.glGetUniformLocation(m->prog, "u_c");
+    m->dst = present_gl.glGetUniformLocation(m->prog, "u_dst");
     return true;
 }
 
@@ -304,24 +316,70 @@ void surface_ensure(MaskSurface* m, const Note& note, int format) {
     m->h = note.th;
 }
 
-// Maps the note's rectangle of a surface texture into its columns of the
-// window region (w x h): all of them for the primary note, the covered
-// fraction for the centre note.
-void map_note(const MapProgram& m, const Note& note, GLuint src, const Target& dst, int w, int h) {
-    const int c0 = static_cast<int>(std::nearbyint(note.f0 * w)), c1 = static_cast<int>(std::nearbyint(note.f1 * w));
-    if (c1 <= c0) return;
+// The window columns of a note in a region w wide: all of them for the
+// primary note, the covered fraction for the centre note; false when none.
+bool note_columns(const Note& note, int w, int* c0, int* c1) {
+    *c0 = static_cast<int>(std::nearbyint(note.f0 * w));
+    *c1 = static_cast<int>(std::nearbyint(note.f1 * w));
+    return *c1 > *c0;
+}
+
+// Draws the note's rectangle of a surface texture into columns c0..c1 of a
+// window map h high.
+void map_into(const MapProgram& m, const Note& note, GLuint src, const Target& dst, int c0, int c1, int h) {
     present_gl.glBindVertexArray(present_core().vao);
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
     glViewport(c0, 0, c1 - c0, h);
     present_gl.glUseProgram(m.prog);
     present_gl.glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, src);
-    present_gl.glUniform1i(m.src, 0);
-    present_gl.glUniform4i(m.r, note.x0, note.y0, note.x1, note.y1);
-    present_gl.glUniform3f(m.c, static_cast<float>(c0), static_cast<float>(c1), static_cast<float>(h));
+    present_gl.glUniform1i(m.s, 0);
+    present_gl.glUniform4i(m.src, note.x0, note.y0, note.x1, note.y1);
+    present_gl.glUniform3f(m.dst, static_cast<float>(c0), static_cast<float>(c1), static_cast<float>(h));
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindTexture(GL_TEXTURE_2D, 0);
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// Note i's mask surface: its rectangle 1 where the source's stencil has bit
+// 1 (the renderer's bloom classification), 0 elsewhere.
+void pfx_surf_mask(int i) {
+    const Note& note = s_note[i];
+    MaskSurface& m = s_mask_surface[i];
+    surface_ensure(&m, note, -1);
+    present_gl.glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+    glViewport(note.x0, note.y0, note.x1 - note.x0, note.y1 - note.y0);
+    // The present left no vertex array bound; a core context draws nothing without one.
+    present_gl.glBindVertexArray(present_core().vao);
+    present_gl.glUseProgram(s_fill_prog);
+    present_gl.glUniform1f(s_fill_v, 0.0f);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0);
+    glStencilFunc(GL_EQUAL, 2, 2);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    present_gl.glUniform1f(s_fill_v, 1.0f);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+}
+
+// Note i's depth surface: a copy of the source's depth buffer.
+void pfx_surf_depth(int i) {
+    const Note& note = s_note[i];
+    MaskSurface& m = s_depth_surface[i];
+    surface_ensure(&m, note, -3);
+    present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, note.fbo);
+    present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
+    present_gl.glBlitFramebuffer(0, 0, note.tw, note.th, 0, 0, note.tw, note.th, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+void pfx_mask_map(int i, int c0, int c1, int h) {
+    map_into(s_map, s_note[i], s_mask_surface[i].tex, s_mask, c0, c1, h);
+}
+
+void pfx_depth_map(int i, int c0, int c1, int h) {
+    map_into(s_depth_map, s_note[i], s_depth_surface[i].tex, s_depth, c0, c1, h);
 }
 
 // The window mask for the clipped region (w x h): from the noted source's
@@ -336,26 +394,9 @@ bool build_window_mask(int kind, int w, int h) {
     if (kind == 4 || !s_note[0].valid) return s_mask_ok;
     ++s_map_builds;
     for (int i = 0; i < 2; ++i) {
-        const Note& note = s_note[i];
-        if (!note.valid) continue;
-        MaskSurface& m = s_mask_surface[i];
-        surface_ensure(&m, note, -1);
-        present_gl.glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
-        glViewport(note.x0, note.y0, note.x1 - note.x0, note.y1 - note.y0);
-        // The present left no vertex array bound; a core context draws nothing without one.
-        present_gl.glBindVertexArray(present_core().vao);
-        present_gl.glUseProgram(s_fill_prog);
-        present_gl.glUniform1f(s_fill_v, 0.0f);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glEnable(GL_STENCIL_TEST);
-        glStencilMask(0);
-        glStencilFunc(GL_EQUAL, 2, 2);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-        present_gl.glUniform1f(s_fill_v, 1.0f);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glDisable(GL_STENCIL_TEST);
-        glStencilMask(0xFF);
-        map_note(s_map, note, m.tex, s_mask, w, h);
+        if (!s_note[i].valid) continue;
+        pfx_surf_mask(i);
+        if (int c0 = 0, c1 = 0; note_columns(s_note[i], w, &c0, &c1)) pfx_mask_map(i, c0, c1, h);
     }
     s_mask_ok = true;
     return true;
@@ -369,14 +410,9 @@ bool build_window_depth(int kind, int w, int h) {
     if (kind == 4 || !s_note[0].valid) return s_depth_ok;
     ++s_map_builds;
     for (int i = 0; i < 2; ++i) {
-        const Note& note = s_note[i];
-        if (!note.valid) continue;
-        MaskSurface& m = s_depth_surface[i];
-        surface_ensure(&m, note, -3);
-        present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, note.fbo);
-        present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
-        present_gl.glBlitFramebuffer(0, 0, note.tw, note.th, 0, 0, note.tw, note.th, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-        map_note(s_depth_map, note, m.tex, s_depth, w, h);
+        if (!s_note[i].valid) continue;
+        pfx_surf_depth(i);
+        if (int c0 = 0, c1 = 0; note_columns(s_note[i], w, &c0, &c1)) pfx_depth_map(i, c0, c1, h);
     }
     s_depth_ok = true;
     return true;
