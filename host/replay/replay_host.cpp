@@ -11,7 +11,6 @@
 #include "host/input/pad_input.h"
 #include "host/startup/runtime_paths.h"
 #include "host/video/host_osd.h"
-#include "host/video/video_settings.h"
 #include "mods/mod_services.h"
 #include "platform/c_locale_number.h"
 #include "psx_cycles.h"
@@ -23,6 +22,7 @@
 #include "runtime/disc/digest.h"
 #include "runtime/dispatch/idle_skip.h"
 #include "runtime/dynamic/overlay_loader.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/sio/memcard.h"
 #include "runtime/sio/sio.h"
 #include "runtime/sio/sio_pads.h"
@@ -177,7 +177,11 @@ void replay_host_product(char* buf, size_t size) {
         std::snprintf(line, sizeof line, "bios_crc32=%08x\n", s_bios_crc);
         append(buf, size, line);
     }
-    const char* renderer = g_video_renderer == 2 ? "vulkan" : g_video_renderer == 1 ? "opengl" : "software";
+    // The renderer that draws this run, not the one asked for: a headless
+    // run, or one whose OpenGL context could not be made, draws in software
+    // whatever the settings name.
+    const int backend = gr_backend();
+    const char* renderer = backend == 2 ? "vulkan" : backend == 1 ? "opengl" : "software";
     std::snprintf(line, sizeof line, "renderer=%s\n", renderer);
     append(buf, size, line);
 #if defined(_WIN32)

@@ -9,7 +9,9 @@
 #include "host/frame/frame_turbo.h"
 #include "host/input/host_input.h"
 #include "host/replay/replay_host.h"
+#include "host/video/video_settings.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/gpu/gpu_render.h"
 #include "runtime/sio/memcard.h"
 #include "state/host_frame_state.h"
 #include "state/session_services.h"
@@ -175,6 +177,25 @@ TEST(ReplayCards, CaptureExportsEachLoadedCardAndNothingWithoutABuffer) {
     record.flags = 7;
     EXPECT_EQ(replay_host_cards_capture(images.data(), &record), 1);
     EXPECT_EQ(record.flags, 0u) << "no card loaded, none exported";
+}
+
+}  // namespace
+
+namespace {
+
+// The product text names the renderer that draws the run: a run whose
+// settings ask for OpenGL but which draws in software (headless, or without
+// an OpenGL context) is a software-rendered run.
+TEST(ReplayProduct, NamesTheRendererThatDrawsTheRun) {
+    const int asked = g_video_renderer;
+    g_video_renderer = 1;
+    gr_set_backend(0);
+    char product[512];
+    replay_host_product(product, sizeof product);
+    g_video_renderer = asked;
+    const std::string text = product;
+    EXPECT_NE(text.find("\nrenderer=software\nplatform="), std::string::npos) << text;
+    EXPECT_EQ(text.find("renderer=opengl"), std::string::npos) << text;
 }
 
 }  // namespace
