@@ -436,7 +436,9 @@ bool left_alone(const Box& b) {
     GpuDisplayInfo d{};
     gpu_get_display_info(&d);
     const int32_t W = ws_disp_w(), H = d.height ? static_cast<int32_t>(d.height) : 240;
-    if (b.x0 <= 0 && b.x1 >= W && b.y0 <= 0 && b.y1 >= H) return true;
+    // The displayed area starts at the local viewport's left edge in a split screen.
+    const int32_t L = gpu_ws_netplay_local_viewport_base_x();
+    if (b.x0 <= L && b.x1 >= L + W && b.y0 <= 0 && b.y1 >= H) return true;
     return b.x1 - b.x0 > W / 2 && b.y1 - b.y0 > H / 4;
 }
 
@@ -702,7 +704,7 @@ int ws_projection_hud_anchor_ex(int32_t* anchor, int* projected) {
     int side = 0, proj = 0;
     if (!ws_explicit_hud_anchor_ex(&side, &proj)) return 0;
     const int32_t W = ws_disp_w();
-    if (anchor) *anchor = side < 0 ? 0 : (side == 0 ? W / 2 : W);
+    if (anchor) *anchor = gpu_ws_netplay_local_viewport_base_x() + (side < 0 ? 0 : (side == 0 ? W / 2 : W));
     if (projected) *projected = proj;
     return 1;
 }
@@ -710,7 +712,11 @@ int ws_projection_hud_anchor_ex(int32_t* anchor, int* projected) {
 int32_t ws_projected_hud_shift(int32_t a) {
     GpuDisplayInfo d{};
     gpu_get_display_info(&d);
-    const int32_t g = d.width ? static_cast<int32_t>(d.width) / 2 : 160;
+    // The centre of the displayed area: of the local half in a split screen.
+    int32_t left = 0;
+    const int32_t g = ws_local_viewport_layout(&left, nullptr, nullptr, nullptr) ? left + static_cast<int32_t>(d.width) / 4
+                      : d.width                                                    ? static_cast<int32_t>(d.width) / 2
+                                                                                   : 160;
     return (a + ws_scale_x(-a)) - (g + ws_scale_x(-g));
 }
 
@@ -730,7 +736,10 @@ int32_t ws_shared_ui_delta(void) {
     if (ws_shared_ui_copy < 0) return 0;
     GpuDisplayInfo d{};
     gpu_get_display_info(&d);
-    const int32_t w = d.width ? static_cast<int32_t>(d.width) : 320;
+    // In a split screen the copies share the local viewport, half the display.
+    const int32_t w = ws_local_viewport_layout(nullptr, nullptr, nullptr, nullptr) ? static_cast<int32_t>(d.width) / 2
+                      : d.width                                                  ? static_cast<int32_t>(d.width)
+                                                                                 : 320;
     return (ws_shared_ui_copy ? 3 * w / 4 : w / 4) - w / 2;
 }
 

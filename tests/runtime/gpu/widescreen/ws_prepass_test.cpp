@@ -8,6 +8,7 @@
 
 #include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_neighbours.h"
+#include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
 #include "runtime/gpu/widescreen/gpu_ws.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_prepass.h"
@@ -394,6 +395,48 @@ TEST_F(WsPrepass, SplitScreenSpritesAnchorInTheLocalViewport) {
     }
     split_recent_left_age = split_recent_right_age = 255;
     gpu_ws_set_netplay_local_viewport(0, 0);
+    gpu_ws_configure(4, 3, 0, 0, 0);
+}
+
+// In a split screen laid out for the local player the HUD is measured in that
+// player's half: an explicit anchor from its left edge, the projected shift
+// about its centre, shared copies within its width.
+TEST_F(WsPrepass, SplitScreenAnchorsCentreAndSharedCopiesUseTheLocalHalf) {
+    gpu_ws_configure(16, 9, 0, 1, 2);
+    configure(2, 16, 9, 3, 4, 1);
+    gpu_write_gp1(0x03000000u);  // display on
+    split_recent_left_age = split_recent_right_age = 0;
+    put_packet(0x1000, box(300, 20, 16, 16));
+    struct Case {
+        int port;
+        int32_t left;  // of the local half
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 160}}) {
+        SCOPED_TRACE(c.port);
+        gpu_ws_set_netplay_local_viewport(1, c.port);
+        ASSERT_EQ(ws_disp_w(), 160);
+        for (const int side : {-1, 0, 1}) {
+            gpu_ws_tag_hud_prim(0x1000, side);
+            executing(0x1000);
+            int32_t anchor = -1;
+            ASSERT_EQ(ws_projection_hud_anchor_ex(&anchor, nullptr), 1);
+            EXPECT_EQ(anchor, c.left + (side < 0 ? 0 : side == 0 ? 80 : 160)) << side;
+        }
+        EXPECT_EQ(ws_projected_hud_shift(c.left + 80), 0) << "the half's centre does not move";
+        EXPECT_NE(ws_projected_hud_shift(c.left), 0);
+        ws_shared_ui_copy = 0;
+        EXPECT_EQ(ws_shared_ui_delta(), -40);
+        ws_shared_ui_copy = 1;
+        EXPECT_EQ(ws_shared_ui_delta(), 40);
+        ws_shared_ui_copy = -1;
+    }
+    // Without the split: the whole display.
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    EXPECT_EQ(ws_projected_hud_shift(160), 0);
+    ws_shared_ui_copy = 1;
+    EXPECT_EQ(ws_shared_ui_delta(), 80);
+    ws_shared_ui_copy = -1;
+    split_recent_left_age = split_recent_right_age = 255;
     gpu_ws_configure(4, 3, 0, 0, 0);
 }
 
