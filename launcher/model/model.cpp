@@ -80,7 +80,7 @@ void copy_game_info(LauncherModel& m, const RecompLauncherCGameInfo& g) {
     m.rom_patches_offered = g.rom_patches_offered != 0;
     m.frame_blend_offered = g.frame_blend_offered != 0;
     m.run_ahead_offered = g.run_ahead_offered != 0;
-    m.resume_mode = g.resume_mode != 0;
+    m.in_game = g.resume_mode != 0;
     m.scanlines_offered = g.scanlines_offered != 0;
     m.render_pipeline_offered = g.render_pipeline_offered != 0;
     m.vrr_allowed = g.vrr_allowed != 0;
@@ -232,7 +232,7 @@ void normalise_settings(LauncherModel& m) {
     if (m.frame_blend_offered) s.frame_blend = s.frame_blend ? 1 : 0;
     if (m.run_ahead_offered) s.run_ahead = clampi(s.run_ahead, 0, 4);
 
-    s.record_replay = m.record_replay_offered && !m.resume_mode && s.record_replay > 0 ? 1 : 0;
+    s.record_replay = m.record_replay_offered && !m.in_game && s.record_replay > 0 ? 1 : 0;
     std::memset(&s.netplay_launch, 0, sizeof s.netplay_launch);
 
     const RecompLauncherCNetplayCallbacks* n = m.netplay;
@@ -685,7 +685,7 @@ bool launcher_model_disc_note_reveal(LauncherModel* model) {
 
 bool launcher_model_simple_home(const LauncherModel* model) {
     return model && model->simple_home && model->profiles_folder && model->profiles_folder[0] &&
-           !model->resume_mode;
+           !model->in_game;
 }
 
 bool launcher_model_standalone(const LauncherModel* model) {
@@ -813,7 +813,7 @@ int launcher_model_start_handover(const LauncherModel* model, int* out_slot, con
 }
 
 bool launcher_model_record_replay_available(const LauncherModel* model) {
-    return model && model->record_replay_offered && !model->resume_mode;
+    return model && model->record_replay_offered && !model->in_game;
 }
 
 const char* launcher_model_record_replay_tooltip(const LauncherModel* model) {

@@ -87,7 +87,7 @@ struct LauncherModel {
     bool rom_patches_offered;
     bool frame_blend_offered;
     bool run_ahead_offered;
-    bool resume_mode;
+    bool in_game;  // opened over a running game (the host record's resume_mode)
     bool scanlines_offered;
     bool render_pipeline_offered;
     bool content_locked;

@@ -318,7 +318,7 @@ void panel_save_draw(LauncherModel* m, const LauncherTheme* theme) {
     if (m->card_service && m->card_service->version == 1) {
         // The running game owns the card files; editing them under it would
         // be undone by its next write.
-        const bool in_game = m->resume_mode;
+        const bool in_game = m->in_game;
         ImGui::BeginDisabled(in_game);
         const bool clicked = ImGui::Button(tr("Open Memory Card Manager"));
         ImGui::EndDisabled();

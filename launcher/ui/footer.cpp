@@ -179,7 +179,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
 
     const float right = origin.x + width;
     const float play_x = right - 210.0f;
-    if (m->resume_mode) {
+    if (m->in_game) {
         ImGui::SetCursorScreenPos(ImVec2(play_x - 12.0f - 170.0f, row_y));
         if (neon_cta("##quit_game", tr("QUIT GAME"), ImVec2(170.0f, 46.0f), true, false)) m->exit_request = 2;
     } else if (m->netplay_offered && (m->view == 0 || m->view == 1 || m->view == 2)) {
@@ -191,7 +191,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
     const bool can = launcher_model_can_launch(m) != 0;
     const bool bios_only = launcher_model_bios_blocks_play(m);
     const bool announced = launcher_model_launch_announced(m);
-    const char* label = announced ? tr("Launching...") : m->resume_mode ? tr("RESUME") : tr("PLAY");
+    const char* label = announced ? tr("Launching...") : m->in_game ? tr("RESUME") : tr("PLAY");
     const bool enabled = !announced && (can || bios_only);
     ImGui::SetCursorScreenPos(ImVec2(play_x, row_y));
     if (wants_play_focus()) {
@@ -222,7 +222,7 @@ void draw_footer(LauncherModel* m, const LauncherTheme& th) {
     if (free_now) s_keys_free_frame = ImGui::GetFrameCount();
     if (pressed && enabled) {
         if (bios_only) launcher_model_bios_play_prompt(m);
-        else if (m->resume_mode) launch_play_now(m);
+        else if (m->in_game) launch_play_now(m);
         else launcher_model_launch_request(m);
     }
     if (!can && !announced && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {

@@ -169,7 +169,7 @@ void fail_to_mods(LauncherModel* m, const std::string& text) {
 // idles on an ordinary view.
 void readiness_check(LauncherModel* m, LauncherModPreparation& prep) {
     const RecompLauncherCModProvider* p = m->mod_provider;
-    if (m->resume_mode || !p) return;
+    if (m->in_game || !p) return;
     const char* path = launcher_model_effective_rom_path(m);
     if (!path || !path[0]) return;
     // A failed check is not retried until the provider or the content changes.
@@ -345,7 +345,7 @@ void draw_job_frame(LauncherPlatform* p, LauncherModPreparation& prep) {
 // committed; a commit that fails keeps the launcher open on the Mods view
 // with its reason, as a failed PLAY does.
 bool resume_refused(LauncherPlatform* p, LauncherModel* m) {
-    if (!m || !m->resume_mode || !p->close_requested || m->exit_request != 0) return false;
+    if (!m || !m->in_game || !p->close_requested || m->exit_request != 0) return false;
     if (mod_commit_launch(m)) {
         m->exit_request = 1;
         return false;
@@ -359,7 +359,7 @@ bool resume_refused(LauncherPlatform* p, LauncherModel* m) {
 int settle(LauncherPlatform* p, LauncherModel* m, LauncherModPreparation& prep) {
     if (!m) return 2;
     if (p->close_requested && m->exit_request == 0) {
-        if (m->resume_mode) {
+        if (m->in_game) {
             // Closing the window over a running game goes back to it; the
             // commit's failure is shown there, not here.
             mod_commit_launch(m);

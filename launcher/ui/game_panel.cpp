@@ -387,7 +387,7 @@ void ps2_game_facts(LauncherModel* m, const LauncherTheme& t, float width) {
         ImGui::EndTable();
     }
     const RecompLauncherCGameInfo* g = m->host;
-    if (m->resume_mode || !g || !g->content_patterns || g->content_pattern_count < 1) return;
+    if (m->in_game || !g || !g->content_patterns || g->content_pattern_count < 1) return;
     if (ImGui::Button(tr("Change Game..."), ImVec2(width, 34)))
         request_rom_picker(m, "Select game image", g->content_patterns, g->content_pattern_count,
                            g->content_description, false);

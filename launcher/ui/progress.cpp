@@ -143,7 +143,7 @@ bool launch_play_now(LauncherModel* model) {
         prep->exception = false;
         const char* path = launcher_model_effective_rom_path(model);
         // Resuming and netplay start at once, without the preparation window.
-        const bool now = m.resume_mode || m.settings.netplay_launch.active;
+        const bool now = m.in_game || m.settings.netplay_launch.active;
         const LaunchCommitDecision d = launch_commit_play(*prep, m.mod_provider, path ? path : "", now);
         if (d.action == LaunchCommitStart::start_game) {
             m.mods_status_text[0] = '\0';

@@ -181,7 +181,7 @@ TEST_F(SavePanel, TheCardManagerWaitsForTheGameToClose) {
         return 0;
     };
     card_manager_ui::notice.clear();
-    model_->resume_mode = true;
+    model_->in_game = true;
     click_at(button, draw);
     EXPECT_TRUE(card_manager_ui::notice.empty()) << card_manager_ui::notice;
     auto tooltip_shown = [] {
@@ -191,7 +191,7 @@ TEST_F(SavePanel, TheCardManagerWaitsForTheGameToClose) {
     ImGui::GetIO().MousePos = button;
     const std::string text = logged(draw);
     EXPECT_TRUE(tooltip_shown()) << text;
-    model_->resume_mode = false;
+    model_->in_game = false;
     logged(draw);
     EXPECT_FALSE(tooltip_shown());
     click_at(button, draw);

@@ -280,7 +280,7 @@ TEST_F(Footer, TheSetupsFocusFramesPassWhilePlayIsGreyed) {
 
 TEST_F(Footer, LaunchingIgnoresPresses) {
     make_launchable();
-    m_->resume_mode = true;  // a press would resume at once if it were taken
+    m_->in_game = true;  // a press would resume at once if it were taken
     launcher_model_launch_request(m_.get());
     click(kPlay);
     EXPECT_EQ(m_->exit_request, 0);
@@ -289,7 +289,7 @@ TEST_F(Footer, LaunchingIgnoresPresses) {
 
 TEST_F(Footer, ResumeAndQuitGameOverARunningGame) {
     make_launchable();
-    m_->resume_mode = true;
+    m_->in_game = true;
     const std::string text = frame_text(kPlay);
     EXPECT_NE(text.find("RESUME"), std::string::npos) << text;
     EXPECT_NE(text.find("QUIT GAME"), std::string::npos) << text;

@@ -391,7 +391,7 @@ TEST_F(FrameLoopWindow, InGameCloseWithAFailedCommitStaysOnTheModsView) {
     provider.commit = commit_switch;
     provider.error = commit_error;
     m_->mod_provider = &provider;
-    m_->resume_mode = true;
+    m_->in_game = true;
     g_commit_ok = false;
     bool stayed = false;
     seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
@@ -427,7 +427,7 @@ TEST_F(FrameLoopWindow, InGameCloseChecksARequiredBiosAndShowsWhyItStays) {
     RecompLauncherCModProvider provider{};
     provider.commit = commit_fine;
     m_->mod_provider = &provider;
-    m_->resume_mode = true;
+    m_->in_game = true;
     bool stayed = false;
     seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
         if (phase != 0) return;
@@ -802,8 +802,8 @@ TEST_F(FrameLoopWindow, TheReadinessCheckWaitsForAnOrdinaryIdleFrame) {
          [](LauncherModel* m) { launcher_model_set_view(m, 0); }},
         {"the netplay sign-in", [](LauncherModel* m) { launcher_model_set_view(m, 9); },
          [](LauncherModel* m) { launcher_model_set_view(m, 0); }},
-        {"resume mode", [](LauncherModel* m) { m->resume_mode = true; },
-         [](LauncherModel* m) { m->resume_mode = false; }},
+        {"resume mode", [](LauncherModel* m) { m->in_game = true; },
+         [](LauncherModel* m) { m->in_game = false; }},
         {"netplay launch mode", [](LauncherModel* m) { m->settings.netplay_launch.active = 1; },
          [](LauncherModel* m) { m->settings.netplay_launch.active = 0; }},
         {"an open dialog", [](LauncherModel* m) { m->restore_confirm_open = true; }, nullptr},

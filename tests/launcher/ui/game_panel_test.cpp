@@ -273,7 +273,7 @@ TEST_F(GamePanelRows, APs2GameShowsItsFacts) {
     g.content_pattern_count = 1;
     text = logged([&] { draw_game_panel(m.get(), theme(), false); });
     EXPECT_NE(text.find("Change Game..."), std::string::npos) << text;
-    m->resume_mode = true;
+    m->in_game = true;
     text = logged([&] { draw_game_panel(m.get(), theme(), false); });
     EXPECT_EQ(text.find("Change Game..."), std::string::npos) << "not over a running game";
     g_game_visible_h = 0.0f;

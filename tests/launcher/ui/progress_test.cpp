@@ -197,7 +197,7 @@ TEST_F(Play, ResumeModeCommitsDirectly) {
     p.commit = commit_ok;
     p.background_preparation = 1;
     provide(p);
-    model_->resume_mode = true;
+    model_->in_game = true;
     EXPECT_TRUE(launch_play_now(model_.get()));
     EXPECT_EQ(g_commits, 1);
     EXPECT_FALSE(prep_.job.queued);
