@@ -481,9 +481,24 @@ void run_slot(int slot, int kind, int x, int y, int w, int h) {
             th = std::max(1, static_cast<int>(h * pass.scale));
             target_ensure(&g.out, tw, th, pass.format, pass.filter == 1);
         }
+        // The history is made (and cleared) before the inputs are bound: making
+        // a texture leaves no texture bound on the active unit.
+        if (pass.uses_history && target_ensure(&g.history, tw, th, pass.format, pass.filter == 1)) {
+            present_gl.glBindFramebuffer(GL_FRAMEBUFFER, g.history.fbo);
+            glViewport(0, 0, tw, th);
+            GLfloat keep[4];
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, keep);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(keep[0], keep[1], keep[2], keep[3]);
+        }
+        // Every input's texture is made ready first and bound after: making the
+        // source copy or the scaled-down source binds and unbinds textures on
+        // the active unit, which would take an earlier input off its unit.
+        GLuint inputs[PFX_MAX_INPUTS] = {};
         for (int k = 0; k < pass.input_count; ++k) {
             const int src = pass.inputs[k].source;
-            GLuint tex = 0;
+            GLuint& tex = inputs[k];
             if (src == PFX_SRC_SOURCE) {
                 if (!source_copied) {
                     target_ensure(&s_source, w, h, 0, false);
@@ -508,17 +523,10 @@ void run_slot(int slot, int kind, int x, int y, int w, int h) {
             } else if (src >= 0 && src < i) {
                 tex = sg.passes[src].out.tex;
             }
-            present_gl.glActiveTexture(GL_TEXTURE0 + k);
-            glBindTexture(GL_TEXTURE_2D, tex);
         }
-        if (pass.uses_history && target_ensure(&g.history, tw, th, pass.format, pass.filter == 1)) {
-            present_gl.glBindFramebuffer(GL_FRAMEBUFFER, g.history.fbo);
-            glViewport(0, 0, tw, th);
-            GLfloat keep[4];
-            glGetFloatv(GL_COLOR_CLEAR_VALUE, keep);
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glClearColor(keep[0], keep[1], keep[2], keep[3]);
+        for (int k = 0; k < pass.input_count; ++k) {
+            present_gl.glActiveTexture(GL_TEXTURE0 + k);
+            glBindTexture(GL_TEXTURE_2D, inputs[k]);
         }
         if (last) {
             present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -74,6 +74,54 @@ TEST_F(GlPresent, HistoryStartsAtZeroAndKeepsTheClearColour) {
     gl_renderer_set_post_shader("");
 }
 
+// The history a pass reads at its first run is zero in all four channels,
+// alpha included, as after every change of the presented size.
+TEST_F(GlPresent, AFirstRunsHistoryIsZeroAlphaIncluded) {
+    write_file(dir_ / "alpha.glsl", "void main() { o = vec4(texture(u_h, v_uv).a, 0.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "alpha.pfx", "pfx 1\npass alpha\nshader alpha.glsl\ninput u_h history\n");
+    gl_renderer_set_post_shader((dir_ / "alpha.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    auto red = [] {
+        uint8_t p[4] = {};
+        glReadPixels(20, 20, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return static_cast<int>(p[0]);
+    };
+    gl::post_chain_run(0, 0, 0, 64, 64);
+    EXPECT_EQ(red(), 0) << "the first run";
+    gl::post_chain_run(0, 0, 0, 64, 64);
+    EXPECT_EQ(red(), 255) << "its own previous output, alpha 1";
+    gl::post_chain_run(0, 0, 0, 80, 64);
+    EXPECT_EQ(red(), 0) << "a new size starts from zeros again";
+    gl_renderer_set_post_shader("");
+}
+
+// Input k of a pass is on texture unit k whatever comes after it: making
+// the source copy or the scaled-down source for a later input leaves the
+// earlier inputs where they were bound.
+TEST_F(GlPresent, EachInputKeepsItsOwnTextureUnit) {
+    write_file(dir_ / "green.glsl", "void main() { o = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "mix.glsl",
+               "void main() { o = vec4(texture(u_s, v_uv).r, texture(u_p, v_uv).g, texture(u_d, v_uv).r, 1.0); }\n");
+    write_file(dir_ / "units.pfx", "pfx 1\npass green\nshader green.glsl\n"
+                                   "pass mix\nshader mix.glsl\ninput u_p previous\ninput u_s source\ninput u_d source_down\n");
+    gl_renderer_set_post_shader((dir_ / "units.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
+    auto pixel = [] {
+        uint8_t p[4] = {};
+        glReadPixels(20, 20, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 1);
+        gl::post_chain_run(0, 0, 0, 64, 64);
+        EXPECT_EQ(pixel(), (std::array<int, 3>{255, 255, 255})) << "red source, green previous, red scaled-down source";
+    }
+    gl_renderer_set_post_shader("");
+}
+
 // Clears VRAM (0, 0)-(160, 120) of the high-resolution surface (scale 1):
 // its depth to `depth` or its stencil to `stencil`, as the renderer's own
 // drawing would leave them.
