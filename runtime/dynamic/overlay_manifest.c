@@ -138,6 +138,36 @@ static int parse_line(ParseState* st, const char* line) {
     }
 }
 
+static uint64_t s_duplicate_steps;
+
+uint64_t ovl_manifest_duplicate_steps_for_test(void) { return s_duplicate_steps; }
+
+static int u32_order(const void* a, const void* b) {
+    s_duplicate_steps++;
+    const uint32_t x = *(const uint32_t*)a, y = *(const uint32_t*)b;
+    return x < y ? -1 : x > y;
+}
+
+/* No two entries share a physical entry address. Sorted, so that a large
+ * manifest costs n log n steps at each scan, not n squared (200,000 entries
+ * took seconds). A copy that cannot be made rejects the manifest, as a full
+ * entry array does. */
+static int entry_addresses_distinct(const OvlManEntry* e, int n) {
+    s_duplicate_steps = 0;
+    if (n < 2) return 1;
+    uint32_t* phys = malloc((size_t)n * sizeof *phys);
+    if (!phys) return 0;
+    for (int i = 0; i < n; i++) phys[i] = e[i].entry & 0x1FFFFFFFu;
+    qsort(phys, (size_t)n, sizeof *phys, u32_order);
+    int distinct = 1;
+    for (int i = 1; i < n && distinct; i++) {
+        s_duplicate_steps++;
+        distinct = phys[i] != phys[i - 1];
+    }
+    free(phys);
+    return distinct;
+}
+
 /* The checks every entry of an accepted manifest passes. */
 static int entries_set_ok(const OvlManEntry* e, int n) {
     for (int i = 0; i < n; i++) {
@@ -152,10 +182,8 @@ static int entries_set_ok(const OvlManEntry* e, int n) {
             if (phys >= sp && phys < sp + e[i].len[r]) inside = 1;
         }
         if (!inside) return 0;
-        for (int j = 0; j < i; j++)
-            if ((e[j].entry & 0x1FFFFFFFu) == phys) return 0;
     }
-    return 1;
+    return entry_addresses_distinct(e, n);
 }
 
 typedef int (*ByteSource)(void* src); /* the next byte, or EOF */

@@ -171,6 +171,32 @@ TEST_F(Manifest, TheFormatsRules) {
     EXPECT_EQ(kind, -1);
 }
 
+// A large manifest's duplicate-address check takes n log n steps, not n
+// squared (a scan parses every manifest of the cache each time), and still
+// finds two entries with one address however far apart they are.
+TEST_F(Manifest, ALargeManifestsAddressesAreCheckedInNLogNSteps) {
+    constexpr int kEntries = 4096;
+    std::string text;
+    char line[64];
+    for (int i = 0; i < kEntries; i++) {
+        const unsigned a = 0x80010000u + 4u * unsigned(i);
+        std::snprintf(line, sizeof line, "F %08X 0\nR %08X 4\n", a, a);
+        text += line;
+    }
+    const auto entries = [](const std::string& t) {
+        int n = 0;
+        OvlManEntry* e = parse_manifest_bytes(reinterpret_cast<const uint8_t*>(t.data()), t.size(), &n, nullptr,
+                                              nullptr, nullptr, nullptr);
+        free(e);
+        return e ? n : -1;
+    };
+    EXPECT_EQ(entries(text), kEntries);
+    EXPECT_LE(ovl_manifest_duplicate_steps_for_test(), uint64_t(32) * kEntries)
+        << "the check compared every pair of entries";
+    // The first entry again, as the last one (its range a word of its own).
+    EXPECT_EQ(entries(text + "F 80010000 0\nR 80010000 4\n"), -1);
+}
+
 TEST_F(Manifest, EveryDelaySlotMustBeInsideTheHashedRanges) {
     const uint32_t a = 0x80100000u;
     // A branch as the last word of one range, its slot first of the next.
