@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -134,6 +136,21 @@ TEST_F(RegionalCatalog, DiscsAreMatchedBySerialSizeAndDigest) {
     ASSERT_EQ(load_error(upper), "");
     EXPECT_EQ(regional::identify(discs().usa, true), nullptr);
     EXPECT_EQ(start({"--disc", discs().usa.string()}), 1);
+}
+
+// The selection is saved through a fresh temporary name: a link left at the
+// name a save of this process would have used ("europe-selection-<pid>.tmp")
+// is not written through, and the file it leads to stays as it was.
+TEST_F(RegionalCatalog, ASavedSelectionNeverWritesThroughALinkBesideIt) {
+    write_file(dir / "regional-launch.toml",
+               profile("SLUS-99999", discs().usa, "a/ruckus") + profile("SLES-12345", discs().europe, "b/ruckus"));
+    write_file(dir / "victim", "keep");
+    const fs::path fixed = dir / fmt::format("europe-selection-{}.tmp", static_cast<long>(::getpid()));
+    fs::create_symlink(dir / "victim", fixed);
+    EXPECT_EQ(start({"--regional-select-only", "--disc", discs().europe.string()}), 0);
+    EXPECT_EQ(read_file(dir / "victim"), "keep");
+    EXPECT_NE(read_file(dir / "europe-selection.toml").find("SLES-12345"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fixed)));
 }
 
 TEST_F(RegionalCatalog, SelectOnlyAndProbeAnswerWithoutStartingAnything) {
