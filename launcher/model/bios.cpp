@@ -68,7 +68,7 @@ bool refuse_too_long(LauncherModel& m, const std::string& path) {
 
 // What happens once a BIOS switch that needs preparation is accepted.
 void follow_up(LauncherModel& m, bool from_step_two) {
-    if (m.job_busy) return;
+    if (m.job_running) return;
     if (!from_step_two && !setup_switch(m)) {
         if (m.bios_rollback_armed) launcher_bios_roll_back(&m);
         m.regen_from_setup = false;
@@ -129,7 +129,7 @@ bool launcher_model_setup_bios_blocks_generate(const LauncherModel* model) {
 }
 
 bool launcher_model_bios_blocks_play(const LauncherModel* model) {
-    if (!model || !model->bios_applies || model->job_busy) return false;
+    if (!model || !model->bios_applies || model->job_running) return false;
     const LauncherModel& m = *model;
     if (!m.rom_chosen || std::strcmp(m.rom_size_text, "--") == 0 || !m.rom_size_text[0]) return false;
     if (disc_platform(m) && (m.disc_verdict == 0 || m.disc_verdict == 3)) return false;
@@ -164,7 +164,7 @@ const char* launcher_model_bios_prepare_button(const LauncherModel* model) {
 const char* launcher_model_setup_bios_regen_blocker(const LauncherModel* model) {
     if (!launcher_model_setup_needs_bios_regen(model)) return nullptr;
     const LauncherModel& m = *model;
-    if (m.job_busy) return "Wait for the current job to finish";
+    if (m.job_running) return "Wait for the current job to finish";
     if (m.bios_prepare) return nullptr;
     if (!m.prepare_with_progress && !(m.host && m.host->prepare_disc)) {
         return "Generate is unavailable (project/SDK not found)";
@@ -295,7 +295,7 @@ void launcher_model_request_bios_path(LauncherModel* model, const char* path) {
 }
 
 void launcher_model_bios_confirm_accept(LauncherModel* model) {
-    if (!model || model->job_busy) return;
+    if (!model || model->job_running) return;
     LauncherModel& m = *model;
     m.bios_confirm_open = false;
     safe_copy(m.bios_previous, sizeof m.bios_previous, m.settings.bios_path);
@@ -332,7 +332,7 @@ void launcher_model_bios_play_cancel(LauncherModel* model) {
 }
 
 void launcher_model_bios_play_generate(LauncherModel* model) {
-    if (!model || model->job_busy) return;
+    if (!model || model->job_running) return;
     model->bios_play_prompt_open = false;
     follow_up(*model, false);
 }
@@ -342,12 +342,12 @@ void launcher_model_setup_start_bios_regen(LauncherModel* model) {
         return;
     }
     if (model->setup_open) model->regen_from_setup = true;
-    if (model->job_busy) return;
+    if (model->job_running) return;
     follow_up(*model, true);
 }
 
 void launcher_model_begin_bios_prepare(LauncherModel* model) {
-    if (!model || model->job_busy || !model->bios_prepare || !model->settings.bios_path[0]) return;
+    if (!model || model->job_running || !model->bios_prepare || !model->settings.bios_path[0]) return;
     const RecompLauncherCGameInfo* g = model->host;
     char title[128];
     safe_copy(title, sizeof title, lm_text_or(g ? g->bios_prepare_title : nullptr, "Prepare this BIOS"));

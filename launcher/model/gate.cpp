@@ -43,7 +43,7 @@ int launcher_model_can_launch(const LauncherModel* m) {
     }
     if (m->bios_applies && launcher_model_bios_missing(m)) return 0;
     if (launcher_model_own_bios_refused(m)) return 0;
-    if (m->job_busy) return 0;
+    if (m->job_running) return 0;
     return launcher_model_tpak_blocking_port(m) < 0 ? 1 : 0;
 }
 

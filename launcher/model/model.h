@@ -226,7 +226,7 @@ struct LauncherModel {
 
     // ---- Setup ----
     bool setup_open;
-    bool job_busy;  // a job was started and its result not yet applied
+    bool job_running;  // a job was started and its result not yet applied
 
     // ---- Content facts, disc verdict and setup state of the setup services ----
     char rom_name[128];       // the chosen file's name, "(none)" without content

@@ -85,7 +85,7 @@ void op_set_exit_request(LauncherModel* m, int state) {
 }
 // A launch PLAY asked for is prepared in the background too: a script that
 // went on meanwhile could quit over it and cancel the start.
-int op_job_running(LauncherModel* m) { return m && (m->job_busy || launcher_model_launch_announced(m)) ? 1 : 0; }
+int op_job_running(LauncherModel* m) { return m && (m->job_running || launcher_model_launch_announced(m)) ? 1 : 0; }
 void op_set_view(LauncherModel* m, int view, int clear_netplay_entry) {
     if (!m) return;
     if (clear_netplay_entry) m->netplay_page_transient = false;

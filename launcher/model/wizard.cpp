@@ -53,7 +53,7 @@ void start_optimisation(LauncherModel& m, int kind, const char* title, const cha
 void launcher_wizard_init(LauncherModel* model) {
     LauncherModel& m = *model;
     m.setup_open = false;
-    m.job_busy = false;
+    m.job_running = false;
     m.job_progress = -1.0f;
     m.download_tools = true;
     m.toolchain_step_passed = 0;
@@ -86,7 +86,7 @@ extern "C" {
 bool launcher_model_can_advance_toolchain(const LauncherModel* model) {
     if (!model || !has_toolchain_step(*model)) return true;
     const LauncherModel& m = *model;
-    if (m.job_busy) return false;
+    if (m.job_running) return false;
     if (m.tools_ready && !update_pending(m)) return true;
     return m.download_tools || m.toolchain_archive[0];
 }
@@ -97,7 +97,7 @@ bool launcher_model_setup_media_confirm_only(const LauncherModel* model) {
 }
 
 bool launcher_model_can_finish_setup(const LauncherModel* model) {
-    if (!model || model->job_busy) return false;
+    if (!model || model->job_running) return false;
     const LauncherModel& m = *model;
     if (!m.rom_chosen || !m.rom_path[0]) return false;
     if (m.bios_applies && !m.bios_usable) return false;
@@ -111,7 +111,7 @@ bool launcher_model_can_finish_setup(const LauncherModel* model) {
 }
 
 bool launcher_model_can_open_mods(const LauncherModel* model) {
-    if (!model || model->regional_handoff || model->job_busy) return false;
+    if (!model || model->regional_handoff || model->job_running) return false;
     if (!disc_platform(*model)) return true;
     return model->rom_chosen && model->rom_path[0] && model->disc_verdict == 1;
 }
@@ -145,7 +145,7 @@ void launcher_model_finish_setup(LauncherModel* model) {
 }
 
 void launcher_model_start_ensure_toolchain(LauncherModel* model) {
-    if (!model || model->job_busy) return;
+    if (!model || model->job_running) return;
     LauncherModel& m = *model;
     if (!has_toolchain_step(m)) {
         m.tools_ready = true;
@@ -193,7 +193,7 @@ void launcher_model_skip_toolchain_update(LauncherModel* model) {
 }
 
 void launcher_model_start_prepare_disc(LauncherModel* model, const char* path) {
-    if (!model || model->job_busy || !offers_disc_preparation(*model) || !path || !path[0]) return;
+    if (!model || model->job_running || !offers_disc_preparation(*model) || !path || !path[0]) return;
     LauncherModel& m = *model;
     // A path the content path cannot hold is refused whole, never cut.
     if (std::strlen(path) >= sizeof m.rom_path) {
@@ -208,7 +208,7 @@ void launcher_model_start_prepare_disc(LauncherModel* model, const char* path) {
 }
 
 void launcher_model_start_rebuild(LauncherModel* model) {
-    if (!model || model->job_busy || !model->rebuild) return;
+    if (!model || model->job_running || !model->rebuild) return;
     LauncherModel& m = *model;
     if (!m.rom_path[0]) {
         safe_copy(m.setup_error, sizeof m.setup_error, "Select a ROM before rebuilding.");
@@ -218,7 +218,7 @@ void launcher_model_start_rebuild(LauncherModel* model) {
 }
 
 void launcher_model_request_pgo_optimize(LauncherModel* model) {
-    if (model && !model->job_busy && model->optimize) model->pgo_confirm_open = true;
+    if (model && !model->job_running && model->optimize) model->pgo_confirm_open = true;
 }
 
 void launcher_model_pgo_confirm_cancel(LauncherModel* model) {
@@ -226,7 +226,7 @@ void launcher_model_pgo_confirm_cancel(LauncherModel* model) {
 }
 
 void launcher_model_pgo_confirm_accept(LauncherModel* model) {
-    if (!model || model->job_busy || !model->optimize) return;
+    if (!model || model->job_running || !model->optimize) return;
     model->pgo_confirm_open = false;
     start_optimisation(*model, PREP_PGO, "Optimize FMV Playback",
                        lm_text_or(model->host ? model->host->optimize_status : nullptr,
@@ -235,7 +235,7 @@ void launcher_model_pgo_confirm_accept(LauncherModel* model) {
 }
 
 void launcher_model_request_fmv_timing_optimize(LauncherModel* model) {
-    if (model && !model->job_busy && model->fmv_timing) model->fmv_timing_confirm_open = true;
+    if (model && !model->job_running && model->fmv_timing) model->fmv_timing_confirm_open = true;
 }
 
 void launcher_model_fmv_timing_confirm_cancel(LauncherModel* model) {
@@ -243,7 +243,7 @@ void launcher_model_fmv_timing_confirm_cancel(LauncherModel* model) {
 }
 
 void launcher_model_fmv_timing_confirm_accept(LauncherModel* model) {
-    if (!model || model->job_busy || !model->fmv_timing) return;
+    if (!model || model->job_running || !model->fmv_timing) return;
     model->fmv_timing_confirm_open = false;
     start_optimisation(*model, PREP_FMV_TIMING, "Apply FMV Timing Opt",
                        lm_text_or(model->host ? model->host->fmv_timing_status : nullptr,
@@ -253,7 +253,7 @@ void launcher_model_fmv_timing_confirm_accept(LauncherModel* model) {
 
 void launcher_model_import_mod_resource(LauncherModel* model, const char* package_id, const char* feature_id,
                                         const char* resource_id, const char* source_path) {
-    if (!model || model->job_busy || !model->mod_provider || !model->mod_provider->import_resource) return;
+    if (!model || model->job_running || !model->mod_provider || !model->mod_provider->import_resource) return;
     LauncherModel& m = *model;
     const char* content = m.prepared_path[0] ? m.prepared_path : m.rom_path;
     if (!content[0]) {
@@ -280,7 +280,7 @@ void launcher_model_import_mod_resource(LauncherModel* model, const char* packag
     safe_copy(job.feature_id, sizeof job.feature_id, feature_id);
     safe_copy(job.resource_id, sizeof job.resource_id, resource_id);
     job.import_pending = 1;
-    m.job_busy = true;
+    m.job_running = true;
     m.job_pulse = 0.0f;
     m.job_progress = -1.0f;
     m.setup_error[0] = '\0';

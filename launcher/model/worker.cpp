@@ -41,7 +41,7 @@ bool start_thread(PrepJob* job) {
 }
 
 void thread_failed(LauncherModel& m) {
-    m.job_busy = false;
+    m.job_running = false;
     safe_copy(m.setup_error, sizeof m.setup_error, "Failed to start prepare thread.");
     m.job_status[0] = '\0';
 }
@@ -161,7 +161,7 @@ bool prep_start(LauncherModel* model, int kind, const char* input, const char* t
     }
     if (fill) fill(job, m);
 
-    m.job_busy = true;
+    m.job_running = true;
     m.job_pulse = 0.0f;
     m.job_progress = -1.0f;
     m.setup_error[0] = '\0';
@@ -256,7 +256,7 @@ void prep_progress_cb(void* opaque, float progress, const char* text) {
 }
 
 void launcher_model_poll_prepare_disc(LauncherModel* model) {
-    if (!model || !model->job_busy) return;
+    if (!model || !model->job_running) return;
     LauncherModel& m = *model;
     m.job_pulse += 0.02f;
     if (m.job_pulse > 1.0f) m.job_pulse = 0.0f;
@@ -280,7 +280,7 @@ void launcher_model_poll_prepare_disc(LauncherModel* model) {
         job.model = nullptr;
     }
 
-    m.job_busy = false;
+    m.job_running = false;
     m.job_progress = -1.0f;
     const bool builds = kind == PREP_DISC || kind == PREP_REBUILD || kind == PREP_PGO || kind == PREP_FMV_TIMING;
     const bool ok = result != 0 && (!builds || output[0]);
@@ -326,7 +326,7 @@ void launcher_model_poll_prepare_disc(LauncherModel* model) {
 }
 
 void launcher_model_start_pending_mod_import(LauncherModel* model) {
-    if (!model || !model->job_busy) return;
+    if (!model || !model->job_running) return;
     {
         std::lock_guard<std::mutex> hold(g_prep_lock);
         if (g_prep_job.model != model || !g_prep_job.import_pending) return;

@@ -393,7 +393,7 @@ void mod_disable_all_features(LauncherModel* m) {
 
 void draw_mod_features(LauncherModel* m, const LauncherTheme& th) {
     const RecompLauncherCModProvider* p = m ? m->mod_provider : nullptr;
-    if (!p || m->job_busy || !mod_provider_has_features(p)) return;
+    if (!p || m->job_running || !mod_provider_has_features(p)) return;
     const bool ps2 = mod_ps2_layout(m);
     if (!ps2 && p->install) {
         draw_mod_install_button(m);

@@ -321,7 +321,7 @@ void draw_package_detail(LauncherModel* m, bool feature_mode, const LauncherThem
 
 void draw_mod_packages(LauncherModel* m, const LauncherTheme& th) {
     const RecompLauncherCModProvider* p = m ? m->mod_provider : nullptr;
-    if (!p || m->job_busy || !p->package_count || !p->package_get) return;
+    if (!p || m->job_running || !p->package_count || !p->package_get) return;
     const bool feature_mode = mod_provider_has_features(p);
     if (p->install && !mod_ps2_layout(m)) {
         draw_mod_install_button(m);

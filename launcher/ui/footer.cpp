@@ -144,7 +144,7 @@ const char* launcher_play_block_reason(const LauncherModel* m, char* buf, size_t
         std::snprintf(buf, size, tr("Select a verified %s first"), noun(m));
     } else if (port >= 0) {
         std::snprintf(buf, size, tr("Select a cartridge and battery save for Player %d's Transfer Pak"), port + 1);
-    } else if (m->job_busy) {
+    } else if (m->job_running) {
         std::snprintf(buf, size, "%s", tr("Wait for the current setup job to finish"));
     } else if (m->rom_verdict_text[0]) {
         char headline[64];

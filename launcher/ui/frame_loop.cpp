@@ -158,7 +158,7 @@ bool nav_always() {
     return v && v[0] == '1';
 }
 
-bool setup_job_running(const LauncherModel* m) { return m && m->job_busy; }
+bool setup_job_running(const LauncherModel* m) { return m && m->job_running; }
 
 void fail_to_mods(LauncherModel* m, const std::string& text) {
     copy_text(m->mods_status_text, sizeof m->mods_status_text, text);

@@ -117,7 +117,7 @@ void draw_setup_progress_modal(LauncherModel* model, const LauncherTheme& th) {
         ImGui::PopTextWrapPos();
         ImGui::EndPopup();
     }
-    if (m.job_busy && !ImGui::IsPopupOpen("Setup progress")) ImGui::OpenPopup("Setup progress");
+    if (m.job_running && !ImGui::IsPopupOpen("Setup progress")) ImGui::OpenPopup("Setup progress");
 }
 
 // ---- PLAY ----

@@ -99,7 +99,7 @@ void elided_path(const char* path, const char* placeholder, float width, const L
 }
 
 void close_if_job_started(LauncherModel* m) {
-    if (m->job_busy) ImGui::CloseCurrentPopup();
+    if (m->job_running) ImGui::CloseCurrentPopup();
 }
 
 }  // namespace
@@ -497,7 +497,7 @@ void draw_preparation_step(LauncherModel* model, const LauncherTheme& t, int num
 
 const char* finish_blocker(const LauncherModel& m, std::string& scratch) {
     if (!simple_home::content_present(&m)) return (scratch = fmt(tr("Select a %s first"), media_word(m))).c_str();
-    if (m.job_busy) return tr("Wait for the current job to finish");
+    if (m.job_running) return tr("Wait for the current job to finish");
     const bool bundled = launcher_model_bundled_bios_offered(&m);
     const bool prep = launcher_model_bios_prepare_available(&m);
     if (m.bios_applies && m.bios_needs_prep) {
@@ -594,7 +594,7 @@ void draw_full_wizard(LauncherModel* model, const LauncherTheme& t) {
         ImGui::PopTextWrapPos();
         ImGui::EndPopup();
     }
-    if (m.job_busy) draw_setup_progress_modal(model, t);
+    if (m.job_running) draw_setup_progress_modal(model, t);
 }
 
 // ---- The simple home's prompts ----
@@ -875,9 +875,9 @@ PromptOutcome prompt_decide(LauncherModel* model) {
 void draw_setup_wizard_modal(LauncherModel* model, const LauncherTheme& theme) {
     if (!model) return;
     LauncherModel& m = *model;
-    if (!((m.setup_enabled && m.setup_open) || m.job_busy)) return;
+    if (!((m.setup_enabled && m.setup_open) || m.job_running)) return;
     launcher_model_poll_prepare_disc(model);
-    if (m.job_busy) {
+    if (m.job_running) {
         draw_setup_progress_modal(model, theme);
         return;
     }

@@ -119,10 +119,10 @@ void draw_system_controls(LauncherModel* model, const LauncherTheme& t) {
         ImGui::PopStyleColor();
         ImGui::Dummy(ImVec2(0, 8));
         const bool content = m.rom_chosen && m.rom_path[0] && std::strcmp(m.rom_size_text, "--") != 0;
-        const bool enabled = content && !m.job_busy;
+        const bool enabled = content && !m.job_running;
         const char* hint = enabled ? "Instrument \xE2\x86\x92 play intro (~3 min) \xE2\x86\x92 rebuild with PGO. Uses "
                                      "existing generated C (no setup wizard)."
-                           : m.job_busy ? "A build job is already running."
+                           : m.job_running ? "A build job is already running."
                                         : "Select a disc image first.";
         if (button_with_reason(tr("Optimize FMV Playback"), ImVec2(0, 34), enabled, tr(hint)))
             launcher_model_request_pgo_optimize(model);

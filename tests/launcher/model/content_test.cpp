@@ -449,7 +449,7 @@ TEST_F(Content, ModResourceImportChecksItsTexts) {
     const std::string long_id(96, 'r');
     launcher_model_import_mod_resource(&m, "pkg", "feat", long_id.c_str(), "/tmp/x");
     EXPECT_STREQ(m.mod_import_line, "The selected resource path is too long or invalid.");
-    EXPECT_FALSE(m.job_busy);
+    EXPECT_FALSE(m.job_running);
 }
 
 namespace {

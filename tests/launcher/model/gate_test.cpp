@@ -45,9 +45,9 @@ TEST(LauncherGate, DiscIdentityPatchAndJobRules) {
     EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
     std::snprintf(m->settings.rom_patch_path, sizeof m->settings.rom_patch_path, "/p.ips");
     EXPECT_EQ(launcher_model_can_launch(m.get()), 1);
-    m->job_busy = true;
+    m->job_running = true;
     EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
-    m->job_busy = false;
+    m->job_running = false;
     m->rom_chosen = false;
     EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
     EXPECT_EQ(launcher_model_can_launch(nullptr), 0);

@@ -310,11 +310,11 @@ TEST_F(ModelScript, AnAssistCaptureNumberPastAnIntIsNotItsLowBits) {
 }
 
 TEST_F(ModelScript, WaitReadyHoldsWhileAJobRuns) {
-    model_->job_busy = true;
+    model_->job_running = true;
     launcher_debug_init_script("wait-ready;view:settings");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(launcher_debug_step(nullptr, model_.get()), 0);
     EXPECT_EQ(model_->view, 0);
-    model_->job_busy = false;
+    model_->job_running = false;
     EXPECT_EQ(run(), 3);
     EXPECT_EQ(model_->view, 1);
 }

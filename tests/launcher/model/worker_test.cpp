@@ -124,7 +124,7 @@ protected:
     void wait_idle() {
         ASSERT_TRUE(Tamarind::test::wait_until([&] {
             launcher_model_poll_prepare_disc(model.get());
-            return !model->job_busy;
+            return !model->job_running;
         })) << "the job never finished";
     }
     TempDir dir;
@@ -141,7 +141,7 @@ TEST_F(Worker, ProgressReachesTheModelAndARebuildCompletes) {
     LauncherModel& m = init();
     host.release = 0;
     launcher_model_start_rebuild(&m);
-    ASSERT_TRUE(m.job_busy);
+    ASSERT_TRUE(m.job_running);
     EXPECT_STREQ(m.job_status, "Building game\u2026");
     while (host.reported < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     launcher_model_poll_prepare_disc(&m);
@@ -152,7 +152,7 @@ TEST_F(Worker, ProgressReachesTheModelAndARebuildCompletes) {
     launcher_model_poll_prepare_disc(&m);
     EXPECT_FLOAT_EQ(m.job_progress, 0.25f) << "a negative progress leaves the last known one";
     EXPECT_STREQ(m.job_status, "Step two");
-    EXPECT_TRUE(m.job_busy);
+    EXPECT_TRUE(m.job_running);
     launcher_model_start_rebuild(&m);  // refused while busy
     host.release = 2;
     wait_idle();
@@ -223,7 +223,7 @@ TEST_F(Worker, MissingCallbackAndFailedThreadStart) {
 
     launcher_worker_fail_thread_start(true);
     EXPECT_FALSE(prep_start(&m, PREP_REBUILD, m.rom_path, "", "Building"));
-    EXPECT_FALSE(m.job_busy);
+    EXPECT_FALSE(m.job_running);
     EXPECT_STREQ(m.setup_error, "Failed to start prepare thread.");
     EXPECT_STREQ(m.job_status, "");
 }
@@ -232,12 +232,12 @@ TEST_F(Worker, AJobStillRunningKeepsTheRecord) {
     LauncherModel& m = init();
     host.release = 0;
     launcher_model_start_rebuild(&m);
-    ASSERT_TRUE(m.job_busy);
+    ASSERT_TRUE(m.job_running);
     // A second launcher run while the first one's job still runs.
     auto later = std::make_unique<LauncherModel>();
     launcher_model_init(later.get(), nullptr, &info, disc.c_str());
     launcher_model_start_rebuild(later.get());
-    EXPECT_FALSE(later->job_busy);
+    EXPECT_FALSE(later->job_running);
     EXPECT_STREQ(later->setup_error, "Failed to start prepare thread.");
     EXPECT_EQ(g_prep_job.model, &m);
     host.release = 2;
@@ -252,7 +252,7 @@ TEST_F(Worker, AJobCallsWhatItTookAtItsStart) {
     LauncherModel& m = init();
     host.release = 0;
     launcher_model_start_rebuild(&m);
-    ASSERT_TRUE(m.job_busy);
+    ASSERT_TRUE(m.job_running);
     EXPECT_EQ(g_prep_job.calls.job, &fake_rebuild);
     m.rebuild = nullptr;
     m.host = nullptr;
@@ -273,7 +273,7 @@ TEST_F(Worker, PollOfAnotherModelOnlyPulses) {
     host.release = 2;
     while (!prep_job_done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     launcher_model_poll_prepare_disc(other.get());
-    EXPECT_TRUE(other->job_busy);
+    EXPECT_TRUE(other->job_running);
     EXPECT_STREQ(other->job_status, "");
     EXPECT_FLOAT_EQ(other->job_pulse, 0.0f) << "0.99 + 0.02 wraps to 0";
 }
@@ -291,7 +291,7 @@ TEST_F(Worker, FailedBiosPreparationRollsTheBiosBack) {
     EXPECT_STREQ(m.settings.bios_path, ready.c_str()) << "the confirmation comes first";
     host.answer = 0;
     launcher_model_bios_confirm_accept(&m);
-    ASSERT_TRUE(m.job_busy);
+    ASSERT_TRUE(m.job_running);
     EXPECT_STREQ(m.settings.bios_path, retail.c_str()) << "switched on trial";
     EXPECT_STREQ(m.job_title, "Prepare this BIOS");
     wait_idle();
@@ -318,7 +318,7 @@ TEST_F(Worker, ToolchainStepStartsItsJob) {
     EXPECT_FALSE(launcher_model_can_advance_toolchain(&m));
     launcher_model_start_ensure_toolchain(&m);
     EXPECT_STREQ(m.setup_error, "Select a cmake-clang-v1 toolchain zip, or enable automatic download.");
-    EXPECT_FALSE(m.job_busy);
+    EXPECT_FALSE(m.job_running);
 
     m.use_system_tools = true;
     m.download_tools = true;
@@ -364,7 +364,7 @@ TEST_F(Worker, ToolsFoundWhileAnUpdateIsPendingCanBeKept) {
     m.toolchain_ensure = nullptr;
     launcher_model_start_ensure_toolchain(&m);
     EXPECT_STREQ(m.setup_error, "Toolchain install is not available in this build.");
-    EXPECT_FALSE(m.job_busy);
+    EXPECT_FALSE(m.job_running);
     EXPECT_TRUE(m.tools_ready) << "the probe found them";
     EXPECT_EQ(m.toolchain_step_passed, 0) << "the update is still offered";
     launcher_model_skip_toolchain_update(&m);
@@ -390,7 +390,7 @@ TEST_F(Worker, AModImportHandsEmptyIdsToTheProvider) {
     LauncherModel& m = init();
     g_import_ids.clear();
     launcher_model_import_mod_resource(&m, "pkg", "", "", "/tmp/x");
-    ASSERT_TRUE(m.job_busy) << m.mod_import_line;
+    ASSERT_TRUE(m.job_running) << m.mod_import_line;
     launcher_model_start_pending_mod_import(&m);
     wait_idle();
     EXPECT_EQ(g_import_ids, "pkg||");
@@ -436,7 +436,7 @@ TEST_F(Worker, AJobGetsItsPathsWhole) {
     host.seen_input.clear();
     const std::string too_long = "/" + std::string(RECOMP_LAUNCHER_PATH_BYTES, 'd') + ".cue";
     launcher_model_start_prepare_disc(&m, too_long.c_str());
-    EXPECT_FALSE(m.job_busy);
+    EXPECT_FALSE(m.job_running);
     EXPECT_STREQ(m.setup_error, "That path is longer than the system takes; choose a file in a shorter folder.");
     EXPECT_EQ(host.seen_input, "");
 }

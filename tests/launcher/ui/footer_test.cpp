@@ -392,7 +392,7 @@ TEST_F(Footer, PlayBlockReasonsInOrder) {
         {"verdict none", [](LauncherModel& m) { m.disc_verdict = 0; }, "Select a verified disc first"},
         {"verdict refused", [](LauncherModel& m) { m.disc_verdict = 3; }, "Select a verified disc first"},
         {"size unknown", [](LauncherModel& m) { std::strcpy(m.rom_size_text, "--"); }, "Select a valid disc first"},
-        {"setup job", [](LauncherModel& m) { m.job_busy = true; }, "Wait for the current setup job to finish"},
+        {"setup job", [](LauncherModel& m) { m.job_running = true; }, "Wait for the current setup job to finish"},
         {"bios unusable",
          [](LauncherModel& m) {
              m.bios_applies = true;

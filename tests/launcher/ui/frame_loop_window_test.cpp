@@ -867,7 +867,7 @@ TEST_F(FrameLoopWindow, ClosingDuringASetupJobWaitsForIt) {
     EXPECT_EQ(run(""), 2);
     EXPECT_TRUE(g_setup_ended) << "the loop ended before the setup job";
     EXPECT_GE(frames_after_close, 10);
-    EXPECT_FALSE(m_->job_busy);
+    EXPECT_FALSE(m_->job_running);
 }
 
 TEST_F(FrameLoopWindow, TextDumpCoversTheShellAndItsDialogs) {

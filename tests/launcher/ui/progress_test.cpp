@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(ProgressModal, TitlesFallBackToTheHostsThenSetup) {
-    model_->job_busy = true;
+    model_->job_running = true;
     SetupProgressTexts t = setup_progress_texts(*model_);
     EXPECT_EQ(t.title, "Setup");
     EXPECT_EQ(t.wait, "Please wait \xE2\x80\x94 this game is working. Do not close this window.");
@@ -273,7 +273,7 @@ TEST(WizardPickers, ToolchainArchiveIsStoredAndClearsTheError) {
     EXPECT_NE(std::string(m->setup_error).find("longer than the system takes"), std::string::npos);
     m->setup_error[0] = '\0';
     wizard_disc_picked(m.get(), nullptr);  // nothing to prepare
-    EXPECT_FALSE(m->job_busy);
+    EXPECT_FALSE(m->job_running);
 }
 
 struct HookSeen {

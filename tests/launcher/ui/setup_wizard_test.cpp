@@ -384,12 +384,12 @@ TEST_F(SetupWizardText, NothingWithoutTheWizardAndOnlyProgressDuringAJob) {
     auto m = Tamarind::test::psx_model(g);
     m->setup_open = false;
     EXPECT_EQ(texts(m.get()).find_first_not_of(" \n"), std::string::npos) << "nothing drawn";
-    m->job_busy = true;
+    m->job_running = true;
     safe_copy(m->job_title, sizeof m->job_title, "Preparing disc image");
     const std::string t = texts(m.get());
     EXPECT_NE(t.find("Preparing disc image"), std::string::npos) << t;
     EXPECT_EQ(t.find("Setup required"), std::string::npos);
-    m->job_busy = false;
+    m->job_running = false;
 }
 
 // A job run while the setup is closed (a content import of the Mods page)
@@ -397,7 +397,7 @@ TEST_F(SetupWizardText, NothingWithoutTheWizardAndOnlyProgressDuringAJob) {
 TEST_F(SetupWizardText, AJobThatEndsWhileTheSetupIsClosedDrawsNoSetup) {
     auto m = Tamarind::test::psx_model(g);
     m->setup_open = false;
-    m->job_busy = true;
+    m->job_running = true;
     g_prep_job = PrepJob{};
     g_prep_job.model = m.get();
     g_prep_job.kind = PREP_MOD_IMPORT;
@@ -410,7 +410,7 @@ TEST_F(SetupWizardText, AJobThatEndsWhileTheSetupIsClosedDrawsNoSetup) {
     const std::string t = ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
     end();
     g_prep_job = PrepJob{};
-    EXPECT_FALSE(m->job_busy) << "the frame ends the job";
+    EXPECT_FALSE(m->job_running) << "the frame ends the job";
     EXPECT_STREQ(m->mod_import_line, "Content imported. Changes apply on PLAY.");
     EXPECT_EQ(t.find_first_not_of(" \n"), std::string::npos) << t;
     EXPECT_FALSE(m->setup_open);
@@ -424,7 +424,7 @@ TEST_F(SetupWizardText, AJobThatEndsWithoutTheSetupOfferedDrawsNoSetup) {
     auto m = Tamarind::test::psx_model(g);
     ASSERT_FALSE(m->setup_enabled);
     m->setup_open = true;
-    m->job_busy = true;
+    m->job_running = true;
     g_prep_job = PrepJob{};
     g_prep_job.model = m.get();
     g_prep_job.kind = PREP_MOD_IMPORT;
@@ -437,7 +437,7 @@ TEST_F(SetupWizardText, AJobThatEndsWithoutTheSetupOfferedDrawsNoSetup) {
     const std::string t = ImGui::GetClipboardText() ? ImGui::GetClipboardText() : "";
     end();
     g_prep_job = PrepJob{};
-    EXPECT_FALSE(m->job_busy) << "the frame ends the job";
+    EXPECT_FALSE(m->job_running) << "the frame ends the job";
     EXPECT_EQ(t.find_first_not_of(" \n"), std::string::npos) << t;
 }
 

@@ -323,7 +323,7 @@ TEST_F(ViewsWindow, SetupProgressModal) {
     RecompLauncherCGameInfo g{};
     g.title = "Ruckus";
     auto m = psx_model(g);
-    m->job_busy = true;
+    m->job_running = true;
     m->job_progress = 0.4f;
     std::snprintf(m->job_title, sizeof m->job_title, "%s", "Preparing the BIOS");
     std::snprintf(m->job_status, sizeof m->job_status, "%s",
