@@ -288,6 +288,39 @@ TEST_F(CpuTiming, IsolatedStoresInvalidateOrValidateALine) {
     EXPECT_EQ(std::memcmp(tags, g_psx_icache_tv, sizeof tags), 0);
 }
 
+// In tag test mode the stored value's low four bits, shifted by the store's
+// byte offset, choose the line's valid words; outside an icache replay the
+// cache is frozen while load/store replay runs.
+TEST_F(CpuTiming, TagTestBitsFollowTheStoresByteOffsetAndReplayFreezesTheCache) {
+    struct Case {
+        uint32_t address, value;
+        uint32_t valid;  // bit k: word k stays valid
+    };
+    for (const Case& c : {Case{0x80030000, 0x5, 0x5}, Case{0x80030004, 0xA, 0xA}, Case{0x80030001, 0x1, 0x0},
+                          Case{0x80030001, 0x100, 0x0}, Case{0x80030003, 0x0, 0x0}, Case{0x80030000, 0xF0, 0x0}}) {
+        SCOPED_TRACE(c.address);
+        SCOPED_TRACE(c.value);
+        psx_icache_reset();
+        psx_icache_isc_store(0x804, c.address, c.value);
+        for (uint32_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(g_psx_icache_tv[((0x80030000u >> 2) & 0x3FF) + k],
+                      0x80030000u + 4 * k + ((c.valid >> k) & 1 ? 0u : 2u));
+        }
+    }
+    psx_icache_reset();
+    uint32_t tags[PSX_ICACHE_ENTRIES];
+    std::memcpy(tags, g_psx_icache_tv, sizeof tags);
+    g_ls_replay_active = 1;
+    psx_watch_refresh_for_test();
+    const uint64_t t = now();
+    psx_icache_fetch(&ctx, 0x80060000);
+    psx_icache_isc_store(0x804, 0x80060000, 0);
+    g_ls_replay_active = 0;
+    psx_watch_refresh_for_test();
+    EXPECT_EQ(now(), t) << "a frozen cache charges nothing";
+    EXPECT_EQ(std::memcmp(tags, g_psx_icache_tv, sizeof tags), 0);
+}
+
 TEST_F(CpuTiming, IsolatedStoreThroughTheBusReachesTheTags) {
     psx_icache_reset();
     psx_icache_fetch(&ctx, 0x80040000);
