@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 
 #include "config/runtime_settings.h"
 #include "host/frame/present_cadence.h"
@@ -19,6 +20,8 @@
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/present/gl_presentation.h"
+#include "runtime/core/switches.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -112,6 +115,63 @@ TEST_F(DynamicResolutionGl, AForcedLevelReachesTheRenderer) {
     EXPECT_EQ(psx_dynres_force(0), 2) << "released where it stands";
     psx_dynres_summary(&enabled, &level, &floor, &ceiling);
     EXPECT_EQ(level, 2);
+}
+
+// The switches: a forced level turns control on even with the floor at the
+// ceiling, and the log says so; a trace starts with its header, the first tick
+// takes only the baseline, and the tick after a step writes the step row with
+// the new level twice. Forcing while control is off changes nothing.
+TEST_F(DynamicResolutionGl, ForcedLevelTraceAndTheFirstTick) {
+    struct Unset {
+        ~Unset() {
+            psx_switch_set(PSX_SW_DYNRES_TRACE, nullptr);
+            psx_switch_set(PSX_SW_DYNRES_FORCE, nullptr);
+        }
+    } unset;
+    gpu_reset_state(1);
+    g_gl_active = 1;
+    g_video_ref_lines = 240;
+    g_video_dynres_env = -1;
+    g_video_dynres_min_env = 0;
+    g_runtime_settings.video_dynres = 1;
+    g_runtime_settings.video_dynres_min = 960;  // floor 4 = the ceiling
+    testing::internal::CaptureStdout();
+    dynres_setup();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("dynamic resolution inert (floor = ceiling): 4x..4x"),
+              std::string::npos);
+    EXPECT_FALSE(dynres_enabled());
+    EXPECT_EQ(psx_dynres_force(3), -1);
+    int enabled = 0, level = 0;
+    psx_dynres_summary(&enabled, &level, nullptr, nullptr);
+    EXPECT_EQ(level, 4) << "a force while off changes nothing";
+
+    g_runtime_settings.video_dynres_min = 480;  // floor 2
+    Tamarind::test::TempDir dir;
+    const std::string trace = (dir / "dynres.csv").string();
+    psx_switch_set(PSX_SW_DYNRES_TRACE, trace.c_str());
+    testing::internal::CaptureStdout();
+    dynres_setup();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("dynamic resolution on: 2x..4x (480..960 lines)"),
+              std::string::npos);
+    EXPECT_EQ(psx_dynres_force(3), 3);
+    dynres_tick();  // the baseline only: the step waits for a measured tick
+    EXPECT_EQ(Tamarind::test::read_file(trace), "t_s,level,load,late,vblank_hz,decision\n");
+    dynres_tick();
+    const std::string text = Tamarind::test::read_file(trace);
+    const size_t row = text.find('\n') + 1;
+    ASSERT_LT(row, text.size());
+    const std::string step = text.substr(row, text.find('\n', row) - row);
+    EXPECT_NE(step.find(",3,,,,step 4->3 "), std::string::npos) << step;
+    EXPECT_NE(step.find(" ms interval "), std::string::npos) << step;
+    psx_switch_set(PSX_SW_DYNRES_TRACE, nullptr);
+
+    psx_switch_set(PSX_SW_DYNRES_FORCE, "4");
+    g_runtime_settings.video_dynres_min = 960;
+    testing::internal::CaptureStdout();
+    dynres_setup();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("dynamic resolution on: 4x..4x"), std::string::npos);
+    EXPECT_TRUE(dynres_enabled()) << "a forced level turns control on";
+    psx_switch_set(PSX_SW_DYNRES_FORCE, nullptr);
 }
 
 }  // namespace
