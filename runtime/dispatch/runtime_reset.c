@@ -10,6 +10,7 @@
 #include "runtime/boot/boot_services.h"
 #include "runtime/cdrom/cdrom.h"
 #include "runtime/core/core_reset.h"
+#include "runtime/core/starvation_ring.h"
 #include "runtime/dispatch/cycle_profile.h"
 #include "runtime/dispatch/dispatcher.h"
 #include "runtime/dispatch/execution_install.h"
@@ -115,4 +116,6 @@ void psx_runtime_reset_all(void) {
     psx_native_boot_reset();
     bios_phase_report_reset();
     boot_state_reset();
+    /* Last: the device resets above report their own trace events. */
+    starvation_ring_reset();
 }
