@@ -187,7 +187,8 @@ TEST_F(SioPortTest, BytesCountIntoTheTraceRingAndItWraps) {
 }
 
 // The port reports each of its steps to the machine core's starvation trace
-// with the byte, an auxiliary byte and the control register as it stands.
+// with the byte, an auxiliary byte and the control register as it stands;
+// the start-up's reset zeroes what it counted.
 TEST_F(SioPortTest, EveryStepOfASelectPeriodReachesTheStarvationTrace) {
     constexpr uint32_t kSioMode = 0x1F801048u, kSioBaud = 0x1F80104Eu;
     constexpr uint16_t kSelected = kCtrlTxEnable | kCtrlSelect | kCtrlAckIrq;
@@ -236,6 +237,10 @@ TEST_F(SioPortTest, EveryStepOfASelectPeriodReachesTheStarvationTrace) {
         EXPECT_EQ(latest.value, e.control) << "kind " << int(e.kind);
     }
     EXPECT_EQ(starvation_ring_total(), 0u) << "nothing is kept in a ring";
+    starvation_ring_reset();  // as start-up does
+    for (const Expected& e : expected) {
+        EXPECT_EQ(starvation_ring_recorded(e.kind, nullptr), 0u) << "kind " << int(e.kind);
+    }
 }
 
 }  // namespace
