@@ -340,5 +340,29 @@ TEST_F(Text, EachHalfOfTheMovedRecordsPartialWordsNamesItsOwnStore) {
     for (uint32_t k = 1; k < 10; ++k) EXPECT_EQ(half(kBlock + 0x408 + 2 * k), 0x1110 * k + 1);
 }
 
+// Each word of the working copy is loaded once to be stored back, as the
+// guest loads it into a register once for both halves: a second load would
+// be one more read for a watch or a read callback to see.
+std::vector<uint32_t> s_word_loads;
+uint32_t noting_read_word(uint32_t a) {
+    s_word_loads.push_back(a);
+    return psx_read_word(a);
+}
+
+TEST_F(Text, EachWordOfTheWorkingCopyIsLoadedOnceToBeStoredBack) {
+    constexpr uint32_t kBlock = 0x80140002u;
+    fake(0x8005A3C4u, [](CPUState&) {});
+    const uint32_t copy = ctx.gpr[PSX_REG_SP] - 48u + 16u;  // the working copy in the routine's frame
+    s_word_loads.clear();
+    ctx.read_word = noting_read_word;
+    call_routine(0x800244BCu, kBlock, 0u, 0u);
+    ctx.read_word = psx_read_word;
+    std::vector<uint32_t> loads;
+    for (uint32_t a : s_word_loads) {
+        if (a >= copy && a < copy + 20u) loads.push_back(a);
+    }
+    EXPECT_EQ(loads, (std::vector<uint32_t>{copy, copy + 4, copy + 8, copy + 12, copy + 16}));
+}
+
 }  // namespace
 }  // namespace Tamarind::test
