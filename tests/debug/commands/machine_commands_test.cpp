@@ -770,12 +770,18 @@ TEST(ValidityCommands, StaticCallStatsReadTheValidityCache) {
     const uint32_t ranges[2] = {0x80010000u, 64};
     psx_static_code_valid(&cache, ranges, 1);
     psx_static_code_valid(&cache, ranges, 1);
+    // Entries noted with the flag set and clear: one and two, told apart.
+    psx_static_call_note_entry(1);
+    psx_static_call_note_entry(0);
+    psx_static_call_note_entry(0);
     PsxStaticCallStats st{};
     psx_static_call_get_stats(&st);
     const json r = run(R"({"cmd":"static_call_stats"})");
     EXPECT_EQ(r["validity_queries"], 2);
     EXPECT_EQ(r["validity_hits"], st.hits);
     EXPECT_EQ(r["validity_verifies"], st.slow_checks);
+    EXPECT_EQ(r["fast_entries"], 1);
+    EXPECT_EQ(r["fast_misses"], 2);
     EXPECT_GE(st.slow_checks, 1u) << "the first query checks the bytes";
     psx_static_validity_reset();
 }
