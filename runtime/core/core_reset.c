@@ -5,7 +5,6 @@
 #include "runtime/core/cycle_scale.h"
 #include "runtime/core/isolated_store.h"
 #include "runtime/core/ram_size.h"
-#include "runtime/core/starvation_ring.h"
 #include "runtime/core/switches.h"
 
 void psx_core_reset(void) {
@@ -24,6 +23,5 @@ void psx_core_reset(void) {
     psx_trace_context_reset();
     psx_diag_hooks_reset();
     psx_scheduler_reset();
-    starvation_ring_reset();
     psx_irq_check_deadline_reset();
 }
