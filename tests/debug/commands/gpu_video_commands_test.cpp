@@ -36,6 +36,7 @@
 #include "runtime/gpu/gpu_timeline.h"
 #include "runtime/gpu/widescreen/gpu_ws.h"
 #include "runtime/gpu/widescreen/gpu_ws_adaptive.h"
+#include "runtime/gpu/widescreen/gpu_ws_command.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
 #include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "runtime/gpu/present/png_writer.h"
@@ -245,6 +246,48 @@ TEST_F(GpuCommands, PresentRingsReadTheNewest) {
     const json coh = run_debug_command(R"({"cmd":"gl_coh_ring","n":100000,"frame_min":5})");
     EXPECT_EQ(coh["events"], json::array());
     EXPECT_EQ(run_debug_command(R"({"cmd":"gl_present_ring"})")["events"], json::array());
+    host_frame_reports_reset();
+}
+
+// Each column of a present_ring event holds the value gpu_state reports
+// under the same key when the present was recorded, in the reply's order:
+// presented width, display width, presented height, then the widescreen
+// values.
+TEST_F(GpuCommands, PresentRingColumnsAreTheWidescreenRecordsAtThePresent) {
+    host_frame_reports_reset();
+    show_320x240();
+    const uint64_t saved_frame = s_frame_count;
+    const int saved_ovh = ws_ovh_prev;
+    {
+        Tamarind::test::WideGameplay gameplay;
+        Tamarind::test::SixteenByNineDrawing wide;
+        ws_ovh_prev = 77;
+        s_frame_count = ws_last_tag_stamp() + 9;
+        present_ring_commit(2, 320, 240, 426);
+        const json ws = run_debug_command(R"({"cmd":"gpu_state"})")["ws"];
+        const json e = run_debug_command(R"({"cmd":"present_ring","n":1})")["events"].at(0);
+        ASSERT_EQ(e.size(), 14u);
+        EXPECT_EQ(e[1], ws["cur_frame"].get<uint64_t>() & 0xFFFFFFFFu);
+        EXPECT_EQ(e[2], "wide");
+        EXPECT_EQ(e[3], 426) << "presented width";
+        EXPECT_EQ(e[4], 320) << "display width";
+        EXPECT_EQ(e[5], 240) << "presented height";
+        EXPECT_EQ(e[6], ws["game_mode"]);
+        EXPECT_EQ(e[6], 1) << "gameplay: the game shows its world, whatever the mode's number (2)";
+        EXPECT_EQ(e[7], ws["present_native_43"]);
+        EXPECT_EQ(e[7], 0);
+        EXPECT_EQ(e[8], 0);
+        EXPECT_EQ(e[9], ws["cur_frame"].get<int64_t>() - ws["last_tag_frame"].get<int64_t>());
+        EXPECT_EQ(e[9], 9);
+        EXPECT_EQ(e[10], ws["nw_extra"]);
+        EXPECT_GT(e[10].get<int>(), 0);
+        EXPECT_EQ(e[11], ws["gte_verts"]);
+        EXPECT_EQ(e[12], ws["ovh_prims"]);
+        EXPECT_EQ(e[12], 77);
+        EXPECT_EQ(e[13], ws["backdrop"]["veto"]);
+    }
+    ws_ovh_prev = saved_ovh;
+    s_frame_count = saved_frame;
     host_frame_reports_reset();
 }
 
