@@ -820,10 +820,10 @@ int32_t ws_sprt_fixed_transform(int32_t* x, int32_t* y, int32_t w, int32_t* h) {
     int32_t drawn = w;
     if (ws_rect_anchor_transform(x, y, &drawn, h)) return drawn;
     if (!transforms_active() || !ws_draw_cfg.hud_sprt) return 0;
-    // A split screen's sprite is anchored within the local player's
-    // viewport: its left edge and widened width.
-    int32_t lx = 0, lw = 0;
-    const int64_t W = ws_local_viewport_layout(&lx, nullptr, &lw, nullptr) ? lw : ws_disp_w();
+    // Thirds of the displayed area, which in a split screen is the local
+    // player's half: measured from its left edge, over its guest width.
+    const int32_t lx = gpu_ws_netplay_local_viewport_base_x();
+    const int64_t W = ws_disp_w();
     const int64_t e = 3 * (2 * (static_cast<int64_t>(*x) - lx) + w);
     const int32_t a = lx + static_cast<int32_t>(e < 2 * W ? 0 : (e > 4 * W ? W : W / 2));
     *x = scale_about(*x, a);

@@ -368,7 +368,8 @@ TEST_F(WsPrepass, HudTransforms) {
 }
 
 // The sprite rule in a split screen laid out for the local player: thirds
-// of that player's widened viewport, measured from its left edge.
+// of that player's half (the displayed width, 160 of 320), measured from its
+// left edge; the widened view (426) is the presentation's, not the guest's.
 TEST_F(WsPrepass, SplitScreenSpritesAnchorInTheLocalViewport) {
     gpu_ws_configure(16, 9, 0, 1, 2);
     configure(2, 16, 9, 3, 4, 1);  // the x-scale set directly beside the split layout
@@ -379,16 +380,19 @@ TEST_F(WsPrepass, SplitScreenSpritesAnchorInTheLocalViewport) {
     struct Case {
         int port, x, anchor;
     } cases[] = {
-        {0, 100, 0},                   // left edge 0, width 426: left third
-        {1, 300, 160 + 426 / 2},       // left edge 160: centre third
-        {1, 180, 160},                 // just right of the edge: left third
-        {0, 400, 426},                 // right third
+        {0, 10, 0},     // left edge 0, width 160: left third
+        {0, 70, 80},    // centre third
+        {0, 150, 160},  // right third
+        {1, 180, 160},  // left edge 160: left third
+        {1, 230, 240},  // centre third
+        {1, 300, 320},  // right third
     };
     for (const Case& c : cases) {
         gpu_ws_set_netplay_local_viewport(1, c.port);
         int32_t x0 = 0, w0 = 0;
         ASSERT_EQ(ws_local_viewport_layout(&x0, nullptr, &w0, nullptr), 1);
         ASSERT_EQ(w0, 426);
+        ASSERT_EQ(ws_disp_w(), 160);
         int32_t fx = c.x, fy = 40, fh = 8;
         EXPECT_EQ(ws_sprt_fixed_transform(&fx, &fy, 8, &fh), 6) << c.x;
         EXPECT_EQ(fx, c.anchor + ws_scale_x(c.x - c.anchor)) << "port " << c.port << " x " << c.x;
