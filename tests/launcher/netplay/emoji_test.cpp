@@ -3,6 +3,7 @@
 // code points and back, and an input field that converts as the player types.
 #include "launcher/netplay/emoji.h"
 
+#include "tests/launcher/emoji_frame_fixture.h"
 #include "tests/launcher/imgui_frame_fixture.h"
 #include "launcher/saves/card_icons.h"
 #include "launcher/ui/fonts.h"
@@ -258,21 +259,11 @@ TEST_F(EmojiSheet, SpritesStopAtTheirLimits) {
     EXPECT_EQ(std::string(stored), us + u8({0xF0001}) + u8({0xF0005}));
 }
 
-class CountryFlag : public Tamarind::test::ImGuiFrame {
+class CountryFlag : public Tamarind::test::EmojiFrame {
 protected:
-    void SetUp() override {
-        ImGuiFrame::SetUp();
-        emoji_reset_for_test();
-        launcher_theme_for_game(&theme_, "psx");
-    }
-    void TearDown() override {
-        emoji_reset_for_test();
-        ImGuiFrame::TearDown();
-    }
     std::string drawn(const char* code) {
         return logged([&] { np_draw_country_flag(theme_, code); });
     }
-    LauncherTheme theme_{};
 };
 
 // A code the sheet has is drawn as its flag in either case; one it lacks as

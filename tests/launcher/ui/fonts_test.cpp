@@ -2,7 +2,7 @@
 #include "launcher/ui/fonts.h"
 #include "launcher/netplay/emoji.h"
 
-#include "tests/launcher/imgui_frame_fixture.h"
+#include "tests/launcher/emoji_frame_fixture.h"
 #include "support/font_bytes.h"
 #include "support/temp_dir.h"
 
@@ -19,20 +19,8 @@
 
 namespace {
 
-class FontsTest : public Tamarind::test::ImGuiFrame {
+class FontsTest : public Tamarind::test::EmojiFrame {
 protected:
-    // The emoji sprites are process-wide: start and leave them empty, so a
-    // chat or lobby test run before this one adds no sprite of its own.
-    void SetUp() override {
-        ImGuiFrame::SetUp();
-        emoji_reset_for_test();
-        launcher_theme_for_game(&theme_, "psx");
-    }
-    void TearDown() override {
-        emoji_reset_for_test();
-        ImGuiFrame::TearDown();
-    }
-    LauncherTheme theme_{};
 };
 
 TEST_F(FontsTest, DensityFollowsTheScaleAndLayoutStaysLogical) {
