@@ -250,23 +250,24 @@ void set_filter(GLuint tex, bool linear) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// Blending and the stencil test go through the core's remembered switches:
+// Blending and the stencil test go through the core's capability cache, so
+// that what the present's overlays and chains ask of it stays what GL has:
 // whatever a present turns off it turns back on.
 struct CapsOff {
-    GLboolean blend, stencil, depth, scissor;
+    bool blend = false, stencil = false;
+    GLboolean depth, scissor;
     CapsOff() {
-        blend = glIsEnabled(GL_BLEND);
-        stencil = glIsEnabled(GL_STENCIL_TEST);
+        pgpu_core_caps(&blend, &stencil);
         depth = glIsEnabled(GL_DEPTH_TEST);
         scissor = glIsEnabled(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_STENCIL_TEST);
+        present_cap_blend(false);
+        present_cap_stencil(false);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_SCISSOR_TEST);
     }
     ~CapsOff() {
-        if (blend) glEnable(GL_BLEND);
-        if (stencil) glEnable(GL_STENCIL_TEST);
+        if (blend) present_cap_blend(true);
+        if (stencil) present_cap_stencil(true);
         if (depth) glEnable(GL_DEPTH_TEST);
         if (scissor) glEnable(GL_SCISSOR_TEST);
     }
@@ -326,7 +327,7 @@ void present_bezel(int W, int H, const Box& box) {
     if (!s_bezel_tex || W <= 0 || H <= 0 || !box_has_margin(box, W, H) || !use_program()) return;
     present_gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, W, H);
-    glEnable(GL_BLEND);
+    present_cap_blend(true);
     present_gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
     present_gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     present_gl.glActiveTexture(GL_TEXTURE0);
@@ -336,7 +337,7 @@ void present_bezel(int W, int H, const Box& box) {
     present_set_scanline(0, 0, 0);
     present_gl.glUniform4f(s_loc.uv_rect, 0, 0, 1, 1);
     draw_triangle();
-    glDisable(GL_BLEND);
+    present_cap_blend(false);
 }
 
 // The composed window before the overlays, kept for hold-last.

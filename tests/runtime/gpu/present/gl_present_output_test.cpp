@@ -480,6 +480,31 @@ TEST_F(GlPresent, TheRunnerGivesBackTheTestsAsGlHadThem) {
     gl_renderer_set_post_aa(0);
 }
 
+// A present turns blending and the stencil test off through the renderer's
+// capability cache and back on the same way: what the overlays drawn in it
+// ask of the cache is what GL has, so one that saves and gives back through
+// the cache leaves them off for the rest of the present.
+TEST_F(GlPresent, APresentSwitchesBlendingAndStencilThroughTheCache) {
+    fill(0, 0, 320, 240, 40, 80, 200);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        gl::pgpu_core_set_caps(on, on);
+        const int draws = log_.hud_draws;
+        log_.hud_caps = {true, true, true, true};
+        gl_renderer_invalidate_present();
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
+        ASSERT_EQ(log_.hud_draws, draws + 1);
+        EXPECT_EQ(log_.hud_caps, (std::array<bool, 4>{false, false, false, false})) << "cache blend, stencil; GL's";
+        bool blend = !on, stencil = !on;
+        gl::pgpu_core_caps(&blend, &stencil);
+        EXPECT_EQ(blend, on);
+        EXPECT_EQ(stencil, on);
+        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, on);
+        EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST) == GL_TRUE, on);
+    }
+    gl::pgpu_core_set_caps(false, false);
+}
+
 // Probing and GPU timing are chosen when the context is made.
 class GlPresentRecords : public GlPresent {
 protected:

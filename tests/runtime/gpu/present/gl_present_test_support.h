@@ -83,6 +83,9 @@ struct HookLog {
     bool capturing = false;  // a video capture runs
     bool hud = false;        // the HUD painter paints a green square
     int hud_draws = 0;
+    // What the HUD painter last found on: blending and the stencil test as
+    // the renderer's capability cache tells them, then as GL has them.
+    std::array<bool, 4> hud_caps{};
     int overlay_draws = 0;              // the menu provider's draws
     std::vector<int> swaps_reported;    // each swap's result as the telemetry heard it
     std::vector<int> compose;  // the last composition reported
@@ -131,6 +134,9 @@ inline const GlPresentHooks kHooks = [] {
     // from the window's bottom-right corner.
     h.hud_draw = [](int W, int hh) {
         ++g_hooks->hud_draws;
+        bool blend = false, stencil = false;
+        Tamarind::gl::pgpu_core_caps(&blend, &stencil);
+        g_hooks->hud_caps = {blend, stencil, glIsEnabled(GL_BLEND) == GL_TRUE, glIsEnabled(GL_STENCIL_TEST) == GL_TRUE};
         if (!g_hooks->hud) return;
         (void)hh;
         const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
