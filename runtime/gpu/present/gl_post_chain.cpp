@@ -354,13 +354,13 @@ void pfx_surf_mask(int i) {
     present_gl.glUseProgram(s_fill_prog);
     present_gl.glUniform1f(s_fill_v, 0.0f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glEnable(GL_STENCIL_TEST);
+    present_cap_stencil(true);
     glStencilMask(0);
     glStencilFunc(GL_EQUAL, 2, 2);
     glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     present_gl.glUniform1f(s_fill_v, 1.0f);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDisable(GL_STENCIL_TEST);
+    present_cap_stencil(false);
     glStencilMask(0xFF);
 }
 
@@ -569,13 +569,13 @@ void run_slot(int slot, int kind, int x, int y, int w, int h) {
         }
         if (g.uv_rect >= 0) present_gl.glUniform4f(g.uv_rect, 0.0f, 1.0f, 1.0f, 0.0f);
         if (pass.blend == 1) {
-            glEnable(GL_BLEND);
+            present_cap_blend(true);
             present_gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
             present_gl.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ZERO, GL_ONE);
         }
         present_gl.glBindVertexArray(core.vao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        if (pass.blend == 1) glDisable(GL_BLEND);
+        if (pass.blend == 1) present_cap_blend(false);
         if (pass.uses_history) {
             present_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, last ? 0 : g.out.fbo);
             present_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.history.fbo);
@@ -621,20 +621,23 @@ void Tamarind::gl::post_chain_run(int kind, int x, int y, int w, int h) {
     if (w > 7 && h > 7) {
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
-        const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST),
-                        scissor = glIsEnabled(GL_SCISSOR_TEST), stencil = glIsEnabled(GL_STENCIL_TEST);
-        glDisable(GL_BLEND);
+        // Blending and the stencil test as the renderer's capability cache has
+        // them, and through it; the cache keeps no depth or scissor test.
+        bool blend = false, stencil = false;
+        pgpu_core_caps(&blend, &stencil);
+        const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), scissor = glIsEnabled(GL_SCISSOR_TEST);
+        present_cap_blend(false);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_STENCIL_TEST);
+        present_cap_stencil(false);
         s_mask_now = s_depth_now = -1;
         for (int s = 0; s < PFX_SLOTS; ++s) {
             if (slot_active(s)) run_slot(s, kind, x, y, w, h);
         }
-        if (blend) glEnable(GL_BLEND);
+        if (blend) present_cap_blend(true);
         if (depth) glEnable(GL_DEPTH_TEST);
         if (scissor) glEnable(GL_SCISSOR_TEST);
-        if (stencil) glEnable(GL_STENCIL_TEST);
+        if (stencil) present_cap_stencil(true);
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
     notes_clear();

@@ -452,32 +452,45 @@ TEST_F(GlPresent, PassProgramsAreBuiltOnceAndKept) {
 }
 
 // The runner turns the blend, depth, scissor and stencil tests off for its
-// chains and gives each back as GL had it, whatever the renderer's
-// capability cache holds: the present around it turns blending and the
-// stencil test off straight in GL, so the cache may still say on.
-TEST_F(GlPresent, TheRunnerGivesBackTheTestsAsGlHadThem) {
+// chains and gives each back as it found it; blending and the stencil test
+// go through the renderer's capability cache, which agrees with GL after,
+// also when a "screen" pass and the mask's stencil pass switched them.
+TEST_F(GlPresent, TheRunnerGivesBackTheTestsAsItFoundThem) {
+    write_file(dir_ / "lift.glsl", "void main() { o = vec4(texture(u_m, v_uv).r * 0.0 + 0.25, 0.0, 0.0, 1.0); }\n");
+    write_file(dir_ / "lift.pfx", "pfx 1\npass lift\nshader lift.glsl\ninput u_m mask\nblend screen\n");
+    gl_renderer_set_post_shader((dir_ / "lift.pfx").string().c_str());
+    ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
     gl_renderer_set_post_aa(1);
-    gl::pgpu_core_set_caps(true, true);
-    glDisable(GL_BLEND);
-    glDisable(GL_STENCIL_TEST);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 1, 1);
-    glViewport(1, 2, 3, 4);
-    const uint64_t before = gl_renderer_post_aa_passes();
-    gl::post_chain_run(0, 0, 0, 200, 200);
-    EXPECT_EQ(gl_renderer_post_aa_passes(), before + 1);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 3, 4}));
+    fill(0, 0, 320, 240, 200, 200, 200);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        gl_renderer_invalidate_present();
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);  // leaves a source note and the mask
+        gl::pgpu_core_set_caps(on, on);
+        on ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        on ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+        glViewport(1, 2, 3, 4);
+        const uint64_t before = gl_renderer_post_aa_passes();
+        gl::post_chain_run(0, 0, 0, 200, 200);
+        EXPECT_EQ(gl_renderer_post_aa_passes(), before + 1);
+        bool blend = !on, stencil = !on;
+        gl::pgpu_core_caps(&blend, &stencil);
+        EXPECT_EQ(blend, on) << "the cache's blending";
+        EXPECT_EQ(stencil, on) << "the cache's stencil test";
+        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, on);
+        EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST) == GL_TRUE, on);
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, on);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, on);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 3, 4}));
+    }
     gl::pgpu_core_set_caps(false, false);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_SCISSOR_TEST);
     gl_renderer_set_post_aa(0);
+    gl_renderer_set_post_shader("");
 }
 
 // A present turns blending and the stencil test off through the renderer's
