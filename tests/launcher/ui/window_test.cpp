@@ -4,6 +4,7 @@
 // script's screenshot.
 #include "launcher/ui/platform.h"
 #include "launcher/ui/script.h"
+#include "launcher/ui/theme.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -400,6 +402,35 @@ TEST_F(LauncherWindow, ScriptSizesShootsAndEnds) {
     if (w == 900 && h == 700)
         Tamarind::test::expect_rgba_matches_golden(rgba, w, h, "tests/launcher/ui/expected/script_shot_900x700.png");
     launcher_image_free(rgba);
+}
+
+// The automation script belongs to whoever started it, not to one run of the
+// frame loop: a window the loop draws after the launcher's (the notice of a
+// refused start) goes on from the command the script had reached, where
+// reading DUD_SCRIPT again would start it over.
+TEST_F(LauncherWindow, ASecondRunOfTheLoopGoesOnWithTheScript) {
+    TempDir dir;
+    const std::string shot = (dir / "second.png").string();
+    const std::string text = "quit;shot:" + shot + ";quit";
+    ScopedEnv script("DUD_SCRIPT", text.c_str());
+    ScopedEnv hidden("DUD_TEST_HIDDEN", nullptr);
+    ScopedEnv frames("DUD_SMOKE_FRAMES", nullptr);
+    open("launcher-test-two-runs", 320, 240);
+    LauncherTheme theme;
+    launcher_theme_for_game(&theme, "psx");
+    launcher_debug_init();
+    testing::internal::CaptureStderr();
+    const int first = launcher_backend_run(&p_, nullptr, &theme);
+    const bool first_shot = std::filesystem::exists(shot);
+    p_.close_requested = 0;
+    const int second = launcher_backend_run(&p_, nullptr, &theme);
+    const std::string log = testing::internal::GetCapturedStderr();
+    launcher_debug_shutdown();
+    launcher_debug_init_script(nullptr);
+    EXPECT_EQ(first, 2) << log;
+    EXPECT_FALSE(first_shot) << "the first run went past its quit";
+    EXPECT_EQ(second, 2) << log;
+    EXPECT_TRUE(std::filesystem::exists(shot)) << "the second run did not go on with the script: " << log;
 }
 
 TEST_F(LauncherWindow, SmokeFramesEndTheLoop) {
