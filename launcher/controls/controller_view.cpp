@@ -472,7 +472,7 @@ void mouse_card(LauncherModel* m, const LauncherTheme& th, int p) {
 // Player 1's motion sensor: its sensitivity, the pad it reads and a meter of
 // what it sends.
 void motion_card(LauncherModel* m, const LauncherTheme& th, int p) {
-    if (p != 0 || !m->gyro_offered) return;
+    if (p != 0 || !m->gyro_supported) return;
     begin_child_grow("cfg_motion", 0.0f, kFitted, true);
     ImGui::TextColored(theme_vec4(th.accent), "%s", launcher_i18n_text("MOTION"));
     ImGui::AlignTextToFramePadding();

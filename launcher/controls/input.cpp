@@ -311,7 +311,7 @@ void launcher_model_set_mouse_bind(LauncherModel* m, int mouse_button, int contr
 }
 
 void launcher_model_set_gyro_sensitivity(LauncherModel* m, float value) {
-    if (m && m->gyro_offered && value == value) m->settings.gyro_sensitivity = std::clamp(value, 0.25f, 4.0f);
+    if (m && m->gyro_supported && value == value) m->settings.gyro_sensitivity = std::clamp(value, 0.25f, 4.0f);
 }
 
 // ---- Binding capture ----

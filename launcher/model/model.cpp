@@ -69,7 +69,7 @@ void copy_game_info(LauncherModel& m, const RecompLauncherCGameInfo& g) {
     m.mouse_pairing_offered = g.mouse_pairing_offered != 0;
     m.adaptive_view_offered = g.adaptive_view_offered != 0;
     m.netplay_offered = g.netplay_offered != 0;
-    m.gyro_offered = g.gyro_offered != 0;
+    m.gyro_supported = g.gyro_offered != 0;
     m.sharp_fractional_offered = g.sharp_fractional_offered != 0;
     m.affine_filter_offered = g.affine_filter_offered != 0;
     m.rewind_offered = g.rewind_offered != 0;
@@ -349,7 +349,7 @@ void normalise_after_profile(LauncherModel& m) {
             s.mouse_sensitivity = std::clamp(s.mouse_sensitivity, 0.01f, 0.5f);
         }
     }
-    if (m.gyro_offered) s.gyro_sensitivity = s.gyro_sensitivity > 0.0f ? std::clamp(s.gyro_sensitivity, 0.25f, 4.0f) : 1.0f;
+    if (m.gyro_supported) s.gyro_sensitivity = s.gyro_sensitivity > 0.0f ? std::clamp(s.gyro_sensitivity, 0.25f, 4.0f) : 1.0f;
     if (p->widescreen_cells) s.widescreen_cells = s.widescreen_cells == 0 ? 8 : clampi(s.widescreen_cells, 1, 16);
 }
 

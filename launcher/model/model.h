@@ -76,7 +76,7 @@ struct LauncherModel {
     bool mouse_pairing_offered;
     bool adaptive_view_offered;
     bool netplay_offered;
-    bool gyro_offered;
+    bool gyro_supported;  // the host record's gyro_offered
     bool sharp_fractional_offered;
     bool affine_filter_offered;
     bool rewind_offered;

@@ -540,7 +540,7 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         }
         const bool job = launcher_commit_job_active();
         if (!job) {
-            g_pad_count = launcher_input_poll(g_pads, LAUNCHER_MAX_PADS, model && model->gyro_offered);
+            g_pad_count = launcher_input_poll(g_pads, LAUNCHER_MAX_PADS, model && model->gyro_supported);
             // The players' pads follow what is plugged in; a running pad
             // capture sees this frame's pads.
             if (model) launcher_binds_sync_psx_pad_sources(model, g_pads, g_pad_count);

@@ -413,7 +413,7 @@ TEST_F(FamilyControls, TheCameraCardTakesTheFirstEnabledFeatureWithA3dCamera) {
     LauncherModel* m = model_.get();
     m->mod_provider = &prov;
     std::snprintf(m->labels.camera[4], 32, "%s", "Keypad 7");
-    m->gyro_offered = true;
+    m->gyro_supported = true;
     std::string text = view_text();
     const size_t card = text.find("3D CAMERA");
     ASSERT_NE(card, std::string::npos) << text;

@@ -197,7 +197,7 @@ TEST(LauncherInputPointer, SensitivityGyroAndMouseButtons) {
     m->settings.gyro_sensitivity = 2.0f;
     launcher_model_set_gyro_sensitivity(m.get(), 0.1f);
     EXPECT_FLOAT_EQ(m->settings.gyro_sensitivity, 2.0f) << "gyro is not offered";
-    m->gyro_offered = true;
+    m->gyro_supported = true;
     launcher_model_set_gyro_sensitivity(m.get(), 0.1f);
     EXPECT_FLOAT_EQ(m->settings.gyro_sensitivity, 0.25f);
     launcher_model_set_mouse_bind(m.get(), 1, -7);
