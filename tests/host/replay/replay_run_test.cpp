@@ -235,5 +235,43 @@ TEST_F(ReplayRun, KillsDuringTheSaveLeaveNoTornReplayAfterTheNextStart) {
     std::printf("kills=%d replay files checked=%zu\n", kills, checked);
 }
 
+// A recording's product text names the renderer that drew the run, whatever
+// the settings ask for (OpenGL, by default): a headless run draws in
+// software, a hidden OpenGL context and a game window on OpenGL draw in
+// OpenGL. The runs on OpenGL need the test command's X server.
+TEST_F(ReplayRun, TheProductTextNamesTheRendererThatDrew) {
+    const std::vector<std::string> x = x_display_env();
+    const struct {
+        const char* mode;  // "" for a game window
+        const char* renderer;
+        bool needs_x;
+    } runs[] = {
+        {"--headless", "software", false},
+        {"--headless-opengl", "opengl", true},
+        {"", "opengl", true},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.mode[0] ? run.mode : "game window");
+        if (run.needs_x && x.empty()) continue;
+        std::vector<std::string> args{"--disc", forever_disc().string(), "--renderer", "opengl", "--exit-at-frame", "200"};
+        if (run.mode[0]) args.insert(args.begin(), run.mode);
+        std::vector<std::string> env{"PSX_REPLAY_RECORD_FILE=" + (dir / "drawn.psxrpl").string(), "PSX_REPLAY_RECORD_BOOT=1",
+                                     "PSX_REPLAY_RECORD_FRAMES=20", "PSX_REPLAY_EXIT_AT_END=1"};
+        env.insert(env.end(), x.begin(), x.end());
+        fs::remove(dir / "drawn.psxrpl");
+        const GameRun rec = run_game_program(dir.path(), args, env);
+        ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
+        FILE* f = std::fopen((dir / "drawn.psxrpl").string().c_str(), "rb");
+        ASSERT_NE(f, nullptr) << rec.out;
+        auto info = std::make_unique<ReplayFileInfo>();
+        std::vector<ReplayStep> steps(REPLAY_STEP_CAPACITY);
+        const char* why = replay_file_read(f, info.get(), steps.data(), REPLAY_STEP_CAPACITY);
+        std::fclose(f);
+        ASSERT_EQ(why, nullptr);
+        const std::string product = info->product;
+        EXPECT_NE(product.find(std::string("\nrenderer=") + run.renderer + "\n"), std::string::npos) << product;
+    }
+}
+
 }  // namespace
 }  // namespace Tamarind::test

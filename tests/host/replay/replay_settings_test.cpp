@@ -185,17 +185,31 @@ namespace {
 
 // The product text names the renderer that draws the run: a run whose
 // settings ask for OpenGL but which draws in software (headless, or without
-// an OpenGL context) is a software-rendered run.
+// an OpenGL context) is a software-rendered run; one drawing in OpenGL
+// names OpenGL, whatever the settings ask.
 TEST(ReplayProduct, NamesTheRendererThatDrawsTheRun) {
-    const int asked = g_video_renderer;
-    g_video_renderer = 1;
-    gr_set_backend(0);
-    char product[512];
-    replay_host_product(product, sizeof product);
+    const int asked = g_video_renderer, drawing = gr_backend();
+    const struct {
+        int asked, backend;
+        const char* line;
+    } cases[] = {
+        {1, 0, "\nrenderer=software\nplatform="},
+        {0, 0, "\nrenderer=software\nplatform="},
+        {0, 1, "\nrenderer=opengl\nplatform="},
+        {1, 1, "\nrenderer=opengl\nplatform="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.asked) + " asked, " + std::to_string(c.backend) + " drawing");
+        g_video_renderer = c.asked;
+        gr_set_backend(c.backend);
+        char product[512];
+        replay_host_product(product, sizeof product);
+        const std::string text = product;
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_EQ(text.find("renderer=", text.find("renderer=") + 1), std::string::npos) << "one renderer line";
+    }
     g_video_renderer = asked;
-    const std::string text = product;
-    EXPECT_NE(text.find("\nrenderer=software\nplatform="), std::string::npos) << text;
-    EXPECT_EQ(text.find("renderer=opengl"), std::string::npos) << text;
+    gr_set_backend(drawing);
 }
 
 }  // namespace
