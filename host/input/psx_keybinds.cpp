@@ -193,12 +193,14 @@ void psx_keybinds_load_text(const std::string& text, const char* path_for_log) {
         if (line.empty() || line[0] == '#' || line[0] == ';') return;
         if (line[0] == '[') {
             const size_t close = line.find(']');
-            const std::string name = ascii_lower_copy(trim_copy(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+            // Names as written; a player's number is the digits right after
+            // "player", as the launcher's store of this file reads it.
+            const std::string name = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
             player = -1;
             guncon = false;
             if (name == "guncon") {
                 guncon = true;
-            } else if (name.compare(0, 6, "player") == 0) {
+            } else if (name.compare(0, 6, "player") == 0 && name.size() > 6 && name[6] >= '0' && name[6] <= '9') {
                 const int n = Tamarind::platform::c_locale_atoi(name.c_str() + 6);
                 if (n >= 1 && n <= kKeybindPlayers) player = n - 1;
             }

@@ -47,11 +47,10 @@ constexpr const char* kProfileHeader =
     "# unbound; a second name after a comma is the alternate key.\n"
     "\n";
 
-// The player 0..4 a section selects, or -1. Matched as the runtime's reader
-// matches it (blanks inside the brackets and letter case do not count), so
-// both programs read the same sections.
-int section_player(std::string_view inner) {
-    const std::string name = launcher_ini_lower(launcher_ini_trim(inner));
+// The player 0..4 a section selects, or -1: a name that begins with "player"
+// and a digit, as written (the game's reader takes the same names); the
+// number is read up to the first other character.
+int section_player(std::string_view name) {
     if (name.compare(0, 6, "player") != 0 || name.size() < 7 || name[6] < '0' || name[6] > '9') return -1;
     long n = 0;
     for (size_t i = 6; i < name.size() && name[i] >= '0' && name[i] <= '9' && n < 1000; ++i) n = n * 10 + (name[i] - '0');

@@ -86,12 +86,20 @@ TEST_F(InputFiles, KeybindsSectionsAliasesAndDefaults) {
     EXPECT_EQ(word(Keys().down(SDL_SCANCODE_X), 4), 0xFFFF);
 }
 
-// The launcher's store reads section names without regard to case or blanks
-// inside the brackets; this reader must pick the same players.
-TEST_F(InputFiles, KeybindsSectionNamesIgnoreCaseAndBlanks) {
-    psx_keybinds_load_text("[Player2]\ncross = K\n[ PLAYER3 ]\ncross = L\n", "test");
-    EXPECT_EQ(psx_keybinds_get_button(2, 4), SDL_SCANCODE_K);
-    EXPECT_EQ(psx_keybinds_get_button(3, 4), SDL_SCANCODE_L);
+// Section names are taken as written, as the launcher's store of the file
+// takes them: another letter case, blanks inside the brackets, or a blank or
+// sign before the number select no player (nor the gun); the player's keys
+// are the ones its own section names.
+TEST_F(InputFiles, KeybindsSectionNamesAreReadAsWritten) {
+    psx_keybinds_load_text("[Player2]\ncross = K\n[ player3 ]\ncross = L\n[player 4]\ncross = J\n[player+5]\n"
+                           "cross = I\n[PLAYER1]\ncross = U\n[GunCon]\ntrigger = F1\n[player2]\ncircle = K\n",
+                           "test");
+    for (int player = 1; player <= 5; ++player) {
+        SCOPED_TRACE(player);
+        EXPECT_EQ(psx_keybinds_get_button(player, 4), SDL_SCANCODE_X) << "cross keeps its default";
+    }
+    EXPECT_EQ(psx_keybinds_get_button(2, 5), SDL_SCANCODE_K) << "[player2] is player 2's";
+    EXPECT_EQ(psx_keybinds_guncon_get(0, 0), 513) << "the trigger keeps Mouse1";
 }
 
 // A line is read 255 characters at a time, as the launcher's store of the

@@ -116,19 +116,22 @@ TEST_F(PsxBinds, TheGamesMouseNamesSurviveALoadAndASave) {
     EXPECT_NE(read_file(path()).find("cross     = Mouse1\n"), std::string::npos) << read_file(path());
 }
 
-// Section names are read as the runtime's reader reads them: letter case
-// and blanks inside the brackets do not count.
-TEST_F(PsxBinds, SectionNamesIgnoreCaseAndBlanks) {
-    write_file(path(), "[ Player2 ]\ncross = K\n[PLAYER3]\ncircle = J\n");
+// Section names are taken as written, as the game's reader takes them:
+// another letter case or blanks inside the brackets select no player; a
+// player's keys are the ones its own section names.
+TEST_F(PsxBinds, SectionNamesAreReadAsWritten) {
+    write_file(path(), "[Player2]\ncross = K\n[ player3 ]\ncircle = J\n[PLAYER1]\ncross = L\n[player2]\nsquare = J\n");
     rui_psx_binds_init(path().c_str());
-    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 1, kCross), 14);
-    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 2, 5), 13);
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 1, kCross), 27);
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 1, kSquare), 13) << "[player2] is player 2's";
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 2, 5), 22);
     EXPECT_EQ(rui_psx_binds_get(path().c_str(), 0, kCross), 27);
-    // A profile file is read the same way: its "[ PLAYER1 ]" is player 1's.
+    // A profile file is read the same way: its "[ PLAYER1 ]" is no player's,
+    // so it holds nothing to load and the player's keys stay.
     const std::string prof = (dir / "Mine.ini").string();
     write_file(prof, "[ PLAYER1 ]\ncross = L\n");
-    ASSERT_EQ(rui_psx_binds_load_profile(path().c_str(), 3, prof.c_str()), 1);
-    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 3, kCross), 15);
+    EXPECT_EQ(rui_psx_binds_load_profile(path().c_str(), 3, prof.c_str()), 0);
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 3, kCross), 27);
 }
 
 // A keybinds.ini that is there but cannot be read (here a named pipe) is
@@ -242,7 +245,7 @@ TEST_F(PsxBinds, AChangeSetsOnlyTheLinesOfTheKeysThatChanged) {
         {"[player1]\r\ncross = X\r\n", 0, kCross, "D", "[player1]\r\ncross = D\r\n"},
         {"[player1]\r\ncross = X", 0, kUp, "W", "[player1]\r\ncross = X\r\nup        = W"},
         {"[player1]\ncross=X  \n[player1]\ncross = Y\n", 0, kCross, "D", "[player1]\ncross=X  \n[player1]\ncross = D\n"},
-        {"[Player2]\n", 1, kStart, "Tab", "[Player2]\nstart     = Tab\n"},
+        {"[Player2]\n", 1, kStart, "Tab", "[Player2]\n\n[player2]\nstart     = Tab\n"},
         {"", 4, kL1, "Q", "[player5]\nl1        = Q\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(psx_kb_set_line(c.text, c.player, c.input, c.value), c.want) << c.text;
