@@ -206,6 +206,22 @@ TEST_F(ModArchive, UnsafeVersionsAndLeftoverStaging) {
     EXPECT_TRUE(fs::is_directory(dir / "mods" / "installed" / "demo" / "1.2.0" / "data"));
 }
 
+// A package folder that is a link out of the catalog never receives a
+// version: the install is refused and the unpacked copy goes.
+TEST_F(ModArchive, APackageFolderLinkingOutsideIsNotPublishedThrough) {
+    write(dir / "good.zip", zip_archive({{"manifest.toml", read_file(src / "manifest.toml")}}));
+    fs::create_directories(dir / "outside");
+    fs::create_directories(dir / "mods" / "installed");
+    fs::create_directory_symlink(dir / "outside", dir / "mods" / "installed" / "demo");
+    ModPackageManager m(dir / "mods");
+    std::string error;
+    EXPECT_FALSE(m.install_archive(dir / "good.zip", nullptr, nullptr, &error));
+    EXPECT_EQ(error, "unsafe package version");
+    EXPECT_TRUE(fs::is_empty(dir / "outside"));
+    EXPECT_TRUE(fs::is_empty(dir / "mods" / ".staging"));
+    EXPECT_TRUE(m.packages.empty());
+}
+
 // A manifest that would crash the TOML library is refused like any other
 // bad manifest: the message names the player's archive (the staging folder
 // is gone by then), nothing is left behind, and the same archive is refused
@@ -418,4 +434,83 @@ TEST(ModInflate, ADynamicBlockWithNoDistanceCodeIsRefused) {
     EXPECT_EQ(out, std::vector<uint8_t>(1, 0));
     const std::vector<uint8_t> without = block(0);
     EXPECT_FALSE(inflate_deflate(without.data(), without.size(), 1, out));
+}
+
+// Removing one version: refused while it or a dependant is in use, or when
+// it ships with the game; otherwise its folder and catalog record go.
+TEST(ModRemoveVersion, RefusalsAndRemovalsByTable) {
+    const std::string feature_on = "[[feature]]\nid = \"core\"\nname = \"Core\"\ndefault_enabled = true\n";
+    const std::string feature_off = "[[feature]]\nid = \"core\"\nname = \"Core\"\n";
+    struct Package {
+        const char* origin;
+        const char* id;
+        const char* version;
+        std::string body;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Package> packages;
+        const char* id;
+        const char* version;
+        const char* message;  // empty: the removal succeeds
+    };
+    const std::vector<Case> cases = {
+        {"selected version of an enabled package",
+         {{"installed", "base", "1.0.0", feature_on}, {"installed", "base", "1.2.0", feature_on}},
+         "base", "1.2.0", "cannot remove an active package version"},
+        {"older unselected version",
+         {{"installed", "base", "1.0.0", feature_on}, {"installed", "base", "1.2.0", feature_on}},
+         "base", "1.0.0", ""},
+        {"selected version of a package with nothing enabled",
+         {{"installed", "base", "1.2.0", feature_off}}, "base", "1.2.0", ""},
+        {"feature enabled by another package's requirement",
+         {{"installed", "base", "1.2.0", feature_off},
+          {"installed", "addon", "1.0.0",
+           "[[feature]]\nid = \"extra\"\nname = \"Extra\"\ndefault_enabled = true\n"
+           "[[requirement]]\nfeature = \"extra\"\npackage = \"base\"\nversion = \"^1.0.0\"\nrequires_feature = \"core\"\n"}},
+         "base", "1.2.0", "cannot remove a version required by addon/extra"},
+        {"matching dependency of an enabled package",
+         {{"installed", "base", "1.0.0", feature_off}, {"installed", "base", "1.2.0", feature_off},
+          {"installed", "addon", "1.0.0", "[[dependency]]\nid = \"base\"\nversion = \"^1.0.0\"\n" + feature_on}},
+         "base", "1.0.0", "cannot remove a version required by addon"},
+        {"non-matching dependency of an enabled package",
+         {{"installed", "base", "0.9.0", feature_off}, {"installed", "base", "1.2.0", feature_off},
+          {"installed", "addon", "1.0.0", "[[dependency]]\nid = \"base\"\nversion = \"^1.0.0\"\n" + feature_on}},
+         "base", "0.9.0", ""},
+        {"version not in the catalog", {{"installed", "base", "1.2.0", feature_off}}, "base", "2.0.0",
+         "package version is not installed"},
+        {"inactive version only under bundled",
+         {{"bundled", "base", "1.0.0", feature_on}, {"installed", "base", "1.2.0", feature_on}},
+         "base", "1.0.0", "cannot remove a bundled package; it ships with the game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const Package& p : c.packages) {
+            write(dir / "mods" / p.origin / p.id / p.version / "manifest.toml", manifest_head(p.id, p.version) + p.body);
+        }
+        ModPackageManager m(dir / "mods");
+        std::string error;
+        ASSERT_TRUE(m.scan(&error)) << error;
+        ASSERT_TRUE(m.scan_errors.empty()) << m.scan_errors[0];
+        const ModCatalog before = m.packages;
+        const bool removed = m.remove_version(c.id, c.version, &error);
+        if (*c.message) {
+            EXPECT_FALSE(removed);
+            EXPECT_EQ(error, c.message);
+            EXPECT_EQ(m.packages.size(), before.size());
+            for (const Package& p : c.packages) {
+                EXPECT_TRUE(fs::exists(dir / "mods" / p.origin / p.id / p.version / "manifest.toml")) << p.version;
+                EXPECT_TRUE(m.packages.at(p.id).count(p.version)) << p.version;
+            }
+        } else {
+            EXPECT_TRUE(removed) << error;
+            EXPECT_FALSE(fs::exists(dir / "mods" / "installed" / c.id / c.version));
+            EXPECT_FALSE(m.packages.count(c.id) && m.packages.at(c.id).count(c.version));
+            const bool others = std::any_of(c.packages.begin(), c.packages.end(), [&](const Package& p) {
+                return std::string(p.id) == c.id && std::string(p.version) != c.version;
+            });
+            EXPECT_EQ(m.packages.count(c.id), others ? 1u : 0u) << "an id with no version left leaves the catalog";
+        }
+    }
 }
