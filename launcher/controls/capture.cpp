@@ -27,13 +27,13 @@ bool multi_slot(const LauncherModel* m) { return m->profile && m->profile->bindi
 // Results go into the host-held tables for assists, and for the host's own
 // tables on every family but the PlayStation one.
 bool host_target(const LauncherModel* m) {
-    return m->capture.assist || (m->host && m->host->bindings_in_settings && !psx(m));
+    return m->capture.assist_capture_active || (m->host && m->host->bindings_in_settings && !psx(m));
 }
 
 int player(const LauncherModel* m) { return std::clamp(m->current_player, 0, RECOMP_LAUNCHER_PLAYERS - 1) + 1; }
 
 void end_button_capture(LauncherModel* m) {
-    if (m->capture.map_all) launcher_model_map_all_advance(m);
+    if (m->capture.map_all_active) launcher_model_map_all_advance(m);
     else launcher_model_cancel_capture(m);
 }
 
@@ -41,35 +41,35 @@ void bind_key(LauncherModel* m, int code) {
     LauncherBindCapture& c = m->capture;
     if (host_target(m)) {
         launcher_model_set_captured_key(m, code);
-        if (c.assist) launcher_binds_set_assist_key(m, c.target, code);
+        if (c.assist_capture_active) launcher_binds_set_assist_key(m, c.capture_button, code);
     } else if (multi_slot(m)) {
-        launcher_binds_set_button_slot(m, player(m), c.target, c.key_slot, code);
+        launcher_binds_set_button_slot(m, player(m), c.capture_button, c.capture_slot, code);
     } else {
-        launcher_binds_set_button(m, player(m), c.target, code);
+        launcher_binds_set_button(m, player(m), c.capture_button, code);
     }
 }
 
 void clear_binding(LauncherModel* m) {
     LauncherBindCapture& c = m->capture;
-    if (c.camera) {
-        launcher_binds_set_camera(m, c.camera_key, 0);
+    if (c.camera_capture_active) {
+        launcher_binds_set_camera(m, c.camera_capture_index, 0);
         launcher_model_cancel_camera_capture(m);
         return;
     }
-    if (c.hotkey) {
-        launcher_binds_set_hotkey(m, c.hotkey_index, 0, 0);
+    if (c.hotkey_capture_active) {
+        launcher_binds_set_hotkey(m, c.hotkey_capture_index, 0, 0);
         launcher_model_cancel_hk_capture(m);
         return;
     }
-    if (c.from_gamepad) {
+    if (c.capture_from_pad) {
         if (host_target(m)) launcher_model_set_captured_pad(m, 0);  // the model turns it into -1 where asked
-        else launcher_binds_set_pad_button_slot(m, player(m), c.target, c.key_slot, 0, 0, 0);
+        else launcher_binds_set_pad_button_slot(m, player(m), c.capture_button, c.capture_slot, 0, 0, 0);
     } else if (host_target(m)) {
         bind_key(m, 0);
     } else if (psx(m) || !multi_slot(m)) {
         bind_key(m, 0);
     } else {
-        launcher_binds_set_field(m, player(m), c.target, c.key_slot, 0, -1);
+        launcher_binds_set_field(m, player(m), c.capture_button, c.capture_slot, 0, -1);
     }
     end_button_capture(m);
 }
@@ -84,7 +84,7 @@ void assist_pad_event(LauncherModel* m, const SDL_Event& e) {
         if (button < 32) mask |= 1u << button;
         if (std::popcount(mask) >= 2) code = 1000 + static_cast<int>(mask);
         else if (is_select(button)) return;  // Select alone opens the menu; keep waiting
-        else code = launcher_model_assist_pad_button_capture_binding(m, m->capture.target, button);
+        else code = launcher_model_assist_pad_button_capture_binding(m, m->capture.capture_button, button);
     } else if (e.type == SDL_CONTROLLERAXISMOTION) {
         const int v = e.caxis.value;
         if (std::abs(v) < kCaptureAxisThreshold) return;
@@ -108,8 +108,8 @@ void player_pad_event(LauncherModel* m, const SDL_Event& e) {
         return;
     }
     LauncherBindCapture& c = m->capture;
-    if (c.map_all_gamepad) {
-        if (launcher_input_gamepad_at_rest(static_cast<uint32_t>(which))) c.map_all_gamepad = false;
+    if (c.capture_wait_rest) {
+        if (launcher_input_gamepad_at_rest(static_cast<uint32_t>(which))) c.capture_wait_rest = false;
         return;
     }
     if (e.type == SDL_CONTROLLERBUTTONUP) return;
@@ -117,18 +117,19 @@ void player_pad_event(LauncherModel* m, const SDL_Event& e) {
         const int sdl = e.cbutton.button;
         if (psx(m)) {
             const bool dpad = sdl >= SDL_CONTROLLER_BUTTON_DPAD_UP && sdl <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
-            if (c.target >= 0 && c.target <= 3 ? sdl != SDL_CONTROLLER_BUTTON_DPAD_UP + c.target : dpad) return;
+            const int b = c.capture_button;
+            if (b >= 0 && b <= 3 ? sdl != SDL_CONTROLLER_BUTTON_DPAD_UP + b : dpad) return;
         }
         if (host_target(m)) launcher_model_set_captured_pad(m, sdl + 1);
-        else launcher_binds_set_pad_button_slot(m, player(m), c.target, c.key_slot, 1, sdl, 0);
+        else launcher_binds_set_pad_button_slot(m, player(m), c.capture_button, c.capture_slot, 1, sdl, 0);
     } else {
         const int axis = e.caxis.axis;
         const int v = e.caxis.value;
         if (std::abs(v) < kCaptureAxisThreshold) return;
         // The sticks drive only the stick directions; triggers bind anything.
-        if (psx(m) && axis <= 3 && (c.target < 16 || c.target > 23)) return;
+        if (psx(m) && axis <= 3 && (c.capture_button < 16 || c.capture_button > 23)) return;
         if (host_target(m)) launcher_model_set_captured_pad(m, 100 + 2 * axis + (v >= 0 ? 1 : 0));
-        else launcher_binds_set_pad_button_slot(m, player(m), c.target, c.key_slot, 2, axis, v < 0 ? -1 : 1);
+        else launcher_binds_set_pad_button_slot(m, player(m), c.capture_button, c.capture_slot, 2, axis, v < 0 ? -1 : 1);
     }
     end_button_capture(m);
 }
@@ -137,24 +138,24 @@ void key_capture_event(LauncherModel* m, const SDL_Event& e) {
     LauncherBindCapture& c = m->capture;
     if (e.type == SDL_MOUSEBUTTONDOWN) {
         const int b = e.button.button;
-        if (b < 1 || b > 5 || !c.mouse_ok || c.assist) return;
+        if (b < 1 || b > 5 || !c.capture_mouse_ok || c.assist_capture_active) return;
         if (m->mouse_binds_allowed) {
             // A tap on a touch screen is how the player reached the button,
             // not the binding meant.
             if (e.button.which == SDL_TOUCH_MOUSEID) return;
-            if (multi_slot(m)) launcher_binds_set_button_slot(m, player(m), c.target, c.key_slot, 512 + b);
-            else launcher_binds_set_button(m, player(m), c.target, 512 + b);
+            if (multi_slot(m)) launcher_binds_set_button_slot(m, player(m), c.capture_button, c.capture_slot, 512 + b);
+            else launcher_binds_set_button(m, player(m), c.capture_button, 512 + b);
         } else {
             // Mouse bindings are taken on the two-slot profiles only, touch
             // clicks included.
             if (!multi_slot(m)) return;
-            launcher_binds_set_button_slot(m, player(m), c.target, c.key_slot, 512 + b);
+            launcher_binds_set_button_slot(m, player(m), c.capture_button, c.capture_slot, 512 + b);
         }
         end_button_capture(m);
         return;
     }
     if (e.type != SDL_KEYDOWN) return;
-    if (c.map_all && e.key.repeat) return;
+    if (c.map_all_active && e.key.repeat) return;
     bind_key(m, e.key.keysym.scancode);
     end_button_capture(m);
 }
@@ -187,29 +188,29 @@ int selected_capture_pad_instance(const LauncherModel* m) {
 }
 
 void launcher_capture_frame(LauncherModel* m) {
-    if (!m || !m->capture.capturing || !m->capture.from_gamepad) return;
+    if (!m || !m->capture.capture_active || !m->capture.capture_from_pad) return;
     LauncherBindCapture& c = m->capture;
     const int selected = selected_capture_pad_instance(m);
-    if (c.map_all_gamepad) {
-        if (selected != 0 && launcher_input_gamepad_at_rest(static_cast<uint32_t>(selected - 1))) c.map_all_gamepad = false;
+    if (c.capture_wait_rest) {
+        if (selected != 0 && launcher_input_gamepad_at_rest(static_cast<uint32_t>(selected - 1))) c.capture_wait_rest = false;
         return;
     }
-    if (c.assist || !psx(m) || c.target < 0 || c.target > 3 || selected == 0) return;
+    if (c.assist_capture_active || !psx(m) || c.capture_button < 0 || c.capture_button > 3 || selected == 0) return;
     // Some pads report the d-pad only through their state, never as events.
     // The pad asked is the one the capture listens to: a player whose pad is
     // not connected has none.
-    const int dpad = SDL_CONTROLLER_BUTTON_DPAD_UP + c.target;
+    const int dpad = SDL_CONTROLLER_BUTTON_DPAD_UP + c.capture_button;
     const uint32_t held = launcher_input_gamepad_button_mask(static_cast<uint32_t>(selected - 1));
     if (!(held >> dpad & 1u)) return;
     if (host_target(m)) launcher_model_set_captured_pad(m, dpad + 1);
-    else launcher_binds_set_pad_button_slot(m, player(m), c.target, c.key_slot, 1, dpad, 0);
+    else launcher_binds_set_pad_button_slot(m, player(m), c.capture_button, c.capture_slot, 1, dpad, 0);
     end_button_capture(m);
 }
 
 int try_capture(LauncherModel* m, const SDL_Event& e) {
     if (!m) return 0;
     LauncherBindCapture& c = m->capture;
-    if (!c.capturing && !c.hotkey && !c.camera) return 0;
+    if (!c.capture_active && !c.hotkey_capture_active && !c.camera_capture_active) return 0;
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) {
         launcher_model_cancel_capture(m);
         launcher_model_cancel_hk_capture(m);
@@ -220,20 +221,20 @@ int try_capture(LauncherModel* m, const SDL_Event& e) {
         clear_binding(m);
         return 1;
     }
-    if (c.camera || c.hotkey) {
+    if (c.camera_capture_active || c.hotkey_capture_active) {
         if (e.type != SDL_KEYDOWN) return 1;
         const int sc = e.key.keysym.scancode;
-        if (c.camera) {
-            launcher_binds_set_camera(m, c.camera_key, sc);
+        if (c.camera_capture_active) {
+            launcher_binds_set_camera(m, c.camera_capture_index, sc);
             launcher_model_cancel_camera_capture(m);
         } else if (sc < SDL_SCANCODE_LCTRL || sc > SDL_SCANCODE_RGUI) {  // a lone modifier waits for its key
-            launcher_binds_set_hotkey(m, c.hotkey_index, e.key.keysym.sym, e.key.keysym.mod);
+            launcher_binds_set_hotkey(m, c.hotkey_capture_index, e.key.keysym.sym, e.key.keysym.mod);
             launcher_model_cancel_hk_capture(m);
         }
         return 1;
     }
-    if (c.from_gamepad) {
-        if (c.assist) assist_pad_event(m, e);
+    if (c.capture_from_pad) {
+        if (c.assist_capture_active) assist_pad_event(m, e);
         else player_pad_event(m, e);
     } else {
         key_capture_event(m, e);

@@ -124,9 +124,9 @@ void source_card(LauncherModel* m, const LauncherTheme& th, int p) {
 void capture_status(const LauncherModel* m, const LauncherTheme& th, const char* fmt_wait, const char* fmt,
                     const char* what) {
     const LauncherBindCapture& c = m->capture;
-    const char* tail = c.map_all ? " \u2014 Map All" : "";
-    const char* name = controller_button_name(m, c.target);
-    if (fmt_wait && c.map_all_gamepad) ImGui::TextColored(theme_vec4(th.warn), fmt_wait, tail);
+    const char* tail = c.map_all_active ? " \u2014 Map All" : "";
+    const char* name = controller_button_name(m, c.capture_button);
+    if (fmt_wait && c.capture_wait_rest) ImGui::TextColored(theme_vec4(th.warn), fmt_wait, tail);
     else if (what) ImGui::TextColored(theme_vec4(th.warn), fmt, what, name, tail);
     else ImGui::TextColored(theme_vec4(th.warn), fmt, name, tail);
 }
@@ -146,17 +146,18 @@ void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
                 const int b = kPsxGamepadBindOrder[col * grid.rows + row];
                 ImGui::PushID(b);
                 button_label(m, th, b);
-                const bool cap = c.capturing && c.from_gamepad && !c.assist && c.target == b;
-                const char* label = cap ? (c.map_all_gamepad ? "[ release button... ]" : "[ press a button... ]")
+                const bool cap =
+                    c.capture_active && c.capture_from_pad && !c.assist_capture_active && c.capture_button == b;
+                const char* label = cap ? (c.capture_wait_rest ? "[ release button... ]" : "[ press a button... ]")
                                         : (m->labels.pad[p][b][0] ? m->labels.pad[p][b] : "(unbound)");
                 if (cap) ImGui::PushStyleColor(ImGuiCol_Button, theme_vec4(th.accent));
                 char full[64];
                 std::snprintf(full, sizeof full, "%s##pad", label);
                 if (ImGui::Button(full, ImVec2(grid.slot_width, 0))) {
-                    m->capture.map_all = false;
-                    m->capture.map_all_gamepad = false;
+                    m->capture.map_all_active = false;
+                    m->capture.capture_wait_rest = false;
                     launcher_model_begin_pad_capture(m, b);
-                    if (m->capture.capturing && !controller_pad_at_rest(m)) m->capture.map_all_gamepad = true;
+                    if (m->capture.capture_active && !controller_pad_at_rest(m)) m->capture.capture_wait_rest = true;
                 }
                 if (cap) ImGui::PopStyleColor();
                 ImGui::PopID();
@@ -166,7 +167,7 @@ void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
     }
     if (ImGui::Button("Map All Bindings")) {
         launcher_model_begin_map_all(m);
-        if (m->capture.capturing && !controller_pad_at_rest(m)) m->capture.map_all_gamepad = true;
+        if (m->capture.capture_active && !controller_pad_at_rest(m)) m->capture.capture_wait_rest = true;
     }
     ImGui::SameLine();
     if (ImGui::Button("Reset to Defaults")) launcher_binds_reset_player(m, p + 1);
@@ -176,14 +177,15 @@ void gamepad_table(LauncherModel* m, const LauncherTheme& th, int p) {
         s_profile_saved_until = ImGui::GetTime() + 2.5;
     }
     if (ImGui::GetTime() < s_profile_saved_until) ImGui::TextColored(theme_vec4(th.accent2), "Input Profile Saved!");
-    if (c.capturing && c.from_gamepad && !c.assist)
+    if (c.capture_active && c.capture_from_pad && !c.assist_capture_active)
         capture_status(m, th, "Release Button (Esc cancels, Backspace unbinds)%s",
                        "Map an input to %s (Esc cancels, Backspace unbinds)%s", nullptr);
 }
 
 void key_slot_button(LauncherModel* m, const LauncherTheme& th, int p, int b, int slot, float width) {
     const LauncherBindCapture& c = m->capture;
-    const bool cap = c.capturing && !c.from_gamepad && !c.assist && c.target == b && c.key_slot == slot;
+    const bool cap = c.capture_active && !c.capture_from_pad && !c.assist_capture_active && c.capture_button == b &&
+                     c.capture_slot == slot;
     const char* text = slot_text(m, p, b, slot);
     const bool bound = bound_text(text);
     const bool dup = bound && key_text_uses(m, p, text) >= 2;
@@ -195,11 +197,11 @@ void key_slot_button(LauncherModel* m, const LauncherTheme& th, int p, int b, in
     char full[64];
     std::snprintf(full, sizeof full, "%s##k%d", shown, slot);
     if (ImGui::Button(full, ImVec2(width, 0))) {
-        m->capture.map_all = false;
+        m->capture.map_all_active = false;
         launcher_model_begin_capture_slot(m, b, slot);
     }
     ImGui::PopStyleColor(colours);
-    if (bound && !c.capturing && ImGui::IsItemHovered() && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
+    if (bound && !c.capture_active && ImGui::IsItemHovered() && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
         launcher_binds_set_button_slot(m, p + 1, b, slot, 0);
         return;
     }
@@ -254,9 +256,9 @@ void keyboard_table(LauncherModel* m, const LauncherTheme& th, int p) {
     draw_kb_profile_row(m, th, p);
     draw_kb_load_file_button(m, p);
     const LauncherBindCapture& c = m->capture;
-    if (c.capturing && !c.from_gamepad && !c.assist)
+    if (c.capture_active && !c.capture_from_pad && !c.assist_capture_active)
         capture_status(m, th, nullptr, "Map %s to %s (Esc cancels, Backspace unbinds)%s",
-                       c.key_slot == 1 ? "an alternate key / mouse button" : "a key");
+                       c.capture_slot == 1 ? "an alternate key / mouse button" : "a key");
     draw_kb_profile_notes(th);
 }
 
@@ -326,12 +328,14 @@ void shortcuts_card(LauncherModel* m, const LauncherTheme& th) {
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(m->host->assist_labels[i] ? m->host->assist_labels[i] : "");
             ImGui::TableNextColumn();
-            const bool key_cap = c.capturing && c.assist && c.target == i && !c.from_gamepad;
+            const bool key_cap =
+                c.capture_active && c.assist_capture_active && c.capture_button == i && !c.capture_from_pad;
             const std::string key = key_cap ? "[ key... ]" : assist_key_text(m->settings.assist_keys[i]);
             if (ImGui::Button((key + "##k").c_str(), ImVec2(-FLT_MIN, 0))) launcher_model_begin_assist_capture(m, i, 0);
             if (pad_column) {
                 ImGui::TableNextColumn();
-                const bool pad_cap = c.capturing && c.assist && c.target == i && c.from_gamepad;
+                const bool pad_cap =
+                    c.capture_active && c.assist_capture_active && c.capture_button == i && c.capture_from_pad;
                 char text[128];
                 if (pad_cap) std::snprintf(text, sizeof text, "[ button... ]");
                 else assist_pad_cell_text(m, m->settings.assist_pads[i], text, sizeof text);
@@ -350,7 +354,7 @@ void shortcuts_card(LauncherModel* m, const LauncherTheme& th) {
     } else {
         draw_assist_pad_chord_hint(m, th);
     }
-    if (c.capturing && c.assist)
+    if (c.capture_active && c.assist_capture_active)
         ImGui::TextColored(theme_vec4(th.warn), "Listening... (Esc cancels, Backspace unbinds)");
     end_child_grow();
 }

@@ -34,7 +34,7 @@ bool has_assists(const LauncherModel* m) { return m->assist_count > 0 && m->host
 
 bool assist_captured(const LauncherModel* m, int i, bool pad) {
     const LauncherBindCapture& c = m->capture;
-    return c.capturing && c.assist && c.target == i && c.from_gamepad == pad;
+    return c.capture_active && c.assist_capture_active && c.capture_button == i && c.capture_from_pad == pad;
 }
 
 // A button in the accent colour while its binding is being captured.
@@ -49,7 +49,7 @@ bool capture_button(const char* label, const char* id, bool capturing, const ImV
 }
 
 void listening_line(const LauncherModel* m, const LauncherTheme& th) {
-    if (m->capture.capturing && m->capture.assist)
+    if (m->capture.capture_active && m->capture.assist_capture_active)
         ImGui::TextColored(theme_vec4(th.warn), "Listening... (Esc cancels, Backspace unbinds)");
 }
 
@@ -264,7 +264,7 @@ void panel_hotkeys_draw(LauncherModel* m, const LauncherTheme* theme) {
             ImGui::AlignTextToFramePadding();
             ImGui::TextColored(theme_vec4(th.text_muted), "%s", launcher_hotkey_name(i));
             ImGui::TableNextColumn();
-            const bool cap = m->capture.hotkey && m->capture.hotkey_index == i;
+            const bool cap = m->capture.hotkey_capture_active && m->capture.hotkey_capture_index == i;
             const char* label = m->labels.hotkey[i][0] ? m->labels.hotkey[i] : "(unbound)";
             const int dup = cap ? -1 : hotkey_duplicate_of(m, i, offered);
             if (dup >= 0) ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.warn));

@@ -87,13 +87,14 @@ CardMode card_mode(const LauncherModel* m, int p) {
 
 void key_cell(LauncherModel* m, const LauncherTheme& th, const CardMode& mode, int p, int b) {
     const LauncherBindCapture& c = m->capture;
-    const bool key_capture = c.capturing && !c.from_gamepad && !c.assist && c.target == b;
+    const bool key_capture =
+        c.capture_active && !c.capture_from_pad && !c.assist_capture_active && c.capture_button == b;
     if (mode.slots >= 2) {
         for (int slot = 0; slot < 2; ++slot) {
             if (slot) ImGui::SameLine(0, 6);
             const char* text = slot == 0 ? m->labels.key[p][b] : m->labels.alt_key[p][b];
             const char* id = slot == 0 ? "k0" : "k1";
-            if (bind_button(th, text, key_capture && c.key_slot == slot, "[ press a key... ]", 118, id))
+            if (bind_button(th, text, key_capture && c.capture_slot == slot, "[ press a key... ]", 118, id))
                 launcher_model_begin_capture_slot(m, b, slot);
         }
         return;
@@ -116,10 +117,11 @@ void pad_cell(LauncherModel* m, const LauncherTheme& th, const CardMode& mode, i
         if (mode.host) settings_pad_label(m->settings.pad_bindings[p][b], text, sizeof text);
         else std::snprintf(text, sizeof text, "%s", cell == 0 ? m->labels.pad[p][b] : m->labels.alt_pad[p][b]);
         if (!text[0]) std::snprintf(text, sizeof text, "(unbound)");
-        const bool cap = c.capturing && c.from_gamepad && !c.assist && c.target == b && c.key_slot == cell;
+        const bool cap = c.capture_active && c.capture_from_pad && !c.assist_capture_active && c.capture_button == b &&
+                         c.capture_slot == cell;
         if (bind_button(th, text, cap, "[ press a button... ]", cells == 2 ? 118.0f : 160.0f, cell ? "p1" : "p0")) {
             launcher_model_begin_pad_capture(m, b);
-            m->capture.key_slot = cell;
+            m->capture.capture_slot = cell;
         }
         if (cells == 2 && ImGui::IsItemHovered())
             ImGui::SetTooltip("%s binding. Both inputs can be used independently.", cell == 0 ? "Primary" : "Alternate");
@@ -130,7 +132,7 @@ void pad_cell(LauncherModel* m, const LauncherTheme& th, const CardMode& mode, i
 // starts once no capture runs and, on a pad card, the pad is at rest.
 void automap_frame(LauncherModel* m, const CardMode& mode, FamilyBindColumns layout, int p, int buttons) {
     const LauncherBindCapture& c = m->capture;
-    if (c.capturing) return;
+    if (c.capture_active) return;
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         family_automap_stop();
         return;
@@ -148,7 +150,7 @@ void automap_frame(LauncherModel* m, const CardMode& mode, FamilyBindColumns lay
 
 void automap_status(const LauncherModel* m, const LauncherTheme& th, const CardMode& mode, FamilyBindColumns layout,
                     int p, int buttons) {
-    if (mode.pad_card && !m->capture.capturing && !controller_pad_at_rest(m)) {
+    if (mode.pad_card && !m->capture.capture_active && !controller_pad_at_rest(m)) {
         ImGui::TextColored(theme_vec4(th.warn), "Auto Map - release the controller to continue");
         return;
     }
@@ -158,7 +160,9 @@ void automap_status(const LauncherModel* m, const LauncherTheme& th, const CardM
                        button_name(m, b), mode.pad_card ? " on the controller" : "");
 }
 
-bool button_capture_running(const LauncherModel* m) { return m->capture.capturing && !m->capture.assist; }
+bool button_capture_running(const LauncherModel* m) {
+    return m->capture.capture_active && !m->capture.assist_capture_active;
+}
 
 }  // namespace
 
@@ -271,8 +275,8 @@ void draw_camera_card(LauncherModel* m, const LauncherTheme& th, int p) {
             ImGui::AlignTextToFramePadding();
             ImGui::TextUnformatted(launcher_i18n_text(kActionLabels[a]));
             ImGui::TableNextColumn();
-            if (bind_button(th, m->labels.camera[a], c.camera && c.camera_key == a, "[ press a key... ]", -FLT_MIN,
-                            "cam"))
+            if (bind_button(th, m->labels.camera[a], c.camera_capture_active && c.camera_capture_index == a,
+                            "[ press a key... ]", -FLT_MIN, "cam"))
                 launcher_model_begin_camera_capture(m, a);
             ImGui::TableNextColumn();
             ImGui::AlignTextToFramePadding();
@@ -282,7 +286,7 @@ void draw_camera_card(LauncherModel* m, const LauncherTheme& th, int p) {
         ImGui::EndTable();
     }
     if (ImGui::Button(launcher_i18n_text("Reset Camera Bindings"))) launcher_binds_reset_camera(m);
-    if (c.camera) ImGui::TextColored(theme_vec4(th.warn), "%s", launcher_i18n_text(kListening));
+    if (c.camera_capture_active) ImGui::TextColored(theme_vec4(th.warn), "%s", launcher_i18n_text(kListening));
     end_child_grow();
 }
 

@@ -102,15 +102,15 @@ int button_limit(const LauncherModel* m) { return m->profile ? std::clamp(m->pro
 
 void arm(LauncherModel* m, int target, bool gamepad) {
     LauncherBindCapture& c = m->capture;
-    c.capturing = true;
-    c.target = target;
-    c.key_slot = 0;
+    c.capture_active = true;
+    c.capture_button = target;
+    c.capture_slot = 0;
     c.started = true;
-    c.mouse_ok = true;
-    c.camera = false;
-    c.assist = false;
-    c.hotkey = false;
-    c.from_gamepad = gamepad;
+    c.capture_mouse_ok = true;
+    c.camera_capture_active = false;
+    c.assist_capture_active = false;
+    c.hotkey_capture_active = false;
+    c.capture_from_pad = gamepad;
 }
 
 bool pad_player(const LauncherModel* m, int seat) {
@@ -323,29 +323,29 @@ void launcher_model_begin_capture(LauncherModel* m, int button) {
 void launcher_model_begin_capture_slot(LauncherModel* m, int button, int slot) {
     if (!m || button < 0 || button >= button_limit(m)) return;
     arm(m, button, false);
-    m->capture.key_slot = slot == 1 ? 1 : 0;
+    m->capture.capture_slot = slot == 1 ? 1 : 0;
 }
 
 void launcher_model_begin_pad_capture(LauncherModel* m, int button) {
     if (!m) return;
     if (button >= 0 && button < button_limit(m)) arm(m, button, true);
-    else if (m->capture.capturing) m->capture.from_gamepad = true;
+    else if (m->capture.capture_active) m->capture.capture_from_pad = true;
 }
 
 void launcher_model_begin_map_all(LauncherModel* m) {
     if (!psx(m)) return;
     LauncherBindCapture& c = m->capture;
     c.map_all_step = 0;
-    c.map_all = true;
-    c.map_all_gamepad = false;
+    c.map_all_active = true;
+    c.capture_wait_rest = false;
     if (button_limit(m) > 0) arm(m, 0, pad_player(m, clamp_seat(m->current_player)));
 }
 
 void launcher_model_map_all_advance(LauncherModel* m) {
-    if (!m || !m->capture.map_all) return;
+    if (!m || !m->capture.map_all_active) return;
     LauncherBindCapture& c = m->capture;
     if (++c.map_all_step > 23) {
-        c.map_all = c.from_gamepad = c.map_all_gamepad = c.capturing = false;
+        c.map_all_active = c.capture_from_pad = c.capture_wait_rest = c.capture_active = false;
         c.map_all_step = 0;
         return;
     }
@@ -353,7 +353,7 @@ void launcher_model_map_all_advance(LauncherModel* m) {
     const bool gamepad = pad_player(m, clamp_seat(m->current_player));
     // After a pad step the pad must come to rest before the next input
     // counts, so one press never binds two buttons.
-    c.map_all_gamepad = gamepad;
+    c.capture_wait_rest = gamepad;
     if (button < button_limit(m)) arm(m, button, gamepad);
 }
 
@@ -361,13 +361,13 @@ void launcher_model_begin_assist_capture(LauncherModel* m, int assist, int from_
     // An assist the game does not have would swallow every event until Escape.
     if (!m || assist < 0 || assist >= m->assist_count) return;
     arm(m, assist, from_gamepad != 0);
-    m->capture.assist = true;
+    m->capture.assist_capture_active = true;
 }
 
 void launcher_model_set_captured_key(LauncherModel* m, int scancode) {
-    if (!m || !m->capture.capturing || m->capture.from_gamepad) return;
-    const int t = m->capture.target;
-    if (m->capture.assist) {
+    if (!m || !m->capture.capture_active || m->capture.capture_from_pad) return;
+    const int t = m->capture.capture_button;
+    if (m->capture.assist_capture_active) {
         if (t >= 0 && t < m->assist_count) m->settings.assist_keys[t] = scancode;
         return;
     }
@@ -376,9 +376,9 @@ void launcher_model_set_captured_key(LauncherModel* m, int scancode) {
 }
 
 void launcher_model_set_captured_pad(LauncherModel* m, int value) {
-    if (!m || !m->capture.capturing || !m->capture.from_gamepad) return;
-    const int t = m->capture.target;
-    if (m->capture.assist) {
+    if (!m || !m->capture.capture_active || !m->capture.capture_from_pad) return;
+    const int t = m->capture.capture_button;
+    if (m->capture.assist_capture_active) {
         if (value == 0 && m->host && m->host->assist_pad_empty_is_minus1) value = -1;
         if (t >= 0 && t < m->assist_count) m->settings.assist_pads[t] = value;
         return;
@@ -414,30 +414,30 @@ void launcher_model_reset_assist_bindings(LauncherModel* m) {
 void launcher_model_cancel_capture(LauncherModel* m) {
     if (!m) return;
     LauncherBindCapture& c = m->capture;
-    c.capturing = c.assist = c.from_gamepad = c.map_all = c.map_all_gamepad = false;
+    c.capture_active = c.assist_capture_active = c.capture_from_pad = c.map_all_active = c.capture_wait_rest = false;
     c.map_all_step = 0;
 }
 
 void launcher_model_begin_hk_capture(LauncherModel* m, int hotkey) {
     if (!m || hotkey < 0 || hotkey > 20) return;
-    m->capture.capturing = m->capture.camera = false;
-    m->capture.hotkey = true;
-    m->capture.hotkey_index = hotkey;
+    m->capture.capture_active = m->capture.camera_capture_active = false;
+    m->capture.hotkey_capture_active = true;
+    m->capture.hotkey_capture_index = hotkey;
 }
 
 void launcher_model_cancel_hk_capture(LauncherModel* m) {
-    if (m) m->capture.hotkey = false;
+    if (m) m->capture.hotkey_capture_active = false;
 }
 
 void launcher_model_begin_camera_capture(LauncherModel* m, int key) {
     if (!m || key < 0 || key > 11) return;
-    m->capture.capturing = m->capture.from_gamepad = m->capture.hotkey = false;
-    m->capture.camera = true;
-    m->capture.camera_key = key;
+    m->capture.capture_active = m->capture.capture_from_pad = m->capture.hotkey_capture_active = false;
+    m->capture.camera_capture_active = true;
+    m->capture.camera_capture_index = key;
 }
 
 void launcher_model_cancel_camera_capture(LauncherModel* m) {
-    if (m) m->capture.camera = false;
+    if (m) m->capture.camera_capture_active = false;
 }
 
 }  // extern "C"

@@ -21,20 +21,20 @@ inline constexpr int kLauncherViewCount = 13;  // views 0..12
 
 // The one binding capture of the controls pages at a time.
 struct LauncherBindCapture {
-    bool capturing;
-    int32_t target;    // button, or assist index
-    int32_t key_slot;  // 0 primary, 1 alternate
-    bool from_gamepad;
-    bool map_all;
-    bool map_all_gamepad;  // the next pad input waits until the pad is at rest
-    int32_t map_all_step;  // 0..23
-    bool started;          // set at every start; the controls page consumes it
-    bool camera;
-    int32_t camera_key;  // 0..11
-    bool assist;
-    bool hotkey;
-    int32_t hotkey_index;  // 0..20
-    bool mouse_ok;         // a key capture may take mouse buttons
+    bool capture_active;
+    int32_t capture_button;  // button, or assist index
+    int32_t capture_slot;    // 0 primary, 1 alternate
+    bool capture_from_pad;
+    bool map_all_active;
+    bool capture_wait_rest;  // the next pad input waits until the pad is at rest
+    int32_t map_all_step;    // 0..23
+    bool started;            // set at every start; the controls page consumes it
+    bool camera_capture_active;
+    int32_t camera_capture_index;  // 0..11
+    bool assist_capture_active;
+    bool hotkey_capture_active;
+    int32_t hotkey_capture_index;  // 0..20
+    bool capture_mouse_ok;         // a key capture may take mouse buttons
 };
 
 // The binding texts the controls pages draw, kept in step with the binding

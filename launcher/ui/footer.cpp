@@ -104,7 +104,7 @@ int s_keys_free_frame = -1;  // the last frame they were
 bool keys_free(const LauncherModel* m) {
     const ImGuiIO& io = ImGui::GetIO();
     if (!(io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) || simple_home::g.key_test_active) return false;
-    if (m->capture.capturing || m->capture.hotkey || m->capture.camera) return false;
+    if (m->capture.capture_active || m->capture.hotkey_capture_active || m->capture.camera_capture_active) return false;
     return !any_popup_open() && !ImGui::IsAnyItemActive() && GImGui->ActiveIdPreviousFrame == 0 && !io.WantTextInput;
 }
 

@@ -267,8 +267,9 @@ void set_nav_flags(const LauncherModel* m) {
     const bool key_test = simple_home::g.key_test_active;
     if (key_test) io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
     else io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    const bool pad = !launcher_commit_job_active() && s_pad_nav_armed && !key_test && family_automap_step() < 0 &&
-                     !(m && (m->capture.capturing || m->capture.hotkey || m->capture.camera));
+    const bool pad =
+        !launcher_commit_job_active() && s_pad_nav_armed && !key_test && family_automap_step() < 0 &&
+        !(m && (m->capture.capture_active || m->capture.hotkey_capture_active || m->capture.camera_capture_active));
     if (pad) io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
     else io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
 }

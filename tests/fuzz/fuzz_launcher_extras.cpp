@@ -67,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(m->current_player >= 0 && m->current_player <= 7, "the configuration player is a seat");
         check(m->player_tab >= 0 && m->player_tab <= 7, "the player tab is a seat");
         check(m->card_tab >= 0 && m->card_tab <= 1, "the card tab is a slot");
-        check(!m->capture.hotkey || (m->capture.hotkey_index >= 0 && m->capture.hotkey_index <= 20), "a hotkey");
+        check(!m->capture.hotkey_capture_active ||
+                  (m->capture.hotkey_capture_index >= 0 && m->capture.hotkey_capture_index <= 20),
+              "a hotkey");
         launcher_debug_init_script(nullptr);
     }
     return 0;

@@ -100,19 +100,19 @@ TEST_F(Capture, EventsBelongToTheInterfaceWithoutACapture) {
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     EXPECT_EQ(try_capture(m.get(), motion), 1);  // swallowed, still waiting
-    EXPECT_TRUE(m->capture.capturing);
+    EXPECT_TRUE(m->capture.capture_active);
 }
 
 TEST_F(Capture, EscapeDuringMapAllKeepsWhatWasBound) {
     launcher_model_begin_map_all(m.get());
     for (int step = 0; step < 10; ++step) {
-        ASSERT_EQ(m->capture.target, kPsxGamepadBindOrder[step]);
+        ASSERT_EQ(m->capture.capture_button, kPsxGamepadBindOrder[step]);
         try_capture(m.get(), key(static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + step)));
     }
     EXPECT_EQ(m->capture.map_all_step, 10);
     try_capture(m.get(), key(SDL_SCANCODE_ESCAPE));
-    EXPECT_FALSE(m->capture.capturing);
-    EXPECT_FALSE(m->capture.map_all);
+    EXPECT_FALSE(m->capture.capture_active);
+    EXPECT_FALSE(m->capture.map_all_active);
     for (int step = 0; step < 10; ++step) EXPECT_EQ(key_of(kPsxGamepadBindOrder[step]), SDL_SCANCODE_F1 + step) << step;
     EXPECT_EQ(key_of(kPsxGamepadBindOrder[10]), kPsxDefaults[kPsxGamepadBindOrder[10]]);
     EXPECT_STREQ(m->labels.key[0][kPsxGamepadBindOrder[9]], "F10");
@@ -126,7 +126,7 @@ TEST_F(Capture, BackspaceClearsOnceAndARepeatBindsIt) {
     launcher_model_begin_capture_slot(m.get(), 6, 1);
     try_capture(m.get(), key(SDL_SCANCODE_BACKSPACE));
     EXPECT_EQ(key_of(6, 1), 0);
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.capture_active);
     launcher_model_begin_capture(m.get(), 6);
     try_capture(m.get(), key(SDL_SCANCODE_BACKSPACE, 0, true));
     EXPECT_EQ(key_of(6), SDL_SCANCODE_BACKSPACE);
@@ -151,10 +151,10 @@ TEST_F(Capture, StickDeflectionsBindFromTwentyThousand) {
     try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_LEFTY, 19999));
     try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_LEFTY, -19999));
     try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_LEFTY, 30000, kPadId + 1));  // another pad
-    EXPECT_TRUE(m->capture.capturing);
+    EXPECT_TRUE(m->capture.capture_active);
     EXPECT_EQ(pad_label(16), "lefty-");
     try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_LEFTY, 20000));
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.capture_active);
     EXPECT_EQ(pad_label(16), "lefty+");
     launcher_model_begin_pad_capture(m.get(), 17);
     try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_RIGHTX, -20000));
@@ -163,7 +163,7 @@ TEST_F(Capture, StickDeflectionsBindFromTwentyThousand) {
     // L2 takes a trigger but not a stick.
     launcher_model_begin_pad_capture(m.get(), 9);
     try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_LEFTX, 32767));
-    EXPECT_TRUE(m->capture.capturing);
+    EXPECT_TRUE(m->capture.capture_active);
     try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767));
     EXPECT_EQ(pad_label(9), "lefttrigger+");
 }
@@ -173,16 +173,16 @@ TEST_F(Capture, DpadDirectionsOnlyTakeTheirOwnButton) {
     launcher_model_begin_pad_capture(m.get(), 2);  // Left
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_UP));
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_A));
-    EXPECT_TRUE(m->capture.capturing);
+    EXPECT_TRUE(m->capture.capture_active);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_LEFT));
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.capture_active);
     EXPECT_EQ(pad_label(2), "dpleft");
     EXPECT_EQ(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 13);
 
     launcher_model_begin_pad_capture(m.get(), 6);  // Cross refuses the d-pad
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_X, kPadId, false));  // a release binds nothing
-    EXPECT_TRUE(m->capture.capturing);
+    EXPECT_TRUE(m->capture.capture_active);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_X));
     EXPECT_EQ(pad_label(6), "x");
     EXPECT_STREQ(m->labels.pad[0][6], "x");
@@ -198,7 +198,7 @@ TEST_F(Capture, PadEventsWithoutThePlayersPadAreSwallowed) {
     launcher_model_begin_pad_capture(m.get(), 6);
     EXPECT_EQ(selected_capture_pad_instance(m.get()), 0);
     EXPECT_EQ(try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_X, 0)), 1);
-    EXPECT_TRUE(m->capture.capturing);
+    EXPECT_TRUE(m->capture.capture_active);
     EXPECT_EQ(launcher_binds_psx_known_count(), 0);
 }
 
@@ -211,7 +211,7 @@ TEST_F(Capture, AnotherPlayersPadAtTheFirstInstanceIsNotARememberedPads) {
     launcher_model_begin_pad_capture(m.get(), 6);
     EXPECT_EQ(selected_capture_pad_instance(m.get()), 0);
     EXPECT_EQ(try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_X, 0)), 1);
-    EXPECT_TRUE(m->capture.capturing) << "nothing was bound";
+    EXPECT_TRUE(m->capture.capture_active) << "nothing was bound";
     EXPECT_EQ(launcher_binds_psx_known_count(), 0);
     // Its own pad at that instance is still found by the reference.
     const LauncherPad own[1] = {LauncherPad{0, "Pad", "03009999", 0, 0.0f}};
@@ -222,17 +222,17 @@ TEST_F(Capture, AnotherPlayersPadAtTheFirstInstanceIsNotARememberedPads) {
 TEST_F(Capture, MapAllOnAPadWaitsForRestBetweenSteps) {
     use_pad();
     launcher_model_begin_map_all(m.get());
-    EXPECT_TRUE(m->capture.from_gamepad);
+    EXPECT_TRUE(m->capture.capture_from_pad);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_UP));
-    EXPECT_EQ(m->capture.target, 1);
-    EXPECT_TRUE(m->capture.map_all_gamepad);
+    EXPECT_EQ(m->capture.capture_button, 1);
+    EXPECT_TRUE(m->capture.capture_wait_rest);
     // The first event after a step only looks for rest (this pad is not
     // open, so it counts as at rest); it binds nothing.
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
-    EXPECT_FALSE(m->capture.map_all_gamepad);
-    EXPECT_EQ(m->capture.target, 1);
+    EXPECT_FALSE(m->capture.capture_wait_rest);
+    EXPECT_EQ(m->capture.capture_button, 1);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN));
-    EXPECT_EQ(m->capture.target, 2);
+    EXPECT_EQ(m->capture.capture_button, 2);
     EXPECT_EQ(pad_label(1), "dpdown");
 }
 
@@ -240,9 +240,9 @@ TEST_F(Capture, HotkeysTakeModifiersAndLandInConfigIni) {
     launcher_model_begin_hk_capture(m.get(), 18);
     try_capture(m.get(), key(SDL_SCANCODE_LCTRL, KMOD_LCTRL));
     try_capture(m.get(), key(SDL_SCANCODE_LSHIFT, KMOD_LCTRL | KMOD_LSHIFT));
-    EXPECT_TRUE(m->capture.hotkey);
+    EXPECT_TRUE(m->capture.hotkey_capture_active);
     try_capture(m.get(), key(SDL_SCANCODE_K, KMOD_LCTRL | KMOD_LSHIFT));
-    EXPECT_FALSE(m->capture.hotkey);
+    EXPECT_FALSE(m->capture.hotkey_capture_active);
     EXPECT_STREQ(m->labels.hotkey[18], "Ctrl+Shift+K");
     EXPECT_NE(read_file(config).find("[KeyMap]\nQuickSave = Ctrl+Shift+K\n"), std::string::npos);
 
@@ -261,9 +261,9 @@ TEST_F(Capture, AssistsGoToTheModelTables) {
     launcher_model_begin_assist_capture(m.get(), 2, 1);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_BACK, 0));  // Select alone keeps waiting
     try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_RIGHTY, -19999, 0));
-    EXPECT_TRUE(m->capture.capturing);
+    EXPECT_TRUE(m->capture.capture_active);
     try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_RIGHTY, -20000, 0));
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.capture_active);
     EXPECT_EQ(m->settings.assist_pads[2], 100 + 2 * SDL_CONTROLLER_AXIS_RIGHTY);
     launcher_model_begin_assist_capture(m.get(), 2, 1);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_Y, 0));
@@ -332,31 +332,31 @@ protected:
 
 TEST_F(HeldPad, MapAllBindsTheNextButtonOnlyAfterThePadRests) {
     launcher_model_begin_map_all(m.get());
-    ASSERT_TRUE(m->capture.from_gamepad);
+    ASSERT_TRUE(m->capture.capture_from_pad);
     hold(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_UP, id()));
     EXPECT_EQ(label(0), "dpup");
-    ASSERT_EQ(m->capture.target, 1);
+    ASSERT_EQ(m->capture.capture_button, 1);
     // Still held: the next events only wait.
     hold(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, id()));
-    EXPECT_TRUE(m->capture.map_all_gamepad);
-    EXPECT_EQ(m->capture.target, 1);
+    EXPECT_TRUE(m->capture.capture_wait_rest);
+    EXPECT_EQ(m->capture.capture_button, 1);
     hold(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
     hold(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 8000);  // outside the rest zone
     poll();
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, id(), false));
-    EXPECT_TRUE(m->capture.map_all_gamepad);
+    EXPECT_TRUE(m->capture.capture_wait_rest);
     SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, 7999);
     poll();
     try_capture(m.get(), axis(SDL_CONTROLLER_AXIS_LEFTX, 7999, id()));
-    EXPECT_FALSE(m->capture.map_all_gamepad);
-    EXPECT_EQ(m->capture.target, 1);
+    EXPECT_FALSE(m->capture.capture_wait_rest);
+    EXPECT_EQ(m->capture.capture_button, 1);
     EXPECT_EQ(label(1), "dpdown");  // nothing bound meanwhile: still the default
     hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, id()));  // Down refuses the other directions
-    EXPECT_EQ(m->capture.target, 1);
+    EXPECT_EQ(m->capture.capture_button, 1);
 }
 
 TEST_F(HeldPad, AnAssistTakesTheHeldButtonsAsAChord) {
@@ -364,7 +364,7 @@ TEST_F(HeldPad, AnAssistTakesTheHeldButtonsAsAChord) {
     hold(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
     hold(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     try_capture(m.get(), button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, id()));
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.capture_active);
     EXPECT_EQ(m->settings.assist_pads[0],
               1000 + (1 << SDL_CONTROLLER_BUTTON_LEFTSHOULDER) + (1 << SDL_CONTROLLER_BUTTON_RIGHTSHOULDER));
 }
@@ -377,7 +377,7 @@ TEST_F(HeldPad, AHeldDpadOfAnotherPlayersPadIsNotTaken) {
     ASSERT_EQ(selected_capture_pad_instance(m.get()), 0);
     hold(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
     launcher_capture_frame(m.get());
-    EXPECT_TRUE(m->capture.capturing) << "pad " << id() << " is not the player's";
+    EXPECT_TRUE(m->capture.capture_active) << "pad " << id() << " is not the player's";
     EXPECT_EQ(launcher_binds_psx_known_count(), 0);
 }
 
@@ -407,7 +407,7 @@ TEST_F(HeldPad, AHeldDpadOfThePadFoundByItsGuidIsTaken) {
     SDL_JoystickSetVirtualButton(own.joystick, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
     poll();
     launcher_capture_frame(m.get());
-    EXPECT_FALSE(m->capture.capturing) << "pad " << own_id << " is the player's";
+    EXPECT_FALSE(m->capture.capture_active) << "pad " << own_id << " is the player's";
     char out[32];
     rui_psx_pad_binds_label(launcher_binds_input_ini_path(), kGuid, 0, out, sizeof out);
     EXPECT_STREQ(out, "dpup");
@@ -417,20 +417,20 @@ TEST_F(HeldPad, EachFrameEndsTheRestWaitAndTakesAHeldDpadDirection) {
     launcher_model_begin_map_all(m.get());
     hold(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
     launcher_capture_frame(m.get());  // Up held on its own: bound without an event
-    EXPECT_EQ(m->capture.target, 1);
-    EXPECT_TRUE(m->capture.map_all_gamepad);
+    EXPECT_EQ(m->capture.capture_button, 1);
+    EXPECT_TRUE(m->capture.capture_wait_rest);
     launcher_capture_frame(m.get());  // still held: waits
-    EXPECT_TRUE(m->capture.map_all_gamepad);
+    EXPECT_TRUE(m->capture.capture_wait_rest);
     hold(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
     launcher_capture_frame(m.get());
-    EXPECT_FALSE(m->capture.map_all_gamepad);
+    EXPECT_FALSE(m->capture.capture_wait_rest);
     hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
     launcher_capture_frame(m.get());  // Down does not take Left
-    EXPECT_EQ(m->capture.target, 1);
+    EXPECT_EQ(m->capture.capture_button, 1);
     hold(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
     hold(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
     launcher_capture_frame(m.get());
-    EXPECT_EQ(m->capture.target, 2);
+    EXPECT_EQ(m->capture.capture_button, 2);
     EXPECT_EQ(label(1), "dpdown");
 }
 

@@ -385,11 +385,11 @@ TEST_F(ControllerView, CapturesShowTheirStatusLines) {
     launcher_model_cancel_capture(model_.get());
     launcher_model_set_source(model_.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "0300aaaa");
     launcher_model_begin_pad_capture(model_.get(), 5);
-    model_->capture.map_all_gamepad = true;
+    model_->capture.capture_wait_rest = true;
     text = view_text();
     EXPECT_TRUE(has(text, "[ release button... ]"));
     EXPECT_TRUE(has(text, "Release Button (Esc cancels, Backspace unbinds)"));
-    model_->capture.map_all_gamepad = false;
+    model_->capture.capture_wait_rest = false;
     text = view_text();
     EXPECT_TRUE(has(text, "[ press a button... ]"));
     EXPECT_TRUE(has(text, "Map an input to Circle (Esc cancels, Backspace unbinds)"));
@@ -441,7 +441,7 @@ TEST_F(ControllerView, RightClickClearsABoundSlotOnlyWhileNoCaptureRuns) {
             end();
         }
     };
-    model_->capture.capturing = model_->capture.assist = true;
+    model_->capture.capture_active = model_->capture.assist_capture_active = true;
     right_click_up();
     EXPECT_STREQ(model_->labels.key[0][0], "Up");
     launcher_model_cancel_capture(model_.get());

@@ -186,8 +186,8 @@ TEST_F(Panels, HotkeysPanelListsTheOfferedNamesAndAClickStartsTheCapture) {
     EXPECT_TRUE(has(text, "Quick load"));
     EXPECT_TRUE(has(text, "Shift+F5"));
     EXPECT_FALSE(has(text, "Toggle renderer"));
-    model_->capture.hotkey = true;
-    model_->capture.hotkey_index = 18;
+    model_->capture.hotkey_capture_active = true;
+    model_->capture.hotkey_capture_index = 18;
     EXPECT_TRUE(has(text_of([&] { panel_hotkeys_draw(model_.get(), &theme_); }), "[ press... ]"));
 }
 

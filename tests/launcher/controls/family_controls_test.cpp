@@ -192,7 +192,7 @@ TEST_F(FamilyControls, TheCapturedCellShowsItsPrompt) {
     text = view_text();
     EXPECT_TRUE(has(text, "[ press a button... ]")) << text;
     // An assist capture is the shortcuts card's, not a cell's.
-    m->capture.assist = true;
+    m->capture.assist_capture_active = true;
     text = view_text();
     EXPECT_FALSE(has(text, "[ press a button... ]")) << text;
     EXPECT_FALSE(has(text, "Listening")) << text;
@@ -270,7 +270,7 @@ TEST_F(FamilyControls, ClicksBindByTheHostsMouseSwitch) {
         // A one-key family's prompt names the mouse when it is taken.
         EXPECT_EQ(has(view_text(), "Press key or click"), c.allowed && !psx) << c.platform;
         EXPECT_EQ(try_capture(m, click(c.which)), 1);
-        EXPECT_EQ(m->capture.capturing, !c.taken) << c.platform << " " << c.allowed << " " << c.which;
+        EXPECT_EQ(m->capture.capture_active, !c.taken) << c.platform << " " << c.allowed << " " << c.which;
         if (psx) {
             EXPECT_EQ(std::string(m->labels.key[0][5]) == "Mouse2", c.taken) << c.allowed << " " << c.which;
         }
@@ -287,9 +287,9 @@ TEST_F(FamilyControls, AutoMapWalksTheButtonsAcrossFramesAndEscapeEndsIt) {
     view_text();
     family_automap_start(0);
     std::string text = frame();
-    ASSERT_TRUE(m->capture.capturing);
-    EXPECT_FALSE(m->capture.from_gamepad);
-    EXPECT_EQ(m->capture.target, kGridShuffled[0]);  // the grid's order
+    ASSERT_TRUE(m->capture.capture_active);
+    EXPECT_FALSE(m->capture.capture_from_pad);
+    EXPECT_EQ(m->capture.capture_button, kGridShuffled[0]);  // the grid's order
     EXPECT_TRUE(has(text, "Auto Map 1/12 - press A")) << text;
     EXPECT_TRUE(has(text, "Cancel Auto Map")) << text;
     EXPECT_FALSE(has(text, "Listening")) << text;
@@ -298,7 +298,7 @@ TEST_F(FamilyControls, AutoMapWalksTheButtonsAcrossFramesAndEscapeEndsIt) {
     // The capture's own Escape skips one button; the sequence goes on.
     launcher_model_cancel_capture(m);
     frame();
-    EXPECT_EQ(m->capture.target, kGridShuffled[1]);
+    EXPECT_EQ(m->capture.capture_button, kGridShuffled[1]);
     EXPECT_EQ(family_automap_step(), 2);
     // Escape between two steps ends it.
     launcher_model_cancel_capture(m);
@@ -306,7 +306,7 @@ TEST_F(FamilyControls, AutoMapWalksTheButtonsAcrossFramesAndEscapeEndsIt) {
     text = frame();
     press_escape_next_frame(false);
     EXPECT_EQ(family_automap_step(), -1);
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.capture_active);
     EXPECT_TRUE(has(frame(), "Auto Map All"));
 }
 
@@ -339,14 +339,14 @@ TEST_F(FamilyControls, AutoMapOnAPadWaitsForTheControllerToRest) {
     view_text();
     family_automap_start(0);
     std::string text = frame();
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.capture_active);
     EXPECT_EQ(family_automap_step(), 0);
     EXPECT_TRUE(has(text, "Auto Map - release the controller to continue")) << text;
     hold(false);
     text = frame();
-    ASSERT_TRUE(m->capture.capturing);
-    EXPECT_TRUE(m->capture.from_gamepad);
-    EXPECT_EQ(m->capture.target, 0);
+    ASSERT_TRUE(m->capture.capture_active);
+    EXPECT_TRUE(m->capture.capture_from_pad);
+    EXPECT_EQ(m->capture.capture_button, 0);
     EXPECT_TRUE(has(frame(), "Auto Map 1/12 - press Up on the controller"));
     // The step was taken and the button is still down: the next one waits.
     launcher_model_cancel_capture(m);
@@ -358,7 +358,7 @@ TEST_F(FamilyControls, AutoMapOnAPadWaitsForTheControllerToRest) {
     press_escape_next_frame(false);
     EXPECT_EQ(family_automap_step(), -1);
     hold(false);
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.capture_active);
     launcher_capture_set_pads(nullptr, 0);
     launcher_input_shutdown();
     SDL_JoystickClose(joy);
@@ -377,13 +377,13 @@ TEST_F(FamilyControls, AutoMapEndsAfterItsLastButtonAndBelongsToOnePlayer) {
     m->current_player = 1;
     std::string text = frame();
     EXPECT_TRUE(has(text, "Auto Map All")) << text;
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.capture_active);
     m->current_player = 0;
     int seen = 0;
     for (int f = 0; f < 20 && family_automap_step() >= 0; ++f) {
         frame();
-        if (m->capture.capturing) {
-            EXPECT_EQ(m->capture.target, seen) << f;
+        if (m->capture.capture_active) {
+            EXPECT_EQ(m->capture.capture_button, seen) << f;
             ++seen;
             launcher_model_cancel_capture(m);
         }

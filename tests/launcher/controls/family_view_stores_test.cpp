@@ -194,7 +194,7 @@ TEST_F(FamilyViewStores, KeyCardsShowTheirStoresAndACaptureWritesTheFile) {
         else launcher_model_begin_capture(m, c.button);
         EXPECT_EQ(cells_after(view_text(), c.name).find("[ [ press a key... ]"), 0u) << c.platform;
         EXPECT_EQ(try_capture(m, key(SDL_SCANCODE_K)), 1);
-        EXPECT_FALSE(m->capture.capturing);
+        EXPECT_FALSE(m->capture.capture_active);
         text = view_text();
         EXPECT_EQ(cells_after(text, c.name).find("[ K ]"), 0u) << c.platform << " " << c.name << "\n" << text;
         const std::string saved = read_file(dir_ / file);
@@ -214,7 +214,7 @@ TEST_F(FamilyViewStores, BackspaceUnbindsAGameBoyKey) {
         ASSERT_STREQ(m->labels.alt_key[0][0], "W") << platform;
         launcher_model_begin_capture_slot(m, 0, 1);
         EXPECT_EQ(try_capture(m, key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE)), 1);
-        EXPECT_FALSE(m->capture.capturing);
+        EXPECT_FALSE(m->capture.capture_active);
         EXPECT_STREQ(m->labels.alt_key[0][0], "(unbound)") << platform;
         EXPECT_STREQ(m->labels.key[0][0], "Up") << platform;  // the other slot stays
         EXPECT_TRUE(has(read_file(dir_ / "runtime_prefs.ini"), "keyboard.up.1=key:0\n") ||
@@ -256,12 +256,12 @@ TEST_F(FamilyViewStores, AutoMapFillsAFamilysPadBindings) {
         int steps = 0;
         for (int f = 0; f < 3 * c.buttons && family_automap_step() >= 0; ++f) {
             text = frame();
-            if (!m->capture.capturing) continue;
-            ASSERT_TRUE(m->capture.from_gamepad) << c.platform;
-            EXPECT_EQ(m->capture.target, steps) << c.platform;
+            if (!m->capture.capture_active) continue;
+            ASSERT_TRUE(m->capture.capture_from_pad) << c.platform;
+            EXPECT_EQ(m->capture.capture_button, steps) << c.platform;
             const bool last = steps == c.buttons - 1;
             EXPECT_EQ(try_capture(m, pad_button(0, last ? 0 : 3)), 1);
-            EXPECT_FALSE(m->capture.capturing) << c.platform << " step " << steps;
+            EXPECT_FALSE(m->capture.capture_active) << c.platform << " step " << steps;
             if (steps == 0) {
                 const std::string saved = read_file(dir_ / c.pad_file);
                 EXPECT_TRUE(has(saved, c.first)) << c.platform << "\n" << saved;
@@ -289,7 +289,7 @@ TEST_F(FamilyViewStores, GbaPadCellsBindThePrimaryAndTheAlternateSource) {
     on_pad(0, 0, "Arcade Stick", "0300aaaa");
     for (const int cell : {1, 0}) {
         launcher_model_begin_pad_capture(m, 6);  // L, as the cell's click does
-        m->capture.key_slot = cell;
+        m->capture.capture_slot = cell;
         const std::string text = view_text();
         EXPECT_EQ(cells_after(text, "L").find(cell ? "[ leftshoulder ] [ [ press a button... ] ]"
                                                    : "[ [ press a button... ] ] [ y ]"),

@@ -214,10 +214,10 @@ TEST(LauncherCapture, KeysAndPadsGoToTheCurrentPlayer) {
     auto m = psx_model(g);
     m->current_player = 1;
     launcher_model_begin_capture(m.get(), 24);
-    EXPECT_FALSE(m->capture.capturing) << "beyond the profile's 24 buttons";
+    EXPECT_FALSE(m->capture.capture_active) << "beyond the profile's 24 buttons";
     launcher_model_begin_capture_slot(m.get(), 5, 1);
-    ASSERT_TRUE(m->capture.capturing);
-    EXPECT_EQ(m->capture.key_slot, 1);
+    ASSERT_TRUE(m->capture.capture_active);
+    EXPECT_EQ(m->capture.capture_slot, 1);
     EXPECT_TRUE(m->capture.started);
     launcher_model_set_captured_pad(m.get(), 9);  // not a gamepad capture
     launcher_model_set_captured_key(m.get(), 44);
@@ -225,12 +225,12 @@ TEST(LauncherCapture, KeysAndPadsGoToTheCurrentPlayer) {
     EXPECT_EQ(m->settings.pad_bindings[1][5], 0);
     // An out-of-range pad capture only turns the running capture to the pad.
     launcher_model_begin_pad_capture(m.get(), 99);
-    EXPECT_TRUE(m->capture.from_gamepad);
-    EXPECT_EQ(m->capture.target, 5);
+    EXPECT_TRUE(m->capture.capture_from_pad);
+    EXPECT_EQ(m->capture.capture_button, 5);
     launcher_model_set_captured_pad(m.get(), 3);
     EXPECT_EQ(m->settings.pad_bindings[1][5], 3);
     launcher_model_cancel_capture(m.get());
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.capture_active);
     launcher_model_set_captured_key(m.get(), 1);
     EXPECT_EQ(m->settings.key_bindings[1][5], 44);
 }
@@ -240,21 +240,21 @@ TEST(LauncherCapture, HotkeyCameraAndButtonCapturesExcludeEachOther) {
     auto m = psx_model(g);
     launcher_model_begin_capture(m.get(), 0);
     launcher_model_begin_hk_capture(m.get(), 21);
-    EXPECT_FALSE(m->capture.hotkey);
+    EXPECT_FALSE(m->capture.hotkey_capture_active);
     launcher_model_begin_hk_capture(m.get(), 20);
-    EXPECT_TRUE(m->capture.hotkey);
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_TRUE(m->capture.hotkey_capture_active);
+    EXPECT_FALSE(m->capture.capture_active);
     launcher_model_begin_camera_capture(m.get(), 11);
-    EXPECT_TRUE(m->capture.camera);
-    EXPECT_FALSE(m->capture.hotkey);
+    EXPECT_TRUE(m->capture.camera_capture_active);
+    EXPECT_FALSE(m->capture.hotkey_capture_active);
     launcher_model_begin_capture(m.get(), 1);
-    EXPECT_FALSE(m->capture.camera);
+    EXPECT_FALSE(m->capture.camera_capture_active);
     launcher_model_cancel_capture(m.get());
     launcher_model_begin_hk_capture(m.get(), 3);
     launcher_model_cancel_capture(m.get());
-    EXPECT_TRUE(m->capture.hotkey) << "cancel leaves a hotkey capture alone";
+    EXPECT_TRUE(m->capture.hotkey_capture_active) << "cancel leaves a hotkey capture alone";
     launcher_model_cancel_hk_capture(m.get());
-    EXPECT_FALSE(m->capture.hotkey);
+    EXPECT_FALSE(m->capture.hotkey_capture_active);
 }
 
 TEST(LauncherCapture, MapAllWalksTheBindOrder) {
@@ -263,25 +263,25 @@ TEST(LauncherCapture, MapAllWalksTheBindOrder) {
     m->current_player = 0;
     launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", nullptr);  // no GUID: keyboard
     launcher_model_begin_map_all(m.get());
-    ASSERT_TRUE(m->capture.map_all);
-    EXPECT_FALSE(m->capture.from_gamepad);
-    std::vector<int> order{m->capture.target};
+    ASSERT_TRUE(m->capture.map_all_active);
+    EXPECT_FALSE(m->capture.capture_from_pad);
+    std::vector<int> order{m->capture.capture_button};
     for (int i = 0; i < 23; ++i) {
         launcher_model_map_all_advance(m.get());
-        order.push_back(m->capture.target);
+        order.push_back(m->capture.capture_button);
     }
     EXPECT_EQ(order, std::vector<int>(std::begin(kPsxGamepadBindOrder), std::end(kPsxGamepadBindOrder)));
     launcher_model_map_all_advance(m.get());
-    EXPECT_FALSE(m->capture.map_all);
-    EXPECT_FALSE(m->capture.capturing);
+    EXPECT_FALSE(m->capture.map_all_active);
+    EXPECT_FALSE(m->capture.capture_active);
     EXPECT_EQ(m->capture.map_all_step, 0);
 
     launcher_model_set_source(m.get(), 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "guid");
     launcher_model_begin_map_all(m.get());
-    EXPECT_TRUE(m->capture.from_gamepad);
+    EXPECT_TRUE(m->capture.capture_from_pad);
     launcher_model_map_all_advance(m.get());
-    EXPECT_TRUE(m->capture.map_all_gamepad);
-    EXPECT_EQ(m->capture.target, 1);
+    EXPECT_TRUE(m->capture.capture_wait_rest);
+    EXPECT_EQ(m->capture.capture_button, 1);
 }
 
 // The wait for the pad to rest belongs to pad steps: a key step after one
@@ -294,13 +294,13 @@ TEST(LauncherCapture, AKeyStepOfMapAllAfterAPadStepWaitsForNoPad) {
     m->current_player = 0;
     launcher_model_begin_map_all(m.get());
     launcher_model_map_all_advance(m.get());
-    ASSERT_TRUE(m->capture.map_all_gamepad);
+    ASSERT_TRUE(m->capture.capture_wait_rest);
     m->current_player = 1;
     launcher_model_map_all_advance(m.get());
-    EXPECT_TRUE(m->capture.capturing);
-    EXPECT_FALSE(m->capture.from_gamepad);
-    EXPECT_EQ(m->capture.target, kPsxGamepadBindOrder[2]);
-    EXPECT_FALSE(m->capture.map_all_gamepad) << "a key step has no pad to come to rest";
+    EXPECT_TRUE(m->capture.capture_active);
+    EXPECT_FALSE(m->capture.capture_from_pad);
+    EXPECT_EQ(m->capture.capture_button, kPsxGamepadBindOrder[2]);
+    EXPECT_FALSE(m->capture.capture_wait_rest) << "a key step has no pad to come to rest";
 }
 
 TEST(LauncherCapture, AssistBindingsAndTheirEncoding) {

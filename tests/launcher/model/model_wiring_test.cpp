@@ -226,18 +226,18 @@ TEST_F(ModelScript, ModelCommandsReachTheModel) {
     EXPECT_EQ(m.mod_selected, 2);
     EXPECT_EQ(g_feature_asked, 2) << "the selected mod's feature";
     EXPECT_EQ(m.view, 1);
-    EXPECT_TRUE(m.capture.capturing);
-    EXPECT_TRUE(m.capture.assist);
-    EXPECT_TRUE(m.capture.from_gamepad);
-    EXPECT_EQ(m.capture.target, 1);
+    EXPECT_TRUE(m.capture.capture_active);
+    EXPECT_TRUE(m.capture.assist_capture_active);
+    EXPECT_TRUE(m.capture.capture_from_pad);
+    EXPECT_EQ(m.capture.capture_button, 1);
     EXPECT_EQ(m.exit_request, 2) << "the end of the script leaves without playing";
 
     launcher_debug_init_script("caphk:5;cappad:2");
     m.exit_request = 0;
     EXPECT_EQ(run(), 3);
-    EXPECT_TRUE(m.capture.from_gamepad);
-    EXPECT_EQ(m.capture.target, 2);
-    EXPECT_FALSE(m.capture.hotkey) << "a button capture ends the hotkey capture";
+    EXPECT_TRUE(m.capture.capture_from_pad);
+    EXPECT_EQ(m.capture.capture_button, 2);
+    EXPECT_FALSE(m.capture.hotkey_capture_active) << "a button capture ends the hotkey capture";
 }
 
 // The resource name is whatever stands before the next ":" (at most 95
@@ -273,8 +273,8 @@ TEST_F(ModelScript, AnAssistCaptureBeyondTheGamesAssistsDoesNotStart) {
         model_->exit_request = 0;
         launcher_debug_init_script(script);
         EXPECT_EQ(run(), 2) << script;
-        EXPECT_FALSE(model_->capture.capturing) << script;
-        EXPECT_FALSE(model_->capture.assist) << script;
+        EXPECT_FALSE(model_->capture.capture_active) << script;
+        EXPECT_FALSE(model_->capture.assist_capture_active) << script;
         SDL_Event key{};
         key.type = SDL_KEYDOWN;
         key.key.keysym.scancode = SDL_SCANCODE_A;
@@ -283,8 +283,8 @@ TEST_F(ModelScript, AnAssistCaptureBeyondTheGamesAssistsDoesNotStart) {
     launcher_debug_init_script("capassist:1,0");
     model_->exit_request = 0;
     EXPECT_EQ(run(), 2);
-    EXPECT_TRUE(model_->capture.capturing && model_->capture.assist) << "the game's last assist";
-    EXPECT_EQ(model_->capture.target, 1);
+    EXPECT_TRUE(model_->capture.capture_active && model_->capture.assist_capture_active) << "the game's last assist";
+    EXPECT_EQ(model_->capture.capture_button, 1);
 }
 
 // The assist and the pad flag saturate: wrapped, 4294967297 would be assist
@@ -302,9 +302,9 @@ TEST_F(ModelScript, AnAssistCaptureNumberPastAnIntIsNotItsLowBits) {
         model_->exit_request = 0;
         launcher_debug_init_script(c.script);
         EXPECT_EQ(run(), 2) << c.script;
-        EXPECT_EQ(model_->capture.capturing, c.capturing) << c.script;
+        EXPECT_EQ(model_->capture.capture_active, c.capturing) << c.script;
         if (c.capturing) {
-            EXPECT_EQ(model_->capture.from_gamepad, c.from_gamepad) << c.script;
+            EXPECT_EQ(model_->capture.capture_from_pad, c.from_gamepad) << c.script;
         }
     }
 }

@@ -194,14 +194,14 @@ TEST_F(FooterEnter, EnterLeavesPlayAloneWhereItBelongsToSomethingElse) {
         {"a greyed PLAY", [&] { m_->disc_verdict = 0; }, nullptr},
         {"the Settings page", [&] { m_->view = 1; }, nullptr},
         {"the key test", [] { simple_home::g.key_test_active = 1; }, nullptr},
-        {"a binding capture", [&] { m_->capture.capturing = true; }, nullptr},
+        {"a binding capture", [&] { m_->capture.capture_active = true; }, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         simple_home::g = simple_home::State{};
         make_launchable();
         m_->view = 10;
-        m_->capture.capturing = false;
+        m_->capture.capture_active = false;
         m_->launch_state = 0;
         if (c.setup) c.setup();
         for (int i = 0; i < 4; ++i) frame(0, c.page);

@@ -984,7 +984,7 @@ TEST_F(FrameLoopWindow, ControllerViewCapturesAKey) {
     run("view:controller;wait:3;capbtn:6;wait:2;key:m;wait:3;shot:" + png + ";quit");
     EXPECT_EQ(m_->view, 2);
     EXPECT_STREQ(m_->labels.key[0][6], "M");
-    EXPECT_FALSE(m_->capture.capturing);
+    EXPECT_FALSE(m_->capture.capture_active);
     int w = 0, h = 0;
     uint8_t* rgba = launcher_image_load_rgba(png.c_str(), &w, &h);
     ASSERT_NE(rgba, nullptr);
@@ -1038,7 +1038,7 @@ TEST_F(FrameLoopWindow, ControllerViewBindsAVirtualPadButton) {
     run(script + "quit");
     SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
     EXPECT_EQ(m_->settings.input_source[0], LAUNCHER_SRC_GAMEPAD);
-    EXPECT_FALSE(m_->capture.capturing);
+    EXPECT_FALSE(m_->capture.capture_active);
     EXPECT_STREQ(m_->labels.pad[0][6], "b") << m_->labels.pad[0][6];
     rui_psx_binds_forget();
     rui_pad_binds_forget();
@@ -1129,7 +1129,7 @@ TEST_F(FrameLoopWindow, AReleaseTakenByAPadCaptureLeavesNoPressBehind) {
     run("vpad:add;wait:12;view:controller;wait:6;vpad:btn:0,1;wait:8;cappad:6;wait:6;vpad:btn:0,0;wait:12;quit");
     SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
     EXPECT_FALSE(pressed_at_end) << "the released button still counts as held";
-    if (m_->capture.capturing) launcher_model_cancel_capture(m_.get());
+    if (m_->capture.capture_active) launcher_model_cancel_capture(m_.get());
     rui_psx_binds_forget();
     rui_pad_binds_forget();
 }
