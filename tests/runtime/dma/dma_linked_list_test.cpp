@@ -222,4 +222,35 @@ TEST_F(LinkedList, HostDrawNodesCostNoGuestTime) {
     psx_mod_set_host_gpu_draw_range(0, 0, 0);
 }
 
+// A start during a paced walk holds the CPU; the host-filled node the walk
+// is at goes by at once and only the RAM node costs guest time.
+TEST_F(LinkedList, HoldFeedsHostDrawNodesWithoutGuestTime) {
+    mod_gpu_dma_memory_used = 0x100;
+    ASSERT_EQ(psx_mod_set_host_gpu_draw_range(0, 0x80800000, 0x100), 1);
+    auto arena_put = [](uint32_t off, uint32_t w) {
+        for (int b = 0; b < 4; ++b) mod_gpu_dma_memory[off + b] = uint8_t(w >> (8 * b));
+    };
+    arena_put(0x00, (5u << 24) | 0x001000);
+    arena_put(0x04, 0x20FFFFFF);
+    arena_put(0x08, 0);
+    arena_put(0x0C, 0x00100010);
+    arena_put(0x10, 0x00200020);
+    arena_put(0x14, 0xE1000000);
+    node(0x1000, 0xFFFFFF, {0xE2000000});
+    psx_in_device_service = 1;
+    start(2, 0x80800000, 0, kListToGpu);
+    psx_in_device_service = 0;
+    ASSERT_EQ(dma_gpu_linked_list_active(), 1);
+    const uint64_t before = psx_cycle_count;
+    dma_write(0x1F8010A8, kListToGpu);
+    EXPECT_EQ(dma_gpu_linked_list_active(), 0);
+    EXPECT_EQ(dev.gp0.size(), 6u);
+    EXPECT_EQ(psx_cycle_count - before, 2u);  // the RAM node's header and word
+    uint64_t nodes = 0, words = 0;
+    dma_debug_host_draw(&nodes, &words);
+    EXPECT_EQ(nodes, 1u);
+    EXPECT_EQ(words, 6u);
+    psx_mod_set_host_gpu_draw_range(0, 0, 0);
+}
+
 }  // namespace
