@@ -222,16 +222,20 @@ TEST_F(PackInstall, ACacheThatCannotBeMadeIsSaidSo) {
     EXPECT_EQ(Tamarind::test::read_file(path("blocker")), "a file");
 }
 
-// A named pipe in the archive's place is no archive: it is refused at once
-// (reading it would wait for a writer that never comes) and nothing is made.
+// A device or a named pipe in the archive's place is no archive: it is
+// refused at once (reading a pipe would wait for a writer that never comes)
+// and nothing is made. The device comes first: read as an archive it passes
+// as an empty one, so a reader that takes it fails here without waiting.
 TEST_F(PackInstall, APipeInTheArchivesPlaceIsNotFound) {
     const std::string fifo = path("pack.zip").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    message_.clear();
-    EXPECT_FALSE(host_install_toolchain_from_zip(fifo, nullptr, nullptr, message_));
-    EXPECT_EQ(message_, "Toolchain zip not found: " + fifo);
-    EXPECT_FALSE(fs::exists(cache()));
-    EXPECT_EQ(toolchain_archive_refusal(fifo), "the archive cannot be read");
+    for (const std::string& archive : {std::string("/dev/zero"), fifo}) {
+        ASSERT_EQ(toolchain_archive_refusal(archive), "the archive cannot be read") << archive;
+        message_.clear();
+        ASSERT_FALSE(host_install_toolchain_from_zip(archive, nullptr, nullptr, message_)) << archive;
+        ASSERT_EQ(message_, "Toolchain zip not found: " + archive);
+        ASSERT_FALSE(fs::exists(cache())) << archive;
+    }
 }
 
 TEST_F(PackInstall, ReadOnlyAndMissingArchivesChangeNothing) {
