@@ -65,7 +65,9 @@ const char* input_ini() {
     return g_input_ini.c_str();
 }
 
-const char* family(const LauncherModel* m) { return m && m->profile && m->profile->key ? m->profile->key : nullptr; }
+const char* family(const LauncherModel* m) {
+    return m && m->system_profile && m->system_profile->key ? m->system_profile->key : nullptr;
+}
 
 // "ps2" takes the PlayStation branch throughout.
 bool psx_family(const LauncherModel* m) {
@@ -138,7 +140,7 @@ std::string trim_blanks(std::string_view s) {
 // game's host does; the family's adapter otherwise.
 const RuiKbpAdapter* kb_adapter(const LauncherModel* m) {
     if (!m || !family(m) || (m->host && m->host->bindings_in_settings)) return nullptr;
-    return psx_family(m) ? rui_psx_kb_adapter(family(m)) : launcher_family_kb_adapter(m->profile);
+    return psx_family(m) ? rui_psx_kb_adapter(family(m)) : launcher_family_kb_adapter(m->system_profile);
 }
 // The file the adapter's store works on.
 const char* kb_host(const LauncherModel* m) { return launcher_binds_family_file(m); }

@@ -25,7 +25,7 @@ namespace {
 
 enum class Family { n64, nes, genesis, gb, generic };
 
-const char* key_of(const LauncherModel* m) { return m && m->profile ? m->profile->key : nullptr; }
+const char* key_of(const LauncherModel* m) { return m && m->system_profile ? m->system_profile->key : nullptr; }
 bool is(const LauncherModel* m, const char* name) { return key_of(m) && std::strcmp(key_of(m), name) == 0; }
 
 Family family(const LauncherModel* m) {

@@ -16,13 +16,13 @@ LauncherPad g_pads[LAUNCHER_MAX_PADS];
 int g_pad_count = 0;
 
 bool key_is(const LauncherModel* m, const char* key) {
-    return m->profile && m->profile->key && std::strcmp(m->profile->key, key) == 0;
+    return m->system_profile && m->system_profile->key && std::strcmp(m->system_profile->key, key) == 0;
 }
 
 bool psx(const LauncherModel* m) { return key_is(m, "psx"); }
 
 // Profiles with a primary and an alternate key per button.
-bool multi_slot(const LauncherModel* m) { return m->profile && m->profile->binding_slots >= 2; }
+bool multi_slot(const LauncherModel* m) { return m->system_profile && m->system_profile->binding_slots >= 2; }
 
 // Results go into the host-held tables for assists, and for the host's own
 // tables on every family but the PlayStation one.

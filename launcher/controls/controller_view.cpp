@@ -35,7 +35,7 @@ bool s_rename_open = false;
 double s_profile_saved_until = 0.0;
 
 bool key_is(const LauncherModel* m, const char* key) {
-    return m->profile && m->profile->key && std::strcmp(m->profile->key, key) == 0;
+    return m->system_profile && m->system_profile->key && std::strcmp(m->system_profile->key, key) == 0;
 }
 
 // "ps2" shares the PlayStation's gamepad store.
@@ -362,7 +362,7 @@ void shortcuts_card(LauncherModel* m, const LauncherTheme& th) {
 }  // namespace
 
 const char* controller_button_name(const LauncherModel* m, int button) {
-    const LauncherSystemProfile* p = m ? m->profile : nullptr;
+    const LauncherSystemProfile* p = m ? m->system_profile : nullptr;
     if (!p || button < 0 || button > 23) return "?";
     for (int i = 0; i < p->button_count; ++i)
         if (p->buttons[i].id == button) return p->buttons[i].label;
@@ -451,19 +451,19 @@ void mouse_card(LauncherModel* m, const LauncherTheme& th, int p) {
     bool invert_x = m->settings.mouse_invert_x != 0, invert_y = m->settings.mouse_invert_y != 0;
     if (ImGui::Checkbox(launcher_i18n_text("Invert X"), &invert_x)) launcher_model_toggle_mouse_invert_x(m);
     if (ImGui::Checkbox(launcher_i18n_text("Invert Y"), &invert_y)) launcher_model_toggle_mouse_invert_y(m);
-    const int buttons = m->profile ? m->profile->button_count : 0;
+    const int buttons = m->system_profile ? m->system_profile->button_count : 0;
     for (int row = 0; row < 3; ++row) {
         ImGui::PushID(row);
         label(kMouseRows[row]);
         const int bound = m->settings.mouse_buttons[row];
         const char* none = launcher_i18n_text("None");
-        const char* preview = bound >= 0 && bound < buttons ? m->profile->buttons[bound].label : none;
+        const char* preview = bound >= 0 && bound < buttons ? m->system_profile->buttons[bound].label : none;
         ImGui::SetNextItemWidth(200);
         if (ImGui::BeginCombo("##mbtn", preview)) {
             if (ImGui::Selectable(none, bound < 0 || bound >= buttons)) launcher_model_set_mouse_bind(m, row, -1);
             for (int b = 0; b < buttons; ++b) {
                 ImGui::PushID(b);
-                if (ImGui::Selectable(m->profile->buttons[b].label, b == bound)) launcher_model_set_mouse_bind(m, row, b);
+                if (ImGui::Selectable(m->system_profile->buttons[b].label, b == bound)) launcher_model_set_mouse_bind(m, row, b);
                 ImGui::PopID();
             }
             ImGui::EndCombo();

@@ -104,7 +104,7 @@ void assist_pad_cell_text(const LauncherModel* m, int code, char* out, size_t si
 }
 
 bool assist_pad_column_available(const LauncherModel* m) {
-    if (!m || !m->profile || !launcher_rules::psx(m)) return true;
+    if (!m || !m->system_profile || !launcher_rules::psx(m)) return true;
     if (m->settings.input_source[0] != LAUNCHER_SRC_GAMEPAD) return false;
     const int32_t instance = m->player_pad_instance[0];
     const char* guid = m->settings.gamepad_guid[0];
@@ -219,7 +219,7 @@ void draw_assist_tools(LauncherModel* m, const LauncherTheme& th) {
 }
 
 uint32_t launcher_offered_hotkeys(const LauncherModel* m) {
-    uint32_t mask = m && m->profile ? m->profile->hotkey_mask : kLauncherDefaultHotkeyMask;
+    uint32_t mask = m && m->system_profile ? m->system_profile->hotkey_mask : kLauncherDefaultHotkeyMask;
     if (m && m->host) {
         if (m->host->solar_offered) mask |= 0x7u << 11;
         if (m->host->open_launcher_hotkey) mask |= 1u << 16;

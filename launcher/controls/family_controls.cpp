@@ -39,7 +39,7 @@ const char* const kPadDefaults[12] = {"Right stick up", "Right stick down", "Rig
 constexpr const char* kListening = "Listening... (Esc cancels, Backspace unbinds)";
 
 bool key_is(const LauncherModel* m, const char* key) {
-    return m->profile && m->profile->key && std::strcmp(m->profile->key, key) == 0;
+    return m->system_profile && m->system_profile->key && std::strcmp(m->system_profile->key, key) == 0;
 }
 
 bool host_tables(const LauncherModel* m) { return m->host && m->host->bindings_in_settings; }
@@ -49,13 +49,13 @@ bool pad_chosen(const LauncherModel* m, int p) {
 }
 
 const char* button_name(const LauncherModel* m, int b) {
-    const LauncherSystemProfile* prof = m->profile;
+    const LauncherSystemProfile* prof = m->system_profile;
     return prof && b >= 0 && b < prof->button_count ? prof->buttons[b].label : "?";
 }
 
 // The button a step of the automatic mapping captures.
 int step_button(const LauncherModel* m, FamilyBindColumns layout, int step) {
-    return layout.grid ? m->profile->button_grid[step] : step;
+    return layout.grid ? m->system_profile->button_grid[step] : step;
 }
 
 // A binding control: its text, or the capture prompt in the accent colour;
@@ -79,8 +79,9 @@ struct CardMode {
 CardMode card_mode(const LauncherModel* m, int p) {
     CardMode mode{};
     mode.host = host_tables(m);
-    mode.slots = mode.host ? 1 : std::max(1, m->profile->binding_slots);
-    mode.pad_card = (mode.host || m->profile->pad_bindings) && m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD;
+    mode.slots = mode.host ? 1 : std::max(1, m->system_profile->binding_slots);
+    mode.pad_card =
+        (mode.host || m->system_profile->pad_bindings) && m->settings.input_source[p] == LAUNCHER_SRC_GAMEPAD;
     mode.two_pads = mode.pad_card && !mode.host && key_is(m, "gba");
     return mode;
 }
@@ -325,7 +326,7 @@ void family_controls_forget() {
 }
 
 void draw_family_binding_card(LauncherModel* m, const LauncherTheme& th, int p) {
-    if (!m->profile) return;
+    if (!m->system_profile) return;
     launcher_binds_refresh(m);
     const CardMode mode = card_mode(m, p);
     const int buttons = launcher_model_active_button_count(m, p);
@@ -336,7 +337,7 @@ void draw_family_binding_card(LauncherModel* m, const LauncherTheme& th, int p) 
             "Escape opens settings. While rebinding, Escape cancels and Backspace clears the binding."));
         ImGui::PopTextWrapPos();
     }
-    const bool keys_only = !mode.host && !m->profile->pad_bindings;
+    const bool keys_only = !mode.host && !m->system_profile->pad_bindings;
     ImGui::TextColored(theme_vec4(th.accent2), keys_only ? "KEYBOARD BINDINGS - PLAYER %d" : "INPUT BINDINGS - PLAYER %d",
                        p + 1);
     float label_w = 0.0f;
@@ -344,15 +345,16 @@ void draw_family_binding_card(LauncherModel* m, const LauncherTheme& th, int p) 
     label_w = std::max(label_w + 20.0f, 70.0f);
     const bool two = mode.pad_card ? mode.two_pads : mode.slots >= 2;
     const float col_w = family_bind_column_width(label_w, two);
-    const FamilyBindColumns layout = family_bind_columns(m->profile, buttons, ImGui::GetContentRegionAvail().x, col_w);
-    const int rows = layout.grid ? m->profile->grid_rows : (buttons + layout.columns - 1) / layout.columns;
+    const FamilyBindColumns layout =
+        family_bind_columns(m->system_profile, buttons, ImGui::GetContentRegionAvail().x, col_w);
+    const int rows = layout.grid ? m->system_profile->grid_rows : (buttons + layout.columns - 1) / layout.columns;
     if (buttons > 0 && ImGui::BeginTable("binds", layout.columns, ImGuiTableFlags_SizingFixedFit)) {
         for (int c = 0; c < layout.columns; ++c) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, col_w);
         for (int r = 0; r < rows; ++r) {
             ImGui::TableNextRow();
             for (int c = 0; c < layout.columns; ++c) {
                 ImGui::TableNextColumn();
-                const int b = family_bind_cell(m->profile, layout, buttons, r, c);
+                const int b = family_bind_cell(m->system_profile, layout, buttons, r, c);
                 if (b < 0 || b >= buttons) continue;
                 ImGui::PushID(b);
                 const float x = ImGui::GetCursorScreenPos().x;

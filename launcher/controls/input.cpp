@@ -13,7 +13,7 @@ const int kPsxGamepadBindOrder[24] = {0, 1, 2, 3, 16, 17, 18, 19, 6, 5, 7, 4, 20
 
 namespace launcher_rules {
 
-bool psx(const LauncherModel* m) { return m && m->profile && std::strcmp(m->profile->key, "psx") == 0; }
+bool psx(const LauncherModel* m) { return m && m->system_profile && std::strcmp(m->system_profile->key, "psx") == 0; }
 bool mouse_allowed(const LauncherModel* m) { return m && m->host && m->host->mouse_source_allowed; }
 int clamp_seat(int seat) { return std::clamp(seat, 0, RECOMP_LAUNCHER_PLAYERS - 1); }
 
@@ -27,8 +27,8 @@ using launcher_rules::psx;
 
 bool guncon_allowed(const LauncherModel* m) { return m && m->host && m->host->guncon_allowed; }
 bool negcon_allowed(const LauncherModel* m) { return m && m->host && m->host->negcon_allowed; }
-bool snes(const LauncherModel* m) { return m && m->profile && std::strcmp(m->profile->key, "snes") == 0; }
-bool has_type_table(const LauncherModel* m) { return m->profile && m->profile->controller_types; }
+bool snes(const LauncherModel* m) { return m && m->system_profile && std::strcmp(m->system_profile->key, "snes") == 0; }
+bool has_type_table(const LauncherModel* m) { return m->system_profile && m->system_profile->controller_types; }
 
 template <size_t N>
 void copy_text(char (&dst)[N], const char* src) {
@@ -98,7 +98,9 @@ void plain_primary(LauncherModel* m, int kind, int index, const char* name, cons
     m->settings.input_source[0] = k;
 }
 
-int button_limit(const LauncherModel* m) { return m->profile ? std::clamp(m->profile->button_count, 0, 24) : 12; }
+int button_limit(const LauncherModel* m) {
+    return m->system_profile ? std::clamp(m->system_profile->button_count, 0, 24) : 12;
+}
 
 void arm(LauncherModel* m, int target, bool gamepad) {
     LauncherBindCapture& c = m->capture;
@@ -126,8 +128,9 @@ void launcher_model_set_source(LauncherModel* m, int seat, int kind, int pad_ind
     if (!m) return;
     seat = clamp_seat(seat);
     int k = kind;
-    if (kind == LAUNCHER_SRC_MOUSE) k = m->profile && mouse_allowed(m) && psx(m) ? kind : LAUNCHER_SRC_NONE;
-    else if (kind == LAUNCHER_SRC_GUNCON) k = m->profile && guncon_allowed(m) && psx(m) ? kind : LAUNCHER_SRC_NONE;
+    if (kind == LAUNCHER_SRC_MOUSE) k = m->system_profile && mouse_allowed(m) && psx(m) ? kind : LAUNCHER_SRC_NONE;
+    else if (kind == LAUNCHER_SRC_GUNCON)
+        k = m->system_profile && guncon_allowed(m) && psx(m) ? kind : LAUNCHER_SRC_NONE;
     else if (kind < 0) k = LAUNCHER_SRC_NONE;
     else if (kind > 4) k = LAUNCHER_SRC_GUNCON;
     if (k == LAUNCHER_SRC_GAMEPAD) {
@@ -242,7 +245,7 @@ void launcher_model_set_pad_mode(LauncherModel* m, int seat, int type) {
     if (!m || !m->controller_types_offered || !m->controller_types_changeable) return;
     seat = clamp_seat(seat);
     int32_t& stored = m->settings.controller_type[seat];
-    const LauncherSystemProfile* p = m->profile;
+    const LauncherSystemProfile* p = m->system_profile;
     if (p && p->controller_types) {
         bool listed = false;
         for (int i = 0; i < p->controller_type_count; ++i) listed = listed || p->controller_types[i].id == type;
@@ -266,8 +269,8 @@ void launcher_model_set_pad_mode(LauncherModel* m, int seat, int type) {
 int launcher_model_negcon_mode_available(const LauncherModel* m) { return negcon_allowed(m) && psx(m) ? 1 : 0; }
 
 int launcher_model_active_button_count(const LauncherModel* m, int seat) {
-    if (!m || !m->profile) return 12;
-    const LauncherSystemProfile* p = m->profile;
+    if (!m || !m->system_profile) return 12;
+    const LauncherSystemProfile* p = m->system_profile;
     int n = p->button_count;
     if (p->controller_types) {
         const int type = m->settings.controller_type[clamp_seat(seat)];

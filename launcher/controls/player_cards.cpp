@@ -41,7 +41,7 @@ const LauncherPad* connected_with(const char* guid, const LauncherPad* pads, int
 // The card's picture: analog, digital for a digital pad (and for a keyboard
 // player without a type table), the plain pad without an analog picture.
 const LauncherTexture* pad_picture(const LauncherModel* m, int player) {
-    const LauncherSystemProfile* p = m->profile;
+    const LauncherSystemProfile* p = m->system_profile;
     const bool no_table = !p || !p->controller_types;
     const int kind = m->settings.input_source[player];
     const LauncherTexture* pic = &g_pad_analog;
@@ -128,7 +128,7 @@ int source_pad_entries(const LauncherModel* m, int player, const LauncherPad* pa
 namespace {
 
 bool profile_is(const LauncherModel* m, const char* key) {
-    return m->profile && m->profile->key && std::strcmp(m->profile->key, key) == 0;
+    return m->system_profile && m->system_profile->key && std::strcmp(m->system_profile->key, key) == 0;
 }
 
 // The visible gamepad player other than player who holds the connected pad
@@ -256,7 +256,7 @@ void draw_source_selectables(LauncherModel* m, int player) {
 
 int pad_mode_options(const LauncherModel* m, PadModeOpt* out) {
     int n = 0;
-    const LauncherSystemProfile* p = m ? m->profile : nullptr;
+    const LauncherSystemProfile* p = m ? m->system_profile : nullptr;
     if (p && p->controller_types) {
         for (int i = 0; i < p->controller_type_count && n < 8; ++i)
             out[n++] = {p->controller_types[i].id, p->controller_types[i].label};
@@ -359,7 +359,7 @@ void draw_player_card(LauncherModel* m, const LauncherTheme& th, int player, flo
     begin_child_grow(id, width, 100000.0f, true);
     card_caption(m, player);
     const int kind = m->settings.input_source[player];
-    const bool no_table = !m->profile || !m->profile->controller_types;
+    const bool no_table = !m->system_profile || !m->system_profile->controller_types;
     const int type = m->settings.controller_type[player];
     const LauncherTexture* pic = pad_picture(m, player);
     const bool wide = width >= 480.0f || (width <= 0.0f && ImGui::GetContentRegionAvail().x >= 480.0f);
@@ -425,7 +425,7 @@ void draw_player_panel(LauncherModel* m, const LauncherTheme& th, int player, fl
                       ? pad_mode_options(m, opts)
                       : 0;
     if (n > 0) {
-        const bool no_table = !m->profile || !m->profile->controller_types;
+        const bool no_table = !m->system_profile || !m->system_profile->controller_types;
         const float bw = (w - 4.0f * static_cast<float>(n - 1)) / static_cast<float>(n);
         for (int i = 0; i < n; ++i) {
             if (i) ImGui::SameLine(0, 4);

@@ -37,7 +37,7 @@ bool requires_named_file(const LauncherModel& m) {
 
 bool setup_switch(const LauncherModel& m) { return m.setup_enabled; }
 
-bool disc_platform(const LauncherModel& m) { return m.profile && m.profile->disc_platform; }
+bool disc_platform(const LauncherModel& m) { return m.system_profile && m.system_profile->disc_platform; }
 
 void commit_path(LauncherModel& m, const char* path) {
     safe_copy(m.settings.bios_path, sizeof m.settings.bios_path, path);

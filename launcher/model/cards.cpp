@@ -74,7 +74,7 @@ void launcher_model_set_player_tab(LauncherModel* m, int tab) {
 }
 
 int launcher_model_dashboard_tabbed(const LauncherModel* m) {
-    return m && m->profile && m->profile->tabbed_dashboard ? 1 : 0;
+    return m && m->system_profile && m->system_profile->tabbed_dashboard ? 1 : 0;
 }
 
 const RecompLauncherCFixedController* launcher_model_fixed_controller(const LauncherModel* m, int port) {
@@ -125,8 +125,8 @@ int launcher_model_memcard_slot_count(const LauncherModel* m, int requested) {
 }
 
 int launcher_model_card_tabs(const LauncherModel* m) {
-    if (!m || !m->profile || !m->profile->tabbed_dashboard || m->profile->card_kinds != 2) return 0;
-    const int t = m->profile->card_tab_count;
+    if (!m || !m->system_profile || !m->system_profile->tabbed_dashboard || m->system_profile->card_kinds != 2) return 0;
+    const int t = m->system_profile->card_tab_count;
     const int tabs = t == 1 || t == 2 ? t : 2;
     const int limit = host_card_slots(m);
     return limit > 0 ? std::min(tabs, limit) : tabs;
@@ -182,7 +182,7 @@ uint16_t launcher_model_memcard_blocks_used(LauncherModel* m, int slot) {
         return mask;
     }
     if (m->memcard_created[slot] || (m->host && m->host->memcard_inspect)) return 0;
-    const auto hook = m->profile ? m->profile->card_inspect : nullptr;
+    const auto hook = m->system_profile ? m->system_profile->card_inspect : nullptr;
     if (hook && hook(m, slot)) return m->memcard_mask[slot];
     return kPlaceholderMask[slot];
 }

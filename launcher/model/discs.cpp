@@ -17,7 +17,7 @@ namespace {
 // A fixed identity of the console's serial form, for content nothing can check.
 constexpr const char* kPlaceholderSerial = "UNKN-00000";
 
-bool disc_platform(const LauncherModel& m) { return m.profile && m.profile->disc_platform; }
+bool disc_platform(const LauncherModel& m) { return m.system_profile && m.system_profile->disc_platform; }
 
 const char* slot_path(const LauncherModel& m, int slot) {
     if (m.disc_user_path[slot][0]) return m.disc_user_path[slot];
@@ -223,7 +223,7 @@ void launcher_model_set_rom(LauncherModel* model, const char* path) {
     safe_copy(m.rom_name, sizeof m.rom_name, m.rom_chosen ? name : "(none)");
     reset_identity(m);
 
-    const bool discs = disc_platform(m) || (m.profile && std::strcmp(m.profile->key, "ps2") == 0);
+    const bool discs = disc_platform(m) || (m.system_profile && std::strcmp(m.system_profile->key, "ps2") == 0);
     if (discs) {
         if (m.rom_chosen) {
             if (FILE* f = lm_open_for_reading(m.rom_path)) {
@@ -292,7 +292,7 @@ void run_verify(LauncherModel* model) {
             return;
         }
     }
-    if (m.profile && m.profile->verify && m.profile->verify(&m, m.rom_path)) return;
+    if (m.system_profile && m.system_profile->verify && m.system_profile->verify(&m, m.rom_path)) return;
     if (m.rom_chosen) {
         safe_copy(m.disc_serial, sizeof m.disc_serial, kPlaceholderSerial);
         safe_copy(m.disc_region, sizeof m.disc_region, m.region && m.region[0] ? m.region : "NTSC-U");

@@ -115,7 +115,7 @@ void lm_inspect_tpak(LauncherModel* model, int port) { reinspect(model, port); }
 int launcher_model_pak_ports(const LauncherModel* m) {
     if (!m) return 0;
     int n = launcher_model_visible_player_count(m);
-    const bool unlimited = m->profile && m->profile->pak_ports_unlimited;
+    const bool unlimited = m->system_profile && m->system_profile->pak_ports_unlimited;
     if (!unlimited) n = std::min(n, std::clamp(host(m) ? host(m)->pak_ports : 0, 0, 4));
     return std::clamp(n, 0, 4);
 }

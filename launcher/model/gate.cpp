@@ -36,7 +36,7 @@ int launcher_model_can_launch(const LauncherModel* m) {
     // A chosen file whose size could not be measured is no content.
     if (!m || !m->rom_chosen || std::strcmp(m->rom_size_text, "--") == 0) return 0;
     if (m->rom_patches_offered && m->settings.rom_patch_enabled && !m->settings.rom_patch_path[0]) return 0;
-    if (m->profile && m->profile->disc_platform) {
+    if (m->system_profile && m->system_profile->disc_platform) {
         if (m->disc_verdict != 1 && m->disc_verdict != 2) return 0;
     } else if (launcher_model_rom_has_fingerprint(m) && m->rom_verdict != 1) {
         return 0;

@@ -260,7 +260,7 @@ bool psx_hints(const RecompLauncherCGameInfo* g) {
 
 // A controller type the seat may keep under the profile's type rules.
 bool type_allowed(const LauncherModel& m, int type) {
-    const LauncherSystemProfile* p = m.profile;
+    const LauncherSystemProfile* p = m.system_profile;
     const bool negcon_ok = m.host && m.host->negcon_allowed;
     bool listed = false;
     if (p && p->controller_types) {
@@ -273,7 +273,7 @@ bool type_allowed(const LauncherModel& m, int type) {
 
 void normalise_after_profile(LauncherModel& m) {
     RecompLauncherCSettings& s = m.settings;
-    const LauncherSystemProfile* p = m.profile;
+    const LauncherSystemProfile* p = m.system_profile;
 
     m.player_count = clampi(m.player_count, 1, p->player_limit);
 
@@ -423,8 +423,8 @@ extern "C" void launcher_model_init(LauncherModel* model, const RecompLauncherCS
     s.adaptive_view = m.adaptive_view_offered && s.adaptive_view ? 1 : 0;
     for (int32_t& e : s.memcard_enabled) e = e >= 0 ? 1 : 0;
 
-    m.profile = launcher_system_profile_for(m.platform_name, psx_hints(game_info));
-    m.start_from_offered = m.profile == &kSystemProfilePsx;
+    m.system_profile = launcher_system_profile_for(m.platform_name, psx_hints(game_info));
+    m.start_from_offered = m.system_profile == &kSystemProfilePsx;
     m.start_count = 0;
     m.start_selected = -1;
     normalise_after_profile(m);

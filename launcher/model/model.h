@@ -151,7 +151,7 @@ struct LauncherModel {
                             RecompLauncherCProgress progress, void* job);
 
     // ---- Family ----
-    const LauncherSystemProfile* profile;
+    const LauncherSystemProfile* system_profile;
     int refresh_class;  // leading interpolation rates that may be chosen, 1..7
 
     // ---- Assist shortcuts ----

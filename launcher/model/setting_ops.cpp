@@ -167,7 +167,7 @@ void launcher_model_cycle_display_layout(LauncherModel* m) {
 }
 
 int launcher_model_ws_cells_delta(LauncherModel* m, int d) {
-    if (!m || !m->profile || !m->profile->widescreen_cells) return 0;
+    if (!m || !m->system_profile || !m->system_profile->widescreen_cells) return 0;
     int& c = m->settings.widescreen_cells;
     c = add_clamped(c == 0 ? 8 : c, d, 1, 16);
     return c;
@@ -557,7 +557,8 @@ const char* launcher_model_renderer_label_at(const LauncherModel* m, int index) 
         const char* l = m->renderer_labels[index];
         return l ? l : "";
     }
-    if (m->profile && m->profile->renderer_labels) return m->profile->renderer_labels[index == 0 ? 0 : 1];
+    if (m->system_profile && m->system_profile->renderer_labels)
+        return m->system_profile->renderer_labels[index == 0 ? 0 : 1];
     return index == 0 ? "Software" : "OpenGL";
 }
 
@@ -674,12 +675,12 @@ const char* launcher_model_fmv_filter_label(const LauncherModel* m) {
 }
 
 int launcher_model_screen_kind_count(const LauncherModel* m) {
-    const LauncherSystemProfile* p = m ? m->profile : nullptr;
+    const LauncherSystemProfile* p = m ? m->system_profile : nullptr;
     return p && p->screen_kinds && p->screen_kind_count > 0 ? p->screen_kind_count : 4;
 }
 
 const char* launcher_model_screen_kind_name(const LauncherModel* m, int index) {
-    const LauncherSystemProfile* p = m ? m->profile : nullptr;
+    const LauncherSystemProfile* p = m ? m->system_profile : nullptr;
     if (p && p->screen_kinds && p->screen_kind_count > 0) {
         return p->screen_kinds[clampi(index, 0, p->screen_kind_count - 1)];
     }

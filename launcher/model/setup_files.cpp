@@ -303,7 +303,7 @@ void lm_persist_cart_rom(LauncherModel* model) {
     LauncherModel& m = *model;
     const RecompLauncherCGameInfo* g = m.host;
     if ((g && g->host_persists_setup) || m.setup_enabled || m.disc_count > 1) return;
-    if (!m.profile || m.profile->disc_platform || !m.rom_path[0] || !lm_file_opens(m.rom_path)) return;
+    if (!m.system_profile || m.system_profile->disc_platform || !m.rom_path[0] || !lm_file_opens(m.rom_path)) return;
     bool accepted_dump = false;
     if (g && g->known_dumps) {
         for (int i = 0; i < g->known_dump_count; ++i) accepted_dump = accepted_dump || g->known_dumps[i].accepted;

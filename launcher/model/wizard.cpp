@@ -11,7 +11,7 @@
 
 namespace {
 
-bool disc_platform(const LauncherModel& m) { return m.profile && m.profile->disc_platform; }
+bool disc_platform(const LauncherModel& m) { return m.system_profile && m.system_profile->disc_platform; }
 
 bool has_toolchain_step(const LauncherModel& m) { return m.host && m.host->setup_has_toolchain; }
 

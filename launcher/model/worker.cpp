@@ -110,7 +110,7 @@ void apply_disc(LauncherModel& m, bool ok, const char* output, const char* messa
     safe_copy(m.setup_error, sizeof m.setup_error, lm_text_or(message, "Disc prepare failed."));
     reopen_setup(m);
     const bool was_refused = m.disc_verdict == 3;
-    if (m.profile && m.profile->disc_platform) {
+    if (m.system_profile && m.system_profile->disc_platform) {
         run_verify(&m);
         m.refused_in_setup = m.disc_verdict == 3 && (!was_refused || m.refused_in_setup);
     } else {

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool psx_platform(const LauncherModel* m) { return m->profile && m->profile->key && std::strcmp(m->profile->key, "psx") == 0; }
+bool psx_platform(const LauncherModel* m) { return m->system_profile && m->system_profile->key && std::strcmp(m->system_profile->key, "psx") == 0; }
 
 // Whether the member still keeps the match from starting.
 bool member_not_ready(LobbySnapshot* s, const LauncherModel* m, const RecompLauncherCNetplayMember& r) {

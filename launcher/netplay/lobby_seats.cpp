@@ -33,7 +33,7 @@ Found find_slot(const LobbySeatView* views, int count, int slot) {
     return {};
 }
 
-bool psx_platform(const LauncherModel* m) { return m->profile && m->profile->key && std::strcmp(m->profile->key, "psx") == 0; }
+bool psx_platform(const LauncherModel* m) { return m->system_profile && m->system_profile->key && std::strcmp(m->system_profile->key, "psx") == 0; }
 
 bool can_drag(const RecompLauncherCNetplayCallbacks* cb, const RecompLauncherCNetplayMember& r, bool host) {
     if (r.local) return (host && cb->move_member) || cb->seat_move_self || cb->seat_swap_request;

@@ -27,7 +27,7 @@ const char* tr(const char* text) { return launcher_i18n_text(text); }
 
 bool enabled(const LauncherModel* m, int slot) { return m->settings.memcard_enabled[slot] != 0; }
 
-int save_kind(const LauncherModel* m) { return m && m->profile ? m->profile->card_kinds : 0; }
+int save_kind(const LauncherModel* m) { return m && m->system_profile ? m->system_profile->card_kinds : 0; }
 
 // The card picture at a height, or an empty box of the given width.
 void card_picture(float height, float empty_width) {
@@ -114,7 +114,7 @@ void tabbed(LauncherModel* m, const LauncherTheme& t, int tabs) {
 }
 
 void grid(LauncherModel* m, const LauncherTheme& t) {
-    const int kind_slots = m->profile ? m->profile->card_tab_count : 0;
+    const int kind_slots = m->system_profile ? m->system_profile->card_tab_count : 0;
     const int slots = launcher_model_memcard_slot_count(m, kind_slots == 1 || kind_slots == 2 ? kind_slots : 2);
     // The marked mods get a cell of their own after the cards.
     const int cells = slots + (m->quick_controls ? 1 : 0);
@@ -307,7 +307,7 @@ void draw_memcard_slot(LauncherModel* m, const LauncherTheme& t, int slot) {
 }
 
 bool avail_save(const LauncherModel* m) {
-    if (!m || !m->profile) return false;
+    if (!m || !m->system_profile) return false;
     const int kind = save_kind(m);
     return kind == 2 || (kind == 1 && battery_save_offered(m));
 }

@@ -96,7 +96,7 @@ void msu1_row(LauncherModel* m, const LauncherTheme& t) {
 void draw_audio_controls(LauncherModel* m, const LauncherTheme& t) {
     if (!m) return;
     eyebrow_tracked(tr("AUDIO"));
-    const bool fixed_rate = m->profile && m->profile->no_audio_rate_row;
+    const bool fixed_rate = m->system_profile && m->system_profile->no_audio_rate_row;
     if (m->settings.audio_rate > 0 && !fixed_rate) {
         const float w = settings_cycle_w(m, "Sample rate", t, cycle_freq, launcher_model_freq_label);
         row_label_right("Sample rate", t, w);

@@ -152,7 +152,7 @@ void draw_other_wide(LauncherModel* model, const LauncherTheme& th, const Dashbo
 int shown_verdict(const LauncherModel* m) {
     if (m->disc_verdict != 1) return m->disc_verdict;
     const bool region = m->disc_region[0] != '\0';
-    const bool serial = (m->profile && m->profile->region_row) || launcher_model_disc_serial_ok(m);
+    const bool serial = (m->system_profile && m->system_profile->region_row) || launcher_model_disc_serial_ok(m);
     return region && serial && m->disc_iso_ok ? 1 : 2;
 }
 
@@ -177,7 +177,7 @@ void check_row(const char* key, const char* value, const LauncherTheme& th, bool
 
 DashboardPanels dashboard_panels(LauncherModel* model) {
     DashboardPanels p;
-    const char* const* names = model && model->profile ? model->profile->dashboard_panels : nullptr;
+    const char* const* names = model && model->system_profile ? model->system_profile->dashboard_panels : nullptr;
     if (!names) return p;
     p.game = find_composed(names, "game", model);
     p.controller = find_composed(names, "controller", model);
@@ -300,7 +300,7 @@ void draw_verdict_block(LauncherModel* model, const LauncherTheme& th, float wid
         ImGui::TableSetupColumn("k", ImGuiTableColumnFlags_WidthFixed, key_w);
         ImGui::TableSetupColumn("v", ImGuiTableColumnFlags_WidthStretch);
         ImGui::TableSetupColumn("m", ImGuiTableColumnFlags_WidthFixed, 28.0f);
-        if (m.profile && m.profile->region_row) {
+        if (m.system_profile && m.system_profile->region_row) {
             const bool region_read = chosen && m.disc_region[0];
             kv_row("Region", region_read ? m.disc_region : kDash, th, chosen, region_read, nullptr);
             check_row("Disc image", launcher_i18n_text(m.disc_iso_ok ? "Matches" : "Mismatch"), th, chosen,

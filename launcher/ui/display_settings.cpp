@@ -32,7 +32,9 @@ const VsyncChoice kVsyncChoices[] = {{2, "Off"}, {1, "On"}, {3, "Adaptive"}, {4,
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
 bool same(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
-const char* profile_key(const LauncherModel* m) { return m && m->profile && m->profile->key ? m->profile->key : ""; }
+const char* profile_key(const LauncherModel* m) {
+    return m && m->system_profile && m->system_profile->key ? m->system_profile->key : "";
+}
 
 bool host_offers(const LauncherModel* m, int32_t RecompLauncherCGameInfo::*field) {
     return m && m->host && m->host->*field != 0;

@@ -33,9 +33,11 @@ const char* tr(const char* text) { return launcher_i18n_text(text); }
 
 const char* noun(const LauncherModel* m) { return m->media_noun && m->media_noun[0] ? m->media_noun : "ROM"; }
 
-bool ps2(const LauncherModel* m) { return m->profile && m->profile->key && std::strcmp(m->profile->key, "ps2") == 0; }
+bool ps2(const LauncherModel* m) {
+    return m->system_profile && m->system_profile->key && std::strcmp(m->system_profile->key, "ps2") == 0;
+}
 
-bool is_disc_profile(const LauncherModel* m) { return m->profile && m->profile->disc_platform; }
+bool is_disc_profile(const LauncherModel* m) { return m->system_profile && m->system_profile->disc_platform; }
 
 void top_line(const LauncherTheme& th, float width) {
     const ImVec2 a = ImGui::GetCursorScreenPos();

@@ -108,7 +108,7 @@ void load_pad_picture(LauncherTexture* out, const std::string& path) {
 }
 
 void load_artwork(LauncherModel* m) {
-    const LauncherSystemProfile* prof = m ? m->profile : nullptr;
+    const LauncherSystemProfile* prof = m ? m->system_profile : nullptr;
     const char* boxart = m && m->host ? m->host->boxart_path : nullptr;
     launcher_texture_load(&g_boxart, boxart && boxart[0] ? asset(boxart).c_str() : img("boxart.tga").c_str());
     // The player's downloaded cover takes the box art's place.

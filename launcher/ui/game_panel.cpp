@@ -44,7 +44,9 @@ uint8_t g_icon_save_px[16 * 16 * 4];
 
 const char* tr(const char* text) { return launcher_i18n_text(text); }
 bool same(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
-const char* profile_key(const LauncherModel* m) { return m && m->profile && m->profile->key ? m->profile->key : ""; }
+const char* profile_key(const LauncherModel* m) {
+    return m && m->system_profile && m->system_profile->key ? m->system_profile->key : "";
+}
 // Only the PlayStation's profile keeps a cover gallery.
 bool has_gallery(const LauncherModel* m) { return same(profile_key(m), "psx"); }
 const char* noun(const LauncherModel* m) { return m->media_noun && m->media_noun[0] ? m->media_noun : "ROM"; }

@@ -320,7 +320,7 @@ const char* launcher_settings_group(const char* package_id) {
     return nullptr;
 }
 
-bool is_ps2_host(const LauncherModel* m) { return m && m->profile && same(m->profile->key, "ps2"); }
+bool is_ps2_host(const LauncherModel* m) { return m && m->system_profile && same(m->system_profile->key, "ps2"); }
 
 // ---- Presets ----
 

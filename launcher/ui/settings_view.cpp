@@ -41,7 +41,7 @@ bool same(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b :
 bool starts(const char* s, const char* prefix) { return s && std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
 bool is_profile(const LauncherModel* m, const char* key) {
-    return m && m->profile && m->profile->key && same(m->profile->key, key);
+    return m && m->system_profile && m->system_profile->key && same(m->system_profile->key, key);
 }
 
 // An option whose group label is neither its feature's title nor the
@@ -134,7 +134,7 @@ void draw_psx_tabs(LauncherModel* model, const LauncherTheme& t) {
 // The generic layout: the video and audio panels side by side when both
 // fit, the side panels under the right column, the hotkeys last.
 void draw_generic(LauncherModel* model, const LauncherTheme& t) {
-    const char* const* list = model->profile ? model->profile->settings_panels : nullptr;
+    const char* const* list = model->system_profile ? model->system_profile->settings_panels : nullptr;
     if (!list) return;
     if (model->snes_platform) {
         ImGui::TextColored(theme_vec4(t.text_muted), "%s", tr("Changes are saved when you press Play or close the launcher."));

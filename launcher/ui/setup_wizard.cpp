@@ -111,10 +111,10 @@ const char* const* content_patterns(const LauncherModel& m, int* count, const ch
         *filter = g->content_description;
         return g->content_patterns;
     }
-    if (m.profile && m.profile->content_patterns) {
-        *count = m.profile->content_pattern_count;
-        *filter = m.profile->content_description;
-        return m.profile->content_patterns;
+    if (m.system_profile && m.system_profile->content_patterns) {
+        *count = m.system_profile->content_pattern_count;
+        *filter = m.system_profile->content_description;
+        return m.system_profile->content_patterns;
     }
     *count = 0;
     *filter = nullptr;
@@ -357,7 +357,7 @@ void draw_media_step(LauncherModel* model, const LauncherTheme& t, int number) {
         request_rom_picker(model, title, patterns, count, filter, true);
     }
     ImGui::PopStyleVar();
-    if (m.profile && m.profile->disc_platform)
+    if (m.system_profile && m.system_profile->disc_platform)
         draw_verdict_block(model, t, ImGui::GetContentRegionAvail().x, true, false);
     if (pc == Platform::playstation && simple_home::content_present(model)) {
         const char* dot = std::strrchr(m.rom_path, '.');
@@ -507,7 +507,7 @@ const char* finish_blocker(const LauncherModel& m, std::string& scratch) {
         return tr(prep ? "Prepare this BIOS first" : "Generate & rebuild with this BIOS first");
     }
     if (m.bios_applies && !m.bios_usable) return tr("BIOS check required");
-    if (m.netplay_client && m.profile && m.profile->disc_platform && !m.disc_tracks_confirmed)
+    if (m.netplay_client && m.system_profile && m.system_profile->disc_platform && !m.disc_tracks_confirmed)
         return tr("Disc mount / track layout not accepted");
     return nullptr;
 }

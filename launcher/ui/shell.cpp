@@ -55,7 +55,9 @@ const char* credits_of(const LauncherModel* m) {
     return c && c[0] ? c : nullptr;
 }
 
-bool ps2(const LauncherModel* m) { return m->profile && m->profile->key && std::strcmp(m->profile->key, "ps2") == 0; }
+bool ps2(const LauncherModel* m) {
+    return m->system_profile && m->system_profile->key && std::strcmp(m->system_profile->key, "ps2") == 0;
+}
 
 void muted(const LauncherTheme& th, const char* text) {
     ImGui::PushStyleColor(ImGuiCol_Text, theme_vec4(th.text_muted));
@@ -121,7 +123,7 @@ void header_left(const LauncherModel* m, const LauncherTheme& th) {
             mark_w = 44.0f;
         } else if (g_brand.id) {
             float w = 44.0f, h = 33.0f;
-            if (m->profile && m->profile->brand_image && g_brand.height >= 1) {
+            if (m->system_profile && m->system_profile->brand_image && g_brand.height >= 1) {
                 h = 32.0f;
                 w = static_cast<float>(g_brand.width) * 32.0f / static_cast<float>(g_brand.height);
                 if (w > 130.0f) w = 130.0f;
@@ -241,8 +243,8 @@ void draw_view(LauncherModel* m, const LauncherTheme& th, int logical_width) {
     case 0: draw_dashboard(m, th, logical_width); break;
     case 1: draw_settings(m, th); break;
     case 2:
-        if (m->profile && m->profile->controller_panels) {
-            if (const LauncherPanel* p = find_composed(m->profile->controller_panels, "controller_config", m))
+        if (m->system_profile && m->system_profile->controller_panels) {
+            if (const LauncherPanel* p = find_composed(m->system_profile->controller_panels, "controller_config", m))
                 p->draw(m, &th);
         }
         break;

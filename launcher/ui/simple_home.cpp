@@ -165,7 +165,7 @@ bool content_present(const LauncherModel* m) { return m && m->rom_chosen && m->r
 
 bool content_usable(const LauncherModel* m) {
     if (!content_present(m) || std::strcmp(m->rom_size_text, "--") == 0) return false;
-    if (m->profile && m->profile->disc_platform) return m->disc_verdict != 0 && m->disc_verdict != 3;
+    if (m->system_profile && m->system_profile->disc_platform) return m->disc_verdict != 0 && m->disc_verdict != 3;
     return true;
 }
 

@@ -27,7 +27,9 @@ const char* required_file(const LauncherModel* m) {
                : nullptr;
 }
 
-const char* profile_key(const LauncherModel* m) { return m && m->profile && m->profile->key ? m->profile->key : ""; }
+const char* profile_key(const LauncherModel* m) {
+    return m && m->system_profile && m->system_profile->key ? m->system_profile->key : "";
+}
 
 // "BIOS" in the muted colour, then the value elided into the width left of
 // a button at the right edge; answers the value's left edge.

@@ -336,14 +336,14 @@ TEST_F(ControllerView, AKeyboardPlayersMouseCard) {
     LauncherModel* m = model_.get();
     launcher_model_set_source(m, 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
     m->settings.mouse_buttons[0] = 6;                         // Cross
-    m->settings.mouse_buttons[1] = m->profile->button_count;  // beyond the profile's buttons
+    m->settings.mouse_buttons[1] = m->system_profile->button_count;  // beyond the profile's buttons
     m->settings.mouse_buttons[2] = -1;
     const std::string text = view_text();
     EXPECT_TRUE(has(text, "MOUSE")) << text;
     EXPECT_TRUE(has(text, "Invert Y")) << text;
     const size_t left = text.find("Left click"), right = text.find("Right click"), middle = text.find("Middle click");
     ASSERT_TRUE(left != std::string::npos && right != std::string::npos && middle != std::string::npos) << text;
-    EXPECT_NE(text.substr(left, right - left).find(m->profile->buttons[6].label), std::string::npos) << text;
+    EXPECT_NE(text.substr(left, right - left).find(m->system_profile->buttons[6].label), std::string::npos) << text;
     EXPECT_NE(text.substr(right, middle - right).find("None"), std::string::npos) << text;
     EXPECT_NE(text.substr(middle).find("None"), std::string::npos) << text;
     launcher_model_set_source(m, 0, LAUNCHER_SRC_GAMEPAD, 0, "Pad", "0300aaaa");

@@ -282,7 +282,7 @@ TEST_F(FamilyControls, ClicksBindByTheHostsMouseSwitch) {
 TEST_F(FamilyControls, AutoMapWalksTheButtonsAcrossFramesAndEscapeEndsIt) {
     const LauncherSystemProfile grid = with_grid(kSystemProfileSnes, kGridShuffled);
     LauncherModel* m = model_.get();
-    m->profile = &grid;
+    m->system_profile = &grid;
     launcher_model_set_source(m, 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
     view_text();
     family_automap_start(0);

@@ -190,7 +190,7 @@ TEST_F(FamilyViewStores, KeyCardsShowTheirStoresAndACaptureWritesTheFile) {
         launcher_model_set_source(m, 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
         std::string text = view_text();
         EXPECT_EQ(cells_after(text, c.name).find(std::string("[ ") + c.before), 0u) << c.platform << " " << c.name << "\n" << text;
-        if (m->profile->binding_slots >= 2) launcher_model_begin_capture_slot(m, c.button, 0);
+        if (m->system_profile->binding_slots >= 2) launcher_model_begin_capture_slot(m, c.button, 0);
         else launcher_model_begin_capture(m, c.button);
         EXPECT_EQ(cells_after(view_text(), c.name).find("[ [ press a key... ]"), 0u) << c.platform;
         EXPECT_EQ(try_capture(m, key(SDL_SCANCODE_K)), 1);

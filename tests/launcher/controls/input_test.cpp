@@ -170,7 +170,7 @@ TEST(LauncherInputTypes, WithoutATableTheTypeFollowsTheSource) {
     g.platform_name = "SUPER NINTENDO";
     LauncherModel m{};
     launcher_model_init(&m, nullptr, &g, nullptr);
-    m.profile = nullptr;  // the fallback rules
+    m.system_profile = nullptr;  // the fallback rules
     launcher_model_set_source(&m, 0, LAUNCHER_SRC_KEYBOARD, 0, nullptr, nullptr);
     EXPECT_EQ(m.settings.controller_type[0], LAUNCHER_PAD_DIGITAL);
     launcher_model_set_pad_mode(&m, 0, LAUNCHER_PAD_ANALOG);

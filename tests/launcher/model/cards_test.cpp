@@ -172,7 +172,7 @@ TEST(LauncherCards, SlotCountsAndTabs) {
 
     LauncherSystemProfile five = kSystemProfilePsx;
     five.card_tab_count = 5;
-    m->profile = &five;
+    m->system_profile = &five;
     EXPECT_EQ(launcher_model_card_tabs(m.get()), 2) << "an unknown tab count counts as 2";
     m->card_tab = -4;
     EXPECT_EQ(launcher_model_card_tab(m.get()), 0);

@@ -214,7 +214,7 @@ TEST(LauncherModelInit, WithoutRecordsGivesTheDefaults) {
     EXPECT_EQ(m->fast_forward_fixed, 0);
     EXPECT_EQ(m->settings.fast_forward_speed, 0);
     EXPECT_EQ(m->refresh_class, 0);
-    EXPECT_EQ(m->profile, &kSystemProfileSnes);
+    EXPECT_EQ(m->system_profile, &kSystemProfileSnes);
     EXPECT_FALSE(launcher_model_start_from_available(m.get()));
     EXPECT_EQ(m->settings.rewind_depth, 50);
     EXPECT_EQ(m->settings.rewind_interval, 15);
@@ -267,7 +267,7 @@ TEST(LauncherModelInit, ZeroRecordApartFromTheTitleOffersNothing) {
     EXPECT_EQ(m->rebuild, nullptr);
     EXPECT_EQ(m->settings.window_size, 1024) << "not offered: kept as stored";
     EXPECT_EQ(m->settings.vsync, 9);
-    EXPECT_EQ(m->profile, &kSystemProfileSnes);
+    EXPECT_EQ(m->system_profile, &kSystemProfileSnes);
 }
 
 int job_never_called(const char*, char*, size_t, char*, size_t, RecompLauncherCProgress, void*) {

@@ -72,12 +72,12 @@ TEST(SavePage, OnlyMemoryCardConsolesHaveTheSlots) {
     RecompLauncherCGameInfo g{};
     auto m = psx_model(g);
     EXPECT_TRUE(avail_save(m.get()));
-    m->profile = &kSystemProfileSnes;
+    m->system_profile = &kSystemProfileSnes;
     EXPECT_FALSE(avail_save(m.get())) << "a cartridge save only while the host offers one";
     g.native_save_path = "/saves/game.srm";
     EXPECT_TRUE(avail_save(m.get())) << "the host offers a cartridge save";
     g.native_save_path = nullptr;
-    m->profile = nullptr;
+    m->system_profile = nullptr;
     EXPECT_FALSE(avail_save(m.get()));
     EXPECT_FALSE(avail_save(nullptr));
 }
@@ -130,9 +130,9 @@ TEST_F(SavePanel, QuickModsHaveTheirCellWhereOffered) {
     model_->quick_controls = true;
     ASSERT_GT(launcher_model_card_tabs(model_.get()), 0);
     EXPECT_NE(panel_text().find("Quick Mods"), std::string::npos) << panel_text();
-    LauncherSystemProfile untabbed = *model_->profile;
+    LauncherSystemProfile untabbed = *model_->system_profile;
     untabbed.tabbed_dashboard = false;
-    model_->profile = &untabbed;
+    model_->system_profile = &untabbed;
     ASSERT_EQ(launcher_model_card_tabs(model_.get()), 0);
     const std::string text = panel_text();
     EXPECT_NE(text.find("Quick Mods"), std::string::npos) << text;
@@ -202,9 +202,9 @@ TEST_F(SavePanel, TheCardManagerWaitsForTheGameToClose) {
 // In the grid, a panel narrower than one cell and its gap stacks the two
 // slots, each as wide as the panel; a wide one sets them side by side.
 TEST_F(SavePanel, ANarrowGridStacksTheSlotsAtThePanelsWidth) {
-    LauncherSystemProfile untabbed = *model_->profile;
+    LauncherSystemProfile untabbed = *model_->system_profile;
     untabbed.tabbed_dashboard = false;
-    model_->profile = &untabbed;
+    model_->system_profile = &untabbed;
     ASSERT_EQ(launcher_model_card_tabs(model_.get()), 0);
     auto cells = [&](float width) {
         auto draw = [&] {
@@ -238,7 +238,7 @@ TEST_F(SavePanel, ANarrowGridStacksTheSlotsAtThePanelsWidth) {
 }
 
 TEST_F(SavePanel, ACartridgeConsoleShowsTheSavesCaptionAndNoSlots) {
-    model_->profile = &kSystemProfileN64;
+    model_->system_profile = &kSystemProfileN64;
     const std::string text = panel_text();
     EXPECT_EQ(text.find("Browse"), std::string::npos) << text;
     EXPECT_NE(text.find("SAVES"), std::string::npos) << text;

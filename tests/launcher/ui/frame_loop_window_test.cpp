@@ -239,8 +239,8 @@ TEST_F(FrameLoopWindow, TheProfilesWordmarkIsLoadedForTheRun) {
     ASSERT_EQ(launcher_icon_write_png((dir / "assets" / "img" / "wordmark.png").string().c_str(), px.data(), 8, 8, 8, 0),
               1);
     launcher_backend_set_assets_directory((dir / "assets").string().c_str());
-    LauncherSystemProfile prof = *m_->profile;
-    m_->profile = &prof;
+    LauncherSystemProfile prof = *m_->system_profile;
+    m_->system_profile = &prof;
     for (const char* name : {"wordmark.png", ""}) {
         prof.wordmark_image = name;
         EXPECT_EQ(first_frame_width(g_wordmark), name[0] ? 8 : 0) << "wordmark \"" << name << "\"";
@@ -273,8 +273,8 @@ TEST_F(FrameLoopWindow, OnlyA24BitPadPictureIsColourKeyed) {
     const uint8_t px[2 * 4] = {10, 200, 30, 255, 10, 200, 30, 255};
     ASSERT_EQ(launcher_icon_write_png((img / "pad.png").string().c_str(), px, 2, 1, 2, 0), 1);
     launcher_backend_set_assets_directory((dir / "assets").string().c_str());
-    LauncherSystemProfile prof = *m_->profile;
-    m_->profile = &prof;
+    LauncherSystemProfile prof = *m_->system_profile;
+    m_->system_profile = &prof;
     struct Case {
         const char* name;
         int alpha;

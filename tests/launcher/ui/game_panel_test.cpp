@@ -213,7 +213,7 @@ TEST(GamePanel, TheChooserTakesTheHostsPatternsFirst) {
     const char* filter = nullptr;
     const char* const* p = game_chooser_patterns(plain.get(), &count, &filter);
     ASSERT_GT(count, 0);
-    EXPECT_EQ(p, plain->profile->content_patterns);
+    EXPECT_EQ(p, plain->system_profile->content_patterns);
     static const char* const kOwn[] = {"*.ccd"};
     g.content_patterns = kOwn;
     g.content_pattern_count = 1;
@@ -233,7 +233,7 @@ TEST_F(GamePanelRows, WithoutAGalleryTheFailureComesWithItsDetails) {
     auto m = std::make_unique<LauncherModel>();
     const RecompLauncherCSettings s{};
     launcher_model_init(m.get(), &s, &g, nullptr);
-    ASSERT_STRNE(m->profile->key, "psx");
+    ASSERT_STRNE(m->system_profile->key, "psx");
     EXPECT_EQ(logged([&] { draw_game_panel(m.get(), theme(), false); }).find("Copy details"), std::string::npos);
     std::snprintf(m->rom_verdict_text, sizeof m->rom_verdict_text, "%s", "The header names another game.");
     const std::string text = logged([&] { draw_game_panel(m.get(), theme(), false); });
@@ -257,7 +257,7 @@ TEST_F(GamePanelRows, APs2GameShowsItsFacts) {
     auto m = std::make_unique<LauncherModel>();
     const RecompLauncherCSettings s{};
     launcher_model_init(m.get(), &s, &g, nullptr);
-    ASSERT_STREQ(m->profile->key, "ps2");
+    ASSERT_STREQ(m->system_profile->key, "ps2");
     m->rom_chosen = true;
     std::snprintf(m->rom_name, sizeof m->rom_name, "%s", "SLUS_999.99");
     g_game_visible_h = 700.0f;

@@ -60,7 +60,7 @@ TEST_F(SettingsPanels, ThePlayStationFixesItsSampleRate) {
     std::string text = audio();
     EXPECT_FALSE(has(text, "Sample rate")) << text;
     EXPECT_TRUE(has(text, "Volume")) << text;
-    model_->profile = &kSystemProfileSnes;
+    model_->system_profile = &kSystemProfileSnes;
     text = audio();
     EXPECT_TRUE(has(text, "Sample rate")) << text;
     EXPECT_TRUE(has(text, "44100 Hz")) << text;

@@ -233,7 +233,7 @@ TEST_F(SettingsView, TheGenericLayoutSkipsUnavailableAndUnknownPanels) {
     static const char* const kList[] = {"video", "audio", "system", "nosuch", "hotkeys", nullptr};
     LauncherSystemProfile profile = kSystemProfileSnes;
     profile.settings_panels = kList;
-    model_->profile = &profile;
+    model_->system_profile = &profile;
     auto regions = [&] {
         std::vector<std::string> names;
         for (int f = 0; f < 2; ++f) settings_frame();
@@ -259,7 +259,7 @@ TEST_F(SettingsView, TheGenericAudioColumnGrowsWhenAnyAudioRowIsOffered) {
     static const char* const kList[] = {"video", "audio", nullptr};
     LauncherSystemProfile profile = kSystemProfileSnes;
     profile.settings_panels = kList;
-    model_->profile = &profile;
+    model_->system_profile = &profile;
     model_->language_count = 0;
     game_.audio_device_count = 0;
     auto fixed_height = [&] {

@@ -347,8 +347,8 @@ TEST_F(SetupWizardText, MediaStepShowsTheDiscVerdictBeforeTheTrackWarning) {
 // profile the verdict is not asked.
 TEST_F(SetupWizardText, ContentIsUsableByItsSizeAndDiscVerdict) {
     auto m = Tamarind::test::psx_model(g);
-    ASSERT_TRUE(m->profile && m->profile->disc_platform);
-    const LauncherSystemProfile* disc = m->profile;
+    ASSERT_TRUE(m->system_profile && m->system_profile->disc_platform);
+    const LauncherSystemProfile* disc = m->system_profile;
     LauncherSystemProfile cartridge = *disc;
     cartridge.disc_platform = 0;
     const struct {
@@ -369,7 +369,7 @@ TEST_F(SetupWizardText, ContentIsUsableByItsSizeAndDiscVerdict) {
         {false, "Ruckus.cue", "700 MB", 1, true, false, false},
     };
     for (const auto& c : cases) {
-        m->profile = c.disc_profile ? disc : &cartridge;
+        m->system_profile = c.disc_profile ? disc : &cartridge;
         m->rom_chosen = c.chosen;
         safe_copy(m->rom_path, sizeof m->rom_path, c.path);
         safe_copy(m->rom_size_text, sizeof m->rom_size_text, c.size);
@@ -377,7 +377,7 @@ TEST_F(SetupWizardText, ContentIsUsableByItsSizeAndDiscVerdict) {
         EXPECT_EQ(simple_home::content_present(m.get()), c.present) << c.path << " " << c.size << " " << c.verdict;
         EXPECT_EQ(simple_home::content_usable(m.get()), c.usable) << c.path << " " << c.size << " " << c.verdict;
     }
-    m->profile = disc;
+    m->system_profile = disc;
 }
 
 TEST_F(SetupWizardText, NothingWithoutTheWizardAndOnlyProgressDuringAJob) {
