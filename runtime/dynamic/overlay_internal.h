@@ -364,7 +364,8 @@ OvlManEntry* parse_manifest(const char* path, int* out_count, uint64_t* out_pair
 OvlManEntry* parse_manifest_bytes(const uint8_t* data, size_t size, int* out_count, uint64_t* out_pair_id,
                                   int* out_has_pair, int* out_kind, uint32_t* out_segment);
 int man_structurally_valid(const OvlManEntry* e);
-/* Steps the last parse's duplicate-address check took (comparisons). */
+/* Steps the calling thread's last parse's duplicate-address check took
+ * (comparisons). */
 uint64_t ovl_manifest_duplicate_steps_for_test(void);
 /* The entry address a shard export names: "func_" and eight hexadecimal
  * digits, not all zero. 0 for any other name. */

@@ -138,7 +138,9 @@ static int parse_line(ParseState* st, const char* line) {
     }
 }
 
-static uint64_t s_duplicate_steps;
+/* Per thread: the publisher's thread parses manifests while the emulation
+ * thread scans the cache. */
+static _Thread_local uint64_t s_duplicate_steps;
 
 uint64_t ovl_manifest_duplicate_steps_for_test(void) { return s_duplicate_steps; }
 

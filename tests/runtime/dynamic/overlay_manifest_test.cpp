@@ -2,6 +2,8 @@
 // structural and delay-slot rules, and matching a manifest entry with RAM.
 #include "tests/runtime/dynamic/shard_fixture.h"
 
+#include <thread>
+
 namespace Tamarind::test {
 namespace {
 
@@ -195,6 +197,34 @@ TEST_F(Manifest, ALargeManifestsAddressesAreCheckedInNLogNSteps) {
         << "the check compared every pair of entries";
     // The first entry again, as the last one (its range a word of its own).
     EXPECT_EQ(entries(text + "F 80010000 0\nR 80010000 4\n"), -1);
+}
+
+// The publisher's thread parses manifests while the emulation thread scans
+// the cache: each thread's count is its own parse's, not the other's.
+TEST_F(Manifest, EachThreadCountsItsOwnParsesSteps) {
+    const auto parse = [](int entries) {
+        std::string text;
+        char line[64];
+        for (int i = 0; i < entries; i++) {
+            const unsigned a = 0x80010000u + 4u * unsigned(i);
+            std::snprintf(line, sizeof line, "F %08X 0\nR %08X 4\n", a, a);
+            text += line;
+        }
+        int n = 0;
+        free(parse_manifest_bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &n, nullptr, nullptr,
+                                  nullptr, nullptr));
+        return n;
+    };
+    ASSERT_EQ(parse(2), 2);
+    const uint64_t mine = ovl_manifest_duplicate_steps_for_test();
+    uint64_t theirs = 0;
+    std::thread other([&] {
+        EXPECT_EQ(parse(512), 512);
+        theirs = ovl_manifest_duplicate_steps_for_test();
+    });
+    other.join();
+    EXPECT_GT(theirs, mine);
+    EXPECT_EQ(ovl_manifest_duplicate_steps_for_test(), mine) << "another thread's parse changed this thread's count";
 }
 
 TEST_F(Manifest, EveryDelaySlotMustBeInsideTheHashedRanges) {
