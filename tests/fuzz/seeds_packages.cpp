@@ -556,6 +556,9 @@ void replay_file_seeds() {
     seed("compiler_store", "manifest.txt", std::string(1, '\0') + clang_line + lib_line);
     seed("compiler_store", "unsorted.txt", std::string(1, '\0') + lib_line + clang_line);
     seed("compiler_store", "backslash.txt", std::string(1, '\0') + clang_line + hex_of("archive") + "  lib\\a\n");
+    // A NUL inside a listed path: the refusal must still name a whole path.
+    seed("compiler_store", "nul_path.txt",
+         std::string(1, '\0') + clang_line + hex_of("archive") + "  lib/" + std::string(1, '\0') + "a\n");
     seed("compiler_store", "pin.txt", std::string(1, '\1') + hex_of(clang_line + lib_line) + "\n");
     seed("compiler_store", "pin_crlf.txt", std::string(1, '\1') + hex_of(clang_line + lib_line) + "\r\n");
 }
