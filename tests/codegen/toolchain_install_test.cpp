@@ -179,8 +179,8 @@ TEST_F(PackInstall, ReinstallAndUpgradeEndWithOnlyTheNewPackAndLatest) {
 }
 
 // An install that was cut off (its process killed) leaves its staging
-// folder; the next install removes it, and a link of that name only as a
-// link. A staging folder whose owner still runs is its own.
+// folder; the next install removes it, and a link of that name (or inside
+// it) only as a link. A staging folder whose owner still runs is its own.
 TEST_F(PackInstall, StagingFoldersOfEndedInstallsAreRemovedAndLiveOnesKept) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -193,6 +193,7 @@ TEST_F(PackInstall, StagingFoldersOfEndedInstallsAreRemovedAndLiveOnesKept) {
     fs::create_directories(path("outside"));
     Tamarind::test::write_file(path("outside/keep.txt"), "mine");
     fs::create_directory_symlink(path("outside"), cache() / (ended + "link"));
+    fs::create_directory_symlink(path("outside"), cache() / (ended + "a1b2c3") / "inner");
     fs::create_directories(cache() / ".staging-host-1-d4e5f6");
     ASSERT_TRUE(install(pack_entries("", {.version = "1.0.14"}))) << message_;
     EXPECT_FALSE(fs::exists(fs::symlink_status(cache() / (ended + "a1b2c3"))));
