@@ -431,6 +431,53 @@ TEST_F(HdTrackingTest, BlobRefusalsLeaveThePackUnchanged) {
     EXPECT_EQ(size, 0u);
 }
 
+// Uploads may cover the same texels (only the fragments of one upload are
+// apart); the bounds and the index are rebuilt from the stored fragments.
+TEST_F(HdTrackingTest, BlobRecordsMayOverlapEachOtherAndGetTheirBoundsBack) {
+    std::vector<uint8_t> b;
+    auto put = [&b](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto fragment = [&put](uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint16_t sx, uint16_t sy) {
+        for (uint16_t v : {x, y, w, h, sx, sy}) put(v, 2);
+    };
+    b.insert(b.end(), {'H', 'D', 'T', '1'});
+    put(1, 4);
+    put(5, 8);  // next upload serial
+    put(2, 4);
+    put(0, 4);
+    put(3, 8);  // an upload of 4 x 4 texels in one piece
+    put(0xAB, 4);
+    put(4, 2);
+    put(4, 2);
+    put(1, 4);
+    fragment(10, 20, 4, 4, 0, 0);
+    put(4, 8);  // another of the same place in two side-by-side pieces
+    put(0xCD, 4);
+    put(4, 2);
+    put(4, 2);
+    put(2, 4);
+    fragment(10, 20, 2, 4, 0, 0);
+    fragment(12, 20, 2, 4, 2, 0);
+    ASSERT_EQ(hd_texture_pack_tracking_state_check(b.data(), b.size()), 1);
+    ASSERT_EQ(hd_texture_pack_tracking_state_load(pack, b.data(), b.size()), 1);
+    ASSERT_EQ(pack->uploads.size(), 2u);
+    for (const hdpack::Upload& u : pack->uploads) {
+        EXPECT_EQ(u.bounds.x, 10u) << u.serial;
+        EXPECT_EQ(u.bounds.y, 20u) << u.serial;
+        EXPECT_EQ(u.bounds.w, 4u) << u.serial;
+        EXPECT_EQ(u.bounds.h, 4u) << u.serial;
+    }
+    EXPECT_EQ(pack->union_bounds.x, 10u);
+    EXPECT_EQ(pack->union_bounds.w, 4u);
+    hd_texture_pack_invalidate(pack, 11, 21, 2, 2);
+    ASSERT_EQ(pack->uploads.size(), 2u) << "both are cut, neither is gone";
+    EXPECT_EQ(pack->uploads[0].fragments.size(), 4u);
+    EXPECT_EQ(pack->uploads[1].fragments.size(), 6u);
+    track(0, 0, 1, 1);
+    EXPECT_EQ(last().serial, 5u) << "serials go on from the stored next one";
+}
+
 namespace {
 
 // A pack with one entry per (hash, clut) pair named by the test.
