@@ -20,6 +20,14 @@ constexpr size_t kLineLimit = 4096;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The next line of the text without its line end: packs come with CR LF
+// line ends as often as LF, and the CR is no part of the line.
+bool next_line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
 struct U16Option {
     const char* key;
     uint16_t DuckTexturePackConfig::*field;
@@ -136,7 +144,7 @@ void load_config(DuckTexturePack& pack, const fs::path& file) {
     std::istringstream in(text);
     std::string raw;
     bool aliases = false;
-    while (std::getline(in, raw)) {
+    while (next_line(in, raw)) {
         const std::string line = trim(raw);
         if (line.empty() || line[0] == '#') continue;
         if (raw.size() > kLineLimit) {
@@ -171,7 +179,7 @@ void load_config(DuckTexturePack& pack, const fs::path& file) {
         }
         if (value == "|" || value == "|-" || value == ">" || value == ">-") {
             std::string next;
-            if (!std::getline(in, next)) {
+            if (!next_line(in, next)) {
                 note(pack, "unsupported alias block");
                 continue;
             }

@@ -308,6 +308,24 @@ TEST(DuckTextureConfig, OptionsByTable) {
                  "oversized config.yaml line");
 }
 
+// A file with CR LF line ends reads as text: the line end is no part of a
+// line, so a line of 4,096 bytes before it is read and one of 4,097 is not,
+// and a continuation line of blanks is an empty path, not a block error.
+TEST(DuckTextureConfig, CrLfLineEndsAreNoPartOfTheLine) {
+    TempDir dir;
+    touch(dir / "replacements" / c16_name(1));
+    const std::string key = "DumpTextureHeightThreshold: ";
+    write_config(dir.path(), key + std::string(4096 - key.size() - 2, '0') + "42\r\n" +
+                                 "DumpTextureWidthThreshold: " + std::string(4097 - 27, '1') + "\r\n" +
+                                 "Aliases:\r\n  " + c16_name(2, "") + ": |\r\n\r\n");
+    Opened o;
+    open_pack(dir.path(), o);
+    ASSERT_EQ(o.result, 1) << o.error;
+    EXPECT_EQ(o.pack->config.dump_texture_height_threshold, 42);
+    EXPECT_EQ(o.pack->config.dump_texture_width_threshold, 16);
+    EXPECT_STREQ(o.info.info_text, "oversized config.yaml line; unsupported alias path");
+}
+
 TEST(DuckTextureConfig, OversizedFileIsNotRead) {
     TempDir dir;
     write_config(dir.path(), "DumpTexturePages: true\n" + std::string(1048576, '#'));
