@@ -326,6 +326,26 @@ TEST(DuckTextureConfig, CrLfLineEndsAreNoPartOfTheLine) {
     EXPECT_STREQ(o.info.info_text, "oversized config.yaml line; unsupported alias path");
 }
 
+// Alias paths are paths of this system: '/' alone separates, and a drive
+// letter, a share or a backslash is part of a name. Such a path names a file
+// inside the replacements folder, never one outside it.
+TEST(DuckTextureConfig, AliasPathsAreThisSystemsPaths) {
+    TempDir dir;
+    const fs::path r = dir / "replacements";
+    touch(r / c16_name(1));
+    touch(r / "C:" / "art.png");
+    touch(dir / "outside.png");
+    write_config(dir.path(), "Aliases:\n"
+                             "  " + c16_name(2, "") + ": C:/art.png\n"            // a folder of the pack
+                             "  " + c16_name(3, "") + ": ..\\outside.png\n"      // one name, no climb
+                             "  " + c16_name(4, "") + ": \\\\host\\share\\x.png\n");
+    Opened o;
+    open_pack(dir.path(), o);
+    ASSERT_EQ(o.result, 1) << o.error;
+    EXPECT_EQ(o.info.replacement_count, 2u);
+    EXPECT_STREQ(o.info.info_text, "alias target missing; alias target missing");
+}
+
 TEST(DuckTextureConfig, OversizedFileIsNotRead) {
     TempDir dir;
     write_config(dir.path(), "DumpTexturePages: true\n" + std::string(1048576, '#'));
