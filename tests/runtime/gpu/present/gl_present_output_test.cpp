@@ -453,8 +453,9 @@ TEST_F(GlPresent, PassProgramsAreBuiltOnceAndKept) {
 
 // The runner turns the blend, depth, scissor and stencil tests off for its
 // chains and gives each back as it found it; blending and the stencil test
-// go through the renderer's capability cache, which agrees with GL after,
-// also when a "screen" pass and the mask's stencil pass switched them.
+// are saved from the renderer's capability cache and go through it, so GL
+// has what the cache says after, also when GL was left otherwise behind the
+// cache's back and when a "screen" pass switched blending.
 TEST_F(GlPresent, TheRunnerGivesBackTheTestsAsItFoundThem) {
     write_file(dir_ / "lift.glsl", "void main() { o = vec4(texture(u_m, v_uv).r * 0.0 + 0.25, 0.0, 0.0, 1.0); }\n");
     write_file(dir_ / "lift.pfx", "pfx 1\npass lift\nshader lift.glsl\ninput u_m mask\nblend screen\n");
@@ -462,26 +463,42 @@ TEST_F(GlPresent, TheRunnerGivesBackTheTestsAsItFoundThem) {
     ASSERT_EQ(gl_renderer_post_shader_loaded(), 1);
     gl_renderer_set_post_aa(1);
     fill(0, 0, 320, 240, 200, 200, 200);
-    for (const bool on : {true, false}) {
-        SCOPED_TRACE(on);
+    struct Case {
+        bool cache, gl;  // what the cache is told, then what GL is left with
+    };
+    for (const Case k : {Case{true, true}, Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "cache " << k.cache << ", GL " << k.gl);
         gl_renderer_invalidate_present();
-        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);  // leaves a source note and the mask
-        gl::pgpu_core_set_caps(on, on);
-        on ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-        on ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);  // leaves the window mask of its box
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.4f, 0.4f, 0.4f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 1);
+        gl::pgpu_core_set_caps(k.cache, k.cache);
+        k.gl ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        k.gl ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
+        k.gl ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        k.gl ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
         glScissor(0, 0, 1, 1);
         glViewport(1, 2, 3, 4);
+        bool want_blend = false, want_stencil = false;
+        gl::pgpu_core_caps(&want_blend, &want_stencil);
         const uint64_t before = gl_renderer_post_aa_passes();
-        gl::post_chain_run(0, 0, 0, 200, 200);
+        uint8_t was[4] = {}, now[4] = {};
+        glReadPixels(640, 360, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, was);
+        gl::post_chain_run(0, 160, 0, 960, 720);  // the present's box: its mask serves
+        glReadPixels(640, 360, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, now);
+        EXPECT_GT(now[0], was[0]) << "the \"screen\" pass lightens the red";
+        EXPECT_EQ(now[1], was[1]);
         EXPECT_EQ(gl_renderer_post_aa_passes(), before + 1);
-        bool blend = !on, stencil = !on;
+        bool blend = !want_blend, stencil = !want_stencil;
         gl::pgpu_core_caps(&blend, &stencil);
-        EXPECT_EQ(blend, on) << "the cache's blending";
-        EXPECT_EQ(stencil, on) << "the cache's stencil test";
-        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, on);
-        EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST) == GL_TRUE, on);
-        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, on);
-        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, on);
+        EXPECT_EQ(blend, want_blend) << "the cache's blending";
+        EXPECT_EQ(stencil, want_stencil) << "the cache's stencil test";
+        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, want_blend);
+        EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST) == GL_TRUE, want_stencil);
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, k.gl);
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, k.gl);
         GLint viewport[4] = {};
         glGetIntegerv(GL_VIEWPORT, viewport);
         EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 3, 4}));
