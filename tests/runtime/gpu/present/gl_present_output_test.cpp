@@ -3,6 +3,9 @@
 // display read-back and the stereo pair.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "runtime/gpu/present/gl_present_test_support.h"
 #include "runtime/gpu/present/gl_post_chain.h"
 #include "runtime/gpu/present/gl_present_records.h"
@@ -513,25 +516,44 @@ TEST_F(GlPresent, TheRunnerGivesBackTheTestsAsItFoundThem) {
 // A present turns blending and the stencil test off through the renderer's
 // capability cache and back on the same way: what the overlays drawn in it
 // ask of the cache is what GL has, so one that saves and gives back through
-// the cache leaves them off for the rest of the present.
+// the cache leaves them off for the rest of the present. So for every kind
+// of present.
 TEST_F(GlPresent, APresentSwitchesBlendingAndStencilThroughTheCache) {
     fill(0, 0, 320, 240, 40, 80, 200);
-    for (const bool on : {true, false}) {
-        SCOPED_TRACE(on);
-        gl::pgpu_core_set_caps(on, on);
-        const int draws = log_.hud_draws;
-        log_.hud_caps = {true, true, true, true};
-        gl_renderer_invalidate_present();
-        gl_renderer_present_vram(0, 0, 320, 240, 0, 0);
-        ASSERT_EQ(log_.hud_draws, draws + 1);
-        EXPECT_EQ(log_.hud_caps, (std::array<bool, 4>{false, false, false, false})) << "cache blend, stencil; GL's";
-        bool blend = !on, stencil = !on;
-        gl::pgpu_core_caps(&blend, &stencil);
-        EXPECT_EQ(blend, on);
-        EXPECT_EQ(stencil, on);
-        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, on);
-        EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST) == GL_TRUE, on);
+    const std::vector<uint32_t> image(64 * 32, 0xFF204080u);
+    const struct {
+        const char* name;
+        std::function<void()> present;
+    } presents[] = {
+        {"vram", [] { gl_renderer_present_vram(0, 0, 320, 240, 0, 0); }},
+        {"cpu image", [&] { gl_renderer_present(image.data(), 64, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); }},
+        {"blank", [] { gl_renderer_present_blank(); }},
+        {"hold last", [] { ASSERT_EQ(gl_renderer_present_hold_last(), 1); }},
+        {"wide", [] {
+             ASSERT_TRUE(wide_target(426, 53));
+             ASSERT_EQ(gl_renderer_present_wide_fbo(0, 0, 240, 0), 1);
+         }},
+    };
+    for (const auto& p : presents) {
+        for (const bool on : {true, false}) {
+            SCOPED_TRACE(testing::Message() << p.name << ", on " << on);
+            gl_renderer_invalidate_present();
+            if (std::string(p.name) == "hold last") gl_renderer_present_blank();  // something to hold
+            gl::pgpu_core_set_caps(on, on);
+            const int draws = log_.hud_draws;
+            log_.hud_caps = {true, true, true, true};
+            p.present();
+            ASSERT_EQ(log_.hud_draws, draws + 1);
+            EXPECT_EQ(log_.hud_caps, (std::array<bool, 4>{false, false, false, false})) << "cache blend, stencil; GL's";
+            bool blend = !on, stencil = !on;
+            gl::pgpu_core_caps(&blend, &stencil);
+            EXPECT_EQ(blend, on);
+            EXPECT_EQ(stencil, on);
+            EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, on);
+            EXPECT_EQ(glIsEnabled(GL_STENCIL_TEST) == GL_TRUE, on);
+        }
     }
+    gr_wide_configure(0, 0);
     gl::pgpu_core_set_caps(false, false);
 }
 
