@@ -179,6 +179,18 @@ TEST_F(DiscIdentityTest, FingerprintText) {
     EXPECT_EQ(disc_toc_fingerprint(r), hex);
 }
 
+TEST(DiscTocText, AReaderWithNoTracksStillDescribesTrackOne) {
+    // A reader that reports no tracks: the text names one track, all zero.
+    const PS1::ISOReader none;
+    const std::string want = "tamarind-toc-v1\ntracks=1\nleadout=0\nt=1,a=0,start=0,pregap=0\n";
+    EXPECT_EQ(disc_toc_text(none), want);
+    uint8_t digest[32];
+    psx_sha256_compute(want.data(), want.size(), digest);
+    char hex[65];
+    psx_digest_hex(digest, 32, hex);
+    EXPECT_EQ(disc_toc_fingerprint(none), hex);
+}
+
 TEST_F(DiscIdentityTest, NetplayExpectations) {
     const DiscIdentity cue = identify_disc(disc_->cue);
     NetplayDiscExpect any;
