@@ -466,9 +466,11 @@ void render_stereo_get_stats(RenderStereoStats* out) {
 }
 
 int psx_mod_stereo_set_budget_ms(double ms) {
-    if (!(ms > 0.0 && ms < 1000.0)) return 0;
-    s_mod_budget = ms;
-    return 1;
+    /* A value outside the range (0 among them) unsets the mod's budget: the
+     * period's budget serves again. */
+    const int ok = ms > 0.0 && ms < 1000.0;
+    s_mod_budget = ok ? ms : 0.0;
+    return ok;
 }
 
 void psx_mod_stereo_reset_budget(void) {

@@ -61,7 +61,8 @@ int psx_mod_render_capture_rgba_pair(CPUState* cpu, const RenderPassPlan* plan, 
                                      void* user_left, void* user_right, void* out, uint32_t out_bytes);
 int psx_mod_render_stereo_status(void);
 void render_stereo_get_stats(RenderStereoStats* out);
-/* 1 when 0 < ms < 1000 (then the mod's budget), else 0. */
+/* 1 when 0 < ms < 1000 (then the mod's budget), else 0 (and the mod's
+ * budget unset). */
 int psx_mod_stereo_set_budget_ms(double ms);
 void psx_mod_stereo_reset_budget(void);
 /* 0 off, 1 stereo: the pair presentation's mode. */

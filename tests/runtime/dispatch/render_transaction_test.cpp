@@ -757,9 +757,9 @@ TEST_F(RenderPair, BadRequestsAreRefusedWithArguments) {
 TEST_F(RenderPair, SteadyOverloadShedsEightThenProbesOnce) {
     EyeLog log;
     log.spin_us = 1500;
-    ASSERT_EQ(psx_mod_stereo_set_budget_ms(1.0), 1);
     EXPECT_EQ(psx_mod_stereo_set_budget_ms(1000.0), 0);
     EXPECT_EQ(psx_mod_stereo_set_budget_ms(0.0), 0);
+    ASSERT_EQ(psx_mod_stereo_set_budget_ms(1.0), 1);
     const RenderPassPlan p = pair_plan();
     std::string pattern;
     const std::string text = output_of(2, [&] {
@@ -810,6 +810,25 @@ TEST_F(RenderPair, BudgetSourcesAndGeometryResets) {
     EXPECT_EQ(st().budget_resets, 1u);
     psx_mod_stereo_reset_budget();
     EXPECT_EQ(st().budget_resets, 2u);
+}
+
+// A mod's budget outside 0..1000 ms is refused and gives the budget of the
+// period back, as if the mod had set none.
+TEST_F(RenderPair, AnOutOfRangeModBudgetUnsetsTheModsBudget) {
+    EyeLog log;
+    const RenderPassPlan p = pair_plan(2);
+    const double derived = 2.0 * g_psx_vblank_cycles / 33868.8 * 0.8;
+    for (const double bad : {0.0, 1000.0, -3.0, std::nan("")}) {
+        SCOPED_TRACE(bad);
+        ASSERT_EQ(psx_mod_stereo_set_budget_ms(3.0), 1);
+        ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_eye, &log), 1);
+        EXPECT_EQ(st().budget_source, 1u);
+        EXPECT_DOUBLE_EQ(st().budget_ms, 3.0);
+        EXPECT_EQ(psx_mod_stereo_set_budget_ms(bad), 0);
+        ASSERT_EQ(psx_mod_render_stereo(&cpu_, &p, draw_eye, &log), 1);
+        EXPECT_EQ(st().budget_source, 0u);
+        EXPECT_NEAR(st().budget_ms, derived, 1e-9);
+    }
 }
 
 TEST_F(RenderPair, APreparedPairIsCommittedWithinFourVblankPeriods) {
@@ -1050,6 +1069,8 @@ TEST_F(RenderPair, AShedPairIsTracedWithItsStreak) {
     trace_pairs(true);
     EyeLog log;
     log.spin_us = 1500;
+    EXPECT_EQ(psx_mod_stereo_set_budget_ms(1000.0), 0);
+    EXPECT_EQ(psx_mod_stereo_set_budget_ms(0.0), 0);
     ASSERT_EQ(psx_mod_stereo_set_budget_ms(1.0), 1);
     const RenderPassPlan p = pair_plan();
     std::string pattern;
