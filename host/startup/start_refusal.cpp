@@ -205,15 +205,16 @@ size_t utf8_sequence(const unsigned char* s) {
     return 0;
 }
 
-// Writes json into buffer, or "null" when it does not fit; tiny buffers get
-// the empty text.
+// Writes json into buffer, or "null" when it does not fit; a buffer too
+// small for "null" gets the empty text in its place (a value that fits is
+// still written: a one-letter disc warning fits in four).
 size_t emit(char* buffer, size_t size, const std::string& json) {
     if (!buffer || size == 0) return 0;
-    if (size <= 4) {
+    const std::string& text = json.size() + 1 <= size ? json : std::string("null");
+    if (text.size() + 1 > size) {
         buffer[0] = '\0';
         return 0;
     }
-    const std::string& text = json.size() + 1 <= size ? json : std::string("null");
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return text.size();
 }

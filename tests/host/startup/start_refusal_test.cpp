@@ -130,6 +130,17 @@ TEST_F(StartRefusalTest, TinyAndShortBuffers) {
     EXPECT_STREQ(buf, "null");
 }
 
+// A buffer too small for "null" gets the empty text in its place, but a
+// value that fits is written as it is.
+TEST_F(StartRefusalTest, AValueThatFitsATinyBufferIsWritten) {
+    char buf[8] = "x";
+    psx_disc_warning_set("a");
+    EXPECT_EQ(psx_disc_warning_json(buf, 4), 3u);
+    EXPECT_STREQ(buf, "\"a\"");
+    EXPECT_EQ(psx_disc_warning_json(buf, 3), 0u);
+    EXPECT_STREQ(buf, "");
+}
+
 TEST_F(StartRefusalTest, LauncherNotesAndDiscWarning) {
     char buf[256];
     psx_start_launcher_status_json(buf, sizeof buf);
