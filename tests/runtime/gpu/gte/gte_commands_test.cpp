@@ -5,6 +5,7 @@
 
 #include "psx_cycles.h"
 #include "runtime/gpu/gte/gte.h"
+#include "runtime/gpu/gte/gte_divide.h"
 
 namespace {
 
@@ -261,6 +262,20 @@ TEST(GtePacket, RunsOnlyTheSixPacketCommands) {
     ASSERT_EQ(psx_hle_gte_packet_command(s, kAVSZ3), 1);
     psx_hle_gte_packet_store(ctx, s);
     EXPECT_EQ(gte_read_data(&ctx, 7), 0x300u);
+}
+
+// The reciprocal table of the perspective division is part of the program,
+// ready before the first division: its ends and first entries are the
+// published ones.
+TEST(GteDivision, TheTableIsThePublishedOne) {
+    using Tamarind::GTE::kUnr;
+    const uint32_t first[16] = {0xFF, 0xFD, 0xFB, 0xF9, 0xF7, 0xF5, 0xF3, 0xF1,
+                                0xEF, 0xEE, 0xEC, 0xEA, 0xE8, 0xE6, 0xE4, 0xE3};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(kUnr.v[i], first[i]) << i;
+    EXPECT_EQ(kUnr.v[255], 0u);
+    EXPECT_EQ(kUnr.v[256], 0u);
+    static_assert(kUnr.v[0] == 0xFF, "filled when the program is built");
+    EXPECT_EQ(Tamarind::GTE::unr_quotient(0x100, 0x81), 0x1FC08u);  // (H * 0x20000 / SZ3 + 1) / 2
 }
 
 TEST(GteDebugQueries, AreEmpty) {
