@@ -46,15 +46,18 @@ void read_guest(void* user) {
     p->in_exception = psx_get_in_exception() ? 1 : 0;
 }
 
+uint64_t monotonic_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+}
+
 void sampler_main() {
-    timespec next{};
-    clock_gettime(CLOCK_MONOTONIC, &next);
+    uint64_t deadline = monotonic_ns();
     for (;;) {
-        next.tv_nsec += 1000000;
-        if (next.tv_nsec >= 1000000000L) {
-            next.tv_nsec -= 1000000000L;
-            ++next.tv_sec;
-        }
+        deadline = host_sampler_next_wake_ns(deadline, monotonic_ns());
+        const timespec next{static_cast<time_t>(deadline / 1000000000ull),
+                            static_cast<long>(deadline % 1000000000ull)};
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
         std::lock_guard<std::mutex> lock(s_sample_lock);
         if (s_stopped.load()) {
@@ -80,6 +83,16 @@ void sampler_main() {
 }  // namespace
 
 extern "C" {
+
+// Wake-ups stay on a 1 ms grid. Like a periodic timer, periods missed while
+// the sampler was held up (a late signal answer, a descheduled thread) give
+// one wake-up at once, not a burst that would sample the same spot many times.
+uint64_t host_sampler_next_wake_ns(uint64_t deadline_ns, uint64_t now_ns) {
+    constexpr uint64_t kPeriod = 1000000;
+    const uint64_t next = deadline_ns + kPeriod;
+    if (now_ns <= next) return next;
+    return next + (now_ns - next) / kPeriod * kPeriod;
+}
 
 int host_sampler_start(void) {
     if (s_supported.load()) return 1;

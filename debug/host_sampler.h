@@ -26,6 +26,10 @@ int host_sampler_supported(void);
 uint64_t host_sampler_seq(void);
 uintptr_t host_sampler_image_base(void);
 int host_sampler_get(uint64_t seq, HostSample* out);
+/* The sampler's next wake-up (monotonic ns) after the one due at deadline_ns,
+ * seen at now_ns: one period on, or, when periods were missed, the latest
+ * grid point not after now_ns (missed periods are not made up). */
+uint64_t host_sampler_next_wake_ns(uint64_t deadline_ns, uint64_t now_ns);
 /* Tests: stops the sampler, waits for its thread to end, and lets the next
  * start begin again. */
 void host_sampler_reset_for_test(void);

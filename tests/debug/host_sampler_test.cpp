@@ -36,4 +36,24 @@ TEST(HostSampler, StartsOnceAndSamplesTheCallingThread) {
     s_frame_count = 0;
 }
 
+// The wake-ups keep a 1 ms grid; a sampler held up for many periods wakes
+// once at once and then goes on with the grid, as a periodic timer does.
+TEST(HostSampler, MissedWakeUpsAreNotMadeUp) {
+    constexpr uint64_t ms = 1000000;
+    struct Case {
+        uint64_t deadline, now, next;
+    } cases[] = {
+        {0, 0, 1 * ms},                       // on time: one period on
+        {0, ms / 2, 1 * ms},                  // woke a little late
+        {0, 1 * ms, 1 * ms},                  // exactly at the next one: due now
+        {0, 50 * ms + ms / 3, 50 * ms},       // 49 periods missed: once, at once
+        {50 * ms, 50 * ms + ms / 3, 51 * ms},  // then back on the grid
+        {7 * ms + 5, 9 * ms + 4, 8 * ms + 5},   // the grid keeps its phase
+        {7 * ms + 5, 9 * ms + 6, 9 * ms + 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host_sampler_next_wake_ns(c.deadline, c.now), c.next) << c.deadline << " at " << c.now;
+    }
+}
+
 }  // namespace
