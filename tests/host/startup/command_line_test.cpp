@@ -75,6 +75,23 @@ TEST_F(CommandLineTest, MissingPathIsTheNextArgumentAlone) {
     EXPECT_EQ(cli.game_config, "g.toml");
 }
 
+TEST_F(CommandLineTest, APathValueTakesTheNextArgumentAndJoinsOnlyUpToTheNextOption) {
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    // The value's first argument is taken even when it looks like an option.
+    CommandLine cli = parse({"--disc", "--game", "g.toml"});
+    EXPECT_EQ(cli.disc, "--game");
+    EXPECT_FALSE(cli.game_config_given);
+    EXPECT_EQ(cli.bios_path, "g.toml") << "the pass goes on after the value";
+    // A join never takes in the next option, even when the longer name exists.
+    write_file(dir / "a b", "x");
+    write_file(dir / "a b --window-title t", "x");
+    cli = parse({"--disc", "a", "b", "--window-title", "t"});
+    EXPECT_EQ(cli.disc, "a b");
+    EXPECT_TRUE(cli.window_title_given);
+    EXPECT_EQ(cli.window_title, "t");
+}
+
 TEST_F(CommandLineTest, PositionalArguments) {
     testing::internal::CaptureStderr();
     CommandLine cli = parse({"first.bin", "second.bin"});
