@@ -238,6 +238,49 @@ TEST_F(DiscIdentityTest, NetplayExpectations) {
     EXPECT_FALSE(identify_disc(missing).netplay_ok);
 }
 
+// The verdict is read from the identity alone, first failing rule first; a
+// sheet that fell back to its data file is no complete cue sheet.
+TEST(NetplayDiscVerdict, TheFirstUnmetRuleNamesTheVerdict) {
+    DiscIdentity good;
+    good.toc_opened = true;
+    good.is_cue = true;
+    good.track_count = 3;
+    good.leadout_lba = 500;
+    good.toc_fingerprint = std::string(64, 'a');
+    NetplayDiscExpect all;
+    all.require_cue = true;
+    all.required_tracks = 3;
+    all.check_leadout = true;
+    all.required_leadout_lba = 500;
+    all.fingerprint = good.toc_fingerprint;
+    const std::string cue = "Netplay requires the full .cue (with all track files), not a bare .bin / incomplete dump.";
+    struct Case {
+        void (*change)(DiscIdentity&);
+        std::string message;
+    };
+    const Case cases[] = {
+        {[](DiscIdentity&) {}, ""},
+        {[](DiscIdentity& d) { d.toc_opened = false, d.fell_back = true, d.track_count = 1; },
+         "Disc TOC could not be opened for netplay."},
+        {[](DiscIdentity& d) { d.fell_back = true; }, cue},
+        {[](DiscIdentity& d) { d.is_cue = false, d.track_count = 1; }, cue},
+        {[](DiscIdentity& d) { d.track_count = 1, d.leadout_lba = 7; },
+         "Disc has 1 track(s); netplay requires 3 (use the supported multi-track .cue dump)."},
+        {[](DiscIdentity& d) { d.leadout_lba = 7, d.toc_fingerprint.clear(); }, "Disc lead-out LBA 7 != required 500."},
+        {[](DiscIdentity& d) { d.toc_fingerprint.pop_back(); },
+         "Disc TOC fingerprint does not match this build's required dump."},
+    };
+    for (const Case& c : cases) {
+        DiscIdentity id = good;
+        c.change(id);
+        id.netplay_ok = !c.message.empty();  // the verdict starts over
+        id.netplay_message = "stale";
+        apply_netplay_disc_expect(id, all);
+        EXPECT_EQ(id.netplay_message, c.message);
+        EXPECT_EQ(id.netplay_ok, c.message.empty()) << c.message;
+    }
+}
+
 TEST_F(DiscIdentityTest, ImagesWithoutAFileSystemOrThatAreMissing) {
     // An audio-only CHD opens but has no volume descriptor.
     const fs::path dir = dir_->path() / "audio";
