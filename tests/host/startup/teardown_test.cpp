@@ -21,6 +21,7 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_vblank.h"
 #include "runtime/gpu/sw_renderer.h"
+#include "runtime/dispatch/run_loop.h"
 #include "state/session_services.h"
 #include "support/temp_dir.h"
 
@@ -202,6 +203,15 @@ TEST_F(TeardownOrder, LobbyTeardownEndsTheMatchsPresentation) {
     EXPECT_EQ(gl_renderer_cpu_auth_dual(), 0);
     EXPECT_EQ(sw_faithful_authority(), 0);
     EXPECT_EQ(g_netplay_vsync_forced_off, 0);
+}
+
+// The match's request to go back to the lobby is answered by this teardown:
+// left standing, the next session would leave at its first frame.
+TEST_F(TeardownOrder, LobbyTeardownAnswersTheReturnToLobbyRequest) {
+    psx_request_return_to_lobby();
+    ASSERT_EQ(psx_return_to_lobby_requested(), 1u);
+    teardown_game_session_keep_lobby();
+    EXPECT_EQ(psx_return_to_lobby_requested(), 0u);
 }
 
 // The window side takes its vertical-blank presenter with it: a frame after
