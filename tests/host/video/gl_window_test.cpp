@@ -185,6 +185,15 @@ TEST_F(GlGameWindow, WithoutAContextTheSoftwarePresenterStays) {
 // A context that does not come up leaves the software table drawing at the
 // scale the player asked for, as far as that table goes (4x).
 TEST_F(GlGameWindow, AFailedContextDrawsInSoftwareAtThePlayersScale) {
+    // The scales this test sets, back to 1 however it ends: a software
+    // present after it would draw at 4x into a 1x picture.
+    struct Restore {
+        ~Restore() {
+            g_video_requested_scale = 1;
+            g_video_scale = 1;
+            gr_set_scale(1);
+        }
+    } restore;
     gl_renderer_set_proc_loader([](const char* name) -> void* {
         if (std::strcmp(name, "glBlitFramebuffer") == 0) return nullptr;
         return SDL_GL_GetProcAddress(name);
@@ -204,7 +213,6 @@ TEST_F(GlGameWindow, AFailedContextDrawsInSoftwareAtThePlayersScale) {
         EXPECT_EQ(gr_scale(), std::min(asked, 4));
         EXPECT_EQ(g_video_scale, std::min(asked, 4));
     }
-    g_video_requested_scale = 1;
 }
 
 // A hidden window opens windowed whatever fullscreen mode was asked for,
