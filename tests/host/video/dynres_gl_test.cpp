@@ -63,6 +63,14 @@ protected:
         g_gl_active = saved_[4];
         g_video_ref_lines = saved_[5];
     }
+    // Dynamic resolution wanted by the settings (no environment override),
+    // on this OpenGL context, at 240 reference lines.
+    static void wanted_on_gl() {
+        g_gl_active = 1;
+        g_video_ref_lines = 240;
+        g_video_dynres_env = -1;
+        g_video_dynres_min_env = 0;
+    }
     std::array<int, 6> saved_{};
     SDL_Window* window_ = nullptr;
 };
@@ -70,10 +78,7 @@ protected:
 TEST_F(DynamicResolutionGl, SetUpSwitchesTheRenderersDynamicResolutionAsWanted) {
     gl_renderer_set_dynamic_resolution(0);  // as a run that started without it
     ASSERT_EQ(gl_renderer_dynamic_resolution_ceiling(), 0);
-    g_gl_active = 1;
-    g_video_ref_lines = 240;
-    g_video_dynres_env = -1;
-    g_video_dynres_min_env = 0;
+    wanted_on_gl();
     g_runtime_settings.video_dynres_min = 480;  // floor 2 at 240 lines
     g_runtime_settings.video_dynres = 1;
     dynres_setup();
@@ -95,10 +100,7 @@ TEST_F(DynamicResolutionGl, SetUpSwitchesTheRenderersDynamicResolutionAsWanted) 
 // measured cost reaches the host controller's average.
 TEST_F(DynamicResolutionGl, AForcedLevelReachesTheRenderer) {
     gpu_reset_state(1);  // the renderer draws from the GPU's VRAM, as in a run
-    g_gl_active = 1;
-    g_video_ref_lines = 240;
-    g_video_dynres_env = -1;
-    g_video_dynres_min_env = 0;
+    wanted_on_gl();
     g_runtime_settings.video_dynres_min = 480;  // floor 2 at 240 lines
     g_runtime_settings.video_dynres = 1;
     dynres_setup();
@@ -129,10 +131,7 @@ TEST_F(DynamicResolutionGl, ForcedLevelTraceAndTheFirstTick) {
         }
     } unset;
     gpu_reset_state(1);
-    g_gl_active = 1;
-    g_video_ref_lines = 240;
-    g_video_dynres_env = -1;
-    g_video_dynres_min_env = 0;
+    wanted_on_gl();
     g_runtime_settings.video_dynres = 1;
     g_runtime_settings.video_dynres_min = 960;  // floor 4 = the ceiling
     testing::internal::CaptureStdout();

@@ -27,6 +27,23 @@ protected:
         node(0x2000, 0xFFFFFF, {0xE1000001, 0xE2000002, 0xE3000003, 0xE4000004});
     }
     static void kick(uint32_t address) { start(2, address, 0, kListToGpu); }
+    // A host-draw range over the GPU-DMA arena holding a flat triangle (4 words)
+    // and a texture-page setting, linked to a RAM node at 0x1000 that ends the
+    // list.
+    void host_draw_list() {
+        mod_gpu_dma_memory_used = 0x100;
+        ASSERT_EQ(psx_mod_set_host_gpu_draw_range(0, 0x80800000, 0x100), 1);
+        auto arena_put = [](uint32_t off, uint32_t w) {
+            for (int b = 0; b < 4; ++b) mod_gpu_dma_memory[off + b] = uint8_t(w >> (8 * b));
+        };
+        arena_put(0x00, (5u << 24) | 0x001000);
+        arena_put(0x04, 0x20FFFFFF);
+        arena_put(0x08, 0);
+        arena_put(0x0C, 0x00100010);
+        arena_put(0x10, 0x00200020);
+        arena_put(0x14, 0xE1000000);
+        node(0x1000, 0xFFFFFF, {0xE2000000});
+    }
 };
 
 TEST_F(LinkedList, NativeSubmissionFeedsEveryNodeAndChargesOneCyclePerWord) {
@@ -197,19 +214,8 @@ TEST_F(LinkedList, HostDrawRangeSlotsAreChecked) {
 }
 
 TEST_F(LinkedList, HostDrawNodesCostNoGuestTime) {
-    mod_gpu_dma_memory_used = 0x100;
-    ASSERT_EQ(psx_mod_set_host_gpu_draw_range(0, 0x80800000, 0x100), 1);
-    auto arena_put = [](uint32_t off, uint32_t w) {
-        for (int b = 0; b < 4; ++b) mod_gpu_dma_memory[off + b] = uint8_t(w >> (8 * b));
-    };
-    // A flat triangle (4 words) and a texture-page setting: host-draw.
-    arena_put(0x00, (5u << 24) | 0x001000);
-    arena_put(0x04, 0x20FFFFFF);
-    arena_put(0x08, 0);
-    arena_put(0x0C, 0x00100010);
-    arena_put(0x10, 0x00200020);
-    arena_put(0x14, 0xE1000000);
-    node(0x1000, 0xFFFFFF, {0xE2000000});
+    host_draw_list();
+    if (HasFatalFailure()) return;
     const uint64_t before = psx_cycle_count;
     start(2, 0x80800000, 0, kListToGpu);
     EXPECT_EQ(psx_cycle_count - before, 2u);  // only the RAM node's header and word
@@ -225,18 +231,8 @@ TEST_F(LinkedList, HostDrawNodesCostNoGuestTime) {
 // A start during a paced walk holds the CPU; the host-filled node the walk
 // is at goes by at once and only the RAM node costs guest time.
 TEST_F(LinkedList, HoldFeedsHostDrawNodesWithoutGuestTime) {
-    mod_gpu_dma_memory_used = 0x100;
-    ASSERT_EQ(psx_mod_set_host_gpu_draw_range(0, 0x80800000, 0x100), 1);
-    auto arena_put = [](uint32_t off, uint32_t w) {
-        for (int b = 0; b < 4; ++b) mod_gpu_dma_memory[off + b] = uint8_t(w >> (8 * b));
-    };
-    arena_put(0x00, (5u << 24) | 0x001000);
-    arena_put(0x04, 0x20FFFFFF);
-    arena_put(0x08, 0);
-    arena_put(0x0C, 0x00100010);
-    arena_put(0x10, 0x00200020);
-    arena_put(0x14, 0xE1000000);
-    node(0x1000, 0xFFFFFF, {0xE2000000});
+    host_draw_list();
+    if (HasFatalFailure()) return;
     psx_in_device_service = 1;
     start(2, 0x80800000, 0, kListToGpu);
     psx_in_device_service = 0;
