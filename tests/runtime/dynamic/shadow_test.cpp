@@ -55,6 +55,47 @@ TEST_F(LsShadow, OutsideRecordingAndReplay) {
     EXPECT_EQ(g_ls_suppress_record, 0);
 }
 
+// A replay that asked for more records than there were fails; the next
+// replay of the same recording starts clean and holds.
+TEST_F(LsShadow, AReplayAfterOneThatRanPastTheTraceStartsClean) {
+    ASSERT_EQ(ls_shadow_record_begin(), 1);
+    ls_read_hook(0x100, 4, 11);
+    ASSERT_EQ(ls_shadow_record_end(nullptr, nullptr), 1);
+
+    ASSERT_EQ(ls_shadow_replay_begin(), 1);
+    EXPECT_EQ(ls_read_hook(0x100, 4, 0), 11u);
+    EXPECT_EQ(ls_read_hook(0x104, 4, 0), 0u) << "past the trace";
+    EXPECT_EQ(ls_shadow_replay_end(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+
+    ASSERT_EQ(ls_shadow_replay_begin(), 1);
+    EXPECT_EQ(ls_read_hook(0x100, 4, 0), 11u);
+    uint32_t pos = 0;
+    EXPECT_EQ(ls_shadow_replay_end(&pos, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(pos, 1u);
+}
+
+// The block lockstep's replay is no guest activity: the last guest store's
+// PC and the current function stay what the native run left.
+TEST_F(LsShadow, TheBlockComparisonLeavesTheLastStorePcOfTheNativeRun) {
+    const uint32_t block = 0x80100000u, data = 0x80100100u;
+    code({sw(4, 0, 5), addiu(2, 0, 1), NOP}, block);
+    const uint32_t frame = static_cast<uint32_t>(s_frame_count);
+    ls_set_window(frame, frame + 10);
+    r()[4] = 5;
+    r()[5] = data;
+    ls_at_leader(block & 0x1FFFFFFFu, &ctx());
+    ASSERT_EQ(g_ls_mode, 1u);
+    psx_write_word(data, 5);
+    g_debug_last_store_pc = 0x80123450u;
+    ls_at_leader((block + 8) & 0x1FFFFFFFu, &ctx());
+    EXPECT_EQ(g_debug_last_store_pc, 0x80123450u);
+    char buf[1024];
+    const int n = ls_get_diverge_json(buf, sizeof buf);
+    const std::string text(buf, static_cast<size_t>(n));
+    EXPECT_EQ(text.rfind("{\"found\":0,", 0), 0u) << text;
+    EXPECT_NE(text.find("\"blocks_checked\":1,"), std::string::npos) << text;
+}
+
 TEST_F(LsShadow, TheFunctionLockstepReportsTheFirstDivergence) {
     // Guest code stores a0 at 0(a1); the "native" run stored a0 + 1.
     const uint32_t fn = 0x80100000u, data = 0x80100100u;
