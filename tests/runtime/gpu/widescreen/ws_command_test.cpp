@@ -87,6 +87,25 @@ TEST_F(WsCommandSteps, ACensusNeverRecordedWritesNoFile) {
     EXPECT_EQ(Tamarind::test::read_file(path), "frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n");
 }
 
+// The ring keeps the latest 2,097,152 records: after 3,000,000 (each its own
+// frame) the oldest kept is record 902,848, and the ones before it are gone.
+TEST_F(WsCommandSteps, ACensusDumpConsidersOnlyTheLatestRecords) {
+    GpuWsCensusRecord rec{};
+    for (uint32_t i = 0; i < 3000000; i++) {
+        rec.frame = i;
+        gpu_ws_census_note(&rec);
+    }
+    ASSERT_EQ(gpu_ws_census_seq(), 3000000u);
+    Tamarind::test::TempDir dir;
+    const auto path = dir / "census.csv";
+    const std::string header = "frame,src_addr,cam_x,cam_y,x,y,xmin,xmax,base_x,opcode,tagged\n";
+    EXPECT_EQ(gpu_ws_census_dump(902846, 902849, path.string().c_str()), 2);
+    EXPECT_EQ(Tamarind::test::read_file(path),
+              header + "902848,0x00000000,0,0,0,0,0,0,0,0x00,0\n902849,0x00000000,0,0,0,0,0,0,0,0x00,0\n");
+    EXPECT_EQ(gpu_ws_census_dump(0, 1000, path.string().c_str()), 0) << "overwritten long ago";
+    EXPECT_EQ(gpu_ws_census_dump(2999999, 0xFFFFFFFFu, path.string().c_str()), 1) << "the latest";
+}
+
 // A dump the disk cannot take is a failure, not a count of rows.
 TEST_F(WsCommandSteps, ACensusDumpThatCannotBeWrittenFails) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
