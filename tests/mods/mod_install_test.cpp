@@ -304,4 +304,25 @@ TEST_F(ModCommit, LauncherCommitKeepsItsFailureUntilTheNextSuccess) {
     EXPECT_EQ(active_prepare_progress, &cancel) << "the thread's callback is put back";
 }
 
+
+// A runtime whose catalog could not be read has nothing to commit: the
+// commit succeeds without a plan, and so does the launcher's.
+TEST_F(ModCommit, ARuntimeThatFailedToStartCommitsNothingAndSucceeds) {
+    write(dir_.path() / "broken" / "installed", "not a folder");
+    std::string reason;
+    testing::internal::CaptureStdout();
+    const bool started = mod_runtime_initialize(dir_.path() / "broken", "ruckus", 0x80010000u, fs::path(), reason);
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(started) << "the catalog folder cannot be scanned";
+    ASSERT_FALSE(state().initialized);
+    const uint64_t before = counter_total("startup.disc_hash");
+    EXPECT_TRUE(mod_runtime_commit(disc(), reason, 1)) << reason;
+    state().last_error = "an earlier failure";
+    RecompLauncherCModProvider* table = mod_runtime_launcher_provider();
+    EXPECT_EQ(table->commit(nullptr, disc().string().c_str()), 1);
+    EXPECT_STREQ(table->error(nullptr), "");
+    EXPECT_FALSE(state().committed) << "no plan was installed";
+    EXPECT_EQ(counter_total("startup.disc_hash"), before) << "nothing was measured";
+}
+
 }  // namespace
