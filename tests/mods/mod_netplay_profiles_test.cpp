@@ -646,4 +646,50 @@ TEST_F(ModTitleCommit, AnEarlierSessionFingerprintIsDroppedBeforeTheTitlePlanIsB
     mod_runtime_set_session_plan_fp("");
 }
 
+// The two fingerprints a session can ask of the registered profile for a
+// match: the settings fingerprint wants exactly the one settings offer, the
+// content fingerprint says nothing without content or an active match.
+TEST_F(ModTitleCommit, TheRegisteredProfilesFingerprintsForAMatch) {
+    ModLobbyOffers caps;
+    std::string fp = "x", error;
+    EXPECT_FALSE(mod_runtime_netplay_settings_fingerprint(caps, fp, &error)) << "an inactive match";
+    EXPECT_EQ(error, "Title netplay settings offer is missing");
+    EXPECT_TRUE(fp.empty());
+    caps.active = true;
+    caps.offers.count = 2;
+    caps.offers.entries[0] = offer("title.settings", "1.2.0", "cfg");
+    caps.offers.entries[1] = offer("title.content", "1.0.0", "maps");
+    error.clear();
+    EXPECT_FALSE(mod_runtime_netplay_settings_fingerprint(caps, fp, &error)) << "two offers";
+    EXPECT_EQ(error, "Title netplay settings offer is missing");
+    caps.offers.count = 1;
+    ASSERT_TRUE(mod_runtime_netplay_settings_fingerprint(caps, fp, &error)) << error;
+    EXPECT_EQ(fp, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\ncfg\nalpha=false\nspeed=slow\n"));
+
+    // A settings feature without options hashes the four header lines.
+    profile_.settings_feature = "extra";
+    caps.offers.entries[0] = offer("title.settings", "1.2.0", "extra");
+    ASSERT_TRUE(mod_runtime_netplay_settings_fingerprint(caps, fp, &error)) << error;
+    EXPECT_EQ(fp, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\nextra\n"));
+    profile_.settings_feature = "cfg";
+    caps.offers.entries[0] = offer("title.settings", "1.2.0", "cfg");
+
+    // The content fingerprint: only the settings offer makes it equal the
+    // settings one; no active match, or no content features, is false with
+    // no word.
+    ASSERT_TRUE(mod_runtime_netplay_profile_content_fingerprint(caps, {}, fp, &error)) << error;
+    EXPECT_EQ(fp, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\ncfg\nalpha=false\nspeed=slow\n"));
+    error = "untouched";
+    caps.active = false;
+    EXPECT_FALSE(mod_runtime_netplay_profile_content_fingerprint(caps, {}, fp, &error));
+    EXPECT_EQ(error, "untouched");
+    caps.active = true;
+    profile_.content.clear();
+    EXPECT_FALSE(mod_runtime_netplay_profile_content_fingerprint(caps, {}, fp, &error));
+    EXPECT_EQ(error, "untouched");
+    g_profile = nullptr;
+    EXPECT_FALSE(mod_runtime_netplay_settings_fingerprint(caps, fp, &error)) << "no registered profile";
+    EXPECT_EQ(error, "Title netplay settings offer is missing");
+}
+
 }  // namespace
