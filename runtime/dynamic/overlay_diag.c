@@ -292,7 +292,10 @@ uint32_t overlay_regs_crc(const CPUState* ctx) {
 }
 
 void overlay_fp_log(uint32_t address, const OverlayRegSnap* before, const CPUState* after, int native) {
-    if (!s_ol.fp && !(s_ol.fp = calloc(FP_RING, sizeof *s_ol.fp))) return;
+    /* The ring (about 19 MiB) is taken at the first record, so a run with
+     * the log off holds none; a call the system gives no room goes
+     * unlogged. */
+    if (!s_ol.fp && !(s_ol.fp = ovl_calloc(FP_RING, sizeof *s_ol.fp))) return;
     OvlFpRec* r = &s_ol.fp[s_ol.fp_seq % FP_RING];
     r->seq = s_ol.fp_seq++;
     r->cycle = psx_get_cycle_count();

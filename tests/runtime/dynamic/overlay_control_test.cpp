@@ -403,6 +403,22 @@ TEST_F(OverlayControl, TheFingerprintLogKeepsTheLast65536Calls) {
     EXPECT_EQ(text.substr(text.size() - 2), "]\n");
 }
 
+// The ring is taken at the first record: a call the system gives no room
+// goes unlogged, and the log goes on once room is given.
+TEST_F(OverlayControl, ACallTheFingerprintRingHasNoRoomForGoesUnlogged) {
+    overlay_loader_reset();
+    overlay_loader_set_calloc_for_test([](size_t, size_t) -> void* { return nullptr; });
+    OverlayRegSnap before{};
+    overlay_fp_log(0x80100000u, &before, &ctx(), 1);
+    overlay_loader_set_calloc_for_test(nullptr);
+    fs::path file = tmp_.path() / "fp.json";
+    EXPECT_EQ(overlay_loader_write_fp_file(file.c_str()), 0);
+    EXPECT_EQ(read_file(file), "[]\n");
+    overlay_fp_log(0x80100004u, &before, &ctx(), 1);
+    EXPECT_EQ(overlay_loader_write_fp_file(file.c_str()), 1);
+    EXPECT_EQ(read_file(file).rfind("[{\"seq\":0,", 0), 0u) << "the unlogged call took no sequence number";
+}
+
 TEST_F(OverlayControl, AFingerprintFileThatCouldNotBeWrittenIsNoCount) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device on this host";
     OverlayRegSnap before{};
