@@ -42,7 +42,8 @@ TEST(RuntimePerfSwitches, IntervalAndWindowRules) {
     };
     for (const Interval& c : {Interval{"100", true, 250}, Interval{"5000", true, 5000}, Interval{"700000", true, 600000},
                               Interval{"10m", false, 7}, Interval{"", false, 7}, Interval{"-5", false, 7},
-                              Interval{" 300", false, 7}, Interval{"99999999999999999999999", false, 7}}) {
+                              Interval{" 300", false, 7}, Interval{"+300", false, 7},
+                              Interval{"99999999999999999999999", false, 7}}) {
         uint32_t ms = 7;
         EXPECT_EQ(runtime_perf_parse_interval(c.text, &ms), c.ok) << c.text;
         EXPECT_EQ(ms, c.ms) << c.text;
