@@ -119,6 +119,9 @@ void persist_live_change(const PsxHostVideoSettings& cur, const PsxHostVideoSett
     if (g_overlay_settings_path.empty()) return;
     try {
         TamarindV4::UserSettings s = TamarindV4::load_user_settings(g_overlay_settings_path);
+        // A file that no longer reads (edited by hand during the run) would be
+        // written over with the defaults and every other choice in it lost.
+        if (s.load_failed) return;
         // A hidden window is windowed whatever the player chose: its mode is
         // not theirs, and the saved one stays.
         if (!g_hidden_window) {

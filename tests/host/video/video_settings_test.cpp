@@ -281,6 +281,28 @@ TEST_F(VideoSettings, AHiddenWindowRunsLiveChangeKeepsTheSavedFullscreenMode) {
     testing::internal::GetCapturedStdout();
 }
 
+// A settings file that stopped reading as TOML during the run (a hand edit
+// half done) is the player's: the live change holds but is not saved over it.
+TEST_F(VideoSettings, ALiveChangeLeavesASettingsFileThatNoLongerReads) {
+    Tamarind::test::TempDir dir;
+    g_overlay_settings_path = (dir / "settings.toml").string();
+    const std::string broken = "[audio]\nvolume = 35\n[video\nvsync = 1\n";
+    Tamarind::test::write_file(g_overlay_settings_path, broken);
+    ASSERT_TRUE(TamarindV4::load_user_settings(g_overlay_settings_path).load_failed);
+    PsxHostVideoSettings cur{};
+    psx_video_current(&cur);
+    PsxHostVideoSettings want = cur;
+    want.vsync = 0;
+    want.internal_resolution = 1080;
+    testing::internal::CaptureStdout();
+    psx_video_apply_live(&want);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_video_vsync, 0) << "the change itself holds";
+    EXPECT_EQ(g_video_internal_res, 1080);
+    EXPECT_EQ(Tamarind::test::read_file(g_overlay_settings_path), broken) << "the file stays as the player left it";
+    g_overlay_settings_path.clear();
+}
+
 TEST_F(VideoSettings, LiveChangeWithoutOpenGLNeedsARelaunchAndIsSaved) {
     Tamarind::test::TempDir dir;
     g_overlay_settings_path = (dir / "settings.toml").string();
