@@ -403,6 +403,34 @@ TEST_F(OverlayControl, TheFingerprintLogKeepsTheLast65536Calls) {
     EXPECT_EQ(text.substr(text.size() - 2), "]\n");
 }
 
+// A register hash is the CRC-32 of r1 to r31, HI and LO as little-endian
+// words; r0 is left out. The log's records carry the same hashes.
+TEST_F(OverlayControl, TheRegisterHashCoversR1ToLoAndTheLogCarriesIt) {
+    uint8_t bytes[33 * 4];
+    for (uint32_t i = 0; i < 32; i++) ctx().gpr[i] = 0x01020304u * (i + 1);
+    ctx().hi = 0xA1B2C3D4u;
+    ctx().lo = 0x0F1E2D3Cu;
+    for (int i = 0; i < 33; i++) {
+        const uint32_t v = i < 31 ? ctx().gpr[i + 1] : i == 31 ? ctx().hi : ctx().lo;
+        for (int b = 0; b < 4; b++) bytes[i * 4 + b] = static_cast<uint8_t>(v >> (8 * b));
+    }
+    const uint32_t want = crc32_compute(bytes, sizeof bytes);
+    EXPECT_EQ(overlay_regs_crc(&ctx()), want);
+    ctx().gpr[0] = 0xDEADBEEFu;
+    EXPECT_EQ(overlay_regs_crc(&ctx()), want) << "r0 is not hashed";
+
+    OverlayRegSnap before{};
+    overlay_regs_snap(&before, &ctx());
+    EXPECT_EQ(before.r[32], 0xA1B2C3D4u);
+    EXPECT_EQ(before.r[33], 0x0F1E2D3Cu);
+    overlay_fp_log(0x80100000u, &before, &ctx(), 0);
+    fs::path file = tmp_.path() / "fp.json";
+    ASSERT_EQ(overlay_loader_write_fp_file(file.c_str()), 1);
+    char hashes[64];
+    std::snprintf(hashes, sizeof hashes, "\"in\":\"0x%08X\",\"out\":\"0x%08X\",\"native\":0,", want, want);
+    EXPECT_NE(read_file(file).find(hashes), std::string::npos) << read_file(file);
+}
+
 // The ring is taken at the first record: a call the system gives no room
 // goes unlogged, and the log goes on once room is given.
 TEST_F(OverlayControl, ACallTheFingerprintRingHasNoRoomForGoesUnlogged) {
