@@ -178,9 +178,10 @@ TEST_F(Probes, WatchListParsing) {
 }
 
 // An address past 32 bits names none: cut to its low bits, 0x180011A0C
-// would watch 0x80011A0C.
+// would watch 0x80011A0C. Nor does a negative one (-4 would watch
+// 0x1FFFFFFC).
 TEST_F(Probes, AWatchedAddressPastThirtyTwoBitsIsSkipped) {
-    dirty_ram_xprobe_watch_set("0x180011A0C, 0x8001A954 99999999999999999999999 0x80011A0C");
+    dirty_ram_xprobe_watch_set("0x180011A0C, 0x8001A954 99999999999999999999999 -4 0x80011A0C");
     ASSERT_EQ(dirty_ram_xprobe_watch_count(), 2);
     uint32_t a = 0;
     EXPECT_EQ(dirty_ram_xprobe_watch_get(0, &a), 1);
