@@ -18,6 +18,7 @@
 #include "runtime/validity/dirty_ram.h"
 #include "runtime/validity/kernel_bless.h"
 #include "platform/regular_file.h"
+#include "platform/utf8_text.h"
 
 #include <toml.hpp>
 
@@ -142,13 +143,8 @@ std::atomic<uint32_t> g_scratch_pos{0};
 OnceSwitch s_le{PSX_SW_XLATE_LE};
 OnceSwitch s_allow_nul{PSX_SW_XLATE_ALLOW_NUL};
 
-std::filesystem::path utf8_path(const std::string& s) {
-    return std::filesystem::path(std::u8string(s.begin(), s.end()));
-}
-std::string path_utf8(const std::filesystem::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
-}
+using Tamarind::platform::path_utf8;
+using Tamarind::platform::utf8_path;
 
 bool passthrough() { return g_lang.empty() || g_lang == "jp" || g_lang == "off"; }
 

@@ -25,4 +25,13 @@ size_t utf8_length(std::string_view s, size_t i) {
     return n;
 }
 
+std::string path_utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path utf8_path(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 }  // namespace Tamarind::platform

@@ -4,6 +4,7 @@
 #include "config/project_root.h"
 #include "host/startup/runtime_paths.h"
 #include "platform/regular_file.h"
+#include "platform/utf8_text.h"
 
 #include <cstdio>
 #include <string>
@@ -16,7 +17,7 @@ fs::path remembered_path_from_text(std::string_view text) {
     std::string_view line = text.substr(0, text.find('\n'));
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     if (line.empty() || line.find('\0') != std::string_view::npos) return {};
-    return fs::path(std::u8string(line.begin(), line.end()));
+    return Tamarind::platform::utf8_path(line);
 }
 
 fs::path read_cached_path(const char* argv0, const char* name) {

@@ -4,6 +4,7 @@
 #include "launcher/saves/memcard_format.h"
 #include "launcher/model/model.h"
 #include "launcher/model/system_profiles.h"
+#include "platform/utf8_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -199,8 +200,7 @@ std::string launcher_model_card_file(const LauncherModel* m, const char* path) {
     if (!path || !path[0]) return {};
     const char* folder = m ? m->card_folder : nullptr;
     if (!folder || !folder[0]) return path;
-    const std::u8string whole = launcher_card_path_in(fs::u8path(folder), fs::u8path(path)).u8string();
-    return std::string(whole.begin(), whole.end());
+    return Tamarind::platform::path_utf8(launcher_card_path_in(fs::u8path(folder), fs::u8path(path)));
 }
 
 std::string launcher_model_slot_card_file(const LauncherModel* m, int slot) {

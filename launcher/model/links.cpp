@@ -1,4 +1,5 @@
 #include "launcher/model/links.h"
+#include "platform/utf8_text.h"
 
 #include <SDL.h>
 
@@ -12,10 +13,7 @@ namespace {
 
 constexpr uintmax_t kMaxPictureBytes = 33554432;
 
-std::string utf8(const fs::path& p) {
-    const std::u8string s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
+std::string utf8(const fs::path& p) { return Tamarind::platform::path_utf8(p); }
 
 bool is_separator(char c) {
 #ifdef _WIN32

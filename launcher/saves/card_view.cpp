@@ -2,12 +2,11 @@
 
 #include <cstdio>
 
+#include "platform/utf8_text.h"
+
 namespace cardview {
 
-std::string utf8_bytes(const std::filesystem::path& path) {
-    const std::u8string s = path.u8string();
-    return std::string(s.begin(), s.end());
-}
+std::string utf8_bytes(const std::filesystem::path& path) { return Tamarind::platform::path_utf8(path); }
 
 std::string size_line(const Save& save, const char* (*lookup)(const char*)) {
     const char* format = "Size: %llu bytes | %zu blocks | %zu icon frames";

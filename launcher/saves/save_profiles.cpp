@@ -3,6 +3,7 @@
 #include "launcher/saves/memcard_format.h"
 #include "platform/atomic_file.h"
 #include "platform/regular_file.h"
+#include "platform/utf8_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,12 +42,9 @@ std::string lower(std::string s) {
     return s;
 }
 
-fs::path native(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path native(const std::string& utf8) { return Tamarind::platform::utf8_path(utf8); }
 
-std::string utf8(const fs::path& p) {
-    const std::u8string s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
+std::string utf8(const fs::path& p) { return Tamarind::platform::path_utf8(p); }
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 

@@ -9,6 +9,7 @@
 #include "launcher/model/setup_files.h"
 #include "launcher/ui/panels.h"
 #include "launcher/model/system_profiles.h"
+#include "platform/utf8_text.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -28,12 +29,9 @@ std::string g_last_dir;
 
 namespace {
 
-fs::path native(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path native(const std::string& utf8) { return Tamarind::platform::utf8_path(utf8); }
 
-std::string utf8(const fs::path& p) {
-    const std::u8string s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
+std::string utf8(const fs::path& p) { return Tamarind::platform::path_utf8(p); }
 
 std::string lower_ascii(std::string s) {
     for (char& c : s)

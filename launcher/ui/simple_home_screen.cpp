@@ -9,6 +9,7 @@
 #include "launcher/saves/save_profiles.h"
 #include "launcher/ui/setup_wizard.h"
 #include "launcher/ui/simple_home.h"
+#include "platform/utf8_text.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -38,10 +39,7 @@ rui_saves::DescribeFn describer(const LauncherModel* m) {
 }
 
 // UTF-8 text of a path (char8_t strings are copied byte for byte).
-std::string utf8(const fs::path& p) {
-    const std::u8string s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
+std::string utf8(const fs::path& p) { return Tamarind::platform::path_utf8(p); }
 std::string file_name(const std::string& path) { return utf8(fs::u8path(path).filename()); }
 std::string stem(const std::string& path) { return utf8(fs::u8path(path).stem()); }
 

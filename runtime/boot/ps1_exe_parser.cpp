@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/utf8_text.h"
+
 namespace Tamarind {
 
 namespace {
@@ -147,7 +149,7 @@ std::optional<PS1Executable> PS1ExeParser::parse_file(const std::filesystem::pat
     std::ifstream in;
     if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary | std::ios::ate);
     if (!in.is_open()) {
-        error = fmt::format("Failed to open file: {}", path.string());
+        error = fmt::format("Failed to open file: {}", platform::path_utf8(path));
         return std::nullopt;
     }
     const std::streamoff size = in.tellg();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/regular_file.h"
+#include "platform/utf8_text.h"
 #include "runtime/disc/scan_line.h"
 
 namespace TamarindV4 {
@@ -78,14 +79,9 @@ bool is_network_form(const std::string& s) {
 
 }  // namespace
 
-std::string path_to_utf8(const fs::path& path) {
-    std::u8string u = path.u8string();
-    return std::string(u.begin(), u.end());
-}
+std::string path_to_utf8(const fs::path& path) { return Tamarind::platform::path_utf8(path); }
 
-fs::path path_from_utf8(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
+fs::path path_from_utf8(const std::string& text) { return Tamarind::platform::utf8_path(text); }
 
 bool CueSheet::usable() const {
     if (!ok || files.empty()) return false;

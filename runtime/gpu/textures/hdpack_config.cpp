@@ -8,6 +8,7 @@
 #include "runtime/gpu/textures/hdpack_pack.h"
 #include "runtime/gpu/textures/hdpack_path.h"
 #include "platform/regular_file.h"
+#include "platform/utf8_text.h"
 
 namespace fs = std::filesystem;
 
@@ -103,7 +104,7 @@ void top_level_option(DuckTexturePack& pack, const std::string& key, const std::
 bool usable_alias_path(const std::string& value, fs::path& out) {
     if (value.empty()) return false;
     if (!psx_path::valid_utf8(value)) return false;
-    const fs::path rel(std::u8string(value.begin(), value.end()));
+    const fs::path rel = Tamarind::platform::utf8_path(value);
     if (rel.has_root_name() || rel.has_root_directory()) return false;
     for (const fs::path& part : rel)
         if (part == "..") return false;

@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "runtime/gpu/textures/hdpack_path.h"
+#include "platform/utf8_text.h"
 
 namespace psx_path {
-std::string utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::string utf8(const std::filesystem::path& path) { return Tamarind::platform::path_utf8(path); }
 
 namespace {
 // The well-formed UTF-8 letter at s[i]: its code point and length, or 0.

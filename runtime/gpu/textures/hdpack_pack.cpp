@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "runtime/gpu/textures/hdpack_path.h"
+#include "platform/utf8_text.h"
 
 namespace fs = std::filesystem;
 
@@ -162,7 +163,7 @@ int create(const char* root_text, DuckTexturePack*& out, std::string& error) {
     const std::string_view text(root_text);
     if (!psx_path::valid_utf8(text)) throw std::runtime_error("Cannot convert character sequence");
     std::error_code ec;
-    fs::path root = fs::absolute(fs::path(std::u8string(text.begin(), text.end())), ec);
+    fs::path root = fs::absolute(Tamarind::platform::utf8_path(text), ec);
     if (ec) {
         error = "texture pack root is not a directory";
         return 0;

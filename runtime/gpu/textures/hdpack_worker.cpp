@@ -5,6 +5,7 @@
 
 #include "runtime/gpu/textures/hdpack_image.h"
 #include "runtime/gpu/textures/hdpack_pack.h"
+#include "platform/utf8_text.h"
 
 namespace duck_pack {
 
@@ -117,7 +118,7 @@ void start_worker(DuckTexturePack& pack) {
 // image's place cannot stall the worker (or the pack's destruction, which
 // waits for it).
 bool read_image_file(const std::string& utf8_path, std::vector<uint8_t>& out) {
-    const std::filesystem::path path(std::u8string(utf8_path.begin(), utf8_path.end()));
+    const std::filesystem::path path = Tamarind::platform::utf8_path(utf8_path);
     return Tamarind::platform::read_regular_file(path, out, nullptr, kFileLimit) && !out.empty();
 }
 

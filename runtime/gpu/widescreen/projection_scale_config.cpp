@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/regular_file.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ double psx_projection_scale_from_config(const toml::value& game_config) {
 
 double psx_projection_scale_load_config(const std::filesystem::path& game_toml) {
     try {
-        const std::u8string utf8 = game_toml.u8string();
-        const std::string shown(utf8.begin(), utf8.end());
+        const std::string shown = Tamarind::platform::path_utf8(game_toml);
         // Read as every file the program reads: only a regular file, never a
         // blocking open (a pipe in its place would stop the start). No size
         // limit: the start reads this same game configuration whole.
