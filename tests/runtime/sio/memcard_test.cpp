@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -229,6 +230,49 @@ TEST_F(MemcardTest, ImportWritesAtOnceAndRebindDirMovesLoadedCards) {
     std::vector<uint8_t> out(kImage);
     EXPECT_EQ(memcard_export_raw(1, out.data()), 0);
     EXPECT_EQ(out[0], 'M');
+}
+
+// Rebinding to other files moves nothing; a reload then takes each bound file
+// as it is now, and a card whose file is gone leaves its slot.
+TEST_F(MemcardTest, RebindPathsMovesNothingAndReloadTakesTheFilesAsTheyAre) {
+    memcard_init(dir.path().c_str());
+    const uint8_t sector[128] = {0x77};
+    ASSERT_EQ(memcard_write_sector(0, 0, sector), 0);
+    const fs::path other1 = dir / "other1.mcd", other2 = dir / "other2.mcd";
+    write_file(other1, image_of(0x11) + "t");
+
+    ASSERT_EQ(memcard_rebind_paths("", nullptr), 0);
+    const char* path = nullptr;
+    memcard_debug_info(0, &path, nullptr, nullptr, nullptr);
+    EXPECT_EQ(fs::path(path), card1()) << "an empty path leaves the card bound where it was";
+    ASSERT_EQ(memcard_rebind_paths(other1.c_str(), other2.c_str()), 0);
+    EXPECT_EQ(read_file(other1), image_of(0x11) + "t") << "a rebind writes nothing";
+    EXPECT_FALSE(fs::exists(other2));
+    uint8_t back[128];
+    ASSERT_EQ(memcard_read_sector(0, 0, back), 0);
+    EXPECT_EQ(back[0], 0x77) << "nor loads anything";
+
+    EXPECT_EQ(memcard_reload_bound(), 0);
+    int loaded = -1, dirty = -1;
+    memcard_debug_info(0, nullptr, nullptr, &loaded, &dirty);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(dirty, 0) << "the unsaved change is dropped with the old file";
+    ASSERT_EQ(memcard_read_sector(0, 0, back), 0);
+    EXPECT_EQ(back[0], 0x11);
+    EXPECT_EQ(memcard_replay_supported(), 0) << "the reloaded card carries a trailer";
+    EXPECT_EQ(memcard_is_present(1), 0) << "a bound file that is not there leaves the slot empty";
+    EXPECT_EQ(memcard_read_sector(1, 0, back), -1);
+
+    std::vector<uint8_t> images(2 * kImage, 0);
+    write_file(other1, image_of(0x22));
+    memcard_reload_bound();
+    ASSERT_EQ(memcard_replay_begin(images.data(), 1), 0);
+    EXPECT_EQ(memcard_rebind_paths(card1().c_str(), nullptr), -1);
+    write_file(other1, image_of(0x33));
+    EXPECT_EQ(memcard_reload_bound(), 0);
+    memcard_replay_end();
+    ASSERT_EQ(memcard_read_sector(0, 0, back), 0);
+    EXPECT_EQ(back[0], 0x22) << "no reload while a replay owns the cards";
 }
 
 // The launcher asks about any path the player typed: a folder or a named pipe
