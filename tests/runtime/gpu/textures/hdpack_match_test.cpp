@@ -92,6 +92,35 @@ TEST(DuckTextureMatching, TheWorkedExample) {
     EXPECT_EQ(duck_texture_pack_match_parts(p, &q, 0, hits, 4, &n), 0);
 }
 
+// A write that reaches only a cached answer (its palette row, or its page
+// outside every upload) drops that answer and raises the revision; one next
+// to the 16-entry palette row changes nothing.
+TEST(DuckTextureMatching, AWriteOverACachedAnswerAloneRaisesTheRevision) {
+    WorkedExample w;
+    auto& p = w.p;
+    ASSERT_TRUE(w.track());
+    const auto q = query(w.vram, 320, 0, 0, 0, 63, 0, 63, 0, 500);
+    DuckTextureMatch hits[4];
+    size_t n = 0;
+    ASSERT_EQ(duck_texture_pack_match_parts(p, &q, 0, hits, 4, &n), 1);
+    ASSERT_EQ(p->match_cache.size(), 1u);
+    ASSERT_TRUE(p->page_sources.empty());
+    ASSERT_TRUE(p->rect_hashes.empty());
+    const uint64_t rev = duck_texture_pack_revision(p);
+    duck_texture_pack_invalidate(p, 16, 500, 1, 1);
+    EXPECT_EQ(duck_texture_pack_revision(p), rev) << "past the palette row";
+    EXPECT_EQ(p->match_cache.size(), 1u);
+    duck_texture_pack_invalidate(p, 15, 500, 1, 1);
+    EXPECT_EQ(duck_texture_pack_revision(p), rev + 1) << "the palette row's last entry";
+    EXPECT_TRUE(p->match_cache.empty());
+    EXPECT_EQ(p->uploads.size(), 1u);
+    ASSERT_EQ(duck_texture_pack_match_parts(p, &q, 0, hits, 4, &n), 1);
+    duck_texture_pack_invalidate(p, 383, 255, 1, 1);  // the 4-bit page's last word, no upload there
+    EXPECT_EQ(duck_texture_pack_revision(p), rev + 2);
+    EXPECT_TRUE(p->match_cache.empty());
+    EXPECT_EQ(p->uploads.size(), 1u);
+}
+
 // A search that cannot get memory answers -1 like any other failed search
 // (the draw then keeps its own texture) instead of throwing out of the C
 // interface, and caches nothing: the next draw searches again.
