@@ -417,6 +417,8 @@ void present_raise_sim_watermark(uint32_t tick) {
     }
 }
 
+void present_reset_sim_watermark() { s_netplay_present_sim_watermark = 0; }
+
 void host_present_frame(bool fast_forward) {
     present_raise_sim_watermark(psx_netplay_sim_tick());
     if (s_force_present_after_load && g_gl_active) gl_renderer_flush_cpu_uploads();

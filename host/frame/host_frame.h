@@ -102,6 +102,8 @@ void present_cut_out(uint32_t* pixels, int pw, int ph, int scale, int ox, int oy
 uint32_t present_sim_watermark();
 // Raised to a valid tick (not 0 and not 0xFFFFFFFF) at each present.
 void present_raise_sim_watermark(uint32_t tick);
+// Back to 0: a match's start, before its first tick is presented.
+void present_reset_sim_watermark();
 // A frame that netplay resimulates during a rollback: 1 when it is shown
 // (its tick is valid and past the watermark, and no rollback movie media
 // plays), 2 when a long catch-up shows it (a tick at or below the

@@ -412,6 +412,9 @@ int netplay_texture_banks_check(const StartState& st) {
 
 void netplay_content_plan(PsxNetplayConfig& config) {
     std::memset(config.content_fingerprint, 0, sizeof config.content_fingerprint);
+    // The match's ticks start again from 0: a watermark left from before
+    // would keep its first frames from being shown during a rollback.
+    present_reset_sim_watermark();
     std::string plan;
     const PsxLobbyMatchCaps* caps = psx_lobby_match_caps();
     // A LAN match has no lobby to agree the content on: the plan stands for it.

@@ -1,6 +1,7 @@
 // The guest CPU context as the start creates it, and the exit trace written
 // after the run: its members, the function-trace tail (no more records than
 // were traced) and the 40 stack words read through the context's bus entry.
+#include "host/frame/host_frame.h"
 #include "host/media/disc_resolve.h"
 #include "host/startup/guest_start.h"
 #include "mods/mod_netplay_plans.h"
@@ -261,6 +262,17 @@ TEST(NetplayContentPlan, IsTheModsSessionPlanWhenTheMatchNegotiatesContent) {
     netplay_content_plan(config);
     EXPECT_EQ(std::string(config.content_fingerprint), "") << "cleared first";
     TamarindV4::mod_runtime_set_session_plan_fp("");
+}
+
+// The match's plan starts the presentation's record of the ticks it showed
+// again: a watermark left high would hide the new match's first rollback
+// frames.
+TEST(NetplayContentPlan, StartsThePresentedTickWatermarkAgain) {
+    present_raise_sim_watermark(present_sim_watermark() + 40);
+    ASSERT_NE(present_sim_watermark(), 0u);
+    PsxNetplayConfig config{};
+    netplay_content_plan(config);
+    EXPECT_EQ(present_sim_watermark(), 0u);
 }
 
 // A lobby that reports the match's capabilities agrees the content itself;
