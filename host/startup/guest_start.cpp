@@ -307,9 +307,10 @@ void exit_report(const CPUState& ctx) {
 std::string netplay_plan_with_cycle_scale(const std::string& plan, uint32_t scale, bool batch) {
     if (scale == 1) return plan;
     // Shared by every peer of every build: the plan when none was negotiated,
-    // and the marker with the bit that tells the two batch profiles apart.
+    // and the tag's high byte, one marker for each batch profile.
     static const char kDefaultPlan[] = "0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c00000000";
-    const uint32_t tag = scale == 0 ? 0u : (scale | 0x6C000000u) + (batch ? 0x00800000u : 0u);
+    const uint32_t marker = batch ? 0x6D000000u : 0x6C000000u;
+    const uint32_t tag = scale == 0 ? 0u : (scale & 0x00FFFFFFu) | marker;
     std::string out = plan.size() == 64 ? plan : std::string(kDefaultPlan);
     char tag_text[9];
     std::snprintf(tag_text, sizeof tag_text, "%08x", tag);

@@ -210,17 +210,26 @@ TEST(NetplayPlan, TheGuestCycleScaleChangesOnlyThePlansLastDigits) {
 }
 
 // The digits every peer of any build must reach: the fixed plan is "0c"
-// repeated with eight zeros at the end, and the tag is the scale ORed with
-// 0x6C000000, 0x00800000 more with the batch profile.
+// repeated with eight zeros at the end, and the tag is the scale in the low
+// bits under a high byte of 0x6C, or 0x6D with the batch profile.
 TEST(NetplayPlan, TheFixedPlanAndTheTagAreTheSharedOnes) {
     std::string fixed;
     for (int i = 0; i < 28; ++i) fixed += "0c";
     fixed += "00000000";
     EXPECT_EQ(netplay_plan_with_cycle_scale("", 0, false), fixed);
     EXPECT_EQ(netplay_plan_with_cycle_scale("short", 2, false), fixed.substr(0, 56) + "6c000002");
-    EXPECT_EQ(netplay_plan_with_cycle_scale(std::string(65, '1'), 2, true), fixed.substr(0, 56) + "6c800002");
+    EXPECT_EQ(netplay_plan_with_cycle_scale(std::string(65, '1'), 2, true), fixed.substr(0, 56) + "6d000002");
     EXPECT_EQ(netplay_plan_with_cycle_scale(std::string(64, 'a'), 2, false), std::string(56, 'a') + "c6aaaaa8");
-    EXPECT_EQ(netplay_plan_with_cycle_scale(std::string(64, '0'), 0x1234, true).substr(56), "6c801234");
+    EXPECT_EQ(netplay_plan_with_cycle_scale(std::string(64, '0'), 0x1234, true).substr(56), "6d001234");
+    // The two profiles' tags differ in their high byte, the scale's bits
+    // below it alike.
+    for (const uint32_t scale : {2u, 64u}) {
+        SCOPED_TRACE(scale);
+        const std::string off = netplay_plan_with_cycle_scale(std::string(64, '0'), scale, false).substr(56);
+        const std::string on = netplay_plan_with_cycle_scale(std::string(64, '0'), scale, true).substr(56);
+        EXPECT_NE(off.substr(0, 2), on.substr(0, 2));
+        EXPECT_EQ(off.substr(2), on.substr(2));
+    }
 }
 
 // A match of a title whose profile shares retained texture banks stops
