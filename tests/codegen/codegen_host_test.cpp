@@ -793,6 +793,48 @@ TEST_F(Download, AnUpdateWithDownloadingOffAndAServiceWithoutAnswerAreNamed) {
     EXPECT_NE(log.find("-fsSIL"), std::string::npos) << "the web page is asked when the query fails: " << log;
 }
 
+// A pack older than the published tag is offered an update; switching the
+// check off asks nothing, and a switch set to "0" leaves it on.
+TEST_F(Download, AnOlderInstalledPackIsOfferedTheNewerPublishedTag) {
+    codegen_test::make_pack(path("pack"));  // version 1.0.14
+    tc_setenv("NIMBREL_TOOLCHAIN_DIR", path("pack").string());
+    for (const char* skip : {"", "0"}) {
+        tc_setenv("NIMBREL_TOOLCHAIN_SKIP_UPDATE", skip);
+        fs::remove(path("curl.log"));
+        std::string local, remote;
+        EXPECT_TRUE(host_toolchain_update_available(local, remote)) << "skip=\"" << skip << "\"";
+        EXPECT_EQ(local, "1.0.14");
+        EXPECT_EQ(remote, "v1.0.15");
+        EXPECT_NE(read_file(path("curl.log")).find("/releases/latest"), std::string::npos);
+    }
+    tc_setenv("NIMBREL_TOOLCHAIN_SKIP_UPDATE", "1");
+    fs::remove(path("curl.log"));
+    std::string local = "stale", remote = "stale";
+    EXPECT_FALSE(host_toolchain_update_available(local, remote));
+    EXPECT_EQ(local, "");
+    EXPECT_EQ(remote, "");
+    EXPECT_FALSE(fs::exists(path("curl.log")));
+}
+
+// With downloads not allowed by the caller (the switch is on), a missing
+// toolchain ends with the no-toolchain message after the look and the
+// repair, and nothing is fetched.
+TEST_F(Download, TheNoDownloadModeEndsWithoutAToolchainAndFetchesNothing) {
+    std::vector<std::pair<float, std::string>> seen;
+    auto note = [](void* user, float fraction, const char* text) {
+        static_cast<std::vector<std::pair<float, std::string>>*>(user)->emplace_back(fraction, text);
+    };
+    std::string message;
+    EXPECT_FALSE(host_ensure_toolchain_with_progress(0, "", message, note, &seen));
+    EXPECT_EQ(message, "No portable toolchain found. Enable automatic download, pick a cmake-clang-v1 zip, or set "
+                       "NIMBREL_TOOLCHAIN_DIR.");
+    const std::vector<std::pair<float, std::string>> want = {
+        {0.02f, "Checking for an existing portable toolchain\u2026"},
+        {0.03f, "Repairing broken toolchain cache if needed\u2026"}};
+    EXPECT_EQ(seen, want);
+    EXPECT_FALSE(fs::exists(path("curl.log")));
+}
+
 // A release service over real TLS: openssl's test web server on the loopback
 // address, answered by the real curl with only https allowed.
 TEST_F(Download, FromAnHttpsReleaseServiceOnTheLoopback) {
