@@ -380,6 +380,11 @@ int derive(PSXResidentSink* sink, uint32_t index, const uint8_t* data, uint32_t 
             inner.format = "inner";
             return psx_resident_prepare(&inner) != nullptr;
         }
+        case 5:
+            // The pack is nearly full: the emit is refused with the store's
+            // reason, which the failed build then reports.
+            sink->pack->built_bytes = resident::kPackLimit - 10;
+            return psx_resident_emit(sink, index, 1, nullptr, data, 20);
     }
     return 0;
 }
@@ -460,6 +465,7 @@ TEST_F(Resident, FailedBuildsReportTheirReasonAndNoPack) {
         {"strict, digest differs", 3, 1, upper_sha.c_str(), 0, "DATA/C.BIN", "DATA/A.BIN: differs from the original disc"},
         {"strict, size differs", 3, 1, a_sha.c_str(), 2999, "DATA/C.BIN", "DATA/A.BIN: differs from the original disc"},
         {"file missing", 3, 0, nullptr, 0, "DATA/NONE.BIN", "DATA/NONE.BIN: not found on the disc"},
+        {"emit refused by the size limit", 5, 0, nullptr, 0, "DATA/C.BIN", "pack size limit"},
     };
     for (const Case& c : cases) {
         g_derive_mode = c.mode;
@@ -605,11 +611,15 @@ TEST(ResidentFiles, BlobsAre16AlignedAndTheGapIsNotChecked) {
     // Past 2 GiB the store refuses.
     PSXResidentPack pack;
     pack.built = true;
-    pack.built_bytes = resident::kPackLimit - 10;
     PSXResidentSink sink;
     sink.pack = &pack;
     sink.file_count = 1;
     const Bytes small = pattern(20, 3);
+    EXPECT_EQ(psx_resident_emit(&sink, 0, 0, nullptr, nullptr, 20), 0) << "no bytes behind a length";
+    EXPECT_TRUE(pack.blobs.empty());
+    EXPECT_TRUE(pack.derived.empty());
+    EXPECT_EQ(sink.error, "");
+    pack.built_bytes = resident::kPackLimit - 10;
     EXPECT_EQ(psx_resident_emit(&sink, 0, 0, nullptr, small.data(), 20), 0);
     EXPECT_EQ(sink.error, "pack size limit");
     EXPECT_TRUE(pack.blobs.empty());
