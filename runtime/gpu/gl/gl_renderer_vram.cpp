@@ -3,6 +3,8 @@
 // the CPU copy's authority and the precision depth and seam rules.
 #include "runtime/gpu/gl/gl_renderer_state.h"
 
+#include "platform/regular_file.h"
+
 #include <cmath>
 
 namespace glrender {
@@ -647,8 +649,9 @@ static std::FILE* pgxp_tri_log() {
     if (!s_tri_log_path[0]) return nullptr;
     char on[sizeof s_tri_log_path + 4];
     std::snprintf(on, sizeof on, "%s.on", s_tri_log_path);
-    if (std::FILE* probe = std::fopen(on, "r")) {
-        std::fclose(probe);
+    // Opened without blocking and only as a regular file: a named pipe there
+    // would hold the renderer in its open until some writer came.
+    if (Tamarind::platform::is_openable_regular_file(on)) {
         if (!s_tri_log) s_tri_log = std::fopen(s_tri_log_path, "a");
         return s_tri_log;
     }

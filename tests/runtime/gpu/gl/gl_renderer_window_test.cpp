@@ -10,6 +10,7 @@
 #include "support/temp_dir.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -1952,6 +1953,40 @@ TEST(GlRendererRules, TriangleLogFollowsItsOnFile) {
     EXPECT_FALSE(open_long) << "a path longer than the field is not cut into another name";
     EXPECT_FALSE(fs::exists(long_log));
     EXPECT_FALSE(fs::exists(cut_log)) << "no log under the cut name";
+}
+
+// The ".on" switch is looked for at every logged triangle: a named pipe or
+// a folder in its place neither switches the log on nor holds the renderer
+// in an open that waits for a writer.
+TEST(GlRendererRules, TriangleLogOnlyAFileSwitchesItOn) {
+    namespace fs = std::filesystem;
+    Tamarind::test::TempDir dir;
+    const char* was = psx_switch(PSX_SW_PGXP_TRI_LOG);
+    const std::string was_text = was ? was : "";
+    auto restart = [](const std::string& path) {
+        if (s_tri_log) std::fclose(s_tri_log);
+        s_tri_log = nullptr;
+        s_tri_log_read = 0;
+        s_tri_log_path[0] = '\0';
+        psx_switch_set(PSX_SW_PGXP_TRI_LOG, path.empty() ? nullptr : path.c_str());
+    };
+    const float v[6] = {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f};
+    const std::string piped = (dir / "piped.log").string();
+    ASSERT_EQ(::mkfifo((piped + ".on").c_str(), 0600), 0);
+    restart(piped);
+    glrender::log_triangle('T', 0, -1, v, 2);
+    const bool open_by_pipe = s_tri_log != nullptr;
+    const std::string folder = (dir / "folder.log").string();
+    fs::create_directory(folder + ".on");
+    restart(folder);
+    glrender::log_triangle('T', 0, -1, v, 2);
+    const bool open_by_folder = s_tri_log != nullptr;
+    restart(was_text);
+
+    EXPECT_FALSE(open_by_pipe);
+    EXPECT_FALSE(fs::exists(piped));
+    EXPECT_FALSE(open_by_folder);
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST(GlRendererRules, ReplacementBudgetAndImages) {
