@@ -835,6 +835,41 @@ TEST_F(Download, TheNoDownloadModeEndsWithoutAToolchainAndFetchesNothing) {
     EXPECT_FALSE(fs::exists(path("curl.log")));
 }
 
+// A chosen archive is installed only when no toolchain works, except in the
+// update mode, which installs it over a working one; an installed pack below
+// the minimum version is named as not running.
+TEST_F(Download, AChosenArchiveIsInstalledWhenNoneWorksOrForAnUpdate) {
+    if (!fs::exists("/usr/bin/clang")) GTEST_SKIP() << "no system clang for the pack's compiler";
+    std::vector<std::pair<float, std::string>> seen;
+    auto note = [](void* user, float fraction, const char* text) {
+        static_cast<std::vector<std::pair<float, std::string>>*>(user)->emplace_back(fraction, text);
+    };
+    auto saw = [&](float fraction, const std::string& text) {
+        return std::find(seen.begin(), seen.end(), std::make_pair(fraction, text)) != seen.end();
+    };
+    codegen_test::write_zip(path("old.zip"), codegen_test::pack_entries("", {.version = "1.0.13"}));
+    codegen_test::write_zip(path("new.zip"), codegen_test::pack_entries("", {.version = "1.0.16"}));
+    std::string message;
+    EXPECT_FALSE(host_ensure_toolchain_with_progress(0, path("old.zip").string(), message, note, &seen));
+    EXPECT_EQ(message, "Toolchain zip installed but cmake will not run (or is below NIMBREL_TOOLCHAIN_MIN_VERSION). "
+                       "Set NIMBREL_TOOLCHAIN_DIR to a pack whose bin/cmake passes --version.");
+    EXPECT_TRUE(saw(0.05f, "Installing toolchain from zip\u2026"));
+    EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.13/bin/cmake"));
+    tc_setenv("NIMBREL_TOOLCHAIN_MIN_VERSION", "off");
+    EXPECT_TRUE(host_ensure_toolchain_with_progress(0, path("new.zip").string(), message, note, &seen)) << message;
+    EXPECT_FALSE(fs::exists(cache() / "1.0.16")) << "a working toolchain is kept";
+    seen.clear();
+    EXPECT_TRUE(host_ensure_toolchain_with_progress(2, path("new.zip").string(), message, note, &seen)) << message;
+    EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.16/bin/cmake"));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(0.03f, std::string("Preparing toolchain update\u2026")));
+    EXPECT_EQ(seen[1], std::make_pair(0.05f, std::string("Installing toolchain from zip\u2026")));
+    std::string local;
+    host_local_toolchain_version(local);
+    EXPECT_EQ(local, "1.0.16");
+    EXPECT_FALSE(fs::exists(path("curl.log"))) << "nothing is fetched";
+}
+
 // A release service over real TLS: openssl's test web server on the loopback
 // address, answered by the real curl with only https allowed.
 TEST_F(Download, FromAnHttpsReleaseServiceOnTheLoopback) {
