@@ -101,6 +101,8 @@ TEST(ModValues, OptionValuesByType) {
         {&decimal, "2.5", false},     {&decimal, "-0.5", false},       {&decimal, ".5", false},
         {&decimal, "1e400", false},   {&decimal, "0x1p0", true},       {&decimal, "7.", false},
         {&decimal, std::string(33, '1'), false}, {&decimal, "default", false},
+        // The length limit on its own: both lie within 0..2.
+        {&decimal, "0." + std::string(30, '0'), true}, {&decimal, "0." + std::string(31, '0'), false},
         {&binding, "key:4,mouse:1", true}, {&binding, "key:0", false}, {&binding, "key:512", false},
         {&binding, "key:511", true},  {&binding, "mouse:6", false},    {&binding, "key:4,", false},
         {&binding, ",key:4", false},  {&binding, "none,none,none,none", false}, {&binding, "none", true},
