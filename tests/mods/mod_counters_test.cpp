@@ -51,6 +51,37 @@ TEST(ModCounters, NamesBeyondTheTableAddToTheOverflow) {
     psx_mod_counters_reset();
 }
 
+// A caller may ask for only some columns: each array not given is left
+// out, and the ones given are filled as they would be with all three.
+TEST(ModCounters, ASnapshotFillsOnlyTheColumnsItIsGiven) {
+    psx_mod_counters_reset();
+    psx_mod_counter_add("first", 3);
+    mod_runtime_on_vblank();
+    psx_mod_counter_add("second", 5);
+    struct Case {
+        bool names, totals, last;
+    };
+    for (const Case c : {Case{false, true, true}, Case{true, false, true}, Case{true, true, false},
+                         Case{false, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.names) + std::to_string(c.totals) + std::to_string(c.last));
+        const char* names[2] = {};
+        uint64_t totals[2] = {}, last[2] = {};
+        ASSERT_EQ(psx_mod_counters_snapshot(c.names ? names : nullptr, c.totals ? totals : nullptr,
+                                            c.last ? last : nullptr, 2, nullptr),
+                  2);
+        if (c.names) {
+            EXPECT_STREQ(names[0], "first");
+            EXPECT_STREQ(names[1], "second");
+        }
+        if (c.totals) EXPECT_EQ(totals[1], 5u);
+        if (c.last) {
+            EXPECT_EQ(last[0], 0u);
+            EXPECT_EQ(last[1], 1u);
+        }
+    }
+    psx_mod_counters_reset();
+}
+
 // A caller may count under a name it frees afterwards: the table keeps its
 // own copy, so reading it later is sound (the sanitizer build checks).
 TEST(ModCounters, NamesOutliveTheCallersString) {
