@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <climits>
@@ -217,6 +219,30 @@ TEST(StartFromScan, PipesAreNotRead) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_STREQ(rows[0].thumb_path, "");
     EXPECT_EQ(s.build_known, 0u);
+}
+
+// A named pipe at the thumbnail companion's name that a writer holds open
+// holds a thumbnail's header: the scan never reads from it (the bytes stay in
+// the pipe) and the state is listed without a thumbnail.
+TEST(StartFromScan, AThumbnailPipeWithAWriterIsNotReadFrom) {
+    Folder f;
+    state(f.saves / "zovirarodu" / "state_0000ABCD_slot01.pst", 900);
+    const fs::path companion = f.saves / "zovirarodu" / "state_0000ABCD_slot01.thumb";
+    ASSERT_EQ(::mkfifo(companion.c_str(), 0600), 0);
+    const int pipe = ::open(companion.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    Bytes head;
+    put32(head, 0x48545350u);
+    put32(head, 1);
+    put32(head, 1);
+    ASSERT_EQ(::write(pipe, head.data(), head.size()), ssize_t(head.size()));
+    const auto rows = f.scan();
+    uint8_t left[16] = {};
+    const ssize_t still = ::read(pipe, left, sizeof left);
+    ::close(pipe);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_STREQ(rows[0].thumb_path, "");
+    EXPECT_EQ(still, ssize_t(head.size())) << "the scan took the pipe's bytes";
 }
 
 TEST(StartFromScan, NoSaveFolder) {
