@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -251,6 +252,29 @@ TEST_F(AccessorTest, HostViewPointsAtTheLiveState) {
         EXPECT_EQ(f.offset, f.want_offset);
         EXPECT_EQ(f.got, f.want);
     }
+}
+
+// The view's write-trace operation hands a store to the trace installed
+// (the debug server's, once it runs) and does nothing while none is.
+TEST_F(AccessorTest, TheHostViewsWriteTraceReachesTheInstalledTrace) {
+    struct Store {
+        uint32_t p, old_value, new_value;
+        int w;
+    };
+    static std::vector<Store> seen;
+    seen.clear();
+    const PsxDirectMemoryHostView* v = psx_direct_memory_host_view();
+    psx_set_write_trace(nullptr);
+    v->trace_write_check(0x100, 1, 2, 4);
+    EXPECT_TRUE(seen.empty());
+    psx_set_write_trace([](uint32_t p, uint32_t o, uint32_t n, int w) { seen.push_back({p, o, n, w}); });
+    v->trace_write_check(0x1234, 0xAA, 0xBB, 2);
+    psx_set_write_trace(nullptr);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].p, 0x1234u);
+    EXPECT_EQ(seen[0].old_value, 0xAAu);
+    EXPECT_EQ(seen[0].new_value, 0xBBu);
+    EXPECT_EQ(seen[0].w, 2);
 }
 
 }  // namespace
