@@ -274,6 +274,12 @@ TEST(GteDivision, TheTableIsThePublishedOne) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(kUnr.v[i], first[i]) << i;
     EXPECT_EQ(kUnr.v[255], 0u);
     EXPECT_EQ(kUnr.v[256], 0u);
+    // All 257 entries: max(0, (0x40000 / (i + 0x100) + 1) / 2 - 0x101).
+    static_assert(sizeof kUnr.v / sizeof kUnr.v[0] == 257, "one entry per index 0..256");
+    for (int i = 0; i < 257; ++i) {
+        const int published = (0x40000 / (i + 0x100) + 1) / 2 - 0x101;
+        EXPECT_EQ(kUnr.v[i], uint32_t(published < 0 ? 0 : published)) << i;
+    }
     static_assert(kUnr.v[0] == 0xFF, "filled when the program is built");
     EXPECT_EQ(Tamarind::GTE::unr_quotient(0x100, 0x81), 0x1FC08u);  // (H * 0x20000 / SZ3 + 1) / 2
 }
