@@ -402,6 +402,34 @@ TEST_F(WsPrepass, SplitScreenSpritesAnchorInTheLocalViewport) {
     gpu_ws_configure(4, 3, 0, 0, 0);
 }
 
+// A variable-size textured rectangle takes the same sprite rule in a split
+// screen: thirds of the local player's half, not of its widened view. At x
+// 70, 16 wide, it lies in the half's centre third and is narrowed about x 80
+// (the widened view's thirds would anchor it at the half's left edge).
+TEST_F(WsPrepass, SplitScreenTexturedRectanglesTakeTheSpriteRuleOfTheHalf) {
+    gpu_ws_configure(16, 9, 0, 1, 2);
+    configure(2, 16, 9, 3, 4, 1);
+    gpu_write_gp1(0x03000000u);  // display on
+    split_recent_left_age = split_recent_right_age = 0;
+    gpu_ws_set_netplay_local_viewport(1, 0);
+    ASSERT_EQ(ws_disp_w(), 160);
+    upload(512, 0, 16, 8, std::vector<uint16_t>(16 * 8, 0x7FFF));
+    send({0xE1000000u | (2u << 7) | 8u});  // 15-bit texels from x 512
+    put_packet(0x1000, {0x65808080u, xy(70, 40), uvw(0, 0, 0), xy(16, 8)});
+    run_packet(0x1000);
+    int first = -1, last = -1;
+    for (int x = 0; x < 400; ++x) {
+        if (px(x, 44) != 0x7FFF) continue;
+        if (first < 0) first = x;
+        last = x;
+    }
+    EXPECT_EQ(first, 80 + ws_scale_x(70 - 80));
+    EXPECT_EQ(last - first + 1, 12);
+    split_recent_left_age = split_recent_right_age = 255;
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    gpu_ws_configure(4, 3, 0, 0, 0);
+}
+
 // In a split screen laid out for the local player the HUD is measured in that
 // player's half: an explicit anchor from its left edge, the projected shift
 // about its centre, shared copies within its width.
