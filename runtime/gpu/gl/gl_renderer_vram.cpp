@@ -629,8 +629,10 @@ static void pgxp_read_switches() {
     if (s_pgxp_depth_near < 0.0f) {
         // A NaN limit compares false with every depth: no triangle would
         // ever count as far, whatever was meant.
+        // Below zero it tests what zero tests (depths are above zero), and a
+        // value below zero here would read as "not read yet" at every triangle.
         const float limit = switch_float(PSX_SW_PGXP_DEPTH_NEAR, 1024.0f);
-        s_pgxp_depth_near = std::isnan(limit) ? 1024.0f : limit;
+        s_pgxp_depth_near = std::isnan(limit) ? 1024.0f : std::max(limit, 0.0f);
     }
     if (s_pgxp_depth_tol < 0.0f) {
         // A NaN passes a clamp unchanged and would make every biased depth NaN.

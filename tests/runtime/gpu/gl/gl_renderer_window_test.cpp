@@ -1872,6 +1872,24 @@ TEST(GlRendererRules, PrecisionDepthSwitchValues) {
     }
 }
 
+// The switches are read once: a near limit below zero (every depth-carrying
+// triangle is far enough) is not taken for "not read yet" at each triangle.
+TEST(GlRendererRules, ANegativeNearLimitIsReadOnce) {
+    const char* near_was = psx_switch(PSX_SW_PGXP_DEPTH_NEAR);
+    const std::string near_text = near_was ? near_was : "";
+    const float near_kept = s_pgxp_depth_near, tol_kept = s_pgxp_depth_tol;
+    psx_switch_set(PSX_SW_PGXP_DEPTH_NEAR, "-5");
+    s_pgxp_depth_near = s_pgxp_depth_tol = -1.0f;  // read again at the next triangle
+    glrender::pgxp_tri_depth_mode(0);
+    psx_switch_set(PSX_SW_PGXP_DEPTH_NEAR, "2048");
+    glrender::pgxp_tri_depth_mode(0);
+    const float near_read = s_pgxp_depth_near;
+    s_pgxp_depth_near = near_kept;
+    s_pgxp_depth_tol = tol_kept;
+    psx_switch_set(PSX_SW_PGXP_DEPTH_NEAR, near_was ? near_text.c_str() : nullptr);
+    EXPECT_EQ(near_read, 0.0f) << "below zero tests what zero tests, and the later value is not read";
+}
+
 // The depth-only pass of a depth-tested batch notes stencil and blending
 // through the capability cache (asking GL only when the cache holds no
 // value) and puts back what it noted.
