@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,18 +24,8 @@ namespace {
 
 using ull = unsigned long long;
 
-constexpr uint64_t kRing = 131072;
+constexpr uint64_t kRing = kParityRing;
 constexpr int kWatch = 6;
-
-struct ParityRecord {
-    uint64_t seq;
-    uint32_t frame, kind;
-    uint64_t cycle;
-    uint32_t cur_tcb, pc, ra, sp, epc, state, target;
-    uint32_t w[kWatch], wwpc[kWatch];
-    uint64_t wwcy[kWatch];
-    uint32_t wwf[kWatch], wwt[kWatch];
-};
 
 struct Config {
     uint32_t tcb = 0, trigger = 0;
@@ -49,11 +40,6 @@ uint32_t s_frozen = 0;
 uint32_t s_last_tcb = 0;
 uint32_t s_wpc[kWatch], s_wframe[kWatch], s_wtcb[kWatch];
 uint64_t s_wcycle[kWatch];
-
-const char* kind_str(uint32_t kind) {
-    static const char* const kNames[] = {"dispatch", "changethread", "rfe", "yield", "save", "restore", "trigger"};
-    return kind <= 6 ? kNames[kind] : "?";
-}
 
 void clear_writers() {
     std::memset(s_wpc, 0, sizeof s_wpc);
@@ -107,6 +93,23 @@ void parity_trace_set_calloc_for_test(void* (*fn)(size_t, size_t)) {
     parity_trace_arm(0);
     std::free(s_ring);
     s_ring = nullptr;
+}
+
+const char* parity_kind_str(uint32_t kind) {
+    static const char* const kNames[] = {"dispatch", "changethread", "rfe", "yield", "save", "restore", "trigger"};
+    return kind <= 6 ? kNames[kind] : "?";
+}
+
+int parity_trace_is_frozen() { return s_frozen ? 1 : 0; }
+
+uint64_t parity_trace_total() { return s_seq; }
+
+uint32_t parity_trace_get(ParityRecord* out, uint32_t count) {
+    if (!out || !s_ring) return 0;
+    uint64_t n = s_seq < kRing ? s_seq : kRing;
+    if (count < n) n = count;
+    for (uint64_t k = 0; k < n; ++k) out[k] = s_ring[(s_seq - n + k) % kRing];
+    return static_cast<uint32_t>(n);
 }
 
 void parity_trace_reset() {
@@ -208,28 +211,37 @@ void cmd_parity_ctl(uint32_t id, const char* line) {
     if (json_get_int(line, "reset", 0)) parity_trace_reset();
     const int arm = json_get_int(line, "arm", -1);
     if (arm == 0 || arm == 1) parity_trace_arm(arm);
-    ReplyText(id).add(",\"armed\":%u,\"frozen\":%u,\"total\":%llu}\n", g_parity_trace_armed, s_frozen, (ull)s_seq).send();
+    ReplyText(id)
+        .add(",\"armed\":%d,\"frozen\":%d,\"total\":%llu}\n", parity_trace_is_armed(), parity_trace_is_frozen(),
+             (ull)parity_trace_total())
+        .send();
 }
 
 void cmd_parity_dump(uint32_t id, const char* line) {
-    const uint64_t count = static_cast<uint64_t>(request_int_clamped(line, "count", 131072, 1, 131072));
+    const uint32_t count = static_cast<uint32_t>(request_int_clamped(line, "count", 131072, 1, 131072));
     const bool transitions = json_get_int(line, "transitions", 0) != 0;
-    uint64_t n = s_seq < kRing ? s_seq : kRing;
-    if (count < n) n = count;
-    if (!s_ring) n = 0;
+    const uint64_t total = parity_trace_total();
+    const uint64_t held = total < kRing ? total : kRing;
+    std::vector<ParityRecord> records;
+    try {
+        records.resize(static_cast<size_t>(count < held ? count : held));
+    } catch (const std::bad_alloc&) {
+        return debug_reply_error(id, "oom");
+    }
+    const uint32_t n = parity_trace_get(records.data(), static_cast<uint32_t>(records.size()));
     ReplyText r(id);
-    r.add(",\"total\":%llu,\"armed\":%u,\"frozen\":%u,\"count\":%llu,\"entries\":[", (ull)s_seq, g_parity_trace_armed,
-          s_frozen, (ull)n);
+    r.add(",\"total\":%llu,\"armed\":%d,\"frozen\":%d,\"count\":%u,\"entries\":[", (ull)total,
+          parity_trace_is_armed(), parity_trace_is_frozen(), n);
     uint64_t emitted = 0, reps = 0;
-    for (uint64_t k = 0; k < n && r.size() <= 12580864; ++k) {
-        const ParityRecord& e = s_ring[(s_seq - n + k) % kRing];
+    for (uint32_t k = 0; k < n && r.size() <= 12580864; ++k) {
+        const ParityRecord& e = records[k];
         ++reps;
-        if (transitions && e.kind == 0 && k + 1 < n && same_state(e, s_ring[(s_seq - n + k + 1) % kRing])) continue;
+        if (transitions && e.kind == 0 && k + 1 < n && same_state(e, records[k + 1])) continue;
         r.add("%s{\"seq\":%llu,\"frame\":%u,\"cycle\":%llu,\"reps\":%llu,\"kind\":\"%s\",\"cur_tcb\":\"0x%08X\","
               "\"pc\":\"0x%08X\",\"ra\":\"0x%08X\",\"sp\":\"0x%08X\",\"epc\":\"0x%08X\",\"state\":\"0x%08X\","
               "\"target\":\"0x%08X\"",
-              emitted ? "," : "", (ull)e.seq, e.frame, (ull)e.cycle, (ull)(transitions ? reps : 1), kind_str(e.kind),
-              e.cur_tcb, e.pc, e.ra, e.sp, e.epc, e.state, e.target);
+              emitted ? "," : "", (ull)e.seq, e.frame, (ull)e.cycle, (ull)(transitions ? reps : 1),
+              parity_kind_str(e.kind), e.cur_tcb, e.pc, e.ra, e.sp, e.epc, e.state, e.target);
         r.add(",\"w\":[");
         for (int i = 0; i < kWatch; ++i) r.add("%s\"0x%08X\"", i ? "," : "", e.w[i]);
         r.add("],\"wwpc\":[");

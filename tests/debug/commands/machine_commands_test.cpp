@@ -704,6 +704,80 @@ TEST(ParityTrace, RecordsFreezesAndCollapses) {
     EXPECT_EQ(run(R"({"cmd":"parity_ctl","reset":1,"arm":0})")["total"], 0);
 }
 
+// The module's own reads: the newest records oldest first, at most as many as
+// asked, the kind names, the freeze and the total.
+TEST(ParityTrace, TheModuleHandsOutTheNewestRecordsOldestFirst) {
+    const uint32_t watch[1] = {0x80010000u};
+    parity_trace_config(0, 0x800CD3F8u, 136, 0, watch, 1);
+    parity_trace_arm(1);
+    parity_trace_reset();
+    for (uint32_t i = 0; i < 5; ++i) parity_trace_record(0, 0x80020000u + 4 * i, 0, 0, 0x80020000u, fake_word, nullptr);
+    EXPECT_EQ(parity_trace_total(), 5u);
+    EXPECT_EQ(parity_trace_is_frozen(), 0);
+    ParityRecord out[8] = {};
+    ASSERT_EQ(parity_trace_get(out, 3), 3u);
+    EXPECT_EQ(out[0].seq, 2u);
+    EXPECT_EQ(out[0].pc, 0x80020008u);
+    EXPECT_EQ(out[2].seq, 4u);
+    EXPECT_EQ(out[2].w[0], 0x55u);
+    EXPECT_EQ(parity_trace_get(out, 8), 5u) << "no more than were written";
+    EXPECT_EQ(out[0].seq, 0u);
+    EXPECT_EQ(parity_trace_get(nullptr, 8), 0u);
+    parity_trace_record(0, 0x800CD3F8u, 0, 0, 0x800CD3F8u, fake_word, nullptr);
+    EXPECT_EQ(parity_trace_is_frozen(), 1);
+    ASSERT_EQ(parity_trace_get(out, 1), 1u);
+    EXPECT_STREQ(parity_kind_str(out[0].kind), "trigger");
+    const char* const names[] = {"dispatch", "changethread", "rfe", "yield", "save", "restore", "trigger", "?"};
+    for (uint32_t k = 0; k < 8; ++k) EXPECT_STREQ(parity_kind_str(k), names[k]) << k;
+    EXPECT_STREQ(parity_kind_str(0xFFFFFFFFu), "?");
+    parity_trace_reset();
+    EXPECT_EQ(parity_trace_is_frozen(), 0);
+    EXPECT_EQ(parity_trace_get(out, 8), 0u);
+    parity_trace_arm(0);
+}
+
+uint32_t no_current_thread(CPUState*, uint32_t addr) { return addr == 0x108 ? 0 : 0x3000; }
+
+// Following one thread, nothing is recorded while no thread is current
+// (guest word 0x108 holds 0) or another one is.
+TEST(ParityTrace, AFollowedThreadRecordsOnlyWhileItIsCurrent) {
+    parity_trace_config(0x3000, 0, 136, 0, nullptr, 0);
+    parity_trace_arm(1);
+    parity_trace_reset();
+    parity_trace_record(0, 0x80020000u, 0, 0, 0x80020000u, no_current_thread, nullptr);
+    EXPECT_EQ(parity_trace_total(), 0u);
+    parity_trace_record(0, 0x80020000u, 0, 0, 0x80020000u, fake_word, nullptr);  // 0x3000 is current
+    EXPECT_EQ(parity_trace_total(), 1u);
+    parity_trace_config(0x4000, 0, 136, 0, nullptr, 0);
+    parity_trace_record(0, 0x80020000u, 0, 0, 0x80020000u, fake_word, nullptr);
+    EXPECT_EQ(parity_trace_total(), 1u) << "another thread is current";
+    parity_trace_arm(0);
+}
+
+// PSX_PARITY_WATCH: empty items are skipped, at most six are taken.
+TEST(ParityTrace, TheWatchListSkipsEmptyItemsAndTakesSix) {
+    const struct {
+        const char* list;
+        const char* said;
+    } cases[] = {
+        {"0x80010000,,0x80010004", "(2 watch)"},
+        {"1,2,3,4,5,6,7,8", "(6 watch)"},
+        {"", "(6 watch)"},  // empty: the default list
+    };
+    for (const auto& c : cases) {
+        psx_switch_set(PSX_SW_PARITY_TRACE, "1");
+        psx_switch_set(PSX_SW_PARITY_WATCH, c.list);
+        debug_switches_reload_for_test();
+        testing::internal::CaptureStdout();
+        parity_trace_arm_from_switches();
+        const std::string said = testing::internal::GetCapturedStdout();
+        parity_trace_arm(0);
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.list << ": " << said;
+    }
+    for (PsxSwitchId id : {PSX_SW_PARITY_TRACE, PSX_SW_PARITY_WATCH}) psx_switch_set(id, nullptr);
+    debug_switches_reload_for_test();
+}
+
 }  // namespace
 
 #include "debug/debug_hooks.h"
