@@ -10,6 +10,7 @@
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "launcher/model/model.h"
+#include "runtime/disc/disc_identity.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -294,6 +295,39 @@ TEST_F(DiscCheck, TheRequiredDumpIsCheckedByLayoutThenContent) {
     EXPECT_EQ(reason, "Unsupported disc layout. Use the original disc and track layout; apply changes through Mods.");
     EXPECT_FALSE(TamarindV4::required_original_disc_matches(discs_.dir / "broken.chd", &reason));
     EXPECT_EQ(reason, "Cannot verify the required original disc layout. Select the original supported disc image.");
+}
+
+// With both lists set the layout is checked first and the content after
+// it: the same track layout over changed data passes the first and fails
+// the second, the reason ending in the changed dump's own digest.
+TEST_F(DiscCheck, WithBothListsTheRightLayoutOverChangedDataFailsByItsDigest) {
+    std::string digest;
+    ASSERT_TRUE(TamarindV4::disc_dump_sha256(discs_.dir / "A.cue", digest));
+    const std::string fp = TamarindV4::identify_disc(discs_.dir / "A.cue").toc_fingerprint;
+    ASSERT_EQ(fp.size(), 64u);
+    TamarindV4::required_disc_sha256() = {digest};
+    TamarindV4::required_disc_fps() = {fp};
+    std::string reason;
+    EXPECT_TRUE(TamarindV4::required_original_disc_matches(discs_.dir / "A.cue", &reason)) << reason;
+    const fs::path changed = discs_.dir / "changed_both";
+    fs::create_directories(changed);
+    fs::copy_file(discs_.dir / "A.cue", changed / "A.cue");
+    fs::copy_file(discs_.dir / "A.bin", changed / "A.bin");
+    {
+        std::fstream bin(changed / "A.bin", std::ios::in | std::ios::out | std::ios::binary);
+        bin.seekp(21 * 2352 + 64);
+        bin.put('\x33');
+    }
+    std::string changed_digest;
+    ASSERT_TRUE(TamarindV4::disc_dump_sha256(changed / "A.cue", changed_digest));
+    ASSERT_NE(changed_digest, digest);
+    EXPECT_EQ(TamarindV4::identify_disc(changed / "A.cue").toc_fingerprint, fp) << "the layout is the same";
+    EXPECT_FALSE(TamarindV4::required_original_disc_matches(changed / "A.cue", &reason));
+    EXPECT_EQ(reason, "Unsupported disc image. Use the verified original disc; apply changes through Mods. Disc "
+                      "SHA-256: " +
+                          changed_digest);
+    // No reason asked: the answer alone.
+    EXPECT_FALSE(TamarindV4::required_original_disc_matches(changed / "A.cue", nullptr));
 }
 
 TEST(DiscRoster, KeysIndexesSerialsAndSubsets) {
