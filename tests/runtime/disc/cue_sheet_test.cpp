@@ -232,6 +232,38 @@ TEST(CueSheet, DoubtsNameEveryTrackAndIndexNoDiscCanHold) {
     EXPECT_TRUE(cue_sheet_doubts(dir / "missing.cue").empty());
 }
 
+// A sheet saved with a UTF-8 byte-order mark (as some editors write them)
+// keeps the FILE line it starts with, and its check reads it the same way.
+TEST(CueSheet, AByteOrderMarkBeforeTheFirstLineIsNoPartOfIt) {
+    TempDir dir;
+    write_file(dir / "a.bin", std::string(2352 * 2, '\0'));
+    const CueSheet s = parse(dir,
+                             "\xEF\xBB\xBF" "FILE \"a.bin\" BINARY\r\n"
+                             "  TRACK 01 MODE2/2352\r\n"
+                             "    INDEX 01 00:00:00\r\n");
+    ASSERT_EQ(s.files.size(), 1u);
+    EXPECT_EQ(s.files[0].name, "a.bin");
+    EXPECT_TRUE(s.files[0].exists);
+    ASSERT_EQ(s.tracks.size(), 1u);
+    EXPECT_TRUE(s.usable());
+    EXPECT_TRUE(cue_sheet_doubts(dir / "d.cue").empty()) << cue_sheet_doubts(dir / "d.cue").front();
+    parse(dir,
+          "\xEF\xBB\xBF" "FILE \"a.bin\" BINARY\n"
+          "  TRACK 01 MODE2/2352\n"
+          "    INDEX 01 00:00:05\n");
+    const std::vector<std::string> doubts = cue_sheet_doubts(dir / "d.cue");
+    ASSERT_EQ(doubts.size(), 1u) << "the check reads the file its first line names";
+    EXPECT_NE(doubts[0].find("lies past the end of \"a.bin\""), std::string::npos) << doubts[0];
+
+    // Only at the very start: a mark further on stays part of its line.
+    const CueSheet later = parse(dir,
+                                 "FILE \"a.bin\" BINARY\n"
+                                 "\xEF\xBB\xBF" "  TRACK 01 MODE2/2352\n"
+                                 "    INDEX 01 00:00:00\n");
+    ASSERT_EQ(later.files.size(), 1u);
+    EXPECT_TRUE(later.tracks.empty());
+}
+
 TEST(CueSheet, ExtensionTestIgnoresCase) {
     EXPECT_TRUE(path_has_extension_ci("a/b/GAME.CuE", ".cue"));
     EXPECT_FALSE(path_has_extension_ci("a/b/game.cue2", ".cue"));
