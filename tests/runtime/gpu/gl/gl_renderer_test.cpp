@@ -1664,6 +1664,33 @@ TEST_F(GlRenderer, PrecisionDepthHidesFartherTriangles) {
     gl_renderer_set_pgxp_depth(0);
 }
 
+// A jump in mean depth of the threshold or more clears the depth buffer at
+// once, counted as a threshold clear; a fall in depth never does.
+TEST_F(GlRenderer, ADepthJumpClearsUnderItsOwnReason) {
+    open(1);
+    gl_renderer_set_pgxp_depth(1);
+    gl_renderer_set_pgxp_depth_threshold(4096.0f);
+    auto triangle = [](float sz) {
+        gr_set_precise_triangle(1, 100 << 16, 10 << 16, 140 << 16, 10 << 16, 100 << 16, 50 << 16);
+        gr_set_depth_triangle(1, sz, sz, sz);
+        gr_draw_flat_triangle(100, 10, 140, 10, 100, 50, 0x1F);
+    };
+    uint64_t clears0 = 0, clears = 0, reasons0[5], reasons[5];
+    triangle(4000.0f);  // takes the clear switching depth on asked for
+    gl_renderer_pgxp_render_stats(nullptr, &clears0, nullptr);
+    gl_renderer_pgxp_depth_clear_reasons(reasons0);
+    triangle(9000.0f);  // 5000 deeper
+    gl_renderer_pgxp_render_stats(nullptr, &clears, nullptr);
+    gl_renderer_pgxp_depth_clear_reasons(reasons);
+    EXPECT_EQ(clears - clears0, 1u);
+    EXPECT_EQ(reasons[3] - reasons0[3], 1u) << "threshold";
+    triangle(1000.0f + 1024.0f);  // far nearer: no clear
+    uint64_t after = 0;
+    gl_renderer_pgxp_render_stats(nullptr, &after, nullptr);
+    EXPECT_EQ(after, clears);
+    gl_renderer_set_pgxp_depth(0);
+}
+
 // With perspective-correct colour on, a vertex whose screen Z is half a unit
 // or less counts as having no depth for its perspective weight too (weight
 // 1): a weight of its Z over 1024 left the whole triangle undrawn.
