@@ -719,6 +719,71 @@ TEST_F(ModsView, FilesSectionPicksClearsAndOffersBothPickersWhereAsked) {
     EXPECT_STREQ(r.path, "");
 }
 
+// The features tab's search: a feature found only by its package's name is
+// listed under its group even when that group's header was closed, and a
+// selected feature the search hides stays selected while it is listed.
+TEST_F(ModsView, TheSearchOpensEveryGroupAndKeepsAListedSelection) {
+    world_.add(package("a.mod", "Arcade Pack", {feature("one", "One", "Gameplay")}));
+    world_.add(package("b.mod", "Beta", {feature("two", "Two", "Audio")}));
+    LauncherModel* m = world_.model.get();
+    m->mods_tab = 0;
+    m->mod_selected = world_.index_of("b.mod", "two");
+    auto draw = [&] { draw_mod_features(m, theme_); };
+    auto log_of = [&] {
+        std::string log;
+        frame([&] {
+            ImGui::LogToBuffer();
+            draw();
+            log = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+        return log;
+    };
+    frame(draw);
+    // The player closes the "Gameplay" header.
+    ImGuiWindow* list = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (std::strstr(w->Name, "##mod_feature_list")) list = w;
+    ASSERT_NE(list, nullptr);
+    list->StateStorage.SetInt(ImHashStr("Gameplay", 0, list->ID), 0);
+    std::string log = log_of();
+    ASSERT_NE(log.find("Gameplay"), std::string::npos) << log;
+    EXPECT_EQ(log.find("One\n"), std::string::npos) << "the closed header hides its row\n" << log;
+
+    std::snprintf(m->mods_search, sizeof m->mods_search, "ARCADE");
+    log = log_of();
+    EXPECT_NE(log.find("One\nArcade Pack"), std::string::npos) << "found by its package name, its header open\n" << log;
+    EXPECT_EQ(log.find("### Audio ###"), std::string::npos) << "the other group has no match\n" << log;
+    EXPECT_EQ(m->mod_selected, world_.index_of("b.mod", "two")) << "hidden by the search, still listed";
+}
+
+// A file a feature needs that has not been chosen is a warning when the
+// feature requires it and a quiet note when it is optional.
+TEST_F(ModsView, AMissingRequiredFileIsAWarningAndAnOptionalOneIsNot) {
+    for (const char* id : {"demo.needs", "demo.may"}) {
+        ModPackage p = package(id, id, {feature("cd", "CD soundtrack", "Audio", false)});
+        p.resources = {resource("cd", "tracks", "Soundtrack", std::strcmp(id, "demo.needs") == 0)};
+        world_.add(p);
+    }
+    const ImU32 warn = ImGui::ColorConvertFloat4ToU32(theme_vec4(theme_.warn));
+    LauncherModel* m = world_.model.get();
+    m->mods_tab = 0;
+    auto warned = [&](const char* package) {
+        m->mod_selected = world_.index_of(package, "cd");
+        frame([&] { draw_mod_features(m, theme_); });
+        frame([&] { draw_mod_features(m, theme_); });
+        EXPECT_EQ(m->mod_selected, world_.index_of(package, "cd"));
+        for (ImGuiWindow* w : GImGui->Windows) {
+            if (!std::strstr(w->Name, "##mod_feature_detail")) continue;
+            for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+                if (v.col == warn) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(warned("demo.needs"));
+    EXPECT_FALSE(warned("demo.may"));
+}
+
 TEST_F(ModsView, RemovingAPackageMovesTheSelectionUp) {
     add_removable_packages();
     LauncherModel* m = world_.model.get();
