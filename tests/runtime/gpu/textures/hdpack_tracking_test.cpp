@@ -228,6 +228,42 @@ TEST(DuckTextureTracking, ReloadCarriesTrackingWithinTheBudget) {
     EXPECT_EQ(duck_texture_pack_copy_tracking(nullptr, old), 0);
 }
 
+// A sampled texture page is forgotten by a write over its pixels or, for an
+// indexed page, over the palette row a draw of it used; a write just past
+// that 16-entry row leaves it and the revision alone.
+TEST(DuckTextureTracking, AWriteOverASampledPageOrItsPaletteForgetsThePage) {
+    TempDir dir;
+    auto vram = blank_vram();
+    PackHandle p(dir.path());
+    p->config.dump_texture_pages = true;
+    p->config.dump_texture_width_threshold = 60000;  // records are finalized, nothing is dumped
+    const auto q = query(vram, 64, 0, 0, 0, 15, 0, 15, 0, 480);
+    ASSERT_EQ(duck_texture_pack_dump_draw(p, &q, 0, nullptr, 0), 1);
+    ASSERT_EQ(p->page_sources.size(), 1u);
+    EXPECT_EQ(p->page_sources[0].source->rect, (Rect{64, 0, 64, 256}));
+    const uint64_t rev = duck_texture_pack_revision(p);
+    duck_texture_pack_invalidate(p, 16, 480, 1, 1);
+    EXPECT_EQ(p->page_sources.size(), 1u) << "past the palette row";
+    EXPECT_EQ(duck_texture_pack_revision(p), rev);
+    duck_texture_pack_invalidate(p, 15, 480, 1, 1);
+    EXPECT_TRUE(p->page_sources.empty()) << "the row's last entry";
+    EXPECT_EQ(duck_texture_pack_revision(p), rev + 1);
+    EXPECT_TRUE(p->sources.empty()) << "nothing refers to the page's snapshot any more";
+    ASSERT_EQ(duck_texture_pack_dump_draw(p, &q, 0, nullptr, 0), 1);
+    ASSERT_EQ(p->page_sources.size(), 1u);
+    duck_texture_pack_invalidate(p, 127, 255, 1, 1);  // the page's last word
+    EXPECT_TRUE(p->page_sources.empty());
+    EXPECT_EQ(duck_texture_pack_revision(p), rev + 2);
+    // A direct-colour page has no palette row.
+    p->config.dump_c16_textures = true;
+    const auto c16 = query(vram, 512, 0, 2, 0, 15, 0, 15, 0, 480);
+    ASSERT_EQ(duck_texture_pack_dump_draw(p, &c16, 0, nullptr, 0), 1);
+    ASSERT_EQ(p->page_sources.size(), 1u);
+    duck_texture_pack_invalidate(p, 0, 480, 16, 1);
+    EXPECT_EQ(p->page_sources.size(), 1u);
+    EXPECT_EQ(duck_texture_pack_revision(p), rev + 2);
+}
+
 TEST(DuckTextureTracking, FailedMergeCaptureTracksNeither) {
     TempDir dir;
     auto vram = blank_vram();
