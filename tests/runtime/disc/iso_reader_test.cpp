@@ -162,6 +162,18 @@ TEST(ISOReader, RefusedSheetsAndFilesLeaveTheReaderClosed) {
     EXPECT_FALSE(r.Open((dir / "empty.iso").string()));
 }
 
+// A sheet saved with a UTF-8 byte-order mark in front of its FILE line opens
+// as the same sheet without it.
+TEST(ISOReader, ASheetWithAByteOrderMarkOpens) {
+    TempDir dir;
+    write_bytes(dir / "a.bin", raw_sectors(4, 0));
+    write_file(dir / "x.cue", "\xEF\xBB\xBF" "FILE \"a.bin\" BINARY\r\n TRACK 01 MODE2/2352\r\n  INDEX 01 00:00:00\r\n");
+    PS1::ISOReader r;
+    ASSERT_TRUE(r.Open((dir / "x.cue").string())) << r.LastError();
+    EXPECT_EQ(r.TrackCount(), 1);
+    EXPECT_EQ(r.GetSectorCount(), 4u);
+}
+
 // The layout may reach the drive's largest position, 0xFFFF:59:74 less the
 // 150 sectors before LBA 0, and no further: past it the drive's signed
 // sector sums overflow, though 32 unsigned bits would still hold it.
