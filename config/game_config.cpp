@@ -75,7 +75,9 @@ std::string read_identity(const toml::value& g, const std::string& path, GameCon
     cfg::read(g, "region", c.region);
     int64_t players = 1;
     cfg::read(g, "players", players);
-    c.players = int32_t(players);
+    // A count past 32 bits stands at the nearest 32-bit one: its low bits
+    // would make 4294967298 a two-player game.
+    c.players = int32_t(std::clamp<int64_t>(players, INT32_MIN, INT32_MAX));
 
     std::string exe_text;
     if (!cfg::read(g, "exe", exe_text) && !cfg::read(g, "rom", exe_text)) {

@@ -266,6 +266,10 @@ TEST(GameConfig, AcceptedForms) {
                                                               "stack_base = \"1\"\n[program]\nname = \"P\"\n[recompiler]\nseeds = \"s\"\n"),
          [](const GameConfig& c) { EXPECT_EQ(c.name, "G"); }},
         {minimal_game("disc = \"one.cue\""), [](const GameConfig& c) { EXPECT_EQ(c.discs.size(), 1u); }},
+        // A player count past 32 bits stands at the nearest 32-bit count.
+        {minimal_game("players = 4294967298"), [](const GameConfig& c) { EXPECT_EQ(c.players, INT32_MAX); }},
+        {minimal_game("players = -4294967295"), [](const GameConfig& c) { EXPECT_EQ(c.players, INT32_MIN); }},
+        {minimal_game("players = 3"), [](const GameConfig& c) { EXPECT_EQ(c.players, 3); }},
         {minimal_game("disc = \"one.cue\"\ndiscs = [\"a\", \"b\"]"), [](const GameConfig& c) { EXPECT_EQ(c.discs.size(), 2u); }},
         {minimal_game("", "out_dir = \"/abs/out\""), [](const GameConfig& c) { EXPECT_EQ(c.out_dir, "/abs/out"); }},
         {minimal_game("", "load_charge_batch = true\nhot_funcs = [\"2\", \"1\"]"),
