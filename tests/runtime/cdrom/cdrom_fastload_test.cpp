@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "cdrom_guest.h"
 #include "psx_cycles.h"
@@ -55,6 +56,23 @@ TEST_F(CdromGuestTest, WarmRoutesArmMatchAndAbandonOnSetloc) {
     EXPECT_EQ(cdrom_warm_route_set_enabled(0), 0);
     setloc(16);
     EXPECT_TRUE(has(route_stats(), "\"enabled\":0,\"armed\":0"));
+}
+
+// The drive holds 16 routes of up to 64 entries; a rate outside 1..4096
+// stands at the nearer end.
+TEST_F(CdromGuestTest, WarmRouteLimits) {
+    mount(test_disc().game.cue);
+    std::vector<int32_t> longest(64);
+    for (int i = 0; i < 64; ++i) longest[size_t(i)] = 100 + i;
+    EXPECT_EQ(cdrom_register_warm_route(16, longest.data(), 64, 0), 1) << "64 entries fit";
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(cdrom_register_warm_route(16 + i, longest.data(), 1, 5000), 1) << i;
+    EXPECT_EQ(cdrom_register_warm_route(40, longest.data(), 1, 8), 0) << "a 17th route";
+    EXPECT_TRUE(has(route_stats(), "\"routes\":16,")) << route_stats();
+    EXPECT_TRUE(has(route_stats(), "\"route_entries\":64,\"next_entry\":0,\"rate\":1,")) << route_stats();
+    setloc(31);  // arms the sixteenth route, registered at rate 5000
+    setloc(100);
+    EXPECT_TRUE(has(route_stats(), "\"active_route\":15,\"arm_lba\":31,\"route_entries\":1,\"next_entry\":1,\"rate\":4096,"))
+        << route_stats();
 }
 
 TEST_F(CdromGuestTest, AWarmRouteSetsTheSectorRate) {
