@@ -212,6 +212,33 @@ TEST(DuckTextureMatching, HitCountLimitAndCapacity) {
     }
 }
 
+// A remembered area hash goes with a write over its area and only then: a
+// write elsewhere in the page drops the cached answer but keeps the hash, and
+// a write that reaches the hash alone still raises the revision.
+TEST(DuckTextureMatching, AWriteOverAHashedAreaForgetsItsHash) {
+    TempDir dir;
+    auto vram = blank_vram();
+    add_file(dir.path(), name_of(strip_key(0, duck_texture_hash_rect(vram.data(), vram.size(), 0, 0, 16, 1), 0)));
+    PackHandle p(dir.path());
+    const auto q = query(vram, 0, 0, 2, 0, 255, 0, 255);
+    DuckTextureMatch hits[4];
+    size_t n = 0;
+    ASSERT_EQ(duck_texture_pack_match_parts(p, &q, 0, hits, 4, &n), 1);
+    ASSERT_EQ(p->rect_hashes.size(), 1u);
+    ASSERT_EQ(p->match_cache.size(), 1u);
+    const uint64_t rev = duck_texture_pack_revision(p);
+    duck_texture_pack_invalidate(p, 100, 100, 1, 1);
+    EXPECT_TRUE(p->match_cache.empty());
+    EXPECT_EQ(p->rect_hashes.size(), 1u) << "outside the hashed area";
+    EXPECT_EQ(duck_texture_pack_revision(p), rev + 1);
+    duck_texture_pack_invalidate(p, 16, 0, 1, 1);
+    EXPECT_EQ(p->rect_hashes.size(), 1u) << "just past it";
+    EXPECT_EQ(duck_texture_pack_revision(p), rev + 1);
+    duck_texture_pack_invalidate(p, 15, 0, 1, 1);
+    EXPECT_TRUE(p->rect_hashes.empty());
+    EXPECT_EQ(duck_texture_pack_revision(p), rev + 2);
+}
+
 TEST(DuckTextureMatching, SemiTransparentTwinsAmbiguityAndOrder) {
     TempDir dir;
     auto vram = blank_vram();
