@@ -216,6 +216,77 @@ TEST_F(CaptureHooks, AtShutdownAFailingCommitIsRetriedAndThenGivenUpWithOneMessa
     EXPECT_EQ(err.find(msg), err.rfind(msg)) << "printed once";
 }
 
+// Outgoing code that can be neither queued nor written is counted as
+// dropped, said once, and its pages still start a new epoch.
+TEST_F(CaptureHooks, OutgoingCodeThatCannotBeKeptIsCountedAndSaidOnce) {
+    overlay_capture_reset_for_test();
+    overlay_capture_refuse_writer_for_test(1);
+    ASSERT_EQ(overlay_capture_set_path((tmp_ / "gone" / "overlay_captures.json").c_str()), 1);
+    overlay_capture_set_enabled(1);
+    start_game();
+    testing::internal::CaptureStderr();
+    for (uint32_t page : {0x100000u, 0x120000u}) {
+        ran(page);
+        overlay_capture_before_dma(page, 4);
+        EXPECT_FALSE(bit(g_dirty_ram_exec_pc_bitmap, page)) << "the epoch ends all the same";
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string msg = "tamarind: ERROR: could not preserve outgoing overlay evidence; discarding stale epoch "
+                            "(further losses are counted, not printed)\n";
+    EXPECT_NE(err.find(msg), std::string::npos) << err;
+    EXPECT_EQ(err.find(msg), err.rfind(msg)) << "printed once";
+    OverlayCaptureStats st{};
+    overlay_capture_get_stats(&st);
+    EXPECT_EQ(st.lost, 2u);
+    EXPECT_EQ(st.sync_commits, 0u);
+    testing::internal::CaptureStdout();
+    overlay_capture_wait_pending();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "tamarind: overlay capture: 0 outgoing snapshots queued (most at once 0, cap 64), 0 committed on the "
+              "emulation thread at the cap, 2 dropped and 0 given up at quit because the store could not be written\n");
+}
+
+// At teardown a periodic capture that was never committed gets one more try
+// through the preserve writer; without a writer it is named and let go.
+CaptureSnapshot* g_handed = nullptr;
+CaptureSnapshot* hand_over(int* committed) {
+    *committed = 0;
+    CaptureSnapshot* job = g_handed;
+    g_handed = nullptr;
+    return job;
+}
+const CaptureAutocapHandoff kHandOver = {hand_over};
+
+TEST_F(CaptureHooks, AnUncommittedPeriodicCaptureIsRetriedAtTeardown) {
+    start_game();
+    overlay_capture_configure_history(1, nullptr, "RUCKUS");
+    ran(0x100000);
+    g_handed = capture_snapshot_create(0, g_psx_ram_size);
+    ASSERT_NE(g_handed, nullptr);
+    overlay_capture_set_autocap_handoff(&kHandOver);
+    overlay_capture_wait_pending();
+    EXPECT_EQ(g_handed, nullptr);
+    OverlayCaptureStats st{};
+    overlay_capture_get_stats(&st);
+    EXPECT_EQ(st.enqueued, 1u);
+    EXPECT_EQ(st.held, 0u);
+    EXPECT_NE(read_text(store_).find("\"0x80100000\""), std::string::npos);
+    EXPECT_NE(read_text(addendum()).find("\"reason\": \"preserve-outgoing\""), std::string::npos);
+
+    overlay_capture_reset_for_test();
+    overlay_capture_refuse_writer_for_test(1);
+    ASSERT_EQ(overlay_capture_set_path(store_.c_str()), 1);
+    g_handed = capture_snapshot_create(0, g_psx_ram_size);
+    ASSERT_NE(g_handed, nullptr);
+    overlay_capture_set_autocap_handoff(&kHandOver);
+    testing::internal::CaptureStderr();
+    overlay_capture_wait_pending();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "tamarind: ERROR: periodic overlay snapshot could not be queued for shutdown retry\n");
+    overlay_capture_get_stats(&st);
+    EXPECT_EQ(st.enqueued, 0u);
+}
+
 TEST_F(CaptureHooks, TheManualCaptureCoversAllOfRamAndKeepsTheEvidence) {
     start_game();
     ran(0x100000);
