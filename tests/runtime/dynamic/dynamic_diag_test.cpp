@@ -244,5 +244,37 @@ TEST_F(Probes, TheCallReturnWatchRecordsInterpretedCalls) {
     EXPECT_EQ(ctx().gpr[2], 9u);
 }
 
+// A JALR inside the run span stays interpreted (exit code 1), and a JALR
+// that does not link r31 continues interpreted (14) wherever its target is.
+TEST_F(Probes, TheCallReturnWatchTellsWhyACallStayedInterpreted) {
+    const uint32_t code_at = 0x80100000u, fn = 0x80100100u;
+    InterpTest::code({addiu(2, 0, 9), jr(31), NOP}, fn);
+    InterpTest::code({addu(16, 31, 0), lui(8, 0x8010), ori(8, 8, 0x100), 0x0100F809u /* jalr t0 */, NOP,
+                      addu(31, 16, 0), jr(31), NOP},
+                     code_at);
+    g_callret_lo = code_at;
+    g_callret_hi = code_at + 0x20;
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    dirty_ram_span_set(code_at & 0x1FFFFFFFu, (code_at & 0x1FFFFFFFu) + 0x200);
+    ASSERT_EQ(dirty_ram_dispatch(&ctx(), code_at, 0), 1);
+    dirty_ram_span_set(0, 0);
+    ASSERT_EQ(g_callret_seq, 1u);
+    EXPECT_EQ(g_callret_ring[0].exit_code, 1u) << "inside the run span";
+    EXPECT_EQ(g_callret_ring[0].site, code_at + 12);
+
+    // jalr t1, t0 links r9, not r31; the callee returns through r9.
+    InterpTest::code({lui(8, 0x8010), ori(8, 8, 0x140), 0x01004809u /* jalr t1, t0 */, NOP, jr(31), NOP},
+                     code_at + 0x40);
+    InterpTest::code({jr(9), NOP}, fn + 0x40);
+    g_callret_lo = code_at + 0x40;
+    g_callret_hi = code_at + 0x60;
+    g_callret_seq = 0;
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    ASSERT_EQ(dirty_ram_dispatch(&ctx(), code_at + 0x40, 0), 1);
+    ASSERT_EQ(g_callret_seq, 1u);
+    EXPECT_EQ(g_callret_ring[0].exit_code, 14u) << "no link to r31";
+    EXPECT_EQ(g_callret_ring[0].target, fn + 0x40);
+}
+
 }  // namespace
 }  // namespace Tamarind::test
