@@ -733,6 +733,14 @@ TEST(ParityTrace, TheModuleHandsOutTheNewestRecordsOldestFirst) {
     parity_trace_reset();
     EXPECT_EQ(parity_trace_is_frozen(), 0);
     EXPECT_EQ(parity_trace_get(out, 8), 0u);
+    // Past the ring's capacity the oldest records are gone.
+    for (uint32_t i = 0; i < kParityRing + 5; ++i) parity_trace_record(0, i, 0, 0, 0x80020000u, fake_word, nullptr);
+    ASSERT_EQ(parity_trace_get(out, 3), 3u);
+    EXPECT_EQ(out[0].seq, uint64_t(kParityRing) + 2);
+    EXPECT_EQ(out[2].pc, kParityRing + 4);
+    std::vector<ParityRecord> all(kParityRing + 1);
+    ASSERT_EQ(parity_trace_get(all.data(), kParityRing + 1), kParityRing) << "no more than the ring holds";
+    EXPECT_EQ(all[0].seq, 5u);
     parity_trace_arm(0);
 }
 
