@@ -114,14 +114,20 @@ static void pgxp_rule(uint32_t p) {
     if ((g_dma_exec_depth | g_host_store_depth) != 0) pgxp_invalidate_word(p);
 }
 
-/* The store's recorders that are on: the debug write trace, the parity
- * trace's watched words, the card data verifier. */
-static __attribute__((noinline)) void record_store(uint32_t p, uint32_t v, int w) {
-    if (g_psx_write_trace) g_psx_write_trace(p, le_at(ram, p, w), v, w);
+/* The parity trace's watched words learn who wrote them: the DMA's
+ * initiating PC while a transfer with one runs, else the store's PC. */
+static void parity_note_store(uint32_t p, int w) {
     if (g_parity_trace_armed && g_psx_exec_diag.parity_note_write) {
         uint32_t pc = (g_dma_exec_depth > 0 && g_dma_initiator_pc) ? g_dma_initiator_pc : g_debug_last_store_pc;
         g_psx_exec_diag.parity_note_write(p, w, pc);
     }
+}
+
+/* The store's recorders that are on: the debug write trace, the parity
+ * trace's watched words, the card data verifier. */
+static __attribute__((noinline)) void record_store(uint32_t p, uint32_t v, int w) {
+    if (g_psx_write_trace) g_psx_write_trace(p, le_at(ram, p, w), v, w);
+    parity_note_store(p, w);
     if (g_card_data_write_armed) card_data_writes_check(p, v, w);
 }
 
@@ -210,8 +216,10 @@ void psx_guest_store_word(uint32_t a, uint32_t v) { guest_store(a, v, 4); }
 void psx_guest_store_half(uint32_t a, uint32_t v) { guest_store(a, v, 2); }
 void psx_guest_store_byte(uint32_t a, uint32_t v) { guest_store(a, v, 1); }
 
+/* A watched scratchpad word has its writer noted like a RAM word's. */
 void psx_store_bookkeeping_scratchpad(uint32_t p, uint32_t v, int w) {
     if (g_psx_write_trace) g_psx_write_trace(p, le_at(scratchpad, p - 0x1F800000u, w), v, w);
+    parity_note_store(p, w);
     pgxp_rule(p);
 }
 
@@ -222,6 +230,13 @@ void psx_set_write_trace(PsxWriteTraceFn fn) {
 
 void psx_store_write_trace(uint32_t p, uint32_t old_value, uint32_t new_value, int w) {
     if (g_psx_write_trace) g_psx_write_trace(p, old_value, new_value, w);
+}
+
+/* A cache-isolated store that lands in the scratchpad, which the core writes
+ * itself: the write trace and the parity trace's watched words see it. */
+static void isolated_scratchpad_store(uint32_t p, uint32_t old_value, uint32_t new_value, int w) {
+    psx_store_write_trace(p, old_value, new_value, w);
+    parity_note_store(p, w);
 }
 
 void psx_store_bookkeeping_arena(uint32_t p, int w) {
@@ -253,7 +268,7 @@ void psx_watch_refresh_for_test(void) { g_psx_watch = psx_watch_expected(); }
 
 void psx_store_bookkeeping_install(void) {
     static const PsxStoreObserver observer = {psx_store_bookkeeping_ram, psx_store_bookkeeping_scratchpad,
-                                              psx_store_bookkeeping_arena, psx_store_write_trace,
+                                              psx_store_bookkeeping_arena, isolated_scratchpad_store,
                                               ls_shadow_record_unreplayable};
     psx_bus_set_store_observer(&observer);
     psx_dynamic_install_bus_recorders();

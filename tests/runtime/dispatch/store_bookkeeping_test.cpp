@@ -1,4 +1,6 @@
 #include "guest_machine.h"
+
+#include <vector>
 #include "runtime/core/switches.h"
 
 #include "runtime/dynamic/dispatch_hooks.h"
@@ -64,6 +66,42 @@ TEST_F(StoreRules, TheCardDataVerifierSeesMainRamStoresByTheirOffset) {
     ASSERT_EQ(card_data_writes_get(&ring, nullptr, nullptr), 1u);
     EXPECT_EQ(ring[0].addr, 0x000A1234u);
     card_data_writes_reset();
+}
+
+struct ParityNote {
+    uint32_t address;
+    int width;
+    uint32_t writer;
+    bool operator==(const ParityNote& o) const {
+        return address == o.address && width == o.width && writer == o.writer;
+    }
+};
+std::vector<ParityNote> g_parity_notes;
+
+// The parity trace learns the writer of every store into RAM or the
+// scratchpad, a cache-isolated one that lands in the scratchpad included.
+TEST_F(StoreRules, TheParityTraceHearsOfRamAndScratchpadStores) {
+    g_parity_notes.clear();
+    PsxExecDiagHooks hooks{};
+    hooks.parity_note_write = [](uint32_t p, int w, uint32_t pc) { g_parity_notes.push_back({p, w, pc}); };
+    psx_set_exec_diag_hooks(&hooks);
+    g_parity_trace_armed = 1;
+    psx_watch_note(PSX_WATCH_PARITY, 1);
+    g_debug_last_store_pc = 0x80020000u;
+    psx_write_word(0x1F800010u, 5);
+    psx_write_half(0x800A0000u, 1);
+    ctx.cop0[PSX_COP0_SR] |= 0x10000u;  // the cache isolated, its stores to the scratchpad
+    cache_ctrl = 0x80;
+    psx_write_byte(0x80000020u, 7);
+    ctx.cop0[PSX_COP0_SR] &= ~0x10000u;
+    cache_ctrl = 0;
+    g_parity_trace_armed = 0;
+    psx_watch_note(PSX_WATCH_PARITY, 0);
+    psx_set_exec_diag_hooks(nullptr);
+    EXPECT_EQ(scratchpad[0x20], 7u) << "the isolated store landed in the scratchpad";
+    const std::vector<ParityNote> want = {
+        {0x1F800010u, 4, 0x80020000u}, {0x000A0000u, 2, 0x80020000u}, {0x1F800020u, 1, 0x80020000u}};
+    EXPECT_EQ(g_parity_notes, want);
 }
 
 TEST_F(StoreRules, ScratchpadStoresMarkNoPage) {
