@@ -5,8 +5,11 @@
 #include "tests/support/wait.h"
 
 #include <chrono>
+#include <regex>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace Tamarind::test {
 namespace {
@@ -310,6 +313,33 @@ TEST(CaptureWriterExit, AProcessThatExitsWithoutTeardownEndsNormally) {
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Switching the durable history on is announced with its journal (and the
+// kept-snapshot folder when there is one); its lines name the session by
+// the UTC time it was configured and the process.
+TEST_F(CaptureHooks, TheHistoryIsAnnouncedAndItsSessionNamesTheTimeAndTheProcess) {
+    const fs::path kept = tmp_ / "kept";
+    fs::create_directories(kept);
+    const std::string journal = (tmp_.path() / "overlay_captures.addendum.jsonl").string();
+    auto said = [](int enable, const char* persist) {
+        testing::internal::CaptureStdout();
+        overlay_capture_configure_history(enable, persist, "RUCKUS");
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(said(1, kept.c_str()), "tamarind: durable overlay capture history enabled (" + journal +
+                                         "; immutable dir=" + kept.string() + ")\n");
+    EXPECT_EQ(said(0, kept.c_str()), "");
+    EXPECT_EQ(said(1, ""), "tamarind: durable overlay capture history enabled (" + journal + ")\n");
+
+    start_game();
+    ran(0x100000);
+    overlay_capture_before_dma(0x100000, 4);
+    overlay_capture_wait_pending();
+    const std::vector<std::string> lines = lines_of(read_text(addendum()));
+    ASSERT_EQ(lines.size(), 1u);
+    const std::regex session("\"session\": \"[0-9]{8}T[0-9]{6}Z-p" + std::to_string(::getpid()) + "\"");
+    EXPECT_TRUE(std::regex_search(lines[0], session)) << lines[0];
 }
 
 TEST_F(CaptureHooks, GameIdsAreStoredWithSafeCharactersOnly) {
