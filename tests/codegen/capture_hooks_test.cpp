@@ -1,6 +1,7 @@
 #include "tests/codegen/capture_fixture.h"
 
 #include "runtime/disc/digest.h"
+#include "runtime/dma/dma.h"
 #include "tests/codegen/span_log.h"
 #include "tests/support/wait.h"
 
@@ -49,6 +50,31 @@ TEST_F(CaptureHooks, TheLoadTableKeepsOneCopyPerAddress) {
     overlay_capture_on_dma(0x2000C, 8, bytes);
     const uint8_t want[8] = {0, 0, 0, 0, bytes[0], bytes[1], bytes[2], bytes[3]};
     EXPECT_EQ(overlay_capture_get_region_crc(0x20008, 8), crc32_compute(want, 8));
+}
+
+// Start-up installs the hooks on the DMA controller: a host CD-ROM write
+// over code that ran keeps that code first and then records the load; the
+// window the controller never reports reaches neither hook.
+TEST_F(CaptureHooks, TheDmaControllersLoadsReachTheHooksOnceInstalled) {
+    struct Uninstall {
+        ~Uninstall() { dma_set_load_observer(nullptr); }
+    } uninstall;
+    overlay_capture_install();
+    start_game();
+    ASSERT_EQ(overlay_capture_count(), 1u);
+    ran(0x20000);
+    ran(0x1C0000);
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(dma_host_cdrom_write(0x80020000u, bytes, 8, 5), 1);
+    EXPECT_EQ(overlay_capture_count(), 2u);
+    EXPECT_EQ(overlay_capture_get_region_crc(0x20000, 8), crc32_compute(bytes, 8));
+    EXPECT_FALSE(bit(g_dirty_ram_exec_pc_bitmap, 0x20000)) << "kept, and a new epoch begun";
+    ASSERT_EQ(dma_host_cdrom_write(0x801C0000u, bytes, 8, 6), 1);
+    EXPECT_EQ(overlay_capture_count(), 2u);
+    overlay_capture_wait_pending();
+    OverlayCaptureStats st{};
+    overlay_capture_get_stats(&st);
+    EXPECT_EQ(st.enqueued, 1u) << "only the reported load kept code";
 }
 
 // Both DMA hooks are timed as host spans once capture is on and the game
