@@ -330,6 +330,16 @@ TEST_F(DiscCheck, WithBothListsTheRightLayoutOverChangedDataFailsByItsDigest) {
     EXPECT_FALSE(TamarindV4::required_original_disc_matches(changed / "A.cue", nullptr));
 }
 
+// On this system a backslash is a file-name byte, not a separator: a name
+// holding one is another file than the one under a folder of that name, and
+// each keeps its own roster entry.
+TEST(DiscRoster, ABackslashIsPartOfTheNameNotASeparator) {
+    EXPECT_NE(TamarindV4::disc_roster_key("/g/a\\b.cue"), TamarindV4::disc_roster_key("/g/a/b.cue"));
+    const TamarindV4::DiscRoster roster = {"/g/a\\b.cue", "/g/a/b.cue"};
+    EXPECT_EQ(TamarindV4::disc_roster_index(roster, "/g/a/b.bin"), 1);
+    EXPECT_EQ(TamarindV4::disc_roster_index(roster, "/g/a\\b.bin"), 0);
+}
+
 TEST(DiscRoster, KeysIndexesSerialsAndSubsets) {
     const TamarindV4::DiscRoster roster = {"/g/A/Disc 1.cue", "/g/B/Disc 1.cue"};
     EXPECT_EQ(TamarindV4::disc_roster_index(roster, "/g/c/disc 1.bin"), -1) << "two equal stems";
