@@ -108,6 +108,21 @@ TEST(DiscMountMessages, TheStartSaysWhatItMountedInPlaceOfTheChosenDisc) {
     EXPECT_NE(whole.report.find("\"disc_warning\": null,"), std::string::npos) << whole.report;
 }
 
+// A sheet saved with a UTF-8 byte-order mark in front of its FILE line boots
+// as the same sheet without it, with nothing to say.
+TEST(DiscMountMessages, ASheetSavedWithAByteOrderMarkBootsWithoutAWord) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    put_data_track(dir.path());
+    write_file(dir / "marked.cue",
+               "\xEF\xBB\xBF" "FILE \"data.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n");
+    const Tamarind::test::GameRun r = Tamarind::test::run_one_frame(dir.path(), dir / "marked.cue");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("hello from the guest"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("Disc Image Warning"), std::string::npos) << r.err;
+    EXPECT_NE(r.report.find("\"disc_warning\": null,"), std::string::npos) << r.report;
+}
+
 // A sheet that describes tracks or indexes no disc can hold still boots (the
 // data the game reads is there), and the player is told what in it is wrong,
 // as for a sheet that lost a file.
