@@ -301,6 +301,9 @@ TEST_F(VideoSettings, ALiveChangeLeavesASettingsFileThatNoLongerReads) {
     EXPECT_EQ(g_video_internal_res, 1080);
     EXPECT_EQ(Tamarind::test::read_file(g_overlay_settings_path), broken) << "the file stays as the player left it";
     g_overlay_settings_path.clear();
+    testing::internal::CaptureStdout();
+    psx_video_apply_live(&cur);  // the video state back as it was
+    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(VideoSettings, LiveChangeWithoutOpenGLNeedsARelaunchAndIsSaved) {
