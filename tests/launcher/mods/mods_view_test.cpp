@@ -280,11 +280,14 @@ TEST_F(ModsView, ADisabledOptionRowStoresNothing) {
 // The real provider underneath, with one feature's switch-off refused.
 RecompLauncherCModProvider* g_real = nullptr;
 std::string g_refused;
+std::vector<std::string> g_switches;  // "feature on|off", in call order
 int refusing_enable(void* user, const char* package, const char* feature, int enabled) {
+    g_switches.push_back(std::string(feature) + (enabled ? " on" : " off"));
     if (!enabled && g_refused == feature) return 0;
     return g_real->feature_enable(user, package, feature, enabled);
 }
 const char* refusing_error(void*) { return "The pack folder is busy."; }
+const char* silent_error(void*) { return ""; }
 
 TEST_F(ModsView, DisableAllIsAllOrNothing) {
     world_.add(package("a.mod", "A", {feature("one", "One", "G"), feature("two", "Two", "G")}));
@@ -311,6 +314,28 @@ TEST_F(ModsView, DisableAllIsAllOrNothing) {
     EXPECT_EQ(enabled("b.mod", "three"), 0);
     EXPECT_EQ(enabled("psx.runtime.settings", "core"), 1) << "the settings pages' own features stay";
     EXPECT_STREQ(world_.model->mods_status_text, "All mod features disabled. Changes apply on PLAY.");
+}
+
+// The roll-back switches back on, newest first, exactly what "Disable all"
+// had switched off; a refusal without words is named as a failed operation.
+TEST_F(ModsView, DisableAllRollsBackInReverseOrderAndNamesASilentRefusal) {
+    world_.add(package("a.mod", "A", {feature("one", "One", "G"), feature("two", "Two", "G", false),
+                                      feature("three", "Three", "G")}));
+    world_.add(package("b.mod", "B", {feature("four", "Four", "G")}));
+    RecompLauncherCModProvider wrapped = *world_.provider;
+    g_real = world_.provider;
+    wrapped.feature_enable = refusing_enable;
+    wrapped.error = silent_error;
+    world_.model->mod_provider = &wrapped;
+    g_refused = "four";
+    g_switches.clear();
+    mod_disable_all_features(world_.model.get());
+    EXPECT_EQ(g_switches, (std::vector<std::string>{"one off", "three off", "four off", "three on", "one on"}));
+    EXPECT_STREQ(world_.model->mods_status_text, "The mod operation failed.");
+    EXPECT_EQ(world_.feature_of("a.mod", "one").enabled, 1);
+    EXPECT_EQ(world_.feature_of("a.mod", "two").enabled, 0) << "never touched";
+    EXPECT_EQ(world_.feature_of("a.mod", "three").enabled, 1);
+    g_refused.clear();
 }
 
 TEST_F(ModsView, SwitchingOnAsksForEachMissingRequiredFileInTurn) {
