@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,18 @@ TEST_F(ModCommit, LauncherCommitKeepsItsFailureUntilTheNextSuccess) {
     EXPECT_EQ(active_prepare_progress, &cancel) << "the thread's callback is put back";
 }
 
+
+// A progress callback that throws leaves the commit; the thread's earlier
+// callback is back all the same.
+TEST_F(ModCommit, TheLaunchersProgressIsWithdrawnWhenItThrows) {
+    const ModProgress earlier = [](float, const std::string&) { return true; };
+    active_prepare_progress = &earlier;
+    const ModProgress throws = [](float, const std::string&) -> bool { throw std::runtime_error("gone"); };
+    std::string reason;
+    EXPECT_THROW(mod_runtime_prepare_for_launcher(disc(), &reason, throws), std::runtime_error);
+    EXPECT_EQ(active_prepare_progress, &earlier);
+    active_prepare_progress = nullptr;
+}
 
 // A runtime whose catalog could not be read has nothing to commit: the
 // commit succeeds without a plan, and so does the launcher's.
