@@ -123,6 +123,33 @@ TEST_F(ModLiveOptions, ThrowingCallbackKeepsTheValueAndRestoresTheContext) {
     EXPECT_TRUE(has_override());
 }
 
+// The callback runs as its own plugin with no CPU and no finish asked; the
+// caller's CPU and finish request come back afterwards.
+CPUState* g_cpu_seen = reinterpret_cast<CPUState*>(1);
+bool g_finish_seen = true;
+const ModResolution::Plugin* g_plugin_seen = nullptr;
+int notes_context(const char*, const char*) {
+    g_cpu_seen = state().current_cpu;
+    g_finish_seen = state().finish_requested;
+    g_plugin_seen = state().current_plugin;
+    return 1;
+}
+
+TEST_F(ModLiveOptions, TheCallbackRunsWithoutTheCallersCpuOrFinish) {
+    ASSERT_EQ(psx_mod_register_option_changed_plugin("t.two", notes_context), 1);
+    CPUState cpu{};
+    state().current_cpu = &cpu;
+    state().finish_requested = true;
+    EXPECT_EQ(psx_mod_set_option_live("fx", "glow", "level", "3"), 1);
+    EXPECT_EQ(g_cpu_seen, nullptr);
+    EXPECT_FALSE(g_finish_seen);
+    EXPECT_EQ(g_plugin_seen, &state().plan.plugins[2]);
+    EXPECT_EQ(state().current_cpu, &cpu);
+    EXPECT_TRUE(state().finish_requested);
+    state().current_cpu = nullptr;
+    state().finish_requested = false;
+}
+
 TEST_F(ModLiveOptions, VsyncNoteIsWrittenOncePerUndeclaredFeature) {
     ModPackage p;
     p.id = "vs";
