@@ -793,6 +793,26 @@ TEST_F(Download, AnUpdateWithDownloadingOffAndAServiceWithoutAnswerAreNamed) {
     EXPECT_NE(log.find("-fsSIL"), std::string::npos) << "the web page is asked when the query fails: " << log;
 }
 
+// While the toolchain is read-only nothing is fetched, whatever the download
+// switch says, and the skipped step is noted with the pack's name.
+TEST_F(Download, AReadOnlyToolchainDownloadsNothing) {
+    tc_setenv("TAMARIND_TOOLCHAIN_READONLY", "1");
+    for (const char* allowed : {"1", "0"}) {
+        tc_setenv("NIMBREL_TOOLCHAIN_DOWNLOAD", allowed);
+        std::string message;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "tamarind-codegen: toolchain read-only (TAMARIND_TOOLCHAIN_READONLY): not done: download a toolchain "
+                  "pack: cmake-clang-v1-linux-x64.zip\n");
+        EXPECT_EQ(message, "The toolchain is read-only for this start (TAMARIND_TOOLCHAIN_READONLY). Nothing was "
+                           "downloaded.");
+    }
+    EXPECT_FALSE(fs::exists(path("curl.log")));
+    EXPECT_TRUE(fs::is_empty(path("tmp")));
+    tc_unsetenv("TAMARIND_TOOLCHAIN_READONLY");
+}
+
 // A pack older than the published tag is offered an update; switching the
 // check off asks nothing, and a switch set to "0" leaves it on.
 TEST_F(Download, AnOlderInstalledPackIsOfferedTheNewerPublishedTag) {
