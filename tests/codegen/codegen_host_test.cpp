@@ -813,6 +813,26 @@ TEST_F(Download, AReadOnlyToolchainDownloadsNothing) {
     tc_unsetenv("TAMARIND_TOOLCHAIN_READONLY");
 }
 
+// curl's own write error names the temporary folder as the cause, and the
+// download folder is gone afterwards.
+TEST_F(Download, CurlsWriteErrorNamesTheTemporaryFolder) {
+    make_executable(path("nobin/curl"), "#!/bin/sh\n" R"(
+for a in "$@"; do url="$a"; done
+case "$url" in
+  */releases/latest) printf '{"tag_name":"v1.0.15"}' ;;
+  *) exit 23 ;;
+esac
+)");
+    ASSERT_TRUE(toolchain_pin_digest("v1.0.15", std::string(64, 'a')));
+    std::string message;
+    EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
+    EXPECT_EQ(message, "The toolchain pack was not downloaded: the pack could not be written into the temporary folder. "
+                       "The installed toolchain was not changed. Check the free space and the permissions of the "
+                       "temporary folder, then try again.");
+    EXPECT_TRUE(fs::is_empty(path("tmp")));
+    toolchain_forget_added_pins();
+}
+
 // A pack older than the published tag is offered an update; switching the
 // check off asks nothing, and a switch set to "0" leaves it on.
 TEST_F(Download, AnOlderInstalledPackIsOfferedTheNewerPublishedTag) {
