@@ -833,6 +833,22 @@ esac
     toolchain_forget_added_pins();
 }
 
+// Without a project root there is nothing to make ready: the ensure says so
+// and the update check answers no without asking the release service.
+TEST_F(Download, WithoutAProjectRootNothingIsEnsuredOrAsked) {
+    codegen_test::make_pack(path("pack"));
+    tc_setenv("NIMBREL_TOOLCHAIN_DIR", path("pack").string());
+    g_project_root.clear();
+    std::string message;
+    EXPECT_FALSE(host_ensure_toolchain_with_progress(1, "", message, nullptr, nullptr));
+    EXPECT_EQ(message, "Project root is not available.");
+    std::string local = "stale", remote = "stale";
+    EXPECT_FALSE(host_toolchain_update_available(local, remote));
+    EXPECT_EQ(local, "");
+    EXPECT_EQ(remote, "");
+    EXPECT_FALSE(fs::exists(path("curl.log")));
+}
+
 // A pack older than the published tag is offered an update; switching the
 // check off asks nothing, and a switch set to "0" leaves it on.
 TEST_F(Download, AnOlderInstalledPackIsOfferedTheNewerPublishedTag) {
