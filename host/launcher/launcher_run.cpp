@@ -452,7 +452,10 @@ int launcher_run(LauncherRun& run) {
     const bool choice = bios_choice(run.argv0);
     UserSettings& s = run.snapshot;
     if (choice) {
-        fs::path seed = s.bios_path;
+        // The BIOS this start selected (the command line's, else the one
+        // settings.toml names), else the one bios.cfg remembers.
+        fs::path seed = run.bios_selected ? run.bios : fs::path();
+        if (seed.empty()) seed = s.bios_path;
         if (seed.empty()) seed = read_cached_path(run.argv0, "bios.cfg");
         s.bios_path = existing_bios(seed, run.argv0);
         s.has_bios_path = !s.bios_path.empty();

@@ -1296,6 +1296,60 @@ TEST_F(LauncherRunTest, TheCodeGenerationActionsDecideRegenerationAndTheBiosPrep
     g_lnch_can_regen = false;
 }
 
+// The BIOS named on the command line is the one the launcher shows and, when
+// the player leaves it, the one the game starts with; settings.toml's and
+// bios.cfg's stand behind it.
+TEST_F(LauncherRunTest, TheCommandLinesBiosIsTheOneTheLauncherShows) {
+    struct Restore {
+        bool regen = g_lnch_can_regen;
+        uint32_t registered = psx_bios_registry_count;
+        ~Restore() {
+            g_lnch_can_regen = regen;
+            psx_bios_registry_count = registered;
+        }
+    } const restore;
+    // No backend registered: the BIOS is the player's to choose, and any
+    // whole image is usable.
+    psx_bios_registry_count = 0;
+    g_lnch_can_regen = true;
+    fs::create_directories(dir / "bios");
+    for (const char* name : {"mine.bin", "remembered.bin", "settings.bin"}) {
+        write_file(dir / "bios" / name, std::string(524288, name[0]));
+    }
+    struct Case {
+        const char* settings;  // settings.toml's text
+        bool command_line;
+        const char* shown;
+    } const cases[] = {
+        {"", true, "mine.bin"},
+        {"[bios]\npath = \"bios/settings.bin\"\n", true, "mine.bin"},
+        {"[bios]\npath = \"bios/settings.bin\"\n", false, "settings.bin"},
+        {"", false, "remembered.bin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + (c.command_line ? " with a command-line BIOS" : ""));
+        write_file(dir / "settings.toml", c.settings);
+        write_cached_path(exe.c_str(), "bios.cfg", dir / "bios" / "remembered.bin");  // PLAY rewrites it
+        StartState st;
+        st.settings_path = dir / "settings.toml";
+        if (c.command_line) {
+            st.cli.bios_path = (dir / "bios" / "mine.bin").string();
+            st.cli.bios_selected = true;
+        }
+        LauncherRun seeded = seeded_from(st);
+        std::string shown;
+        window.result = 0;
+        window.choose = [&shown](RecompLauncherCSettings& s, RecompLauncherCGameInfo&) { shown = s.bios_path; };
+        testing::internal::CaptureStdout();
+        const int rc = launcher_run(seeded);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(launcher_result_to_start(st, seeded, rc, exe.c_str()), -1);
+        EXPECT_EQ(shown, (dir / "bios" / c.shown).string());
+        EXPECT_TRUE(st.cli.bios_selected);
+        EXPECT_EQ(fs::path(st.cli.bios_path), dir / "bios" / c.shown);
+    }
+}
+
 TEST_F(LauncherRunTest, MemoryCardFolderFromTheCommandLineIsKept) {
     window.result = 0;
     run.memcard_dir_from_command_line = true;
