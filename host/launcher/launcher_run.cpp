@@ -88,10 +88,12 @@ bool bios_choice(const char* argv0) {
     return psx_bios_module_supported(exe_dir_from_argv(argv0).string().c_str()) != 0;
 }
 
+// A disc of the game's roster is held to its own disc's serial, not the
+// first one's.
 bool disc_validates(const fs::path& disc, const std::string& serial) {
     if (disc.empty() || !entry_exists(disc)) return false;
-    const TamarindV4::DiscIdentity id = TamarindV4::identify_disc(disc, serial);
-    return id.image_opened && id.iso_header_found && (serial.empty() || id.serial_matches);
+    const DiscValidation v = validate_disc_image(disc, serial);
+    return v.opened && v.recognised && v.serial_ok;
 }
 
 std::string region_label(const LauncherRun& run) {

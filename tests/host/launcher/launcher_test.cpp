@@ -4,6 +4,7 @@
 #include "launcher/saves/card_service.h"
 #include "host/launcher/launcher_run.h"
 #include "host/launcher/launcher_start.h"
+#include "host/media/disc_resolve.h"
 
 #include "config/game_toml_fixture.h"
 #include "config/player_settings.h"
@@ -1347,6 +1348,44 @@ TEST_F(LauncherRunTest, TheCommandLinesBiosIsTheOneTheLauncherShows) {
         EXPECT_EQ(shown, (dir / "bios" / c.shown).string());
         EXPECT_TRUE(st.cli.bios_selected);
         EXPECT_EQ(fs::path(st.cli.bios_path), dir / "bios" / c.shown);
+    }
+}
+
+// The disc the launcher is handed is held to the serial of its own place in
+// the game's roster: the second disc of a two-disc game is a good disc, with
+// nothing to set up; a disc of neither is not.
+TEST_F(LauncherRunTest, EachDiscOfTheRosterIsHeldToItsOwnSerial) {
+    struct Restore {
+        uint32_t registered = psx_bios_registry_count;
+        std::vector<fs::path> roster = g_disc_metadata_roster;
+        std::vector<std::string> serials = g_disc_serials;
+        ~Restore() {
+            psx_bios_registry_count = registered;
+            g_disc_metadata_roster = roster;
+            g_disc_serials = serials;
+        }
+    } const restore;
+    psx_bios_registry_count = 0;  // any whole image is a usable BIOS
+    write_file(dir / "scph.bin", std::string(524288, 'B'));
+    const fs::path first = Tamarind::test::make_serial_disc(dir / "disc1", "SLUS_999.99");
+    const fs::path second = Tamarind::test::make_serial_disc(dir / "disc2", "SLUS_999.98");
+    const fs::path other = Tamarind::test::make_serial_disc(dir / "other", "SLUS_111.11");
+    g_disc_metadata_roster = {first, second};
+    g_disc_serials = {"SLUS-99999", "SLUS-99998"};
+    run.discs = {first, second};
+    struct Case {
+        fs::path disc;
+        int setup_needed;
+    } const cases[] = {{first, 0}, {second, 0}, {other, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disc.string());
+        run.snapshot.bios_path = dir / "scph.bin";
+        run.current_disc = c.disc.string();
+        RecompLauncherCGameInfo shown{};
+        window.result = 2;
+        window.choose = [&shown](RecompLauncherCSettings&, RecompLauncherCGameInfo& info) { shown = info; };
+        EXPECT_EQ(launcher_run(run), -1);
+        EXPECT_EQ(shown.setup_needed, c.setup_needed);
     }
 }
 
