@@ -849,6 +849,35 @@ TEST_F(Download, WithoutAProjectRootNothingIsEnsuredOrAsked) {
     EXPECT_FALSE(fs::exists(path("curl.log")));
 }
 
+// A downloaded pack that is installed but below the minimum version is named
+// as not running; the progress texts name the download step by step.
+TEST_F(Download, ADownloadedPackBelowTheMinimumIsNamedAsNotRunning) {
+    if (!fs::exists("/usr/bin/clang")) GTEST_SKIP() << "no system clang for the pack's compiler";
+    codegen_test::write_zip(path("pack.zip"), codegen_test::pack_entries("", {.version = "1.0.13"}));
+    ASSERT_TRUE(toolchain_pin_digest("v1.0.15", toolchain_file_sha256(path("pack.zip").string())));
+    std::vector<std::pair<float, std::string>> seen;
+    auto note = [](void* user, float fraction, const char* text) {
+        static_cast<std::vector<std::pair<float, std::string>>*>(user)->emplace_back(fraction, text);
+    };
+    for (int mode : {1, 2}) {
+        seen.clear();
+        std::string message;
+        EXPECT_FALSE(host_ensure_toolchain_with_progress(mode, "", message, note, &seen));
+        EXPECT_EQ(message, "Downloaded toolchain is present but cmake will not run (or is below "
+                           "NIMBREL_TOOLCHAIN_MIN_VERSION). Check the pack's bin/cmake --version, or set "
+                           "NIMBREL_TOOLCHAIN_DIR.");
+        EXPECT_TRUE(fs::is_regular_file(cache() / "1.0.13/bin/cmake"));
+        const std::pair<float, std::string> step =
+            mode == 1 ? std::make_pair(0.05f, std::string("Downloading latest portable cmake/clang\u2026"))
+                      : std::make_pair(0.05f, std::string("Downloading toolchain update\u2026"));
+        const auto at = std::find(seen.begin(), seen.end(), step);
+        ASSERT_NE(at, seen.end()) << "mode " << mode;
+        ASSERT_NE(at + 1, seen.end());
+        EXPECT_EQ(at[1], std::make_pair(0.10f, std::string("Downloading portable cmake/clang\u2026")));
+    }
+    toolchain_forget_added_pins();
+}
+
 // A pack older than the published tag is offered an update; switching the
 // check off asks nothing, and a switch set to "0" leaves it on.
 TEST_F(Download, AnOlderInstalledPackIsOfferedTheNewerPublishedTag) {
