@@ -646,6 +646,42 @@ TEST_F(ModTitleCommit, AnEarlierSessionFingerprintIsDroppedBeforeTheTitlePlanIsB
     mod_runtime_set_session_plan_fp("");
 }
 
+// The portable fingerprint measures a disc it has not measured yet and
+// keeps the measurement; a title profile with a loading feature measures
+// its disc every time and resolves only the loading feature.
+TEST_F(ModTitleCommit, ThePortableFingerprintMeasuresTheDiscItIsGiven) {
+    using Tamarind::mod_test::counter_total;
+    g_profile = nullptr;
+    const std::filesystem::path disc = dir_.path() / "disc.bin";
+    Tamarind::mod_test::write(disc, std::string(4096, 'd'));
+    const uint64_t before = counter_total("startup.disc_hash");
+    std::string error;
+    const std::string plain = mod_runtime_plan_fingerprint_portable(disc, &error);
+    ASSERT_EQ(plain.size(), 64u) << error;
+    EXPECT_EQ(state().measured_disc_path, disc);
+    EXPECT_EQ(state().measured_disc_sha256, sha256_of(std::string(4096, 'd')));
+    EXPECT_EQ(mod_runtime_plan_fingerprint_portable(disc, &error), plain);
+    EXPECT_EQ(counter_total("startup.disc_hash"), before + 1) << "measured once";
+    const std::filesystem::path gone = dir_.path() / "gone.bin";
+    EXPECT_EQ(mod_runtime_plan_fingerprint_portable(gone, &error), "");
+    EXPECT_NE(error.find("gone.bin"), std::string::npos) << error;
+    EXPECT_EQ(state().measured_disc_path, disc) << "a failed measurement records nothing";
+
+    const ModNetplayProfile loading = loading_profile();
+    g_profile = &loading;
+    const std::string loaded = mod_runtime_plan_fingerprint_portable(disc, &error);
+    ASSERT_EQ(loaded.size(), 64u) << error;
+    EXPECT_NE(loaded, plain) << "only the loading feature is resolved";
+    EXPECT_EQ(mod_runtime_plan_fingerprint_portable(disc, &error), loaded);
+    EXPECT_EQ(counter_total("startup.disc_hash"), before + 4) << "measured on every call (the missing disc was tried once)";
+    EXPECT_EQ(mod_runtime_plan_fingerprint_portable(gone, &error), "");
+    EXPECT_EQ(state().measured_disc_path, gone);
+    EXPECT_EQ(state().measured_disc_sha256, "");
+    g_profile = nullptr;
+    state().initialized = false;
+    EXPECT_EQ(mod_runtime_plan_fingerprint_portable(disc, &error), "");
+}
+
 // The two fingerprints a session can ask of the registered profile for a
 // match: the settings fingerprint wants exactly the one settings offer, the
 // content fingerprint says nothing without content or an active match.
