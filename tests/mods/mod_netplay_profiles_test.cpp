@@ -309,6 +309,31 @@ TEST_F(ModTitleProfile, LocalContentSwitchesUndeclaredFeaturesOffInACopy) {
     EXPECT_EQ(content_fp, settings_fp);
 }
 
+// An offered match: the host's content offers, not the player's choice,
+// make the content plan; the settings come from the manifest defaults with
+// the offer's assignments.
+TEST_F(ModTitleProfile, OfferedContentFollowsTheHostNotThePlayer) {
+    std::string error;
+    ASSERT_TRUE(state().manager.set_feature_enabled("title.content", "maps", false, &error)) << error;
+    ModLobbyOffers caps;
+    caps.active = true;
+    caps.offers.count = 2;
+    caps.offers.entries[0] = offer("title.content", "1.0.0", "maps");
+    caps.offers.entries[1] = offer("title.settings", "1.2.0", "cfg=speed~fast");
+    ModResolution plan;
+    std::string settings_fp, content_fp;
+    std::unique_ptr<ModPackageManager> copy;
+    ASSERT_TRUE(prepare_profile_content(profile_, &caps, {}, plan, settings_fp, content_fp, copy, &error)) << error;
+    EXPECT_EQ(settings_fp, sha256_of("psx-trusted-settings-v1\ntitle.settings\n1.2.0\ncfg\nalpha=false\nspeed=fast\n"));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->feature_enabled("title.content", "maps")) << "the host offers it";
+    EXPECT_FALSE(copy->feature_enabled("title.content", "cheat")) << "not offered, not declared";
+    EXPECT_TRUE(plan.ok);
+    EXPECT_EQ(content_fp, sha256_of("psx-trusted-profile-content-v1\n" + settings_fp + "\n" + plan.fingerprint));
+    EXPECT_EQ(plan.selections.at("title.settings").features.at("cfg").values.at("speed"), "fast");
+    EXPECT_FALSE(state().manager.feature_enabled("title.content", "maps")) << "the player's catalog is untouched";
+}
+
 // Whether a local content path has any content feature on is asked of the
 // player's own catalog while a session keeps it, not of the session's.
 TEST_F(ModTitleProfile, LocalContentAsksThePlayersKeptCatalog) {
