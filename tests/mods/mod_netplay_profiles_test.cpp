@@ -334,6 +334,34 @@ TEST_F(ModTitleProfile, OfferedContentFollowsTheHostNotThePlayer) {
     EXPECT_FALSE(state().manager.feature_enabled("title.content", "maps")) << "the player's catalog is untouched";
 }
 
+// A content feature that pulls in a feature the profile does not declare
+// cannot make a title's content plan.
+TEST_F(ModTitleProfile, ContentThatNeedsAnUndeclaredFeatureIsRefused) {
+    using Tamarind::mod_test::manifest_head;
+    Tamarind::mod_test::write(dir_.path() / "mods" / "installed" / "title.needs" / "1.0.0" / "manifest.toml",
+                              manifest_head("title.needs", "1.0.0") + "[[feature]]\nid = \"lib\"\nname = \"Lib\"\n");
+    Tamarind::mod_test::write(dir_.path() / "mods" / "installed" / "title.extra" / "1.0.0" / "manifest.toml",
+                              manifest_head("title.extra", "1.0.0") +
+                                  "[[feature]]\nid = \"tracks\"\nname = \"Tracks\"\ndefault_enabled = true\n"
+                                  "[[requirement]]\nfeature = \"tracks\"\npackage = \"title.needs\"\n"
+                                  "requires_feature = \"lib\"\n");
+    std::string reason;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(mod_runtime_initialize(dir_.path() / "mods", "ruckus", 0, std::filesystem::path(), reason)) << reason;
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(state().manager.feature_enabled("title.extra", "tracks"));
+    profile_.content = {{"title.extra", "tracks"}};
+    ModResolution plan;
+    std::string settings_fp, content_fp, error;
+    std::unique_ptr<ModPackageManager> copy;
+    EXPECT_FALSE(prepare_profile_content(profile_, nullptr, {}, plan, settings_fp, content_fp, copy, &error));
+    EXPECT_EQ(error, "title.needs/lib: title netplay content depends on an undeclared feature");
+    EXPECT_FALSE(copy);
+    profile_.content.push_back({"title.needs", "lib"});
+    ASSERT_TRUE(prepare_profile_content(profile_, nullptr, {}, plan, settings_fp, content_fp, copy, &error)) << error;
+    EXPECT_TRUE(plan.ok);
+}
+
 // Whether a local content path has any content feature on is asked of the
 // player's own catalog while a session keeps it, not of the session's.
 TEST_F(ModTitleProfile, LocalContentAsksThePlayersKeptCatalog) {
