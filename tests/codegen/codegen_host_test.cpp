@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "codegen/codegen_services.h"
@@ -875,6 +877,49 @@ TEST_F(Download, ADownloadedPackBelowTheMinimumIsNamedAsNotRunning) {
         ASSERT_NE(at + 1, seen.end());
         EXPECT_EQ(at[1], std::make_pair(0.10f, std::string("Downloading portable cmake/clang\u2026")));
     }
+    toolchain_forget_added_pins();
+}
+
+// The release service is asked with the fixed curl command lines: the REST
+// query, then (when it fails) the web page's redirect, then the pack.
+TEST_F(Download, TheReleaseServiceIsAskedWithTheFixedCommandLines) {
+    make_executable(path("nobin/curl"), "#!/bin/sh\necho \"$@\" >> " + path("curl.log").string() + R"(
+out=""; url=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -o) out="$2"; shift ;;
+    https://*) url="$1" ;;
+  esac
+  shift
+done
+case "$url" in
+  https://api.*) exit 22 ;;
+  */releases/latest) printf 'https://github.com/o/r/releases/tag/v1.0.15' ;;
+  */releases/download/*) /bin/cp )" + path("pack.zip").string() + R"( "$out" ;;
+esac
+)");
+    ASSERT_TRUE(toolchain_pin_digest("v1.0.15", std::string(64, 'a')));
+    std::string message;
+    EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
+    EXPECT_EQ(message, "The downloaded toolchain pack v1.0.15 does not match its pinned digest. Nothing was installed.");
+    std::vector<std::string> calls;
+    {
+        std::istringstream log(read_file(path("curl.log")));
+        for (std::string line; std::getline(log, line);) calls.push_back(line);
+    }
+    ASSERT_EQ(calls.size(), 3u) << read_file(path("curl.log"));
+    const std::string https = "--proto =https --proto-redir =https ";
+    EXPECT_EQ(calls[0], https + "-fsSL --connect-timeout 5 --max-time 15 -A tamarind-codegen -H Accept: "
+                                "application/vnd.github+json -o - "
+                                "https://api.github.com/repos/tamarind-recomp/cmake-clang-v1/releases/latest");
+    EXPECT_EQ(calls[1], https + "-fsSIL --connect-timeout 5 --max-time 15 -A tamarind-codegen -o /dev/null -w "
+                                "%{url_effective} https://github.com/tamarind-recomp/cmake-clang-v1/releases/latest");
+    const std::regex pack("--proto =https --proto-redir =https -fsSL --retry 3 --retry-delay 2 -o " +
+                          path("tmp").string() +
+                          "/tamarind-tc-[A-Za-z0-9]{6}/cmake-clang-v1-linux-x64\\.zip "
+                          "https://github\\.com/tamarind-recomp/cmake-clang-v1/releases/download/v1\\.0\\.15/"
+                          "cmake-clang-v1-linux-x64\\.zip");
+    EXPECT_TRUE(std::regex_match(calls[2], pack)) << calls[2];
     toolchain_forget_added_pins();
 }
 
