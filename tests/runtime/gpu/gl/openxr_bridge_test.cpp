@@ -101,6 +101,42 @@ TEST_F(OpenxrBridge, RuntimeOperationsDoNothing) {
     EXPECT_TRUE(all_zero_but_stage(stats()));
 }
 
+// With a runtime compiled in (as a test sets the statistics), the native
+// surface takes a distance of 0.25..20 m (0 switches it off), a width above
+// 0 up to 10 m and 1..65536 units per metre; a frame being open or a number
+// that is not finite refuses it, and a refusal leaves the settings as they were.
+TEST_F(OpenxrBridge, NativeSurfaceRangesOnceCompiled) {
+    PsxOpenxrStats compiled{};
+    compiled.compiled = 1;
+    psx_openxr_set_stats_for_test(&compiled);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double distance, width, units;
+        int taken;
+    } cases[] = {
+        {2.0, 1.0, 100.0, 1},   {0.25, 10.0, 1.0, 1},  {20.0, 0.001, 65536.0, 1}, {0.2499, 1.0, 100.0, 0},
+        {20.001, 1.0, 100.0, 0}, {2.0, 0.0, 100.0, 0},  {2.0, 10.001, 100.0, 0},   {2.0, 1.0, 0.999, 0},
+        {2.0, 1.0, 65537.0, 0}, {-2.0, 1.0, 100.0, 0}, {nan, 1.0, 100.0, 0},      {2.0, inf, 100.0, 0},
+        {0.0, 0.0, 0.0, 1},     {0.0, nan, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.distance) + " " + std::to_string(c.width) + " " + std::to_string(c.units));
+        ASSERT_EQ(psx_mod_openxr_native_surface(3.0, 2.0, 50.0), 1);
+        EXPECT_EQ(psx_mod_openxr_native_surface(c.distance, c.width, c.units), c.taken);
+        PsxOpenxrNativeSurface n{};
+        psx_openxr_native_surface_settings(&n);
+        const bool off = c.taken && c.distance == 0.0;
+        EXPECT_EQ(n.enabled, off ? 0u : 1u);
+        EXPECT_EQ(n.pending, 0u);
+        EXPECT_EQ(n.distance, c.taken ? c.distance : 3.0);
+        if (!off) EXPECT_EQ(n.units, c.taken ? c.units : 50.0);
+    }
+    compiled.frame_open = 1;
+    psx_openxr_set_stats_for_test(&compiled);
+    EXPECT_EQ(psx_mod_openxr_native_surface(2.0, 1.0, 100.0), 0) << "a frame is open";
+}
+
 TEST_F(OpenxrBridge, HandsSnapshotCountsRecentres) {
     PsxOpenxrHands h{};
     h.size = sizeof h;
