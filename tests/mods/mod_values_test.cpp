@@ -43,6 +43,12 @@ TEST(ModVersions, OrderAndRequirements) {
     EXPECT_EQ(compare_semver("1.2.3-", "1.2.3"), 0);
     EXPECT_EQ(compare_semver("01.2.3", "1.2.3"), 0);
     EXPECT_GT(compare_semver("abc", "1.0.0"), 0);  // plain text order
+    // Plain text order takes bytes as unsigned and a proper prefix first,
+    // in pre-releases and in invalid texts alike.
+    EXPECT_GT(compare_semver("1.0.0-\xc3\xa9", "1.0.0-z"), 0);
+    EXPECT_GT(compare_semver("\xff", "abc"), 0);
+    EXPECT_LT(compare_semver("1.0.0-rc", "1.0.0-rc.1"), 0);
+    EXPECT_LT(compare_semver("ab", "abc"), 0);
 
     struct Case {
         const char* version;
