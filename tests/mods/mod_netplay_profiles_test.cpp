@@ -362,6 +362,28 @@ TEST_F(ModTitleProfile, ContentThatNeedsAnUndeclaredFeatureIsRefused) {
     EXPECT_TRUE(plan.ok);
 }
 
+// Content that does not resolve is refused with the resolution's first error.
+TEST_F(ModTitleProfile, ContentThatDoesNotResolveIsRefusedWithItsFirstError) {
+    using Tamarind::mod_test::manifest_head;
+    Tamarind::mod_test::write(dir_.path() / "mods" / "installed" / "title.extra" / "1.0.0" / "manifest.toml",
+                              manifest_head("title.extra", "1.0.0") +
+                                  "[[feature]]\nid = \"tracks\"\nname = \"Tracks\"\ndefault_enabled = true\n"
+                                  "[[requirement]]\nfeature = \"tracks\"\npackage = \"title.missing\"\n"
+                                  "requires_feature = \"lib\"\n");
+    std::string reason;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(mod_runtime_initialize(dir_.path() / "mods", "ruckus", 0, std::filesystem::path(), reason)) << reason;
+    testing::internal::GetCapturedStdout();
+    profile_.content = {{"title.extra", "tracks"}};
+    ModResolution plan;
+    std::string settings_fp, content_fp, error;
+    std::unique_ptr<ModPackageManager> copy;
+    EXPECT_FALSE(prepare_profile_content(profile_, nullptr, {}, plan, settings_fp, content_fp, copy, &error));
+    EXPECT_EQ(error, "title.extra/tracks requires title.missing/lib, but package title.missing is not in this build's "
+                     "mod catalog");
+    EXPECT_FALSE(copy);
+}
+
 // Whether a local content path has any content feature on is asked of the
 // player's own catalog while a session keeps it, not of the session's.
 TEST_F(ModTitleProfile, LocalContentAsksThePlayersKeptCatalog) {
