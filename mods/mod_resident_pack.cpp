@@ -38,10 +38,10 @@ uint32_t add_blob(PSXResidentSink& sink, const uint8_t* data, uint32_t length, c
     PSXResidentPack& pack = *sink.pack;
     const uint64_t offset = (pack.built_bytes + 15) & ~uint64_t(15);
     if (offset + length > kPackLimit) throw std::runtime_error("pack size limit");
-    if (buffer) {
-        pack.blob_buffers.push_back(std::move(*buffer));
-    } else if (length == 0) {
+    if (length == 0) {
         pack.blob_buffers.emplace_back(1, uint8_t(0));  // never a null address
+    } else if (buffer) {
+        pack.blob_buffers.push_back(std::move(*buffer));
     } else {
         pack.blob_buffers.emplace_back(data, data + length);
     }

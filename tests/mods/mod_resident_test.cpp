@@ -608,6 +608,17 @@ TEST(ResidentFiles, BlobsAre16AlignedAndTheGapIsNotChecked) {
                       nullptr);
         }
     }
+    {
+        // An empty blob has an address even when it came with its own buffer.
+        PSXResidentPack pack;
+        pack.built = true;
+        PSXResidentSink sink;
+        sink.pack = &pack;
+        Bytes none;
+        EXPECT_EQ(resident::add_blob(sink, none.data(), 0, nullptr, &none), 0u);
+        EXPECT_NE(pack.blob_bytes(0), nullptr);
+        EXPECT_EQ(pack.blobs[0].size, 0u);
+    }
     // Past 2 GiB the store refuses.
     PSXResidentPack pack;
     pack.built = true;
