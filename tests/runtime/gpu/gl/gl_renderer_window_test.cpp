@@ -1872,6 +1872,45 @@ TEST(GlRendererRules, PrecisionDepthSwitchValues) {
     }
 }
 
+// Which triangles are depth-tested: opaque ones with positions and depths
+// whose nearest vertex is at the near limit (1024 by default) or farther.
+TEST(GlRendererRules, DepthModeNeedsAnOpaqueFarTriangleWithItsData) {
+    const char* near_was = psx_switch(PSX_SW_PGXP_DEPTH_NEAR);
+    const std::string near_text = near_was ? near_was : "";
+    const float near_kept = s_pgxp_depth_near, tol_kept = s_pgxp_depth_tol;
+    const int depth_kept = s_pgxp_depth, pc_kept = s_pc_valid, pz_kept = s_pz_valid;
+    float pz_kept_values[3];
+    std::memcpy(pz_kept_values, s_pz, sizeof s_pz);
+    psx_switch_set(PSX_SW_PGXP_DEPTH_NEAR, nullptr);
+    s_pgxp_depth_near = s_pgxp_depth_tol = -1.0f;  // read again at the next triangle
+    struct Case {
+        int depth_on, positions, depths;
+        float sz[3];
+        int semi, mode;
+    } cases[] = {
+        {1, 1, 1, {1000.0f, 2000.0f, 3000.0f}, -1, 0}, {1, 1, 1, {1024.0f, 2000.0f, 3000.0f}, -1, 1},
+        {1, 1, 1, {3000.0f, 2000.0f, 1023.9f}, -1, 0}, {1, 1, 1, {1024.0f, 2000.0f, 3000.0f}, 0, 0},
+        {1, 1, 1, {1024.0f, 2000.0f, 3000.0f}, 3, 0},  {1, 0, 1, {1024.0f, 2000.0f, 3000.0f}, -1, 0},
+        {1, 1, 0, {1024.0f, 2000.0f, 3000.0f}, -1, 0}, {0, 1, 1, {1024.0f, 2000.0f, 3000.0f}, -1, 0},
+    };
+    std::vector<int> modes;
+    for (const Case& c : cases) {
+        s_pgxp_depth = c.depth_on;
+        s_pc_valid = c.positions;
+        s_pz_valid = c.depths;
+        std::memcpy(s_pz, c.sz, sizeof s_pz);
+        modes.push_back(glrender::pgxp_tri_depth_mode(c.semi));
+    }
+    s_pgxp_depth = depth_kept;
+    s_pc_valid = pc_kept;
+    s_pz_valid = pz_kept;
+    std::memcpy(s_pz, pz_kept_values, sizeof s_pz);
+    s_pgxp_depth_near = near_kept;
+    s_pgxp_depth_tol = tol_kept;
+    psx_switch_set(PSX_SW_PGXP_DEPTH_NEAR, near_was ? near_text.c_str() : nullptr);
+    for (size_t i = 0; i < modes.size(); ++i) EXPECT_EQ(modes[i], cases[i].mode) << "case " << i;
+}
+
 // The switches are read once: a near limit below zero (every depth-carrying
 // triangle is far enough) is not taken for "not read yet" at each triangle.
 TEST(GlRendererRules, ANegativeNearLimitIsReadOnce) {
