@@ -12,9 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "debug/call_focus.h"
+#include "debug/dispatch_diag.h"
 #include "debug/fn_trace.h"
 #include "debug/debug_server.h"
 #include "debug/frame_history.h"
+#include "debug/parity_trace.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "mods/launch_timing.h"
 #include "mods/mod_debug.h"
@@ -312,6 +314,28 @@ TEST(OutOfMemory, AnyHandlerAnswersOom) {
     const nlohmann::json r = run_short_of_memory(R"({"cmd":"gpu_opcodes","id":9})", 1);
     EXPECT_EQ(r["ok"], false);
     EXPECT_EQ(r["error"], "oom");
+}
+
+uint32_t parity_word(CPUState*, uint32_t addr) { return addr == 0x80010000u ? 0x55 : 0; }
+
+// The records dump copies the newest records before it writes them: when
+// only that copy cannot be had it answers "oom", and with memory to spare it
+// lists them.
+TEST(OutOfMemory, ParityDumpAnswersOomWhenItsCopyCannotBeHad) {
+    const uint32_t watch[1] = {0x80010000u};
+    parity_trace_config(0, 0, 136, 0, watch, 1);
+    parity_trace_arm(1);
+    parity_trace_reset();
+    for (int i = 0; i < 7; ++i) parity_trace_record(0, 0x80020000u, 0, 0, 0x80020000u, parity_word, nullptr);
+    const std::string line = R"({"cmd":"parity_dump","id":8})";
+    const size_t copy = 7 * sizeof(ParityRecord);
+    const nlohmann::json refused = run_short_of_memory_between(line, copy, copy + 1);
+    const nlohmann::json listed = run_short_of_memory(line, 0);
+    parity_trace_reset();
+    parity_trace_arm(0);
+    EXPECT_EQ(refused, nlohmann::json::parse(R"({"id":8,"ok":false,"error":"oom"})"));
+    EXPECT_EQ(listed["count"], 7);
+    EXPECT_EQ(listed["entries"][6]["w"][0], "0x00000055");
 }
 
 }  // namespace
