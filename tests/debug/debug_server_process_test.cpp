@@ -720,6 +720,40 @@ TEST(DebugServerProcess, TheGameRecordsEachFrameIntoTheHistory) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// A reinsert asked of the running game opens the lid: the drive is empty
+// until the lid closes onto the same disc two seconds of guest time later
+// (the drive's trace holds both moments with their frames: about 120
+// frames apart), with the motor on.
+TEST(DebugServerProcess, AReinsertLeavesTheDriveEmptyUntilTheLidClosesTwoGuestSecondsLater) {
+    GameWithServer game;
+    const json reinsert = game.first(R"({"cmd":"cd_reinsert","id":2})");
+    EXPECT_EQ(reinsert["ok"], true) << reinsert.dump();
+    EXPECT_EQ(reinsert["has_disc"], false) << reinsert.dump();
+    json state;
+    ASSERT_TRUE(Tamarind::test::wait_until(
+        [&] {
+            state = game.ask(R"({"cmd":"cdrom_state","id":3})");
+            return state.value("has_disc", 0) == 1;
+        },
+        120.0, std::chrono::milliseconds(20)))
+        << state.dump();
+    EXPECT_EQ(state["stat"].get<int>() & 0x02, 0x02) << state.dump();
+    const json trace = game.ask(R"({"cmd":"cdrom_trace_dump","id":4,"count":4096})");
+    int64_t opened = -1, closed = -1;
+    for (const json& e : trace["entries"]) {
+        // 'O' is the lid opening with its 67,737,600 cycles; the lid's close
+        // ('w', one a disc is there) has no name of its own in the dump.
+        if (e["kind"] == "overwrite" && e["val"] == "0x04099800") opened = e["frame"].get<int64_t>();
+        else if (opened >= 0 && closed < 0 && e["kind"] == "unknown" && e["val"] == "0x00000001") closed = e["frame"];
+    }
+    ASSERT_GE(opened, 0) << trace.dump();
+    ASSERT_GE(closed, 0) << trace.dump();
+    EXPECT_GE(closed - opened, 119) << trace.dump();
+    EXPECT_LE(closed - opened, 120) << trace.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 // The host frame of the game records its headroom counters once a frame,
 // before the frame counter moves on: consecutive records name consecutive
 // frames, and the game's own dispatches show in them.
