@@ -98,6 +98,11 @@ TEST_F(VideoSettings, ScaleForEveryKindOfCode) {
         {0, 0, 32, 2000, 0, 3, 0, 1},
         {-150, 0, 32, 1000, 0, 1, 0, 1},   // no such multiplier
         {200, 0, 32, 1000, 0, 1, 0, 1},    // below the reference height
+        {-1, 0, 32, 1500, 0, 1, 0, 1},     // supersampled, no display mode known
+        {-1, 1440, 32, 1000, 1, 1, 0, 1},  // a match limit of one line
+        {-1, 1440, 32, 1000, 200, 1, 0, 1},  // a match limit below the reference height
+        {-1, 1440, 32, 1000, 500, 1, 0, 3},  // capped at ceil(500 / 240)
+        {-1, 1440, 32, 1500, 0, 1, 0, 9},    // 2160 lines on a 1440-line display
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " ss " << c.ss);
