@@ -497,6 +497,18 @@ TEST_F(Resident, FailedBuildsReportTheirReasonAndNoPack) {
     EXPECT_EQ(psx_resident_emit(nullptr, 0, 0, nullptr, nullptr, 0), 0);
 }
 
+// Strict mode holds only the files that name a digest to it: one without a
+// digest is kept as changed.
+TEST_F(Resident, StrictModeKeepsAFileWithoutADigestAsChanged) {
+    request.strict = 1;
+    const PSXResidentPack* pack = psx_resident_prepare(&request);
+    ASSERT_NE(pack, nullptr) << status_of(title, "fmt");
+    EXPECT_EQ(psx_resident_file_stock(pack, 0), 1u) << "A matches its digest";
+    EXPECT_EQ(psx_resident_file_stock(pack, 1), 0u);
+    EXPECT_EQ(psx_resident_file_stock(pack, 2), 0u);
+    EXPECT_EQ(psx_resident_modified_files(pack), 2u);
+}
+
 TEST_F(Resident, InvalidSpecsAreRefusedWithoutARecord) {
     const std::string before = status_json();
     const PSXResidentFile no_name[1] = {{"", 0, nullptr}};
