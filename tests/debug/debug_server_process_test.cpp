@@ -22,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "config/game_toml_fixture.h"
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "support/game_process.h"
@@ -745,6 +746,49 @@ TEST(DebugServerProcess, AReinsertLeavesTheDriveEmptyUntilTheLidClosesTwoGuestSe
         // ('w', one a disc is there) has no name of its own in the dump.
         if (e["kind"] == "overwrite" && e["val"] == "0x04099800") opened = e["frame"].get<int64_t>();
         else if (opened >= 0 && closed < 0 && e["kind"] == "unknown" && e["val"] == "0x00000001") closed = e["frame"];
+    }
+    ASSERT_GE(opened, 0) << trace.dump();
+    ASSERT_GE(closed, 0) << trace.dump();
+    EXPECT_GE(closed - opened, 119) << trace.dump();
+    EXPECT_LE(closed - opened, 120) << trace.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// A disc change asked of a running two-disc game opens the lid, mounts the
+// second disc and closes the lid on it 120 frames of guest time later.
+TEST(DebugServerProcess, ADiscChangeMountsTheOtherDiscBehindATwoSecondLidCycle) {
+    const auto two_discs = [](const fs::path& dir) {
+        const fs::path cue = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue;
+        fs::copy_file(cue.parent_path() / "boot.bin", dir / "data.bin", fs::copy_options::overwrite_existing);
+        const std::string sheet = "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n";
+        Tamarind::test::write_file(dir / "one.cue", sheet);
+        Tamarind::test::write_file(dir / "two.cue", sheet + "  TRACK 02 AUDIO\n    INDEX 01 00:00:10\n");
+        Tamarind::test::write_file(dir / "game.toml", Tamarind::test::minimal_game("discs = [\"one.cue\", \"two.cue\"]", "bios_config = \"bios.toml\""));
+    };
+    GameWithServer game({}, false, two_discs);
+    const json listed = game.first(R"({"cmd":"disc_select","id":1})");
+    ASSERT_EQ(listed["ok"], true) << listed.dump();
+    ASSERT_EQ(listed["count"], 2) << listed.dump();
+    const json changed = game.ask(R"({"cmd":"disc_select","id":2,"n":2})");
+    EXPECT_EQ(changed["ok"], true) << changed.dump();
+    EXPECT_EQ(changed["selected"], 2) << changed.dump();
+    EXPECT_EQ(changed["has_disc"], false) << "the lid is open" << changed.dump();
+    EXPECT_EQ(changed["tracks"], 2) << changed.dump();
+    json state;
+    ASSERT_TRUE(Tamarind::test::wait_until(
+        [&] {
+            state = game.ask(R"({"cmd":"cdrom_state","id":3})");
+            return state.value("has_disc", 0) == 1;
+        },
+        120.0, std::chrono::milliseconds(20)))
+        << state.dump();
+    const json trace = game.ask(R"({"cmd":"cdrom_trace_dump","id":4,"count":4096})");
+    int64_t opened = -1, closed = -1;
+    for (const json& e : trace["entries"]) {
+        if (e["kind"] == "overwrite" && e["val"] == "0x04099800") opened = e["frame"].get<int64_t>();
+        else if (opened >= 0 && closed < 0 && e["kind"] == "unknown" && e["val"] == "0x00000001" && e["stat"] == 18)
+            closed = e["frame"];
     }
     ASSERT_GE(opened, 0) << trace.dump();
     ASSERT_GE(closed, 0) << trace.dump();
