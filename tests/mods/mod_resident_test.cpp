@@ -507,6 +507,9 @@ TEST_F(Resident, StrictModeKeepsAFileWithoutADigestAsChanged) {
     EXPECT_EQ(psx_resident_file_stock(pack, 1), 0u);
     EXPECT_EQ(psx_resident_file_stock(pack, 2), 0u);
     EXPECT_EQ(psx_resident_modified_files(pack), 2u);
+    EXPECT_EQ(psx_resident_file(pack, 0, nullptr, nullptr), psx_resident_file(pack, 1, nullptr, nullptr))
+        << "A and B hold the same bytes: one blob serves both";
+    EXPECT_NE(psx_resident_file(pack, 0, nullptr, nullptr), psx_resident_file(pack, 2, nullptr, nullptr));
 }
 
 TEST_F(Resident, InvalidSpecsAreRefusedWithoutARecord) {
