@@ -512,6 +512,22 @@ TEST_F(Resident, StrictModeKeepsAFileWithoutADigestAsChanged) {
     EXPECT_NE(psx_resident_file(pack, 0, nullptr, nullptr), psx_resident_file(pack, 2, nullptr, nullptr));
 }
 
+// A listed file whose sectors lie past the image's end fails the build with
+// the sector the reader could not give.
+TEST_F(Resident, AFileThatRunsPastTheImageNamesTheUnreadableSector) {
+    std::vector<uint8_t> iso = Tamarind::mod_test::small_iso("hello");
+    Tamarind::mod_test::directory_record(iso, 18 * 2048 + 68, 40, 3000, false, "HELLO.TXT;1");
+    const fs::path image = dir / "short.iso";
+    Tamarind::mod_test::write(image, iso);
+    state().measured_disc_path = image;
+    const PSXResidentFile one[1] = {{"HELLO.TXT", 0, nullptr}};
+    request.files = one;
+    request.file_count = 1;
+    EXPECT_EQ(psx_resident_prepare(&request), nullptr);
+    EXPECT_EQ(field(status_of(title, "fmt"), "error"), "HELLO.TXT: unreadable sector 40");
+    EXPECT_EQ(field(status_of(title, "fmt"), "state"), "failed");
+}
+
 TEST_F(Resident, InvalidSpecsAreRefusedWithoutARecord) {
     const std::string before = status_json();
     const PSXResidentFile no_name[1] = {{"", 0, nullptr}};
