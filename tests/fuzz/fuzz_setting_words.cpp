@@ -1,6 +1,8 @@
 // Settings written as words, from settings.toml, game.toml, the launcher's
 // pages and environment switches: every small text reader over one text.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "config/value_words.h"
 #include "harness.h"
 #include "host/startup/command_line.h"
+#include "runtime/dynamic/exec_probes.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
 
@@ -40,6 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)dirty_ram_recursion_limit_parse(c);
     (void)interp_mixed_stack_kb_parse(c);
+    // The boundary probe's watch list and trip settings (PSX_XPROBE_*, and
+    // the list a debug request sets).
+    dirty_ram_xprobe_watch_set(c);
+    const int watched = dirty_ram_xprobe_watch_count();
+    for (int i = 0; i <= watched; ++i) {
+        uint32_t address = 0;
+        if (dirty_ram_xprobe_watch_get(i, &address) != (i < watched ? 1 : 0) || (address & ~0x1FFFFFFFu) != 0 ||
+            watched > XPROBE_WATCH_CAP) {
+            std::fprintf(stderr, "watch list of %d: entry %d wrong\n", watched, i);
+            std::abort();
+        }
+    }
+    (void)dirty_ram_xprobe_switch_int(c, 0);
     long long number = 0;
     (void)TamarindV4::c_integer_in_range(text, -1, UINT32_MAX, number);
     psx_host_enh_player_clear();
