@@ -105,6 +105,15 @@ TEST_F(ModManifest, RefusalsNameTheManifestAndTheFault) {
         {manifest(1, "", std::string(kFeature) + "[[option]]\nfeature = \"f\"\nid = \"c\"\nlabel = \"C\"\ntype = \"choice\"\n"
                                                   "default = \"x\"\nchoice = [{ value = \"a\", label = \"A\" }]\n"),
          "choice default is not declared"},
+        {manifest(1, "", std::string(kFeature) + "[[option]]\nfeature = \"f\"\nid = \"d\"\nlabel = \"D\"\ntype = \"decimal\"\n"
+                                                  "min = 0\nmax = 2\ndefault = \"2.5\"\n"),
+         "invalid decimal bounds/default"},
+        {manifest(1, "", std::string(kFeature) + "[[option]]\nfeature = \"f\"\nid = \"d\"\nlabel = \"D\"\ntype = \"decimal\"\n"
+                                                  "min = 2\nmax = 0\ndefault = \"1\"\n"),
+         "invalid decimal bounds/default"},
+        {manifest(12, "", std::string(kFeature) + "[[option]]\nfeature = \"f\"\nid = \"b\"\nlabel = \"B\"\ntype = \"binding\"\n"
+                                                   "default = \"wheel:up\"\n"),
+         "invalid input binding default"},
         {manifest(1, "", std::string(kFeature) + "[[option]]\nfeature = \"f\"\nid = \"c\"\nlabel = \"C\"\ntype = \"color\"\n"),
          "unknown option type"},
         {manifest(1, "", std::string(kFeature) + "[[option]]\nfeature = \"f\"\nid = \"c\"\nlabel = \"C\"\ntype = \"choice\"\n"
@@ -245,6 +254,10 @@ TEST_F(ModManifest, RefusalsNameTheManifestAndTheFault) {
          "constraint defaults are invalid: a must be less than or equal to b"},
         {manifest(2, "", std::string(kFeature) + "[[constraint]]\nfeature = \"f\"\nkind = \"ordered_integer\"\n"),
          "constraints require format_version 3"},
+        {manifest(4, "", kFeature + int_option("a", 0, 10, 5) +
+                             "[[constraint]]\nfeature = \"f\"\nkind = \"requires_feature\"\nrequires_feature = \"f\"\n"
+                             "requires_option = \"a\"\nrequires_value = \"05\"\n"),
+         "requires_feature references invalid option value"},
         {manifest(7, "", std::string(kFeature) + "[[requirement]]\nfeature = \"f\"\npackage = \"demo\"\nrequires_feature = \"g\"\n"),
          "requirement names its own package; use a requires_feature [[constraint]] instead"},
         {manifest(7, "", std::string(kFeature) + "[[requirement]]\nfeature = \"f\"\npackage = \"q\"\nrequires_feature = \"g\"\nwhy = 1\n"),
