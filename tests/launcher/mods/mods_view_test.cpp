@@ -809,6 +809,47 @@ TEST_F(ModsView, AMissingRequiredFileIsAWarningAndAnOptionalOneIsNot) {
     EXPECT_FALSE(warned("demo.may"));
 }
 
+// The detail pane offers "Show in Quick Mods" only when the host shows Quick
+// Mods; ticking it marks the feature through the provider, and a refusal
+// shows the provider's error.
+int refusing_quick(void*, const char*, const char*, int) { return 0; }
+const char* quick_error(void*) { return "The selection file is read-only."; }
+
+TEST_F(ModsView, TheQuickModsMarkIsOfferedOnlyWhenTheHostShowsQuickMods) {
+    world_.add(package("a.mod", "Alpha", {feature("one", "One", "Gameplay")}));
+    LauncherModel* m = world_.model.get();
+    m->mods_tab = 0;
+    m->mod_selected = world_.index_of("a.mod", "one");
+    auto draw = [&] { draw_mod_features(m, theme_); };
+    auto log_of = [&] {
+        std::string log;
+        frame([&] {
+            ImGui::LogToBuffer();
+            draw();
+            log = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+        return log;
+    };
+    m->quick_controls = false;
+    frame(draw);
+    EXPECT_EQ(log_of().find("Show in Quick Mods"), std::string::npos);
+
+    m->quick_controls = true;
+    EXPECT_NE(log_of().find("Show in Quick Mods"), std::string::npos);
+    press(child_item("##mod_feature_detail", {"Show in Quick Mods"}), draw);
+    EXPECT_EQ(world_.feature_of("a.mod", "one").quick, 1);
+
+    RecompLauncherCModProvider wrapped = *world_.provider;
+    wrapped.feature_set_quick = refusing_quick;
+    wrapped.error = quick_error;
+    m->mod_provider = &wrapped;
+    frame(draw);
+    press(child_item("##mod_feature_detail", {"Show in Quick Mods"}), draw);
+    EXPECT_STREQ(m->mods_status_text, "The selection file is read-only.");
+    m->mod_provider = world_.provider;
+}
+
 TEST_F(ModsView, RemovingAPackageMovesTheSelectionUp) {
     add_removable_packages();
     LauncherModel* m = world_.model.get();
