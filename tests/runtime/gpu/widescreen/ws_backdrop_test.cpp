@@ -77,6 +77,32 @@ TEST_F(WsBackdrop, TheRingListsTheLast512EventsOldestFirst) {
     EXPECT_EQ(json.back(), ']');
 }
 
+// The listing adds no entry once fewer than 200 bytes of the buffer remain,
+// and still closes the list: with exactly 200 left after the first entry the
+// second follows, with 199 it does not.
+TEST_F(WsBackdrop, TheRingListingStopsShortOfTheBuffersEnd) {
+    for (uint32_t i = 0; i < 3; i++) psx_ws_backdrop_ring_note(0x80010000u + i, 2, 60, 100, 117, 0, 0, 0, 0, 0);
+    std::vector<char> big(4096);
+    const int whole = psx_ws_backdrop_ring_json(big.data(), static_cast<int>(big.size()));
+    const std::string all(big.data(), static_cast<size_t>(whole));
+    const size_t header = all.find('[') + 1, first = all.find('}', header) + 1 - header;
+    ASSERT_EQ(all.rfind("\"seq\":3,\"n\":3,\"ents\":[", 0), 0u) << all;
+    struct Case {
+        size_t room;  // bytes left after the first entry
+        size_t entries;
+    } cases[] = {{200, 2}, {199, 1}};
+    for (const Case& c : cases) {
+        std::vector<char> buf(header + first + c.room, 'X');
+        const int len = psx_ws_backdrop_ring_json(buf.data(), static_cast<int>(buf.size()));
+        const std::string text(buf.data());
+        EXPECT_EQ(static_cast<size_t>(len), text.size()) << c.room;
+        size_t n = 0;
+        for (size_t at = text.find("{\"f\":"); at != std::string::npos; at = text.find("{\"f\":", at + 1)) ++n;
+        EXPECT_EQ(n, c.entries) << c.room;
+        EXPECT_EQ(text.back(), ']') << c.room;
+    }
+}
+
 TEST_F(WsBackdrop, SixteenSitesAreKept) {
     uint32_t sites[17];
     for (uint32_t i = 0; i < 17; i++) sites[i] = 0x80090000u + i * 4;
