@@ -850,6 +850,41 @@ TEST_F(ModsView, TheQuickModsMarkIsOfferedOnlyWhenTheHostShowsQuickMods) {
     m->mod_provider = world_.provider;
 }
 
+// A chosen folder gets "Open folder" beside its buttons; a folder that has
+// gone since is named as the reason. A texture pack's button says what it
+// asks for.
+TEST_F(ModsView, AChosenFolderCanBeOpenedAndATexturePackAsksForItsFolder) {
+    ModPackage p = package("demo.tex", "Textures", {feature("hd", "HD textures", "Video")});
+    ModResource folder = resource("hd", "shots", "Screenshots", false);
+    folder.format = "directory";
+    ModResource pack = resource("hd", "pack", "Texture pack", false);
+    pack.format = "directory";
+    pack.file_description = "HD texture pack";
+    p.resources = {folder, pack};
+    world_.add(p);
+    const fs::path shots = world_.dir / "shots";
+    fs::create_directories(shots);
+    ASSERT_EQ(world_.provider->feature_resource_set_path(nullptr, "demo.tex", "hd", "shots", shots.string().c_str()), 1);
+    LauncherModel* m = world_.model.get();
+    m->mods_tab = 0;
+    m->mod_selected = world_.index_of("demo.tex", "hd");
+    auto draw = [&] { draw_mod_features(m, theme_); };
+    std::string log;
+    frame(draw);
+    frame([&] {
+        ImGui::LogToBuffer();
+        draw();
+        log = GImGui->LogBuffer.c_str();
+        ImGui::LogFinish();
+    });
+    EXPECT_NE(log.find("[ Change folder ] [ Clear selection ] [ Open folder ]"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ Select Texture Pack Folder ]"), std::string::npos) << log;
+
+    fs::remove(shots);
+    press(child_item("##mod_feature_detail", {"shots", "Open folder"}), draw);
+    EXPECT_STREQ(m->mods_status_text, "Could not open folder: The selected folder does not exist.");
+}
+
 TEST_F(ModsView, RemovingAPackageMovesTheSelectionUp) {
     add_removable_packages();
     LauncherModel* m = world_.model.get();
