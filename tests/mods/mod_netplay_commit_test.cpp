@@ -10,6 +10,9 @@
 #include "mods/mod_launcher_provider.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_services.h"
+#include "mods/mod_netplay_profiles.h"
+#include "mods/mod_runtime_state.h"
+#include "support/temp_dir.h"
 
 #include <filesystem>
 #include <string>
@@ -254,6 +257,29 @@ TEST_F(ModNetplayCommit, LauncherSlotClearsWithoutNegotiationAndReportsFailures)
     EXPECT_EQ(provider_commit_netplay(nullptr, nullptr), 1);
     EXPECT_EQ(state().last_error, "");
     mod_runtime_set_netplay_content_negotiation(false);
+}
+
+// The launcher's LAN commit with content negotiation, on the runtime's own
+// services: the session fingerprint it sets is the plan this machine
+// resolves for the disc, which the installation then checks against.
+TEST_F(ModNetplayCommit, TheLanCommitNamesThePlanThisMachineResolves) {
+    netplay_commit_services_reset();
+    view_package();
+    Tamarind::test::TempDir dir;
+    const fs::path disc = dir.path() / "disc.bin";
+    Tamarind::test::write_file(disc, std::string(4096, 'd'));
+    mod_runtime_set_netplay_content_negotiation(true);
+    testing::internal::CaptureStdout();
+    const int committed = provider_commit_netplay(nullptr, disc.string().c_str());
+    testing::internal::GetCapturedStdout();
+    mod_runtime_set_netplay_content_negotiation(false);
+    ASSERT_EQ(committed, 1) << state().last_error;
+    const std::string fp = mod_runtime_session_plan_fp();
+    EXPECT_EQ(fp.size(), 64u);
+    EXPECT_EQ(fp, mod_runtime_plan_fingerprint_portable(disc, nullptr));
+    EXPECT_EQ(state().measured_disc_path, disc);
+    std::string error;
+    EXPECT_TRUE(mod_runtime_verify_session_plan_fp(&error)) << error;
 }
 
 bool only_the_original(const fs::path& disc, std::string* reason) {
