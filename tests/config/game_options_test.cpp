@@ -156,6 +156,45 @@ TEST_F(GameOptionsTable, SavingWritesCurrentGuestValuesOnlyWhenThereIsSomethingT
     EXPECT_NE(read_file(path).find("difficulty=0\nlang=0\nvolume=0\n"), std::string::npos);
 }
 
+// The table holds the first 32 options; a name is kept to 31 characters,
+// and the values file names it so.
+TEST_F(GameOptionsTable, TheFirst32OptionsPersistUnderNamesOfAtMost31Characters) {
+    constexpr int kGiven = 33;
+    std::memset(ram + 0x0A0000, 0, kGiven);
+    uint32_t many_addrs[kGiven];
+    uint8_t many_sizes[kGiven];
+    std::string texts[kGiven];
+    const char* many_names[kGiven];
+    for (int i = 0; i < kGiven; ++i) {
+        many_addrs[i] = 0x800A0000u + static_cast<uint32_t>(i);
+        many_sizes[i] = 1;
+        texts[i] = "o" + std::to_string(i);
+        many_names[i] = texts[i].c_str();
+    }
+    texts[0] = std::string(40, 'n');
+    many_names[0] = texts[0].c_str();
+    const std::string cut(31, 'n');
+    // The whole name matches nothing; the 33rd option is not in the table.
+    write_file(path, std::string(40, 'n') + "=5\n" + cut + "=6\no31=7\no32=8\n");
+    game_options_configure(path.c_str(), many_addrs, many_sizes, many_names, nullptr, nullptr, kGiven);
+    EXPECT_EQ(psx_game_option_store(0x800A0000u, 0), 6u);
+    EXPECT_EQ(psx_game_option_store(0x800A001Fu, 0), 7u);
+    EXPECT_EQ(psx_game_option_store(0x800A0020u, 0), 0u);
+    char json[8192];
+    game_options_debug_json(json, sizeof json);
+    const nlohmann::json j = nlohmann::json::parse(json);
+    EXPECT_EQ(j["count"], 32);
+    EXPECT_EQ(j["matched"], 2);
+    EXPECT_EQ(j["fields"].size(), 32u);
+    EXPECT_EQ(j["fields"][0]["name"], cut);
+    ram[0x0A0000] = 9;
+    game_options_save_now();
+    const std::string saved = read_file(path);
+    EXPECT_NE(saved.find("format_version=1\n" + cut + "=9\no1=0\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\no31=0\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("o32"), std::string::npos) << saved;
+}
+
 // The values file is found by its whole path however long, and only a
 // regular file is read: a pipe in its place is never waited on.
 TEST_F(GameOptionsTable, TheValuesFileIsReadByItsWholePathAndOnlyWhenRegular) {
