@@ -173,8 +173,9 @@ int run_shadow_diff(CPUState* ctx, int32_t c, uint32_t address) {
     const CPUState start = *ctx;
     const uint64_t start_cycle = psx_get_cycle_count();
 
+    /* A recorder that refuses belongs to someone else (a lockstep recording
+     * the code that made this call): it is left running as it stands. */
     if (!psx_icache_shadow_record_begin() || !ls_shadow_record_begin()) {
-        ls_shadow_abort();
         interpret_call(ctx, address, ret);
         s_ol.shadow_calls++;
         s_ol.skipped_device++;

@@ -263,5 +263,44 @@ TEST_F(ShadowDiff, ACallThatNeverReturnsStopsAfterItsStepLimit) {
     EXPECT_EQ(calls, 1u);
 }
 
+// A shadow run whose load/store recording cannot start (here because the
+// function lockstep is recording the compiled code that made the call) only
+// interprets the call: the lockstep's recording goes on untouched, and the
+// store its function makes after the call is in its trace.
+TEST_F(ShadowDiff, ARecordingThatCannotStartLeavesTheOtherRecordingRunning) {
+    constexpr uint32_t kOuter = 0x80110000u, kData = 0x80110100u;
+    place({mips::sw(4, 0, 5), mips::jr(31), mips::NOP}, kOuter);
+    build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    psx_switch_set(PSX_SW_OVERLAY_DIFF, "1");
+    start_loader();
+    const uint32_t frame = static_cast<uint32_t>(s_frame_count);
+    ls_func_set_window(frame, frame + 10);
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    r()[4] = 5;
+    r()[5] = kData;
+    ls_func_enter(kOuter, &ctx());
+    ls_at_leader(kOuter & 0x1FFFFFFFu, &ctx());
+    ASSERT_EQ(g_ls_mode, 1u);
+    const CPUState outer = ctx();
+
+    EXPECT_EQ(call(), 1);
+    EXPECT_EQ(r()[2], 42u);
+    EXPECT_EQ(g_ls_mode, 1u) << "the lockstep still records";
+    uint64_t calls = 0;
+    overlay_loader_get_shadow_summary(&calls, nullptr, nullptr);
+    EXPECT_EQ(calls, 1u);
+
+    // The outer function's own work, then its end: the replay from its
+    // entry must find the store it made in the trace.
+    ctx() = outer;
+    psx_write_word(kData, 5);
+    ctx().pc = 0x80001000u;
+    ls_func_exit(kOuter, &ctx(), 1);
+    char buf[2048];
+    const int n = ls_get_func_json(buf, sizeof buf);
+    const std::string text(buf, static_cast<size_t>(n));
+    EXPECT_EQ(text.rfind("{\"found\":0,", 0), 0u) << text;
+}
+
 }  // namespace
 }  // namespace Tamarind::test
