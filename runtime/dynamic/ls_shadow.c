@@ -259,10 +259,15 @@ void ls_func_enter(uint32_t entry, CPUState* ctx) {
     g_psx_debug_block_interest |= 4u;
 }
 
+/* What a replay on a scratch state must leave as it found it: the
+ * interpreter's unsupported record, the debug PCs, and its pending load (a
+ * load in the replay's last delay slot is the scratch run's, not the live
+ * interpreter's, which goes on at the same address). */
 typedef struct SavedInterp {
     uint32_t seen, insn, pc;
     const char* reason;
     uint32_t last_store_pc, func_addr;
+    InterpLoadDelayRecord load;
 } SavedInterp;
 
 static void save_interp(SavedInterp* s) {
@@ -273,6 +278,7 @@ static void save_interp(SavedInterp* s) {
     s->reason = g_unsupported_reason;
     s->last_store_pc = g_debug_last_store_pc;
     s->func_addr = h->current_func_addr ? *h->current_func_addr : 0;
+    dirty_ram_ld_delay_save(&s->load);
 }
 
 static void restore_interp(const SavedInterp* s) {
@@ -283,6 +289,7 @@ static void restore_interp(const SavedInterp* s) {
     g_unsupported_reason = s->reason;
     g_debug_last_store_pc = s->last_store_pc;
     if (h->current_func_addr) *h->current_func_addr = s->func_addr;
+    dirty_ram_ld_delay_restore(&s->load);
 }
 
 static void div_fill_trace(LsDivergence* d) {

@@ -96,6 +96,33 @@ TEST_F(LsShadow, TheBlockComparisonLeavesTheLastStorePcOfTheNativeRun) {
     EXPECT_NE(text.find("\"blocks_checked\":1,"), std::string::npos) << text;
 }
 
+// The lockstep's replay runs the interpreter on a scratch copy: a load in
+// the replayed function's last delay slot must not stay pending for the
+// live interpreter, which goes on at the same address.
+TEST_F(LsShadow, TheFunctionLockstepsReplayLeavesNoLoadPendingForTheLiveRun) {
+    const uint32_t fn = 0x80100000u, data = 0x80100100u;
+    code({jr(31), lw(17, 0, 5)}, fn);  // returns loading s1 in its delay slot
+    m.poke(data, 0x1234u);
+    const uint32_t frame = static_cast<uint32_t>(s_frame_count);
+    ls_func_set_window(frame, frame + 10);
+    r()[5] = data;
+    r()[17] = 0;
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    ASSERT_EQ(dirty_ram_ld_delay_pending(), 0);
+    ls_func_enter(fn, &ctx());
+    ls_at_leader(fn & 0x1FFFFFFFu, &ctx());
+    ASSERT_EQ(g_ls_mode, 1u);
+    r()[17] = psx_read_word(data);  // the "native" run's one load
+    ctx().pc = 0x80001000u;
+    ls_func_exit(fn, &ctx(), 1);
+    char buf[2048];
+    const int n = ls_get_func_json(buf, sizeof buf);
+    const std::string text(buf, static_cast<size_t>(n));
+    ASSERT_EQ(text.rfind("{\"found\":0,", 0), 0u) << "the two runs agree: " << text;
+    EXPECT_NE(text.find("\"segments_checked\":1,"), std::string::npos) << text;
+    EXPECT_EQ(dirty_ram_ld_delay_pending(), 0) << "the replay's load stayed pending";
+}
+
 TEST_F(LsShadow, TheFunctionLockstepReportsTheFirstDivergence) {
     // Guest code stores a0 at 0(a1); the "native" run stored a0 + 1.
     const uint32_t fn = 0x80100000u, data = 0x80100100u;
