@@ -77,6 +77,22 @@ TEST_F(CaptureHooks, TheDmaControllersLoadsReachTheHooksOnceInstalled) {
     EXPECT_EQ(st.enqueued, 1u) << "only the reported load kept code";
 }
 
+// The load table holds 4,096 addresses: a full table passes over new ones
+// and still takes new bytes for the addresses it holds.
+TEST_F(CaptureHooks, AFullLoadTableIgnoresNewAddressesAndStillReplacesKnownOnes) {
+    start_game();  // the record at 0x1000
+    uint8_t bytes[4] = {9, 9, 9, 9};
+    for (uint32_t i = 1; i < 4096; ++i) overlay_capture_on_dma(0x1000 + i * 4, 4, bytes);
+    ASSERT_EQ(overlay_capture_count(), 4096u);
+    overlay_capture_on_dma(0x100000, 4, bytes);
+    EXPECT_EQ(overlay_capture_count(), 4096u);
+    EXPECT_EQ(overlay_capture_get_region_crc(0x100000, 4), crc32_compute("\0\0\0\0", 4)) << "not recorded";
+    bytes[0] = 7;
+    overlay_capture_on_dma(0x1000, 4, bytes);
+    EXPECT_EQ(overlay_capture_count(), 4096u);
+    EXPECT_EQ(overlay_capture_get_region_crc(0x1000, 4), crc32_compute(bytes, 4)) << "a known address takes new bytes";
+}
+
 // Both DMA hooks are timed as host spans once capture is on and the game
 // runs; before that they do nothing worth timing.
 TEST_F(CaptureHooks, TheDmaHooksAreTimedAsHostSpans) {
