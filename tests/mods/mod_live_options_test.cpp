@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "mods/mod_guest_hooks.h"
+#include "mods/mod_install.h"
+#include "mods/mod_services.h"
 #include "mods/mod_live_options.h"
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_plugin_services.h"
@@ -148,6 +150,31 @@ TEST_F(ModLiveOptions, TheCallbackRunsWithoutTheCallersCpuOrFinish) {
     EXPECT_TRUE(state().finish_requested);
     state().current_cpu = nullptr;
     state().finish_requested = false;
+}
+
+// A live override lasts until a plan is installed, the runtime is cleared
+// for netplay or the runtime starts again.
+TEST_F(ModLiveOptions, OverridesGoWithANewPlanANetplayClearAndAStart) {
+    const std::string key = live_option_key("fx", "glow", "level");
+    live_option_values()[key] = "5";
+    ModResolution next;
+    next.ok = true;
+    next.fingerprint = "next";
+    std::string error;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(install_plan(state(), std::move(next), false, false, &error)) << error;
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(has_override()) << "a new plan";
+    live_option_values()[key] = "5";
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(mod_runtime_clear_for_netplay(&error));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(has_override()) << "cleared for netplay";
+    live_option_values()[key] = "5";
+    testing::internal::CaptureStdout();
+    mod_runtime_initialize(std::filesystem::path(), "", 0, std::filesystem::path(), error);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(has_override()) << "a start";
 }
 
 TEST_F(ModLiveOptions, VsyncNoteIsWrittenOncePerUndeclaredFeature) {
