@@ -798,6 +798,31 @@ TEST(DebugServerProcess, ADiscChangeMountsTheOtherDiscBehindATwoSecondLidCycle) 
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// A savestate loaded in the running game arms the drive's post-load boost,
+// which the post-load probe reports.
+TEST(DebugServerProcess, LoadingAStateArmsTheDrivesPostLoadBoost) {
+    GameWithServer game({"PSX_POST_LOAD_PROBE=1"});
+    const json saved = game.first(R"({"cmd":"savestate","id":1,"op":"save","slot":1})");
+    ASSERT_EQ(saved["ok"], true) << saved.dump();
+    json status;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        status = game.ask(R"({"cmd":"savestate_status","id":2})");
+        return status.value("pending", 1) == 0 && status["last_op"] == "save";
+    })) << status.dump();
+    ASSERT_EQ(status["last_ok"], 1) << status.dump();
+    const json loaded = game.ask(R"({"cmd":"savestate","id":3,"op":"load","slot":1})");
+    ASSERT_EQ(loaded["ok"], true) << loaded.dump();
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        status = game.ask(R"({"cmd":"savestate_status","id":4})");
+        return status.value("pending", 1) == 0 && status["last_op"] == "load";
+    })) << status.dump();
+    EXPECT_EQ(status["last_ok"], 1) << status.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("cdrom: savestate boost armed for 180 vblanks (delay cap 4096)\n"), std::string::npos)
+        << r.err;
+}
+
 // The host frame of the game records its headroom counters once a frame,
 // before the frame counter moves on: consecutive records name consecutive
 // frames, and the game's own dispatches show in them.
