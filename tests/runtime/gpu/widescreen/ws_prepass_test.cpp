@@ -810,4 +810,41 @@ TEST_F(WsPrepass, TheGroupsListingShowsItemsAndStopsShortOfTheEnd) {
     EXPECT_NE(cut.find("\"items\":[]"), std::string::npos) << "no room for an item: " << cut;
 }
 
+// A rank-drop record is added while at least 120 bytes remain, an item while
+// at least 220 remain: with exactly that much left after the first one the
+// second follows, with a byte less it does not, and both lists still close.
+TEST_F(WsPrepass, TheGroupsListingsStopAtTheirOwnMargins) {
+    // Two boxes on the lower layer fall to the rank filter; two stay on top.
+    build_list({kEntry, box(10, 10, 16, 8), box(40, 10, 16, 8), kEntry, box(150, 100, 16, 8), box(200, 100, 16, 8)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    ASSERT_EQ(ws_ui_prepass_count, 2u);
+    std::vector<char> big(8192);
+    psx_ws_ui_groups_json(big.data(), static_cast<int>(big.size()));
+    const std::string all(big.data());
+    const size_t drops = all.find("\"rank_dropped\":[{");
+    ASSERT_NE(drops, std::string::npos) << all;
+    const size_t after_drop = all.find('}', drops) + 1, items = all.find("\"items\":[{");
+    ASSERT_NE(items, std::string::npos) << all;
+    const size_t after_item = all.find('}', items) + 1;
+    const auto count = [](const std::string& text, const char* what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    struct Case {
+        size_t prefix, room;
+        const char* what;
+        size_t listed;
+    } cases[] = {{after_drop, 120, "{\"op\":", 2}, {after_drop, 119, "{\"op\":", 1},
+                 {after_item, 220, "{\"i\":", 2},  {after_item, 219, "{\"i\":", 1}};
+    for (const Case& c : cases) {
+        std::vector<char> buf(c.prefix + c.room, 'X');
+        const int len = psx_ws_ui_groups_json(buf.data(), static_cast<int>(buf.size()));
+        const std::string text(buf.data());
+        EXPECT_EQ(static_cast<size_t>(len), text.size()) << c.what << c.room;
+        EXPECT_EQ(count(text, c.what), c.listed) << c.what << c.room << " " << text;
+        EXPECT_EQ(text.back(), ']') << c.what << c.room;
+    }
+}
+
 }  // namespace
