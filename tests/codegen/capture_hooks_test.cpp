@@ -332,6 +332,31 @@ TEST_F(CaptureHooks, AnUncommittedPeriodicCaptureIsRetriedAtTeardown) {
     EXPECT_EQ(st.enqueued, 0u);
 }
 
+// While the program runs, a snapshot the store cannot take yet is kept and
+// tried again until the store takes it; nothing is given up.
+TEST_F(CaptureHooks, WhileRunningAFailedCommitIsKeptUntilTheStoreTakesIt) {
+    start_game();
+    const fs::path later = tmp_ / "later";
+    ASSERT_EQ(overlay_capture_set_path((later / "overlay_captures.json").c_str()), 1);
+    ran(0x100000);
+    overlay_capture_before_dma(0x100000, 4);
+    OverlayCaptureStats st{};
+    ASSERT_TRUE(wait_until([&] {
+        overlay_capture_get_stats(&st);
+        return st.write_failures >= 5;  // past the tries a shutdown allows
+    }));
+    EXPECT_EQ(st.held, 1u) << "kept for the next try";
+    EXPECT_EQ(st.abandoned, 0u);
+    fs::create_directories(later);
+    ASSERT_TRUE(wait_until([&] {
+        overlay_capture_get_stats(&st);
+        return st.held == 0;
+    }));
+    EXPECT_EQ(st.abandoned, 0u);
+    EXPECT_NE(read_text(later / "overlay_captures.json").find("\"0x80100000\""), std::string::npos);
+    overlay_capture_wait_pending();
+}
+
 TEST_F(CaptureHooks, TheManualCaptureCoversAllOfRamAndKeepsTheEvidence) {
     start_game();
     ran(0x100000);
