@@ -823,6 +823,30 @@ TEST(DebugServerProcess, LoadingAStateArmsTheDrivesPostLoadBoost) {
         << r.err;
 }
 
+// The overlay loader's texts answer in the running game (a game without
+// shards: empty lists, its opening and closing in place), and its register
+// fingerprint log is written into the diagnostics folder (no call logged:
+// an empty list), while a request naming a path elsewhere is refused.
+TEST(DebugServerProcess, TheOverlayLoadersTextsAndFingerprintFileAnswerInTheRunningGame) {
+    GameWithServer game({"PSX_OVERLAY_FP_LOG=1"});
+    const json candidates = game.first(R"({"cmd":"overlay_candidates","id":1})");
+    ASSERT_EQ(candidates["ok"], true) << candidates.dump();
+    EXPECT_TRUE(candidates["candidates"].is_array() && candidates["candidates"].empty()) << candidates.dump();
+    const json ring = game.ask(R"({"cmd":"overlay_native_ring","id":2})");
+    EXPECT_TRUE(ring["ring"]["recent"].is_array()) << ring.dump();
+    const json shadow = game.ask(R"({"cmd":"overlay_shadow_dump","id":3})");
+    EXPECT_EQ(shadow["shadow"]["shadow_calls"], 0) << shadow.dump();
+    const json detail = game.ask(R"({"cmd":"overlay_shadow_detail","id":4})");
+    EXPECT_EQ(detail["detail"]["captured"], 0) << detail.dump();
+    const json fp = game.ask(R"({"cmd":"overlay_fp_dump","id":5,"path":"fp.json"})");
+    EXPECT_EQ(fp["entries"], 0) << fp.dump();
+    const json elsewhere = game.ask(R"({"cmd":"overlay_fp_dump","id":6,"path":"../fp.json"})");
+    EXPECT_EQ(elsewhere["ok"], false) << elsewhere.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(read_file(game.dir() / "fp.json"), "[]\n");
+}
+
 // The host frame of the game records its headroom counters once a frame,
 // before the frame counter moves on: consecutive records name consecutive
 // frames, and the game's own dispatches show in them.
