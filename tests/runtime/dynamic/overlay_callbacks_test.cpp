@@ -5,8 +5,10 @@
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/trace_context.h"
 #include "runtime/dispatch/idle_skip.h"
+#include "runtime/dispatch/irq_delivery.h"
 #include "runtime/dispatch/run_loop.h"
 #include "runtime/dynamic/dynamic_services.h"
+#include "runtime/dynamic/mod_code.h"
 #include "tests/runtime/dynamic/shard_fixture.h"
 
 #include <string>
@@ -82,6 +84,58 @@ TEST_F(InterruptCheckEscape, ALongJumpOutOfACheckPutsBackWhatItChanged) {
     EXPECT_NE(r()[2], 0x77u) << "and was left from inside the check";
     EXPECT_EQ(g_idle_note_suppress, 0u);
     EXPECT_EQ(i_stat & 4u, 4u) << "the hidden CD-ROM interrupt is pending again";
+}
+
+// The guest asks for the lobby while a shadow run's native leg runs (here
+// from a replaced function the native code goes on to): the run loop's
+// escape leaves the native leg. The run counts an escape during the native
+// leg, the candidate is refused from then on, and the switches the run held
+// are back to what they were; the guest keeps the interpreted leg's result.
+TEST_F(InterruptCheckEscape, AnEscapeFromTheShadowedNativeLegRefusesTheCandidate) {
+    constexpr uint32_t kAway = kFnAddr + 0x200u;
+    place({jr(31), NOP}, kAway);
+    ShardFn fn = add_one_fn();
+    fn.body = "  cb->charge(3);\n"
+              "  c->gpr[2] = 0x77;\n"
+              "  c->pc = 0x80100200u;";
+    build(folder(), "00100000_0000ABCD.so", spec_of({fn}));
+    psx_switch_set(PSX_SW_OVERLAY_DIFF, "1");
+    start_loader();
+    static int escapes_asked;
+    escapes_asked = 0;
+    ASSERT_EQ(psx_mod_set_function_replacement(kAway, [](CPUState* c) -> int {
+                  if (s_ol.shadowed >= 0) {
+                      ++escapes_asked;
+                      psx_request_return_to_lobby();
+                      psx_check_interrupts(c);
+                  }
+                  c->pc = c->gpr[PSX_REG_RA];
+                  return 1;
+              }),
+              1);
+    const uint32_t caller = 0x80120000u;
+    code({addu(16, 31, 0), jal(kFnAddr), NOP, addu(31, 16, 0), jr(31), NOP}, caller);
+    r()[4] = 41;
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    ctx().pc = caller;
+    psx_scheduler_run(&ctx());
+    psx_mod_clear_function_replacements();
+    EXPECT_EQ(g_sched_escape.reason, static_cast<uint32_t>(PSX_SCHED_LOBBY));
+    EXPECT_EQ(escapes_asked, 1);
+    EXPECT_EQ(r()[2], 42u) << "the guest keeps the interpreted leg's result";
+    char buf[4096];
+    overlay_loader_dump_shadow(buf, sizeof buf);
+    const std::string text(buf);
+    EXPECT_NE(text.find("\"in_shadow\":0,\"native_exec\":1,\"escapes\":1,\"escapes_native\":1,"), std::string::npos)
+        << text;
+    EXPECT_EQ(s_ol.shadowed, -1);
+    EXPECT_EQ(s_ol.irq_suppress, 0);
+    EXPECT_EQ(g_psx_call_bail, 0u);
+
+    psx_clear_return_to_lobby();
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+    EXPECT_EQ(miss(0, 4), 1u) << "refused for good";
 }
 
 class ShadowReplay : public ShardTest {

@@ -290,6 +290,38 @@ TEST_F(ShadowDiff, ACallThatNeverReturnsStopsAfterItsStepLimit) {
     EXPECT_EQ(calls, 1u);
 }
 
+// With a diff address only the function it names is shadowed: the one
+// whose entry it is or whose range holds it, and the ones whose ranges
+// overlap those of a function entered there; any segment form of the
+// address names the same function.
+TEST_F(ShadowDiff, TheDiffAddressSelectsTheFunctionsItNames) {
+    const ShardFn a{0x80100000u, {{0x80100000u, 12}}, "  c->pc = c->gpr[31];"};
+    const ShardFn b{0x80100040u, {{0x80100040u, 12}, {0x80100008u, 4}}, "  c->pc = c->gpr[31];"};
+    const ShardFn d{0x80100080u, {{0x80100080u, 12}}, "  c->pc = c->gpr[31];"};
+    build(folder(), "00100000_0000ABCD.so", spec_of({a, b, d}));
+    start_loader();
+    ASSERT_EQ(call(), 1) << "the library loads";
+    const int32_t ca = ovl_exact_head(0x00100000u), cb = ovl_exact_head(0x00100040u), cd = ovl_exact_head(0x00100080u);
+    ASSERT_GE(ca, 0);
+    ASSERT_GE(cb, 0);
+    ASSERT_GE(cd, 0);
+    const struct {
+        uint32_t diff;
+        int a, b, d;
+    } cases[] = {
+        {0u, 1, 1, 1},           {0x80100000u, 1, 1, 0}, {0x80100004u, 1, 0, 0},
+        {0x80100008u, 1, 1, 0},  {0x80100084u, 0, 0, 1}, {0xA0100080u, 0, 0, 1},
+        {0x80100100u, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        s_ol.diff_addr = c.diff;
+        EXPECT_EQ(cand_selected_for_diff(ca), c.a) << std::hex << c.diff;
+        EXPECT_EQ(cand_selected_for_diff(cb), c.b) << std::hex << c.diff;
+        EXPECT_EQ(cand_selected_for_diff(cd), c.d) << std::hex << c.diff;
+    }
+    s_ol.diff_addr = 0;
+}
+
 // A shadow run whose load/store recording cannot start (here because the
 // function lockstep is recording the compiled code that made the call) only
 // interprets the call: the lockstep's recording goes on untouched, and the
