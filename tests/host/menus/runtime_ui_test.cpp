@@ -563,6 +563,128 @@ TEST(RuntimeUiStandard, ItemSetsByMask) {
     EXPECT_EQ(recomp_runtime_ui_create_standard(nullptr), nullptr);
 }
 
+// Every standard item with its fixed id, section, label, help, kind and
+// range: the ids are what the owner's callbacks key on, so a changed row is
+// a broken owner.
+TEST(RuntimeUiStandard, EveryItemHasItsFixedRow) {
+    struct Row {
+        const char* id;
+        const char* section;
+        const char* label;
+        const char* help;
+        uint32_t kind;
+        int32_t min, max, step;
+        std::vector<std::string> choices;
+        std::vector<int32_t> values;
+        const char* prompt;
+    };
+    const std::vector<Row> want = {
+        {"display.fullscreen", "Display", "Fullscreen", "Choose windowed or fullscreen output.", RUI_ITEM_CHOICE, 0, 2,
+         1, {"Windowed", "Borderless", "Exclusive"}, {0, 1, 2}, nullptr},
+        {"display.window_scale", "Display", "Window scale", "Resize the window in native-size steps.", RUI_ITEM_RANGE,
+         1, 5, 1, {}, {}, nullptr},
+        {"display.view_mode", "Display", "View mode", "Native, fixed widescreen, or live window aspect.",
+         RUI_ITEM_CHOICE, 0, 2, 1, {"Native", "16:9 fixed", "Adaptive"}, {0, 1, 2}, nullptr},
+        {"display.widescreen_hud", "Display", "Edge HUD", "Anchor status groups to widescreen edges.", RUI_ITEM_TOGGLE,
+         0, 1, 1, {}, {}, nullptr},
+        {"display.menu_dim", "Display", "Game dimming", "How dark the game gets behind a menu.", RUI_ITEM_RANGE, 0,
+         100, 10, {}, {}, nullptr},
+        {"display.menu_opacity", "Display", "Menu opacity", "How solid the menus' backgrounds are.", RUI_ITEM_RANGE, 0,
+         100, 10, {}, {}, nullptr},
+        {"graphics.integer_scale", "Graphics", "Integer scaling", "Snap output to whole native-pixel multiples.",
+         RUI_ITEM_TOGGLE, 0, 1, 1, {}, {}, nullptr},
+        {"graphics.linear_filter", "Graphics", "Linear filter", "Smooth the final game image.", RUI_ITEM_TOGGLE, 0, 1,
+         1, {}, {}, nullptr},
+        {"graphics.texture_filter", "Graphics", "Texture filtering", "Choose nearest or linear sampling.",
+         RUI_ITEM_CHOICE, 0, 1, 1, {"Nearest", "Linear"}, {}, nullptr},
+        {"graphics.fmv_filter", "Graphics", "FMV filtering", "Choose how full-motion video is scaled up.",
+         RUI_ITEM_CHOICE, 0, 3, 1, {"Nearest", "Bilinear", "Sharp", "Bicubic"}, {}, nullptr},
+        {"graphics.resolution_scale", "Graphics", "Resolution scale", "Set the internal rendering resolution.",
+         RUI_ITEM_RANGE, 1, 6, 1, {}, {}, nullptr},
+        {"graphics.color_correction", "Graphics", "Color correction", "Use display-aware handheld color correction.",
+         RUI_ITEM_TOGGLE, 0, 1, 1, {}, {}, nullptr},
+        {"graphics.lcd_ghosting", "Graphics", "LCD ghosting", "Simulate the original LCD response.", RUI_ITEM_TOGGLE, 0,
+         1, 1, {}, {}, nullptr},
+        {"audio.enabled", "Audio", "Audio", "Enable or mute game audio output.", RUI_ITEM_TOGGLE, 0, 1, 1, {}, {},
+         nullptr},
+        {"audio.volume", "Audio", "Volume", "Set the in-game mixer volume.", RUI_ITEM_RANGE, 0, 100, 5, {}, {}, nullptr},
+        {"system.resume", "System", "Resume game", "Close settings and return to the game.", RUI_ITEM_ACTION, 0, 0, 0,
+         {}, {}, nullptr},
+        {"system.state_slot", "System", "State slot", "The slot Save state and Load state use.", RUI_ITEM_RANGE, 1, 7,
+         1, {}, {}, nullptr},
+        {"system.save_state", "System", "Save state", "Save the current state.", RUI_ITEM_ACTION, 0, 0, 0, {}, {},
+         nullptr},
+        {"system.load_state", "System", "Load state", "Load the current state slot.", RUI_ITEM_ACTION, 0, 0, 0, {}, {},
+         nullptr},
+        {"system.pause_in_menu", "System", "Pause in menu", "Hold the game while a menu is open.", RUI_ITEM_TOGGLE, 0,
+         1, 1, {}, {}, nullptr},
+        {"system.reset", "System", "Reset game", "Reset the emulated machine.", RUI_ITEM_ACTION, 0, 0, 0, {}, {},
+         nullptr},
+        {"system.return_to_launcher", "System", "Return to launcher", "Close the game, open the launcher. Press twice.",
+         RUI_ITEM_ACTION, 0, 0, 0, {}, {}, "Press again for the launcher"},
+        {"system.quit", "System", "Quit game", "Close the game. Press twice.", RUI_ITEM_ACTION, 0, 0, 0, {}, {},
+         "Press again to quit"},
+    };
+    const RecompRuntimeUiItem extra = item("extra.one", "Extra", RUI_ITEM_TOGGLE);
+    Owner owner;
+    RecompRuntimeUiStandardDesc d{};
+    d.head = owner.desc(nullptr, 0);
+    d.item_mask = ~0ull;  // the bits past the table select nothing
+    d.view_mode_options = 6;
+    d.window_scale_max = 5;
+    d.resolution_scale_max = 6;
+    d.state_slots = 7;
+    d.extra_items = &extra;
+    d.extra_count = 1;
+    RecompRuntimeUi* ui = recomp_runtime_ui_create_standard(&d);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->item_count, want.size() + 1);
+    for (size_t i = 0; i < want.size(); ++i) {
+        const Row& w = want[i];
+        const RecompRuntimeUiItem& it = ui->items[i];
+        SCOPED_TRACE(w.id);
+        EXPECT_STREQ(it.id, w.id);
+        EXPECT_STREQ(it.section, w.section);
+        EXPECT_STREQ(it.label, w.label);
+        EXPECT_STREQ(it.help, w.help);
+        EXPECT_EQ(it.kind, w.kind);
+        EXPECT_EQ(it.min, w.min);
+        EXPECT_EQ(it.max, w.max);
+        EXPECT_EQ(it.step, w.step);
+        ASSERT_EQ(it.choice_count, w.choices.size());
+        for (size_t c = 0; c < w.choices.size(); ++c) EXPECT_STREQ(it.choices[c], w.choices[c].c_str());
+        if (w.values.empty()) {
+            EXPECT_EQ(it.values, nullptr) << "label i stands for min + i";
+        } else {
+            ASSERT_NE(it.values, nullptr);
+            for (size_t c = 0; c < w.values.size(); ++c) EXPECT_EQ(it.values[c], w.values[c]);
+        }
+        ASSERT_NE(ui->confirm_texts, nullptr);
+        if (w.prompt) {
+            EXPECT_STREQ(ui->confirm_texts[i], w.prompt);
+        } else {
+            EXPECT_EQ(ui->confirm_texts[i], nullptr);
+        }
+    }
+    EXPECT_STREQ(ui->items[want.size()].id, "extra.one");
+    EXPECT_EQ(ui->confirm_texts[want.size()], nullptr);
+    EXPECT_EQ(sections(ui), (std::vector<std::string>{"Display", "Graphics", "Audio", "System", "Extra"}));
+    recomp_runtime_ui_destroy(ui);
+
+    // Without return to launcher and quit there is no prompt table; a mask
+    // past the table with no extras places nothing and builds no model.
+    d.item_mask = 1ull << RUI_STD_RESOLUTION_SCALE;
+    d.resolution_scale_max = 0;
+    ui = recomp_runtime_ui_create_standard(&d);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->confirm_texts, nullptr);
+    EXPECT_EQ(ui->items[0].max, 8) << "0 or less means 8";
+    recomp_runtime_ui_destroy(ui);
+    d.item_mask = 1ull << 40 | 1ull << 63;
+    d.extra_count = 0;
+    EXPECT_EQ(recomp_runtime_ui_create_standard(&d), nullptr);
+}
+
 TEST(RuntimeUiStandard, ACountOfExtrasWithoutTheirArrayAddsNone) {
     Owner owner;
     RecompRuntimeUiStandardDesc d{};
