@@ -528,6 +528,23 @@ TEST_F(Resident, AFileThatRunsPastTheImageNamesTheUnreadableSector) {
     EXPECT_EQ(field(status_of(title, "fmt"), "state"), "failed");
 }
 
+// Files listed out of disc order are still found by their sectors: the
+// pack keeps an index sorted by start sector.
+TEST_F(Resident, FilesListedOutOfDiscOrderAreFoundByTheirSectors) {
+    const PSXResidentFile reversed[2] = {{"DATA/C.BIN", 0, nullptr}, {"DATA/A.BIN", 0, nullptr}};
+    request.files = reversed;
+    request.file_count = 2;
+    const PSXResidentPack* pack = psx_resident_prepare(&request);
+    ASSERT_NE(pack, nullptr) << status_of(title, "fmt");
+    const uint32_t c = psx_resident_file_lba(pack, 0), a = psx_resident_file_lba(pack, 1);
+    ASSERT_GT(c, a) << "C lies after A on the disc";
+    for (const auto& [lba, want] : {std::pair<uint32_t, uint32_t>{c, 0}, {a, 1}, {c + 1, 0}, {a + 1, 1}}) {
+        uint32_t index = 99;
+        EXPECT_NE(psx_resident_find_lba(pack, lba, 1, &index), nullptr) << lba;
+        EXPECT_EQ(index, want) << lba;
+    }
+}
+
 TEST_F(Resident, InvalidSpecsAreRefusedWithoutARecord) {
     const std::string before = status_json();
     const PSXResidentFile no_name[1] = {{"", 0, nullptr}};
