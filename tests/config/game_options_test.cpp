@@ -156,6 +156,23 @@ TEST_F(GameOptionsTable, SavingWritesCurrentGuestValuesOnlyWhenThereIsSomethingT
     EXPECT_NE(read_file(path).find("difficulty=0\nlang=0\nvolume=0\n"), std::string::npos);
 }
 
+// The values are written whole beside the old file and moved over it: the
+// old file is never truncated in place (a second name of it keeps the
+// previous values), and nothing is left beside the new one.
+TEST_F(GameOptionsTable, SavingReplacesTheValuesFileWholeAndNeverInPlace) {
+    write_file(path, "difficulty=2\n");
+    const std::filesystem::path second = dir / "second-name-of-the-old-file";
+    std::filesystem::create_hard_link(path, second);
+    configure();
+    ram[0x0A0000] = 3;
+    game_options_save_now();
+    EXPECT_EQ(read_file(second), "difficulty=2\n");
+    EXPECT_NE(read_file(path).find("\ndifficulty=3\n"), std::string::npos) << read_file(path);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.path() != second;
+    EXPECT_EQ(entries, 1u);
+}
+
 // The table holds the first 32 options; a name is kept to 31 characters,
 // and the values file names it so.
 TEST_F(GameOptionsTable, TheFirst32OptionsPersistUnderNamesOfAtMost31Characters) {
