@@ -68,7 +68,9 @@ int toolchain_ensure_cb(int mode, const char* archive, char* message, size_t mes
 
 int toolchain_update_available_cb(char* installed, size_t installed_size, char* latest, size_t latest_size) {
     std::string local, remote;
-    const bool newer = host_toolchain_update_available(local, remote);
+    // Compared as the wizard's buffers will hold them.
+    const bool newer = host_toolchain_update_available(local, remote, installed && installed_size ? installed_size - 1 : 0,
+                                                       latest && latest_size ? latest_size - 1 : 0);
     copy_out(installed, installed_size, local);
     copy_out(latest, latest_size, remote);
     return newer ? 1 : 0;

@@ -137,8 +137,9 @@ bool toolchain_download_allowed() {
     return v && !v->empty() && (*v)[0] != '0';
 }
 
-bool host_remote_toolchain_version(std::string& out) {
+bool host_remote_toolchain_version(std::string& out, size_t limit) {
     out.clear();
+    if (limit == 0) return false;
     const std::string api = setting("NIMBREL_TOOLCHAIN_RELEASES_API", kDefaultReleasesApi) + "/releases/latest";
     const std::string page = setting("NIMBREL_TOOLCHAIN_RELEASES", kDefaultReleasesPage) + "/releases/latest";
     std::string answer;
@@ -157,18 +158,20 @@ bool host_remote_toolchain_version(std::string& out) {
                       20, 8191);
         answer = r.succeeded() ? r.out : std::string();
     }
-    out = toolchain_release_tag_from_answer(answer);
+    out = toolchain_release_tag_from_answer(answer, limit);
     return !out.empty();
 }
 
-void host_local_toolchain_version(std::string& out) {
+void host_local_toolchain_version(std::string& out, size_t limit) {
     out.clear();
     if (!refresh_active_toolchain()) return;
     const std::string root = dirname_copy(g_toolchain_bin);
-    if (!root.empty() && !toolchain_bin_is_system(g_toolchain_bin)) out = toolchain_pack_version(root);
+    if (!root.empty() && limit > 0 && !toolchain_bin_is_system(g_toolchain_bin))
+        out = toolchain_pack_version(root).substr(0, limit);
 }
 
-bool host_toolchain_update_available(std::string& local, std::string& remote) {
+bool host_toolchain_update_available(std::string& local, std::string& remote, size_t local_limit,
+                                     size_t remote_limit) {
     local.clear();
     remote.clear();
     const auto skip = tc_getenv("NIMBREL_TOOLCHAIN_SKIP_UPDATE");
@@ -176,8 +179,8 @@ bool host_toolchain_update_available(std::string& local, std::string& remote) {
     migrate_legacy_tamarind_toolchain();
     // Both are handed back, so the wizard can name the published version
     // even when no versioned pack is active.
-    host_local_toolchain_version(local);
-    host_remote_toolchain_version(remote);
+    host_local_toolchain_version(local, local_limit);
+    host_remote_toolchain_version(remote, remote_limit);
     return !local.empty() && !remote.empty() && version_cmp(local.c_str(), remote.c_str()) < 0;
 }
 

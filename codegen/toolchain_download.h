@@ -31,9 +31,16 @@ bool toolchain_download_allowed();
 // address is not an https one.
 std::string toolchain_releases_page();
 bool host_download_and_install_toolchain(ToolchainProgress progress, void* user, std::string& message);
-bool host_remote_toolchain_version(std::string& out);
-void host_local_toolchain_version(std::string& out);
-bool host_toolchain_update_available(std::string& local, std::string& remote);
+// The newest published tag, at most `limit` characters; nothing is asked
+// when the caller keeps none.
+bool host_remote_toolchain_version(std::string& out, size_t limit = 127);
+// The active pack's version, at most `limit` characters.
+void host_local_toolchain_version(std::string& out, size_t limit = 63);
+// Whether a newer pack is published. Both versions are handed back cut to
+// what the caller keeps, and compared as handed back, so the caller never
+// offers an update whose two versions it shows alike.
+bool host_toolchain_update_available(std::string& local, std::string& remote, size_t local_limit = 63,
+                                     size_t remote_limit = 127);
 // mode 0: no download; 1: download allowed; 2: update.
 bool host_ensure_toolchain_with_progress(int mode, const std::string& zip, std::string& message,
                                          ToolchainProgress progress, void* user);

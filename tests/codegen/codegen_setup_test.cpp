@@ -104,6 +104,28 @@ TEST_F(SetupEntry, TheToolchainPageLinksOnlyAnHttpsAddress) {
     tc_unsetenv("NIMBREL_TOOLCHAIN_RELEASES");
 }
 
+// The wizard's update check compares the two versions as its buffers hold
+// them: a published tag that differs from the installed version only past
+// what the buffer keeps is no update it could show.
+TEST_F(SetupEntry, TheWizardsUpdateCheckComparesTheVersionsAsItShowsThem) {
+    project();
+    const std::string base = "1.0." + std::string(59, '0');  // 63 characters
+    codegen_test::make_pack(path("pack"), {.version = base});
+    tc_setenv("NIMBREL_TOOLCHAIN_DIR", path("pack").string());
+    fs::create_directories(path("nobin"));
+    write_file(path("nobin/curl"), "#!/bin/sh\nprintf '{\"tag_name\":\"" + base + "1\"}'\n");
+    fs::permissions(path("nobin/curl"), fs::perms::owner_all);
+    const RecompLauncherCGameInfo info = apply();
+    ASSERT_NE(info.toolchain_update_available, nullptr);
+    char installed[64] = "x", latest[64] = "x";
+    EXPECT_EQ(info.toolchain_update_available(installed, sizeof installed, latest, sizeof latest), 0);
+    EXPECT_EQ(std::string(installed), base);
+    EXPECT_EQ(std::string(latest), base);
+    char whole[128] = "x";
+    EXPECT_EQ(info.toolchain_update_available(installed, sizeof installed, whole, sizeof whole), 1);
+    EXPECT_EQ(std::string(whole), base + "1");
+}
+
 TEST_F(SetupEntry, AProjectWithoutSourcesOpensTheWizardWithEveryAction) {
     project();
     write_file(path("proj/game.toml"), "[game]\ndiscs = [\"disc1.cue\", # first\n  \"/abs/disc2.cue\"]\n"
