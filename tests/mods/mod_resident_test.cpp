@@ -545,6 +545,33 @@ TEST_F(Resident, FilesListedOutOfDiscOrderAreFoundByTheirSectors) {
     }
 }
 
+struct DeriveCall {
+    uint32_t index, length;
+    int stock;
+    void* user;
+    bool operator==(const DeriveCall& o) const {
+        return index == o.index && length == o.length && stock == o.stock && user == o.user;
+    }
+};
+std::vector<DeriveCall> g_derive_calls;
+int note_derive(PSXResidentSink*, uint32_t index, const uint8_t*, uint32_t length, int stock, void* user) {
+    g_derive_calls.push_back({index, length, stock, user});
+    return 1;
+}
+
+// The derive callback is called once per file, in list order, with the
+// file's stored length (whole sectors), its stock flag and the caller's user
+// pointer.
+TEST_F(Resident, DeriveSeesEachFilesStoredBytesAndStockFlag) {
+    g_derive_calls.clear();
+    int user = 0;
+    request.derive = note_derive;
+    request.derive_user = &user;
+    ASSERT_NE(psx_resident_prepare(&request), nullptr) << status_of(title, "fmt");
+    const std::vector<DeriveCall> want = {{0, 4096, 1, &user}, {1, 4096, 0, &user}, {2, 6144, 0, &user}};
+    EXPECT_EQ(g_derive_calls, want);
+}
+
 TEST_F(Resident, InvalidSpecsAreRefusedWithoutARecord) {
     const std::string before = status_json();
     const PSXResidentFile no_name[1] = {{"", 0, nullptr}};
