@@ -44,6 +44,19 @@ TEST(CueSheet, FileNamesTypesAndResolution) {
     EXPECT_FALSE(s.usable());
 }
 
+// A name written with backslashes and in another case than the file on disk
+// (a sheet made on a case-blind system) finds the file in its folder.
+TEST(CueSheet, ABackslashedNameInAnotherCaseFindsTheFileInItsFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "disc");
+    write_file(dir / "disc" / "Track01.bin", "x");
+    const CueSheet s = parse(dir, "FILE \"disc\\TRACK01.BIN\" BINARY\n");
+    ASSERT_EQ(s.files.size(), 1u);
+    EXPECT_EQ(s.files[0].name, "disc\\TRACK01.BIN");
+    EXPECT_TRUE(s.files[0].exists);
+    EXPECT_EQ(s.files[0].path, dir.path() / "disc" / "Track01.bin");
+}
+
 TEST(CueSheet, TracksIndexesAndGaps) {
     TempDir dir;
     write_file(dir / "a.bin", "x");
