@@ -303,12 +303,14 @@ TEST(GameConfigRefusal, SxySites) {
     const std::string addrs = "[\"0x80020000\", \"0x80020008\", \"0x80020010\"]";
     const std::string words = "[\"0x00874024\", \"0x00A84024\", \"0x00C84024\"]";
     auto x = [](const std::string& text) { return "{P}: [[widescreen.cull.sxy]] " + text; };
-    std::string sixty_five;
-    for (int i = 0; i < 65; ++i) {
+    std::string sixty_four;
+    for (int i = 0; i < 64; ++i) {
         const uint32_t b = 0x80020000 + 0x100 * i;
-        sixty_five += sxy("tri", regs, fmt::format("[\"0x{:08X}\", \"0x{:08X}\", \"0x{:08X}\"]", b, b + 8, b + 16), words,
+        sixty_four += sxy("tri", regs, fmt::format("[\"0x{:08X}\", \"0x{:08X}\", \"0x{:08X}\"]", b, b + 8, b + 16), words,
                           fmt::format("0x{:08X}", b + 24));
     }
+    const std::string sixty_five =
+        sixty_four + sxy("tri", regs, "[\"0x80030000\", \"0x80030008\", \"0x80030010\"]", words, "0x80030018");
     expect_refusals({
         {tail(c + sxy("quad", regs, addrs, words)), x("quad needs exactly 4 vertex_regs, fold_addresses and fold_expected")},
         {tail(c + sxy("pent", regs, addrs, words)), x("kind must be \"tri\" or \"quad\"")},
@@ -350,6 +352,21 @@ TEST(GameConfigRefusal, SxySites) {
         // An AND word with a shift amount is no AND the fold takes.
         {tail(c + sxy("tri", regs, addrs, "[\"0x00874064\", \"0x00A84024\", \"0x00C84024\"]")),
          x("fold_expected 0x00874064 must be `and r, ...` with the same destination as the first AND")},
+        {tail(c + sixty_four), "(loaded)"},
+        // The branch tests the fold register against $zero in either order,
+        // as a BEQ or a BNE; against anything else it is no such test.
+        {tail(c + sxy("tri", regs, addrs, words, "0x80020018", "0x10080005")), "(loaded)"},
+        {tail(c + sxy("tri", regs, addrs, words, "0x80020018", "0x15000005")), "(loaded)"},
+        {tail(c + sxy("tri", regs, addrs, words, "0x80020018", "0x15080005")),
+         x("consumer_expected 0x15080005 must be beq/bne of the fold register 8 against $zero")},
+        {tail(c + sxy("tri", regs, addrs, words, "0x80020018", "0x10000005")),
+         x("consumer_expected 0x10000005 must be beq/bne of the fold register 8 against $zero")},
+        {tail(c + sxy("tri", regs, addrs, words, "0x80020018", "0x19000005")),
+         x("consumer_expected 0x19000005 must be beq/bne of the fold register 8 against $zero")},
+        // A quad folds a fourth vertex register into the same register.
+        {tail(c + sxy("quad", "[4, 5, 6, 9]", "[\"0x80020000\", \"0x80020008\", \"0x80020010\", \"0x80020014\"]",
+                      "[\"0x00874024\", \"0x00A84024\", \"0x00C84024\", \"0x01284024\"]", "0x8002001C")),
+         "(loaded)"},
         // The widest fold (60 bytes) and the farthest consumer (16 bytes on) are taken.
         {tail(c + sxy("tri", regs, "[\"0x80020000\", \"0x80020008\", \"0x8002003C\"]", words, "0x8002004C")),
          "(loaded)"},
