@@ -334,6 +334,11 @@ TEST(GameConfigRefusal, SxySites) {
         // The first AND uses a later vertex register ($5) as its mask.
         {tail(c + sxy("tri", regs, addrs, "[\"0x00854024\", \"0x00A84024\", \"0x00C84024\"]")),
          x("first AND 0x00854024 must combine vertex register 4 with a separate mask register")},
+        // Nor is $zero or the fold register itself a mask.
+        {tail(c + sxy("tri", regs, addrs, "[\"0x00804024\", \"0x00A84024\", \"0x00C84024\"]")),
+         x("first AND 0x00804024 must combine vertex register 4 with a separate mask register")},
+        {tail(c + sxy("tri", regs, addrs, "[\"0x00884024\", \"0x00A84024\", \"0x00C84024\"]")),
+         x("first AND 0x00884024 must combine vertex register 4 with a separate mask register")},
         {tail(c + sxy("tri", regs, addrs, "[\"0x00874024\", \"0x00A74024\", \"0x00C84024\"]")),
          x("fold_expected 0x00A74024 must combine vertex register 5 with the fold register 8")},
         {tail(c + sxy("tri", regs, addrs, words, "0x80020018", "0x11080005")),
