@@ -306,6 +306,25 @@ TEST_F(ModCommit, LauncherCommitKeepsItsFailureUntilTheNextSuccess) {
 }
 
 
+// The launcher's commit with progress reports through its callback and saves
+// the selection, as the start-up's commit does.
+TEST_F(ModCommit, TheLaunchersCommitWithProgressReportsAndSavesTheSelection) {
+    std::vector<std::string> told;
+    const ModProgress progress = [&](float, const std::string& text) {
+        told.push_back(text);
+        return true;
+    };
+    std::string reason;
+    const fs::path saved = root() / "state.toml";
+    state().manager.quick_mods["pkg/feat"] = true;  // a change to save
+    ASSERT_TRUE(mod_runtime_prepare_for_launcher(disc(), &reason, progress)) << reason;
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.front(), "Checking selected content");
+    EXPECT_EQ(told.back(), "Content ready");
+    EXPECT_NE(Tamarind::test::read_file(saved).find("[quick_mods]"), std::string::npos) << "the selection is saved";
+    EXPECT_EQ(active_prepare_progress, nullptr);
+}
+
 // A progress callback that throws leaves the commit; the thread's earlier
 // callback is back all the same.
 TEST_F(ModCommit, TheLaunchersProgressIsWithdrawnWhenItThrows) {
