@@ -847,6 +847,22 @@ TEST(DebugServerProcess, TheOverlayLoadersTextsAndFingerprintFileAnswerInTheRunn
     EXPECT_EQ(read_file(game.dir() / "fp.json"), "[]\n");
 }
 
+// The shadow diff switched on from the environment is on in the running
+// game that keeps the cache of compiled code (the loader reads its switches
+// when it starts), and the server turns it off and on again.
+TEST(DebugServerProcess, TheShadowDiffIsSwitchedFromTheEnvironmentAndTheServer) {
+    GameWithServer game({"PSX_OVERLAY_DIFF=1", "PSX_OVERLAY_DIFF_ADDR=0x80100000"}, false, [](const fs::path& d) {
+        Tamarind::test::install_test_game_folder(d, "[runtime]\noverlay_cache = true\n");
+    });
+    const json on = game.first(R"({"cmd":"overlay_shadow_dump","id":1})");
+    EXPECT_EQ(on["shadow"]["diff_mode"], 1) << on.dump();
+    EXPECT_EQ(game.ask(R"({"cmd":"overlay_diff_off","id":2})")["diff_mode"], 0);
+    EXPECT_EQ(game.ask(R"({"cmd":"overlay_shadow_dump","id":3})")["shadow"]["diff_mode"], 0);
+    EXPECT_EQ(game.ask(R"({"cmd":"overlay_diff_on","id":4})")["diff_mode"], 1);
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 // The host frame of the game records its headroom counters once a frame,
 // before the frame counter moves on: consecutive records name consecutive
 // frames, and the game's own dispatches show in them.
