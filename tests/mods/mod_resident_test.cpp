@@ -274,6 +274,30 @@ TEST_F(Resident, CachedPackMustNameTheSectorsTheDiscShowsNow) {
     s.clear_disc_additions();
 }
 
+// The pack holds a file's bytes as the mod plan delivers them: a file a
+// plugin replaced no longer matches its stock digest and is kept as changed.
+TEST_F(Resident, AReplacedFileIsHeldAsThePlanDeliversIt) {
+    RuntimeMods& s = state();
+    s.activating = true;
+    ModResolution::Plugin plugin;
+    s.current_plugin = &plugin;
+    const Bytes other = pattern(3000, 9);
+    uint32_t lba = 0;
+    ASSERT_EQ(psx_mod_replace_disc_file("DATA/A.BIN", other.data(), uint32_t(other.size()), &lba), 1);
+    s.activating = false;
+    s.current_plugin = nullptr;
+    const PSXResidentPack* pack = psx_resident_prepare(&request);
+    ASSERT_NE(pack, nullptr) << status_of(title, "fmt");
+    EXPECT_EQ(psx_resident_file_stock(pack, 0), 0u) << "A's stock digest no longer matches";
+    uint32_t size = 0, stored = 0;
+    const uint8_t* a = psx_resident_file(pack, 0, &size, &stored);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(size, 3000u);
+    EXPECT_TRUE(std::equal(other.begin(), other.end(), a));
+    EXPECT_EQ(psx_resident_file_lba(pack, 0), lba);
+    s.clear_disc_additions();
+}
+
 TEST_F(Resident, KeepThreePrunesTheTwoOldestOfTheFormat) {
     const fs::path folder = dir / "cache" / title;
     fs::create_directories(folder);
