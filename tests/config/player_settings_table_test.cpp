@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"video.dynamic_resolution_min", "auto", false},
         ValidCase{"video.dynamic_resolution_min", "1", false},
         ValidCase{"video.dynamic_resolution_min", "", false},
+        ValidCase{"video.dynamic_resolution_min", std::string("720p\0x", 6), false},
         // choices: whole words only
         ValidCase{"video.dithering", "off", true}, ValidCase{"video.dithering", "of", false},
         ValidCase{"video.dithering", "max", false}, ValidCase{"video.dithering", "", false},
