@@ -393,6 +393,31 @@ TEST_F(OverlayControl, DiagnosticTextsStayInsideTheirBuffers) {
     EXPECT_EQ(strlen(tiny), 19u);
 }
 
+// A buffer of no bytes, a negative size or no buffer at all takes nothing
+// and every text answers 0.
+TEST_F(OverlayControl, DiagnosticTextsIntoNoRoomWriteNothing) {
+    start_loader();
+    using Dump = int (*)(char*, int);
+    const Dump dumps[] = {
+        overlay_loader_dump_candidates,
+        [](char* b, int n) { return overlay_loader_dump_candidates_at(0x80100000u, b, n); },
+        [](char* b, int n) { return overlay_loader_dump_lazy_at(0x80100000u, b, n); },
+        overlay_loader_dump_native_ring,
+        overlay_loader_dump_shadow,
+        overlay_loader_dump_shadow_detail,
+    };
+    for (size_t i = 0; i < sizeof dumps / sizeof dumps[0]; ++i) {
+        for (int size : {0, -1, -4096}) {
+            char buf[8] = "xxxxxxx";
+            EXPECT_EQ(dumps[i](buf, size), 0) << "text " << i << " size " << size;
+            EXPECT_STREQ(buf, "xxxxxxx") << "text " << i << " size " << size;
+        }
+        EXPECT_EQ(dumps[i](nullptr, 64), 0) << "text " << i;
+    }
+    EXPECT_EQ(overlay_loader_write_fp_file(nullptr), -1);
+    EXPECT_EQ(overlay_loader_write_fp_file((tmp_.path() / "no-such-folder" / "fp.json").c_str()), -1);
+}
+
 TEST_F(OverlayControl, TheFingerprintLogKeepsTheLast65536Calls) {
     OverlayRegSnap before{};
     for (int i = 0; i < 70000; i++) overlay_fp_log(0x80100000u, &before, &ctx(), 1);
