@@ -1,15 +1,21 @@
 // The decode worker, its cache and preload, over packs of tool-made and
 // hand-made images.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include <webp/encode.h>
@@ -108,6 +114,45 @@ TEST(DuckTextureDecode, RequestAcquireReleaseAndEviction) {
     duck_texture_pack_set_decode_budget(p, 0);
     EXPECT_EQ(duck_texture_pack_request_decode(p, 1), -1);
     EXPECT_EQ(duck_texture_pack_request_decode(p, 3), -1);
+}
+
+// The niceness of each thread of this process, by thread id.
+std::map<std::string, int> thread_niceness() {
+    std::map<std::string, int> out;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        // Field 19 of stat, counted after the parenthesised name.
+        std::istringstream rest(stat.substr(close + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && rest >> field; ++i) {
+        }
+        out[task.path().filename().string()] = std::atoi(field.c_str());
+    }
+    return out;
+}
+
+// The worker the first request starts runs below the priority of the thread
+// that asked: decoding must not compete with emulation.
+TEST(DuckTextureDecode, TheWorkerRunsBelowTheCallersPriority) {
+    TempDir dir;
+    const fs::path r = dir / "replacements";
+    fs::create_directories(r);
+    write_file(r / (c16_name(1) + ".webp"), webp(8, 8, 10));
+    const int caller = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    if (caller >= 19) GTEST_SKIP() << "the test already runs at the lowest priority";
+    PackHandle p(dir.path());
+    const std::map<std::string, int> before = thread_niceness();
+    ASSERT_EQ(settle(p, 1), 1);  // the worker has started and decoded
+    std::vector<int> started;
+    for (const auto& [tid, nice] : thread_niceness())
+        if (!before.count(tid)) started.push_back(nice);
+    ASSERT_FALSE(started.empty()) << "the worker thread";
+    EXPECT_TRUE(std::any_of(started.begin(), started.end(), [&](int nice) { return nice > caller; }))
+        << "started at " << started[0] << ", the caller at " << caller;
 }
 
 TEST(DuckTextureDecode, AmbiguousAndQueueLimit) {
