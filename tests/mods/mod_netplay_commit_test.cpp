@@ -91,6 +91,10 @@ protected:
         s.offline_manager_before_netplay.reset();
         s.plan = ModResolution{};
         s.initialized = s.committed = s.local_view_plan = false;
+        // A commit that measured a disc leaves its path and digest behind,
+        // which the resident packs' disc reads would take up.
+        s.measured_disc_path.clear();
+        s.measured_disc_sha256.clear();
         mod_runtime_set_session_plan_fp("");
         mod_clear_plugins_for_tests();
     }
