@@ -2,6 +2,7 @@
 // cache, the interpreter debugger's entry points, the boundary probe and the
 // call/return watch.
 #include "runtime/dynamic/exec_probes.h"
+#include "runtime/dynamic/ls_shadow.h"
 #include "runtime/dynamic/segment_miss.h"
 #include "runtime/interp/interp_debugger.h"
 #include "runtime/validity/static_validity.h"
@@ -222,6 +223,21 @@ TEST_F(Probes, CrossingsAreCountedAndOnlyAnArmedThresholdTrips) {
     n = dirty_ram_xprobe_json(small, sizeof small);
     EXPECT_EQ(static_cast<size_t>(n), strlen(small));
     EXPECT_EQ(std::string(small).substr(n - 5), "]\n  }") << "every section is closed";
+}
+
+// The probes' and locksteps' reports into no room (size 0, negative, no
+// buffer) write nothing and answer 0.
+TEST_F(Probes, ReportsIntoNoRoomWriteNothing) {
+    using Report = int (*)(char*, int);
+    const Report reports[] = {dirty_ram_xprobe_json, dirty_ram_re954_json, ls_get_func_json, ls_get_diverge_json};
+    for (size_t i = 0; i < sizeof reports / sizeof reports[0]; ++i) {
+        for (int size : {0, -1, -4096}) {
+            char buf[8] = "xxxxxxx";
+            EXPECT_EQ(reports[i](buf, size), 0) << "report " << i << " size " << size;
+            EXPECT_STREQ(buf, "xxxxxxx") << "report " << i << " size " << size;
+        }
+        EXPECT_EQ(reports[i](nullptr, 64), 0) << "report " << i;
+    }
 }
 
 TEST_F(Probes, TheCallReturnWatchRecordsInterpretedCalls) {
