@@ -3,6 +3,8 @@
 // lid closes; and the restore-time switch with its way back.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cdrom_guest.h"
 #include "psx_cycles.h"
 #include "psx_irq.h"
@@ -148,6 +150,37 @@ TEST_F(CdromLidTest, ARestoreSwitchCommitsOrRollsBackExactly) {
     EXPECT_EQ(cdrom_disc_selected(), 2);
     cdrom_disc_restore_end(0);  // nothing open: nothing changes
     EXPECT_EQ(cdrom_disc_selected(), 2);
+}
+
+// The savestate scope a disc change sets: the disc's number in a roster of
+// two or more, replaced by its scope token when one of 1 or more is set for
+// it; a list of nine tokens keeps its first eight.
+TEST_F(CdromLidTest, ADiscChangeSetsTheDiscsScopeOrItsToken) {
+    struct Case {
+        std::vector<uint32_t> tokens;
+        int disc;
+        int scope;
+    };
+    const Case cases[] = {
+        {{}, 2, 2},        {{}, 1, 1},       {{0, 7}, 1, 1}, {{0, 7}, 2, 7},
+        {{5}, 2, 2},       {{5}, 1, 5},      {{3, 0}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        cdrom_disc_scope_tokens_set(c.tokens.empty() ? nullptr : c.tokens.data(), int(c.tokens.size()));
+        g_scope = -1;
+        ASSERT_EQ(cdrom_disc_select(c.disc), 1);
+        EXPECT_EQ(g_scope, c.scope) << "disc " << c.disc << " with " << c.tokens.size() << " tokens";
+    }
+    const uint32_t nine[9] = {11, 12, 13, 14, 15, 16, 17, 18, 19};
+    cdrom_disc_scope_tokens_set(nine, 9);
+    ASSERT_EQ(cdrom_disc_select(2), 1);
+    EXPECT_EQ(g_scope, 12);
+    // One disc in the roster: no scope of its own.
+    const char* one[] = {disc1_.c_str()};
+    cdrom_disc_roster_set(one, 1, 1);
+    cdrom_disc_scope_tokens_set(nullptr, 0);
+    ASSERT_EQ(cdrom_disc_select(1), 1);
+    EXPECT_EQ(g_scope, 0);
 }
 
 }  // namespace
