@@ -210,6 +210,19 @@ TEST_F(ModTitleProfile, RefusedOffers) {
     EXPECT_EQ(error, "Title netplay settings catalog is not initialized");
 }
 
+// The player's own value that the catalog no longer takes refuses the
+// settings with the catalog's message.
+TEST_F(ModTitleProfile, APlayersValueTheCatalogRefusesEndsTheSettings) {
+    state().manager.selections["title.settings"].features["cfg"].values["speed"] = "turbo";
+    ASSERT_EQ(state().manager.feature_option_value("title.settings", "cfg", "speed"), "turbo");
+    ModResolution plan;
+    std::string fp, error;
+    EXPECT_FALSE(prepare_profile_settings(profile_, nullptr, plan, fp, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "invalid feature option value");
+    EXPECT_FALSE(plan.selections.count("title.settings")) << "nothing stored";
+}
+
 TEST_F(ModTitleProfile, LoadingSelectionKeepsOnlyTheLoadingFeature) {
     std::string error;
     ASSERT_TRUE(state().manager.set_feature_enabled("title.settings", "cfg", true, &error)) << error;
