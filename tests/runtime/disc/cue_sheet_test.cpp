@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "runtime/disc/cue_sheet.h"
 #include "support/temp_dir.h"
 
@@ -155,6 +157,26 @@ TEST(CueSheet, FileKeywordOnlyAsTheFirstWordAndUnreadableSheets) {
     s = parse_cue_sheet(dir / "missing.cue");
     EXPECT_FALSE(s.ok);
     EXPECT_FALSE(s.usable());
+}
+
+// Only a regular file is a sheet: a named pipe (opened without waiting for
+// a writer) or a folder with a .cue name is one that cannot be read, and an
+// empty file a sheet of nothing.
+TEST(CueSheet, APipeOrAFolderIsNoSheetAndAnEmptyFileASheetOfNothing) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.cue").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "folder.cue");
+    for (const char* name : {"pipe.cue", "folder.cue"}) {
+        const CueSheet s = parse_cue_sheet(dir / name);
+        EXPECT_FALSE(s.ok) << name;
+        EXPECT_FALSE(s.error.empty()) << name;
+        EXPECT_TRUE(s.files.empty()) << name;
+        EXPECT_TRUE(cue_sheet_doubts(dir / name).empty()) << name;
+    }
+    const CueSheet empty = parse(dir, "");
+    EXPECT_TRUE(empty.ok);
+    EXPECT_TRUE(empty.files.empty());
+    EXPECT_FALSE(empty.usable());
 }
 
 // A sheet is a few lines per track: a file of more than 1 MiB is no sheet,
