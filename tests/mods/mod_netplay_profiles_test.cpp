@@ -184,6 +184,7 @@ TEST_F(ModTitleProfile, RefusedOffers) {
         {1, offer("title.settings", "1.0.0", "cfg"), package_only.c_str()},
         {1, offer("other.pkg", "1.2.0", "cfg"), package_only.c_str()},
         {2, offer("title.settings", "1.2.0", "cfg"), package_only.c_str()},
+        {1, offer("title.settings", "1.2.0", "cfg=speed"), "title.settings/cfg: malformed option in netplay mod plan"},
     };
     for (const Case& c : cases) {
         ModLobbyOffers caps;
