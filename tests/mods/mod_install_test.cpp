@@ -325,6 +325,26 @@ TEST_F(ModCommit, TheLaunchersCommitWithProgressReportsAndSavesTheSelection) {
     EXPECT_EQ(active_prepare_progress, nullptr);
 }
 
+// A selected package that matches discs by digest needs the disc measured:
+// a disc that cannot be read ends the commit with the reader's reason after
+// the disc was recorded, and the plan in force stays.
+TEST_F(ModCommit, ADiscThatCannotBeMeasuredEndsACommitThatNeedsItsDigest) {
+    write(root() / "installed" / "dig.pkg" / "1.0.0" / "manifest.toml",
+          manifest_head("dig.pkg", "1.0.0", 11, "game_id = \"*\"\ndisc_sha256 = \"" + std::string(64, 'a') + "\"") +
+              "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n");
+    std::string reason;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(mod_runtime_initialize(root(), "ruckus", 0x80010000u, fs::path(), reason)) << reason;
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(install(plan_named("in force")));
+    const fs::path gone = dir_.path() / "gone.bin";
+    EXPECT_FALSE(mod_runtime_commit(gone, reason, 1));
+    EXPECT_EQ(reason.rfind("cannot fingerprint image: ", 0), 0u) << reason;
+    EXPECT_EQ(state().measured_disc_path, gone) << "the disc is recorded even though the commit failed";
+    EXPECT_EQ(state().measured_disc_sha256, "");
+    EXPECT_EQ(state().plan.fingerprint, "in force");
+}
+
 // A progress callback that throws leaves the commit; the thread's earlier
 // callback is back all the same.
 TEST_F(ModCommit, TheLaunchersProgressIsWithdrawnWhenItThrows) {
