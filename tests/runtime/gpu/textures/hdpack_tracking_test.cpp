@@ -264,6 +264,39 @@ TEST(DuckTextureTracking, AWriteOverASampledPageOrItsPaletteForgetsThePage) {
     EXPECT_EQ(duck_texture_pack_revision(p), rev + 2);
 }
 
+// Reloading another pack folder marks every carried snapshot that holds draw
+// records as changed, so its textures are dumped under the new folder too,
+// and keeps the new folder's own list of dumped names; the same folder keeps
+// both as they were.
+TEST(DuckTextureTracking, ReloadIntoAnotherFolderMarksRecordedSnapshotsChanged) {
+    TempDir a, b;
+    auto vram = blank_vram();
+    PackHandle old(a.path());
+    old->config.dump_c16_textures = true;
+    old->config.dump_texture_width_threshold = 60000;  // records are finalized, nothing is dumped
+    ASSERT_EQ(duck_texture_pack_track_upload(old, 0, 0, 16, 16, vram.data(), vram.size()), 1);
+    ASSERT_EQ(duck_texture_pack_track_upload(old, 64, 0, 16, 16, vram.data(), vram.size()), 1);
+    const auto drawn = query(vram, 0, 0, 2, 0, 15, 0, 15);
+    ASSERT_EQ(duck_texture_pack_dump_draw(old, &drawn, 0, nullptr, 0), 1);
+    ASSERT_EQ(duck_texture_pack_checkpoint_dumps(old, nullptr, 0), 1);
+    ASSERT_EQ(old->uploads[0].source->usages.size(), 1u);
+    ASSERT_EQ(old->uploads[0].source->dirty, 0) << "checkpointed";
+    struct Case {
+        const TempDir& root;
+        uint8_t recorded_dirty;
+        bool shares_history;
+    } cases[] = {{a, 0, true}, {b, 1, false}};
+    for (const Case& c : cases) {
+        PackHandle fresh(c.root.path());
+        ASSERT_EQ(duck_texture_pack_copy_tracking(fresh, old), 1);
+        ASSERT_EQ(fresh->uploads.size(), 2u);
+        EXPECT_EQ(fresh->uploads[0].source->dirty, c.recorded_dirty) << "the snapshot with a record";
+        EXPECT_EQ(fresh->uploads[1].source->dirty, 0) << "no record, nothing to dump";
+        EXPECT_EQ(fresh->usage_count, 1u);
+        EXPECT_EQ(fresh->dump_history == old->dump_history, c.shares_history);
+    }
+}
+
 TEST(DuckTextureTracking, FailedMergeCaptureTracksNeither) {
     TempDir dir;
     auto vram = blank_vram();
