@@ -1,5 +1,7 @@
 // The load/store shadow and the shadow diff of native overlay functions.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "runtime/dispatch/mod_hooks.h"
 #include "runtime/dynamic/mod_code.h"
@@ -121,6 +123,50 @@ TEST_F(LsShadow, TheFunctionLockstepsReplayLeavesNoLoadPendingForTheLiveRun) {
     ASSERT_EQ(text.rfind("{\"found\":0,", 0), 0u) << "the two runs agree: " << text;
     EXPECT_NE(text.find("\"segments_checked\":1,"), std::string::npos) << text;
     EXPECT_EQ(dirty_ram_ld_delay_pending(), 0) << "the replay's load stayed pending";
+}
+
+// The function lockstep's windows as the interpreter opens and closes them:
+// a frame outside the window, a nested call (refused, and its end breaks the
+// open window) and a window that ended without a recording (no leader
+// callback in between) are each counted; an entry in the low 64 KiB opens
+// none.
+TEST_F(LsShadow, TheFunctionLockstepCountsEveryWindowItCannotCompare) {
+    const uint32_t a = 0x80100000u, b = 0x80100100u;
+    const uint32_t frame = static_cast<uint32_t>(s_frame_count);
+    const auto counted = [](const char* key) {
+        char buf[2048];
+        const int n = ls_get_func_json(buf, sizeof buf);
+        const std::string text(buf, static_cast<size_t>(n));
+        const size_t at = text.find(std::string("\"") + key + "\":");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + std::strlen(key) + 3);
+    };
+    ls_func_enter(a, &ctx());
+    ls_func_exit(a, &ctx(), 1);
+    EXPECT_EQ(counted("skipped_disabled"), 0) << "the lockstep is off: nothing counted";
+
+    ls_func_set_window(frame + 1, frame + 10);
+    ls_func_enter(a, &ctx());
+    EXPECT_EQ(counted("skipped_disabled"), 1) << "before the window";
+
+    ls_func_set_window(frame, frame + 10);
+    ls_func_enter(0x80001000u, &ctx());  // the low 64 KiB: no window
+    ls_func_exit(0x80001000u, &ctx(), 1);
+    EXPECT_EQ(counted("skipped_unhandled"), 0);
+
+    ls_func_enter(a, &ctx());
+    ls_func_enter(b, &ctx());  // nested: refused
+    EXPECT_EQ(counted("skipped_conflict"), 1);
+    ls_func_exit(b, &ctx(), 1);  // not the window's entry: ends it
+    EXPECT_EQ(counted("skipped_conflict"), 2);
+    ls_func_exit(a, &ctx(), 1);  // no window open any more
+    EXPECT_EQ(counted("skipped_conflict"), 2);
+    EXPECT_EQ(counted("skipped_unhandled"), 0);
+
+    ls_func_enter(a, &ctx());
+    ls_func_exit(a, &ctx(), 1);  // no leader callback: nothing recorded
+    EXPECT_EQ(counted("skipped_unhandled"), 1);
+    EXPECT_EQ(counted("segments_checked"), 0);
+    EXPECT_EQ(g_psx_debug_block_interest & 4u, 0u) << "the window's leader request is withdrawn";
 }
 
 TEST_F(LsShadow, TheFunctionLockstepReportsTheFirstDivergence) {
