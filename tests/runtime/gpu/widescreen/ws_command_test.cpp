@@ -8,6 +8,7 @@
 #include "runtime/gpu/widescreen/gpu_ws_command.h"
 #include "runtime/gpu/widescreen/gpu_ws_diag.h"
 #include "runtime/gpu/widescreen/gpu_ws_native_wide.h"
+#include "support/allocation_refusal.h"
 #include "support/temp_dir.h"
 #include "runtime/gpu/widescreen/ws_draw_fixture.h"
 
@@ -104,6 +105,23 @@ TEST_F(WsCommandSteps, ACensusDumpConsidersOnlyTheLatestRecords) {
               header + "902848,0x00000000,0,0,0,0,0,0,0,0x00,0\n902849,0x00000000,0,0,0,0,0,0,0,0x00,0\n");
     EXPECT_EQ(gpu_ws_census_dump(0, 1000, path.string().c_str()), 0) << "overwritten long ago";
     EXPECT_EQ(gpu_ws_census_dump(2999999, 0xFFFFFFFFu, path.string().c_str()), 1) << "the latest";
+}
+
+// Without memory for the ring the census switches itself off and records
+// nothing; switched on again once memory can be had, it records.
+TEST_F(WsCommandSteps, ACensusWithoutMemoryForItsRingSwitchesOff) {
+    ASSERT_EQ(gpu_ws_census_on(), 1);
+    {
+        Tamarind::test::AllocationRefusal no_ring(sizeof(GpuWsCensusRecord) * 0x200000, 0);
+        triangle(0, 10);
+    }
+    EXPECT_EQ(gpu_ws_census_on(), 0);
+    EXPECT_EQ(gpu_ws_census_seq(), 0u);
+    triangle(0, 10);
+    EXPECT_EQ(gpu_ws_census_seq(), 0u) << "off";
+    EXPECT_EQ(gpu_ws_census_set(1), 1);
+    triangle(0, 10);
+    EXPECT_EQ(gpu_ws_census_seq(), 1u);
 }
 
 // A dump the disk cannot take is a failure, not a count of rows.
