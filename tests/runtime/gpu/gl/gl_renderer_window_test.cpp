@@ -1339,6 +1339,64 @@ TEST_F(GlRenderer, AMirroredSpriteSamplesItsOwnSpanBackwards) {
     for (int i = 0; i < 16; ++i) EXPECT_EQ(px(300 + i, 101), 0x8000 | (31 - i)) << i;
 }
 
+// A sprite's texel limits come from its own span: the last texel of a
+// forward run is left out, a mirrored run starts one texel up and is shifted
+// by one, and a span that leaves the 256-texel block samples the whole page.
+// Sprites are never dithered; a textured triangle is, unless it is raw.
+TEST_F(GlRenderer, SpritesTakeTheirTexelLimitsFromTheirSpan) {
+    open(1);
+    gl_renderer_set_dithering(1);
+    gr_set_dither(1);
+    gr_set_color_modulation(128, 128, 128, 0);
+    auto last = [](int back) { return &glrender::s_tb[(glrender::s_tb_n - back) * kTexFloats]; };
+    struct Case {
+        const char* what;
+        int us, vs, ue, ve;  // span; scaled when ue or ve is not us + 16 or vs + 16
+        int limits[4];
+        float u_first, u_end, v_first, v_end;  // the vertices' coordinates
+    } cases[] = {
+        {"a sprite at the page's end stays in the page", 240, 0, 256, 16, {240, 0, 255, 15}, 240, 256, 0, 16},
+        {"a sprite across the block samples the page", 250, 0, 266, 16, {0, 0, 255, 15}, 250, 266, 0, 16},
+        {"a mirrored sprite starts at its first texel", 31, 0, 15, 4, {16, 0, 31, 3}, 32, 16, 0, 4},
+        {"a sprite mirrored upwards", 0, 20, 16, 4, {0, 5, 15, 20}, 0, 16, 21, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.ue == c.us + 16 && c.ve == c.vs + 16) {
+            gr_draw_textured_rect(100, 100, 16, 16, c.us, c.vs, 0, 480, kPage4);
+        } else {
+            gr_draw_textured_rect_scaled(100, 100, 16, 16, c.us, c.vs, c.ue, c.ve, 0, 480, kPage4);
+        }
+        ASSERT_GE(glrender::s_tb_n, 6);
+        // (x, y, us, vs), (x + w, y, ue, vs), (x, y + h, us, ve), then
+        // (x + w, y, ue, vs), (x, y + h, us, ve), (x + w, y + h, ue, ve).
+        const float want_uv[6][2] = {{c.u_first, c.v_first}, {c.u_end, c.v_first}, {c.u_first, c.v_end},
+                                     {c.u_end, c.v_first},   {c.u_first, c.v_end}, {c.u_end, c.v_end}};
+        for (int k = 0; k < 6; ++k) {
+            const float* v = last(6 - k);
+            EXPECT_EQ(v[2], want_uv[k][0]) << k;
+            EXPECT_EQ(v[3], want_uv[k][1]) << k;
+            for (int l = 0; l < 4; ++l) EXPECT_EQ(v[14 + l], static_cast<float>(c.limits[l])) << k << " " << l;
+            EXPECT_LT(v[18], 8.0f) << "a sprite is never dithered";
+        }
+    }
+    const int before = glrender::s_tb_n;
+    gr_draw_textured_rect(100, 100, 16, 0, 0, 0, 0, 480, kPage4);
+    gr_draw_textured_rect_scaled(100, 100, 0, 16, 0, 0, 16, 16, 0, 480, kPage4);
+    EXPECT_EQ(glrender::s_tb_n, before) << "no width or no height draws nothing";
+
+    gr_draw_textured_triangle(10, 10, 0, 0, 26, 10, 16, 0, 10, 26, 0, 16, 0, 480, kPage4);
+    EXPECT_GE(last(1)[18], 8.0f) << "a modulated triangle under the dither bit";
+    gr_set_color_modulation(128, 128, 128, 1);
+    gr_draw_textured_triangle(10, 10, 0, 0, 26, 10, 16, 0, 10, 26, 0, 16, 0, 480, kPage4);
+    EXPECT_LT(last(1)[18], 8.0f) << "a raw triangle";
+    gr_draw_shaded_textured_triangle(10, 10, 0, 0, 0x808080, 26, 10, 16, 0, 0x808080, 10, 26, 0, 16, 0x808080, 0,
+                                     480, kPage4, 1);
+    EXPECT_LT(last(1)[18], 8.0f) << "a raw shaded triangle";
+    gr_set_dither(0);
+    gl_renderer_sync_cpu();
+}
+
 // A triangle OpenGL draws alone leaves the software rasteriser no precise or
 // perspective data of its own: the next triangle the software side draws
 // would take them. Projected triangles too.
