@@ -290,6 +290,7 @@ static int scan_entry(void* user, const char* name, uint64_t mtime, int is_folde
     ce->mtime = mtime;
     ce->tier = (uint8_t)sc->tier;
     ce->loaded_chk_count = -1;
+    ce->fresh = 1;
     snprintf(ce->path, sizeof ce->path, "%s", path);
     ce->resident = read_resident_marker(path);
     return 0;

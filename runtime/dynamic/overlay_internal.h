@@ -74,6 +74,7 @@ typedef struct OvlCacheEntry {
     int32_t suppressed;
     int32_t loaded_chk_count;
     int32_t loaded_flag;
+    uint8_t fresh; /* indexed by the scan in progress */
     char path[OVL_PATH_MAX];
 } OvlCacheEntry;
 

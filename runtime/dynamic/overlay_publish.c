@@ -183,9 +183,12 @@ static void rescan(void) {
     if (s_ol.admission && !s_ol.admit_rescan) return;
     const PsxDynamicHostServices* h = psx_dynamic_host_services();
     uint64_t t = h->host_span_begin ? h->host_span_begin() : 0;
-    int32_t before = s_ol.cache_n;
+    /* New entries are told by their mark, not by their place: a stale
+     * library the scan drops hands its slot to the last entry. */
+    for (int32_t i = 0; i < s_ol.cache_n; i++) s_ol.cache[i].fresh = 0;
     scan_cache_dir();
-    for (int32_t i = before; i < s_ol.cache_n; i++) observe('I', s_ol.cache[i].path);
+    for (int32_t i = 0; i < s_ol.cache_n; i++)
+        if (s_ol.cache[i].fresh) observe('I', s_ol.cache[i].path);
     if (s_ol.observer) s_ol.observer('R', NULL);
     load_bios_resident_shards();
     s_ol.nchecked = 0;

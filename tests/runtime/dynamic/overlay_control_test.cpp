@@ -353,6 +353,31 @@ TEST_F(OverlayControl, ARescanEndsWithAnEventWithoutAUnit) {
     EXPECT_EQ(seen, std::vector<std::string>{"R<none>"});
 }
 
+// A rescan that finds a new library while it drops an older one (here one
+// indexed unchecked before its manifest was there, which turns out to answer
+// another ABI value) still reports the new library as indexed.
+TEST_F(OverlayControl, ARescanReportsItsNewLibraryWhenItDropsAnOlderOne) {
+    if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+    const fs::path dir = folder();
+    ShardSpec stale = spec_of({add_one_fn()});
+    stale.abi = PSX_OVERLAY_ABI + 1;
+    build(dir, "00100000_0000AAAA.so", stale, false);
+    start_loader();
+    ASSERT_EQ(s_ol.cache_n, 1) << "indexed unchecked: no manifest yet";
+    build(dir, "00100000_0000AAAA.so", stale);
+    build(dir, "00100000_0000BBBB.so", spec_of({add_one_fn()}));
+    static std::vector<std::string>* s_seen;
+    std::vector<std::string> seen;
+    s_seen = &seen;
+    overlay_loader_set_code_observer(
+        [](char kind, const char* unit) { s_seen->push_back(std::string(1, kind) + (unit ? unit : "<none>")); });
+    overlay_loader_rescan();
+    overlay_loader_set_code_observer(nullptr);
+    ASSERT_EQ(s_ol.cache_n, 1) << "the stale library left the index";
+    EXPECT_EQ(seen, (std::vector<std::string>{"Igcc/" PSX_DYNLIB_ARCH_TAG "/" + cg_tag() + "/00100000_0000BBBB.so",
+                                              "R<none>"}));
+}
+
 TEST(OverlayBackend, Resolution) {
     struct Case {
         const char* requested;
