@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/dynamic/overlay_loader.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "tests/runtime/gpu/widescreen/ws_fixture.h"
 
@@ -101,6 +102,20 @@ TEST_F(WsBackdrop, TheRingListingStopsShortOfTheBuffersEnd) {
         EXPECT_EQ(n, c.entries) << c.room;
         EXPECT_EQ(text.back(), ']') << c.room;
     }
+}
+
+// Compiled overlay code reaches both hooks through its callback table, the
+// x rescale in slot 12 and the extent push in slot 15.
+TEST_F(WsBackdrop, CompiledCodeReachesTheHooksThroughSlots12And15) {
+    const OverlayCallbacks* table = overlay_loader_callbacks();
+    const auto slots = reinterpret_cast<void* const*>(table);
+    EXPECT_EQ(slots[12], reinterpret_cast<void*>(&psx_ws_backdrop_x));
+    EXPECT_EQ(slots[15], reinterpret_cast<void*>(&psx_ws_backdrop_value));
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    gpu_ws_set_auto_hooks(0, 1);
+    gpu_ws_set_adaptive_backdrop_preload(1);
+    EXPECT_EQ(table->ws_backdrop_x(0), -53);
+    EXPECT_EQ(table->ws_backdrop_value(200, 1, 100), 217u);
 }
 
 TEST_F(WsBackdrop, SixteenSitesAreKept) {
