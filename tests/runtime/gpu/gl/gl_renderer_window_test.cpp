@@ -6,6 +6,7 @@
 #include "runtime/gpu/gl/gl_renderer_test_support.h"
 #include "runtime/gpu/gl/gl_renderer_state.h"
 #include "runtime/gpu/sw_internal.h"
+#include "runtime/gpu/textures/texture_banks.h"
 #include "support/hd_texture_pack_support.h"
 #include "support/temp_dir.h"
 
@@ -1395,6 +1396,59 @@ TEST_F(GlRenderer, SpritesTakeTheirTexelLimitsFromTheirSpan) {
     EXPECT_LT(last(1)[18], 8.0f) << "a raw shaded triangle";
     gr_set_dither(0);
     gl_renderer_sync_cpu();
+}
+
+// The filter word a textured triangle carries: a selected texture bank is
+// nearest; a precise triangle takes the option as it stands, with the level
+// of detail bit; anything else takes the option with the stable mode made
+// nearest (sprites too: their limits are explicit).
+TEST_F(GlRenderer, TheFilterWordFollowsTheBankAndThePrecision) {
+    open(1);
+    mod_texture_banks_clear();
+    std::vector<uint16_t> texels(16 * 16, 0x83E0);
+    ASSERT_EQ(psx_mod_define_texture_bank(7, 16, 16, texels.data()), 1);
+    gr_set_color_modulation(128, 128, 128, 0);
+    auto triangle = [](bool precise) {
+        if (precise) gr_set_precise_triangle(1, 10 << 16, 10 << 16, 26 << 16, 10 << 16, 10 << 16, 26 << 16);
+        gr_draw_textured_triangle(10, 10, 0, 0, 26, 10, 16, 0, 10, 26, 0, 16, 0, 480, kPage4);
+    };
+    auto sprite = [](bool) { gr_draw_textured_rect(100, 100, 16, 16, 0, 0, 0, 480, kPage4); };
+    struct Case {
+        const char* what;
+        int filter, lod, bank;
+        bool precise, rect;
+        float word;
+    } cases[] = {
+        {"linear", 1, 0, 0, false, false, 1},
+        {"stable on a plain triangle", 2, 0, 0, false, false, 0},
+        {"stable on a precise triangle", 2, 0, 0, true, false, 2},
+        {"stable with level of detail", 2, 1, 0, true, false, 18},
+        {"level of detail on a plain triangle", 1, 1, 0, false, false, 1},
+        {"stable on a sprite", 2, 1, 0, false, true, 0},
+        {"linear on a sprite", 1, 1, 0, false, true, 1},
+        {"a bank is nearest", 1, 1, 7, true, false, 0},
+        {"a bank is nearest on a sprite", 3, 0, 7, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(gr_set_texture_filter(c.filter), c.filter);
+        gl_renderer_set_texture_lod(c.lod, 1);
+        ASSERT_EQ(gl_renderer_select_texture_bank(static_cast<uint16_t>(c.bank)), 1);
+        if (c.rect) {
+            sprite(false);
+        } else {
+            triangle(c.precise);
+        }
+        ASSERT_GE(glrender::s_tb_n, 3);
+        const int n = c.rect ? 6 : 3;
+        for (int k = 1; k <= n; ++k) {
+            EXPECT_EQ(glrender::s_tb[(glrender::s_tb_n - k) * kTexFloats + 26], c.word) << k;
+        }
+    }
+    ASSERT_EQ(gl_renderer_select_texture_bank(0), 1);
+    gr_set_texture_filter(0);
+    gl_renderer_sync_cpu();
+    mod_texture_banks_clear();
 }
 
 // A triangle OpenGL draws alone leaves the software rasteriser no precise or
