@@ -378,6 +378,17 @@ TEST_F(OverlayControl, ARescanReportsItsNewLibraryWhenItDropsAnOlderOne) {
                                               "R<none>"}));
 }
 
+// A unit is present only as a regular file: a folder of its name is not
+// one, and a unit load of it finds nothing to load.
+TEST_F(OverlayControl, AUnitThatNamesAFolderIsNotPresent) {
+    const fs::path dir = folder();
+    fs::create_directories(dir / ("00100000_0000ABCD" PSX_DYNLIB_EXTENSION));
+    start_loader();
+    const std::string unit = "gcc/" PSX_DYNLIB_ARCH_TAG "/" + cg_tag() + "/00100000_0000ABCD" PSX_DYNLIB_EXTENSION;
+    EXPECT_EQ(overlay_loader_unit_present(unit.c_str()), 0);
+    EXPECT_EQ(overlay_loader_load_unit(unit.c_str()), 0);
+}
+
 TEST(OverlayBackend, Resolution) {
     struct Case {
         const char* requested;
