@@ -130,6 +130,7 @@ fs::path raw_image_path(const fs::path& image, std::string* error) {
         if (error) *error = "cannot open disc CUE: " + path_to_utf8(image);
         return {};
     }
+    drop_cue_byte_order_mark(sheet);
     std::istringstream cue(sheet);
     for (std::string line; std::getline(cue, line);) {
         const std::string name = cue_file_name(line);

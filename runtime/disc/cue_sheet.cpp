@@ -72,12 +72,6 @@ bool exists_not_dir(const fs::path& p) {
     return !fs::is_directory(st);
 }
 
-// A UTF-8 byte-order mark that some editors put at the start of a sheet is
-// no part of its first line (often its FILE line).
-void drop_byte_order_mark(std::string& text) {
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-}
-
 bool is_network_form(const std::string& s) {
     auto sep = [](char c) { return c == '/' || c == '\\'; };
     return s.size() >= 3 && sep(s[0]) && sep(s[1]) && !sep(s[2]);
@@ -106,6 +100,10 @@ uint64_t CueSheet::data_file_index() const {
     for (const CueTrackRef& t : tracks)
         if (!t.audio && t.file_index < files.size()) return t.file_index;
     return 0;
+}
+
+void drop_cue_byte_order_mark(std::string& text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
 }
 
 bool path_has_extension_ci(const fs::path& path, const char* extension) {
@@ -151,7 +149,7 @@ CueSheet parse_cue_sheet(const fs::path& cue) {
     // image search reads every sheet in a folder) is no sheet at all.
     std::string text;
     if (!Tamarind::platform::read_regular_file(cue, text, &sheet.error, kMaxCueBytes)) return sheet;
-    drop_byte_order_mark(text);
+    drop_cue_byte_order_mark(text);
     std::istringstream in(std::move(text));
     sheet.ok = true;
     const fs::path folder = cue.parent_path();
@@ -264,7 +262,7 @@ std::vector<std::string> cue_sheet_doubts(const fs::path& cue) {
     std::vector<std::string> doubts;
     std::string text;
     if (!Tamarind::platform::read_regular_file(cue, text, nullptr, kMaxCueBytes)) return doubts;
-    drop_byte_order_mark(text);
+    drop_cue_byte_order_mark(text);
     std::istringstream in(std::move(text));
     const fs::path folder = cue.parent_path();
 

@@ -49,6 +49,10 @@ CueSheet parse_cue_sheet(const std::filesystem::path& cue);
 // past the end of its file. The parser takes such a sheet as it stands;
 // this is what the player is told about it.
 std::vector<std::string> cue_sheet_doubts(const std::filesystem::path& cue);
+// Drops the UTF-8 byte-order mark some editors put at the start of a sheet's
+// text: it is no part of the first line (often its FILE line). Every reader
+// of a sheet's text drops it so that they all read the same lines.
+void drop_cue_byte_order_mark(std::string& text);
 std::filesystem::path resolve_cue_relative_file(const std::filesystem::path& folder, const std::string& name);
 bool path_has_extension_ci(const std::filesystem::path& path, const char* extension);
 

@@ -255,6 +255,11 @@ TEST_F(ModRuntimeState, CueSheetsNameTheirDataFile) {
         {"FILE game.bin\r\n", "game.bin"},  // a carriage return is no part of the name
         {"FILE \"unclosed.bin BINARY\nFILE second.bin BINARY\n", "second.bin"},
         {"REM FILE x\nFILE\nFILE   \n", nullptr},
+        // A byte-order mark an editor put before the first line is no part
+        // of it: the first FILE line still names the data file, as the disc
+        // reader takes it.
+        {"\xEF\xBB\xBF" "FILE first.bin BINARY\nFILE second.bin BINARY\n", "first.bin"},
+        {"\xEF\xBB\xBF" "FILE only.bin BINARY\n", "only.bin"},
     };
     for (const Case& c : cases) {
         const fs::path cue = dir.path() / "disc.cue";
