@@ -76,6 +76,11 @@ TEST(GameConfigRefusal, IdentityTable) {
         {kHead + "load_address = \"100000000\"\n" + kRec,
          "config field 'game.load_address': expected hex string, got '100000000' (stoul)"},
         {kHead + "load_address = \"-1\"\n" + kRec, "config field 'game.load_address': expected hex string, got '-1' (stoul)"},
+        // A minus sign names no address, with or without the prefix.
+        {kHead + "load_address = \"-0x10\"\n" + kRec,
+         "config field 'game.load_address': expected hex string, got '-0x10' (stoul)"},
+        {kHead + "load_address = \"-80010000\"\n" + kRec,
+         "config field 'game.load_address': expected hex string, got '-80010000' (stoul)"},
         {kHead + "load_address = \"0xZZZZ\"\n" + kRec,
          "config field 'game.load_address': expected hex string, got '0xZZZZ' (stoul)"},
         {kHead + "load_address = \"0x8001000G\"\n" + kRec,

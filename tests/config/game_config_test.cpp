@@ -270,6 +270,11 @@ TEST(GameConfig, AcceptedForms) {
         {minimal_game("players = 4294967298"), [](const GameConfig& c) { EXPECT_EQ(c.players, INT32_MAX); }},
         {minimal_game("players = -4294967295"), [](const GameConfig& c) { EXPECT_EQ(c.players, INT32_MIN); }},
         {minimal_game("players = 3"), [](const GameConfig& c) { EXPECT_EQ(c.players, 3); }},
+        // Minus zero is zero: a sign alone names no other value.
+        {minimal_game("disc_crc = \"-0\""), [](const GameConfig& c) {
+             EXPECT_TRUE(c.has_disc_crc);
+             EXPECT_EQ(c.disc_crc, 0u);
+         }},
         {minimal_game("disc = \"one.cue\"\ndiscs = [\"a\", \"b\"]"), [](const GameConfig& c) { EXPECT_EQ(c.discs.size(), 2u); }},
         {minimal_game("", "out_dir = \"/abs/out\""), [](const GameConfig& c) { EXPECT_EQ(c.out_dir, "/abs/out"); }},
         {minimal_game("", "load_charge_batch = true\nhot_funcs = [\"2\", \"1\"]"),
