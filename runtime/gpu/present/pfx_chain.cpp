@@ -535,6 +535,8 @@ namespace {
 
 PfxSlot s_slots[PFX_SLOTS];
 char s_user_path[1024];
+// Set when the path given did not fit: what is stored would name another file.
+bool s_user_path_cut = false;
 char s_status[192];
 
 }  // namespace
@@ -553,6 +555,7 @@ void pfx_user_reset(const char* path) {
     std::memset(&s, 0, sizeof s);
     // The status keeps the last load's text until the next load.
     copy_cut(s_user_path, sizeof s_user_path, path ? path : "");
+    s_user_path_cut = path && std::strlen(path) >= sizeof s_user_path;
 }
 
 void pfx_slots_reset(void) {
@@ -568,7 +571,8 @@ int pfx_stage_load(int index) {
     if (s->loaded) return 1;
     char error[256];
     if (index == 1) {
-        if (!pfx_chain_load_file(s_user_path, &s->chain, error, sizeof error)) {
+        if (s_user_path_cut) put(error, sizeof error, "preset path too long");
+        if (s_user_path_cut || !pfx_chain_load_file(s_user_path, &s->chain, error, sizeof error)) {
             std::printf("tamarind: post effect '%s' not loaded: %s\n", s_user_path, error);
             std::fflush(stdout);
             put(s_status, sizeof s_status, "not loaded: %s", error);

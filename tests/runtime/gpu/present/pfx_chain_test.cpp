@@ -376,4 +376,30 @@ TEST(PfxSlots, UserSlotLoadsOnceAndReportsItsState) {
     pfx_set_status("");
 }
 
+// A preset path longer than the slot keeps is refused: cut to its first
+// 1,023 characters it would name another file, here a preset that parses.
+TEST(PfxSlots, AUserPathThatDoesNotFitIsNotCutToAnotherFile) {
+    TempDir dir;
+    std::filesystem::path folder = dir.path();
+    while (folder.string().size() < 1023 - 120) folder /= std::string(100, 'd');
+    std::filesystem::create_directories(folder);
+    const size_t room = 1023 - folder.string().size() - 1;
+    const std::filesystem::path cut = folder / std::string(room, 'p');
+    ASSERT_EQ(cut.string().size(), 1023u);
+    write_file(cut, "pfx 1\npass a\nshader builtin:blur\n");
+    const std::string given = cut.string() + ".pfx";
+    pfx_user_reset(given.c_str());
+    const std::string out = output_of(1, [] { EXPECT_EQ(pfx_stage_load(1), 0); });
+    EXPECT_EQ(out, "tamarind: post effect '" + cut.string() + "' not loaded: preset path too long\n");
+    EXPECT_STREQ(pfx_status(), "not loaded: preset path too long");
+    EXPECT_EQ(pfx_slot(1)->chain.pass_count, 0);
+    // A path of exactly 1,023 characters is kept whole and loads.
+    pfx_user_reset(cut.string().c_str());
+    EXPECT_EQ(output_of(1, [] { EXPECT_EQ(pfx_stage_load(1), 1); }),
+              "tamarind: post shader '" + cut.string() + "' (1 passes)\n");
+    pfx_slots_reset();
+    pfx_user_reset("");
+    pfx_set_status("");
+}
+
 }  // namespace
