@@ -46,8 +46,11 @@ char* dup_text(const char* text, char* error, size_t error_size) {
     return out;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool delimiter(char c) { return c == 0 || c == '\n' || c == '#' || blank(c); }
+// Blanks and tabs separate tokens; a carriage return ends one like a line
+// feed or a comment does, and is not skipped, so nothing after it on the line
+// is read (the one before a line feed ends the line's last token).
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool delimiter(char c) { return c == 0 || c == '\n' || c == '\r' || c == '#' || blank(c); }
 
 // One line of preset text and a cursor over its tokens.
 struct LineCursor {

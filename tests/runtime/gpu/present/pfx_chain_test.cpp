@@ -179,6 +179,38 @@ TEST(PfxPreset, AcceptsAndKeepsDefaultsAndLimits) {
     EXPECT_STREQ(r.chain.passes[15].shader, "// y");
 }
 
+// A carriage return ends a token and is not skipped like a blank: nothing
+// after one is read on its line, and a line that starts with one is blank.
+TEST(PfxPreset, ACarriageReturnEndsWhatIsReadOfItsLine) {
+    Parsed p;
+    parse("pfx 1\r\n"
+          "\rpass hidden\r\n"
+          "pass a\r\n"
+          "shader x\r\n"
+          "uniform u 1\r2 3\r\n"
+          "input u_tex source\rmask\r\n",
+          &p);
+    ASSERT_EQ(p.ok, 1) << p.error;
+    ASSERT_EQ(p.chain.pass_count, 1);
+    EXPECT_STREQ(p.chain.passes[0].name, "a");
+    ASSERT_EQ(p.chain.passes[0].uniform_count, 1);
+    EXPECT_EQ(p.chain.passes[0].uniforms[0].count, 1);
+    EXPECT_EQ(p.chain.uses_mask, 0);
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case c : {Case{"pfx 1\rpass a\rshader x\r", "line 1: no passes"},
+                         Case{"pfx\r1\npass a\nshader x\n", "line 1: expected 'pfx 1' first"},
+                         Case{"pfx 1\npass a\ninput u_tex\rsource\n", "line 3: input <sampler> <source>"},
+                         Case{"pfx 1\npass\ra\n", "line 2: pass needs a name"}}) {
+        Parsed q;
+        parse(c.text, &q);
+        EXPECT_EQ(q.ok, 0) << c.text;
+        EXPECT_EQ(q.error, c.error) << c.text;
+    }
+}
+
 // Numbers are read as C floats: hexadecimal forms count, and a value too
 // small for a float is a float all the same (zero).
 TEST(PfxPreset, ReadsNumbersAsCFloats) {
