@@ -5,6 +5,7 @@
 #include "codegen/overlay_capture.h"
 
 #include "host/frame/host_frame.h"
+#include "host/frame/host_mod_settings.h"
 #include "host/input/input_players.h"
 #include "host/menus/overlay_menu.h"
 #include "host/menus/psx_menu_provider.h"
@@ -88,6 +89,7 @@ protected:
         psx_capture_reset_for_test();
         g_headless = g_headless_opengl = g_hidden_window = 0;
         host_frame_reset();  // the start sets the offline pad count
+        host_mod_settings_reset();  // and a started session's mod-owned baseline
     }
     // A death test's child keeps its output: gtest reads that itself.
     int run(std::vector<std::string> args, bool capture = true) {
