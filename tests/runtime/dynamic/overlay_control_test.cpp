@@ -389,6 +389,28 @@ TEST_F(OverlayControl, AUnitThatNamesAFolderIsNotPresent) {
     EXPECT_EQ(overlay_loader_load_unit(unit.c_str()), 0);
 }
 
+// Sealed before any guest code ran, a session with the loader running and a
+// library registered interprets every overlay address, prepares and commits
+// nothing and loads nothing on demand; unsealed, the function runs natively.
+TEST_F(OverlayControl, ASealedSessionInterpretsEveryOverlayAddress) {
+    if (!have_compiler()) GTEST_SKIP() << "no system C compiler";
+    place(add_one_code(), kFnAddr);
+    fs::path so = build(folder(), "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    start_loader();
+    OverlayPrepared* before = overlay_loader_prepare_published(so.c_str());
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(overlay_loader_session_set_interpreted(1), 1);
+    EXPECT_EQ(overlay_loader_commit_published(before), 0);
+    EXPECT_EQ(overlay_loader_prepare_published(so.c_str()), nullptr);
+    ctx().gpr[PSX_REG_RA] = 0x80001000u;
+    r()[4] = 41;
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 0);
+    EXPECT_EQ(s_ol.nloaded_paths, 0) << "no lazy load while sealed";
+    ASSERT_EQ(overlay_loader_session_set_interpreted(0), 1);
+    EXPECT_EQ(overlay_loader_dispatch(&ctx(), kFnAddr), 1);
+    EXPECT_EQ(r()[2], 42u);
+}
+
 TEST(OverlayBackend, Resolution) {
     struct Case {
         const char* requested;
