@@ -107,6 +107,22 @@ TEST_F(WsCommandSteps, ACensusDumpConsidersOnlyTheLatestRecords) {
     EXPECT_EQ(gpu_ws_census_dump(2999999, 0xFFFFFFFFu, path.string().c_str()), 1) << "the latest";
 }
 
+// A record carries the camera halfwords the game keeps in the scratchpad
+// (0x1F800176 and 0x1F800186, signed) and the drawing area's left edge.
+TEST_F(WsCommandSteps, ACensusRecordCarriesTheCameraAndTheDrawingAreasLeft) {
+    psx_write_word(0x1F800174u, 0xFFF90000u | 0x1111u);  // -7 above an unrelated half
+    psx_write_word(0x1F800184u, 0x012C0000u | 0x2222u);  // 300
+    send({0xE3000000u | 37u | (8u << 10)});             // drawing area from (37, 8)
+    triangle(-30, 50);
+    Tamarind::test::TempDir dir;
+    const auto path = dir / "census.csv";
+    ASSERT_EQ(gpu_ws_census_dump(0, 1000, path.string().c_str()), 1);
+    const std::string csv = Tamarind::test::read_file(path);
+    EXPECT_NE(csv.find("\n100,0xFFFFFFFF,-7,300,-30,10,-30,50,37,0x20,0\n"), std::string::npos) << csv;
+    psx_write_word(0x1F800174u, 0);
+    psx_write_word(0x1F800184u, 0);
+}
+
 // Without memory for the ring the census switches itself off and records
 // nothing; switched on again once memory can be had, it records.
 TEST_F(WsCommandSteps, ACensusWithoutMemoryForItsRingSwitchesOff) {
