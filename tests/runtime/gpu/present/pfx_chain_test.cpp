@@ -211,6 +211,41 @@ TEST(PfxPreset, ACarriageReturnEndsWhatIsReadOfItsLine) {
     }
 }
 
+char* silent_failing_loader(const char*, const char*, char*, size_t) { return nullptr; }
+
+// Calls with nothing to work on fail or change nothing, and say why.
+TEST(PfxPreset, CallsWithoutALoaderTextOrValuesDoNoHarm) {
+    for (PfxShaderLoader loader : {static_cast<PfxShaderLoader>(nullptr), silent_failing_loader}) {
+        Parsed p;
+        parse("pfx 1\npass a\nshader x\n", &p, loader);
+        EXPECT_EQ(p.ok, 0);
+        EXPECT_EQ(p.error, "line 3: shader not loaded");
+    }
+    PfxChain chain{};
+    char error[64] = "";
+    EXPECT_EQ(pfx_chain_parse(nullptr, "none", echo_loader, "", &chain, error, sizeof error), 0);
+    EXPECT_STREQ(error, "line 1: empty preset");
+    EXPECT_EQ(pfx_chain_parse("pfx 1\n", "none", echo_loader, "", nullptr, error, sizeof error), 0);
+
+    Parsed q;
+    parse("pfx 1\npass a\nshader x\nuniform u 5\n", &q);
+    ASSERT_EQ(q.ok, 1) << q.error;
+    const float one[1] = {1.0f};
+    EXPECT_EQ(pfx_chain_set_uniform(&q.chain, "u", 0, one), 0);
+    EXPECT_EQ(pfx_chain_set_uniform(&q.chain, "u", -3, one), 0);
+    EXPECT_EQ(pfx_chain_set_uniform(&q.chain, "u", 1, nullptr), 0);
+    EXPECT_EQ(q.chain.passes[0].uniforms[0].count, 1);
+    EXPECT_FLOAT_EQ(q.chain.passes[0].uniforms[0].values[0], 5.0f);
+    const float five[5] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(pfx_chain_set_uniform(&q.chain, "u", 5, five), 1);
+    EXPECT_EQ(q.chain.passes[0].uniforms[0].count, 4);
+
+    for (int slot : {-1, static_cast<int>(PFX_SLOTS)}) {
+        EXPECT_EQ(pfx_slot(slot), nullptr);
+        EXPECT_EQ(pfx_stage_load(slot), 0);
+    }
+}
+
 // Numbers are read as C floats: hexadecimal forms count, and a value too
 // small for a float is a float all the same (zero).
 TEST(PfxPreset, ReadsNumbersAsCFloats) {
