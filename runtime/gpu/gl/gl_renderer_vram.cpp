@@ -445,13 +445,20 @@ void pack_flush() {
     ++s_pgpu_raw_epoch;
 }
 
+// Whether the columns [x, x + n - 1] meet [x0, x1]; the sampler wraps
+// addresses at VRAM's right edge, so a run past column 1023 goes on at 0.
+static bool columns_meet(int x, int n, int x0, int x1) {
+    if (x0 < x + n && x <= x1) return true;
+    return x + n > 1024 && x0 < x + n - 1024;
+}
+
 void flush_pack_if_sampling(int page_x, int page_y, int depth, int clut_x, int clut_y) {
     const VramRect& d = s_pack_dirty;
     const int w = depth == 0 ? 64 : (depth == 1 ? 128 : 256);
-    bool hit = page_x != -1 && d.x0 < page_x + w && page_x <= d.x1 && d.y0 <= page_y + 255 && page_y <= d.y1;
+    bool hit = page_x != -1 && columns_meet(page_x, w, d.x0, d.x1) && d.y0 <= page_y + 255 && page_y <= d.y1;
     if (!hit && depth < 2) {
         const int c = depth == 0 ? 16 : 256;
-        hit = clut_x + c > d.x0 && clut_x <= d.x1 && d.y0 <= clut_y && clut_y <= d.y1;
+        hit = columns_meet(clut_x, c, d.x0, d.x1) && d.y0 <= clut_y && clut_y <= d.y1;
     }
     if (!hit) return;
     flush_both(kSiteSampling);

@@ -1451,6 +1451,31 @@ TEST_F(GlRenderer, TheFilterWordFollowsTheBankAndThePrecision) {
     mod_texture_banks_clear();
 }
 
+// Texture addresses wrap at VRAM's right edge: a 15-bit page at x 960 reads
+// columns 0.. past its first 64 texels, and an 8-bit palette at x 1008 reads
+// its entries from 16 on at columns 0... What the GPU has just drawn there is
+// packed before such a primitive samples it, as anywhere else.
+TEST_F(GlRenderer, APageOrPaletteWrappingPastTheRightEdgeSeesWhatTheGpuDrewThere) {
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        open(scale);
+        gr_set_color_modulation(128, 128, 128, 1);
+        // A 15-bit page at x 960 (page 15): texel u 64 is column 0.
+        send({cmd(0x60, 0, 248, 0), xy(0, 0), xy(16, 16)});  // green at columns 0..15, drawn on the GPU
+        gr_draw_textured_rect(100, 100, 16, 16, 64, 0, 0, 0, 15 | 2 << 7);
+        // An 8-bit page at x 640 whose texels are all index 20; its palette at
+        // x 1008, row 300: entry 20 is column 4.
+        upload(640, 200, 64, 16, std::vector<uint16_t>(64 * 16, 0x1414));
+        send({cmd(0x60, 248, 0, 0), xy(0, 300), xy(16, 1)});  // red at columns 0..15 of row 300
+        gr_draw_textured_rect(200, 100, 16, 16, 0, 200, 1008, 300, 10 | 1 << 7);
+        gl_renderer_sync_cpu();
+        EXPECT_EQ(px(105, 105) & 0x7FFF, 0x3E0u) << "the page";
+        EXPECT_EQ(px(205, 105) & 0x7FFF, 0x1Fu) << "the palette";
+        context_.reset();
+        reset_gpu();
+    }
+}
+
 // A triangle OpenGL draws alone leaves the software rasteriser no precise or
 // perspective data of its own: the next triangle the software side draws
 // would take them. Projected triangles too.
