@@ -156,9 +156,12 @@ std::string read_identity(const toml::value& g, const std::string& path, GameCon
 void read_netplay(const toml::value& n, GameConfig& c) {
     cfg::read(n, "content_negotiation", c.netplay_content_negotiation);
     cfg::read(n, "require_cue", c.netplay_require_cue);
-    if (const toml::value* v = find(n, "required_tracks")) c.netplay_required_tracks = int32_t(cfg::integer(*v));
+    // Past 32 bits each stands at the nearest 32-bit value, as the player
+    // count does: its low bits would ask for another disc layout.
+    auto clamped = [](const toml::value& v) { return int32_t(std::clamp<int64_t>(cfg::integer(v), INT32_MIN, INT32_MAX)); };
+    if (const toml::value* v = find(n, "required_tracks")) c.netplay_required_tracks = clamped(*v);
     if (const toml::value* v = find(n, "required_leadout_lba")) {
-        c.netplay_required_leadout_lba = int32_t(cfg::integer(*v));
+        c.netplay_required_leadout_lba = clamped(*v);
         c.netplay_has_required_leadout = true;
     }
     if (cfg::read(n, "required_disc_fp", c.netplay_required_disc_fp)) {

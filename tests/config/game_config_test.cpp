@@ -270,6 +270,13 @@ TEST(GameConfig, AcceptedForms) {
         {minimal_game("players = 4294967298"), [](const GameConfig& c) { EXPECT_EQ(c.players, INT32_MAX); }},
         {minimal_game("players = -4294967295"), [](const GameConfig& c) { EXPECT_EQ(c.players, INT32_MIN); }},
         {minimal_game("players = 3"), [](const GameConfig& c) { EXPECT_EQ(c.players, 3); }},
+        // So do the netplay disc expectation's track count and lead-out.
+        {minimal_game("", "", "[netplay]\nrequired_tracks = 4294967298\nrequired_leadout_lba = -4294967295"),
+         [](const GameConfig& c) {
+             EXPECT_EQ(c.netplay_required_tracks, INT32_MAX);
+             EXPECT_EQ(c.netplay_required_leadout_lba, INT32_MIN);
+             EXPECT_TRUE(c.netplay_has_required_leadout);
+         }},
         // Minus zero is zero: a sign alone names no other value.
         {minimal_game("disc_crc = \"-0\""), [](const GameConfig& c) {
              EXPECT_TRUE(c.has_disc_crc);
