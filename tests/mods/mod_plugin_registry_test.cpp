@@ -93,6 +93,35 @@ TEST_F(ModPluginRegistry, HookAddressRules) {
     EXPECT_TRUE(mod_instruction_hooks("none").empty());
 }
 
+TEST_F(ModPluginRegistry, EveryRegistrationRefusesABadIdAndStoresNothing) {
+    auto pcm = [](int16_t*, uint32_t) {};
+    auto prepare = [](const ModPrepareContext&, std::map<std::string, std::filesystem::path>&, std::string&) { return true; };
+    mod_clear_builtin_resolvers_for_tests();
+    for (const std::string& id : {std::string(97, 'a'), std::string(), std::string("Up"), std::string(".a"), std::string("a.")}) {
+        const int results[] = {
+            mod_register_savestate_plugin(id, first),
+            mod_register_activation_plugin(id, first),
+            mod_register_session_reset_plugin(id, first),
+            mod_register_vblank_plugin(id, first),
+            mod_register_pcm_plugin(id, pcm),
+            mod_register_function_override_marker(id),
+            mod_register_function_entry_plugin(id, 0x80012340u, entry),
+            mod_register_function_filter_plugin(id, 0x80012340u, filter),
+            mod_register_guest_function_plugin(id, 0x8F000000u, entry),
+            mod_register_instruction_plugin(id, 0x80010000u, 0, instruction),
+            mod_register_memory_address_plugin(id, 0x80010004u, 0x8C000000u, address_of),
+            mod_register_media_preparer(id, prepare, nullptr),
+            mod_register_builtin_resolver(id, [](auto&, auto&, auto&, auto&, auto&) { return true; }),
+        };
+        for (size_t i = 0; i < std::size(results); ++i) EXPECT_EQ(results[i], 0) << "registration " << i << " id '" << id << "'";
+        EXPECT_EQ(media_preparers().count(id), 0u) << id;
+    }
+    EXPECT_TRUE(registered_plugins().empty());
+    EXPECT_TRUE(builtin_resolvers().empty());
+    // The longest valid id is accepted.
+    EXPECT_EQ(mod_register_activation_plugin(std::string(96, 'a'), first), 1);
+}
+
 TEST_F(ModPluginRegistry, PreparersAndResolvers) {
     auto prepare = [](const ModPrepareContext&, std::map<std::string, std::filesystem::path>&, std::string&) { return true; };
     EXPECT_EQ(mod_register_media_preparer("maker", prepare, nullptr), 1);
