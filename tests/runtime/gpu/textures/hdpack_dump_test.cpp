@@ -192,6 +192,76 @@ TEST(DuckTextureDumpPolicy, CheckpointsWaitASecondAndEvery256thCall) {
     EXPECT_EQ(p->usage_count, 1u) << "a checkpoint keeps its records";
 }
 
+// Eight dumps waiting fill the queue: the next one waits for the worker to
+// write one, and nothing is dropped.
+TEST(DuckTextureDumpPolicy, AFullQueueWaitsForTheWorkerAndDropsNothing) {
+    TempDir dir;
+    auto vram = blank_vram();
+    p4_texture(vram, 4);
+    PackHandle p(dir.path());
+    ASSERT_EQ(duck_texture_pack_track_upload(p, 64, 0, 4, 16, vram.data(), vram.size()), 1);
+    const auto q = query(vram, 64, 0, 0, 0, 15, 0, 15, 0, 480);
+    char msg[256] = {};
+    ASSERT_EQ(duck_texture_pack_dump_draw(p, &q, 0, msg, sizeof msg), 1) << msg;
+    {
+        std::lock_guard<std::mutex> lock(p->worker.mutex);
+        ASSERT_FALSE(p->worker.thread.joinable()) << "the worker starts with the first queued dump";
+        auto pixel = std::make_shared<duck_pack::Image>();
+        pixel->width = pixel->height = 1;
+        pixel->pixels = {1, 2, 3, 255};
+        for (int i = 0; i < 8; ++i) {
+            p->worker.dump_queue.push_back(duck_pack::Dump{dir / "dumps" / ("waiting" + std::to_string(i) + ".png"), pixel});
+            p->worker.queued_dump_bytes += pixel->pixels.size();
+        }
+    }
+    ASSERT_EQ(duck_texture_pack_flush_dumps(p, msg, sizeof msg), 1) << msg;
+    EXPECT_EQ(dumps(dir.path()).size(), 9u);
+    EXPECT_EQ(p->dumped_count, 1u);
+    std::lock_guard<std::mutex> lock(p->worker.mutex);
+    EXPECT_EQ(p->worker.queued_dump_bytes, 0u);
+}
+
+// The history keeps 8192 names: a name is not dumped again while it is
+// held, and once 8192 newer names have come it may be.
+TEST(DuckTextureDumpPolicy, TheHistoryForgetsItsOldestNameAfter8192) {
+    TempDir dir;
+    auto vram = blank_vram();
+    p4_texture(vram, 4);
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 4; ++x) vram[y * 1024 + 128 + x] = static_cast<uint16_t>(0x1234 + x + y * 7);
+    PackHandle p(dir.path());
+    const auto first = query(vram, 64, 0, 0, 0, 15, 0, 15, 0, 480);
+    const auto second = query(vram, 128, 0, 0, 0, 15, 0, 15, 0, 480);
+    char msg[256] = {};
+    auto dump = [&](const auto& q, uint16_t x) {
+        ASSERT_EQ(duck_texture_pack_track_upload(p, x, 0, 4, 16, vram.data(), vram.size()), 1);
+        ASSERT_EQ(duck_texture_pack_dump_draw(p, &q, 0, msg, sizeof msg), 1) << msg;
+        ASSERT_EQ(duck_texture_pack_flush_dumps(p, msg, sizeof msg), 1) << msg;
+    };
+    dump(first, 64);
+    ASSERT_EQ(dumps(dir.path()).size(), 1u);
+    ASSERT_EQ(p->dump_history->order.size(), 1u);
+    const std::string name = p->dump_history->order.front();
+    fs::remove_all(dir / "dumps");
+    // 8191 newer names: 8192 held, the first one oldest.
+    for (int i = 0; i < 8191; ++i) {
+        const std::string other = "other" + std::to_string(i);
+        p->dump_history->names.insert(other);
+        p->dump_history->order.push_back(other);
+    }
+    dump(first, 64);
+    EXPECT_TRUE(dumps(dir.path()).empty()) << "still in the history";
+    dump(second, 128);  // the 8192nd newer name pushes the first one out
+    ASSERT_EQ(dumps(dir.path()).size(), 1u);
+    EXPECT_EQ(p->dump_history->order.size(), 8192u);
+    EXPECT_EQ(p->dump_history->names.count(name), 0u);
+    fs::remove_all(dir / "dumps");
+    dump(first, 64);
+    const auto files = dumps(dir.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string(), name + ".png");
+}
+
 TEST(DuckTextureDumpPolicy, ARepaintedDumpReplacesOnTheNextRun) {
     if (!Tamarind::test::have_tool("convert")) GTEST_SKIP() << "imagemagick is not installed";
     TempDir dir;
