@@ -86,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"audio.buffer_ms", "100.5", false}, ValidCase{"audio.buffer_ms", "100abc", false},
         ValidCase{"audio.buffer_ms", "1e2", true}, ValidCase{"audio.buffer_ms", "", false},
         ValidCase{"audio.buffer_ms", std::string("100\0x", 5), false},
+        // The length rule comes first: 100 written with 252 leading zeros
+        // is 255 bytes and valid, with one more it is refused.
+        ValidCase{"audio.buffer_ms", std::string(252, '0') + "100", true},
+        ValidCase{"audio.buffer_ms", std::string(253, '0') + "100", false},
         // numbers
         ValidCase{"video.bloom", "2", true}, ValidCase{"video.bloom", "2.0001", false},
         ValidCase{"video.bloom", "nan", false}, ValidCase{"video.bloom", "inf", false},
