@@ -14,6 +14,7 @@
 #include "host/video/video_settings.h"
 #include "host/video/widescreen_projection.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_sites.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "mods/mod_disc_view.h"
 #include "mods/mod_launcher_provider.h"
@@ -160,6 +161,36 @@ TEST(MountedDisc, ModsReadTheDiscInTheDrive) {
     mod_runtime_set_mounted_disc_resolver(nullptr, nullptr);
     cdrom_disc_roster_set(nullptr, 0, 0);
     cdrom_init(nullptr);
+}
+
+// game.toml's screen-XY fold chains reach the widescreen layer at start: a
+// fold word at its place is known by its vertex register while the chain's
+// other words and its branch stand as written.
+uint32_t s_fold_words[16];
+uint32_t fold_reader(uint32_t address) { return s_fold_words[(address & 0x3Fu) / 4]; }
+
+TEST(GameConfigHandoff, TheScreenXyFoldChainsReachTheWidescreenLayer) {
+    Tamarind::test::GameTomlProject project;
+    const TamarindV4::GameConfig c = project.load(Tamarind::test::minimal_game(
+        "", "",
+        "[widescreen]\n[widescreen.cull]\n"
+        "[[widescreen.cull.sxy]]\nkind = \"quad\"\nvertex_regs = [4, 5, 6, 9]\n"
+        "fold_addresses = [\"0x80020000\", \"0x80020008\", \"0x80020010\", \"0x80020014\"]\n"
+        "fold_expected = [\"0x00874024\", \"0x00A84024\", \"0x00C84024\", \"0x01284024\"]\n"
+        "consumer_address = \"0x8002001C\"\nconsumer_expected = \"0x15000005\"\n"));
+    ASSERT_EQ(c.sxy_sites.size(), 1u);
+    const uint32_t words[] = {0x00874024u, 0, 0x00A84024u, 0, 0x00C84024u, 0x01284024u, 0, 0x15000005u};
+    for (size_t i = 0; i < 8; ++i) s_fold_words[i] = words[i];
+    GameConfigHandoff h;
+    testing::internal::CaptureStdout();
+    game_config_handoff(c, h);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g_psx_ws_sxy_cull_n, 1u);
+    EXPECT_EQ(psx_ws_sxy_cull_vertex_reg(0x00020014u, 0x01284024u, fold_reader), 9u) << "any segment of the site";
+    EXPECT_EQ(psx_ws_sxy_cull_vertex_reg(0x80020000u, 0x00874024u, fold_reader), 4u);
+    s_fold_words[7] = 0x11000005u;  // the branch is no longer the one the entry names
+    EXPECT_EQ(psx_ws_sxy_cull_vertex_reg(0x80020014u, 0x01284024u, fold_reader), 0u);
+    gpu_ws_sites_reset();
 }
 
 // game.toml's launcher offers, quick controls, the hidden mod features and
