@@ -736,6 +736,45 @@ TEST_F(GlRenderer, Depth24DisplayKeepsMovieFramesOffTheSurfaces) {
     }
 }
 
+// Leaving a 24-bit display always makes the next presents redraw the
+// picture: eight forced presents, whether or not a band was cleared; only a
+// cleared band counts a present probe mark.
+TEST_F(GlRenderer, LeavingA24BitDisplayForcesPresentsAndMarksOnlyAClearedBand) {
+    open(1);
+    auto drain = [] {
+        for (int i = 0; i < 12; ++i) gl_renderer_present_blank();
+        int forced = -1;
+        gl_renderer_present_probe_take(nullptr, nullptr, nullptr, &forced);
+        ASSERT_EQ(forced, 0);
+    };
+    auto leave = [](uint64_t* marks) {
+        gpu_write_gp1(0x08000001u);
+        int forced = -1;
+        gl_renderer_present_probe_take(nullptr, nullptr, marks, &forced);
+        return forced;
+    };
+    gpu_write_gp1(0x08000011u);  // 320 wide, 24-bit
+    ASSERT_EQ(gl::pgpu_core().depth24_skip, 1);
+    drain();
+    uint64_t marks = 99;
+    gl_renderer_present_probe_take(nullptr, nullptr, &marks, nullptr);
+    EXPECT_EQ(leave(&marks), 8) << "no upload during it";
+    EXPECT_EQ(marks, 0u) << "no band to clear";
+    EXPECT_EQ(gl::pgpu_core().depth24_skip, 0);
+
+    gpu_write_gp1(0x08000011u);
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    const VramRect band = gl::depth24_band(d.display_x, d.display_y, d.width, d.height);
+    ASSERT_TRUE(band.valid);
+    const int fw = band.x1 - band.x0 + 1, fh = band.y1 - band.y0 + 1;
+    upload(band.x0, band.y0, fw, fh, std::vector<uint16_t>(static_cast<size_t>(fw) * fh, 0x1234));
+    drain();
+    gl_renderer_present_probe_take(nullptr, nullptr, &marks, nullptr);
+    EXPECT_EQ(leave(&marks), 8) << "a movie frame during it";
+    EXPECT_EQ(marks, 1u) << "the band it showed is cleared";
+}
+
 }  // namespace
 
 namespace glrender {
