@@ -291,7 +291,9 @@ std::vector<std::string> collect_toolchain_cache_bases() {
     auto add = [&](const std::string& p) {
         if (!p.empty() && p.size() <= kToolchainPathMax && bases.size() < kToolchainCacheBasesMax) bases.push_back(p);
     };
-    if (auto v = tc_getenv("NIMBREL_TOOLCHAIN_CACHE"); has_value(v)) add(v->substr(0, kToolchainPathMax));
+    // A value too long for its slot is dropped like any other base: cut, it
+    // would name another folder, and the installer writes into this one.
+    if (auto v = tc_getenv("NIMBREL_TOOLCHAIN_CACHE"); has_value(v)) add(*v);
     if (auto v = tc_getenv("NIMBREL_DATA_HOME"); has_value(v)) add(join_path(*v, "toolchains/cmake-clang-v1"));
     if (auto v = tc_getenv("XDG_DATA_HOME"); has_value(v)) {
         add(join_path(*v, "nimbrel/toolchains/cmake-clang-v1"));

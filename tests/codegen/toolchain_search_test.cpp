@@ -84,6 +84,20 @@ TEST_F(HostWorld, CacheBasesKeepTheirOrderWithoutRepeats) {
     EXPECT_EQ(shared_toolchain_cache(), bases[1]);
 }
 
+// A cache folder named by a value longer than a base may be is left out,
+// not cut to a shorter path that names another folder.
+TEST_F(HostWorld, ACacheFolderTooLongForItsSlotIsLeftOutNotCut) {
+    tc_unsetenv("XDG_DATA_HOME");
+    tc_unsetenv("HOME");
+    tc_unsetenv("NIMBREL_DATA_HOME");
+    const std::string fits = "/" + std::string(kToolchainPathMax - 1, 'c');
+    tc_setenv("NIMBREL_TOOLCHAIN_CACHE", fits);
+    EXPECT_EQ(collect_toolchain_cache_bases(), std::vector<std::string>{fits});
+    tc_setenv("NIMBREL_TOOLCHAIN_CACHE", fits + "x");
+    EXPECT_TRUE(collect_toolchain_cache_bases().empty());
+    EXPECT_EQ(shared_toolchain_cache(), "");
+}
+
 TEST_F(HostWorld, WithNothingFoundTheSystemToolsStandInWithoutAVersion) {
     std::string bin;
     EXPECT_FALSE(resolve_toolchain_bin(bin));
