@@ -775,6 +775,37 @@ TEST_F(GlRenderer, LeavingA24BitDisplayForcesPresentsAndMarksOnlyAClearedBand) {
     EXPECT_EQ(marks, 1u) << "the band it showed is cleared";
 }
 
+// A state restored while the display shows 24-bit colour keeps the upload
+// skip on and marks the band shown, so the band is cleared when the mode
+// ends, as after a movie frame.
+TEST_F(GlRenderer, ARestageUnderA24BitDisplayMarksTheBandShown) {
+    open(1);
+    const uint16_t backdrop = c15(10, 20, 30);
+    send({cmd(0x02, 80, 160, 240), xy(0, 0), xy(1008, 511)});
+    auto gpu_word = [](int x, int y) {
+        uint16_t w = 0xDEAD;
+        EXPECT_EQ(gl_renderer_fbo_peek(x, y, 1, 1, &w), 1);
+        return w;
+    };
+    ASSERT_EQ(gpu_word(0, 0), backdrop);
+    gpu_write_gp1(0x08000011u);  // 320 wide, 24-bit: no upload yet, no band
+    GpuDisplayInfo d{};
+    gpu_get_display_info(&d);
+    const VramRect band = gl::depth24_band(d.display_x, d.display_y, d.width, d.height);
+    ASSERT_TRUE(band.valid);
+    ASSERT_LT(band.x1, 1000);
+    ASSERT_LT(band.y1, 500);
+    gl_renderer_restage_vram_after_savestate();
+    EXPECT_EQ(gl::pgpu_core().depth24_skip, 1);
+    EXPECT_EQ(gpu_word(band.x0, band.y0), backdrop) << "the restored words reach the surfaces";
+    gpu_write_gp1(0x08000001u);
+    EXPECT_EQ(gl::pgpu_core().depth24_skip, 0);
+    EXPECT_EQ(gpu_word(band.x0, band.y0), 0) << "the band shown is cleared";
+    EXPECT_EQ(gpu_word(band.x1, band.y1), 0);
+    EXPECT_EQ(gpu_word(band.x1 + 1, band.y0), backdrop);
+    EXPECT_EQ(gpu_word(band.x0, band.y1 + 1), backdrop);
+}
+
 }  // namespace
 
 namespace glrender {
