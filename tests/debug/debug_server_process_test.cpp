@@ -863,6 +863,19 @@ TEST(DebugServerProcess, TheShadowDiffIsSwitchedFromTheEnvironmentAndTheServer) 
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// The server's rescan reaches the running game's overlay loader, which a
+// game keeping the cache of compiled code starts.
+TEST(DebugServerProcess, TheServersRescanReachesTheRunningLoader) {
+    GameWithServer game({}, false, [](const fs::path& d) {
+        Tamarind::test::install_test_game_folder(d, "[runtime]\noverlay_cache = true\n");
+    });
+    const json status = game.first(R"({"cmd":"overlay_loader_status","id":1})");
+    EXPECT_EQ(status["active"], 1) << status.dump();
+    EXPECT_EQ(game.ask(R"({"cmd":"overlay_rescan","id":2})")["ok"], true);
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 // The host frame of the game records its headroom counters once a frame,
 // before the frame counter moves on: consecutive records name consecutive
 // frames, and the game's own dispatches show in them.
