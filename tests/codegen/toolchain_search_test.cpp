@@ -84,6 +84,17 @@ TEST_F(HostWorld, CacheBasesKeepTheirOrderWithoutRepeats) {
     EXPECT_EQ(shared_toolchain_cache(), bases[1]);
 }
 
+// Two spellings of one folder (a "." step, a trailing "/") are one base,
+// kept where it came first.
+TEST_F(HostWorld, CacheBasesSpelledTwoWaysAreOneBase) {
+    tc_setenv("NIMBREL_TOOLCHAIN_CACHE", path("home/.local/share/nimbrel/./toolchains/cmake-clang-v1/").string());
+    tc_setenv("HOME", path("home").string());
+    const auto bases = collect_toolchain_cache_bases();
+    ASSERT_EQ(bases.size(), 2u);
+    EXPECT_EQ(bases[0], path("home/.local/share/nimbrel/./toolchains/cmake-clang-v1/").string());
+    EXPECT_EQ(bases[1], path("home/.local/share/tamarind/toolchains/cmake-clang-v1").string());
+}
+
 // A cache folder named by a value longer than a base may be is left out,
 // not cut to a shorter path that names another folder.
 TEST_F(HostWorld, ACacheFolderTooLongForItsSlotIsLeftOutNotCut) {
