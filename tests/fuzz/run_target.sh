@@ -29,7 +29,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 here=$(cd "$(dirname "$0")" && pwd)
 dict=()
 case $(basename "$target") in
-  fuzz_bios_config | fuzz_game_toml | fuzz_mod_manifest | fuzz_mod_state | fuzz_mod_zip | fuzz_settings_toml | \
+  fuzz_bios_config | fuzz_game_options | fuzz_game_toml | fuzz_mod_manifest | fuzz_mod_state | fuzz_mod_zip | fuzz_settings_toml | \
     fuzz_text_xlate | fuzz_texture_pack_toml) dict=(-dict="$here/toml.dict") ;;
   fuzz_debug_request) dict=(-dict="$here/json.dict") ;;
 esac

@@ -156,6 +156,20 @@ void config_seeds(const fs::path& dir) {
     seed("game_toml", "full.toml", Tamarind::test::full_game_text());
     seed("game_toml", "detected.toml", "[game]\nname = 'R'\nexe = 'SLUS_999.99'\n[recompiler]\nseeds = 's.toml'\n");
 
+    // game_options.toml behind its two-byte length, then the values file.
+    auto options = [](const std::string& toml, const std::string& values) {
+        std::string input{char(toml.size() & 0xFF), char(toml.size() >> 8)};
+        return input + toml + values;
+    };
+    const std::string declared =
+        "[[option]]\nname = \"difficulty\"\naddr = \"0x800A0000\"\nsize = 2\ninit_store_pc = \"0x80012340\"\n"
+        "max = 3\nmin = 1\n\n[[option]]\nname = \"lang\"\naddr = \"800A0004\"\nsize = 1\nmin = 5\n";
+    seed("game_options", "declared.bin",
+         options(declared, "# Persistent game options (issue #5). Written by the runtime on exit.\n"
+                           "format_version=1\ndifficulty=2\nlang=0x10\nlang =5\nunknown=1\n"));
+    seed("game_options", "too_new.bin", options(declared, "difficulty=2\nformat_version=2\n"));
+    seed("game_options", "refused.bin",
+         options("[[option]]\nname = \"a\"\naddr = \"0x10\"\nsize = 4\n", "a=1\n"));
     seed("settings_toml", "full.toml", TamarindV4::user_settings_text(dir / "settings.toml",
                                                                        Tamarind::test::full_record(dir)));
     seed("settings_toml", "empty.toml",

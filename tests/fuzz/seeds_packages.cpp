@@ -722,6 +722,10 @@ void hostile_toml_seeds() {
             seed(target, name, h.text);
         }
         seed("mod_zip", name, Tamarind::mod_test::zip_archive({{"manifest.toml", h.text}}));
+        // game_options.toml behind its two-byte length, no values file.
+        if (h.text.size() <= 0xFFFF) {
+            seed("game_options", name, std::string{char(h.text.size() & 0xFF), char(h.text.size() >> 8)} + h.text);
+        }
     }
 }
 
