@@ -148,6 +148,33 @@ TEST_F(StartFromView, RowReportsItsClickAndRecordingReturnsToPowerOn) {
     EXPECT_EQ(launcher_model_start_selected(model_.get()), -1) << "recording starts from power-on";
 }
 
+// A row is an invisible button, which draws no focus of its own: the row
+// rings it while Dear ImGui shows where the keyboard or pad is.
+TEST_F(StartFromView, ARowRingsTheFocusOnlyWhileTheNavigationShows) {
+    const ImU32 ring = theme_u32(theme_.focus_ring);
+    for (const bool thumb : {true, false}) {
+        SCOPED_TRACE(thumb ? "save state row" : "power-on row");
+        const auto draw = [&] {
+            start_row(thumb ? "##start0" : "##power_on", false, thumb, nullptr, "Slot 1", "2024-01-01 10:00", nullptr,
+                      theme_, 400.0f);
+            return ImGui::GetItemID();
+        };
+        begin();
+        const ImGuiID id = draw();
+        end();
+        EXPECT_FALSE(drew_color(ring)) << "no focus";
+        for (const bool shown : {true, false}) {
+            begin();
+            GImGui->NavId = id;
+            GImGui->NavDisableHighlight = !shown;
+            draw();
+            end();
+            EXPECT_EQ(drew_color(ring), shown) << (shown ? "keyboard or pad" : "mouse");
+        }
+        GImGui->NavId = 0;
+    }
+}
+
 TEST_F(StartFromView, BrokenThumbnailIsReadOnce) {
     TempDir dir;
     const auto file = dir / "slot1.thumb";
