@@ -219,7 +219,11 @@ bool lm_import_file_atomic(const char* source, const char* destination) {
         std::remove(temp);
         return false;
     }
-    if (lm_file_opens(destination)) {
+    // Whatever stands at the destination is kept as the backup first; one that
+    // cannot be read as a file (a pipe, a device, a file this user may not
+    // read) is left in place, since what it held could not be kept.
+    std::error_code ec;
+    if (fs::exists(destination, ec) || ec) {
         n = std::snprintf(backup, sizeof backup, "%s.bak", destination);
         bool backed_up = false;
         if (n >= 0 && static_cast<size_t>(n) < sizeof backup) {

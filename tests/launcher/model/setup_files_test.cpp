@@ -242,6 +242,25 @@ TEST_F(SetupFiles, AtomicImportKeepsABackupAndRefusesALeftOverTemporary) {
     EXPECT_FALSE(fs::exists(dest + ".import.tmp"));
 }
 
+// Something at the destination that cannot be backed up is not replaced: the
+// import would lose what it held.
+TEST_F(SetupFiles, AtomicImportLeavesADestinationItCannotBackUpInPlace) {
+    const std::string source = (dir / "save.srm").string();
+    const std::string dest = (dir / "game.srm").string();
+    write_file(source, "new");
+    ASSERT_EQ(::mkfifo(dest.c_str(), 0600), 0);
+    EXPECT_FALSE(lm_import_file_atomic(source.c_str(), dest.c_str()));
+    EXPECT_EQ(fs::status(dest).type(), fs::file_type::fifo);
+    EXPECT_FALSE(fs::exists(dest + ".import.tmp"));
+    EXPECT_FALSE(fs::exists(dest + ".bak"));
+
+    // A destination that is not there yet needs no backup.
+    const std::string fresh = (dir / "fresh.srm").string();
+    EXPECT_TRUE(lm_import_file_atomic(source.c_str(), fresh.c_str()));
+    EXPECT_EQ(read_file(fresh), "new");
+    EXPECT_FALSE(fs::exists(fresh + ".bak"));
+}
+
 // A link standing at the backup's name is replaced by the backup; the file it
 // leads to is never written through it.
 TEST_F(SetupFiles, AtomicImportNeverWritesThroughALinkAtTheBackupsName) {
