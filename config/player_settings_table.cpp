@@ -100,7 +100,12 @@ const std::array<PlayerSettingSpec, kExtraPlayerSettingCount> kExtraPlayerSettin
 std::string PlayerSettingSpec::full_key() const { return std::string(section) + "." + key; }
 
 bool player_setting_valid(const PlayerSettingSpec& setting, std::string_view text) {
-    if (text.size() >= 256 || text.find_first_of("\r\n") != std::string_view::npos) return false;
+    // A NUL is refused like a line break: the value is used as a C string
+    // (a post-effect chain's path, a resolution word), so "x.pfx\0y" would
+    // load x.pfx while the settings keep the longer text.
+    if (text.size() >= 256 || text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+        return false;
+    }
     switch (setting.type) {
     case kSettingBool:
         return text == "true" || text == "false";
@@ -113,7 +118,6 @@ bool player_setting_valid(const PlayerSettingSpec& setting, std::string_view tex
         return list.find("," + std::string(text) + ",") != std::string::npos;
     }
     case kSettingResolutionFloor: {
-        if (text.find('\0') != std::string_view::npos) return false;
         const std::string s(text);
         int value = 0;
         return psx_ir_parse(s.c_str(), &value) && value != -2;

@@ -44,7 +44,7 @@ extern const std::array<PlayerSettingSpec, kExistingPlayerSettingCount> kExistin
 extern const std::array<PlayerSettingSpec, kExtraPlayerSettingCount> kExtraPlayerSettings;
 
 // True when text is an acceptable value for the row: shorter than 256 bytes,
-// a single line, and of the row's type and range.
+// a single line without a NUL, and of the row's type and range.
 bool player_setting_valid(const PlayerSettingSpec& setting, std::string_view text);
 
 // True when path names a ".bin" or ".rom" file (any case) whose model token

@@ -126,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidCase{"video.post_shader", std::string(255, 'x'), true},
         ValidCase{"video.post_shader", std::string(256, 'x'), false},
         ValidCase{"video.post_shader", "a\nb", false}, ValidCase{"video.post_shader", "a\rb", false},
+        ValidCase{"video.post_shader", std::string("x.pfx\0y", 7), false},
         ValidCase{"memcard.dir", "cards", true}));
 
 struct BiosCase {
