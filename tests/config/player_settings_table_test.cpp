@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -46,6 +47,85 @@ TEST(PlayerSettingTable, RowsKeysAndPages) {
     EXPECT_EQ(kExtraPlayerSettings.back().full_key(), "video.rewind_interval");
     EXPECT_STREQ(row("video.scanlines").group, "CRT filter");
     EXPECT_EQ(row("video.bloom").group, nullptr);
+}
+
+// The 42 extra settings, in their order, each with its kind, range,
+// choices, label, page and group.
+TEST(PlayerSettingTable, TheExtraSettingsInTheirOrder) {
+    struct Row {
+        const char* key;
+        uint32_t kind;
+        double minimum, maximum;
+        const char* choices;
+        const char* label;
+        const char* page;
+        const char* group;
+    };
+    const char* const kIrChoices =
+        "default,1x,2x,3x,4x,5x,6x,7x,8x,9x,10x,11x,12x,13x,14x,15x,16x,17x,18x,19x,20x,21x,22x,23x,24x,25x,26x,"
+        "27x,28x,29x,30x,31x,32x,native,720p,1080p,1440p,4k,5k,8k,display,auto";
+    const Row rows[] = {
+        {"video.internal_resolution", 4, 0, 0, kIrChoices, "Internal resolution", "Display", nullptr},
+        {"video.antialiasing_mode", 4, 0, 0, "off,fxaa,fxaa_hq", "Post-process antialiasing", "Display", nullptr},
+        {"video.bloom", 2, 0, 2, "", "Bloom strength (0-2)", "Display", nullptr},
+        {"video.post_shader", 3, 0, 0, "", "Post-effect chain (.pfx)", "Display", nullptr},
+        {"video.pgxp_tolerance", 2, -1, 1e12, "", "PGXP tolerance (-1 disables clamp)", "Display", nullptr},
+        {"video.pgxp_position_fallback", 0, 0, 1, "", "PGXP position fallback", "Display", nullptr},
+        {"video.pgxp_preserve_projection", 0, 0, 1, "", "Preserve PGXP projection", "Display", nullptr},
+        {"video.pgxp_depth_buffer", 0, 0, 1, "", "PGXP depth buffer", "Display", nullptr},
+        {"video.fmv_chroma_smoothing", 0, 0, 1, "", "FMV chroma smoothing", "Display", nullptr},
+        {"video.texture_lod", 4, 0, 0, "off,mipmap", "Texture mipmaps", "Display", nullptr},
+        {"video.anisotropic_filtering", 1, 1, 16, "", "Anisotropic filtering (1-16)", "Display", nullptr},
+        {"video.accurate_blending", 0, 0, 1, "", "Accurate blending", "Display", nullptr},
+        {"video.dithering", 4, 0, 0, "off,on,fine", "Dithering", "Display", nullptr},
+        {"video.pgxp_color_correction", 0, 0, 1, "", "PGXP color correction", "Display", nullptr},
+        {"video.pgxp_seam", 4, 0, 0, "off,fine,wide", "PGXP seam correction", "Display", nullptr},
+        {"video.pgxp_depth_threshold", 2, 0, 1e12, "", "PGXP depth threshold", "Display", nullptr},
+        {"video.texture_window_batching", 0, 0, 1, "", "Texture-window batching", "Display", nullptr},
+        {"video.frame_generation_method", 4, 0, 0, "redraw,reprojection", "Smooth-motion method", "Display", nullptr},
+        {"video.crt_filter", 4, 0, 0, "raw,crt,composite,trinitron", "Screen model", "Display", "CRT filter"},
+        {"video.scanlines", 0, 0, 1, "", "Scanlines", "Display", "CRT filter"},
+        {"video.scanline_strength", 2, 0, 1, "", "Scanline strength (0-1)", "Display", "CRT filter"},
+        {"video.antialiasing", 0, 0, 1, "", "Smooth scaling", "Display", "Image filtering"},
+        {"video.texture_filtering", 4, 0, 0, "nearest,bilinear,stable,xbr", "Texture filtering", "Display", "Image filtering"},
+        {"video.fmv_filter", 4, 0, 0, "nearest,bilinear,sharp,bicubic", "Movie filtering", "Display", "Image filtering"},
+        {"video.dynamic_resolution", 0, 0, 1, "", "Automatic resolution", "Display", "Automatic resolution"},
+        {"video.dynamic_resolution_min", 5, 0, 0, "", "Lowest resolution (floor)", "Display", "Automatic resolution"},
+        {"video.match_display_max_lines", 1, 0, 8640, "", "Highest display lines (ceiling, 0=none)", "Display", "Automatic resolution"},
+        {"video.supersample", 2, 1, 4, "", "Supersample multiplier (1-4)", "Display", "Automatic resolution"},
+        {"video.supersample_disable_at_lines", 1, 0, 8640, "", "Disable supersampling at display lines (0=never)", "Display", "Automatic resolution"},
+        {"video.geometry_correction", 0, 0, 1, "", "PGXP vertex correction", "PGXP", nullptr},
+        {"video.perspective_texturing", 0, 0, 1, "", "Perspective-correct textures", "PGXP", nullptr},
+        {"video.pgxp_cpu_mode", 0, 0, 1, "", "PGXP CPU propagation", "PGXP", nullptr},
+        {"video.pgxp_culling", 0, 0, 1, "", "PGXP precise culling", "PGXP", nullptr},
+        {"runtime.bios_hle_keep_intro", 0, 0, 1, "", "Keep BIOS intro with kernel HLE", "General", nullptr},
+        {"audio.buffer_ms", 1, 30, 500, "", "Audio buffer (milliseconds)", "General", nullptr},
+        {"controller.anti_deadzone", 1, 0, 32767, "", "Analog anti-deadzone (0-32767)", "General", nullptr},
+        {"controller.experimental_jogcon_force_feedback_invert", 0, 0, 1, "", "Invert JogCon force feedback", "General", nullptr},
+        {"controller.select_shortcuts", 0, 0, 1, "", "Enable fallback Select shortcuts", "General", nullptr},
+        {"audio.spu_hq", 0, 0, 1, "", "Enhanced audio (high-quality mix)", "General", nullptr},
+        {"video.rewind", 0, 0, 1, "", "Rewind", "General", "Rewind"},
+        {"video.rewind_depth", 1, 50, 200, "", "Rewind buffer (50, 100, 150 or 200)", "General", "Rewind"},
+        {"video.rewind_interval", 1, 1, 15, "", "Rewind capture interval (1, 4, 8, 12 or 15 frames)", "General", "Rewind"},
+    };
+    ASSERT_EQ(std::size(rows), kExtraPlayerSettings.size());
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& want = rows[i];
+        const PlayerSettingSpec& got = kExtraPlayerSettings[i];
+        SCOPED_TRACE(want.key);
+        EXPECT_EQ(got.full_key(), want.key);
+        EXPECT_EQ(got.type, want.kind);
+        EXPECT_EQ(got.minimum, want.minimum);
+        EXPECT_EQ(got.maximum, want.maximum);
+        EXPECT_STREQ(got.choices, want.choices);
+        EXPECT_STREQ(got.label, want.label);
+        EXPECT_STREQ(got.page, want.page);
+        if (want.group) {
+            EXPECT_STREQ(got.group, want.group);
+        } else {
+            EXPECT_EQ(got.group, nullptr);
+        }
+    }
 }
 
 TEST(PlayerSettingTable, InternalResolutionChoicesAreTheWords) {
