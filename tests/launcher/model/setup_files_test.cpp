@@ -242,6 +242,21 @@ TEST_F(SetupFiles, AtomicImportKeepsABackupAndRefusesALeftOverTemporary) {
     EXPECT_FALSE(fs::exists(dest + ".import.tmp"));
 }
 
+// File names are byte strings here: a name in UTF-8, or with a byte no UTF-8
+// text holds, is imported and removed as it stands.
+TEST_F(SetupFiles, NamesAreTakenAsTheBytesTheyAre) {
+    const std::string source = (dir / "save.srm").string();
+    write_file(source, "new");
+    for (const std::string& name : {std::string("Partie \xC3\xA9t\xC3\xA9.srm"), std::string("raw\xFF.srm")}) {
+        const std::string dest = (dir / name).string();
+        SCOPED_TRACE(dest);
+        EXPECT_TRUE(lm_import_file_atomic(source.c_str(), dest.c_str()));
+        EXPECT_EQ(read_file(dest), "new");
+        lm_remove_utf8(dest.c_str());
+        EXPECT_FALSE(fs::exists(dest));
+    }
+}
+
 // Something at the destination that cannot be backed up is not replaced: the
 // import would lose what it held.
 TEST_F(SetupFiles, AtomicImportLeavesADestinationItCannotBackUpInPlace) {
