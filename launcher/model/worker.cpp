@@ -261,7 +261,7 @@ void launcher_model_poll_prepare_disc(LauncherModel* model) {
     m.job_pulse += 0.02f;
     if (m.job_pulse > 1.0f) m.job_pulse = 0.0f;
 
-    char output[512], message[640];
+    char output[RECOMP_LAUNCHER_PATH_BYTES], message[640];
     int kind = 0, result = 0;
     {
         std::lock_guard<std::mutex> hold(g_prep_lock);

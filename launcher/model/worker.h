@@ -39,7 +39,9 @@ struct PrepJob {
     // As wide as the settings' paths: a path of a deep folder reaches the
     // host's job whole.
     char input_path[RECOMP_LAUNCHER_PATH_BYTES];
-    char output[512];
+    // The path a job answers with (a prepared disc, the rebuild script, the
+    // built program), as wide: cut, it would name another file.
+    char output[RECOMP_LAUNCHER_PATH_BYTES];
     char message[640];
     char progress_text[256];
     char toolchain_archive[RECOMP_LAUNCHER_PATH_BYTES];

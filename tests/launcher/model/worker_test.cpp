@@ -164,6 +164,18 @@ TEST_F(Worker, ProgressReachesTheModelAndARebuildCompletes) {
     EXPECT_FLOAT_EQ(m.job_progress, -1.0f);
 }
 
+// The rebuild script's path in a deep build folder comes back whole: cut to
+// a shorter buffer it would name another file, and the relaunch would run that.
+TEST_F(Worker, ALongResultPathReachesTheModelWhole) {
+    LauncherModel& m = init();
+    host.output = "/builds/" + std::string(1000, 'd') + "/recomp_deferred_rebuild.sh";
+    launcher_model_start_rebuild(&m);
+    ASSERT_TRUE(m.job_running);
+    wait_idle();
+    EXPECT_EQ(host.rebuilds, 1);
+    EXPECT_EQ(std::string(m.relaunch_path), host.output);
+}
+
 TEST_F(Worker, FailedBuildsGiveTheirTexts) {
     info.setup_requires_build = 1;
     LauncherModel& m = init();
