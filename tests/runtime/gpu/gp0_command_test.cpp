@@ -35,6 +35,44 @@ TEST_F(Gp0Command, WordCounts) {
     EXPECT_EQ(gpu_gp0_command_word_count(0x1234566Cu), 3);
 }
 
+// Every opcode's word count, from the command ranges: 256 opcodes, none
+// left out.
+TEST_F(Gp0Command, EveryOpcodeHasTheWordCountOfItsRange) {
+    const struct {
+        int first, last, words;
+    } ranges[] = {
+        {0x00, 0x01, 1},  {0x02, 0x02, 3},  {0x03, 0x1F, 1},  {0x20, 0x23, 4},  {0x24, 0x27, 7},  {0x28, 0x2B, 5},
+        {0x2C, 0x2F, 9},  {0x30, 0x33, 6},  {0x34, 0x37, 9},  {0x38, 0x3B, 8},  {0x3C, 0x3F, 12}, {0x40, 0x47, 3},
+        {0x48, 0x4F, -1}, {0x50, 0x57, 4},  {0x58, 0x5F, -1}, {0x60, 0x63, 3},  {0x64, 0x67, 4},  {0x68, 0x6B, 2},
+        {0x6C, 0x6F, 3},  {0x70, 0x73, 2},  {0x74, 0x77, 3},  {0x78, 0x7B, 2},  {0x7C, 0x7F, 3},  {0x80, 0x9F, 4},
+        {0xA0, 0xDF, 3},  {0xE0, 0xEF, 1},  {0xF0, 0xFE, 0},  {0xFF, 0xFF, 1},
+    };
+    int covered = 0;
+    for (const auto& r : ranges) {
+        for (int op = r.first; op <= r.last; ++op, ++covered) {
+            EXPECT_EQ(gp0_command_word_count(static_cast<uint8_t>(op)), r.words) << std::hex << op;
+            EXPECT_EQ(gpu_gp0_command_word_count(0xABCDEF00u | static_cast<uint32_t>(op)), r.words) << std::hex << op;
+        }
+    }
+    EXPECT_EQ(covered, 256);
+}
+
+// The two corners of the drawing area arrive one command at a time: the
+// renderer is told the area after each, the first time with the old
+// bottom-right corner.
+TEST_F(Gp0Command, TheDrawingAreaCornersReachTheRendererOneAtATime) {
+    int x1, y1, x2, y2;
+    send({0xE4000000u | 300u | (200u << 10)});
+    send({0xE3000000u | 5u | (6u << 10)});
+    gr_get_draw_area(&x1, &y1, &x2, &y2);
+    EXPECT_EQ((std::vector<int>{x1, y1, x2, y2}), (std::vector<int>{5, 6, 300, 200}));
+    send({0xE4000000u | 100u | (120u << 10)});
+    gr_get_draw_area(&x1, &y1, &x2, &y2);
+    EXPECT_EQ((std::vector<int>{x1, y1, x2, y2}), (std::vector<int>{5, 6, 100, 120}));
+    EXPECT_EQ(draw_area_right, 100u);
+    EXPECT_EQ(draw_area_bottom, 120u);
+}
+
 TEST_F(Gp0Command, CommandSplitAcrossBusAndNodeKeepsFirstSource) {
     gpu_set_gp0_source(0x80010000u);
     gpu_write_gp0(0x60000000u | rgb(255, 0, 0));
