@@ -540,6 +540,30 @@ TEST_F(HostWorld, SchedulingRefusesWithoutABuildOrADisc) {
     EXPECT_EQ(g_relaunch_is_helper, 0);
 }
 
+// The script cannot be written: each failure says why, and no script and
+// no helper path are left.
+TEST_F(HostWorld, AScriptThatCannotBeWrittenSaysWhy) {
+    std::string message;
+    g_helper_path.clear();
+    g_build_dir = "/" + std::string(1099 - std::string_view(kDeferredRebuildScript).size() - 1, 'b');
+    EXPECT_FALSE(write_deferred_rebuild_helper(false, "", message));
+    EXPECT_EQ(message, "Failed to form helper path.");
+    write_file(path("taken"), "a file where the build folder goes");
+    g_build_dir = (path("taken") / "build").string();
+    EXPECT_FALSE(write_deferred_rebuild_helper(false, "", message));
+    EXPECT_EQ(message, "Failed to create build dir: " + g_build_dir);
+    g_build_dir = path("build").string();
+    const fs::path script = path("build") / kDeferredRebuildScript;
+    fs::create_directories(script);
+    EXPECT_FALSE(write_deferred_rebuild_helper(true, "/d.cue", message));
+    EXPECT_EQ(message, "Failed to write rebuild helper: " + script.string());
+    EXPECT_TRUE(fs::is_directory(script));
+    EXPECT_EQ(g_helper_path, "");
+    fs::remove(script);
+    ASSERT_TRUE(write_deferred_rebuild_helper(true, "/d.cue", message)) << message;
+    EXPECT_EQ(g_helper_path, script.string());
+}
+
 // --- Sidecars ---------------------------------------------------------------
 
 TEST_F(HostWorld, SidecarsFollowTheWizardsChoices) {
