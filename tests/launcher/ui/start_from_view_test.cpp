@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,7 +76,7 @@ protected:
         end();
         return text;
     }
-    static bool has(const std::string& text, const char* words) { return text.find(words) != std::string::npos; }
+    static bool has(const std::string& text, const std::string& words) { return text.find(words) != std::string::npos; }
 
     RecompLauncherCGameInfo game_{};
     std::unique_ptr<LauncherModel> model_;
@@ -104,6 +106,26 @@ TEST_F(StartFromView, TitlesCountsAndNotes) {
     EXPECT_TRUE(has(text, "1 older ones are not listed."));
     EXPECT_TRUE(has(text, "Not checked: whether this build made them"));
     EXPECT_FALSE(has(text, "No save state yet."));
+}
+
+// A row's date is its time in local time; a time local time cannot hold
+// leaves the date empty, the row still listed.
+TEST_F(StartFromView, RowsAreDatedInLocalTimeAndAnUnconvertibleTimeLeavesNoDate) {
+    LauncherStartEntry dated = state(1, "Slot 1");
+    LauncherStartEntry undated = state(2, "Slot 2");
+    undated.time = INT64_MAX;
+    LauncherStartEntry run = replay("Run", 10);
+    run.time = INT64_MAX;
+    rows({dated, undated, run});
+    const std::time_t t = static_cast<std::time_t>(dated.time);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&t, &local), nullptr);
+    char when[32];
+    ASSERT_GT(std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local), 0u);
+    const std::string text = frame();
+    EXPECT_TRUE(has(text, "Slot 1\n" + std::string(when) + "\n")) << text;
+    EXPECT_TRUE(has(text, "Slot 2\n\n")) << text;
+    EXPECT_TRUE(has(text, "Run\n \xC2\xB7 10 frames\n")) << text;
 }
 
 TEST_F(StartFromView, ThirtyStatesShowTwentyFourAndTheOlderCount) {
