@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -223,6 +225,24 @@ TEST_F(StartFromView, BrokenThumbnailIsReadOnce) {
     EXPECT_EQ(start_thumbs_cached(), 3);
     start_thumbs_clear();
     EXPECT_EQ(start_thumbs_cached(), 0);
+}
+
+// A thumbnail's file replaced after the scan by a named pipe or a folder is
+// not read: the open never waits for a writer, and the row shows the empty
+// box like any broken thumbnail.
+TEST_F(StartFromView, AThumbnailThatIsNoRegularFileShowsTheEmptyBox) {
+    TempDir dir;
+    const auto pipe = dir / "slot1.thumb";
+    ASSERT_EQ(::mkfifo(pipe.string().c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "slot2.thumb");
+    for (const char* name : {"slot1.thumb", "slot2.thumb"}) {
+        SCOPED_TRACE(name);
+        LauncherStartEntry e = state(1, "Slot 1");
+        std::snprintf(e.thumb_path, sizeof e.thumb_path, "%s", (dir / name).string().c_str());
+        e.thumb_width = e.thumb_height = 4;
+        EXPECT_EQ(start_thumb(e), nullptr);
+    }
+    EXPECT_EQ(start_thumbs_cached(), 2);
 }
 
 }  // namespace
