@@ -93,6 +93,8 @@ bool fail(AtomicWriteError* error, AtomicWriteError what) {
 
 }  // namespace
 
+bool sync_file(int fd) { return fd >= 0 && ::fsync(fd) == 0 && !s_fail_sync; }
+
 void sync_folder_of(const std::filesystem::path& moved) {
     const std::filesystem::path dir = moved.parent_path();
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -103,6 +103,11 @@ size_t atomic_file_clear_stale_in(const std::filesystem::path& dir, std::string_
  * For sweeps of temporaries named by other writers than the one above. */
 bool temp_owner_may_be_running(unsigned long long pid);
 
+/* Forces an open file's written content to disk, for writers that move a
+ * temporary file of their own naming over a target; false when the system
+ * could not (or the sync test seam below is set). */
+bool sync_file(int fd);
+
 /* Forces to disk the folder entry of a file just moved into place (a rename
  * is durable only once its folder is); best effort: a folder that cannot be
  * opened or synced leaves the moved file as it is. */

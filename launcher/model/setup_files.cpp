@@ -215,7 +215,13 @@ bool lm_import_file_atomic(const char* source, const char* destination) {
         std::fclose(in);
         return false;
     }
-    if (!lm_copy_open_files(in, out)) {
+    // The copy is forced to disk before the rename makes it the save: a move
+    // that lands before its data would leave an empty save after a crash.
+    const int kept = ::dup(fd);
+    const bool copied = lm_copy_open_files(in, out);
+    const bool synced = copied && Tamarind::platform::sync_file(kept);
+    if (kept >= 0) ::close(kept);
+    if (!synced) {
         std::remove(temp);
         return false;
     }
@@ -238,6 +244,7 @@ bool lm_import_file_atomic(const char* source, const char* destination) {
         std::remove(temp);
         return false;
     }
+    Tamarind::platform::sync_folder_of(destination);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "launcher/model/hashes.h"
 #include "launcher/model/model.h"
 #include "launcher/model/setup_files.h"
+#include "platform/atomic_file.h"
 
 #include "support/temp_dir.h"
 
@@ -240,6 +241,22 @@ TEST_F(SetupFiles, AtomicImportKeepsABackupAndRefusesALeftOverTemporary) {
     EXPECT_FALSE(lm_import_file_atomic((dir / "missing").string().c_str(), dest.c_str()));
     EXPECT_EQ(read_file(dest), "new");
     EXPECT_FALSE(fs::exists(dest + ".import.tmp"));
+}
+
+// The copy reaches the disk before it takes the destination's name: when it
+// cannot be forced there, nothing is moved into place.
+TEST_F(SetupFiles, AtomicImportMovesOnlyACopyThatReachedTheDisk) {
+    const std::string source = (dir / "save.srm").string();
+    const std::string dest = (dir / "game.srm").string();
+    write_file(source, "new");
+    Tamarind::platform::atomic_file_fail_sync_for_test(true);
+    const bool imported = lm_import_file_atomic(source.c_str(), dest.c_str());
+    Tamarind::platform::atomic_file_fail_sync_for_test(false);
+    EXPECT_FALSE(imported);
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_FALSE(fs::exists(dest + ".import.tmp"));
+    EXPECT_TRUE(lm_import_file_atomic(source.c_str(), dest.c_str()));
+    EXPECT_EQ(read_file(dest), "new");
 }
 
 // File names are byte strings here: a name in UTF-8, or with a byte no UTF-8
