@@ -295,4 +295,30 @@ INSTANTIATE_TEST_SUITE_P(
                     RendererCase{"settings_software", {}, "software", false}),
     [](const testing::TestParamInfo<RendererCase>& info) { return std::string(info.param.name); });
 
+// A word the GPU's drawing port cannot take as a command ends the run in the
+// real program with its reason; a one-word command that does nothing lets
+// the program go on to its end.
+TEST(CommandLineRun, AGpuCommandWordThatIsNoCommandEndsTheRunWithItsReason) {
+    const struct {
+        const char* word;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"0x1F000000", 1, "FATAL: GPU GP0 unimplemented command 0x1F (word 0x1F000000)"},
+        {"0xF3001234", 1, "FATAL: GPU GP0 unknown command 0xF3 (word 0xF3001234)"},
+        {"0xE7000000", 0, "gp0 word taken"},
+        {"0xFF000000", 0, "gp0 word taken"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        const fs::path& disc = Tamarind::test::native_boot_disc("hello", {std::string("GP0_WORD=") + c.word}).cue;
+        const GameRun r = Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", disc.string()});
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+        if (c.status != 0) EXPECT_EQ(r.out.find("gp0 word taken"), std::string::npos) << r.out;
+    }
+}
+
 }  // namespace

@@ -7,7 +7,8 @@
  * buttons into a running sum, so that one changed input shows in RAM for
  * the rest of the run. SPIN makes it spin for ever in a two-instruction loop
  * after its first frames, as a wait for the vertical blank does, with
- * interrupts still taken. */
+ * interrupts still taken. GP0_WORD=w makes it write w to the GPU's drawing
+ * port after its drawing and say so. */
 #include "kernel.h"
 
 static u32 heap_area[0x4000 / 4];
@@ -125,6 +126,10 @@ int main(void) {
     display_on();
     draw(0x0000FF);
     k_printf("gpu: %x\n", (k_GetGPUStatus() >> 26) & 1);
+#ifdef GP0_WORD
+    *(volatile u32*)0x1F801810 = GP0_WORD;
+    k_printf("gp0 word taken\n");
+#endif
 
     k_InitPad(pad1, 34, pad2, 34);
     k_StartPad();
