@@ -473,6 +473,18 @@ TEST_F(DeferredRebuild, AProgramThatCannotBeRunIsTheMissingExecutable) {
     EXPECT_EQ(read_file(root / "cli.log").find("product --launcher"), std::string::npos);
 }
 
+// A project root that is not there any more stops the script before the
+// generator runs: run from wherever the script stood, it would build the wrong
+// folder or none.
+TEST_F(DeferredRebuild, AProjectRootThatIsGoneStopsTheScriptBeforeTheGenerator) {
+    if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no python3";
+    g_project_root = path("gone").string();
+    const auto r = run_script(0x3FFFFFFF);
+    EXPECT_FALSE(r.succeeded()) << Tamarind::platform::describe(r);
+    EXPECT_FALSE(fs::exists(root / "cli.log")) << read_file(root / "cli.log");
+    EXPECT_NE(script_log().find("Ensuring toolchain..."), std::string::npos) << script_log();
+}
+
 // The game's name goes into a variable of its own: the product inherits
 // the desktop's DISPLAY from the script.
 TEST_F(DeferredRebuild, TheGamesNameLeavesTheDesktopsDisplayVariableAlone) {
