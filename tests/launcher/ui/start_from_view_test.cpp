@@ -172,6 +172,32 @@ TEST_F(StartFromView, RowReportsItsClickAndRecordingReturnsToPowerOn) {
     EXPECT_EQ(launcher_model_start_selected(model_.get()), -1) << "recording starts from power-on";
 }
 
+// The pad's confirm button (or the keyboard's) on the focused row chooses it
+// as a click does; a row without the focus is not chosen.
+TEST_F(StartFromView, TheNavigationsActivateOnTheFocusedRowChoosesIt) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+    io.BackendFlags |= ImGuiBackendFlags_HasGamepad;
+    const auto rows_frame = [&](bool* first, bool* second) {
+        begin();
+        *first = start_row("##start0", false, true, nullptr, "Slot 1", "", nullptr, theme_, 400.0f);
+        const ImGuiID id = ImGui::GetItemID();
+        *second = start_row("##start1", false, true, nullptr, "Slot 2", "", nullptr, theme_, 400.0f);
+        return id;
+    };
+    bool first = false, second = false;
+    const ImGuiID id = rows_frame(&first, &second);
+    ImGui::SetFocusID(id, ImGui::GetCurrentWindow());
+    GImGui->NavDisableHighlight = false;  // as after a key or a pad button
+    end();
+    io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+    rows_frame(&first, &second);
+    end();
+    io.NavInputs[ImGuiNavInput_Activate] = 0.0f;
+    EXPECT_TRUE(first) << "the focused row is chosen";
+    EXPECT_FALSE(second);
+}
+
 // A row is an invisible button, which draws no focus of its own: the row
 // rings it while Dear ImGui shows where the keyboard or pad is.
 TEST_F(StartFromView, ARowRingsTheFocusOnlyWhileTheNavigationShows) {
