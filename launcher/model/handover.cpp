@@ -75,7 +75,7 @@ int psx_start_codegen_hash(const char* root, uint32_t* out) {
     return codegen_hash_in(base / "overlay_codegen_hash.h", out) ? 1 : 0;
 }
 
-void psx_start_from_vars(const PsxStartChoice* choice, int clear_only, PsxStartVars* out) {
+void psx_start_choice_vars(const PsxStartChoice* choice, int clear_only, PsxStartVars* out) {
     if (!out) return;
     out->load_slot.name = "PSX_LOAD_SLOT";
     out->load_slot.value[0] = '\0';
@@ -90,17 +90,16 @@ void psx_start_from_vars(const PsxStartChoice* choice, int clear_only, PsxStartV
     }
 }
 
-int psx_start_from_apply(const PsxStartChoice* choice, int clear_only) {
+int psx_start_choice_apply(const PsxStartChoice* choice, int clear_only) {
     PsxStartVars vars;
-    psx_start_from_vars(choice, clear_only, &vars);
+    psx_start_choice_vars(choice, clear_only, &vars);
     hand_over(PSX_SW_LOAD_SLOT, vars.load_slot.value, g_set_by_us[0]);
     hand_over(PSX_SW_REPLAY_FILE, vars.replay_file.value, g_set_by_us[1]);
     return 1;
 }
 
-void psx_start_from_on_close(int start_from_on, int end, int netplay_session, const PsxStartChoice* choice) {
-    if (!start_from_on) return;
-    psx_start_from_apply(choice, end != PSX_LAUNCHER_END_PLAY || netplay_session ? 1 : 0);
+int psx_start_from_close_clears(int end, int netplay_session) {
+    return end != PSX_LAUNCHER_END_PLAY || netplay_session ? 1 : 0;
 }
 
 void psx_start_handover_reset_for_test(void) { g_set_by_us[0] = g_set_by_us[1] = false; }

@@ -40,21 +40,24 @@ typedef struct PsxStartVars {
 /* The two values the choice gives, without touching anything; with
  * clear_only both stay empty. A replay path of 520 bytes or more is not
  * handed over. */
-void psx_start_from_vars(const PsxStartChoice* choice, int clear_only, PsxStartVars* out);
+void psx_start_choice_vars(const PsxStartChoice* choice, int clear_only, PsxStartVars* out);
 /* Sets PSX_LOAD_SLOT and PSX_REPLAY_FILE in the switches record from the
  * choice (clear_only: power-on), and unsets a value an earlier hand-over of
  * this process set when it is no longer wanted; a value the player set is
  * kept unless a hand-over replaces it. Answers 1. */
-int psx_start_from_apply(const PsxStartChoice* choice, int clear_only);
+int psx_start_choice_apply(const PsxStartChoice* choice, int clear_only);
+
+struct LauncherModel;
+/* The same for the choice the model's start-from selection hands over. */
+void psx_start_from_vars(struct LauncherModel* model, int clear_only, PsxStartVars* out);
+int psx_start_from_apply(struct LauncherModel* model, int clear_only);
 
 /* How the launcher window ended. */
 enum { PSX_LAUNCHER_END_PLAY = 0, PSX_LAUNCHER_END_RELAUNCH = 1, PSX_LAUNCHER_END_OTHER = 2 };
 
-/* The hand-over when the launcher closes, with the selection already synced
- * by the model: only with the start-from list on; play hands the choice over
- * unless a netplay session starts (always from power-on); every other end
- * clears what an earlier hand-over set. */
-void psx_start_from_on_close(int start_from_on, int end, int netplay_session, const PsxStartChoice* choice);
+/* Whether the hand-over at the launcher's close only clears: every end but
+ * play does, and so does play into a netplay session (always from power-on). */
+int psx_start_from_close_clears(int end, int netplay_session);
 
 /* Tests: forget which values earlier hand-overs set. */
 void psx_start_handover_reset_for_test(void);

@@ -137,12 +137,28 @@ void psx_start_from_load(LauncherModel* m, const char* root, const char* saves) 
     if (m) psx_start_from_load_into(m->start_from_offered ? 1 : 0, root, saves, take_rows, m);
 }
 
+namespace {
+PsxStartChoice start_choice_of(LauncherModel* m) {
+    PsxStartChoice choice{PSX_START_POWER_ON, -1, nullptr};
+    if (m) choice.kind = launcher_model_start_handover(m, &choice.slot, &choice.path);
+    return choice;
+}
+}  // namespace
+
+void psx_start_from_vars(LauncherModel* m, int clear_only, PsxStartVars* out) {
+    const PsxStartChoice choice = start_choice_of(clear_only ? nullptr : m);
+    psx_start_choice_vars(&choice, clear_only, out);
+}
+
+int psx_start_from_apply(LauncherModel* m, int clear_only) {
+    const PsxStartChoice choice = start_choice_of(clear_only ? nullptr : m);
+    return psx_start_choice_apply(&choice, clear_only);
+}
+
 void launcher_model_start_from_on_close(LauncherModel* m, int end) {
     if (!m || !m->start_from_offered) return;
     launcher_model_start_sync(m);
-    PsxStartChoice choice{PSX_START_POWER_ON, -1, nullptr};
-    choice.kind = launcher_model_start_handover(m, &choice.slot, &choice.path);
-    psx_start_from_on_close(1, end, m->settings.netplay_launch.active != 0 ? 1 : 0, &choice);
+    psx_start_from_apply(m, psx_start_from_close_clears(end, m->settings.netplay_launch.active != 0 ? 1 : 0));
 }
 
 void launcher_model_set_rom_patch(LauncherModel* m, const char* path) {

@@ -115,6 +115,40 @@ TEST_F(ModelHandover, SlotThreeSetsTheSwitchThroughTheClose) {
     EXPECT_EQ(launcher_model_start_selected(m.get()), -1);
 }
 
+// The hand-over reads the model's own selection; a relaunch clears, and
+// without the start-from list nothing is handed over.
+TEST_F(ModelHandover, TheHandOverTakesTheModelsSelection) {
+    TempDir dir;
+    save_state(state_name(dir.path(), 4), 2000);
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    psx_start_from_load(m.get(), dir.path().string().c_str(), nullptr);
+    ASSERT_EQ(launcher_model_start_count(m.get()), 1);
+    launcher_model_select_start(m.get(), 0);
+
+    PsxStartVars vars;
+    psx_start_from_vars(m.get(), 0, &vars);
+    EXPECT_STREQ(vars.load_slot.name, "PSX_LOAD_SLOT");
+    EXPECT_STREQ(vars.load_slot.value, "4");
+    EXPECT_STREQ(vars.replay_file.name, "PSX_REPLAY_FILE");
+    EXPECT_STREQ(vars.replay_file.value, "");
+    psx_start_from_vars(m.get(), 1, &vars);
+    EXPECT_STREQ(vars.load_slot.value, "");
+    EXPECT_EQ(value(PSX_SW_LOAD_SLOT), "<unset>") << "computing the values touches nothing";
+
+    EXPECT_EQ(psx_start_from_apply(m.get(), 0), 1);
+    EXPECT_EQ(value(PSX_SW_LOAD_SLOT), "4");
+    launcher_model_start_from_on_close(m.get(), PSX_LAUNCHER_END_RELAUNCH);
+    EXPECT_EQ(value(PSX_SW_LOAD_SLOT), "<unset>") << "a relaunch clears";
+
+    m->start_from_offered = false;
+    launcher_model_start_from_on_close(m.get(), PSX_LAUNCHER_END_PLAY);
+    EXPECT_EQ(value(PSX_SW_LOAD_SLOT), "<unset>") << "without the start-from list nothing is handed over";
+    m->start_from_offered = true;
+    launcher_model_start_from_on_close(m.get(), PSX_LAUNCHER_END_PLAY);
+    EXPECT_EQ(value(PSX_SW_LOAD_SLOT), "4");
+}
+
 TEST(ModelRomPatch, PreparedThroughTheModelsFields) {
     TempDir dir;
     const fs::path rom = dir / "game.smc";
