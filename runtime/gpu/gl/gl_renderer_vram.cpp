@@ -590,11 +590,11 @@ void depth24_upload_policy() {
     if (!render_thread && gpu_display_is_depth24()) {
         if (s_depth24_skip_up) return;
         ensure_cpu();
+        // Writes made before the display turned reach the surfaces: nothing
+        // brings them there later outside the band shown.
+        flush_cpu_upload();
         s_d24_skip_fb.active = 0;
         s_depth24_skip_up = 1;
-        // Their words are in the CPU copy already; the surfaces are not to
-        // get them while the CPU copy is shown.
-        s_up.n = 0;
         return;
     }
     if (!s_depth24_skip_up) return;
