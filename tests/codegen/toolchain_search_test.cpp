@@ -95,6 +95,22 @@ TEST_F(HostWorld, CacheBasesSpelledTwoWaysAreOneBase) {
     EXPECT_EQ(bases[1], path("home/.local/share/tamarind/toolchains/cmake-clang-v1").string());
 }
 
+// With PATH unset, programs are looked for where the system's own program
+// start looks for them, never in the current folder.
+TEST_F(HostWorld, WithPathUnsetProgramsComeFromTheSystemsFoldersNotTheCurrentOne) {
+    if (!fs::exists("/bin/sh") && !fs::exists("/usr/bin/sh")) GTEST_SKIP() << "no sh";
+    Tamarind::test::write_file(path("work/sh"), "#!/bin/sh\nexit 0\n");
+    fs::permissions(path("work/sh"), fs::perms::owner_all);
+    Tamarind::test::write_file(path("work/cmake"), "#!/bin/sh\nexit 0\n");
+    fs::permissions(path("work/cmake"), fs::perms::owner_all);
+    tc_unsetenv("PATH");
+    const fs::path sh = tc_find_program("sh");
+    ASSERT_FALSE(sh.empty());
+    EXPECT_TRUE(sh == "/usr/local/bin/sh" || sh == "/usr/bin/sh" || sh == "/bin/sh") << sh;
+    const fs::path cmake = tc_find_program("cmake");
+    EXPECT_TRUE(cmake.empty() || cmake.parent_path() != fs::current_path()) << cmake;
+}
+
 // A cache folder named by a value longer than a base may be is left out,
 // not cut to a shorter path that names another folder.
 TEST_F(HostWorld, ACacheFolderTooLongForItsSlotIsLeftOutNotCut) {
