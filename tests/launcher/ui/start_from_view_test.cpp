@@ -225,6 +225,18 @@ TEST_F(StartFromView, ARowRingsTheFocusOnlyWhileTheNavigationShows) {
     }
 }
 
+// A row whose thumbnail is missing or broken keeps its place: the empty
+// panel-coloured box; a row without a thumbnail (power-on) has no box.
+TEST_F(StartFromView, AMissingThumbnailShowsTheEmptyBox) {
+    const ImU32 box = theme_u32(theme_.panel);
+    for (const bool thumb : {true, false}) {
+        begin();
+        start_row("##start0", false, thumb, nullptr, "Slot 1", "", nullptr, theme_, 400.0f);
+        end();
+        EXPECT_EQ(drew_color(box), thumb) << (thumb ? "a save state row" : "the power-on row");
+    }
+}
+
 TEST_F(StartFromView, BrokenThumbnailIsReadOnce) {
     TempDir dir;
     const auto file = dir / "slot1.thumb";
