@@ -685,6 +685,62 @@ TEST(RuntimeUiStandard, EveryItemHasItsFixedRow) {
     EXPECT_EQ(recomp_runtime_ui_create_standard(&d), nullptr);
 }
 
+// Any mask places exactly the selected rows, in table order, then the
+// extras; each press-again prompt sits beside its own item.
+TEST(RuntimeUiStandard, AnyMaskPlacesItsRowsInTableOrder) {
+    // Bit of each row, in the order rows are placed (bit 19 has two rows).
+    const int bits[] = {0, 1, 2, 3, 19, 19, 4, 5, 6, 16, 7, 8, 9, 10, 11, 12, 21, 13, 14, 20, 15, 17, 18};
+    RecompRuntimeUiStandardDesc all{};
+    Owner owner;
+    all.head = owner.desc(nullptr, 0);
+    all.item_mask = (1ull << 22) - 1;
+    RecompRuntimeUi* full = recomp_runtime_ui_create_standard(&all);
+    ASSERT_NE(full, nullptr);
+    ASSERT_EQ(full->item_count, std::size(bits));
+    const RecompRuntimeUiItem extras[2] = {item("extra.a", "Extra", RUI_ITEM_TOGGLE),
+                                           item("extra.b", "System", RUI_ITEM_ACTION)};
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int round = 0; round < 2000; ++round) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const uint64_t mask = state ^ (state >> 29);
+        SCOPED_TRACE(mask);
+        RecompRuntimeUiStandardDesc d = all;
+        d.item_mask = mask;
+        d.extra_items = extras;
+        d.extra_count = round % 3;
+        std::vector<std::string> want;
+        std::vector<const char*> prompts;
+        for (size_t i = 0; i < std::size(bits); ++i) {
+            if ((mask >> bits[i]) & 1) {
+                want.push_back(full->items[i].id);
+                prompts.push_back(full->confirm_texts[i]);
+            }
+        }
+        for (size_t i = 0; i < d.extra_count; ++i) {
+            want.push_back(extras[i].id);
+            prompts.push_back(nullptr);
+        }
+        RecompRuntimeUi* ui = recomp_runtime_ui_create_standard(&d);
+        if (want.empty()) {
+            EXPECT_EQ(ui, nullptr);
+            continue;
+        }
+        ASSERT_NE(ui, nullptr);
+        std::vector<std::string> ids;
+        for (size_t i = 0; i < ui->item_count; ++i) ids.push_back(ui->items[i].id);
+        EXPECT_EQ(ids, want);
+        const bool has_prompts = ((mask >> RUI_STD_RETURN_TO_LAUNCHER) & 1) || ((mask >> RUI_STD_QUIT) & 1);
+        ASSERT_EQ(ui->confirm_texts != nullptr, has_prompts);
+        for (size_t i = 0; has_prompts && i < ui->item_count; ++i) {
+            EXPECT_EQ(ui->confirm_texts[i] ? std::string(ui->confirm_texts[i]) : std::string(),
+                      prompts[i] ? std::string(prompts[i]) : std::string())
+                << ids[i];
+        }
+        recomp_runtime_ui_destroy(ui);
+    }
+    recomp_runtime_ui_destroy(full);
+}
+
 TEST(RuntimeUiStandard, ACountOfExtrasWithoutTheirArrayAddsNone) {
     Owner owner;
     RecompRuntimeUiStandardDesc d{};
