@@ -1,12 +1,14 @@
-// Start-from headers: the input is written as a replay, as a save state and
-// as its thumbnail companion in a save folder, then scanned. Rows stay within
-// the list, their texts are terminated, and a replay's thumbnail lies inside
-// its file.
+// Start-from headers: the input is written as a replay, as a save state, as
+// its thumbnail companion in a save folder and as the build-hash header beside
+// the program, then scanned. Rows stay within the list, their texts are
+// terminated, a replay's thumbnail lies inside its file, and the header gives
+// a hash or none.
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 
 #include "harness.h"
+#include "launcher/model/handover.h"
 #include "launcher/model/start_from.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tamarind::fuzz::put("saves/replays/fuzz-boot-20260101-120000Z.psxrpl", data, size);
     Tamarind::fuzz::put("saves/zovirarodu/state_0000ABCD_slot03.pst", data, size);
     Tamarind::fuzz::put("saves/zovirarodu/state_0000ABCD_slot03.thumb", data, size);
+    Tamarind::fuzz::put("overlay_codegen_hash.h", data, size);
 
     ReplayInfo info;
     const bool accepted = read_replay(saves / "replays" / "fuzz-boot-20260101-120000Z.psxrpl", &info);
@@ -31,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int n = psx_start_scan(saves.c_str(), Tamarind::fuzz::scratch().c_str(), rows, LAUNCHER_START_ROWS,
                                  &summary);
     if (n < 0 || n > 2) __builtin_trap();
+    uint32_t hash = 0;
+    const int found = psx_start_codegen_hash(Tamarind::fuzz::scratch().c_str(), &hash);
+    if ((found != 0 && found != 1) || summary.build_known != uint32_t(found)) __builtin_trap();
     for (int i = 0; i < n; ++i) {
         const LauncherStartEntry& r = rows[i];
         if (!std::memchr(r.label, 0, sizeof r.label) || !std::memchr(r.path, 0, sizeof r.path) ||

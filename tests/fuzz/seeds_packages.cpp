@@ -608,6 +608,8 @@ void launcher_service_seeds() {
     le32(thumb, 2);
     thumb.resize(12 + 16, 0x7F);
     seed("start_from", "thumb", thumb);
+    seed("start_from", "codegen_hash.h",
+         std::string("#pragma once\n// PSX_OVERLAY_CODEGEN_HASH\n#define PSX_OVERLAY_CODEGEN_HASH 0x1234ABCDu\n"));
 
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 1, 0, 0, 0, 1, 0};
     png.resize(1024, 0);
