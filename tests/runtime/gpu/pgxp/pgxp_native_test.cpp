@@ -53,6 +53,21 @@ TEST_F(PgxpNative, SourceTagsTravelWithTheirRecords) {
     EXPECT_EQ(pgxp_load_source(kA, w), 0u);
 }
 
+// Switching tracking off and on inside a pass starts a fresh tag table; the
+// rollback must not fill it with tags from the table that was dropped.
+TEST_F(PgxpNative, ARollbackKeepsOldTagsOutOfARestartedTable) {
+    ASSERT_EQ(pgxp_set_source_tracking(1), 1);
+    const uint32_t w = word(10, 20);
+    s_gte[14] = precise(w, fx(10.5), fx(20.5), PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z, 100);
+    ASSERT_EQ(pgxp_tag_gte_source(2, w, 0xABCu), 1);
+    ASSERT_EQ(tag_of(&s_gte[14]), 0xABCu);
+    pgxp_checkpoint_begin();
+    ASSERT_EQ(pgxp_set_source_tracking(0), 1);
+    ASSERT_EQ(pgxp_set_source_tracking(1), 1);
+    pgxp_checkpoint_rollback();
+    for (int r = 0; r < 32; ++r) EXPECT_EQ(tag_of(&s_gte[r]), 0u) << "gte register " << r;
+}
+
 TEST_F(PgxpNative, CapturedWordsPublishBackInTheSameTimeline) {
     const uint32_t addrs[2] = {kA, kB}, words[2] = {word(1, 2), word(3, 4)};
     *slot(kA) = precise(words[0], fx(1.25), fx(2.25), PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z, 50);
