@@ -1476,6 +1476,37 @@ TEST_F(GlRenderer, APageOrPaletteWrappingPastTheRightEdgeSeesWhatTheGpuDrewThere
     }
 }
 
+// What a textured vertex carries of the page word and the palette: the page
+// origin in VRAM pixels and the colour depth, the reserved depth 3 sampled
+// as 15-bit.
+TEST_F(GlRenderer, TexturedVerticesCarryThePageAndPalette) {
+    open(1);
+    gr_set_color_modulation(128, 128, 128, 1);
+    gr_set_semi_transparency(0, 0);
+    const struct {
+        int word, page_x, page_y, depth;
+    } cases[] = {
+        {0, 0, 0, 0}, {10 | 1 << 7, 640, 0, 1}, {15 | 1 << 4 | 2 << 7, 960, 256, 2}, {3 | 1 << 4 | 3 << 7, 192, 256, 2},
+        {1 << 5, 0, 0, 0},  // the page word's blend bits are not the draw's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        gr_draw_textured_triangle(10, 10, 0, 0, 26, 10, 16, 0, 10, 26, 0, 16, 48, 300, c.word);
+        ASSERT_GE(glrender::s_tb_n, 3);
+        for (int k = 1; k <= 3; ++k) {
+            const float* v = &glrender::s_tb[(glrender::s_tb_n - k) * kTexFloats];
+            EXPECT_EQ(v[8], static_cast<float>(c.page_x));
+            EXPECT_EQ(v[9], static_cast<float>(c.page_y));
+            EXPECT_EQ(v[10], 48.0f);
+            EXPECT_EQ(v[11], 300.0f);
+            EXPECT_EQ(v[12], static_cast<float>(c.depth));
+            EXPECT_EQ(v[13], 1.0f) << "raw";
+            EXPECT_EQ(v[18], 0.0f) << "opaque";
+        }
+    }
+    gl_renderer_sync_cpu();
+}
+
 // A triangle OpenGL draws alone leaves the software rasteriser no precise or
 // perspective data of its own: the next triangle the software side draws
 // would take them. Projected triangles too.
