@@ -609,6 +609,33 @@ TEST_F(LauncherAsPlayer, TheStartFromListCountsWhatItLeavesOut) {
     EXPECT_FALSE(has(page, "Not checked: whether this build made them")) << page;
 }
 
+// A save state's thumbnail companion shows in the start-from row of the
+// real launcher in its own colours: the file keeps B, G, R, X bytes, so a
+// blue thumbnail is drawn blue, not red; a state of disc 2 is titled so.
+TEST_F(LauncherAsPlayer, AStatesThumbnailShowsInItsRowInItsOwnColours) {
+    const fs::path state = dir_ / "zovirarodu/state_0000ABCD_disc2_slot02.pst";
+    write_state(state, 0x1234ABCDu);
+    std::string thumb = {'P', 'S', 'T', 'H', 16, 0, 0, 0, 12, 0, 0, 0};
+    for (int i = 0; i < 16 * 12; ++i) thumb += std::string("\xFF\x00\x00\x00", 4);
+    write_file(fs::path(state).replace_extension(".thumb"), thumb);
+    const GameRun r = launch("wait:5;view:dashboard;wait:3;" + dump_to("dashboard.txt") + ";wait:1;scroll:100000;wait:3;" +
+                             shot_to("dashboard.png") + ";wait:1;quit");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(has(dumped("dashboard.txt"), "Slot 3 \xC2\xB7 Disc 2")) << dumped("dashboard.txt");
+    int w = 0, h = 0;
+    uint8_t* rgba = launcher_image_load_rgba((dir_ / "dashboard.png").string().c_str(), &w, &h);
+    ASSERT_NE(rgba, nullptr);
+    int blue = 0, red = 0;
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+        const uint8_t* p = rgba + i * 4;
+        if (p[2] > 240 && p[0] < 16 && p[1] < 16) ++blue;
+        if (p[0] > 240 && p[1] < 16 && p[2] < 16) ++red;
+    }
+    launcher_image_free(rgba);
+    EXPECT_GT(blue, 56 * 42 / 2) << "the thumbnail's box is drawn from its pixels";
+    EXPECT_EQ(red, 0);
+}
+
 // The build puts its own code-generation hash beside the program, so a
 // player's start-from list tells this build's states from another build's
 // without anyone writing that file by hand.
