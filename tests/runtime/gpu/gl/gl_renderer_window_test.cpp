@@ -1507,6 +1507,41 @@ TEST_F(GlRenderer, TexturedVerticesCarryThePageAndPalette) {
     gl_renderer_sync_cpu();
 }
 
+// A shaded textured triangle's colours are 24-bit words, red in the low
+// byte, each channel over 255; a plain one takes the modulation colour for
+// all three vertices. Without precise data the integer positions are drawn
+// with no perspective weight.
+TEST_F(GlRenderer, TexturedVertexColoursAndPositions) {
+    open(1);
+    gr_set_semi_transparency(0, 0);
+    gr_draw_shaded_textured_triangle(10, 12, 0, 0, 0x0000FF, 26, 12, 16, 0, 0x00FF00, 10, 28, 0, 16, 0x804000, 0, 480,
+                                     kPage4, 0);
+    ASSERT_GE(glrender::s_tb_n, 3);
+    const float* v = &glrender::s_tb[(glrender::s_tb_n - 3) * kTexFloats];
+    const float want[3][5] = {{10, 12, 1, 0, 0}, {26, 12, 0, 1, 0}, {10, 28, 0, 64.0f / 255, 128.0f / 255}};
+    for (int i = 0; i < 3; ++i) {
+        const float* p = v + i * kTexFloats;
+        EXPECT_EQ(p[0], want[i][0]) << i;
+        EXPECT_EQ(p[1], want[i][1]) << i;
+        EXPECT_FLOAT_EQ(p[4], want[i][2]) << i;
+        EXPECT_FLOAT_EQ(p[5], want[i][3]) << i;
+        EXPECT_FLOAT_EQ(p[6], want[i][4]) << i;
+        EXPECT_EQ(p[7], 1.0f) << i;
+        EXPECT_EQ(p[13], 0.0f) << i;
+        EXPECT_EQ(p[19], 0.0f) << "no perspective weight";
+    }
+    gr_set_color_modulation(51, 102, 204, 0);
+    gr_draw_textured_triangle(10, 10, 0, 0, 26, 10, 16, 0, 10, 26, 0, 16, 0, 480, kPage4);
+    for (int k = 1; k <= 3; ++k) {
+        const float* p = &glrender::s_tb[(glrender::s_tb_n - k) * kTexFloats];
+        EXPECT_FLOAT_EQ(p[4], 0.2f);
+        EXPECT_FLOAT_EQ(p[5], 0.4f);
+        EXPECT_FLOAT_EQ(p[6], 0.8f);
+        EXPECT_EQ(p[13], 0.0f);
+    }
+    gl_renderer_sync_cpu();
+}
+
 // A triangle OpenGL draws alone leaves the software rasteriser no precise or
 // perspective data of its own: the next triangle the software side draws
 // would take them. Projected triangles too.
