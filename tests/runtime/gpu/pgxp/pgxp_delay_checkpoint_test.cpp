@@ -127,6 +127,24 @@ TEST_F(PgxpCheckpoint, InvalidationInsideIsUndone) {
     EXPECT_TRUE(pgxp_active());
 }
 
+// The slots at the ends of the bitmap: the first and last scratchpad words
+// and the last word of the expansion region.
+TEST_F(PgxpCheckpoint, EdgeSlotsOfTheBitmapRollBack) {
+    const uint32_t addrs[] = {0x1F800000u, 0x1F8003FCu, 0x1F0FFFFCu, 0x00000000u};
+    s_gpr[4] = precise(0x00020002, fx(2.5), fx(2.5));
+    for (uint32_t a : addrs) *slot_of(a) = precise(0x00010001, fx(1.5), fx(1.5));
+    for (int pass = 0; pass < 2; ++pass) {
+        pgxp_checkpoint_begin();
+        for (uint32_t a : addrs) {
+            journal(slot_of(a));
+            *slot_of(a) = precise(0x00020002, fx(2.5), fx(2.5));
+        }
+        EXPECT_FALSE(checkpoint_lossy());
+        pgxp_checkpoint_rollback();
+        for (uint32_t a : addrs) EXPECT_EQ(slot_of(a)->x, fx(1.5)) << std::hex << a << " pass " << pass;
+    }
+}
+
 TEST_F(PgxpCheckpoint, JournalGrowthFailureInvalidatesEverything) {
     *slot_of(0x600) = precise(0x00010001, fx(1.5), fx(1.5));
     s_gpr[4] = precise(0x00020002, fx(2.5), fx(2.5));
