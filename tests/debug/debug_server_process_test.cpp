@@ -1625,4 +1625,64 @@ TEST(DebugServerProcess, AnArmedDeviceTraceHoldsTheRunningGamesVerticalBlanks) {
     game.stop();
 }
 
+
+// The running game's debug server answers the thread commands: the
+// thread-context ring holds the saves and restores of the guest's thread
+// contexts as the interrupts come, oldest first, while the thread and restore
+// traces, which nothing records, answer as empty rings and clear.
+TEST(DebugServerProcess, TheRunningGamesThreadCommandsAnswerFromItsRings) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const uint16_t port = tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    Tamarind::test::RunningGame game(
+        dir.path(),
+        {"--headless", "--disc", Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string(), "--debug-port",
+         std::to_string(port)},
+        {"PSX_DEBUG_SERVER=1"});
+    ASSERT_NE(Tamarind::test::game_debug_request(port, "ping"), "") << game.output();
+    json ring;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        ring = json::parse(Tamarind::test::game_debug_request(port, R"({"cmd":"thread_ctx_ring","count":4})"), nullptr,
+                           false);
+        return ring.is_object() && ring.value("total", 0) >= 4;
+    }))
+        << ring.dump() << game.output();
+    ASSERT_TRUE(ring.is_object());
+    const uint64_t total = ring["total"];
+    EXPECT_EQ(ring["available"], std::min<uint64_t>(total, 256));
+    ASSERT_EQ(ring["entries"].size(), 4u) << ring.dump();
+    for (size_t i = 0; i < 4; ++i) {
+        const json& e = ring["entries"][i];
+        EXPECT_EQ(e["seq"], static_cast<uint32_t>(total - 4 + i)) << "the newest four, oldest first\n" << ring.dump();
+        EXPECT_TRUE(e["op"] == "save" || e["op"] == "restore") << e.dump();
+        for (const char* key : {"tcb", "resume_pc", "sp", "ra", "sr", "epc"}) {
+            const std::string v = e.value(key, std::string());
+            EXPECT_TRUE(v.size() == 10 && v.rfind("0x", 0) == 0 &&
+                        v.find_first_not_of("0123456789ABCDEF", 2) == std::string::npos)
+                << key << " " << e.dump();
+        }
+    }
+    const json all = json::parse(Tamarind::test::game_debug_request(port, R"({"cmd":"thread_ctx_ring","count":1000})"),
+                                 nullptr, false);
+    ASSERT_TRUE(all.is_object());
+    EXPECT_EQ(all["entries"].size(), all["available"].get<size_t>());
+    EXPECT_LE(all["entries"].size(), 256u);
+    const json trace = json::parse(Tamarind::test::game_debug_request(port, R"({"cmd":"thread_trace"})"), nullptr, false);
+    EXPECT_EQ(trace.value("total", -1), 0) << trace.dump();
+    EXPECT_EQ(trace["entries"], json::array());
+    EXPECT_EQ(trace.value("emitted", -1), 0);
+    EXPECT_EQ(trace.value("oldest_seq", -1), 0);
+    const json restores = json::parse(Tamarind::test::game_debug_request(port, R"({"cmd":"restore_trace"})"), nullptr, false);
+    EXPECT_EQ(restores.value("total", -1), 0) << restores.dump();
+    const json window =
+        json::parse(Tamarind::test::game_debug_request(port, R"({"cmd":"restore_trace_window"})"), nullptr, false);
+    EXPECT_EQ(window.value("error", std::string()), "missing byte_seq") << window.dump();
+    for (const char* clear : {R"({"cmd":"thread_trace_clear"})", R"({"cmd":"restore_trace_clear"})"}) {
+        const json r = json::parse(Tamarind::test::game_debug_request(port, clear), nullptr, false);
+        EXPECT_EQ(r.value("ok", false), true) << clear << " " << r.dump();
+    }
+    game.stop();
+}
+
 }  // namespace
