@@ -990,4 +990,85 @@ TEST(ThreadTraces, CommandsSelectAndFormatStoredRecords) {
     EXPECT_EQ(run(R"({"cmd":"restore_trace"})")["total"], 0);
 }
 
+
+// The selection's bounds: a start sequence without filters, the frame
+// window, the control-block filters and the walk from the newest record; the
+// restore window's reach before and after its byte sequence.
+TEST(ThreadTraces, SelectionBoundsAndTheRestoreWindow) {
+    run(R"({"cmd":"thread_trace_clear"})");
+    run(R"({"cmd":"restore_trace_clear"})");
+    for (uint32_t i = 0; i < 5; ++i) {
+        ThreadTraceRecord t{};
+        t.kind = 8;
+        t.frame = 10 + i;
+        t.current_tcb = i % 2 ? 0x80010100u : 0x80010000u;
+        t.target_tcb = i % 2 ? 0x80010000u : 0x80010200u;
+        thread_trace_append_for_test(t);
+    }
+    const auto seqs = [](const json& r) {
+        std::vector<int> v;
+        for (const json& e : r["entries"]) v.push_back(e["seq"].get<int>());
+        return v;
+    };
+    const struct {
+        const char* line;
+        std::vector<int> seqs;
+    } cases[] = {
+        {R"({"cmd":"thread_trace","count":2})", {3, 4}},
+        {R"({"cmd":"thread_trace","seq_lo":3})", {3, 4}},
+        {R"({"cmd":"thread_trace","seq_lo":0,"count":2})", {0, 1}},
+        {R"({"cmd":"thread_trace","seq_lo":99})", {}},
+        {R"({"cmd":"thread_trace","seq_lo":1,"newest":1})", {4, 3, 2, 1}},
+        {R"({"cmd":"thread_trace","frame_lo":11,"frame_hi":12})", {1, 2}},
+        {R"({"cmd":"thread_trace","frame_lo":13})", {3, 4}},
+        {R"({"cmd":"thread_trace","frame_hi":10})", {0}},
+        {R"({"cmd":"thread_trace","frame_lo":12,"frame_hi":11})", {}},
+        {R"({"cmd":"thread_trace","frame_lo":11,"newest":1,"count":2})", {4, 3}},
+        {R"({"cmd":"thread_trace","current_tcb":"0x80010100"})", {1, 3}},
+        {R"({"cmd":"thread_trace","target_tcb":"0x80010200"})", {0, 2, 4}},
+        {R"({"cmd":"thread_trace","tcb":"0x80010100","seq_lo":2,"count":1})", {3}},
+        {R"({"cmd":"thread_trace","count":0})", {}},
+    };
+    for (const auto& c : cases) {
+        const json r = run(c.line);
+        EXPECT_EQ(seqs(r), c.seqs) << c.line << "\n" << r.dump();
+        EXPECT_EQ(r["emitted"], c.seqs.size()) << c.line;
+        EXPECT_EQ(r["total"], 5) << c.line;
+    }
+
+    for (const uint32_t byte_seq : {0u, 5u, 10u, 20u, 30u}) {
+        RestoreTraceRecord e{};
+        e.kind = 3;
+        e.byte_seq = byte_seq;
+        restore_trace_append_for_test(e);
+    }
+    const auto bytes = [](const json& r) {
+        std::vector<int> v;
+        for (const json& e : r["entries"]) v.push_back(e["byte_seq"].get<int>());
+        return v;
+    };
+    const struct {
+        const char* line;
+        std::vector<int> bytes;
+    } windows[] = {
+        {R"({"cmd":"restore_trace_window","byte_seq":10})", {5, 10, 20}},
+        {R"({"cmd":"restore_trace_window","byte_seq":10,"before":0,"after":0})", {10}},
+        {R"({"cmd":"restore_trace_window","byte_seq":10,"before":-3,"after":-1})", {10}},
+        {R"({"cmd":"restore_trace_window","byte_seq":3,"before":100})", {0, 5, 10}},
+        {R"({"cmd":"restore_trace_window","byte_seq":25,"before":5,"after":5})", {20, 30}},
+    };
+    for (const auto& w : windows) {
+        const json r = run(w.line);
+        EXPECT_EQ(bytes(r), w.bytes) << w.line << "\n" << r.dump();
+        EXPECT_EQ(r["emitted"], w.bytes.size()) << w.line;
+    }
+    const json none = run(R"({"cmd":"restore_trace","count":0})");
+    EXPECT_EQ(none["total"], 5);
+    EXPECT_EQ(none["available"], 5);
+    EXPECT_EQ(none["entries"], json::array());
+
+    run(R"({"cmd":"thread_trace_clear"})");
+    run(R"({"cmd":"restore_trace_clear"})");
+}
+
 }  // namespace
