@@ -87,6 +87,11 @@ TEST_F(HandlerThreads, KernelHandlerSwitchIsDeferredToTheNextCheckUnlessDisabled
     } cases[] = {
         {nullptr, {"R0", "S0", "R1", "S1", "R0", "R1"}},
         {"0", {"R0", "R1", "S1", "R0", "R1"}},
+        // Only a first character "0" switches deferring off.
+        {"", {"R0", "S0", "R1", "S1", "R0", "R1"}},
+        {"1", {"R0", "S0", "R1", "S1", "R0", "R1"}},
+        {"0n", {"R0", "R1", "S1", "R0", "R1"}},
+        {" 0", {"R0", "S0", "R1", "S1", "R0", "R1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.defer ? c.defer : "(unset)");
@@ -96,7 +101,7 @@ TEST_F(HandlerThreads, KernelHandlerSwitchIsDeferredToTheNextCheckUnlessDisabled
         psx_scheduler_run(&ctx);
         EXPECT_EQ(log(), (std::vector<uint32_t>{0x30, 0x20, 6 * kPasses, 0x21}));
         EXPECT_EQ(ring_trace(), c.ring);
-        if (!c.defer) {
+        if (c.ring.size() == 6) {
             EXPECT_EQ(ring_at(1).resume_pc, TP_MAIN_LOOP);  // saved at the loop's next check
         }
         expect_clean_stop();
