@@ -9,6 +9,7 @@
 #include "debug/debug_hooks.h"
 #include "debug/dispatch_diag.h"
 #include "debug/thread_restore_trace.h"
+#include "runtime/dispatch/guest_threads.h"
 #include "debug/headroom.h"
 #include "debug/parity_trace.h"
 #include "debug/debug_switches.h"
@@ -1067,6 +1068,71 @@ TEST(ThreadTraces, SelectionBoundsAndTheRestoreWindow) {
     EXPECT_EQ(none["available"], 5);
     EXPECT_EQ(none["entries"], json::array());
 
+    run(R"({"cmd":"thread_trace_clear"})");
+    run(R"({"cmd":"restore_trace_clear"})");
+}
+
+
+// Rings that went round: the readers keep to the records still stored (the
+// oldest ones overwritten), find each by its sequence modulo the capacity and
+// count the overwritten ones in `oldest_seq`.
+TEST(ThreadTraces, RingsThatWentRoundListTheStoredRecords) {
+    const uint64_t ctx_seq = g_thread_ctx_ring_seq;
+    const std::vector<PsxThreadCtxRecord> ctx_saved(std::begin(g_thread_ctx_ring), std::end(g_thread_ctx_ring));
+    for (uint64_t s = 0; s < 300; ++s) {
+        PsxThreadCtxRecord& r = g_thread_ctx_ring[s % 256];
+        r = PsxThreadCtxRecord{};
+        r.seq = static_cast<uint32_t>(s);
+        r.kind = s % 2 ? 1 : 0;
+        r.tcb = 0x80010000u + static_cast<uint32_t>(s);
+    }
+    g_thread_ctx_ring_seq = 300;
+    json r = run(R"({"cmd":"thread_ctx_ring","count":256})");
+    EXPECT_EQ(r["total"], 300);
+    EXPECT_EQ(r["available"], 256);
+    ASSERT_EQ(r["entries"].size(), 256u);
+    EXPECT_EQ(r["entries"][0]["seq"], 44) << "the oldest still stored";
+    EXPECT_EQ(r["entries"][0]["op"], "save");
+    EXPECT_EQ(r["entries"][255]["seq"], 299);
+    EXPECT_EQ(r["entries"][255]["op"], "restore");
+    EXPECT_EQ(r["entries"][255]["tcb"], "0x8001012B");
+    r = run(R"({"cmd":"thread_ctx_ring"})");
+    ASSERT_EQ(r["entries"].size(), 64u) << "64 by default";
+    EXPECT_EQ(r["entries"][0]["seq"], 236);
+    std::copy(ctx_saved.begin(), ctx_saved.end(), std::begin(g_thread_ctx_ring));
+    g_thread_ctx_ring_seq = ctx_seq;
+
+    run(R"({"cmd":"thread_trace_clear"})");
+    run(R"({"cmd":"restore_trace_clear"})");
+    constexpr uint64_t kPast = 3;
+    for (uint64_t i = 0; i < kThreadTraceCapacity + kPast; ++i) {
+        ThreadTraceRecord t{};
+        t.frame = static_cast<uint32_t>(i);
+        thread_trace_append_for_test(t);
+        RestoreTraceRecord e{};
+        e.byte_seq = static_cast<uint32_t>(i);
+        restore_trace_append_for_test(e);
+    }
+    r = run(R"({"cmd":"thread_trace","count":2})");
+    EXPECT_EQ(r["total"], kThreadTraceCapacity + kPast);
+    EXPECT_EQ(r["available"], kThreadTraceCapacity);
+    EXPECT_EQ(r["oldest_seq"], kPast);
+    ASSERT_EQ(r["entries"].size(), 2u);
+    EXPECT_EQ(r["entries"][1]["seq"], kThreadTraceCapacity + kPast - 1);
+    EXPECT_EQ(r["entries"][1]["frame"], kThreadTraceCapacity + kPast - 1);
+    r = run(R"({"cmd":"thread_trace","seq_lo":0,"count":1})");
+    ASSERT_EQ(r["entries"].size(), 1u);
+    EXPECT_EQ(r["entries"][0]["seq"], kPast) << "a start before the oldest stored record begins there";
+    r = run(R"({"cmd":"thread_trace","frame_hi":5})");
+    ASSERT_EQ(r["entries"].size(), 3u) << "frames 0 to 2 were overwritten";
+    EXPECT_EQ(r["entries"][0]["frame"], kPast);
+    r = run(R"({"cmd":"restore_trace","count":1})");
+    EXPECT_EQ(r["available"], kRestoreTraceCapacity);
+    ASSERT_EQ(r["entries"].size(), 1u);
+    EXPECT_EQ(r["entries"][0]["seq"], kRestoreTraceCapacity + kPast - 1);
+    r = run(R"({"cmd":"restore_trace_window","byte_seq":1,"before":1,"after":3})");
+    ASSERT_EQ(r["emitted"], 2) << "byte sequences 3 and 4 are still stored, 0 to 2 are not";
+    EXPECT_EQ(r["entries"][0]["byte_seq"], 3);
     run(R"({"cmd":"thread_trace_clear"})");
     run(R"({"cmd":"restore_trace_clear"})");
 }
