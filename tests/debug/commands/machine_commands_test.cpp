@@ -1029,6 +1029,8 @@ TEST(ThreadTraces, SelectionBoundsAndTheRestoreWindow) {
         {R"({"cmd":"thread_trace","target_tcb":"0x80010200"})", {0, 2, 4}},
         {R"({"cmd":"thread_trace","tcb":"0x80010100","seq_lo":2,"count":1})", {3}},
         {R"({"cmd":"thread_trace","count":0})", {}},
+        {R"({"cmd":"thread_trace","count":-7})", {}},
+        {R"({"cmd":"thread_trace","count":99999999999})", {0, 1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
         const json r = run(c.line);
@@ -1057,6 +1059,8 @@ TEST(ThreadTraces, SelectionBoundsAndTheRestoreWindow) {
         {R"({"cmd":"restore_trace_window","byte_seq":10,"before":-3,"after":-1})", {10}},
         {R"({"cmd":"restore_trace_window","byte_seq":3,"before":100})", {0, 5, 10}},
         {R"({"cmd":"restore_trace_window","byte_seq":25,"before":5,"after":5})", {20, 30}},
+        {R"({"cmd":"restore_trace_window","byte_seq":20,"before":99999999999})", {0, 5, 10, 20, 30}},
+        {R"({"cmd":"restore_trace_window","byte_seq":99999999999,"after":99999999999})", {}},
     };
     for (const auto& w : windows) {
         const json r = run(w.line);
