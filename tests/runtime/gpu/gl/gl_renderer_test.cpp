@@ -811,20 +811,30 @@ TEST_F(GlRenderer, ARestageUnderA24BitDisplayMarksTheBandShown) {
 // there later, and a texture just uploaded would be sampled stale after the
 // movie.
 TEST_F(GlRenderer, UploadsWaitingWhenA24BitDisplayStartsReachTheSurfaces) {
-    open(1);
     auto gpu_word = [](int x, int y) {
         uint16_t w = 0xDEAD;
         EXPECT_EQ(gl_renderer_fbo_peek(x, y, 1, 1, &w), 1);
         return w;
     };
-    gl_renderer_flush_cpu_uploads();
-    upload(800, 300, 4, 4, std::vector<uint16_t>(16, 0x0421));
-    VramRect q[16];
-    ASSERT_EQ(gl_renderer_upload_queue(q), 1) << "waiting for the surfaces";
-    gpu_write_gp1(0x08000011u);  // 320 wide, 24-bit
-    ASSERT_EQ(gl::pgpu_core().depth24_skip, 1);
-    gpu_write_gp1(0x08000001u);
-    EXPECT_EQ(gpu_word(801, 301), 0x0421);
+    for (const bool thread : {false, true}) {
+        SCOPED_TRACE(thread ? "render thread on" : "render thread off");
+        open(1);
+        if (thread) {
+            ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+        }
+        gl_renderer_flush_cpu_uploads();
+        upload(800, 300, 4, 4, std::vector<uint16_t>(16, 0x0421));
+        if (!thread) {
+            VramRect q[16];
+            ASSERT_EQ(gl_renderer_upload_queue(q), 1) << "waiting for the surfaces";
+        }
+        gpu_write_gp1(0x08000011u);  // 320 wide, 24-bit
+        ASSERT_EQ(gl::pgpu_core().depth24_skip, 1);
+        gpu_write_gp1(0x08000001u);
+        EXPECT_EQ(gpu_word(801, 301), 0x0421);
+        gl_renderer_render_thread_stop();
+        context_.reset();
+    }
 }
 
 }  // namespace
