@@ -75,6 +75,34 @@ TEST_F(InterruptDelivery, NoResumePointUsesTheSentinelAndRestoresRegisters) {
     EXPECT_EQ(psx_get_in_exception(), 0);
 }
 
+// The interrupted code's next PC becomes the EPC only when it is a word in
+// RAM or a dispatchable word of the BIOS ROM; anything else enters through
+// the sentinel.
+TEST_F(InterruptDelivery, TheResumePointIsTakenOnlyInRamOrTheBiosRom) {
+    const uint32_t ram_end = 0x80000000u | g_psx_ram_size;
+    struct Case {
+        uint32_t next_pc;
+        bool taken;
+    } cases[] = {
+        {0x80010000u, true},       {ram_end - 4u, true},  {ram_end, false},
+        {0x80010002u, false},      {0x1F800000u, false},  {0xBFC00000u, true},
+        {0xBFC7FFFCu, true},       {0xBFC80000u, false},  {0x1FC00180u, true},
+        {0x9FC7FFFCu, true},       {0xBF801070u, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.next_pc);
+        reset_machine();
+        i_stat = 1;
+        i_mask = 1;
+        ctx.cop0[PSX_COP0_SR] = 0x401;
+        set_word(0x80000048u, 0xFFFFFFFFu);
+        psx_check_interrupts_at(&ctx, c.next_pc);
+        EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+        EXPECT_EQ(ctx.cop0[PSX_COP0_EPC], c.taken ? c.next_pc : PSX_EXC_SENTINEL);
+        EXPECT_EQ(word(0x80000048u), c.taken ? 0xFFFFFFFFu : 0u);
+    }
+}
+
 // The register-restore mode: a text that is no number from -1 to 3 is the
 // automatic mode, which puts the interrupted registers back after the
 // handler's return (the handler clobbers s0).
