@@ -169,6 +169,29 @@ TEST_F(LsShadow, TheFunctionLockstepCountsEveryWindowItCannotCompare) {
     EXPECT_EQ(g_psx_debug_block_interest & 4u, 0u) << "the window's leader request is withdrawn";
 }
 
+// The block lockstep's replay stops at the next leader: a load its last
+// instruction made stays the scratch run's, not the live interpreter's.
+TEST_F(LsShadow, TheBlockComparisonLeavesNoLoadPendingForTheLiveRun) {
+    const uint32_t block = 0x80100000u, data = 0x80100100u;
+    code({lw(17, 0, 5), addiu(2, 0, 1), NOP}, block);
+    m.poke(data, 0x1234u);
+    const uint32_t frame = static_cast<uint32_t>(s_frame_count);
+    ls_set_window(frame, frame + 10);
+    r()[5] = data;
+    r()[17] = 0;
+    ASSERT_EQ(dirty_ram_ld_delay_pending(), 0);
+    ls_at_leader(block & 0x1FFFFFFFu, &ctx());
+    ASSERT_EQ(g_ls_mode, 1u);
+    r()[17] = psx_read_word(data);  // the "native" run's one load
+    ls_at_leader((block + 4) & 0x1FFFFFFFu, &ctx());
+    char buf[1024];
+    const int n = ls_get_diverge_json(buf, sizeof buf);
+    const std::string text(buf, static_cast<size_t>(n));
+    ASSERT_EQ(text.rfind("{\"found\":0,", 0), 0u) << "the two runs agree: " << text;
+    EXPECT_NE(text.find("\"blocks_checked\":1,"), std::string::npos) << text;
+    EXPECT_EQ(dirty_ram_ld_delay_pending(), 0) << "the replay's load stayed pending";
+}
+
 TEST_F(LsShadow, TheFunctionLockstepReportsTheFirstDivergence) {
     // Guest code stores a0 at 0(a1); the "native" run stored a0 + 1.
     const uint32_t fn = 0x80100000u, data = 0x80100100u;
