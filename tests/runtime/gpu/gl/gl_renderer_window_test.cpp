@@ -1542,6 +1542,43 @@ TEST_F(GlRenderer, TexturedVertexColoursAndPositions) {
     gl_renderer_sync_cpu();
 }
 
+// Which textured primitives pack what the GPU has drawn before they sample:
+// the whole page or palette row counts, wrapping at column 1024, and a run
+// that ends at column 1023 does not reach column 0.
+TEST_F(GlRenderer, ThePackBeforeSamplingCoversThePageAndPaletteRowAndNothingMore) {
+    struct Case {
+        const char* what;
+        int drawn_x, drawn_y, drawn_w, drawn_h;  // drawn on the GPU, not yet packed
+        int texpage, clut_x, clut_y;
+        bool packs;
+    };
+    const Case cases[] = {
+        {"4-bit page (640, 256) over (700, 300)-(710, 310)", 700, 300, 11, 11, 10 | 1 << 4, 512, 480, true},
+        {"4-bit page (640, 256) beside it", 704, 300, 11, 11, 10 | 1 << 4, 512, 480, false},
+        {"15-bit page at 768 ends at column 1023", 0, 0, 16, 16, 12 | 2 << 7, 512, 480, false},
+        {"15-bit page at 832 wraps to column 0", 0, 0, 16, 16, 13 | 2 << 7, 512, 480, true},
+        {"8-bit page at 896 ends at column 1023", 0, 0, 16, 16, 14 | 1 << 7, 512, 480, false},
+        {"8-bit page at 960 wraps to column 0", 0, 0, 16, 16, 15 | 1 << 7, 512, 480, true},
+        {"4-bit page at 960 ends at column 1023", 0, 0, 16, 16, 15, 512, 480, false},
+        {"8-bit palette at 768 ends at column 1023", 0, 300, 16, 1, 10 | 1 << 7, 768, 300, false},
+        {"8-bit palette at 784 wraps to column 0", 0, 300, 16, 1, 10 | 1 << 7, 784, 300, true},
+        {"4-bit palette at 1008 ends at column 1023", 0, 300, 16, 1, 10, 1008, 300, false},
+        {"4-bit palette on the drawn row", 0, 300, 16, 1, 10, 0, 300, true},
+        {"a 15-bit page has no palette", 0, 300, 16, 1, 10 | 2 << 7, 0, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(1);
+        send({cmd(0x60, 0, 248, 0), xy(c.drawn_x, c.drawn_y), xy(c.drawn_w, c.drawn_h)});
+        const uint64_t before = glrender::s_pgpu_raw_epoch;
+        // One triangle: a rectangle's second half would see its first half drawn.
+        gr_draw_textured_triangle(100, 100, 0, 0, 116, 100, 16, 0, 100, 116, 0, 16, c.clut_x, c.clut_y, c.texpage);
+        EXPECT_EQ(glrender::s_pgpu_raw_epoch != before, c.packs);
+        context_.reset();
+        reset_gpu();
+    }
+}
+
 // A triangle OpenGL draws alone leaves the software rasteriser no precise or
 // perspective data of its own: the next triangle the software side draws
 // would take them. Projected triangles too.
