@@ -130,7 +130,8 @@ TEST_F(InterruptDelivery, TheResumeLatchIsClearedInTheHandlerUnlessTheSwitchIsZe
     const struct {
         const char* text;
         bool cleared;
-    } cases[] = {{nullptr, true}, {"1", true}, {"4294967296", true}, {"0", false}};
+    } cases[] = {{nullptr, true}, {"", true},     {"1", true},   {"4294967296", true},
+                 {"-1", true},    {"0", false},  {"00", false}, {"off", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "unset");
         reset_machine();
