@@ -212,6 +212,9 @@ TEST_F(BusTest, IStatAcknowledgeByByteHalfAndWord) {
         {"half at +2 is the upper lane", Op::W16, 0x1F801072, 0x0000, 0x07FF, 0x07FF, 0},
         {"word clears all zero bits", Op::W32, 0x1F801070, 0x00000004, 0x07FF, 0x0004, 1},
         {"a write never sets bits", Op::W32, 0x1F801070, 0xFFFFFFFF, 0x0010, 0x0010, 0},
+        {"0xFFFFFFFE clears only bit 0", Op::W32, 0x1F801070, 0xFFFFFFFE, 0x07FF, 0x07FE, 1},
+        {"bits above 10 are never cleared", Op::W32, 0x1F801070, 0x00000000, 0xFFFFF801, 0xFFFFF800, 1},
+        {"nor by the upper half", Op::W16, 0x1F801072, 0x0000, 0x80010000, 0x80010000, 0},
     };
     for (const AckCase& c : cases) {
         Tamarind::test::reset_machine_core();
