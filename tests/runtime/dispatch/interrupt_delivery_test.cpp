@@ -103,6 +103,33 @@ TEST_F(InterruptDelivery, TheResumePointIsTakenOnlyInRamOrTheBiosRom) {
     }
 }
 
+// After a plain RFE back to the EPC of the same thread, k0 keeps what the
+// handler left in it (the kernel's return address) in mode 1 only; every
+// other register, and k0 otherwise, is put back.
+TEST_F(InterruptDelivery, KZeroKeepsTheHandlersValueOnlyForAPlainReturnInModeOne) {
+    struct Case {
+        bool threads;
+        const char* mode;
+        bool kept;
+    } cases[] = {{true, nullptr, true}, {true, "1", true}, {false, nullptr, false}, {true, "2", false}, {true, "3", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.threads << " " << (c.mode ? c.mode : "auto"));
+        reset_machine();
+        if (c.threads) make_threads();
+        if (c.mode) psx_switch_set(PSX_SW_SAME_THREAD_RESTORE, c.mode);
+        i_stat = 1;
+        i_mask = 1;
+        ctx.cop0[PSX_COP0_SR] = 0x401;
+        ctx.gpr[PSX_REG_K0] = 0x1234u;
+        ctx.gpr[PSX_REG_T0] = 0x77u;
+        psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
+        psx_switch_set(PSX_SW_SAME_THREAD_RESTORE, nullptr);
+        ASSERT_EQ(word(TP_HANDLER_COUNT), 1u);
+        EXPECT_EQ(ctx.gpr[PSX_REG_K0], c.kept ? TP_MAIN_LOOP : 0x1234u);
+        EXPECT_EQ(ctx.gpr[PSX_REG_T0], 0x77u);
+    }
+}
+
 // The register-restore mode: a text that is no number from -1 to 3 is the
 // automatic mode, which puts the interrupted registers back after the
 // handler's return (the handler clobbers s0).
