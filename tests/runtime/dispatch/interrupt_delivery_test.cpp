@@ -1,4 +1,5 @@
 #include "guest_machine.h"
+#include "runtime/bios/bios_backend.h"
 #include "runtime/dispatch/irq_snapshot.h"
 #include "runtime/dispatch/session_hooks.h"
 #include "runtime/gpu/gpu_ports.h"
@@ -128,6 +129,48 @@ TEST_F(InterruptDelivery, KZeroKeepsTheHandlersValueOnlyForAPlainReturnInModeOne
         EXPECT_EQ(ctx.gpr[PSX_REG_K0], c.kept ? TP_MAIN_LOOP : 0x1234u);
         EXPECT_EQ(ctx.gpr[PSX_REG_T0], 0x77u);
     }
+}
+
+// A handler that restores a saved register state leaves its dispatch by a
+// long jump and runs on from the restored PC inside the same exception; the
+// interrupted code then gets its registers back as after a plain RFE.
+struct RestoringHandler {
+    static constexpr uint32_t kAt = 0x80011B00u;
+    static inline int entries = 0, kinds_one = 0;
+    static int hook(CPUState* ctx, uint32_t physical) {
+        if (physical != (kAt & 0x1FFFFFFFu)) return 0;
+        ++entries;
+        ctx->gpr[PSX_REG_T0] = 0xBADu;
+        ctx->pc = TP_HANDLER;
+        psx_restore_state_escape();
+        ADD_FAILURE() << "the escape returned inside a handler";
+        return 1;
+    }
+};
+
+TEST_F(InterruptDelivery, ARestoredStateInsideTheHandlerRunsOnFromItsPc) {
+    EXPECT_EQ(psx_restore_state_escape(), 0);  // no handler: nothing to leave
+    RestoringHandler::entries = RestoringHandler::kinds_one = 0;
+    PsxExecDiagHooks hooks{};
+    hooks.restore_event = [](int kind, uint32_t, uint32_t value) {
+        if (kind == 1 && value == 2) ++RestoringHandler::kinds_one;
+    };
+    install_vector(RestoringHandler::kAt);
+    psx_set_bios_hle_hook(RestoringHandler::hook);
+    psx_set_exec_diag_hooks(&hooks);
+    i_stat = 1;
+    i_mask = 1;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    ctx.gpr[PSX_REG_T0] = 0x77u;
+    psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
+    psx_set_exec_diag_hooks(nullptr);
+    psx_set_bios_hle_hook(nullptr);
+    EXPECT_EQ(RestoringHandler::entries, 1);
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);  // the restored PC's code ran and returned
+    EXPECT_EQ(RestoringHandler::kinds_one, 2);  // the escape and the re-dispatch
+    EXPECT_EQ(ctx.gpr[PSX_REG_T0], 0x77u);
+    EXPECT_EQ(psx_get_in_exception(), 0);
+    EXPECT_EQ(psx_exception_nest_depth(), 0u);
 }
 
 // The register-restore mode: a text that is no number from -1 to 3 is the
