@@ -32,6 +32,7 @@
 #include "runtime/gpu/gpu_test_support.h"
 #include "runtime/gpu/gl/render_pass.h"
 #include "runtime/spu/spu.h"
+#include "runtime/gpu/pgxp/pgxp_internal.h"
 
 using Tamarind::gputest::output_of;
 using Tamarind::gputest::trace_pairs;
@@ -322,6 +323,46 @@ TEST_F(RenderTransaction, AWatchdogOnAnotherFiberLetsTheRunEndAndThrowsItAway) {
     EXPECT_EQ(g_gl.last_keep, 0);
     EXPECT_EQ(g_psx_render_pass_active, 0u);
     EXPECT_NE(text.find("tamarind: render pass rolled back (guest-cycle watchdog)\n"), std::string::npos) << text;
+}
+
+// The precision layer is part of what a pass puts back: a word's record the
+// run dropped, a register's record it replaced and a PGXP switch it threw
+// are all as before once the transaction ends.
+int g_checkpoint_open_in_draw = -1;
+int draw_touching_the_precision_layer(CPUState*, void*, uint32_t) {
+    g_checkpoint_open_in_draw = Tamarind::PGXP::checkpoint_open() ? 1 : 0;
+    pgxp_invalidate_word(0x80001000u);
+    Tamarind::PGXP::s_gpr[4] = PGXPValue{};
+    pgxp_set_enabled(0);
+    pgxp_set_enabled(1);
+    return 1;
+}
+
+TEST_F(RenderTransaction, ThePrecisionLayerIsRolledBackWithTheRun) {
+    using namespace Tamarind::PGXP;
+    pgxp_set_enabled(1);
+    ASSERT_TRUE(pgxp_active());
+    PGXPValue rec{};
+    rec.value = 0x11223344u;
+    rec.x = 7 << 16;
+    rec.y = 9 << 16;
+    rec.flags = PGXP_VALID_X | PGXP_VALID_Y;
+    rec.generation = s_gen;
+    PGXPValue* word = slot_of(0x80001000u);
+    ASSERT_NE(word, nullptr);
+    *word = rec;
+    s_gpr[4] = rec;
+    const uint32_t gen = s_gen;
+    g_checkpoint_open_in_draw = -1;
+    const RenderPassPlan p = plan();
+    render_transaction(&cpu_, &p, draw_touching_the_precision_layer, nullptr, RENDER_TX_RIGHT_EYE);
+    EXPECT_EQ(g_checkpoint_open_in_draw, 1);
+    EXPECT_FALSE(checkpoint_open());
+    EXPECT_EQ(s_gen, gen);
+    EXPECT_EQ(0, std::memcmp(slot_of(0x80001000u), &rec, sizeof rec));
+    EXPECT_EQ(0, std::memcmp(&s_gpr[4], &rec, sizeof rec));
+    EXPECT_TRUE(live(*slot_of(0x80001000u)));
+    pgxp_set_enabled(0);
 }
 
 TEST_F(RenderTransaction, CleanRunIsKeptAndVerified) {
