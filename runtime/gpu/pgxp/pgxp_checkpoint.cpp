@@ -114,6 +114,13 @@ bool checkpoint_lossy() { return s_ck_lossy != 0; }
 
 void checkpoint_set_realloc_for_test(void* (*fn)(void*, size_t)) { s_ck_realloc = fn ? fn : std::realloc; }
 
+void checkpoint_drop_journal_for_test() {
+    if (s_ck_depth) return;
+    std::free(s_ck_journal.log);
+    s_ck_journal.log = nullptr;
+    s_ck_journal.n = s_ck_journal.cap = 0;
+}
+
 }  // namespace Tamarind::PGXP
 
 using namespace Tamarind::PGXP;

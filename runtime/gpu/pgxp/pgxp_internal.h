@@ -149,6 +149,9 @@ void clear_load_window();
 void mark_checkpoint_lossy();
 // Replaces the journal's allocator (null restores the standard one).
 void checkpoint_set_realloc_for_test(void* (*fn)(void*, size_t));
+// Frees the journal so the next pass starts from its first allocation (tests;
+// only with no checkpoint open).
+void checkpoint_drop_journal_for_test();
 // Tolerance distance of a precise half from its native 16-bit value.
 float tolerance_distance(int64_t diff16, bool loose);
 // A precision checkpoint is open; its journal missed a change.

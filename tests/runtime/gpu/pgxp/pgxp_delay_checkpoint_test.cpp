@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "pgxp_fixture.h"
 
 #include <cstring>
@@ -70,10 +72,16 @@ TEST_F(PgxpLoadDelay, ALoadIntoRegisterZeroArmsNothing) {
     EXPECT_EQ(s_gpr[0].x, 0);
 }
 
+// Each case starts with an empty journal: its growth depends on no other case.
 class PgxpCheckpoint : public PgxpTest {
 protected:
+    void SetUp() override {
+        PgxpTest::SetUp();
+        checkpoint_drop_journal_for_test();
+    }
     void TearDown() override {
         checkpoint_set_realloc_for_test(nullptr);
+        checkpoint_drop_journal_for_test();
         PgxpTest::TearDown();
     }
 };
@@ -143,6 +151,31 @@ TEST_F(PgxpCheckpoint, EdgeSlotsOfTheBitmapRollBack) {
         pgxp_checkpoint_rollback();
         for (uint32_t a : addrs) EXPECT_EQ(slot_of(a)->x, fx(1.5)) << std::hex << a << " pass " << pass;
     }
+}
+
+// The journal grows by doubling, and a pass of many distinct words still
+// rolls back exactly.
+std::vector<size_t> g_grow_sizes;
+TEST_F(PgxpCheckpoint, TheJournalGrowsByDoublingAndKeepsEveryWord) {
+    g_grow_sizes.clear();
+    checkpoint_set_realloc_for_test([](void* p, size_t n) -> void* {
+        g_grow_sizes.push_back(n);
+        return std::realloc(p, n);
+    });
+    constexpr uint32_t kWords = 140000, kBase = 0x10000;
+    for (uint32_t i = 0; i < kWords; ++i) *slot_of(kBase + 4 * i) = precise(i, fx(1.5), fx(1.5));
+    pgxp_checkpoint_begin();
+    for (uint32_t i = 0; i < kWords; ++i) {
+        journal(slot_of(kBase + 4 * i));
+        slot_of(kBase + 4 * i)->generation = 0;
+    }
+    EXPECT_FALSE(checkpoint_lossy());
+    pgxp_checkpoint_rollback();
+    checkpoint_set_realloc_for_test(nullptr);
+    ASSERT_EQ(g_grow_sizes.size(), 3u);  // 65,536, then 131,072 and 262,144 entries for 140,000
+    for (size_t i = 1; i < g_grow_sizes.size(); ++i) EXPECT_EQ(g_grow_sizes[i], 2 * g_grow_sizes[i - 1]);
+    for (uint32_t i = 0; i < kWords; i += 997) EXPECT_TRUE(live(*slot_of(kBase + 4 * i))) << i;
+    EXPECT_TRUE(live(*slot_of(kBase + 4 * (kWords - 1))));
 }
 
 TEST_F(PgxpCheckpoint, JournalGrowthFailureInvalidatesEverything) {
