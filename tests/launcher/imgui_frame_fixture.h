@@ -66,6 +66,26 @@ protected:
         return text;
     }
 
+    // An item draw() draws (answering its id) rings the focus colour only
+    // while it has the focus and the navigation highlight shows: not when
+    // unfocused, not when the mouse moved last.
+    template <class Draw>
+    void expect_ring_only_while_navigation_shows(ImU32 ring, Draw&& draw) {
+        begin();
+        const ImGuiID id = draw();
+        end();
+        EXPECT_FALSE(drew_color(ring)) << "no focus";
+        for (const bool shown : {true, false}) {
+            begin();
+            GImGui->NavId = id;
+            GImGui->NavDisableHighlight = !shown;
+            draw();
+            end();
+            EXPECT_EQ(drew_color(ring), shown) << (shown ? "keyboard or pad" : "mouse");
+        }
+        GImGui->NavId = 0;
+    }
+
     // Whether any vertex of the last rendered frame has the colour.
     static bool drew_color(ImU32 c) {
         const ImDrawData* d = ImGui::GetDrawData();

@@ -197,24 +197,11 @@ TEST_F(DrawTest, IconAndCallToActionButtonsRingTheFocusOnlyWhileTheNavigationSho
     const ImU32 ring = theme_u32(theme_.focus_ring);
     for (const bool icon : {true, false}) {
         SCOPED_TRACE(icon ? "icon button" : "call to action");
-        const auto draw = [&] {
+        expect_ring_only_while_navigation_shows(ring, [&] {
             if (icon) corner_button("##corner", 30, true, 1, theme_);
             else neon_cta("##play", "PLAY", ImVec2(200, 56), true, true);
             return ImGui::GetItemID();
-        };
-        begin();
-        const ImGuiID id = draw();
-        end();
-        EXPECT_FALSE(drew_color(ring)) << "no focus";
-        for (const bool shown : {true, false}) {
-            begin();
-            GImGui->NavId = id;
-            GImGui->NavDisableHighlight = !shown;
-            draw();
-            end();
-            EXPECT_EQ(drew_color(ring), shown) << (shown ? "keyboard or pad" : "mouse");
-        }
-        GImGui->NavId = 0;
+        });
     }
 }
 

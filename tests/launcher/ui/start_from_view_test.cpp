@@ -204,24 +204,11 @@ TEST_F(StartFromView, ARowRingsTheFocusOnlyWhileTheNavigationShows) {
     const ImU32 ring = theme_u32(theme_.focus_ring);
     for (const bool thumb : {true, false}) {
         SCOPED_TRACE(thumb ? "save state row" : "power-on row");
-        const auto draw = [&] {
+        expect_ring_only_while_navigation_shows(ring, [&] {
             start_row(thumb ? "##start0" : "##power_on", false, thumb, nullptr, "Slot 1", "2024-01-01 10:00", nullptr,
                       theme_, 400.0f);
             return ImGui::GetItemID();
-        };
-        begin();
-        const ImGuiID id = draw();
-        end();
-        EXPECT_FALSE(drew_color(ring)) << "no focus";
-        for (const bool shown : {true, false}) {
-            begin();
-            GImGui->NavId = id;
-            GImGui->NavDisableHighlight = !shown;
-            draw();
-            end();
-            EXPECT_EQ(drew_color(ring), shown) << (shown ? "keyboard or pad" : "mouse");
-        }
-        GImGui->NavId = 0;
+        });
     }
 }
 
