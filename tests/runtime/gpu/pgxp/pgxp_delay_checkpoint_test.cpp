@@ -178,6 +178,31 @@ TEST_F(PgxpCheckpoint, TheJournalGrowsByDoublingAndKeepsEveryWord) {
     EXPECT_TRUE(live(*slot_of(kBase + 4 * (kWords - 1))));
 }
 
+// The load window and the suppression state a pass changed are put back.
+TEST_F(PgxpCheckpoint, LoadWindowAndSuppressionComeBack) {
+    s_load_window.armed = 1;
+    s_load_window.armed_reg = 5;
+    s_load_window.prepared = 5;
+    s_load_window.armed_generation = pgxp_test_generation();
+    s_gpr[9] = precise(0x00010001, fx(1.5), fx(1.5));
+    pgxp_checkpoint_begin();
+    clear_load_window();
+    EXPECT_EQ(s_load_window.armed, 0);
+    pgxp_suppress_begin();
+    pgxp_invalidate_all();  // deferred while suppressed
+    EXPECT_EQ(s_deferred_invalidate, 1u);
+    EXPECT_FALSE(pgxp_active());
+    pgxp_checkpoint_rollback();
+    EXPECT_EQ(s_load_window.armed, 1);
+    EXPECT_EQ(s_load_window.armed_reg, 5u);
+    EXPECT_EQ(s_load_window.prepared, 5u);
+    EXPECT_EQ(s_suppress, 0u);
+    EXPECT_EQ(s_deferred_invalidate, 0u);
+    EXPECT_TRUE(pgxp_active());
+    EXPECT_TRUE(live(s_gpr[9]));
+    clear_load_window();
+}
+
 TEST_F(PgxpCheckpoint, JournalGrowthFailureInvalidatesEverything) {
     *slot_of(0x600) = precise(0x00010001, fx(1.5), fx(1.5));
     s_gpr[4] = precise(0x00020002, fx(2.5), fx(2.5));
