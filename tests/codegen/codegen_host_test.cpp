@@ -729,6 +729,17 @@ esac
         codegen_test::write_zip(path("pack.zip"), codegen_test::pack_entries("", {.version = "1.0.15"}));
         tc_setenv("NIMBREL_TOOLCHAIN_DOWNLOAD", "1");
     }
+    // A curl that answers the release query with v1.0.15 and ends every
+    // other call (the pack's download) with status, fetching nothing.
+    void curl_fetching_nothing(int status) {
+        make_executable(path("nobin/curl"), "#!/bin/sh\n" R"(
+for a in "$@"; do url="$a"; done
+case "$url" in
+  */releases/latest) printf '{"tag_name":"v1.0.15"}' ;;
+  *) exit )" + std::to_string(status) + R"( ;;
+esac
+)");
+    }
 };
 
 TEST_F(Download, AnUnpinnedOrMismatchedPackIsRefusedBeforeAnythingIsWritten) {
@@ -789,25 +800,14 @@ esac
     EXPECT_FALSE(host_remote_toolchain_version(tag));
     EXPECT_EQ(tag, "");
     EXPECT_EQ(read_file(path("curl.log")).find("-fsSIL"), std::string::npos) << read_file(path("curl.log"));
-    make_executable(path("nobin/curl"), "#!/bin/sh\n" R"(
-for a in "$@"; do url="$a"; done
-case "$url" in
-  */releases/latest) printf '{"tag_name":"v1.0.15"}' ;;
-esac
-)");
+    curl_fetching_nothing(0);
     ASSERT_TRUE(toolchain_pin_digest("v1.0.15", std::string(64, 'a')));
     std::string message;
     EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
     EXPECT_EQ(message, "The toolchain pack was not downloaded: the pack could not be written into the temporary folder. "
                        "The installed toolchain was not changed. Check the free space and the permissions of the "
                        "temporary folder, then try again.");
-    make_executable(path("nobin/curl"), "#!/bin/sh\n" R"(
-for a in "$@"; do url="$a"; done
-case "$url" in
-  */releases/latest) printf '{"tag_name":"v1.0.15"}' ;;
-  *) exit 7 ;;
-esac
-)");
+    curl_fetching_nothing(7);
     EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
     EXPECT_EQ(message, "Toolchain download failed (curl exit 7). Check network / curl.");
     toolchain_forget_added_pins();
@@ -854,13 +854,7 @@ TEST_F(Download, AReadOnlyToolchainDownloadsNothing) {
 // curl's own write error names the temporary folder as the cause, and the
 // download folder is gone afterwards.
 TEST_F(Download, CurlsWriteErrorNamesTheTemporaryFolder) {
-    make_executable(path("nobin/curl"), "#!/bin/sh\n" R"(
-for a in "$@"; do url="$a"; done
-case "$url" in
-  */releases/latest) printf '{"tag_name":"v1.0.15"}' ;;
-  *) exit 23 ;;
-esac
-)");
+    curl_fetching_nothing(23);
     ASSERT_TRUE(toolchain_pin_digest("v1.0.15", std::string(64, 'a')));
     std::string message;
     EXPECT_FALSE(host_download_and_install_toolchain(nullptr, nullptr, message));
