@@ -754,16 +754,7 @@ TEST_F(ModsView, TheSearchOpensEveryGroupAndKeepsAListedSelection) {
     m->mods_tab = 0;
     m->mod_selected = world_.index_of("b.mod", "two");
     auto draw = [&] { draw_mod_features(m, theme_); };
-    auto log_of = [&] {
-        std::string log;
-        frame([&] {
-            ImGui::LogToBuffer();
-            draw();
-            log = GImGui->LogBuffer.c_str();
-            ImGui::LogFinish();
-        });
-        return log;
-    };
+    auto log_of = [&] { return logged(draw); };
     frame(draw);
     // The player closes the "Gameplay" header.
     ImGuiWindow* list = nullptr;
@@ -821,16 +812,7 @@ TEST_F(ModsView, TheQuickModsMarkIsOfferedOnlyWhenTheHostShowsQuickMods) {
     m->mods_tab = 0;
     m->mod_selected = world_.index_of("a.mod", "one");
     auto draw = [&] { draw_mod_features(m, theme_); };
-    auto log_of = [&] {
-        std::string log;
-        frame([&] {
-            ImGui::LogToBuffer();
-            draw();
-            log = GImGui->LogBuffer.c_str();
-            ImGui::LogFinish();
-        });
-        return log;
-    };
+    auto log_of = [&] { return logged(draw); };
     m->quick_controls = false;
     frame(draw);
     EXPECT_EQ(log_of().find("Show in Quick Mods"), std::string::npos);
