@@ -179,6 +179,7 @@ protected:
         gl_renderer_set_accurate_blending(1);
         gl_renderer_set_dithering(1);
         gl_renderer_set_texture_lod(0, 1);
+        gl_renderer_set_wide_fast(1);
         context_.reset();
         psx_switches_clear();
         reset_gpu();
