@@ -721,6 +721,37 @@ TEST(DebugServerProcess, TheGameRecordsEachFrameIntoTheHistory) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
+// Waits until the disc is in the drive again (the lid closed), and expects
+// the drive's trace to hold the lid's opening ('O' with its 67,737,600
+// cycles) and its close ('w', which has no name of its own in the dump;
+// with close_stat >= 0 only a close with that status counts) 119 or 120
+// frames apart. Answers the drive's state once the disc is back.
+json expect_lid_closed_about_120_frames_after_it_opened(GameWithServer& game, int close_stat) {
+    json state;
+    EXPECT_TRUE(Tamarind::test::wait_until(
+        [&] {
+            state = game.ask(R"({"cmd":"cdrom_state","id":3})");
+            return state.value("has_disc", 0) == 1;
+        },
+        120.0, std::chrono::milliseconds(20)))
+        << state.dump();
+    const json trace = game.ask(R"({"cmd":"cdrom_trace_dump","id":4,"count":4096})");
+    int64_t opened = -1, closed = -1;
+    for (const json& e : trace["entries"]) {
+        if (e["kind"] == "overwrite" && e["val"] == "0x04099800") opened = e["frame"].get<int64_t>();
+        else if (opened >= 0 && closed < 0 && e["kind"] == "unknown" && e["val"] == "0x00000001" &&
+                 (close_stat < 0 || e["stat"] == close_stat))
+            closed = e["frame"];
+    }
+    EXPECT_GE(opened, 0) << trace.dump();
+    EXPECT_GE(closed, 0) << trace.dump();
+    if (opened >= 0 && closed >= 0) {
+        EXPECT_GE(closed - opened, 119) << trace.dump();
+        EXPECT_LE(closed - opened, 120) << trace.dump();
+    }
+    return state;
+}
+
 // A reinsert asked of the running game opens the lid: the drive is empty
 // until the lid closes onto the same disc two seconds of guest time later
 // (the drive's trace holds both moments with their frames: about 120
@@ -730,27 +761,8 @@ TEST(DebugServerProcess, AReinsertLeavesTheDriveEmptyUntilTheLidClosesTwoGuestSe
     const json reinsert = game.first(R"({"cmd":"cd_reinsert","id":2})");
     EXPECT_EQ(reinsert["ok"], true) << reinsert.dump();
     EXPECT_EQ(reinsert["has_disc"], false) << reinsert.dump();
-    json state;
-    ASSERT_TRUE(Tamarind::test::wait_until(
-        [&] {
-            state = game.ask(R"({"cmd":"cdrom_state","id":3})");
-            return state.value("has_disc", 0) == 1;
-        },
-        120.0, std::chrono::milliseconds(20)))
-        << state.dump();
+    const json state = expect_lid_closed_about_120_frames_after_it_opened(game, -1);
     EXPECT_EQ(state["stat"].get<int>() & 0x02, 0x02) << state.dump();
-    const json trace = game.ask(R"({"cmd":"cdrom_trace_dump","id":4,"count":4096})");
-    int64_t opened = -1, closed = -1;
-    for (const json& e : trace["entries"]) {
-        // 'O' is the lid opening with its 67,737,600 cycles; the lid's close
-        // ('w', one a disc is there) has no name of its own in the dump.
-        if (e["kind"] == "overwrite" && e["val"] == "0x04099800") opened = e["frame"].get<int64_t>();
-        else if (opened >= 0 && closed < 0 && e["kind"] == "unknown" && e["val"] == "0x00000001") closed = e["frame"];
-    }
-    ASSERT_GE(opened, 0) << trace.dump();
-    ASSERT_GE(closed, 0) << trace.dump();
-    EXPECT_GE(closed - opened, 119) << trace.dump();
-    EXPECT_LE(closed - opened, 120) << trace.dump();
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
@@ -775,25 +787,7 @@ TEST(DebugServerProcess, ADiscChangeMountsTheOtherDiscBehindATwoSecondLidCycle) 
     EXPECT_EQ(changed["selected"], 2) << changed.dump();
     EXPECT_EQ(changed["has_disc"], false) << "the lid is open" << changed.dump();
     EXPECT_EQ(changed["tracks"], 2) << changed.dump();
-    json state;
-    ASSERT_TRUE(Tamarind::test::wait_until(
-        [&] {
-            state = game.ask(R"({"cmd":"cdrom_state","id":3})");
-            return state.value("has_disc", 0) == 1;
-        },
-        120.0, std::chrono::milliseconds(20)))
-        << state.dump();
-    const json trace = game.ask(R"({"cmd":"cdrom_trace_dump","id":4,"count":4096})");
-    int64_t opened = -1, closed = -1;
-    for (const json& e : trace["entries"]) {
-        if (e["kind"] == "overwrite" && e["val"] == "0x04099800") opened = e["frame"].get<int64_t>();
-        else if (opened >= 0 && closed < 0 && e["kind"] == "unknown" && e["val"] == "0x00000001" && e["stat"] == 18)
-            closed = e["frame"];
-    }
-    ASSERT_GE(opened, 0) << trace.dump();
-    ASSERT_GE(closed, 0) << trace.dump();
-    EXPECT_GE(closed - opened, 119) << trace.dump();
-    EXPECT_LE(closed - opened, 120) << trace.dump();
+    expect_lid_closed_about_120_frames_after_it_opened(game, 18);
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
