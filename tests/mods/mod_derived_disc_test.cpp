@@ -154,6 +154,7 @@ TEST_F(ModDerivedDisc, FailuresNameTheirReasonAndLeaveNoCacheFile) {
                      (dir / "env.txt").string() + "'\nls /proc/self/fd > '" + (dir / "fds.txt").string() +
                      "'\nexit 3\n");
     write_script(dir / "copy.sh", "cat \"$7\" > \"$9\"\n");
+    write_script(dir / "killed.sh", "kill -9 $$\n");
 
     struct Case {
         const char* name;
@@ -161,6 +162,7 @@ TEST_F(ModDerivedDisc, FailuresNameTheirReasonAndLeaveNoCacheFile) {
         std::string patch_sha;
         uint64_t size_delta;
         std::string error;
+        std::string fingerprint = "0123abcd";
     } cases[] = {
         {"bad patch digest", "", std::string(64, '0'), 0, "retro-pack: derived-disc patch checksum failed"},
         {"exit code 2", (dir / "exit2.sh").string(), "", 0, "trusted xdelta3 decoder failed with exit code 2"},
@@ -171,6 +173,10 @@ TEST_F(ModDerivedDisc, FailuresNameTheirReasonAndLeaveNoCacheFile) {
         {"wrong size", "", "", 1, "retro-pack: derived disc has the wrong output size"},
         {"wrong content", (dir / "copy.sh").string(), "", 0, "retro-pack: derived disc checksum failed"},
         {"probe", (dir / "probe.sh").string(), "", 0, "trusted xdelta3 decoder failed with exit code 3"},
+        {"ended by a signal", (dir / "killed.sh").string(), "", 0, "trusted xdelta3 decoder was ended by signal 9"},
+        // The fingerprint names the cache file: a path in it is refused.
+        {"fingerprint with a path", "", "", 0, "retro-pack: derived disc needs the plan fingerprint", "../escape"},
+        {"no fingerprint", "", "", 0, "retro-pack: derived disc needs the plan fingerprint", ""},
     };
     // A descriptor the test leaves inheritable must not reach the decoder.
     const int null_fd = ::open("/dev/null", O_RDONLY);
@@ -181,6 +187,7 @@ TEST_F(ModDerivedDisc, FailuresNameTheirReasonAndLeaveNoCacheFile) {
         SCOPED_TRACE(c.name);
         ModResolution p = plan;
         if (!c.patch_sha.empty()) p.derived_discs[0].patch_sha256 = c.patch_sha;
+        p.fingerprint = c.fingerprint;
         // copy.sh copies the stock image, whose size the plan then expects.
         if (std::string(c.name) == "wrong content") p.derived_discs[0].output_size = 12 * 2352;
         p.derived_discs[0].output_size += c.size_delta;
@@ -195,6 +202,8 @@ TEST_F(ModDerivedDisc, FailuresNameTheirReasonAndLeaveNoCacheFile) {
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(out.empty());
         EXPECT_TRUE(cache_has_no_file());
+        EXPECT_FALSE(fs::exists(mods / "escape.bin"));
+        EXPECT_FALSE(fs::exists(mods / "cache" / ".bin"));
     }
 
     ::close(leak);
