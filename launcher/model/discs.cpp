@@ -344,7 +344,9 @@ int launcher_model_autofill_sibling_discs(LauncherModel* model) {
             for (const char* sep : kSeparators) {
                 if (done) break;
                 const std::string candidate = swap_disc_number(from, word, sep, n, target);
-                if (!candidate.empty() && candidate.size() < 512 && lm_file_opens(candidate.c_str())) {
+                // As long as a slot keeps: a set in a deep folder is found too.
+                if (!candidate.empty() && candidate.size() < sizeof m.disc_user_path[i] &&
+                    lm_file_opens(candidate.c_str())) {
                     launcher_model_set_disc_path(&m, i, candidate.c_str());
                     ++filled;
                     done = true;

@@ -217,6 +217,26 @@ TEST_F(Content, AutofillFindsTheSiblingDiscs) {
     EXPECT_EQ(launcher_model_autofill_sibling_discs(&twelve), 0) << "disc 12 is not disc 1";
 }
 
+// A set in a deep folder is found as in a short one: the sibling's path is
+// as long as a slot keeps, not 511 characters.
+TEST_F(Content, AutofillFindsTheSiblingDiscsInADeepFolder) {
+    std::filesystem::path deep = dir.path();
+    for (char c : std::string("abc")) deep /= std::string(200, c);
+    std::filesystem::create_directories(deep);
+    const std::string d1 = (deep / "Game (Disc 1).cue").string();
+    const std::string d2 = (deep / "Game (Disc 2).cue").string();
+    write_file(d1, "FILE");
+    write_file(d2, "FILE");
+    ASSERT_GT(d2.size(), 600u);
+    const RecompLauncherCDisc discs[] = {{1, nullptr, "/none/1.cue"}, {2, nullptr, "/none/2.cue"}};
+    info.discs = discs;
+    info.disc_count = 2;
+    LauncherModel& m = init();
+    launcher_model_set_disc_path(&m, 0, d1.c_str());
+    EXPECT_EQ(launcher_model_autofill_sibling_discs(&m), 1);
+    EXPECT_STREQ(m.disc_user_path[1], d2.c_str());
+}
+
 // A slot's image is kept by its whole path; one longer than the system
 // takes is refused with a word and the slot keeps what it had.
 TEST_F(Content, ADiscSlotPathIsKeptWholeOrRefused) {
