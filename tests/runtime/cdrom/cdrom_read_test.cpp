@@ -240,6 +240,35 @@ TEST_F(CdromGuestTest, ReadNAtTheCurrentPositionContinuesWithoutAFirstSectorDela
     EXPECT_EQ(psx_cycle_count - t0, 451584u + 5000u);
 }
 
+// On a sped-up drive a sector waits up to one normal period for a guest
+// that has not taken the last answer. A read stopped after its sector used
+// that allowance up leaves it used; the next read's first sector still gets
+// the whole of it, so it waits for the guest to take the Read's answer.
+TEST_F(CdromGuestTest, ANewReadsFirstSectorGetsTheWholeHoldAllowance) {
+    mount(test_disc().game.cue);
+    cdrom_set_speed(4);
+    start_read(16, 0x80);
+    ASSERT_NE(wait_line(1'000'000), ~0ull);
+    ASSERT_EQ(flag(), 1);
+    // The guest leaves INT1 standing until the allowance is used up; the
+    // next sector is not due yet.
+    for (int i = 0; i < 1000 && g_cd.s_accel_block_accum < 225792; ++i) run(500, 500);
+    ASSERT_GE(g_cd.s_accel_block_accum, 225792);
+    ASSERT_EQ(g_cd.pending_dataready, 0);
+    ack();
+    ASSERT_EQ(command(0x09).kind, 3);
+    ASSERT_EQ(next(2'000'000).kind, 2);
+    ASSERT_GE(g_cd.s_accel_block_accum, 225792) << "the stopped read used all of it";
+    setloc(16);
+    send(0x06);
+    const uint64_t t0 = psx_cycle_count;
+    ASSERT_EQ(next().kind, 3);
+    ASSERT_EQ(next(2'000'000).kind, 1);
+    // Held for the 5,000 cycles the Read's INT3 stood, then the sped-up delay.
+    EXPECT_EQ(psx_cycle_count - t0, 5000u + 112896u + 5000u);
+    cdrom_set_speed(1);
+}
+
 TEST_F(CdromGuestTest, TheRequestBitEmptiesAndReloadsTheDataFifo) {
     mount(test_disc().game.cue);
     const TestDisc& d = test_disc();

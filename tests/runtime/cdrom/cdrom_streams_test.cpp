@@ -7,6 +7,7 @@
 #include "cdrom_guest.h"
 #include "psx_cycles.h"
 #include "runtime/cdrom/cdrom.h"
+#include "runtime/cdrom/cdrom_diag.h"
 #include "runtime/disc/iso_reader.h"
 #include "runtime/spu/spu.h"
 
@@ -83,6 +84,23 @@ TEST_F(CdromGuestTest, XaSectorsInADataReadArePlayedOrPassedOverByTheFilter) {
         EXPECT_EQ(kinds, c.kinds);
         EXPECT_EQ(cd_ring_frames() - before, c.frames);
     }
+}
+
+// With auto-pause the end-of-file sector ends the read: INT4, and the drive
+// waits for no further sector (no countdown, nothing more arrives).
+TEST_F(CdromGuestTest, AnAutoPauseAtTheFilesEndLeavesNoSectorCountdown) {
+    const uint32_t xa = 20;
+    mount(disc_with_xa(xa));
+    ASSERT_EQ(command(0x0D, {0x01, 0x02}).kind, 3);
+    start_read(xa - 1, 0xCA);
+    ASSERT_EQ(next(2'000'000).kind, 1);
+    ASSERT_EQ(next(2'000'000).kind, 4);
+    CdromDebugSnapshot s;
+    cdrom_debug_snapshot(&s);
+    EXPECT_EQ(s.reading, 0);
+    EXPECT_EQ(s.read_delay, 0);
+    EXPECT_EQ(cdrom_cycles_to_internal_event(), 0xFFFFFFFFu);
+    EXPECT_EQ(next(2'000'000).kind, 0);
 }
 
 }  // namespace
