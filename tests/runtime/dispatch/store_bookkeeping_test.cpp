@@ -2,6 +2,11 @@
 
 #include <vector>
 #include "runtime/core/switches.h"
+#include "runtime/dispatch/guest_calls.h"
+#include "runtime/dma/dma.h"
+#include "runtime/gpu/pgxp/pgxp.h"
+#include "runtime/gpu/pgxp/pgxp_internal.h"
+#include "runtime/interp/fntrace.h"
 
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/sio/card_diag.h"
@@ -20,6 +25,64 @@ TEST_F(StoreRules, AddressZeroStoresAreWrittenBeforeTheGameStarts) {
     EXPECT_EQ(word(0), 0x1234u);
     psx_write_byte(0x80000000u, 0x56u);
     EXPECT_EQ(word(0) & 0xFFu, 0x56u);
+}
+
+std::vector<uint32_t> g_traced_writes;
+
+// After the game has started, word stores to RAM offset 0 from the listed
+// writers are dropped (memory and write trace untouched); the BIOS routine
+// writers only while the reference BIOS's code is still there as its ROM
+// holds it. Byte and halfword stores, other writers and other words pass.
+TEST_F(StoreRules, AddressZeroFilterDropsTheListedWritersOnceTheGameHasStarted) {
+    struct Case {
+        const char* what;
+        uint32_t address, pc;
+        int width;
+        bool reference_bios, code_intact, dropped;
+    } cases[] = {
+        {"game writer", 0x80000000u, 0x80012434u, 4, false, false, true},
+        {"game writer, RAM mirror", 0x80200000u, 0x800125ACu, 4, false, false, true},
+        {"game writer, uncached", 0xA0000000u, 0x800125ACu, 4, false, false, true},
+        {"ROM writer 1", 0x80000000u, 0xBFC04E90u, 4, false, false, true},
+        {"ROM writer 2", 0x80000000u, 0xBFC04EF0u, 4, false, false, true},
+        {"ROM writer 3", 0x80000000u, 0xBFC05164u, 4, false, false, true},
+        {"ROM writer 4", 0x80000000u, 0xBFC0D634u, 4, false, false, true},
+        {"BIOS routine 1 intact", 0x80000000u, 0x80056EB4u, 4, true, true, true},
+        {"BIOS routine 2 intact", 0x80000000u, 0x800585E4u, 4, true, true, true},
+        {"BIOS routine 3 intact", 0x80000000u, 0x80058788u, 4, true, true, true},
+        {"BIOS routine 4 intact", 0x80000000u, 0x80059C50u, 4, true, true, true},
+        {"BIOS routine, another BIOS", 0x80000000u, 0x80056EB4u, 4, false, true, false},
+        {"BIOS routine, code changed", 0x80000000u, 0x80059C50u, 4, true, false, false},
+        {"another writer", 0x80000000u, 0x800125B0u, 4, true, true, false},
+        {"halfword", 0x80000000u, 0x800125ACu, 2, false, false, false},
+        {"byte", 0x80000000u, 0x800125ACu, 1, false, false, false},
+        {"another word", 0x80000004u, 0x800125ACu, 4, false, false, false},
+    };
+    for (const Case& c : cases) for (bool translated : {false, true}) {
+        reset_machine();
+        fntrace_restore_game_started(1);
+        g_traced_writes.clear();
+        // The translated road is taken bare: the guard decided off (by a
+        // first word store) and no trace installed.
+        if (translated) psx_write_word(0x80000100u, 0);
+        else psx_set_write_trace([](uint32_t p, uint32_t, uint32_t, int) { g_traced_writes.push_back(p); });
+        psx_bios_image.crc32 = c.reference_bios ? 0x37157331u : 0x37157332u;
+        const uint32_t phys = c.pc & 0x1FFFFFFFu;
+        if (phys >= 0x50000u && phys < 0x200000u) {  // a BIOS routine in RAM
+            const uint32_t code = 0x27BDFFE8u;
+            std::memcpy(bios_rom + (phys - 0x18000u), &code, 4);
+            set_word(phys, c.code_intact ? code : code + 1);
+        }
+        set_word(c.address, 0x11111111u);
+        g_debug_last_store_pc = c.pc;
+        // The bus's store and the translated code's store road.
+        if (c.width == 4) (translated ? psx_guest_store_word : psx_write_word)(c.address, 0x22222222u);
+        else if (c.width == 2) (translated ? psx_guest_store_half : psx_write_half)(c.address, 0x2222u);
+        else (translated ? psx_guest_store_byte : psx_write_byte)(c.address, 0x22u);
+        psx_set_write_trace(nullptr);
+        EXPECT_EQ(word(c.address) == 0x11111111u, c.dropped) << c.what << (translated ? ", translated" : "");
+        if (!translated) EXPECT_EQ(g_traced_writes.empty(), c.dropped) << c.what;
+    }
 }
 
 TEST_F(StoreRules, WatchedWordRingKeepsTheOldValue) {
@@ -51,6 +114,55 @@ TEST_F(StoreRules, CardGuardOffUnlessSwitchedOnWithTheReferenceBios) {
     set_word(0x80050000u, 0x4000u);
     psx_write_word(0x80050000u, 0x2000u);  // another BIOS image: still written
     EXPECT_EQ(word(0x80050000u), 0x2000u);
+}
+
+// With the guard switched on, the reference BIOS's store that re-arms a
+// memory-card event block after the game has started is dropped; any one
+// condition missing lets it through.
+TEST_F(StoreRules, CardGuardDropsTheReferenceBiosStoreThatReArmsACardEventBlock) {
+    struct Case {
+        const char* what;
+        const char* guard;
+        bool started, reference_bios, code_intact;
+        uint32_t pc, value, spec, status;
+        bool dropped;
+    } cases[] = {
+        {"every condition holds", "1", true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, true},
+        {"spec 0x100", "1", true, true, true, 0x1CE4u, 0x2000u, 0x100u, 0x4000u, true},
+        {"spec 0x200", "1", true, true, true, 0x1CE4u, 0x2000u, 0x200u, 0x4000u, true},
+        {"spec 0x2000", "1", true, true, true, 0x1CE4u, 0x2000u, 0x2000u, 0x4000u, true},
+        {"spec 0x8000", "1", true, true, true, 0x1CE4u, 0x2000u, 0x8000u, 0x4000u, true},
+        {"switch read by its first character", "1x", true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, true},
+        {"switch 0", "0", true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, false},
+        {"switch unset", nullptr, true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, false},
+        {"before the game starts", "1", false, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, false},
+        {"another BIOS", "1", true, false, true, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, false},
+        {"BIOS code changed", "1", true, true, false, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, false},
+        {"another writer", "1", true, true, true, 0x1CE8u, 0x2000u, 0x4u, 0x4000u, false},
+        {"another value", "1", true, true, true, 0x1CE4u, 0x2001u, 0x4u, 0x4000u, false},
+        {"another spec", "1", true, true, true, 0x1CE4u, 0x2000u, 0x8u, 0x4000u, false},
+        {"not waiting", "1", true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x1000u, false},
+    };
+    const uint32_t block = 0x80050000u;
+    for (const Case& c : cases) {
+        reset_machine();
+        psx_switch_set(PSX_SW_QUILL_CARD_EVCB_PROTECT, c.guard);
+        psx_store_rules_reset_for_test();
+        fntrace_restore_game_started(c.started ? 1 : 0);
+        psx_bios_image.crc32 = c.reference_bios ? 0x37157331u : 0x37157332u;
+        const uint32_t code = 0xAC820000u;
+        std::memcpy(bios_rom + 0x117E4u, &code, 4);
+        set_word(0x1CE4u, c.code_intact ? code : code + 1);
+        set_word(block - 4, 0xF0000011u);
+        set_word(block, c.status);
+        set_word(block + 4, c.spec);
+        set_word(block + 8, 0x2000u);
+        g_debug_last_store_pc = c.pc;
+        psx_write_word(block, c.value);
+        EXPECT_EQ(word(block) == c.status, c.dropped) << c.what;
+        psx_switch_set(PSX_SW_QUILL_CARD_EVCB_PROTECT, nullptr);
+        psx_store_rules_reset_for_test();
+    }
 }
 
 // The card-data verifier is one of the RAM store's recorders: a matching
@@ -102,6 +214,46 @@ TEST_F(StoreRules, TheParityTraceHearsOfRamAndScratchpadStores) {
     const std::vector<ParityNote> want = {
         {0x1F800010u, 4, 0x80020000u}, {0x000A0000u, 2, 0x80020000u}, {0x1F800020u, 1, 0x80020000u}};
     EXPECT_EQ(g_parity_notes, want);
+}
+
+// A store that does not come from a CPU instruction (a DMA transfer, the
+// host) drops the precision record of the word; the guest CPU's own store
+// leaves it to the CPU's precision hooks.
+TEST_F(StoreRules, OnlyDmaAndHostStoresDropTheWordsPrecisionRecord) {
+    using namespace Tamarind::PGXP;
+    struct Case {
+        const char* what;
+        uint32_t address;
+        uint32_t dma_depth, host_depth;
+        bool dropped;
+    } cases[] = {
+        {"guest CPU, RAM", 0x80001000u, 0, 0, false},
+        {"DMA, RAM", 0x80001000u, 1, 0, true},
+        {"host, RAM", 0x80001000u, 0, 1, true},
+        {"guest CPU, scratchpad", 0x1F800040u, 0, 0, false},
+        {"DMA, scratchpad", 0x1F800040u, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        reset_machine();
+        pgxp_set_enabled(1);
+        ASSERT_TRUE(pgxp_active());
+        PGXPValue* rec = slot_of(c.address);
+        ASSERT_NE(rec, nullptr) << c.what;
+        *rec = PGXPValue{};
+        rec->value = 5;
+        rec->flags = PGXP_VALID_X | PGXP_VALID_Y;
+        rec->generation = s_gen;
+        g_dma_exec_depth = c.dma_depth;
+        g_host_store_depth = c.host_depth;
+        psx_watch_note(PSX_WATCH_DMA_EXEC, c.dma_depth != 0);
+        psx_watch_note(PSX_WATCH_HOST_STORE, c.host_depth != 0);
+        psx_write_word(c.address, 6);
+        g_dma_exec_depth = 0;
+        g_host_store_depth = 0;
+        psx_watch_note(PSX_WATCH_DMA_EXEC | PSX_WATCH_HOST_STORE, 0);
+        EXPECT_EQ(!live(*slot_of(c.address)), c.dropped) << c.what;
+        pgxp_set_enabled(0);
+    }
 }
 
 TEST_F(StoreRules, ScratchpadStoresMarkNoPage) {
