@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -312,3 +314,69 @@ TEST(StartSteps, TheGamesThemeFileIsReadAtStartWithoutTheLauncher) {
 }
 
 }  // namespace
+
+// The disc's region sets the console's power-on video standard before the
+// guest starts: a PAL boot serial gives PAL pacing, an NTSC one keeps NTSC.
+TEST(StartSteps, TheDiscsRegionSetsThePowerOnVideoStandard) {
+    const struct {
+        const char* boot;
+        const char* region_line;
+        bool pal;
+    } cases[] = {
+        {"SLES_000.01", "tamarind: disc region PAL (serial SLES-00001)", true},
+        {"SLUS_000.01", "tamarind: disc region NTSC-U (serial SLUS-00001)", false},
+    };
+    const Tamarind::test::NativeBootDisc& hello = Tamarind::test::native_boot_disc("hello", {"FOREVER"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.boot);
+        TempDir dir, disc_dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        const std::string cnf = Tamarind::test::system_cnf(c.boot);
+        const fs::path cue = Tamarind::test::make_boot_disc(
+            disc_dir.path(), {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())}, {c.boot, hello.exe}});
+        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+            dir.path(), {"--headless", "--disc", cue.string(), "--exit-at-frame", "1"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(has_line(r.out, c.region_line)) << r.out;
+        EXPECT_EQ(has_line(r.out, "tamarind: guest video standard PAL: pacing 50.00 Hz"), c.pal) << r.out;
+    }
+}
+
+// Programs of one set share the memory cards: while another program of the
+// set holds the folder's lock the start is refused, with the warning the
+// player sees; a single-program game takes no lock and starts.
+TEST(StartSteps, AnotherProgramOfTheSetHoldingTheCardsRefusesTheStart) {
+    const std::string disc = Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string();
+    for (const bool program_set : {true, false}) {
+        SCOPED_TRACE(program_set ? "program set" : "single program");
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        if (program_set) {
+            std::string toml = read_file(dir / "game.toml");
+            toml.insert(toml.find("\n[recompiler]"),
+                        "\ndiscs = [\"" + disc + "\", \"" + disc + "\"]\nprogram_discs = [1, 2]\n");
+            write_file(dir / "game.toml", toml);
+        }
+        const fs::path cards = dir / "cards";
+        fs::create_directories(cards);
+        // The other program: a lock on the folder's lock file, as a running
+        // program of the set holds it.
+        const int held = ::open((cards / ".program-set.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+            dir.path(), {"--headless", "--disc", disc, "--memcard-dir", cards.string(), "--exit-at-frame", "1"});
+        ::close(held);
+        if (program_set) {
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find("Already running: Another program of this game is running from this folder. They "
+                                 "share the same memory cards, so only one can run at a time."),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("tamarind: start refused (already_running)"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(r.err.find("already_running"), std::string::npos) << r.err;
+        }
+    }
+}
