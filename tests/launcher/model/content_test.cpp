@@ -191,6 +191,62 @@ TEST_F(Content, RegionalHandOffFromTheDiscCheck) {
     EXPECT_FALSE(launcher_model_can_open_mods(&m));
 }
 
+// A match is offered only on the disc the build was made from, with its
+// track layout confirmed and a fingerprint to compare; without the host's
+// netplay client there is none.
+TEST_F(Content, NetplayTakesOnlyTheBuildsDiscWithItsFingerprint) {
+    struct Case {
+        const char* what;
+        bool client;
+        int verdict, tracks;
+        const char* fingerprint;
+        bool ok;
+    } const cases[] = {
+        {"the build's disc", true, 1, 1, "ab", true},
+        {"no netplay client", false, 1, 1, "ab", false},
+        {"accepted with a warning", true, 2, 1, "ab", false},
+        {"tracks not as expected", true, 1, 0, "ab", false},
+        {"no fingerprint", true, 1, 1, "", false},
+    };
+    info.disc_verify = host_answer;
+    const std::string disc = file("Ruckus.cue");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_answer = RecompLauncherCDiscVerify{};
+        g_answer.verdict = c.verdict;
+        g_answer.tracks_as_expected = c.tracks;
+        std::snprintf(g_answer.fingerprint, sizeof g_answer.fingerprint, "%s", c.fingerprint);
+        LauncherModel& m = init();
+        m.netplay_client = c.client;
+        launcher_model_set_rom(&m, disc.c_str());
+        EXPECT_EQ(launcher_model_netplay_disc_ok(&m), c.ok);
+        launcher_model_set_rom(&m, nullptr);
+        EXPECT_FALSE(launcher_model_netplay_disc_ok(&m)) << "no content";
+    }
+}
+
+// The setup's "not the image this build was made from" stays only while the
+// same refused image is chosen again; another choice forgets it.
+TEST_F(Content, ARefusalAfterTheSetupLastsOnlyForTheSameImage) {
+    info.disc_verify = host_answer;
+    g_answer = RecompLauncherCDiscVerify{};
+    g_answer.verdict = 3;
+    const std::string refused = file("other.cue");
+    LauncherModel& m = init();
+    launcher_model_set_rom(&m, refused.c_str());
+    m.refused_in_setup = true;
+    launcher_model_set_rom(&m, refused.c_str());
+    EXPECT_TRUE(launcher_model_disc_refused_by_setup(&m)) << "the same image, still refused";
+    g_answer.verdict = 1;
+    launcher_model_set_rom(&m, refused.c_str());
+    EXPECT_FALSE(launcher_model_disc_refused_by_setup(&m)) << "the same image, now accepted";
+    m.refused_in_setup = true;
+    g_answer.verdict = 3;
+    launcher_model_set_rom(&m, file("another.cue").c_str());
+    EXPECT_FALSE(launcher_model_disc_refused_by_setup(&m)) << "another image";
+    EXPECT_FALSE(m.refused_in_setup);
+}
+
 TEST_F(Content, AutofillFindsTheSiblingDiscs) {
     const std::string d1 = file("Game (Disc 1).cue");
     const std::string d2 = file("Game (Disc 2).cue");
