@@ -88,6 +88,50 @@ TEST(CardIcons, TheGamesSaveIconIsFoundAndDecoded) {
     EXPECT_EQ(launcher_icon_from_memcard(path.string().c_str(), codes, 0, icon, &block), 0);
 }
 
+// Only a directory frame that opens a save (state 0x51, bytes 1..3 zero) and
+// names it in full (no NUL in its first 12 bytes, a code of some letters or
+// digits) is looked at; the game's save behind any other frame gives nothing.
+TEST(CardIcons, OnlyFramesOpeningANamedSaveAreRead) {
+    TempDir dir;
+    const auto path = dir.path() / "card.mcd";
+    const char* codes[] = {"SLUS-99999", "--"};
+    struct Case {
+        const char* what;
+        int frame_byte;  // offset in the directory frame, -1 none
+        uint8_t value;
+        const char* name;
+        int found;
+    } cases[] = {
+        {"a plain save", -1, 0, "BASLUS-99999RUCKUS", 1},
+        {"a middle block", 0, 0x52, "BASLUS-99999RUCKUS", 0},
+        {"a deleted save", 0, 0xA1, "BASLUS-99999RUCKUS", 0},
+        {"byte 1 set", 1, 1, "BASLUS-99999RUCKUS", 0},
+        {"byte 3 set", 3, 0x80, "BASLUS-99999RUCKUS", 0},
+        {"a NUL in the region", 10 + 1, 0, "BASLUS-99999RUCKUS", 0},
+        {"a code of dashes only", -1, 0, "BA----------RUCKUS", 0},
+    };
+    for (const Case& c : cases) {
+        Bytes card = blank_card();
+        put_save(card, 4, c.name, 0x11);
+        if (c.frame_byte >= 0) card[128 * 4 + c.frame_byte] = c.value;
+        write_all(path, card);
+        uint8_t icon[1024];
+        int block = -1;
+        EXPECT_EQ(launcher_icon_from_memcard(path.string().c_str(), codes, 2, icon, &block), c.found) << c.what;
+        EXPECT_EQ(block, c.found ? 4 : -1) << c.what;
+    }
+    // Behind the 3,904-byte header of the other card tools' form it reads alike.
+    Bytes card = blank_card();
+    put_save(card, 15, "BASLUS-99999RUCKUS", 0x13);
+    Bytes headed(3904 + card.size(), 0x51);
+    std::copy(card.begin(), card.end(), headed.begin() + 3904);
+    write_all(path, headed);
+    uint8_t icon[1024];
+    int block = -1;
+    EXPECT_EQ(launcher_icon_from_memcard(path.string().c_str(), codes, 2, icon, &block), 1);
+    EXPECT_EQ(block, 15);
+}
+
 TEST(CardIcons, SquaresFitAndCentreThePicture) {
     // 32 x 16 into 16: a 16 x 8 picture on rows 4..11.
     Bytes wide(32 * 16 * 4, 0);
