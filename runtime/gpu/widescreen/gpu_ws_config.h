@@ -135,6 +135,7 @@ void gpu_ws_set_local_viewport_native_wide(int on);
 void gpu_ws_set_local_viewport_state_gate(uint32_t addr, const uint32_t* values, int count);
 /* At most 16 guest addresses of loads of the viewport width. */
 void gpu_ws_set_local_viewport_width_sites(const uint32_t* addresses, int count);
+int gpu_ws_local_viewport_width_site_count(void);
 /* Both halves drawn within 8 frames and the state gate accepting. */
 int gpu_last_frame_vertical_split_screen(void);
 void gpu_vertical_split_debug(int32_t* split, int32_t* left_age, int32_t* right_age);

@@ -8,6 +8,7 @@
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws_sites.h"
 #include "runtime/gpu/gte/gte_hooks.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/gpu/gpu_neighbours.h"
@@ -83,7 +84,11 @@ void gpu_ws_set_local_viewport_state_gate(uint32_t addr, const uint32_t* values,
 void gpu_ws_set_local_viewport_width_sites(const uint32_t* addresses, int count) {
     s_width_n = !addresses || count < 0 ? 0 : count > 16 ? 16 : count;
     for (int i = 0; i < s_width_n; i++) s_width_sites[i] = addresses[i] & 0x1FFFFFFFu;
+    // The interpreter consults its site hooks only while some site is live.
+    gpu_ws_sites_refresh_live();
 }
+
+int gpu_ws_local_viewport_width_site_count(void) { return s_width_n; }
 
 int psx_ws_is_local_viewport_width_site(uint32_t pc) {
     pc &= 0x1FFFFFFFu;
@@ -183,6 +188,7 @@ void gpu_ws_local_view_reset(void) {
     s_width_n = 0;
     std::memset(s_width_sites, 0, sizeof s_width_sites);
     std::memset(s_gate_values, 0, sizeof s_gate_values);
+    gpu_ws_sites_refresh_live();
 }
 
 int gpu_ws_local_viewport_native(void) { return s_native; }

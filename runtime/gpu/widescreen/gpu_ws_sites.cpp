@@ -95,6 +95,7 @@ void refresh_live() {
     for (const PlainList& l : s_lists) live |= l.n > 0;
     live |= s_masked_n > 0 || s_keep_n > 0 || s_packed_n > 0 || s_scale_n > 0 || s_signed_x_n > 0;
     live |= gpu_ws_backdrop_site_count() > 0 || gpu_ws_auto_backdrop_on() || s_angle_n > 0 || gpu_ws_aspect_cone_count() > 0 || s_nclip_n > 0 || s_nclip_zero_n > 0 || g_psx_ws_sxy_cull_n > 0 || psx_ws_auto_cull_on();
+    live |= gpu_ws_local_viewport_width_site_count() > 0;
     g_psx_ws_sites_live = live;
 }
 

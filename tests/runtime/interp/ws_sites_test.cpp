@@ -87,6 +87,28 @@ TEST_F(WsSites, AnInterpretedStoreAtABackdropSiteWidensTheSignedHalf) {
     EXPECT_EQ(m.peek(data) >> 16, 0xFFF0u);
 }
 
+// A split screen's width load at a configured site is widened by the
+// interpreter even when no cull site is configured beside it.
+TEST_F(WsSites, AnInterpretedLoadAtALocalViewportWidthSiteWidensTheHalfWidth) {
+    ws_reset_all();
+    ws_xscale(16, 9);
+    ws_split_screen(0);
+    const uint32_t at = 0x80100000u, data = 0x80100200u;
+    code({lw(8, 0, 12), lw(9, 4, 12), jr(31), NOP}, at);
+    gpu_ws_set_local_viewport_width_sites(&at, 1);
+    const uint32_t live = g_psx_ws_sites_live;
+    m.poke(data, 160);
+    m.poke(data + 4, 160);
+    r()[12] = data;
+    r()[PSX_REG_RA] = 0x80001000u;
+    ASSERT_EQ(dirty_ram_dispatch(&ctx(), at, 0), 1);
+    ws_reset_all(false);
+    EXPECT_EQ(live, 1u);
+    EXPECT_EQ(r()[8], 214u) << "half of the 320-wide display at the site: ceil(160 * 4 / 3)";
+    EXPECT_EQ(r()[9], 160u) << "the same load at no site";
+    EXPECT_EQ(g_psx_ws_sites_live, 0u) << "a reset leaves no site live";
+}
+
 // Only while backdrop handling is active does a recognised backdrop
 // computation change anything: with it off (here: a frame shown at 4:3,
 // other sites still live) the sites add as written and the backdrop extent is

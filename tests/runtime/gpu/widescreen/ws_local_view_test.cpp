@@ -1,6 +1,11 @@
 // The netplay local viewport: the split screen's recency and gate, the
 // widened layout of one half, and the width sites of the projection
 // renderer.
+#include "psx_memory.h"
+#include "runtime/core/bus_hooks.h"
+#include "runtime/core/bus_modes.h"
+#include "runtime/core/machine_fixture.h"
+#include "runtime/dispatch/store_bookkeeping.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/gpu/gpu_neighbours.h"
 #include "tests/runtime/gpu/widescreen/ws_fixture.h"
@@ -65,6 +70,18 @@ TEST_F(WsLocalView, WidthSitesWidenTheHalfWidthInXScaleMode) {
     EXPECT_EQ(psx_ws_local_viewport_width(160), 160u);
 }
 
+// A list that is not there stores no site, whatever count comes with it,
+// and forgets the sites stored before.
+TEST_F(WsLocalView, AMissingWidthSiteListStoresNoSite) {
+    const uint32_t sites[] = {0x80012000u};
+    gpu_ws_set_local_viewport_width_sites(sites, 1);
+    ASSERT_EQ(gpu_ws_local_viewport_width_site_count(), 1);
+    gpu_ws_set_local_viewport_width_sites(nullptr, 3);
+    EXPECT_EQ(gpu_ws_local_viewport_width_site_count(), 0);
+    EXPECT_EQ(psx_ws_is_local_viewport_width_site(0x80012000u), 0);
+    EXPECT_EQ(psx_ws_is_local_viewport_width_site(0), 0);
+}
+
 // 1 : 2^30 reduces to 4 * 2^30 : 3, whose numerator does not fit 32 bits:
 // the width is left as the guest loaded it rather than divided by it.
 TEST_F(WsLocalView, AnXScaleWhoseNumeratorDoesNotFitLeavesTheWidthAsLoaded) {
@@ -73,6 +90,44 @@ TEST_F(WsLocalView, AnXScaleWhoseNumeratorDoesNotFitLeavesTheWidthAsLoaded) {
     split_seen(1, 1);
     EXPECT_EQ(psx_ws_local_viewport_width(160), 160u);
     EXPECT_EQ(psx_ws_local_viewport_width(150), 150u);
+}
+
+// The state gates' guest words are host reads: a replaying load/store
+// shadow neither answers them nor loses an entry of the guest's log to them.
+class WsGateWord : public MachineCoreTest {
+protected:
+    void SetUp() override {
+        MachineCoreTest::SetUp();
+        ws_reset_all();
+    }
+    void TearDown() override {
+        g_ls_mode = 0;
+        psx_bus_set_recorders(nullptr);
+        psx_watch_refresh_for_test();
+        ws_reset_all(false);
+        MachineCoreTest::TearDown();
+    }
+};
+
+TEST_F(WsGateWord, TheStateGatesReadTheirWordWithoutAGuestLoad) {
+    static int replayed;
+    replayed = 0;
+    const PsxBusRecorders recorders = {[](uint32_t, int, uint32_t) {
+                                           ++replayed;
+                                           return 0x5A5Au;
+                                       },
+                                       nullptr, nullptr, nullptr, nullptr};
+    psx_write_word(0x80060000u, 7);
+    const uint32_t values[] = {7};
+    gpu_ws_set_local_viewport_state_gate(0x80060000u, values, 1);
+    gpu_ws_set_gameplay_state_gate(0x80060000u, values, 1);
+    split_recent_left_age = split_recent_right_age = 0;
+    psx_bus_set_recorders(&recorders);
+    g_ls_mode = 2;
+    psx_watch_refresh_for_test();
+    EXPECT_EQ(gpu_last_frame_vertical_split_screen(), 1) << "the word in RAM, 7, is accepted";
+    EXPECT_EQ(ws_game_mode(), 1);
+    EXPECT_EQ(replayed, 0);
 }
 
 }  // namespace
