@@ -9,6 +9,7 @@
 #include "host/launcher/launcher_host.h"
 #include "host/media/disc_roster.h"
 #include "host/startup/machine_construction.h"
+#include "host/startup/start_flags.h"
 #include "host/startup/start_steps.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
@@ -100,6 +101,45 @@ TEST_F(RendererChoice, AMatchOnOpenGlSwitchesTheDualRasterOnAndOfflineOff) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(gl_renderer_cpu_auth_dual(), 0);
     EXPECT_EQ(s_netplay_gl_present, 0);
+}
+
+// A match on the software renderer simulates at native scale on the
+// software backend; offline, a Vulkan request ends as OpenGL and the
+// headless modes choose their backend and name it.
+TEST_F(RendererChoice, EachRequestEndsOnItsBackendWithItsLine) {
+    psx_mod_netplay_reset_for_test();
+    const int headless = g_headless, headless_gl = g_headless_opengl;
+    const struct {
+        int netplay, renderer, headless, headless_gl;
+        const char* line;
+        int sim_native;
+    } cases[] = {
+        {1, 0, 0, 0, "tamarind: renderer backend requested: software (netplay sim)\n", 1},
+        {0, 2, 0, 0, "tamarind: renderer backend requested: opengl\n", 0},
+        {0, 1, 1, 0, "tamarind: renderer backend requested: software (headless)\n", 0},
+        {0, 0, 1, 0, "tamarind: renderer backend requested: software\n", 0},
+        {0, 0, 1, 1, "tamarind: renderer backend requested: opengl (hidden context)\n", 0},
+        {0, 0, 0, 0, "tamarind: renderer backend requested: software\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        StartState st;
+        st.netplay.enabled = c.netplay;
+        g_video_renderer = c.renderer;
+        g_headless = c.headless;
+        g_headless_opengl = c.headless_gl;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(choose_renderer(st), -1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        // The backend module logs its own line as well.
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_EQ(out.find("Vulkan renderer is not available") != std::string::npos, c.renderer == 2) << out;
+        EXPECT_EQ(s_netplay_sim_native_scale, c.sim_native);
+        EXPECT_EQ(s_netplay_gl_present, 0);
+        EXPECT_EQ(gl_renderer_cpu_auth_dual(), 0);
+    }
+    g_headless = headless;
+    g_headless_opengl = headless_gl;
 }
 
 // Memory comes up with nothing known of the code of an earlier image (the
