@@ -271,6 +271,19 @@ TEST_F(Content, AutofillFindsTheSiblingDiscs) {
     launcher_model_set_disc_path(&twelve, 0, (dir / "Game Disc 12.bin").string().c_str());
     file("Game Disc 12.bin");
     EXPECT_EQ(launcher_model_autofill_sibling_discs(&twelve), 0) << "disc 12 is not disc 1";
+
+    // Every occurrence is replaced, each word kept as it is written.
+    std::filesystem::create_directories(dir / "SET DISC 1");
+    std::filesystem::create_directories(dir / "SET DISC 2");
+    const std::string s1 = (dir / "SET DISC 1" / "Set (Disc 1).bin").string();
+    const std::string s2 = (dir / "SET DISC 2" / "Set (Disc 2).bin").string();
+    write_file(s1, "FILE");
+    write_file(s2, "FILE");
+    write_file((dir / "SET DISC 1" / "Set (Disc 2).bin").string(), "FILE");
+    LauncherModel& both = init();
+    launcher_model_set_disc_path(&both, 0, s1.c_str());
+    EXPECT_EQ(launcher_model_autofill_sibling_discs(&both), 1);
+    EXPECT_STREQ(both.disc_user_path[1], s2.c_str()) << "the folder's disc number changes too";
 }
 
 // A set in a deep folder is found as in a short one: the sibling's path is
