@@ -70,6 +70,31 @@ TEST_F(WsLocalView, WidthSitesWidenTheHalfWidthInXScaleMode) {
     EXPECT_EQ(psx_ws_local_viewport_width(160), 160u);
 }
 
+// Only the opaque black line at the display's centre, spanning its height
+// with the drawing offset added, is the divider between the halves.
+TEST_F(WsLocalView, OnlyAnOpaqueBlackLineAtTheCentreIsTheDivider) {
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    ws_split_screen(0);
+    struct Case {
+        int x0, y0, x1, y1;
+        uint16_t colour;
+        int semi, offset, want;
+    } cases[] = {
+        {159, 0, 161, 240, 0, 0, 0, 1},      {160, 0, 161, 240, 0, 0, 0, 1},  {158, 0, 161, 240, 0, 0, 0, 0},
+        {159, 0, 162, 240, 0, 0, 0, 0},      {160, 0, 160, 240, 0, 0, 0, 0},  {159, 1, 161, 240, 0, 0, 0, 0},
+        {159, 0, 161, 239, 0, 0, 0, 0},      {159, 0, 161, 240, 0x4210, 0, 0, 0}, {159, 0, 161, 240, 0, 1, 0, 0},
+        {149, 0, 151, 240, 0, 0, 10, 1},
+    };
+    for (const Case& c : cases) {
+        draw_offset_x = c.offset;
+        EXPECT_EQ(ws_local_viewport_divider(c.x0, c.y0, c.x1, c.y1, c.colour, c.semi), c.want)
+            << c.x0 << ".." << c.x1 << " y " << c.y0 << ".." << c.y1 << " colour " << c.colour << " semi " << c.semi;
+    }
+    draw_offset_x = 0;
+    split_seen(0, 9);
+    EXPECT_EQ(ws_local_viewport_divider(159, 0, 161, 240, 0, 0), 0) << "no split";
+}
+
 // A list that is not there stores no site, whatever count comes with it,
 // and forgets the sites stored before.
 TEST_F(WsLocalView, AMissingWidthSiteListStoresNoSite) {
