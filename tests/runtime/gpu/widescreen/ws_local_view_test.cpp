@@ -95,6 +95,34 @@ TEST_F(WsLocalView, OnlyAnOpaqueBlackLineAtTheCentreIsTheDivider) {
     EXPECT_EQ(ws_local_viewport_divider(159, 0, 161, 240, 0, 0), 0) << "no split";
 }
 
+// The local half is a drawing target when the drawing area reaches into its
+// columns; the whole picture is one when the area overlaps the display.
+TEST_F(WsLocalView, TheDrawTargetsFollowTheDrawingArea) {
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    ws_split_screen(1);
+    struct Case {
+        uint32_t left, top, right, bottom;
+        int local, display;
+    } cases[] = {
+        {160, 0, 319, 239, 1, 1}, {0, 0, 159, 239, 0, 1}, {0, 0, 160, 239, 1, 1},
+        {319, 0, 400, 239, 1, 1}, {320, 0, 400, 239, 0, 0}, {160, 10, 319, 9, 0, 1},
+        {160, 240, 319, 300, 1, 0},
+    };
+    for (const Case& c : cases) {
+        draw_area_left = c.left;
+        draw_area_top = c.top;
+        draw_area_right = c.right;
+        draw_area_bottom = c.bottom;
+        int32_t x = -1;
+        EXPECT_EQ(ws_local_viewport_draw_target(&x), c.local) << c.left << ".." << c.right << " y " << c.top << ".." << c.bottom;
+        if (c.local) EXPECT_EQ(x, 160) << "port 1 draws into the right half";
+        x = -1;
+        EXPECT_EQ(ws_display_viewport_draw_target(&x), c.display) << c.left << ".." << c.right << " y " << c.top << ".." << c.bottom;
+        if (c.display) EXPECT_EQ(x, 0);
+    }
+    draw_area_left = draw_area_top = draw_area_right = draw_area_bottom = 0;
+}
+
 // A list that is not there stores no site, whatever count comes with it,
 // and forgets the sites stored before.
 TEST_F(WsLocalView, AMissingWidthSiteListStoresNoSite) {
