@@ -10,6 +10,9 @@
 #include "runtime/gpu/present/gl_post_chain.h"
 #include "runtime/gpu/present/gl_present_records.h"
 #include "runtime/gpu/gpu_timeline.h"
+#include "runtime/gpu/gl/gl_stereo.h"
+#include "runtime/gpu/gl/openxr_bridge.h"
+#include "runtime/gpu/gl/openxr_copies.h"
 
 namespace {
 
@@ -1107,6 +1110,67 @@ TEST_F(GlStereo, AScaleChangeDropsThePairStagedAtTheOldScale) {
     EXPECT_EQ(gl_renderer_stereo_staged(), 0u);
     EXPECT_EQ(publish(1, 0), 0);
     ASSERT_EQ(gl_renderer_set_internal_scale_live(1), 1);
+}
+
+// The headset's eye copy of a published pair: an sRGB swapchain at gamma 1
+// is blitted, any other format or gamma drawn by the colour program; both
+// turn the eye image upside down, and with no stored panel the eye image
+// alone reaches the swapchain image.
+TEST_F(GlStereo, TheHeadsetsEyeCopyTurnsTheEyeImageOverOnBothPaths) {
+    gl_renderer_stereo_stage_reset();
+    ASSERT_EQ(gl_renderer_stereo_begin(0, 0, 320, 240, 1), 1);
+    fill(0, 0, 320, 120, 255, 0, 0);
+    fill(0, 120, 320, 120, 0, 0, 255);
+    ASSERT_EQ(gl_renderer_stereo_end(0, 1), 1);
+    eye(1, 0, 0, 320, 240, 0, 255, 0);
+    ASSERT_EQ(publish(7, 1000), 1);
+    uint32_t eye_fbo = 0;
+    int ew = 0, eh = 0;
+    const uint32_t eye_tex = stereo_pair_eye(0, &eye_fbo, &ew, &eh);
+    ASSERT_NE(eye_tex, 0u);
+    ASSERT_GT(eh, 8);
+    auto rows = [](GLuint tex, int w, int h) {
+        std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return px;
+    };
+    // The eye image's first and last rows, as stored.
+    const std::vector<uint8_t> eye_px = rows(eye_tex, ew, eh);
+    const uint8_t* eye_first = &eye_px[0];
+    const uint8_t* eye_last = &eye_px[size_t(eh - 1) * size_t(ew) * 4];
+    ASSERT_NE(eye_first[0], eye_last[0]) << "one half red, the other blue";
+
+    struct Case {
+        const char* name;
+        int64_t format;
+        float gamma;
+    } cases[] = {{"sRGB blit", 0x8C43, 1.0f}, {"RGBA8 drawn", 0x8058, 1.0f}, {"sRGB at gamma 2 drawn", 0x8C43, 2.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PsxOpenxrStats st{};
+        st.swapchain_format = c.format;
+        psx_openxr_set_stats_for_test(&st);
+        gl_renderer_set_post_gamma(c.gamma);
+        GLuint dst = 0;
+        glGenTextures(1, &dst);
+        glBindTexture(GL_TEXTURE_2D, dst);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(openxr_copy_eye(0, dst, 8, 8), 1);
+        const std::vector<uint8_t> out = rows(dst, 8, 8);
+        glDeleteTextures(1, &dst);
+        // Which half a row shows (its red is full or none; the colour
+        // program's conversions move full values a little).
+        auto red = [](const uint8_t* p) { return p[0] > 128 && p[2] < 128; };
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(red(&out[size_t(k) * 8 * 4 + 4 * 3]), red(eye_last)) << "row " << k;
+            EXPECT_EQ(red(&out[size_t(7 - k) * 8 * 4 + 4 * 3]), red(eye_first)) << "row " << 7 - k;
+        }
+    }
+    psx_openxr_set_stats_for_test(nullptr);
+    gl_renderer_set_post_gamma(1.0f);
 }
 
 class GlStereoWideWindow : public GlStereo {
