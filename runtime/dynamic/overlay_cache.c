@@ -185,9 +185,11 @@ int overlay_loader_unit_local(const char* unit, char* out, size_t size) {
     if (n > 4 && !strcmp(unit + n - 4, ".dll")) ext = 4;
     else if (n > 3 && !strcmp(unit + n - 3, ".so")) ext = 3;
     int w;
-    if (foreign && ext && *b) {
-        w = snprintf(out, size, "%.*s/%s%.*s%s", (int)(a - unit), unit, PSX_DYNLIB_ARCH_TAG, (int)(n - ext - (size_t)(b - unit)),
-                     b, PSX_DYNLIB_EXTENSION);
+    if (foreign && ext) {
+        /* With the extension inside the second component there is no rest. */
+        const size_t done = (size_t)(b - unit), rest = n - ext > done ? n - ext - done : 0;
+        w = snprintf(out, size, "%.*s/%s%.*s%s", (int)(a - unit), unit, PSX_DYNLIB_ARCH_TAG, (int)rest, b,
+                     PSX_DYNLIB_EXTENSION);
     } else {
         w = snprintf(out, size, "%s", unit);
     }

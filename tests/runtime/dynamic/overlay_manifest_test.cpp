@@ -2,6 +2,10 @@
 // structural and delay-slot rules, and matching a manifest entry with RAM.
 #include "tests/runtime/dynamic/shard_fixture.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <thread>
 
 namespace Tamarind::test {
@@ -91,12 +95,143 @@ TEST(OverlayCachePaths, SegmentFolderRootAndUnitNames) {
         // The architecture tags are written in lower case; another spelling is no tag.
         {"gcc/WIN-x64/cg/00010000_00000000.dll", "gcc/WIN-x64/cg/00010000_00000000.dll"},
         {"gcc/Linux-x64/cg/00010000_00000000.so", "gcc/Linux-x64/cg/00010000_00000000.so"},
+        // A tag that ends the name: the extension follows the tag, nothing between.
+        {"gcc/win-x64.dll", "gcc/" PSX_DYNLIB_ARCH_TAG PSX_DYNLIB_EXTENSION},
+        {"gcc/macos-arm64.so", "gcc/" PSX_DYNLIB_ARCH_TAG PSX_DYNLIB_EXTENSION},
     };
     for (const auto& u : units) {
         ASSERT_EQ(overlay_loader_unit_local(u.unit, out, sizeof out), 1) << u.unit;
         EXPECT_STREQ(out, u.local);
     }
     EXPECT_EQ(overlay_loader_unit_local(units[0].unit, out, 8), 0) << "a result that does not fit";
+}
+
+// The canonical path of a file or folder is the one the system resolves:
+// absolute, with every link followed and no "." or ".." left; from an open
+// file the same. It must fit the output with its terminator.
+TEST(OverlayCachePaths, ACanonicalPathFollowsLinksAndFitsItsOutput) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    const fs::path real = fs::canonical(dir.path()) / "real";
+    fs::create_directories(real / "sub");
+    std::FILE* f = std::fopen((real / "x.so").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    fs::create_directory_symlink(real, dir / "link");
+    const std::string want = (real / "x.so").string();
+    char out[1024];
+    ASSERT_EQ(overlay_path_canonicalize((dir / "link" / "sub" / ".." / "x.so").c_str(), out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), want);
+    ASSERT_EQ(overlay_path_canonicalize((dir / "link").c_str(), out, sizeof out), 1) << "a folder";
+    EXPECT_EQ(std::string(out), real.string());
+    EXPECT_EQ(overlay_path_canonicalize((dir / "link" / "none.so").c_str(), out, sizeof out), 0) << "no such file";
+    EXPECT_EQ(overlay_path_canonicalize(want.c_str(), out, want.size()), 0) << "no room for the terminator";
+    EXPECT_EQ(overlay_path_canonicalize(want.c_str(), out, want.size() + 1), 1);
+    EXPECT_EQ(overlay_path_canonicalize(nullptr, out, sizeof out), 0);
+    EXPECT_EQ(overlay_path_canonicalize(want.c_str(), nullptr, sizeof out), 0);
+
+    const int fd = ::open((dir / "link" / "x.so").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::memset(out, 0, sizeof out);
+    EXPECT_EQ(overlay_path_canonicalize_handle(fd, out, sizeof out), 1);
+    EXPECT_EQ(std::string(out), want);
+    EXPECT_EQ(overlay_path_canonicalize_handle(fd, out, 1), 0) << "an output below two bytes";
+    EXPECT_EQ(overlay_path_canonicalize_handle(fd, nullptr, sizeof out), 0);
+    EXPECT_EQ(overlay_path_canonicalize_handle(-1, out, sizeof out), 0) << "no open file";
+    ::close(fd);
+}
+
+class OverlayCacheScan : public ShardTest {
+protected:
+    void TearDown() override {
+        psx_switch_set(PSX_SW_OVERLAY_CACHE_INVENTORY, nullptr);
+        ShardTest::TearDown();
+    }
+    static void touch(const fs::path& p) {
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << p;
+        std::fclose(f);
+    }
+    static std::string shard(uint32_t region, uint32_t tag) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%08X_%08X%s", region, tag, PSX_DYNLIB_EXTENSION);
+        return name;
+    }
+};
+
+// Each folder of the layout gives its files their segment and tier; a file
+// of another name shape is no shard; the names' fields are the region and tag.
+TEST_F(OverlayCacheScan, TheFoldersGiveSegmentAndTier) {
+    touch(folder("gcc") / shard(0x10000u, 0xABCDu));
+    touch(folder("gcc", "seg-kuseg") / shard(0x20000u, 1));
+    touch(folder("tcc", "seg-kseg1") / shard(0x30000u, 2));
+    touch(folder("tcc") / "00040000-00000003.so");
+    touch(folder("tcc") / "notes_x.so");
+    start_loader();
+    ASSERT_EQ(s_ol.cache_n, 3);
+    const struct {
+        uint32_t region, tag, segment;
+        uint8_t tier;
+    } want[] = {{0x10000u, 0xABCDu, 0x80000000u, 2}, {0x20000u, 1, 0x00000000u, 2}, {0x30000u, 2, 0xA0000000u, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const OvlCacheEntry& ce = s_ol.cache[i];
+        EXPECT_EQ(ce.region, want[i].region) << i;
+        EXPECT_EQ(ce.tag, want[i].tag) << i;
+        EXPECT_EQ(ce.segment, want[i].segment) << i;
+        EXPECT_EQ(ce.tier, want[i].tier) << i;
+        EXPECT_EQ(ce.loaded_chk_count, -1) << i;
+    }
+}
+
+// The index holds 4,096 files: the first file past that is reported with
+// its folder and the rest of that folder is not listed.
+TEST_F(OverlayCacheScan, AFullIndexIgnoresTheRestOfTheFolder) {
+    const fs::path dir = folder();
+    for (uint32_t i = 0; i <= 4096; ++i) touch(dir / shard(0x10000u + i * 4u, i));
+    start_loader();
+    EXPECT_EQ(s_ol.cache_n, 4096);
+    EXPECT_EQ(last_msg().rfind("*** CACHE INDEX FULL (4096): further DLLs in " + dir.string() +
+                                   " are being IGNORED \xE2\x80\x94 their regions will run interpreted. Raise CACHE_IDX_CAP.",
+                               0),
+              0u)
+        << last_msg();
+}
+
+// The inventory on standard error, asked for by the switch (not "0").
+TEST_F(OverlayCacheScan, TheInventoryListsEveryIndexedFile) {
+    const fs::path dir = folder();
+    touch(dir / shard(0x10000u, 1));
+    std::FILE* m = std::fopen((dir / "00010000_00000001.resident").c_str(), "wb");
+    ASSERT_NE(m, nullptr);
+    std::fputs("tamarind bios resident shard v1\n", m);
+    std::fclose(m);
+    for (const char* value : {"0", ""}) {
+        overlay_loader_reset();
+        psx_switch_set(PSX_SW_OVERLAY_CACHE_INVENTORY, value);
+        testing::internal::CaptureStderr();
+        start_loader();
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("overlay cache scan"), std::string::npos) << value;
+    }
+    overlay_loader_reset();
+    psx_switch_set(PSX_SW_OVERLAY_CACHE_INVENTORY, "1");
+    testing::internal::CaptureStderr();
+    start_loader();
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("overlay cache scan: 1 shared library file(s) indexed [arch=" PSX_DYNLIB_ARCH_TAG "]\n"
+                        "  [0] 00010000_00000001" PSX_DYNLIB_EXTENSION " (region=0x00010000, functions=0, BIOS-resident)\n"),
+              std::string::npos)
+        << text;
+}
+
+// With nothing indexed, other code-generator folders are reported only
+// when they hold shard files.
+TEST_F(OverlayCacheScan, AnotherCodeGeneratorsFolderWithoutShardsIsNotReported) {
+    const fs::path other = root_ / kGame / "gcc" / PSX_DYNLIB_ARCH_TAG / "cg18_00000000_gc00000000_f4";
+    fs::create_directories(other);
+    touch(other / "notes.txt");
+    start_loader();
+    EXPECT_EQ(s_ol.cache_n, 0);
+    EXPECT_EQ(last_msg().find("HASH MISMATCH"), std::string::npos) << last_msg();
 }
 
 class Manifest : public ShardTest {
