@@ -141,9 +141,10 @@ bool mod_runtime_savestate_scope(std::string& scope, std::string* error) {
         if (error) *error = text;
         return false;
     };
-    if (!s.initialized) {
-        return s.manager.root.empty() ? true : fail("Save-state mod catalog is unavailable");
-    }
+    // Not set up, or the catalog could not be scanned: no mod is in effect,
+    // so the session's savestates are those of unmodded play. Refusing here
+    // made a mods folder that cannot be scanned stop every start.
+    if (!s.initialized) return true;
     if (!s.committed) return fail("Save-state content plan has not been committed");
     bool isolated = false;
     for (const auto& package : s.plan.packages) {

@@ -472,9 +472,11 @@ TEST_F(ModActivation, SavestateScopeFollowsIsolationAndLiveImmediates) {
     EXPECT_TRUE(mod_runtime_savestate_scope(scope, &error)) << "mods were never set up";
     EXPECT_EQ(scope, "");
     EXPECT_EQ(error, "");
+    scope = error = "x";
     s.manager.root = "mods";
-    EXPECT_FALSE(mod_runtime_savestate_scope(scope, &error));
-    EXPECT_EQ(error, "Save-state mod catalog is unavailable");
+    EXPECT_TRUE(mod_runtime_savestate_scope(scope, &error)) << "a catalog that could not be scanned runs no mod";
+    EXPECT_EQ(scope, "");
+    EXPECT_EQ(error, "");
     s.initialized = true;
     s.committed = false;
     EXPECT_FALSE(mod_runtime_savestate_scope(scope, &error));

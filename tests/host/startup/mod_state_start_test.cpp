@@ -151,3 +151,25 @@ TEST(ModStateStart, ASelectionOfAVersionThatIsNotInstalledIsSetAside) {
     ASSERT_EQ(again.status, 0) << again.out << again.err;
     EXPECT_EQ(again.err.find("Mod choices ignored"), std::string::npos) << again.err;
 }
+
+namespace {
+
+// A mods folder whose packages cannot be listed leaves the run without mods:
+// it is said once, and the game still starts, its savestates those of
+// unmodded play.
+TEST(ModStateStart, AModsFolderThatCannotBeScannedLeavesTheRunWithoutMods) {
+    for (const char* blocked : {"installed", "bundled"}) {
+        SCOPED_TRACE(blocked);
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        fs::create_directories(dir / "mods");
+        write_file(dir / "mods" / blocked, "a file where the packages' folder belongs\n");
+        const Tamarind::test::GameRun r = run_one_frame(dir.path());
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.err.find("tamarind: mods unavailable: cannot scan packages: Not a directory\n"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("cannot establish save-state scope"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
