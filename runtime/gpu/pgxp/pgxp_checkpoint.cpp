@@ -35,16 +35,22 @@ struct Snapshot {
 };
 Snapshot s_ck;
 
-// The register stores' tags, copied in either direction with the records.
+// Tracking was switched off and on since the checkpoint opened: the saved
+// tags name sources of a dropped table, and the tags of the restarted one
+// were made for records the rollback replaces.
+bool table_restarted() { return s_source_revision != s_ck.source_revision; }
+
+// The register stores' tags, copied in either direction with the records;
+// across a restart the restored records come back untagged.
 template <bool kTake, size_t N>
 void transfer_tags(PGXPValue (&store)[N], uint64_t (&saved)[N]) {
-    // Tags saved under another tracking switch mean nothing now.
-    if (!s_sources || (!kTake && s_source_revision != s_ck.source_revision)) return;
+    if (!s_sources) return;
+    const bool untag = !kTake && table_restarted();
     for (size_t i = 0; i < N; ++i) {
         if constexpr (kTake)
             saved[i] = tag_of(&store[i]);
         else
-            set_tag(&store[i], saved[i]);
+            set_tag(&store[i], untag ? 0 : saved[i]);
     }
 }
 
@@ -141,17 +147,18 @@ void pgxp_checkpoint_begin(void) {
 
 void pgxp_checkpoint_rollback(void) {
     if (s_ck_depth == 0 || --s_ck_depth != 0) return;
+    const bool untag = table_restarted();
     for (uint64_t i = s_ck_journal.n; i-- > 0;) {
         const PGXPJournalEntry& e = s_ck_journal.log[i];
         *e.slot = e.old;
-        set_tag(e.slot, e.tag);
+        set_tag(e.slot, untag ? 0 : e.tag);
         s_ck_journal.forget(e.bit);
     }
     s_ck_journal.n = 0;
     transfer<false>();
     g_pgxp_gte_scalars_live = 1;  // the restored scalars may be live again
     refresh_active();
-    if (s_ck_lossy || s_ram != s_ck_ram || s_source_revision != s_ck.source_revision) {
+    if (s_ck_lossy || s_ram != s_ck_ram || table_restarted()) {
         s_ck_lossy = 0;
         pgxp_invalidate_all();
     }

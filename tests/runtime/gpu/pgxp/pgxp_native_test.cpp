@@ -68,6 +68,25 @@ TEST_F(PgxpNative, ARollbackKeepsOldTagsOutOfARestartedTable) {
     for (int r = 0; r < 32; ++r) EXPECT_EQ(tag_of(&s_gte[r]), 0u) << "gte register " << r;
 }
 
+// The same holds for a word journaled before tracking restarted, and for a
+// register tagged in the restarted table: the rollback puts back records of
+// the earlier session, which no tag of either table describes.
+TEST_F(PgxpNative, ARollbackAcrossARestartLeavesRestoredRecordsUntagged) {
+    ASSERT_EQ(pgxp_set_source_tracking(1), 1);
+    const uint32_t w = word(10, 20);
+    *slot(kA) = precise(w, fx(10.5), fx(20.5));
+    ASSERT_EQ(pgxp_tag_word_source(kA, w, 0x111u), 1);
+    pgxp_checkpoint_begin();
+    ASSERT_EQ(pgxp_tag_word_source(kA, w, 0x222u), 1);  // journals the word with its tag 0x111
+    ASSERT_EQ(pgxp_set_source_tracking(0), 1);
+    ASSERT_EQ(pgxp_set_source_tracking(1), 1);
+    s_gte[14] = precise(w, fx(10.5), fx(20.5), PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z, 100);
+    ASSERT_EQ(pgxp_tag_gte_source(2, w, 0xDEFu), 1);
+    pgxp_checkpoint_rollback();
+    EXPECT_EQ(tag_of(slot(kA)), 0u) << "the word's tag came from the dropped table";
+    EXPECT_EQ(tag_of(&s_gte[14]), 0u) << "the tag was made for a record the rollback replaced";
+}
+
 TEST_F(PgxpNative, CapturedWordsPublishBackInTheSameTimeline) {
     const uint32_t addrs[2] = {kA, kB}, words[2] = {word(1, 2), word(3, 4)};
     *slot(kA) = precise(words[0], fx(1.25), fx(2.25), PGXP_VALID_X | PGXP_VALID_Y | PGXP_VALID_Z, 50);
