@@ -86,12 +86,15 @@ void append32be(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// Length, type, data and the CRC over type and data.
-void png_chunk(std::vector<uint8_t>& file, const char type[4], const uint8_t* data, size_t size) {
+// A chunk is its length, its type, the data the caller appends, and the CRC
+// over type and data.
+size_t png_chunk_begin(std::vector<uint8_t>& file, const char type[4], size_t size) {
     append32be(file, static_cast<uint32_t>(size));
     const size_t start = file.size();
     file.insert(file.end(), type, type + 4);
-    if (size) file.insert(file.end(), data, data + size);
+    return start;
+}
+void png_chunk_end(std::vector<uint8_t>& file, size_t start) {
     append32be(file, tamui_crc32_compute(file.data() + start, file.size() - start));
 }
 
@@ -262,25 +265,43 @@ int launcher_icon_write_ico(const char* path, const uint8_t* source, int w, int 
 
 int launcher_icon_write_png(const char* path, const uint8_t* source, int w, int h, int s, int nearest) {
     if (!path || !*path || !source || w <= 0 || h <= 0 || s <= 0 || s > 1024) return 0;
-    std::vector<uint8_t> picture(static_cast<size_t>(s) * s * 4);
-    launcher_icon_square(source, w, h, s, nearest, picture.data());
     const size_t row = static_cast<size_t>(s) * 4;
     std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(s) * (row + 1));
-    for (int y = 0; y < s; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), picture.begin() + static_cast<std::ptrdiff_t>(y * row),
-                   picture.begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
+    {
+        std::vector<uint8_t> picture(static_cast<size_t>(s) * s * 4);
+        launcher_icon_square(source, w, h, s, nearest, picture.data());
+        raw.reserve(static_cast<size_t>(s) * (row + 1));
+        for (int y = 0; y < s; ++y) {
+            raw.push_back(0);
+            raw.insert(raw.end(), picture.begin() + static_cast<std::ptrdiff_t>(y * row),
+                       picture.begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
+        }
     }
-    std::vector<uint8_t> idat = {0x78, 0x01};
+    // The file is laid out straight into one buffer of its exact size: at
+    // side 1,024 the scanlines are 4 MB, and every extra copy (or a buffer
+    // doubling as it grows) would be another 4 to 8 MB.
+    const size_t blocks = (raw.size() + 65534) / 65535;
+    const size_t idat = 2 + raw.size() + 5 * blocks + 4;
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    file.reserve(8 + (12 + 13) + (12 + idat) + 12);
+
+    size_t start = png_chunk_begin(file, "IHDR", 13);
+    append32be(file, static_cast<uint32_t>(s));
+    append32be(file, static_cast<uint32_t>(s));
+    file.insert(file.end(), {8, 6, 0, 0, 0});
+    png_chunk_end(file, start);
+
+    start = png_chunk_begin(file, "IDAT", idat);
+    file.push_back(0x78);
+    file.push_back(0x01);
     for (size_t at = 0; at < raw.size(); at += 65535) {
         const size_t n = std::min<size_t>(65535, raw.size() - at);
-        idat.push_back(at + n == raw.size() ? 1 : 0);
-        idat.push_back(static_cast<uint8_t>(n));
-        idat.push_back(static_cast<uint8_t>(n >> 8));
-        idat.push_back(static_cast<uint8_t>(~n));
-        idat.push_back(static_cast<uint8_t>(~n >> 8));
-        idat.insert(idat.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+        file.push_back(at + n == raw.size() ? 1 : 0);
+        file.push_back(static_cast<uint8_t>(n));
+        file.push_back(static_cast<uint8_t>(n >> 8));
+        file.push_back(static_cast<uint8_t>(~n));
+        file.push_back(static_cast<uint8_t>(~n >> 8));
+        file.insert(file.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
                     raw.begin() + static_cast<std::ptrdiff_t>(at + n));
     }
     uint32_t a = 1, b = 0;
@@ -288,16 +309,11 @@ int launcher_icon_write_png(const char* path, const uint8_t* source, int w, int 
         a = (a + v) % 65521;
         b = (b + a) % 65521;
     }
-    append32be(idat, (b << 16) | a);
+    append32be(file, (b << 16) | a);
+    png_chunk_end(file, start);
 
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    std::vector<uint8_t> ihdr;
-    append32be(ihdr, static_cast<uint32_t>(s));
-    append32be(ihdr, static_cast<uint32_t>(s));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-    png_chunk(file, "IHDR", ihdr.data(), ihdr.size());
-    png_chunk(file, "IDAT", idat.data(), idat.size());
-    png_chunk(file, "IEND", nullptr, 0);
+    start = png_chunk_begin(file, "IEND", 0);
+    png_chunk_end(file, start);
     return icon_save(path, file.data(), file.size());
 }
 

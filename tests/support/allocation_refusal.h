@@ -11,6 +11,10 @@ namespace Tamarind::test {
 
 // Bytes this binary's operator new hands out and has not had back.
 size_t allocated_bytes();
+// The most bytes held at once since the last reset (which starts it at what
+// is held now), for a bound on what one call needs.
+size_t allocated_peak();
+void reset_allocated_peak();
 
 // Sets the refused sizes for the life of the object, and clears them again
 // however the scope is left.

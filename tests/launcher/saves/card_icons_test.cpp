@@ -4,6 +4,7 @@
 #include "launcher/saves/card_icons.h"
 
 #include "tests/launcher/card_image_fixture.h"
+#include "support/allocation_refusal.h"
 #include "support/temp_dir.h"
 #include "support/tools.h"
 
@@ -239,6 +240,21 @@ TEST(CardIcons, PngIsStoredDeflateThatToolsRead) {
         ASSERT_EQ(launcher_icon_write_ico(ico.string().c_str(), src.data(), 16, 16, 1), 1);
         EXPECT_TRUE(Tamarind::test::run_tool({python, "-c", script, path.string(), want_path.string(), ico.string()}));
     }
+}
+
+// The largest PNG (side 1,024) is built holding its scanlines at most twice
+// beside the fitted picture, about 12.6 MB, never a copy more.
+TEST(CardIcons, TheLargestPngNeedsTheScanlinesTwiceAndThePictureAtMost) {
+    TempDir dir;
+    const Bytes src = pattern16();
+    const auto path = dir.path() / "launcher-icon.png";
+    const size_t side = 1024, scanlines = side * (4 * side + 1), picture = side * side * 4;
+    const size_t before = Tamarind::test::allocated_bytes();
+    Tamarind::test::reset_allocated_peak();
+    ASSERT_EQ(launcher_icon_write_png(path.string().c_str(), src.data(), 16, 16, static_cast<int>(side), 1), 1);
+    EXPECT_LE(Tamarind::test::allocated_peak() - before, 2 * scanlines + picture + 65536);
+    const size_t blocks = (scanlines + 65534) / 65535;
+    EXPECT_EQ(std::filesystem::file_size(path), scanlines + 5 * blocks + 63);
 }
 
 TEST(CardIcons, TransparentPicturesStayTransparent) {
