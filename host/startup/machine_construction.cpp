@@ -19,6 +19,7 @@
 #include "host/input/input_players.h"
 #include "host/input/mod_input.h"
 #include "host/input/pad_input.h"
+#include "host/launcher/launcher_host.h"
 #include "host/media/disc_resolve.h"
 #include "host/media/disc_roster.h"
 #include "host/media/disc_tray.h"
@@ -161,6 +162,12 @@ void player_inputs(const StartState& st) {
     }
 }
 
+TamarindV4::DiscIdentity started_disc_identity(const fs::path& disc) {
+    // A disc whose boot file names no serial takes its region from the game
+    // id the launcher checked it against.
+    return TamarindV4::identify_disc(disc, g_lnch_expected_serial, g_lnch_expected_crc, g_lnch_has_crc);
+}
+
 void install_mounted_disc_resolvers() {
     mod_runtime_set_mounted_disc_resolver([] { return psx_disc_tray_disc_path(psx_disc_tray_mounted_disc()); },
                                           psx_disc_tray_mounted_disc);
@@ -280,8 +287,7 @@ int cdrom_drive(StartState& st) {
     }
     int pal = 0;
     if (!st.disc.empty()) {
-        const TamarindV4::DiscIdentity id =
-            TamarindV4::identify_disc(st.disc, st.expected_serial, st.expected_crc, st.crc_required);
+        const TamarindV4::DiscIdentity id = started_disc_identity(st.disc);
         note_mounted_disc_warning(st.disc, id.serial);
         pal = id.region == "PAL" ? 1 : 0;
         if (!id.region.empty()) std::printf("tamarind: disc region %s (serial %s)\n", id.region.c_str(), id.serial.c_str());

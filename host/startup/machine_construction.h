@@ -5,6 +5,9 @@
 #pragma once
 
 #include "host/startup/start_state.h"
+#include "runtime/disc/disc_identity.h"
+
+#include <filesystem>
 
 // -1 when the machine is built, else the exit status (a refusal or a BIOS
 // image memory_init could not load).
@@ -18,6 +21,10 @@ int choose_renderer(const StartState& st);
 // Each player's device, mode, pinned gamepad and dead zone as the start
 // settled them.
 void player_inputs(const StartState& st);
+// The identity of the disc the session starts on, measured against what the
+// launcher recorded of the game's disc (its game id, CRC-32 and whether the
+// CRC-32 is required); a direct start records nothing.
+TamarindV4::DiscIdentity started_disc_identity(const std::filesystem::path& disc);
 // With a disc set: mods learn the disc in the drive and its roster path from
 // the drive itself.
 void install_mounted_disc_resolvers();

@@ -47,10 +47,6 @@ struct StartState {
     int pad_deadzone[5] = {3277, 3277, 3277, 3277, 3277};
     int deadzone = -1;
     int pad_number[5] = {};  // the gamepad the launcher gave each pad (1-based, 0 none)
-    // What the launcher decision recorded for the disc check of the drive.
-    std::string expected_serial;
-    uint32_t expected_crc = 0;
-    bool crc_required = false;
     bool returned_to_lobby = false;
     // The overlay worker's inputs, read with game.toml when overlay_cache is on.
     bool overlay_worker_wanted = false;

@@ -142,6 +142,42 @@ TEST_F(RendererChoice, EachRequestEndsOnItsBackendWithItsLine) {
     g_headless_opengl = headless_gl;
 }
 
+// The disc the session starts on is measured against what the launcher
+// recorded of the game's disc: a disc whose boot file names no serial takes
+// the region of the game id (a PAL id gives the PAL power-on standard); a
+// direct start records nothing, and such a disc has no region.
+TEST(StartedDisc, ADiscWithoutASerialTakesTheRegionOfTheGameIdTheLauncherRecorded) {
+    Tamarind::test::TempDir dir;
+    const std::string cnf = Tamarind::test::system_cnf("HELLO.EXE");
+    const Tamarind::test::NativeBootDisc& hello = Tamarind::test::native_boot_disc("hello", {"FOREVER"});
+    const std::filesystem::path cue = Tamarind::test::make_boot_disc(
+        dir.path(), {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())}, {"HELLO.EXE", hello.exe}});
+    const std::string serial = g_lnch_expected_serial;
+    const uint32_t crc = g_lnch_expected_crc;
+    const bool has_crc = g_lnch_has_crc;
+
+    g_lnch_expected_serial = "SLES-00001";
+    g_lnch_expected_crc = 0x12345678u;
+    g_lnch_has_crc = true;
+    TamarindV4::DiscIdentity id = started_disc_identity(cue);
+    EXPECT_EQ(id.serial, "");
+    EXPECT_TRUE(id.expected_serial_given);
+    EXPECT_TRUE(id.crc_check);
+    EXPECT_EQ(id.region, "PAL");
+
+    g_lnch_expected_serial.clear();
+    g_lnch_expected_crc = 0;
+    g_lnch_has_crc = false;
+    id = started_disc_identity(cue);
+    EXPECT_FALSE(id.expected_serial_given);
+    EXPECT_FALSE(id.crc_check);
+    EXPECT_EQ(id.region, "");
+
+    g_lnch_expected_serial = serial;
+    g_lnch_expected_crc = crc;
+    g_lnch_has_crc = has_crc;
+}
+
 // Memory comes up with nothing known of the code of an earlier image (the
 // construction resets both before memory_init, which sits below them), and a
 // BIOS image memory cannot load ends the start with its line and status 1.
