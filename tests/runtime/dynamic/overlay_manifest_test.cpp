@@ -3,6 +3,7 @@
 #include "tests/runtime/dynamic/shard_fixture.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -221,6 +222,13 @@ TEST_F(OverlayCacheScan, TheInventoryListsEveryIndexedFile) {
                         "  [0] 00010000_00000001" PSX_DYNLIB_EXTENSION " (region=0x00010000, functions=0, BIOS-resident)\n"),
               std::string::npos)
         << text;
+    // A marker that is a named pipe is no marker, and the scan does not wait on it.
+    touch(dir / shard(0x20000u, 2));
+    ASSERT_EQ(::mkfifo((dir / "00020000_00000002.resident").c_str(), 0600), 0);
+    overlay_loader_reset();
+    start_loader();
+    ASSERT_EQ(s_ol.cache_n, 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(s_ol.cache[i].resident, s_ol.cache[i].region == 0x10000u) << i;
 }
 
 // With nothing indexed, other code-generator folders are reported only
