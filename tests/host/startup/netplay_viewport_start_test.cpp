@@ -41,6 +41,7 @@ TEST_F(NetplayViewportStart, TheProjectionRendererWidensAtItsSitesBehindTheGate)
     EXPECT_EQ(gpu_ws_local_viewport_native(), 0);
     EXPECT_EQ(psx_ws_is_local_viewport_width_site(0x80041000u), 1);
     EXPECT_EQ(psx_ws_is_local_viewport_width_site(0x80041004u), 0);
+    EXPECT_EQ(g_psx_ws_sites_live, 1u) << "the interpreter consults the width sites";
     // Both halves drawn just now: the gate decides.
     split_recent_left_age = split_recent_right_age = 0;
     psx_write_word(0x800F0000u, 1);
