@@ -212,11 +212,14 @@ void fntrace_arm_from_text(const char* v) {
             refresh_slow();
             continue;
         }
-        /* Read in place: the number must reach exactly to the token's end
-         * (a separator is no digit, so the reading stops there). */
+        /* Read in place: the number must begin with its first digit (no
+         * sign, no blank the reader would skip), reach exactly to the
+         * token's end (a separator is no digit, so the reading stops there)
+         * and fit 32 bits. */
+        if (!isdigit((unsigned char)tok[0])) continue;
         char* end = NULL;
         unsigned long long n = strtoull(tok, &end, 0);
-        if (end != p || tok[0] == '-' || n > 0xFFFFFFFFull) continue;
+        if (end != p || n > 0xFFFFFFFFull) continue;
         fntrace_arm((uint32_t)n);
     }
 }

@@ -139,6 +139,20 @@ TEST_F(Fntrace, ALongNumberIsStillANumber) {
     EXPECT_EQ(fntrace_arm_get(1), 017u);  // a leading 0 reads octal
 }
 
+// A number is written with digits alone: a token with a sign or a leading
+// blank the number reader would skip, or one past 32 bits, names no target.
+TEST_F(Fntrace, ATokenWithASignOrPastThirtyTwoBitsIsNoNumber) {
+    fntrace_arm_from_text("+5 -5 \v7 \f0x10 0x100000010 4294967296 9 0xFFFFFFFE");
+    ASSERT_EQ(fntrace_arm_count(), 2u);
+    EXPECT_EQ(fntrace_arm_get(0), 9u);
+    EXPECT_EQ(fntrace_arm_get(1), 0xFFFFFFFEu);
+    fntrace_arm_from_text("+0xFFFFFFFF -0");  // neither sets record-all nor clears
+    EXPECT_EQ(fntrace_arm_count(), 2u);
+    uint64_t seq = g_fntrace_seq;
+    fntrace_record(&m.ctx(), 0x80040000u);
+    EXPECT_EQ(g_fntrace_seq, seq) << "record-all stayed off";
+}
+
 // The debug server arms from the switch of the environment variable it
 // names; an unknown or unset name arms nothing.
 TEST_F(Fntrace, ArmingFromTheEnvironmentSwitch) {
