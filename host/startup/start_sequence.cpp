@@ -51,6 +51,7 @@
 #include "mods/mod_services.h"
 #include "mods/mod_startup.h"
 #include "platform/locale_codeset.h"
+#include "platform/utf8_text.h"
 #include "state/netplay_services.h"
 #include "psx_cycles.h"
 #include "runtime/bios/bios_module.h"
@@ -444,9 +445,9 @@ int start_and_run(int argc, char** argv, StartState& st) {
     launcher_boot_timing_mark("host:game_config_done");
     // The translation tables sit under the game's project root, the
     // program's folder when there is no game.toml.
-    const std::u8string xlate_base =
-        (st.game.in_use ? st.game.project_root : exe_dir_from_argv(argv0)).u8string();
-    text_xlate_init(reinterpret_cast<const char*>(xlate_base.c_str()), st.language.c_str());
+    const std::string xlate_base =
+        Tamarind::platform::path_utf8(st.game.in_use ? st.game.project_root : exe_dir_from_argv(argv0));
+    text_xlate_init(xlate_base.c_str(), st.language.c_str());
     player_settings_at_start(st, argv0);
     if (int rc = memcard_dir_step(st, argv0); rc >= 0) return rc;
     if (st.game.in_use) TamarindV4::game_options_start(st.game.path, st.memcard_dir, st.game.game_id);
