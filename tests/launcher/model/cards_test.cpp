@@ -276,6 +276,27 @@ TEST(LauncherCards, RelativeCardsAreInspectedAndMadeInTheCardFolder) {
     g_inspected.clear();
 }
 
+// A profile's own placeholder hook fills the mask it shows; when it declines
+// the fixed placeholders stand. A profile of one card kind has no card tabs.
+bool hook_fills_slot_one(LauncherModel* m, int slot) {
+    if (slot != 1) return false;
+    m->memcard_mask[1] = 0x4001;
+    return true;
+}
+
+TEST(LauncherCards, TheProfilesPlaceholderHookFillsTheMaskItShows) {
+    RecompLauncherCGameInfo g{};
+    auto m = psx_model(g);
+    LauncherSystemProfile hooked = kSystemProfilePsx;
+    hooked.card_inspect = hook_fills_slot_one;
+    m->system_profile = &hooked;
+    EXPECT_EQ(launcher_model_memcard_blocks_used(m.get(), 1), 0x4001);
+    EXPECT_EQ(launcher_model_memcard_blocks_used(m.get(), 0), 37) << "the hook declined";
+    EXPECT_EQ(launcher_model_memcard_blocks_used(m.get(), 2), 0) << "no third slot";
+    hooked.card_kinds = 1;
+    EXPECT_EQ(launcher_model_card_tabs(m.get()), 0);
+}
+
 TEST(LauncherCards, PlaceholdersUntilACardIsCreated) {
     TempDir dir;
     RecompLauncherCGameInfo g{};
