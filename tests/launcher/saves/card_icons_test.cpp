@@ -249,8 +249,8 @@ TEST(CardIcons, TheLargestPngNeedsTheScanlinesTwiceAndThePictureAtMost) {
     const Bytes src = pattern16();
     const auto path = dir.path() / "launcher-icon.png";
     const size_t side = 1024, scanlines = side * (4 * side + 1), picture = side * side * 4;
-    const size_t before = Tamarind::test::allocated_bytes();
     Tamarind::test::reset_allocated_peak();
+    const size_t before = Tamarind::test::allocated_peak();  // what was held at the reset
     ASSERT_EQ(launcher_icon_write_png(path.string().c_str(), src.data(), 16, 16, static_cast<int>(side), 1), 1);
     EXPECT_LE(Tamarind::test::allocated_peak() - before, 2 * scanlines + picture + 65536);
     const size_t blocks = (scanlines + 65534) / 65535;
