@@ -186,6 +186,40 @@ TEST_F(WsPrepass, LayersPanelsAndSizes) {
     EXPECT_EQ(ws_ui_prepass[0].x, 10);
 }
 
+// On the top layer a triangle is kept when the kept boxes it overlaps
+// enclose it; a triangle or a skewed quad alone is dropped (and listed), a
+// rectangle without width and a command that draws nothing are counted
+// apart. A group's edge row is its top in the upper half, else its bottom.
+TEST_F(WsPrepass, TheTopLayerKeepsEnclosedTrianglesAndCountsWhatItDrops) {
+    const std::vector<uint32_t> tri_in = {0x20606060u, xy(30, 25), xy(90, 25), xy(30, 35)};
+    const std::vector<uint32_t> tri_out = {0x20606060u, xy(150, 100), xy(170, 100), xy(150, 120)};
+    const std::vector<uint32_t> skewed = {0x28606060u, xy(200, 50), xy(220, 52), xy(200, 70), xy(222, 72)};
+    build_list({kEntry, box(20, 20, 40, 20), box(60, 20, 40, 20), tri_in, tri_out, skewed, box(10, 150, 0, 8),
+                {0xE1000000u}, box(150, 200, 16, 16)});
+    gpu_ws_prepass_linked_list(node_at(0));
+    ASSERT_EQ(ws_ui_prepass_count, 4u);
+    EXPECT_EQ(ws_ui_reject[WS_UI_ENCLOSED_PARTS], 1u);
+    EXPECT_EQ(ws_ui_reject[WS_UI_REJECT_NOT_AXIS], 1u) << "the skewed quad; triangles are not counted";
+    EXPECT_EQ(ws_ui_reject[WS_UI_REJECT_DEGENERATE], 1u);
+    EXPECT_EQ(ws_ui_reject[WS_UI_REJECT_OPCODE], 1u);
+    EXPECT_EQ(ws_ui_reject[WS_UI_REJECT_RANK], 2u);
+    const uint32_t kept_keys[] = {node_at(1) + 4, node_at(2) + 4, node_at(3) + 4, node_at(8) + 4};
+    const int32_t edge_rows[] = {20, 20, 20, 216};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(ws_ui_prepass[i].key, kept_keys[i]) << i;
+        EXPECT_EQ(ws_ui_prepass[i].edge_y, edge_rows[i]) << i;
+    }
+    EXPECT_EQ(ws_ui_prepass[2].root, ws_ui_prepass[0].root) << "the triangle joins the boxes' group";
+    EXPECT_EQ(ws_ui_prepass[2].not_axis, 1);
+    std::vector<char> buf(4096);
+    psx_ws_ui_groups_json(buf.data(), static_cast<int>(buf.size()));
+    const std::string text(buf.data());
+    EXPECT_NE(text.find("\"rank_dropped\":[{\"op\":\"20\",\"rank\":0,\"x\":150,\"w\":20,\"y\":100,\"h\":20},"
+                        "{\"op\":\"28\",\"rank\":0,\"x\":200,\"w\":22,\"y\":50,\"h\":22}]"),
+              std::string::npos)
+        << text;
+}
+
 // An untextured sprite of fixed size has no word after its position: its
 // group key is its row band alone, whatever words follow it in the node.
 TEST_F(WsPrepass, AFixedSizeFlatSpriteIsKeyedByItsRowBandAlone) {
