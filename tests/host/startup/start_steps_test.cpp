@@ -380,3 +380,37 @@ TEST(StartSteps, AnotherProgramOfTheSetHoldingTheCardsRefusesTheStart) {
         }
     }
 }
+
+// The retired precision switches: switched off in any letter case they are
+// let through; any other value ends the start with the warning, status 1.
+TEST(StartSteps, ARetiredPrecisionSwitchThatIsOnEndsTheStart) {
+    const struct {
+        const char* env;
+        const char* named;  // null: the start goes on
+    } cases[] = {
+        {"PSX_PGXP_DATAFLOW=Off", nullptr},
+        {"PSX_NATIVE_PRECISION_SLICES=FALSE", nullptr},
+        {"PSX_PGXP_OPERATIONS=", nullptr},
+        {"PSX_PGXP_DATAFLOW=1", "PSX_PGXP_DATAFLOW"},
+        {"PSX_PGXP_OPERATIONS=falsey", "PSX_PGXP_OPERATIONS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env);
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        const Tamarind::test::GameRun r = run_one_frame(dir.path(), {c.env});
+        if (!c.named) {
+            EXPECT_EQ(r.status, 0) << r.out << r.err;
+            EXPECT_EQ(r.err.find("Deprecated PGXP method"), std::string::npos) << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("Deprecated PGXP method: " + std::string(c.named) +
+                             " is DEPRECATED and disabled. Use PSX_PGXP_DEMAND_REGIONS only with regenerated, "
+                             "qualified ENHANCED sources, or leave the deprecated options OFF for full precision "
+                             "tracking and REFERENCE builds."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find("hello from the guest"), std::string::npos) << r.out;
+    }
+}

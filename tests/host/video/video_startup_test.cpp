@@ -257,4 +257,35 @@ TEST_F(VideoStartup, ADepthThresholdPastAFloatsRangeKeepsTheChosenValue) {
     g_runtime_settings.video_pgxp_depth_threshold = 4096.0f;
 }
 
+// PSX_SUPERSAMPLE: whole digits (at most 100 while read), up to three
+// fraction digits counted (more are skipped), one optional "x"; the factor
+// is taken only from 1.0 to 4.0. What is not understood keeps the earlier
+// factor and is named.
+TEST_F(VideoStartup, TheSupersampleFactorIsADecimalFrom1To4) {
+    const struct {
+        const char* text;
+        int milli;  // 0: not understood
+    } cases[] = {
+        {"1.0", 1000}, {"4x", 4000}, {"1.5", 1500}, {"2x", 2000}, {"2.5X", 2500}, {"1.23456", 1234},
+        {"3.", 3000},  {"0.5", 0},   {"4.1", 0},    {"101", 0},  {"2.5y", 0},   {"2xx", 0},
+        {".5", 0},     {"", 0},      {" 2", 0},     {"4.0001", 4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int milli = -7;
+        EXPECT_EQ(video_startup_parse_supersample(c.text, &milli), c.milli != 0);
+        EXPECT_EQ(milli, c.milli != 0 ? c.milli : -7);
+        psx_switch_set(PSX_SW_SUPERSAMPLE, c.text);
+        const std::string out = run(false);
+        // The session's own factor (1.0 here) stays when the text is not understood.
+        EXPECT_EQ(g_runtime_settings.video_ss_milli, c.milli != 0 ? c.milli : 1000);
+        EXPECT_EQ(out.find("tamarind: PSX_SUPERSAMPLE=" + std::string(c.text) + " not understood (1.0..4.0)\n") !=
+                      std::string::npos,
+                  c.milli == 0)
+            << out;
+    }
+    psx_switch_set(PSX_SW_SUPERSAMPLE, nullptr);
+    g_runtime_settings.video_ss_milli = 1000;
+}
+
 }  // namespace
