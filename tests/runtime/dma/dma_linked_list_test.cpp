@@ -7,6 +7,8 @@
 #include "psx_cycles.h"
 #include "psx_irq.h"
 #include "runtime/core/cycle_freeze.h"
+#include "runtime/gpu/widescreen/gpu_ws_prepass.h"
+#include "tests/runtime/gpu/widescreen/ws_fixture.h"
 
 namespace {
 
@@ -67,6 +69,39 @@ TEST_F(LinkedList, NativeSubmissionFeedsEveryNodeAndChargesOneCyclePerWord) {
     uint8_t block[DMA_SNAPSHOT_BYTES];
     dma_snapshot_write(block);
     EXPECT_EQ(int32_t(block[186] | block[187] << 8 | block[188] << 16 | uint32_t(block[189]) << 24), 2);  // ot_rank
+}
+
+// Under x-scale widescreen with HUD squashing, both ways of starting a list
+// look it over first: the HUD box on the list's top layer is an item before
+// any word executes, and on the paced path a word changed before its node
+// runs drops what was found.
+TEST_F(LinkedList, EveryStartLooksTheListOverForItsHud) {
+    Tamarind::test::ws_reset_all();
+    Tamarind::test::ws_xscale(16, 9);
+    gpu_ws_set_auto_ui_squash(1);
+    const std::vector<uint32_t> hud_box = {0x60606060u, (20u << 16) | 10u, (8u << 16) | 16u};
+    node(0x1000, 0x2000, {});
+    node(0x2000, 0xFFFFFF, hud_box);
+    kick(0x80001000);
+    const uint32_t direct_items = ws_ui_prepass_count, direct_nodes = ws_ui_prepass_node_count;
+
+    psx_in_device_service = 1;
+    kick(0x80001000);
+    psx_in_device_service = 0;
+    const uint32_t paced_items = ws_ui_prepass_count, paced_nodes = ws_ui_prepass_node_count;
+    const uint32_t stale_before = ws_ui_stale_why[5];
+    put(0x2004, 0x60000010u);  // the box's colour, changed before its node runs
+    for (int i = 0; i < 8 && dma_gpu_linked_list_active(); ++i) dma_advance(1);
+    const uint32_t stale_after = ws_ui_stale_why[5], items_after = ws_ui_prepass_count;
+    gpu_ws_set_auto_ui_squash(0);
+    Tamarind::test::ws_reset_all(false);
+
+    EXPECT_EQ(direct_items, 1u);
+    EXPECT_EQ(direct_nodes, 0u) << "the direct path records no nodes";
+    EXPECT_EQ(paced_items, 1u);
+    EXPECT_EQ(paced_nodes, 2u);
+    EXPECT_EQ(stale_after, stale_before + 1) << "the node's words changed";
+    EXPECT_EQ(items_after, 0u);
 }
 
 TEST_F(LinkedList, CircularListStopsAtTheNodeLimitAndTheRunGoesOn) {
