@@ -272,6 +272,32 @@ TEST_F(HandlerThreads, RfeIntoTheCurrentThreadLeavesANestedDispatchForTheRunLoop
     }
 }
 
+// The RFE escape takes the thread record's address as the kernel's word
+// holds it. A record named in the top segment (0xC0000000 up) is not resumed,
+// even for a guest whose reads were to serve it there (a reader that maps
+// the top segment onto RAM stands for one): the runtime reads no record there.
+uint32_t read_top_segment_as_ram(uint32_t a) { return psx_read_word(a >= 0xC0000000u ? a & 0x1FFFFFFFu : a); }
+
+TEST_F(HandlerThreads, AnRfeDoesNotResumeAThreadRecordNamedInTheTopSegment) {
+    make_threads();
+    set_word(0x110, 0);  // no TCB array: the run loop starts at the context's PC
+    set_word(kPcb, 0xC0000000u | kTcb0);
+    set_word(kTcb0 + PSX_TCB_RESUME_PC, TP_REPORT);
+    set_tcb_reg(kTcb0, PSX_REG_S2, 0x77);
+    set_tcb_reg(kTcb0, PSX_REG_SP, ctx.gpr[PSX_REG_SP]);
+    set_tcb_reg(kTcb0, PSX_REG_RA, kServiceRet);
+    ctx.read_word = read_top_segment_as_ram;
+    ctx.pc = kServiceAt;
+    NativeService::returned = false;
+    psx_set_bios_hle_hook(NativeService::hook);
+
+    psx_scheduler_run(&ctx);
+    EXPECT_EQ(log(), (std::vector<uint32_t>{0x77}));  // the guest's own return ran the thread's code
+    EXPECT_TRUE(NativeService::returned) << "no resume through the run loop";
+    EXPECT_EQ(g_sched_escape.reason, static_cast<uint32_t>(PSX_SCHED_STOP));
+    EXPECT_EQ(g_psx_dispatch_depth, 0u);
+}
+
 // Under netplay a present that the handler's vertical blank held back goes
 // out when the check is left. When the overlay shadow refuses the handler's
 // thread switch the check is left there, and the present still goes out.
@@ -312,6 +338,42 @@ TEST_F(HandlerThreads, AShadowBailOfAHandlerSwitchStillSendsTheHeldPresent) {
     EXPECT_EQ(psx_deferred_switch_is_pending(), 0);
     EXPECT_EQ(psx_get_in_exception(), 0);
     EXPECT_EQ(presents, 1);
+}
+
+// A handler that leaves the kernel's current-thread word pointing at an I/O
+// register: the exit reads the new thread's status without a bus read, so a
+// register whose read gives the in-use status (I_STAT holding bit 14) is no
+// thread to switch to, and the interrupted code carries on.
+TEST_F(HandlerThreads, AThreadWordNamingAnIoRegisterIsNoThreadToSwitchTo) {
+    static std::vector<int> thread_events;
+    thread_events.clear();
+    PsxExecDiagHooks hooks{};
+    // At the handler's RFE, still inside the exception.
+    hooks.restore_event = [](int, uint32_t, uint32_t) {
+        const uint32_t io = 0x1F801070u;
+        std::memcpy(ram + kPcb, &io, 4);
+    };
+    hooks.thread_event = [](int kind, CPUState*, uint32_t, uint32_t, uint32_t) { thread_events.push_back(kind); };
+    psx_set_exec_diag_hooks(&hooks);
+    make_threads();
+    install_vector(TP_HANDLER);
+    i_stat = (1u << 4) | PSX_TCB_STATUS_IN_USE;  // the handler acknowledges line 4; bit 14 stays
+    i_mask = 1u << 4;
+    ctx.cop0[PSX_COP0_SR] = 0x401;
+    psx_irq_check_request();
+    g_psx_dispatch_depth = 1;  // inside translated code: a switch there would be deferred
+
+    psx_check_interrupts_at(&ctx, TP_MAIN_LOOP);
+    psx_set_exec_diag_hooks(nullptr);
+    const int pending = psx_deferred_switch_is_pending();
+    g_psx_dispatch_depth = 0;
+
+    EXPECT_EQ(word(TP_HANDLER_COUNT), 1u);
+    ASSERT_EQ(i_stat, static_cast<uint32_t>(PSX_TCB_STATUS_IN_USE)) << "what a bus read of the word gives";
+    EXPECT_EQ(pending, 0);
+    EXPECT_TRUE(thread_events.empty());
+    EXPECT_EQ(ctx.pc, TP_MAIN_LOOP);
+    EXPECT_EQ(psx_get_in_exception(), 0);
 }
 
 // A native kernel service that switches fibers inside an interrupt handler:
