@@ -262,9 +262,11 @@ static int service_a0(CPUState* ctx, uint32_t fn) {
         setjmp_service(ctx);
         nk_charge(36);
         return 1;
-    case 0x14:
+    case 0x14: {
+        const int r = nk_longjmp(ctx);
         nk_charge(36);
-        return nk_longjmp(ctx);
+        return r;
+    }
     case 0x17:
         NK_V0(ctx) = compare_bytes(ctx, a0, a1, 0xFFFFFFFFu, 1);
         break;

@@ -160,6 +160,45 @@ TEST_F(NativeServices, JumpBuffer) {
     for (int r = 16; r <= 23; ++r) EXPECT_EQ(ctx.gpr[r], 0x100u + r);
 }
 
+// The stack pointer the devices see when the cycles a service charges
+// bring their next service: a root-counter double that is due at once.
+struct ChargeWatch {
+    static inline const CPUState* cpu = nullptr;
+    static inline uint32_t due = 0, sp_seen = 0;
+    static void advance(uint32_t n) {
+        if (due == 0) return;
+        if (n >= due) {
+            due = 0;
+            sp_seen = cpu->gpr[PSX_REG_SP];
+        } else {
+            due -= n;
+        }
+    }
+    static uint32_t to_irq(uint32_t) { return due ? due : 0xFFFFFFFFu; }
+};
+
+// The jump's cycles are charged once its registers are back, as every
+// service charges after its work: the devices served by that charge see
+// the context the jump made.
+TEST_F(NativeServices, TheJumpIsChargedAfterItsRegistersAreBack) {
+    const uint32_t buf = 0x80100000u;
+    ctx.gpr[PSX_REG_SP] = 0x801FFE00u;
+    v0_of(0xA0, 0x13, {buf});
+    ctx.gpr[PSX_REG_SP] = 0x801F0000u;
+    install_timers_double<ChargeWatch::advance, ChargeWatch::to_irq>();
+    ChargeWatch::cpu = &ctx;
+    ChargeWatch::sp_seen = 0;
+    ChargeWatch::due = 1;
+    psx_devices_recompute_deadline();
+    ctx.gpr[PSX_REG_A0] = buf;
+    ctx.gpr[PSX_REG_A1] = 5;
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xA0, 0x14), 2);
+    ChargeWatch::due = 0;
+    install_devices(machine_devices());
+    EXPECT_EQ(ChargeWatch::sp_seen, 0x801FFE00u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], 0x801FFE00u);
+}
+
 TEST_F(NativeServices, ThreadsAndChains) {
     EXPECT_EQ(v0_of(0xC0, 0x05), 1u);
     EXPECT_EQ(v0_of(0xB0, 0x0E, {0x80010000u, 0x801F0000u, 0x8001F000u}), 0xFF000001u);
