@@ -289,6 +289,31 @@ TEST(StartExe, AFileThatIsNoDiscEndsWithTheReasonItCouldNotStart) {
     }
 }
 
+// A cue sheet, or a file smaller than the sectors before a disc's
+// descriptor, without a disc's file system goes on without the warning that
+// the program will try to run it: the drive mounts it and the boot, finding
+// nothing on it, ends the start with that reason.
+TEST(StartExe, AnUnrecognisedSheetOrSmallFileEndsWithTheBootsReason) {
+    std::string noise;
+    for (uint32_t i = 0, x = 12345; i < 300000; ++i) noise.push_back(static_cast<char>((x = x * 1103515245u + 12345u) >> 24));
+    for (const char* name : {"noise.cue", "small.iso"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        Tamarind::test::install_test_game_folder(dir.path());
+        write_file(dir / "data.bin", noise);
+        write_file(dir / "noise.cue", "FILE \"data.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n");
+        write_file(dir / "small.iso", noise.substr(0, 5 * 2048));
+        RunResult r = run_program(dir.path(), {"--headless", "--disc", name});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err.find("Disc Image Warning"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Disc verification failed"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Disc Could Not Be Started: This disc image holds no game this program can start"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("tamarind: start refused (disc_not_bootable)\n"), std::string::npos) << r.err;
+    }
+}
+
 // The plugins of the program's builtin mods, in id order.
 const char* const kBuiltinPluginIds[] = {"psx.8mb-ram",           "psx.bezel",
                                          "psx.cd-speed",          "psx.debug-server",
