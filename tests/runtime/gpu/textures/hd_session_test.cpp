@@ -515,6 +515,42 @@ TEST_F(HdSessionTest, ResidencyRoundTripAndRefusals) {
     EXPECT_EQ(blob, nullptr);
 }
 
+// Each header field and the length are checked before the tracking is
+// touched: a refused record leaves the tracking as it was (here: empty).
+TEST_F(HdSessionTest, AResidencyRecordWithADamagedHeaderIsRefused) {
+    configure(pack);
+    upload(640, 0, 16, 16, texture);
+    void* blob = reinterpret_cast<void*>(1);
+    EXPECT_EQ(gpu_hd_textures_residency_save(&blob, nullptr), 0);
+    EXPECT_EQ(blob, nullptr) << "the present out-pointer is cleared";
+    size_t size = 0;
+    ASSERT_EQ(gpu_hd_textures_residency_save(&blob, &size), 1);
+    const std::vector<uint8_t> saved(static_cast<uint8_t*>(blob), static_cast<uint8_t*>(blob) + size);
+    std::free(blob);
+    EXPECT_EQ(saved[4] | saved[5] << 8 | saved[6] << 16 | saved[7] << 24, 2) << "version 2";
+    gpu_hd_textures_reset_tracking();
+    ASSERT_EQ(tracked(), 0u);
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t value;
+        size_t length;
+    } cases[] = {
+        {"magic", 0, 'Q', saved.size()},  {"version 1", 4, 1, saved.size()},     {"version 3", 4, 3, saved.size()},
+        {"identity", 12, 0x5A, saved.size()}, {"digest", 8, 0x5A, saved.size()}, {"15 bytes", 0, 'P', 15},
+        {"cut state", 0, 'P', saved.size() - 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> damaged = saved;
+        damaged[c.at] = c.at == 8 || c.at == 12 ? static_cast<uint8_t>(damaged[c.at] ^ c.value) : c.value;
+        EXPECT_EQ(gpu_hd_textures_residency_load(damaged.data(), c.length), 0) << c.what;
+        EXPECT_EQ(tracked(), 0u) << c.what;
+    }
+    EXPECT_EQ(gpu_hd_textures_residency_load(nullptr, saved.size()), 0);
+    ASSERT_EQ(gpu_hd_textures_residency_load(saved.data(), saved.size()), 1);
+    EXPECT_EQ(tracked(), 1u) << "the whole record is taken";
+}
+
 TEST_F(HdSessionTest, ReconfigureFailuresKeepTheOldSession) {
     install_fake_second();
     configure(pack, 1, 1);
