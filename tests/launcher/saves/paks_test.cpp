@@ -8,6 +8,8 @@
 #include "launcher/ui/draw.h"
 #include "launcher/model/extras.h"
 #include "launcher/ui/panels.h"
+#include "launcher/ui/file_picker.h"
+#include "launcher/ui/pickers.h"
 #include "launcher/controls/player_cards.h"
 #include "launcher/model/system_profiles.h"
 
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,6 +144,35 @@ TEST_F(Paks, FileChecksMarkAFileThatCannotBeRead) {
     launcher_model_set_tpak_rom(m, 0, (dir / "gone.gbc").string().c_str());
     text = text_of([&] { panel_tpak_draw(m, &theme_); });
     EXPECT_NE(text.find("Cartridge file unavailable"), std::string::npos) << text;
+}
+
+// Without the host's file checks nothing looks at the pak's files, so a set
+// cartridge is taken as usable: its battery save can be chosen. With the
+// checks on, a cartridge that cannot be read keeps that Browse off.
+TEST_F(Paks, WithoutFileChecksASetCartridgeTakesABatterySave) {
+    Tamarind::test::TempDir dir;  // no dialog program there: the built-in picker
+    launcher_pickers_set_program_folder(dir.path().string().c_str());
+    for (const bool checks : {false, true}) {
+        game_.tpak_offered = checks ? 1 : 0;
+        make(1);
+        LauncherModel* m = model_.get();
+        m->settings.pak_choice[0] = 1;
+        launcher_model_set_tpak_rom(m, 0, (dir / "never-written.gb").string().c_str());
+        // A press at every place down the card's left edge: the choosers that open.
+        std::vector<std::string> opened;
+        for (float y = 2; y < 400; y += 4) {
+            click_at(ImVec2(20, y), [&] {
+                pak_body_transfer(m, theme_, 0);
+                return 0;
+            });
+            if (g_picker.open && (opened.empty() || opened.back() != g_picker.title)) opened.push_back(g_picker.title);
+            g_picker = BuiltinPicker();
+        }
+        const std::vector<std::string> cartridge_only = {"Select Game Boy cartridge"};
+        const std::vector<std::string> both = {"Select Game Boy cartridge", "Select battery save"};
+        EXPECT_EQ(opened, checks ? cartridge_only : both) << (checks ? "checked and unreadable" : "no checks");
+    }
+    launcher_pickers_set_program_folder(nullptr);
 }
 
 TEST_F(Paks, TheSaveRowShowsWhatTheHostOffers) {
