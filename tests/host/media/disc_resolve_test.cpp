@@ -10,6 +10,7 @@
 #include "host/startup/start_flags.h"
 #include "host/startup/start_refusal.h"
 #include "launcher/model/model.h"
+#include "launcher/ui/pickers.h"
 #include "runtime/disc/disc_identity.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
@@ -239,6 +240,67 @@ TEST_F(DiscCheck, RosterSerialsDecideDiscsOutsideTheRoster) {
     EXPECT_FALSE(validate_disc_image(discs_.dir / "C.cue", "").serial_ok);
     g_disc_serials = {"SLUS-00001", ""};  // incomplete: no judgement
     EXPECT_TRUE(validate_disc_image(discs_.dir / "C.cue", "").serial_ok);
+}
+
+// The run's disc comes from the first usable source: a command-line disc
+// that fails its check ends the search (the remembered disc is not tried,
+// no picker opens); with no other source the picker asks, a picked .bin is
+// remembered as the cue sheet beside it; a remembered disc of another
+// program of the set is passed over for the picker.
+TEST_F(DiscCheck, TheRunsDiscComesFromTheFirstUsableSource) {
+    TempDir program, bin;
+    const std::string argv0 = (program / "Ruckus_Zovirarodu").string();
+    runtime_paths_set_module_path_for_test(argv0.c_str(), true);
+    launcher_pickers_set_program_folder(bin.path().string().c_str());
+    start_dialogs_present_with_for_test([](const char*, const char*) {});
+    g_headless = 0;
+    const fs::path asked = bin / "asked.txt";
+    const auto picker_answers = [&](const fs::path& picked) {
+        write_file(bin / "zenity", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + asked.string() + "'\n" +
+                                       (picked.empty() ? std::string("exit 1\n") : "printf '%s' '" + picked.string() + "'\n"));
+        fs::permissions(bin / "zenity", fs::perms::owner_all);
+        fs::remove(asked);
+    };
+    const fs::path a_cue = discs_.dir / "A.cue";
+    const std::string remembered_a = a_cue.string() + "\n";
+
+    // A command-line disc that fails: nothing else is tried.
+    write_file(program / "disc.cfg", remembered_a);
+    picker_answers(a_cue);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(resolve_disc_for_runtime({}, (discs_.dir / "B.cue").string(), "SLUS-00001", argv0.c_str()), fs::path());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s_wrong_disc_sentence, "This disc is SLUS-00002. This build needs SLUS-00001.");
+    EXPECT_FALSE(fs::exists(asked)) << "no picker for a command-line disc";
+
+    // Nothing remembered: the picked .bin is taken, and remembered, as its cue sheet.
+    fs::remove(program / "disc.cfg");
+    picker_answers(discs_.dir / "A.bin");
+    EXPECT_EQ(resolve_disc_for_runtime({}, "", "", argv0.c_str()), a_cue);
+    EXPECT_TRUE(fs::exists(asked));
+    EXPECT_NE(read_file(asked).find("--title=Select Ruckus disc image (.cue / .bin / .img / .iso / .car / .chd)\n"),
+              std::string::npos)
+        << read_file(asked);
+    EXPECT_EQ(read_file(program / "disc.cfg"), remembered_a);
+
+    // A remembered disc of another program of the set is passed over.
+    g_disc_metadata_roster = {a_cue, discs_.dir / "B.cue"};
+    g_program_discs = {1};
+    write_file(program / "disc.cfg", (discs_.dir / "B.cue").string() + "\n");
+    picker_answers(a_cue);
+    EXPECT_EQ(resolve_disc_for_runtime({}, "", "", argv0.c_str()), a_cue);
+    EXPECT_TRUE(fs::exists(asked)) << "the picker asks in its place";
+    EXPECT_EQ(read_file(program / "disc.cfg"), remembered_a);
+
+    // A cancelled picker gives no disc.
+    fs::remove(program / "disc.cfg");
+    picker_answers({});
+    EXPECT_EQ(resolve_disc_for_runtime({}, "", "", argv0.c_str()), fs::path());
+    EXPECT_FALSE(fs::exists(program / "disc.cfg"));
+
+    start_dialogs_present_with_for_test(nullptr);
+    launcher_pickers_set_program_folder(nullptr);
+    runtime_paths_set_module_path_for_test(nullptr, false);
 }
 
 TEST_F(DiscCheck, AnotherProgramsDiscIsNotThisPrograms) {
