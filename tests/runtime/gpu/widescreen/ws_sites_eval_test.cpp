@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "psx_memory.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/gpu/gte/gte.h"
 #include "runtime/gpu/gte/widescreen_sites.h"
@@ -397,6 +398,94 @@ TEST_F(WsCone, AnObjectAtAddressZeroKeepsItsMemoryLikeAnyOther) {
     ASSERT_EQ(gpu_ws_get_aspect_cone_site_debug(0x80040000u, &d), 1);
     EXPECT_EQ(d.n.hysteresis_keep, 2u);
     EXPECT_EQ(d.n.outside_reject, 2u);
+}
+
+// The per-object memory behind the hysteresis: no queue guard and 100 pixels
+// of hysteresis, so an object at x 3,000 is kept exactly while it is
+// remembered as kept. Objects 2 KiB apart start their probes at one slot
+// (the hash multiplies the word index by an odd number).
+class WsConeMemory : public WsCone {
+protected:
+    void SetUp() override {
+        WsCone::SetUp();
+        configure(512);
+        frame_ = s_frame_count;
+    }
+    void TearDown() override {
+        s_frame_count = frame_;
+        WsCone::TearDown();
+    }
+    static void configure(uint32_t cosine) {
+        const uint32_t addr[] = {0x80040000u}, cos[] = {cosine};
+        const uint8_t obj[] = {4}, x[] = {5}, z[] = {6}, y[] = {7}, guard[] = {0};
+        gpu_ws_set_aspect_cone(addr, nullptr, cos, obj, x, z, y, guard, 1, kForward, nullptr, 8, 100, 0, nullptr,
+                               nullptr, nullptr);
+    }
+    static uint32_t object(int k) { return kObject + 0x800u * static_cast<uint32_t>(k); }
+    void at(uint64_t frame) { s_frame_count = frame_ + frame; }
+    static int keep(int k) { return psx_ws_aspect_cone_result(0x80040000u, 0, object(k), 3000, 1000, 0); }
+    static bool remembered(int k) { return psx_ws_aspect_cone_result(0x80040000u, 1, object(k), 3000, 1000, 0) == 0; }
+    uint64_t frame_ = 0;
+};
+
+TEST_F(WsConeMemory, TheNinthObjectOnOneStartSlotEvictsTheLeastRecentlySeen) {
+    ASSERT_EQ(psx_ws_x_margin(), 93);
+    for (int k = 0; k < 8; ++k) {
+        at(10 + k);
+        ASSERT_EQ(keep(k), 0);
+    }
+    at(20);
+    ASSERT_EQ(keep(0), 0);  // seen again: object 1 is now the least recently seen
+    at(21);
+    ASSERT_EQ(keep(8), 0);
+    EXPECT_TRUE(remembered(0));
+    EXPECT_TRUE(remembered(2));
+    EXPECT_TRUE(remembered(8));
+    EXPECT_FALSE(remembered(1)) << "evicted by the ninth";
+}
+
+// An entry unused for more than 120 frames is taken over where the probe
+// meets it first, before the least recently seen one further on.
+TEST_F(WsConeMemory, AnEntryUnusedFor120FramesIsTakenOverFirst) {
+    at(50);
+    for (int k = 0; k < 8; ++k) ASSERT_EQ(keep(k), 0);  // slots D to D + 7
+    at(60);
+    ASSERT_EQ(keep(1), 0);
+    at(100);
+    for (int k : {0, 3, 4, 5, 6, 7}) ASSERT_EQ(keep(k), 0);
+    // At frame 200 objects 1 (140 frames) and 2 (150 frames, the least
+    // recently seen) have expired; the others were seen 100 frames ago.
+    at(200);
+    ASSERT_EQ(keep(8), 0);
+    EXPECT_TRUE(remembered(2));
+    EXPECT_TRUE(remembered(8));
+    EXPECT_FALSE(remembered(1)) << "the first expired entry the probe met";
+    // Objects 3 to 6, seen 120 frames ago, have not expired: the probe for
+    // object 7 passes their slots and finds its own.
+    at(220);
+    EXPECT_TRUE(remembered(7));
+}
+
+// The first call at 4:3 after widened ones drops the memory: hysteresis
+// starts afresh when widening resumes. A switch with no call between keeps it.
+TEST_F(WsConeMemory, AFourThreeCallDropsTheMemory) {
+    ASSERT_EQ(keep(0), 0);
+    gpu_ws_configure(4, 3, 0, 0, 1);
+    ws_xscale(16, 9);
+    EXPECT_TRUE(remembered(0)) << "no call at 4:3";
+    gpu_ws_configure(4, 3, 0, 0, 1);
+    EXPECT_EQ(psx_ws_aspect_cone_result(0x80040000u, 1, object(0), 3000, 1000, 0), 1) << "the guest's answer";
+    ws_xscale(16, 9);
+    EXPECT_FALSE(remembered(0));
+}
+
+// A site without a cosine threshold never keeps through the cones, not even
+// an object remembered as kept.
+TEST_F(WsConeMemory, ASiteWithoutAThresholdKeepsOnlyWhatTheGuestKeeps) {
+    configure(0);
+    ASSERT_EQ(keep(0), 0);
+    EXPECT_FALSE(remembered(0));
+    EXPECT_EQ(psx_ws_aspect_cone_result(0x80040000u, 1, object(0), 0, 1000, 0), 1) << "straight ahead";
 }
 
 TEST(WsEvalDeath, ContractViolationsEndTheProcessNamingThem) {
