@@ -21,7 +21,7 @@ namespace {
 constexpr uint64_t kSelfCheckTomlMaxBytes = 16u << 20;
 
 // This game's record for the host.
-const CodegenHostConfig kRuckusCodegenConfig = {
+const CodegenHostConfig kCodegenConfig = {
     "Ruckus",
     "RUCKUSRECOMP_PROJECT_ROOT",
     "RUCKUSRECOMP_BUILD_DIR",
@@ -61,7 +61,7 @@ std::string json_string(const std::string& s) {
 
 }  // namespace
 
-const CodegenHostConfig* codegen_host_config() { return &kRuckusCodegenConfig; }
+const CodegenHostConfig* codegen_host_config() { return &kCodegenConfig; }
 
 bool game_toml_overlay_cache_configured(const std::string& file) {
     // Read like any configuration the program only reads: never a pipe or a
