@@ -501,7 +501,8 @@ int launcher_backend_run(LauncherPlatform* platform, LauncherModel* model, const
         } else if ((model && model->exit_request != 0) || platform->close_requested) {
             if (!setup_job_running(model) && !resume_refused(platform, model)) break;
         }
-        if (setup_job_running(model)) launcher_model_poll_prepare_disc(model);
+        // A running setup job is polled once a frame, by the setup window that
+        // every frame draws while it runs.
         if (limit > 0 && ++frames > limit) {
             if (launcher_commit_job_active()) {
                 prep.close_pending = true;

@@ -870,6 +870,29 @@ TEST_F(FrameLoopWindow, ClosingDuringASetupJobWaitsForIt) {
     EXPECT_FALSE(m_->job_running);
 }
 
+// The loop polls a running setup job once a frame: its progress bar's pulse
+// moves by one step from one frame to the next.
+TEST_F(FrameLoopWindow, ARunningSetupJobIsPolledOncePerFrame) {
+    m_->prepare_with_progress = slow_prepare;
+    g_release_setup = false;
+    g_setup_ended = false;
+    ASSERT_TRUE(prep_start(m_.get(), PREP_DISC, "/games/ruckus.bin", "Preparing disc", "Working"));
+    std::vector<float> pulses;
+    seen_.on_frame = [&](LauncherModel* m, LauncherPlatform*, int phase) {
+        if (phase != 1) return;
+        if (!g_release_setup) pulses.push_back(m->job_pulse);
+        if (pulses.size() == 12 && !g_release_setup) {
+            g_release_setup = true;
+            push_quit();
+        }
+    };
+    EXPECT_EQ(run(""), 2);
+    EXPECT_TRUE(g_setup_ended);
+    ASSERT_EQ(pulses.size(), 12u);
+    // Twelve frames of 0.02 stay below the wrap at 1.0.
+    for (size_t i = 1; i < pulses.size(); ++i) EXPECT_NEAR(pulses[i] - pulses[i - 1], 0.02f, 1e-4f) << "frame " << i;
+}
+
 TEST_F(FrameLoopWindow, TextDumpCoversTheShellAndItsDialogs) {
     TempDir dir;
     const std::string dump = (dir / "frame.txt").string();
