@@ -303,6 +303,20 @@ TEST_F(DiscCheck, TheRunsDiscComesFromTheFirstUsableSource) {
     runtime_paths_set_module_path_for_test(nullptr, false);
 }
 
+// With every roster serial known, a disc outside the roster that names no
+// serial is none of them: the sentence lists the roster's serials.
+TEST_F(DiscCheck, ADiscWithoutASerialOutsideAKnownRosterIsNamedAsSuch) {
+    const fs::path noserial = make_serial_disc(discs_.dir.path(), "N", "HELLO.EXE");
+    g_disc_metadata_roster = {discs_.dir / "A.cue", discs_.dir / "B.cue"};
+    g_disc_serials = {"SLUS_000.01", "SLUS-00002"};
+    const DiscValidation v = validate_disc_image(noserial, "");
+    EXPECT_TRUE(v.opened && v.recognised);
+    EXPECT_FALSE(v.serial_ok);
+    EXPECT_EQ(v.message, "No serial was found on this disc. This build needs SLUS-00001, SLUS-00002.");
+    g_disc_serials = {"SLUS-00001", ""};  // a serial not known: no judgement
+    EXPECT_TRUE(validate_disc_image(noserial, "").serial_ok);
+}
+
 TEST_F(DiscCheck, AnotherProgramsDiscIsNotThisPrograms) {
     g_disc_metadata_roster = {discs_.dir / "A.cue", discs_.dir / "B.cue"};
     g_disc_serials = {"SLUS-00001", "SLUS-00002"};
