@@ -569,6 +569,31 @@ TEST(DebugServerProcess, TheGamesStoresReachTheWriteTraces) {
     game.quit();
 }
 
+// Function-trace targets armed from the environment when the server starts:
+// the game's entry is armed and traced when the game dispatches it; a token
+// with a sign is no number, so it turns on no record of every call.
+TEST(DebugServerProcess, FunctionTraceTargetsFromTheEnvironmentTraceTheGamesEntry) {
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "0x%08X", DebuggedGame::boot().program.entry);
+    DebuggedGame game({std::string("PSX_FNTRACE_ARM=") + entry + ", +0xFFFFFFFF"});
+    json armed;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        armed = game.ask(R"({"cmd":"fntrace_armed","id":1})");
+        return armed.contains("count");
+    })) << armed.dump();
+    EXPECT_EQ(armed.value("count", 0), 1) << armed.dump();
+    if (armed.contains("targets") && armed["targets"].size() == 1) {
+        EXPECT_EQ(armed["targets"][0], entry);
+    }
+    json dump;
+    EXPECT_TRUE(Tamarind::test::wait_until([&] {
+        dump = game.ask(R"({"cmd":"fntrace_dump","id":2,"count":64})");
+        return dump.value("total", 0) > 0;
+    })) << dump.dump();
+    for (const json& e : dump.value("entries", json::array())) EXPECT_EQ(e.value("target", ""), entry) << dump.dump();
+    game.quit();
+}
+
 // A cycle watch armed from the environment at start sees the game arrive at
 // its entry point once, then disarms itself.
 TEST(DebugServerProcess, ACycleWatchArmedAtStartSeesTheGameArrive) {
