@@ -1,6 +1,7 @@
 // Widescreen sites in interpreted code: the backdrop analysis over a code
 // window, and the site hooks leaving every result alone while widening is
 // off.
+#include "psx_memory.h"
 #include "runtime/dispatch/game_dispatch.h"
 #include "runtime/gpu/widescreen/gpu_ws_clamps.h"
 #include "runtime/gpu/widescreen/gpu_ws_sites.h"
@@ -11,6 +12,7 @@
 #include "tests/runtime/gpu/widescreen/ws_fixture.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace Tamarind::test {
@@ -188,6 +190,44 @@ TEST_F(WsSites, WithWideningOffTheSiteHooksChangeNothing) {
     EXPECT_EQ(regs[0][5], 1u);
     EXPECT_EQ(regs[0][14], 0u) << "the branch was taken";
     EXPECT_EQ(regs[0][15], 2u);
+}
+
+// Interpreted angle and aspect-cone sites at 16:9: the ADDIU loading a 45
+// degree half-angle (512) loads 604, and the SLTI that rejects an object
+// outside the plain cone keeps it inside the widened one; at 4:3 both run as
+// written.
+TEST_F(WsSites, InterpretedAngleAndConeSitesTakeTheWidenedAnswers) {
+    const uint32_t at = 0x80100000u, forward = 0x1F800100u, object = 0x80030000u;
+    const uint32_t angle = addiu(2, 0, 512), reject = 0x28A87FFFu;  // slti t0, a1, 0x7FFF
+    code({angle, reject, jr(31), NOP}, at);
+    const uint32_t angle_at[] = {at}, cone_at[] = {at + 4}, cone_word[] = {reject}, cos[] = {512};
+    const uint8_t obj[] = {4}, x[] = {5}, z[] = {6}, y[] = {7}, guard[] = {0};
+    psx_write_half(forward + 0, 0);
+    psx_write_half(forward + 2, 4096);
+    psx_write_half(forward + 4, 0);
+    struct Case {
+        int num, den;
+        uint32_t v0, t0;
+    } cases[] = {{16, 9, 604, 0}, {4, 3, 512, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + ":" + std::to_string(c.den));
+        ws_reset_all();
+        gpu_ws_set_angle_sites(angle_at, &angle, 1);
+        gpu_ws_set_aspect_cone(cone_at, cone_word, cos, obj, x, z, y, guard, 1, forward, nullptr, 0, 0, 0, nullptr,
+                               nullptr, nullptr);
+        gpu_ws_configure(c.num, c.den, 0, 0, 1);
+        r()[4] = object;
+        r()[5] = 1800;  // outside the plain cone at depth 1,000 (1,732 wide), inside the widened one (2,306)
+        r()[6] = 1000;
+        r()[7] = 0;
+        r()[2] = r()[8] = 0xDEADu;
+        r()[PSX_REG_RA] = 0x80001000u;
+        ASSERT_EQ(dirty_ram_dispatch(&ctx(), at, 0), 1);
+        EXPECT_EQ(r()[2], c.v0);
+        EXPECT_EQ(r()[8], c.t0);
+    }
+    psx_write_half(forward + 2, 0);
+    ws_reset_all(false);
 }
 
 // What the analyses and hooks are handed but cannot use leaves everything
