@@ -222,6 +222,47 @@ TEST_F(Worker, DiscPreparationChainsTheRebuild) {
     EXPECT_STREQ(m.job_status, "Build complete.");
 }
 
+namespace {
+// The verdict the host's disc check gives now; the worker's re-check reads it.
+std::atomic<int> g_disc_verdict{1};
+int disc_check(const char* path, RecompLauncherCDiscVerify* v) {
+    v->verdict = g_disc_verdict;
+    return path && path[0];
+}
+}  // namespace
+
+// A failed disc preparation checks the disc again: the setup's refusal mark
+// holds when the disc is refused now and either was not before or was
+// already marked.
+TEST_F(Worker, AFailedDiscPreparationChecksTheDiscAgain) {
+    info.disc_verify = disc_check;
+    host.answer = 0;
+    struct Case {
+        int before, after;
+        bool marked, want;
+    } cases[] = {
+        {1, 3, false, true}, {3, 3, false, false}, {3, 3, true, true}, {3, 1, true, false}, {1, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after) + (c.marked ? " marked" : ""));
+        g_disc_verdict = c.before;
+        LauncherModel& m = init();
+        ASSERT_EQ(m.disc_verdict, c.before);
+        m.refused_in_setup = c.marked;
+        host.release = 0;
+        host.reported = 0;
+        launcher_model_start_prepare_disc(&m, disc.c_str());
+        ASSERT_TRUE(m.job_running);
+        ASSERT_TRUE(Tamarind::test::wait_until([&] { return host.reported == 1; }));
+        g_disc_verdict = c.after;
+        host.release = 2;
+        wait_idle();
+        EXPECT_STREQ(m.setup_error, "Disc prepare failed.");
+        EXPECT_EQ(m.disc_verdict, c.after) << "the disc was checked again";
+        EXPECT_EQ(m.refused_in_setup, c.want);
+    }
+}
+
 TEST_F(Worker, MissingCallbackAndFailedThreadStart) {
     info.rebuild = nullptr;
     info.prepare_with_progress = nullptr;
