@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "config/game_toml_fixture.h"
+#include "platform/dynlib.h"
 #include "platform/process.h"
 #include "platform/socket.h"
 #include "support/game_process.h"
@@ -893,6 +894,28 @@ TEST(DebugServerProcess, TheServersRescanReachesTheRunningLoader) {
     EXPECT_EQ(game.ask(R"({"cmd":"overlay_rescan","id":2})")["ok"], true);
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// The running game's loader scans the cache beside the program at start:
+// with the inventory asked for it lists what it indexed, and with nothing
+// indexed but shards under another code generator's folder it says so.
+TEST(DebugServerProcess, TheLoaderScansTheCacheBesideTheProgramAtStart) {
+    GameWithServer game({"PSX_OVERLAY_CACHE_INVENTORY=1"}, false, [](const fs::path& d) {
+        Tamarind::test::install_test_game_folder(d, "[runtime]\noverlay_cache = true\n");
+        const fs::path other = d / "cache" / "gcc" / PSX_DYNLIB_ARCH_TAG / "cg18_00000000_gc00000000_f4";
+        fs::create_directories(other);
+        std::ofstream(other / ("00010000_00000001" PSX_DYNLIB_EXTENSION)).put('\n');
+    });
+    const json status = game.first(R"({"cmd":"overlay_loader_status","id":1})");
+    EXPECT_EQ(status["active"], 1) << status.dump();
+    const std::string msg = status.value("last_msg", "");
+    EXPECT_EQ(msg.rfind("*** OVERLAY CACHE HASH MISMATCH: this build reads gcc/cg19_", 0), 0u) << status.dump();
+    EXPECT_NE(msg.find(" but shards exist under gcc/cg18_00000000_gc00000000_f4."), std::string::npos) << msg;
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("overlay cache scan: 0 shared library file(s) indexed [arch=" PSX_DYNLIB_ARCH_TAG "]\n"),
+              std::string::npos)
+        << r.err;
 }
 
 // The host frame of the game records its headroom counters once a frame,
