@@ -160,6 +160,58 @@ TEST_F(NativeServices, JumpBuffer) {
     for (int r = 16; r <= 23; ++r) EXPECT_EQ(ctx.gpr[r], 0x100u + r);
 }
 
+// The ROM font's two code ranges end where their tables end; a code takes
+// the last row that starts at or before it.
+TEST_F(NativeServices, FontAddressesAtTheEdgesOfTheirTables) {
+    const struct {
+        uint32_t code, address;
+    } cases[] = {
+        {0x813F, 0xFFFFFFFFu}, {0x8140, 0xBFC66000u},          {0x81AC, 0xBFC66000u + 0x762 + 44 * 30},
+        {0x84BE, 0xBFC66000u + 0x39A8 + 31 * 30},            {0x84BF, 0xFFFFFFFFu},
+        {0x889E, 0xFFFFFFFFu}, {0x9872, 0xBFC66000u + 0x18B64 + 0x72 * 30}, {0x9873, 0xFFFFFFFFu},
+        {0x18140, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) EXPECT_EQ(v0_of(0xB0, 0x51, {c.code}), c.address) << std::hex << c.code;
+}
+
+// The heap keeps to its bounds and its links whatever it is handed: an
+// unaligned start is rounded up, sizes past the limit, pointers outside the
+// heap, unaligned ones, a block freed twice and a link that goes back
+// change nothing and allocate nothing.
+TEST_F(NativeServices, TheHeapRefusesWhatItWasNotGiven) {
+    v0_of(0xA0, 0x39, {kHeap + 3, 0x100});
+    EXPECT_EQ(word(native_user_heap.start), kHeap + 8);
+    EXPECT_EQ(word(native_user_heap.end), kHeap + 8 + 0xF0);
+    EXPECT_EQ(head(), kHeap + 8);
+    EXPECT_EQ(word(kHeap + 12), 0xF0u);
+    EXPECT_EQ(malloc_(0xFFFFFFF1u), 0u);
+    EXPECT_EQ(malloc_(0xFFFFFFF0u), 0u);
+    const uint32_t a = malloc_(16), b = malloc_(16);
+    ASSERT_EQ(a, kHeap + 16);
+    ASSERT_EQ(b, kHeap + 40);
+    const uint32_t free_head = head(), free_size = word(head() + 4);
+    free_(a + 4);          // not a block's pointer
+    free_(0x80180000u);    // outside the heap
+    free_(kHeap + 0x200);  // past its end
+    EXPECT_EQ(head(), free_head);
+    EXPECT_EQ(word(free_head + 4), free_size);
+    free_(a);
+    EXPECT_EQ(head(), a - 8);
+    free_(a);  // twice
+    EXPECT_EQ(head(), a - 8);
+    EXPECT_EQ(word(a - 4), 24u);
+    EXPECT_EQ(word(a - 8), free_head);
+    // Shrinking gives the tail back, merged with the free block after it.
+    const uint32_t c = v0_of(0xA0, 0x38, {b, 1});
+    EXPECT_EQ(c, b);
+    EXPECT_EQ(block_size(b), 16u);
+    EXPECT_EQ(word(a - 8), b - 8 + 16) << "the tail follows the first free block";
+    EXPECT_EQ(word(b - 8 + 16 + 4), 8u + free_size);
+    // A free block whose link goes back: nothing is allocated.
+    set_word(b - 8 + 16, a - 8);
+    EXPECT_EQ(malloc_(0x80), 0u);
+}
+
 // The stack pointer the devices see when the cycles a service charges
 // bring their next service: a root-counter double that is due at once.
 struct ChargeWatch {
