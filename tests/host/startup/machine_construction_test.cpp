@@ -10,6 +10,8 @@
 #include "host/media/disc_roster.h"
 #include "host/startup/machine_construction.h"
 #include "host/startup/start_flags.h"
+#include "host/video/host_osd.h"
+#include "config/user_settings.h"
 #include "host/startup/start_steps.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
@@ -176,6 +178,41 @@ TEST(StartedDisc, ADiscWithoutASerialTakesTheRegionOfTheGameIdTheLauncherRecorde
     g_lnch_expected_serial = serial;
     g_lnch_expected_crc = crc;
     g_lnch_has_crc = has_crc;
+}
+
+// A change to another disc reaches the host: the session's disc becomes the
+// new one, the player's settings remember it (the rest of the file kept), and
+// the player is told; a settings file that does not read is left as it is.
+TEST(DiscTrayHost, ANewDiscIsTheSessionsAndIsRemembered) {
+    Tamarind::test::TempDir dir;
+    host_osd_reset();
+    host_osd_set_ticks_source([]() -> uint32_t { return 1000; });
+    StartState st;
+    st.settings_path = dir / "settings.toml";
+    Tamarind::test::write_file(st.settings_path, "[video]\nrenderer = \"software\"\n");
+    const std::filesystem::path two = dir / "Disc 2.cue";
+    disc_tray_host_changed(&st, 2, two.string().c_str());
+    EXPECT_EQ(st.disc_number, 2);
+    EXPECT_EQ(st.disc, two);
+    const TamarindV4::UserSettings s = TamarindV4::load_user_settings(st.settings_path);
+    ASSERT_FALSE(s.load_failed);
+    EXPECT_TRUE(s.has_disc_selected);
+    EXPECT_EQ(s.disc_selected, 2);
+    EXPECT_EQ(s.disc_path, std::filesystem::path("Disc 2.cue")) << "kept relative to the settings folder";
+    EXPECT_TRUE(s.has_renderer);
+    EXPECT_EQ(s.renderer, 0) << "the rest of the file is kept";
+    EXPECT_STREQ(host_osd_notice(), "Disc 2 inserted");
+
+    const std::string damaged = "[disc\nselected = \n";
+    Tamarind::test::write_file(st.settings_path, damaged);
+    testing::internal::CaptureStderr();
+    disc_tray_host_changed(&st, 1, (dir / "Disc 1.cue").string().c_str());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(st.disc_number, 1);
+    EXPECT_EQ(Tamarind::test::read_file(st.settings_path), damaged);
+    EXPECT_STREQ(host_osd_notice(), "Disc 1 inserted");
+    host_osd_set_ticks_source(nullptr);
+    host_osd_reset();
 }
 
 // Memory comes up with nothing known of the code of an earlier image (the
