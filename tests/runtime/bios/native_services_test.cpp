@@ -160,6 +160,37 @@ TEST_F(NativeServices, JumpBuffer) {
     for (int r = 16; r <= 23; ++r) EXPECT_EQ(ctx.gpr[r], 0x100u + r);
 }
 
+// Each service charges its fixed cycles; a thread change that is refused
+// charges none.
+TEST_F(NativeServices, EachServiceChargesItsCycles) {
+    v0_of(0xA0, 0x39, {kHeap, 0x1000});
+    v0_of(0xC0, 0x08, {kHeap + 0x2000, 0x1000});
+    set_bytes(0x80100000u + 0x3000, "abc", 4);
+    const uint32_t s = 0x80103000u;
+    const struct {
+        uint32_t vector, fn;
+        std::vector<uint32_t> args;
+        uint64_t cycles;
+    } cases[] = {
+        {0xA0, 0x0E, {5}, 24},          {0xA0, 0x13, {s + 0x100}, 36},     {0xA0, 0x17, {s, s}, 24},
+        {0xA0, 0x1B, {s}, 24},          {0xA0, 0x2B, {s + 0x200, 0, 8}, 24}, {0xA0, 0x2F, {}, 24},
+        {0xA0, 0x30, {1}, 24},          {0xA0, 0x33, {8}, 24},            {0xA0, 0x34, {0}, 32},
+        {0xA0, 0x37, {1, 8}, 24},       {0xA0, 0x38, {0, 8}, 24},         {0xA0, 0x44, {}, 40},
+        {0xA0, 0x9D, {0}, 24},          {0xB0, 0x00, {8}, 32},            {0xB0, 0x01, {0}, 32},
+        {0xB0, 0x0E, {0x80010000u, 0, 0}, 36}, {0xB0, 0x10, {0xFF00FFFFu}, 0}, {0xB0, 0x18, {}, 24},
+        {0xB0, 0x51, {0x8140}, 64},     {0xB0, 0x56, {}, 24},             {0xB0, 0x5B, {0}, 24},
+        {0xC0, 0x05, {}, 36},           {0xC0, 0x0A, {1, 0}, 24},         {0xC0, 0x0D, {1, 0}, 24},
+    };
+    for (const auto& c : cases) {
+        int i = 0;
+        for (uint32_t a : c.args) ctx.gpr[PSX_REG_A0 + i++] = a;
+        ctx.gpr[PSX_REG_RA] = kReturn;
+        const uint64_t before = psx_get_cycle_count();
+        EXPECT_EQ(psx_native_bios_service(&ctx, c.vector, c.fn), 1) << std::hex << c.vector << ":" << c.fn;
+        EXPECT_EQ(psx_get_cycle_count() - before, c.cycles) << std::hex << c.vector << ":" << c.fn;
+    }
+}
+
 // The ROM font's two code ranges end where their tables end; a code takes
 // the last row that starts at or before it.
 TEST_F(NativeServices, FontAddressesAtTheEdgesOfTheirTables) {
