@@ -196,6 +196,30 @@ TEST_F(Paks, TheSaveRowShowsWhatTheHostOffers) {
     EXPECT_NE(text.find("Ruckus (USA).srm"), std::string::npos) << text;
 }
 
+// A save name too long for the row is cut at its end (its start names the
+// game), with "…" after it.
+TEST_F(Paks, ALongSaveNameIsCutAtItsEnd) {
+    Tamarind::test::TempDir dir;
+    const std::string name = "Ruckus \xC3\xA9" "dition sp\xC3\xA9" "ciale (USA) (Rev 1) (Director's Cut).srm";
+    const std::string save = (dir / name).string();
+    Tamarind::test::write_file(save, std::string(8192, '\0'));
+    game_.native_save_path = save.c_str();
+    make(0);
+    const std::string text = text_of([&] {
+        ImGui::BeginChild("narrow", ImVec2(420, 200));
+        draw_save_row(model_.get(), theme_);
+        ImGui::EndChild();
+    });
+    const size_t at = text.find("Ruckus ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t cut = text.find("\xE2\x80\xA6", at);
+    ASSERT_NE(cut, std::string::npos) << "no ellipsis: " << text;
+    const std::string kept = text.substr(at, cut - at);
+    EXPECT_LT(kept.size(), name.size());
+    EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << "the name's start is kept: " << kept;
+    EXPECT_EQ(text.find(".srm"), std::string::npos) << text;
+}
+
 // The password row takes the host's label: its first, else its second.
 TEST_F(Paks, ThePasswordLabelIsTheHosts) {
     game_.password_text_path = "/saves/password.txt";
