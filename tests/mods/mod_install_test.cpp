@@ -9,6 +9,8 @@
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
 #include "mod_fixture.h"
+#include "runtime/disc/disc_content.h"
+#include "support/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@ namespace {
 using namespace TamarindV4;
 using namespace Tamarind::mod_test;
 using Tamarind::test::TempDir;
+using Tamarind::test::read_file;
 
 std::string sha_hex(const std::string& bytes) {
     uint8_t d[32];
@@ -192,6 +195,40 @@ TEST_F(ModInstall, CancelKeepsThePreviousPlan) {
     EXPECT_EQ(told, (std::vector<std::string>{"1.000000 Content ready"}));
     EXPECT_EQ(state().plan.fingerprint, "before");
     EXPECT_TRUE(state().user_write_sectors.empty());
+}
+
+// A plan with a derived disc mounts the image built for it; one whose build
+// fails is refused with the build's reason and the previous plan stays.
+TEST_F(ModInstall, ADerivedDiscBecomesTheMountedImageOrRefusesThePlan) {
+    unsetenv("TAMARIND_XDELTA3");
+    ASSERT_TRUE(install(plan_named("before"))) << error_;
+    const fs::path target = dir_.path() / "target.bin";
+    write_raw_disc(target, 4, 7);
+    const fs::path patch = dir_.path() / "game.vcdiff";
+    ASSERT_TRUE(Tamarind::test::run_tool(
+        {"xdelta3", "-e", "-f", "-s", disc().string(), target.string(), patch.string()}));
+    ModResolution::DerivedDisc d;
+    d.patch = patch;
+    d.patch_sha256 = sha_hex(read_file(patch));
+    d.output_size = fs::file_size(target);
+    ASSERT_TRUE(disc_content_sha256(target, d.output_sha256, nullptr));
+    d.package = "retro-pack";
+
+    ModResolution broken = plan_named("0bad");
+    broken.derived_discs = {d};
+    broken.derived_discs[0].patch_sha256 = std::string(64, '0');
+    EXPECT_FALSE(install(std::move(broken)));
+    EXPECT_EQ(error_, "retro-pack: derived-disc patch checksum failed");
+    EXPECT_EQ(state().plan.fingerprint, "before");
+    EXPECT_EQ(state().effective_disc_path, disc());
+
+    ModResolution plan = plan_named("0123abcd");
+    plan.derived_discs = {d};
+    ASSERT_TRUE(install(std::move(plan))) << error_;
+    const fs::path cached = root() / "cache" / "0123abcd.bin";
+    EXPECT_EQ(state().effective_disc_path, cached);
+    EXPECT_EQ(read_file(cached), read_file(target));
+    EXPECT_EQ(state().measured_disc_path, disc()) << "the stock image stays the one measured";
 }
 
 TEST_F(ModInstall, SelectionFileWrittenOnlyWhenAsked) {
