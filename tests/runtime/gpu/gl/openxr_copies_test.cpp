@@ -273,6 +273,123 @@ TEST_F(OpenxrCopies, SurfacePanelsArePlacedInEachEyesView) {
     psx_openxr_set_stats_for_test(nullptr);
 }
 
+// Drawing the panels gives back every state it changed: bindings, viewport,
+// colour mask, blending (through the capability cache), the unpack state and
+// the six capabilities it turns off.
+TEST_F(OpenxrCopies, SurfacePanelsGiveBackTheStateTheyFound) {
+    const PsxOpenxrStats st = open_frame();
+    psx_openxr_set_stats_for_test(&st);
+    const std::vector<uint8_t> px(16, 200);
+    PsxOpenxrSurface s{};
+    s.size = sizeof s;
+    s.width = s.height = 2;
+    s.position[2] = -1.0f;
+    s.orientation[3] = 1.0f;
+    s.width_m = s.height_m = 0.5f;
+    s.pixels = px.data();
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    const GLuint target = texture(64, 64, nullptr);
+    GLuint eye = 0, other = 0;
+    gen_fbos(1, &eye);
+    gen_fbos(1, &other);
+    bind_fbo(GL_FRAMEBUFFER, eye);
+    fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    const GLuint other_target = texture(8, 8, nullptr);
+    bind_fbo(GL_FRAMEBUFFER, other);
+    fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, other_target, 0);
+
+    auto blend_func = proc<PFNGLBLENDFUNCSEPARATEPROC>("glBlendFuncSeparate");
+    auto blend_eq = proc<PFNGLBLENDEQUATIONSEPARATEPROC>("glBlendEquationSeparate");
+    auto active = proc<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
+    auto gen_buffers = proc<PFNGLGENBUFFERSPROC>("glGenBuffers");
+    auto bind_buffer = proc<PFNGLBINDBUFFERPROC>("glBindBuffer");
+    auto gen_arrays = proc<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays");
+    auto bind_array = proc<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+    ASSERT_TRUE(blend_func && blend_eq && active && gen_buffers && bind_buffer && gen_arrays && bind_array);
+    GLuint buffers[2] = {}, vao = 0;
+    gen_buffers(2, buffers);
+    gen_arrays(1, &vao);
+    bind_array(vao);
+    bind_buffer(GL_ARRAY_BUFFER, buffers[0]);
+    bind_buffer(GL_PIXEL_UNPACK_BUFFER, buffers[1]);
+    active(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, other_target);
+    active(GL_TEXTURE3);
+    bind_fbo(GL_DRAW_FRAMEBUFFER, other);
+    glViewport(1, 2, 30, 40);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    blend_func(GL_ONE, GL_ZERO, GL_ZERO, GL_ONE);
+    blend_eq(GL_FUNC_SUBTRACT, GL_MAX);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 3);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 1);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 1);
+    Tamarind::gl::present_cap_blend(false);
+    Tamarind::gl::present_cap_stencil(true);
+    for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_FRAMEBUFFER_SRGB}) glEnable(cap);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    ASSERT_EQ(Tamarind::gl::openxr_surface_draw_target(0, eye, 64, 64), 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    auto get = [](GLenum what) {
+        GLint v = 0;
+        glGetIntegerv(what, &v);
+        return v;
+    };
+    EXPECT_EQ(get(GL_VERTEX_ARRAY_BINDING), static_cast<GLint>(vao));
+    EXPECT_EQ(get(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(buffers[0]));
+    EXPECT_EQ(get(GL_PIXEL_UNPACK_BUFFER_BINDING), static_cast<GLint>(buffers[1]));
+    EXPECT_EQ(get(GL_ACTIVE_TEXTURE), GL_TEXTURE3);
+    active(GL_TEXTURE0);
+    EXPECT_EQ(get(GL_TEXTURE_BINDING_2D), static_cast<GLint>(other_target)) << "unit 0's texture";
+    EXPECT_EQ(get(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(other));
+    EXPECT_EQ(get(GL_CURRENT_PROGRAM), 0);
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(std::vector<GLint>(vp, vp + 4), (std::vector<GLint>{1, 2, 30, 40}));
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(std::vector<int>(mask, mask + 4), (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(get(GL_BLEND_SRC_RGB), GL_ONE);
+    EXPECT_EQ(get(GL_BLEND_DST_RGB), GL_ZERO);
+    EXPECT_EQ(get(GL_BLEND_SRC_ALPHA), GL_ZERO);
+    EXPECT_EQ(get(GL_BLEND_DST_ALPHA), GL_ONE);
+    EXPECT_EQ(get(GL_BLEND_EQUATION_RGB), GL_FUNC_SUBTRACT);
+    EXPECT_EQ(get(GL_BLEND_EQUATION_ALPHA), GL_MAX);
+    EXPECT_EQ(get(GL_UNPACK_ALIGNMENT), 2);
+    EXPECT_EQ(get(GL_UNPACK_ROW_LENGTH), 3);
+    EXPECT_EQ(get(GL_UNPACK_SKIP_ROWS), 1);
+    EXPECT_EQ(get(GL_UNPACK_SKIP_PIXELS), 1);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
+    for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_FRAMEBUFFER_SRGB})
+        EXPECT_TRUE(glIsEnabled(cap)) << std::hex << cap;
+    // And the panel was drawn into the eye's framebuffer.
+    EXPECT_GT(read(target, 64, 64)[(size_t(32) * 64 + 32) * 4], 0);
+
+    for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_SCISSOR_TEST, GL_FRAMEBUFFER_SRGB}) glDisable(cap);
+    Tamarind::gl::present_cap_stencil(false);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    bind_buffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    bind_buffer(GL_ARRAY_BUFFER, 0);
+    bind_array(0);
+    bind_fbo(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, 64, 64);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    auto del_buffers = proc<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+    auto del_arrays = proc<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
+    if (del_buffers) del_buffers(2, buffers);
+    if (del_arrays) del_arrays(1, &vao);
+    del_fbos(1, &eye);
+    del_fbos(1, &other);
+    psx_openxr_set_stats_for_test(nullptr);
+}
+
 TEST_F(OpenxrCopies, NothingToCopyOrDraw) {
     const GLuint dst = texture(4, 4, nullptr);
     EXPECT_EQ(openxr_copy_eye(0, dst, 4, 4), 0) << "no published pair";
