@@ -127,6 +127,30 @@ TEST_F(Paks, ThePickerListsTheKindsTheHostOffers) {
     EXPECT_FALSE(pak_kind_offered(m, -1));
 }
 
+// The pak picker stores the kind chosen from its list.
+TEST_F(Paks, ThePickerStoresTheChosenKind) {
+    int32_t table[4] = {0, 0, 0, 0};
+    recomp_launcher_set_n64_pak_options(0x3, table);
+    make(2);
+    LauncherModel* m = model_.get();
+    const auto draw = [&] {
+        pak_kind_picker(m, 1, 300);
+        return 0;
+    };
+    ASSERT_EQ(launcher_model_n64_pak_kind(m, 1), 0);
+    click_at(ImVec2(150, 12), draw);  // opens the list under the box
+    std::vector<int> kinds;
+    for (float y = 30; y < 200 && kinds.size() < 3; y += 4) {
+        const int before = launcher_model_n64_pak_kind(m, 1);
+        click_at(ImVec2(150, y), draw);
+        const int after = launcher_model_n64_pak_kind(m, 1);
+        if (after != before) kinds.push_back(after);
+        click_at(ImVec2(150, 12), draw);  // open it again
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2})) << "the rows below None: Transfer Pak, then Rumble Pak";
+    EXPECT_EQ(launcher_model_n64_pak_kind(m, 0), 0) << "the other port keeps its kind";
+}
+
 TEST_F(Paks, FileChecksMarkAFileThatCannotBeRead) {
     Tamarind::test::TempDir dir;
     const std::string rom = (dir / "blue.gbc").string();
