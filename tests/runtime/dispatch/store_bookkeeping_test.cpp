@@ -256,11 +256,28 @@ TEST_F(StoreRules, OnlyDmaAndHostStoresDropTheWordsPrecisionRecord) {
     }
 }
 
+struct TracedWrite {
+    uint32_t address, old_value, new_value;
+    int width;
+    bool operator==(const TracedWrite& o) const {
+        return address == o.address && old_value == o.old_value && new_value == o.new_value && width == o.width;
+    }
+};
+std::vector<TracedWrite> g_trace_seen;
+
 TEST_F(StoreRules, ScratchpadStoresMarkNoPage) {
     uint32_t gen = g_dirty_ram_code_gen;
+    g_trace_seen.clear();
+    psx_set_write_trace([](uint32_t p, uint32_t o, uint32_t n, int w) { g_trace_seen.push_back({p, o, n, w}); });
+    std::memcpy(scratchpad + 8, "\x11\x22", 2);
     psx_write_word(0x1F800000u, 7);
+    psx_write_half(0x1F800008u, 0xABCDu);
+    psx_set_write_trace(nullptr);
     EXPECT_EQ(g_dirty_ram_code_gen, gen);
     EXPECT_EQ(dirty_ram_get_bitmap(), 0u);
+    // Traced with the values before and after, at the scratchpad's address.
+    const std::vector<TracedWrite> want = {{0x1F800000u, 0, 7, 4}, {0x1F800008u, 0x2211u, 0xABCDu, 2}};
+    EXPECT_EQ(g_trace_seen, want);
 }
 
 }  // namespace
