@@ -261,6 +261,22 @@ TEST_F(Fntrace, DispatchTailAndStackSwitchRings) {
     EXPECT_EQ(rec.new_sp, 0x800F0000u);
     EXPECT_EQ(rec.prev_sp, 0x801FFF00u);  // the last stack seen switching
     EXPECT_EQ(rec.target, 0x80010008u);
+    // The record names the current thread: the kernel's process block (word
+    // 0x108) and, read at its physical address, the thread it names.
+    m.poke(0x80000108u, 0x80000200u);
+    m.poke(0x80000200u, 0x8000E0C0u);
+    m.ctx().gpr[PSX_REG_RA] = 0x80012340u;
+    m.ctx().gpr[PSX_REG_SP] = 0x801FFF00u;
+    fntrace_record(&m.ctx(), 0x8001000Cu);
+    const auto& named = g_spdom_ring[(g_spdom_seq - 1) % FNTRACE_SPDOM_RING];
+    EXPECT_EQ(named.thread, 0x8000E0C0u);
+    EXPECT_EQ(named.ra, 0x80012340u);
+    EXPECT_EQ(named.prev_sp, 0x800F0000u);
+    EXPECT_EQ(named.seq, g_spdom_seq - 1);
+    m.poke(0x80000108u, 0);
+    m.ctx().gpr[PSX_REG_SP] = 0x800F0000u;
+    fntrace_record(&m.ctx(), 0x80010010u);
+    EXPECT_EQ(g_spdom_ring[(g_spdom_seq - 1) % FNTRACE_SPDOM_RING].thread, 0u) << "no process block";
 }
 
 }  // namespace
