@@ -226,6 +226,26 @@ TEST_F(ModDerivedDisc, FailuresNameTheirReasonAndLeaveNoCacheFile) {
     for (const int fd : open) EXPECT_LE(fd, 3) << "fd 3 is ls's own directory";
 }
 
+// A folder in the cached image's place: an empty one gives way to the image,
+// one with something in it refuses the publish and leaves no temporary.
+TEST_F(ModDerivedDisc, AFolderWhereTheImageBelongs) {
+    const fs::path cached = mods / "cache" / "0123abcd.bin";
+    fs::create_directories(cached);
+    fs::path out;
+    std::string error;
+    ASSERT_TRUE(materialize_derived_disc(s, plan, out, &error)) << error;
+    EXPECT_EQ(out, cached);
+    EXPECT_EQ(read_bytes(cached), read_bytes(dir / "derived.bin"));
+
+    fs::remove(cached);
+    fs::create_directories(cached / "kept");
+    EXPECT_FALSE(materialize_derived_disc(s, plan, out, &error));
+    EXPECT_EQ(error.rfind("cannot publish derived-disc cache: ", 0), 0u) << error;
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(fs::is_directory(cached / "kept"));
+    EXPECT_TRUE(cache_has_no_file());
+}
+
 TEST(ModDerivedDiscDecoder, EnvironmentThenBesideTheModsFolderThenTheSystem) {
     Tamarind::test::TempDir dir;
     unsetenv("TAMARIND_XDELTA3");
