@@ -8,6 +8,7 @@
 #include "launcher/ui/draw.h"
 #include "launcher/model/extras.h"
 #include "launcher/ui/panels.h"
+#include "launcher/ui/frame_loop.h"
 #include "launcher/ui/file_picker.h"
 #include "launcher/ui/pickers.h"
 #include "launcher/controls/player_cards.h"
@@ -109,6 +110,44 @@ TEST_F(Paks, OnlyTransferPaksGetCardsWithTheHostsInspection) {
     launcher_model_clear_tpak(m, 1);
     EXPECT_FALSE(m->tpak_inspected[1]);
     EXPECT_NE(text_of([&] { panel_tpak_draw(m, &theme_); }).find("No cartridge"), std::string::npos);
+}
+
+int g_inspected_color = 0;
+int inspect_color(const char*, const char*, RecompLauncherCTpakInspect* out) {
+    out->cart_color = g_inspected_color;
+    return 1;
+}
+
+// The card shows the picture of the cartridge's colour; a colour the host
+// gives outside the five pictures shows the nearest one, never a texture
+// past them.
+TEST_F(Paks, TheCartridgePictureFollowsItsColourWithinTheFive) {
+    const LauncherTexture saved[5] = {g_cart[0], g_cart[1], g_cart[2], g_cart[3], g_cart[4]};
+    for (int i = 0; i < 5; ++i) g_cart[i] = LauncherTexture{static_cast<uint32_t>(100 + i), 64, 42};
+    game_.tpak_inspect = inspect_color;
+    const struct {
+        int color;
+        uint32_t texture;
+    } cases[] = {{0, 100}, {1, 101}, {4, 104}, {9, 104}, {-3, 100}};
+    for (const auto& c : cases) {
+        g_inspected_color = c.color;
+        make(1);
+        LauncherModel* m = model_.get();
+        m->settings.pak_choice[0] = 1;
+        launcher_model_set_tpak_rom(m, 0, "/carts/Gold.gbc");
+        begin();
+        pak_body_transfer(m, theme_, 0);
+        end();
+        std::vector<uint32_t> drawn;
+        const ImDrawData* d = ImGui::GetDrawData();
+        for (int l = 0; l < d->CmdListsCount; ++l)
+            for (const ImDrawCmd& cmd : d->CmdLists[l]->CmdBuffer) {
+                const auto id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(cmd.TextureId));
+                if (id >= 100 && id < 110) drawn.push_back(id);
+            }
+        EXPECT_EQ(drawn, std::vector<uint32_t>{c.texture}) << "colour " << c.color;
+    }
+    for (int i = 0; i < 5; ++i) g_cart[i] = saved[i];
 }
 
 TEST_F(Paks, ThePickerListsTheKindsTheHostOffers) {
