@@ -595,6 +595,23 @@ TEST(DebugServerProcess, FunctionTraceTargetsFromTheEnvironmentTraceTheGamesEntr
     game.quit();
 }
 
+// PSX_FNTRACE_ALL switches on the record of every call, "0..." does not.
+TEST(DebugServerProcess, TheRecordOfEveryCallIsSwitchedFromTheEnvironment) {
+    const auto traced_targets = [](const std::string& value) {
+        DebuggedGame game({"PSX_FNTRACE_ALL=" + value});
+        json frame;
+        EXPECT_TRUE(Tamarind::test::wait_until([&] {
+            frame = game.ask(R"({"cmd":"frame_fingerprint","id":1,"count":1})");
+            return frame.value("total", 0) > 2;
+        })) << frame.dump();
+        const json dump = game.ask(R"({"cmd":"fntrace_dump","id":2,"count":16})");
+        game.quit();
+        return dump.value("total", -1);
+    };
+    EXPECT_GT(traced_targets("1"), 16);
+    EXPECT_EQ(traced_targets("0x"), 0);
+}
+
 // A cycle watch armed from the environment at start sees the game arrive at
 // its entry point once, then disarms itself.
 TEST(DebugServerProcess, ACycleWatchArmedAtStartSeesTheGameArrive) {
