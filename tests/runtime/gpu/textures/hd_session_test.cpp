@@ -527,7 +527,21 @@ TEST_F(HdSessionTest, AResidencyRecordWithADamagedHeaderIsRefused) {
     ASSERT_EQ(gpu_hd_textures_residency_save(&blob, &size), 1);
     const std::vector<uint8_t> saved(static_cast<uint8_t*>(blob), static_cast<uint8_t*>(blob) + size);
     std::free(blob);
-    EXPECT_EQ(saved[4] | saved[5] << 8 | saved[6] << 16 | saved[7] << 24, 2) << "version 2";
+    // The layout other subsystems store: magic, version 2, the VRAM digest,
+    // the pack's identity (little-endian words), then the tracking state.
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(saved[at]) | static_cast<uint32_t>(saved[at + 1]) << 8 |
+               static_cast<uint32_t>(saved[at + 2]) << 16 | static_cast<uint32_t>(saved[at + 3]) << 24;
+    };
+    EXPECT_EQ(word(4), 2u) << "version 2";
+    EXPECT_EQ(word(8), hd_texture_crc32_words_le(hdsession::g_native_vram, HD_TEXTURE_VRAM_WORDS));
+    EXPECT_EQ(word(12), hd_texture_pack_identity(hdsession::g_session->native));
+    void* state = nullptr;
+    size_t state_size = 0;
+    ASSERT_EQ(hd_texture_pack_tracking_state_save(hdsession::g_session->native, &state, &state_size), 1);
+    ASSERT_EQ(saved.size(), 16 + state_size);
+    EXPECT_EQ(std::memcmp(saved.data() + 16, state, state_size), 0);
+    std::free(state);
     gpu_hd_textures_reset_tracking();
     ASSERT_EQ(tracked(), 0u);
     struct Case {
