@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "config/game_toml_fixture.h"
+#include "config/user_settings.h"
 #include "platform/dynlib.h"
 #include "platform/process.h"
 #include "platform/socket.h"
@@ -1328,6 +1329,38 @@ TEST(DebugServerProcess, TrayCyclesReachTheDiscTrayLog) {
     EXPECT_EQ(menu["last_result"], 0) << menu.dump();
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
+// A change to the other disc of a two-disc game, asked through the server,
+// goes through the disc tray to the host: the drive mounts it and the
+// player's settings remember it for the next start.
+TEST(DebugServerProcess, ADiscChangeIsRememberedInThePlayersSettings) {
+    const fs::path other = Tamarind::test::native_boot_disc("hello", {"FOREVER", "PAD_SUM"}).cue;
+    GameWithServer game({}, false, [&](const fs::path& dir) {
+        std::string toml = Tamarind::test::read_file(dir / "game.toml");
+        const std::string discs = "discs = [\"" + Tamarind::test::native_boot_disc("hello", {"FOREVER"}).cue.string() +
+                                  "\", \"" + other.string() + "\"]\n";
+        toml.insert(toml.find("\n[recompiler]"), "\n" + discs);
+        Tamarind::test::write_file(dir / "game.toml", toml);
+    });
+    const json before = game.first(R"({"cmd":"disc_select","id":1})");
+    ASSERT_EQ(before["count"], 2) << before.dump();
+    EXPECT_EQ(before["selected"], 1) << before.dump();
+    const json changed = game.ask(R"({"cmd":"disc_select","id":2,"n":2})");
+    EXPECT_EQ(changed["ok"], true) << changed.dump();
+    EXPECT_EQ(changed["selected"], 2) << changed.dump();
+    const json log = game.ask(R"({"cmd":"disc_tray_log","id":3})");
+    ASSERT_EQ(log["total"], 1) << log.dump();
+    EXPECT_EQ(log["events"][0]["origin"], "debug_select") << log.dump();
+    EXPECT_EQ(log["events"][0]["from"], 1) << log.dump();
+    EXPECT_EQ(log["events"][0]["to"], 2) << log.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const TamarindV4::UserSettings s = TamarindV4::load_user_settings(game.dir() / "settings.toml");
+    ASSERT_FALSE(s.load_failed);
+    EXPECT_TRUE(s.has_disc_selected);
+    EXPECT_EQ(s.disc_selected, 2);
+    EXPECT_EQ(s.disc_path, other);
 }
 
 // A windowed game times each presentation into the host span ring, on the
