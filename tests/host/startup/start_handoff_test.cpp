@@ -7,7 +7,9 @@
 #include "host/video/image_files.h"
 #include "support/game_process.h"
 #include "support/native_boot_disc.h"
+#include "runtime/disc/digest.h"
 #include "support/temp_dir.h"
+#include "support/tools.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,59 @@ TEST(StartHandoff, AModsDiscPatchReachesTheDrive) {
     EXPECT_NE(guest.find("cd ints: 3 3 3 1 3 2 bytes 2048"), std::string::npos) << guest;
     EXPECT_NE(guest.find("cd: " + hex_of(patched) + "\n"), std::string::npos) << "stock: " << hex_of(stock) << "\n"
                                                                               << guest;
+}
+
+// A mod's derived disc is the disc the game plays: built once from the stock
+// image with the decoder, kept in the mods folder's cache, and mounted in
+// the stock image's place; the next start takes the cached image.
+TEST(StartHandoff, AModsDerivedDiscIsTheDiscTheGamePlays) {
+    TempDir dir;
+    const fs::path made = Tamarind::test::native_boot_disc("hello").cue;
+    const fs::path stock_dir = dir / "stock";
+    fs::create_directories(stock_dir);
+    for (const auto& e : fs::directory_iterator(made.parent_path()))
+        if (e.path().extension() == ".cue" || e.path().extension() == ".bin")
+            fs::copy_file(e.path(), stock_dir / e.path().filename());
+    const fs::path cue = stock_dir / made.filename();
+    const fs::path bin = fs::path(cue).replace_extension(".bin");
+    std::string image = read_file(bin);
+    const size_t at = image.find("hello from the guest");
+    ASSERT_NE(at, std::string::npos);
+    image.replace(at, 5, "HELLO");
+    write_file(dir / "derived.bin", image);
+
+    Tamarind::test::install_test_game_folder(dir.path());
+    const fs::path package = dir / "mods" / "installed" / "test.shouting-disc" / "1.0.0";
+    fs::create_directories(package);
+    ASSERT_TRUE(Tamarind::test::run_tool(
+        {"xdelta3", "-e", "-f", "-s", bin.string(), (dir / "derived.bin").string(), (package / "disc.vcdiff").string()}));
+    auto sha = [](const fs::path& p) {
+        uint8_t d[32];
+        EXPECT_EQ(psx_sha256_file(p, d), PsxFileHashResult::ok) << p;
+        char hex[65];
+        psx_digest_hex(d, sizeof d, hex);
+        return std::string(hex);
+    };
+    write_file(package / "manifest.toml",
+               "format_version = 1\nid = \"test.shouting-disc\"\nversion = \"1.0.0\"\nname = \"Shouting disc\"\n"
+               "[[target]]\ngame_id = \"*\"\n[[derived_disc]]\nkind = \"vcdiff\"\npatch = \"disc.vcdiff\"\n"
+               "patch_sha256 = \"" + sha(package / "disc.vcdiff") + "\"\noutput_size = " +
+                   std::to_string(image.size()) + "\noutput_sha256 = \"" + sha(dir / "derived.bin") + "\"\n");
+    write_file(dir / "mods" / "state.toml",
+               "format_version = 2\n[[package]]\nid = \"test.shouting-disc\"\nenabled = true\nversion = \"1.0.0\"\n");
+
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first start" : "second start");
+        const Tamarind::test::GameRun r = run_disc(dir.path(), cue, "120");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string all = r.out + r.err;
+        EXPECT_EQ(all.find("tamarind: building derived disc for test.shouting-disc...") != std::string::npos, first)
+            << all;
+        EXPECT_NE(all.find("mounting private mod cache " + (dir / "mods" / "cache").string()), std::string::npos) << all;
+        EXPECT_NE(all.find("HELLO from the guest"), std::string::npos) << all;
+        EXPECT_EQ(all.find("hello from the guest"), std::string::npos) << all;
+    }
+    EXPECT_EQ(read_file(bin).find("HELLO"), std::string::npos) << "the stock image is left as it was";
 }
 
 // A program the game loads with the kernel's LoadExec comes from the disc as
