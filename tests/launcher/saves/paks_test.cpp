@@ -150,6 +150,32 @@ TEST_F(Paks, TheCartridgePictureFollowsItsColourWithinTheFive) {
     for (int i = 0; i < 5; ++i) g_cart[i] = saved[i];
 }
 
+// A port past the four the pak fields hold draws nothing; a kind the host's
+// table holds outside the three reads as "None" and gets no card.
+TEST_F(Paks, PortsAndKindsOutsideTheTablesDrawNothingOfTheirOwn) {
+    make(4);
+    LauncherModel* m = model_.get();
+    for (const int port : {-1, 4, 1000}) {
+        EXPECT_EQ(text_of([&] {
+                      pak_body_transfer(m, theme_, port);
+                      draw_pak_card(m, theme_, port, 300);
+                      pak_kind_picker(m, port, 300);
+                  }),
+                  "")
+            << "port " << port;
+    }
+    int32_t table[4] = {7, 1, -2, 0};
+    recomp_launcher_set_n64_pak_options(0x3, table);
+    const std::string text = text_of([&] {
+        pak_kind_picker(m, 0, 300);
+        for (int port = 0; port < 4; ++port) draw_pak_card(m, theme_, port, 300);
+    });
+    EXPECT_NE(text.find("None"), std::string::npos) << text;
+    EXPECT_NE(text.find("PLAYER 2 - TRANSFER PAK"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PLAYER 1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PLAYER 3"), std::string::npos) << text;
+}
+
 TEST_F(Paks, ThePickerListsTheKindsTheHostOffers) {
     make(2);
     const LauncherModel* m = model_.get();
