@@ -119,6 +119,49 @@ TEST_F(HostWorld, SelfCheckReadsGameTomlInPiecesAndNeverWaitsOnAPipe) {
     EXPECT_FALSE(game_toml_overlay_cache_configured(toml.string()));
 }
 
+// A line counts by its words alone: leading blanks, blanks around "=", a
+// value that begins with "true"; the last counted line decides, a comment or
+// another key does not count, and sections are not looked at.
+TEST_F(HostWorld, SelfCheckTakesTheLastOverlayCacheLineByItsWords) {
+    const fs::path toml = path("game.toml");
+    const struct {
+        const char* text;
+        bool on;
+    } cases[] = {
+        {"\t overlay_cache\t=\t true\n", true},
+        {"overlay_cache=trueish\n", true},
+        {"overlay_cache = True\n", false},
+        {"overlay_cache == true\n", false},
+        {"# overlay_cache = true\n", false},
+        {"overlay_caches = true\n", false},
+        {"[other]\noverlay_cache = true\n", true},
+        {"overlay_cache = true\r\n[x]\noverlay_cache = \"true\"\n", false},
+        {"overlay_cache = false\noverlay_cache = true", true},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        write_file(toml, c.text);
+        EXPECT_EQ(game_toml_overlay_cache_configured(toml.string()), c.on) << c.text;
+    }
+    fs::remove(toml);
+    EXPECT_FALSE(game_toml_overlay_cache_configured(toml.string())) << "no file";
+}
+
+// The marker counts when something that is not a folder stands at its path.
+TEST_F(HostWorld, SelfCheckTakesAFolderAtTheMarkerForNoDispatch) {
+    make_project(path("proj"));
+    tc_setenv("RUCKUSRECOMP_PROJECT_ROOT", path("proj").string());
+    fs::create_directories(path("proj/generated/SLUS_999.99_dispatch.c"));
+    std::string out;
+    EXPECT_EQ(host_selfcheck_report(codegen_host_config(), out), 2);
+    EXPECT_NE(out.find("\"game_dispatch_present\": false"), std::string::npos) << out;
+    fs::remove(path("proj/generated/SLUS_999.99_dispatch.c"));
+    write_file(path("proj/generated/SLUS_999.99_dispatch.c"), "");
+    g_project_root.clear();
+    EXPECT_EQ(host_selfcheck_report(codegen_host_config(), out), 2) << "the backends are still missing";
+    EXPECT_NE(out.find("\"game_dispatch_present\": true"), std::string::npos) << out;
+}
+
 // A control character in a printed text is escaped, so the report stays one
 // JSON object whatever the project's folder is called.
 TEST_F(HostWorld, SelfCheckEscapesControlCharactersInItsTexts) {
