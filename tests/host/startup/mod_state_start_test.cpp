@@ -173,3 +173,29 @@ TEST(ModStateStart, AModsFolderThatCannotBeScannedLeavesTheRunWithoutMods) {
 }
 
 }  // namespace
+
+namespace {
+
+// A selected HD texture pack gets its folder under the mods folder at start,
+// named after the game's id; a game.toml without an id gives "game".
+TEST(ModStateStart, ASelectedTexturePackGetsItsFolderAtStart) {
+    TempDir dir;
+    Tamarind::test::install_test_game_folder(dir.path());
+    const fs::path package = dir / "mods" / "installed" / "test.hd-pack" / "1.0.0";
+    fs::create_directories(package);
+    write_file(package / "manifest.toml",
+               "format_version = 11\nid = \"test.hd-pack\"\nversion = \"1.0.0\"\nname = \"HD pack\"\n"
+               "[[target]]\ngame_id = \"*\"\n[[feature]]\nid = \"tex\"\nname = \"Textures\"\ndefault_enabled = true\n"
+               "[[plugin]]\nfeature = \"tex\"\nid = \"psx.hd-textures\"\n"
+               "[[resource]]\nfeature = \"tex\"\nid = \"pack\"\nlabel = \"Pack\"\nformat = \"directory\"\n");
+    write_file(dir / "mods" / "state.toml",
+               "format_version = 2\n[[package]]\nid = \"test.hd-pack\"\nenabled = true\nversion = \"1.0.0\"\n");
+    const Tamarind::test::GameRun r = run_one_frame(dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const fs::path folder = dir / "mods" / "texture-packs" / "game";
+    EXPECT_TRUE(fs::is_directory(folder / "replacements")) << r.out << r.err;
+    EXPECT_TRUE(fs::is_directory(folder / "dumps"));
+    EXPECT_EQ(r.err.find("tamarind: texture pack folder:"), std::string::npos) << r.err;
+}
+
+}  // namespace
