@@ -108,6 +108,27 @@ TEST_F(ModStartup, TexturePackFoldersForTheGamesSelectedPacks) {
     EXPECT_FALSE(fs::exists(chosen)) << "nothing is made in a folder the player chose";
 }
 
+// A manifest the scan cannot take is named on the error stream with the
+// scan's reason; the start still succeeds with the other packages.
+TEST_F(ModStartup, IgnoredManifestsAreNamedAndTheStartGoesOn) {
+    put("good.one", manifest_head("good.one", "1.0.0"));
+    put("broken.one", "format_version = [\n");
+    put("elsewhere", manifest_head("other.id", "1.0.0"));
+    testing::internal::CaptureStderr();
+    const bool ok = start("ruckus");
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ok) << reason_;
+    EXPECT_TRUE(state().initialized);
+    EXPECT_EQ(state().manager.packages.count("good.one"), 1u);
+    const std::string broken = (root() / "installed" / "broken.one" / "1.0.0" / "manifest.toml").string();
+    const std::string elsewhere = (root() / "installed" / "elsewhere" / "1.0.0" / "manifest.toml").string();
+    EXPECT_NE(err.find("tamarind: mod manifest ignored: " + broken + ": "), std::string::npos) << err;
+    EXPECT_NE(err.find("tamarind: mod manifest ignored: " + elsewhere +
+                       ": package path does not match manifest id/version\n"),
+              std::string::npos)
+        << err;
+}
+
 TEST(ModStartupNames, TexturePackFolderNames) {
     const std::pair<const char*, const char*> cases[] = {
         {"ruckus 2.0", "ruckus_2_0"}, {"", "game"}, {"SLUS-99999_b", "SLUS-99999_b"}, {"a/b\\c", "a_b_c"},
