@@ -85,7 +85,10 @@ LauncherFileRead launcher_ini_read_whole(const char* path, std::string* out) {
                                                                  : LauncherFileRead::missing;
     }
     if (!std::filesystem::is_regular_file(st)) return LauncherFileRead::unreadable;
-    if (!Tamarind::platform::read_regular_file(p, *out, nullptr)) {
+    // Past the largest text file the program reads whole, as the runtime's
+    // readers of the same files refuse it: one larger than memory could not
+    // be read at all.
+    if (!Tamarind::platform::read_regular_file(p, *out, nullptr, Tamarind::platform::kTextFileLimit)) {
         out->clear();
         return LauncherFileRead::unreadable;
     }

@@ -14,7 +14,8 @@ enum class LauncherFileRead { ok, missing, unreadable };
 
 // The whole file, bytes as stored (no newline translation). A path that
 // does not exist is missing; one that exists but cannot be read (a folder,
-// no permission) is unreadable, so writers can leave it alone.
+// no permission, larger than the program reads whole) is unreadable, so
+// writers can leave it alone.
 LauncherFileRead launcher_ini_read_whole(const char* path, std::string* out);
 
 // Writes bytes to path through a temporary file beside it, synced and

@@ -7,6 +7,7 @@
 
 #include "tests/launcher/controls/ini_readback.h"
 #include "support/temp_dir.h"
+#include "platform/regular_file.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,20 @@ TEST_F(PadBinds, AFileThatCannotBeReadIsLeftAlone) {
     rui_psx_pad_binds_set(path().c_str(), "03001111", 6, 1, 0, 0);
     EXPECT_TRUE(std::filesystem::is_fifo(path()));
     EXPECT_EQ(label("03001111", 6), "a");
+}
+
+// A file past the largest text file the program reads whole is refused as
+// the runtime refuses it: the defaults stand and the file is left alone (one
+// larger than memory would otherwise end the launcher).
+TEST_F(PadBinds, AFileTooLargeToReadIsLeftAlone) {
+    write_file(path(), "[mapping]\ncross = x\n");
+    std::filesystem::resize_file(path(), Tamarind::platform::kTextFileLimit + 1);  // sparse
+    rui_psx_pad_binds_init(path().c_str());
+    rui_psx_pad_binds_set(path().c_str(), "03001111", 5, 1, 0, 0);
+    EXPECT_EQ(label(nullptr, 6), "a") << "the defaults, not the file's cross = x";
+    EXPECT_EQ(label("03001111", 5), "a") << "the change is kept in memory";
+    EXPECT_EQ(std::filesystem::file_size(path()), Tamarind::platform::kTextFileLimit + 1);
+    EXPECT_EQ(read_file(path()).substr(0, 20), std::string("[mapping]\ncross = x\n"));
 }
 
 TEST_F(PadBinds, SourcesHealAndLabels) {
