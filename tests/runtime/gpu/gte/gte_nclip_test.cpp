@@ -6,7 +6,9 @@
 #include <string>
 
 #include "gte_settings_fixture.h"
+#include "runtime/gpu/gte/widescreen_sites.h"
 #include "runtime/gpu/pgxp/pgxp_internal.h"
+#include "runtime/gpu/widescreen/gpu_ws_sites.h"
 
 namespace Tamarind::gte_test {
 namespace {
@@ -99,6 +101,59 @@ TEST_F(GteNclip, SaturatedVertexAnswersTheWideSign) {
     gte_precision_timeline_invalidate();
     EXPECT_EQ(gte_nclip_native_wide_sign(m, &sign), 0);
     EXPECT_EQ(gte_nclip_native_wide_previous_sign(m, &sign), 0);
+}
+
+// The widened normal-clip branches take the precise sign of a triangle the
+// screen edge squashed: natively its three vertices sit on x 1023 (a line,
+// area 0), precisely it is wound either way or a line too. A decision that
+// differs from the guest's is a rescue; a site marked for the previous sign
+// answers from the NCLIP before the last.
+TEST_F(GteNclip, NormalClipBranchesTakeThePreciseSignOfASquashedTriangle) {
+    want_precise_nclip();
+    struct Reset {
+        ~Reset() { psx_mod_set_native_wide_nclip_sites(nullptr, nullptr, 0); }
+    } reset;
+    const uint32_t addr[] = {0x80060000u, 0x80060010u, 0x80060020u, 0x80060030u, 0x80060040u};
+    const uint32_t insn[] = {0x18400004u /* blez v0 */, 0x1C400004u /* bgtz v0 */, 0x04400004u /* bltz v0 */,
+                             0x04410004u /* bgez v0 */, 0x18400004u};
+    psx_mod_set_native_wide_nclip_sites(addr, insn, 5);
+    psx_mod_set_native_wide_nclip_previous_site(addr[4], insn[4]);
+
+    // The guest's own decisions for an area of 0: BLEZ and BGEZ taken.
+    const int vanilla[4] = {1, 0, 0, 1};
+    const uint32_t squashed[3] = {word(1023, 0), word(1023, 10), word(1023, -10)};
+    struct Case {
+        const char* name;
+        double precise[3][2];
+        int taken[4];  // BLEZ, BGTZ, BLTZ, BGEZ
+        uint32_t rescues;
+    } cases[] = {
+        {"wound negative", {{1100.0, 0.0}, {1150.0, 10.0}, {1120.0, -10.0}}, {1, 0, 1, 0}, 2},
+        {"a line", {{1100.0, 0.0}, {1100.0, 10.0}, {1100.0, -10.0}}, {1, 0, 0, 1}, 0},
+        {"wound positive", {{1100.0, 0.0}, {1050.0, 10.0}, {1040.0, -10.0}}, {0, 1, 0, 1}, 2},
+    };
+    uint32_t rescues = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        triangle(squashed, c.precise);
+        ASSERT_EQ(nclip(), 0);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(psx_ws_nclip_branch(addr[k], insn[k], 0, vanilla[k]), c.taken[k]) << "site " << k;
+        rescues += c.rescues;
+        EXPECT_EQ(gpu_ws_native_wide_nclip_rescues(), rescues);
+    }
+
+    const uint32_t plain[3] = {word(0, 0), word(10, 0), word(0, 10)};
+    const double same[3][2] = {{0.0, 0.0}, {10.0, 0.0}, {0.0, 10.0}};
+    triangle(plain, same);
+    ASSERT_GT(nclip(), 0);
+    EXPECT_EQ(psx_ws_nclip_branch(addr[4], insn[4], 0, 1), 0) << "the squashed triangle's sign, one NCLIP back";
+    EXPECT_EQ(psx_ws_nclip_branch(addr[0], insn[0], 0, 1), 1) << "the last NCLIP has no such sign";
+    EXPECT_EQ(gpu_ws_native_wide_nclip_rescues(), rescues + 1);
+    gpu_ws_set_margin_override(0);
+    EXPECT_EQ(psx_ws_nclip_branch(addr[4], insn[4], 0, 1), 1) << "without widening the guest's decision";
+    psx_mod_set_native_wide_nclip_sites(addr, insn, 5);
+    EXPECT_EQ(gpu_ws_native_wide_nclip_rescues(), 0u) << "setting the sites starts the count again";
 }
 
 // An NCLIP replayed in the side-effect sandbox still shifts the latches, but
