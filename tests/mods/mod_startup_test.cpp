@@ -84,6 +84,33 @@ TEST_F(ModStartup, RetiredAndUnknownSelectionsAreReportedAndKept) {
     EXPECT_EQ(read_file(root() / "state.toml"), selection) << "the selection file is not rewritten";
 }
 
+// Each of the seven packages whose behaviour moved into the settings gets the
+// "retired" line; an id that only resembles one gets the other line.
+TEST_F(ModStartup, EveryRetiredPackageIsNamedAsControlledBySettings) {
+    const char* const retired[] = {
+        "psx.enhancement.internal-resolution", "psx.enhancement.crt-filter",     "psx.enhancement.image-filtering",
+        "psx.enhancement.enhanced-audio",      "psx.enhancement.post-processing", "psx.enhancement.pgxp",
+        "psx.feature.rewind",
+    };
+    std::string selection = "format_version = 2\n";
+    for (const char* id : retired) selection += "\n[[package]]\nid = \"" + std::string(id) + "\"\n";
+    selection += "\n[[package]]\nid = \"psx.enhancement.pgxp2\"\n";
+    put_state(selection);
+    std::string printed;
+    ASSERT_TRUE(start("ruckus", &printed)) << reason_;
+    for (const char* id : retired) {
+        EXPECT_NE(printed.find("tamarind: retired mod selection kept inactive: " + std::string(id) +
+                               " is now controlled by Settings\n"),
+                  std::string::npos)
+            << id << "\n" << printed;
+    }
+    EXPECT_NE(printed.find("tamarind: mod selection kept but inactive: psx.enhancement.pgxp2 is not in this build's "
+                           "mod catalog\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(state().manager.selections.size(), 8u) << "every selection is kept";
+}
+
 TEST_F(ModStartup, TexturePackFoldersForTheGamesSelectedPacks) {
     put("pack.here", texture_package("pack.here", "ruckus 2.0"));
     put("pack.any", texture_package("pack.any", "*"));
