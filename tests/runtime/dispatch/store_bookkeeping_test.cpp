@@ -4,6 +4,7 @@
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/guest_calls.h"
 #include "runtime/dma/dma.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/pgxp/pgxp_internal.h"
 #include "runtime/interp/fntrace.h"
@@ -98,6 +99,42 @@ TEST_F(StoreRules, WatchedWordRingKeepsTheOldValue) {
     EXPECT_EQ(g_d44_ring[0].seq, 32u);  // the 33rd store overwrote the first record
     psx_write_half(0x80079D44u, 1);    // halfword stores pass no rule
     EXPECT_EQ(g_d44_seq, 33u);
+}
+
+// A DMA transfer's word store to the watched word is recorded with the
+// transfer that made it (depth, channel, address, block control) and the
+// host frame's low 32 bits; a store to the word next to it is not.
+TEST_F(StoreRules, WatchedWordRecordsTheTransferThatStoredIt) {
+    const uint64_t frames = s_frame_count;
+    s_frame_count = 0x100000007ull;
+    g_debug_last_store_pc = 0x80031234u;
+    g_dma_exec_depth = 1;
+    g_dma_cur_ch = 3;
+    g_dma_cur_madr = 0x00079D40u;
+    g_dma_cur_bcr = 0x00010004u;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, 1);
+    psx_write_word(0x80079D48u, 1);
+    psx_write_word(0x00079D44u, 0xCAFEu);
+    g_dma_exec_depth = 0;
+    g_dma_cur_ch = -1;
+    g_dma_cur_madr = g_dma_cur_bcr = 0;
+    psx_watch_note(PSX_WATCH_DMA_EXEC, 0);
+    s_frame_count = frames;
+    ASSERT_EQ(g_d44_seq, 1u);
+    const PsxWatchedStore& r = g_d44_ring[0];
+    EXPECT_EQ(r.seq, 0u);
+    EXPECT_EQ(r.value, 0xCAFEu);
+    EXPECT_EQ(r.pc, 0x80031234u);
+    EXPECT_EQ(r.dma_depth, 1u);
+    EXPECT_EQ(r.dma_ch, 3u);
+    EXPECT_EQ(r.dma_madr, 0x00079D40u);
+    EXPECT_EQ(r.dma_bcr, 0x00010004u);
+    EXPECT_EQ(r.frame, 7u);
+    EXPECT_EQ(word(0x80079D44u), 0xCAFEu);
+    // An unaligned word store reaches the rules as bytes: no record.
+    psx_write_word(0x80079D42u, 0x11223344u);
+    EXPECT_EQ(g_d44_seq, 1u);
+    EXPECT_EQ(word(0x80079D44u), 0x00001122u);  // its two high bytes
 }
 
 TEST_F(StoreRules, CardGuardOffUnlessSwitchedOnWithTheReferenceBios) {
