@@ -9,6 +9,8 @@
 #include <string>
 
 #include "runtime/core/switches.h"
+#include "runtime/core/trace_context.h"
+#include "runtime/dispatch/traps.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp_internal.h"
 #include "tests/runtime/interp/interp_fixture.h"
@@ -244,6 +246,33 @@ TEST_F(Fntrace, AThirtyThirdTargetIsIgnored) {
     EXPECT_EQ(fntrace_arm_get(31), 0x80010000u + 32 * 4);
     fntrace_arm(0xFFFFFFFFu);
     EXPECT_EQ(fntrace_arm_count(), 32u);
+}
+
+// A bail the dispatcher counted since the last record is reported once,
+// with the current function, the stack pointer, the target and ra; on
+// either road.
+TEST_F(Fntrace, ANewBailIsReportedOnceWithTheDispatch) {
+    using Record = void (*)(CPUState*, uint32_t);
+    const Record roads[] = {fntrace_record, [](CPUState* c, uint32_t t) { fntrace_record_fast(c, t); }};
+    uint64_t reported = 0;
+    for (Record record : roads) {
+        g_psx_bail_flattened++;
+        g_debug_current_func_addr = 0x80020000u;
+        m.ctx().gpr[PSX_REG_SP] = 0x801FFE00u;
+        m.ctx().gpr[PSX_REG_RA] = 0x80020044u;
+        record(&m.ctx(), 0x80030000u);
+        record(&m.ctx(), 0x80030000u);  // no new bail: not reported again
+        reported++;
+        uint32_t site = 0, wild = 0, sp = 0, ra = 0, unique = 0;
+        uint64_t count = 0;
+        psx_bail_ledger_top(&site, &wild, &sp, &ra, &count, &unique);
+        EXPECT_EQ(site, 0x80020000u);
+        EXPECT_EQ(wild, 0x80030000u);
+        EXPECT_EQ(sp, 0x801FFE00u);
+        EXPECT_EQ(ra, 0x80020044u);
+        EXPECT_EQ(count, reported);
+    }
+    g_debug_current_func_addr = 0;
 }
 
 TEST_F(Fntrace, DispatchTailAndStackSwitchRings) {
