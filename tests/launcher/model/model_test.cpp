@@ -1,4 +1,5 @@
 #include "launcher/model/model.h"
+#include "launcher/model/setting_ops.h"
 #include "launcher/model/setup_files.h"
 #include "launcher/model/system_profiles.h"
 
@@ -184,6 +185,119 @@ TEST(LauncherModelInit, NormalisesStoredSettingsByTable) {
              s.display_aspect = 0;
          },
          [](const LauncherModel& m) { EXPECT_EQ(m.settings.display_aspect, 0); }},
+        {"a mouse sensitivity of 0 resets the mouse group",
+         [](auto& g, auto& s) {
+             g.mouse_pairing_offered = 1;
+             s.mouse_sensitivity = 0.0f;
+             s.input_source[0] = 2;
+             s.mouse_pairing = 0;
+             s.mouse_invert_x = 1;
+             s.mouse_invert_y = 0;
+             s.mouse_buttons[0] = s.mouse_buttons[1] = s.mouse_buttons[2] = 5;
+         },
+         [](const LauncherModel& m) {
+             const RecompLauncherCSettings& s = m.settings;
+             EXPECT_EQ(s.input_source[0], 1);
+             EXPECT_EQ(s.mouse_pairing, 1);
+             EXPECT_FLOAT_EQ(s.mouse_sensitivity, 0.06f);
+             EXPECT_EQ(s.mouse_invert_x, 0);
+             EXPECT_EQ(s.mouse_invert_y, 1);
+             EXPECT_EQ(s.mouse_buttons[0], 0);
+             EXPECT_EQ(s.mouse_buttons[1], 2);
+             EXPECT_EQ(s.mouse_buttons[2], -1);
+         }},
+        {"a mouse sensitivity of 0.9 becomes 0.5",
+         [](auto& g, auto& s) {
+             g.mouse_pairing_offered = 1;
+             s.mouse_sensitivity = 0.9f;
+         },
+         [](const LauncherModel& m) { EXPECT_FLOAT_EQ(m.settings.mouse_sensitivity, 0.5f); }},
+        {"a gyro sensitivity of 0 gives 1",
+         [](auto& g, auto& s) {
+             g.gyro_offered = 1;
+             s.gyro_sensitivity = 0.0f;
+         },
+         [](const LauncherModel& m) { EXPECT_FLOAT_EQ(m.settings.gyro_sensitivity, 1.0f); }},
+        {"a gyro sensitivity of 9 becomes 4",
+         [](auto& g, auto& s) {
+             g.gyro_offered = 1;
+             s.gyro_sensitivity = 9.0f;
+         },
+         [](const LauncherModel& m) { EXPECT_FLOAT_EQ(m.settings.gyro_sensitivity, 4.0f); }},
+        {"movie filter 7 becomes 4",
+         [](auto& g, auto& s) {
+             g.movie_filter_offered = 1;
+             s.movie_filter = 7;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.movie_filter, 4); }},
+        {"movie filter 2 stays",
+         [](auto& g, auto& s) {
+             g.movie_filter_offered = 1;
+             s.movie_filter = 2;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.movie_filter, 2); }},
+        {"sharp fractional goes off while the linear filter is on",
+         [](auto& g, auto& s) {
+             g.sharp_fractional_offered = 1;
+             s.linear_filter = 5;
+             s.sharp_fractional = 3;
+         },
+         [](const LauncherModel& m) {
+             EXPECT_EQ(m.settings.linear_filter, 1);
+             EXPECT_EQ(m.settings.sharp_fractional, 0);
+         }},
+        {"frame blend 7 reads 1, run-ahead 9 reads 4",
+         [](auto& g, auto& s) {
+             g.frame_blend_offered = 1;
+             g.run_ahead_offered = 1;
+             s.frame_blend = 7;
+             s.run_ahead = 9;
+         },
+         [](const LauncherModel& m) {
+             EXPECT_EQ(m.settings.frame_blend, 1);
+             EXPECT_EQ(m.settings.run_ahead, 4);
+         }},
+        {"run-ahead -2 reads 0",
+         [](auto& g, auto& s) {
+             g.run_ahead_offered = 1;
+             s.run_ahead = -2;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.run_ahead, 0); }},
+        {"supersampling 0 gives 1",
+         [](auto& g, auto& s) {
+             g.internal_resolution_offered = 1;
+             s.supersampling = 0;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.supersampling, 1); }},
+        {"supersampling 9 gives 4",
+         [](auto& g, auto& s) {
+             g.internal_resolution_offered = 1;
+             s.supersampling = 9;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.supersampling, 4); }},
+        {"Genesis widescreen cells: 0 gives 8",
+         [](auto& g, auto& s) {
+             g.platform_name = "SEGA GENESIS";
+             s.widescreen_cells = 0;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.widescreen_cells, 8); }},
+        {"Genesis widescreen cells: 40 gives 16",
+         [](auto& g, auto& s) {
+             g.platform_name = "SEGA GENESIS";
+             s.widescreen_cells = 40;
+         },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.widescreen_cells, 16); }},
+        {"PlayStation widescreen cells are left alone",
+         [](auto&, auto& s) { s.widescreen_cells = 40; },
+         [](const LauncherModel& m) { EXPECT_EQ(m.settings.widescreen_cells, 40); }},
+        {"a screen kind past the profile's kinds is the last",
+         [](auto& g, auto& s) {
+             g.screen_kinds_offered = 1;
+             s.screen_kind = 99;
+         },
+         [](const LauncherModel& m) {
+             EXPECT_EQ(m.settings.screen_kind, launcher_model_screen_kind_count(&m) - 1);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
