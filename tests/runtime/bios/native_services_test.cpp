@@ -160,6 +160,56 @@ TEST_F(NativeServices, JumpBuffer) {
     for (int r = 16; r <= 23; ++r) EXPECT_EQ(ctx.gpr[r], 0x100u + r);
 }
 
+// The arguments the kernel refuses make the whole call unavailable (the
+// caller stops the run): a priority above 3, a counter above 3, an
+// interrupt above 10, an unusable priority or thread table, a bad chain
+// node, a number that is no service here, another vector.
+TEST_F(NativeServices, RefusedArgumentsMakeTheCallUnavailable) {
+    const uint32_t priority_table = word(0x100), tcb_size = word(0x114);
+    const struct {
+        const char* what;
+        uint32_t vector, fn;
+        std::vector<uint32_t> args;
+        uint32_t priority_table, tcb_size;
+    } cases[] = {
+        {"EnqueueTimerAndVblankIrqs priority 4", 0xC0, 0x00, {4}, priority_table, tcb_size},
+        {"EnqueueSyscallHandler priority 4", 0xC0, 0x01, {4}, priority_table, tcb_size},
+        {"InitDefInt without a priority table", 0xC0, 0x0C, {0}, 0, tcb_size},
+        {"SysEnqIntRP priority 4", 0xC0, 0x02, {4, 0x80100000u}, priority_table, tcb_size},
+        {"SysEnqIntRP node 0", 0xC0, 0x02, {1, 0}, priority_table, tcb_size},
+        {"SysEnqIntRP unaligned node", 0xC0, 0x02, {1, 0x80100002u}, priority_table, tcb_size},
+        {"SysDeqIntRP node outside RAM", 0xC0, 0x03, {1, 0x1F800000u}, priority_table, tcb_size},
+        {"ChangeClearRCnt counter 4", 0xC0, 0x0A, {4, 0}, priority_table, tcb_size},
+        {"SetIrqAutoAck interrupt 11", 0xC0, 0x0D, {11, 0}, priority_table, tcb_size},
+        {"OpenThread, table size not of whole blocks", 0xB0, 0x0E, {0x80010000u, 0, 0}, priority_table, 100},
+        {"get free thread slot without a table", 0xC0, 0x05, {}, priority_table, 0},
+        {"A0 0x10, no service", 0xA0, 0x10, {}, priority_table, tcb_size},
+        {"A0 0x45, no service", 0xA0, 0x45, {}, priority_table, tcb_size},
+        {"B0 0x11, no service", 0xB0, 0x11, {}, priority_table, tcb_size},
+        {"C0 0x1F, no service", 0xC0, 0x1F, {}, priority_table, tcb_size},
+        {"vector D0", 0xD0, 0x00, {}, priority_table, tcb_size},
+    };
+    for (const auto& c : cases) {
+        set_word(0x100, c.priority_table);
+        set_word(0x114, c.tcb_size);
+        int i = 0;
+        for (uint32_t a : c.args) ctx.gpr[PSX_REG_A0 + i++] = a;
+        ctx.gpr[PSX_REG_RA] = kReturn;
+        const uint64_t before = psx_get_cycle_count();
+        EXPECT_EQ(psx_native_bios_service(&ctx, c.vector, c.fn), 0) << c.what;
+        EXPECT_EQ(psx_get_cycle_count(), before) << c.what;
+    }
+    set_word(0x100, priority_table);
+    set_word(0x114, tcb_size);
+    // A chain whose second node lies outside RAM stops the removal walk.
+    const uint32_t chain1 = priority_table + 8, node = 0x80100000u;
+    set_word(chain1, node);
+    set_word(node, 0x1F800000u);
+    ctx.gpr[PSX_REG_A0] = 1;
+    ctx.gpr[PSX_REG_A1] = 0x80100100u;
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xC0, 0x03), 0);
+}
+
 // Each service charges its fixed cycles; a thread change that is refused
 // charges none.
 TEST_F(NativeServices, EachServiceChargesItsCycles) {
