@@ -51,6 +51,40 @@ TEST_F(PadBinds, ANewInstallGetsTheHeaderAndTheDefaults) {
     EXPECT_EQ(text.find("\n[gamepads]\n"), std::string::npos);
 }
 
+// When the first use rewrites the file, and what it then holds: an older
+// file without the stick inputs gains them; a d-pad direction holding an
+// unrelated control is no heal case and leaves a current file untouched; a
+// file of nothing but the store's own sections gets the header.
+TEST_F(PadBinds, TheFirstUseRewritesOnlyWhatNeedsIt) {
+    const std::string sticks = "rs_right = rightx+\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool rewritten;
+        const char* begins;  // the rewritten file's first bytes
+        const char* up;      // the up input's source afterwards
+    } const cases[] = {
+        {"an older file without stick inputs", "[controller]\nenabled = true\n[mapping]\nup = dpup\n", true,
+         "[controller]\nenabled = true\n[mapping]\n", "dpup"},
+        {"up holds another control, down its own", "# mine\n[mapping]\nup = dpdown\ndown = a\n" + sticks, false, "", "dpdown"},
+        {"only the store's sections", "[mapping]\nup = dpup\n[mapping.abc]\nup = dpup\n", true,
+         "; Tamarind input mapping.", "dpup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rui_pad_binds_forget();
+        write_file(path(), c.text);
+        rui_psx_pad_binds_init(path().c_str());
+        const std::string now = read_file(path());
+        EXPECT_EQ(now != c.text, c.rewritten);
+        if (c.rewritten) {
+            EXPECT_EQ(now.find(c.begins), 0u) << now;
+            EXPECT_NE(now.find("rs_right  = rightx+\n"), std::string::npos) << now;
+        }
+        EXPECT_EQ(label(nullptr, 0), c.up);
+    }
+}
+
 // An input.ini the store cannot read (a pipe in its place) is not its own to
 // replace: neither the first use nor a change writes over it.
 TEST_F(PadBinds, AFileThatCannotBeReadIsLeftAlone) {
