@@ -273,6 +273,48 @@ TEST_F(OpenxrCopies, SurfacePanelsArePlacedInEachEyesView) {
     psx_openxr_set_stats_for_test(nullptr);
 }
 
+// A facing panel straight above the eyes has no horizontal direction to
+// face along: it takes the right vector (1, 0, 0) and lies flat, facing down,
+// and eyes turned to look up see it square on, as a panel ahead is seen by
+// eyes looking ahead.
+TEST_F(OpenxrCopies, AFacingPanelStraightAboveLiesFlat) {
+    PsxOpenxrStats st = open_frame();
+    const float h = static_cast<float>(std::sqrt(0.5));
+    for (auto& pose : st.eye_pose) {
+        pose.orientation[0] = h;  // a quarter turn about x: looking up
+        pose.orientation[3] = h;
+    }
+    psx_openxr_set_stats_for_test(&st);
+    const std::vector<uint8_t> px = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    PsxOpenxrSurface s{};
+    s.size = sizeof s;
+    s.width = s.height = 2;
+    s.flags = 1;
+    s.position[1] = 1.0f;
+    s.orientation[3] = 1.0f;  // not used by a facing panel
+    s.width_m = s.height_m = 0.5f;
+    s.pixels = px.data();
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    const GLuint target = texture(64, 64, nullptr);
+    GLuint f = 0;
+    gen_fbos(1, &f);
+    bind_fbo(GL_FRAMEBUFFER, f);
+    fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    bind_fbo(GL_FRAMEBUFFER, 0);
+    ASSERT_EQ(Tamarind::gl::openxr_surface_draw_target(0, f, 64, 64), 1);
+    const std::vector<uint8_t> img = read(target, 64, 64);
+    del_fbos(1, &f);
+    auto at = [&](int x, int y) { return &img[(size_t(y) * 64 + x) * 4]; };
+    EXPECT_EQ(at(33, 38)[0], 255) << "the texture's bottom row above, as for a panel ahead";
+    EXPECT_EQ(at(33, 26)[2], 255);
+    EXPECT_EQ(at(24, 32)[0] + at(24, 32)[2], 0) << "left edge at 24.96";
+    EXPECT_GT(at(40, 32)[0] + at(40, 32)[2], 0) << "right edge at 40.96";
+    EXPECT_EQ(at(33, 42)[0] + at(33, 42)[2], 0) << "top edge at 40";
+    psx_openxr_set_stats_for_test(nullptr);
+}
+
 // Drawing the panels gives back every state it changed: bindings, viewport,
 // colour mask, blending (through the capability cache), the unpack state and
 // the six capabilities it turns off.
