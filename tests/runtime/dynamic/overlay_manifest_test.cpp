@@ -231,6 +231,20 @@ TEST_F(OverlayCacheScan, TheInventoryListsEveryIndexedFile) {
     for (int i = 0; i < 2; ++i) EXPECT_EQ(s_ol.cache[i].resident, s_ol.cache[i].region == 0x10000u) << i;
 }
 
+// A folder with no shard library passed its check: it gets the marker. A
+// library without a manifest is not loaded to be checked, stays in the
+// index and leaves its folder without one, so the next scan looks again.
+TEST_F(OverlayCacheScan, TheAbiMarkerIsLeftOnlyWhereEveryLibraryWasChecked) {
+    const fs::path empty = folder("gcc"), unchecked = folder("tcc");
+    touch(unchecked / shard(0x10000u, 1));
+    start_loader();
+    EXPECT_TRUE(fs::exists(empty / ".abi_00040028.ok"));
+    EXPECT_FALSE(fs::exists(unchecked / ".abi_00040028.ok"));
+    EXPECT_EQ(s_ol.cache_n, 1);
+    EXPECT_FALSE(fs::exists(root_ / kGame / "gcc" / PSX_DYNLIB_ARCH_TAG / cg_tag() / "seg-kuseg"))
+        << "a folder that does not exist is not made";
+}
+
 // With nothing indexed, other code-generator folders are reported only
 // when they hold shard files.
 TEST_F(OverlayCacheScan, AnotherCodeGeneratorsFolderWithoutShardsIsNotReported) {
