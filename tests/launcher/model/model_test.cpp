@@ -527,3 +527,103 @@ TEST(LauncherModelCommit, WritesBackExactlyTheWorkingSettings) {
     launcher_model_commit(m.get(), nullptr);  // nothing to write into
     launcher_model_commit(nullptr, &out);
 }
+
+namespace {
+const char* const kLanguages[] = {"English", "Deutsch", "Français"};
+const char* const kLayouts[] = {"Single", "Split"};
+const char* const kFilterNames[] = {"Nearest", "Bilinear", "xBR"};
+const int32_t kFilterValues[] = {0, 3, 7};
+const char* const kRegions[] = {"Europe", "America"};
+}  // namespace
+
+// The lists the host names bound the stored choices; the ROM patch texts and
+// the patch switch start empty; the controller page's switch and the
+// adaptive view read 0 or 1.
+TEST(LauncherModelInit, HostListsBoundTheStoredChoices) {
+    RecompLauncherCGameInfo g = psx_host();
+    g.languages = kLanguages;
+    g.language_count = 3;
+    g.language_offered = 1;
+    g.display_layouts = kLayouts;
+    g.display_layout_count = 2;
+    g.texture_filter_offered = 1;
+    g.texture_filter_names = kFilterNames;
+    g.texture_filter_values = kFilterValues;
+    g.texture_filter_count = 3;
+    g.adaptive_view_offered = 1;
+    RecompLauncherCSettings s{};
+    s.language = 7;
+    s.display_layout = -4;
+    s.texture_filter = 5;
+    s.adaptive_view = 9;
+    s.controller_page_switch = 6;
+    s.rom_patch_enabled = 1;
+    std::strcpy(s.rom_patch_source, "old.sfc");
+    std::strcpy(s.rom_patch_sha1, "abc");
+    std::strcpy(s.rom_patch_crc32, "1234");
+    Model m = init(&g, s);
+    EXPECT_EQ(m->settings.language, 2);
+    EXPECT_EQ(m->settings.display_layout, 0);
+    EXPECT_EQ(m->settings.texture_filter, 0) << "a value not in the list becomes the list's first";
+    EXPECT_EQ(m->settings.adaptive_view, 1);
+    EXPECT_EQ(m->settings.controller_page_switch, 1);
+    EXPECT_EQ(m->settings.rom_patch_enabled, 0);
+    EXPECT_STREQ(m->settings.rom_patch_source, "");
+    EXPECT_STREQ(m->settings.rom_patch_sha1, "");
+    EXPECT_STREQ(m->settings.rom_patch_crc32, "");
+    s.texture_filter = 7;
+    s.display_layout = 5;
+    EXPECT_EQ(init(&g, s)->settings.texture_filter, 7) << "a listed value stays";
+    EXPECT_EQ(init(&g, s)->settings.display_layout, 1);
+    g.adaptive_view_offered = 0;
+    EXPECT_EQ(init(&g, s)->settings.adaptive_view, 0) << "not offered: off";
+    g.texture_filter_names = nullptr;
+    s.texture_filter = 5;
+    EXPECT_EQ(init(&g, s)->settings.texture_filter, 1) << "without a list: 0 or 1";
+}
+
+namespace {
+const char* lobby_server(void*) { return "lobby.example:9000"; }
+const char* default_player(void*) { return "Rin"; }
+}  // namespace
+
+// A netplay client's region index is bounded by its regions; an empty
+// player name takes the client's, which also names the lobby; the lobby
+// page starts from its fixed defaults.
+TEST(LauncherModelInit, NetplayClientNameRegionsAndLobbyDefaults) {
+    RecompLauncherCNetplayCallbacks client{};
+    client.get_lobby_url = lobby_server;
+    client.default_name = default_player;
+    RecompLauncherCGameInfo g = psx_host();
+    g.netplay_offered = 1;
+    g.netplay = &client;
+    g.netplay_regions = kRegions;
+    g.netplay_region_count = 2;
+    RecompLauncherCSettings s{};
+    s.netplay_region = 2;
+    Model m = init(&g, s);
+    EXPECT_TRUE(m->netplay_client);
+    EXPECT_EQ(m->netplay_region_count, 2);
+    EXPECT_EQ(m->settings.netplay_region, 0) << "an index past the regions";
+    EXPECT_STREQ(m->settings.player_name, "Rin");
+    EXPECT_STREQ(m->np.lobby_url, "lobby.example:9000");
+    EXPECT_STREQ(m->np.host_lobby_name, "Rin's Lobby");
+    EXPECT_STREQ(m->np.preferred_port, "7777");
+    EXPECT_STREQ(m->np.direct_port, "7777");
+    EXPECT_STREQ(m->np.advertised_ip, "Detecting...");
+    EXPECT_STREQ(m->np.direct_host, "127.0.0.1");
+    EXPECT_EQ(m->np.selected_lobby, -1);
+    EXPECT_EQ(m->np.input_delay, 6);
+    EXPECT_EQ(m->np.input_prediction, 10);
+    s.netplay_region = 1;
+    std::strcpy(s.player_name, "Kai");
+    Model kept = init(&g, s);
+    EXPECT_EQ(kept->settings.netplay_region, 1);
+    EXPECT_STREQ(kept->settings.player_name, "Kai") << "a stored name stays";
+    EXPECT_STREQ(kept->np.host_lobby_name, "Kai's Lobby");
+    g.netplay_offered = 0;
+    Model none = init(&g, s);
+    EXPECT_FALSE(none->netplay_client) << "not offered: no client, though the callbacks are copied";
+    EXPECT_EQ(none->netplay, &client);
+    EXPECT_EQ(none->settings.netplay_region, 0) << "no regions without a client";
+}
