@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -23,6 +24,12 @@ uint64_t s_last_present_us = 0;
 bool s_have_last_present = false;
 std::atomic<uint32_t> s_fields[8];
 std::atomic<uint32_t> s_generation{0};
+// Presents can come from two threads at once: with the present thread on, its
+// swaps, and the render thread's presents skipped for an unchanged picture
+// (which count as shown). One present at a time keeps the ring, its count and
+// the last present's time whole; readers still take no lock.
+std::mutex s_present_turn;
+std::atomic<void (*)(void)> s_present_hook_for_test{nullptr};
 
 uint64_t steady_us() {
     return static_cast<uint64_t>(
@@ -41,7 +48,9 @@ void psx_video_telemetry_present_at(int ok, uint64_t now_us) {
         return;
     }
     s_presents.fetch_add(1);
+    std::lock_guard<std::mutex> turn(s_present_turn);
     s_cadence_version.fetch_add(1);
+    if (auto* hook = s_present_hook_for_test.load()) hook();
     if (s_cadence_reset.exchange(0)) {
         s_cadence_count.store(0);
     } else if (s_have_last_present && s_last_present_us < now_us) {
@@ -140,6 +149,8 @@ void psx_video_telemetry_snapshot(PsxVideoTelemetrySnapshot* out) {
         return;
     }
 }
+
+void psx_video_telemetry_set_present_hook_for_test(void (*hook)(void)) { s_present_hook_for_test = hook; }
 
 void psx_video_telemetry_reset_for_test(void) {
     s_presents.store(0);

@@ -29,6 +29,8 @@ void psx_video_telemetry_cadence(int window_ms, int reset, PsxVideoCadence* out)
 /* The statistics as JSON members without braces; the length written. */
 int psx_video_telemetry_cadence_json(int window_ms, int reset, char* buffer, int size);
 void psx_video_telemetry_snapshot(PsxVideoTelemetrySnapshot* out);
+/* Tests: called inside each successful present's update (null: none). */
+void psx_video_telemetry_set_present_hook_for_test(void (*hook)(void));
 /* Tests: no present, no interval, no composition. */
 void psx_video_telemetry_reset_for_test(void);
 

@@ -10,6 +10,9 @@
 #include "state/savestate_requests.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "debug_reply.h"
 #include <nlohmann/json.hpp>
@@ -341,6 +344,76 @@ TEST(VideoTelemetry, CadenceOverAWindow) {
     char text[512];
     psx_video_telemetry_cadence_json(1000, 0, text, sizeof text);
     EXPECT_EQ(json::parse(std::string("{") + text + "}")["swaps"], 1);
+    psx_video_telemetry_reset_for_test();
+}
+
+// The ring keeps the newest 4,096 intervals; an interval too long for its
+// 32 bits is held at the most it takes, and a present whose time is not past
+// the last one stores none but is the next one's start.
+TEST(VideoTelemetry, TheRingKeepsTheNewestIntervalsAndClockOddities) {
+    psx_video_telemetry_reset_for_test();
+    uint64_t t = 1000;
+    psx_video_telemetry_present_at(1, t);
+    for (uint64_t i = 1; i <= 5000; ++i) psx_video_telemetry_present_at(1, t += i);  // intervals 1..5000 us
+    PsxVideoCadence c{};
+    psx_video_telemetry_cadence(0, 0, &c);
+    EXPECT_EQ(c.valid, 1u);
+    ASSERT_EQ(c.count, 4096u);
+    EXPECT_EQ(c.max, 5000u);
+    EXPECT_EQ(c.p50, 905u + 2048u) << "the newest 4,096: 905..5000";
+    EXPECT_EQ(c.mean, 2952u);
+    EXPECT_EQ(c.p95, 905u + (95u * 4096u - 95u) / 100u);
+    EXPECT_EQ(c.p99, 905u + (99u * 4096u - 99u) / 100u);
+
+    psx_video_telemetry_reset_for_test();
+    psx_video_telemetry_present_at(1, 10);
+    psx_video_telemetry_present_at(1, 10 + (uint64_t{1} << 33));  // over an hour and a half
+    psx_video_telemetry_present_at(1, 5);                         // the clock went back
+    psx_video_telemetry_present_at(1, 5);                         // and stood still
+    psx_video_telemetry_present_at(1, 5 + 16667);
+    psx_video_telemetry_cadence(0, 0, &c);
+    ASSERT_EQ(c.count, 2u);
+    EXPECT_EQ(c.max, 0xFFFFFFFFu) << "held at 32 bits";
+    EXPECT_EQ(c.p95, 16667u) << "the other interval runs from the present that went back";
+    PsxVideoTelemetrySnapshot snap{};
+    psx_video_telemetry_snapshot(&snap);
+    EXPECT_EQ(snap.presents, 5u);
+    EXPECT_EQ(snap.composition_valid, 0u) << "nothing composed yet";
+    psx_video_telemetry_reset_for_test();
+}
+
+// Two presenters at once (the present thread's swap and a skipped present
+// elsewhere): the second waits until the first has stored its interval, so
+// each interval runs from the present before it. The first holds its update
+// open until the second has finished or a fifth of a second has passed.
+std::atomic<bool> g_second_done{false};
+std::atomic<bool> g_second_done_inside{false};
+std::thread g_second;
+void start_second_present() {
+    psx_video_telemetry_set_present_hook_for_test(nullptr);
+    g_second = std::thread([] {
+        psx_video_telemetry_present_at(1, 3000);
+        g_second_done = true;
+    });
+    for (int i = 0; i < 200 && !g_second_done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_second_done_inside = g_second_done.load();
+}
+
+TEST(VideoTelemetry, TwoPresentersTakeTurns) {
+    psx_video_telemetry_reset_for_test();
+    g_second_done = false;
+    g_second_done_inside = false;
+    psx_video_telemetry_present_at(1, 1000);
+    psx_video_telemetry_set_present_hook_for_test(start_second_present);
+    psx_video_telemetry_present_at(1, 2000);
+    psx_video_telemetry_set_present_hook_for_test(nullptr);
+    g_second.join();
+    EXPECT_FALSE(g_second_done_inside) << "the second present ran inside the first";
+    PsxVideoCadence c{};
+    psx_video_telemetry_cadence(0, 0, &c);
+    EXPECT_EQ(c.count, 2u);
+    EXPECT_EQ(c.max, 1000u) << "1,000 to 2,000 and 2,000 to 3,000";
+    EXPECT_EQ(c.p50, 1000u);
     psx_video_telemetry_reset_for_test();
 }
 
