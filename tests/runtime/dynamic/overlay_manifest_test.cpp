@@ -254,6 +254,25 @@ TEST_F(OverlayCacheScan, AnotherCodeGeneratorsFolderWithoutShardsIsNotReported) 
     start_loader();
     EXPECT_EQ(s_ol.cache_n, 0);
     EXPECT_EQ(last_msg().find("HASH MISMATCH"), std::string::npos) << last_msg();
+    // Shards there, but the index holds this build's own: nothing to report.
+    touch(other / shard(0x10000u, 1));
+    touch(folder("tcc") / shard(0x20000u, 2));
+    overlay_loader_reset();
+    start_loader();
+    EXPECT_EQ(s_ol.cache_n, 1);
+    EXPECT_EQ(last_msg().find("HASH MISMATCH"), std::string::npos) << last_msg();
+    // Without the own shard the foreign ones are reported, with both names;
+    // the loader keeps the message's first 255 characters.
+    fs::remove(folder("tcc") / shard(0x20000u, 2));
+    overlay_loader_reset();
+    start_loader();
+    const std::string whole = "*** OVERLAY CACHE HASH MISMATCH: this build reads gcc/" + cg_tag() +
+                              " but shards exist under gcc/cg18_00000000_gc00000000_f4. The autocompile is writing to "
+                              "a DIFFERENT codegen/config hash than this runtime reads -> ALL overlays run INTERPRETED "
+                              "(slow). Fix overlay_autocompile_cmd's --recompiler/--runtime-include to match THIS "
+                              "build's framework.";
+    ASSERT_GT(whole.size(), 255u);
+    EXPECT_EQ(last_msg(), whole.substr(0, 255));
 }
 
 class Manifest : public ShardTest {
