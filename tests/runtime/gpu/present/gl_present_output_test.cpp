@@ -1173,6 +1173,49 @@ TEST_F(GlStereo, TheHeadsetsEyeCopyTurnsTheEyeImageOverOnBothPaths) {
     gl_renderer_set_post_gamma(1.0f);
 }
 
+// A stored surface panel is drawn over the eye image before the eye copy
+// takes it: the swapchain image shows the panel where the eye sees it.
+TEST_F(GlStereo, TheHeadsetsEyeCopyCarriesThePanelsDrawnOverTheEye) {
+    stage_pair();  // eye 0 red, eye 1 blue
+    ASSERT_EQ(publish(7, 1000), 1);
+    PsxOpenxrStats st{};
+    st.tracking = st.frame_open = 1;
+    st.swapchain_format = 0x8C43;
+    for (int e = 0; e < 2; ++e) {
+        st.eye_pose[e].orientation[3] = 1.0f;
+        const float q = static_cast<float>(std::atan(1.0));  // 45 degrees each way
+        st.eye_fov_lrud[e][0] = -q;
+        st.eye_fov_lrud[e][1] = q;
+        st.eye_fov_lrud[e][2] = q;
+        st.eye_fov_lrud[e][3] = -q;
+    }
+    psx_openxr_set_stats_for_test(&st);
+    const std::vector<uint8_t> white(16, 255);
+    PsxOpenxrSurface s{};
+    s.size = sizeof s;
+    s.width = s.height = 2;
+    s.position[2] = -1.0f;
+    s.orientation[3] = 1.0f;
+    s.width_m = s.height_m = 0.5f;  // the middle half of the view each way
+    s.pixels = white.data();
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    GLuint dst = 0;
+    glGenTextures(1, &dst);
+    glBindTexture(GL_TEXTURE_2D, dst);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    std::vector<uint8_t> out(8 * 8 * 4);
+    EXPECT_EQ(openxr_copy_eye(0, dst, 8, 8), 1);
+    glBindTexture(GL_TEXTURE_2D, dst);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &dst);
+    auto at = [&](int x, int y) { return &out[(size_t(y) * 8 + x) * 4]; };
+    EXPECT_EQ(at(4, 4)[1], 255) << "the white panel in the middle";
+    EXPECT_GT(at(0, 0)[0], 200) << "the red eye around it";
+    EXPECT_EQ(at(0, 0)[1], 0);
+    psx_openxr_set_stats_for_test(nullptr);
+}
+
 class GlStereoWideWindow : public GlStereo {
 protected:
     void window_extent(int* w, int* h) override {
