@@ -493,3 +493,119 @@ TEST_F(Worker, AJobGetsItsPathsWhole) {
     EXPECT_STREQ(m.setup_error, "That path is longer than the system takes; choose a file in a shorter folder.");
     EXPECT_EQ(host.seen_input, "");
 }
+
+// Each job kind with its host callback missing fails with that kind's text.
+TEST_F(Worker, EveryKindWithoutItsCallbackNamesWhatIsMissing) {
+    const struct {
+        int kind;
+        const char* text;
+    } cases[] = {
+        {PREP_DISC, "No prepare callback."},          {PREP_REBUILD, "No rebuild callback."},
+        {PREP_TOOLCHAIN, "No toolchain ensure callback."}, {PREP_PGO, "No PGO optimize callback."},
+        {PREP_FMV_TIMING, "No FMV timing optimize callback."}, {PREP_BIOS, "No BIOS prepare callback."},
+    };
+    LauncherModel& m = init();
+    m.prepare_with_progress = m.rebuild = m.optimize = m.fmv_timing = nullptr;
+    m.toolchain_ensure = nullptr;
+    m.bios_prepare = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(prep_start(&m, c.kind, m.rom_path, "", "Working"));
+        wait_idle();
+        EXPECT_STREQ(m.setup_error, c.text);
+        EXPECT_STREQ(m.job_status, "");
+    }
+}
+
+// The build jobs' result texts: the host's when it gives one, else the
+// kind's own; a host that asks for a restart after a build gets the
+// restarting text and the relaunch state.
+TEST_F(Worker, BuildJobsEndWithTheirKindsTexts) {
+    info.fmv_timing = fake_job;
+    const struct {
+        int kind;
+        int answer;
+        bool restart;
+        const char* host_text;
+        const char* status;
+        const char* error;
+    } cases[] = {
+        {PREP_REBUILD, 1, false, nullptr, "Build complete.", ""},
+        {PREP_REBUILD, 1, false, "Rebuilt for you.", "Rebuilt for you.", ""},
+        {PREP_REBUILD, 1, true, nullptr, "Build complete \u2014 restarting\u2026", ""},
+        {PREP_PGO, 1, false, nullptr, "FMV optimize complete.", ""},
+        {PREP_PGO, 1, true, nullptr, "FMV optimize complete \u2014 restarting\u2026", ""},
+        {PREP_PGO, 0, false, nullptr, "", "FMV optimize failed."},
+        {PREP_FMV_TIMING, 1, false, nullptr, "FMV timing applied.", ""},
+        {PREP_FMV_TIMING, 1, true, nullptr, "FMV timing applied \u2014 restarting\u2026", ""},
+        {PREP_FMV_TIMING, 0, false, nullptr, "", "FMV timing apply failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " answer " + std::to_string(c.answer) + (c.restart ? " restart" : ""));
+        info.restart_after_build = c.restart ? 1 : 0;
+        info.rebuilt_text = c.kind == PREP_REBUILD ? c.host_text : nullptr;
+        LauncherModel& m = init();
+        host.answer = c.answer;
+        ASSERT_TRUE(prep_start(&m, c.kind, m.rom_path, "", "Working"));
+        wait_idle();
+        EXPECT_STREQ(m.job_status, c.status);
+        EXPECT_STREQ(m.setup_error, c.error);
+        EXPECT_EQ(m.exit_request, c.answer && c.restart ? 3 : 0);
+        if (c.answer) EXPECT_STREQ(m.relaunch_path, "/builds/Ruckus") << "the built program is remembered";
+    }
+}
+
+// A disc preparation without a rebuild to follow ends with "Disc ready."; a
+// failed toolchain job without a message gives its own text.
+TEST_F(Worker, DiscAndToolchainEndTexts) {
+    LauncherModel& m = init();
+    const std::string prepared = (dir / "prepared.bin").string();
+    write_file(prepared, "DATA");
+    host.output = prepared;
+    launcher_model_start_prepare_disc(&m, disc.c_str());
+    wait_idle();
+    EXPECT_STREQ(m.job_status, "Disc ready.");
+    EXPECT_STREQ(m.rom_path, prepared.c_str());
+    EXPECT_TRUE(m.setup_media_ready);
+    host.answer = 0;
+    ASSERT_TRUE(prep_start(&m, PREP_TOOLCHAIN, "", "", "Installing"));
+    wait_idle();
+    EXPECT_STREQ(m.setup_error, "Toolchain install failed.");
+    EXPECT_STREQ(m.job_status, "");
+}
+
+namespace {
+std::string g_import_message;
+int failing_import(void*, const char*, const char*, const char*, const char*, const char*, RecompLauncherCProgress,
+                   void*, char* message, size_t size) {
+    std::snprintf(message, size, "%s", g_import_message.c_str());
+    return 0;
+}
+}  // namespace
+
+// A failed content import says why on the Mods page, in the provider's words
+// or its own; one whose thread cannot start says so and leaves the model idle.
+TEST_F(Worker, AFailedModImportSaysWhy) {
+    RecompLauncherCModProvider provider{};
+    provider.import_resource = failing_import;
+    info.mod_provider = &provider;
+    LauncherModel& m = init();
+    for (const char* message : {"", "the file is not the game's soundtrack"}) {
+        g_import_message = message;
+        launcher_model_import_mod_resource(&m, "pkg", "feat", "res", "/tmp/x");
+        ASSERT_TRUE(m.job_running) << m.mod_import_line;
+        launcher_model_start_pending_mod_import(&m);
+        wait_idle();
+        EXPECT_STREQ(m.mod_import_line, message[0] ? message : "Content import failed; previous selection retained.");
+        EXPECT_STREQ(m.job_title, "");
+        EXPECT_STREQ(m.job_status, "");
+    }
+    launcher_model_import_mod_resource(&m, "pkg", "feat", "res", "/tmp/x");
+    ASSERT_TRUE(m.job_running);
+    launcher_worker_fail_thread_start(true);
+    launcher_model_start_pending_mod_import(&m);
+    launcher_worker_fail_thread_start(false);
+    EXPECT_FALSE(m.job_running);
+    EXPECT_STREQ(m.setup_error, "Failed to start prepare thread.");
+    EXPECT_STREQ(m.mod_import_line, "Failed to start prepare thread.");
+}
