@@ -27,6 +27,24 @@ const char* non_empty(PsxSwitchId id) {
 // bits ("4294967297" is no seat 1).
 int32_t decimal(const char* text) { return Tamarind::platform::c_locale_atoi(text); }
 
+// An unsigned decimal read as C reads one: a minus sign negates within 32
+// bits ("-1" is the largest session). A number past 32 bits, either way,
+// stands at the largest: cut to its low bits "4294967297" would join
+// session 1.
+uint32_t session_number(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    uint64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        magnitude = magnitude * 10 + uint64_t(*p - '0');
+        if (magnitude > 0xFFFFFFFFull) return 0xFFFFFFFFu;
+    }
+    const uint32_t value = static_cast<uint32_t>(magnitude);
+    return negative ? 0u - value : value;
+}
+
 // 1 unless the text begins with '0'.
 int32_t yes_unless_zero(const char* text) { return text[0] == '0' ? 0 : 1; }
 
@@ -110,12 +128,7 @@ void psx_netplay_apply_env(PsxNetplayConfig* config) {
     if (const char* v = non_empty(PSX_SW_NET_INPUT_PLAYER)) config->input_player = decimal(v);
     if (const char* v = non_empty(PSX_SW_NET_DELAY)) config->input_delay = decimal(v);
     if (const char* v = non_empty(PSX_SW_NET_PREDICTION)) config->prediction = decimal(v);
-    if (const char* v = non_empty(PSX_SW_NET_SESSION_ID)) {
-        // One past 32 bits stands at the largest: cut to its low bits
-        // "4294967297" would join session 1.
-        const unsigned long long id = std::strtoull(v, nullptr, 10);
-        config->session_id = id > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(id);
-    }
+    if (const char* v = non_empty(PSX_SW_NET_SESSION_ID)) config->session_id = session_number(v);
     if (const char* v = non_empty(PSX_SW_NET_BIND)) copy_address(config->bind, v);
     if (const char* v = non_empty(PSX_SW_NET_PEER)) copy_address(config->peer, v);
     if (const char* v = psx_switch(PSX_SW_NET_TRANSPORT)) {

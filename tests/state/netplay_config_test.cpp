@@ -74,7 +74,11 @@ TEST_F(NetplayConfig, NumbersPastTheirRangeAreNotTheirLowBits) {
     } cases[] = {{"4294967297", INT32_MAX, 0xFFFFFFFFu},
                  {"-4294967297", INT32_MIN, 0xFFFFFFFFu},
                  {"99999999999999999999999", INT32_MAX, 0xFFFFFFFFu},
-                 {"3", 3, 3u}};
+                 {"3", 3, 3u},
+                 // An unsigned number with a minus sign is negated within
+                 // 32 bits, as C reads one.
+                 {"-5", -5, 0xFFFFFFFBu},
+                 {"-4294967295", INT32_MIN, 1u}};
     for (const auto& c : cases) {
         psx_netplay_config_defaults(&config);
         for (PsxSwitchId id : {PSX_SW_NET_SLOT, PSX_SW_NET_SLOTS, PSX_SW_NET_INPUT_PLAYER, PSX_SW_NET_DELAY,
