@@ -125,6 +125,31 @@ TEST_F(NativeServices, CLibrary) {
     EXPECT_EQ(v0_of(0xB0, 0x57), 0x500u);
 }
 
+// The C library's corners: signed counts that are not positive do nothing,
+// a missing pointer compares equal, bytes compare unsigned, a count bounds
+// strncmp and strncpy.
+TEST_F(NativeServices, CLibraryCorners) {
+    const uint32_t a = 0x80100000u, b = 0x80100100u;
+    set_bytes(a, "\xFF" "abcX", 6);
+    set_bytes(b, "\x01" "abcY", 6);
+    EXPECT_EQ(v0_of(0xA0, 0x27, {a, b + 0x10, 0x80000000u}), a) << "bcopy of a negative count";
+    EXPECT_EQ(word(b + 0x10), 0u);
+    EXPECT_EQ(v0_of(0xA0, 0x28, {b, 0xFFFFFFFFu}), 0u) << "bzero of a negative count";
+    EXPECT_EQ(v0_of(0xA0, 0x28, {0, 4}), 0u) << "bzero of no pointer";
+    EXPECT_EQ(word(b) & 0xFFu, 1u);
+    EXPECT_EQ(v0_of(0xA0, 0x29, {0, b, 4}), 0u);
+    EXPECT_EQ(v0_of(0xA0, 0x2D, {a, 0, 4}), 0u);
+    EXPECT_EQ(v0_of(0xA0, 0x2D, {a, b, 4}), 0xFEu) << "0xFF - 0x01, unsigned";
+    EXPECT_EQ(v0_of(0xA0, 0x17, {a, b}), 0xFEu);
+    EXPECT_EQ(v0_of(0xA0, 0x18, {a + 1, b + 1, 3}), 0u) << "the difference lies past n";
+    EXPECT_EQ(static_cast<int32_t>(v0_of(0xA0, 0x18, {a + 1, b + 1, 4})), 'X' - 'Y');
+    EXPECT_EQ(v0_of(0xA0, 0x0F, {0x80000000u}), 0x80000000u);
+    EXPECT_EQ(v0_of(0xA0, 0x1A, {b + 0x20, a, 0}), b + 0x20);
+    EXPECT_EQ(word(b + 0x20), 0u) << "strncpy of 0 bytes writes nothing";
+    EXPECT_EQ(v0_of(0xA0, 0x19, {b + 0x20, a + 1}), b + 0x20);
+    EXPECT_EQ(text(b + 0x20), "abcX");
+}
+
 // A guest string with no NUL anywhere in RAM: the scans stop after one RAM's
 // worth of bytes instead of walking the bus through its mirrors.
 TEST_F(NativeServices, StringsWithoutANulStopAfterOneRamOfBytes) {
