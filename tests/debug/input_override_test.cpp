@@ -407,6 +407,7 @@ TEST(VideoTelemetry, TwoPresentersTakeTurns) {
     psx_video_telemetry_set_present_hook_for_test(start_second_present);
     psx_video_telemetry_present_at(1, 2000);
     psx_video_telemetry_set_present_hook_for_test(nullptr);
+    ASSERT_TRUE(g_second.joinable()) << "the first present's update never ran the hook";
     g_second.join();
     EXPECT_FALSE(g_second_done_inside) << "the second present ran inside the first";
     PsxVideoCadence c{};
