@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/switches.h"
@@ -312,6 +313,54 @@ TEST_F(OpenxrCopies, AFacingPanelStraightAboveLiesFlat) {
     EXPECT_EQ(at(24, 32)[0] + at(24, 32)[2], 0) << "left edge at 24.96";
     EXPECT_GT(at(40, 32)[0] + at(40, 32)[2], 0) << "right edge at 40.96";
     EXPECT_EQ(at(33, 42)[0] + at(33, 42)[2], 0) << "top edge at 40";
+    psx_openxr_set_stats_for_test(nullptr);
+}
+
+// An eye whose field of view is turned over or not a number sees no panel;
+// the other eye still does.
+TEST_F(OpenxrCopies, NoPanelForAnEyeWithoutAFieldOfView) {
+    const std::vector<uint8_t> px(16, 255);
+    auto centre = [&](int eye, const PsxOpenxrStats& st) {
+        psx_openxr_set_stats_for_test(&st);
+        PsxOpenxrSurface s{};
+        s.size = sizeof s;
+        s.width = s.height = 2;
+        s.position[2] = -1.0f;
+        s.orientation[3] = 1.0f;
+        s.width_m = s.height_m = 0.5f;
+        s.pixels = px.data();
+        if (psx_openxr_surface(&s) != 1) return -1;
+        const GLuint target = texture(64, 64, nullptr);
+        GLuint f = 0;
+        gen_fbos(1, &f);
+        bind_fbo(GL_FRAMEBUFFER, f);
+        fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        bind_fbo(GL_FRAMEBUFFER, 0);
+        EXPECT_EQ(Tamarind::gl::openxr_surface_draw_target(eye, f, 64, 64), 1);
+        const std::vector<uint8_t> img = read(target, 64, 64);
+        del_fbos(1, &f);
+        return int(img[(size_t(32) * 64 + 32) * 4]);
+    };
+    const PsxOpenxrStats good = open_frame();
+    ASSERT_EQ(centre(0, good), 255);
+    // Turned over: left and right (or up and down) swapped, which would draw
+    // the panel mirrored over the middle.
+    struct Case {
+        const char* name;
+        int a, b;  // entries of left, right, up, down swapped
+    } cases[] = {{"left and right swapped", 0, 1}, {"up and down swapped", 2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PsxOpenxrStats st = good;
+        std::swap(st.eye_fov_lrud[0][c.a], st.eye_fov_lrud[0][c.b]);
+        EXPECT_EQ(centre(0, st), 0);
+        EXPECT_EQ(centre(1, st), 255) << "the other eye";
+    }
+    PsxOpenxrStats nan = good;
+    nan.eye_fov_lrud[0][1] = std::nanf("");
+    EXPECT_EQ(centre(0, nan), 0) << "a right angle that is not a number";
     psx_openxr_set_stats_for_test(nullptr);
 }
 
