@@ -191,6 +191,27 @@ TEST_F(BootState, RoundTripIntoAFreshProcess) {
     }
 }
 
+// The image carries whether the game has started: loading it sets the flag
+// back, and a start that the load brings calls the game-load hook once.
+int g_game_load_calls = 0;
+TEST_F(BootState, TheImageCarriesWhetherTheGameHasStarted) {
+    ASSERT_TRUE(m.start(kBefore));
+    fntrace_restore_game_started(1);
+    const Bytes started = m.image();
+    fntrace_restore_game_started(0);
+    const Bytes waiting = m.image();
+    g_game_load_calls = 0;
+    g_fntrace_game_load_hook = [] { ++g_game_load_calls; };
+    ASSERT_EQ(m.load(started), 1) << boot_state_last_error();
+    EXPECT_EQ(fntrace_is_game_started(), 1);
+    EXPECT_EQ(g_game_load_calls, 1);
+    ASSERT_EQ(m.load(started), 1) << boot_state_last_error();
+    EXPECT_EQ(g_game_load_calls, 1) << "already started: no second call";
+    ASSERT_EQ(m.load(waiting), 1) << boot_state_last_error();
+    EXPECT_EQ(fntrace_is_game_started(), 0);
+    g_fntrace_game_load_hook = nullptr;
+}
+
 // The file form, the growing buffer and the raw capture hold the same
 // machine: each restores to the same state.
 TEST_F(BootState, EveryWriteModeRestoresTheSameMachine) {
