@@ -627,3 +627,35 @@ TEST(LauncherModelInit, NetplayClientNameRegionsAndLobbyDefaults) {
     EXPECT_EQ(none->netplay, &client);
     EXPECT_EQ(none->settings.netplay_region, 0) << "no regions without a client";
 }
+
+// The display's refresh rate gives the class of interpolation rates that may
+// be chosen, at every boundary; the fast-forward bounds and the fixed factor
+// are corrected as the host gives them.
+TEST(LauncherModelInit, RefreshClassesAndFastForwardBounds) {
+    const std::pair<int, int> classes[] = {{-5, 6},  {0, 6},   {1, 1},   {89, 1},  {90, 2},  {119, 2},
+                                           {120, 3}, {143, 3}, {144, 4}, {164, 4}, {165, 5}, {239, 5},
+                                           {240, 6}, {359, 6}, {360, 7}, {100000, 7}};
+    RecompLauncherCSettings s{};
+    for (const auto& [hz, want] : classes) {
+        RecompLauncherCGameInfo g = psx_host();
+        g.display_refresh_hz = hz;
+        EXPECT_EQ(init(&g, s)->refresh_class, want) << hz << " Hz";
+    }
+    const struct {
+        int min, max, fixed;
+        int want_min, want_max, want_fixed;
+    } bounds[] = {
+        {0, 50, 10, 2, 50, 10}, {5, 3, 0, 5, 5, 1}, {1, 1, 1000, 1, 1, 1000}, {10, 50, 1001, 10, 50, 1},
+        {-3, -9, -1, 2, 2, 1},
+    };
+    for (const auto& b : bounds) {
+        RecompLauncherCGameInfo g = psx_host();
+        g.fast_forward_min = b.min;
+        g.fast_forward_max = b.max;
+        g.fast_forward_fixed = b.fixed;
+        Model m = init(&g, s);
+        EXPECT_EQ(m->fast_forward_min, b.want_min) << b.min << " " << b.max << " " << b.fixed;
+        EXPECT_EQ(m->fast_forward_max, b.want_max) << b.min << " " << b.max << " " << b.fixed;
+        EXPECT_EQ(m->fast_forward_fixed, b.want_fixed) << b.min << " " << b.max << " " << b.fixed;
+    }
+}
