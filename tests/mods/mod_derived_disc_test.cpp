@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 #include <iterator>
@@ -243,6 +244,27 @@ TEST_F(ModDerivedDisc, AFolderWhereTheImageBelongs) {
     EXPECT_EQ(error.rfind("cannot publish derived-disc cache: ", 0), 0u) << error;
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(fs::is_directory(cached / "kept"));
+    EXPECT_TRUE(cache_has_no_file());
+}
+
+// A pipe where the patch or the stock disc's cue sheet should be is refused
+// at once, without waiting for a writer.
+TEST_F(ModDerivedDisc, APipeInPlaceOfThePatchOrTheSheetIsRefused) {
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::path out;
+    std::string error;
+    ModResolution p = plan;
+    p.derived_discs[0].patch = pipe;
+    EXPECT_FALSE(materialize_derived_disc(s, p, out, &error));
+    EXPECT_EQ(error, "retro-pack: derived-disc patch checksum failed");
+
+    const fs::path sheet = dir / "piped.cue";
+    ASSERT_EQ(::mkfifo(sheet.c_str(), 0600), 0);
+    s.measured_disc_path = sheet;
+    EXPECT_FALSE(materialize_derived_disc(s, plan, out, &error));
+    EXPECT_EQ(error, "cannot open disc CUE: " + sheet.string());
+    EXPECT_TRUE(out.empty());
     EXPECT_TRUE(cache_has_no_file());
 }
 
