@@ -59,6 +59,40 @@ TEST_F(NativeServices, UserHeapAllocatesMergesAndReallocates) {
     EXPECT_EQ(malloc_(1), 0u);
 }
 
+// Growing into a following free block that it fills exactly takes that
+// block out of the list; a freed block merges with the free block after it
+// and into the free block that ends where it begins.
+TEST_F(NativeServices, ReallocTakesAFollowingBlockWholeAndFreedNeighboursMerge) {
+    v0_of(0xA0, 0x39, {kHeap, 0x1000});
+    const uint32_t a = malloc_(24), b = malloc_(24), c = malloc_(24);
+    const uint32_t rest = head();
+    ASSERT_EQ(rest, c + 24);
+    free_(b);
+    ASSERT_EQ(head(), b - 8);
+    EXPECT_EQ(v0_of(0xA0, 0x38, {a, 56}), a);
+    EXPECT_EQ(block_size(a), 64u);
+    EXPECT_EQ(head(), rest) << "the free block after a is gone from the list";
+    // Freeing c next to the free rest merges forwards, and so does a, whose
+    // block now ends where c's begins.
+    const uint32_t rest_size = word(rest + 4);
+    free_(c);
+    EXPECT_EQ(head(), c - 8);
+    EXPECT_EQ(word(c - 4), 32u + rest_size);
+    free_(a);
+    EXPECT_EQ(head(), a - 8);
+    EXPECT_EQ(word(a - 4), 64u + 32u + rest_size) << "a's block, c's block and the rest are one";
+    EXPECT_EQ(word(a - 8), native_user_heap.sentinel);
+    // Backwards: the second of two neighbours freed joins the first.
+    const uint32_t x = malloc_(24), y = malloc_(24);
+    malloc_(24);
+    const uint32_t after = head();
+    free_(x);
+    free_(y);
+    EXPECT_EQ(head(), x - 8);
+    EXPECT_EQ(word(x - 4), 64u);
+    EXPECT_EQ(word(x - 8), after);
+}
+
 // The guest owns its heap's links: a free block that names itself as the
 // next one must not keep a growing realloc walking the list. Reads of that
 // link are counted, and after many of them the link is cut so that a walk
