@@ -247,7 +247,11 @@ TEST(StartHandoff, AModsDerivedDiscIsTheDiscTheGamePlays) {
         const Tamarind::test::GameRun r = run_disc(dir.path(), cue, "120");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         const std::string all = r.out + r.err;
-        EXPECT_EQ(all.find("tamarind: building derived disc for test.shouting-disc...") != std::string::npos, first)
+        EXPECT_EQ(r.out.find("tamarind: building derived disc for test.shouting-disc...\n") != std::string::npos, first)
+            << all;
+        EXPECT_EQ(r.out.find("tamarind: cached derived disc " + (dir / "mods" / "cache").string() + "/") !=
+                      std::string::npos,
+                  first)
             << all;
         EXPECT_NE(all.find("mounting private mod cache " + (dir / "mods" / "cache").string()), std::string::npos) << all;
         EXPECT_NE(all.find("HELLO from the guest"), std::string::npos) << all;
