@@ -219,6 +219,33 @@ TEST_F(NativeServices, JumpBuffer) {
     for (int r = 16; r <= 23; ++r) EXPECT_EQ(ctx.gpr[r], 0x100u + r);
 }
 
+// The timer and vertical-blank set-up pushes its four nodes in order onto
+// the chain, masks the vertical blank and the three counters' interrupts,
+// stops the counters and sets their auto-clear words; the default handler
+// set-up clears the eleven auto-acknowledge words.
+TEST_F(NativeServices, TheBuiltInHandlerSetUpsChainTheirNodesAndResetTheirWords) {
+    const uint32_t table = word(0x100), chain3 = table + 8 * 3;
+    set_word(chain3, 0x80100000u);
+    psx_write_word(0x1F801074u, 0x7FFu);
+    psx_write_half(0x1F801108u, 0x1234u);  // counter 0's target
+    for (uint32_t w = 0xB008; w <= 0xB014; w += 4) set_word(w, 0);
+    EXPECT_EQ(v0_of(0xC0, 0x00, {3}), 0u);
+    EXPECT_EQ(word(chain3), 0xB530u);
+    EXPECT_EQ(word(0xB530), 0xB520u);
+    EXPECT_EQ(word(0xB520), 0xB510u);
+    EXPECT_EQ(word(0xB510), 0xB500u);
+    EXPECT_EQ(word(0xB500), 0x80100000u);
+    EXPECT_EQ(psx_read_word(0x1F801074u) & 0x7FFu, 0x7FFu & 0xFFFFFF8Eu);
+    EXPECT_EQ(psx_read_half(0x1F801108u), 0u);
+    for (uint32_t w = 0xB008; w <= 0xB014; w += 4) EXPECT_EQ(word(w), 1u) << std::hex << w;
+    for (uint32_t w = 0xB01C; w <= 0xB044; w += 4) set_word(w, 7);
+    set_word(0xB048, 7);
+    EXPECT_EQ(v0_of(0xC0, 0x0C, {2}), 0u);
+    EXPECT_EQ(word(table + 16), 0xB540u);
+    for (uint32_t w = 0xB01C; w <= 0xB044; w += 4) EXPECT_EQ(word(w), 0u) << std::hex << w;
+    EXPECT_EQ(word(0xB048), 7u) << "the word after the eleven stays";
+}
+
 // The arguments the kernel refuses make the whole call unavailable (the
 // caller stops the run): a priority above 3, a counter above 3, an
 // interrupt above 10, an unusable priority or thread table, a bad chain
