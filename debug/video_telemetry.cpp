@@ -25,7 +25,7 @@ bool s_have_last_present = false;
 std::atomic<uint32_t> s_fields[8];
 std::atomic<uint32_t> s_generation{0};
 // Presents can come from two threads at once: with the present thread on, its
-// swaps, and the render thread's presents skipped for an unchanged picture
+// swaps, and the presents the drawing thread skips for an unchanged picture
 // (which count as shown). One present at a time keeps the ring, its count and
 // the last present's time whole; readers still take no lock.
 std::mutex s_present_turn;
