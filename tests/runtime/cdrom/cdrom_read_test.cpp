@@ -269,6 +269,32 @@ TEST_F(CdromGuestTest, ANewReadsFirstSectorGetsTheWholeHoldAllowance) {
     cdrom_set_speed(1);
 }
 
+// A DMA running over two sectors while the guest leaves the first INT1
+// standing: the second sector goes straight to the transfer, with no
+// interrupt of its own and nothing held.
+TEST_F(CdromGuestTest, ASectorArrivingDuringATransferFeedsItWithoutAnInterrupt) {
+    const TestDisc& d = test_disc();
+    const uint32_t lba = 16;  // the volume descriptors: sectors that differ
+    auto user = [&](uint32_t at) { return slice(d.data_bin, size_t(at) * 2352 + 24, 2048); };
+    ASSERT_NE(user(lba + 1), user(lba + 8));
+    mount(d.game.cue);
+    start_read(lba, 0x80);
+    ASSERT_NE(wait_line(1'000'000), ~0ull);
+    ASSERT_EQ(flag(), 1);
+    const uint64_t fires = cdrom_get_dataready_fires();
+    w(0, 0);
+    w(3, 0x80);
+    ASSERT_TRUE(dma_to_ram(0x20000, 1024, 300'000)) << "the transfer ends with the next sector";
+    EXPECT_EQ(flag(), 1) << "the first INT1 still stands";
+    CdromDebugSnapshot s;
+    cdrom_debug_snapshot(&s);
+    EXPECT_EQ(s.dataready_held, 0);
+    EXPECT_EQ(s.int1_pended, 0u);
+    EXPECT_EQ(cdrom_get_dataready_fires(), fires);
+    EXPECT_EQ(ram_bytes(0x20000, 2048), user(lba));
+    EXPECT_EQ(ram_bytes(0x20000 + 2048, 2048), user(lba + 1));
+}
+
 TEST_F(CdromGuestTest, TheRequestBitEmptiesAndReloadsTheDataFifo) {
     mount(test_disc().game.cue);
     const TestDisc& d = test_disc();
