@@ -95,6 +95,7 @@ protected:
         // which the resident packs' disc reads would take up.
         s.measured_disc_path.clear();
         s.measured_disc_sha256.clear();
+        s.effective_disc_path.clear();
         mod_runtime_set_session_plan_fp("");
         mod_clear_plugins_for_tests();
     }

@@ -129,6 +129,8 @@ protected:
                                                    {"DATA/C.BIN", kC}});
         }
         s.measured_disc_path = disc;
+        // A derived image another test left in effect would stand in for it.
+        s.effective_disc_path.clear();
         a_sha = sectors_sha(kA);
         files[0] = {"DATA/A.BIN", 3000, a_sha.c_str()};
         files[1] = {"data\\b.bin", 0, nullptr};
