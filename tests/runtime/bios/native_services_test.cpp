@@ -246,6 +246,18 @@ TEST_F(NativeServices, TheBuiltInHandlerSetUpsChainTheirNodesAndResetTheirWords)
     EXPECT_EQ(word(0xB048), 7u) << "the word after the eleven stays";
 }
 
+// The system information table, every index it names and the zero of the
+// others.
+TEST_F(NativeServices, SystemInformationByIndex) {
+    ctx.cop0[15] = 0x00000002u;
+    set_word(0x60, 2048);
+    const struct {
+        uint32_t index, value;
+    } cases[] = {{0, 0x20260101u}, {1, 3},       {2, 0xB0B0u}, {3, 2},  {4, 0}, {5, 2048u << 10}, {6, 0},
+                 {7, 0x400},       {8, 0},       {9, 0x200},   {10, 0}, {14, 1}, {15, 0}, {0xFFFFFFFFu, 0}};
+    for (const auto& c : cases) EXPECT_EQ(v0_of(0xA0, 0x9D, {c.index}), c.value) << c.index;
+}
+
 // The arguments the kernel refuses make the whole call unavailable (the
 // caller stops the run): a priority above 3, a counter above 3, an
 // interrupt above 10, an unusable priority or thread table, a bad chain
