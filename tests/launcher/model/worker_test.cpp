@@ -609,3 +609,26 @@ TEST_F(Worker, AFailedModImportSaysWhy) {
     EXPECT_STREQ(m.setup_error, "Failed to start prepare thread.");
     EXPECT_STREQ(m.mod_import_line, "Failed to start prepare thread.");
 }
+
+// The poll that applies a disc preparation with a rebuild to follow starts
+// the rebuild and shows its text at once; the job title stays.
+TEST_F(Worker, TheChainedRebuildShowsItsTextInThePollThatStartsIt) {
+    info.build_after_prepare = 1;
+    info.rebuild_text = "Rebuilding with your disc";
+    LauncherModel& m = init();
+    const std::string prepared = (dir / "prepared.bin").string();
+    write_file(prepared, "DATA");
+    host.output = prepared;
+    launcher_model_start_prepare_disc(&m, disc.c_str());
+    safe_copy(m.job_title, sizeof m.job_title, "Setting up");
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        launcher_model_poll_prepare_disc(&m);
+        return std::strcmp(m.rom_path, prepared.c_str()) == 0;
+    }));
+    EXPECT_TRUE(m.job_running) << "the rebuild runs";
+    EXPECT_STREQ(m.job_status, "Rebuilding with your disc");
+    EXPECT_STREQ(m.job_title, "Setting up") << "the chained job keeps the title";
+    EXPECT_FLOAT_EQ(m.job_progress, -1.0f);
+    wait_idle();
+    EXPECT_STREQ(m.job_status, "Build complete.");
+}
