@@ -258,6 +258,13 @@ TEST_F(NativeServices, SystemInformationByIndex) {
     for (const auto& c : cases) EXPECT_EQ(v0_of(0xA0, 0x9D, {c.index}), c.value) << c.index;
 }
 
+// FlushCache leaves the cache control word as the kernel sets it.
+TEST_F(NativeServices, FlushCacheSetsTheCacheControlWord) {
+    cache_ctrl = 0x804u;
+    call(0xA0, 0x44);
+    EXPECT_EQ(cache_ctrl, 0x1E988u);
+}
+
 // The arguments the kernel refuses make the whole call unavailable (the
 // caller stops the run): a priority above 3, a counter above 3, an
 // interrupt above 10, an unusable priority or thread table, a bad chain
