@@ -981,6 +981,35 @@ TEST_F(WideCommands, CaptureMarkWritesTheWidePicture) {
     EXPECT_EQ(rgb_at(rgb, w, 53, 0), (std::vector<int>{0, 255, 0}));
 }
 
+// The wide picture is the source area (the display and its extra width)
+// times the internal scale, in both directions.
+TEST_F(WideCommands, TheWidePictureIsTheSourceAreaTimesTheScale) {
+    Tamarind::test::WideGameplay gameplay;
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    Tamarind::test::SixteenByNineDrawing wide;
+    ASSERT_EQ(ws_nw_extra(), 106);
+    gr_set_scale(2);
+    gr_wide_configure(426, 53);
+    gr_wide_set_target(0);
+    sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
+    const json r = run_debug_command(R"({"cmd":"wide_shot","path":"w2.png"})");
+    wide.end();
+    gr_set_scale(1);
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["width"], 852);
+    EXPECT_EQ(r["height"], 480);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> rgb = decode_rgb(dir / "w2.png", &w, &h);
+    ASSERT_EQ(w, 852);
+    ASSERT_EQ(h, 480);
+    for (int y : {0, 7}) EXPECT_EQ(rgb_at(rgb, w, 106, y), (std::vector<int>{0, 255, 0})) << y;
+    EXPECT_EQ(rgb_at(rgb, w, 113, 7), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(rgb_at(rgb, w, 114, 7), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(rgb_at(rgb, w, 106, 8), (std::vector<int>{0, 0, 0}));
+}
+
 TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
     Tamarind::test::WideGameplay gameplay;
     Tamarind::test::TempDir dir;

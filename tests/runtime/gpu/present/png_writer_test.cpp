@@ -75,6 +75,32 @@ TEST(PngWriter, StoredBlocksSplitAt65535AndDecodeExactly) {
     }
 }
 
+// The stored blocks read from the file itself: 65,535 filtered bytes (15
+// rows of 1,456 pixels) are one final block; 65,536 (16,384 rows of one
+// pixel) are a full block and a final one of a single byte.
+TEST(PngWriter, FilteredDataAtTheBlockEdge) {
+    const struct {
+        uint32_t w, h;
+        std::vector<uint32_t> lengths;
+    } cases[] = {{1456, 15, {65535}}, {1, 16384, {65535, 1}}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> file = encode(std::vector<uint8_t>(size_t(c.w) * c.h * 3, 0x5A), c.w, c.h);
+        size_t at = 8 + 25 + 8 + 2;  // past the zlib header
+        for (size_t b = 0; b < c.lengths.size(); ++b) {
+            ASSERT_LT(at + 5, file.size());
+            const bool last = b + 1 == c.lengths.size();
+            EXPECT_EQ(file[at], last ? 1 : 0) << c.w << "x" << c.h << " block " << b;
+            const uint32_t len = file[at + 1] | (uint32_t(file[at + 2]) << 8);
+            const uint32_t nlen = file[at + 3] | (uint32_t(file[at + 4]) << 8);
+            EXPECT_EQ(len, c.lengths[b]);
+            EXPECT_EQ(nlen, 0xFFFFu ^ c.lengths[b]);
+            at += 5 + len;
+        }
+        // Then the Adler-32, the IDAT CRC and the IEND chunk close the file.
+        EXPECT_EQ(at + 4 + 4 + 12, file.size()) << c.w << "x" << c.h;
+    }
+}
+
 // The compressed form decodes to the same pixels, and a picture of few
 // colours takes a small part of the stored form's size.
 TEST(PngWriter, CompressedFramesDecodeExactlyAndAreSmall) {
@@ -122,6 +148,9 @@ TEST(PngWriter, RefusesEmptyImagesAndChecksums) {
     const uint8_t px[3] = {};
     FILE* f = std::tmpfile();
     EXPECT_EQ(png_write_channels(f, px, 0, 1), 0);
+    EXPECT_EQ(png_write_channels(f, px, 1, 0), 0);
+    EXPECT_EQ(png_write_channels(f, nullptr, 1, 1), 0);
+    EXPECT_EQ(png_write_channels(nullptr, px, 1, 1), 0);
     EXPECT_EQ(std::ftell(f), 0) << "nothing written";
     // A stream too long for one image-data chunk (over 2^31 - 1 bytes) is
     // refused before anything is written or any pixel read.
