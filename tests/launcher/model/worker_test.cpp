@@ -632,3 +632,25 @@ TEST_F(Worker, TheChainedRebuildShowsItsTextInThePollThatStartsIt) {
     wait_idle();
     EXPECT_STREQ(m.job_status, "Build complete.");
 }
+
+// The host's progress report: a null job is ignored, a missing or empty text
+// keeps the last one, a long one is kept to 255 characters, and each report
+// marks the record changed.
+TEST(WorkerProgress, ReportsKeepTheLastTextAndMarkTheRecord) {
+    prep_progress_cb(nullptr, 0.5f, "nobody");
+    auto job = std::make_unique<PrepJob>();
+    prep_progress_cb(job.get(), 0.5f, "Step");
+    EXPECT_FLOAT_EQ(job->progress, 0.5f);
+    EXPECT_STREQ(job->progress_text, "Step");
+    EXPECT_EQ(job->progress_changed, 1);
+    job->progress_changed = 0;
+    prep_progress_cb(job.get(), 0.7f, nullptr);
+    EXPECT_FLOAT_EQ(job->progress, 0.7f);
+    EXPECT_STREQ(job->progress_text, "Step");
+    EXPECT_EQ(job->progress_changed, 1);
+    prep_progress_cb(job.get(), -1.0f, "");
+    EXPECT_FLOAT_EQ(job->progress, -1.0f);
+    EXPECT_STREQ(job->progress_text, "Step");
+    prep_progress_cb(job.get(), 0.9f, std::string(300, 'x').c_str());
+    EXPECT_EQ(std::string(job->progress_text), std::string(255, 'x'));
+}
