@@ -8,6 +8,7 @@
 #include "runtime/gpu/pgxp/pgxp.h"
 #include "runtime/gpu/pgxp/pgxp_internal.h"
 #include "runtime/interp/fntrace.h"
+#include "runtime/interp/interp.h"
 
 #include "runtime/dynamic/dispatch_hooks.h"
 #include "runtime/sio/card_diag.h"
@@ -83,6 +84,46 @@ TEST_F(StoreRules, AddressZeroFilterDropsTheListedWritersOnceTheGameHasStarted) 
         psx_set_write_trace(nullptr);
         EXPECT_EQ(word(c.address) == 0x11111111u, c.dropped) << c.what << (translated ? ", translated" : "");
         if (!translated) EXPECT_EQ(g_traced_writes.empty(), c.dropped) << c.what;
+    }
+}
+
+// Code validity hears of a store alike on the bus's road and on the
+// translated store's bare road: a kernel page is marked once, a watched
+// overlay page's generation moves (its wrap moves the revision), a word that
+// differs from the registered text image marks its page, and the dynamic
+// layer's caches of an executed page are dropped.
+TEST_F(StoreRules, CodeValidityHearsOfAStoreOnEitherRoad) {
+    for (bool translated : {false, true}) {
+        SCOPED_TRACE(translated ? "translated" : "bus");
+        reset_machine();
+        const auto store = [&](uint32_t a, uint32_t v) { (translated ? psx_guest_store_word : psx_write_word)(a, v); };
+        if (translated) psx_write_word(0x80100000u, 0);  // the card guard decided off
+        const uint32_t gen = g_dirty_ram_code_gen;
+        store(0x80001000u, 5);
+        store(0x80001004u, 6);
+        EXPECT_EQ(dirty_ram_get_bitmap(), 2u);
+        EXPECT_EQ(g_dirty_ram_code_gen, gen + 1);
+
+        overlay_watch_set_range(0x40000, 0x1000);
+        overlay_page_gen[0x40] = 0xFFFFFFFFu;
+        const uint64_t rev = dirty_ram_text_validation_revision();
+        store(0x80040010u, 1);
+        EXPECT_EQ(overlay_page_gen[0x40], 0u);
+        EXPECT_EQ(dirty_ram_text_validation_revision(), rev + 1);
+
+        const uint32_t code = word(TP_MAIN + 0x400);
+        const uint32_t page = ((TP_MAIN + 0x400) & 0x1FFFFFu) >> 12;
+        store(TP_MAIN + 0x400, code);  // the image's own word
+        EXPECT_EQ((dirty_ram_text_modified_bitmap_word(page >> 5) >> (page & 31)) & 1u, 0u);
+        store(TP_MAIN + 0x400, code + 1);
+        EXPECT_EQ((dirty_ram_text_modified_bitmap_word(page >> 5) >> (page & 31)) & 1u, 1u);
+
+        const uint32_t exec_page = 0x150;
+        g_dirty_ram_exec_page_bitmap[exec_page >> 5] |= 1u << (exec_page & 31);
+        g_dirty_ram_exec_pc_bitmap[exec_page * 128u + 5] = 0xFF;
+        store(0x80150040u, 1);
+        EXPECT_EQ((g_dirty_ram_exec_page_bitmap[exec_page >> 5] >> (exec_page & 31)) & 1u, 0u);
+        EXPECT_EQ(g_dirty_ram_exec_pc_bitmap[exec_page * 128u + 5], 0u);
     }
 }
 
