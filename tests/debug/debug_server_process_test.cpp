@@ -1028,6 +1028,11 @@ TEST(DebugServerProcess, ScreenshotsOfTheGameLandInItsFolder) {
     EXPECT_EQ(refused["error"], "file name must be a bare name without a folder part") << refused.dump();
     EXPECT_EQ(game.ask(R"({"cmd":"present_shot","id":4})")["error"],
               "present_shot unavailable (headless, or the Vulkan backend which has no present readback)");
+    // The made disc's game draws no wide frame: the wide picture is refused
+    // before a file is made.
+    EXPECT_EQ(game.ask(R"({"cmd":"wide_shot","id":5,"path":"wide.png"})")["error"],
+              "native-wide not engaged (extra=0; need a wide game frame)");
+    EXPECT_FALSE(fs::exists(game.dir() / "wide.png"));
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
