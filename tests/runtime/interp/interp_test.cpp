@@ -10,6 +10,7 @@
 #include "psx_cycle_charge.h"
 #include "psx_cycles.h"
 #include "runtime/core/fatal.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp_internal.h"
 #include "support/temp_dir.h"
 #include "tests/runtime/interp/interp_fixture.h"
@@ -53,6 +54,21 @@ TEST_F(Interp, NextInstructionSeesOldValueOfLoadedRegister) {
     EXPECT_EQ(r()[3], 7u);
     EXPECT_EQ(r()[5], 0x1234u);
     EXPECT_EQ(r()[2], 0x1234u);
+}
+
+// An interpreted word store names its own PC to the store rules: once the
+// game has started, the store to address 0 from the game's listed writer is
+// dropped, the same store from the next instruction is written.
+TEST_F(Interp, AStoreToAddressZeroFromTheListedWriterIsDroppedOnceTheGameRuns) {
+    fntrace_restore_game_started(1);
+    m.poke(0x80000000u, 0x11111111u);
+    r()[8] = 0x2222u;
+    code({sw(8, 0, 0), sw(8, 0, 0)}, 0x800125ACu);
+    run(0x800125ACu, 1);
+    EXPECT_EQ(m.peek(0x80000000u), 0x11111111u);
+    run(0x800125B0u, 1);
+    EXPECT_EQ(m.peek(0x80000000u), 0x2222u);
+    fntrace_restore_game_started(0);
 }
 
 TEST_F(Interp, WriteInLoadDelaySlotWins) {
