@@ -654,3 +654,31 @@ TEST(WorkerProgress, ReportsKeepTheLastTextAndMarkTheRecord) {
     prep_progress_cb(job.get(), 0.9f, std::string(300, 'x').c_str());
     EXPECT_EQ(std::string(job->progress_text), std::string(255, 'x'));
 }
+
+namespace {
+std::string g_plain_input;
+std::string g_plain_output;
+int plain_prepare(const char* image, char* out, size_t out_size, char*, size_t) {
+    g_plain_input = image;
+    std::snprintf(out, out_size, "%s", g_plain_output.c_str());
+    return 1;
+}
+}  // namespace
+
+// Without a preparation that reports progress, a disc preparation runs the
+// host's plain one, and its output becomes the content.
+TEST_F(Worker, ADiscPreparationWithoutProgressRunsThePlainOne) {
+    info.prepare_with_progress = nullptr;
+    info.prepare_disc = plain_prepare;
+    LauncherModel& m = init();
+    const std::string prepared = (dir / "plain.bin").string();
+    write_file(prepared, "DATA");
+    g_plain_output = prepared;
+    launcher_model_start_prepare_disc(&m, disc.c_str());
+    ASSERT_TRUE(m.job_running);
+    wait_idle();
+    EXPECT_EQ(g_plain_input, disc);
+    EXPECT_STREQ(m.rom_path, prepared.c_str());
+    EXPECT_STREQ(m.job_status, "Disc ready.");
+    EXPECT_STREQ(m.setup_error, "");
+}
