@@ -308,6 +308,29 @@ TEST_F(WsEval, AnglesWidenWithTheMargin) {
     EXPECT_EQ(st.identity_43, 2);
 }
 
+// In the local player's half of a vertical split screen the plane normals
+// tilt to that half's widened view and the scaled bounds and the margin in
+// 320-space follow the half's width (W 320: half 160, widened 427, so
+// e = 267 and o = 426).
+TEST_F(WsEval, InASplitScreenThePlaneAndTheScaleFollowTheLocalHalf) {
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    ws_split_screen(0);
+    int32_t h = 0, e = 0;
+    ASSERT_EQ(ws_local_split_geometry(&h, &e), 1);
+    ASSERT_EQ(h, 160);
+    ASSERT_EQ(e, 267);
+    const int32_t m = psx_ws_x_margin();
+    ASSERT_GT(m, 0);
+    EXPECT_EQ(psx_ws_plane_nx(4000), 1502) << "round(4000 * 160 / 426)";
+    EXPECT_EQ(psx_ws_plane_nx(-4000), -1502);
+    EXPECT_EQ(psx_ws_plane_nx(4), 2) << "1.502 rounds up";
+    EXPECT_EQ(psx_ws_plane_nx(-4), -2) << "and away from zero below it";
+    const int32_t m160 = (m * 160 + 40) / 80;  // the half's half width is 80
+    EXPECT_EQ(psx_ws_x_margin_320(), m160);
+    EXPECT_EQ(psx_ws_cull_scale(100, 160), 100 * (160 + m160) / 160);
+    EXPECT_EQ(psx_ws_player_x_bound(160), 160 * (320 + 2 * m160) / 320);
+}
+
 TEST_F(WsEval, TheConeWidensWithTheMargin) {
     EXPECT_EQ(psx_ws_aspect_cone_contains(0, 1000, 0, 0, 4096, 0, 512, 0), 1);
     EXPECT_EQ(psx_ws_aspect_cone_contains(1800, 1000, 0, 0, 4096, 0, 512, 0), 0);
