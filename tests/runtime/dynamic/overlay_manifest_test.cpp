@@ -245,6 +245,38 @@ TEST_F(OverlayCacheScan, TheAbiMarkerIsLeftOnlyWhereEveryLibraryWasChecked) {
         << "a folder that does not exist is not made";
 }
 
+// A shard's unit name is what follows the last "/<game>/" of its path, with
+// "/" separators, at most 767 characters; the whole path when the game id
+// is not a component of it or is empty.
+TEST_F(OverlayCacheScan, AUnitNameIsThePathBelowTheGamesFolder) {
+    start_loader();
+    const std::string g = kGame;
+    const struct {
+        std::string path, unit;
+    } cases[] = {
+        {"/c/" + g + "/gcc/x/00010000_00000001.so", "gcc/x/00010000_00000001.so"},
+        {"/c/" + g + "/b/" + g + "/c.so", "c.so"},
+        {"C:\\c\\" + g + "\\gcc\\x.so", "gcc/x.so"},
+        {"/a/b/c.so", "/a/b/c.so"},
+        {"/a/" + g + "X/b.so", "/a/" + g + "X/b.so"},
+        {"/a\\b/c.so", "/a/b/c.so"},
+    };
+    char out[1024];
+    for (const auto& c : cases) {
+        unit_line(c.path.c_str(), out, sizeof out);
+        EXPECT_EQ(std::string(out), c.unit) << c.path;
+    }
+    const std::string longer = "/c/" + g + "/" + std::string(900, 'a') + ".so";
+    unit_line(longer.c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), std::string(767, 'a'));
+    unit_line(longer.c_str(), out, 8);
+    EXPECT_EQ(std::string(out), "aaaaaaa") << "cut to the output";
+    overlay_loader_reset();
+    overlay_loader_init(root_.c_str(), "", kConfigHash);
+    unit_line(("/c/" + g + "/gcc/x.so").c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), "/c/" + g + "/gcc/x.so") << "no game id";
+}
+
 // With nothing indexed, other code-generator folders are reported only
 // when they hold shard files.
 TEST_F(OverlayCacheScan, AnotherCodeGeneratorsFolderWithoutShardsIsNotReported) {
