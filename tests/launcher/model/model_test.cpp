@@ -659,3 +659,31 @@ TEST(LauncherModelInit, RefreshClassesAndFastForwardBounds) {
         EXPECT_EQ(m->fast_forward_fixed, b.want_fixed) << b.min << " " << b.max << " " << b.fixed;
     }
 }
+
+// The host's own remembered-content file is read before rom.cfg and
+// disc.cfg; a lock on the disc selection takes only the host's path, even an
+// empty one.
+TEST(LauncherModelInit, TheHostsSidecarComesFirstAndALockTakesOnlyTheHostsPath) {
+    TempDir dir;
+    launcher_setup_files_set_program_folder(dir.path().string().c_str());
+    const std::string own = (dir / "own.cue").string(), rom = (dir / "rom.cue").string(),
+                      disc = (dir / "disc.cue").string();
+    for (const std::string& p : {own, rom, disc}) write_file(p, "x");
+    write_file(dir / "ruckus.cfg", own + "\n");
+    write_file(dir / "rom.cfg", rom + "\n");
+    write_file(dir / "disc.cfg", disc + "\n");
+    RecompLauncherCGameInfo g = psx_host();
+    RecompLauncherCSettings s{};
+    g.content_sidecar_name = "ruckus.cfg";
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, nullptr).get()), own);
+    std::filesystem::remove(dir / "ruckus.cfg");
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, nullptr).get()), rom) << "a missing sidecar passes to rom.cfg";
+    g.content_sidecar_name = "disc.cfg";
+    std::filesystem::remove(dir / "rom.cfg");
+    EXPECT_EQ(launcher_model_rom_path(init(&g, s, nullptr).get()), disc);
+    g.content_locked = 1;
+    Model locked = init(&g, s, "");
+    EXPECT_STREQ(launcher_model_rom_path(locked.get()), "") << "locked: nothing remembered is taken";
+    EXPECT_FALSE(locked->rom_chosen);
+    launcher_setup_files_set_program_folder(nullptr);
+}
