@@ -4,9 +4,43 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Tamarind::test {
+
+namespace {
+
+// Every folder a test process makes lies under one folder of that process,
+// which it removes when it ends. The processes it starts (a death test's
+// child, the program under test) take it through TMPDIR, so what they leave
+// behind when they end without their destructors goes with it.
+struct ProcessTempRoot {
+    std::filesystem::path path;
+    pid_t owner = 0;
+    ProcessTempRoot() {
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) return;
+        std::string tmpl = (base / "tamarind-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) return;
+        // Others may pass through (a test runs the program as another user
+        // in a folder it opens to them) but not list it.
+        ::chmod(tmpl.c_str(), 0711);
+        path = tmpl;
+        owner = getpid();
+        setenv("TMPDIR", tmpl.c_str(), 1);
+    }
+    ~ProcessTempRoot() {
+        if (path.empty() || getpid() != owner) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+ProcessTempRoot s_process_temp_root;
+
+}  // namespace
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tamarind-test-XXXXXX").string();

@@ -107,6 +107,18 @@ protected:
 
     static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+    // A row that names a path: whole, or cut at the left behind an ellipsis
+    // when the folder is too deep for the row, its file name still shown.
+    static bool shows_path(const std::string& text, const std::string& before, const std::string& path,
+                           const std::string& after) {
+        if (has(text, before + path + after)) return true;
+        const size_t name = path.size() - fs::path(path).filename().string().size();
+        for (size_t cut = 1; cut <= name; ++cut) {
+            if (has(text, before + "\xE2\x80\xA6" + path.substr(cut) + after)) return true;
+        }
+        return false;
+    }
+
     // Pixels of the keyboard focus ring's colour in a screenshot: in the band
     // just around a control (x0, y0)-(x1, y1), in window units at scale 1, or
     // anywhere when around is false.
@@ -893,7 +905,7 @@ TEST_F(LauncherAsPlayer, TheBiosBrowseOpensAtTheProfilesImage) {
                                  kBiosBrowse + ";wait:5;" + dump_to("picker.txt") + ";quit");
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         const std::string shown = dumped("picker.txt");
-        EXPECT_TRUE(has(shown, "BIOS " + (dir_ / "bios/test.bin").string() + " [ Browse ]")) << shown;
+        EXPECT_TRUE(shows_path(shown, "BIOS ", (dir_ / "bios/test.bin").string(), " [ Browse ]")) << shown;
         EXPECT_TRUE(has(shown, "Select BIOS file\n")) << shown;
         EXPECT_TRUE(has(shown, "Folder { " + c.folder + " }")) << shown;
         EXPECT_TRUE(has(shown, c.file.empty() ? std::string("File { }") : "File { " + c.file + " }")) << shown;

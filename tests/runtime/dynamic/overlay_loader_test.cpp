@@ -529,9 +529,11 @@ TEST_F(OverlayLoader, ALibraryTooBigForTheFreeCandidateSlotsIsSuppressed) {
     s_ol.cand_n = CAND_CAP - 8;
     EXPECT_EQ(load_one_dll_impl(so.c_str(), nullptr, -1), 0);
     const std::string message = last_msg();
-    EXPECT_EQ(message, "*** CANDIDATE TABLE SHORTFALL (32768): suppressing " + so.string() +
-                           " (9 manifest candidates, 8 slots remain); native coverage is falling back to the "
-                           "interpreter");
+    // The loader keeps 255 characters of a message: a deep temporary folder cuts its end.
+    const auto kept = [](const std::string& text) { return text.substr(0, 255); };
+    EXPECT_EQ(message, kept("*** CANDIDATE TABLE SHORTFALL (32768): suppressing " + so.string() +
+                            " (9 manifest candidates, 8 slots remain); native coverage is falling back to the "
+                            "interpreter"));
     EXPECT_EQ(s_ol.cand_n, CAND_CAP - 8);
     s_ol.cand_n = before;
     EXPECT_EQ(load_one_dll_impl(so.c_str(), nullptr, -1), 0);
@@ -544,8 +546,8 @@ TEST_F(OverlayLoader, ALibraryTooBigForTheFreeCandidateSlotsIsSuppressed) {
     const fs::path later = build(folder(), "00110000_0000ABCD.so", spec_of({add_one_fn(kFnAddr + 0x10000u)}));
     s_ol.cand_n = CAND_CAP;
     EXPECT_EQ(load_one_dll_impl(later.c_str(), nullptr, -1), 0);
-    EXPECT_EQ(last_msg(), "*** CANDIDATE TABLE SHORTFALL (32768): rejecting complete " + later.string() +
-                              " pair (1 manifest candidates); native coverage is falling back to the interpreter");
+    EXPECT_EQ(last_msg(), kept("*** CANDIDATE TABLE SHORTFALL (32768): rejecting complete " + later.string() +
+                               " pair (1 manifest candidates); native coverage is falling back to the interpreter"));
     s_ol.cand_n = before;
     EXPECT_EQ(load_one_dll_impl(later.c_str(), nullptr, -1), 1) << last_msg();
 }
