@@ -240,7 +240,10 @@ const char* wide_picture(std::vector<uint8_t>* rgb, uint32_t* out_w, uint32_t* o
     }
     const size_t w = static_cast<size_t>(src_w) * static_cast<size_t>(scale);
     const size_t h = static_cast<size_t>(info.height) * static_cast<size_t>(scale);
-    std::unique_ptr<uint32_t[]> words = words_or_null(w * h);
+    // Zeroed: when the display widened since the surface was last sized, the
+    // renderer fills fewer columns than the picture has, and the rest must
+    // be black, not the buffer's leftover bytes.
+    std::unique_ptr<uint32_t[]> words(new (std::nothrow) uint32_t[w * h]());
     if (!words) return "alloc failed";
     if (gr_render_wide_display(words.get(), static_cast<int>(w * 4), src_x, static_cast<int>(info.display_y),
                                static_cast<int>(info.height)) <= 0) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <malloc.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -1008,6 +1009,38 @@ TEST_F(WideCommands, TheWidePictureIsTheSourceAreaTimesTheScale) {
     EXPECT_EQ(rgb_at(rgb, w, 113, 7), (std::vector<int>{0, 255, 0}));
     EXPECT_EQ(rgb_at(rgb, w, 114, 7), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(rgb_at(rgb, w, 106, 8), (std::vector<int>{0, 0, 0}));
+}
+
+// A display that widened since the wide surface was last sized (a mode
+// change before the next drawing area) asks for more columns than the
+// surface holds: those columns are black, never the leftover bytes of the
+// picture's buffer. Fresh blocks are filled with a byte pattern here so that
+// leftovers would show.
+TEST_F(WideCommands, ColumnsTheSurfaceDoesNotHoldAreBlack) {
+    Tamarind::test::WideGameplay gameplay;
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    Tamarind::test::SixteenByNineDrawing wide;
+    gr_wide_configure(426, 53);
+    gr_wide_set_target(0);
+    sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
+    gpu_write_gp1(0x08000002u);             // 512 wide: the surface is not resized yet
+    const int extra = ws_nw_extra();
+    ASSERT_GT(extra, 0);
+    mallopt(M_PERTURB, 0x55);
+    const json r = run_debug_command(R"({"cmd":"wide_shot","path":"w.png"})");
+    mallopt(M_PERTURB, 0);
+    wide.end();
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    ASSERT_GT(r["width"].get<int>(), 426);
+    EXPECT_EQ(r["width"], 512 + extra);
+    int w = 0, h = 0;
+    const std::vector<uint8_t> rgb = decode_rgb(dir / "w.png", &w, &h);
+    ASSERT_EQ(w, 512 + extra);
+    EXPECT_EQ(rgb_at(rgb, w, 53, 0), (std::vector<int>{0, 255, 0}));
+    for (int y : {0, 120, h - 1})
+        for (int x : {426, w - 1}) EXPECT_EQ(rgb_at(rgb, w, x, y), (std::vector<int>{0, 0, 0})) << x << "," << y;
 }
 
 TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
