@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 namespace Tamarind::test {
@@ -168,6 +169,8 @@ TEST_F(OverlayCacheScan, TheFoldersGiveSegmentAndTier) {
     touch(folder("tcc", "seg-kseg1") / shard(0x30000u, 2));
     touch(folder("tcc") / "00040000-00000003.so");
     touch(folder("tcc") / "notes_x.so");
+    fs::create_directory(folder("tcc") / shard(0x50000u, 5));  // a folder of a shard's name
+    touch(folder("tcc") / "00060000_00000006.SO");
     start_loader();
     ASSERT_EQ(s_ol.cache_n, 3);
     const struct {
@@ -275,6 +278,37 @@ TEST_F(OverlayCacheScan, AUnitNameIsThePathBelowTheGamesFolder) {
     overlay_loader_init(root_.c_str(), "", kConfigHash);
     unit_line(("/c/" + g + "/gcc/x.so").c_str(), out, sizeof out);
     EXPECT_EQ(std::string(out), "/c/" + g + "/gcc/x.so") << "no game id";
+}
+
+// The resident marker's text counts within its first 255 bytes, NUL bytes
+// before it included.
+TEST_F(OverlayCacheScan, TheResidentMarkersTextCountsInItsFirst255Bytes) {
+    const fs::path dir = folder();
+    const std::string text = "tamarind bios resident shard v1";
+    const struct {
+        uint32_t region;
+        std::string marker;
+        bool resident;
+    } cases[] = {
+        {0x10000u, std::string(255 - text.size(), ' ') + text, true},
+        {0x20000u, std::string(256 - text.size(), ' ') + text, false},
+        {0x30000u, std::string("\0\0", 2) + text, true},
+        {0x40000u, "tamarind bios resident shard v2", false},
+    };
+    for (const auto& c : cases) {
+        touch(dir / shard(c.region, 1));
+        char name[32];
+        std::snprintf(name, sizeof name, "%08X_00000001.resident", c.region);
+        std::ofstream(dir / name, std::ios::binary) << c.marker;
+    }
+    start_loader();
+    ASSERT_EQ(s_ol.cache_n, 4);
+    for (int i = 0; i < 4; ++i) {
+        bool want = false;
+        for (const auto& c : cases)
+            if (c.region == s_ol.cache[i].region) want = c.resident;
+        EXPECT_EQ(s_ol.cache[i].resident != 0, want) << std::hex << s_ol.cache[i].region;
+    }
 }
 
 // With nothing indexed, other code-generator folders are reported only
