@@ -687,3 +687,52 @@ TEST(LauncherModelInit, TheHostsSidecarComesFirstAndALockTakesOnlyTheHostsPath) 
     EXPECT_FALSE(locked->rom_chosen);
     launcher_setup_files_set_program_folder(nullptr);
 }
+
+namespace {
+int g_tools_ready = 1;
+int g_update = 1;
+int tools_ready() { return g_tools_ready; }
+const char* repair_note() {
+    static const std::string note(300, 'n');
+    return note.c_str();
+}
+int update_available(char* installed, size_t installed_size, char* latest, size_t latest_size) {
+    std::snprintf(installed, installed_size, "%s", "1.2");
+    std::snprintf(latest, latest_size, "%s", std::string(100, '9').c_str());
+    return g_update;
+}
+}  // namespace
+
+// The build tools' step at the start: the host says whether the tools are
+// ready, gives a note and the installed and latest versions; the step is
+// passed only with ready tools and no update pending. Without the step its
+// data stay empty.
+TEST(LauncherModelInit, TheToolchainStepAtTheStart) {
+    RecompLauncherCGameInfo g = psx_host();
+    g.setup_enabled = 1;
+    g.setup_has_toolchain = 1;
+    g.toolchain_ready = tools_ready;
+    g.toolchain_repair_note = repair_note;
+    g.toolchain_update_available = update_available;
+    RecompLauncherCSettings s{};
+    g_tools_ready = 1;
+    g_update = 1;
+    Model m = init(&g, s);
+    EXPECT_TRUE(m->tools_ready);
+    EXPECT_EQ(std::string(m->toolchain_note), std::string(255, 'n'));
+    EXPECT_STREQ(m->toolchain_installed, "1.2");
+    EXPECT_EQ(std::string(m->toolchain_latest), std::string(63, '9'));
+    EXPECT_TRUE(m->update_offered);
+    EXPECT_EQ(m->toolchain_step_passed, 0) << "an update is pending";
+    g_update = 0;
+    EXPECT_EQ(init(&g, s)->toolchain_step_passed, 1);
+    g_tools_ready = 0;
+    EXPECT_EQ(init(&g, s)->toolchain_step_passed, 0) << "no tools";
+    g.setup_has_toolchain = 0;
+    g_tools_ready = 1;
+    Model none = init(&g, s);
+    EXPECT_FALSE(none->tools_ready);
+    EXPECT_STREQ(none->toolchain_note, "");
+    EXPECT_STREQ(none->toolchain_installed, "");
+    EXPECT_FALSE(none->update_offered);
+}
