@@ -295,6 +295,21 @@ TEST_F(CdromGuestTest, ASectorArrivingDuringATransferFeedsItWithoutAnInterrupt) 
     EXPECT_EQ(ram_bytes(0x20000 + 2048, 2048), user(lba + 1));
 }
 
+// A ReadN with no Setloc since the read began continues the running stream:
+// INT3, and the next sector in its period at the position reached.
+TEST_F(CdromGuestTest, AReadNWithoutASetlocContinuesTheRunningStream) {
+    mount(test_disc().game.cue);
+    start_read(16, 0x80);
+    ASSERT_EQ(next().kind, 1);  // sector 16
+    ASSERT_EQ(command(0x06).kind, 3);
+    Reply rep = next(2'000'000);
+    EXPECT_EQ(rep.kind, 1);
+    EXPECT_LT(rep.waited, 225792u) << "no first-sector delay";
+    CdromDebugSnapshot s;
+    cdrom_debug_snapshot(&s);
+    EXPECT_EQ(s.last_lba, 17);
+}
+
 TEST_F(CdromGuestTest, TheRequestBitEmptiesAndReloadsTheDataFifo) {
     mount(test_disc().game.cue);
     const TestDisc& d = test_disc();
