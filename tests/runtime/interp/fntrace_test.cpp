@@ -275,6 +275,23 @@ TEST_F(Fntrace, ANewBailIsReportedOnceWithTheDispatch) {
     g_debug_current_func_addr = 0;
 }
 
+// Clearing restarts the function trace: its count goes back to 0 and the
+// next record takes the first slot; the armed targets stay.
+TEST_F(Fntrace, ClearingRestartsTheTraceAndKeepsTheTargets) {
+    fntrace_arm(0x80011A0Cu);
+    fntrace_record(&m.ctx(), 0x80011A0Cu);
+    fntrace_record(&m.ctx(), 0x80011A0Cu);
+    ASSERT_EQ(g_fntrace_seq, 2u);
+    fntrace_clear();
+    EXPECT_EQ(g_fntrace_seq, 0u);
+    EXPECT_EQ(fntrace_arm_count(), 1u);
+    m.ctx().gpr[PSX_REG_A0] = 0xA0A0u;
+    fntrace_record(&m.ctx(), 0x80011A0Cu);
+    ASSERT_EQ(g_fntrace_seq, 1u);
+    EXPECT_EQ(g_fntrace_ring[0][1], 0x80011A0Cu);
+    EXPECT_EQ(g_fntrace_ring[0][3], 0xA0A0u);
+}
+
 TEST_F(Fntrace, DispatchTailAndStackSwitchRings) {
     uint64_t tail = g_disp_tail_seq, sw = g_spdom_seq;
     m.ctx().gpr[PSX_REG_SP] = 0x801FFF00u;
