@@ -191,8 +191,10 @@ Result done(std::string message, const fs::path& p) {
     return r;
 }
 
+std::time_t g_deletion_time = 0;  // 0: the clock
+
 std::string local_stamp() {
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = g_deletion_time ? g_deletion_time : std::time(nullptr);
     std::tm tm{};
     ::localtime_r(&now, &tm);
     char out[32];
@@ -203,6 +205,8 @@ std::string local_stamp() {
 }  // namespace
 
 void seed_temp_names_for_test(uint32_t seed) { rng().seed(seed); }
+
+void set_deletion_time_for_test(std::time_t when) { g_deletion_time = when; }
 
 // ---- Naming ----
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -63,5 +64,7 @@ Result first_run(const std::string& folder, const std::string& existing_card, co
 // Seeds the generator of temporary-file names, so that a test knows the
 // next name.
 void seed_temp_names_for_test(uint32_t seed);
+// The deletion stamp's time from now on; 0 gives the clock back (tests).
+void set_deletion_time_for_test(std::time_t when);
 
 }  // namespace rui_saves

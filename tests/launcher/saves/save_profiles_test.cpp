@@ -262,33 +262,6 @@ TEST_F(SaveProfiles, OneBlockSaveIsOneFirstBlockWithoutLink) {
     EXPECT_EQ(p.blocks_used, 1);
 }
 
-TEST_F(SaveProfiles, DeletesTwiceInOneSecondWithoutReplacing) {
-    const fs::path d = saves();
-    fs::create_directories(d);
-    // Stamps differ when the second turns between the two deletions; try again then.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        fs::remove_all(d / "Deleted");
-        write_file(d / "A.mcd", blank_card());
-        const rui_saves::Result first = rui_saves::remove(d.string(), (d / "A.mcd").string());
-        write_file(d / "A.mcd", card_with_save(1));
-        const rui_saves::Result second = rui_saves::remove(d.string(), (d / "A.mcd").string());
-        ASSERT_TRUE(first.ok && second.ok) << first.message << second.message;
-        EXPECT_EQ(first.message, "Deleted \"A\" (kept in the Deleted folder).");
-        const std::string a = fs::path(first.path).filename().string(), b = fs::path(second.path).filename().string();
-        if (a.substr(0, 17) != b.substr(0, 17)) continue;
-        EXPECT_EQ(a.size(), std::string("A 20260101-000000.mcd").size());
-        EXPECT_EQ(b, a.substr(0, a.size() - 4) + "-1.mcd");
-        EXPECT_EQ(read_file(first.path), blank_card());
-        EXPECT_EQ(read_file(second.path), card_with_save(1));
-        EXPECT_FALSE(fs::exists(d / "A.mcd"));
-        const rui_saves::Result gone = rui_saves::remove(d.string(), (d / "A.mcd").string());
-        EXPECT_FALSE(gone.ok);
-        EXPECT_EQ(gone.message, "That save no longer exists.");
-        return;
-    }
-    FAIL() << "the clock turned a second between each pair of deletions";
-}
-
 std::string stamp_at(std::time_t when) {
     std::tm tm{};
     localtime_r(&when, &tm);
@@ -297,22 +270,57 @@ std::string stamp_at(std::time_t when) {
     return out;
 }
 
-// All hundred names of this second (and of the next, should it turn) are
-// taken: the delete is refused and no earlier deleted save is replaced.
+// The deletion stamp's time, held for one test.
+class HeldDeletionTime {
+public:
+    explicit HeldDeletionTime(std::time_t when) { rui_saves::set_deletion_time_for_test(when); }
+    ~HeldDeletionTime() { rui_saves::set_deletion_time_for_test(0); }
+};
+
+constexpr std::time_t kDeletedAt = 1767225600;  // a fixed second: both deletions fall in it
+
+TEST_F(SaveProfiles, DeletesTwiceInOneSecondWithoutReplacing) {
+    const HeldDeletionTime held(kDeletedAt);
+    const fs::path d = saves();
+    fs::create_directories(d);
+    write_file(d / "A.mcd", blank_card());
+    const rui_saves::Result first = rui_saves::remove(d.string(), (d / "A.mcd").string());
+    write_file(d / "A.mcd", card_with_save(1));
+    const rui_saves::Result second = rui_saves::remove(d.string(), (d / "A.mcd").string());
+    ASSERT_TRUE(first.ok && second.ok) << first.message << second.message;
+    EXPECT_EQ(first.message, "Deleted \"A\" (kept in the Deleted folder).");
+    EXPECT_EQ(first.path, (d / "Deleted" / ("A " + stamp_at(kDeletedAt) + ".mcd")).string());
+    EXPECT_EQ(second.path, (d / "Deleted" / ("A " + stamp_at(kDeletedAt) + "-1.mcd")).string());
+    EXPECT_EQ(read_file(first.path), blank_card());
+    EXPECT_EQ(read_file(second.path), card_with_save(1));
+    EXPECT_FALSE(fs::exists(d / "A.mcd"));
+    const rui_saves::Result gone = rui_saves::remove(d.string(), (d / "A.mcd").string());
+    EXPECT_FALSE(gone.ok);
+    EXPECT_EQ(gone.message, "That save no longer exists.");
+}
+
+// All hundred names of the second are taken: the delete is refused and no
+// earlier deleted save is replaced. A name taken by a link that names
+// nothing counts as taken too.
 TEST_F(SaveProfiles, DeleteRefusesWhenEveryNameOfTheSecondIsTaken) {
+    const HeldDeletionTime held(kDeletedAt);
     const fs::path d = saves();
     fs::create_directories(d / "Deleted");
-    const std::time_t now = std::time(nullptr);
-    for (std::time_t t : {now, now + 1})
-        for (int i = 0; i <= 99; ++i)
-            write_file(d / "Deleted" / ("A " + stamp_at(t) + (i ? "-" + std::to_string(i) : "") + ".mcd"), "old");
+    for (int i = 0; i <= 99; ++i) {
+        const fs::path taken = d / "Deleted" / ("A " + stamp_at(kDeletedAt) + (i ? "-" + std::to_string(i) : "") + ".mcd");
+        if (i == 0) fs::create_symlink(tmp / "nothing-here", taken);
+        else write_file(taken, "old");
+    }
     write_file(d / "A.mcd", blank_card());
     const rui_saves::Result r = rui_saves::remove(d.string(), (d / "A.mcd").string());
-    if (std::time(nullptr) > now + 1) GTEST_SKIP() << "the clock passed both prepared seconds";
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "The save could not be moved to the Deleted folder.");
     EXPECT_EQ(read_file(d / "A.mcd"), blank_card());
-    for (const auto& e : fs::directory_iterator(d / "Deleted")) ASSERT_EQ(read_file(e.path()), "old") << e.path();
+    for (const auto& e : fs::directory_iterator(d / "Deleted")) {
+        if (fs::is_symlink(e.symlink_status())) continue;
+        ASSERT_EQ(read_file(e.path()), "old") << e.path();
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(d / "Deleted" / ("A " + stamp_at(kDeletedAt) + ".mcd"))));
 }
 
 TEST_F(SaveProfiles, ExportAppendsTheExtensionAndRefusesTheProfileItself) {
@@ -367,6 +375,13 @@ TEST_F(SaveProfiles, RenameNeverReplacesAndIsCaseSensitiveHere) {
     EXPECT_FALSE(fs::exists(d / "Old.mcd"));
     r = rui_saves::rename(d.string(), (d / "gone.mcd").string(), "New");
     EXPECT_EQ(r.message, "The save could not be renamed.");
+    // A name taken by a link that names nothing is taken: the move refuses it.
+    fs::create_symlink(tmp / "nothing-here", d / "Linked.mcd");
+    r = rui_saves::rename(d.string(), (d / "old.mcd").string(), "Linked");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "A save called \"Linked\" already exists.");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(d / "Linked.mcd")));
+    EXPECT_EQ(read_file(d / "old.mcd"), blank_card());
 }
 
 TEST_F(SaveProfiles, CreateBlankWritesTheFormattedCardOnce) {
