@@ -255,3 +255,41 @@ TEST_F(ModStartup, TemporariesOfAnInterruptedSelectionSaveAreRemovedWithALine) {
               std::string::npos)
         << err;
 }
+
+namespace {
+
+// A start whose scan fails leaves the runtime without mods and with what an
+// earlier start left reset; the game's id and entry are those of this start.
+TEST_F(ModStartup, AFailedScanLeavesEverythingReset) {
+    put("kept", manifest_head("kept", "1.0.0") + "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n");
+    ASSERT_TRUE(start("ruckus")) << reason_;
+    RuntimeMods& s = state();
+    s.committed = true;
+    s.plan.fingerprint = "old";
+    s.disc_sha256 = "abc";
+    s.last_error = "an old error";
+    s.effective_disc_path = "/old/derived.bin";
+    s.offline_manager_before_netplay = std::make_unique<ModPackageManager>(s.manager);
+    mod_runtime_set_session_plan_fp("old-session");
+    fs::remove_all(root() / "installed");
+    write(root() / "installed", "a file where the packages' folder belongs\n");
+    std::string reason;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(mod_runtime_initialize(root(), "other", 0xA0020000u, fs::path(), reason));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reason, "cannot scan packages: Not a directory");
+    EXPECT_FALSE(s.initialized);
+    EXPECT_FALSE(s.committed);
+    EXPECT_TRUE(s.plan.fingerprint.empty());
+    EXPECT_TRUE(s.disc_sha256.empty());
+    EXPECT_TRUE(s.last_error.empty());
+    EXPECT_TRUE(s.effective_disc_path.empty());
+    EXPECT_FALSE(s.offline_manager_before_netplay);
+    EXPECT_TRUE(mod_runtime_session_plan_fp().empty());
+    EXPECT_EQ(s.game_id, "other");
+    EXPECT_EQ(s.apply_address, 0x00020000u);
+    EXPECT_EQ(s.manager.root, root());
+    EXPECT_TRUE(s.manager.packages.empty());
+}
+
+}  // namespace
