@@ -685,6 +685,32 @@ TEST_F(LauncherAsPlayer, AFoundDiscLandsOnPlayAndOneKeyStartsTheGame) {
     EXPECT_FALSE(has(r.err, "wait-play: PLAY is not ready")) << r.err;
 }
 
+// A start through the launcher identifies the disc against the game id the
+// launcher checked it with: a disc whose boot file names no serial (the id
+// is found elsewhere on it, as the check asks) takes the game id's region, a
+// PAL id giving the PAL power-on standard; a direct start with the same disc
+// knows no region.
+TEST_F(LauncherAsPlayer, ALauncherStartTakesTheRegionOfTheGameIdForADiscWithoutASerial) {
+    std::string toml = read_file(dir_ / "game.toml");
+    const size_t at = toml.find("[game]\n");
+    ASSERT_NE(at, std::string::npos) << toml;
+    toml.insert(at + 7, "id = \"SLES-00001\"\n");
+    write_file(dir_ / "game.toml", toml);
+    const std::string cnf = Tamarind::test::system_cnf("HELLO.EXE");
+    const std::string note = "SLES_000.01\n";
+    const fs::path disc = Tamarind::test::make_boot_disc(
+        dir_.path(), {{"SYSTEM.CNF", std::vector<uint8_t>(cnf.begin(), cnf.end())},
+                      {"HELLO.EXE", Tamarind::test::native_boot_disc("hello").exe},
+                      {"NOTE.TXT", std::vector<uint8_t>(note.begin(), note.end())}});
+    const GameRun played = launch("wait:5;wait-play;keydown:space;wait:1;keyup:space;wait-ready;quit", false);
+    ASSERT_EQ(played.status, 0) << played.out << played.err;
+    EXPECT_TRUE(has(played.out, "hello from the guest")) << played.out << played.err;
+    EXPECT_TRUE(has(played.out, "tamarind: disc region PAL (serial )\n")) << played.out;
+    const GameRun direct = Tamarind::test::run_game_program(dir_.path(), {"--headless", "--disc", disc.string()});
+    EXPECT_TRUE(has(direct.out, "hello from the guest")) << direct.out << direct.err;
+    EXPECT_FALSE(has(direct.out, "tamarind: disc region")) << direct.out;
+}
+
 // Every start is one Enter (or the keypad's Enter) from the game, whether or
 // not the window's first frames landed the keyboard focus on PLAY, and the
 // home page shows no focus before that key: a disc named on the command
