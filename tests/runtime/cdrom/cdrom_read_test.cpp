@@ -150,6 +150,29 @@ TEST_F(CdromGuestTest, AnUnacknowledgedInt1HoldsTheNextAndLosesTheOneAfter) {
     EXPECT_EQ(s.dataready_held, 1);
 }
 
+// A held INT1 whose time comes while another answer stands stays held: the
+// command's INT3 is read whole, and the held INT1 follows 500 cycles after
+// that one is acknowledged.
+TEST_F(CdromGuestTest, AHeldInt1WaitsBehindAnAnswerThatCameFirst) {
+    mount(test_disc().game.cue);
+    start_read(16, 0x80);
+    ASSERT_NE(wait_line(1'000'000), ~0ull);
+    run(225792 + 1000);  // the next sector is held behind the standing INT1
+    CdromDebugSnapshot s;
+    cdrom_debug_snapshot(&s);
+    ASSERT_EQ(s.dataready_held, 1);
+    ack();
+    send(0x01);  // GetStat before the held INT1's 500 cycles are up
+    Reply stat = next(100000);
+    ASSERT_EQ(stat.kind, 3);
+    EXPECT_EQ(stat.bytes.size(), 1u);
+    cdrom_debug_snapshot(&s);
+    EXPECT_EQ(s.dataready_held, 1) << "still held";
+    Reply held = next(100000);
+    EXPECT_EQ(held.kind, 1);
+    EXPECT_EQ(held.waited, 500u + 5000u);
+}
+
 // The wider next-event answer follows the read step: with INT1 standing on a
 // sped-up drive it is the rest of the accelerated hold, but in XA mode, where
 // no hold applies and the countdown goes on, it is the countdown itself.
