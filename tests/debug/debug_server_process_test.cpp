@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1033,6 +1034,11 @@ TEST(DebugServerProcess, ScreenshotsOfTheGameLandInItsFolder) {
     EXPECT_EQ(game.ask(R"({"cmd":"wide_shot","id":5,"path":"wide.png"})")["error"],
               "native-wide not engaged (extra=0; need a wide game frame)");
     EXPECT_FALSE(fs::exists(game.dir() / "wide.png"));
+    // A pipe at the picture's name is neither opened nor replaced.
+    ASSERT_EQ(mkfifo((game.dir() / "pipe.png").c_str(), 0600), 0);
+    EXPECT_EQ(game.ask(R"({"cmd":"screenshot_file","id":6,"path":"pipe.png"})")["error"],
+              "target exists and is not a regular file");
+    EXPECT_TRUE(fs::is_fifo(game.dir() / "pipe.png"));
     const Tamarind::test::GameRun r = game.quit();
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
