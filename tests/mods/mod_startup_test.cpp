@@ -7,12 +7,14 @@
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
 #include "mods/mod_startup.h"
+#include "runtime/disc/disc_content.h"
 #include "mod_fixture.h"
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <string>
 
 namespace {
@@ -290,6 +292,34 @@ TEST_F(ModStartup, AFailedScanLeavesEverythingReset) {
     EXPECT_EQ(s.apply_address, 0x00020000u);
     EXPECT_EQ(s.manager.root, root());
     EXPECT_TRUE(s.manager.packages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The chosen disc's content digest is recorded at start; a disc that cannot
+// be read leaves it, and the last error, empty, and the start still succeeds.
+TEST_F(ModStartup, TheChosenDiscsDigestIsRecorded) {
+    const fs::path disc = dir_.path() / "game.bin";
+    write(disc, std::string(2352 * 2, '\x5A'));
+    std::string reason;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(mod_runtime_initialize(root(), "ruckus", 0x80010000u, disc, reason)) << reason;
+    testing::internal::GetCapturedStdout();
+    std::string want;
+    ASSERT_TRUE(disc_content_sha256(disc, want, nullptr));
+    EXPECT_EQ(want.size(), 64u);
+    EXPECT_EQ(state().disc_sha256, want);
+
+    const fs::path pipe = dir_.path() / "pipe.bin";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(mod_runtime_initialize(root(), "ruckus", 0x80010000u, pipe, reason)) << reason;
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(state().initialized);
+    EXPECT_TRUE(state().disc_sha256.empty());
+    EXPECT_TRUE(state().last_error.empty());
 }
 
 }  // namespace
