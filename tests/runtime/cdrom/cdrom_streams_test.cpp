@@ -86,6 +86,21 @@ TEST_F(CdromGuestTest, XaSectorsInADataReadArePlayedOrPassedOverByTheFilter) {
     }
 }
 
+// The end-of-file sector read while the guest leaves INT1 standing: its INT4
+// waits for the acknowledge instead of replacing the standing answer.
+TEST_F(CdromGuestTest, TheFilesEndWaitsForTheStandingInt1) {
+    const uint32_t xa = 20;
+    mount(disc_with_xa(xa));
+    ASSERT_EQ(command(0x0D, {0x01, 0x02}).kind, 3);
+    start_read(xa - 1, 0xC8);
+    ASSERT_NE(wait_line(2'000'000), ~0ull);
+    ASSERT_EQ(flag(), 1);  // sector xa - 1, data
+    run(2 * 225792 + 1000);  // the two XA sectors, the second one ending the file
+    EXPECT_EQ(flag(), 1) << "INT1 still stands";
+    ack();
+    EXPECT_EQ(next(100000).kind, 4);
+}
+
 // With auto-pause the end-of-file sector ends the read: INT4, and the drive
 // waits for no further sector (no countdown, nothing more arrives).
 TEST_F(CdromGuestTest, AnAutoPauseAtTheFilesEndLeavesNoSectorCountdown) {
