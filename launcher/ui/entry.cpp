@@ -16,6 +16,7 @@
 #include "launcher/model/start_from.h"
 #include "launcher/ui/theme.h"
 #include "platform/atomic_file.h"
+#include "platform/regular_file.h"
 #include "runtime/core/switches.h"
 
 #include <algorithm>
@@ -61,14 +62,12 @@ std::string size_file_path(const RecompLauncherCGameInfo* g) {
     return std::string(c, folder) + "launcher-window.ini";
 }
 
+// A file of a few lines: one past the text limit is taken as missing rather
+// than read whole into memory.
 std::string read_text_file(const std::string& path) {
     std::string text;
-    if (FILE* f = lm_open_for_reading(path.c_str())) {
-        char block[4096];
-        size_t n = 0;
-        while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
-        std::fclose(f);
-    }
+    if (path.empty() || !Tamarind::platform::read_regular_file(path, text, nullptr, Tamarind::platform::kTextFileLimit))
+        text.clear();
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "launcher/ui/platform.h"
 #include "launcher/ui/script.h"
 #include "launcher/model/setup_files.h"
+#include "platform/regular_file.h"
 
 #include "runtime/core/switches.h"
 #include "support/temp_dir.h"
@@ -226,6 +227,13 @@ TEST_F(LauncherEntry, WindowSizeFileIsReadAndWrittenBack) {
         EXPECT_EQ(stage.requested_h, c.h) << c.text;
     }
     EXPECT_EQ(read_file(ini), "# Launcher dimensions in logical UI units.\nlogical_width=900\nlogical_height=700\n");
+
+    // A file past the text limit is taken as missing, not read whole.
+    write_file(ini, "logical_width=1300\nlogical_height=900\n");
+    std::filesystem::resize_file(ini, Tamarind::platform::kTextFileLimit + 1);
+    run(nullptr);
+    EXPECT_EQ(stage.requested_w, 1100);
+    EXPECT_EQ(stage.requested_h, 880);
 
     // A closing size outside 200..16384 is not written.
     stage.final_w = 150;
