@@ -265,6 +265,31 @@ TEST_F(NativeServices, FlushCacheSetsTheCacheControlWord) {
     EXPECT_EQ(cache_ctrl, 0x1E988u);
 }
 
+// The kernel variables the services set: the custom exit buffer, the pad
+// acknowledge flag (its previous value answered), a counter's auto-clear
+// word (its previous value answered) and an interrupt's auto-acknowledge
+// word; srand and the calls that keep v0 leave it alone.
+TEST_F(NativeServices, KernelVariablesAreSetWhereTheServicesKeepThem) {
+    const auto kept = [&](uint32_t vector, uint32_t fn, std::initializer_list<uint32_t> args) {
+        ctx.gpr[PSX_REG_V0] = 0xDEADBEEFu;
+        return v0_of(vector, fn, args);
+    };
+    EXPECT_EQ(kept(0xB0, 0x19, {0x80123450u}), 0xDEADBEEFu);
+    EXPECT_EQ(word(0xB000), 0x80123450u);
+    EXPECT_EQ(kept(0xB0, 0x18, {}), 0xDEADBEEFu);
+    EXPECT_EQ(word(0xB000), 0u);
+    set_word(0xB004, 5);
+    EXPECT_EQ(v0_of(0xB0, 0x5B, {1}), 5u);
+    EXPECT_EQ(word(0xB004), 1u);
+    set_word(0xB014, 9);
+    EXPECT_EQ(v0_of(0xC0, 0x0A, {3, 4}), 9u);
+    EXPECT_EQ(word(0xB014), 4u);
+    EXPECT_EQ(kept(0xC0, 0x0D, {10, 6}), 0xDEADBEEFu);
+    EXPECT_EQ(word(0xB01C + 40), 6u);
+    EXPECT_EQ(kept(0xA0, 0x30, {77}), 0xDEADBEEFu);
+    EXPECT_EQ(word(0xB050), 77u);
+}
+
 // The arguments the kernel refuses make the whole call unavailable (the
 // caller stops the run): a priority above 3, a counter above 3, an
 // interrupt above 10, an unusable priority or thread table, a bad chain
