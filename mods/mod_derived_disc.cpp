@@ -94,10 +94,18 @@ bool materialize_derived_disc(RuntimeMods& state, const ModResolution& plan, fs:
             return false;
         }
     }
-    const fs::path decoder = derived_disc_decoder(state.manager.root);
-    if (!is_regular(decoder)) {
-        err = "this mod needs the trusted xdelta3 decoder, but it is missing: " + decoder.string();
+    const fs::path named = derived_disc_decoder(state.manager.root);
+    if (!is_regular(named)) {
+        err = "this mod needs the trusted xdelta3 decoder, but it is missing: " + named.string();
         return false;
+    }
+    // The file just checked is the one that runs: a bare name would be
+    // looked for on PATH, so a relative path is made whole first.
+    fs::path decoder = named;
+    if (decoder.is_relative()) {
+        std::error_code ec;
+        const fs::path whole = fs::absolute(decoder, ec);
+        if (!ec) decoder = whole;
     }
     const fs::path source = raw_image_path(state.measured_disc_path, &err);
     if (source.empty()) return false;

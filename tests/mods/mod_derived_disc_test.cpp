@@ -268,6 +268,21 @@ TEST_F(ModDerivedDisc, APipeInPlaceOfThePatchOrTheSheetIsRefused) {
     EXPECT_TRUE(cache_has_no_file());
 }
 
+// A decoder named by a relative path is the file of the working folder that
+// was checked, not a program of that name found elsewhere.
+TEST_F(ModDerivedDisc, ARelativeDecoderPathNamesAFileOfTheWorkingFolder) {
+    const fs::path folder = dir / "tools";
+    fs::create_directories(folder);
+    write_script(folder / "xdelta3", "exit 7\n");
+    Tamarind::test::ScopedCwd cwd(folder);
+    setenv("TAMARIND_XDELTA3", "xdelta3", 1);
+    fs::path out;
+    std::string error;
+    EXPECT_FALSE(materialize_derived_disc(s, plan, out, &error));
+    EXPECT_EQ(error, "trusted xdelta3 decoder failed with exit code 7") << "the working folder's xdelta3 ran";
+    EXPECT_TRUE(cache_has_no_file());
+}
+
 TEST(ModDerivedDiscDecoder, EnvironmentThenBesideTheModsFolderThenTheSystem) {
     Tamarind::test::TempDir dir;
     unsetenv("TAMARIND_XDELTA3");
