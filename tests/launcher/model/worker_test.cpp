@@ -551,7 +551,9 @@ TEST_F(Worker, BuildJobsEndWithTheirKindsTexts) {
         EXPECT_STREQ(m.job_status, c.status);
         EXPECT_STREQ(m.setup_error, c.error);
         EXPECT_EQ(m.exit_request, c.answer && c.restart ? 3 : 0);
-        if (c.answer) EXPECT_STREQ(m.relaunch_path, "/builds/Ruckus") << "the built program is remembered";
+        if (c.answer) {
+            EXPECT_STREQ(m.relaunch_path, "/builds/Ruckus") << "the built program is remembered";
+        }
     }
 }
 
