@@ -77,13 +77,16 @@ TEST_F(StoreRules, AddressZeroFilterDropsTheListedWritersOnceTheGameHasStarted) 
         }
         set_word(c.address, 0x11111111u);
         g_debug_last_store_pc = c.pc;
-        // The bus's store and the translated code's store road.
+        // The bus's store and the translated code's store road; counted as a
+        // store whether or not it is dropped.
+        const uint64_t stores = g_guest_store_count;
         if (c.width == 4) (translated ? psx_guest_store_word : psx_write_word)(c.address, 0x22222222u);
         else if (c.width == 2) (translated ? psx_guest_store_half : psx_write_half)(c.address, 0x2222u);
         else (translated ? psx_guest_store_byte : psx_write_byte)(c.address, 0x22u);
         psx_set_write_trace(nullptr);
         EXPECT_EQ(word(c.address) == 0x11111111u, c.dropped) << c.what << (translated ? ", translated" : "");
         if (!translated) EXPECT_EQ(g_traced_writes.empty(), c.dropped) << c.what;
+        EXPECT_EQ(g_guest_store_count, stores + 1) << c.what;
     }
 }
 
