@@ -287,6 +287,9 @@ TEST(ModDerivedDiscDecoder, EnvironmentThenBesideTheModsFolderThenTheSystem) {
     Tamarind::test::TempDir dir;
     unsetenv("TAMARIND_XDELTA3");
     EXPECT_EQ(derived_disc_decoder(dir / "mods"), fs::path("/usr/bin/xdelta3"));
+    fs::create_directories(dir / "xdelta3");
+    EXPECT_EQ(derived_disc_decoder(dir / "mods"), fs::path("/usr/bin/xdelta3")) << "a folder of that name is no decoder";
+    fs::remove(dir / "xdelta3");
     std::ofstream(dir / "xdelta3") << "";
     EXPECT_EQ(derived_disc_decoder(dir / "mods"), dir / "xdelta3");
     setenv("TAMARIND_XDELTA3", "", 1);
