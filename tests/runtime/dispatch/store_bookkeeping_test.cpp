@@ -225,7 +225,7 @@ TEST_F(StoreRules, CardGuardDropsTheReferenceBiosStoreThatReArmsACardEventBlock)
         {"not waiting", "1", true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x1000u, false},
     };
     const uint32_t block = 0x80050000u;
-    for (const Case& c : cases) {
+    for (const Case& c : cases) for (bool translated : {false, true}) {
         reset_machine();
         psx_switch_set(PSX_SW_QUILL_CARD_EVCB_PROTECT, c.guard);
         psx_store_rules_reset_for_test();
@@ -239,8 +239,8 @@ TEST_F(StoreRules, CardGuardDropsTheReferenceBiosStoreThatReArmsACardEventBlock)
         set_word(block + 4, c.spec);
         set_word(block + 8, 0x2000u);
         g_debug_last_store_pc = c.pc;
-        psx_write_word(block, c.value);
-        EXPECT_EQ(word(block) == c.status, c.dropped) << c.what;
+        (translated ? psx_guest_store_word : psx_write_word)(block, c.value);
+        EXPECT_EQ(word(block) == c.status, c.dropped) << c.what << (translated ? ", translated" : "");
         psx_switch_set(PSX_SW_QUILL_CARD_EVCB_PROTECT, nullptr);
         psx_store_rules_reset_for_test();
     }
