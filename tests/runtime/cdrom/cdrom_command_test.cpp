@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -154,6 +155,50 @@ TEST_F(CdromCommandTest, PauseWhileReadingTakesItsHeadDelayScaledByTheSpeedSetti
         EXPECT_EQ(done.kind, 2);
         EXPECT_EQ(psx_cycle_count - t0, c.delay + 5000);
     }
+}
+
+// A seek to a target more than 16 sectors away completes after the far
+// delay divided by the speed setting (the instant mode spreads it over a
+// frame); the seek forgets an XA stream before its delay is taken, so one
+// playing before changes nothing. MotorOn keeps the stream: its delay stays
+// at the drive's own pace while the stream plays.
+TEST_F(CdromCommandTest, SeekAndMotorDelaysFollowTheSpeedSetting) {
+    const struct {
+        const char* name;
+        uint8_t command;
+        int divisor;
+        bool xa;
+        uint64_t delay;
+    } cases[] = {
+        {"SeekL", 0x15, 1, false, 1806336},
+        {"SeekL", 0x15, 4, false, 1806336 / 4},
+        {"SeekL", 0x15, 0, false, 564480 / 8},
+        {"SeekL after an XA stream", 0x15, 4, true, 1806336 / 4},
+        {"MotorOn", 0x07, 4, false, 30000 / 4},
+        {"MotorOn under an XA stream", 0x07, 4, true, 30000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", divisor " + std::to_string(c.divisor));
+        test::reset_machine_core();
+        mount(test_disc().game.cue);
+        cdrom_set_speed(c.divisor);
+        cdrom_set_instant_rate(8);
+        if (c.command == 0x07) {
+            ASSERT_EQ(command(0x08).kind, 3);  // Stop: the motor off
+            ASSERT_EQ(next().kind, 2);
+        } else {
+            ASSERT_EQ(command(0x02, {0x00, 0x32, 0x00}).kind, 3);  // 3,600 sectors from the start
+        }
+        g_cda.xa_stream_active = c.xa ? 1 : 0;
+        send(c.command);
+        const uint64_t t0 = psx_cycle_count;
+        ASSERT_EQ(next().kind, 3);
+        Reply done = next(4'000'000);
+        EXPECT_EQ(done.kind, 2);
+        EXPECT_EQ(psx_cycle_count - t0, std::max<uint64_t>(c.delay, 5000) + 5000);
+    }
+    g_cda.xa_stream_active = 0;
+    cdrom_set_speed(1);
 }
 
 // A drive that neither reads nor plays pauses after its fixed short delay
