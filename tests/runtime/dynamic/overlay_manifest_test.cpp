@@ -503,6 +503,12 @@ TEST_F(Manifest, ALazyRowIsCheckedAgainstRamOnlyAfterAWrite) {
     EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 0), 0);
     ctx().write_byte(kFnAddr + 1, 0x00);
     EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 0), 1);
+    // Another tag or region is not this file; a file whose load failed is
+    // no cached code.
+    EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 1), 0);
+    EXPECT_EQ(overlay_loader_has_cached_crc(0x00101000u, 0), 0);
+    s_ol.cache[0].load_failed = 1;
+    EXPECT_EQ(overlay_loader_has_cached_crc(0x00100000u, 0), 0);
 }
 
 }  // namespace
