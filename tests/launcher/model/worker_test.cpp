@@ -684,3 +684,34 @@ TEST_F(Worker, ADiscPreparationWithoutProgressRunsThePlainOne) {
     EXPECT_STREQ(m.job_status, "Disc ready.");
     EXPECT_STREQ(m.setup_error, "");
 }
+
+// A toolchain job's end: success marks the tools ready, withdraws the update
+// and its skip and empties the title; a failure shows the host's message.
+TEST_F(Worker, AToolchainJobsEndSetsTheToolsState) {
+    LauncherModel& m = init();
+    m.tools_ready = false;
+    m.update_offered = true;
+    m.update_skipped = true;
+    m.toolchain_step_passed = 0;
+    ASSERT_TRUE(prep_start(&m, PREP_TOOLCHAIN, "", "Installing tools", "Working"));
+    EXPECT_STREQ(m.job_title, "Installing tools");
+    wait_idle();
+    EXPECT_TRUE(m.tools_ready);
+    EXPECT_FALSE(m.update_offered);
+    EXPECT_FALSE(m.update_skipped);
+    EXPECT_EQ(m.toolchain_step_passed, 1);
+    EXPECT_STREQ(m.job_title, "");
+    EXPECT_STREQ(m.setup_error, "");
+
+    m.tools_ready = false;
+    m.toolchain_step_passed = 0;
+    host.answer = 0;
+    host.message = "the archive is damaged";
+    ASSERT_TRUE(prep_start(&m, PREP_TOOLCHAIN, "", "Installing tools", "Working"));
+    wait_idle();
+    EXPECT_FALSE(m.tools_ready);
+    EXPECT_EQ(m.toolchain_step_passed, 0);
+    EXPECT_STREQ(m.setup_error, "the archive is damaged");
+    EXPECT_STREQ(m.job_status, "");
+    EXPECT_STREQ(m.job_title, "");
+}
