@@ -715,3 +715,29 @@ TEST_F(Worker, AToolchainJobsEndSetsTheToolsState) {
     EXPECT_STREQ(m.job_status, "");
     EXPECT_STREQ(m.job_title, "");
 }
+
+// The setup opens again past its tools step after a BIOS preparation, whatever
+// its outcome, when the job came from the setup; a successful build does not
+// open it. The mark that the job came from the setup is cleared either way.
+TEST_F(Worker, TheSetupReopensAfterABiosPreparationFromIt) {
+    LauncherModel& m = init();
+    for (const int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        host.answer = answer;
+        m.setup_open = false;
+        m.toolchain_step_passed = 0;
+        m.regen_from_setup = true;
+        ASSERT_TRUE(prep_start(&m, PREP_BIOS, "/bios/SCPH1001.BIN", "Prepare this BIOS", "Working"));
+        wait_idle();
+        EXPECT_TRUE(m.setup_open);
+        EXPECT_EQ(m.toolchain_step_passed, 1);
+        EXPECT_FALSE(m.regen_from_setup);
+    }
+    host.answer = 1;
+    m.setup_open = false;
+    m.regen_from_setup = true;
+    ASSERT_TRUE(prep_start(&m, PREP_REBUILD, m.rom_path, "", "Building"));
+    wait_idle();
+    EXPECT_FALSE(m.setup_open) << "a finished build needs no setup";
+    EXPECT_FALSE(m.regen_from_setup);
+}
