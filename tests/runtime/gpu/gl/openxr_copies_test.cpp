@@ -481,6 +481,38 @@ TEST_F(OpenxrCopies, SurfacePanelsGiveBackTheStateTheyFound) {
     psx_openxr_set_stats_for_test(nullptr);
 }
 
+// Like the colour draw, the panel drawing takes the blending and stencil
+// states it gives back from the capability cache, not from GL.
+TEST_F(OpenxrCopies, SurfacePanelsReadBlendAndStencilThroughTheCapabilityCache) {
+    const PsxOpenxrStats st = open_frame();
+    psx_openxr_set_stats_for_test(&st);
+    const std::vector<uint8_t> px(16, 255);
+    PsxOpenxrSurface s{};
+    s.size = sizeof s;
+    s.width = s.height = 2;
+    s.position[2] = -1.0f;
+    s.orientation[3] = 1.0f;
+    s.width_m = s.height_m = 0.5f;
+    s.pixels = px.data();
+    ASSERT_EQ(psx_openxr_surface(&s), 1);
+    const GLuint target = texture(64, 64, nullptr);
+    GLuint f = 0;
+    gen_fbos(1, &f);
+    bind_fbo(GL_FRAMEBUFFER, f);
+    fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    bind_fbo(GL_FRAMEBUFFER, 0);
+    Tamarind::gl::present_cap_blend(true);
+    Tamarind::gl::present_cap_stencil(false);
+    glDisable(GL_BLEND);  // behind the cache's back
+    glEnable(GL_STENCIL_TEST);
+    ASSERT_EQ(Tamarind::gl::openxr_surface_draw_target(0, f, 64, 64), 1);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND)) << "restored to the cached state";
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST)) << "restored to the cached state";
+    Tamarind::gl::present_cap_blend(false);
+    del_fbos(1, &f);
+    psx_openxr_set_stats_for_test(nullptr);
+}
+
 TEST_F(OpenxrCopies, NothingToCopyOrDraw) {
     const GLuint dst = texture(4, 4, nullptr);
     EXPECT_EQ(openxr_copy_eye(0, dst, 4, 4), 0) << "no published pair";
