@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,31 +108,66 @@ TEST(LauncherGate, AudioDeviceAndFormattedLabels) {
     EXPECT_STREQ(launcher_model_scale_label(m.get()), "3x");
 }
 
+// Every name of the three tables in its place, and "?" on either side.
 TEST(LauncherGate, NameTables) {
-    EXPECT_STREQ(launcher_hotkey_name(0), "Fullscreen");
-    EXPECT_STREQ(launcher_hotkey_name(20), "Screenshot");
-    EXPECT_STREQ(launcher_hotkey_name(21), "?");
-    EXPECT_STREQ(launcher_hotkey_name(-1), "?");
-    EXPECT_STREQ(launcher_button_name(11), "Select");
-    EXPECT_STREQ(launcher_button_name(12), "?");
-    EXPECT_STREQ(launcher_view_name(7), "Lobby");
-    EXPECT_STREQ(launcher_view_name(8), "?");
+    const std::vector<std::string> buttons = {"Up", "Down", "Left", "Right", "A", "B",
+                                              "X",  "Y",    "L",    "R",     "Start", "Select"};
+    const std::vector<std::string> hotkeys = {
+        "Fullscreen",   "Reset",           "Pause",           "Pause (dimmed)",  "Fast-forward",
+        "Window bigger", "Window smaller", "Volume up",       "Volume down",     "FPS readout",
+        "Toggle renderer", "Solar level up", "Solar level down", "Resume live solar", "Rewind",
+        "Save states menu", "Open launcher", "Fast-forward toggle", "Quick save",  "Quick load",
+        "Screenshot"};
+    const std::vector<std::string> views = {"Dashboard", "Settings", "Controller",   "Netplay",
+                                            "Mods",      "Assist Tools", "Credits", "Lobby"};
+    const struct {
+        const char* (*name)(int);
+        const std::vector<std::string>* names;
+    } tables[] = {{launcher_button_name, &buttons}, {launcher_hotkey_name, &hotkeys}, {launcher_view_name, &views}};
+    for (const auto& t : tables) {
+        const int n = static_cast<int>(t.names->size());
+        for (int i = 0; i < n; ++i) EXPECT_EQ(t.name(i), (*t.names)[static_cast<size_t>(i)]) << i;
+        EXPECT_STREQ(t.name(-1), "?");
+        EXPECT_STREQ(t.name(n), "?") << n;
+    }
+    EXPECT_EQ(hotkeys.size(), 21u);
 }
 
+// Each start error the host's netplay client reports, word for word; a code
+// without its own explanation leaves the client's message to the caller.
 TEST(LauncherGate, RelayErrorTexts) {
-    EXPECT_EQ(launcher_model_relay_error_text(nullptr, 0), nullptr);
-    EXPECT_EQ(launcher_model_relay_error_text("", 1), nullptr);
-    EXPECT_EQ(launcher_model_relay_error_text("timeout", 1), nullptr);
-    EXPECT_STREQ(launcher_model_relay_error_text("host_relay_spectators", 0),
-                 "A match carried by the host can't include spectators. Remove them and press Play again.");
-    const std::string with = launcher_model_relay_error_text("relay_unavailable", 1);
-    const std::string without = launcher_model_relay_error_text("relay_unavailable", 0);
-    EXPECT_NE(with.find("A guest has no connection to you yet."), std::string::npos);
-    EXPECT_NE(without.find("Check port forwarding/UPnP"), std::string::npos);
-    EXPECT_NE(std::string(launcher_model_relay_error_text("ice_not_connected", 0)).find("Spectators can't join"),
-              std::string::npos);
-    EXPECT_NE(std::string(launcher_model_relay_error_text("host_relay_unproven", 0)).find("hasn't proven"),
-              std::string::npos);
+    const struct {
+        const char* code;
+        int flag;
+        const char* text;
+    } cases[] = {
+        {nullptr, 0, nullptr},
+        {"", 1, nullptr},
+        {"timeout", 1, nullptr},
+        {"ice_not_connected", 0,
+         "Couldn't start: not every player has a connection to the host yet. Wait for each seat to show connected, "
+         "remove anyone stuck, and press Play again. Spectators can't join a match carried by the host."},
+        {"host_relay_unproven", 1,
+         "Couldn't start through the host: a guest hasn't proven it can reach you. Wait for every seat to show "
+         "connected, then press Play again."},
+        {"host_relay_spectators", 0,
+         "A match carried by the host can't include spectators. Remove them and press Play again."},
+        {"relay_unavailable", 1,
+         "Couldn't start through the host. A guest has no connection to you yet. Wait for each seat to show "
+         "connected and remove any spectators."},
+        {"relay_unavailable", 0,
+         "Couldn't start through the host. A guest can't reach your port, or no public endpoint was found. Check "
+         "port forwarding/UPnP and remove any spectators."},
+        {"RELAY_UNAVAILABLE", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        const char* got = launcher_model_relay_error_text(c.code, c.flag);
+        if (!c.text) {
+            EXPECT_EQ(got, nullptr) << (c.code ? c.code : "(null)");
+        } else {
+            EXPECT_STREQ(got, c.text) << c.code << " flag " << c.flag;
+        }
+    }
 }
 
 }  // namespace
