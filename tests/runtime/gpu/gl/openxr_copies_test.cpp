@@ -139,6 +139,17 @@ TEST_F(OpenxrCopies, ColorDrawOrientationGammaAndLinear) {
     EXPECT_NEAR(gam[12], std::lround(255.0 * std::sqrt(128 / 255.0)), 1);
 }
 
+// The renderer's shutdown deletes the copies' programs and forgets their
+// names: on the next context the colour draw builds its program again.
+TEST_F(OpenxrCopies, AfterTheRenderersShutdownTheColourDrawBuildsAnew) {
+    const std::vector<uint8_t> src = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
+    EXPECT_EQ(color_draw(texture(2, 2, &src), 0, 1.0f, 0), src);
+    gl_renderer_shutdown();
+    textures_.clear();  // they went with the context
+    ASSERT_EQ(gl_renderer_init_context(window_), 1);
+    EXPECT_EQ(color_draw(texture(2, 2, &src), 0, 1.0f, 0), src);
+}
+
 // The saved blending and stencil states come from the renderer's capability
 // cache, not from GL, so that the restore writes back what the cache holds.
 TEST_F(OpenxrCopies, ColorDrawReadsBlendAndStencilThroughTheCapabilityCache) {
