@@ -154,6 +154,13 @@ TEST_F(SaveProfiles, InspectionVerdicts) {
     EXPECT_EQ(p.summary, "Round 3, 2 players");
     EXPECT_TRUE(rui_saves::inspect_bytes(bytes(blank), blank.size(), +ours, p)) << "an empty description";
     EXPECT_FALSE(p.has_game_save);
+    // A description that fills the whole buffer ends at its last byte.
+    auto full = [](const uint8_t*, uint32_t, char* out, uint32_t cap) {
+        std::memset(out, 'd', cap);
+        return 1;
+    };
+    EXPECT_TRUE(rui_saves::inspect_bytes(bytes(other), other.size(), +full, p));
+    EXPECT_EQ(p.summary, std::string(191, 'd'));
 
     write_file(tmp / "big.mcd", blank + "x");
     EXPECT_FALSE(rui_saves::inspect((tmp / "big.mcd").string(), nullptr, p));
