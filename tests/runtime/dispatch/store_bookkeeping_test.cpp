@@ -246,6 +246,30 @@ TEST_F(StoreRules, CardGuardDropsTheReferenceBiosStoreThatReArmsACardEventBlock)
     }
 }
 
+// The guard's address limits: a block whose status word is at 4 is one
+// (its class word at 0); at 0 there is no class word before it.
+TEST_F(StoreRules, CardGuardAddressLimits) {
+    for (uint32_t status_at : {4u, 0u}) {
+        reset_machine();
+        psx_switch_set(PSX_SW_QUILL_CARD_EVCB_PROTECT, "1");
+        psx_store_rules_reset_for_test();
+        fntrace_restore_game_started(1);
+        psx_bios_image.crc32 = 0x37157331u;
+        const uint32_t code = 0xAC820000u;
+        std::memcpy(bios_rom + 0x117E4u, &code, 4);
+        set_word(0x1CE4u, code);
+        if (status_at >= 4) set_word(0x80000000u + status_at - 4, 0xF0000011u);
+        set_word(0x80000000u + status_at, 0x4000u);
+        set_word(0x80000000u + status_at + 4, 0x4u);
+        set_word(0x80000000u + status_at + 8, 0x2000u);
+        g_debug_last_store_pc = 0x1CE4u;
+        psx_write_word(0x80000000u + status_at, 0x2000u);
+        EXPECT_EQ(word(0x80000000u + status_at) == 0x4000u, status_at == 4) << status_at;
+        psx_switch_set(PSX_SW_QUILL_CARD_EVCB_PROTECT, nullptr);
+        psx_store_rules_reset_for_test();
+    }
+}
+
 // The card-data verifier is one of the RAM store's recorders: a matching
 // byte stored to the scratchpad is not its store, and the RAM store it
 // records is named by its RAM offset.
