@@ -285,6 +285,55 @@ TEST_F(OpenxrCopies, SurfacePanelsArePlacedInEachEyesView) {
     psx_openxr_set_stats_for_test(nullptr);
 }
 
+// The native copy gives back the read and draw framebuffers, the read
+// buffer, the active unit and unit 0's texture, on both of its paths.
+TEST_F(OpenxrCopies, NativeCopyGivesBackTheBindingsItFound) {
+    auto active = proc<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
+    ASSERT_NE(active, nullptr);
+    psx_openxr_native_surface_set_rect(0, 0, 2, 2);
+    const GLuint dst = texture(2, 2, nullptr), mine = texture(2, 2, nullptr), other_target = texture(4, 4, nullptr);
+    GLuint other = 0;
+    gen_fbos(1, &other);
+    bind_fbo(GL_FRAMEBUFFER, other);
+    fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, other_target, 0);
+    // Reading from the window's framebuffer, whose read buffer the copy sets,
+    // or from another one.
+    const struct {
+        GLuint read;
+        GLenum read_buffer;
+    } starts[] = {{0, GL_FRONT}, {other, GL_COLOR_ATTACHMENT0}};
+    for (const auto& start : starts)
+    for (const int64_t format : {int64_t{0}, int64_t{0x8C43}}) {
+        SCOPED_TRACE(std::string(format ? "sRGB blit" : "drawn") + (start.read ? ", another framebuffer" : ""));
+        PsxOpenxrStats st{};
+        st.swapchain_format = format;
+        psx_openxr_set_stats_for_test(&st);
+        bind_fbo(GL_READ_FRAMEBUFFER, start.read);
+        bind_fbo(GL_DRAW_FRAMEBUFFER, other);
+        glReadBuffer(start.read_buffer);
+        active(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, mine);
+        active(GL_TEXTURE2);
+        ASSERT_EQ(openxr_copy_native(0, dst, 2, 2), 1);
+        auto get = [](GLenum what) {
+            GLint v = 0;
+            glGetIntegerv(what, &v);
+            return v;
+        };
+        EXPECT_EQ(get(GL_READ_FRAMEBUFFER_BINDING), static_cast<GLint>(start.read));
+        EXPECT_EQ(get(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(other));
+        EXPECT_EQ(get(GL_READ_BUFFER), static_cast<GLint>(start.read_buffer));
+        EXPECT_EQ(get(GL_ACTIVE_TEXTURE), GL_TEXTURE2);
+        active(GL_TEXTURE0);
+        EXPECT_EQ(get(GL_TEXTURE_BINDING_2D), static_cast<GLint>(mine));
+    }
+    bind_fbo(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    del_fbos(1, &other);
+    psx_openxr_set_stats_for_test(nullptr);
+}
+
 // A facing panel straight above the eyes has no horizontal direction to
 // face along: it takes the right vector (1, 0, 0) and lies flat, facing down,
 // and eyes turned to look up see it square on, as a panel ahead is seen by
