@@ -283,6 +283,21 @@ TEST_F(ModDerivedDisc, ARelativeDecoderPathNamesAFileOfTheWorkingFolder) {
     EXPECT_TRUE(cache_has_no_file());
 }
 
+// A temporary file of this process left by an earlier build is removed
+// before the decoder runs.
+TEST_F(ModDerivedDisc, ALeftoverTemporaryIsRemovedBeforeTheDecoderRuns) {
+    const fs::path temp = mods / "cache" / ("0123abcd.tmp." + std::to_string(getpid()));
+    fs::create_directories(temp.parent_path());
+    write_file(temp, Bytes(10, 0xEE));
+    write_script(dir / "sees.sh", "[ -e \"$9\" ] && exit 9\nexit 3\n");
+    setenv("TAMARIND_XDELTA3", (dir / "sees.sh").c_str(), 1);
+    fs::path out;
+    std::string error;
+    EXPECT_FALSE(materialize_derived_disc(s, plan, out, &error));
+    EXPECT_EQ(error, "trusted xdelta3 decoder failed with exit code 3") << "the decoder found no file at its output";
+    EXPECT_FALSE(fs::exists(temp));
+}
+
 TEST(ModDerivedDiscDecoder, EnvironmentThenBesideTheModsFolderThenTheSystem) {
     Tamarind::test::TempDir dir;
     unsetenv("TAMARIND_XDELTA3");
