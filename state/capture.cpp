@@ -248,13 +248,17 @@ bool load_script(Capture& c) {
     return ok;
 }
 
+// Every folder along the path, ending at a "/" or "\\", and the path's own
+// folder are made as they are named, so the frames are written where the
+// path says; errors are ignored (a frame that cannot be written says so).
+// A letter and a colon at the start are a folder's name on this host, not a
+// drive, and are made as well.
 void create_folders(const std::string& path) {
-    std::string p = path;
-    for (char& ch : p) {
-        if (ch == '\\') ch = '/';
-    }
     std::error_code ec;
-    std::filesystem::create_directories(p, ec);
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (path[i] == '/' || path[i] == '\\') std::filesystem::create_directory(path.substr(0, i), ec);
+    }
+    std::filesystem::create_directory(path, ec);
 }
 
 void write_wav_header(FILE* f, uint64_t samples) {

@@ -117,6 +117,21 @@ TEST_F(Capture, AWindowOfFramesIsWrittenAndTheRunEndsWithItsLast) {
     EXPECT_FALSE(psx_capture_failed());
 }
 
+// A backslash separates folders as a slash does, yet the frames go into
+// the folder as the path names it: on this host that is one folder whose
+// name holds the backslash, made with the folder before it.
+TEST_F(Capture, AFolderNamedWithABackslashIsMadeAsItIsNamed) {
+    const std::filesystem::path out = dir_ / "shots\\run1";
+    options({"--capture-out", out.string(), "--capture-to", "0"});
+    ASSERT_EQ(begin(), "");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_until_end(10), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(psx_capture_failed());
+    EXPECT_EQ(files_in(out), std::vector<std::string>{"frame_000000.png"});
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "shots"));
+}
+
 // Paths longer than 1,023 characters are kept whole: a cut one would name
 // another folder and another file.
 TEST_F(Capture, PathsLongerThanAThousandCharactersAreKeptWhole) {
