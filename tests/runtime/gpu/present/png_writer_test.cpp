@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
 std::vector<uint8_t> encode(const std::vector<uint8_t>& pixels, uint32_t w, uint32_t h) {
@@ -98,6 +100,47 @@ TEST(PngWriter, FilteredDataAtTheBlockEdge) {
         }
         // Then the Adler-32, the IDAT CRC and the IEND chunk close the file.
         EXPECT_EQ(at + 4 + 4 + 12, file.size()) << c.w << "x" << c.h;
+    }
+}
+
+// Read as a strict reader reads it (the decoder above checks neither): each
+// chunk's CRC over its type and data, and the zlib stream with its Adler-32,
+// both as zlib computes them.
+TEST(PngWriter, EveryChunkCarriesItsCrcAndTheStreamItsAdler) {
+    const struct {
+        uint32_t w, h;
+    } cases[] = {{1, 1}, {1456, 15}, {1, 16384}, {640, 480}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> pixels(size_t(c.w) * c.h * 3);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7 + i / 5);
+        const std::vector<uint8_t> file = encode(pixels, c.w, c.h);
+        auto be32 = [&](size_t at) {
+            return (uint32_t(file[at]) << 24) | (uint32_t(file[at + 1]) << 16) | (uint32_t(file[at + 2]) << 8) |
+                   file[at + 3];
+        };
+        std::vector<std::string> types;
+        std::vector<uint8_t> stream;
+        for (size_t at = 8; at + 12 <= file.size();) {
+            const uint32_t length = be32(at);
+            ASSERT_LE(at + 12 + length, file.size());
+            types.emplace_back(reinterpret_cast<const char*>(&file[at + 4]), 4);
+            const uLong crc = crc32(0L, &file[at + 4], 4 + length);
+            EXPECT_EQ(be32(at + 8 + length), static_cast<uint32_t>(crc)) << types.back();
+            if (types.back() == "IDAT") stream.assign(file.begin() + long(at + 8), file.begin() + long(at + 8 + length));
+            at += 12 + length;
+        }
+        EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+        const size_t row = size_t(c.w) * 3;
+        std::vector<uint8_t> filtered(c.h * (row + 1));
+        uLongf got = filtered.size();
+        ASSERT_EQ(uncompress(filtered.data(), &got, stream.data(), stream.size()), Z_OK) << c.w << "x" << c.h;
+        ASSERT_EQ(got, filtered.size());
+        for (uint32_t y = 0; y < c.h; ++y) {
+            EXPECT_EQ(filtered[y * (row + 1)], 0) << "filter None on row " << y;
+            ASSERT_TRUE(std::equal(pixels.begin() + long(y * row), pixels.begin() + long((y + 1) * row),
+                                   filtered.begin() + long(y * (row + 1) + 1)))
+                << "row " << y;
+        }
     }
 }
 
