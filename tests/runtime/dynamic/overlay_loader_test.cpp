@@ -606,6 +606,23 @@ TEST_F(OverlayLoader, AFileOthersCouldReplaceIsNeverLoaded) {
     EXPECT_EQ(native_count(), 0u);
 }
 
+// A cache folder that is a link to a folder outside the cache: its library
+// resolves outside the cache's real path and is never loaded, not even to
+// ask its ABI value, and the folder gets no marker.
+TEST_F(OverlayLoader, ALibraryReachedThroughAFolderLinkOutOfTheCacheIsNeverLoaded) {
+    const fs::path outside = tmp_.path() / "outside";
+    fs::create_directories(outside);
+    build(outside, "00100000_0000ABCD.so", spec_of({add_one_fn()}));
+    const fs::path linked = folder();
+    fs::remove_all(linked);
+    fs::create_directory_symlink(outside, linked);
+    start_loader();
+    EXPECT_NE(last_msg().find("it lies outside the cache folder -- DLL left to interpreter"), std::string::npos)
+        << last_msg();
+    EXPECT_FALSE(fs::exists(outside / ".abi_00040028.ok"));
+    EXPECT_EQ(native_count(), 0u);
+}
+
 TEST_F(OverlayLoader, AnExportTheManifestDoesNotListIsCountedAndNotRegistered) {
     ShardFn extra = add_one_fn(0x80100010u);
     extra.listed = false;
