@@ -736,3 +736,20 @@ TEST(LauncherModelInit, TheToolchainStepAtTheStart) {
     EXPECT_STREQ(none->toolchain_installed, "");
     EXPECT_FALSE(none->update_offered);
 }
+
+namespace {
+const char* const kAspects[] = {"4:3", "16:9"};
+}  // namespace
+
+// With a host list of aspects, the stored aspect is clamped to the list.
+TEST(LauncherModelInit, AnAspectListBoundsTheStoredAspect) {
+    RecompLauncherCGameInfo g = psx_host();
+    g.aspect_list = kAspects;
+    g.aspect_count = 2;
+    g.aspect_mask = 1;  // the list wins over a mask
+    RecompLauncherCSettings s{};
+    for (const auto& [stored, want] : {std::pair{5, 1}, std::pair{-3, 0}, std::pair{1, 1}}) {
+        s.display_aspect = stored;
+        EXPECT_EQ(init(&g, s)->settings.display_aspect, want) << stored;
+    }
+}
