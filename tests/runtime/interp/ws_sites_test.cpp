@@ -230,6 +230,38 @@ TEST_F(WsSites, InterpretedAngleAndConeSitesTakeTheWidenedAnswers) {
     ws_reset_all(false);
 }
 
+// Interpreted cull sites at 16:9 (a margin of 53): an SLTI against the right
+// edge, a BLTZ against the left one and a load of the clip edge of a 256-wide
+// view take the widened answers; at 4:3 the code runs as written.
+TEST_F(WsSites, InterpretedCullSitesTakeTheWidenedComparisons) {
+    const uint32_t at = 0x80100000u, data = 0x80100200u;
+    code({addiu(4, 0, 360), i_type(0x0A, 4, 8, 320) /* slti t0, a0, 320 */, addiu(5, 0, -40),
+          i_type(0x01, 5, 0, 2) /* bltz a1, +2 */, NOP, addiu(9, 0, 1), lh(10, 0, 11), jr(31), NOP},
+         at);
+    const uint32_t slti_at[] = {at + 4}, bltz_at[] = {at + 12}, edge_at[] = {at + 24};
+    struct Case {
+        int num, den;
+        uint32_t t0, t1, t2;
+    } cases[] = {{16, 9, 1, 1, 256 + 53}, {4, 3, 0, 0, 256}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + ":" + std::to_string(c.den));
+        ws_reset_all();
+        gpu_ws_set_explicit_cull_sites(nullptr, 0, slti_at, 1, nullptr, 0);
+        gpu_ws_set_branch_cull_sites(bltz_at, 1, nullptr, 0, nullptr, 0);
+        gpu_ws_set_clip_edge_x_load_sites(edge_at, 1, 256);
+        gpu_ws_configure(c.num, c.den, 0, 0, 1);
+        m.poke(data, 256);
+        for (int i = 1; i < 31; i++) r()[i] = 0;
+        r()[11] = data;
+        r()[PSX_REG_RA] = 0x80001000u;
+        ASSERT_EQ(dirty_ram_dispatch(&ctx(), at, 0), 1);
+        EXPECT_EQ(r()[8], c.t0) << "360 < 320 + 53";
+        EXPECT_EQ(r()[9], c.t1) << "-40 is inside the left edge moved out to -53";
+        EXPECT_EQ(r()[10], c.t2) << "the clip edge at the view's width";
+    }
+    ws_reset_all(false);
+}
+
 // What the analyses and hooks are handed but cannot use leaves everything
 // alone: a branch into the point from right before it, whose delay slot is
 // the point itself (the walk back would come round to the same point
