@@ -290,6 +290,24 @@ TEST_F(NativeServices, KernelVariablesAreSetWhereTheServicesKeepThem) {
     EXPECT_EQ(word(0xB050), 77u);
 }
 
+// Changing to the thread that runs is answered 1 and charged, with no
+// system call: the context stays.
+TEST_F(NativeServices, ChangingToTheRunningThreadKeepsTheContext) {
+    const uint32_t base = word(0x110), current = word(word(0x108) & 0x1FFFFFu);
+    ASSERT_NE(base, 0u);
+    const uint32_t index = (current - base) / 192;
+    ASSERT_EQ(word(base + 192 * index), 0x4000u) << "the running thread's block is in use";
+    ctx.gpr[PSX_REG_A0] = 0xFF000000u | index;
+    ctx.gpr[PSX_REG_SP] = 0x801FFE00u;
+    ctx.pc = 0;
+    const uint64_t before = psx_get_cycle_count();
+    EXPECT_EQ(psx_native_bios_service(&ctx, 0xB0, 0x10), 1);
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 1u);
+    EXPECT_EQ(psx_get_cycle_count() - before, 36u);
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], 0x801FFE00u);
+    EXPECT_EQ(ctx.pc, 0u);
+}
+
 // The arguments the kernel refuses make the whole call unavailable (the
 // caller stops the run): a priority above 3, a counter above 3, an
 // interrupt above 10, an unusable priority or thread table, a bad chain
