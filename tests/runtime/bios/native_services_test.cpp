@@ -184,6 +184,20 @@ TEST_F(NativeServices, CLibraryCorners) {
     EXPECT_EQ(text(b + 0x20), "abcX");
 }
 
+// memcpy copies forwards whatever the overlap (a source just below the
+// destination repeats its first word); memmove keeps the source's bytes.
+TEST_F(NativeServices, MemcpyCopiesForwardsAndMemmoveKeepsTheSource) {
+    const uint32_t a = 0x80100000u;
+    for (uint32_t fn : {0x2Au, 0x2Cu}) {
+        set_word(a, 0x11111111u);
+        set_word(a + 4, 0x22222222u);
+        set_word(a + 8, 0x33333333u);
+        EXPECT_EQ(v0_of(0xA0, fn, {a + 4, a, 8}), a + 4);
+        EXPECT_EQ(word(a + 4), 0x11111111u) << fn;
+        EXPECT_EQ(word(a + 8), fn == 0x2A ? 0x11111111u : 0x22222222u) << fn;
+    }
+}
+
 // A guest string with no NUL anywhere in RAM: the scans stop after one RAM's
 // worth of bytes instead of walking the bus through its mirrors.
 TEST_F(NativeServices, StringsWithoutANulStopAfterOneRamOfBytes) {
