@@ -199,7 +199,11 @@ TEST_F(ModDerivedDisc, FailuresNameTheirReasonAndLeaveNoCacheFile) {
         }
         fs::path out = "stale";
         std::string error;
-        EXPECT_FALSE(materialize_derived_disc(s, p, out, &error, std::chrono::milliseconds(300)));
+        // Only the decoder that never ends meets the short limit: the others'
+        // verdicts must not hang on how fast a loaded machine runs them.
+        const bool hangs = std::string(c.name) == "hung decoder";
+        EXPECT_FALSE(materialize_derived_disc(s, p, out, &error,
+                                              hangs ? std::chrono::milliseconds(300) : kDerivedDiscTimeLimit));
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(out.empty());
         EXPECT_TRUE(cache_has_no_file());
