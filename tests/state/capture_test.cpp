@@ -460,6 +460,26 @@ TEST_F(Capture, ScriptLinesHoldTheirButtonsFromTheirFrameOn) {
     }
 }
 
+// Every button name clears its own bit, in any case; a prefix digit other
+// than 2 names player 1.
+TEST_F(Capture, EachButtonNameClearsItsBit) {
+    const struct {
+        const char* name;
+        int bit;
+    } names[] = {{"SELECT", 0x0001}, {"l3", 0x0002},     {"R3", 0x0004},  {"Start", 0x0008},    {"UP", 0x0010},
+                 {"RIGHT", 0x0020},  {"down", 0x0040},   {"LEFT", 0x0080}, {"L2", 0x0100},      {"R2", 0x0200},
+                 {"L1", 0x0400},     {"R1", 0x0800},     {"TRIANGLE", 0x1000}, {"TRI", 0x1000}, {"t", 0x1000},
+                 {"CIRCLE", 0x2000}, {"O", 0x2000},      {"CROSS", 0x4000}, {"X", 0x4000},      {"SQUARE", 0x8000},
+                 {"SQ", 0x8000},     {"S", 0x8000}};
+    for (const auto& n : names) {
+        psx_capture_reset_for_test();
+        ASSERT_EQ(begin_script(std::string("0 7: ") + n.name + "\n"), "") << n.name;
+        const Held h = input_at(0);
+        EXPECT_EQ(h.port1, 0xFFFF & ~n.bit) << n.name;
+        EXPECT_EQ(h.port2, -1) << n.name;
+    }
+}
+
 TEST_F(Capture, WithoutAPlayerTwoLineItsWordIsAbsent) {
     ASSERT_EQ(begin_script("0 tri x o sq\n"), "");
     const Held h = input_at(0);
