@@ -240,6 +240,26 @@ TEST_F(Fntrace, DispatchIntoTheVectorsFreezesTheTrace) {
     EXPECT_EQ(g_insn_log_frozen, 1u);
 }
 
+// The instruction log freezes at a target whose physical address lies below
+// 0x40, through any segment and on either record road; 0x40 itself does not.
+TEST_F(Fntrace, TheLogFreezesBelowPhysical0x40OnEitherRoad) {
+    using Record = void (*)(CPUState*, uint32_t);
+    const Record roads[] = {fntrace_record, [](CPUState* c, uint32_t t) { fntrace_record_fast(c, t); }};
+    const struct {
+        uint32_t target;
+        bool freezes;
+    } cases[] = {{0x80000040u, false}, {0xA0000040u, false}, {0x8000003Cu, true}, {0xA0000020u, true},
+                 {0x00000010u, true},  {0x80010000u, false}};
+    for (Record record : roads) {
+        for (const auto& c : cases) {
+            g_insn_log_frozen = 0;
+            record(&m.ctx(), c.target);
+            EXPECT_EQ(g_insn_log_frozen != 0, c.freezes) << std::hex << c.target;
+        }
+    }
+    g_insn_log_frozen = 0;
+}
+
 TEST_F(Fntrace, AThirtyThirdTargetIsIgnored) {
     for (uint32_t i = 1; i <= 33; i++) fntrace_arm(0x80010000u + i * 4);
     EXPECT_EQ(fntrace_arm_count(), 32u);
