@@ -1,7 +1,8 @@
 /* Video present telemetry: every present reports its outcome, the interval
  * between successful presents goes into a ring of 4,096, and readers get
- * frame-pacing statistics over a time window. The presenter writes, the
- * emulation thread reads; version counters stand in for locks. */
+ * frame-pacing statistics over a time window. Presenters (more than one
+ * thread may present) take turns on one lock; readers take none, version
+ * counters tell them when a present was under way. */
 #ifndef TAMARIND_DEBUG_VIDEO_TELEMETRY_H
 #define TAMARIND_DEBUG_VIDEO_TELEMETRY_H
 
