@@ -8,11 +8,13 @@
 
 #include "tests/launcher/controls/ini_readback.h"
 #include "support/temp_dir.h"
+#include "platform/regular_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -143,6 +145,25 @@ TEST_F(PsxBinds, AFileThatCannotBeReadIsLeftAlone) {
     rui_psx_binds_save(path().c_str());
     EXPECT_TRUE(std::filesystem::is_fifo(path()));
     EXPECT_EQ(rui_psx_binds_get(path().c_str(), 0, kCross), 44);
+}
+
+// A keybinds.ini past the largest text file the program reads whole is
+// refused as the runtime refuses it: the built-in keys stand, a change is
+// kept in memory, and neither loading nor the change writes over the file.
+TEST_F(PsxBinds, AFileTooLargeToReadIsLeftAlone) {
+    const std::string head = "[player1]\ncross = Space\n";
+    write_file(path(), head);
+    std::filesystem::resize_file(path(), Tamarind::platform::kTextFileLimit + 1);  // sparse
+    rui_psx_binds_init(path().c_str());
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 0, kCross), 27) << "the built-in X, not the file's Space";
+    rui_psx_binds_set_slot(path().c_str(), 0, kSquare, 0, 43);
+    rui_psx_binds_save(path().c_str());
+    EXPECT_EQ(rui_psx_binds_get(path().c_str(), 0, kSquare), 43) << "the change is kept in memory";
+    EXPECT_EQ(std::filesystem::file_size(path()), Tamarind::platform::kTextFileLimit + 1);
+    std::ifstream in(path(), std::ios::binary);
+    std::string start(head.size(), '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    EXPECT_EQ(start, head);
 }
 
 TEST_F(PsxBinds, SlotsNeverHoldTheSameKeyAndResetClearsAlternates) {
