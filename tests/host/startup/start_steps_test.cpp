@@ -259,6 +259,12 @@ TEST(StartSteps, MatchPreconditionsRefuseWithTheirRecords) {
          Tamarind::test::refusal_record("netplay_address", "Match could not start",
                                         "No address to listen on was given for this match, so it cannot start."),
          "tamarind: netplay refused \xE2\x80\x94 empty bind (bind='' peer='' session=1)", {"--net-bind", ""}},
+        // The session switch is read at start as C reads an unsigned
+        // number: a minus sign negates it within 32 bits.
+        {"no bind address, a session number with a minus sign", "", {"PSX_NETPLAY=1", "PSX_NET_SESSION_ID=-5"},
+         Tamarind::test::refusal_record("netplay_address", "Match could not start",
+                                        "No address to listen on was given for this match, so it cannot start."),
+         "tamarind: netplay refused \xE2\x80\x94 empty bind (bind='' peer='' session=4294967291)", {"--net-bind", ""}},
         {"a title without a host profile catalog", "", {"PSX_NETPLAY=yes"},
          Tamarind::test::refusal_record("netplay_host_profile", "Match could not start",
                                         "This title has no qualified host simulation catalog."),
