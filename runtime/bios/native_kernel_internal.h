@@ -90,7 +90,8 @@ int heap_valid_block(CPUState* ctx, const NkHeap* heap, uint32_t block, uint32_t
 void copy_bytes(CPUState* ctx, uint32_t dst, uint32_t src, uint32_t count, int overlap);
 /* C0 0x02 (op 2) and 0x03 (op 3): 0 unavailable, 1 done. */
 int service_irq_chain(CPUState* ctx, int op);
-/* The long jump of A0 0x14: 2. */
+/* The long-jump service (A0 0x14): the jump buffer at a0 with the value a1,
+ * then its cycles; 2 (the context was replaced). */
 int nk_longjmp(CPUState* ctx);
 
 /* ---- console, GPU, pads, CD events, loader ---- */

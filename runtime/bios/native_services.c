@@ -225,6 +225,9 @@ int nk_longjmp(CPUState* ctx) {
     for (int i = 0; i < 12; ++i) ctx->gpr[regs[i]] = nk_rw(ctx, buf + 4u * (uint32_t)i);
     NK_V0(ctx) = value;
     ctx->pc = NK_RA(ctx);
+    /* Charged after the registers are back, as every service charges after
+     * its work; the exception's custom exit pays them too. */
+    nk_charge(36);
     return 2;
 }
 
@@ -262,11 +265,8 @@ static int service_a0(CPUState* ctx, uint32_t fn) {
         setjmp_service(ctx);
         nk_charge(36);
         return 1;
-    case 0x14: {
-        const int r = nk_longjmp(ctx);
-        nk_charge(36);
-        return r;
-    }
+    case 0x14:
+        return nk_longjmp(ctx);
     case 0x17:
         NK_V0(ctx) = compare_bytes(ctx, a0, a1, 0xFFFFFFFFu, 1);
         break;

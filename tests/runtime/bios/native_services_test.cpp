@@ -459,8 +459,9 @@ TEST_F(NativeServices, TheHeapRefusesWhatItWasNotGiven) {
 // bring their next service: a root-counter double that is due at once.
 struct ChargeWatch {
     static inline const CPUState* cpu = nullptr;
-    static inline uint32_t due = 0, sp_seen = 0;
+    static inline uint32_t due = 0, sp_seen = 0, at_buffer = 0;
     static void advance(uint32_t n) {
+        if (cpu && cpu->gpr[PSX_REG_SP] == 0x801FFE00u) at_buffer += n;
         if (due == 0) return;
         if (n >= due) {
             due = 0;
@@ -492,6 +493,43 @@ TEST_F(NativeServices, TheJumpIsChargedAfterItsRegistersAreBack) {
     install_devices(machine_devices());
     EXPECT_EQ(ChargeWatch::sp_seen, 0x801FFE00u);
     EXPECT_EQ(ctx.gpr[PSX_REG_SP], 0x801FFE00u);
+}
+
+// The exception's custom exit runs the kernel's long jump as the service
+// does: its cycles are charged once the jump buffer's registers are back.
+TEST_F(NativeServices, TheCustomExceptionExitChargesTheJumpAfterItsRegistersAreBack) {
+    const uint32_t buf = 0x80100000u;
+    ctx.gpr[PSX_REG_SP] = 0x801FFE00u;
+    ctx.gpr[PSX_REG_RA] = 0x80010040u;
+    v0_of(0xA0, 0x13, {buf});
+    // The jump lands on "jr zero", which ends the run the exception resumes.
+    set_word(buf, 0x80010100u);
+    set_word(0x80010100u, 0x00000008u);
+    set_word(0x80010104u, 0);
+    v0_of(0xB0, 0x19, {buf});
+    ASSERT_EQ(word(0xB000), buf) << "the custom exit is set";
+    // No handler on any chain: the exit is all the exception does.
+    const uint32_t table = word(0x100);
+    ASSERT_NE(table, 0u);
+    for (uint32_t p = 0; p < 4; ++p) set_word(table + 8 * p, 0);
+    ctx.write_word(0x1F801074u, 0x20u);
+    ctx.write_word(0x1F801070u, 0u);
+    psx_irq_raise(5, 0);
+    ctx.cop0[PSX_COP0_SR] = 0x401u;
+    ctx.gpr[PSX_REG_SP] = 0x801F0000u;
+    ctx.pc = 0x80010000u;
+    install_timers_double<ChargeWatch::advance, ChargeWatch::to_irq>();
+    ChargeWatch::cpu = &ctx;
+    ChargeWatch::sp_seen = 0;
+    ChargeWatch::due = 1;
+    ChargeWatch::at_buffer = 0;
+    psx_devices_recompute_deadline();
+    psx_check_interrupts_at(&ctx, 0x80010000u);
+    ChargeWatch::due = 0;
+    install_devices(machine_devices());
+    EXPECT_EQ(ctx.gpr[PSX_REG_SP], 0x801FFE00u) << "the jump buffer's context";
+    EXPECT_EQ(ctx.gpr[PSX_REG_V0], 1u);
+    EXPECT_GE(ChargeWatch::at_buffer, 36u) << "the jump's cycles, with its registers back";
 }
 
 TEST_F(NativeServices, ThreadsAndChains) {
