@@ -260,6 +260,33 @@ TEST_F(Fntrace, TheLogFreezesBelowPhysical0x40OnEitherRoad) {
     g_insn_log_frozen = 0;
 }
 
+// The mod runtime hears of dispatches first: an observer that waits for one
+// address is told on the dispatcher's short road only there (through any
+// segment), one that watches every dispatch is told of each.
+int g_mod_dispatches = 0;
+TEST_F(Fntrace, TheModRuntimeHearsOfTheDispatchesItWaitsFor) {
+    fntrace_record(&m.ctx(), 0x80012345u);  // the record-all switch is read
+    PsxModExecHooks hooks{};
+    hooks.on_dispatch = [](uint32_t) { ++g_mod_dispatches; };
+    hooks.on_dispatch_one_address = 1;
+    hooks.on_dispatch_address = 0x8005832Cu;
+    psx_set_mod_exec_hooks(&hooks);
+    g_mod_dispatches = 0;
+    fntrace_record_fast(&m.ctx(), 0x80012345u);
+    EXPECT_EQ(g_mod_dispatches, 0);
+    fntrace_record_fast(&m.ctx(), 0xA005832Cu);
+    EXPECT_EQ(g_mod_dispatches, 1);
+    hooks.on_dispatch_one_address = 0;
+    psx_set_mod_exec_hooks(&hooks);
+    for (uint32_t t : {0x80012345u, 0x80012348u}) {
+        // Every dispatch: the watch word sends the short road to the full record.
+        if ((g_psx_watch & PSX_WATCH_DISPATCH_TRACE) != 0) fntrace_record_fast(&m.ctx(), t);
+        else ADD_FAILURE() << "an observer of every dispatch is not in the watch word";
+    }
+    EXPECT_EQ(g_mod_dispatches, 3);
+    psx_set_mod_exec_hooks(nullptr);
+}
+
 TEST_F(Fntrace, AThirtyThirdTargetIsIgnored) {
     for (uint32_t i = 1; i <= 33; i++) fntrace_arm(0x80010000u + i * 4);
     EXPECT_EQ(fntrace_arm_count(), 32u);
