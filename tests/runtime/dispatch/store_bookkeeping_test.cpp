@@ -85,7 +85,9 @@ TEST_F(StoreRules, AddressZeroFilterDropsTheListedWritersOnceTheGameHasStarted) 
         else (translated ? psx_guest_store_byte : psx_write_byte)(c.address, 0x22u);
         psx_set_write_trace(nullptr);
         EXPECT_EQ(word(c.address) == 0x11111111u, c.dropped) << c.what << (translated ? ", translated" : "");
-        if (!translated) EXPECT_EQ(g_traced_writes.empty(), c.dropped) << c.what;
+        if (!translated) {
+            EXPECT_EQ(g_traced_writes.empty(), c.dropped) << c.what;
+        }
         EXPECT_EQ(g_guest_store_count, stores + 1) << c.what;
     }
 }
