@@ -3,6 +3,7 @@
 #include <vector>
 #include "runtime/core/switches.h"
 #include "runtime/dispatch/guest_calls.h"
+#include "runtime/core/mod_arena.h"
 #include "runtime/dma/dma.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/pgxp/pgxp.h"
@@ -321,6 +322,24 @@ TEST_F(StoreRules, TheParityTraceHearsOfRamAndScratchpadStores) {
     const std::vector<ParityNote> want = {
         {0x1F800010u, 4, 0x80020000u}, {0x000A0000u, 2, 0x80020000u}, {0x1F800020u, 1, 0x80020000u}};
     EXPECT_EQ(g_parity_notes, want);
+}
+
+// A store into the mod arena is written and traced by no one; it marks no
+// page.
+TEST_F(StoreRules, AModArenaStoreIsWrittenUntraced) {
+    mod_memory_used = 16;
+    g_traced_writes.clear();
+    psx_set_write_trace([](uint32_t p, uint32_t, uint32_t, int) { g_traced_writes.push_back(p); });
+    const uint32_t gen = g_dirty_ram_code_gen;
+    psx_write_word(0x1F000008u, 0xABCD1234u);
+    psx_set_write_trace(nullptr);
+    uint32_t v;
+    std::memcpy(&v, mod_memory + 8, 4);
+    EXPECT_EQ(v, 0xABCD1234u);
+    EXPECT_TRUE(g_traced_writes.empty());
+    EXPECT_EQ(g_dirty_ram_code_gen, gen);
+    mod_memory_used = 0;
+    std::memset(mod_memory, 0, 16);
 }
 
 // A store that does not come from a CPU instruction (a DMA transfer, the
