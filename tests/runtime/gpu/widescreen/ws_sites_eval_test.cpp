@@ -392,6 +392,44 @@ TEST_F(WsCone, TheQueueGuardKeepsRoomInTheGamesQueues) {
     EXPECT_EQ(gpu_ws_get_aspect_cone_site_debug(0x80040004u, &d), 0);
 }
 
+// The queue check of an object kept only by the guard band: which queue its
+// type enters, and what a queue without a capacity or counter, or with a
+// reserve as large as its capacity, answers.
+TEST_F(WsCone, TheQueueCheckFollowsTheObjectsTypeAndItsQueue) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        uint32_t object;
+        uint32_t count_addr, capacity, reserve, counter;
+        int result;  // 0 kept, 1 rejected
+    } cases[] = {
+        {"room in its queue", 3, kObject, kQueue, 32, 4, 27, 0},
+        {"its queue full but for the reserve", 3, kObject, kQueue, 32, 4, 28, 1},
+        {"a type above 31", 40, kObject, kQueue, 32, 4, 30, 0},
+        {"a type no queue takes", 5, kObject, kQueue, 32, 4, 30, 0},
+        {"a queue without a capacity", 3, kObject, kQueue, 0, 4, 30, 0},
+        {"a queue without a counter", 3, kObject, 0, 32, 4, 30, 0},
+        {"a reserve as large as the capacity", 3, kObject, kQueue, 4, 4, 0, 1},
+        {"a reserve above the capacity", 3, kObject, kQueue, 4, 5, 0, 1},
+        {"no object", 3, 0, kQueue, 32, 4, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t addr[] = {0x80040000u}, cos[] = {512};
+        const uint8_t obj[] = {4}, x[] = {5}, z[] = {6}, y[] = {7}, guard[] = {1};
+        const uint32_t counts[3] = {c.count_addr, 0, 0}, caps[3] = {c.capacity, 0, 0}, masks[3] = {1u << 3, 0, 0};
+        gpu_ws_set_aspect_cone(addr, nullptr, cos, obj, x, z, y, guard, 1, kForward, nullptr, 8, 0,
+                               static_cast<int>(c.reserve), counts, caps, masks);
+        psx_write_byte(kObject + 8, c.type);
+        psx_write_half(kQueue, static_cast<uint16_t>(c.counter));
+        EXPECT_EQ(psx_ws_aspect_cone_result(0x80040000u, 1, c.object, 2400, 1000, 0), c.result);
+        GpuWsConeSiteDebug d;
+        ASSERT_EQ(gpu_ws_get_aspect_cone_site_debug(0x80040000u, &d), 1);
+        EXPECT_EQ(d.n.guard_keep, c.result ? 0u : 1u);
+        EXPECT_EQ(d.n.queue_reject, c.result ? 1u : 0u);
+    }
+}
+
 TEST_F(WsCone, CompiledCodeHandsOverTheContextWhoseRegistersTheSiteNames) {
     CPUState ctx{};
     ctx.gpr[4] = kObject;
