@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,25 @@ TEST(LauncherGate, DiscIdentityPatchAndJobRules) {
     m->rom_chosen = false;
     EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
     EXPECT_EQ(launcher_model_can_launch(nullptr), 0);
+}
+
+// A disc path that names a pipe or a folder is no content: nothing is read
+// from it (the pipe is not waited on), its size is unknown and PLAY stays
+// off whatever verdict the disc check gave.
+TEST(LauncherGate, APipeOrAFolderChosenAsTheDiscKeepsPlayOff) {
+    Tamarind::test::TempDir dir;
+    const std::string pipe = (dir / "game.cue").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = (dir / "folder.cue").string();
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    for (const std::string& path : {pipe, folder}) {
+        RecompLauncherCGameInfo g{};
+        auto m = psx_model(g, {}, path.c_str());
+        ASSERT_TRUE(m->rom_chosen) << path;
+        EXPECT_STREQ(m->rom_size_text, "--") << path;
+        m->disc_verdict = 1;
+        EXPECT_EQ(launcher_model_can_launch(m.get()), 0) << path;
+    }
 }
 
 TEST(LauncherGate, CartridgeWithFingerprintsMustVerify) {
