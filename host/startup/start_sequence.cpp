@@ -556,8 +556,14 @@ int tamarind_main(int argc, char** argv) {
         return 0;
     }
     StartState st;
-    const int status = start_and_run(argc, argv, st);
+    int status = start_and_run(argc, argv, st);
     end_of_process(st);
+    // The teardown finishes a capture that ran to its end; one whose WAV
+    // could not be finished there did not succeed.
+    if (status == 0 && psx_capture_failed()) {
+        status = 2;
+        psx_crash_trace_set_exit_origin("capture-output-failed");
+    }
     // The run report written at exit reads the CPU context, which would go with st.
     keep_for_exit_report(st.cpu);
     return status;

@@ -55,6 +55,24 @@ TEST(StartRun, HeadlessBootRunsTheGuestUntilTheFrameLimit) {
     EXPECT_NE(r.report.find("\"start_refused\": null"), std::string::npos) << r.report;
 }
 
+// A capture whose WAV cannot be finished when the run ends (its name is a
+// folder's, so the written file cannot be moved there) did not succeed,
+// though every frame up to the limit ran: the run ends with status 2 and
+// says why.
+TEST(StartRun, ACaptureWhoseWavCannotBeFinishedEndsWithStatusTwo) {
+    TempDir dir;
+    install_game_folder(dir.path());
+    fs::create_directories(dir / "sound.wav");
+    const Tamarind::test::GameRun r = Tamarind::test::run_game_program(
+        dir.path(), {"--headless", "--disc", forever_disc().string(), "--capture-wav", (dir / "sound.wav").string(),
+                     "--exit-at-frame", "5"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_TRUE(has_line(r.err, "tamarind capture: WAV finalization failed")) << r.err;
+    EXPECT_NE(r.out.find("tamarind capture: done frames_written=0"), std::string::npos) << r.out;
+    EXPECT_NE(r.report.find("\"exit_origin\": \"capture-output-failed\""), std::string::npos) << r.report;
+    EXPECT_TRUE(fs::is_directory(dir / "sound.wav"));
+}
+
 // A state staged with --load-state is the guest's starting point, so a
 // replay (named on the command line or in the environment), which starts
 // from its own state, cannot go with it; neither can a state that cannot be
