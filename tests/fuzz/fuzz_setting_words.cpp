@@ -16,6 +16,8 @@
 #include "runtime/dynamic/exec_probes.h"
 #include "runtime/interp/dirty_dispatch.h"
 #include "runtime/interp/interp.h"
+#include "runtime/core/switches.h"
+#include "state/netplay_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -65,5 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PsxHostEnhRequests requests;
     psx_host_enh_reset();
     psx_host_enh_requests(&requests);
+    // The netplay switches, every one given the text: the addresses stay
+    // terminated within their fields.
+    for (PsxSwitchId id : {PSX_SW_NETPLAY, PSX_SW_NET_SLOT, PSX_SW_NET_SLOTS, PSX_SW_NET_INPUT_PLAYER, PSX_SW_NET_DELAY,
+                           PSX_SW_NET_PREDICTION, PSX_SW_NET_SESSION_ID, PSX_SW_NET_BIND, PSX_SW_NET_PEER,
+                           PSX_SW_NET_TRANSPORT, PSX_SW_NET_FORCE_TURN, PSX_SW_NET_MODE, PSX_SW_NET_GUEST_MEMCARD,
+                           PSX_SW_NET_HOST_SPECTATES})
+        psx_switch_set(id, c);
+    PsxNetplayConfig netplay;
+    psx_netplay_config_defaults(&netplay);
+    psx_netplay_apply_env(&netplay);
+    psx_switches_clear();
+    if (netplay.bind[sizeof netplay.bind - 1] != 0 || netplay.peer[sizeof netplay.peer - 1] != 0) {
+        std::fprintf(stderr, "netplay address not terminated\n");
+        std::abort();
+    }
     return 0;
 }
