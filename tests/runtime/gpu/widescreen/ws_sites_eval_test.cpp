@@ -442,6 +442,29 @@ TEST_F(WsCone, CompiledCodeHandsOverTheContextWhoseRegistersTheSiteNames) {
     EXPECT_EQ(psx_ws_aspect_cone_from_registers(&ctx, 0x80040008u, 0), 0u);
 }
 
+// The cone site is found by its address and word, or by its address alone
+// when the word is given as 0; the registers it names are read from the
+// context handed in.
+TEST_F(WsCone, TheConeSiteIsFoundByAddressAndWordOrByAddressAlone) {
+    const uint32_t addr[] = {0x80040000u}, word[] = {0x28A87FFFu}, cos[] = {512};
+    const uint8_t obj[] = {4}, x[] = {5}, z[] = {6}, y[] = {7}, guard[] = {0};
+    gpu_ws_set_aspect_cone(addr, word, cos, obj, x, z, y, guard, 1, kForward, nullptr, 8, 0, 0, nullptr, nullptr,
+                           nullptr);
+    CPUState ctx{};
+    ctx.gpr[4] = kObject;
+    ctx.gpr[5] = 1800;  // inside the widened cone only
+    ctx.gpr[6] = 1000;
+    uint32_t out = 7;
+    EXPECT_EQ(psx_ws_aspect_cone_site(&ctx, 0x80040000u, word[0], 1, &out), 1);
+    EXPECT_EQ(out, 0u) << "kept by the widened cone";
+    out = 7;
+    EXPECT_EQ(psx_ws_aspect_cone_site(&ctx, 0xA0040000u, 0, 1, &out), 1) << "the address alone, in any segment";
+    EXPECT_EQ(out, 0u);
+    EXPECT_EQ(psx_ws_aspect_cone_site(&ctx, 0x80040000u, word[0] + 1, 1, &out), 0) << "another word";
+    EXPECT_EQ(psx_ws_aspect_cone_site(&ctx, 0x80040004u, 0, 1, &out), 0) << "another address";
+    EXPECT_EQ(psx_ws_aspect_cone_site(&ctx, 0x80040000u, word[0], 1, nullptr), 1) << "only asking whether it is a site";
+}
+
 TEST_F(WsCone, AnObjectAtAddressZeroKeepsItsMemoryLikeAnyOther) {
     // No queue guard and 100 pixels of hysteresis: a kept object stays kept out to a margin of 193.
     const uint32_t addr[] = {0x80040000u}, cos[] = {512};
