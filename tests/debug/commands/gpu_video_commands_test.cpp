@@ -32,6 +32,7 @@
 #include "runtime/gpu/gl/gl_renderer_switches.h"
 #include "runtime/gpu/gpu_display.h"
 #include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_control.h"
 #include "runtime/gpu/gpu_render.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/gpu_timeline.h"
@@ -1009,6 +1010,31 @@ TEST_F(WideCommands, TheWidePictureIsTheSourceAreaTimesTheScale) {
     EXPECT_EQ(rgb_at(rgb, w, 113, 7), (std::vector<int>{0, 255, 0}));
     EXPECT_EQ(rgb_at(rgb, w, 114, 7), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(rgb_at(rgb, w, 106, 8), (std::vector<int>{0, 0, 0}));
+}
+
+// In a vertical split screen the local player's view is the source: its
+// widened width, from its own left edge.
+TEST_F(WideCommands, TheLocalPlayersViewIsTheWidePictureOfASplitScreen) {
+    Tamarind::test::WideGameplay gameplay;
+    Tamarind::test::TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    show_320x240();
+    Tamarind::test::SixteenByNineDrawing wide;
+    gpu_ws_configure(16, 9, 0, 0, 2);
+    gpu_ws_set_netplay_local_viewport(1, 1);
+    split_recent_left_age = split_recent_right_age = 3;
+    const int width = gpu_ws_netplay_local_viewport_width();
+    const int base = gpu_ws_netplay_local_viewport_base_x();
+    gr_wide_configure(width, (width - 160) / 2);
+    gr_wide_set_target(base);
+    const json r = run_debug_command(R"({"cmd":"wide_shot","path":"local.png"})");
+    gpu_ws_set_netplay_local_viewport(0, 0);
+    wide.end();
+    ASSERT_EQ(width, 426);
+    ASSERT_EQ(base, 160);
+    ASSERT_EQ(r["ok"], true) << r.dump();
+    EXPECT_EQ(r["width"], 426) << "the local view, not the display and its extra width";
+    EXPECT_EQ(r["height"], 240);
 }
 
 // A display that widened since the wide surface was last sized (a mode
