@@ -214,6 +214,23 @@ TEST_F(WsEval, KeyedSitesMatchAddressAndWord) {
 }
 
 // A setter handed a count but no array keeps no site, whatever it held.
+// A keyed evaluator asked with no answer to fill only tells whether the
+// instruction is a site.
+TEST_F(WsEval, KeyedSitesAskedWithoutAnAnswerOnlyTellWhetherTheyApply) {
+    ws_xscale(16, 9);
+    const uint32_t addr[] = {0x80050000u}, sltu[] = {0x0085102Bu}, slt[] = {0x0085102Au};
+    const int32_t keep[] = {1}, operand[] = {1}, half[] = {160};
+    gpu_ws_set_packed_x_sites(addr, sltu, 1);
+    gpu_ws_set_cull_keep_sites(addr, sltu, keep, 1);
+    gpu_ws_set_cull_scale_sites(addr, slt, operand, half, 1);
+    EXPECT_EQ(psx_ws_cull_packed_x_site(0x80050000u, sltu[0], 0xFFE00000u, 0x01400000u, nullptr), 1);
+    EXPECT_EQ(psx_ws_cull_keep_site(0x80050000u, sltu[0], 0, nullptr), 1);
+    EXPECT_EQ(psx_ws_cull_scale_site(0x80050000u, slt[0], 200, 160, nullptr), 1);
+    EXPECT_EQ(psx_ws_cull_packed_x_site(0x80050004u, sltu[0], 0, 0, nullptr), 0);
+    EXPECT_EQ(psx_ws_cull_keep_site(0x80050000u, slt[0], 0, nullptr), 0);
+    EXPECT_EQ(psx_ws_cull_scale_site(0x80050000u, sltu[0], 200, 160, nullptr), 0);
+}
+
 TEST_F(WsEval, SettersGivenNoArrayKeepNoSite) {
     ws_xscale(16, 9);
     const uint32_t addr[] = {0x80050000u}, sltu[] = {0x0085102Bu}, bne[] = {0x14A00003u}, mask[] = {0x0000000Fu};
