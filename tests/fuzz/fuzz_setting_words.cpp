@@ -15,6 +15,7 @@
 #include "host/startup/command_line.h"
 #include "runtime/dynamic/exec_probes.h"
 #include "runtime/interp/dirty_dispatch.h"
+#include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp.h"
 #include "runtime/core/switches.h"
 #include "state/netplay_config.h"
@@ -58,6 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     (void)dirty_ram_xprobe_switch_int(c, 0);
+    // The function trace's targets (PSX_FNTRACE_ARM, and the list a debug
+    // request arms): every target armed is a number the text held whole.
+    fntrace_arm_clear();
+    fntrace_arm_from_text(c);
+    for (uint32_t i = 0; i < fntrace_arm_count(); ++i) {
+        const uint32_t target = fntrace_arm_get(i);
+        if (fntrace_arm_count() > FNTRACE_MAX_ARMED || target == 0 || target == 0xFFFFFFFFu) {
+            std::fprintf(stderr, "function trace target %u of %u wrong\n", i, fntrace_arm_count());
+            std::abort();
+        }
+    }
+    fntrace_arm_clear();
     long long number = 0;
     (void)TamarindV4::c_integer_in_range(text, -1, UINT32_MAX, number);
     psx_host_enh_player_clear();
