@@ -480,6 +480,22 @@ TEST_F(Content, WithoutABiosChoiceTheOwnBiosVerdictDecides) {
     EXPECT_FALSE(launcher_model_own_bios_refused(&n));
 }
 
+// A disc the check refuses (another game) opens the setup at the start as a
+// missing one does: the simple home's disc prompt there says why the file
+// cannot be used. A verified one leaves it closed.
+TEST_F(Content, ARefusedDiscOpensTheSetupAtTheStart) {
+    info.setup_enabled = 1;
+    info.disc_verify = host_disc_check;
+    const std::string disc = file("Ruckus.cue");
+    for (const auto& [verdict, open] : {std::pair{1, false}, std::pair{3, true}}) {
+        g_verdict = verdict;
+        LauncherModel& m = init(disc.c_str());
+        ASSERT_TRUE(m.rom_chosen);
+        EXPECT_EQ(m.disc_verdict, verdict);
+        EXPECT_EQ(m.setup_open, open) << "verdict " << verdict;
+    }
+}
+
 TEST_F(Content, WizardGatesAndErrorReveal) {
     info.setup_enabled = 1;
     info.disc_verify = host_disc_check;
