@@ -255,6 +255,10 @@ TEST_F(ModRuntimeState, CueSheetsNameTheirDataFile) {
         {"FILE game.bin\r\n", "game.bin"},  // a carriage return is no part of the name
         {"FILE \"unclosed.bin BINARY\nFILE second.bin BINARY\n", "second.bin"},
         {"REM FILE x\nFILE\nFILE   \n", nullptr},
+        // An empty quoted name names no file, as for the disc reader: the
+        // next FILE line is the one it mounts.
+        {"FILE \"\" BINARY\nFILE next.bin BINARY\n", "next.bin"},
+        {"FILE \"\" BINARY\n", nullptr},
         // A byte-order mark an editor put before the first line is no part
         // of it: the first FILE line still names the data file, as the disc
         // reader takes it.
