@@ -70,7 +70,7 @@ typedef struct OverlayCallbacks {
     /* 36 */ int32_t (*ws_depth_bound)(int32_t imm);
     /* 37 */ int32_t (*ws_plane_nx)(int32_t value);
     /* 38 */ int32_t (*ws_xclip_bound)(int32_t value);
-    /* 39 */ uint32_t (*ws_cull_keep_result)(uint32_t pc, uint32_t result);
+    /* 39 */ uint32_t (*ws_cull_keep_result)(uint32_t vanilla, uint32_t keep);
     /* 40 */ uint32_t (*ws_aspect_cone_result)(CPUState* ctx, uint32_t pc, uint32_t result);
     /* 41 */ int32_t (*ws_angle_widen)(uint32_t pc, int32_t value);
     /* 42 */ int (*game_text_native_ok)(uint32_t address);
