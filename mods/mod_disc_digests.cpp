@@ -89,8 +89,11 @@ bool hash_chd_range(const fs::path& image, ModPatchTarget target, uint64_t offse
 // sectors.
 bool hash_file_range(const fs::path& image, ModPatchTarget target, uint64_t offset, uint64_t length,
                      PsxSha256Ctx& ctx, std::string* error) {
+    // Only a cue sheet can fail to name its data file; an empty path names
+    // none and is refused below as a file that cannot be opened, with that
+    // reason rather than none.
     const fs::path data = raw_image_path(image, error);
-    if (data.empty()) return false;
+    if (data.empty() && !image.empty()) return false;
     // Opened without blocking and only as a regular file.
     uint64_t file_size = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(

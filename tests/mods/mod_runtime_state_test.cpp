@@ -323,10 +323,14 @@ TEST_F(ModRuntimeState, RangeDigestsFollowTheSectorSpace) {
         {"raw.bin", kModTargetDiscRaw, UINT64_MAX - 5, 10, "overlay expected range exceeds stock image"},
         {"gone.bin", kModTargetDiscRaw, 0, 1, "cannot open stock image range: " + (dir.path() / "gone.bin").string()},
         {"gone.chd", kModTargetDiscRaw, 0, 1, "cannot open stock CHD range: " + (dir.path() / "gone.chd").string()},
+        // No image at all is refused with a reason, not with none.
+        {"", kModTargetDiscUser, 0, 1, "cannot open stock image range: "},
     };
     for (const Refusal& r : refusals) {
         digest = "unchanged";
-        EXPECT_FALSE(sha256_disc_range(dir.path() / r.image, r.target, r.offset, r.length, digest, &error))
+        error.clear();
+        const fs::path image = *r.image ? dir.path() / r.image : fs::path();
+        EXPECT_FALSE(sha256_disc_range(image, r.target, r.offset, r.length, digest, &error))
             << r.image << " " << r.offset;
         EXPECT_EQ(error, r.error);
         EXPECT_EQ(digest, "unchanged");
