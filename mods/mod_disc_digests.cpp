@@ -137,7 +137,10 @@ fs::path raw_image_path(const fs::path& image, std::string* error) {
     std::istringstream cue(sheet);
     for (std::string line; std::getline(cue, line);) {
         const std::string name = cue_file_name(line);
-        if (!name.empty()) return (image.parent_path() / fs::u8path(name)).lexically_normal();
+        // Found as the disc reader finds it (backslashes separate folders,
+        // a name in another case finds the file), so the bytes hashed and
+        // patched are those of the disc that is mounted.
+        if (!name.empty()) return resolve_cue_relative_file(image.parent_path(), name).lexically_normal();
     }
     if (error) *error = "disc CUE has no source file: " + path_to_utf8(image);
     return {};

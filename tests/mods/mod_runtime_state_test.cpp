@@ -277,6 +277,16 @@ TEST_F(ModRuntimeState, CueSheetsNameTheirDataFile) {
             EXPECT_EQ(error, "disc CUE has no source file: " + cue.string());
         }
     }
+    // The data file the disc reader mounts: a backslash separates folders
+    // and a name in another case finds the file that is there.
+    fs::create_directories(dir.path() / "tracks");
+    write_file(dir.path() / "tracks" / "game.bin", Bytes(16));
+    for (const char* sheet : {"FILE \"tracks\\game.bin\" BINARY\n", "FILE \"tracks/GAME.BIN\" BINARY\n"}) {
+        const fs::path cue = dir.path() / "disc.cue";
+        std::ofstream(cue) << sheet;
+        std::string error;
+        EXPECT_EQ(raw_image_path(cue, &error), (dir.path() / "tracks" / "game.bin").lexically_normal()) << sheet;
+    }
     EXPECT_EQ(raw_image_path("a/b.CHD", nullptr), fs::path("a/b.CHD"));
     EXPECT_EQ(raw_image_path("c.iso", nullptr), fs::path("c.iso"));
     std::string error;
