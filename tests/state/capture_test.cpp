@@ -132,6 +132,19 @@ TEST_F(Capture, AFolderNamedWithABackslashIsMadeAsItIsNamed) {
     EXPECT_TRUE(std::filesystem::is_directory(dir_ / "shots"));
 }
 
+// A letter and a colon at the start name a folder of the working folder
+// here, not a drive: it is made with the rest, so the frames are written.
+TEST_F(Capture, ALetterAndAColonAtTheStartAreAFolderToo) {
+    Tamarind::test::ScopedCwd cwd(dir_.path());
+    options({"--capture-out", "C:/shots", "--capture-to", "0"});
+    ASSERT_EQ(begin(), "");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_until_end(10), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(psx_capture_failed());
+    EXPECT_EQ(files_in(dir_.path() / "C:" / "shots"), std::vector<std::string>{"frame_000000.png"});
+}
+
 // Paths longer than 1,023 characters are kept whole: a cut one would name
 // another folder and another file.
 TEST_F(Capture, PathsLongerThanAThousandCharactersAreKeptWhole) {
