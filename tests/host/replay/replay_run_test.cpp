@@ -147,6 +147,29 @@ TEST_F(ReplayRun, CaptureWithLoadStateBeginsAfterTheLoad) {
     EXPECT_FALSE(fs::exists(dir / "frames/frame_000013.png"));
 }
 
+// A staged state that is read but cannot be loaded (damaged inside) ends
+// the capture run with status 2 before the capture begins.
+TEST_F(ReplayRun, CaptureWithAStateThatFailsToLoadEndsWithStatusTwo) {
+    const std::string file = (dir / "anchored.psxrpl").string();
+    const GameRun rec = run_game_program(
+        dir.path(), {"--headless", "--disc", forever_disc().string(), "--exit-at-frame", "400"},
+        {"PSX_REPLAY_RECORD_FILE=" + file, "PSX_REPLAY_RECORD_AT=30", "PSX_REPLAY_RECORD_FRAMES=20",
+         "PSX_REPLAY_EXIT_AT_END=1"});
+    ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
+    std::string state = replay_anchor_state(file);
+    ASSERT_GT(state.size(), 64u) << "the recording carries its anchor";
+    for (size_t i = state.size() / 2; i < state.size() / 2 + 32; ++i) state[i] = char(state[i] ^ 0x5A);
+    write_file(dir / "state.pst", state);
+
+    const GameRun r = run_game_program(
+        dir.path(), {"--headless", "--disc", forever_disc().string(), "--load-state", (dir / "state.pst").string(),
+                     "--capture-out", "frames", "--exit-at-frame", "50"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.report.find("\"exit_origin\": \"capture-state-load-failed\""), std::string::npos) << r.report;
+    EXPECT_EQ(r.out.find("tamarind capture: out="), std::string::npos) << "the capture never began\n" << r.out;
+    EXPECT_FALSE(fs::exists(dir / "frames/frame_000000.png"));
+}
+
 // A capture whose input script cannot be read still runs its course: it
 // reports its start and its end, closes the WAV file whole and the run ends
 // with status 2.
