@@ -401,8 +401,11 @@ int construct_machine(StartState& st) {
         std::fprintf(stderr, "%s\n", memory_init_error());
         return 1;
     }
+    // The overlay worker started the loader when it ran (it was joined before
+    // this, and its join ends its "started" state): a second start would scan
+    // the cache again and empty the range index of the shards it had loaded.
     dynamic_layer_start(exe_dir_from_argv(g_main_argc > 0 ? g_main_argv[0] : nullptr), st.game.game_id,
-                        st.game.overlay_cache && !overlay_worker_started(), st.game.overlay_config_hash);
+                        st.game.overlay_cache && !st.overlay_worker_wanted, st.game.overlay_config_hash);
     if (int rc = choose_renderer(st); rc >= 0) return rc;
     gpu_init();
     video_startup_options(st.netplay.enabled != 0);

@@ -937,6 +937,25 @@ TEST(DebugServerProcess, TheLoaderScansTheCacheBesideTheProgramAtStart) {
         << r.err;
 }
 
+// The overlay worker starts the loader once; building the machine after the
+// worker's join leaves it alone. A second start would scan the cache again on
+// the main thread and empty the range index of the shards already loaded.
+TEST(DebugServerProcess, TheLoaderStartsOnceWhenTheOverlayWorkerRan) {
+    GameWithServer game({"PSX_OVERLAY_CACHE_INVENTORY=1"}, false, [](const fs::path& d) {
+        Tamarind::test::install_test_game_folder(d, "[runtime]\noverlay_cache = true\n");
+    });
+    const json status = game.first(R"({"cmd":"overlay_loader_status","id":1})");
+    EXPECT_EQ(status["active"], 1) << status.dump();
+    const Tamarind::test::GameRun r = game.quit();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    size_t scans = 0;
+    for (size_t at = r.err.find("overlay cache scan: "); at != std::string::npos;
+         at = r.err.find("overlay cache scan: ", at + 1)) {
+        ++scans;
+    }
+    EXPECT_EQ(scans, 1u) << r.err;
+}
+
 // The host frame of the game records its headroom counters once a frame,
 // before the frame counter moves on: consecutive records name consecutive
 // frames, and the game's own dispatches show in them.
