@@ -210,11 +210,24 @@ void present_blank() {
 // The widened picture (the display with its revealed sides) into the host
 // pixel buffer; false when the buffer is too small or the renderer has no
 // surface for the displayed buffer.
+// The renderer fills the columns its wide surface holds; a display that
+// widened before the surface is sized again asks for more. The picture
+// starts black whenever its size or the buffer changed since the last wide
+// picture, so those columns never show what an earlier frame left there.
+const uint32_t* s_wide_cleared_buf = nullptr;
+size_t s_wide_cleared_w = 0, s_wide_cleared_h = 0;
+
 bool fill_wide_picture(const GpuDisplayInfo& info, int src_w, int* pw, int* ph) {
     const int scale = std::max(gr_scale(), 1);
     const size_t w = static_cast<size_t>(src_w) * static_cast<size_t>(scale);
     const size_t h = static_cast<size_t>(info.height) * static_cast<size_t>(scale);
     if (w * h > sdl_pixel_buf_capacity) return false;
+    if (sdl_pixel_buf != s_wide_cleared_buf || w != s_wide_cleared_w || h != s_wide_cleared_h) {
+        std::fill_n(sdl_pixel_buf, w * h, 0xFF000000u);
+        s_wide_cleared_buf = sdl_pixel_buf;
+        s_wide_cleared_w = w;
+        s_wide_cleared_h = h;
+    }
     if (gr_render_wide_display(sdl_pixel_buf, static_cast<int>(w * 4), ws_nw_present_base(),
                                static_cast<int>(info.display_y), static_cast<int>(info.height)) < 1) {
         return false;
@@ -525,6 +538,7 @@ void host_present_frame(bool fast_forward) {
     bool in_texture = false;
     const bool wide_picture = wide && fill_wide_picture(info, src_w, &pw, &ph);
     if (!wide_picture) {
+        s_wide_cleared_buf = nullptr;  // the buffer takes another picture now
         if (wide) {
             noted->kind = 3;
             noted->fallback = 1;
@@ -613,6 +627,7 @@ void present_session_reset() {
     s_disabled_frame_presented = 0;
     s_sw_hold_valid = 0;
     s_sw_picture_valid = false;
+    s_wide_cleared_buf = nullptr;
     s_sw_shown = SwShown{};
     s_sw_scale_nearest = -1;
     s_frame_pacer = 0;

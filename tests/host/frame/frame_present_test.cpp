@@ -21,6 +21,7 @@
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/sw_renderer.h"
 #include "runtime/gpu/widescreen/gpu_ws_config.h"
+#include "runtime/gpu/widescreen/gpu_ws.h"
 #include "runtime/gpu/widescreen/gpu_ws_tags.h"
 #include "support/wide_gameplay.h"
 
@@ -75,6 +76,33 @@ TEST_F(FramePresentWide, TheSourceWidthIsTheWidenedPicture) {
     EXPECT_EQ(e.kind, 2);
     EXPECT_EQ(e.source_width, 426);
     EXPECT_EQ(e.width, 320) << "the display's own width";
+}
+
+// A display that widened before the wide surface is sized again asks for
+// more columns than the surface holds: in the window's picture they are
+// black, never what the pixel buffer held from before.
+TEST_F(FramePresentWide, ColumnsTheWideSurfaceDoesNotHoldAreBlack) {
+    Tamarind::test::WideGameplay gameplay;
+    Tamarind::test::SixteenByNineDrawing drawing;
+    gr_wide_configure(426, 53);
+    gr_wide_set_target(0);
+    sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);
+    gpu_write_gp1(0x08000002u);  // 512 wide: the surface is not resized yet
+    const int wide_w = 512 + ws_nw_extra();
+    ASSERT_GT(wide_w, 426);
+    ASSERT_TRUE(ensure_sdl_pixel_buf_capacity(static_cast<size_t>(wide_w) * 240));
+    std::fill_n(sdl_pixel_buf, static_cast<size_t>(wide_w) * 240, 0xFF123456u);  // what an earlier frame left
+    host_present_frame(false);
+    const PresentRingEntry e = last_present();
+    drawing.end();
+    gr_wide_configure(0, 0);
+    ASSERT_EQ(e.kind, 2) << "wide";
+    ASSERT_EQ(e.source_width, wide_w);
+    int stale = 0;
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 426; x < wide_w; ++x) stale += (sdl_pixel_buf[static_cast<size_t>(y) * wide_w + x] & 0xFFFFFFu) != 0;
+    }
+    EXPECT_EQ(stale, 0) << "columns past the surface keep an earlier frame's pixels";
 }
 
 // The backdrop debug gate's counts of a frame are rolled over when the
