@@ -12,9 +12,11 @@ namespace Tamarind::test {
 namespace {
 
 // Every folder a test process makes lies under one folder of that process,
-// which it removes when it ends. The processes it starts (a death test's
-// child, the program under test) take it through TMPDIR, so what they leave
-// behind when they end without their destructors goes with it.
+// which it removes when it ends. The processes it starts with its own
+// environment (a death test's child, the tools it runs) take it through
+// TMPDIR, so what they leave behind when they end without their destructors
+// goes with it; the game program runs with an environment of its own and
+// keeps the system's temporary folder.
 struct ProcessTempRoot {
     std::filesystem::path path;
     pid_t owner = 0;
