@@ -4,6 +4,7 @@
 #include "config/game_toml_fixture.h"
 #include "host/startup/compiler_store.h"
 #include "host/startup/runtime_paths.h"
+#include "mods/launch_timing.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
 #include "runtime/dynamic/overlay_loader.h"
@@ -462,6 +463,28 @@ TEST_F(OverlayWorker, WorkerErrorsTravelToTheJoin) {
                                              (toolchain.dir / "bin/missing-cc").string());
     }
     EXPECT_FALSE(overlay_worker_started());
+}
+
+// The worker's launch stage is recorded whatever ends it: a worker an error
+// ends leaves its record without the success bit, so the ring's readers show
+// the failed stage.
+TEST_F(OverlayWorker, ItsLaunchStageIsRecordedAsFailedWhenAnErrorEndsIt) {
+    const auto last_record = [] {
+        HostLaunchTimingRing& ring = TamarindV4::host_launch_timing_ring();
+        std::lock_guard<std::mutex> lock(ring.mutex);
+        EXPECT_GT(ring.completed, 0u);
+        return ring.slots[(ring.completed - 1) % kHostLaunchTimingSlots];
+    };
+    fake_toolchain();
+    EXPECT_EQ(run_error(), "");
+    HostLaunchTimingRecord r = last_record();
+    EXPECT_EQ(r.stage, static_cast<uint32_t>(HostLaunchStage::overlay_worker));
+    EXPECT_NE(r.flags & kHostLaunchOk, 0u);
+    write_file(toolchain.dir / "compiler.txt", "bin/missing-cc\n");
+    EXPECT_NE(run_error(), "");
+    r = last_record();
+    EXPECT_EQ(r.stage, static_cast<uint32_t>(HostLaunchStage::overlay_worker));
+    EXPECT_EQ(r.flags & kHostLaunchOk, 0u);
 }
 
 // A worker whose thread cannot be made fails as a worker that ran and
