@@ -113,6 +113,27 @@ TEST_F(OverlayWorker, AnEnvironmentFileLargerThanTheTextLimitIsSkipped) {
     EXPECT_EQ(resolve_overlay_capture_path(in.project_root, exe, in.game_id), in.project_root / "small.json");
 }
 
+// Beside the program, ".tamarind.env" is looked for in its folder and the
+// folders above it, eight folders in all.
+TEST_F(OverlayWorker, EnvironmentFilesAreLookedForInEightFoldersFromTheProgramUp) {
+    fs::path exe = dir.path();
+    std::vector<fs::path> chain;
+    for (const char* part : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+        exe /= part;
+        chain.insert(chain.begin(), exe);
+    }
+    fs::create_directories(exe);
+    write_file(dir.path() / ".tamarind.env", "PSX_OVERLAY_CAPTURES=ninth.json\n");
+    EXPECT_EQ(resolve_overlay_capture_path(in.project_root, exe, in.game_id), exe / "overlay_captures.json")
+        << "the ninth folder up is not searched";
+    write_file(chain[7] / ".tamarind.env", "PSX_OVERLAY_CAPTURES=eighth.json\n");
+    EXPECT_EQ(resolve_overlay_capture_path(in.project_root, exe, in.game_id), chain[7] / "eighth.json");
+    write_file(chain[0] / ".tamarind.env", "PSX_OVERLAY_CAPTURE_ROOT=roots\n");
+    EXPECT_EQ(resolve_overlay_capture_path(in.project_root, exe, in.game_id),
+              exe / "roots" / "SLUS-99999" / "overlay_captures.json")
+        << "the program's own folder comes first";
+}
+
 TEST_F(OverlayWorker, BundledToolchainGivesTheCompileCommandAsAnArgumentVector) {
     fake_toolchain();
     in.native_block = {0x80100000u};
