@@ -1,0 +1,97 @@
+// The renderer's programs on a live context: a stage that does not compile or
+// a pair that does not link answers no program and says why; a dual-source
+// build binds the second fragment output to index 1; the textured program's
+// bilinear sampling gives a transparent neighbour no weight.
+#include <gtest/gtest.h>
+
+#include "runtime/gpu/gl/gl_renderer_state.h"
+#include "runtime/gpu/gl/gl_renderer_test_support.h"
+
+namespace {
+
+using glrtest::GlRenderer;
+using glrtest::StderrCapture;
+
+const char* const kPlainVertex = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+const char* const kPlainFragment = "#version 330 core\nout vec4 frag;\nvoid main() { frag = vec4(1.0); }\n";
+
+TEST_F(GlRenderer, ProgramBuildsAnswerNoneWithTheReasonOrBindBothOutputs) {
+    open(1);
+    struct Case {
+        const char* name;
+        const char* vs;
+        const char* fs;
+        const char* line;  // in the log; nullptr: the build succeeds
+    };
+    const Case cases[] = {
+        {"vertex stage does not compile", "#version 330 core\nvoid main() { gl_Position = nothing; }\n", kPlainFragment,
+         "tamarind: GL shader compile failed: "},
+        {"fragment stage does not compile", kPlainVertex, "#version 330 core\nvoid main() { frag = 1; }\n",
+         "tamarind: GL shader compile failed: "},
+        // The vertex stage's output and the fragment stage's input disagree
+        // in type: both compile, the pair does not link.
+        {"stages do not link",
+         "#version 330 core\nout vec3 v;\nvoid main() { v = vec3(1.0); gl_Position = vec4(0.0); }\n",
+         "#version 330 core\nin vec4 v;\nout vec4 frag;\nvoid main() { frag = v; }\n",
+         "tamarind: GL program link failed: "},
+        {"plain pair", kPlainVertex, kPlainFragment, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StderrCapture log;
+        const GLuint prog = glrender::build_program_ex(c.vs, c.fs, 0);
+        const std::string text = log.take();
+        if (c.line) {
+            EXPECT_EQ(prog, 0u);
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        } else {
+            EXPECT_NE(prog, 0u) << text;
+            if (prog) p_glDeleteProgram(prog);
+        }
+    }
+
+    // Dual-source: "frag" is colour 0 index 0 and "blend_factor" colour 0
+    // index 1, whatever the stage declares.
+    using IndexQuery = GLint(APIENTRY*)(GLuint, const GLchar*);
+    using LocationQuery = GLint(APIENTRY*)(GLuint, const GLchar*);
+    const auto index_of = reinterpret_cast<IndexQuery>(SDL_GL_GetProcAddress("glGetFragDataIndex"));
+    const auto location_of = reinterpret_cast<LocationQuery>(SDL_GL_GetProcAddress("glGetFragDataLocation"));
+    ASSERT_NE(index_of, nullptr);
+    ASSERT_NE(location_of, nullptr);
+    const char* const two_outputs =
+        "#version 330 core\nout vec4 frag;\nout vec4 blend_factor;\n"
+        "void main() { frag = vec4(1.0); blend_factor = vec4(0.5); }\n";
+    const GLuint dual = glrender::build_program_ex(kPlainVertex, two_outputs, 1);
+    ASSERT_NE(dual, 0u);
+    EXPECT_EQ(location_of(dual, "frag"), 0);
+    EXPECT_EQ(index_of(dual, "frag"), 0);
+    EXPECT_EQ(location_of(dual, "blend_factor"), 0);
+    EXPECT_EQ(index_of(dual, "blend_factor"), 1);
+    p_glDeleteProgram(dual);
+}
+
+// Bilinear sampling beside a transparent texel: the transparent neighbour
+// weighs nothing, so the last opaque column keeps its own colour up to its
+// edge, and the transparent column itself draws nothing.
+TEST_F(GlRenderer, BilinearSamplingGivesATransparentNeighbourNoWeight) {
+    open(4);
+    std::vector<uint16_t> page(8 * 8, 0);
+    for (int v = 0; v < 8; ++v)
+        for (int u = 0; u < 4; ++u) page[v * 8 + u] = 0x7FFF;
+    upload(640, 0, 8, 8, page);
+    ASSERT_EQ(gr_set_texture_filter(1), 1);
+    send({0xE1000100u | 10u, 0x65000000u, xy(100, 100), 0u, xy(8, 8)});
+    gr_set_texture_filter(0);
+    std::vector<uint8_t> surface(4096u * 2048u * 4u);
+    int w = 0, h = 0;
+    ASSERT_EQ(gl_renderer_read_surface(surface.data(), surface.size(), &w, &h), 1);
+    ASSERT_EQ(w, 4096);
+    auto green = [&](int x, int y) { return surface[(static_cast<size_t>(y) * 4096 + x) * 4 + 1]; };
+    const int row = 4 * 103 + 1;
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_GE(green(4 * 103 + k, row), 240) << "last opaque column, pixel " << k;
+        EXPECT_EQ(green(4 * 104 + k, row), 0) << "transparent column, pixel " << k;
+    }
+}
+
+}  // namespace
