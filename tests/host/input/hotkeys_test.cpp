@@ -11,6 +11,7 @@
 #include "host/input/host_keymap.h"
 #include "host/input/mod_input.h"
 #include "host/media/disc_tray.h"
+#include "host/menus/psx_runtime_menu.h"
 #include "host/video/host_osd.h"
 #include "host/video/sw_present.h"
 #include "host/video/video_settings.h"
@@ -274,6 +275,32 @@ TEST_F(Hotkeys, QuickSaveAndLoadOnOneKeyConflict) {
     host_keymap_load_text("[KeyMap]\nQuickSave = F5\nQuickLoad = F5\n");
     const std::string out = press(SDL_SCANCODE_F5);
     EXPECT_EQ(out.find("savestate:"), std::string::npos) << "neither saves nor loads";
+}
+
+// A key bound to OpenLauncher and to a later hotkey: without a pause menu to
+// open (one disc, no settings host) the press goes on to the later hotkey;
+// with one, the menu takes it.
+TEST_F(Hotkeys, OpenLauncherFallsThroughWhenThereIsNoPauseMenu) {
+    struct Reset {
+        ~Reset() {
+            psx_runtime_menu_reset();
+            savestate_menu_open = 0;
+        }
+    } reset;
+    host_keymap_load_text("[KeyMap]\nOpenLauncher = F7\nSaveStateMenu = F7\n");
+    psx_runtime_menu_reset();
+    psx_runtime_menu_init();
+    ASSERT_EQ(psx_runtime_menu_model(), nullptr);
+    press(SDL_SCANCODE_F7);
+    EXPECT_EQ(savestate_menu_open, 1) << "the later hotkey acts";
+    press(SDL_SCANCODE_F7);
+    EXPECT_EQ(savestate_menu_open, 0);
+    psx_runtime_menu_set_host(&kRuntimeMenuHost);
+    psx_runtime_menu_init();
+    ASSERT_NE(psx_runtime_menu_model(), nullptr);
+    press(SDL_SCANCODE_F7);
+    EXPECT_EQ(psx_runtime_menu_is_open(), 1);
+    EXPECT_EQ(savestate_menu_open, 0) << "the pause menu took the press";
 }
 
 TEST_F(Hotkeys, FullscreenKeyTogglesOnceWhileHeld) {
