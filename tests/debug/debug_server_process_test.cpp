@@ -718,6 +718,8 @@ public:
         EXPECT_EQ(request(port_, "quit\n"), "{\"id\":0,\"ok\":true}\n");
         return game_.get();
     }
+    // The run of a game that ends by itself.
+    Tamarind::test::GameRun ended() { return game_.get(); }
 
 private:
     TempDir dir_;
@@ -1339,6 +1341,34 @@ TEST(DebugServerProcess, TheSessionTakesThePrecisionSwitchesOfTheEnvironment) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("tamarind: geometry correction on"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(", precise culling"), std::string::npos) << r.out;
+}
+
+// The plain pause menu's Start screen and Quit end the run: the line naming
+// the choice, the exit origin in the run report, status 0; without a window
+// there is no relaunch.
+TEST(DebugServerProcess, ThePlainPauseMenuEndsTheRunByItsChoice) {
+    struct Case {
+        int downs;
+        const char* line;
+        const char* origin;
+    };
+    for (const Case& c : {Case{3, "tamarind: pause menu -> start screen\n", "menu_to_launcher"},
+                          Case{4, "tamarind: pause menu -> quit\n", "menu_quit"}}) {
+        SCOPED_TRACE(c.origin);
+        GameWithServer game({"PSX_STANDALONE=1"});
+        const json opened = game.first(R"({"cmd":"runtime_menu","id":1,"op":"open"})");
+        ASSERT_EQ(opened["open"], true) << opened.dump();
+        for (int i = 0; i < c.downs; ++i) {
+            EXPECT_EQ(game.ask(R"({"cmd":"runtime_menu","id":2,"op":"input","button":3})")["open"], true);
+        }
+        request(game.port(), R"({"cmd":"runtime_menu","id":3,"op":"input","button":6})" "\n");
+        const Tamarind::test::GameRun r = game.ended();
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("relaunch failed"), std::string::npos) << r.err;
+        const json report = json::parse(r.report);
+        EXPECT_EQ(report["exit_origin"], c.origin) << r.report;
+    }
 }
 
 // A tray cycle asked through the server lands in the disc-tray log, which the
