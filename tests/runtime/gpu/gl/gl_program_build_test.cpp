@@ -1,7 +1,8 @@
 // The renderer's programs on a live context: a stage that does not compile or
 // a pair that does not link answers no program and says why; a dual-source
 // build binds the second fragment output to index 1; the textured program's
-// bilinear sampling gives a transparent neighbour no weight.
+// bilinear sampling gives a transparent neighbour no weight, and its texture
+// windows sample what the software rasteriser samples.
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/gl/gl_renderer_state.h"
@@ -91,6 +92,57 @@ TEST_F(GlRenderer, BilinearSamplingGivesATransparentNeighbourNoWeight) {
     for (int k = 0; k < 4; ++k) {
         EXPECT_GE(green(4 * 103 + k, row), 240) << "last opaque column, pixel " << k;
         EXPECT_EQ(green(4 * 104 + k, row), 0) << "transparent column, pixel " << k;
+    }
+}
+
+// A texture window replaces the masked bits of u and v by the offset's, in
+// 8-texel units, at every colour depth: raw sprites through a window draw
+// what the software rasteriser draws, texel for texel.
+TEST_F(GlRenderer, TextureWindowsSampleAsTheSoftwareRasteriserDoes) {
+    open(1);
+    const uint32_t page4 = static_cast<uint32_t>(kPage4), page8 = static_cast<uint32_t>(kPage8),
+                   page15 = static_cast<uint32_t>(kPage15);
+    const uint32_t clut4 = static_cast<uint32_t>(kClutWord4), clut8 = static_cast<uint32_t>(kClutWord8);
+    struct Window {
+        uint32_t mask_x, mask_y, off_x, off_y;
+    };
+    for (const Window& w :
+         {Window{3, 2, 1, 3}, Window{31, 31, 31, 31}, Window{1, 0, 0, 0}, Window{0, 7, 0, 5}, Window{2, 1, 5, 6}}) {
+        const uint32_t e2 = 0xE2000000u | w.mask_x | w.mask_y << 5 | w.off_x << 10 | w.off_y << 15;
+        // Whole pages of texels (the test textures hold only 16 x 16), a
+        // few of them transparent.
+        std::vector<uint32_t> words = {0xA0000000u, xy(640, 0), xy(384, 256)};
+        for (uint32_t i = 0; i < 384u * 256u; i += 2) {
+            auto texel = [](uint32_t n) {
+                const uint32_t h = n * 2654435761u;
+                return (h >> 28) == 0 ? 0u : (h >> 8) & 0xFFFFu;
+            };
+            words.push_back(texel(i) | texel(i + 1) << 16);
+        }
+        // One 40 x 40 raw sprite a depth, each from its own corner.
+        auto sprite = [&](uint32_t page, uint32_t clut, int x, int u, int v) {
+            const std::vector<uint32_t> s = {0xE1000000u | page, cmd(0x65, 0, 0, 0), xy(x, 100),
+                                             clut << 16 | uvw(u, v, 0), xy(40, 40)};
+            words.insert(words.end(), s.begin(), s.end());
+        };
+        words.push_back(e2);
+        sprite(page4, clut4, 10, 5, 7);
+        sprite(page8, clut8, 60, 3, 1);
+        sprite(page15, 0, 110, 9, 2);
+        words.push_back(0xE2000000u);
+        const StreamCase c{"windowed raw sprites", words, 0, 0.0};
+        SCOPED_TRACE(testing::Message() << "window " << w.mask_x << "," << w.mask_y << " offset " << w.off_x << ","
+                                        << w.off_y);
+        const std::vector<uint16_t> oracle = software_oracle(c);
+        int drawn = 0;
+        for (int y = 100; y < 140; ++y)
+            for (int x = 10; x < 150; ++x) drawn += oracle[y * 1024 + x] != 0;
+        ASSERT_GT(drawn, 1000) << "the oracle draws the sprites";
+        start_gl_frame();
+        load_test_textures();
+        send(c.words);
+        gl_renderer_sync_cpu();
+        expect_matches_oracle(c, oracle);
     }
 }
 
