@@ -1,5 +1,6 @@
 // The renderer's programs on a live context: a stage that does not compile or
-// a pair that does not link answers no program and says why; a dual-source
+// a pair that does not link answers no program and says why (and fails the
+// renderer's set-up whole); a dual-source
 // build binds the second fragment output to index 1; the textured program's
 // bilinear sampling gives a transparent neighbour no weight, and its texture
 // windows sample what the software rasteriser samples.
@@ -144,6 +145,36 @@ TEST_F(GlRenderer, TextureWindowsSampleAsTheSoftwareRasteriserDoes) {
         gl_renderer_sync_cpu();
         expect_matches_oracle(c, oracle);
     }
+}
+
+// A driver that compiles no shader: the set-up names the failure and falls
+// back to software as a whole.
+using ShaderQuery = void(APIENTRY*)(GLuint, GLenum, GLint*);
+ShaderQuery g_real_shader_query = nullptr;
+void APIENTRY refusing_shader_query(GLuint shader, GLenum what, GLint* value) {
+    g_real_shader_query(shader, what, value);
+    if (what == GL_COMPILE_STATUS) *value = GL_FALSE;
+}
+
+TEST_F(GlRenderer, AShaderThatDoesNotCompileFailsTheSetUpWhole) {
+    glrtest::GlContext c("x11");
+    ASSERT_NE(c.window(), nullptr) << c.error();
+    g_real_shader_query = reinterpret_cast<ShaderQuery>(SDL_GL_GetProcAddress("glGetShaderiv"));
+    ASSERT_NE(g_real_shader_query, nullptr);
+    gl_renderer_set_proc_loader([](const char* name) -> void* {
+        if (std::strcmp(name, "glGetShaderiv") == 0) return reinterpret_cast<void*>(&refusing_shader_query);
+        return SDL_GL_GetProcAddress(name);
+    });
+    StderrCapture log;
+    EXPECT_EQ(gl_renderer_init_context(c.window()), 0);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("tamarind: GL shader compile failed: "), std::string::npos) << text;
+    EXPECT_NE(text.find("tamarind: GL pipeline init failed \xE2\x80\x94 falling back to software renderer"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(s_geo_prog, 0u);
+    EXPECT_EQ(s_tex_prog, 0u);
+    reset_gpu();
 }
 
 }  // namespace
