@@ -1,9 +1,9 @@
 // The renderer's programs on a live context: a stage that does not compile or
 // a pair that does not link answers no program and says why (and fails the
-// renderer's set-up whole); a dual-source
-// build binds the second fragment output to index 1; the textured program's
-// bilinear sampling gives a transparent neighbour no weight, and its texture
-// windows sample what the software rasteriser samples.
+// renderer's set-up whole); a dual-source build binds the second fragment
+// output to index 1; the textured program's bilinear sampling gives a
+// transparent neighbour no weight, and its texture windows sample what the
+// software rasteriser samples.
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/gl/gl_renderer_state.h"
