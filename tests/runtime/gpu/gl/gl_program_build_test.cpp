@@ -3,7 +3,7 @@
 // renderer's set-up whole); a dual-source build binds the second fragment
 // output to index 1; the textured program's bilinear sampling gives a
 // transparent neighbour no weight, and its texture windows sample what the
-// software rasteriser samples.
+// software rasteriser samples; its sampler units are named at set-up.
 #include <gtest/gtest.h>
 
 #include "runtime/gpu/gl/gl_renderer_state.h"
@@ -175,6 +175,48 @@ TEST_F(GlRenderer, AShaderThatDoesNotCompileFailsTheSetUpWhole) {
     EXPECT_EQ(s_geo_prog, 0u);
     EXPECT_EQ(s_tex_prog, 0u);
     reset_gpu();
+}
+
+// The sampler units are named on the textured program once at set-up unless
+// PSX_GL_SAMPLER_UNITS_ONCE is exactly "0"; the switch is read at the first
+// set-up and remembered.
+TEST_F(GlRenderer, SamplerUnitsAreSetOnceUnlessTheSwitchIsExactlyZero) {
+    struct Restore {
+        int each_draw = glrender::s_sampler_units_each_draw;
+        ~Restore() { glrender::s_sampler_units_each_draw = each_draw; }
+    } restore;
+    struct Case {
+        const char* text;  // nullptr: unset
+        int each_draw;
+    };
+    for (const Case& k : {Case{nullptr, 0}, Case{"0", 1}, Case{"00", 0}, Case{"", 0}, Case{"0 ", 0}, Case{"1", 0}}) {
+        SCOPED_TRACE(k.text ? std::string("\"") + k.text + "\"" : std::string("unset"));
+        glrender::s_sampler_units_each_draw = -1;
+        psx_switch_set(PSX_SW_GL_SAMPLER_UNITS_ONCE, k.text);
+        open(1);
+        EXPECT_EQ(glrender::s_sampler_units_each_draw, k.each_draw);
+        if (!k.each_draw) {
+            auto get_uniform = reinterpret_cast<PFNGLGETUNIFORMIVPROC>(glrender::load_proc("glGetUniformiv"));
+            ASSERT_NE(get_uniform, nullptr);
+            const GLuint prog = glrender::s_tex_prog;
+            GLint vram = -1, palette = -1, hd = -1;
+            get_uniform(prog, glrender::p_glGetUniformLocation(prog, "u_vram"), &vram);
+            get_uniform(prog, glrender::p_glGetUniformLocation(prog, "u_palette"), &palette);
+            get_uniform(prog, glrender::p_glGetUniformLocation(prog, "u_hd_texture"), &hd);
+            EXPECT_EQ(vram, 0);
+            EXPECT_EQ(palette, 1);
+            EXPECT_EQ(hd, 2);
+        }
+        // Remembered: a later set-up does not read the switch again.
+        psx_switch_set(PSX_SW_GL_SAMPLER_UNITS_ONCE, k.each_draw ? nullptr : "0");
+        gl_renderer_shutdown();
+        context_.reset();
+        open(1);
+        EXPECT_EQ(glrender::s_sampler_units_each_draw, k.each_draw) << "read again";
+        gl_renderer_shutdown();
+        context_.reset();
+    }
+    psx_switch_set(PSX_SW_GL_SAMPLER_UNITS_ONCE, nullptr);
 }
 
 }  // namespace
