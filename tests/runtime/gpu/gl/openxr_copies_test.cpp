@@ -83,6 +83,41 @@ protected:
         del_fbos(1, &f);
         return out;
     }
+    // A 2 x 2 panel half a metre wide, a metre ahead of the viewer, facing it.
+    static PsxOpenxrSurface panel_ahead(const std::vector<uint8_t>& pixels) {
+        PsxOpenxrSurface s{};
+        s.size = sizeof s;
+        s.width = s.height = 2;
+        s.position[2] = -1.0f;
+        s.orientation[3] = 1.0f;
+        s.width_m = s.height_m = 0.5f;
+        s.pixels = pixels.data();
+        return s;
+    }
+    // A 64 x 64 eye image and its framebuffer, cleared to black when asked.
+    struct EyeTarget {
+        GLuint texture = 0, fbo = 0;
+    };
+    EyeTarget eye_target(bool clear) {
+        EyeTarget t{texture(64, 64, nullptr), 0};
+        gen_fbos(1, &t.fbo);
+        bind_fbo(GL_FRAMEBUFFER, t.fbo);
+        fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
+        if (clear) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        bind_fbo(GL_FRAMEBUFFER, 0);
+        return t;
+    }
+    // The surface panels drawn over a black eye image, read back.
+    std::vector<uint8_t> panels_in_eye(int eye) {
+        EyeTarget t = eye_target(true);
+        EXPECT_EQ(Tamarind::gl::openxr_surface_draw_target(eye, t.fbo, 64, 64), 1);
+        std::vector<uint8_t> out = read(t.texture, 64, 64);
+        del_fbos(1, &t.fbo);
+        return out;
+    }
     // Draws src over a 2 x 2 target with the colour draw, bound as a caller
     // would bind it.
     std::vector<uint8_t> color_draw(GLuint src, int flip, float gamma, int linear) {
@@ -224,29 +259,10 @@ TEST_F(OpenxrCopies, SurfacePanelsArePlacedInEachEyesView) {
     psx_openxr_set_stats_for_test(&st);
     // Bottom texel row red, top row blue.
     const std::vector<uint8_t> px = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
-    PsxOpenxrSurface s{};
-    s.size = sizeof s;
-    s.width = s.height = 2;
-    s.position[2] = -1.0f;
-    s.orientation[3] = 1.0f;
-    s.width_m = s.height_m = 0.5f;
-    s.pixels = px.data();
+    PsxOpenxrSurface s = panel_ahead(px);
     ASSERT_EQ(psx_openxr_surface(&s), 1);
 
-    auto draw = [&](int eye) {
-        const GLuint target = texture(64, 64, nullptr);
-        GLuint f = 0;
-        gen_fbos(1, &f);
-        bind_fbo(GL_FRAMEBUFFER, f);
-        fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        bind_fbo(GL_FRAMEBUFFER, 0);
-        EXPECT_EQ(Tamarind::gl::openxr_surface_draw_target(eye, f, 64, 64), 1);
-        std::vector<uint8_t> out = read(target, 64, 64);
-        del_fbos(1, &f);
-        return out;
-    };
+    auto draw = [&](int eye) { return panels_in_eye(eye); };
     auto at = [](const std::vector<uint8_t>& img, int x, int y) { return &img[(size_t(y) * 64 + x) * 4]; };
     // The panel spans 0.5 m at 1 m: a quarter of the view each side of its
     // centre, which eye 0 (3 cm to the left) sees a pixel right of middle.
@@ -356,17 +372,7 @@ TEST_F(OpenxrCopies, AFacingPanelStraightAboveLiesFlat) {
     s.width_m = s.height_m = 0.5f;
     s.pixels = px.data();
     ASSERT_EQ(psx_openxr_surface(&s), 1);
-    const GLuint target = texture(64, 64, nullptr);
-    GLuint f = 0;
-    gen_fbos(1, &f);
-    bind_fbo(GL_FRAMEBUFFER, f);
-    fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    bind_fbo(GL_FRAMEBUFFER, 0);
-    ASSERT_EQ(Tamarind::gl::openxr_surface_draw_target(0, f, 64, 64), 1);
-    const std::vector<uint8_t> img = read(target, 64, 64);
-    del_fbos(1, &f);
+    const std::vector<uint8_t> img = panels_in_eye(0);
     auto at = [&](int x, int y) { return &img[(size_t(y) * 64 + x) * 4]; };
     EXPECT_EQ(at(33, 38)[0], 255) << "the texture's bottom row above, as for a panel ahead";
     EXPECT_EQ(at(33, 26)[2], 255);
@@ -382,25 +388,9 @@ TEST_F(OpenxrCopies, NoPanelForAnEyeWithoutAFieldOfView) {
     const std::vector<uint8_t> px(16, 255);
     auto centre = [&](int eye, const PsxOpenxrStats& st) {
         psx_openxr_set_stats_for_test(&st);
-        PsxOpenxrSurface s{};
-        s.size = sizeof s;
-        s.width = s.height = 2;
-        s.position[2] = -1.0f;
-        s.orientation[3] = 1.0f;
-        s.width_m = s.height_m = 0.5f;
-        s.pixels = px.data();
+        const PsxOpenxrSurface s = panel_ahead(px);
         if (psx_openxr_surface(&s) != 1) return -1;
-        const GLuint target = texture(64, 64, nullptr);
-        GLuint f = 0;
-        gen_fbos(1, &f);
-        bind_fbo(GL_FRAMEBUFFER, f);
-        fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        bind_fbo(GL_FRAMEBUFFER, 0);
-        EXPECT_EQ(Tamarind::gl::openxr_surface_draw_target(eye, f, 64, 64), 1);
-        const std::vector<uint8_t> img = read(target, 64, 64);
-        del_fbos(1, &f);
+        const std::vector<uint8_t> img = panels_in_eye(eye);
         return int(img[(size_t(32) * 64 + 32) * 4]);
     };
     const PsxOpenxrStats good = open_frame();
@@ -431,13 +421,7 @@ TEST_F(OpenxrCopies, SurfacePanelsGiveBackTheStateTheyFound) {
     const PsxOpenxrStats st = open_frame();
     psx_openxr_set_stats_for_test(&st);
     const std::vector<uint8_t> px(16, 200);
-    PsxOpenxrSurface s{};
-    s.size = sizeof s;
-    s.width = s.height = 2;
-    s.position[2] = -1.0f;
-    s.orientation[3] = 1.0f;
-    s.width_m = s.height_m = 0.5f;
-    s.pixels = px.data();
+    const PsxOpenxrSurface s = panel_ahead(px);
     ASSERT_EQ(psx_openxr_surface(&s), 1);
     const GLuint target = texture(64, 64, nullptr);
     GLuint eye = 0, other = 0;
@@ -547,20 +531,10 @@ TEST_F(OpenxrCopies, SurfacePanelsReadBlendAndStencilThroughTheCapabilityCache) 
     const PsxOpenxrStats st = open_frame();
     psx_openxr_set_stats_for_test(&st);
     const std::vector<uint8_t> px(16, 255);
-    PsxOpenxrSurface s{};
-    s.size = sizeof s;
-    s.width = s.height = 2;
-    s.position[2] = -1.0f;
-    s.orientation[3] = 1.0f;
-    s.width_m = s.height_m = 0.5f;
-    s.pixels = px.data();
+    const PsxOpenxrSurface s = panel_ahead(px);
     ASSERT_EQ(psx_openxr_surface(&s), 1);
-    const GLuint target = texture(64, 64, nullptr);
-    GLuint f = 0;
-    gen_fbos(1, &f);
-    bind_fbo(GL_FRAMEBUFFER, f);
-    fbo_tex(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    bind_fbo(GL_FRAMEBUFFER, 0);
+    const EyeTarget target = eye_target(false);
+    const GLuint f = target.fbo;
     Tamarind::gl::present_cap_blend(true);
     Tamarind::gl::present_cap_stencil(false);
     glDisable(GL_BLEND);  // behind the cache's back
