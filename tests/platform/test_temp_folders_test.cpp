@@ -26,7 +26,9 @@ namespace {
 TEST(TestTempFolders, DISABLED_LeaveFoldersBehind) {
     const TempDir kept;
     write_file(kept / "kept.txt", "kept");
-    auto* leaked = new TempDir;
+    // Held by a static pointer, never deleted: the leak checker of a
+    // sanitized build sees it reachable, and its folder stays behind.
+    static TempDir* const leaked = new TempDir;
     write_file(*leaked / "leaked.txt", "leaked");
     const std::string style = GTEST_FLAG_GET(death_test_style);
     for (const char* s : {"fast", "threadsafe"}) {
