@@ -208,14 +208,14 @@ TEST_F(StoreRules, CardGuardDropsTheReferenceBiosStoreThatReArmsACardEventBlock)
         const char* what;
         const char* guard;
         bool started, reference_bios, code_intact;
-        uint32_t pc, value, spec, status;
+        uint32_t pc, value, kind, status;
         bool dropped;
     } cases[] = {
         {"every condition holds", "1", true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, true},
-        {"spec 0x100", "1", true, true, true, 0x1CE4u, 0x2000u, 0x100u, 0x4000u, true},
-        {"spec 0x200", "1", true, true, true, 0x1CE4u, 0x2000u, 0x200u, 0x4000u, true},
-        {"spec 0x2000", "1", true, true, true, 0x1CE4u, 0x2000u, 0x2000u, 0x4000u, true},
-        {"spec 0x8000", "1", true, true, true, 0x1CE4u, 0x2000u, 0x8000u, 0x4000u, true},
+        {"event kind 0x100", "1", true, true, true, 0x1CE4u, 0x2000u, 0x100u, 0x4000u, true},
+        {"event kind 0x200", "1", true, true, true, 0x1CE4u, 0x2000u, 0x200u, 0x4000u, true},
+        {"event kind 0x2000", "1", true, true, true, 0x1CE4u, 0x2000u, 0x2000u, 0x4000u, true},
+        {"event kind 0x8000", "1", true, true, true, 0x1CE4u, 0x2000u, 0x8000u, 0x4000u, true},
         {"switch read by its first character", "1x", true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, true},
         {"switch 0", "0", true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, false},
         {"switch unset", nullptr, true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, false},
@@ -224,7 +224,7 @@ TEST_F(StoreRules, CardGuardDropsTheReferenceBiosStoreThatReArmsACardEventBlock)
         {"BIOS code changed", "1", true, true, false, 0x1CE4u, 0x2000u, 0x4u, 0x4000u, false},
         {"another writer", "1", true, true, true, 0x1CE8u, 0x2000u, 0x4u, 0x4000u, false},
         {"another value", "1", true, true, true, 0x1CE4u, 0x2001u, 0x4u, 0x4000u, false},
-        {"another spec", "1", true, true, true, 0x1CE4u, 0x2000u, 0x8u, 0x4000u, false},
+        {"another event kind", "1", true, true, true, 0x1CE4u, 0x2000u, 0x8u, 0x4000u, false},
         {"not waiting", "1", true, true, true, 0x1CE4u, 0x2000u, 0x4u, 0x1000u, false},
     };
     const uint32_t block = 0x80050000u;
@@ -239,7 +239,7 @@ TEST_F(StoreRules, CardGuardDropsTheReferenceBiosStoreThatReArmsACardEventBlock)
         set_word(0x1CE4u, c.code_intact ? code : code + 1);
         set_word(block - 4, 0xF0000011u);
         set_word(block, c.status);
-        set_word(block + 4, c.spec);
+        set_word(block + 4, c.kind);
         set_word(block + 8, 0x2000u);
         g_debug_last_store_pc = c.pc;
         (translated ? psx_guest_store_word : psx_write_word)(block, c.value);
