@@ -903,6 +903,13 @@ protected:
         gr_wide_configure(0, 0);
         GpuCommands::TearDown();
     }
+    // A wide surface of the given width targeting buffer 0, with a green
+    // 4 x 4 square drawn at its column 53.
+    static void green_square_on_wide_surface(int width) {
+        gr_wide_configure(width, 53);
+        gr_wide_set_target(0);
+        sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);
+    }
 };
 
 TEST_F(WideCommands, WideSurfaceAsColourAsAlphaAndAsTheDisplayBand) {
@@ -967,9 +974,7 @@ TEST_F(WideCommands, CaptureMarkWritesTheWidePicture) {
     EXPECT_EQ(r["wide_ok"], 0);
     run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
     Tamarind::test::SixteenByNineDrawing wide;
-    gr_wide_configure(427, 53);
-    gr_wide_set_target(0);
-    sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
+    green_square_on_wide_surface(427);
     s_frame_count = 41;
     r = run_debug_command(R"({"cmd":"capture_mark","op":"mark"})");
     run_debug_command(R"({"cmd":"capture_mark","op":"release"})");
@@ -993,9 +998,7 @@ TEST_F(WideCommands, TheWidePictureIsTheSourceAreaTimesTheScale) {
     Tamarind::test::SixteenByNineDrawing wide;
     ASSERT_EQ(ws_nw_extra(), 106);
     gr_set_scale(2);
-    gr_wide_configure(426, 53);
-    gr_wide_set_target(0);
-    sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
+    green_square_on_wide_surface(426);
     const json r = run_debug_command(R"({"cmd":"wide_shot","path":"w2.png"})");
     wide.end();
     gr_set_scale(1);
@@ -1048,9 +1051,7 @@ TEST_F(WideCommands, ColumnsTheSurfaceDoesNotHoldAreBlack) {
     Tamarind::test::ScopedCwd cwd(dir.path());
     show_320x240();
     Tamarind::test::SixteenByNineDrawing wide;
-    gr_wide_configure(426, 53);
-    gr_wide_set_target(0);
-    sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
+    green_square_on_wide_surface(426);
     gpu_write_gp1(0x08000002u);             // 512 wide: the surface is not resized yet
     const int extra = ws_nw_extra();
     ASSERT_GT(extra, 0);
@@ -1078,9 +1079,7 @@ TEST_F(WideCommands, NativeWidePictureAndTheScreenshotThatFollowsIt) {
     ASSERT_EQ(ws_nw_extra(), 106);
     // A surface one column wider than the picture asked for: rows are cut
     // to the picture's width.
-    gr_wide_configure(427, 53);
-    gr_wide_set_target(0);
-    sw_draw_flat_rect(0, 0, 4, 4, 0x03E0);  // green, at surface column 53
+    green_square_on_wide_surface(427);
     const json r = run_debug_command(R"({"cmd":"screenshot"})");
     wide.end();
     ASSERT_EQ(r["ok"], true) << r.dump();
