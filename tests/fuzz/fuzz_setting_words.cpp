@@ -1,10 +1,15 @@
 // Settings written as words, from settings.toml, game.toml, the launcher's
 // pages and environment switches: every small text reader over one text.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/c_number.h"
 #include "config/config_toml.h"
@@ -19,6 +24,36 @@
 #include "runtime/interp/interp.h"
 #include "runtime/core/switches.h"
 #include "state/netplay_config.h"
+
+namespace {
+
+// The numbers a target list holds whole, read apart from the list's own
+// reader: a word of digits between separators, "0x" hex, a leading 0 octal,
+// 32 bits at most. A number cut short by a reader would not be among them.
+std::vector<uint32_t> whole_numbers(std::string_view text) {
+    std::vector<uint32_t> numbers;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find_first_of(" \t\r\n,;", at), text.size());
+        std::string_view word = text.substr(at, end - at);
+        at = end + 1;
+        int base = 10;
+        if (word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) {
+            word.remove_prefix(2);
+            base = 16;
+        } else if (word.size() > 1 && word[0] == '0') {
+            word.remove_prefix(1);
+            base = 8;
+        }
+        if (word.empty() || !std::isxdigit(static_cast<unsigned char>(word[0]))) continue;
+        uint32_t value = 0;
+        const auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value, base);
+        if (ec == std::errc() && ptr == word.data() + word.size()) numbers.push_back(value);
+    }
+    return numbers;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -63,9 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // request arms): every target armed is a number the text held whole.
     fntrace_arm_clear();
     fntrace_arm_from_text(c);
+    const std::vector<uint32_t> whole = whole_numbers(c);
     for (uint32_t i = 0; i < fntrace_arm_count(); ++i) {
         const uint32_t target = fntrace_arm_get(i);
-        if (fntrace_arm_count() > FNTRACE_MAX_ARMED || target == 0 || target == 0xFFFFFFFFu) {
+        if (fntrace_arm_count() > FNTRACE_MAX_ARMED || target == 0 || target == 0xFFFFFFFFu ||
+            std::find(whole.begin(), whole.end(), target) == whole.end()) {
             std::fprintf(stderr, "function trace target %u of %u wrong\n", i, fntrace_arm_count());
             std::abort();
         }
