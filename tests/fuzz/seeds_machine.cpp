@@ -240,6 +240,7 @@ void config_seeds(const fs::path& dir) {
                "s.state", "--capture-bogus", "1", ""}));
     for (const char* word : {"4x", "1080p", "display", "16:9", "analog", "hybrid", "0x80010000", "on", "50", "fine"})
         seed("setting_words", word, std::string(word));
+    seed("setting_words", "target_list", "0x80010000, 017;all 0x100000001 12abc");
 }
 
 // ---- Snapshot blocks and machine records --------------------------------------------
