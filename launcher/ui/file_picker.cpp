@@ -20,7 +20,9 @@ bool g_native_picker_failed = false;
 
 namespace {
 
-char g_pick_buf[512];
+// A desktop dialog's answer that does not fit is no choice at all, so the
+// buffer takes any path the launcher keeps.
+char g_pick_buf[RECOMP_LAUNCHER_PATH_BYTES];
 
 void copy_text(char* out, size_t size, const std::string& text) {
     std::snprintf(out, size, "%s", text.c_str());

@@ -37,8 +37,10 @@ struct BuiltinPicker {
     bool focus_name_field = false;
     int kind = kPickOpen;
     char title[96] = "Select file";
-    char folder[1024] = {};
-    char selected[1024] = {};
+    // As long as any path the launcher keeps, so a file deep in folders is
+    // shown and chosen whole.
+    char folder[RECOMP_LAUNCHER_PATH_BYTES] = {};
+    char selected[RECOMP_LAUNCHER_PATH_BYTES] = {};
     char message[256] = {};
     bool overwrite_armed = false;
     bool builtin_only = false;

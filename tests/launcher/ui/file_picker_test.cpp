@@ -340,6 +340,41 @@ TEST_F(BuiltinPickerTest, TheDesktopDialogStartsWhereTheRequestSays) {
     launcher_pickers_set_program_folder(nullptr);
 }
 
+// A file deep in folders (a path of some 1,800 bytes, well inside what the
+// system takes) is chosen whole, from the built-in browser's list and from
+// the desktop dialog's answer alike; a cut path would name another file.
+TEST_F(BuiltinPickerTest, AFileDeepInFoldersIsChosenWhole) {
+    TempDir dir;
+    fs::path deep = dir.path();
+    for (char c = 'a'; c < 'i'; ++c) deep /= std::string(200, c);
+    fs::create_directories(deep);
+    write_file(deep / "game.cue", "x");
+    const std::string file = (deep / "game.cue").string();
+    ASSERT_GT(file.size(), 1600u);
+
+    Outcome browsed;
+    open_builtin_picker(model_.get(), request(kPickOpen, &browsed, deep.string()));
+    const auto list = builtin_picker_list();
+    ASSERT_EQ(names(list), (std::vector<std::string>{"game.cue"}));
+    builtin_picker_click(list[0]);
+    builtin_picker_confirm();
+    EXPECT_EQ(browsed.path, file);
+
+    TempDir bin;
+    launcher_pickers_set_program_folder(bin.path().string().c_str());
+    const fs::path zenity = bin / "zenity";
+    write_file(zenity, "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --filename=*) printf '%s' \"${a#--filename=}\";; "
+                       "esac; done\n");
+    fs::permissions(zenity, fs::perms::owner_all);
+    Outcome asked;
+    PickRequest r = request(kPickOpen, &asked, file);
+    r.builtin_only = false;
+    ui_pick(model_.get(), std::move(r));
+    launcher_pickers_set_program_folder(nullptr);
+    EXPECT_EQ(asked.calls, 1);
+    EXPECT_EQ(asked.path, file);
+}
+
 // A desktop dialog program that fails (it neither answers nor is
 // cancelled) hands the request to the built-in browser; a cancel does not.
 TEST_F(BuiltinPickerTest, AFailingDesktopDialogFallsBackToTheBuiltInBrowser) {
