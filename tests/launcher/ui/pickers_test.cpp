@@ -127,6 +127,10 @@ TEST_F(FakeDialog, ARefusedTypeIsLoggedAndALongPathIsNoChoice) {
               "[launcher] That file type is not allowed for this picker.\nPlease choose a file matching the filter "
               "(for PlayStation discs, select the .cue sheet).\n");
     EXPECT_STREQ(buf, "");
+    const char* blanks[] = {nullptr, ""};
+    EXPECT_EQ(launcher_try_pick_file(nullptr, blanks, 2, nullptr, buf, sizeof buf), 1)
+        << "a list of empty patterns is no filter";
+    EXPECT_STREQ(buf, "/games/readme.txt");
     const std::string fits = "/g/abcdef.cue";
     answer(fits, 0);
     char exact[14];
