@@ -398,6 +398,34 @@ TEST_F(GlRenderer, TheVramComparisonLeavesAWholeVramRecordOfItsOwnKind) {
     EXPECT_EQ(std::memcmp(dirty_before, dirty_after, sizeof dirty_after), 0);
 }
 
+// The comparison keeps every 977th differing word (the 1st, the 978th, the
+// 1955th, ...), eight at most, in the order VRAM is read row by row.
+TEST_F(GlRenderer, TheVramComparisonSamplesEvery977thDifferenceUpToEight) {
+    open();
+    gl_renderer_sync_cpu();
+    const struct {
+        int changed, answer, box_x1, box_y1;
+    } cases[] = {{1, 2, 0, 0}, {977, 2, 976, 0}, {978, 3, 977, 0}, {2000, 4, 1023, 1}, {12000, 9, 1023, 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changed);
+        for (int i = 0; i < c.changed; ++i) vram[i] ^= 0x7FFFu;  // behind the renderer's back
+        int count = -1, box[4] = {};
+        uint32_t items[8] = {}, values[8] = {};
+        EXPECT_EQ(gl_renderer_vram_diff(&count, box, items, values), c.answer);
+        EXPECT_EQ(count, c.changed);
+        EXPECT_EQ(box[0], 0);
+        EXPECT_EQ(box[1], 0);
+        EXPECT_EQ(box[2], c.box_x1);
+        EXPECT_EQ(box[3], c.box_y1);
+        for (int k = 0; k < c.answer - 1; ++k) {
+            const int word = 977 * k;
+            EXPECT_EQ(items[k], static_cast<uint32_t>(word % 1024) | static_cast<uint32_t>(word / 1024) << 16) << k;
+            EXPECT_EQ(values[k], static_cast<uint32_t>(vram[word]) << 16 | (vram[word] ^ 0x7FFFu)) << k;
+        }
+        for (int i = 0; i < c.changed; ++i) vram[i] ^= 0x7FFFu;
+    }
+}
+
 TEST_F(GlRenderer, MissingEntryPointFallsBackToSoftware) {
     GlContext c("x11");
     ASSERT_NE(c.window(), nullptr) << c.error();
