@@ -1,6 +1,7 @@
 // Savestate slot files: names and scopes, cross-disc lookups, thumbnails,
 // the durable slot write and the one-time legacy move into BIOS folders.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +157,27 @@ TEST_F(SavestateSlots, RosterKeepsPositiveDiscsAndTheNewestOtherDiscWins) {
 
     savestate_set_disc_scope(0);
     EXPECT_EQ(savestate_slot_disc(4), 0) << "no disc scope, no lookup";
+}
+
+// Two discs' states saved within the same second: the one saved later is
+// the newer, whatever the roster order.
+TEST_F(SavestateSlots, WithinOneSecondTheLaterSavedStateOfAnotherDiscWins) {
+    ScopedCwd cwd(dir_.path());
+    savestate_set_disc_scope(2);
+    savestate_configure("", 1, kEntry, "", 0);
+    const int roster[] = {1, 2, 3};
+    savestate_set_disc_roster(roster, 3);
+    write_file("state_80012ABC_disc1_slot04.pst", "one");
+    write_file("state_80012ABC_disc3_slot04.pst", "three");
+    auto set_ns = [](const char* path, long ns) {
+        const timespec times[2] = {{5000, ns}, {5000, ns}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path, times, 0), 0) << path;
+    };
+    set_ns("state_80012ABC_disc1_slot04.pst", 200'000'000);
+    set_ns("state_80012ABC_disc3_slot04.pst", 700'000'000);
+    EXPECT_EQ(savestate_slot_disc(4), 3);
+    set_ns("state_80012ABC_disc1_slot04.pst", 900'000'000);
+    EXPECT_EQ(savestate_slot_disc(4), 1);
 }
 
 // Only a regular file under a slot's name is a state: a folder there is
