@@ -113,7 +113,8 @@ void reset_runtime(RuntimeMods& s) {
     s.measured_disc_path.clear();
     s.effective_disc_path.clear();
     s.initialized = s.applied = s.disc_patches_enabled = s.disc_guard_failed = false;
-    s.local_view_plan = false;
+    // local_view_plan is left as it is: every commit that installs a plan
+    // sets or clears it, and until then there is no plan for it to describe.
     s.apply_address = 0;
 }
 

@@ -272,6 +272,7 @@ TEST_F(ModStartup, AFailedScanLeavesEverythingReset) {
     s.last_error = "an old error";
     s.effective_disc_path = "/old/derived.bin";
     s.offline_manager_before_netplay = std::make_unique<ModPackageManager>(s.manager);
+    s.local_view_plan = true;
     mod_runtime_set_session_plan_fp("old-session");
     fs::remove_all(root() / "installed");
     write(root() / "installed", "a file where the packages' folder belongs\n");
@@ -292,6 +293,8 @@ TEST_F(ModStartup, AFailedScanLeavesEverythingReset) {
     EXPECT_EQ(s.apply_address, 0x00020000u);
     EXPECT_EQ(s.manager.root, root());
     EXPECT_TRUE(s.manager.packages.empty());
+    EXPECT_TRUE(s.local_view_plan) << "left for the next commit to set or clear";
+    s.local_view_plan = false;
 }
 
 }  // namespace
