@@ -12,9 +12,9 @@
 extern "C" {
 #endif
 
-#define SIO_TRACE_RING 65536u
-#define SIO_IRQ_RING 65536u
-#define SIO_TXN_RING 1024u
+#define SIO_TRACE_RING 1048576u
+#define SIO_IRQ_RING 1048576u
+#define SIO_TXN_RING 65536u
 #define SIO_HANDOFF_RING 256u
 
 /* One byte exchange. */

@@ -103,6 +103,31 @@ TEST_F(SioCommands, CardReadFillsTraceTransactionsAndCounters) {
     for (const char* d : {"card", "pad", "none"}) EXPECT_TRUE(audit["by_device"][d]["ctrl_last"].is_string()) << d;
 }
 
+// The port keeps 1,048,576 byte exchanges, 1,048,576 interrupts and 65,536
+// closed card transactions: past a smaller ring the oldest would be gone.
+TEST_F(SioCommands, TheHistoriesHoldTheirFullCapacity) {
+    sio_set_pad_connected(0, 1);
+    guest.poll_cycles = 64;
+    // A pad poll acknowledges four of its five bytes.
+    const std::vector<uint8_t> poll = {0x01, 0x42, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 16400; ++i) guest.exchange(0, poll);
+    sio_set_pad_connected(0, 0);
+    for (int i = 0; i < 1030; ++i) guest.exchange(0, {0x81, 0x00});
+
+    const json trace = run(R"({"cmd":"sio_trace","count":1048576})");
+    EXPECT_EQ(trace["count"], trace["total"]);
+    EXPECT_EQ(trace["entries"][0]["seq"], 0);
+    EXPECT_EQ(run(R"({"cmd":"sio_trace_window","seq":0,"before":0,"after":0})")["emitted"], 1);
+    const json irq = run(R"({"cmd":"sio_irq_dump","count":1048576})");
+    ASSERT_GT(irq["total"].get<int>(), 65536);
+    EXPECT_EQ(irq["shown"], irq["total"]);
+    EXPECT_EQ(irq["entries"][0]["seq"], 0);
+    const json txn = run(R"({"cmd":"card_txn_dump","count":65536})");
+    ASSERT_GE(txn["total_closed"].get<int>(), 1030);
+    EXPECT_EQ(txn["count"], txn["total_closed"]);
+    EXPECT_EQ(txn["entries"][0]["txn_seq"], 0);
+}
+
 TEST_F(SioCommands, CardBufferDumpChecksInOrder) {
     struct Case {
         const char* request;
