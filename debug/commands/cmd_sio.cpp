@@ -197,15 +197,24 @@ void cmd_sio_state(uint32_t id, const char*) {
         .send();
 }
 
+// The byte-trace slot of sequence s counted back from the port's next write
+// index. A state load sets the port's sequence number to the state's and
+// leaves the index: from then on slot s mod the ring's size holds the record
+// of that number from before the load, not the current one.
+static uint32_t trace_slot(uint32_t total, int index, uint32_t s) {
+    return (static_cast<uint32_t>(index) + SIO_TRACE_RING - (total - s) % SIO_TRACE_RING) % SIO_TRACE_RING;
+}
+
 void cmd_sio_trace(uint32_t id, const char* line) {
     const SioTraceRecord* ring = nullptr;
-    const uint32_t total = sio_get_trace(&ring, nullptr);
+    int index = 0;
+    const uint32_t total = sio_get_trace(&ring, &index);
     const uint32_t count = static_cast<uint32_t>(request_int_clamped(line, "count", 64, 1, 1048576));
     uint32_t n = held(total, SIO_TRACE_RING);
     if (count < n) n = count;
     ReplyText r(id);
     r.add(",\"total\":%u,\"count\":%u,\"entries\":[", total, n).line();
-    for (uint32_t i = 0; i < n; ++i) add_trace_entry(r, ring[(total - n + i) % SIO_TRACE_RING], i == 0);
+    for (uint32_t i = 0; i < n; ++i) add_trace_entry(r, ring[trace_slot(total, index, total - n + i)], i == 0);
     r.add("]}").send();
 }
 
@@ -213,7 +222,8 @@ void cmd_sio_trace_window(uint32_t id, const char* line) {
     int seq = 0;
     if (!required_key(id, line, "seq", &seq)) return;
     const SioTraceRecord* ring = nullptr;
-    const uint32_t total = sio_get_trace(&ring, nullptr);
+    int index = 0;
+    const uint32_t total = sio_get_trace(&ring, &index);
     const uint32_t oldest = total >= SIO_TRACE_RING ? total - SIO_TRACE_RING : 0;
     int before = json_get_int(line, "before", 8);
     const int after = json_get_int(line, "after", 16);
@@ -228,7 +238,7 @@ void cmd_sio_trace_window(uint32_t id, const char* line) {
     if (total > 0) {
         if (end >= total) end = total - 1;
         for (uint64_t s = start; s <= end; ++s) {
-            const SioTraceRecord& e = ring[s % SIO_TRACE_RING];
+            const SioTraceRecord& e = ring[trace_slot(total, index, static_cast<uint32_t>(s))];
             if (e.seq != static_cast<uint32_t>(s)) continue;
             add_trace_entry(r, e, emitted == 0);
             ++emitted;

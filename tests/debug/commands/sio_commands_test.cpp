@@ -128,6 +128,28 @@ TEST_F(SioCommands, TheHistoriesHoldTheirFullCapacity) {
     EXPECT_EQ(txn["entries"][0]["txn_seq"], 0);
 }
 
+// A state load sets the port's byte sequence number back and leaves its
+// ring index where it was: the listings still show the bytes sent since the
+// load, not the records of the same numbers from before it.
+TEST_F(SioCommands, AfterAStateLoadTheTraceShowsTheBytesSentSinceTheLoad) {
+    std::vector<uint8_t> state(sio_snapshot_bytes());
+    sio_snapshot_write(state.data());
+    guest.exchange(0, std::vector<uint8_t>(10, 0x11));
+    ASSERT_EQ(sio_snapshot_read(state.data(), static_cast<uint32_t>(state.size())), 1);
+    guest.exchange(0, std::vector<uint8_t>(3, 0x22));
+
+    const json newest = run(R"({"cmd":"sio_trace","count":3})");
+    ASSERT_EQ(newest["total"], 3);
+    ASSERT_EQ(newest["entries"].size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(newest["entries"][i]["seq"], i);
+        EXPECT_EQ(newest["entries"][i]["tx"], "0x22") << i;
+    }
+    const json window = run(R"({"cmd":"sio_trace_window","seq":1,"before":1,"after":5})");
+    ASSERT_EQ(window["emitted"], 3);
+    for (const json& e : window["entries"]) EXPECT_EQ(e["tx"], "0x22") << e["seq"];
+}
+
 TEST_F(SioCommands, CardBufferDumpChecksInOrder) {
     struct Case {
         const char* request;
