@@ -83,6 +83,19 @@ TEST_F(StereoShed, ProbeComesEarlierAfterTheProbeTime) {
     EXPECT_EQ(stereo_shed_policy_streak_sheds(&p), 0u);
 }
 
+// The probe time counts in whole milliseconds, and a clock that reads earlier
+// than the streak's start counts as no time passed.
+TEST_F(StereoShed, ProbeTimeInWholeMillisecondsAndAnEarlierClockCountsNone) {
+    psx_switch_set(PSX_SW_STEREO_SHED_PROBE_MS, "10.7");
+    stereo_shed_policy_configure_from_env(&p);
+    stereo_shed_policy_note_pair(&p, 30.0, 0, 1);
+    EXPECT_EQ(stereo_shed_policy_should_shed(&p, 1000), 1);  // streak starts at 1000
+    EXPECT_EQ(stereo_shed_policy_should_shed(&p, 900), 1);   // earlier: 0 ms
+    EXPECT_EQ(stereo_shed_policy_streak_ms(&p, 900), 0u);
+    EXPECT_EQ(stereo_shed_policy_should_shed(&p, 1010), 0);  // 10 ms is the whole of 10.7
+    EXPECT_EQ(p.probe_pending, 1u);
+}
+
 TEST_F(StereoShed, CheapProbeEndsTheStreakAtOnce) {
     stereo_shed_policy_note_pair(&p, 500.0, 0, 1);
     for (int i = 0; i < 8; ++i) ASSERT_EQ(stereo_shed_policy_should_shed(&p, 1), 1);
