@@ -317,14 +317,14 @@ void cmd_pace_state(uint32_t id, const char*) {
     sio_get_pace_state(p);
     const char* owner = p[7] == 0 ? "none" : p[7] == 1 ? "card" : p[7] == 2 ? "pad" : "unknown";
     ReplyText(id)
-        .add(",\"sio_model\":\"%s\",\"sio_quantum_cycles\":%llu,\"timing_active\":%u,\"shift_active\":%lld,"
-             "\"shift_remaining\":%lld,\"tx_buffered\":%lld,\"ack_active\":%lld,\"ack_remaining\":%lld,"
+        .add(",\"sio_model\":\"%s\",\"sio_quantum_cycles\":%llu,\"timing_active\":%u,\"shift_active\":%llu,"
+             "\"shift_remaining\":%llu,\"tx_buffered\":%llu,\"ack_active\":%llu,\"ack_remaining\":%llu,"
              "\"bus_owner\":\"%s\",\"bus_byte_index\":%llu,\"tx_writes_buffered\":%llu,\"tx_writes_dropped_busy\":%llu,"
              "\"tx_writes_dropped_cross_device\":%llu,\"tx_buffer_promoted\":%llu,"
              "\"tx_buffer_promoted_during_card\":%llu,\"pad_byte_processed_in_card_data\":%llu,"
              "\"cross_device_pad_during_card\":%llu}",
-             p[0] ? "cycle_paced" : "access_legacy", (ull)p[1], sio_get_timing_active(), (long long)p[2],
-             (long long)p[3], (long long)p[4], (long long)p[5], (long long)p[6], owner, (ull)p[8], (ull)p[9],
+             p[0] ? "cycle_paced" : "access_legacy", (ull)p[1], sio_get_timing_active(), (ull)p[2], (ull)p[3],
+             (ull)p[4], (ull)p[5], (ull)p[6], owner, (ull)p[8], (ull)p[9],
              (ull)p[10], (ull)p[11], (ull)p[12], (ull)p[13], (ull)p[14], (ull)p[15])
         .send();
 }

@@ -7,6 +7,7 @@
 #include "debug/commands/sio_commands.h"
 #include "debug/write_trace.h"
 #include "runtime/sio/sio_guest.h"
+#include "runtime/sio/sio_internal.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,20 @@ TEST_F(SioCommands, AfterAStateLoadTheTraceShowsTheBytesSentSinceTheLoad) {
     const json window = run(R"({"cmd":"sio_trace_window","seq":1,"before":1,"after":5})");
     ASSERT_EQ(window["emitted"], 3);
     for (const json& e : window["entries"]) EXPECT_EQ(e["tx"], "0x22") << e["seq"];
+}
+
+// The pacing record's counts are 64-bit words as the port hands them over
+// (its signed ones sign-extended), replied unsigned.
+TEST_F(SioCommands, PaceStateRepliesTheWordsUnsigned) {
+    const json idle = run(R"({"cmd":"pace_state"})");
+    EXPECT_EQ(idle["sio_model"], "cycle_paced");
+    EXPECT_EQ(idle["sio_quantum_cycles"], 64);
+    EXPECT_EQ(idle["bus_owner"], "none");
+    sio_shift_remaining = -1;  // a restored state may hold any 32-bit count
+    const json r = run(R"({"cmd":"pace_state"})");
+    ASSERT_TRUE(r["shift_remaining"].is_number_unsigned()) << r.dump();
+    EXPECT_EQ(r["shift_remaining"].get<uint64_t>(), UINT64_MAX);
+    sio_shift_remaining = 0;
 }
 
 TEST_F(SioCommands, CardBufferDumpChecksInOrder) {
