@@ -1644,6 +1644,25 @@ TEST_F(GlRenderer, DeferredPeekIsFilledByTheRenderThread) {
     gl_renderer_render_thread_stop();
 }
 
+// A deferred peek leaves the renderer with its thread: a rectangle out of
+// range is refused and a good one recorded, neither taking the renderer
+// back.
+TEST_F(GlRenderer, ADeferredPeekRecordsWithoutTakingTheRendererBack) {
+    open(1);
+    ASSERT_EQ(gl_renderer_render_thread_start(2), 1);
+    send({cmd(0x60, 0, 0, 248), xy(40, 40), xy(8, 2)});
+    ASSERT_EQ(rt_held(), 0);
+    std::vector<uint16_t> out(8, 0xAAAA);
+    EXPECT_EQ(gl_renderer_fbo_peek_deferred(1000, 0, 30, 1, out.data()), 0);
+    EXPECT_EQ(gl_renderer_fbo_peek_deferred(40, 41, -8, 1, out.data()), 0);
+    EXPECT_EQ(rt_held(), 0) << "refused without the renderer";
+    ASSERT_EQ(gl_renderer_fbo_peek_deferred(40, 41, 8, 1, out.data()), 1);
+    EXPECT_EQ(rt_held(), 0) << "recorded for the render thread";
+    gl_renderer_render_thread_sync("test");
+    for (uint16_t w : out) EXPECT_EQ(w, 0x7C00);
+    gl_renderer_render_thread_stop();
+}
+
 // Asked for, the render thread times its frames: each one from its first
 // record to the frame boundary, on the CPU and (where the GL has timer
 // queries) on the GPU; a frame in which the renderer was taken back is
