@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gpu/gpu_ports.h"
+#include "runtime/gpu/gpu_state.h"
 #include "state/host_frame_state.h"
 #include "state/replay_services.h"
 #include "state/savestate_slots.h"
@@ -254,6 +256,20 @@ TEST_F(SavestateSlots, CapturedThumbnailIsTheBlockAndReadsBack) {
     ASSERT_EQ(savestate_read_thumb(5, px, 128, 96), 1);
     for (uint32_t p : px) ASSERT_EQ(p >> 24, 0xFFu) << "alpha is always set";
     EXPECT_EQ(savestate_capture_thumb(13), 0);
+
+    // A red picture on show, then the display switched off: opaque black.
+    gpu_reset_state(1);
+    for (uint16_t& v : vram) v = 0x001F;
+    gpu_write_gp1(0x03000000u);
+    ASSERT_EQ(savestate_capture_thumb(5), 1);
+    ASSERT_EQ(savestate_read_thumb(5, px, 128, 96), 1);
+    EXPECT_EQ(px[0] & 0xFF00FFFFu, 0xFF000000u) << std::hex << px[0];
+    EXPECT_GE((px[0] >> 16) & 0xFFu, 0xF8u) << std::hex << px[0];
+    gpu_write_gp1(0x03000001u);
+    ASSERT_EQ(savestate_capture_thumb(5), 1);
+    ASSERT_EQ(savestate_read_thumb(5, px, 128, 96), 1);
+    for (uint32_t p : px) ASSERT_EQ(p, 0xFF000000u) << std::hex << p;
+    gpu_reset_state(1);
     EXPECT_FALSE(fs::exists("state_80012ABC_slot05.thumb.tmp-" + std::to_string(getpid())));
 }
 
