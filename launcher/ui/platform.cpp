@@ -95,6 +95,9 @@ bool forced_usable_bounds(int* w, int* h) {
     return true;
 }
 
+// The largest display scale the launcher takes, forced or the desktop's.
+constexpr double kMostScale = 4.0;
+
 // DUD_FORCE_SCALE as a C-locale decimal number; 0 when absent or unusable.
 float forced_scale() {
     const char* v = std::getenv("DUD_FORCE_SCALE");
@@ -105,7 +108,7 @@ float forced_scale() {
     // "2,5" (a decimal comma) or "2x" is no number: read up to its stray
     // text it would pass as 2.
     if (read.ec != std::errc{} || read.ptr != end) return 0.0f;
-    return d > 1.0 && d <= 4.0 ? static_cast<float>(d) : 0.0f;
+    return d > 1.0 && d <= kMostScale ? static_cast<float>(d) : 0.0f;
 }
 
 PadSlot* slot_of(uint32_t id) {
@@ -243,6 +246,10 @@ void launcher_platform_refresh_metrics(LauncherPlatform* p) {
     SDL_GL_GetDrawableSize(p->window, &pw, &ph);
     float scale = Tamarind::platform::window_content_scale(p->window);
     if (scale <= 0.0f) scale = 1.0f;
+    // A mistyped "Xft.dpi" (9600) would lay the launcher out in a few logical
+    // pixels and build its fonts thousands of pixels tall: the window stayed
+    // black while the font atlas took gigabytes.
+    if (scale > kMostScale) scale = static_cast<float>(kMostScale);
     if (const float forced = forced_scale(); forced > 0.0f) scale = forced;
     p->pixel_width = pw;
     p->pixel_height = ph;

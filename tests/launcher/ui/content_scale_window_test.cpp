@@ -53,6 +53,9 @@ TEST(LauncherContentScale, DesktopDpiResourceScalesTheLauncher) {
         {"Xft.dpi:\t96\n", nullptr, 1.0f, 800, 600},
         {"Xft.dpi:\tjunk\n", nullptr, 1.0f, 800, 600},
         {"Xft.dpi:\t160\n", nullptr, 160.0f / 96.0f, 480, 360},
+        // Above 4 (a mistyped value), 4: the most a forced scale may be too.
+        {"Xft.dpi:\t384\n", nullptr, 4.0f, 200, 150},
+        {"Xft.dpi:\t9600\n", nullptr, 4.0f, 200, 150},
         // The forced scale stands over the desktop's.
         {"Xft.dpi:\t192\n", "1.25", 1.25f, 640, 480},
     };
