@@ -178,9 +178,9 @@ void cmd_fntrace_dump(uint32_t id, const char* line) {
     };
     if (g_fntrace_ring) {
         if (ranged) {
-            for (uint64_t s = seq_lo; s < seq_hi && emitted < count && r.size() < 0x3FFF00; ++s) emit(s);
+            for (uint64_t s = seq_lo; s < seq_hi && emitted < count && r.size() <= 0x3FFF00; ++s) emit(s);
         } else {
-            for (uint64_t k = 0; k < available && emitted < count && r.size() < 0x3FFF00; ++k) emit(total - 1 - k);
+            for (uint64_t k = 0; k < available && emitted < count && r.size() <= 0x3FFF00; ++k) emit(total - 1 - k);
         }
     }
     r.add("],\"emitted\":%llu}", (ull)emitted);

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -289,6 +290,66 @@ TEST(DispatchCommands, FunctionTraceArming) {
     EXPECT_EQ(dump["seq_lo"], dump["seq_hi"]);
     EXPECT_EQ(run(R"({"cmd":"fn_filter","lo":"0x80010000","hi":"0x80020000"})")["active"], 1);
     EXPECT_EQ(run(R"({"cmd":"fn_stats"})")["filter_hi"], "0x80020000");
+}
+
+// The function trace as the dispatch hook records it: newest first by
+// default, a sequence range in ascending order (a seq_hi of 0 is the total),
+// a target window; the listing adds entries until the text has passed
+// 4,194,048 bytes, so an entry that starts exactly there is still listed.
+TEST(DispatchCommands, FunctionTraceDumpListsWhatTheDispatchHookRecorded) {
+    fntrace_reset_for_test();
+    g_insn_log_frozen = 0;
+    fntrace_arm(0xFFFFFFFFu);  // record every entry
+    CPUState ctx{};
+    for (uint32_t i = 0; i < 5; ++i) {
+        ctx.gpr[PSX_REG_A0] = i;
+        fntrace_record(&ctx, 0x80010000u + 0x100u * i);
+    }
+    const json newest = run(R"({"cmd":"fntrace_dump","count":2})");
+    ASSERT_EQ(newest["entries"].size(), 2u);
+    EXPECT_EQ(newest["entries"][0]["seq"], 4);
+    EXPECT_EQ(newest["entries"][1]["a0"], "0x00000003");
+    EXPECT_EQ(newest["seq_hi"], 0);
+    const json range = run(R"({"cmd":"fntrace_dump","seq_lo":"1","seq_hi":"0"})");
+    EXPECT_EQ(range["seq_hi"], 5);
+    ASSERT_EQ(range["emitted"], 4);
+    EXPECT_EQ(range["entries"][0]["target"], "0x80010100");
+    const json window = run(R"({"cmd":"fntrace_dump","target_lo":"0x80010100","target_hi":"0x80010300"})");
+    ASSERT_EQ(window["emitted"], 2);
+    EXPECT_EQ(window["entries"][1]["target"], "0x80010100");
+
+    // Enough records to reach the mark; the first ones' frame numbers are
+    // widened until an entry starts exactly at it.
+    constexpr size_t kMark = 0x3FFF00;
+    while (g_fntrace_seq < 30000) fntrace_record(&ctx, 0x80020000u);
+    for (uint64_t s = 0; s < g_fntrace_seq; ++s) g_fntrace_ring[s][0] = 0;
+    const char* const request = R"({"cmd":"fntrace_dump","seq_lo":"0","count":30000})";
+    auto entry_starts = [&] {
+        run(request);
+        const std::string text = debug_server_reply_text();
+        std::vector<size_t> starts;
+        for (size_t at = text.find(",{\"seq\":"); at != std::string::npos; at = text.find(",{\"seq\":", at + 1)) {
+            starts.push_back(at);
+        }
+        return starts;
+    };
+    size_t below = 0;
+    for (size_t at : entry_starts()) {
+        if (at < kMark) below = at;
+    }
+    size_t short_by = kMark - below;
+    for (uint64_t s = 0; short_by > 0; ++s) {
+        const size_t digits = short_by < 9 ? short_by : 9;  // frame 0 has one digit
+        uint32_t frame = 1;
+        for (size_t d = 0; d < digits; ++d) frame *= 10;
+        g_fntrace_ring[s][0] = frame;
+        short_by -= digits;
+    }
+    const std::vector<size_t> starts = entry_starts();
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.back(), kMark) << "the entry that starts at the mark is listed, and none after it";
+    fntrace_arm_clear();
+    fntrace_reset_for_test();
 }
 
 // The function-trace filter of the environment: "lo<sep>hi" with lo below
