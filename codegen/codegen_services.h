@@ -37,10 +37,10 @@ void overlay_autocapture_tick();
 // null; callers test before calling.
 struct CodeProviderOps {
     const char* name;
-    void (*frame_poll)();
     int (*configured)();
     int (*request)();
     int (*busy)();
+    void (*frame_poll)();
     uint32_t (*failure_count)();
 };
 const CodeProviderOps* code_provider_active();

@@ -18,7 +18,7 @@ int request_op() { return autocompile_request(); }
 int busy_op() { return autocompile_busy(); }
 uint32_t failure_count_op() { return autocompile_failure_count(); }
 
-const CodeProviderOps s_gcc = {"gcc", autocompile_poll_main, configured_op, request_op, busy_op, failure_count_op};
+const CodeProviderOps s_gcc = {"gcc", configured_op, request_op, busy_op, autocompile_poll_main, failure_count_op};
 const CodeProviderOps* s_active = &s_gcc;
 
 const char* state_name(int state) {

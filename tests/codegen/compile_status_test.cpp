@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -40,6 +42,11 @@ TEST_F(CompileStatus, TheProviderIsTheGccTier) {
     ASSERT_TRUE(p->request && p->busy && p->configured && p->failure_count && p->frame_poll);
     EXPECT_EQ(p->configured(), 0);
     EXPECT_EQ(p->request(), 0) << "nothing configured";
+    // The table's slots in their order: name, configured, request, busy, poll, failure count.
+    const size_t slots[] = {offsetof(CodeProviderOps, name), offsetof(CodeProviderOps, configured),
+                            offsetof(CodeProviderOps, request), offsetof(CodeProviderOps, busy),
+                            offsetof(CodeProviderOps, frame_poll), offsetof(CodeProviderOps, failure_count)};
+    for (size_t i = 1; i < std::size(slots); ++i) EXPECT_LT(slots[i - 1], slots[i]) << "slot " << i;
 }
 
 TEST_F(CompileStatus, BeforeConfigurationTheStatusIsIdleAndEmpty) {
@@ -159,6 +166,13 @@ TEST_F(CompileStatus, SealingIsAllOrNothingAndOnlyBeforeTheFirstCycle) {
     EXPECT_EQ(code_provider_session_interpreted_sealed(), 0);
     EXPECT_EQ(autocompile_session_interpreted_sealed(), 0);
     EXPECT_EQ(overlay_loader_session_interpreted_sealed(), 0);
+
+    // A loader that already ran a shard cannot be sealed: the compile tier stays unsealed.
+    s_ol.dispatch_seen = 1;
+    EXPECT_EQ(code_provider_session_seal_interpreted(), 0);
+    EXPECT_EQ(autocompile_session_interpreted_sealed(), 0);
+    EXPECT_EQ(overlay_loader_session_interpreted_sealed(), 0);
+    s_ol.dispatch_seen = 0;
 
     // Once the guest ran, sealing fails and changes nothing.
     psx_advance_cycles_slow(100);
