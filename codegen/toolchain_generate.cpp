@@ -125,7 +125,8 @@ int host_persist_setup_discs(const char* const* discs, int count, const char* bi
     g_wizard_discs.assign(size_t(n), std::string());
     g_wizard_disc_count = 0;
     for (int i = 0; i < n; ++i) {
-        g_wizard_discs[size_t(i)] = discs[i] ? std::string(discs[i]).substr(0, 1023) : std::string();
+        // Kept whole: a cut path names another file, for disc.cfg and the disc-set recording alike.
+        g_wizard_discs[size_t(i)] = discs[i] ? std::string(discs[i]) : std::string();
         if (!g_wizard_discs[size_t(i)].empty()) g_wizard_disc_count = i + 1;
     }
     std::string text;

@@ -648,6 +648,18 @@ TEST_F(HostWorld, SidecarsFollowTheWizardsChoices) {
     EXPECT_FALSE(fs::exists(path("product/settings.toml.setup.tmp")));
 }
 
+// A disc path longer than a thousand characters stays whole in the set: a
+// cut one would name another file.
+TEST_F(HostWorld, ALongDiscPathOfASetIsKeptWhole) {
+    enter_relaunch_world();
+    const std::string deep = "/" + std::string(1500, 'd') + "/disc 2.cue";
+    const char* discs[] = {"/a.cue", deep.c_str()};
+    host_persist_setup_discs(discs, 2, nullptr);
+    ASSERT_EQ(g_wizard_disc_count, 2);
+    EXPECT_EQ(g_wizard_discs[1], deep);
+    EXPECT_EQ(read_file(path("proj/disc.cfg")), "/a.cue\n" + deep + "\n");
+}
+
 // The product's own disc set is kept whenever it holds any disc, even when
 // its first entry is the empty one; only a file of nothing but white space
 // takes the project's.
