@@ -205,19 +205,19 @@ int tamarind_codegen_host_relaunch(const std::string& relaunch_path, const std::
     }
     persist_relaunch_sidecars(g_exe_path.empty() ? relaunch_path : g_exe_path, disc);
     std::string error;
-    int rc;
+    std::vector<std::string> argv;
     if (g_relaunch_is_helper) {
         std::fputs("tamarind-codegen: starting deferred rebuild helper\n", stderr);
-        rc = Tamarind::platform::start_program("/bin/sh", {"sh", relaunch_path}, tc_child_environment(), &error);
+        argv = {"/bin/sh", relaunch_path};
     } else {
         std::fprintf(stderr, "tamarind-codegen: relaunching %s\n", relaunch_path.c_str());
-        // env -C starts the product in the project root without a shell.
-        const fs::path env = Tamarind::platform::find_program("env");
-        const std::string dir = g_project_root.empty() ? cwd_string() : g_project_root;
-        rc = env.empty() ? ENOENT
-                         : Tamarind::platform::start_program(env, {"env", "-C", dir, "--", relaunch_path, "--launcher"},
-                                                             tc_child_environment(), &error);
+        argv = {relaunch_path, "--launcher"};
     }
+    // env -C starts the script or the product in the project root without a shell.
+    const fs::path env = Tamarind::platform::find_program("env");
+    const std::string dir = g_project_root.empty() ? cwd_string() : g_project_root;
+    argv.insert(argv.begin(), {"env", "-C", dir, "--"});
+    const int rc = env.empty() ? ENOENT : Tamarind::platform::start_program(env, argv, tc_child_environment(), &error);
     if (rc != 0) {
         std::fprintf(stderr, "tamarind-codegen: the relaunch could not be started: %s\n", error.c_str());
         return 1;

@@ -1166,7 +1166,8 @@ TEST_F(HostWorld, RelaunchStartsTheScheduledScriptOrTheProductInTheProjectRoot) 
     const std::string out = path("started").string();
     make_executable(path("proj/build/product"), "#!/bin/sh\necho \"product $* in $(pwd)\" > " + out + ".tmp && mv " + out +
                                                     ".tmp " + out + "\n");
-    make_executable(path("proj/build/helper.sh"), "echo helper > " + out + ".tmp && mv " + out + ".tmp " + out + "\n");
+    make_executable(path("proj/build/helper.sh"),
+                    "echo \"helper in $(pwd)\" > " + out + ".tmp && mv " + out + ".tmp " + out + "\n");
     auto wait_for = [&](const std::string& want) {
         EXPECT_TRUE(Tamarind::test::wait_until([&] { return fs::exists(out); }));
         EXPECT_EQ(read_file(out), want);
@@ -1186,7 +1187,7 @@ TEST_F(HostWorld, RelaunchStartsTheScheduledScriptOrTheProductInTheProjectRoot) 
     wait_for("product --launcher in " + path("proj").string() + "\n");
     g_relaunch_is_helper = 1;
     EXPECT_EQ(tamarind_codegen_host_relaunch(path("proj/build/helper.sh").string(), ""), 0);
-    wait_for("helper\n");
+    wait_for("helper in " + path("proj").string() + "\n");
 }
 
 TEST_F(HostWorld, PgoNeedsTheGeneratedSourcesFirst) {
