@@ -631,10 +631,16 @@ TEST_F(HostWorld, SidecarsFollowTheWizardsChoices) {
     write_file(path("proj/bios.bin"), "b");
     host_persist_setup(nullptr, "bios.bin");
     EXPECT_EQ(read_line_file(path("cwd/bios.cfg").string()), path("proj/bios.bin").string());
-    write_file(path("product/bios.cfg"), "/old\n");
-    host_persist_setup(nullptr, "");
-    persist_relaunch_sidecars(path("product/game").string(), "");
-    for (const char* p : {"proj/bios.cfg", "cwd/bios.cfg", "product/bios.cfg"}) EXPECT_FALSE(fs::exists(path(p))) << p;
+    // A BIOS path that is not there counts as the choice of none.
+    for (const char* choice : {"", "no-such-bios.bin"}) {
+        host_persist_setup(nullptr, "bios.bin");
+        write_file(path("product/bios.cfg"), "/old\n");
+        host_persist_setup(nullptr, choice);
+        EXPECT_EQ(g_wizard_bios, "") << choice;
+        persist_relaunch_sidecars(path("product/game").string(), "");
+        for (const char* p : {"proj/bios.cfg", "cwd/bios.cfg", "product/bios.cfg"})
+            EXPECT_FALSE(fs::exists(path(p))) << choice << ": " << p;
+    }
     // The project's disc set reaches the product; its settings are copied
     // once and never over the product's own.
     EXPECT_EQ(read_file(path("product/disc.cfg")), "/a.cue\n\n/c.cue\n");
