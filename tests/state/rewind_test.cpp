@@ -304,6 +304,19 @@ TEST_F(Rewind, ALaterDepthIsNotOverriddenByTheSwitchAtTheNextConfiguration) {
     psx_switch_set(PSX_SW_REWIND_DEPTH, nullptr);
 }
 
+// A safe point without a CPU context has nothing to copy: the due capture
+// waits for the next one that has.
+TEST_F(Rewind, ACaptureDueWithoutAContextWaitsForOne) {
+    start();
+    psx_rewind_note_frame();
+    ASSERT_TRUE(m.run(40) && m.run_to_loop_top());
+    psx_rewind_poll(nullptr, m.pc);
+    EXPECT_TRUE(ticks().empty());
+    EXPECT_EQ(psx_rewind_capture_due(), 1);
+    psx_rewind_poll(&m.ctx, m.pc);
+    EXPECT_EQ(ticks(), (std::vector<uint32_t>{1}));
+}
+
 TEST_F(Rewind, RefusalsAndTheTitleBlock) {
     EXPECT_EQ(psx_rewind_toggle(), 0);
     start();
