@@ -39,6 +39,17 @@ TEST(HostProfiles, ProfileNamesAndRules) {
     EXPECT_EQ(psx_host_profile_valid(&p), 1);
     p.flags = 8;
     EXPECT_EQ(psx_host_profile_valid(&p), 0);
+    struct Rule {
+        uint32_t arch_mask;
+        uint64_t required;
+        int valid;
+    } rules[] = {{0, 0, 0}, {256, 0, 0}, {255, 0, 1}, {4, 2048, 0}, {4, 1024, 1}};
+    for (const Rule& r : rules) {
+        p = host_profile("p");
+        p.rules[0].arch_mask = r.arch_mask;
+        p.rules[0].required_features = r.required;
+        EXPECT_EQ(psx_host_profile_valid(&p), r.valid) << r.arch_mask << " " << r.required;
+    }
 }
 
 TEST(HostProfiles, RecordFeaturesBelongToTheirArchitecture) {
@@ -220,6 +231,40 @@ TEST(HostProfiles, SelectionRefusals) {
     PsxHostCaps none[2] = {peers.caps[0], host_caps()};
     EXPECT_EQ(psx_host_match_select(&match, none, 2, &catalog, kNonce), -1);
     EXPECT_EQ(match.selected, 0u);
+}
+
+// A profile is common only when every peer's offer carries the catalog's
+// name, revision and qualification and one of the catalog's rules admits
+// that peer; validation asks the same of one record.
+TEST(HostProfiles, EveryOfferMustMatchTheCatalogAndItsRules) {
+    const PsxHostProfile def = host_profile("a");
+    PsxHostProfile other_qualification = def;
+    other_qualification.qualification[0] ^= 1;
+    PsxHostProfile needs_avx = def;
+    needs_avx.rules[0].required_features = 1u << 4;  // the hosts have SSE2 to SSE4.2 only
+    struct Case {
+        const char* what;
+        PsxHostProfile offered;  // by the second peer; the first offers def
+        PsxHostProfile catalog;
+        bool second_valid;
+        int select, validate;  // validate: the second peer against the catalog
+    } cases[] = {
+        {"the same profile", def, def, true, 1, 1},
+        {"another qualification", other_qualification, def, true, -1, 0},
+        {"a rule that admits neither host", def, needs_avx, true, -1, 0},
+        {"an invalid record", def, def, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PsxHostCaps peers[2] = {host_caps(), host_caps()};
+        ASSERT_EQ(psx_host_caps_offer(&peers[0], &def, 2), 1);
+        ASSERT_EQ(psx_host_caps_offer(&peers[1], &c.offered, 2), 1);
+        if (!c.second_valid) peers[1].features_known = 2;
+        const PsxHostProfileCatalog catalog{&c.catalog, 1};
+        PsxHostMatch match;
+        psx_host_match_init(&match);
+        EXPECT_EQ(psx_host_match_select(&match, peers, 2, &catalog, kNonce), c.select) << c.what;
+        EXPECT_EQ(psx_host_caps_validate(&peers[1], &catalog), c.validate) << c.what;
+    }
 }
 
 TEST(HostProfiles, AWrongDigestFailsTheMatchForGood) {

@@ -27,6 +27,10 @@ TEST(NetplayStartTexts, ExitReasons) {
     EXPECT_EQ(netplay_exit_reason_text(nullptr), nullptr);
 }
 
+// A system text one character past the 80 that the detail may carry.
+const char kEightyOne[] = "012345678901234567890123456789012345678901234567890123456789012345678901234567890";
+static_assert(sizeof kEightyOne - 1 == 81);
+
 TEST(NetplayStartTexts, StartFailures) {
     struct Case {
         int code, site, err;
@@ -50,6 +54,7 @@ TEST(NetplayStartTexts, StartFailures) {
         {-3, 1, 5, "h:1", nullptr, "Input/output error",
          "Netplay could not open UDP port 1 on h (system error 5: Input/output error)."},
         {-3, 1, 5, "h:1", nullptr, "bad\x01text", "Netplay could not open UDP port 1 on h (system error 5)."},
+        {-3, 1, 5, "h:1", nullptr, kEightyOne, "Netplay could not open UDP port 1 on h (system error 5)."},
         {-3, 3, 24, "h:1", nullptr, "", "Netplay could not open a network socket (system error 24)."},
         {-3, 2, 0, "%s%n no port", nullptr, nullptr,
          "Netplay could not start: \"%s%n no port\" is not an address and a port to listen on."},
@@ -105,6 +110,7 @@ TEST(NetplayStartTexts, BiosSettlement) {
         {"different dumps, both have the built-in", {seat(0x37157331u, true), seat(0xFF3EEB8Cu, true)}, 0, 0, -1, -1},
         {"different dumps", {seat(0x37157331u, true), seat(0xFF3EEB8Cu, false)}, 2, 0, 0, 1},
         {"no dump", {seat(0, false), seat(0xFF3EEB8Cu, true)}, 2, 0, 0, -1},
+        {"an absent seat lacks the built-in", {NetplayBiosSeat{}, seat(0xFF3EEB8Cu, true)}, 0, 0, -1, -1},
     };
     for (const Case& c : cases) {
         NetplayBiosSettlement s;
@@ -199,6 +205,12 @@ TEST(NetplayStartTexts, IceHubSeatMapping) {
     EXPECT_EQ(out[1], 1);
     const int32_t unknown[] = {30, 50};
     EXPECT_EQ(psx_ice_hub_map_seats(ids, 1, 3, 0, unknown, 2, out, &error), -1);
+    EXPECT_EQ(error, 2);
+    const int32_t hub_id[] = {40, 40, 30};
+    EXPECT_EQ(psx_ice_hub_map_seats(hub_id, 1, 3, 0, by_id, 2, out, &error), 0) << "slot 0's id is never matched";
+    EXPECT_EQ(out[1], 1);
+    const int32_t past_last[] = {0, 2};
+    EXPECT_EQ(psx_ice_hub_map_seats(nullptr, 0, 3, 1, past_last, 2, out, &error), -1) << "seat 2 + 1 is no slot of 3";
     EXPECT_EQ(error, 2);
     const int32_t hub[] = {0};
     EXPECT_EQ(psx_ice_hub_map_seats(nullptr, 0, 2, 0, hub, 1, out, &error), -1) << "slot 0 is the hub's";
