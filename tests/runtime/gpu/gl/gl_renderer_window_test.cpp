@@ -6,6 +6,7 @@
 #include "runtime/gpu/gl/gl_renderer_test_support.h"
 #include "runtime/gpu/gl/gl_renderer_state.h"
 #include "runtime/gpu/sw_internal.h"
+#include "runtime/gpu/sw_renderer.h"
 #include "runtime/gpu/textures/texture_banks.h"
 #include "support/hd_texture_pack_support.h"
 #include "support/temp_dir.h"
@@ -2768,6 +2769,52 @@ TEST_F(GlRenderer, ReplacementModeWaitsForAnOpenUpload) {
     EXPECT_EQ(gl_renderer_hd_texture_mode(), 1);
     gl_renderer_render_thread_stop();
     gl_renderer_set_hd_texture_mode(0);
+}
+
+// The backend's own setters: the scale request is held to 1..32 while the
+// software rasteriser stays at 1x; a filter outside the modes is nearest
+// here but still switches the software rasteriser's filtering on.
+TEST_F(GlRenderer, TheScaleRequestAndTheFilterSetterKeepTheirRanges) {
+    open(1);
+    const GpuRenderBackend* t = gl_backend_get();
+    const struct {
+        int asked, kept;
+    } cases[] = {{0, 1}, {-5, 1}, {33, 32}, {32, 32}, {4, 4}, {1, 1}};
+    for (const auto& c : cases) {
+        SW_BACKEND.set_scale(3);
+        t->set_scale(c.asked);
+        GlScaleInfo info{};
+        ASSERT_EQ(gl_renderer_scale_info(&info), 1);
+        EXPECT_EQ(info.requested, c.kept) << c.asked;
+        EXPECT_EQ(sw_renderer_scale(), 1) << c.asked;
+    }
+    EXPECT_EQ(t->set_texture_filter(7), 0);
+    EXPECT_EQ(t->texture_filter(), 0);
+    EXPECT_NE(sw_texture_filter(), 0);
+    EXPECT_EQ(t->set_texture_filter(0), 0);
+    EXPECT_EQ(sw_texture_filter(), 0);
+}
+
+// A drawing area set again draws the open batch (the area is its scissor)
+// but asks for no depth clear; a changed one asks for it.
+TEST_F(GlRenderer, OnlyAChangedDrawingAreaAsksForADepthClear) {
+    open(1);
+    const GpuRenderBackend* t = gl_backend_get();
+    t->set_draw_area(0, 0, 255, 239);
+    s_depth_used = 1;
+    s_depth_need_clear = 0;
+    s_depth_need_reason = 0;
+    t->draw_flat_triangle(10, 10, 40, 10, 10, 40, 0x001F);
+    ASSERT_GT(s_fb_n, 0);
+    t->set_draw_area(0, 0, 255, 239);
+    EXPECT_EQ(s_fb_n, 0) << "the open batch is drawn";
+    EXPECT_EQ(s_depth_need_clear, 0);
+    t->set_draw_area(0, 0, 255, 238);
+    EXPECT_EQ(s_depth_need_clear, 1);
+    EXPECT_EQ(s_depth_need_reason, 1);
+    s_depth_used = 0;
+    s_depth_need_clear = 0;
+    s_depth_need_reason = 0;
 }
 
 }  // namespace
