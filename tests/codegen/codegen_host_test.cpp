@@ -251,9 +251,13 @@ TEST_F(HostWorld, TheInterpreterIsTheEnvironmentsOrTheOnePathNamesInFull) {
     ASSERT_TRUE(find_python());
     EXPECT_EQ(g_python, path("real/python3").string()) << "the interpreter it reports";
 
-    script("on-path/python3", "exit 0\n");
-    ASSERT_TRUE(find_python());
-    EXPECT_EQ(g_python, path("on-path/python3").string()) << "its own full path";
+    for (const char* body : {"exit 0\n", "echo '%s'; exit 3\n"}) {
+        char text[2048];
+        std::snprintf(text, sizeof text, body, path("real/python3").c_str());
+        script("on-path/python3", text);
+        ASSERT_TRUE(find_python()) << body;
+        EXPECT_EQ(g_python, path("on-path/python3").string()) << "its own full path: " << body;
+    }
 
     tc_setenv("PATH", path("nothing-here").string());
     EXPECT_FALSE(find_python());
