@@ -208,6 +208,18 @@ TEST_F(HostWorld, ProjectRootSearchesWalkUpAndFindTheSourceCheckout) {
     fs::create_directories(deep);
     EXPECT_TRUE(walk_up_for_project_root(deep));
     EXPECT_FALSE(walk_up_for_project_root(deep + "/d"));  // eleven folders up
+    // A marker without the script on the way up is passed over.
+    write_file(path("up/d/game.toml"), "");
+    EXPECT_TRUE(walk_up_for_project_root(deep));
+    EXPECT_EQ(g_project_root, path("up").string());
+    // A configured script that is not there: the usual one still makes the root.
+    CodegenHostConfig other = *codegen_host_config();
+    other.cli_path = "tools/cli.py";
+    g_cfg = &other;
+    std::string cli;
+    EXPECT_TRUE(resolve_cli_path(path("up").string(), cli));
+    EXPECT_EQ(cli, path("up/tamarind/tamarind_cli.py").string());
+    g_cfg = nullptr;
 }
 
 TEST_F(HostWorld, AProjectRootNamedLongerThanTheRootHoldsIsNotTakenCut) {
@@ -250,6 +262,11 @@ TEST_F(HostWorld, TheInterpreterIsTheEnvironmentsOrTheOnePathNamesInFull) {
     tc_setenv("PATH", path("on-path").string());
     ASSERT_TRUE(find_python());
     EXPECT_EQ(g_python, path("real/python3").string()) << "the interpreter it reports";
+
+    // The answer's line end is left out, a carriage return too.
+    script("on-path/python3", "printf '%s\\r\\n' '" + path("real/python3").string() + "'\n");
+    ASSERT_TRUE(find_python());
+    EXPECT_EQ(g_python, path("real/python3").string()) << "the interpreter it reports, without its CR";
 
     for (const char* body : {"exit 0\n", "echo '%s'; exit 3\n"}) {
         char text[2048];
