@@ -10,6 +10,7 @@
 
 #include "runtime/bios/boot_state.h"
 #include "runtime/core/switches.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "state/host_frame_state.h"
 #include "state/rewind.h"
 #include "state/savestate_requests.h"
@@ -302,6 +303,18 @@ TEST_F(Rewind, ALaterDepthIsNotOverriddenByTheSwitchAtTheNextConfiguration) {
     psx_rewind_configure(kStateBios, kStateEntry);
     EXPECT_EQ(psx_rewind_depth(), 200u);
     psx_switch_set(PSX_SW_REWIND_DEPTH, nullptr);
+}
+
+// While a 24-bit picture (a movie) is on show, captures come at the movie
+// interval (4 by default) instead of every 15 frames.
+TEST_F(Rewind, A24BitPictureTakesTheMovieInterval) {
+    start();
+    gpu_write_gp1(0x08000010u);  // display mode: 24-bit colour
+    for (int f = 0; f < 13; ++f) frame();
+    gpu_write_gp1(0x08000000u);
+    EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 5, 9, 13}));
+    for (int f = 0; f < 15; ++f) frame();
+    EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 5, 9, 13, 28})) << "back to every 15";
 }
 
 // A safe point without a CPU context has nothing to copy: the due capture
