@@ -10,6 +10,7 @@
 
 #include "runtime/bios/boot_state.h"
 #include "runtime/core/switches.h"
+#include "runtime/dispatch/guest_threads.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "state/host_frame_state.h"
 #include "state/rewind.h"
@@ -315,6 +316,30 @@ TEST_F(Rewind, A24BitPictureTakesTheMovieInterval) {
     EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 5, 9, 13}));
     for (int f = 0; f < 15; ++f) frame();
     EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 5, 9, 13, 28})) << "back to every 15";
+}
+
+// A load needs the HLE scheduler to resume the guest: without it the queued
+// load is dropped with a line, and the machine and the history stay.
+TEST_F(Rewind, ALoadWithoutTheHleSchedulerIsDroppedWithALine) {
+    start();
+    for (int f = 1; f <= 16; ++f) frame();
+    ASSERT_EQ(ticks(), (std::vector<uint32_t>{1, 16}));
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    psx_rewind_nav_held(0, 0, 0, 0, 100);
+    psx_rewind_nav_held(1, 0, 0, 0, 110);
+    psx_rewind_nav_held(0, 0, 1, 0, 120);
+    psx_switch_set(PSX_SW_HLE_SCHEDULER, "0");
+    psx_guest_threads_reset_for_test();
+    const std::vector<uint8_t> before = m.raw_image();
+    testing::internal::CaptureStdout();
+    psx_rewind_poll(&m.ctx, m.pc);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "tamarind: rewind load needs HLE scheduler\n");
+    psx_switch_set(PSX_SW_HLE_SCHEDULER, nullptr);
+    psx_guest_threads_reset_for_test();
+    psx_rewind_poll(&m.ctx, m.pc);
+    EXPECT_EQ(m.raw_image(), before) << "the load was dropped, not kept for later";
+    EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 16}));
+    EXPECT_EQ(psx_rewind_is_open(), 0);
 }
 
 // A safe point without a CPU context has nothing to copy: the due capture
