@@ -482,6 +482,7 @@ TEST(ProfileCommands, RingsAndFilesStayInTheFolder) {
     EXPECT_TRUE(std::filesystem::exists(dir / "ev.json"));
     EXPECT_EQ(run(R"({"cmd":"hr_profile_dump","path":"/tmp/abs.bin"})")["error"], "file name must be a bare name without a folder part");
     EXPECT_EQ(run(R"({"cmd":"hr_profile_dump"})")["error"], "missing path");
+    EXPECT_EQ(run(R"({"cmd":"hr_profile_dump","path":""})")["error"], "missing path") << "an empty name is none";
     EXPECT_EQ(run(R"({"cmd":"hr_profile_dump","path":"hr.bin"})")["record_bytes"], 24);
     EXPECT_TRUE(run(R"({"cmd":"host_span_ring","n":3})")["events"].is_array());
     EXPECT_EQ(run(R"({"cmd":"frame_wall_ring"})")["stride"], 6);

@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "platform/socket.h"
+#include "platform/stack_trace.h"
 
 namespace {
 
@@ -175,6 +176,49 @@ TEST_F(PhaseProfiling, AHostProfileThatCannotBeWrittenLeavesNoFile) {
     const json whole = run(R"({"cmd":"hr_profile_dump","path":"hr.bin"})");
     ASSERT_EQ(whole["ok"], true) << whole.dump();
     EXPECT_EQ(std::filesystem::file_size(dir / "hr.bin"), whole["written"].get<uint64_t>() * 24u);
+}
+
+// The host profile over real samples of this thread: every sample it uses
+// is in one bin and one module, the bins come largest first, and the code
+// of the program itself is named "(exe)", other modules by their file name.
+TEST_F(PhaseProfiling, HostProfileBinsTheSamplesByModule) {
+    host_sampler_reset_for_test();
+    ASSERT_EQ(host_sampler_start(), 1);
+    // Until a sample has caught this thread in the program's own code (the
+    // spin), not only in the wait's sleeps.
+    uintptr_t text_lo = 0, text_hi = 0;
+    ASSERT_TRUE(Tamarind::platform::program_text_range(nullptr, &text_lo, &text_hi));
+    volatile uint64_t spin = 0;
+    ASSERT_TRUE(Tamarind::test::wait_until([&] {
+        for (int i = 0; i < 100000; ++i) spin = spin + 1;
+        bool in_program = false;
+        for (uint64_t s = 0; s < host_sampler_seq() && !in_program; ++s) {
+            HostSample e{};
+            const uintptr_t at = host_sampler_get(s, &e) ? host_sampler_image_base() + e.pc_offset : 0;
+            in_program = e.pc_offset && at >= text_lo && at < text_hi;
+        }
+        return in_program && host_sampler_seq() >= 20;
+    }));
+    const json p = run(R"({"cmd":"host_profile","top":400})");
+    host_sampler_reset_for_test();
+    const uint64_t used = p["samples"].get<uint64_t>() - p["unbinned"].get<uint64_t>();
+    ASSERT_GE(p["samples"].get<uint64_t>(), 20u);
+    uint64_t in_bins = 0, last = UINT64_MAX;
+    for (const json& bin : p["top"]) {
+        EXPECT_LE(bin[1].get<uint64_t>(), last) << "largest first";
+        last = bin[1].get<uint64_t>();
+        in_bins += last;
+    }
+    EXPECT_EQ(in_bins, used);
+    uint64_t in_modules = 0, exe = 0;
+    for (const json& m : p["modules"]) {
+        const std::string name = m[0];
+        EXPECT_EQ(name.find('/'), std::string::npos) << name;
+        in_modules += m[1].get<uint64_t>();
+        if (name == "(exe)") exe = m[1];
+    }
+    EXPECT_EQ(in_modules, used);
+    EXPECT_GT(exe, 0u) << p["modules"].dump();
 }
 
 TEST_F(PhaseProfiling, SwitchesAndEmptyRings) {
