@@ -101,6 +101,18 @@ TEST_F(ModCatalog, LegacyFolderMovesIntoInstalled) {
     EXPECT_EQ(m.packages.at("demo").at("1.0.0").origin, kModOriginBundled);
     EXPECT_EQ(m.packages.at("other").at("2.0.0").origin, kModOriginInstalled);
 
+    // A version whose package folder cannot be made in "installed" (a file
+    // stands there) stays where it is, and the count names it.
+    put("packages", "fourth", "1.0.0", head("fourth", "1.0.0"));
+    write_file(root() / "installed" / "fourth", "a file");
+    ModPackageManager kept = scanned();
+    ASSERT_EQ(kept.scan_errors.size(), 1u);
+    EXPECT_EQ(kept.scan_errors[0], (root() / "packages").string() + ": could not migrate 1 package version(s) to " +
+                                       (root() / "installed").string() + "; the old catalog was left in place");
+    EXPECT_TRUE(fs::exists(root() / "packages" / "fourth" / "1.0.0" / "manifest.toml"));
+    fs::remove_all(root() / "packages");
+    fs::remove(root() / "installed" / "fourth");
+
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
     put("packages", "third", "1.0.0", head("third", "1.0.0"));
     fs::permissions(root() / "installed", fs::perms::owner_read | fs::perms::owner_exec);
@@ -224,6 +236,9 @@ TEST_F(ModCatalog, StatusLines) {
     EXPECT_EQ(mod_feature_status_text(base, "notes/wide.txt").size(), 254u);
     EXPECT_EQ(mod_feature_status_text(base, "notes/empty.txt"), "");
     EXPECT_EQ(mod_feature_status_text(base, "../x.txt"), "");
+    write_file(base / "x.txt", "root\n");
+    EXPECT_EQ(mod_feature_status_text(base, (base / "x.txt").string()), "") << "a full path is refused";
+    EXPECT_EQ(mod_feature_status_text(base, std::string("notes/a.txt\0x", 13)), "") << "a NUL byte is refused";
     EXPECT_EQ(mod_feature_status_text(base, "link.txt"), "");
     fs::remove(dir.path().parent_path() / ("outside-" + dir.path().filename().string()));
 }
