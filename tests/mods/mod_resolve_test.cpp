@@ -1,4 +1,5 @@
 #include "mods/mod_fixture.h"
+#include "mods/mod_media.h"
 #include "mods/mod_packages.h"
 #include "mods/mod_plugin_registry.h"
 #include "platform/process.h"
@@ -233,6 +234,103 @@ TEST_F(ModResolve, OptionPatchesAndConditions) {
     const ModResolution pair = m.resolve("ruckus", "", kDisc, false);
     ASSERT_TRUE(pair.ok) << pair.errors[0];
     EXPECT_EQ(pair.writes[0].replace, (ModBytes{0x01, 0x00, 0x02, 0x3c, 0x02, 0x00, 0x42, 0x34}));
+}
+
+// Sparse patches: a run that writes what the guard holds is dropped, a
+// typed MIPS field gives its two halves as runs of their own, the runs come
+// sorted by offset, and a patch left with no run makes no write.
+TEST_F(ModResolve, SparseRunsKeepOnlyWhatChangesTheGuard) {
+    package("s", "1.0.0",
+            "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n"
+            "[[option]]\nfeature = \"f\"\nid = \"v\"\nlabel = \"V\"\ntype = \"integer\"\nmin = 0\nmax = 200000\ndefault = 0\n"
+            "[[option]]\nfeature = \"f\"\nid = \"w\"\nlabel = \"W\"\ntype = \"integer\"\nmin = 0\nmax = 255\ndefault = 0\n"
+            "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 0x80040000\nexpected = \"0000023c0000423400000000\"\n"
+            "fields = [{ offset = 8, replace = \"01\" }, { offset = 0, option = \"v\", encoding = \"mips_lui_ori_u32\" }]\n"
+            "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 0x80050000\nexpected = \"0000\"\n"
+            "fields = [{ offset = 1, replace = \"00\" }, { offset = 0, option = \"w\", encoding = \"u8\" }]\n");
+    ModPackageManager m = scan();
+    // A stored value the u8 field cannot hold (the manifest would refuse such a range).
+    for (ModOption& o : m.packages["s"].begin()->second.options) {
+        if (o.id == "w") o.max = 300;
+    }
+    using Runs = std::vector<std::pair<uint64_t, ModBytes>>;
+    struct Case {
+        const char* v;
+        const char* w;
+        Runs first;   // the runs of the LUI/ORI patch
+        Runs second;  // the u8 patch's runs; none: no write
+    };
+    const Case cases[] = {
+        {"0", "0", {{8, {0x01}}}, {}},
+        {"65538", "0", {{0, {0x01, 0x00}}, {4, {0x02, 0x00}}, {8, {0x01}}}, {}},  // upper half 1, lower half 2
+        {"131072", "7", {{0, {0x02, 0x00}}, {8, {0x01}}}, {{0, {0x07}}}},        // the lower half is already 0
+        {"7", "255", {{4, {0x07, 0x00}}, {8, {0x01}}}, {{0, {0xFF}}}},
+    };
+    std::string error;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(m.set_feature_option("s", "f", "v", c.v, &error)) << error;
+        ASSERT_TRUE(m.set_feature_option("s", "f", "w", c.w, &error)) << error;
+        const ModResolution plan = m.resolve("ruckus", "", kDisc, false);
+        ASSERT_TRUE(plan.ok) << c.v << " " << plan.errors[0];
+        std::map<uint64_t, Runs> runs;
+        for (const auto& w : plan.writes) {
+            EXPECT_TRUE(w.replace.empty()) << c.v;
+            for (const auto& f : w.fields) runs[w.address].push_back({f.offset, f.bytes});
+        }
+        EXPECT_EQ(runs[0x80040000], c.first) << c.v;
+        EXPECT_EQ(runs.count(0x80050000) ? runs[0x80050000] : Runs{}, c.second) << c.w;
+        EXPECT_EQ(plan.writes.size(), c.second.empty() ? 1u : 2u) << c.w;
+    }
+    // The first field was fine; the second cannot be encoded: one line, no write of that patch.
+    ASSERT_TRUE(m.set_feature_option("s", "f", "w", "256", &error)) << error;
+    const ModResolution plan = m.resolve("ruckus", "", kDisc, false);
+    EXPECT_EQ(plan.errors, std::vector<std::string>{"s/f: could not encode sparse field option w"});
+}
+
+// Overlays: which are in effect (a named feature of a package outside the
+// plan counts as off), and the lines of those whose payload cannot be had.
+TEST_F(ModResolve, OverlaysInEffectAndTheirFailures) {
+    const fs::path base = dir / "mods" / "installed" / "ov" / "1.0.0";
+    write(base / "a.bin", "abc");
+    write(base / "b.bin", "abc");
+    const std::string file = "file = \"b.bin\"\nsha256 = \"" + kAbc + "\"\n";
+    package("ov", "1.0.0",
+            "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n"
+            "[[resource]]\nfeature = \"f\"\nid = \"blob\"\nlabel = \"Blob\"\nsize = 3\nsha256 = \"" + kAbc + "\"\n"
+            "[[overlay]]\nfeature = \"f\"\ntarget = \"disc_user\"\noffset = 0\nfile = \"a.bin\"\nsha256 = \"" + kAbc + "\"\n"
+            "[[overlay]]\nfeature = \"f\"\ntarget = \"disc_user\"\noffset = 16\nresource = \"blob\"\nsize = 3\n"
+            "sha256 = \"" + kAbc + "\"\nexpected_sha256 = \"" + kAbc + "\"\n"
+            "[[overlay]]\nfeature = \"f\"\ntarget = \"disc_user\"\noffset = 32\n" + file +
+            "when_feature = { package = \"absent\", feature = \"x\", enabled = false }\n"
+            "[[overlay]]\nfeature = \"f\"\ntarget = \"disc_user\"\noffset = 48\n" + file +
+            "when_feature = { package = \"absent\", feature = \"x\", enabled = true }\n"
+            "[[overlay]]\nfeature = \"f\"\ntarget = \"disc_user\"\noffset = 64\n" + file +
+            "when_feature = { package = \"ov\", feature = \"f\", enabled = true }\norder = -1\n");
+    ModPackageManager m = scan();
+    write(base / "a.bin", "abd");  // edited after installation
+    std::shared_ptr<const ModBytes> none;
+    std::string loader;
+    ASSERT_FALSE(load_mod_media({}, "file", 3, kAbc, none, &loader));
+    ModResolution plan = m.resolve("ruckus", "", kDisc, false);
+    EXPECT_EQ(plan.errors, (std::vector<std::string>{"ov/f: overlay payload changed after installation", "ov/f: " + loader}));
+    EXPECT_TRUE(plan.overlays.empty());
+
+    write(base / "a.bin", "abc");
+    write(dir / "blob.bin", "abc");
+    std::string error;
+    ASSERT_TRUE(m.set_feature_resource_path("ov", "f", "blob", dir / "blob.bin", &error)) << error;
+    plan = m.resolve("ruckus", "", kDisc, false);
+    ASSERT_TRUE(plan.ok) << plan.errors[0];
+    std::vector<uint64_t> offsets;
+    for (const auto& o : plan.overlays) offsets.push_back(o.offset);
+    EXPECT_EQ(offsets, (std::vector<uint64_t>{64, 0, 16, 32}));
+
+    // A light resolution leaves the resource-backed overlay to the preparation of a package that prepares.
+    m.packages["ov"].begin()->second.prepare = "builtin:none";
+    plan = m.resolve("ruckus", "", kDisc, true);
+    offsets.clear();
+    for (const auto& o : plan.overlays) offsets.push_back(o.offset);
+    EXPECT_EQ(offsets, (std::vector<uint64_t>{64, 0, 32})) << (plan.errors.empty() ? "" : plan.errors[0]);
 }
 
 // Builtin resolvers: one that is not compiled in, one that fails without a

@@ -200,6 +200,131 @@ TEST(ModPaths, PackageRelativeNames) {
     }
 }
 
+// The effective values of a sparse selection: the highest version when none
+// is chosen and no other when one is, a feature's own switch or its default,
+// stored option values whatever the switch, exact-text conditions.
+TEST(ModEffective, VersionsFeaturesOptionsAndConditions) {
+    auto version = [](const std::string& v) {
+        ModPackage p;
+        p.version = v;
+        return p;
+    };
+    const ModCatalog catalog = {{"demo", {{"1.0.0", version("1.0.0")}, {"1.10.0", version("1.10.0")}, {"1.2.0", version("1.2.0")}}},
+                                {"empty", {}}};
+    ModSelection s;
+    struct VersionCase {
+        const char* package;
+        const char* chosen;
+        const char* found;  // null: none
+    };
+    for (const VersionCase& c : {VersionCase{"demo", "", "1.10.0"}, VersionCase{"demo", "1.2.0", "1.2.0"},
+                                 VersionCase{"demo", "2.0.0", nullptr}, VersionCase{"empty", "", nullptr},
+                                 VersionCase{"absent", "", nullptr}}) {
+        s.version = c.chosen;
+        const ModPackage* p = find_selected(catalog, c.package, s);
+        EXPECT_EQ(p ? p->version : "none", c.found ? c.found : "none") << c.package << " " << c.chosen;
+    }
+
+    ModPackage p;
+    p.features = {ModFeature{.id = "on", .default_enabled = true}, ModFeature{.id = "off"}};
+    ModOption rate;
+    rate.feature = "on";
+    rate.id = "rate";
+    rate.default_value = "1.5";
+    p.options = {rate};
+    ModSelection sel;
+    EXPECT_TRUE(is_feature_enabled(p, sel, p.features[0]));
+    EXPECT_FALSE(is_feature_enabled(p, sel, p.features[1]));
+    EXPECT_TRUE(has_enabled_feature(p, sel));
+    sel.features["on"].values["rate"] = "1.50";  // the switch stays unset
+    EXPECT_TRUE(is_feature_enabled(p, sel, p.features[0]));
+    EXPECT_EQ(effective_option_value(p, sel, "on", "rate"), "1.50");
+    EXPECT_FALSE(conditions_match(p, sel, "on", {{"rate", "1.5"}}));
+    EXPECT_TRUE(conditions_match(p, sel, "on", {{"rate", "1.50"}}));
+    EXPECT_TRUE(conditions_match(p, sel, "on", {}));
+    EXPECT_EQ(effective_option_value(p, sel, "off", "rate"), "") << "an option of no feature";
+    EXPECT_EQ(effective_option_value(p, ModSelection{}, "on", "rate"), "1.5");
+    sel.features["on"].enabled = false;
+    EXPECT_FALSE(is_feature_enabled(p, sel, p.features[0]));
+    EXPECT_FALSE(has_enabled_feature(p, sel));
+    sel.features["off"].enabled = true;
+    EXPECT_TRUE(has_enabled_feature(p, sel));
+
+    ModPackage legacy;
+    legacy.features = {ModFeature{.id = "legacy", .default_enabled = true, .legacy = true}};
+    ModOption mode;
+    mode.id = "mode";
+    mode.default_value = "a";
+    legacy.options = {mode};
+    ModSelection plain;
+    EXPECT_FALSE(feature_in_effect(legacy, plain, legacy.features[0])) << "the package switch, not the default";
+    EXPECT_FALSE(has_enabled_feature(legacy, plain));
+    plain.enabled = true;
+    plain.values["mode"] = "b";
+    plain.features["legacy"].values["mode"] = "c";  // a legacy feature has no feature selection
+    EXPECT_TRUE(feature_in_effect(legacy, plain, legacy.features[0]));
+    EXPECT_EQ(effective_option_value(legacy, plain, "legacy", "mode"), "b");
+}
+
+// A resource's path: the player's choice as given (even when gone), else the
+// packaged default only when it is there, of its type and inside the package,
+// else the caller's fallback when the package offers no default at all.
+TEST(ModEffective, ResourcePaths) {
+    namespace fs = std::filesystem;
+    Tamarind::test::TempDir dir;
+    const fs::path base = dir / "pkg";
+    fs::create_directories(base / "folder");
+    Tamarind::test::write_file(base / "a.bin", "a");
+    Tamarind::test::write_file(dir / "outside.bin", "o");
+    fs::create_symlink(dir / "outside.bin", base / "out.bin");
+    ModPackage p;
+    p.directory = base;
+    p.features = {ModFeature{.id = "f"}, ModFeature{.id = "legacy", .legacy = true}};
+    auto resource = [](const std::string& id, const std::string& format, const std::string& path,
+                       const std::string& feature = "f") {
+        ModResource r;
+        r.feature = feature;
+        r.id = id;
+        r.format = format;
+        r.default_path = path;
+        return r;
+    };
+    p.resources = {resource("file", "file", "a.bin"),        resource("dir", "directory", "folder"),
+                   resource("dir2", "folder", "folder"),     resource("gone", "file", "missing.bin"),
+                   resource("notdir", "directory", "a.bin"), resource("notfile", "file", "folder"),
+                   resource("out", "file", "out.bin"),       resource("up", "file", "../outside.bin"),
+                   resource("bare", "file", ""),             resource("old", "file", "a.bin", "legacy")};
+    const fs::path fallback = dir / "generated";
+    ModSelection s;
+    s.features["f"].resources["chosen"] = (dir / "no-longer-there.bin").string();
+    s.features["f"].resources["bare"] = "";  // an empty choice is no choice
+    struct Case {
+        const char* feature;
+        const char* id;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"f", "chosen", dir / "no-longer-there.bin"},
+        {"f", "file", base / "a.bin"},
+        {"f", "dir", base / "folder"},
+        {"f", "dir2", base / "folder"},
+        {"f", "gone", {}},
+        {"f", "notdir", {}},
+        {"f", "notfile", {}},
+        {"f", "out", {}},
+        {"f", "up", {}},
+        {"f", "bare", fallback},
+        {"f", "unknown", fallback},
+        {"legacy", "old", {}},
+        {"nofeature", "file", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(effective_resource_path(p, s, c.feature, c.id, fallback), c.expected) << c.feature << "/" << c.id;
+    }
+    p.directory.clear();
+    EXPECT_EQ(effective_resource_path(p, s, "f", "file", fallback), fallback) << "no package folder";
+}
+
 // A path is contained when its canonical form lies in the folder's: the folder
 // itself counts, a missing candidate and a link that leads out do not.
 TEST(ModPaths, ContainedPathsAreCanonicalAndInsideTheFolder) {
