@@ -63,6 +63,101 @@ TEST(NetplayServices, NothingAnswersLeaveTheCallersOutputsAlone) {
     EXPECT_EQ(psx_netplay_rb_recover_null_pc(nullptr, nullptr), 0);
 }
 
+// Every query of the session, lobby, rollback and scheduler interfaces gives
+// its fixed answer: nothing is running, held or known, and every lobby
+// action is refused.
+#define Q(call, answer) {#call, [] { return static_cast<int64_t>(call); }, answer}
+TEST(NetplayServices, EveryQueryGivesItsFixedAnswer) {
+    const struct {
+        const char* call;
+        int64_t (*query)();
+        int64_t answer;
+    } numbers[] = {
+        Q(psx_netplay_active(), 0), Q(psx_netplay_is_running(), 0), Q(psx_netplay_ice_failed(), 0),
+        Q(psx_netplay_is_spectator(), 0), Q(psx_netplay_host_spectates(), 0), Q(psx_netplay_input_player(), 0),
+        Q(psx_netplay_sim_tick(), 0), Q(psx_netplay_peer_seats(), 0), Q(psx_netplay_seat_count(), 0),
+        Q(psx_netplay_sim_pad(0, 0, nullptr), 0), Q(psx_netplay_content_note(""), 0),
+        Q(psx_netplay_host_profile_register(nullptr, nullptr), 0),
+        Q(psx_netplay_host_profile_selection(nullptr), 0), Q(psx_netplay_host_profile_failed(), 0),
+        Q(psx_netplay_host_profile_ready(), 0),
+        Q(psx_netplay_host_profile_initial_settlement(nullptr, nullptr), 0),
+        Q(psx_netplay_direct_loopback_scope(nullptr), 0), Q(psx_netplay_take_deferred_rb_sync(), 0),
+        Q(psx_netplay_local_view(), 0), Q(psx_netplay_local_view_shed(), 0),
+        Q(psx_netplay_ice_stash_from_lobby(), 0), Q(psx_netplay_ice_stash_held(), 0),
+        Q(psx_netplay_collective_transfer_active(), 0), Q(psx_netplay_defer_recovery_for_transfer(), 0),
+        Q(psx_netplay_cd_bisect_active(), 0), Q(psx_netplay_needs_local_sample(), 0),
+        Q(psx_netplay_input_desync(nullptr, nullptr, nullptr), 0), Q(psx_netplay_peer_disconnected(), 0),
+        Q(psx_netplay_is_host(), 0), Q(psx_netplay_request_save(), 0), Q(psx_netplay_request_load(), 0),
+        Q(psx_netplay_in_load_barrier(), 0), Q(psx_netplay_consume_load_apply_failed(), 0),
+        Q(psx_netplay_remote_lead(), 0), Q(psx_netplay_catchup_budget(), 0),
+        Q(psx_netplay_resolved_through(), 0), Q(psx_netplay_hash_confirm_through(), 0),
+        Q(psx_netplay_rollback_mode(), 0), Q(psx_netplay_is_resimulating(), 0), Q(psx_lobby_connected(), 0),
+        Q(psx_lobby_connecting(), 0), Q(psx_lobby_in_lobby(), 0), Q(psx_lobby_is_host(), 0),
+        Q(psx_lobby_list_count(), 0), Q(psx_lobby_online_count(), 0), Q(psx_lobby_member_count(), 0),
+        Q(psx_lobby_member_is_host(0), 0), Q(psx_lobby_relay_host_pref(), 0),
+        Q(psx_lobby_host_relay_status(), 0), Q(psx_lobby_relay_via_ice_pref(), 0),
+        Q(psx_lobby_ice_available(), 0), Q(psx_lobby_host_ice_status(), 0),
+        Q(psx_lobby_allow_spectators_pref(), 0), Q(psx_lobby_allow_spectators(), 0),
+        Q(psx_lobby_max_spectators(), 0), Q(psx_lobby_spectator_count(), 0),
+        Q(psx_lobby_local_is_spectator(), 0), Q(psx_lobby_need_mods_count(), 0),
+        Q(psx_lobby_need_mods_can_transfer(), 0), Q(psx_lobby_encode_match_caps(nullptr, nullptr, 0), 0),
+        Q(psx_lobby_decode_match_caps("", nullptr), 0), Q(psx_lobby_server_chat_count(), 0),
+        Q(psx_lobby_poll_signal(nullptr, 0, nullptr, 0), 0), Q(psx_lobby_local_ready(), 0),
+        Q(psx_lobby_all_ready(), 0), Q(psx_lobby_automatch_available(), 0),
+        Q(psx_lobby_automatch_ruleset_count(), 0), Q(psx_lobby_automatch_state(), 0),
+        Q(psx_lobby_automatch_queued_secs(), 0), Q(psx_lobby_automatch_pool(), 0),
+        Q(psx_lobby_automatch_room(), 0), Q(psx_lobby_seat_swap_incoming(), 0),
+        Q(psx_lobby_seat_swap_outgoing(), 0), Q(psx_lobby_chat_count(), 0), Q(psx_lobby_handoff_active(), 0),
+        Q(psx_lobby_launch_pending(), 0), Q(psx_netplay_rb_active(), 0), Q(psx_netplay_rb_is_resimulating(), 0),
+        Q(psx_netplay_rb_tip_holding(), 0), Q(psx_netplay_rb_top_level_resume_active(), 0),
+        Q(psx_netplay_rb_recover_null_pc(nullptr, nullptr), 0), Q(psx_netplay_rb_begin_rewind(0), 0),
+        Q(psx_netplay_rb_tip_extend(), 0), Q(psx_netplay_rb_rewind_suppressed(), 0),
+        Q(psx_netplay_rb_fmv_defer_rewind(), 0), Q(psx_netplay_rb_fmv_media_active(), 0),
+        Q(psx_netplay_rb_lockstep_no_invent(), 0), Q(psx_netplay_rb_fmv_settle_active(), 0),
+        Q(psx_netplay_rb_fmv_desync_hold(), 0), Q(psx_netplay_rb_post_fmv_heal_eligible(), 0),
+        Q(psx_netplay_rb_fmv_episode_unsafe(), 0), Q(psx_netplay_rb_media_kf_probe_match(), 0),
+        Q(psx_netplay_rb_media_kf_on_ready(), 0), Q(psx_netplay_rb_media_kf_busy(), 0),
+        Q(psx_netplay_rb_take_promote_sweep(), 0), Q(psx_netplay_rb_fmv_unlock_grace_active(), 0),
+        Q(psx_netplay_rb_boot_dig0_gate(), 0), Q(psx_netplay_rb_boot_dig0_mismatch_since_ms(), 0),
+        Q(psx_netplay_rb_episode_target(), 0), Q(psx_netplay_rb_tip_hold_invent_slack(), 0),
+        Q(psx_netplay_rb_tip_hold_rereplay_pending(), 0), Q(psx_netplay_rb_tip_hold_rereplay_from(), 0),
+        Q(psx_netplay_rb_tip_runway(), 0), Q(psx_netplay_rb_ignore_peer_frame_commit(), 0),
+        Q(psx_netplay_rb_abort_resim_core_mismatch(), 0), Q(psx_netplay_rb_load_pending(), 0),
+        Q(psx_netplay_rb_baseline_fork_cap(), 0), Q(psx_netplay_rb_try_admit(0), 0),
+        Q(psx_netplay_rb_confirmed_frontier(), 0), Q(psx_netplay_rb_confirmed_remaining(), 0),
+        Q(psx_netplay_rb_episode_count(), 0), Q(psx_netplay_rb_take_replay_ticks(), 0),
+        Q(psx_netplay_rb_replay_ticks_total(), 0), Q(psx_netplay_rb_phase(), 0),
+        Q(psx_netplay_rb_snap_count(), 0), Q(psx_netplay_rb_sticky_bb_pc(), 0),
+        Q(psx_netplay_rb_rtt_estimate_ms(), 0), Q(psx_lobby_connect(""), -1), Q(psx_lobby_create("", 0), -1),
+        Q(psx_lobby_join(""), -1), Q(psx_lobby_leave(), -1), Q(psx_lobby_kick(""), -1),
+        Q(psx_lobby_move_member("", 0), -1), Q(psx_lobby_ice_take_hub(), -1), Q(psx_lobby_spectator_slot(), -1),
+        Q(psx_lobby_local_wire_slot(), -1), Q(psx_lobby_member_latency_ms(0), -1),
+        Q(psx_lobby_set_match_caps(nullptr), -1), Q(psx_lobby_mod_xfer_start(""), -1),
+        Q(psx_lobby_mod_xfer_progress(), -1), Q(psx_lobby_send_server_chat(""), -1),
+        Q(psx_lobby_send_signal("", ""), -1), Q(psx_lobby_request_turn_credentials(), -1),
+        Q(psx_lobby_set_ready(0), -1), Q(psx_lobby_send_chat(""), -1), Q(psx_lobby_report_chat(0), -1),
+        Q(psx_lobby_set_blocks(""), -1), Q(psx_lobby_automatch_request_rulesets(), -1),
+        Q(psx_lobby_automatch_queue(0), -1), Q(psx_lobby_automatch_cancel(), -1),
+        Q(psx_lobby_automatch_accept(), -1), Q(psx_lobby_seat_move_self(0), -1),
+        Q(psx_lobby_seat_swap_request(0), -1), Q(psx_lobby_seat_swap_respond(0), -1),
+        Q(psx_lobby_request_start(), -1), Q(psx_lobby_ready_message(), -1), Q(psx_lobby_start_message(), -1),
+    };
+    EXPECT_EQ(sizeof numbers / sizeof numbers[0], 147u);
+    for (const auto& q : numbers) EXPECT_EQ(q.query(), q.answer) << q.call;
+    const char* const texts[] = {
+        psx_lobby_display_name(), psx_lobby_player_id(), psx_lobby_host_player_id(), psx_lobby_disc_fp(),
+        psx_lobby_ice_launch_error(), psx_lobby_automatch_error(),
+    };
+    for (const char* t : texts) EXPECT_STREQ(t, "");
+    const void* const records[] = {
+        psx_lobby_list_get(0), psx_lobby_online_get(0), psx_lobby_member_get(0), psx_lobby_need_mods_get(0),
+        psx_lobby_server_chat_get(0), psx_lobby_chat_get(0), psx_lobby_automatch_ruleset_get(0),
+        psx_lobby_automatch_found_get(), psx_lobby_ice_take_guest_agent(),
+    };
+    for (const void* r : records) EXPECT_EQ(r, nullptr);
+}
+#undef Q
+
 TEST(NetplayServices, SeatsAreZeroToSevenUnsigned) {
     const struct {
         int seat;
