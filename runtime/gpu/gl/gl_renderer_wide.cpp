@@ -637,7 +637,17 @@ namespace glrender {
 void wide_stencil_ready() {
     const int slot = wide_slot_of_fbo(g_wide_cur);
     if (slot < 0 || s_wst[slot].empty()) return;
-    if (s_wide_fast && wide_fast_center_valid() && !s_view_enabled) return;
+    if (s_wide_fast && wide_fast_center_valid() && !s_view_enabled) {
+        // The 4:3 part is replaced from VRAM before it is read and may wait;
+        // a side band's (a feedback copy, a band drawn without the mask test)
+        // is what the coming draw tests.
+        const StaleRect& r = s_wst[slot];
+        const int off = g_wide_off, e = g_wide_w - off;
+        if (off < 1 || e <= off || (off <= r.x0 && r.x1 <= e)) return;
+        hiw_flush_queue();
+        wst_rebuild(slot, 1);
+        return;
+    }
     hiw_flush_queue();
     wst_rebuild(slot, 0);
 }

@@ -1253,6 +1253,48 @@ TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
     }
 }
 
+// A feedback copy writes mask bits without the stencil: its rectangle, cut
+// to the surface, is left stale, and a mask-tested draw over it afterwards
+// keeps the copied pixels and draws beside them, in wide-fast mode too
+// (where the 4:3 part of a stale area may wait, but a side band's may not).
+TEST_F(GlRenderer, AWideFeedbackCopyLeavesItsRectangleForTheMaskTest) {
+    open(2);
+    gl_renderer_set_accurate_blending(0);  // colours read back as k/31
+    for (const int fast : {1, 0}) {
+        SCOPED_TRACE(fast ? "wide-fast" : "full mirror");
+        gl_renderer_set_wide_fast(fast);
+        gr_wide_configure(704, 32);
+        gr_wide_set_target(0);
+        gr_wide_clear(0, 0, 64, c15(31, 16, 0));
+        gr_wide_set_target(320);
+        gr_wide_clear(320, 0, 64, c15(0, 0, 31));
+        // Wide-local columns -4..16 of base 320, rows 10..40; raw.
+        gr_wide_feedback_rect(0, -28, 10, 284, 10, 20, 30, 128, 128, 128, 1, -1);
+        int stale[4];
+        gl_renderer_wide_stencil_state(1, stale, nullptr);
+        EXPECT_EQ(stale[0], 0);
+        EXPECT_EQ(stale[1], 10);
+        EXPECT_EQ(stale[2], 16);
+        EXPECT_EQ(stale[3], 40);
+        gr_set_mask_bits(0, 1);
+        gr_draw_flat_rect(288, 0, 30, 60, c15(0, 31, 0));  // wide-local 0..30, mask-tested
+        gr_set_mask_bits(0, 0);
+        std::vector<uint32_t> wide(1408u * 1024u);
+        int w = 0, h = 0;
+        ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 320), 0);
+        ASSERT_EQ(w, 1408);
+        auto at = [&](int x, int y) {
+            return wide[static_cast<size_t>(y * 2) * 1408 + static_cast<size_t>(x * 2)] & 0xFFFFFFu;
+        };
+        EXPECT_EQ(at(8, 20), 0xFF8400u) << std::hex << at(8, 20) << ": the copied pixels were drawn over";
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{20, 20}, {8, 50}, {2, 5}}) {
+            EXPECT_EQ(at(x, y) & 0xFF00FFu, 0u) << std::hex << at(x, y) << " at " << x << "," << y;
+            EXPECT_NE(at(x, y) & 0x00FF00u, 0u) << std::hex << at(x, y) << " at " << x << "," << y;
+        }
+        gr_wide_configure(0, 0);
+    }
+}
+
 // Texture level of detail and the stable filter: a minified checkerboard on a
 // precise (projected) triangle is averaged by either and aliases to its
 // extremes with neither.
