@@ -205,19 +205,37 @@ int tamarind_codegen_host_relaunch(const std::string& relaunch_path, const std::
     }
     persist_relaunch_sidecars(g_exe_path.empty() ? relaunch_path : g_exe_path, disc);
     std::string error;
+    // Named from this process's folder: the start below runs in another.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(relaunch_path, ec);
+    const std::string target = ec ? relaunch_path : absolute.string();
     std::vector<std::string> argv;
     if (g_relaunch_is_helper) {
         std::fputs("tamarind-codegen: starting deferred rebuild helper\n", stderr);
-        argv = {"/bin/sh", relaunch_path};
+        argv = {"/bin/sh", target};
     } else {
         std::fprintf(stderr, "tamarind-codegen: relaunching %s\n", relaunch_path.c_str());
-        argv = {relaunch_path, "--launcher"};
+        argv = {target, "--launcher"};
     }
-    // env -C starts the script or the product in the project root without a shell.
+    // env -C starts the script or the product in the project root without a
+    // shell. What env itself would fail on is looked at first: once env runs,
+    // its own failure no longer reaches this process.
     const fs::path env = Tamarind::platform::find_program("env");
     const std::string dir = g_project_root.empty() ? cwd_string() : g_project_root;
-    argv.insert(argv.begin(), {"env", "-C", dir, "--"});
-    const int rc = env.empty() ? ENOENT : Tamarind::platform::start_program(env, argv, tc_child_environment(), &error);
+    int rc = 0;
+    if (env.empty()) {
+        rc = ENOENT;
+        error = "env is not on PATH";
+    } else if (!fs::is_directory(dir, ec) || ::access(dir.c_str(), X_OK) != 0) {
+        rc = ENOENT;
+        error = "cannot enter the project root " + dir;
+    } else if (!fs::is_regular_file(target, ec) || ::access(target.c_str(), g_relaunch_is_helper ? R_OK : X_OK) != 0) {
+        rc = ENOENT;
+        error = target + (g_relaunch_is_helper ? " is not a readable file" : " is not a program that can be started");
+    } else {
+        argv.insert(argv.begin(), {"env", "-C", dir, "--"});
+        rc = Tamarind::platform::start_program(env, argv, tc_child_environment(), &error);
+    }
     if (rc != 0) {
         std::fprintf(stderr, "tamarind-codegen: the relaunch could not be started: %s\n", error.c_str());
         return 1;

@@ -1203,6 +1203,36 @@ TEST_F(HostWorld, RelaunchStartsTheScheduledScriptOrTheProductInTheProjectRoot) 
     EXPECT_EQ(tamarind_codegen_host_relaunch("", ""), 1);
     EXPECT_EQ(tamarind_codegen_host_relaunch(path("proj/build/product").string(), "/d.cue"), 0);
     wait_for("product --launcher in " + path("proj").string() + "\n");
+    // A product named from the current folder is started from it too.
+    ASSERT_EQ(fs::current_path(), path("work"));
+    fs::create_directories(path("work/local"));
+    fs::copy_file(path("proj/build/product"), path("work/local/product"));
+    EXPECT_EQ(tamarind_codegen_host_relaunch("local/product", ""), 0);
+    wait_for("product --launcher in " + path("proj").string() + "\n");
+    // What cannot be started is a failed relaunch, with its reason.
+    write_file(path("proj/build/not-a-program"), "");
+    const struct {
+        std::string target;
+        std::string root;
+        std::string why;
+    } refused[] = {
+        {path("proj/build/gone").string(), path("proj").string(),
+         path("proj/build/gone").string() + " is not a program that can be started"},
+        {path("proj/build/not-a-program").string(), path("proj").string(),
+         path("proj/build/not-a-program").string() + " is not a program that can be started"},
+        {path("proj/build/product").string(), path("no-root").string(),
+         "cannot enter the project root " + path("no-root").string()},
+    };
+    for (const auto& c : refused) {
+        g_project_root = c.root;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(tamarind_codegen_host_relaunch(c.target, ""), 1) << c.why;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("tamarind-codegen: the relaunch could not be started: " + c.why + "\n"), std::string::npos)
+            << said;
+    }
+    g_project_root = path("proj").string();
+    EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(read_file(path("proj/build/disc.cfg")), "/d.cue\n");
     // A product deeper than 511 characters is started again as well.
     std::string deep = "proj/build";
