@@ -234,6 +234,11 @@ TEST_F(ModResolve, OptionPatchesAndConditions) {
     const ModResolution pair = m.resolve("ruckus", "", kDisc, false);
     ASSERT_TRUE(pair.ok) << pair.errors[0];
     EXPECT_EQ(pair.writes[0].replace, (ModBytes{0x01, 0x00, 0x02, 0x3c, 0x02, 0x00, 0x42, 0x34}));
+    // 2^32 does not fit the pair (a manifest would refuse such a range; the record is widened here).
+    m.packages["p"].begin()->second.options[0].max = int64_t(1) << 33;
+    ASSERT_TRUE(m.set_feature_option("p", "f", "v", "4294967296", &error)) << error;
+    EXPECT_EQ(m.resolve("ruckus", "", kDisc, false).errors,
+              std::vector<std::string>{"p/f: could not encode replace_from option v"});
 }
 
 // Sparse patches: a run that writes what the guard holds is dropped, a
