@@ -187,6 +187,23 @@ TEST_F(SelfCheck, ADeterministicWindowPasses) {
     EXPECT_EQ(fail, 0u);
 }
 
+// As many warm-up passes as the prime setting, each announced with what is
+// left, then the three counted ones.
+TEST_F(SelfCheck, ThePrimeSettingIsTheNumberOfWarmUpPasses) {
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}, {PSX_SW_RB_SELFCHECK_PRIME, "3"}});
+    const std::string err = run_window();
+    EXPECT_EQ(count(err, "ambient-prime begin"), 3) << err;
+    const size_t two = err.find("tamarind: selfcheck win#1 ambient-prime pass done (2 left)\n");
+    const size_t one = err.find("tamarind: selfcheck win#1 ambient-prime pass done (1 left)\n");
+    const size_t done = err.find("tamarind: selfcheck win#1 ambient-prime done \xE2\x80\x94 starting counted resims\n");
+    ASSERT_NE(done, std::string::npos) << err;
+    EXPECT_LT(two, one);
+    EXPECT_LT(one, done);
+    EXPECT_LT(done, err.find("replay#1 begin"));
+    EXPECT_EQ(fake.loads, 6);
+    EXPECT_NE(err.find(" PASS "), std::string::npos) << err;
+}
+
 TEST_F(SelfCheck, AnInjectedFaultIsOneColdMismatchAtHalfTheSpan) {
     init({{PSX_SW_RB_SELFCHECK_SPAN, "10"}, {PSX_SW_RB_SELFCHECK_FAULT, "1"}, {PSX_SW_RB_SELFCHECK_PRIME, "0"}});
     const std::string err = run_window();
