@@ -81,6 +81,9 @@ TEST_F(StereoShed, ProbeComesEarlierAfterTheProbeTime) {
     EXPECT_EQ(stereo_shed_policy_should_shed(&p, 1250), 0);  // 250 ms: probe
     EXPECT_EQ(p.probe_pending, 1u);
     EXPECT_EQ(stereo_shed_policy_streak_sheds(&p), 0u);
+    // The probe starts the streak's clock again.
+    EXPECT_EQ(stereo_shed_policy_streak_ms(&p, 1251), 1u);
+    EXPECT_EQ(stereo_shed_policy_should_shed(&p, 1251), 1);
 }
 
 // The probe time counts in whole milliseconds, and a clock that reads earlier
@@ -114,6 +117,8 @@ TEST_F(StereoShed, HysteresisBandNeitherStartsNorEnds) {
     EXPECT_EQ(stereo_shed_policy_should_shed(&p, 2), 1);
     p.avg_ms = 9.5;
     EXPECT_EQ(stereo_shed_policy_should_shed(&p, 3), 1);  // the streak goes on
+    p.avg_ms = p.budget_ms * p.hysteresis;
+    EXPECT_EQ(stereo_shed_policy_should_shed(&p, 3), 1) << "the band's lower edge is inside it";
     p.avg_ms = 8.9;
     EXPECT_EQ(stereo_shed_policy_should_shed(&p, 4), 0);
     EXPECT_EQ(p.shedding, 0u);
@@ -129,12 +134,17 @@ TEST_F(StereoShed, LearningAndQueries) {
     EXPECT_DOUBLE_EQ(stereo_shed_policy_avg_ms(&p), 2.0);
     EXPECT_EQ(stereo_shed_policy_pair_age_ms(&p, 200), 50u);
     EXPECT_EQ(stereo_shed_policy_pair_age_ms(&p, 100), 0u);
-    p.shedding = 1;
     p.streak_start_ms = 0;
-    EXPECT_EQ(stereo_shed_policy_streak_ms(&p, 0x1FFFFFFFFull), 0xFFFFFFFFu);
+    EXPECT_EQ(stereo_shed_policy_streak_ms(&p, 40), 0u) << "no streak in force";
+    p.shedding = 1;
+    EXPECT_EQ(stereo_shed_policy_streak_ms(&p, 0x100000000ull), 0xFFFFFFFFu);
+    p.probe_pending = 1;
+    p.total_sheds = 7;
     stereo_shed_policy_reset(&p);
     EXPECT_EQ(p.pairs_noted, 0u);
+    EXPECT_EQ(p.probe_pending, 0u);
     EXPECT_EQ(p.has_pair, 1u);
+    EXPECT_EQ(p.total_sheds, 7u);
     EXPECT_EQ(stereo_shed_policy_should_shed(nullptr, 0), 0);
     EXPECT_EQ(stereo_shed_policy_streak_ms(nullptr, 5), 0u);
     stereo_shed_policy_note_pair(nullptr, 1.0, 0, 1);
