@@ -5,6 +5,7 @@
 // settings are clamped; the press generator holds one word per frame.
 #include "runtime/bios/psx_bios.h"
 #include "runtime/core/switches.h"
+#include "runtime/dispatch/idle_skip.h"
 #include "runtime/dynamic/overlay_loader.h"
 #include "runtime/validity/kernel_bless.h"
 #include "state/host_frame_state.h"
@@ -367,6 +368,23 @@ TEST_F(SelfCheck, SettingsAreClampedAndOffStaysOff) {
     fake.hle = false;
     EXPECT_EQ(init({}), "tamarind: selfcheck disabled \xE2\x80\x94 requires the HLE scheduler (rewind longjmp)\n");
     EXPECT_EQ(psx_selfcheck_enabled(), 0);
+}
+
+// With the runtime's own operations, enabling the check turns idle skipping
+// off and says so before the settings line; with it already off, no word.
+TEST_F(SelfCheck, EnablingItTurnsIdleSkippingOff) {
+    const int was = g_idle_skip_enabled;
+    for (const int on : {1, 0}) {
+        psx_selfcheck_reset_for_test();
+        psx_selfcheck_set_machine(nullptr);
+        g_idle_skip_enabled = on;
+        const std::string out = init({});
+        const std::string line = "tamarind: selfcheck \xE2\x80\x94 idle_skip forced off\n";
+        EXPECT_EQ(out.rfind(line + "tamarind: selfcheck enabled ", 0) == 0, on == 1) << out;
+        EXPECT_EQ(out.find(line) != std::string::npos, on == 1) << out;
+        EXPECT_EQ(g_idle_skip_enabled, 0);
+    }
+    g_idle_skip_enabled = was;
 }
 
 TEST_F(SelfCheck, ThePressGeneratorHoldsOneWordPerFrame) {
