@@ -128,7 +128,7 @@ TEST_F(GlRenderer, WideSurfacesTakeWhatLiesBesideTheFrame) {
     ASSERT_EQ(has_target, 1);
     EXPECT_EQ(gl_renderer_projective_supported(), 1);
     gr_draw_flat_rect(-16, 10, 40, 10, 0x1F);  // reaches 16 columns left of the frame
-    gl_renderer_flush_cpu_uploads();            // a dump leaves the untextured batch waiting
+    gl_renderer_flush_cpu_uploads();            // draws the batch (the dump would too)
     std::vector<uint32_t> wide(1000000);
     int w = 0, h = 0;
     const int n = gr_wide_dump_full(wide.data(), 1000000, &w, &h, 0);
@@ -1214,8 +1214,9 @@ TEST_F(GlRenderer, WideClearsTakeTheColourWordAndTheirBands) {
 }
 
 // A feedback rectangle repeats an earlier frame's wide picture in the current
-// target, modulated like a sprite, leaving transparent source pixels out;
-// from the target itself it copies nothing. Direct and on the render thread.
+// target, modulated like a sprite, leaving transparent source pixels out and
+// blending when asked; from the target itself it copies nothing. Direct and
+// on the render thread.
 TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
     open(2);
     gl_renderer_set_accurate_blending(0);  // colours read back as k/31
@@ -1233,6 +1234,7 @@ TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
         // onto x 292 of base 320; half brightness.
         gr_wide_feedback_rect(0, -28, 10, 292, 10, 20, 30, 64, 64, 64, 0, -1);
         gr_wide_feedback_rect(320, -28, 0, 292, 40, 20, 10, 128, 128, 128, 1, -1);  // its own surface
+        gr_wide_feedback_rect(0, -28, 0, 292, 50, 20, 10, 128, 128, 128, 1, 1);     // additive over the blue
         std::vector<uint32_t> wide(1408u * 1024u);
         int w = 0, h = 0;
         ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 320), 0);
@@ -1248,6 +1250,7 @@ TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
         EXPECT_TRUE(near(at(10, 35), 0x0000FFu)) << std::hex << at(10, 35) << " transparent source kept out";
         EXPECT_TRUE(near(at(28, 15), 0x0000FFu)) << std::hex << at(28, 15) << " right of the rectangle";
         EXPECT_TRUE(near(at(10, 45), 0x0000FFu)) << std::hex << at(10, 45) << " nothing from itself";
+        EXPECT_TRUE(near(at(10, 55), 0xFF84FFu)) << std::hex << at(10, 55) << " blended with what was there";
         gr_wide_configure(0, 0);
         gl_renderer_render_thread_stop();
     }
