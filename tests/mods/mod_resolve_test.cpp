@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -239,6 +240,51 @@ TEST_F(ModResolve, OptionPatchesAndConditions) {
     ASSERT_TRUE(m.set_feature_option("p", "f", "v", "4294967296", &error)) << error;
     EXPECT_EQ(m.resolve("ruckus", "", kDisc, false).errors,
               std::vector<std::string>{"p/f: could not encode replace_from option v"});
+}
+
+// An option patch's number is the value plus the addend, an error when
+// either is no integer, the sum leaves 64 bits or the encoding cannot hold it.
+// (A manifest keeps ranges and addends inside the encoding; the records are
+// widened here to reach the limits.)
+TEST_F(ModResolve, OptionValuesAndAddendsAtTheLimits) {
+    package("n", "1.0.0",
+            "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n"
+            "[[option]]\nfeature = \"f\"\nid = \"v\"\nlabel = \"V\"\ntype = \"integer\"\nmin = 0\nmax = 255\ndefault = 0\n"
+            "[[patch]]\nfeature = \"f\"\ntarget = \"main_exe\"\naddress = 0x80010000\nexpected = \"0000\"\n"
+            "replace_from = { option = \"v\", encoding = \"u8\", offset = 1 }\n");
+    ModPackageManager m = scan();
+    ModPackage& p = m.packages["n"].begin()->second;
+    p.options[0].min = std::numeric_limits<int64_t>::min();
+    p.options[0].max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+    struct Case {
+        const char* value;
+        int64_t addend;
+        int byte;  // the byte written at offset 1; -1: the error line; -2: no write
+    };
+    const Case cases[] = {
+        {"9223372036854775807", 1, -1},  {"-9223372036854775808", -1, -1}, {"-9223372036854775808", kMax, -1},
+        {"9223372036854775807", 1 - kMax, 0x01}, {"-1", 2, 0x01}, {"256", -1, 0xFF}, {"256", 0, -1}, {"-1", 0, -1},
+        {"255", kMin + 1, -1}, {"-9223372036854775807", kMin + 2, -1}, {"0", 0, -2},
+    };
+    std::string error;
+    for (const Case& c : cases) {
+        p.patches[0].addend = c.addend;
+        ASSERT_TRUE(m.set_feature_option("n", "f", "v", c.value, &error)) << error;
+        const ModResolution plan = m.resolve("ruckus", "", kDisc, false);
+        const std::string label = std::string(c.value) + " + " + std::to_string(c.addend);
+        if (c.byte == -1) {
+            EXPECT_EQ(plan.errors, std::vector<std::string>{"n/f: could not encode replace_from option v"}) << label;
+            continue;
+        }
+        ASSERT_TRUE(plan.ok) << label << " " << plan.errors[0];
+        if (c.byte == -2) {
+            EXPECT_TRUE(plan.writes.empty()) << label;
+            continue;
+        }
+        ASSERT_EQ(plan.writes.size(), 1u) << label;
+        EXPECT_EQ(plan.writes[0].replace, (ModBytes{0x00, uint8_t(c.byte)})) << label;
+    }
 }
 
 // Sparse patches: a run that writes what the guard holds is dropped, a
