@@ -254,6 +254,12 @@ TEST_F(HostWorld, TheInterpreterIsTheEnvironmentsOrTheOnePathNamesInFull) {
     tc_setenv("PYTHON", path("env/python").string());
     ASSERT_TRUE(find_python());
     EXPECT_EQ(g_python, path("env/python").string()) << "a Store interpreter is passed over";
+    std::string deep = "deep";
+    while (path(deep).string().size() < 600) deep += "/" + std::string(50, 'p');
+    script(deep + "/python", "");
+    tc_setenv("PYTHON", path(deep + "/python").string());
+    ASSERT_TRUE(find_python());
+    EXPECT_EQ(g_python, path(deep + "/python").string()) << "a long path is kept whole";
 
     tc_unsetenv("NIMBREL_PYTHON");
     tc_unsetenv("PYTHON");
