@@ -277,6 +277,8 @@ TEST(ModEffective, ResourcePaths) {
     Tamarind::test::write_file(base / "a.bin", "a");
     Tamarind::test::write_file(dir / "outside.bin", "o");
     fs::create_symlink(dir / "outside.bin", base / "out.bin");
+    ASSERT_EQ(::mkfifo((base / "pipe.bin").c_str(), 0600), 0);
+    fs::create_symlink(base / "loop.bin", base / "loop.bin");
     ModPackage p;
     p.directory = base;
     p.features = {ModFeature{.id = "f"}, ModFeature{.id = "legacy", .legacy = true}};
@@ -293,7 +295,8 @@ TEST(ModEffective, ResourcePaths) {
                    resource("dir2", "folder", "folder"),     resource("gone", "file", "missing.bin"),
                    resource("notdir", "directory", "a.bin"), resource("notfile", "file", "folder"),
                    resource("out", "file", "out.bin"),       resource("up", "file", "../outside.bin"),
-                   resource("bare", "file", ""),             resource("old", "file", "a.bin", "legacy")};
+                   resource("bare", "file", ""),             resource("old", "file", "a.bin", "legacy"),
+                   resource("pipe", "file", "pipe.bin"),     resource("loop", "file", "loop.bin")};
     const fs::path fallback = dir / "generated";
     ModSelection s;
     s.features["f"].resources["chosen"] = (dir / "no-longer-there.bin").string();
@@ -313,6 +316,8 @@ TEST(ModEffective, ResourcePaths) {
         {"f", "notfile", {}},
         {"f", "out", {}},
         {"f", "up", {}},
+        {"f", "pipe", {}},
+        {"f", "loop", {}},
         {"f", "bare", fallback},
         {"f", "unknown", fallback},
         {"legacy", "old", {}},
