@@ -210,6 +210,7 @@ TEST(ModEffective, VersionsFeaturesOptionsAndConditions) {
         return p;
     };
     const ModCatalog catalog = {{"demo", {{"1.0.0", version("1.0.0")}, {"1.10.0", version("1.10.0")}, {"1.2.0", version("1.2.0")}}},
+                                {"tie", {{"1.2.3", version("1.2.3")}, {"01.2.3", version("01.2.3")}, {"1.2.3-", version("1.2.3-")}}},
                                 {"empty", {}}};
     ModSelection s;
     struct VersionCase {
@@ -219,6 +220,7 @@ TEST(ModEffective, VersionsFeaturesOptionsAndConditions) {
     };
     for (const VersionCase& c : {VersionCase{"demo", "", "1.10.0"}, VersionCase{"demo", "1.2.0", "1.2.0"},
                                  VersionCase{"demo", "2.0.0", nullptr}, VersionCase{"empty", "", nullptr},
+                                 VersionCase{"tie", "", "01.2.3"},  // equal versions: the first in text order
                                  VersionCase{"absent", "", nullptr}}) {
         s.version = c.chosen;
         const ModPackage* p = find_selected(catalog, c.package, s);
