@@ -280,6 +280,80 @@ TEST_F(PresentationGpu, CheckedDrawsLeaveMaskedPixelsAlone) {
     EXPECT_EQ(second[1], 255);
 }
 
+// Texels that carry the mask bit set it in the output even when the draw's own
+// set-mask bit is clear: a later draw that checks the bit leaves them alone.
+TEST_F(PresentationGpu, TexelsWithTheMaskBitProtectThemselvesFromCheckedDraws) {
+    std::vector<uint16_t> tex(16 * 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) tex[y * 16 + x] = static_cast<uint16_t>(c15(31, 0, 0) | (x < 8 ? 0x8000 : 0));
+    }
+    upload(640, 0, 16, 16, tex);
+    PsxPresentationDrawState states[2] = {flat_state(), flat_state()};
+    states[0].flags = 1 | 2 | 8;  // textured, raw, check mask; no set mask
+    states[0].texture_version = psx_presentation_gpu_snapshot();
+    ASSERT_NE(states[0].texture_version, 0u);
+    states[0].texture_page = static_cast<uint16_t>(10 | (2 << 7));
+    states[0].u_max = states[0].v_max = 255;
+    states[1].flags = 8;  // flat, check mask
+    std::vector<PsxPresentationDraw> draws;
+    quad(&draws, 0, 0, 0, 16, 16, 1, 1, 1);
+    quad(&draws, 1, 0, 0, 16, 16, 0, 1, 0);
+    ASSERT_EQ(psx_presentation_gpu_render(draws.data(), static_cast<uint32_t>(draws.size()), states, 2), 1);
+    const std::vector<uint8_t> marked = read(3, 3, 1, 1), plain = read(12, 3, 1, 1);
+    EXPECT_NEAR(marked[0], 255, 8) << "a texel with the mask bit kept its pixel";
+    EXPECT_EQ(marked[1], 0);
+    EXPECT_EQ(plain[0], 0) << "a texel without it was drawn over";
+    EXPECT_EQ(plain[1], 255);
+}
+
+// Opaque textured triangles are drawn once; semi-transparent ones, and every
+// textured one in a list where any draw checks the mask bit, twice (texels
+// without the semi-transparency bit, then those with it).
+TEST_F(PresentationGpu, TexturedTrianglesTakeTwoPassesWhenSemiTransparentOrAnyDrawChecksTheMask) {
+    const auto gen = reinterpret_cast<void (*)(GLsizei, GLuint*)>(SDL_GL_GetProcAddress("glGenQueries"));
+    const auto begin = reinterpret_cast<void (*)(GLenum, GLuint)>(SDL_GL_GetProcAddress("glBeginQuery"));
+    const auto end = reinterpret_cast<void (*)(GLenum)>(SDL_GL_GetProcAddress("glEndQuery"));
+    const auto result = reinterpret_cast<void (*)(GLuint, GLenum, GLuint*)>(SDL_GL_GetProcAddress("glGetQueryObjectuiv"));
+    const auto drop = reinterpret_cast<void (*)(GLsizei, const GLuint*)>(SDL_GL_GetProcAddress("glDeleteQueries"));
+    ASSERT_TRUE(gen && begin && end && result && drop);
+    touch(1);
+    PsxPresentationDrawState textured = flat_state();
+    textured.flags = 1;
+    textured.texture_version = psx_presentation_gpu_snapshot();
+    ASSERT_NE(textured.texture_version, 0u);
+    textured.texture_page = 2 << 7;
+    textured.u_max = textured.v_max = 255;
+    struct Case {
+        const char* what;
+        int16_t semi;
+        uint32_t other_flags;  // the flat draw after the textured quad
+        GLuint triangles;
+    } cases[] = {
+        {"opaque", -1, 0, 2 + 1},
+        {"opaque, a flat draw checks the mask", -1, 8, 2 * 2 + 1},
+        {"semi-transparent", 0, 0, 2 * 2 + 1},
+    };
+    for (const Case& c : cases) {
+        PsxPresentationDrawState states[2] = {textured, flat_state()};
+        states[0].semi = c.semi;
+        states[1].flags = c.other_flags;
+        std::vector<PsxPresentationDraw> draws;
+        quad(&draws, 0, 0, 0, 16, 16, 1, 1, 1);
+        draws.push_back(draws[0]);
+        draws.back().resource = 1;
+        GLuint query = 0;
+        gen(1, &query);
+        begin(0x8C87 /* GL_PRIMITIVES_GENERATED */, query);
+        const int rendered = psx_presentation_gpu_render(draws.data(), static_cast<uint32_t>(draws.size()), states, 2);
+        end(0x8C87);
+        GLuint triangles = 0;
+        result(query, 0x8866 /* GL_QUERY_RESULT */, &triangles);
+        drop(1, &query);
+        ASSERT_EQ(rendered, 1) << c.what;
+        EXPECT_EQ(triangles, c.triangles) << c.what;
+    }
+}
+
 TEST_F(PresentationGpu, RenderRefusesBadRecordsWhole) {
     touch(1);
     const uint64_t version = psx_presentation_gpu_snapshot();
