@@ -1292,7 +1292,7 @@ TEST_F(Generate, LongDiscPathsStillReachTheDiscSetScriptAndTheGenerator) {
     fs::create_directories(script.parent_path());
     write_file(script, "import sys\nopen(sys.argv[0] + '.args', 'w').write('\\n'.join(sys.argv[1:]))\n");
     std::vector<std::string> names;
-    for (char c : {'a', 'b', 'c', 'd', 'e'}) names.push_back("/" + std::string(1000, c) + ".cue");
+    for (char c : {'a', 'b', 'c', 'd', 'e'}) names.push_back("/" + std::string(c == 'e' ? 1500 : 1000, c) + ".cue");
     const char* discs[] = {names[0].c_str(), names[1].c_str(), names[2].c_str(), names[3].c_str(), names[4].c_str()};
     host_persist_setup_discs(discs, 5, nullptr);
     std::string expected = "--game-toml\n" + path("proj/game.toml").string();
