@@ -1653,6 +1653,74 @@ TEST_F(GlRenderer, TrianglesDrawnByOpenGlAloneLeaveTheSoftwareSideNoPreciseData)
     gr_wide_configure(0, 0);
 }
 
+// Projected drawing needs a wide target, outside a render pass, and none of
+// the modes in which the CPU copy of VRAM is the authority; a render pass
+// draws projected triangles of its own without one.
+TEST_F(GlRenderer, ProjectedDrawingNeedsAWideTargetOutsideARenderPass) {
+    open(1);
+    EXPECT_EQ(gl_renderer_projective_supported(), 0) << "no wide target";
+    glrender::s_pass_active = 1;
+    EXPECT_EQ(gl_renderer_projective_supported(), 1) << "a render pass";
+    glrender::s_pass_active = 0;
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    EXPECT_EQ(gl_renderer_projective_supported(), 1) << "a wide target";
+    const struct {
+        const char* name;
+        void (*on)(int);
+    } modes[] = {
+        {"dual raster", [](int on) { gl_renderer_set_cpu_auth_dual(on); }},
+        {"native texture authority", [](int on) { gl_renderer_set_hd_texture_mode(on); }},
+        {"24-bit display", [](int on) { gpu_write_gp1(on ? 0x08000011u : 0x08000001u); }},
+    };
+    for (const auto& m : modes) {
+        m.on(1);
+        EXPECT_EQ(gl_renderer_projective_supported(), 0) << m.name;
+        glrender::s_pass_active = 1;
+        EXPECT_EQ(gl_renderer_projective_supported(), 1) << m.name << " in a render pass";
+        glrender::s_pass_active = 0;
+        m.on(0);
+        EXPECT_EQ(gl_renderer_projective_supported(), 1) << m.name << " off";
+    }
+    gr_wide_configure(0, 0);
+}
+
+// A projected triangle is clipped in homogeneous space and drawn as the fan
+// of what is left: nothing behind the near plane or beyond the wide surface
+// (its bands included) and the drawing area, two triangles when the near
+// plane cuts a corner off.
+TEST_F(GlRenderer, AProjectedTriangleIsDrawnAsTheFanOfWhatItsClippingLeaves) {
+    open(1);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    ASSERT_EQ(gl_renderer_projective_supported(), 1);
+    const struct {
+        const char* name;
+        double xyw[3][3];
+        uint64_t drawn;
+    } cases[] = {
+        {"inside", {{100, 100, 1}, {140, 100, 1}, {100, 140, 1}}, 1},
+        {"behind the near plane", {{50, 50, 0.5}, {70, 50, 0.5}, {50, 70, 0.5}}, 0},
+        {"a corner behind the near plane", {{200, 200, 2}, {400, 200, 2}, {100, 100, 0.5}}, 2},
+        {"in the left band", {{-30, 100, 1}, {-10, 100, 1}, {-30, 120, 1}}, 1},
+        {"left of the wide surface", {{-200, 100, 1}, {-150, 100, 1}, {-200, 150, 1}}, 0},
+        {"below the drawing area", {{100, 600, 1}, {140, 600, 1}, {100, 640, 1}}, 0},
+    };
+    for (const auto& c : cases) {
+        double v[3][8];
+        for (int k = 0; k < 3; ++k) {
+            const double corner[8] = {c.xyw[k][0], c.xyw[k][1], c.xyw[k][2], 8.0 * k, 8.0 * (k & 1), 1, 1, 1};
+            std::memcpy(v[k], corner, sizeof corner);
+        }
+        uint64_t before = 0, after = 0;
+        gl_renderer_scene_prim_counts(&before, nullptr);
+        gl_renderer_draw_projected_triangle(v, 10 | 2 << 7, 0, 0, 1, -1, 1);
+        gl_renderer_scene_prim_counts(&after, nullptr);
+        EXPECT_EQ(after - before, c.drawn) << c.name;
+    }
+    gr_wide_configure(0, 0);
+}
+
 // A projected triangle recorded for the render thread carries the backdrop
 // class of its primitive: a backdrop is stretched over the wide surface as
 // the direct path stretches it, into the right band.
