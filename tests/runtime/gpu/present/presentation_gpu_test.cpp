@@ -434,6 +434,14 @@ TEST_F(PresentationGpu, ScaleChangeReallocatesTheOutput) {
     const std::vector<uint8_t> px = read(3, 4, 2, 1);
     EXPECT_EQ(px[0], 0);
     EXPECT_EQ(px[4], 255);
+    // A scale changed live: the next render allocates a new output (one
+    // version) and completes it (another).
+    ASSERT_EQ(gl_renderer_set_internal_scale_live(3), 3);
+    ASSERT_EQ(gl::present_core().out_scale, 3);
+    const uint64_t v3 = psx_presentation_gpu_output_version();
+    ASSERT_EQ(psx_presentation_gpu_render(draws.data(), 2, &state, 1), 1);
+    EXPECT_EQ(psx_presentation_gpu_output_version(), v3 + 2);
+    EXPECT_EQ(read(3, 4, 2, 1), px);
 }
 
 // A draw list's records are the re-renderer's draws: a provider hands them
