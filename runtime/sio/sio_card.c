@@ -445,9 +445,10 @@ void mc_diag_reset(void) {
     sio_mc_probe_count = sio_mc_ack_count = sio_mc_cmd_count = sio_mc_read_count = sio_mc_read_done = 0;
     sio_mc_last_caller = sio_mc_abort_count = sio_mc_abort_state = sio_mc_abort_ctrl = sio_mc_max_state = 0;
     memset(&sio_txn_cur, 0, sizeof sio_txn_cur);
+    /* Closed records fill the ring from slot 0 in step with their count. */
+    PSX_RING_CLEAR_WRITTEN(sio_txn_buf, sio_txn_seq);
     sio_txn_open = sio_txn_seq = 0;
     sio_txn_idx = 0;
-    psx_clear_pages(sio_txn_buf, sizeof sio_txn_buf);
     psx_clear_pages(s_card_handoff, sizeof s_card_handoff);
     s_card_handoff_idx = s_card_handoff_count = 0;
     s_card_handoff_armed = 0;

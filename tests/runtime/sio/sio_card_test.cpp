@@ -229,6 +229,15 @@ TEST_F(SioCardTest, EachTransactionRecordSaysHowItEnded) {
         probe_logged |= log[i].kind == 1 && log[i].byte == 0x52;
     }
     EXPECT_TRUE(probe_logged);
+    // A reset empties the ring: the records written leave no bytes behind.
+    const SioCardTxn* ring = nullptr;
+    int index = 0, open = 0;
+    const uint32_t closed = sio_get_card_txns(&ring, &index, &open);
+    ASSERT_GT(closed, 0u);
+    sio_reset_all();
+    EXPECT_EQ(sio_get_card_txns(&ring, &index, &open), 0u);
+    static const SioCardTxn kEmpty{};
+    for (uint32_t i = 0; i < closed; ++i) EXPECT_EQ(std::memcmp(&ring[i], &kEmpty, sizeof kEmpty), 0) << i;
 }
 
 // A second command in the same select period starts while the live state
