@@ -75,10 +75,12 @@ bool reconcile_pass(ModPackageManager& catalog, const HostModPlan& host, bool& f
             changed = true;
             continue;
         }
+        // The list ends at its field's end when the field holds no NUL.
+        const std::string list = entry ? field_text(entry->features) : std::string();
         const std::vector<ModFeature> features = package->features;
         for (const ModFeature& f : features) {
             if (f.host_only) continue;
-            const bool wanted = entry && feat_csv_wants(entry->features, f.id);
+            const bool wanted = entry && feat_csv_wants(list.c_str(), f.id);
             if (wanted == catalog.feature_enabled(id, f.id)) continue;
             if (catalog.set_feature_enabled(id, f.id, wanted, &message)) {
                 changed = true;

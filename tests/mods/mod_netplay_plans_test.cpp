@@ -189,6 +189,31 @@ TEST(ModNetplayPlans, TheHostsPlanRefusesWhatTheCatalogCannotMatch) {
     EXPECT_FALSE(empty_token.feature_enabled("fx", "music"));
 }
 
+// A feature list that fills its whole field (no NUL in it) ends at the
+// field's end, in every step: the bytes after it (the next entry's package
+// id) are never read as more of the list. Here they would name sharp, whose
+// switch-on the catalog refuses.
+TEST(ModNetplayPlans, AFeatureListFillingItsFieldEndsThere) {
+    ModPackageManager m = catalog();
+    for (auto& [version, p] : m.packages["fx"]) {
+        ModConstraint c;
+        c.kind = kModConstraintRequiresFeature;
+        c.feature = "sharp";
+        c.requires_feature = "missing";
+        p.constraints.push_back(c);
+    }
+    ASSERT_TRUE(m.select_version("fx", "1.0.0", nullptr));
+    HostModPlan plan = host({{"fx", "1.0.0", ""}});
+    std::string list = "music";
+    list.resize(sizeof plan.entries[0].features, ',');
+    std::memcpy(plan.entries[0].features, list.data(), list.size());
+    std::strcpy(plan.entries[1].package, "sharp");  // beyond the count: no entry of the plan
+    std::string error;
+    EXPECT_TRUE(apply_host_mod_plan(m, plan, &error)) << error;
+    EXPECT_TRUE(m.feature_enabled("fx", "music"));
+    EXPECT_FALSE(m.feature_enabled("fx", "sharp"));
+}
+
 TEST(ModNetplayPlans, EveryResourceNeedsContentAndADigest) {
     ModResolution plan;
     EXPECT_TRUE(netplay_resources_verified(plan, nullptr));
