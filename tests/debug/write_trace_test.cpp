@@ -111,6 +111,36 @@ TEST_F(WriteTrace, BootSummaryAndTransitions) {
     EXPECT_EQ(run(R"({"cmd":"call_focus_stats"})")["total"], 0);
 }
 
+// The boot trace keeps its first 262,144 records and then only counts; a
+// summary stops at its address limit; the transition ring, once it wraps,
+// starts a walk from below its oldest record at that record.
+TEST_F(WriteTrace, BootAndTransitionRingsAtTheirLimits) {
+    constexpr uint32_t kBootRecords = 262144, kTransRecords = 1048576;
+    for (uint32_t i = 0; i < kBootRecords + 10; ++i) store(0x97420 + 4 * (i % 4), i, i + 1);
+    const json st = run(R"({"cmd":"wtrace_boot_stats"})");
+    EXPECT_EQ(st["full"], true);
+    EXPECT_EQ(st["stored"], kBootRecords);
+    EXPECT_EQ(st["total"], kBootRecords + 10);
+    EXPECT_EQ(st["newest_seq"], kBootRecords + 9);
+    const json newest = run(R"({"cmd":"wtrace_boot_dump","newest":1,"count":1})");
+    EXPECT_EQ(newest["entries"][0]["seq"], kBootRecords - 1) << "records past the fill are not kept";
+    const json one = run(R"({"cmd":"wtrace_boot_summary","max_addrs":1})");
+    EXPECT_EQ(one["distinct"], 1);
+    EXPECT_EQ(one["overflow"], true);
+    EXPECT_EQ(one["entries"][0]["writes"], kBootRecords / 4);
+    EXPECT_EQ(one["entries"][0]["transitions"].size(), 8u) << "eight values kept";
+    EXPECT_EQ(one["entries"][0]["transition_count"], kBootRecords / 4);
+
+    run(R"({"cmd":"wtrace_boot_reset"})");
+    store(0x97424, 0, 0x1FF);
+    EXPECT_EQ(run(R"({"cmd":"wtrace_boot_summary"})")["entries"][0]["has_ff"], false) << "only 0xFF itself";
+
+    for (uint32_t i = 0; i < kTransRecords - kBootRecords; ++i) store(0x97420, i, i + 1);
+    const json wrapped = run(R"({"cmd":"wtrace_trans_dump","seq_lo":"0","count":1})");
+    EXPECT_EQ(wrapped["available"], kTransRecords);
+    EXPECT_EQ(wrapped["entries"][0]["seq"], wrapped["total"].get<uint64_t>() - kTransRecords);
+}
+
 TEST_F(WriteTrace, BootRangesFromTheEnvironment) {
     const struct {
         const char* value;
