@@ -22,6 +22,7 @@
 #include "state/savestate_slots.h"
 #include "state/state_hooks.h"
 #include "tests/runtime/bios/state_machine.h"
+#include "tests/runtime/sio/sio_guest.h"
 #include "tests/support/temp_dir.h"
 
 namespace Tamarind::test {
@@ -275,6 +276,27 @@ TEST(ReplayInputContract, RefusesWhatARecordingCannotReproduce) {
             EXPECT_STREQ(reason, c.reason);
         }
     }
+    sio_reset_all();
+}
+
+// A port-2 pad the game put in configuration mode and switched to digital
+// still reports its sticks: they count, as an analog pad's do.
+class ReplayInputContractOnThePort : public SioTest {};
+TEST_F(ReplayInputContractOnThePort, ADigitalPadInConfigurationModeMustHaveCentredSticks) {
+    for (int p = 0; p < 2; ++p) {
+        sio_set_pad_connected(p, 1);
+        sio_set_pad_type(p, SIO_PAD_ANALOG, 128, 128, 128, 128);
+        sio_set_pad_state_slot(p, 0xFFFF);
+    }
+    guest.exchange(1, {0x01, 0x43, 0x00, 0x01, 0x00});           // enter configuration mode
+    guest.exchange(1, {0x01, 0x44, 0x00, 0x00, 0x00, 0, 0, 0, 0});  // digital, not locked
+    ASSERT_EQ(sio_get_pad_config_mode(1), 1);
+    ASSERT_EQ(sio_get_pad_analog(1), SIO_PAD_DIGITAL);
+    char reason[64] = "";
+    EXPECT_EQ(replay_sio_input_contract(nullptr, reason, sizeof reason), 1) << reason;
+    sio_set_pad_sticks(1, 128, 128, 200, 128);
+    EXPECT_EQ(replay_sio_input_contract(nullptr, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "Player 2 input is not recorded");
     sio_reset_all();
 }
 
