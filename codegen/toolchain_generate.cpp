@@ -66,11 +66,15 @@ void persist_bios(const char* bios) {
 
 }  // namespace
 
-std::string read_line_file(const std::string& path, size_t max_bytes) {
-    std::string text = read_prefix(path, max_bytes);
-    if (size_t nl = text.find('\n'); nl != std::string::npos) text.resize(nl);
+std::string read_line_file(const std::string& path, size_t max_line) {
+    // Two bytes more than the line may hold: room for its line end.
+    std::string text = read_prefix(path, max_line + 2);
+    const size_t nl = text.find('\n');
+    const bool whole = nl != std::string::npos || text.size() < max_line + 2;
+    if (nl != std::string::npos) text.resize(nl);
     if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     trim_right(text);
+    if (!whole || text.size() > max_line) return {};
     return text;
 }
 
@@ -99,14 +103,14 @@ std::string absolutize_existing_file(const std::string& path) {
     if (path.empty()) return {};
     std::vector<std::string> candidates = {path};
     if (path[0] != '/') {
-        if (!g_project_root.empty()) candidates.push_back(join_path(g_project_root, path, 1099));
-        if (!g_exe_path.empty()) candidates.push_back(beside(g_exe_path, path));
+        if (!g_project_root.empty()) candidates.push_back(join_path(g_project_root, path, kHostPathMax));
+        if (!g_exe_path.empty()) candidates.push_back(join_path(dirname_copy(g_exe_path), path, kHostPathMax));
     }
     for (const auto& c : candidates) {
         std::error_code ec;
         if (!c.empty() && fs::is_regular_file(c, ec)) {
             const std::string full = fs::absolute(c, ec).lexically_normal().string();
-            if (!ec && full.size() < 1100) return full;
+            if (!ec && full.size() <= kHostPathMax) return full;
         }
     }
     return {};
@@ -184,9 +188,9 @@ void persist_relaunch_sidecars(const std::string& exe, const std::string& disc) 
             if (!g_build_dir.empty()) write_line_file(join_path(g_build_dir, "bios.cfg", 1199), "");
             return;
         }
-        std::string line = read_line_file(join_path(cwd, "bios.cfg", 1199), 1099);
+        std::string line = read_line_file(join_path(cwd, "bios.cfg", 1199), kHostPathMax);
         if (line.empty() && !g_project_root.empty())
-            line = read_line_file(join_path(g_project_root, "bios.cfg", 1199), 1099);
+            line = read_line_file(join_path(g_project_root, "bios.cfg", 1199), kHostPathMax);
         bios = absolutize_existing_file(line);
     }
     if (bios.empty()) return;
@@ -400,7 +404,7 @@ bool host_prepare_generate(const std::string& disc, std::string& disc_out, std::
         for (const std::string& place : {join_path(g_project_root, "bios.cfg", 1199), beside(g_exe_path, "bios.cfg"),
                                          join_path(cwd_string(), "bios.cfg", 1199)}) {
             if (place.empty()) continue;
-            bios = absolutize_existing_file(read_line_file(place, 1099));
+            bios = absolutize_existing_file(read_line_file(place, kHostPathMax));
             if (!bios.empty()) break;
         }
     }

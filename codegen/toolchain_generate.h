@@ -17,9 +17,13 @@ extern std::vector<std::string> g_wizard_discs;
 extern int g_wizard_disc_count;
 
 inline constexpr size_t kDiscSetTextMax = 8239;
+// The longest path the system takes: the BIOS chosen is kept whole up to it.
+inline constexpr size_t kHostPathMax = 4095;
 
-// The first line of a text file without trailing blanks; empty when none.
-std::string read_line_file(const std::string& path, size_t max_bytes = kDiscSetTextMax);
+// The first line of a text file without trailing blanks; empty when none,
+// and when the line is longer than max_line (cut, it would name another
+// file).
+std::string read_line_file(const std::string& path, size_t max_line = kDiscSetTextMax);
 // Writes text and a newline (through a temporary file); an empty text deletes
 // the file; an empty path does nothing.
 void write_line_file(const std::string& path, const std::string& text);

@@ -693,6 +693,34 @@ TEST_F(HostWorld, ALongDiscPathOfASetIsKeptWhole) {
     EXPECT_EQ(read_file(path("proj/disc.cfg")), "/a.cue\n" + deep + "\n");
 }
 
+// A BIOS in a folder deeper than a thousand characters is kept whole: it is
+// no choice of "none", and no bios.cfg is deleted for it. A bios.cfg line
+// longer than any path is nothing, never a cut path.
+TEST_F(HostWorld, ABiosInADeepFolderIsKeptWhole) {
+    enter_relaunch_world();
+    std::string deep = "deep";
+    while (path(deep).string().size() < 1500) deep += "/" + std::string(100, 'b');
+    fs::create_directories(path(deep));
+    write_file(path(deep + "/bios.bin"), "b");
+    const std::string bios = path(deep + "/bios.bin").string();
+    host_persist_setup(nullptr, bios.c_str());
+    EXPECT_EQ(g_wizard_bios, bios);
+    EXPECT_EQ(read_line_file(path("proj/bios.cfg").string(), kHostPathMax), bios);
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    EXPECT_EQ(read_file(path("product/bios.cfg")), bios + "\n");
+
+    g_wizard_bios.clear();
+    g_wizard_bios_explicit = 0;
+    fs::remove(path("product/bios.cfg"));
+    write_file(path("cwd/bios.cfg"), bios + "\r\n");
+    fs::remove(path("proj/bios.cfg"));
+    persist_relaunch_sidecars(path("product/game").string(), "");
+    EXPECT_EQ(read_file(path("product/bios.cfg")), bios + "\n") << "a remembered line is read whole";
+    const std::string too_long = "/" + std::string(kHostPathMax, 'x');
+    write_file(path("cwd/bios.cfg"), too_long + "\n");
+    EXPECT_EQ(read_line_file(path("cwd/bios.cfg").string(), kHostPathMax), "");
+}
+
 // The product's own disc set is kept whenever it holds any disc, even when
 // its first entry is the empty one; only a file of nothing but white space
 // takes the project's.
