@@ -214,6 +214,25 @@ TEST(ModNetplayPlans, AFeatureListFillingItsFieldEndsThere) {
     EXPECT_FALSE(m.feature_enabled("fx", "sharp"));
 }
 
+// Reconciling goes round while switches move, but not for ever: sharp needs
+// music, the host names sharp alone, so each pass switches sharp on (pulling
+// music in) and music off (dropping sharp) again.
+TEST(ModNetplayPlans, ReconcilingStopsWhenSwitchesKeepMoving) {
+    ModPackageManager m = catalog();
+    for (auto& [version, p] : m.packages["fx"]) {
+        ModConstraint c;
+        c.kind = kModConstraintRequiresFeature;
+        c.feature = "sharp";
+        c.requires_feature = "music";
+        p.constraints.push_back(c);
+    }
+    ASSERT_TRUE(m.select_version("fx", "1.0.0", nullptr));
+    std::string error;
+    EXPECT_TRUE(apply_host_mod_plan(m, host({{"fx", "1.0.0", "sharp"}}), &error)) << error;
+    EXPECT_FALSE(m.feature_enabled("fx", "music")) << "the host does not name it";
+    EXPECT_FALSE(m.feature_enabled("fx", "sharp")) << "it cannot stay on without music";
+}
+
 TEST(ModNetplayPlans, EveryResourceNeedsContentAndADigest) {
     ModResolution plan;
     EXPECT_TRUE(netplay_resources_verified(plan, nullptr));
