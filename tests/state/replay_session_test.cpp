@@ -44,6 +44,7 @@ struct FakeMachine {
     int fast_forward = 0;
     std::vector<std::pair<int, int>> exits;  // status, fast forward at the exit
     uint64_t profile = 1;
+    const char* contract_refusal = nullptr;  // the input contract's reason, when it refuses
     uint32_t av_differs_at = UINT32_MAX;  // the frame whose audio-visual digest differs from the recording's
     std::vector<std::string> notices;
     std::vector<uint8_t> cards_seen;
@@ -79,7 +80,11 @@ ReplaySessionHost fake_host() {
     h.product = [](char* buf, size_t size) { std::snprintf(buf, size, "codegen=0000abcd\nplatform=linux-x64\n"); };
     h.at_power_on = [] { return g_m->at_power_on ? 1 : 0; };
     h.can_record = [](char*, size_t) { return 1; };
-    h.input_contract = [](uint64_t* profile, char*, size_t) {
+    h.input_contract = [](uint64_t* profile, char* reason, size_t size) {
+        if (g_m->contract_refusal) {
+            std::snprintf(reason, size, "%s", g_m->contract_refusal);
+            return 0;
+        }
         *profile = g_m->profile;
         return 1;
     };
@@ -652,6 +657,19 @@ TEST_F(ReplaySession, AControllerChangeStopsTheRecordingAtACatchUpCheckpoint) {
     record(1);
     EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
     EXPECT_TRUE(m.noticed("Replay recording stopped: the controller configuration changed"));
+    EXPECT_EQ(info_of(path).frame_count, 75u);
+}
+
+// A layout the contract refuses in the middle of a recording (a multitap
+// plugged in) stops it with the contract's own reason.
+TEST_F(ReplaySession, AControllerLayoutRefusedMidRecordingStopsItWithTheReason) {
+    const std::string path = (dir / "run.psxrpl").string();
+    ASSERT_EQ(replay_session_record_power_on(path.c_str()), 1);
+    record(75);
+    m.contract_refusal = "this controller layout is not supported";
+    record(1);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    EXPECT_TRUE(m.noticed("Replay recording stopped: this controller layout is not supported"));
     EXPECT_EQ(info_of(path).frame_count, 75u);
 }
 
