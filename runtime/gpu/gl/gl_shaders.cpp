@@ -580,8 +580,9 @@ uniform int u_accurate;
 out vec4 frag;
 void main() {
     vec2 n = gl_FragCoord.xy / u_dst_scale + u_src_delta;
-    float s = float(textureSize(u_src, 0).y) / 512.0;
-    vec4 t = texelFetch(u_src, ivec2(floor(n * s)), 0);
+    // Every wide surface holds its picture at the output scale, also one
+    // kept in a larger allocation after a step down.
+    vec4 t = texelFetch(u_src, ivec2(floor(n * u_dst_scale)), 0);
     if (t.a < 0.5 && t.rgb == vec3(0.0)) discard;
     vec3 k = floor(floor(t.rgb * 255.0 + 0.5) / 8.0);
     vec3 c = u_accurate != 0 ? k * (8.0 / 255.0) : k / 31.0;

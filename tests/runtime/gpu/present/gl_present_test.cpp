@@ -1293,6 +1293,37 @@ TEST_F(GlScaleChange, WideSurfaceRescaledInPlaceKeepsItsPicture) {
     gr_wide_configure(0, 0);
 }
 
+// A wide surface kept in its larger allocation after a step down holds its
+// picture at the new scale: a feedback copy from it reads the copied rows,
+// not rows further down at the allocation's scale.
+TEST_F(GlScaleChange, AFeedbackCopyFromASurfaceKeptInALargerAllocationReadsItsPicture) {
+    ASSERT_EQ(gl_renderer_set_dynamic_resolution(1), 4);
+    gr_wide_configure(704, 32);
+    gr_wide_set_target(0);
+    gr_wide_clear(0, 0, 25, c15(31, 16, 0));    // orange rows 0..24
+    gr_wide_clear(0, 25, 487, c15(0, 31, 0));   // green below
+    gr_wide_set_target(320);
+    gr_wide_clear(320, 0, 512, c15(0, 0, 31));  // blue
+    gl_renderer_test_fail_wide_realloc(1);
+    ASSERT_EQ(gl_renderer_step_internal_scale_now(2), 1);
+    gl_renderer_test_fail_wide_realloc(0);
+    int has_target = 0;
+    gl_renderer_wide_state(nullptr, nullptr, &has_target, nullptr);
+    ASSERT_EQ(has_target, 1) << "kept in place";
+    // Wide-local columns 4..24, rows 10..20 of base 0 onto the same place of
+    // base 320; raw.
+    gr_wide_feedback_rect(0, -28, 10, 292, 10, 20, 10, 128, 128, 128, 1, -1);
+    std::vector<uint32_t> wide(1408u * 1024u);
+    int w = 0, h = 0;
+    ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 320), 0);
+    ASSERT_EQ(w, 1408);
+    for (const int y : {11, 15, 19}) {
+        const uint32_t got = wide[static_cast<size_t>(2 * y) * 1408 + 2 * 10] & 0xFFFFFFu;
+        EXPECT_EQ(got, 0xFF8400u) << std::hex << got << " at row " << std::dec << y;
+    }
+    gr_wide_configure(0, 0);
+}
+
 // A scale change redraws a wide surface only over the lines presented since
 // the last change; before any present it redraws all of them.
 TEST_F(GlScaleChange, WideSurfaceIsRescaledOverThePresentedLines) {
