@@ -282,6 +282,8 @@ TEST_F(HostWorld, TheInterpreterIsTheEnvironmentsOrTheOnePathNamesInFull) {
         EXPECT_EQ(g_python, path("on-path/python3").string()) << "its own full path: " << body;
     }
 
+    tc_setenv("PATH", path("WindowsApps").string());
+    EXPECT_FALSE(find_python()) << "one on PATH in a Store folder is passed over too";
     tc_setenv("PATH", path("nothing-here").string());
     EXPECT_FALSE(find_python());
 }
