@@ -6,6 +6,8 @@
 #include "mods/mod_netplay_plans.h"
 #include "mods/mod_plugin_registry.h"
 #include "mods/mod_runtime_state.h"
+#include "mods/mod_title_profile.h"
+#include "mods/mod_plugin_services.h"
 #include "runtime/dynamic/mod_code.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +265,13 @@ protected:
         s.preview_plan = ModResolution{};
         s.initialized = s.committed = s.applied = s.local_view_plan = false;
         s.manager = ModPackageManager{std::filesystem::path()};
+        s.clear_disc_additions();
+        s.raw_write_sectors.clear();
+        s.user_overlay_sectors.clear();
+        s.disc_patches_enabled = s.disc_guard_failed = false;
+        s.last_error.clear();
+        reset_live_option_overrides();
+        mod_title_profile_uninstall();
         disarm_function_overrides();
         function_override_plugins().clear();
         clear_function_entry_hooks();
@@ -294,6 +303,25 @@ TEST_F(ModNetplayRuntime, ClearingForAVanillaSessionLeavesAnEmptyCommittedPlan) 
     s.local_view_plan = s.applied = true;
     s.effective_disc_path = "derived.bin";
     s.raw_write_sectors[3] = {1};
+    s.user_overlay_sectors[4] = {1};
+    s.disc_extents.resize(1);
+    s.cdda_tracks.resize(1);
+    s.extent_start_sector = 9;
+    s.preview_plan.ok = true;
+    s.disc_patches_enabled = s.disc_guard_failed = true;
+    s.last_error = "stale";
+    live_option_values()["k"] = "v";
+    // The mod netplay layer hears: not active, not loading, no options identity.
+    static std::vector<std::string> layer;
+    layer.clear();
+    ModTitleProfileHooks hooks;
+    hooks.set_active = [](int on) { layer.push_back("active " + std::to_string(on)); };
+    hooks.set_loading = [](int on) { layer.push_back("loading " + std::to_string(on)); };
+    hooks.set_options_identity = [](const char* text) {
+        layer.push_back(std::string("identity ") + text);
+        return 1;
+    };
+    mod_title_profile_install(hooks);
     mod_register_function_entry_plugin("t.r", 0x80030000u, [](CPUState*, uint32_t) {});
     build_active_hook_tables(s.plan);
     ASSERT_FALSE(active_function_entry_hooks().empty());
@@ -307,6 +335,14 @@ TEST_F(ModNetplayRuntime, ClearingForAVanillaSessionLeavesAnEmptyCommittedPlan) 
     EXPECT_TRUE(s.effective_disc_path.empty());
     EXPECT_TRUE(s.raw_write_sectors.empty());
     EXPECT_TRUE(active_function_entry_hooks().empty());
+    EXPECT_EQ(layer, (std::vector<std::string>{"active 0", "loading 0", "identity "}));
+    EXPECT_TRUE(s.user_overlay_sectors.empty());
+    EXPECT_TRUE(s.disc_extents.empty() && s.cdda_tracks.empty());
+    EXPECT_EQ(s.extent_start_sector, 0u);
+    EXPECT_FALSE(s.preview_plan.ok);
+    EXPECT_FALSE(s.disc_patches_enabled || s.disc_guard_failed);
+    EXPECT_EQ(s.last_error, "");
+    EXPECT_TRUE(live_option_values().empty());
 }
 
 TEST_F(ModNetplayRuntime, QuestionsAboutThePlanInEffect) {
