@@ -158,6 +158,7 @@ TEST(ModNetplayPlans, TheHostsPlanSelectsVersionsAndFeaturesButNeverHostOnlyOnes
     EXPECT_TRUE(m.feature_enabled("fx", "sharp"));
     EXPECT_TRUE(m.feature_enabled("fx", "music"));
     EXPECT_FALSE(m.feature_enabled("fx", "hud"));
+    EXPECT_FALSE(m.selections.at("old").enabled) << "a legacy package the host does not run is switched off";
 }
 
 TEST(ModNetplayPlans, TheHostsPlanRefusesWhatTheCatalogCannotMatch) {
