@@ -164,7 +164,9 @@ void replay_frontend_observe(int16_t buttons, const uint8_t sticks[4]) {
     if (recording(state)) {
         replay_session_boundary(buttons, sticks, nullptr, nullptr);
         state = replay_session_state();
-        if (recording(state) && s_fe.frame_limit > 0 && ++s_fe.limit_counted >= s_fe.frame_limit) {
+        // Only frames the file holds count: an anchored recording records
+        // nothing while it waits for its anchor.
+        if (state == REPLAY_STATE_RECORDING && s_fe.frame_limit > 0 && ++s_fe.limit_counted >= s_fe.frame_limit) {
             replay_session_stop_record();
         }
     }

@@ -38,6 +38,7 @@ struct FakeMachine {
     uint32_t frames = 0;
     bool at_power_on = true;
     int anchor_take = 1;   // what take_anchor answers
+    int anchor_waits = 0;  // how many times take_anchor first answers "not yet"
     int load_result = 1;   // what take_load_result answers
     int loads_queued = 0;
     int cards_installed = 0, cards_restored = 0, settings_restored = 0;
@@ -90,6 +91,10 @@ ReplaySessionHost fake_host() {
     };
     h.request_anchor = [] { return 1; };
     h.take_anchor = [](uint8_t** blob, size_t* size, uint8_t* cards, uint32_t* mask) {
+        if (g_m->anchor_waits > 0) {
+            --g_m->anchor_waits;
+            return 0;
+        }
         if (g_m->anchor_take <= 0) return g_m->anchor_take;
         *blob = static_cast<uint8_t*>(std::malloc(64));
         std::memset(*blob, 0x3C, 64);
@@ -1064,6 +1069,31 @@ TEST_F(ReplayFrontend, AnchoredRecordingStartsAtItsFrame) {
     frames(1);
     EXPECT_EQ(replay_frontend_frame_signed(), 300);
     EXPECT_EQ(replay_session_state(), REPLAY_STATE_RECORDING) << "the anchor arrived at the next boundary";
+}
+
+// The frame limit counts recorded frames, from power-on and from an anchor
+// alike: the frames an anchored recording waits for its anchor (the
+// savestate request is served in the guest's frame) are none.
+TEST_F(ReplayFrontend, TheFrameLimitIsTheNumberOfFramesTheFileHolds) {
+    for (const int64_t at : {int64_t{-1}, int64_t{3}}) {
+        SCOPED_TRACE(at);
+        replay_frontend_reset();
+        restart_machine();
+        m.exits.clear();
+        const std::string path = (dir / ("limit" + std::to_string(at) + ".psxrpl")).string();
+        ReplayFrontendConfig config{};
+        config.record_file = path.c_str();
+        config.record_power_on = at < 0;
+        config.record_at = at;
+        config.frame_limit = 5;
+        config.exit_at_end = 1;
+        m.anchor_waits = 2;
+        ASSERT_EQ(replay_frontend_configure(&config), 0);
+        frames(100);
+        ASSERT_EQ(m.exits.size(), 1u);
+        EXPECT_EQ(m.exits[0].first, 0) << "recording saved";
+        EXPECT_EQ(info_of(path).frame_count, 5u);
+    }
 }
 
 TEST_F(ReplayFrontend, FrameLimitEndsTheRecordingAndFastPlaybackExitsInSync) {
