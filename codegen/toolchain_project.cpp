@@ -50,7 +50,11 @@ std::string python_reports_itself(const std::string& program) {
 bool find_python() {
     for (const char* name : {"NIMBREL_PYTHON", "PYTHON"}) {
         if (auto v = tc_getenv(name); v && acceptable_python(*v)) {
-            g_python = *v;
+            // The file found from this folder: the generator and the rebuild
+            // script run it from the project root.
+            std::error_code ec;
+            const fs::path full = fs::absolute(*v, ec).lexically_normal();
+            g_python = ec ? *v : full.string();
             return true;
         }
     }

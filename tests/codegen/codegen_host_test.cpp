@@ -254,6 +254,13 @@ TEST_F(HostWorld, TheInterpreterIsTheEnvironmentsOrTheOnePathNamesInFull) {
     tc_setenv("PYTHON", path("env/python").string());
     ASSERT_TRUE(find_python());
     EXPECT_EQ(g_python, path("env/python").string()) << "a Store interpreter is passed over";
+    // One named from the current folder is kept by its full path: the
+    // generator and the rebuild script run it from the project root.
+    ASSERT_EQ(fs::current_path(), path("work"));
+    tc_setenv("PYTHON", "../env/python");
+    ASSERT_TRUE(find_python());
+    EXPECT_EQ(g_python, path("env/python").string());
+    tc_setenv("PYTHON", path("env/python").string());
     std::string deep = "deep";
     while (path(deep).string().size() < 600) deep += "/" + std::string(50, 'p');
     script(deep + "/python", "");
