@@ -144,9 +144,17 @@ std::string codegen_exe_dir() {
 
 bool discover_project_root() {
     const std::string env_name = codegen_cfg_field(&CodegenHostConfig::project_root_env, "TAMARIND_PROJECT_ROOT");
-    if (auto v = tc_getenv(env_name.c_str()); v && !v->empty() && v->size() <= 1023 && looks_like_project_root(*v)) {
-        g_project_root = *v;
-        return true;
+    if (auto v = tc_getenv(env_name.c_str()); v && !v->empty()) {
+        // Kept by its full path: the generator, the rebuild script and the
+        // relaunch work from the project root itself, where a relative
+        // name would lead elsewhere.
+        std::error_code ec;
+        const fs::path full = fs::absolute(*v, ec).lexically_normal();
+        const std::string root = ec ? *v : full.string();
+        if (root.size() <= 1023 && looks_like_project_root(root)) {
+            g_project_root = root;
+            return true;
+        }
     }
     std::error_code ec;
     const std::string cwd = fs::current_path(ec).string();

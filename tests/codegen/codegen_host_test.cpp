@@ -237,6 +237,12 @@ TEST_F(HostWorld, AProjectRootNamedLongerThanTheRootHoldsIsNotTakenCut) {
     tc_setenv("TAMARIND_PROJECT_ROOT", path("short").string());
     EXPECT_TRUE(discover_project_root());
     EXPECT_EQ(g_project_root, path("short").string());
+    // One named from the current folder is kept by its full path: the
+    // generator and the rebuild script work from inside the root.
+    ASSERT_EQ(fs::current_path(), path("work"));
+    tc_setenv("TAMARIND_PROJECT_ROOT", "../short");
+    EXPECT_TRUE(discover_project_root());
+    EXPECT_EQ(g_project_root, path("short").string());
 }
 
 // The interpreter: the environment's, unless it is a Store interpreter;
