@@ -60,6 +60,7 @@ TEST(HdPackNativeNames, FileNameGrammar) {
     } cases[] = {
         {"1A2B3C4D-00ff00ff.png", true, 0x1A2B3C4D, 0x00FF00FF},
         {"7-Index.PNG", true, 7, 0xFFFFFFFF},
+        {"3-4.Png", true, 3, 4},
         {"00000000-0.png", true, 0, 0},
         {"1234.png", false, 0, 0},
         {"12-34-56.png", false, 0, 0},
@@ -97,6 +98,7 @@ TEST(HdPackNative, FlatLayoutWithParentNamesAndAliasedKeys) {
     fs::create_directories(root / "x-texture-replacements");
     write_png(root / "00ab-1.png", 2, 2);
     write_png(root / "AB-0001.png", 2, 2);
+    write_png(root / "0AB-01.png", 2, 2);  // a third file for the key counts once
     write_png(root / "2-index.png", 2, 2);
     write_png(root / "a.png", 2, 2);
     write_file(dir / "Hashes.ini", "2-index = shared font\nAB-1=first\nC-D=missing\n");
@@ -106,7 +108,7 @@ TEST(HdPackNative, FlatLayoutWithParentNamesAndAliasedKeys) {
     hd_texture_pack_get_info(pack.p, &info);
     EXPECT_EQ(std::string(info.root), root.string());
     EXPECT_EQ(std::string(info.replacement_dir), root.string());
-    EXPECT_EQ(info.numeric_pngs, 3u);
+    EXPECT_EQ(info.numeric_pngs, 4u);
     EXPECT_EQ(info.ambiguous_keys, 1u);
     EXPECT_EQ(info.usable_keys, 1u);
     EXPECT_EQ(info.hashes_ini_keys, 3u);
@@ -131,6 +133,36 @@ TEST(HdPackNative, FlatLayoutWithParentNamesAndAliasedKeys) {
 
 // Names only label entries: a Hashes.ini past any sensible size is not read
 // into memory and gives no names, the pack still opens.
+// A flat pack with no Hashes.ini of its own nor beside it opens with no names;
+// the error buffer a caller hands in comes back empty.
+TEST(HdPackNative, AFlatPackWithNoNamesAnywhereOpensAndEmptiesTheErrorText) {
+    TempDir dir;
+    const fs::path root = dir / "pack";
+    fs::create_directories(root);
+    write_png(root / "1-2.png", 2, 2);
+    HdTexturePack* pack = nullptr;
+    char err[32] = "stale";
+    ASSERT_EQ(hd_texture_pack_create(root.string().c_str(), &pack, err, sizeof err), 1);
+    PackPtr owner{pack};
+    EXPECT_STREQ(err, "");
+    HdTexturePackInfo info{};
+    hd_texture_pack_get_info(pack, &info);
+    EXPECT_EQ(info.hashes_ini_keys, 0u);
+    HdTextureEntryInfo e{};
+    ASSERT_EQ(hd_texture_pack_lookup(pack, 1, 2, &e), 1);
+    EXPECT_STREQ(e.name, "");
+    EXPECT_EQ(std::string(e.path), (root / "1-2.png").string());
+}
+
+// The identity is never 0: a key set whose digest is 0 gets 1.
+TEST(HdPackNative, AnIdentityDigestOfZeroBecomesOne) {
+    TempDir dir;
+    write_png(dir / "674dec69-866e215f.png", 2, 2);  // FNV-1a of its key's bytes is 0
+    PackPtr pack{open_ok(dir.path())};
+    ASSERT_TRUE(pack.p);
+    EXPECT_EQ(hd_texture_pack_identity(pack.p), 1u);
+}
+
 TEST(HdPackNative, AnOversizedHashesIniGivesNoNames) {
     TempDir dir;
     const fs::path root = dir / "nested";
