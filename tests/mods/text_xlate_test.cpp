@@ -322,6 +322,34 @@ TEST_F(TextXlate, NoFolderNoLogAndCaptureStillWorks) {
     EXPECT_EQ(view("anything").size(), 1u);
 }
 
+// The capture list holds at most 60,000 strings: a new one beyond that is
+// not kept, one already kept goes on counting.
+TEST_F(TextXlate, CapturesStopAtSixtyThousandStrings) {
+    psx_switch_set(PSX_SW_XLATE_CAPTURE, "1");
+    text_xlate_init((dir.path() / "none").string().c_str(), "fr");
+    // Distinct katakana strings of three characters: 0x83 with trail bytes 0x40..0x7E.
+    auto string_of = [](int i) {
+        return Bytes{0x83, uint8_t(0x40 + i % 63), 0x83, uint8_t(0x40 + i / 63 % 63), 0x83, uint8_t(0x40 + i / 3969),
+                     0x00};
+    };
+    for (int i = 0; i < 60001; ++i) {
+        poke(0x80040001u, string_of(i));
+        call(0x80040001u);
+    }
+    EXPECT_EQ(view("stats")["distinct_captured"], 60000);
+    poke(0x80040001u, string_of(0));
+    call(0x80040001u);
+    const json stats = view("stats");
+    EXPECT_EQ(stats["distinct_captured"], 60000);
+    EXPECT_EQ(stats["calls"], 60002);
+    static char big[1 << 24];
+    ASSERT_GT(text_xlate_debug_json("todo", big, sizeof big), 0);
+    const json todo = json::parse(big);
+    size_t twice = 0;
+    for (const json& e : todo) twice += e["count"] == 2;
+    EXPECT_EQ(twice, 1u) << "the first string counted again";
+}
+
 TEST_F(TextXlate, TranslatedCopyBelowTheStack) {
     table("a.toml", R"(
 [[entry]]
