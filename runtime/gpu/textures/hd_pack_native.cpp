@@ -148,7 +148,7 @@ namespace {
 // cannot be opened rather than being read whole into memory.
 constexpr uint64_t kHashesIniMaxBytes = 16ull << 20;
 
-std::unordered_map<uint64_t, std::string> read_hashes_ini(const fs::path& file, const fs::path& base) {
+std::unordered_map<uint64_t, std::string> parse_hashes_ini(const fs::path& file, const fs::path& base) {
     if (!regular_inside(file, base)) return {};
     std::string text;
     if (!Tamarind::platform::read_regular_file(file, text, nullptr, kHashesIniMaxBytes)) return {};
@@ -226,7 +226,7 @@ std::string open_pack(HdTexturePack& pack, const char* root_arg) {
     if (files.empty()) return "replacement directory has no numeric PNGs";
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    const auto names = read_hashes_ini(names_file, names_base);
+    const auto names = parse_hashes_ini(names_file, names_base);
     pack.hashes_ini_keys = names.size();
     pack.root = root.string();
     pack.replacement_dir = replacement_dir.lexically_normal().string();
