@@ -1361,6 +1361,41 @@ TEST_F(GlRenderer, APageDrawnOnTheGpuIsSampledByTheNextPrimitive) {
     }
 }
 
+// Who draws a primitive follows the authority modes: OpenGL alone leaves the
+// CPU copy to the next read-back; in dual raster and under native texture
+// authority the software rasteriser draws it into the CPU copy as well,
+// textured or not.
+TEST_F(GlRenderer, TheCpuCopyGetsADrawOnlyWhenItIsTheAuthority) {
+    open(1);
+    upload(640, 0, 16, 16, std::vector<uint16_t>(16 * 16, c15(31, 0, 0)));  // red page at x 640
+    gl_renderer_flush_cpu_uploads();
+    const struct {
+        const char* name;
+        void (*on)(int);
+        int cpu_draws;
+    } modes[] = {
+        {"OpenGL alone", [](int) {}, 0},
+        {"dual raster", [](int on) { gl_renderer_set_cpu_auth_dual(on); }, 1},
+        {"native texture authority", [](int on) { gl_renderer_set_hd_texture_mode(on); }, 1},
+    };
+    int x = 100;
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        m.on(1);
+        send({0xE1000000u | 10u | (2u << 7), 0x65000000u, xy(x, 100), 0u, xy(8, 8)});  // raw 15-bit sprite
+        send({cmd(0x60, 0, 248, 0), xy(x, 120), xy(8, 8)});                            // green rectangle
+        EXPECT_EQ(vram[103 * 1024 + x + 3], m.cpu_draws ? c15(31, 0, 0) : 0) << "textured";
+        EXPECT_EQ(vram[123 * 1024 + x + 3], m.cpu_draws ? c15(0, 31, 0) : 0) << "untextured";
+        uint16_t gpu[2] = {0, 0};
+        ASSERT_EQ(gl_renderer_fbo_peek(x + 3, 103, 1, 1, &gpu[0]), 1);
+        ASSERT_EQ(gl_renderer_fbo_peek(x + 3, 123, 1, 1, &gpu[1]), 1);
+        EXPECT_EQ(gpu[0], c15(31, 0, 0)) << "OpenGL draws the sprite";
+        EXPECT_EQ(gpu[1], c15(0, 31, 0)) << "OpenGL draws the rectangle";
+        m.on(0);
+        x += 40;
+    }
+}
+
 TEST_F(GlRenderer, TexturedBatchBreaksWhenFull) {
     open(1);
     load_test_textures();
