@@ -12,6 +12,8 @@
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/core/switches.h"
 #include "runtime/dynamic/mod_code.h"
+#include "runtime/dynamic/dispatch_hooks.h"
+#include "runtime/dynamic/segment_miss.h"
 #include "runtime/interp/fntrace.h"
 #include "support/temp_dir.h"
 
@@ -350,6 +352,31 @@ TEST(DispatchCommands, FunctionTraceDumpListsWhatTheDispatchHookRecorded) {
     EXPECT_EQ(starts.back(), kMark) << "the entry that starts at the mark is listed, and none after it";
     fntrace_arm_clear();
     fntrace_reset_for_test();
+}
+
+// Segment misses as the dispatcher logs them: the newest ones oldest first,
+// cut to the misses there are, and a summary by address, most frequent first.
+TEST(DispatchCommands, SegmentMissesListTheLogAndTheirCounts) {
+    psx_segment_miss_reset();
+    psx_segment_miss_record(0xA0011A0Cu, 0x80011A0Cu, 0x80010008u, 0x801FFF00u, 7);
+    psx_segment_miss_record_kind(0x9FC01000u, 0xBFC01000u, 0, 0, 8, 1);
+    psx_segment_miss_record(0xA0011A0Cu, 0x80011A0Cu, 0x8001000Cu, 0x801FFF00u, 9);
+    const json tail = run(R"({"cmd":"segment_misses","tail":10})");
+    EXPECT_EQ(tail["total"], 3);
+    EXPECT_EQ(tail["unique"], 2);
+    EXPECT_EQ(tail["tail"], 3);
+    ASSERT_EQ(tail["entries"].size(), 3u);
+    EXPECT_EQ(tail["entries"][0]["ra"], "0x80010008");
+    EXPECT_EQ(tail["entries"][1]["kind"], "bios");
+    EXPECT_EQ(tail["entries"][2]["frame"], 9);
+    const json summary = run(R"({"cmd":"segment_misses"})");
+    ASSERT_EQ(summary["summary"].size(), 2u);
+    EXPECT_EQ(summary["summary"][0]["pc"], "0xA0011A0C");
+    EXPECT_EQ(summary["summary"][0]["home"], "0x80011A0C");
+    EXPECT_EQ(summary["summary"][0]["count"], 2);
+    EXPECT_EQ(summary["summary"][1]["kind"], "bios");
+    EXPECT_EQ(run(R"({"cmd":"dispatch_stats"})")["segment_miss_unique"], 2);
+    psx_segment_miss_reset();
 }
 
 // The function-trace filter of the environment: "lo<sep>hi" with lo below
