@@ -56,6 +56,29 @@ TEST_F(TitleProfile, RegistrationChecks) {
     } cases[] = {
         {"plain", [](PSXModNetplayProfile&) {}, 1},
         {"no id", [](PSXModNetplayProfile& p) { p.id = ""; }, 0},
+        {"empty version", [](PSXModNetplayProfile& p) { p.version = ""; }, 0},
+        {"aspect setting without its value", [](PSXModNetplayProfile& p) {
+             p.aspect_feature = "wide";
+             p.settings_package = "cfg";
+             p.settings_feature = "net";
+             p.aspect_setting = "a";
+         }, 0},
+        {"loading without its option", [](PSXModNetplayProfile& p) {
+             p.loading_package = "l";
+             p.loading_feature = "f";
+         }, 0},
+        {"a content count without its list", [](PSXModNetplayProfile& p) {
+             p.settings_package = "cfg";
+             p.settings_feature = "net";
+             p.content_feature_count = 1;
+         }, 0},
+        {"a content feature without a name", [](PSXModNetplayProfile& p) {
+             static const PSXModNetplayContentFeature f[] = {{"m", ""}};
+             p.settings_package = "cfg";
+             p.settings_feature = "net";
+             p.content_features = f;
+             p.content_feature_count = 1;
+         }, 0},
         {"63-character version", [](PSXModNetplayProfile& p) { p.version = "123456789012345678901234567890123456789012345678901234567890123"; }, 1},
         {"64-character version", [](PSXModNetplayProfile& p) { p.version = "1234567890123456789012345678901234567890123456789012345678901234"; }, 0},
         {"aspects 8", [](PSXModNetplayProfile& p) { p.aspects = 8; }, 0},
@@ -93,6 +116,20 @@ TEST_F(TitleProfile, RegistrationChecks) {
         c.change(p);
         EXPECT_EQ(psx_mod_register_netplay_profile(&p), c.ok) << c.what;
         EXPECT_EQ(psx_mod_netplay_profile() == &p, c.ok == 1) << c.what;
+    }
+    psx_mod_netplay_reset_for_test();
+}
+
+TEST_F(TitleProfile, TheAllowedAspectsChooseTheFirstAspect) {
+    const struct {
+        uint32_t aspects, first;
+    } cases[] = {{0, 0}, {1, 0}, {3, 0}, {2, 1}, {6, 1}, {4, 2}};
+    for (const auto& c : cases) {
+        psx_mod_netplay_reset_for_test();
+        PSXModNetplayProfile p = base_profile();
+        p.aspects = c.aspects;
+        ASSERT_EQ(psx_mod_register_netplay_profile(&p), 1) << c.aspects;
+        EXPECT_EQ(psx_mod_netplay_aspect(), c.first) << c.aspects;
     }
     psx_mod_netplay_reset_for_test();
 }
@@ -174,6 +211,21 @@ TEST_F(TitleProfile, LoadingEntersTheSessionNumber) {
     EXPECT_EQ(psx_mod_netplay_loading(), 1);
     EXPECT_NE(psx_mod_netplay_session_id(1), off) << "peers with other loading choices part ways";
     EXPECT_EQ(psx_mod_netplay_set_options_identity(std::string(64, '0').c_str()), 1);
+
+    // The loading flag and texts enter the content identity; the native
+    // aspect hashes no aspect text, whatever the feature says.
+    p.aspect_feature = "wide";
+    char out[65];
+    ASSERT_EQ(psx_mod_netplay_content_identity(nullptr, out), 1);
+    std::string input("tamarind-title-netplay-profile", 31);
+    input += std::string("\0ruckus\0001.2\0", 12);
+    input += std::string("\x00\x00\x01\x00\x00\x00", 6);
+    input += std::string("\0\x01load\0fast\0on\0", 15) + std::string(64, '0') + '\0';
+    uint8_t digest[32];
+    psx_sha256_compute(input.data(), input.size(), digest);
+    char hex[65];
+    psx_digest_hex(digest, 32, hex);
+    EXPECT_STREQ(out, hex);
 }
 
 TEST_F(TitleProfile, TheModRuntimeSeesTheRegisteredProfile) {
