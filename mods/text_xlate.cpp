@@ -490,8 +490,17 @@ bool has_control_bytes(const uint8_t* record, size_t len) {
     return false;
 }
 
-// Hands the called function a translated copy below its stack.
-bool apply(CPUState* ctx, uint8_t* ram, int reg, const uint8_t* record, size_t len, Term record_term, uint64_t hash) {
+// Hands the called function a translated copy below its stack. `copies`
+// counts the copies this call has written: each one goes 520 bytes (one
+// copy at its longest) below the one before, since at one place a later
+// argument's copy would overwrite an earlier one's and both registers would
+// name the last string. None goes below the lowest place a first copy can
+// take (physical 0x700, under the lowest stack allowed).
+constexpr uint32_t kCopyStride = 0x208;
+constexpr uint32_t kCopyFloor = 0x700;
+
+bool apply(CPUState* ctx, uint8_t* ram, int reg, const uint8_t* record, size_t len, Term record_term, uint64_t hash,
+           uint32_t& copies) {
     TableEntry entry;
     {
         std::lock_guard<std::mutex> lock(g_mtx);
@@ -519,7 +528,10 @@ bool apply(CPUState* ctx, uint8_t* ram, int reg, const uint8_t* record, size_t l
     }
     const uint32_t sp = ctx->gpr[29];
     if (sp <= 0x80000FFFu || out.size() > kRecordMax) return false;
-    const uint32_t z = (sp - 0x900u) & ~7u;
+    const uint32_t first = (sp - 0x900u) & ~7u;
+    const uint32_t below = copies * kCopyStride;
+    if (below > 0 && (!is_ram(first) || (first & 0x1FFFFFFFu) < kCopyFloor + below)) return false;
+    const uint32_t z = first - below;
     const uint32_t n = static_cast<uint32_t>(out.size());
     if (!is_ram(z) || !is_ram(z + n + 2)) return false;
     write_bytes(ram, z, out);
@@ -532,6 +544,7 @@ bool apply(CPUState* ctx, uint8_t* ram, int reg, const uint8_t* record, size_t l
     g_scratch_ring[g_scratch_pos.fetch_add(1) % kScratchSlots].store(z, std::memory_order_relaxed);
     ctx->gpr[reg] = z;
     g_hits.fetch_add(1);
+    ++copies;
     return true;
 }
 
@@ -885,6 +898,7 @@ extern "C" void text_xlate_on_dispatch(CPUState* ctx, uint32_t pc) {
         if (g_msg_inplace_pending > 0) inplace_pass(ram);
         if (g_msg_sep_pending > 0) separator_pass(ram);
     }
+    uint32_t copies = 0;
     for (int reg = 4; reg <= 7; ++reg) {
         const uint32_t v = ctx->gpr[reg];
         if (!is_ram(v) || !sj_first_byte_textish(ram[ram_offset(v)])) continue;
@@ -896,7 +910,7 @@ extern "C" void text_xlate_on_dispatch(CPUState* ctx, uint32_t pc) {
         const uint64_t hash = record_hash(record, len);
         if (g_capture_on && at_record_boundary(ram, v) && sj_capture_worthy(record, len))
             capture(record, len, term, hash, v, pc, ctx->gpr[31]);
-        if (g_apply_armed) apply(ctx, ram, reg, record, len, term, hash);
+        if (g_apply_armed) apply(ctx, ram, reg, record, len, term, hash, copies);
     }
 }
 

@@ -381,6 +381,41 @@ fr = "Long"
     EXPECT_EQ(peek(ctx.gpr[4], 12), hex("826782898149feff8260ffff"));
 }
 
+// Every translated argument of one call gets a copy of its own, each 520
+// bytes below the one before; a copy that would lie below the lowest place
+// a first copy can take is given up.
+TEST_F(TextXlate, EachTranslatedArgumentOfACallHasItsOwnCopy) {
+    table("a.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nfr = \"Hi\"\n"
+                    "[[entry]]\nsrc_hex = \"82a082a282a4\"\nfr = \"Yo\"\n");
+    load("fr");
+    poke(0x80040000u, hex("83658358836700"));
+    poke(0x80041000u, hex("82a082a282a400"));
+    CPUState ctx{};
+    ctx.gpr[4] = 0x80040000u;
+    ctx.gpr[5] = 0x80041000u;
+    ctx.gpr[6] = 0x80040000u;
+    ctx.gpr[29] = 0x801FFF00u;
+    text_xlate_on_dispatch(&ctx, 0x80045678u);
+    const uint32_t z = (0x801FFF00u - 0x900u) & ~7u;
+    EXPECT_EQ(ctx.gpr[4], z);
+    EXPECT_EQ(ctx.gpr[5], z - 520);
+    EXPECT_EQ(ctx.gpr[6], z - 1040);
+    EXPECT_EQ(peek(ctx.gpr[4], 5), hex("8267828900"));
+    EXPECT_EQ(peek(ctx.gpr[5], 5), hex("8278828f00"));
+    EXPECT_EQ(peek(ctx.gpr[6], 5), hex("8267828900"));
+    EXPECT_EQ(view("stats")["hits"], 3);
+
+    // The lowest stack a copy is placed under: the second argument's copy would go below the first copy's floor.
+    ctx.gpr[4] = 0x80040000u;
+    ctx.gpr[5] = 0x80041000u;
+    ctx.gpr[6] = 0;
+    ctx.gpr[29] = 0x80001000u;
+    text_xlate_on_dispatch(&ctx, 0x80045678u);
+    EXPECT_EQ(ctx.gpr[4], 0x80000700u);
+    EXPECT_EQ(ctx.gpr[5], 0x80041000u);
+    EXPECT_EQ(view("stats")["hits"], 4);
+}
+
 TEST_F(TextXlate, CopiesThatCannotBePlacedLeaveTheRegister) {
     table("a.toml", "[[entry]]\nsrc_hex = \"836583588367\"\nfr = \"" + std::string(257, 'x') + "\"\n"
                     "[[entry]]\nsrc_hex = \"82a082a282a4\"\nfr = \"ok\"\n");
