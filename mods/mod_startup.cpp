@@ -33,6 +33,28 @@ const char* const kFormerSettingMods[7] = {
 
 namespace {
 
+// A manifest comes with a downloaded package, and the reader's message quotes
+// its lines: control bytes (below 0x20 but line feed and tab, DEL, and the
+// UTF-8 form of the C1 controls) are shown as '?', so a manifest cannot drive
+// the player's terminal.
+std::string terminal_text(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            out += '?';
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += '?';
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 constexpr const char* kHdTexturesPlugin = "psx.hd-textures";
 
 // What this start did with a selection file it could not read, or one that
@@ -193,7 +215,7 @@ bool mod_runtime_initialize(const fs::path& mods_root, const std::string& game_i
     else if (const std::string missing = missing_version_selection(s.manager); !missing.empty())
         set_aside_unreadable_state(s.manager, missing, true);
     for (const std::string& ignored : s.manager.scan_errors) {
-        std::fprintf(stderr, "tamarind: mod manifest ignored: %s\n", ignored.c_str());
+        std::fprintf(stderr, "tamarind: mod manifest ignored: %s\n", terminal_text(ignored).c_str());
     }
     for (const std::string& id : s.manager.dormant_selections()) {
         if (former_setting(id)) {

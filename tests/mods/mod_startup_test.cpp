@@ -143,6 +143,8 @@ TEST_F(ModStartup, IgnoredManifestsAreNamedAndTheStartGoesOn) {
     put("good.one", manifest_head("good.one", "1.0.0"));
     put("broken.one", "format_version = [\n");
     put("elsewhere", manifest_head("other.id", "1.0.0"));
+    // The reader quotes the bad line: its escape sequences reach the terminal as '?'.
+    put("escapes", manifest_head("escapes", "1.0.0") + "# \x1b]0;title\x07 \xc2\x9b" "31m\x7f\n");
     testing::internal::CaptureStderr();
     const bool ok = start("ruckus");
     const std::string err = testing::internal::GetCapturedStderr();
@@ -156,6 +158,8 @@ TEST_F(ModStartup, IgnoredManifestsAreNamedAndTheStartGoesOn) {
                        ": package path does not match manifest id/version\n"),
               std::string::npos)
         << err;
+    EXPECT_NE(err.find("# ?]0;title? ?31m?\n"), std::string::npos) << err;
+    for (const char* control : {"\x1b", "\x07", "\xc2\x9b", "\x7f"}) EXPECT_EQ(err.find(control), std::string::npos);
 }
 
 TEST(ModStartupNames, TexturePackFolderNames) {
