@@ -3,6 +3,10 @@
 // navigation with its key repeat, the residency budget, and the strip image.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -340,6 +344,46 @@ TEST_F(Rewind, ALoadWithoutTheHleSchedulerIsDroppedWithALine) {
     EXPECT_EQ(m.raw_image(), before) << "the load was dropped, not kept for later";
     EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 16}));
     EXPECT_EQ(psx_rewind_is_open(), 0);
+}
+
+// A history whose lists cannot be had turns rewind off for the session,
+// with its line; a later configuration does not turn it on again.
+TEST_F(Rewind, AHistoryThatCannotBeAllocatedTurnsRewindOff) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
+#endif
+#endif
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::dup2(2, 1);  // the line goes to standard output
+            psx_rewind_set_enabled(1);
+            psx_rewind_set_depth(200);  // 200 thumbnails of 48 KiB: far more than the room left
+            struct rlimit limit;
+            getrlimit(RLIMIT_AS, &limit);
+            const rlim_t was = limit.rlim_cur;
+            long pages = 0;
+            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+                std::fclose(f);
+            }
+            limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2u << 20);
+            int bad = setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : 1;
+            psx_rewind_configure(kStateBios, kStateEntry);
+            limit.rlim_cur = was;
+            setrlimit(RLIMIT_AS, &limit);
+            bad |= psx_rewind_enabled() ? 2 : 0;
+            psx_rewind_configure(kStateBios, kStateEntry);
+            bad |= psx_rewind_enabled() ? 4 : 0;
+            std::fflush(stdout);
+            std::_Exit(bad);
+        },
+        ::testing::ExitedWithCode(0), "tamarind: rewind alloc failed \xE2\x80\x94 disabled\n");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // A safe point without a CPU context has nothing to copy: the due capture
