@@ -38,11 +38,13 @@ std::string python_reports_itself(const std::string& program) {
     o.output_limit = 4096;
     const auto r = tc_run({program, "-c", "import sys; print(sys.executable)"}, o);
     if (!r.succeeded()) return {};
-    std::string line = r.out.substr(0, r.out.find('\n'));
+    const size_t nl = r.out.find('\n');
+    // A first line the output cap cut is no answer: cut, it names another file.
+    if (nl == std::string::npos && r.output_truncated) return {};
     std::string kept;
-    for (char c : line)
+    for (char c : r.out.substr(0, nl))
         if (c != '\r') kept += c;
-    return kept.substr(0, 1099);
+    return kept;
 }
 
 }  // namespace

@@ -282,6 +282,14 @@ TEST_F(HostWorld, TheInterpreterIsTheEnvironmentsOrTheOnePathNamesInFull) {
     ASSERT_TRUE(find_python());
     EXPECT_EQ(g_python, path("real/python3").string()) << "the interpreter it reports";
 
+    // An answer longer than a thousand characters is taken whole.
+    std::string far = "far";
+    while (path(far).string().size() < 1500) far += "/" + std::string(100, 'f');
+    script(far + "/python3", "");
+    script("on-path/python3", "echo '" + path(far + "/python3").string() + "'\n");
+    ASSERT_TRUE(find_python());
+    EXPECT_EQ(g_python, path(far + "/python3").string()) << "the long path it reports";
+
     // The answer's line end is left out, a carriage return too.
     script("on-path/python3", "printf '%s\\r\\n' '" + path("real/python3").string() + "'\n");
     ASSERT_TRUE(find_python());
