@@ -1129,6 +1129,42 @@ TEST_F(ReplayFrontend, FrameLimitEndsTheRecordingAndFastPlaybackExitsInSync) {
     EXPECT_NE(read_file(verdict).find("\"result\": \"in_sync\""), std::string::npos);
 }
 
+// Fast playback hands the player's fast-forward latch back as it found it,
+// on or off, when the replay ends and when the run is reset mid-replay.
+TEST_F(ReplayFrontend, FastPlaybackGivesTheLatchBackAsItFoundIt) {
+    const std::string path = (dir / "short.psxrpl").string();
+    ReplayFrontendConfig config{};
+    config.record_file = path.c_str();
+    config.record_power_on = 1;
+    config.record_at = -1;
+    config.frame_limit = 30;
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    frames(100);
+    ASSERT_EQ(info_of(path).frame_count, 30u);
+    struct Case {
+        int latch;
+        bool reset_mid_replay;
+    } cases[] = {{0, false}, {1, false}, {0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.latch);
+        SCOPED_TRACE(c.reset_mid_replay);
+        replay_frontend_reset();
+        restart_machine();
+        m.fast_forward = c.latch;
+        config = ReplayFrontendConfig{};
+        config.play_path = path.c_str();
+        config.fast = 1;
+        config.record_at = -1;
+        ASSERT_EQ(replay_frontend_configure(&config), 0);
+        frames(5);
+        ASSERT_EQ(m.fast_forward, 1) << "on while playing";
+        if (c.reset_mid_replay) replay_frontend_reset();
+        else frames(100);
+        EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+        EXPECT_EQ(m.fast_forward, c.latch);
+    }
+}
+
 TEST_F(ReplayFrontend, ExitCodesOfFailedStarts) {
     ReplayFrontendConfig config{};
     const std::string missing = (dir / "missing.psxrpl").string();
