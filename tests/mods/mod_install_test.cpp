@@ -4,12 +4,15 @@
 // check only for the HD texture plugin, commits that measure a disc once per
 // path, the required disc check and the launcher's commit slot.
 #include "mods/mod_commit.h"
+#include "mods/mod_guest_hooks.h"
 #include "mods/mod_install.h"
 #include "mods/mod_launcher_provider.h"
+#include "mods/mod_plugin_services.h"
 #include "mods/mod_runtime_state.h"
 #include "mods/mod_services.h"
 #include "mod_fixture.h"
 #include "runtime/disc/disc_content.h"
+#include "runtime/dynamic/mod_code.h"
 #include "support/tools.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +134,43 @@ TEST_F(ModInstall, SectorIndexesListEveryTouchedSector) {
 
 // A disc guard that failed belongs to the plan whose write it checked: the
 // next plan's disc changes are checked and served again.
+// What the previous plan installed goes when the next is committed (and
+// stays when it is refused): function-entry hooks, appended disc data, live
+// option values and guest-function replacements.
+TEST_F(ModInstall, ACommittedPlanDropsWhatThePreviousOneInstalled) {
+    RuntimeMods& s = state();
+    const auto leave_behind = [&] {
+        ActiveFunctionEntryHook hook;
+        hook.address = 0x30000u;
+        active_function_entry_hooks().push_back(hook);
+        active_guest_functions().push_back(hook);
+        s.disc_extents.resize(1);
+        s.derived_disc_patches.resize(1);
+        s.cdda_tracks.resize(1);
+        s.extent_start_sector = 9;
+        live_option_values()["k"] = "v";
+        ASSERT_EQ(psx_mod_set_function_replacement(0x80020000u, [](CPUState*) { return 1; }), 1);
+    };
+    ASSERT_TRUE(install(plan_named("first"))) << error_;
+    leave_behind();
+    ModResolution refused = plan_named("refused");
+    refused.ok = false;
+    EXPECT_FALSE(install(std::move(refused)));
+    EXPECT_FALSE(active_function_entry_hooks().empty()) << "a refused plan leaves everything in force";
+    EXPECT_EQ(s.disc_extents.size(), 1u);
+    EXPECT_EQ(live_option_values().size(), 1u);
+    EXPECT_EQ(g_psx_mod_replacement_count, 1u);
+
+    ASSERT_TRUE(install(plan_named("next"))) << error_;
+    EXPECT_TRUE(active_function_entry_hooks().empty());
+    EXPECT_TRUE(s.disc_extents.empty() && s.derived_disc_patches.empty() && s.cdda_tracks.empty());
+    EXPECT_EQ(s.extent_start_sector, 0u);
+    EXPECT_TRUE(live_option_values().empty());
+    EXPECT_EQ(g_psx_mod_replacement_count, 0u);
+    EXPECT_TRUE(active_guest_functions().empty());
+    EXPECT_EQ(s.plan.fingerprint, "next");
+}
+
 TEST_F(ModInstall, ANewPlanStartsWithItsDiscGuardsUnfailed) {
     ASSERT_TRUE(install(plan_named("A"))) << error_;
     state().disc_guard_failed = true;
