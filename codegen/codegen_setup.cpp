@@ -142,7 +142,11 @@ bool resolve_build_paths() {
     g_exe_path.clear();
     const std::string env_name = codegen_cfg_field(&CodegenHostConfig::build_dir_env, "TAMARIND_BUILD_DIR");
     if (const auto v = tc_getenv(env_name.c_str()); v && !v->empty()) {
-        g_build_dir = *v;
+        // By its full path: the generator and the rebuild script use it from
+        // inside the project root, where a relative name leads elsewhere.
+        std::error_code ec;
+        const fs::path full = fs::absolute(*v, ec).lexically_normal();
+        g_build_dir = ec ? *v : full.string();
     } else {
         for (const std::string& name : {codegen_cfg_field(&CodegenHostConfig::build_dir_name, "build"),
                                         std::string("build-release"), std::string("build"), std::string("build-ci")}) {

@@ -225,6 +225,11 @@ TEST_F(SetupEntry, BuildFolderAndProduct) {
     tc_setenv("RUCKUSRECOMP_BUILD_DIR", path("nowhere").string());
     ASSERT_TRUE(resolve_build_paths());
     EXPECT_EQ(g_build_dir, path("nowhere").string());
+    // One named from the current folder is kept by its full path.
+    ASSERT_EQ(fs::current_path(), path("work"));
+    tc_setenv("RUCKUSRECOMP_BUILD_DIR", "../nowhere");
+    ASSERT_TRUE(resolve_build_paths());
+    EXPECT_EQ(g_build_dir, path("nowhere").string());
     tc_setenv("RUCKUSRECOMP_BUILD_DIR", "/" + std::string(1200, 'x'));
     EXPECT_FALSE(resolve_build_paths());
 }
