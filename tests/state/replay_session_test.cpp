@@ -1165,6 +1165,37 @@ TEST_F(ReplayFrontend, FastPlaybackGivesTheLatchBackAsItFoundIt) {
     }
 }
 
+// Teardown ends the replay, gives the latch back and leaves the front end
+// configured, so that nothing new is configured or started afterwards.
+TEST_F(ReplayFrontend, ShutdownEndsTheReplayAndTakesNoNewConfiguration) {
+    const std::string path = (dir / "down.psxrpl").string();
+    ReplayFrontendConfig config{};
+    config.record_file = path.c_str();
+    config.record_power_on = 1;
+    config.record_at = -1;
+    config.frame_limit = 30;
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    frames(100);
+    ASSERT_EQ(info_of(path).frame_count, 30u);
+
+    replay_frontend_reset();
+    restart_machine();
+    config = ReplayFrontendConfig{};
+    config.play_path = path.c_str();
+    config.fast = 1;
+    config.record_at = -1;
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    frames(5);
+    ASSERT_EQ(replay_session_state(), REPLAY_STATE_PLAYING);
+    replay_frontend_shutdown();
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE);
+    EXPECT_EQ(m.fast_forward, 0) << "the latch given back";
+    EXPECT_EQ(replay_frontend_configured(), 1);
+    EXPECT_EQ(replay_frontend_configure(&config), 1) << "no configuration after teardown";
+    frames(5);
+    EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE) << "nothing started";
+}
+
 TEST_F(ReplayFrontend, ExitCodesOfFailedStarts) {
     ReplayFrontendConfig config{};
     const std::string missing = (dir / "missing.psxrpl").string();
