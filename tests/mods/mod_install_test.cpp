@@ -3,6 +3,7 @@
 // checksum), the selection file written only when asked, the texture pack
 // check only for the HD texture plugin, commits that measure a disc once per
 // path, the required disc check and the launcher's commit slot.
+#include "mods/launch_timing.h"
 #include "mods/mod_commit.h"
 #include "mods/mod_guest_hooks.h"
 #include "mods/mod_install.h"
@@ -169,6 +170,35 @@ TEST_F(ModInstall, ACommittedPlanDropsWhatThePreviousOneInstalled) {
     EXPECT_EQ(g_psx_mod_replacement_count, 0u);
     EXPECT_TRUE(active_guest_functions().empty());
     EXPECT_EQ(s.plan.fingerprint, "next");
+}
+
+// The stages an installation times, each marked successful only when its
+// step succeeded: the selection's save only when asked, nothing after a
+// failed stock check.
+TEST_F(ModInstall, ItsLaunchStagesAreTimedWithTheirOutcome) {
+    const auto stages_of = [&](ModResolution plan, bool save) {
+        uint64_t before = 0, after = 0;
+        host_launch_timing_snapshot(nullptr, 0, &before, nullptr);
+        install(std::move(plan), save);
+        HostLaunchTimingRecord records[kHostLaunchTimingSlots];
+        const uint32_t n = host_launch_timing_snapshot(records, kHostLaunchTimingSlots, &after, nullptr);
+        std::vector<std::string> out;
+        for (uint32_t i = n - static_cast<uint32_t>(after - before); i < n; ++i) {
+            out.push_back(std::string(host_launch_timing_stage_name(records[i].stage)) +
+                          ((records[i].flags & kHostLaunchOk) ? " ok" : " failed"));
+        }
+        return out;
+    };
+    const std::string stock = std::string(10, '\x01');
+    ModResolution good = plan_named("good");
+    good.overlays = {overlay(kModTargetDiscRaw, 2352 + 100, 10, sha_hex(stock))};
+    EXPECT_EQ(stages_of(good, false),
+              (std::vector<std::string>{"overlay_verify ok", "derived_disc ok", "build_disc_index ok"}));
+    EXPECT_EQ(stages_of(good, true), (std::vector<std::string>{"overlay_verify ok", "derived_disc ok", "save_state ok",
+                                                               "build_disc_index ok"}));
+    ModResolution bad = plan_named("bad");
+    bad.overlays = {overlay(kModTargetDiscRaw, 2352 + 100, 10, sha_hex(std::string(10, '\x02')))};
+    EXPECT_EQ(stages_of(bad, true), (std::vector<std::string>{"overlay_verify failed"}));
 }
 
 TEST_F(ModInstall, ANewPlanStartsWithItsDiscGuardsUnfailed) {
