@@ -1196,6 +1196,28 @@ TEST_F(ReplayFrontend, ShutdownEndsTheReplayAndTakesNoNewConfiguration) {
     EXPECT_EQ(replay_session_state(), REPLAY_STATE_IDLE) << "nothing started";
 }
 
+// A recording that ran but could not be saved ends a run made for it with
+// status 5: its file is not there.
+TEST_F(ReplayFrontend, ARecordingThatCannotBeSavedEndsTheRunWithFive) {
+    const std::filesystem::path folder = dir / "gone";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "r.psxrpl").string();
+    ReplayFrontendConfig config{};
+    config.record_file = path.c_str();
+    config.record_power_on = 1;
+    config.record_at = -1;
+    config.frame_limit = 20;
+    config.exit_at_end = 1;
+    ASSERT_EQ(replay_frontend_configure(&config), 0);
+    frames(5);
+    ASSERT_EQ(replay_session_state(), REPLAY_STATE_RECORDING);
+    std::filesystem::remove_all(folder);
+    frames(100);
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0].first, 5);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(ReplayFrontend, ExitCodesOfFailedStarts) {
     ReplayFrontendConfig config{};
     const std::string missing = (dir / "missing.psxrpl").string();
