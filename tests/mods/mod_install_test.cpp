@@ -201,6 +201,26 @@ TEST_F(ModInstall, ItsLaunchStagesAreTimedWithTheirOutcome) {
     EXPECT_EQ(stages_of(bad, true), (std::vector<std::string>{"overlay_verify failed"}));
 }
 
+// A netplay installation needs every resource of the plan verified; any
+// other installation does not look.
+TEST_F(ModInstall, NetplayInstallationNeedsVerifiedResources) {
+    ModResolution::Resource r;
+    r.package = "pkg";
+    r.feature = "feat";
+    r.id = "art";  // no content, no digest
+    ModResolution plan = plan_named("unverified");
+    plan.resources = {r};
+    std::string error;
+    ASSERT_TRUE(install(plan_named("before")));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(install_plan(state(), plan, false, true, &error));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error, "pkg/feat: netplay requires a verified size and SHA-256 for resource art");
+    EXPECT_EQ(state().last_error, error);
+    EXPECT_EQ(state().plan.fingerprint, "before");
+    EXPECT_TRUE(install(std::move(plan))) << error_;
+}
+
 TEST_F(ModInstall, ANewPlanStartsWithItsDiscGuardsUnfailed) {
     ASSERT_TRUE(install(plan_named("A"))) << error_;
     state().disc_guard_failed = true;
