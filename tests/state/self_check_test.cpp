@@ -32,7 +32,7 @@ struct Fake {
     uint64_t frames = 0;
     uint32_t leak = 0;  // state outside the snapshot
     bool leaky = false;
-    bool hle = true, started = true, depth24 = false, queued = false;
+    bool hle = true, started = true, depth24 = false, queued = false, netplay = false;
     int freeze = 0, loads = 0, resumes = 0;
     bool fail_save = false, fail_load = false;
     uint32_t snap_pc = 0;
@@ -81,7 +81,7 @@ SelfcheckMachine fake_machine() {
     m.game_started = [] { return g_fake->started ? 1 : 0; };
     m.display_24bit = [] { return g_fake->depth24 ? 1 : 0; };
     m.savestate_queued = [] { return g_fake->queued ? 1 : 0; };
-    m.netplay = [] { return 0; };
+    m.netplay = [] { return g_fake->netplay ? 1 : 0; };
     m.overlay_freeze = [](int on) { g_fake->freeze = on; };
     m.digests = fake_digests;
     m.pick_pc = [](CPUState*, uint32_t hint) { return hint; };
@@ -290,6 +290,24 @@ TEST_F(SelfCheck, WindowsWaitForTheGameAndNeverOpenBeforeFrame900) {
     EXPECT_EQ(psx_selfcheck_phase(), 1);
     frame();
     EXPECT_EQ(psx_selfcheck_phase(), 3) << "armed at frame 900 and snapshotted at its safe point";
+}
+
+// A netplay session turns the check off for the rest of the session, in
+// the middle of a window too: the snapshot goes, overlay loading thaws.
+TEST_F(SelfCheck, NetplayTurnsItOffForGood) {
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "8"}});
+    for (int i = 0; i < 5000 && psx_selfcheck_phase() != 3; ++i) frame();
+    ASSERT_EQ(psx_selfcheck_phase(), 3);
+    ASSERT_EQ(fake.freeze, 1);
+    fake.netplay = true;
+    testing::internal::CaptureStderr();
+    psx_selfcheck_finish_frame(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind: selfcheck off (netplay active)\n");
+    EXPECT_EQ(psx_selfcheck_enabled(), 0);
+    EXPECT_EQ(fake.freeze, 0);
+    fake.netplay = false;
+    for (int i = 0; i < 2000; ++i) frame();
+    EXPECT_EQ(psx_selfcheck_phase(), 0) << "off for good";
 }
 
 TEST_F(SelfCheck, ThePlayersSavestateAbortsTheWindow) {
