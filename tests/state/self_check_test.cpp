@@ -33,6 +33,7 @@ struct Fake {
     uint32_t leak = 0;  // state outside the snapshot
     bool leaky = false;
     bool hle = true, started = true, depth24 = false, queued = false, netplay = false;
+    int pick = 0;  // what pick_pc gives: 0 the hint, 1 nothing usable, 2 another PC
     int freeze = 0, loads = 0, resumes = 0;
     bool fail_save = false, fail_load = false;
     uint32_t snap_pc = 0;
@@ -84,7 +85,7 @@ SelfcheckMachine fake_machine() {
     m.netplay = [] { return g_fake->netplay ? 1 : 0; };
     m.overlay_freeze = [](int on) { g_fake->freeze = on; };
     m.digests = fake_digests;
-    m.pick_pc = [](CPUState*, uint32_t hint) { return hint; };
+    m.pick_pc = [](CPUState*, uint32_t hint) { return g_fake->pick == 0 ? hint : g_fake->pick == 1 ? 0u : hint + 4; };
     m.save = fake_save;
     m.load = fake_load;
     m.cycles_since_vblank = [] { return 0u; };
@@ -294,6 +295,29 @@ TEST_F(SelfCheck, WindowsWaitForTheGameAndNeverOpenBeforeFrame900) {
 
 // A netplay session turns the check off for the rest of the session, in
 // the middle of a window too: the snapshot goes, overlay loading thaws.
+// The snapshot names a PC other than the hint as picked; a window whose ten
+// frames bring no usable PC is given up.
+TEST_F(SelfCheck, TheSnapshotPcIsPickedOrTheWindowGivenUp) {
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}});
+    fake.pick = 2;
+    std::string err = run_window();
+    EXPECT_NE(err.find("tamarind: selfcheck win#1 snap boundary=900 pc=0x80010104 bytes=8 span=4 csv=0 host_f=899 (picked)\n"),
+              std::string::npos)
+        << err;
+    fake.pick = 1;
+    testing::internal::CaptureStderr();
+    int frames = 0;
+    while (psx_selfcheck_phase() != 2) frame();
+    while (psx_selfcheck_phase() == 2) {
+        frame();
+        ++frames;
+    }
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "tamarind: selfcheck win#2 aborted (no BB-edge save opportunity)\n");
+    EXPECT_EQ(frames, 11) << "armed for ten frames, given up at the eleventh";
+    EXPECT_EQ(fake.freeze, 0);
+}
+
 TEST_F(SelfCheck, NetplayTurnsItOffForGood) {
     init({{PSX_SW_RB_SELFCHECK_SPAN, "8"}});
     for (int i = 0; i < 5000 && psx_selfcheck_phase() != 3; ++i) frame();
