@@ -331,6 +331,19 @@ TEST_F(ModInstall, SelectionFileWrittenOnlyWhenAsked) {
     EXPECT_TRUE(fs::exists(root() / "state.toml"));
 }
 
+// A selection file that cannot be written refuses the plan with the
+// writer's message; the plan in force stays.
+TEST_F(ModInstall, ASelectionFileThatCannotBeWrittenRefusesThePlan) {
+    ASSERT_TRUE(install(plan_named("before")));
+    fs::create_directories(root() / "state.toml" / "in-the-way");
+    state().manager.quick_mods["a/f"] = true;
+    EXPECT_FALSE(install(plan_named("after"), true));
+    EXPECT_FALSE(error_.empty());
+    EXPECT_EQ(state().last_error, error_);
+    EXPECT_EQ(state().plan.fingerprint, "before");
+    EXPECT_TRUE(install(plan_named("unsaved"), false)) << "without the save nothing is written";
+}
+
 TEST_F(ModInstall, TexturePackCheckOnlyForTheHdTexturePlugin) {
     auto package = std::make_shared<ModPackage>();
     package->id = "tex.pack";
