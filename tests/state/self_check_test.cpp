@@ -318,6 +318,19 @@ TEST_F(SelfCheck, TheSnapshotPcIsPickedOrTheWindowGivenUp) {
     EXPECT_EQ(fake.freeze, 0);
 }
 
+// A reload whose machine differs from pass 1's right after the load says
+// so on its replay line, with the parts and a register line.
+TEST_F(SelfCheck, AReloadThatDiffersFromPassOneIsAMismatch) {
+    fake.diverge_from_load = 2;  // no warm-up: the second load is pass 2
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}, {PSX_SW_RB_SELFCHECK_PRIME, "0"}});
+    const std::string err = run_window();
+    EXPECT_NE(err.find("tamarind: selfcheck win#1 replay#2 begin pc=0x80010100 span=4 post_load MISMATCH parts=av "),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("tamarind: selfcheck win#1 post_load gpr_diff n=0 (none)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("replay#3 begin pc=0x80010100 span=4 post_load MISMATCH parts=av "), std::string::npos) << err;
+}
+
 TEST_F(SelfCheck, NetplayTurnsItOffForGood) {
     init({{PSX_SW_RB_SELFCHECK_SPAN, "8"}});
     for (int i = 0; i < 5000 && psx_selfcheck_phase() != 3; ++i) frame();
