@@ -46,6 +46,15 @@ std::vector<std::string> names(const std::vector<PickerEntry>& entries) {
     return out;
 }
 
+// A fake desktop dialog in `bin` that answers with the folder or file it
+// was told to start in.
+void echoing_dialog(const TempDir& bin) {
+    const fs::path zenity = bin / "zenity";
+    write_file(zenity, "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --filename=*) printf '%s' \"${a#--filename=}\";; "
+                       "esac; done\n");
+    fs::permissions(zenity, fs::perms::owner_all);
+}
+
 class BuiltinPickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -316,11 +325,7 @@ TEST_F(BuiltinPickerTest, DesktopDialogFirstThenTheBuiltInBrowser) {
 TEST_F(BuiltinPickerTest, TheDesktopDialogStartsWhereTheRequestSays) {
     TempDir bin;
     launcher_pickers_set_program_folder(bin.path().string().c_str());
-    // The fake dialog answers with the folder or file it was told to start in.
-    const fs::path zenity = bin / "zenity";
-    write_file(zenity, "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --filename=*) printf '%s' \"${a#--filename=}\";; "
-                       "esac; done\n");
-    fs::permissions(zenity, fs::perms::owner_all);
+    echoing_dialog(bin);
     const std::string start = (bin / "start.cue").string();
     struct Case {
         int kind;
@@ -362,10 +367,7 @@ TEST_F(BuiltinPickerTest, AFileDeepInFoldersIsChosenWhole) {
 
     TempDir bin;
     launcher_pickers_set_program_folder(bin.path().string().c_str());
-    const fs::path zenity = bin / "zenity";
-    write_file(zenity, "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in --filename=*) printf '%s' \"${a#--filename=}\";; "
-                       "esac; done\n");
-    fs::permissions(zenity, fs::perms::owner_all);
+    echoing_dialog(bin);
     Outcome asked;
     PickRequest r = request(kPickOpen, &asked, file);
     r.builtin_only = false;
