@@ -299,6 +299,59 @@ TEST_F(HdTrackingTest, WrappedUploadFragmentsAndRefusals) {
     EXPECT_EQ(hd_texture_pack_tracking_upload_count(pack), before);
 }
 
+// Uploads and invalidations wrap at VRAM's edges, and their sizes are taken
+// as 16-bit values.
+TEST_F(HdTrackingTest, WrapsAtBothEdgesAndSizesAreSixteenBits) {
+    struct Frag {
+        uint32_t x, y, w, h, src_x, src_y;
+    };
+    const auto fragments = [&] {
+        std::vector<Frag> out;
+        for (const hdpack::Fragment& f : last().fragments) out.push_back({f.x, f.y, f.w, f.h, f.src_x, f.src_y});
+        return out;
+    };
+    const auto same = [](const std::vector<Frag>& got, const std::vector<Frag>& want) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const Frag &a = got[i], &b = want[i];
+            if (a.x != b.x || a.y != b.y || a.w != b.w || a.h != b.h || a.src_x != b.src_x || a.src_y != b.src_y)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_EQ(track(1000, 500, 48, 24), 1);
+    EXPECT_TRUE(same(fragments(), {{1000, 500, 24, 12, 0, 0},
+                                   {0, 500, 24, 12, 24, 0},
+                                   {1000, 0, 24, 12, 0, 12},
+                                   {0, 0, 24, 12, 24, 12}}));
+    hd_texture_pack_reset_tracking(pack);
+
+    const std::vector<uint16_t> px(16, 7);
+    ASSERT_EQ(hd_texture_pack_track_upload(pack, 0, 0, 65536 + 4, 65536 + 4, px.data(), px.size(), nullptr), 1)
+        << "a size of 65,540 is 4";
+    EXPECT_TRUE(same(fragments(), {{0, 0, 4, 4, 0, 0}}));
+    hd_texture_pack_invalidate(pack, 0, 0, 65536, 65536);  // a size of 0: nothing
+    EXPECT_TRUE(same(fragments(), {{0, 0, 4, 4, 0, 0}}));
+    // A rectangle that wraps is cut at VRAM's left edge, though it lies
+    // right of every upload before the wrap.
+    hd_texture_pack_invalidate(pack, 1022, 0, 4, 4);
+    EXPECT_TRUE(same(fragments(), {{2, 0, 2, 4, 2, 0}}));
+}
+
+// An invalidation that leaves every upload a fragment keeps the union bounds;
+// one that removes an upload recomputes them.
+TEST_F(HdTrackingTest, UnionBoundsShrinkOnlyWhenAnUploadGoes) {
+    ASSERT_EQ(track(0, 0, 4, 4), 1);
+    ASSERT_EQ(track(100, 100, 4, 4), 1);
+    hd_texture_pack_invalidate(pack, 102, 100, 2, 4);
+    EXPECT_EQ(last().bounds.w, 2u);
+    EXPECT_EQ(pack->union_bounds.w, 104u);
+    hd_texture_pack_invalidate(pack, 100, 100, 2, 4);
+    ASSERT_EQ(hd_texture_pack_tracking_upload_count(pack), 1u);
+    EXPECT_EQ(pack->union_bounds.w, 4u);
+    EXPECT_EQ(pack->union_bounds.h, 4u);
+}
+
 TEST_F(HdTrackingTest, CutsLeaveFourFragmentsAndReuploadReplaces) {
     ASSERT_EQ(track(100, 100, 16, 16), 1);
     hd_texture_pack_invalidate(pack, 107, 107, 2, 2);
@@ -355,6 +408,42 @@ TEST_F(HdTrackingTest, ListingIsNewestFirstAndStopsWhenFull) {
     EXPECT_STREQ(text, "");
     char tiny[20];
     EXPECT_EQ(hd_texture_pack_debug_uploads_at(pack, 22, 21, tiny, sizeof tiny), 0);
+}
+
+// Uploads that all hold a point (as a loaded tracking state may have them)
+// are listed newest first, and the listing stops at the first that does not
+// fit, even when an older one would.
+TEST_F(HdTrackingTest, ListingOfOverlappingUploadsIsNewestFirstAndStopsAtTheFirstThatDoesNotFit) {
+    const uint32_t widths[3] = {8, 1000, 8};  // the middle one's object is the longest
+    for (uint64_t serial = 1; serial <= 3; ++serial) {
+        hdpack::Upload u;
+        u.serial = serial;
+        u.hash = static_cast<uint32_t>(serial);
+        u.w = static_cast<uint16_t>(widths[serial - 1]);
+        u.h = 8;
+        u.fragments = {hdpack::Fragment{0, 0, widths[serial - 1], 8, 0, 0}};
+        u.bounds = hdpack::Rect{0, 0, widths[serial - 1], 8};
+        pack->uploads.push_back(u);
+    }
+    pack->upload_index_rebuild();
+    const auto object = [&](int serial) {
+        char text[160];
+        const unsigned w = widths[serial - 1];
+        std::snprintf(text, sizeof text,
+                      "{\"serial\":%d,\"hash\":\"%08x\",\"w\":%u,\"h\":8,\"rect\":[0,0,%u,8],\"src\":[0,0],"
+                      "\"in_pack\":%d}",
+                      serial, serial, w, w, serial == 1 ? 1 : 0);
+        return std::string(text);
+    };
+    const std::string all = object(3) + "," + object(2) + "," + object(1);
+    char text[512];
+    ASSERT_EQ(hd_texture_pack_debug_uploads_at(pack, 3, 3, text, sizeof text), 3);
+    EXPECT_EQ(std::string(text), all);
+    // Room after the newest for the oldest's object but not the middle one's.
+    const size_t size = object(3).size() + 1 + object(1).size() + 1;
+    ASSERT_LT(object(1).size(), object(2).size());
+    EXPECT_EQ(hd_texture_pack_debug_uploads_at(pack, 3, 3, text, size), 1);
+    EXPECT_EQ(std::string(text).substr(0, object(3).size()), object(3));
 }
 
 TEST_F(HdTrackingTest, BlobEmptyStateAndRoundTrip) {
