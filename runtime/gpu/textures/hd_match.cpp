@@ -40,7 +40,7 @@ Footprint footprint_of(const HdTextureDrawQuery& q) {
         for (size_t iu = 0; iu < nu; ++iu) {
             const uint32_t x = q.page_x + us[iu].a / n, w = us[iu].b / n - us[iu].a / n + 1;
             const uint32_t y = q.page_y + vs[iv].a, h = vs[iv].b - vs[iv].a + 1;
-            for (const Fragment& f : wrap_split(x, y, w, h)) fp.rects[fp.count++] = Rect{f.x, f.y, f.w, f.h};
+            for (const Rect& r : physical_rects(x, y, w, h)) fp.rects[fp.count++] = r;
         }
     return fp;
 }

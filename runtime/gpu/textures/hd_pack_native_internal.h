@@ -86,6 +86,9 @@ inline uint64_t make_key(uint32_t texture_hash, uint32_t clut_hash) {
 bool overlaps(const Rect& a, const Rect& b);
 void fold_bounds(Rect& acc, const Rect& r);
 std::vector<Fragment> wrap_split(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+// The same pieces as plain VRAM rectangles; none when w or h is out of range.
+std::vector<Rect> physical_rects(uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+inline uint16_t upload_index_cell(uint32_t cx, uint32_t cy) { return static_cast<uint16_t>(cx + cy * 32); }
 void subtract_fragment(const Fragment& f, const Rect& r, std::vector<Fragment>& out);
 
 // File names and Hashes.ini.
@@ -126,5 +129,8 @@ struct HdTexturePack {
         return it == by_serial.end() ? nullptr : &uploads[it->second];
     }
     void upload_index_rebuild();
+    // Empties every cell, the serial table and each upload's cell list; the
+    // uploads stay.
+    void upload_index_clear();
     std::vector<uint64_t> upload_index_collect(const std::vector<hdpack::Rect>& rects) const;
 };

@@ -39,6 +39,12 @@ std::vector<Fragment> wrap_split(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
 
 static Rect rect_of(const Fragment& f) { return Rect{f.x, f.y, f.w, f.h}; }
 
+std::vector<Rect> physical_rects(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    std::vector<Rect> out;
+    for (const Fragment& f : wrap_split(x, y, w, h)) out.push_back(rect_of(f));
+    return out;
+}
+
 void subtract_fragment(const Fragment& f, const Rect& r, std::vector<Fragment>& out) {
     if (!overlaps(rect_of(f), r)) {
         out.push_back(f);
@@ -69,7 +75,7 @@ void for_cells(const Rect& r, Visit visit) {
     const uint32_t cx0 = r.x / 32, cx1 = std::min((r.x + r.w - 1) / 32, 31u);
     const uint32_t cy0 = r.y / 32, cy1 = std::min((r.y + r.h - 1) / 32, 15u);
     for (uint32_t cy = cy0; cy <= cy1; ++cy)
-        for (uint32_t cx = cx0; cx <= cx1; ++cx) visit(static_cast<uint16_t>(cx + cy * 32));
+        for (uint32_t cx = cx0; cx <= cx1; ++cx) visit(upload_index_cell(cx, cy));
 }
 
 void upload_index_add(HdTexturePack& pack, size_t index) {
@@ -110,12 +116,16 @@ HdTexturePack::~HdTexturePack() {
     if (cache.worker.joinable()) cache.worker.join();
 }
 
-void HdTexturePack::upload_index_rebuild() {
+void HdTexturePack::upload_index_clear() {
     for (auto& cell : cells) cell.clear();
     by_serial.clear();
+    for (Upload& u : uploads) u.cells.clear();
+}
+
+void HdTexturePack::upload_index_rebuild() {
+    upload_index_clear();
     union_bounds = Rect{};
     for (size_t i = 0; i < uploads.size(); ++i) {
-        uploads[i].cells.clear();
         upload_index_add(*this, i);
         fold_bounds(union_bounds, uploads[i].bounds);
     }
@@ -190,8 +200,7 @@ void hd_texture_pack_invalidate(HdTexturePack* pack, uint32_t x, uint32_t y, uin
     if (static_cast<uint32_t>(x16) + w16 <= 1024 && static_cast<uint32_t>(y16) + h16 <= 512 &&
         !overlaps(Rect{x16, y16, w16, h16}, pack->union_bounds))
         return;
-    std::vector<Rect> rects;
-    for (const Fragment& f : wrap_split(x, y, w16, h16)) rects.push_back(rect_of(f));
+    const std::vector<Rect> rects = physical_rects(x, y, w16, h16);
     const std::vector<uint64_t> candidates = pack->upload_index_collect(rects);
     bool emptied = false;
     std::vector<Fragment> next;
@@ -221,9 +230,8 @@ void hd_texture_pack_invalidate(HdTexturePack* pack, uint32_t x, uint32_t y, uin
 
 void hd_texture_pack_reset_tracking(HdTexturePack* pack) {
     if (!pack) return;
+    pack->upload_index_clear();
     pack->uploads.clear();
-    for (auto& cell : pack->cells) cell.clear();
-    pack->by_serial.clear();
     pack->union_bounds = Rect{};
 }
 

@@ -2,6 +2,7 @@
 // matching, the decode cache and the tracking blob.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -299,6 +300,33 @@ TEST_F(HdTrackingTest, WrappedUploadFragmentsAndRefusals) {
     EXPECT_EQ(hd_texture_pack_tracking_upload_count(pack), before);
 }
 
+// A VRAM rectangle as the pieces it covers once it wraps, and the index's
+// cell numbers.
+TEST(HdTracking, PhysicalRectsAndCells) {
+    struct Case {
+        uint32_t x, y, w, h;
+        std::vector<std::array<uint32_t, 4>> rects;
+    } cases[] = {
+        {10, 20, 4, 4, {{10, 20, 4, 4}}},
+        {1030, 520, 2, 2, {{6, 8, 2, 2}}},
+        {1020, 0, 8, 2, {{1020, 0, 4, 2}, {0, 0, 4, 2}}},
+        {0, 510, 2, 4, {{0, 510, 2, 2}, {0, 0, 2, 2}}},
+        {1020, 510, 8, 4, {{1020, 510, 4, 2}, {0, 510, 4, 2}, {1020, 0, 4, 2}, {0, 0, 4, 2}}},
+        {0, 0, 0, 4, {}},
+        {0, 0, 1025, 4, {}},
+        {0, 0, 4, 513, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::array<uint32_t, 4>> got;
+        for (const hdpack::Rect& r : hdpack::physical_rects(c.x, c.y, c.w, c.h)) got.push_back({r.x, r.y, r.w, r.h});
+        EXPECT_EQ(got, c.rects) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(hdpack::upload_index_cell(0, 0), 0u);
+    EXPECT_EQ(hdpack::upload_index_cell(31, 0), 31u);
+    EXPECT_EQ(hdpack::upload_index_cell(0, 1), 32u);
+    EXPECT_EQ(hdpack::upload_index_cell(31, 15), 511u);
+}
+
 // Uploads and invalidations wrap at VRAM's edges, and their sizes are taken
 // as 16-bit values.
 TEST_F(HdTrackingTest, WrapsAtBothEdgesAndSizesAreSixteenBits) {
@@ -350,6 +378,13 @@ TEST_F(HdTrackingTest, UnionBoundsShrinkOnlyWhenAnUploadGoes) {
     ASSERT_EQ(hd_texture_pack_tracking_upload_count(pack), 1u);
     EXPECT_EQ(pack->union_bounds.w, 4u);
     EXPECT_EQ(pack->union_bounds.h, 4u);
+    // Clearing the index leaves the uploads but no registration anywhere.
+    ASSERT_FALSE(last().cells.empty());
+    pack->upload_index_clear();
+    EXPECT_EQ(hd_texture_pack_tracking_upload_count(pack), 1u);
+    EXPECT_TRUE(last().cells.empty());
+    EXPECT_TRUE(pack->by_serial.empty());
+    for (const auto& cell : pack->cells) EXPECT_TRUE(cell.empty());
 }
 
 TEST_F(HdTrackingTest, CutsLeaveFourFragmentsAndReuploadReplaces) {
