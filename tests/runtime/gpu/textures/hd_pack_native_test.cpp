@@ -298,6 +298,10 @@ TEST_F(HdTrackingTest, WrappedUploadFragmentsAndRefusals) {
     EXPECT_EQ(hd_texture_pack_track_upload(pack, 1000, 10, 2, 2, px.data(), px.size(), &hash), 0);
     EXPECT_EQ(hash, 0u);
     EXPECT_EQ(hd_texture_pack_tracking_upload_count(pack), before);
+    const auto& wrapped = pack->uploads.front();  // under the refused rectangle, uncut
+    ASSERT_EQ(wrapped.fragments.size(), 2u);
+    EXPECT_EQ(wrapped.fragments[0].w, 24u);
+    EXPECT_EQ(wrapped.fragments[0].h, 4u);
 }
 
 // A VRAM rectangle as the pieces it covers once it wraps, and the index's
