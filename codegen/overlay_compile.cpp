@@ -485,7 +485,8 @@ int autocompile_check_toolchain_hash(const char* include_dir, uint32_t runtime_h
     char* end = nullptr;
     const unsigned long v = std::strtoul(digits, &end, 0);
     if (end == digits) return 1;
-    if (static_cast<uint32_t>(v) == runtime_hash) return 1;
+    // A number wider than 32 bits is another hash, even where its low bits match.
+    if (v == runtime_hash) return 1;
     char reason[1400];
     std::snprintf(reason, sizeof reason,
                   "stale overlay toolchain: %s names codegen hash 0x%08lx but this runtime was built with 0x%08x, so "

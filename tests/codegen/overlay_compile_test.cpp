@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace Tamarind::test {
 namespace {
@@ -327,6 +330,85 @@ TEST(CompileProtocol, ResultLines) {
             EXPECT_EQ(skipped, c.skipped) << c.line;
         }
     }
+}
+
+// The toolchain's build-hash header: only a number other than this
+// runtime's hash marks the tier degraded; a header that is missing or names
+// no number passes.
+TEST(CompileProtocol, TheToolchainHashHeader) {
+    const struct {
+        const char* what;
+        const char* header;  // null: none
+        uint32_t runtime;
+        int fresh;
+    } cases[] = {
+        {"the same hash", "#define PSX_OVERLAY_CODEGEN_HASH 0x1234abcdu\n", 0x1234ABCDu, 1},
+        {"the same hash in octal", "#define PSX_OVERLAY_CODEGEN_HASH 0777\n", 0777, 1},
+        {"another hash", "#define PSX_OVERLAY_CODEGEN_HASH 0x99\n", 0x34, 0},
+        {"a wider number ending in the same bits", "#define PSX_OVERLAY_CODEGEN_HASH 0x100000034\n", 0x34, 0},
+        {"no number", "#define PSX_OVERLAY_CODEGEN_HASH\n", 0x34, 1},
+        {"no key", "#define OTHER_HASH 0x99\n", 0x34, 1},
+        {"no header", nullptr, 0x34, 1},
+        {"a runtime without a hash", "#define PSX_OVERLAY_CODEGEN_HASH 0x99\n", 0, 1},
+    };
+    for (const auto& c : cases) {
+        autocompile_reset_for_test();
+        TempDir dir;
+        if (c.header) std::ofstream(dir / "overlay_codegen_hash.h") << c.header;
+        EXPECT_EQ(autocompile_check_toolchain_hash(dir.path().c_str(), c.runtime), c.fresh) << c.what;
+        const char* reason = autocompile_degraded_reason();
+        EXPECT_EQ(reason != nullptr, c.fresh == 0) << c.what;
+        if (reason) {
+            EXPECT_EQ(std::string(reason).rfind("stale overlay toolchain: ", 0), 0u) << reason;
+        }
+    }
+    autocompile_reset_for_test();
+}
+
+// A named pipe in the header's place is never read: a stale header sitting
+// in it (a whole first read's worth, so a reader would not wait) changes
+// nothing.
+TEST(CompileProtocol, AHashHeaderThatIsAPipeIsNotRead) {
+    autocompile_reset_for_test();
+    TempDir dir;
+    const std::string header = (dir / "overlay_codegen_hash.h").string();
+    ASSERT_EQ(::mkfifo(header.c_str(), 0600), 0);
+    const int pipe = ::open(header.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    std::string stale = "#define PSX_OVERLAY_CODEGEN_HASH 0x99\n";
+    stale.resize(1023, ' ');
+    ASSERT_EQ(::write(pipe, stale.data(), stale.size()), ssize_t(stale.size()));
+    EXPECT_EQ(autocompile_check_toolchain_hash(dir.path().c_str(), 0x34), 1);
+    EXPECT_EQ(autocompile_degraded_reason(), nullptr);
+    char left[8];
+    EXPECT_EQ(::read(pipe, left, sizeof left), ssize_t(sizeof left)) << "the bytes are still in the pipe";
+    ::close(pipe);
+    autocompile_reset_for_test();
+}
+
+// The path check reads the option words the compiler is given: a longer
+// option is another option, and of two values the last is the one taken.
+TEST(CompileProtocol, ThePathCheckReadsTheOptionWordsOfTheCommand) {
+    TempDir dir;
+    const std::string there = dir.path().string();
+    const struct {
+        const char* what;
+        std::vector<std::string> command;
+        bool degraded;
+    } cases[] = {
+        {"named twice, the last one there", {"sh", "x", "--recompiler", "/no/such/first", "--recompiler", there}, false},
+        {"named twice, the last one missing", {"sh", "x", "--recompiler=" + there, "--recompiler", "/no/such"}, true},
+        {"a longer option", {"sh", "x", "--recompiler-flags", "/no/such"}, false},
+        {"with an equals sign", {"sh", "x", "--runtime-include=/no/such"}, true},
+    };
+    for (const auto& c : cases) {
+        autocompile_reset_for_test();
+        testing::internal::CaptureStdout();
+        autocompile_configure(c.command, there.c_str());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(autocompile_degraded_reason() != nullptr, c.degraded) << c.what;
+    }
+    autocompile_reset_for_test();
 }
 
 TEST(CompileProtocol, CommandsBeyondTheLimitLeaveTheTierUnconfigured) {
