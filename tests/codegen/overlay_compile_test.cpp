@@ -315,6 +315,8 @@ TEST(CompileProtocol, ResultLines) {
         {"  \tPSX_SHARD_RESULT ok=3 failed=0 skipped=0 ms=1200 units_2=7\r", 1, 3, 0, 0},
         {"PSX_SHARD_RESULT ok=3 failed=0 skipped=0 done", 0, 0, 0, 0},
         {"PSX_SHARD_RESULT ok=3 failed=0 skipped=0x", 0, 0, 0, 0},
+        {"PSX_SHARD_RESULT ok=3 failed=0 skipped=0x=5", 0, 0, 0, 0},
+        {"PSX_SHARD_RESULT ok=3 failed=0 skipped=0_n=5", 0, 0, 0, 0},
         {"PSX_SHARD_RESULT ok=3 failed=0 skipped=0 ms=", 0, 0, 0, 0},
         {"PSX_SHARD_RESULT ok=3 failed=0 skipped=0 ms=12x", 0, 0, 0, 0},
         {"PSX_SHARD_RESULT ok=3 failed=0", 0, 0, 0, 0},
