@@ -136,7 +136,7 @@ protected:
             psx_selfcheck_note_pad(0, fake.m.pad, 128, 128, 128, 128, 0);
         }
         psx_selfcheck_finish_frame(0);
-        psx_selfcheck_flush_load();
+        if (presents) psx_selfcheck_flush_load();
         psx_selfcheck_poll(&cpu, 0x80010100u);
         fake.m.x = fake.m.x * 1103515245u + fake.m.pad + 12345u;
         ++fake.leak;
@@ -161,6 +161,7 @@ protected:
     }
     Fake fake;
     CPUState cpu{};
+    bool presents = true;  // whether each frame is presented (and so flushes a reload)
 };
 
 TEST_F(SelfCheck, ADeterministicWindowPasses) {
@@ -329,6 +330,26 @@ TEST_F(SelfCheck, AReloadThatDiffersFromPassOneIsAMismatch) {
         << err;
     EXPECT_NE(err.find("tamarind: selfcheck win#1 post_load gpr_diff n=0 (none)\n"), std::string::npos) << err;
     EXPECT_NE(err.find("replay#3 begin pc=0x80010100 span=4 post_load MISMATCH parts=av "), std::string::npos) << err;
+}
+
+// A reload waits for a present: ten frames without one give the window up.
+TEST_F(SelfCheck, TenFramesWithoutAPresentGiveTheReloadUp) {
+    init({{PSX_SW_RB_SELFCHECK_SPAN, "4"}});
+    for (int i = 0; i < 2000 && psx_selfcheck_phase() != 3; ++i) frame();
+    ASSERT_EQ(psx_selfcheck_phase(), 3);
+    presents = false;
+    for (int i = 0; i < 10 && psx_selfcheck_phase() == 3; ++i) frame();
+    ASSERT_EQ(psx_selfcheck_phase(), 4);
+    testing::internal::CaptureStderr();
+    int frames = 0;
+    while (psx_selfcheck_phase() == 4 && frames < 100) {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tamarind: selfcheck win#1 aborted (no BB-edge load opportunity)\n");
+    EXPECT_EQ(frames, 11);
+    EXPECT_EQ(psx_selfcheck_phase(), 1);
+    EXPECT_EQ(fake.loads, 0);
 }
 
 TEST_F(SelfCheck, NetplayTurnsItOffForGood) {
