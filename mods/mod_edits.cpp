@@ -17,8 +17,10 @@ namespace {
 
 using Edit = std::function<bool(ModPackageManager&, std::string&)>;
 
-// The edit, then the save; the preview is resolved only for a known disc.
-// A taken edit is a new selection: its generation counts on.
+// The edit, then the save, then the preview the launcher's pages show. A
+// taken edit is a new selection: its generation counts on. The preview is
+// resolved whether or not a disc has been measured yet: in the launcher none
+// is until PLAY commits, and its conflicts must show while the player edits.
 int edit_transaction(const Edit& edit) {
     RuntimeMods& s = state();
     std::string error;
@@ -27,9 +29,7 @@ int edit_transaction(const Edit& edit) {
         return 0;
     }
     ++s.selection_generation;
-    s.preview_plan = s.measured_disc_path.empty()
-                         ? ModResolution()
-                         : s.manager.resolve(s.game_id, s.disc_sha256, s.measured_disc_sha256, true);
+    s.preview_plan = s.manager.resolve(s.game_id, s.disc_sha256, s.measured_disc_sha256, true);
     s.last_error.clear();
     return 1;
 }

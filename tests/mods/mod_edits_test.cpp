@@ -194,13 +194,15 @@ TEST_F(ModEdits, ReplacementsSwitchValidatesOnlyWhenTurnedOn) {
     EXPECT_EQ(state().manager.feature_option_value("tx", "pack", "replacements"), "false");
 }
 
-TEST_F(ModEdits, PreviewIsResolvedOnlyForAKnownDisc) {
+TEST_F(ModEdits, EveryTakenEditResolvesThePreviewAndARefusedOneKeepsIt) {
+    ASSERT_TRUE(state().measured_disc_path.empty());
     EXPECT_EQ(provider_feature_enable(nullptr, "tx", "plain", 1), 1);
-    EXPECT_FALSE(state().preview_plan.ok);
-    EXPECT_TRUE(state().preview_plan.packages.empty());
-    state().measured_disc_path = dir_ / "disc.cue";
+    EXPECT_TRUE(state().preview_plan.ok) << "no disc measured yet: the launcher's pages still get a preview";
+    EXPECT_EQ(state().preview_plan.packages.size(), 1u);
     EXPECT_EQ(provider_feature_enable(nullptr, "tx", "plain", 0), 1);
     EXPECT_TRUE(state().preview_plan.ok);
+    EXPECT_TRUE(state().preview_plan.packages.empty()) << "resolved again: nothing is enabled now";
+    EXPECT_EQ(provider_feature_enable(nullptr, "tx", "plain", 1), 1);
 
     EXPECT_EQ(provider_select(nullptr, "tx", "9.9.9"), 0);
     EXPECT_FALSE(state().last_error.empty());

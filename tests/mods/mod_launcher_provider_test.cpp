@@ -367,12 +367,37 @@ TEST_F(ModLauncherProvider, EditsPreviewThePlanTheLauncherShows) {
     ModPackage p = package("p", "1.0.0", {feature("f")});
     p.dependencies = {ModRequirement{"absent", "*"}};
     state().manager.packages["p"]["1.0.0"] = p;
-    state().measured_disc_path = dir_ / "disc.cue";  // the preview is for a known disc
     ASSERT_EQ(table_->feature_enable(nullptr, "p", "f", 1), 1);
     EXPECT_FALSE(state().preview_plan.ok);
     EXPECT_FALSE(state().preview_plan.errors.empty());
     EXPECT_EQ(table_->feature_enable(nullptr, "none", "f", 1), 0);
     EXPECT_STRNE(table_->error(nullptr), "");
+}
+
+// Before any disc is measured (the launcher's pages, ahead of PLAY) an edit
+// still resolves the preview: two features that write the same bytes show
+// as a conflict with the collision as their status and diagnostic.
+TEST_F(ModLauncherProvider, ACollisionShowsBeforeAnyDiscIsMeasured) {
+    for (const char* id : {"a.one", "b.two"}) {
+        ModPackage p = package(id, "1.0.0", {feature("fix")});
+        ModPatch write;
+        write.feature = "fix";
+        write.address = 0x80010000;
+        write.expected = {0x00, 0x00};
+        write.replace = {id[0] == 'a' ? uint8_t(1) : uint8_t(2), 0x00};
+        p.patches = {write};
+        state().manager.packages[id]["1.0.0"] = p;
+    }
+    ASSERT_TRUE(state().measured_disc_path.empty());
+    ASSERT_EQ(table_->feature_enable(nullptr, "a.one", "fix", 1), 1) << table_->error(nullptr);
+    EXPECT_EQ(feature_named("a.one", "fix").conflict, 0);
+    ASSERT_EQ(table_->feature_enable(nullptr, "b.two", "fix", 1), 1) << table_->error(nullptr);
+    for (const char* id : {"a.one", "b.two"}) {
+        const RecompLauncherCModFeature f = feature_named(id, "fix");
+        EXPECT_EQ(f.conflict, 1) << id;
+        EXPECT_NE(std::string(f.status).find("a.one/fix"), std::string::npos) << id << ": " << f.status;
+        EXPECT_EQ(slot<ProviderPairFn>(kSlotDiagnosticCount)(nullptr, id, "fix"), 1) << id;
+    }
 }
 
 // A host's netplay plan applied to the catalog, as the launcher lists it.
