@@ -322,6 +322,31 @@ TEST_F(SavestateSlots, ALinkAtTheTemporarysNameIsNeverWrittenThrough) {
     EXPECT_EQ(fs::file_size(name(3, "thumb")), static_cast<uintmax_t>(SAVESTATE_THUMB_BYTES));
 }
 
+// A write with no name to write to says why; the stored identity reads back.
+TEST_F(SavestateSlots, AWriteWithNoNameSaysWhyAndTheIdentityReadsBack) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(savestate_write_slot(3, "x", 1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "savestate: write_slot=3 failed (not configured / bad slot) dir='' configured=0\n");
+    const std::string root = (dir_ / "r").string();
+    savestate_configure(root.c_str(), 0xC0FFEEu, kEntry, "zovirarodu", 0x1234u);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(savestate_write_slot(13, "x", 1), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "savestate: write_slot=13 failed (not configured / bad slot) dir='" +
+                                                          root + "/zovirarodu' configured=1\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(savestate_write_slot(3, nullptr, 1), 0);
+    EXPECT_EQ(savestate_write_slot(3, "x", 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "no data: silent";
+    uint32_t sum = 0, entry = 0;
+    savestate_get_integrity(&sum, &entry);
+    EXPECT_EQ(sum, 0xC0FFEEu);
+    EXPECT_EQ(entry, kEntry);
+    savestate_get_integrity(nullptr, nullptr);
+    EXPECT_STREQ(savestate_bios_token(), "zovirarodu");
+    EXPECT_EQ(savestate_zovirarodu_wordsum(), 0x1234u);
+}
+
 // Each way a slot write can fail says which step failed, and leaves no
 // temporary file behind.
 TEST_F(SavestateSlots, EachWriteFailureNamesItsStep) {
@@ -530,7 +555,12 @@ TEST_F(SavestateSlots, LegacyMoveSortsOnlyUnscopedNumberedStatesOnce) {
     fs::create_directories(root / "scph1001");
     write_file(root / "scph1001" / "state_80012ABC_slot04.pst", "already there");
 
+    testing::internal::CaptureStdout();
     savestate_configure(root.c_str(), 1, kEntry, "zovirarodu", kSum);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("tamarind: savestate BIOS isolate \xE2\x80\x94 migrated 3 legacy .pst "
+                                                          "(skipped 1) under " +
+                                                          root.string() + "\n"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(root / "zovirarodu" / "state_80012ABC_slot01.pst"));
     EXPECT_TRUE(fs::exists(root / "zovirarodu" / "state_1F_slot02.pst"));
     EXPECT_TRUE(fs::exists(root / "scph1001" / "state_80012ABC_slot03.pst")) << "another BIOS's sum";
