@@ -182,6 +182,30 @@ TEST_F(SavestateSlots, WithinOneSecondTheLaterSavedStateOfAnotherDiscWins) {
     EXPECT_EQ(savestate_slot_disc(4), 1);
 }
 
+// A slot that resolves to another disc shows that disc's thumbnail and
+// is checked in that disc's state.
+TEST_F(SavestateSlots, TheThumbnailAndTheCheckFollowTheDiscTheSlotResolvesTo) {
+    ScopedCwd cwd(dir_.path());
+    savestate_set_disc_scope(1);
+    savestate_configure("", 1, kEntry, "", 0);
+    const int roster[] = {1, 2};
+    savestate_set_disc_roster(roster, 2);
+    write_file("state_80012ABC_disc1_slot04.pst", "not an image");
+    ASSERT_EQ(savestate_capture_thumb(4), 1);
+    savestate_set_disc_scope(2);
+    ASSERT_EQ(savestate_slot_disc(4), 1);
+    static uint32_t px[SAVESTATE_THUMB_W * SAVESTATE_THUMB_H];
+    EXPECT_EQ(savestate_read_thumb(4, px, 128, 96), 1);
+    char reason[128] = "";
+    EXPECT_EQ(savestate_slot_compatible(4, reason, sizeof reason), 0);
+    EXPECT_STRNE(reason, "missing") << "disc 1's state was read and checked";
+    EXPECT_STRNE(reason, "");
+    savestate_set_cross_disc(0);
+    EXPECT_EQ(savestate_read_thumb(4, px, 128, 96), 0);
+    EXPECT_EQ(savestate_slot_compatible(4, reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "missing");
+}
+
 // Only a regular file under a slot's name is a state: a folder there is
 // neither listed nor preferred over another disc's state.
 TEST_F(SavestateSlots, AFolderUnderASlotNameIsNoState) {
