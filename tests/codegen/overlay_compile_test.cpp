@@ -413,6 +413,19 @@ TEST(CompileProtocol, ThePathCheckReadsTheOptionWordsOfTheCommand) {
     autocompile_reset_for_test();
 }
 
+// A working folder longer than 512 characters is kept whole: the check
+// looks where the compiler will run.
+TEST(CompileProtocol, ALongWorkingFolderIsKeptWhole) {
+    autocompile_reset_for_test();
+    const std::string cwd = "/no/such/" + std::string(600, 'd');
+    testing::internal::CaptureStdout();
+    autocompile_configure({"sh", "x", "--recompiler", "tools/recomp"}, cwd.c_str());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("(resolved to \"" + cwd + "/tools/recomp\")"), std::string::npos) << out;
+    EXPECT_EQ(autocompile_config().working_dir, cwd);
+    autocompile_reset_for_test();
+}
+
 TEST(CompileProtocol, CommandsBeyondTheLimitLeaveTheTierUnconfigured) {
     autocompile_reset_for_test();
     testing::internal::CaptureStdout();
