@@ -68,6 +68,10 @@ TEST_F(SavestateSlots, NamesCarryEntryDiscContentAndSlot) {
     EXPECT_EQ(savestate_set_content_scope(""), 1);
     EXPECT_EQ(name(1), "state_80012ABC_slot01.pst");
 
+    char at_limit[SAVESTATE_NAME_MAX];
+    ASSERT_EQ(slot_file_path(1, 2147483647, "pst", at_limit, sizeof at_limit), 1);
+    EXPECT_STREQ(at_limit, "state_80012ABC_disc2147483647_slot01.pst") << "the largest disc number whole";
+
     char small[25];
     EXPECT_EQ(slot_file_path(3, 0, "pst", small, sizeof small), 0) << "26 bytes do not fit 25";
     EXPECT_STREQ(small, "");
