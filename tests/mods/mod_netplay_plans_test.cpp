@@ -346,6 +346,25 @@ TEST_F(ModNetplayRuntime, ClearingForAVanillaSessionLeavesAnEmptyCommittedPlan) 
     EXPECT_TRUE(live_option_values().empty());
 }
 
+// A package is in use (and cannot be removed) while another package's
+// feature needs one of its features, though none of them is switched on.
+TEST_F(ModNetplayRuntime, APackageIsInUseWhileAnotherNeedsItsFeature) {
+    RuntimeMods& s = state();
+    s.manager = catalog();
+    ModFeatureRequirement needs;
+    needs.feature = "only";
+    needs.package = "fx";
+    needs.requires_feature = "music";
+    s.manager.packages["solo"]["1.0.0"].requirements = {needs};
+    ASSERT_TRUE(s.manager.select_version("fx", "1.0.0", nullptr));
+    ASSERT_TRUE(s.manager.select_version("solo", "1.0.0", nullptr));
+    const ModPackage& fx = *s.manager.selected_package("fx");
+    EXPECT_FALSE(package_in_use(fx));
+    ASSERT_TRUE(s.manager.set_feature_enabled("solo", "only", true, nullptr));
+    EXPECT_FALSE(package_has_enabled_feature(fx)) << "nothing of fx is switched on";
+    EXPECT_TRUE(package_in_use(fx)) << "solo/only needs fx/music";
+}
+
 TEST_F(ModNetplayRuntime, QuestionsAboutThePlanInEffect) {
     RuntimeMods& s = state();
     s.manager = catalog();
