@@ -391,6 +391,64 @@ TEST_F(HdTrackingTest, UnionBoundsShrinkOnlyWhenAnUploadGoes) {
     for (const auto& cell : pack->cells) EXPECT_TRUE(cell.empty());
 }
 
+// Uploads and invalidations in a fixed pseudo-random order, checked against a
+// word-by-word map of which upload last wrote each VRAM word and where in its
+// block that word came from: every fragment holds exactly the words its upload
+// still owns, fragments never overlap, an upload that owns nothing is gone,
+// and each upload is listed in the cells under its bounds.
+TEST_F(HdTrackingTest, FragmentsAgreeWithAWordByWordModel) {
+    struct Owner {
+        uint64_t serial = 0;
+        uint32_t src_x = 0, src_y = 0;
+    };
+    std::vector<Owner> vram(1024 * 512);
+    uint32_t seed = 12345;
+    const auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int op = 0; op < 300; ++op) {
+        const uint32_t x = next(1100), y = next(600), w = 1 + next(op % 3 ? 64 : 600), h = 1 + next(op % 5 ? 48 : 300);
+        const uint32_t cw = std::min(w, 1024u), ch = std::min(h, 512u);
+        const bool upload = next(3) != 0;
+        if (upload) {
+            ASSERT_EQ(track(x, y, cw, ch, static_cast<uint16_t>(op)), 1);
+        } else {
+            hd_texture_pack_invalidate(pack, x, y, cw, ch);
+        }
+        const uint64_t serial = upload ? last().serial : 0;
+        for (uint32_t j = 0; j < ch; ++j)
+            for (uint32_t i = 0; i < cw; ++i) vram[((y + j) % 512) * 1024 + (x + i) % 1024] = Owner{serial, i, j};
+
+        std::vector<uint64_t> owned(pack->next_serial, 0);
+        for (const Owner& o : vram) ++owned[o.serial];
+        for (const hdpack::Upload& u : pack->uploads) {
+            uint64_t area = 0;
+            for (const hdpack::Fragment& f : u.fragments) {
+                area += static_cast<uint64_t>(f.w) * f.h;
+                for (uint32_t j = 0; j < f.h; ++j)
+                    for (uint32_t i = 0; i < f.w; ++i) {
+                        const Owner& o = vram[(f.y + j) * 1024 + f.x + i];
+                        ASSERT_TRUE(o.serial == u.serial && o.src_x == f.src_x + i && o.src_y == f.src_y + j)
+                            << "op " << op << " upload " << u.serial;
+                    }
+            }
+            ASSERT_EQ(area, owned[u.serial]) << "op " << op << " upload " << u.serial;  // so no overlap either
+            ASSERT_GT(area, 0u) << "op " << op;
+            const uint32_t cx0 = u.bounds.x / 32, cx1 = (u.bounds.x + u.bounds.w - 1) / 32;
+            const uint32_t cy0 = u.bounds.y / 32, cy1 = (u.bounds.y + u.bounds.h - 1) / 32;
+            for (uint32_t cy = cy0; cy <= cy1; ++cy)
+                for (uint32_t cx = cx0; cx <= cx1; ++cx) {
+                    const auto& cell = pack->cells[hdpack::upload_index_cell(cx, cy)];
+                    ASSERT_NE(std::find(cell.begin(), cell.end(), u.serial), cell.end()) << "op " << op;
+                }
+        }
+        uint64_t live = 0;
+        for (uint64_t s = 1; s < owned.size(); ++s) live += owned[s] ? 1 : 0;
+        ASSERT_EQ(hd_texture_pack_tracking_upload_count(pack), live) << "op " << op;
+    }
+}
+
 TEST_F(HdTrackingTest, CutsLeaveFourFragmentsAndReuploadReplaces) {
     ASSERT_EQ(track(100, 100, 16, 16), 1);
     hd_texture_pack_invalidate(pack, 107, 107, 2, 2);
