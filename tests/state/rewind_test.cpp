@@ -399,6 +399,40 @@ TEST_F(Rewind, ACaptureDueWithoutAContextWaitsForOne) {
     EXPECT_EQ(ticks(), (std::vector<uint32_t>{1}));
 }
 
+// The host keeps presenting while the strip is open, slides or shows; a
+// strip that slid out needs nothing. Without a configuration there is no
+// history to discard.
+TEST_F(Rewind, PresentingFollowsTheStripAndItsSlide) {
+    EXPECT_EQ(psx_rewind_discard_history(), 0);
+    start();
+    EXPECT_EQ(psx_rewind_needs_present(), 0);
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    EXPECT_EQ(psx_rewind_needs_present(), 1) << "open";
+    psx_rewind_present_tick(1000);
+    psx_rewind_present_tick(1180);
+    ASSERT_EQ(psx_rewind_slide(), 1.0f);
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    EXPECT_EQ(psx_rewind_is_open(), 0);
+    EXPECT_EQ(psx_rewind_needs_present(), 1) << "sliding out";
+    psx_rewind_present_tick(2000);
+    psx_rewind_present_tick(2090);
+    EXPECT_NEAR(psx_rewind_slide(), 0.25f, 1e-6);
+    psx_rewind_present_tick(2180);
+    EXPECT_EQ(psx_rewind_slide(), 0.0f);
+    EXPECT_EQ(psx_rewind_needs_present(), 0);
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(1);
+    int w = -1, h = -1;
+    EXPECT_EQ(psx_rewind_overlay_image(&px, &w, &h), 0);
+    EXPECT_EQ(px, nullptr);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    // Opened and closed before a present: the slide-out still runs.
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    EXPECT_EQ(psx_rewind_slide(), 0.0f);
+    EXPECT_EQ(psx_rewind_needs_present(), 1) << "an animation runs";
+}
+
 TEST_F(Rewind, RefusalsAndTheTitleBlock) {
     EXPECT_EQ(psx_rewind_toggle(), 0);
     start();
