@@ -433,6 +433,21 @@ TEST_F(Rewind, PresentingFollowsTheStripAndItsSlide) {
     EXPECT_EQ(psx_rewind_needs_present(), 1) << "an animation runs";
 }
 
+// Blocking cancels a capture already due; an unblock answers 0.
+TEST_F(Rewind, TheTitleBlockCancelsADueCapture) {
+    start();
+    psx_rewind_note_frame();
+    ASSERT_EQ(psx_rewind_capture_due(), 1);
+    EXPECT_EQ(psx_rewind_set_title_blocked(1), 0) << "the strip was closed";
+    EXPECT_EQ(psx_rewind_capture_due(), 0);
+    EXPECT_EQ(psx_rewind_set_title_blocked(0), 0);
+    ASSERT_TRUE(m.run(40) && m.run_to_loop_top());
+    psx_rewind_poll(&m.ctx, m.pc);
+    EXPECT_TRUE(ticks().empty()) << "the cancelled capture is not taken";
+    frame();
+    EXPECT_EQ(ticks(), (std::vector<uint32_t>{2}));
+}
+
 TEST_F(Rewind, RefusalsAndTheTitleBlock) {
     EXPECT_EQ(psx_rewind_toggle(), 0);
     start();
