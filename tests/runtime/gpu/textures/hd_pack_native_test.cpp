@@ -241,6 +241,22 @@ TEST(HdPackNative, LinksLeavingThePackAreSkipped) {
     EXPECT_EQ(hd_texture_pack_has_texture(pack.p, 1), 0);
     EXPECT_EQ(hd_texture_pack_has_texture(pack.p, 2), 1);
     EXPECT_EQ(hd_texture_pack_has_texture(pack.p, 5), 1);
+
+    // A Hashes.ini that leads out of the pack is absent: a nested pack whose
+    // only names file is such a link does not open, and a flat pack reads
+    // the names beside it instead.
+    const fs::path nested = dir / "nested";
+    fs::create_directories(nested / "a-texture-replacements");
+    write_png(nested / "a-texture-replacements" / "1-2.png", 2, 2);
+    write_file(dir / "names.ini", "5-5=outside\n");
+    fs::create_symlink(dir / "names.ini", nested / "Hashes.ini");
+    EXPECT_EQ(open_error(nested), "no numeric PNGs or Hashes.ini + replacement directory found");
+    fs::create_symlink(dir / "names.ini", root / "Hashes.ini");
+    write_file(dir / "Hashes.ini", "5-5=beside\n");
+    PackPtr flat{open_ok(root)};
+    HdTextureEntryInfo e{};
+    ASSERT_EQ(hd_texture_pack_lookup(flat.p, 5, 5, &e), 1);
+    EXPECT_STREQ(e.name, "beside");
 }
 
 TEST(HdTracking, Crc32MatchesZlib) {
