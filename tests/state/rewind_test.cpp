@@ -448,6 +448,30 @@ TEST_F(Rewind, TheTitleBlockCancelsADueCapture) {
     EXPECT_EQ(ticks(), (std::vector<uint32_t>{2}));
 }
 
+// Teardown gives back every residency record and leaves nothing open,
+// queued or due.
+TEST_F(Rewind, ShutdownGivesBackEverythingItHeld) {
+    psx_rewind_set_residency_source([](size_t* size) {
+        *size = 100;
+        return static_cast<uint8_t*>(std::calloc(1, 100));
+    });
+    start();
+    for (int f = 0; f < 31; ++f) frame();
+    ASSERT_EQ(psx_rewind_hd_residency_bytes(), 300u);
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    psx_rewind_nav_held(0, 0, 0, 0, 10);
+    psx_rewind_nav_held(0, 0, 1, 0, 20);  // a load queued
+    psx_rewind_note_frame();
+    psx_rewind_shutdown();
+    EXPECT_EQ(psx_rewind_hd_residency_bytes(), 0u);
+    EXPECT_EQ(psx_rewind_snap_count(), 0u);
+    EXPECT_EQ(psx_rewind_is_open(), 0);
+    EXPECT_EQ(psx_rewind_capture_due(), 0);
+    EXPECT_EQ(psx_rewind_slide(), 0.0f);
+    EXPECT_EQ(psx_rewind_enabled(), 0) << "not configured";
+    psx_rewind_set_residency_source(nullptr);
+}
+
 TEST_F(Rewind, RefusalsAndTheTitleBlock) {
     EXPECT_EQ(psx_rewind_toggle(), 0);
     start();
