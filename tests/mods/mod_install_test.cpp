@@ -399,6 +399,38 @@ TEST_F(ModCommit, OneDiscMeasurementPerPath) {
     EXPECT_TRUE(state().committed);
 }
 
+// A commit installs what the selection resolves to: a package's disc write
+// and overlay end in the committed plan's sector indexes, the disc stays the
+// mounted image and the executable's writes wait for the game's entry.
+TEST_F(ModCommit, ACommitInstallsTheResolvedPackagesDiscChanges) {
+    std::string digest;
+    ASSERT_TRUE(disc_content_sha256(disc(), digest, nullptr));
+    const fs::path base = root() / "installed" / "disc.pkg" / "1.0.0";
+    write(base / "p.bin", "abc");
+    write(base / "manifest.toml",
+          manifest_head("disc.pkg", "1.0.0", 11, "game_id = \"ruckus\"\ndisc_sha256 = \"" + digest + "\"") +
+              "[[feature]]\nid = \"f\"\nname = \"F\"\ndefault_enabled = true\n"
+              "[[patch]]\nfeature = \"f\"\ntarget = \"disc_user\"\noffset = 2148\nexpected = \"0101\"\nreplace = \"aaaa\"\n"
+              "[[overlay]]\nfeature = \"f\"\ntarget = \"disc_raw\"\noffset = 4703\nfile = \"p.bin\"\nsha256 = \"" +
+              sha_hex("abc") + "\"\n");
+    std::string reason;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(mod_runtime_initialize(root(), "ruckus", 0x80010000u, fs::path(), reason)) << reason;
+    const bool ok = mod_runtime_commit(disc(), reason, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << reason;
+    const RuntimeMods& s = state();
+    using Index = RuntimeMods::SectorIndex;
+    EXPECT_EQ(s.user_write_sectors, (Index{{1u, {0}}}));
+    EXPECT_EQ(s.raw_overlay_sectors, (Index{{1u, {0}}, {2u, {0}}}));
+    EXPECT_TRUE(s.raw_write_sectors.empty() && s.user_overlay_sectors.empty());
+    EXPECT_TRUE(s.committed);
+    EXPECT_FALSE(s.applied);
+    EXPECT_EQ(s.effective_disc_path, disc());
+    EXPECT_EQ(s.preview_plan.fingerprint, s.plan.fingerprint);
+    EXPECT_EQ(s.last_error, "");
+}
+
 TEST_F(ModCommit, RequiredDiscCheckAndCancelComeFirst) {
     mod_runtime_set_required_disc_check([](const fs::path& path, std::string* reason) {
         if (path.empty()) {
