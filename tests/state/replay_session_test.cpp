@@ -1242,6 +1242,19 @@ TEST_F(ReplayFrontend, ExitCodesOfFailedStarts) {
     frames(1);
     ASSERT_EQ(m.exits.size(), 1u);
     EXPECT_EQ(m.exits[0].first, 5);
+
+    // An anchored recording that cannot start at its frame: status 5 then,
+    // not before.
+    replay_frontend_reset();
+    m.exits.clear();
+    config.record_power_on = 0;
+    config.record_at = 2;
+    replay_frontend_configure(&config);
+    frames(2);
+    EXPECT_TRUE(m.exits.empty());
+    frames(1);
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0].first, 5);
 }
 
 }  // namespace
