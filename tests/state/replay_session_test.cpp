@@ -1255,6 +1255,20 @@ TEST_F(ReplayFrontend, ExitCodesOfFailedStarts) {
     frames(1);
     ASSERT_EQ(m.exits.size(), 1u);
     EXPECT_EQ(m.exits[0].first, 5);
+
+    // From power-on with no save folder to record into: the notice, and 5.
+    replay_frontend_reset();
+    m.exits.clear();
+    m.notices.clear();
+    config = ReplayFrontendConfig{};
+    config.record_power_on = 1;
+    config.record_at = -1;
+    config.exit_at_end = 1;
+    replay_frontend_configure(&config);
+    frames(1);
+    EXPECT_TRUE(m.noticed("Replay not recorded: no save folder for this game"));
+    ASSERT_EQ(m.exits.size(), 1u);
+    EXPECT_EQ(m.exits[0].first, 5);
 }
 
 }  // namespace
