@@ -472,6 +472,34 @@ TEST_F(Rewind, ShutdownGivesBackEverythingItHeld) {
     psx_rewind_set_residency_source(nullptr);
 }
 
+// A cancel press wins over everything pressed with it, then an accept
+// press: the selection does not move in that call.
+TEST_F(Rewind, CancelThenAcceptWinOverAMovePressedWithThem) {
+    start();
+    for (int f = 0; f < 45; ++f) frame();
+    ASSERT_EQ(ticks(), (std::vector<uint32_t>{1, 16, 31}));
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    psx_rewind_nav_held(0, 0, 0, 0, 10);
+    psx_rewind_nav_held(1, 0, 0, 0, 12);
+    psx_rewind_nav_held(0, 0, 0, 0, 14);
+    ASSERT_EQ(psx_rewind_selected(), 1);
+    psx_rewind_nav_held(1, 0, 1, 1, 20);
+    EXPECT_EQ(psx_rewind_is_open(), 0);
+    EXPECT_EQ(psx_rewind_selected(), 1);
+    psx_rewind_poll(&m.ctx, m.pc);
+    EXPECT_EQ(ticks().size(), 3u) << "cancel loads nothing";
+    ASSERT_EQ(psx_rewind_toggle(), 1);
+    psx_rewind_nav_held(0, 0, 0, 0, 30);
+    psx_rewind_nav_held(1, 0, 0, 0, 32);
+    psx_rewind_nav_held(0, 0, 0, 0, 34);
+    psx_rewind_nav_held(1, 0, 1, 0, 40);
+    EXPECT_EQ(psx_rewind_is_open(), 0);
+    EXPECT_EQ(psx_rewind_selected(), 1) << "accepted where it stood";
+    psx_rewind_poll(&m.ctx, m.pc);
+    EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 16})) << "the second loaded, the newest dropped";
+    EXPECT_EQ(g_osd.back(), "Rewind loaded");
+}
+
 TEST_F(Rewind, RefusalsAndTheTitleBlock) {
     EXPECT_EQ(psx_rewind_toggle(), 0);
     start();
