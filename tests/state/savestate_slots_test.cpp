@@ -534,6 +534,12 @@ TEST_F(SavestateSlots, TheUndiscedStateNoticeCountsFilesOnly) {
     testing::internal::CaptureStdout();
     savestate_configure(root.c_str(), 1, kEntry, "scph1001", 0);
     const std::string out = testing::internal::GetCapturedStdout();
+    savestate_slots_reset_for_test();
+    savestate_set_disc_scope(0);
+    testing::internal::CaptureStdout();
+    savestate_configure(root.c_str(), 1, kEntry, "scph1001", 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("predate per-disc naming"), std::string::npos)
+        << "without a disc scope such states are the ones listed";
     EXPECT_NE(out.find("tamarind: 1 savestate(s) in " + (root / "scph1001").string() +
                        " predate per-disc naming and are not listed; nothing in them says which disc they were taken "
                        "on, so rename with the disc token to use one.\n"),
