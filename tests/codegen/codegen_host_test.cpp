@@ -295,6 +295,13 @@ TEST_F(HostWorld, TheInterpreterIsTheEnvironmentsOrTheOnePathNamesInFull) {
     ASSERT_TRUE(find_python());
     EXPECT_EQ(g_python, path("real/python3").string()) << "the interpreter it reports, without its CR";
 
+    // An answer the output cap cuts is no answer, even when the part kept
+    // (carriage returns left out) names a file.
+    const std::string real = path("real/python3").string();
+    script("on-path/python3", "printf '%s\\n' '" + std::string(4096 - real.size(), '\r') + real + "-and-more'\n");
+    ASSERT_TRUE(find_python());
+    EXPECT_EQ(g_python, path("on-path/python3").string()) << "a cut answer is not taken";
+
     for (const char* body : {"exit 0\n", "echo '%s'; exit 3\n"}) {
         char text[2048];
         std::snprintf(text, sizeof text, body, path("real/python3").c_str());
