@@ -146,6 +146,24 @@ TEST_F(SavestateRequests, ASavedSlotLoadsBackIntoTheMachineAndADamagedOneRollsBa
 // Putting the rollback image back is a state load like any other: the
 // timing it restored is taken up at once, so nothing of it is left for the
 // next load to mistake as its own.
+// A thumbnail that cannot be written means no picture, never a failed save,
+// and a malformed one does not stop the load.
+TEST_F(SavestateRequests, AThumbnailThatCannotBeWrittenOrReadNeverFailsTheState) {
+    fs::path thumb = slot_file(5);
+    thumb.replace_extension(".thumb");
+    fs::create_directories(thumb / "in-the-way");
+    ASSERT_EQ(savestate_request_save(5), 1);
+    poll();
+    EXPECT_EQ(heard.events, std::vector<std::string>{"save 5 ok"});
+    ASSERT_TRUE(fs::exists(slot_file(5)));
+    fs::remove_all(thumb);
+    std::ofstream(thumb, std::ios::binary) << "PSTH short";
+    ASSERT_TRUE(m.run(1000) && m.run_to_loop_top());
+    ASSERT_EQ(savestate_request_load(5), 1);
+    poll();
+    EXPECT_EQ(savestate_take_load_completed(), 1);
+}
+
 TEST_F(SavestateRequests, ARolledBackLoadLeavesNoRestoredTimingBehind) {
     ASSERT_EQ(savestate_request_save(2), 1);
     poll();
