@@ -949,6 +949,31 @@ TEST_F(ReplayFrontend, PowerOnRecordingFollowsTheSwitchesAndTheModRequest) {
 // the C locale as every number the program reads: blanks, a plus sign or a
 // number past the range make the switch count as unset, never as a nearby
 // number.
+// Exit at end and fast playback are on for exactly "1"; the command line's
+// fast flag and replay path win over the switches.
+TEST_F(ReplayFrontend, OnSwitchesAreExactlyOne) {
+    for (const char* value : {"1", "yes", "01", "1 ", "", "true"}) {
+        SCOPED_TRACE(value);
+        psx_switch_set(PSX_SW_REPLAY_EXIT_AT_END, value);
+        psx_switch_set(PSX_SW_REPLAY_FAST, value);
+        ReplayFrontendConfig config;
+        replay_frontend_config_from_switches(&config);
+        const int on = std::strcmp(value, "1") == 0;
+        EXPECT_EQ(config.exit_at_end, on);
+        EXPECT_EQ(config.fast, on);
+    }
+    psx_switch_set(PSX_SW_REPLAY_FAST, nullptr);
+    psx_switch_set(PSX_SW_REPLAY_FILE, "from-switch.psxrpl");
+    g_replay_cli_fast = 1;
+    g_replay_cli_path = "from-command-line.psxrpl";
+    ReplayFrontendConfig config;
+    replay_frontend_config_from_switches(&config);
+    g_replay_cli_fast = 0;
+    g_replay_cli_path = nullptr;
+    EXPECT_EQ(config.fast, 1);
+    EXPECT_STREQ(config.play_path, "from-command-line.psxrpl");
+}
+
 TEST_F(ReplayFrontend, FrameSwitchesTakeOnlyAWholeDecimalThatFits) {
     struct Case {
         const char* text;
