@@ -336,6 +336,40 @@ TEST(DebugServerCore, ShutdownAndAStartAgainOnTheSamePort) {
     debug_server_shutdown();
 }
 
+// Only PSX_DEBUG_SERVER "1" or the builtin mod's wish starts the server, and
+// "0" stops one the mod asked for; any other text counts as unset.
+TEST(DebugServerCore, TheStartPolicyFollowsTheSwitchThenTheModsWish) {
+    const uint16_t port = tcp_free_loopback_port();
+    ASSERT_NE(port, 0);
+    struct Case {
+        const char* sw;  // nullptr: unset
+        int mod;
+        int listening_before;
+        int listening_after;
+    } const cases[] = {
+        {nullptr, 0, 0, 0}, {nullptr, 1, 0, 1}, {"yes", 0, 0, 0}, {"yes", 1, 0, 1}, {"1", 0, 0, 1},
+        {"0", 1, 1, 0},     {nullptr, 0, 1, 0}, {"1", 0, 1, 1},   {"", 1, 0, 1},    {"01", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "switch " << (c.sw ? c.sw : "(unset)") << ", mod " << c.mod
+                                        << ", listening before " << c.listening_before);
+        if (c.listening_before) debug_server_init(port);
+        psx_switch_set(PSX_SW_DEBUG_SERVER, c.sw);
+        debug_switches_reload_for_test();
+        debug_server_request(c.mod);
+        testing::internal::CaptureStdout();
+        debug_server_apply_request(port);
+        testing::internal::GetCapturedStdout();
+        int listening = -1;
+        debug_server_get_status(&listening, nullptr, nullptr);
+        EXPECT_EQ(listening, c.listening_after);
+        debug_server_shutdown();
+    }
+    psx_switch_set(PSX_SW_DEBUG_SERVER, nullptr);
+    debug_switches_reload_for_test();
+    debug_server_request(0);
+}
+
 // PSX_RECORD_FRAME is read with the other start-time switches, so it arms the
 // recorder also when the port is taken and the server never listens.
 TEST(DebugServerCore, TheRecordFrameSwitchArmsTheRecorderWhenTheBindFails) {
