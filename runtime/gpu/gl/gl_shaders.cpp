@@ -557,7 +557,7 @@ void main() {
 )";
 
 // The feedback copy between wide surfaces: a rectangle of wide-local native
-// pixels, each fragment fetching its source pixel at the source's own scale.
+// pixels, each fragment fetching its source pixel at the output scale.
 // Colours go through 5 bits as the 4:3 frame does when VRAM is packed, so
 // repeated feedback does not brighten the bands.
 const char* const kFeedbackVertex = R"(#version 330 core
