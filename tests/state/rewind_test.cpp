@@ -386,6 +386,22 @@ TEST_F(Rewind, AHistoryThatCannotBeAllocatedTurnsRewindOff) {
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+// The movie interval only ever shortens the interval in force.
+TEST_F(Rewind, AMovieIntervalLongerThanTheIntervalChangesNothing) {
+    ASSERT_TRUE(m.start(2000));
+    started = true;
+    psx_switch_set(PSX_SW_REWIND_INTERVAL, "4");
+    psx_switch_set(PSX_SW_REWIND_FMV_INTERVAL, "8");
+    psx_rewind_set_enabled(1);
+    psx_rewind_configure(kStateBios, kStateEntry);
+    ASSERT_EQ(psx_rewind_interval(), 4u);
+    ASSERT_EQ(psx_rewind_fmv_interval(), 8u);
+    gpu_write_gp1(0x08000010u);  // display mode: 24-bit colour
+    for (int f = 0; f < 9; ++f) frame();
+    gpu_write_gp1(0x08000000u);
+    EXPECT_EQ(ticks(), (std::vector<uint32_t>{1, 5, 9}));
+}
+
 // A safe point without a CPU context has nothing to copy: the due capture
 // waits for the next one that has.
 TEST_F(Rewind, ACaptureDueWithoutAContextWaitsForOne) {
