@@ -53,9 +53,10 @@ bool find_python() {
     for (const char* name : {"NIMBREL_PYTHON", "PYTHON"}) {
         if (auto v = tc_getenv(name); v && acceptable_python(*v)) {
             // The file found from this folder: the generator and the rebuild
-            // script run it from the project root.
+            // script run it from the project root. Nothing is taken out of
+            // the name: after a link, ".." leads where the link points.
             std::error_code ec;
-            const fs::path full = fs::absolute(*v, ec).lexically_normal();
+            const fs::path full = fs::absolute(*v, ec);
             g_python = ec ? *v : full.string();
             return true;
         }

@@ -263,9 +263,19 @@ TEST_F(HostWorld, TheInterpreterIsTheEnvironmentsOrTheOnePathNamesInFull) {
     // One named from the current folder is kept by its full path: the
     // generator and the rebuild script run it from the project root.
     ASSERT_EQ(fs::current_path(), path("work"));
+    std::error_code ec;
     tc_setenv("PYTHON", "../env/python");
     ASSERT_TRUE(find_python());
-    EXPECT_EQ(g_python, path("env/python").string());
+    EXPECT_EQ(g_python.front(), '/') << g_python;
+    EXPECT_TRUE(fs::equivalent(g_python, path("env/python"), ec)) << g_python;
+    // Named through a link and "..", it is the file the system found.
+    script("elsewhere/python", "");
+    fs::create_directories(path("elsewhere/deep"));
+    fs::create_directory_symlink(path("elsewhere/deep"), path("work/link"));
+    tc_setenv("PYTHON", "link/../python");
+    ASSERT_TRUE(find_python());
+    EXPECT_EQ(g_python.front(), '/') << g_python;
+    EXPECT_TRUE(fs::equivalent(g_python, path("elsewhere/python"), ec)) << g_python;
     tc_setenv("PYTHON", path("env/python").string());
     std::string deep = "deep";
     while (path(deep).string().size() < 600) deep += "/" + std::string(50, 'p');
