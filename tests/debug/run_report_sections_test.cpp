@@ -99,6 +99,36 @@ TEST_F(RunReportSections, DirtyBlockTailShowsTheBlockLogsRecord) {
     exec_probes_reset();
 }
 
+// The ring keeps the newest 65,536 records and the report the newest 50,
+// oldest first; the table counts at most 1,024 distinct addresses, and
+// address 0 (a jump through a null pointer) is one of them.
+TEST_F(RunReportSections, UnknownDispatchesKeepTheNewestAndCountEachAddressOnce) {
+    psx_crash_trace_reset_for_test();
+    for (int i = 0; i < 3; ++i) psx_unknown_dispatch_record(0, 0, 0x80010008u, 0, 0);
+    psx_unknown_dispatch_record(0x80001000u, 0x00001000u, 0, 0, 0);  // probes from slot 0 too
+    EXPECT_EQ(crash_trace_unknown_unique_count(), 2u);
+    EXPECT_EQ(crash_trace_unknown_hits(0), 3u);
+    EXPECT_EQ(crash_trace_unknown_hits(0x00001000u), 1u);
+
+    psx_crash_trace_reset_for_test();
+    for (uint32_t i = 0; i < 70000; ++i) psx_unknown_dispatch_record(0x80000000u | i * 4, i * 4, i, i + 1, i + 2);
+    EXPECT_EQ(crash_trace_unknown_seq_get(), 70000u);
+    EXPECT_EQ(crash_trace_unknown_unique_count(), 1024u) << "distinct addresses past 1,024 are not counted";
+    UnknownDispatchRecord e{};
+    EXPECT_EQ(crash_trace_unknown_get(&e, 69999)->seq, 69999u);
+    EXPECT_EQ(crash_trace_unknown_get(&e, 0)->seq, 65536u) << "slot 0 holds the newest record written there";
+    const ordered tail = dump()["unknown_dispatch_tail"];
+    EXPECT_EQ(tail["total"], 70000);
+    EXPECT_EQ(tail["count"], 50);
+    ASSERT_EQ(tail["entries"].size(), 50u);
+    ordered oldest = tail["entries"][0];
+    oldest.erase("frame");
+    EXPECT_EQ(oldest, ordered::parse(R"({"seq":69950,"addr":"0x800444F8","phys":"0x000444F8","ra":"0x0001113E",)"
+                                     R"("a0":"0x0001113F","a1":"0x00011140"})"));
+    EXPECT_EQ(tail["entries"][49]["seq"], 69999);
+    psx_crash_trace_reset_for_test();
+}
+
 TEST_F(RunReportSections, DriveCountersOnOneLine) {
     for (int i = 0; i < 3; ++i) {
         cd_stream_started();
