@@ -272,8 +272,14 @@ int source_stateio_exe_sha256(char out[65]) {
     return 1;
 }
 
+namespace {
+char s_route_digest[65];
+}  // namespace
+
+void source_stateio_route_reset_for_test(void) { s_route_digest[0] = '\0'; }
+
 int source_stateio_route_sha256(char out[65]) {
-    static char cached[65];
+    char* const cached = s_route_digest;
     if (!out) return 0;
     if (!cached[0]) {
         const char* path = psx_switch(PSX_SW_INPUT_ROUTE_FILE);

@@ -26,6 +26,8 @@ int source_stateio_exe_sha256(char out[65]);
 /* The file PSX_INPUT_ROUTE_FILE names (cached after the first success); 0
  * when the switch is unset or empty or the file cannot be read. */
 int source_stateio_route_sha256(char out[65]);
+/* Forgets the route digest taken, so a test starts as a new process does. */
+void source_stateio_route_reset_for_test(void);
 /* SHA-256 over the sorted "PSX_..." entries of env (each followed by a line
  * feed), leaving out those that name a state to resume; 0 above 512. */
 int source_stateio_config_digest_of(const char* const* env, char out[65]);

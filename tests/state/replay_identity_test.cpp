@@ -115,6 +115,7 @@ TEST(ReplayIdentityDigests, ConfigurationAndFiles) {
 TEST(ReplayIdentityDigests, InputRouteFile) {
     const TempDir dir;
     char got[65] = "x", want[65];
+    source_stateio_route_reset_for_test();
     psx_switch_set(PSX_SW_INPUT_ROUTE_FILE, nullptr);
     EXPECT_EQ(source_stateio_route_sha256(got), 0);
     EXPECT_STREQ(got, "");
@@ -132,6 +133,7 @@ TEST(ReplayIdentityDigests, InputRouteFile) {
     ASSERT_EQ(source_stateio_route_sha256(got), 1) << "cached";
     EXPECT_STREQ(got, want);
     EXPECT_EQ(source_stateio_route_sha256(nullptr), 0);
+    source_stateio_route_reset_for_test();
 }
 
 }  // namespace
