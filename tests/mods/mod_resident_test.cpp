@@ -7,8 +7,10 @@
 #include "mods/mod_resident.h"
 #include "mods/mod_resident_pack.h"
 #include "mods/mod_runtime_state.h"
+#include "psx_cycles.h"
 #include "runtime/core/switches.h"
 #include "runtime/disc/digest.h"
+#include "runtime/gpu/gpu_ports.h"
 #include "runtime/include/psx_memory.h"
 #include "support/native_boot_disc.h"
 #include "support/temp_dir.h"
@@ -920,6 +922,35 @@ TEST(ResidentEvents, TheWindowAndTheLimitCompareUnsigned) {
     uint64_t entries = 0;
     for (size_t at = all.find("{\"seq\":"); at != std::string::npos; at = all.find("{\"seq\":", at + 1)) ++entries;
     EXPECT_EQ(entries, std::min<uint64_t>(total, 8192)) << "a limit of -1 is no limit";
+}
+
+// Each event carries the frame counter and the guest time of its recording,
+// and the window takes both of its bounds.
+TEST(ResidentEvents, EventsCarryTheirFrameAndCycleAndTheWindowIsInclusive) {
+    const uint64_t frame_before = s_frame_count, cycle_before = psx_cycle_count;
+    constexpr uint64_t kFrame = 2000000000u;  // far past any frame another test records at
+    std::vector<uint64_t> cycles;
+    for (uint64_t k = 0; k < 4; ++k) {
+        s_frame_count = kFrame - 1 + k;
+        psx_cycle_count = 7000000 + 1000 * k;
+        cycles.push_back(psx_get_cycle_count());
+        psx_resident_record("window", int32_t(k), uint32_t(k), 1, 1);
+    }
+    s_frame_count = frame_before;
+    psx_cycle_count = cycle_before;
+    std::vector<char> buf(1 << 16);
+    ASSERT_EQ(psx_resident_events_json(buf.data(), uint32_t(buf.size()), int(kFrame), int(kFrame + 1), 100), 1);
+    const std::string text = buf.data();
+    const std::string entries = text.substr(text.find("\"entries\":["));
+    std::string want = "\"entries\":[";
+    for (uint64_t k = 1; k <= 2; ++k) {
+        const uint64_t total = std::stoull(text.substr(text.find("\"total\":") + 8));
+        want += std::string(k == 1 ? "" : ",") + "{\"seq\":" + std::to_string(total - 4 + k) +
+                ",\"frame\":" + std::to_string(kFrame - 1 + k) + ",\"cycle\":" + std::to_string(cycles[k]) +
+                ",\"op\":\"window\",\"file\":" + std::to_string(k) + ",\"lba\":" + std::to_string(k) +
+                ",\"bytes\":1,\"served\":1}";
+    }
+    EXPECT_EQ(entries, want + "]}") << "only the frames of the window, both bounds included";
 }
 
 TEST(ResidentEvents, OpTextsAndTheFit) {
