@@ -98,6 +98,22 @@ TEST_F(FatalHaltTest, NullTextAndFirstReasonWins) {
     EXPECT_STREQ(psx_fatal_reason(), "(fatal)");
 }
 
+// The reason is kept as a copy of the caller's text, at most 1,023 bytes: the
+// caller's buffer may be rewritten or gone while the heartbeat reads it.
+TEST_F(FatalHaltTest, TheReasonIsACopyOfItsFirst1023Bytes) {
+    std::string text(2000, 'r');
+    testing::internal::CaptureStderr();
+    try {
+        psx_fatal_halt(text.c_str());
+    } catch (const FatalExit&) {
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    text.assign(text.size(), 'x');
+    ASSERT_NE(psx_fatal_reason(), nullptr);
+    EXPECT_EQ(std::string(psx_fatal_reason()), std::string(1023, 'r'));
+    EXPECT_EQ(err, "FATAL: " + std::string(1023, 'r') + "\n");
+}
+
 TEST_F(FatalHaltTest, CrashTxtIsOverwritten) {
     ASSERT_EQ(psx_crash_txt_write("first report"), 0);
     ASSERT_EQ(psx_crash_txt_write("second"), 0);
