@@ -182,11 +182,13 @@ static void tex_colour_passes(int count, int key, int set_mask, int check_mask, 
 }
 
 // A mask-tested draw needs its stencils current: a rebuild the scratch
-// refused is tried again, and the wide target's stale part is rebuilt.
+// refused is tried again, and the wide target's stale part is rebuilt, at
+// any scale (a feedback copy made while mask checking is on leaves a part
+// stale that no switch of the mask test rebuilds).
 static void mask_stencils_for_batch() {
     if (!s_mask_check) return;
     if (!s_stencil_valid) rebuild_mask_stencils();
-    if (g_wide_cur && s_out_scale > 1 && !wide_stencil_full()) wide_stencil_ready();
+    if (g_wide_cur && !wide_stencil_full()) wide_stencil_ready();
 }
 
 // In window mode a batch just drawn into VRAM is queued for the windows, and

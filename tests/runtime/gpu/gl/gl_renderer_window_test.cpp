@@ -1259,9 +1259,13 @@ TEST_F(GlRenderer, WideFeedbackCopiesBetweenSurfaces) {
 // A feedback copy writes mask bits without the stencil: its rectangle, cut
 // to the surface, is left stale, and a mask-tested draw over it afterwards
 // keeps the copied pixels and draws beside them, in wide-fast mode too
-// (where the 4:3 part of a stale area may wait, but a side band's may not).
-TEST_F(GlRenderer, AWideFeedbackCopyLeavesItsRectangleForTheMaskTest) {
-    open(2);
+// (where the 4:3 part of a stale area may wait, but a side band's may not),
+// at every output scale.
+class GlRendererWideMask : public GlRenderer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GlRendererWideMask, AWideFeedbackCopyLeavesItsRectangleForTheMaskTest) {
+    const int S = GetParam();
+    open(S);
     gl_renderer_set_accurate_blending(0);  // colours read back as k/31
     for (const int fast : {1, 0}) {
         SCOPED_TRACE(fast ? "wide-fast" : "full mirror");
@@ -1282,12 +1286,12 @@ TEST_F(GlRenderer, AWideFeedbackCopyLeavesItsRectangleForTheMaskTest) {
         gr_set_mask_bits(0, 1);
         gr_draw_flat_rect(288, 0, 30, 60, c15(0, 31, 0));  // wide-local 0..30, mask-tested
         gr_set_mask_bits(0, 0);
-        std::vector<uint32_t> wide(1408u * 1024u);
+        std::vector<uint32_t> wide(704u * 512u * static_cast<size_t>(S * S));
         int w = 0, h = 0;
         ASSERT_GT(gr_wide_dump_full(wide.data(), static_cast<int>(wide.size()), &w, &h, 320), 0);
-        ASSERT_EQ(w, 1408);
+        ASSERT_EQ(w, 704 * S);
         auto at = [&](int x, int y) {
-            return wide[static_cast<size_t>(y * 2) * 1408 + static_cast<size_t>(x * 2)] & 0xFFFFFFu;
+            return wide[static_cast<size_t>(y * S) * static_cast<size_t>(w) + static_cast<size_t>(x * S)] & 0xFFFFFFu;
         };
         EXPECT_EQ(at(8, 20), 0xFF8400u) << std::hex << at(8, 20) << ": the copied pixels were drawn over";
         for (const auto& [x, y] : std::vector<std::pair<int, int>>{{20, 20}, {8, 50}, {2, 5}}) {
@@ -1297,6 +1301,8 @@ TEST_F(GlRenderer, AWideFeedbackCopyLeavesItsRectangleForTheMaskTest) {
         gr_wide_configure(0, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, GlRendererWideMask, ::testing::Values(2, 1));
 
 // Texture level of detail and the stable filter: a minified checkerboard on a
 // precise (projected) triangle is averaged by either and aliases to its
