@@ -389,15 +389,21 @@ TEST(CompileProtocol, AHashHeaderThatIsAPipeIsNotRead) {
 }
 
 // The path check reads the option words the compiler is given: a longer
-// option is another option, and of two values the last is the one taken.
+// option is another option, of two values the last is the one taken, and a
+// value is taken whole, however long.
 TEST(CompileProtocol, ThePathCheckReadsTheOptionWordsOfTheCommand) {
     TempDir dir;
     const std::string there = dir.path().string();
+    // A folder whose path runs past 259 characters: its value is taken whole.
+    std::filesystem::path deep = dir.path();
+    while (deep.string().size() <= 300) deep /= "deeper-folder";
+    std::filesystem::create_directories(deep);
     const struct {
         const char* what;
         std::vector<std::string> command;
         bool degraded;
     } cases[] = {
+        {"a long path that is there", {"sh", "x", "--runtime-include", deep.string()}, false},
         {"named twice, the last one there", {"sh", "x", "--recompiler", "/no/such/first", "--recompiler", there}, false},
         {"named twice, the last one missing", {"sh", "x", "--recompiler=" + there, "--recompiler", "/no/such"}, true},
         {"a longer option", {"sh", "x", "--recompiler-flags", "/no/such"}, false},
