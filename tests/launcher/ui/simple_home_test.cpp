@@ -292,6 +292,9 @@ TEST_F(SimpleHome, PromptsAskForTheDiscUntilAUsableOneIsPicked) {
     const int checks = g_checks;
     EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::prompt);
     EXPECT_EQ(g_checks, checks) << "the detection runs once per launcher run";
+    g_picker.open = true;  // the built-in picker, opened by the prompt's chooser, is drawn in its place
+    EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::picker_open);
+    g_picker = BuiltinPicker();
 
     const fs::path other = dir / "elsewhere" / "other.cue";
     fs::create_directories(other.parent_path());
@@ -308,12 +311,32 @@ TEST_F(SimpleHome, PromptsAskForTheDiscUntilAUsableOneIsPicked) {
     EXPECT_EQ(simple_home::g.status_message, "Disc image accepted. It is remembered: press PLAY.");
 }
 
+// A detection that finds the data takes back a complaint shown before it
+// ("Try again" with the file missing); a message that is no complaint stays.
 TEST_F(SimpleHome, StandaloneHomeFinishesSilentlyAfterADetection) {
     home.standalone = 1;
     write_file(program / "good.chd", "FILE");
-    EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::finished);
-    EXPECT_TRUE(simple_home::g.status_message.empty());
-    EXPECT_FALSE(model->setup_open);
+    const struct {
+        const char* before;
+        bool ok;
+        const char* after;
+    } cases[] = {
+        {"", true, ""},
+        {"\"good.chd\" is not in that folder yet.", false, ""},
+        {"\"Main save\" is now the save the game uses.", true, "\"Main save\" is now the save the game uses."},
+    };
+    for (const auto& c : cases) {
+        launcher_model_set_rom(model.get(), "");  // as "Try again" leaves it
+        model->setup_open = true;
+        simple_home::g = simple_home::State();
+        simple_home::g.status_message = c.before;
+        simple_home::g.status_ok = c.ok;
+        ASSERT_TRUE(model->setup_open) << c.before;
+        EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::finished) << c.before;
+        EXPECT_EQ(simple_home::g.status_message, c.after) << c.before;
+        EXPECT_EQ(simple_home::g.status_ok, c.ok) << c.before;
+        EXPECT_FALSE(model->setup_open) << c.before;
+    }
 }
 
 TEST_F(SimpleHome, ChooserRequestsTakeOnlyWhatExists) {
