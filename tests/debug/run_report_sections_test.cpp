@@ -15,6 +15,9 @@
 #include "runtime/validity/dirty_ram.h"
 
 #include "platform/signals.h"
+#include "psx_memory.h"
+#include "runtime/core/core_reset.h"
+#include "runtime/core/trace_context.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,6 +26,7 @@
 #include <csignal>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,6 +131,56 @@ TEST_F(RunReportSections, UnknownDispatchesKeepTheNewestAndCountEachAddressOnce)
                                      R"("a0":"0x0001113F","a1":"0x00011140"})"));
     EXPECT_EQ(tail["entries"][49]["seq"], 69999);
     psx_crash_trace_reset_for_test();
+}
+
+// The memory windows around the return address and s0: cut to RAM's end,
+// empty in I/O space, the call before the return address followed to its
+// target, and read from address 0 without a CPU context.
+TEST_F(RunReportSections, RamPeeksFollowTheRegistersAndStayInsideMemory) {
+    psx_bus_reset();
+    CPUState* const saved = debug_cpu_ptr;
+    debug_cpu_ptr = nullptr;
+    ordered report = dump();
+    EXPECT_TRUE(report["cpu"].is_null());
+    auto window = [&](const char* name) {
+        const ordered& w = report["ram_peeks"][name];
+        return std::make_pair(w["addr"].get<std::string>(), w["len"].get<int>());
+    };
+    EXPECT_EQ(window("ra"), std::make_pair(std::string("0x00000000"), 64));
+    EXPECT_EQ(window("s0"), std::make_pair(std::string("0x00000000"), 48));
+    EXPECT_EQ(report["ram_peeks"]["jal_target"], ordered::parse(R"({"addr":"0x00000000","len":0,"hex":""})"));
+    EXPECT_EQ(window("scratchpad"), std::make_pair(std::string("0x1F800000"), 1024));
+
+    CPUState cpu{};
+    debug_cpu_ptr = &cpu;
+    const uint32_t jal = 3u << 26 | 0x00123450u >> 2;  // jal 0x80123450, just before ra
+    std::memcpy(g_psx_ram + 0x1018, &jal, 4);
+    g_psx_ram[0x123450] = 0xAB;
+    struct Case {
+        uint32_t ra, s0;
+        const char *ra_at, *s0_at;
+        int s0_len;
+        const char* jal_at;
+    } const cases[] = {
+        {0x80001022u, 0x801FFFF3u, "0x80001000", "0x801FFFE0", 32, "0x80123450"},  // low bits cleared; s0 cut at RAM's end
+        {4, 0x1F801810u, "0x00000004", "0x1F801800", 0, nullptr},                    // ra below 32; s0 in I/O space
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "ra 0x" << c.ra << ", s0 0x" << c.s0);
+        cpu.gpr[31] = c.ra;
+        cpu.gpr[16] = c.s0;
+        report = dump();
+        EXPECT_EQ(window("ra"), std::make_pair(std::string(c.ra_at), 64));
+        EXPECT_EQ(window("s0"), std::make_pair(std::string(c.s0_at), c.s0_len));
+        if (c.jal_at) {
+            EXPECT_EQ(window("jal_target"), std::make_pair(std::string(c.jal_at), 64));
+            EXPECT_EQ(report["ram_peeks"]["jal_target"]["hex"].get<std::string>().substr(0, 2), "ab");
+        } else {
+            EXPECT_EQ(report["ram_peeks"]["jal_target"], ordered::parse(R"({"addr":"0x00000000","len":0,"hex":""})"));
+        }
+    }
+    debug_cpu_ptr = saved;
+    psx_bus_reset();
 }
 
 TEST_F(RunReportSections, DriveCountersOnOneLine) {
