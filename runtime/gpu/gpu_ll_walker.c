@@ -84,13 +84,19 @@ static void word_step(DmaGpuLinkedList* w, const DmaGpuLinkedListOps* ops, void*
 }
 
 void dma_gpu_ll_advance(DmaGpuLinkedList* w, uint32_t cycles, const DmaGpuLinkedListOps* ops, void* user) {
-    if (!ops || !ops->read_word) return;
-    while (cycles && w->active) {
-        cycles--;
+    if (!w->active || cycles == 0 || !ops || !ops->read_word) return;
+    /* The cycles still owed before the next step are paid first. */
+    if (cycles < w->wait_cycles) {
+        w->wait_cycles -= cycles;
+        return;
+    }
+    uint32_t remaining = cycles - w->wait_cycles;
+    for (;;) {
+        w->wait_cycles = 0;
         if (w->phase == GPU_LL_PHASE_WORDS) {
             word_step(w, ops, user);
         } else if (w->phase == GPU_LL_PHASE_BEGIN) {
-            /* A record restored between the header and the begin. */
+            /* A record stopped between the header and the begin. */
             begin_step(w, ops, user);
         } else if (w->phase == GPU_LL_PHASE_HEADER) {
             header_step(w, ops, user);
@@ -98,6 +104,11 @@ void dma_gpu_ll_advance(DmaGpuLinkedList* w, uint32_t cycles, const DmaGpuLinked
             /* A damaged record: end the walk as failed. */
             w->aborted = 1;
             finish(w, ops, user);
+            return;
         }
+        if (!w->active) return;
+        w->wait_cycles = 1; /* every step is a cycle apart */
+        if (remaining == 0) return;
+        remaining--;
     }
 }

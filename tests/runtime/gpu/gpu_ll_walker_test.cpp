@@ -208,3 +208,28 @@ TEST(GpuLinkedListWalker, ADeclinedNodeIsSteppedOverUnread) {
 }
 
 }  // namespace
+
+// The cycles owed before the next step are paid before it is taken: a record
+// left waiting three cycles steps on the third, then one step per cycle.
+TEST(GpuLinkedListWalker, OwedCyclesArePaidBeforeTheNextStep) {
+    struct Case {
+        uint32_t wait, cycles, headers, wait_after;
+    };
+    const Case cases[] = {
+        {3, 2, 0, 1},  // still owed one
+        {3, 3, 1, 1},  // the first header on the third cycle
+        {3, 4, 2, 1},  // and the next one a cycle later
+        {0, 1, 2, 1},  // nothing owed: a step now and one on the cycle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait * 100 + c.cycles);
+        FakeBus b = small_table();
+        DmaGpuLinkedList w;
+        dma_gpu_ll_start(&w, 0x100, 0x40000);
+        w.wait_cycles = c.wait;
+        dma_gpu_ll_advance(&w, c.cycles, &kOps, &b);
+        EXPECT_EQ(w.nodes, c.headers);
+        EXPECT_EQ(w.wait_cycles, c.wait_after);
+        EXPECT_EQ(dma_gpu_ll_cycles_to_event(&w), c.wait_after);
+    }
+}
