@@ -339,6 +339,37 @@ TEST_F(SimpleHome, StandaloneHomeFinishesSilentlyAfterADetection) {
     }
 }
 
+// A usable file chosen before the first frame finishes the setup with no
+// detection; what is said names only the player's own pick.
+TEST_F(SimpleHome, TheFinishingMessageNamesOnlyAPickInThePrompt) {
+    const fs::path good = dir / "elsewhere" / "good.cue";
+    fs::create_directories(good.parent_path());
+    write_file(good, "FILE");
+    const struct {
+        int standalone;
+        bool picked;
+        const char* said;
+    } cases[] = {
+        {0, false, ""},
+        {0, true, "Disc image accepted. It is remembered: press PLAY."},
+        {1, true, "Game data found. It is remembered: press PLAY."},
+    };
+    for (const auto& c : cases) {
+        home.standalone = c.standalone;
+        simple_home::g = simple_home::State();
+        simple_home::g.picked_in_prompt = c.picked;
+        launcher_model_set_rom(model.get(), good.string().c_str());
+        model->setup_open = true;
+        const int checks = g_checks;
+        EXPECT_EQ(simple_home::prompt_decide(model.get()), PromptOutcome::finished) << c.said;
+        EXPECT_EQ(g_checks, checks) << "no detection over a usable file: " << c.said;
+        EXPECT_EQ(simple_home::g.status_message, c.said);
+        EXPECT_EQ(simple_home::g.status_ok, c.said[0] != 0) << c.said;
+        EXPECT_EQ(simple_home::g.focus_play_frames, 3) << c.said;
+        EXPECT_FALSE(model->setup_open) << c.said;
+    }
+}
+
 TEST_F(SimpleHome, ChooserRequestsTakeOnlyWhatExists) {
     const char* patterns[] = {"*.cue", nullptr, "*.chd"};
     PickRequest r = rom_pick_request(model.get(), "", patterns, 3, nullptr, true);
