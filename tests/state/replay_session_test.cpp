@@ -901,6 +901,18 @@ protected:
         psx_switches_clear();
         ReplaySession::TearDown();
     }
+    // A power-on recording of `limit` frames, made and saved into path;
+    // the frames it holds.
+    uint32_t record_from_power_on(const std::string& path, int limit) {
+        ReplayFrontendConfig config{};
+        config.record_file = path.c_str();
+        config.record_power_on = 1;
+        config.record_at = -1;
+        config.frame_limit = limit;
+        if (replay_frontend_configure(&config) != 0) return 0;
+        frames(static_cast<uint32_t>(limit) + 70);
+        return info_of(path).frame_count;
+    }
     // Host frames as the host frame makes them: prepare, the pad (played
     // back or the pattern), observe, the machine's frame.
     void frames(uint32_t n) {
@@ -1158,14 +1170,8 @@ TEST_F(ReplayFrontend, FrameLimitEndsTheRecordingAndFastPlaybackExitsInSync) {
 // on or off, when the replay ends and when the run is reset mid-replay.
 TEST_F(ReplayFrontend, FastPlaybackGivesTheLatchBackAsItFoundIt) {
     const std::string path = (dir / "short.psxrpl").string();
+    ASSERT_EQ(record_from_power_on(path, 30), 30u);
     ReplayFrontendConfig config{};
-    config.record_file = path.c_str();
-    config.record_power_on = 1;
-    config.record_at = -1;
-    config.frame_limit = 30;
-    ASSERT_EQ(replay_frontend_configure(&config), 0);
-    frames(100);
-    ASSERT_EQ(info_of(path).frame_count, 30u);
     struct Case {
         int latch;
         bool reset_mid_replay;
@@ -1194,14 +1200,8 @@ TEST_F(ReplayFrontend, FastPlaybackGivesTheLatchBackAsItFoundIt) {
 // configured, so that nothing new is configured or started afterwards.
 TEST_F(ReplayFrontend, ShutdownEndsTheReplayAndTakesNoNewConfiguration) {
     const std::string path = (dir / "down.psxrpl").string();
+    ASSERT_EQ(record_from_power_on(path, 30), 30u);
     ReplayFrontendConfig config{};
-    config.record_file = path.c_str();
-    config.record_power_on = 1;
-    config.record_at = -1;
-    config.frame_limit = 30;
-    ASSERT_EQ(replay_frontend_configure(&config), 0);
-    frames(100);
-    ASSERT_EQ(info_of(path).frame_count, 30u);
 
     replay_frontend_reset();
     restart_machine();
