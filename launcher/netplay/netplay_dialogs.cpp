@@ -83,6 +83,12 @@ void joined(LauncherModel* m, const RecompLauncherCNetplayLobbyEntry& entry, int
     np.join_error_text[0] = '\0';
 }
 
+// The port field's filter: digits only (Dear ImGui's decimal field also lets
+// '.', '+', '-', '*' and '/' in).
+int port_digits_only(ImGuiInputTextCallbackData* data) {
+    return data->EventChar < '0' || data->EventChar > '9' ? 1 : 0;
+}
+
 constexpr float kFooterWide = 708.0f;
 constexpr const char* kRefreshTip = "Reload server lobbies and rescan LAN/Direct IP";
 
@@ -214,7 +220,8 @@ void draw_join_direct_dialog(LauncherModel* m, const LauncherTheme& th) {
     ImGui::InputText("##direct_host", np.direct_host, sizeof np.direct_host);
     ImGui::TextUnformatted(tr("Port"));
     ImGui::SetNextItemWidth(160.0f);
-    ImGui::InputText("##direct_port", np.direct_port, sizeof np.direct_port, ImGuiInputTextFlags_CharsDecimal);
+    ImGui::InputText("##direct_port", np.direct_port, sizeof np.direct_port, ImGuiInputTextFlags_CallbackCharFilter,
+                     port_digits_only);
     ImGui::TextUnformatted(tr("Password (optional)"));
     ImGui::SetNextItemWidth(280.0f);
     ImGui::InputText("##direct_password", np.join_password, sizeof np.join_password, ImGuiInputTextFlags_Password);

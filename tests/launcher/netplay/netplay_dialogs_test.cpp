@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstring>
 #include <string>
@@ -104,6 +105,39 @@ TEST_F(NetplayDialogs, JoinDirectRefusesWhatItCannotJoinWhole) {
     EXPECT_FALSE(np_join_direct_submit(m_.get()));
     EXPECT_TRUE(lobby_.calls.empty());
     EXPECT_STREQ(m_->np.join_error_text, "");
+}
+
+// The port field takes digits and nothing else, typed or pasted: the
+// decimal field of Dear ImGui lets '.', '+', '-', '*' and '/' in too.
+TEST_F(NetplayDialogs, JoinDirectsPortFieldTakesDigitsOnly) {
+    m_->np.direct_port[0] = '\0';
+    m_->np.join_direct_open = true;
+    auto draw = [&] {
+        begin();
+        draw_join_direct_dialog(m_.get(), theme_);
+        end();
+    };
+    for (int i = 0; i < 3; ++i) draw();
+    ImGuiWindow* dialog = ImGui::FindWindowByName("Join Direct");
+    ASSERT_NE(dialog, nullptr);
+    const ImGuiID field = dialog->GetID("##direct_port");
+    ImVec2 at(-1.0f, -1.0f);
+    for (float y = dialog->Pos.y; y < dialog->Pos.y + dialog->Size.y && at.y < 0.0f; y += 4.0f) {
+        ImGui::GetIO().MousePos = ImVec2(dialog->Pos.x + 40.0f, y);
+        draw();
+        if (GImGui->HoveredId == field) at = ImGui::GetIO().MousePos;
+    }
+    ASSERT_GE(at.y, 0.0f) << "the port field is drawn";
+    click_at(at, [&] {
+        draw_join_direct_dialog(m_.get(), theme_);
+        return 0;
+    });
+    ASSERT_EQ(ImGui::GetActiveID(), field);
+    for (const char* ch = "7.7+-*/7 e7"; *ch; ++ch) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(*ch));
+    draw();
+    EXPECT_STREQ(m_->np.direct_port, "7777");
+    ImGui::ClearActiveID();
+    draw();
 }
 
 TEST_F(NetplayDialogs, JoinLobbyByTheSelectedEntry) {
