@@ -12,6 +12,8 @@
 #include "runtime/gpu/gpu_neighbours.h"
 #include "runtime/gpu/gpu_ports.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/gpu_vblank.h"
+#include "runtime/core/trace_context.h"
 
 using namespace Tamarind::gputest;
 
@@ -152,6 +154,34 @@ TEST_F(GpuLinkedList, NodeCommandsRunDirectlyWithTheirOwnSourceAddresses) {
     const uint16_t rank = gp0_ot_rank;
     gpu_submit_gp0_node(0x7200, 0, nullptr);
     EXPECT_EQ(gp0_ot_rank, static_cast<uint16_t>(rank + 1));
+}
+
+// A node's words run in the GPU's engine phase, whether a command runs
+// straight from the node or its words go through the intake, and the caller's
+// phase comes back afterwards.
+TEST_F(GpuLinkedList, NodeWordsRunInTheGpuPhase) {
+    static uint32_t seen;
+    const GpuModHooks hooks = {nullptr, [](int, int, int, int) { seen = g_exec_phase; }};
+    gpu_set_mod_hooks(&hooks);
+    const uint32_t direct[] = {0xA0000000u, xy(100, 100), xy(2, 1), 0x22221111u};
+    const uint32_t setup[] = {0xA0000000u, xy(100, 100), xy(2, 1)};
+    const uint32_t data[] = {0x44443333u};
+    struct Case {
+        const uint32_t* words;
+        uint32_t count;
+        uint32_t seen;
+    };
+    const Case cases[] = {{direct, 4, 4}, {setup, 3, 0xFFu}, {data, 1, 4}};
+    for (const Case& c : cases) {
+        seen = 0xFFu;
+        g_exec_phase = 7;
+        gpu_submit_gp0_node(0x7100, c.count, c.words);
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(g_exec_phase, 7u);
+    }
+    EXPECT_EQ(px(101, 100), 0x4444);
+    g_exec_phase = 0;
+    gpu_set_mod_hooks(nullptr);
 }
 
 }  // namespace
