@@ -21,6 +21,7 @@
 #include "state/savestate_requests.h"
 #include "state/session_services.h"
 #include "state/state_hooks.h"
+#include "support/sanitizers.h"
 #include "tests/runtime/bios/state_machine.h"
 #include "tests/state/golden_image.h"
 
@@ -349,13 +350,8 @@ TEST_F(Rewind, ALoadWithoutTheHleSchedulerIsDroppedWithALine) {
 // A history whose lists cannot be had turns rewind off for the session,
 // with its line; a later configuration does not turn it on again.
 TEST_F(Rewind, AHistoryThatCannotBeAllocatedTurnsRewindOff) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
-#endif
-#endif
+    if (TAMARIND_TEST_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

@@ -13,6 +13,7 @@
 #include "runtime/dispatch/traps.h"
 #include "runtime/interp/fntrace.h"
 #include "runtime/interp/interp_internal.h"
+#include "support/sanitizers.h"
 #include "tests/runtime/interp/interp_fixture.h"
 
 namespace Tamarind::test {
@@ -191,13 +192,8 @@ TEST_F(Fntrace, ArmedTargetsAreRecordedWithTheirArguments) {
 // cannot be had records nothing and leaves the run going. Run in a fresh
 // process, where no earlier test has taken the ring yet.
 TEST_F(Fntrace, TheRingIsTakenByTheFirstRecordAndItsLackDropsOnlyThatRecord) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
-#endif
-#endif
+    if (TAMARIND_TEST_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "the address sanitizer's allocator ends the process when memory runs out";
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
