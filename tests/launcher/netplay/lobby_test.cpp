@@ -771,6 +771,44 @@ TEST(LobbyHostPort, OnlyOneToSixtyFiveThousandFiveHundredThirtyFiveInDigits) {
     EXPECT_FALSE(np_port_text_valid(nullptr));
 }
 
+// The player count line of the Host Lobby dialog: fixed by the lobby type,
+// by a 2-player game, or by a LAN room that seats fewer than an online one;
+// spectators are offered online only.
+TEST_F(Lobby, TheHostDialogSaysWhatSetsThePlayerCount) {
+    fake_.table.room_player_limit = [](void*, int lan) { return lan ? 2 : 4; };
+    fake_.table.allow_spectators_pref = [](void*) { return 1; };
+    fake_.table.set_allow_spectators = [](void*, int) {};
+    m_->netplay_client = true;
+    struct Case {
+        int types, type;
+        bool lan, two_player_game;
+        int players;  // host_max_players afterwards
+        std::vector<const char*> shown, absent;
+    } const cases[] = {
+        {1, 1, false, false, 4, {"(set by lobby type)", "P1/P2 on console A, P3/P4 on console B", "Allow Spectators"}, {}},
+        {1, 0, false, false, 2, {"(one console seats 2)", "up to 4, on top of the players"}, {"P1/P2"}},
+        {0, 0, true, false, 2, {"(LAN / Direct IP rooms are 2-player)", "Host online for up to 4 players."},
+         {"Allow Spectators"}},
+        {0, 0, false, true, 2, {"(this game is 2-player)"}, {"Host online for up to"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "types " << c.types << ", type " << c.type << ", lan " << c.lan);
+        fake_.types_available = c.types;
+        fake_.lobby_type = c.type;
+        if (c.two_player_game) fake_.table.room_player_limit = [](void*, int) { return 2; };
+        m_->np.host_lan_only = c.lan;
+        m_->np.host_max_players = 3;
+        m_->np.host_dialog_open = true;
+        std::string text;
+        for (int i = 0; i < 3; ++i) text = frame_text([&] { draw_netplay_host_modal(m_.get(), theme_); });
+        for (const char* part : c.shown) EXPECT_TRUE(has(text, part)) << part << "\n" << text;
+        for (const char* part : c.absent) EXPECT_FALSE(has(text, part)) << part << "\n" << text;
+        EXPECT_EQ(m_->np.host_max_players, c.players);
+        m_->np.host_dialog_open = false;
+        frame_text([&] { draw_netplay_host_modal(m_.get(), theme_); });
+    }
+}
+
 TEST_F(Lobby, CreateStaysDisabledUntilTheAddressAndDiscAreKnown) {
     make_netplay_disc();
     std::strcpy(m_->np.preferred_port, "7777");
