@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "gpu_test_support.h"
+#include "runtime/core/trace_context.h"
+#include "psx_memory.h"
+#include "runtime/gpu/gpu_internal.h"
 #include "runtime/core/cycle_freeze.h"
 #include "runtime/dispatch/render_transaction.h"
 #include "runtime/dispatch/runtime_reset.h"
@@ -74,6 +77,59 @@ TEST(GpuUploadHistory, The129thUploadIsNotRecorded) {
     ASSERT_EQ(gpu_get_a0_history(127, &x, &y, &w, &h, &fw0, &fw1, &words), 1);
     EXPECT_EQ(x, 127);
     EXPECT_EQ(gpu_get_a0_history(128, &x, &y, &w, &h, &fw0, &fw1, &words), 0);
+}
+
+// An upload's record holds the guest at its set-up: the function, the frame,
+// and with a CPU view its registers and the stack words from sp that lie
+// inside RAM; the data words it received are counted, the first four kept.
+TEST(GpuUploadHistory, ARecordHoldsTheGuestAtItsSetUp) {
+    psx_runtime_reset_all();
+    Tamarind::gputest::reset_gpu();
+    gpu_init();
+    CPUState* const cpu_before = debug_cpu_ptr;
+    CPUState cpu{};
+    const uint32_t sp = 0x80000000u + g_psx_ram_size - 16;  // room for four stack words
+    for (uint32_t i = 0; i < 4; ++i) psx_write_word(sp + 4 * i, 0x51u + i);
+    for (uint32_t i = 0; i < 8; ++i) psx_write_word(0x80000000u + 4 * i, 0xBADu);  // where a mirror would lead
+    cpu.gpr[PSX_REG_SP] = sp;
+    cpu.gpr[PSX_REG_RA] = 0x80011110u;
+    cpu.gpr[PSX_REG_S1] = 0x11u;
+    cpu.gpr[PSX_REG_S2] = 0x22u;
+    cpu.gpr[PSX_REG_A0] = 0xA0u;
+    cpu.gpr[PSX_REG_A1] = 0xA1u;
+    g_debug_current_func_addr = 0x80012340u;
+    s_frame_count = 0x100000007ull;  // its low 32 bits are kept
+    for (CPUState* view : {&cpu, static_cast<CPUState*>(nullptr)}) {
+        debug_cpu_ptr = view;
+        // 3 x 3 pixels take five words.
+        send({0xA0000000u, xy(8, 8), xy(3, 3), 0x10u, 0x20u, 0x30u, 0x40u, 0x50u});
+    }
+    debug_cpu_ptr = cpu_before;
+    ASSERT_EQ(gpu_get_a0_count(), 2);
+    const Tamarind::gp0::UploadRecord* r = Tamarind::gp0::upload_history();
+    const uint32_t first[4] = {0x10u, 0x20u, 0x30u, 0x40u};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(r[k].x, 8);
+        EXPECT_EQ(r[k].h, 3);
+        EXPECT_EQ(r[k].word_count, 5u);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(r[k].first_words[i], first[i]);
+        EXPECT_EQ(r[k].func, 0x80012340u);
+        EXPECT_EQ(r[k].frame, 7u);
+    }
+    EXPECT_EQ(r[0].sp, sp);
+    EXPECT_EQ(r[0].ra, 0x80011110u);
+    EXPECT_EQ(r[0].s1, 0x11u);
+    EXPECT_EQ(r[0].s2, 0x22u);
+    EXPECT_EQ(r[0].a0, 0xA0u);
+    EXPECT_EQ(r[0].a1, 0xA1u);
+    for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(r[0].stack[i], i < 4 ? 0x51u + i : 0u) << i;
+    EXPECT_EQ(r[1].sp, 0u);
+    EXPECT_EQ(r[1].ra, 0u);
+    EXPECT_EQ(r[1].stack[0], 0u);
+    g_debug_current_func_addr = 0;
+    s_frame_count = 0;
+    gpu_init();
 }
 
 class TextureCorrection : public ::testing::Test {
