@@ -68,6 +68,17 @@ ModPackageManager catalog() {
     return m;
 }
 
+// In every version of "fx", `feature` can be on only with `needs`.
+void fx_feature_needs(ModPackageManager& m, const char* feature, const char* needs) {
+    for (auto& [version, p] : m.packages["fx"]) {
+        ModConstraint c;
+        c.kind = kModConstraintRequiresFeature;
+        c.feature = feature;
+        c.requires_feature = needs;
+        p.constraints.push_back(c);
+    }
+}
+
 HostModPlan host(std::vector<std::vector<std::string>> entries) {
     HostModPlan plan;
     plan.count = static_cast<int>(entries.size());
@@ -198,13 +209,7 @@ TEST(ModNetplayPlans, TheHostsPlanRefusesWhatTheCatalogCannotMatch) {
 // switch-on the catalog refuses.
 TEST(ModNetplayPlans, AFeatureListFillingItsFieldEndsThere) {
     ModPackageManager m = catalog();
-    for (auto& [version, p] : m.packages["fx"]) {
-        ModConstraint c;
-        c.kind = kModConstraintRequiresFeature;
-        c.feature = "sharp";
-        c.requires_feature = "missing";
-        p.constraints.push_back(c);
-    }
+    fx_feature_needs(m, "sharp", "missing");
     ASSERT_TRUE(m.select_version("fx", "1.0.0", nullptr));
     HostModPlan plan = host({{"fx", "1.0.0", ""}});
     std::string list = "music";
@@ -222,13 +227,7 @@ TEST(ModNetplayPlans, AFeatureListFillingItsFieldEndsThere) {
 // music in) and music off (dropping sharp) again.
 TEST(ModNetplayPlans, ReconcilingStopsWhenSwitchesKeepMoving) {
     ModPackageManager m = catalog();
-    for (auto& [version, p] : m.packages["fx"]) {
-        ModConstraint c;
-        c.kind = kModConstraintRequiresFeature;
-        c.feature = "sharp";
-        c.requires_feature = "music";
-        p.constraints.push_back(c);
-    }
+    fx_feature_needs(m, "sharp", "music");
     ASSERT_TRUE(m.select_version("fx", "1.0.0", nullptr));
     std::string error;
     EXPECT_TRUE(apply_host_mod_plan(m, host({{"fx", "1.0.0", "sharp"}}), &error)) << error;

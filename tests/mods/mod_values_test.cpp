@@ -13,6 +13,14 @@ namespace {
 
 using namespace TamarindV4;
 
+ModFeature feature_named(const char* id, bool on = false, bool legacy = false) {
+    ModFeature f;
+    f.id = id;
+    f.default_enabled = on;
+    f.legacy = legacy;
+    return f;
+}
+
 TEST(ModVersions, Grammar) {
     struct Case {
         const char* text;
@@ -228,7 +236,7 @@ TEST(ModEffective, VersionsFeaturesOptionsAndConditions) {
     }
 
     ModPackage p;
-    p.features = {ModFeature{.id = "on", .default_enabled = true}, ModFeature{.id = "off"}};
+    p.features = {feature_named("on", true), feature_named("off")};
     ModOption rate;
     rate.feature = "on";
     rate.id = "rate";
@@ -253,7 +261,7 @@ TEST(ModEffective, VersionsFeaturesOptionsAndConditions) {
     EXPECT_TRUE(has_enabled_feature(p, sel));
 
     ModPackage legacy;
-    legacy.features = {ModFeature{.id = "legacy", .default_enabled = true, .legacy = true}};
+    legacy.features = {feature_named("legacy", true, true)};
     ModOption mode;
     mode.id = "mode";
     mode.default_value = "a";
@@ -283,7 +291,7 @@ TEST(ModEffective, ResourcePaths) {
     fs::create_symlink(base / "loop.bin", base / "loop.bin");
     ModPackage p;
     p.directory = base;
-    p.features = {ModFeature{.id = "f"}, ModFeature{.id = "legacy", .legacy = true}};
+    p.features = {feature_named("f"), feature_named("legacy", false, true)};
     auto resource = [](const std::string& id, const std::string& format, const std::string& path,
                        const std::string& feature = "f") {
         ModResource r;
