@@ -1,6 +1,7 @@
 // The shell's header on a Dear ImGui context without a window: which view
 // buttons it offers and where Back goes, and the Lobby view's mods label.
 #include "launcher/controls/binds.h"
+#include "launcher/mods/commit_job.h"
 #include "launcher/model/cards.h"
 #include "launcher/ui/draw.h"
 #include "launcher/ui/frame_loop.h"
@@ -413,4 +414,70 @@ TEST_F(Shell, AStartNoticeComesBeforeTheOtherDialogs) {
     const std::string after = frame_text();
     EXPECT_NE(after.find("This resets display"), std::string::npos) << after;
     m_->restore_confirm_open = false;
+}
+
+// While a preparation job is queued the shell draws none of its dialogs; a
+// prepared-but-idle one does not hold them back.
+TEST_F(Shell, APreparationJobHoldsTheDialogsBack) {
+    m_ = psx_model(g_);
+    m_->restore_confirm_open = true;
+    LauncherModPreparation prep;
+    s_launch_commit = &prep;
+    for (const bool queued : {true, false}) {
+        prep.job.queued = queued;
+        frames(2, ImVec2(-FLT_MAX, -FLT_MAX));
+        const std::string text = frame_text();
+        EXPECT_EQ(text.find("This resets display") != std::string::npos, !queued) << "queued " << queued << text;
+    }
+    s_launch_commit = nullptr;
+    m_->restore_confirm_open = false;
+}
+
+// Which player a first-seen gamepad goes to: none when a visible player
+// already plays with it (by instance, or by GUID while its instance is not
+// known), else player 1 unless it has a gamepad, else the first later player
+// with neither a keyboard nor a gamepad.
+TEST_F(Shell, ANewGamepadGoesToThePlayerFreeForIt) {
+    RecompLauncherCSimpleHome home{};
+    g_.simple_home = &home;
+    g_.profiles_folder = "/saves";
+    constexpr int G = LAUNCHER_SRC_GAMEPAD, K = LAUNCHER_SRC_KEYBOARD, N = LAUNCHER_SRC_NONE;
+    const struct {
+        int sources[4];
+        int instances[4];
+        const char* guid1;  // player 1's gamepad GUID
+        int seat;           // -1: nobody takes it
+    } cases[] = {
+        {{K, N, N, N}, {0, 0, 0, 0}, "", 0},
+        {{G, K, N, N}, {7, 0, 0, 0}, "", 2},
+        {{G, K, K, G}, {7, 0, 0, 8}, "", -1},
+        {{G, N, N, N}, {9, 0, 0, 0}, "", -1},       // player 1 plays with this pad already
+        {{G, N, N, N}, {0, 0, 0, 0}, "pad-9", -1},  // known by its GUID alone
+        {{G, N, N, N}, {0, 0, 0, 0}, "pad-7", 1},
+    };
+    for (const auto& c : cases) {
+        simple_home::g = simple_home::State{};
+        m_ = psx_model(g_);
+        m_->settings.multitap = 1;
+        m_->player_count = 4;
+        ASSERT_EQ(launcher_model_visible_player_count(m_.get()), 4);
+        for (int p = 0; p < 4; ++p) {
+            m_->settings.input_source[p] = c.sources[p];
+            m_->player_pad_instance[p] = c.instances[p];
+        }
+        std::snprintf(m_->settings.gamepad_guid[0], sizeof m_->settings.gamepad_guid[0], "%s", c.guid1);
+        g_pad_count = 1;
+        g_pads[0] = LauncherPad{};
+        g_pads[0].instance_id = 9;
+        std::strcpy(g_pads[0].name, "Pad C");
+        std::strcpy(g_pads[0].guid, "pad-9");
+        frames(1, ImVec2(-1, -1));
+        for (int p = 0; p < 4; ++p) {
+            const bool took = p == c.seat;
+            EXPECT_EQ(m_->settings.input_source[p], took ? G : c.sources[p]) << "case seat " << c.seat << " player " << p;
+            EXPECT_EQ(m_->player_pad_instance[p], took ? 9 : c.instances[p]) << "case seat " << c.seat << " player " << p;
+        }
+        EXPECT_EQ(simple_home::g.status_message.find("plays with it") != std::string::npos, c.seat >= 0) << c.seat;
+    }
+    g_pad_count = 0;
 }
