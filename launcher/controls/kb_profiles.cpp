@@ -470,9 +470,11 @@ int rui_kbp_delete(const char* folder, const char* name) {
     if (name && equal_ci(name, "Default")) return KBP_RESERVED;
     if (rui_kbp_check_name(name) != 0) return KBP_BAD_NAME;
     const std::string found = find_profile(folder, name);
-    if (found.empty()) return KBP_NOT_FOUND;
+    const std::string path = found.empty() ? std::string() : profile_path(folder, found);
+    // As for a load or a rename: a profile whose path cannot be formed is not found.
+    if (found.empty() || !path_fits(path)) return KBP_NOT_FOUND;
     std::error_code ec;
-    const bool removed = fs::remove(profile_path(folder, found), ec);
+    const bool removed = fs::remove(path, ec);
     ++s_generation;
     return removed && !ec ? KBP_OK : KBP_FAILED;
 }

@@ -142,6 +142,7 @@ TEST_F(KbProfiles, PathsLongerThanProfilePathsMayBeAreNotFound) {
     EXPECT_EQ(rui_kbp_rename(narrow.c_str(), "LongerName12", "L"), KBP_NOT_FOUND);
     // Not found comes before the test for a profile of the new name.
     EXPECT_EQ(rui_kbp_rename(narrow.c_str(), "LongerName12", "K"), KBP_NOT_FOUND);
+    EXPECT_EQ(rui_kbp_delete(narrow.c_str(), "LongerName12"), KBP_NOT_FOUND);
     EXPECT_TRUE(fs::exists(fs::path(narrow) / "LongerName12.ini"));
     // Saving under that name takes it as a new one, whose path is too long.
     EXPECT_EQ(rui_kbp_save_as(psx, narrow.c_str(), "LongerName12", host.c_str(), 0, 0), KBP_FAILED);
