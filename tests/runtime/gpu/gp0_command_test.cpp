@@ -251,6 +251,28 @@ TEST_F(Gp0Command, CopyOfZeroSizeCopiesEverything) {
     EXPECT_EQ(px(0, 0), 0x1234);
 }
 
+// A transfer's width of 0 is 1024 and its height of 0 is 512, each on its
+// own; an upload then waits for half as many words as pixels, rounded up.
+TEST_F(Gp0Command, TransferSizesOfZeroAreTheWholeVram) {
+    struct Case {
+        uint32_t size;
+        uint16_t w, h;
+    };
+    const Case cases[] = {{0, 1024, 512}, {xy(0, 3), 1024, 3}, {xy(5, 0), 5, 512}, {xy(1023, 511), 1023, 511}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        send({0xA0000000u, xy(0, 0), c.size});
+        EXPECT_EQ(vram_write_w, c.w);
+        EXPECT_EQ(vram_write_h, c.h);
+        EXPECT_EQ(vram_write_remaining, (static_cast<uint32_t>(c.w) * c.h + 1) / 2);
+        gpu_write_gp1(0x01000000u);  // drop it
+        send({0xC0000000u, xy(0, 0), c.size});
+        EXPECT_EQ(vram_read_w, c.w);
+        EXPECT_EQ(vram_read_h, c.h);
+        gpu_write_gp1(0x01000000u);
+    }
+}
+
 TEST_F(Gp0Command, UploadOddSizeCommitsOnLastPixel) {
     send({0xA0000000u, xy(10, 10), xy(3, 1), 0x00020001u});
     EXPECT_EQ(gp0_state, 2u);
