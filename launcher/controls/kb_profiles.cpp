@@ -352,12 +352,13 @@ int rui_kbp_dir(const RuiKbpAdapter* a, char* out, int size) {
     } else if (shared && shared[0]) {
         dir = (fs::path(shared) / a->id).string();
     } else {
-        // The user's data folder (XDG), as %APPDATA% is on Windows.
+        // The user's data folder (XDG), as %APPDATA% is on Windows; a
+        // relative XDG_DATA_HOME is none, as the base-directory rules say.
         const std::string sub = a->appdata_dir && a->appdata_dir[0] ? std::string(a->appdata_dir)
                                                                     : "vazevo-ze/keyboard-profiles/" + std::string(a->id).substr(0, 271);
         const char* xdg = std::getenv("XDG_DATA_HOME");
         const char* home = std::getenv("HOME");
-        if (xdg && xdg[0]) dir = (fs::path(xdg) / sub).string();
+        if (xdg && xdg[0] == '/') dir = (fs::path(xdg) / sub).string();
         else if (home && home[0]) dir = (fs::path(home) / ".local/share" / sub).string();
         else return 0;
     }

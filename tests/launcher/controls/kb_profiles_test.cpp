@@ -170,10 +170,10 @@ TEST_F(KbProfiles, PartialAndUnreadableProfiles) {
 }
 
 TEST_F(KbProfiles, TheFolderFollowsTheVariablesThenTheUserDataFolder) {
-    const char* keep[] = {"TAMARIND_KEYBOARD_PROFILES_DIR", "VAZEVO_ZE_KEYBOARD_PROFILES_DIR", "XDG_DATA_HOME"};
-    std::string saved[3];
-    bool had[3];
-    for (int i = 0; i < 3; ++i) {
+    const char* keep[] = {"TAMARIND_KEYBOARD_PROFILES_DIR", "VAZEVO_ZE_KEYBOARD_PROFILES_DIR", "XDG_DATA_HOME", "HOME"};
+    std::string saved[4];
+    bool had[4];
+    for (int i = 0; i < 4; ++i) {
         const char* v = std::getenv(keep[i]);
         had[i] = v != nullptr;
         if (v) saved[i] = v;
@@ -181,6 +181,14 @@ TEST_F(KbProfiles, TheFolderFollowsTheVariablesThenTheUserDataFolder) {
     char out[1024];
     unsetenv("TAMARIND_KEYBOARD_PROFILES_DIR");
     unsetenv("VAZEVO_ZE_KEYBOARD_PROFILES_DIR");
+    setenv("HOME", "/home/u", 1);
+    // A relative data folder is no data folder: the one under the home
+    // folder stands in, as when it is unset.
+    for (const char* ignored : {"", "data"}) {
+        setenv("XDG_DATA_HOME", ignored, 1);
+        ASSERT_EQ(rui_kbp_dir(psx, out, sizeof out), 1);
+        EXPECT_STREQ(out, "/home/u/.local/share/tamarind/keyboard-profiles") << ignored;
+    }
     setenv("XDG_DATA_HOME", "/data", 1);
     ASSERT_EQ(rui_kbp_dir(psx, out, sizeof out), 1);
     EXPECT_STREQ(out, "/data/tamarind/keyboard-profiles");
@@ -194,7 +202,7 @@ TEST_F(KbProfiles, TheFolderFollowsTheVariablesThenTheUserDataFolder) {
     EXPECT_STREQ(out, "/own");
     EXPECT_EQ(rui_kbp_dir(psx, out, 3), 0);
     EXPECT_STREQ(out, "");
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         if (had[i]) setenv(keep[i], saved[i].c_str(), 1);
         else unsetenv(keep[i]);
     }
