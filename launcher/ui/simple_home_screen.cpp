@@ -229,9 +229,7 @@ void footer(LauncherModel* model, const LauncherTheme& th) {
         ImGui::AlignTextToFramePadding();
         wrapped(theme_vec4(th.text_muted), folder, card_right - 190.0f);
     } else {
-        char line[1200];
-        std::snprintf(line, sizeof line, "%s %s", tr("Save folder:"), folder.c_str());
-        wrapped(theme_vec4(th.text_muted), line);
+        wrapped(theme_vec4(th.text_muted), std::string(tr("Save folder:")) + " " + folder);
     }
 }
 
@@ -502,11 +500,11 @@ void draw_home(LauncherModel* model, const LauncherTheme& th) {
         const int now_marked = selected_index(model);
         const std::string in_use = card_in_use(model);
         if (now_marked < 0 && !in_use.empty() && !launcher_model_standalone(model)) {
-            char line[1200];
-            std::snprintf(line, sizeof line, "%s %s",
-                          tr("The game is set to use a save file that is not in this list (chosen under Advanced):"),
-                          in_use.c_str());
-            wrapped(theme_vec4(th.warn), line);
+            // Built whole: a path may be longer than any fixed line.
+            wrapped(theme_vec4(th.warn),
+                    std::string(tr("The game is set to use a save file that is not in this list (chosen under "
+                                   "Advanced):")) +
+                        " " + in_use);
             muted(th, tr("Pick a save above to use it instead."));
         }
         actions(model, th, now_marked);

@@ -146,6 +146,18 @@ TEST_F(SavesCard, ACardOutsideTheListIsNamed) {
     EXPECT_FALSE(has(words(), "not in this list")) << "a standalone home does not speak of Advanced";
 }
 
+// A long path is named whole, in the warning and beside "Save folder:".
+TEST_F(SavesCard, LongPathsAreNamedWhole) {
+    const std::string folder = "/" + std::string(1500, 'f') + "/saves";
+    const std::string card = "/" + std::string(1500, 'c') + "/card1.mcd";
+    game_.profiles_folder = folder.c_str();
+    model_ = psx_model(game_);
+    mark(card.c_str());
+    const std::string t = words();
+    EXPECT_TRUE(has(t, ("(chosen under Advanced): " + card).c_str()));
+    EXPECT_TRUE(has(t, ("Save folder: " + folder).c_str()));
+}
+
 TEST_F(SavesCard, IncludedSavesShowWhetherTheirDataIsThere) {
     const std::string t = words();
     EXPECT_TRUE(has(t, "INCLUDED WITH THE GAME"));
