@@ -646,6 +646,8 @@ void draw_game_data_prompt(LauncherModel* model, const LauncherTheme& t) {
     if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere();
     if (neon_cta("##retry_data", tr("Try again"), ImVec2(150, 42), true, false)) {
         launcher_model_set_rom(model, "");
+        // The refused pick is gone with the file: the detection looks again.
+        g.picked_in_prompt = false;
         g.autodetect_tried = false;
         g.status_message = "\"" + file + "\"" + tr(" is not in that folder yet.");
         g.status_ok = false;

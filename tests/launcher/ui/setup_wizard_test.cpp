@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -475,6 +477,59 @@ TEST_F(SetupWizardText, TryAgainLooksForTheGameDataOnceMore) {
     end();
     EXPECT_TRUE(simple_home::g.autodetect_tried);
     io.KeysDown[32] = false;
+    simple_home::g = simple_home::State();
+    launcher_setup_files_set_program_folder(nullptr);
+}
+
+// Only the file named "ruckus.chd" is the game data.
+int game_data_check(const char* path, RecompLauncherCDiscVerify* v) {
+    const bool good = path && std::strstr(path, "ruckus.chd");
+    std::snprintf(v->serial, sizeof v->serial, good ? "SLUS-99999" : "SLUS-00001");
+    v->verdict = good ? 1 : 3;
+    v->tracks_as_expected = 1;
+    return path && path[0];
+}
+
+// A file chosen in the prompt and refused does not stop "Try again" from
+// looking: the game data put into the folder since is found and taken.
+TEST_F(SetupWizardText, TryAgainAfterARefusedPickStillLooksForTheGameData) {
+    TempDir dir;
+    Tamarind::test::ScopedCwd cwd(dir.path());
+    launcher_setup_files_set_program_folder(dir.path().string().c_str());
+    RecompLauncherCSimpleHome home{};
+    home.standalone = 1;
+    home.default_disc_name = "ruckus.chd";
+    g.simple_home = &home;
+    g.profiles_folder = "saves";
+    g.disc_verify = game_data_check;
+    auto m = Tamarind::test::psx_model(g);
+    simple_home::g = simple_home::State();
+    simple_home::g.autodetect_tried = true;  // nothing was beside the program at the start
+    const std::string wrong = (dir / "wrong.chd").string();
+    Tamarind::test::write_file(wrong, "FILE");
+    simple_home::finish_content_prompt(m.get(), wrong.c_str());
+    // Space presses the focused "Try again".
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.KeyMap[ImGuiKey_Space] = 32;
+    const std::string t = texts(m.get());
+    ASSERT_NE(t.find("That file cannot be used:"), std::string::npos) << t;
+    const std::string data = (dir / "ruckus.chd").string();
+    Tamarind::test::write_file(data, "FILE");
+    for (int frame = 0; frame < 3 && simple_home::g.status_message.empty(); ++frame) {
+        io.KeysDown[32] = frame == 1;
+        begin();
+        draw_setup_wizard_modal(m.get(), theme_);
+        end();
+    }
+    io.KeysDown[32] = false;
+    ASSERT_EQ(simple_home::g.status_message, "\"ruckus.chd\" is not in that folder yet.");
+    begin();
+    draw_setup_wizard_modal(m.get(), theme_);
+    end();
+    EXPECT_STREQ(m->rom_path, data.c_str());
+    EXPECT_FALSE(m->setup_open) << "the setup finished with the data found";
+    EXPECT_TRUE(simple_home::g.status_message.empty()) << simple_home::g.status_message;
     simple_home::g = simple_home::State();
     launcher_setup_files_set_program_folder(nullptr);
 }
