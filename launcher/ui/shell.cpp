@@ -113,27 +113,33 @@ void header_left(const LauncherModel* m, const LauncherTheme& th) {
         const char* sub = m->simple_home ? m->simple_home->header_subtitle : nullptr;
         muted(th, sub && sub[0] ? sub : " ");
     } else {
-        // The mark sits left of the title block, centred on its height.
-        const float block_h = ImGui::GetFontSize() * 1.55f + ImGui::GetStyle().ItemSpacing.y + ImGui::GetFontSize();
+        // The mark sits left of the title block, centred on its height as
+        // drawn (the title alone, with the platform name, or with the
+        // wordmark): the block is drawn first and measured.
         const ImVec2 start = ImGui::GetCursorScreenPos();
-        float mark_w = 0.0f;
+        float mark_w = 0.0f, mark_h = 0.0f;
         if (ps2(m)) {
-            ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + (block_h - 34.0f) * 0.5f));
-            ps2_emblem(ImGui::GetCursorScreenPos());
             mark_w = 44.0f;
+            mark_h = 34.0f;
         } else if (g_brand.id) {
-            float w = 44.0f, h = 33.0f;
+            mark_w = 44.0f;
+            mark_h = 33.0f;
             if (m->system_profile && m->system_profile->brand_image && g_brand.height >= 1) {
-                h = 32.0f;
-                w = static_cast<float>(g_brand.width) * 32.0f / static_cast<float>(g_brand.height);
-                if (w > 130.0f) w = 130.0f;
+                mark_h = 32.0f;
+                mark_w = static_cast<float>(g_brand.width) * 32.0f / static_cast<float>(g_brand.height);
+                if (mark_w > 130.0f) mark_w = 130.0f;
             }
-            ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + (block_h - h) * 0.5f));
-            image_fit(&g_brand, w, h);
-            mark_w = w;
         }
         ImGui::SetCursorScreenPos(ImVec2(start.x + (mark_w > 0.0f ? mark_w + 12.0f : 0.0f), start.y));
         title_block(m, th);
+        const float block_h = ImGui::GetItemRectSize().y;
+        const ImVec2 after = ImGui::GetCursorScreenPos();
+        if (mark_w > 0.0f) {
+            ImGui::SetCursorScreenPos(ImVec2(start.x, start.y + (block_h - mark_h) * 0.5f));
+            if (ps2(m)) ps2_emblem(ImGui::GetCursorScreenPos());
+            else image_fit(&g_brand, mark_w, mark_h);
+            ImGui::SetCursorScreenPos(after);
+        }
     }
     const char* version = recomp_launcher_get_game_version();
     if (version && version[0]) {

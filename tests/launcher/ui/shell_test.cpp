@@ -481,3 +481,54 @@ TEST_F(Shell, ANewGamepadGoesToThePlayerFreeForIt) {
     }
     g_pad_count = 0;
 }
+
+// The brand mark stands centred on the title block as drawn: the title and
+// the wordmark under it, the title alone, or the title and the platform name.
+TEST_F(Shell, TheBrandMarkIsCentredOnTheTitleBlock) {
+    const struct {
+        bool wordmark;
+        const char* platform;
+    } cases[] = {{true, "PLAYSTATION"}, {false, ""}, {false, "PLAYSTATION"}};
+    for (const auto& c : cases) {
+        m_ = psx_model(g_);
+        m_->platform_name = c.platform;
+        g_brand = LauncherTexture{901, 44, 33};
+        g_wordmark = c.wordmark ? LauncherTexture{902, 240, 20} : LauncherTexture{};
+        frames(1, ImVec2(-1, -1));
+        // Where each picture was drawn, and where the title block ends.
+        auto span = [](uint32_t id, float& top, float& bottom) {
+            top = FLT_MAX;
+            bottom = -FLT_MAX;
+            const ImDrawData* data = ImGui::GetDrawData();
+            for (int l = 0; l < data->CmdListsCount; ++l) {
+                const ImDrawList* dl = data->CmdLists[l];
+                for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+                    if (cmd.UserCallback || cmd.TextureId != reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(id)))
+                        continue;
+                    for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+                        const float y = dl->VtxBuffer[dl->IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset].pos.y;
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            }
+        };
+        float mark_top, mark_bottom;
+        span(901, mark_top, mark_bottom);
+        ASSERT_LT(mark_top, mark_bottom) << "the brand mark is drawn";
+        const float block_top = ImGui::GetStyle().WindowPadding.y;
+        const float font = ImGui::GetFontSize();
+        float block_bottom = block_top + font * 1.55f;
+        if (c.wordmark) {
+            float wm_top, wm_bottom;
+            span(902, wm_top, wm_bottom);
+            block_bottom = wm_bottom;
+        } else if (c.platform[0]) {
+            block_bottom += ImGui::GetStyle().ItemSpacing.y + font;
+        }
+        EXPECT_NEAR((mark_top + mark_bottom) * 0.5f, (block_top + block_bottom) * 0.5f, 0.5f)
+            << "wordmark " << c.wordmark << " platform '" << c.platform << "'";
+    }
+    g_brand = LauncherTexture{};
+    g_wordmark = LauncherTexture{};
+}
