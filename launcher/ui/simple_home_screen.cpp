@@ -49,7 +49,20 @@ bool absolute_with_root(const char* p) {
     return std::strlen(p) > 2 && p[1] == ':' && (p[2] == '/' || p[2] == '\\');
 }
 
-void copy_name(const std::string& name) { std::snprintf(g.name_buffer, sizeof g.name_buffer, "%s", name.c_str()); }
+// The name as far as it fits the field, cut between letters: a letter cut
+// in half would show as a stray mark in the field.
+void copy_name(const std::string& name) {
+    const size_t room = sizeof g.name_buffer - 1;
+    size_t fits = 0;
+    for (size_t i = 0; i < name.size();) {
+        const size_t len = std::max<size_t>(1, Tamarind::platform::utf8_length(name, i));
+        if (i + len > room) break;
+        i += len;
+        fits = i;
+    }
+    std::memcpy(g.name_buffer, name.data(), fits);
+    g.name_buffer[fits] = '\0';
+}
 
 void status(const rui_saves::Result& r) {
     g.status_message = r.message;

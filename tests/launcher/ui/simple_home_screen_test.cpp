@@ -282,6 +282,28 @@ TEST_F(SavesDialogs, DeletingAnUnmarkedSaveKeepsTheMarkedOne) {
     EXPECT_TRUE(rui_saves::same_file(marked(), kept)) << marked();
 }
 
+// Rename fills the name field with as much of a long name as fits, cut
+// between letters.
+TEST_F(SavesDialogs, RenameFillsTheFieldWithWholeLetters) {
+    std::string long_name;
+    for (int i = 0; i < 40; ++i) long_name += "\xc3\xa9";  // 80 bytes, more than the field holds
+    const std::string blank = made("Main save");
+    const std::filesystem::path file = std::filesystem::path(blank).replace_filename(long_name + rui_saves::extension());
+    std::filesystem::rename(blank, file);
+    simple_home::refresh(model_.get());
+    ASSERT_EQ(simple_home::g.profiles.size(), 1u);
+    ASSERT_EQ(simple_home::g.profiles[0].name, long_name);
+    simple_home::mark_save(model_.get(), file.string());
+    frames(1);
+    begin();
+    const ImGuiID card = ImGui::GetID("saves_card");
+    end();
+    ImGui::ActivateItem(ImHashStr(launcher_i18n_text("Rename"), 0, card));
+    frames(2);
+    ASSERT_TRUE(simple_home::g.open_rename_popup || ImGui::FindWindowByName("Rename save")) << "Rename was pressed";
+    EXPECT_EQ(std::string(simple_home::g.name_buffer), long_name.substr(0, 62)) << "31 whole letters";
+}
+
 TEST_F(SavesDialogs, RenamingKeepsTheMarkOnTheMarkedSaveOnly) {
     const std::string main_save = made("Main save");
     const std::string other = made("Sister's");
