@@ -107,6 +107,24 @@ TEST_F(NetplayDialogs, JoinDirectRefusesWhatItCannotJoinWhole) {
     EXPECT_STREQ(m_->np.join_error_text, "");
 }
 
+// The record's id holds 39 characters: "lan:host:port" of 39 joins whole,
+// one more is refused before the client sees it.
+TEST_F(NetplayDialogs, JoinDirectsAddressFitsTheRecordsIdOrIsRefused) {
+    std::strcpy(m_->np.direct_port, "7777");
+    const std::string host30(30, 'h');  // "lan:" + 30 + ":7777" = 39
+    for (const std::string& host : {host30, host30 + "h"}) {
+        lobby_.calls.clear();
+        m_->np.join_error_text[0] = '\0';
+        std::snprintf(m_->np.direct_host, sizeof m_->np.direct_host, "%s", host.c_str());
+        const bool fits = host.size() == 30;
+        EXPECT_EQ(np_join_direct_submit(m_.get()), fits) << host.size();
+        if (fits) EXPECT_EQ(std::string(lobby_.joined.id), "lan:" + host + ":7777");
+        else EXPECT_STREQ(m_->np.join_error_text, "That address is too long to join.");
+        EXPECT_EQ(lobby_.calls.empty(), !fits) << host.size();
+        m_->np.join_direct_open = true;
+    }
+}
+
 // The port field takes digits and nothing else, typed or pasted: the
 // decimal field of Dear ImGui lets '.', '+', '-', '*' and '/' in too.
 TEST_F(NetplayDialogs, JoinDirectsPortFieldTakesDigitsOnly) {
