@@ -100,6 +100,9 @@ struct Dump {
 std::string write_dump(const Dump& job);
 // The number the latest dump job of the process drew for its temporary name.
 uint64_t last_dump_number();
+// Tests: called with the written temporary file's path just before it is
+// published, to stand for another writer acting in between; empty for none.
+void set_dump_publish_hook_for_test(std::function<void(const std::filesystem::path&)> hook);
 
 // One handle's decode: 0 queued, 1 decoding, 2 ready, 3 failed.
 struct Decode {

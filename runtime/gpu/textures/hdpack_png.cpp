@@ -24,6 +24,7 @@ std::atomic<uint64_t> dump_sequence{0};
 std::mutex png_writer_mutex;
 uint32_t s_png_crc_tbl[256];
 bool s_png_crc_init = false;
+std::function<void(const fs::path&)> s_publish_hook;
 
 void build_crc_table() {
     for (uint32_t n = 0; n < 256; ++n) {
@@ -167,6 +168,7 @@ std::string write_dump_file(const Dump& job, fs::path& tmp, bool& made) {
         ::unlink(tmp.c_str());
         return "cannot write texture dump PNG";
     }
+    if (s_publish_hook) s_publish_hook(tmp);
     const int err = rename_noreplace(tmp, job.path);
     ::unlink(tmp.c_str());  // gone after a rename; the leftover after a link or a refusal
     if (err && err != EEXIST) return "cannot publish texture dump PNG";
@@ -176,6 +178,8 @@ std::string write_dump_file(const Dump& job, fs::path& tmp, bool& made) {
 }  // namespace
 
 uint64_t last_dump_number() { return dump_sequence.load(); }
+
+void set_dump_publish_hook_for_test(std::function<void(const fs::path&)> hook) { s_publish_hook = std::move(hook); }
 
 std::string write_dump(const Dump& job) {
     const uint64_t n = ++dump_sequence;

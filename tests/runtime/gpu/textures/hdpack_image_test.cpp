@@ -276,6 +276,35 @@ TEST(DuckTextureDump, ATakenTemporaryNameIsLeftAndTheNextOneUsed) {
     EXPECT_EQ(duck_pack::last_dump_number(), next + 3);
 }
 
+// Between writing and publishing, another writer may publish the same dump
+// (the job still succeeds and keeps that file) or the temporary file may go
+// (the job fails to publish); neither leaves a temporary file behind.
+TEST(DuckTextureDump, WhatHappensBetweenWritingAndPublishing) {
+    const struct {
+        const char* between;
+        const char* error;
+    } cases[] = {
+        {"the target is published by another writer", ""},
+        {"the temporary file is taken away", "cannot publish texture dump PNG"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path target = dir / "race.png";
+        const bool other_writer = c.error[0] == 0;
+        duck_pack::set_dump_publish_hook_for_test([&](const fs::path& tmp) {
+            if (other_writer) write_file(target, "theirs");
+            else fs::rename(tmp, dir / "moved");
+        });
+        const std::string err = duck_pack::write_dump({target, image(2, 2)});
+        duck_pack::set_dump_publish_hook_for_test(nullptr);
+        EXPECT_EQ(err, c.error) << c.between;
+        if (other_writer) EXPECT_EQ(read_file(target), "theirs") << "never replaced";
+        else EXPECT_FALSE(fs::exists(target)) << c.between;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().filename().string().find(".partial-"), std::string::npos) << c.between << ": " << e.path();
+    }
+}
+
 // An image whose pixels are fewer than its size says is never read past
 // them: the job fails as a write and leaves nothing behind.
 TEST(DuckTextureDump, AnImageShorterThanItsSizeIsNotWritten) {
