@@ -282,6 +282,22 @@ TEST_F(SavesDialogs, DeletingAnUnmarkedSaveKeepsTheMarkedOne) {
     EXPECT_TRUE(rui_saves::same_file(marked(), kept)) << marked();
 }
 
+// Enter in the name field creates the save, as the Create button does.
+TEST_F(SavesDialogs, EnterInTheNameFieldCreates) {
+    std::snprintf(simple_home::g.name_buffer, sizeof simple_home::g.name_buffer, "%s", "Typed");
+    simple_home::g.open_new_popup = true;
+    frames(3);  // opened, the field focused and active
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.KeyMap[ImGuiKey_Enter] < 0) io.KeyMap[ImGuiKey_Enter] = 13;
+    io.KeysDown[io.KeyMap[ImGuiKey_Enter]] = true;
+    frames(1);
+    io.KeysDown[io.KeyMap[ImGuiKey_Enter]] = false;
+    frames(2);
+    ASSERT_EQ(simple_home::g.profiles.size(), 1u) << simple_home::g.popup_error;
+    EXPECT_EQ(simple_home::g.profiles[0].name, "Typed");
+    EXPECT_TRUE(rui_saves::same_file(marked(), simple_home::g.profiles[0].path)) << marked();
+}
+
 // Rename fills the name field with as much of a long name as fits, cut
 // between letters.
 TEST_F(SavesDialogs, RenameFillsTheFieldWithWholeLetters) {
