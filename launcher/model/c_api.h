@@ -458,7 +458,7 @@ typedef struct RecompLauncherCSimpleHome {
     const char* disc_picker_title;
     const char* disc_picker_help;
     int32_t standalone;
-    const char* game_name;
+    const char* header_title; /* the standalone header's title; empty: the game's title */
     const char* further_text;
     const char* file_names[5]; /* player save stem, save extension, profiles folder, card extension, data folder */
     const char* default_disc_name;

@@ -104,8 +104,8 @@ void title_block(const LauncherModel* m, const LauncherTheme& th) {
 void header_left(const LauncherModel* m, const LauncherTheme& th) {
     ImGui::BeginGroup();
     if (launcher_model_standalone(m)) {
-        const char* name = m->simple_home && m->simple_home->game_name && m->simple_home->game_name[0]
-                               ? m->simple_home->game_name
+        const char* name = m->simple_home && m->simple_home->header_title && m->simple_home->header_title[0]
+                               ? m->simple_home->header_title
                                : title_of(m);
         ImGui::SetWindowFontScale(1.55f);
         ImGui::TextUnformatted(name);

@@ -468,7 +468,7 @@ TEST(RuckusLauncher, TheHomeDescriptorCarriesTheGamesTextsOptionsAndSave) {
     EXPECT_EQ(text(h.disc_picker_title), "Choose your Ruckus (USA) disc image");
     EXPECT_EQ(text(h.disc_picker_help), "Pick the .cue or .bin file of your Ruckus (USA) disc (keep the two together "
                                         "in one folder), or a .chd file.");
-    EXPECT_EQ(text(h.game_name), "Ruckus");
+    EXPECT_EQ(text(h.header_title), "Ruckus");
     EXPECT_EQ(h.further_text, nullptr);
     const std::array<std::string, 5> names = {"player", ".sav", "profiles", ".mcd", "gamedata"};
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(text(h.file_names[i]), names[i]) << i;

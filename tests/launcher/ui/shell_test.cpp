@@ -118,7 +118,7 @@ TEST_F(Shell, CreditsComeFromTheHost) {
 TEST_F(Shell, StandaloneHeaderShowsTheSubtitle) {
     RecompLauncherCSimpleHome home{};
     home.standalone = 1;
-    home.game_name = "Ruckus";
+    home.header_title = "Ruckus";
     g_.simple_home = &home;
     g_.profiles_folder = "/saves";
     for (const char* sub : {"Native edition", ""}) {
