@@ -192,6 +192,21 @@ TEST_F(Lobby, LongNamesStopAtTheirFieldInsteadOfOverrunningIt) {
     EXPECT_EQ(std::strlen(s.not_ready_names), 63u * 2 + 2) << "only whole names that fit are listed";
 }
 
+// A record the client says it could not fill is no member (it would be an
+// empty seat 1 over the host's row), and a name the client filled to its
+// last byte ends there.
+TEST_F(Lobby, ARecordTheClientCouldNotFillIsNoMemberAndNamesEndInTheirField) {
+    fake_.capacity = 4;
+    fake_.add(0, "host").host = 1;
+    std::memset(fake_.add(1, "").name, 'n', sizeof(RecompLauncherCNetplayMember{}.name));
+    fake_.table.member_count = [](void* u) { return static_cast<int>(FakeRoom::self(u)->members.size()) + 1; };
+    const LobbySnapshot s = snap();
+    EXPECT_TRUE(s.seat_taken[0]) << "the unfilled record took the host's seat";
+    EXPECT_STREQ(s.seat_members[0].name, "host");
+    EXPECT_EQ(s.seated, 2);
+    EXPECT_EQ(std::strlen(s.seat_members[1].name), sizeof s.seat_members[1].name - 1);
+}
+
 TEST_F(Lobby, AFilesEntryTooLongForItsLineIsLeftOutWhole) {
     fake_.capacity = 3;
     fake_.add(0, "host").host = 1;
