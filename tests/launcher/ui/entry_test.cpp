@@ -377,6 +377,30 @@ TEST_F(LauncherEntry, NetplayHandOffWithAClient) {
     g_client = nullptr;
 }
 
+// A folder or a named pipe where the launch record should be is not read:
+// the hand-off answers at once that it cannot read the record (a pipe's open
+// would wait for a writer that never comes).
+TEST_F(LauncherEntry, ALaunchRecordThatIsNoFileIsNotRead) {
+    Client client;
+    g_client = &client;
+    const RecompLauncherCNetplayCallbacks callbacks = client_callbacks();
+    info.netplay = &callbacks;
+    const std::string folder = (dir / "record-folder").string();
+    const std::string pipe = (dir / "record-pipe").string();
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& record : {folder, pipe}) {
+        setenv("RECOMP_NETPLAY_LAUNCH", record.c_str(), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(nullptr), 1) << record;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read_file(record + ".status"),
+                  "{\"ok\":false,\"why\":\"cannot read the launch record " + record + "\"}\n");
+    }
+    EXPECT_EQ(client.launched, 0);
+    g_client = nullptr;
+}
+
 TEST(LauncherCommandLine, FilterTakesTheLauncherOptionsOut) {
     std::vector<std::string> words = {"game", "--launcher", "--", "--no-launcher"};
     std::vector<char*> argv;
