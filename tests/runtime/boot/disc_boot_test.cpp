@@ -201,6 +201,9 @@ TEST_F(NativeBootRefusal, DamagedDiscsAreRefusedBeforeAnythingIsWritten) {
         {"tables of 7972 bytes", system_cnf("GAME.EXE", "20", "40"), nullptr, ""},
         {"tables of 8164 bytes", system_cnf("GAME.EXE", "28", "10"), nullptr, ""},
         {"tables of 8548 bytes", system_cnf("GAME.EXE", "2A", "10"), nullptr, kTables},
+        // 192 x 0xFFFFFFFF + 28 x 16 + 36 is 292 in 32 bits.
+        {"thread blocks past 32 bits", system_cnf("GAME.EXE", "FFFFFFFF", "10"), nullptr, kTables},
+        {"event blocks past 32 bits", system_cnf("GAME.EXE", "4", "FFFFFFFF"), nullptr, kTables},
         {"text in the kernel area", system_cnf("GAME.EXE"),
          [](auto& e) { put32(e, 0x18, 0x80008000u), put32(e, 0x10, 0x80008000u); }, kPlacement},
         {"text not word-aligned", system_cnf("GAME.EXE"),
@@ -212,6 +215,10 @@ TEST_F(NativeBootRefusal, DamagedDiscsAreRefusedBeforeAnythingIsWritten) {
         {"stack not aligned", system_cnf("GAME.EXE", "4", "10", "801FFF02"), nullptr, kPlacement},
         {"stack in the kernel area", system_cnf("GAME.EXE", "4", "10", "80008000"), nullptr, kPlacement},
         {"stack outside RAM", system_cnf("GAME.EXE", "4", "10", "1F800100"), nullptr, kPlacement},
+        {"stack at the top of the address space", system_cnf("GAME.EXE", "4", "10", "FFFFFFFC"), nullptr, kPlacement},
+        {"stack of 4", system_cnf("GAME.EXE", "4", "10", "4"), nullptr, kPlacement},
+        {"BSS of almost 4 GiB", system_cnf("GAME.EXE"),
+         [](auto& e) { put32(e, 0x28, 0x80010000u), put32(e, 0x2C, 0xFFFFFFFCu); }, kUnreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
