@@ -563,3 +563,22 @@ TEST_F(LauncherEntry, TheBridgeFeedsTheModelOfASuperNintendoGame) {
     EXPECT_EQ(settings.volume, 44);
     EXPECT_EQ(read_file(dir / "config.ini"), "[Sound]\nVolume = 44\n");
 }
+
+// The bridge's values reach the model, not the host's record: the host's
+// record changes only at the commit, so a run that ends in a hand-off or
+// without a window leaves it as it was.
+TEST_F(LauncherEntry, TheBridgeLeavesTheHostsRecordAloneUntilTheCommit) {
+    write_file(dir / "config.ini", "[Sound]\nVolume=33\n");
+    info.platform_name = "SUPER NINTENDO";
+    info.platform_key = "snes";
+    settings.volume = 90;
+    int model_seen = -1, host_seen = -1;
+    stage.result = 2;
+    stage.play = [&](LauncherModel& m) {
+        model_seen = m.settings.volume;
+        host_seen = settings.volume;
+    };
+    EXPECT_EQ(run(nullptr), 1);
+    EXPECT_EQ(model_seen, 33);
+    EXPECT_EQ(host_seen, 90);
+}
