@@ -1,5 +1,6 @@
 /* Timed loads: the access cost by region and width, the load-delay overlap
  * and the polling surcharge. */
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 #include "runtime/core/switches.h"
@@ -38,7 +39,8 @@ static int mmio_wait_enabled(void) {
 uint32_t psx_poll_proof_cycles(void) {
     if (g_psx_poll_proof < 0) {
         const char* v = psx_switch(PSX_SW_POLL_PROOF);
-        long n = v ? strtol(v, NULL, 10) : 0;
+        /* The number starts the text: strtol would also skip leading blanks. */
+        long n = v && !isspace((unsigned char)v[0]) ? strtol(v, NULL, 10) : 0;
         g_psx_poll_proof = n > 0 ? (n > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)n) : 0;
     }
     return (uint32_t)g_psx_poll_proof;

@@ -160,7 +160,7 @@ TEST_F(CpuTiming, PollProofSurchargesRamLoadsOnly) {
     struct Case {
         const char* value;
         uint32_t extra;
-    } cases[] = {{"8", 8}, {"-3", 0}, {"abc", 0}, {"", 0}};
+    } cases[] = {{"8", 8}, {"+8", 8}, {"8 cycles", 8}, {"-3", 0}, {"abc", 0}, {"", 0}, {" 8", 0}, {"\t8", 0}};
     for (const Case& c : cases) {
         env(PSX_SW_POLL_PROOF, c.value);
         ctx.load_pending_reg = 5;
