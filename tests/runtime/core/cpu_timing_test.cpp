@@ -46,6 +46,14 @@ TEST_F(CpuTiming, AccessCostsByRegionAndWidth) {
         {0x1F801C00, 38, 18, 18}, {0x1F801800, 26, 14, 8}, {0x1F801810, 3, 3, 3},   {0x1F801824, 3, 3, 3},
         {0x1F801000, 3, 3, 3},   {0x1F801044, 3, 3, 3},   {0x1F801070, 3, 3, 3},   {0x1F801100, 3, 3, 3},
         {0x1F801060, 2, 2, 2},   {0x1F802000, 2, 2, 2},   {0x00800000, 2, 2, 2},   {0xFFFE0130, 2, 2, 2},
+        // Each range's last word and the word after it; the region is taken
+        // with the top three bits cleared.
+        {0x007FFFFC, 5, 5, 5},   {0xA07FFFFC, 5, 5, 5},   {0x1FC7FFFC, 2, 2, 2},   {0x1F7FFFFC, 2, 2, 2},
+        {0x1F800400, 2, 2, 2},   {0x1F801020, 3, 3, 3},   {0x1F801024, 2, 2, 2},   {0x1F80105C, 3, 3, 3},
+        {0x1F801074, 3, 3, 3},   {0x1F801078, 2, 2, 2},   {0x1F80113C, 3, 3, 3},   {0x1F801140, 2, 2, 2},
+        {0x1F80180C, 26, 14, 8}, {0x1F801814, 3, 3, 3},   {0x1F801818, 2, 2, 2},   {0x1F801828, 2, 2, 2},
+        {0x1F801BFC, 2, 2, 2},   {0x1F801FFC, 38, 18, 18}, {0x1F802FFC, 2, 2, 2},  {0x1F803000, 2, 2, 2},
+        {0xBF801800, 26, 14, 8}, {0x9F801C00, 38, 18, 18},
     };
     for (const Case& c : cases) {
         const uint32_t expect[3] = {c.word, c.half, c.byte};
