@@ -75,7 +75,7 @@ void follow_up(LauncherModel& m, bool from_step_two) {
         return;
     }
     m.setup_open = false;
-    m.bios_confirm_open = false;
+    m.bios_switch_prompt_open = false;
     m.bios_play_prompt_open = false;
     if (m.bios_prepare && m.settings.bios_path[0]) {
         launcher_model_begin_bios_prepare(&m);
@@ -290,14 +290,14 @@ void launcher_model_request_bios_path(LauncherModel* model, const char* path) {
         launcher_model_refresh_bios_status(&m);
         if (!m.bios_status[0]) safe_copy(m.bios_status, sizeof m.bios_status, status);
     } else {
-        m.bios_confirm_open = true;
+        m.bios_switch_prompt_open = true;
     }
 }
 
 void launcher_model_bios_confirm_accept(LauncherModel* model) {
     if (!model || model->job_running) return;
     LauncherModel& m = *model;
-    m.bios_confirm_open = false;
+    m.bios_switch_prompt_open = false;
     safe_copy(m.bios_previous, sizeof m.bios_previous, m.settings.bios_path);
     safe_copy(m.settings.bios_path, sizeof m.settings.bios_path, m.bios_pending);
     m.bios_rollback_armed = true;
@@ -308,7 +308,7 @@ void launcher_model_bios_confirm_accept(LauncherModel* model) {
 void launcher_model_bios_confirm_cancel(LauncherModel* model) {
     if (!model) return;
     LauncherModel& m = *model;
-    m.bios_confirm_open = false;
+    m.bios_switch_prompt_open = false;
     m.bios_pending[0] = '\0';
     if (m.regen_from_setup) {
         m.regen_from_setup = false;

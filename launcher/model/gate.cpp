@@ -50,17 +50,17 @@ int launcher_model_can_launch(const LauncherModel* m) {
 void launcher_model_request_skip_toggle(LauncherModel* m) {
     if (!m) return;
     if (m->settings.skip_launcher) m->settings.skip_launcher = 0;
-    else m->skip_confirm_open = true;
+    else m->skip_prompt_open = true;
 }
 
 void launcher_model_skip_confirm(LauncherModel* m) {
     if (!m) return;
     m->settings.skip_launcher = 1;
-    m->skip_confirm_open = false;
+    m->skip_prompt_open = false;
 }
 
 void launcher_model_skip_cancel(LauncherModel* m) {
-    if (m) m->skip_confirm_open = false;
+    if (m) m->skip_prompt_open = false;
 }
 
 void launcher_model_set_audio_device(LauncherModel* m, const char* name) {

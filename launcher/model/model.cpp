@@ -740,11 +740,11 @@ float launcher_model_scroll_into_view(float item_top, float item_bottom, float v
 bool launcher_model_can_restore_defaults(const LauncherModel* model) { return model && model->defaults_present; }
 
 void launcher_model_request_restore_defaults(LauncherModel* model) {
-    if (launcher_model_can_restore_defaults(model)) model->restore_confirm_open = true;
+    if (launcher_model_can_restore_defaults(model)) model->restore_prompt_open = true;
 }
 
 void launcher_model_cancel_restore_defaults(LauncherModel* model) {
-    if (model) model->restore_confirm_open = false;
+    if (model) model->restore_prompt_open = false;
 }
 
 void launcher_model_restore_defaults(LauncherModel* model) {
@@ -760,7 +760,7 @@ void launcher_model_restore_defaults(LauncherModel* model) {
         if (iv != 1 && iv != 4 && iv != 8 && iv != 12 && iv != 15) s.rewind_interval = 15;
         s.run_ahead = clampi(s.run_ahead, 0, 4);
     }
-    model->restore_confirm_open = false;
+    model->restore_prompt_open = false;
 }
 
 // ---- Start-from list and replay recording ----

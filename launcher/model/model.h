@@ -262,8 +262,8 @@ struct LauncherModel {
     char toolchain_latest[64];
     char toolchain_archive[RECOMP_LAUNCHER_PATH_BYTES];
     bool setup_media_ready;
-    bool pgo_confirm_open;
-    bool fmv_timing_confirm_open;
+    bool pgo_prompt_open;
+    bool fmv_timing_prompt_open;
     int launch_state;  // 0 idle, 1 requested, 2 armed (one frame drawn), 3 launching
 
     // The BIOS path itself is the working settings' bios_path.
@@ -273,7 +273,7 @@ struct LauncherModel {
     bool bios_bundled;  // the empty choice is usable or is the build's own
     bool bios_built_in;
     bool bios_refused;
-    bool bios_confirm_open;
+    bool bios_switch_prompt_open;
     bool bios_rollback_armed;
     bool bios_play_prompt_open;
     bool regen_from_setup;
@@ -291,7 +291,7 @@ struct LauncherModel {
     LauncherNetplayState np;
 
     // ---- Pages ----
-    bool restore_confirm_open;
+    bool restore_prompt_open;
     bool memcard_inspected[RECOMP_LAUNCHER_MEMCARDS];
     bool memcard_valid[RECOMP_LAUNCHER_MEMCARDS];
     uint8_t memcard_blocks[RECOMP_LAUNCHER_MEMCARDS][15];
@@ -322,7 +322,7 @@ struct LauncherModel {
     bool zapper_crosshair;
 
     // ---- Launch gate (launcher/model/gate.h) ----
-    bool skip_confirm_open;
+    bool skip_prompt_open;
 
     // ---- ROM patch and mods page (launcher/model/model_wiring.h) ----
     char rom_patch_status[256];

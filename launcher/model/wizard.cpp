@@ -218,16 +218,16 @@ void launcher_model_start_rebuild(LauncherModel* model) {
 }
 
 void launcher_model_request_pgo_optimize(LauncherModel* model) {
-    if (model && !model->job_running && model->optimize) model->pgo_confirm_open = true;
+    if (model && !model->job_running && model->optimize) model->pgo_prompt_open = true;
 }
 
 void launcher_model_pgo_confirm_cancel(LauncherModel* model) {
-    if (model) model->pgo_confirm_open = false;
+    if (model) model->pgo_prompt_open = false;
 }
 
 void launcher_model_pgo_confirm_accept(LauncherModel* model) {
     if (!model || model->job_running || !model->optimize) return;
-    model->pgo_confirm_open = false;
+    model->pgo_prompt_open = false;
     start_optimisation(*model, PREP_PGO, "Optimize FMV Playback",
                        lm_text_or(model->host ? model->host->optimize_status : nullptr,
                                "Optimizing FMV (instrument \u2192 train \u2192 rebuild)\u2026"),
@@ -235,16 +235,16 @@ void launcher_model_pgo_confirm_accept(LauncherModel* model) {
 }
 
 void launcher_model_request_fmv_timing_optimize(LauncherModel* model) {
-    if (model && !model->job_running && model->fmv_timing) model->fmv_timing_confirm_open = true;
+    if (model && !model->job_running && model->fmv_timing) model->fmv_timing_prompt_open = true;
 }
 
 void launcher_model_fmv_timing_confirm_cancel(LauncherModel* model) {
-    if (model) model->fmv_timing_confirm_open = false;
+    if (model) model->fmv_timing_prompt_open = false;
 }
 
 void launcher_model_fmv_timing_confirm_accept(LauncherModel* model) {
     if (!model || model->job_running || !model->fmv_timing) return;
-    model->fmv_timing_confirm_open = false;
+    model->fmv_timing_prompt_open = false;
     start_optimisation(*model, PREP_FMV_TIMING, "Apply FMV Timing Opt",
                        lm_text_or(model->host ? model->host->fmv_timing_status : nullptr,
                                "Regenerating sources and rebuilding\u2026"),

@@ -498,7 +498,7 @@ void skip_dialog(LauncherModel* m) {
                           tr("This start screen will no longer appear: the game starts straight away with the marked "
                              "save. To see it again, press Esc while you play (on a controller: both sticks in "
                              "together) and choose \"Start screen\"."),
-                          "Skip it", launcher_model_skip_confirm, launcher_model_skip_cancel, m->skip_confirm_open);
+                          "Skip it", launcher_model_skip_confirm, launcher_model_skip_cancel, m->skip_prompt_open);
         return;
     }
     const bool home = launcher_model_simple_home(m);
@@ -508,7 +508,7 @@ void skip_dialog(LauncherModel* m) {
                              "how)."
                            : "The launcher will no longer appear - the game boots straight in. Run with "
                              "\"--launcher\" to bring it back.",
-                      "Skip on Boot", launcher_model_skip_confirm, launcher_model_skip_cancel, m->skip_confirm_open);
+                      "Skip on Boot", launcher_model_skip_confirm, launcher_model_skip_cancel, m->skip_prompt_open);
 }
 
 void dialogs(LauncherModel* m, const LauncherTheme& th) {
@@ -531,7 +531,7 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
                  "C and rebuild the game binary with your current disc and toolchain.",
                  "Selected:", m->bios_pending, launcher_model_bios_confirm_accept, request_zovirarodu,
                  launcher_model_bios_confirm_cancel},
-                m->bios_confirm_open);
+                m->bios_switch_prompt_open);
     launcher_text_dump_resume();
     bios_dialog(m, th,
                 {"BIOS not ready to Play", 440.0f,
@@ -553,7 +553,7 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
                     "binary relaunches.",
                     "Each peer may run this independently for rollback netplay. Digests must still match.",
                     "Start training", 160.0f, launcher_model_pgo_confirm_accept, launcher_model_pgo_confirm_cancel},
-                   m->pgo_confirm_open);
+                   m->pgo_prompt_open);
     launcher_text_dump_resume();
     confirm_dialog(m, th,
                    {"Apply FMV Timing Opt?",
@@ -563,7 +563,7 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
                     "Both peers need the same load_charge_batch setting for matching rollback digests.",
                     "Generate & rebuild", 180.0f, launcher_model_fmv_timing_confirm_accept,
                     launcher_model_fmv_timing_confirm_cancel},
-                   m->fmv_timing_confirm_open);
+                   m->fmv_timing_prompt_open);
     launcher_text_dump_resume();
     picker_dialog(m, th);
     launcher_text_dump_resume();
@@ -589,7 +589,7 @@ void dialogs(LauncherModel* m, const LauncherTheme& th) {
                       "This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, and "
                       "save states are not changed.",
                       "Restore Defaults", launcher_model_restore_defaults, launcher_model_cancel_restore_defaults,
-                      m->restore_confirm_open);
+                      m->restore_prompt_open);
 }
 
 }  // namespace

@@ -401,9 +401,9 @@ TEST_F(Content, BiosPicks) {
     m.setup_open = false;
     launcher_model_request_bios_path(&m, good.c_str());
     launcher_model_request_bios_path(&m, (dir / "retail1.bin").string().c_str());
-    ASSERT_TRUE(m.bios_confirm_open);
+    ASSERT_TRUE(m.bios_switch_prompt_open);
     launcher_model_bios_confirm_accept(&m);
-    EXPECT_FALSE(m.bios_confirm_open);
+    EXPECT_FALSE(m.bios_switch_prompt_open);
     EXPECT_STREQ(m.settings.bios_path, good.c_str());
     EXPECT_FALSE(m.bios_rollback_armed);
 }

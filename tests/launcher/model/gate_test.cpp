@@ -96,17 +96,17 @@ TEST(LauncherGate, SkipSwitchAsksOnlyToTurnOn) {
     RecompLauncherCGameInfo g{};
     auto m = psx_model(g);
     launcher_model_request_skip_toggle(m.get());
-    EXPECT_TRUE(m->skip_confirm_open);
+    EXPECT_TRUE(m->skip_prompt_open);
     EXPECT_EQ(m->settings.skip_launcher, 0);
     launcher_model_skip_cancel(m.get());
-    EXPECT_FALSE(m->skip_confirm_open);
+    EXPECT_FALSE(m->skip_prompt_open);
     launcher_model_request_skip_toggle(m.get());
     launcher_model_skip_confirm(m.get());
     EXPECT_EQ(m->settings.skip_launcher, 1);
-    EXPECT_FALSE(m->skip_confirm_open);
+    EXPECT_FALSE(m->skip_prompt_open);
     launcher_model_request_skip_toggle(m.get());
     EXPECT_EQ(m->settings.skip_launcher, 0);
-    EXPECT_FALSE(m->skip_confirm_open);
+    EXPECT_FALSE(m->skip_prompt_open);
 }
 
 TEST(LauncherGate, AudioDeviceAndFormattedLabels) {

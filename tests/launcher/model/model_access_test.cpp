@@ -193,9 +193,9 @@ TEST(LauncherModelDefaults, RestoreKeepsRecordReplayAndRepairsValues) {
     auto m = psx_model(g);
     m->settings.record_replay = 1;
     launcher_model_request_restore_defaults(m.get());
-    EXPECT_TRUE(m->restore_confirm_open);
+    EXPECT_TRUE(m->restore_prompt_open);
     launcher_model_restore_defaults(m.get());
-    EXPECT_FALSE(m->restore_confirm_open);
+    EXPECT_FALSE(m->restore_prompt_open);
     EXPECT_EQ(m->settings.volume, 80);
     EXPECT_EQ(m->settings.record_replay, 1);
     EXPECT_EQ(m->settings.rewind_depth, 50);
@@ -206,7 +206,7 @@ TEST(LauncherModelDefaults, RestoreKeepsRecordReplayAndRepairsValues) {
     auto n = psx_model(none);
     n->settings.volume = 5;
     launcher_model_request_restore_defaults(n.get());
-    EXPECT_FALSE(n->restore_confirm_open) << "no defaults, no question";
+    EXPECT_FALSE(n->restore_prompt_open) << "no defaults, no question";
     launcher_model_restore_defaults(n.get());
     EXPECT_EQ(n->settings.volume, 5);
 }

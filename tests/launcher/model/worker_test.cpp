@@ -340,7 +340,7 @@ TEST_F(Worker, FailedBiosPreparationRollsTheBiosBack) {
 
     m.setup_open = false;
     launcher_model_request_bios_path(&m, retail.c_str());
-    EXPECT_TRUE(m.bios_confirm_open);
+    EXPECT_TRUE(m.bios_switch_prompt_open);
     EXPECT_STREQ(m.settings.bios_path, ready.c_str()) << "the confirmation comes first";
     host.answer = 0;
     launcher_model_bios_confirm_accept(&m);

@@ -307,7 +307,7 @@ TEST_F(Footer, ViewsOwnControls) {
     m_->defaults_present = true;
     m_->view = 1;
     click(ImVec2(80.0f, 55.0f));
-    EXPECT_TRUE(m_->restore_confirm_open);
+    EXPECT_TRUE(m_->restore_prompt_open);
 
     // NETPLAY beside PLAY leads to the netplay mode page, which has no PLAY.
     m_->netplay_offered = true;

@@ -806,7 +806,7 @@ TEST_F(FrameLoopWindow, TheReadinessCheckWaitsForAnOrdinaryIdleFrame) {
          [](LauncherModel* m) { m->in_game = false; }},
         {"netplay launch mode", [](LauncherModel* m) { m->settings.netplay_launch.active = 1; },
          [](LauncherModel* m) { m->settings.netplay_launch.active = 0; }},
-        {"an open dialog", [](LauncherModel* m) { m->restore_confirm_open = true; }, nullptr},
+        {"an open dialog", [](LauncherModel* m) { m->restore_prompt_open = true; }, nullptr},
     };
     for (const Case& c : cases) {
         make_launchable();
@@ -835,7 +835,7 @@ TEST_F(FrameLoopWindow, TheReadinessCheckWaitsForAnOrdinaryIdleFrame) {
             EXPECT_GE(g_token_reads, 1) << "after " << c.what;
             EXPECT_EQ(g_ready_asks, 1) << "asked once on the dashboard after " << c.what;
         }
-        m_->restore_confirm_open = false;
+        m_->restore_prompt_open = false;
         m_->mod_provider = nullptr;
         seen_.on_frame = nullptr;
     }
@@ -896,8 +896,8 @@ TEST_F(FrameLoopWindow, ARunningSetupJobIsPolledOncePerFrame) {
 TEST_F(FrameLoopWindow, TextDumpCoversTheShellAndItsDialogs) {
     TempDir dir;
     const std::string dump = (dir / "frame.txt").string();
-    m_->restore_confirm_open = true;
-    m_->skip_confirm_open = true;  // a second dialog after the first one's window ended
+    m_->restore_prompt_open = true;
+    m_->skip_prompt_open = true;  // a second dialog after the first one's window ended
     recomp_launcher_set_game_version("1.0.3");
     EXPECT_EQ(run("wait:3;dump:" + dump + ";wait:2;quit"), 2);
     recomp_launcher_set_game_version("");
@@ -910,7 +910,7 @@ TEST_F(FrameLoopWindow, TextDumpCoversTheShellAndItsDialogs) {
 TEST_F(FrameLoopWindow, ShellWithADialogMatchesTheExpectedImage) {
     TempDir dir;
     const std::string shot = (dir / "shell.png").string();
-    m_->restore_confirm_open = true;
+    m_->restore_prompt_open = true;
     testing::internal::CaptureStderr();
     const int result = run("wait:40;shot:" + shot + ";quit");  // past the dialog's dimming fade
     const std::string log = testing::internal::GetCapturedStderr();

@@ -163,7 +163,7 @@ int feature_get(void*, int i, RecompLauncherCModFeature* out) {
 // muted "Selected:": a longer path adds no muted glyphs.
 TEST_F(Shell, TheSwitchBiosDialogShowsThePathInTheTextColour) {
     m_ = psx_model(g_);
-    m_->bios_confirm_open = true;
+    m_->bios_switch_prompt_open = true;
     auto muted_vertices = [&](const std::string& path) {
         std::snprintf(m_->bios_pending, sizeof m_->bios_pending, "%s", path.c_str());
         frames(3, ImVec2(-FLT_MAX, -FLT_MAX));
@@ -179,7 +179,7 @@ TEST_F(Shell, TheSwitchBiosDialogShowsThePathInTheTextColour) {
     const int long_path = muted_vertices("/bios/" + std::string(48, 'W') + ".bin");
     EXPECT_GT(short_path, 0) << "the muted label is drawn";
     EXPECT_EQ(long_path, short_path) << "the path's own glyphs are not muted";
-    m_->bios_confirm_open = false;
+    m_->bios_switch_prompt_open = false;
 }
 
 TEST(LobbyLabel, NamesTheRoomsMods) {
@@ -402,7 +402,7 @@ TEST_F(Shell, LobbyViewFollowsTheRoom) {
 // comes before every other dialog; they wait until it is answered.
 TEST_F(Shell, AStartNoticeComesBeforeTheOtherDialogs) {
     m_ = psx_model(g_);
-    m_->restore_confirm_open = true;
+    m_->restore_prompt_open = true;
     recomp_launcher_set_start_notice("The game could not start", "The game did not start the last time.");
     frames(2, ImVec2(-FLT_MAX, -FLT_MAX));
     const std::string with_notice = frame_text();
@@ -413,14 +413,14 @@ TEST_F(Shell, AStartNoticeComesBeforeTheOtherDialogs) {
     frames(2, ImVec2(-FLT_MAX, -FLT_MAX));
     const std::string after = frame_text();
     EXPECT_NE(after.find("This resets display"), std::string::npos) << after;
-    m_->restore_confirm_open = false;
+    m_->restore_prompt_open = false;
 }
 
 // While a preparation job is queued the shell draws none of its dialogs; a
 // prepared-but-idle one does not hold them back.
 TEST_F(Shell, APreparationJobHoldsTheDialogsBack) {
     m_ = psx_model(g_);
-    m_->restore_confirm_open = true;
+    m_->restore_prompt_open = true;
     LauncherModPreparation prep;
     s_launch_commit = &prep;
     for (const bool queued : {true, false}) {
@@ -430,7 +430,7 @@ TEST_F(Shell, APreparationJobHoldsTheDialogsBack) {
         EXPECT_EQ(text.find("This resets display") != std::string::npos, !queued) << "queued " << queued << text;
     }
     s_launch_commit = nullptr;
-    m_->restore_confirm_open = false;
+    m_->restore_prompt_open = false;
 }
 
 // Which player a first-seen gamepad goes to: none when a visible player
