@@ -15,6 +15,7 @@
 #include "support/temp_dir.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -247,6 +248,34 @@ TEST_F(LauncherEntry, WindowSizeFileIsReadAndWrittenBack) {
     std::remove(ini.c_str());
     run(nullptr);
     EXPECT_EQ(read_file(ini), "# Launcher dimensions in logical UI units.\nlogical_width=1000\nlogical_height=700\n");
+}
+
+// A link where the size file is, and one where the hand-off's status file
+// goes, is replaced by a file of its own: the write never goes through to
+// wherever the link leads.
+TEST_F(LauncherEntry, ALinkInTheSizeFilesPlaceIsReplacedNotWrittenThrough) {
+    const std::string ini = (dir / "launcher-window.ini").string();
+    const std::string target = (dir / "elsewhere.txt").string();
+    write_file(target, "keep\n");
+    ASSERT_EQ(symlink(target.c_str(), ini.c_str()), 0);
+    run(nullptr);
+    EXPECT_EQ(read_file(target), "keep\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(ini.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+
+    const std::string record = (dir / "launch.json").string();
+    const std::string status_target = (dir / "other.txt").string();
+    write_file(record, "{}");
+    write_file(status_target, "keep\n");
+    ASSERT_EQ(symlink(status_target.c_str(), (record + ".status").c_str()), 0);
+    setenv("RECOMP_NETPLAY_LAUNCH", record.c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(nullptr), 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(status_target), "keep\n");
+    ASSERT_EQ(lstat((record + ".status").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST(LauncherWindowDimension, ValuesByTable) {
