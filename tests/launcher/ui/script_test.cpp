@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <string>
 #include <vector>
@@ -128,6 +129,21 @@ TEST_F(LauncherScript, AClickPressesOneStepAfterItsPointerArrives) {
 
 // A text dump records whatever window the script is in, one without a
 // model (a notice) too.
+// While a script runs, the interface's clock moves one sixtieth of a second
+// a frame, so key repeats and double clicks follow the script's frames, not
+// the machine's load; without a script the frame keeps its own time.
+TEST_F(LauncherScript, TheInterfaceClockCountsFramesWhileAScriptRuns) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = 0.5f;
+    launcher_debug_frame_time();
+    EXPECT_FLOAT_EQ(io.DeltaTime, 0.5f) << "no script";
+    launcher_debug_init_script("wait:3;quit");
+    launcher_debug_frame_time();
+    EXPECT_FLOAT_EQ(io.DeltaTime, 1.0f / 60.0f);
+    ImGui::DestroyContext(context);
+}
+
 TEST_F(LauncherScript, ADumpNeedsNoModel) {
     launcher_debug_init_script("dump:notice.txt;quit");
     EXPECT_EQ(launcher_debug_step_pending(nullptr), 0);
