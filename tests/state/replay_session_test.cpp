@@ -901,14 +901,19 @@ protected:
         psx_switches_clear();
         ReplaySession::TearDown();
     }
-    // A power-on recording of `limit` frames, made and saved into path;
-    // the frames it holds.
-    uint32_t record_from_power_on(const std::string& path, int limit) {
+    // The configuration of a power-on recording of `limit` frames into path.
+    static ReplayFrontendConfig power_on_recording(const std::string& path, int limit) {
         ReplayFrontendConfig config{};
         config.record_file = path.c_str();
         config.record_power_on = 1;
         config.record_at = -1;
         config.frame_limit = limit;
+        return config;
+    }
+    // A power-on recording of `limit` frames, made and saved into path;
+    // the frames it holds.
+    uint32_t record_from_power_on(const std::string& path, int limit) {
+        const ReplayFrontendConfig config = power_on_recording(path, limit);
         if (replay_frontend_configure(&config) != 0) return 0;
         frames(static_cast<uint32_t>(limit) + 70);
         return info_of(path).frame_count;
@@ -1135,11 +1140,7 @@ TEST_F(ReplayFrontend, TheFrameLimitIsTheNumberOfFramesTheFileHolds) {
 
 TEST_F(ReplayFrontend, FrameLimitEndsTheRecordingAndFastPlaybackExitsInSync) {
     const std::string path = (dir / "limit.psxrpl").string();
-    ReplayFrontendConfig config{};
-    config.record_file = path.c_str();
-    config.record_power_on = 1;
-    config.record_at = -1;
-    config.frame_limit = 600;
+    ReplayFrontendConfig config = power_on_recording(path, 600);
     config.exit_at_end = 1;
     ASSERT_EQ(replay_frontend_configure(&config), 0);
     frames(2000);
@@ -1227,11 +1228,7 @@ TEST_F(ReplayFrontend, ARecordingThatCannotBeSavedEndsTheRunWithFive) {
     const std::filesystem::path folder = dir / "gone";
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "r.psxrpl").string();
-    ReplayFrontendConfig config{};
-    config.record_file = path.c_str();
-    config.record_power_on = 1;
-    config.record_at = -1;
-    config.frame_limit = 20;
+    ReplayFrontendConfig config = power_on_recording(path, 20);
     config.exit_at_end = 1;
     ASSERT_EQ(replay_frontend_configure(&config), 0);
     frames(5);
