@@ -167,7 +167,7 @@ void cmd_dirty_insn_log(uint32_t id, const char* line) {
     const InsnLogRecord& e = g_dirty_ram_insn_log;
     const bool passes = win.has(e.pc) && (!changed_only || e.before_s0 != e.after_s0);
     const std::string head = hex_pair("pc_lo", win.lo, "pc_hi", win.hi) + ",\"changed_only\":" + (changed_only ? "1" : "0");
-    log_reply(id, size_t(16) << 20, g_dirty_ram_insn_log_seq, head, passes, [&e](ReplyText& r) {
+    log_reply(id, size_t(16) << 20, g_dirty_ram_insn_log_seq, head, passes, [&](ReplyText& r) {
         add_insn_head(r, e);
         r.add(",\"at\":\"0x%08X\",\"k0\":\"0x%08X\",\"k1\":\"0x%08X\",\"current_tcb\":\"0x%08X\",\"task_ptr\":\"0x%08X\","
               "\"task_mode\":\"0x%08X\",\"task_submode\":\"0x%08X\",\"frame\":%u,\"transferred\":%u}",
@@ -179,7 +179,7 @@ void cmd_dirty_flow_log(uint32_t id, const char* line) {
     const LogWindow win(line, "target_lo", "target_hi");
     const FlowLogRecord& e = g_dirty_ram_flow_log;
     log_reply(id, size_t(2) << 20, g_dirty_ram_flow_log_seq, hex_pair("target_lo", win.lo, "target_hi", win.hi),
-              win.has(e.target), [&e](ReplyText& r) {
+              win.has(e.target), [&](ReplyText& r) {
                   r.add("{\"seq\":%llu,\"pc\":\"0x%08X\",\"target\":\"0x%08X\",\"ra\":\"0x%08X\",\"a0\":\"0x%08X\","
                         "\"a1\":\"0x%08X\",\"a2\":\"0x%08X\",\"a3\":\"0x%08X\",\"sp\":\"0x%08X\",\"frame\":%u}",
                         (ull)e.seq, e.pc, e.target, e.ra, e.a0, e.a1, e.a2, e.a3, e.sp, e.frame);
@@ -190,13 +190,13 @@ void cmd_dirty_block_log(uint32_t id, const char* line) {
     const LogWindow win(line, "target_lo", "target_hi");
     const BlockLogRecord& e = g_dirty_ram_block_log;
     log_reply(id, size_t(4) << 20, g_dirty_ram_block_log_seq, hex_pair("target_lo", win.lo, "target_hi", win.hi),
-              win.has(e.target), [&e](ReplyText& r) { add_block(r, e, true); });
+              win.has(e.target), [&](ReplyText& r) { add_block(r, e, true); });
 }
 
 // "path" names a bare file in the diagnostics folder.
 void cmd_dirty_insn_dump_file(uint32_t id, const char* line) {
     const InsnLogRecord& e = g_dirty_ram_insn_log;
-    log_file(id, line, "dirty_insn_log.json", g_dirty_ram_insn_log_seq, [&e](ReplyText& r) {
+    log_file(id, line, "dirty_insn_log.json", g_dirty_ram_insn_log_seq, [&](ReplyText& r) {
         add_insn_head(r, e);
         r.add(",\"frame\":%u,\"transferred\":%u}", e.frame, e.transferred);
     });
@@ -205,7 +205,7 @@ void cmd_dirty_insn_dump_file(uint32_t id, const char* line) {
 void cmd_dirty_block_dump_file(uint32_t id, const char* line) {
     const BlockLogRecord& e = g_dirty_ram_block_log;
     log_file(id, line, "dirty_block_log.json", g_dirty_ram_block_log_seq,
-             [&e](ReplyText& r) { add_block(r, e, false); });
+             [&](ReplyText& r) { add_block(r, e, false); });
 }
 
 void cmd_dirty_insn_gate(uint32_t id, const char* line) {

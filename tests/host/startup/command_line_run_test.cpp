@@ -317,7 +317,9 @@ TEST(CommandLineRun, AGpuCommandWordThatIsNoCommandEndsTheRunWithItsReason) {
         const GameRun r = Tamarind::test::run_game_program(dir.path(), {"--headless", "--disc", disc.string()});
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
-        if (c.status != 0) EXPECT_EQ(r.out.find("gp0 word taken"), std::string::npos) << r.out;
+        if (c.status != 0) {
+            EXPECT_EQ(r.out.find("gp0 word taken"), std::string::npos) << r.out;
+        }
     }
 }
 

@@ -252,7 +252,7 @@ TEST_F(CdStream, TakeAndGiveBack) {
 TEST_F(CdStream, RingLoopsTakeTimeForEveryEntry) {
     arm(64, 1, 1, 0);
     const uint32_t slots = kRing + 32 * 64;
-    const auto cycles = [this](auto&& call) {
+    const auto cycles = [](auto&& call) {
         const uint64_t before = psx_get_cycle_count();
         call();
         return psx_get_cycle_count() - before;

@@ -17,7 +17,7 @@
 namespace Tamarind::test {
 namespace {
 
-constexpr uint32_t kBurst = 0x80055EB8u, kDot = 0x80055D50u, kRandom = 0x800586C8u;
+constexpr uint32_t kBurst = 0x80055EB8u, kRandom = 0x800586C8u;
 constexpr uint32_t kHeads = 0x800EAD00u, kHead3 = 0x800EAF64u, kHead4 = 0x800EB030u;
 constexpr uint32_t kFreeHead = 0x8010ED2Cu, kNodeSize = 0xCCu, kSineTable = 0x8009B334u;
 constexpr uint32_t kExtentX = 0x8010D544u, kExtentY = 0x8010D548u;

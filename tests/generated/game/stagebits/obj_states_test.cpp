@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kType13 = 0x80056A44u, kTypes10And11 = 0x8005621Cu, kType12 = 0x80056914u;
 constexpr uint32_t kSetUp = 0x800561E4u, kSetUp12 = 0x80056210u, kHeld = 0x800562D4u;
-constexpr uint32_t kTable1 = 0x800792BCu, kTable2 = 0x800792D0u;
+constexpr uint32_t kTable1 = 0x800792BCu;
 constexpr uint32_t kScanObjects = 0x80030920u, kHoldPoint = 0x8003814Cu, kLetGo = 0x800387A8u;
 constexpr uint32_t kSizes = 0x800788B4u, kHoldOffsets = 0x80078814u;
 // What the state tables hold (the second starts at the first's state 5).

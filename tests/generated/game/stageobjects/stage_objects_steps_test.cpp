@@ -125,7 +125,7 @@ TEST_F(StandIn, DriverRunsTheStepCopiesThePositionAndCountsTheActivePhase) {
     set_half(p + 0x22, 0x0100);
     set_word(rec(9) + 0x74, 0xABC0123);
     for (uint32_t n = 0; n < 4; ++n) use(n);
-    model(kContact, [this](CPUState& c) { c.gpr[PSX_REG_V0] = c.gpr[PSX_REG_A1] == rec(2) ? 5 : 0; });
+    model(kContact, [](CPUState& c) { c.gpr[PSX_REG_V0] = c.gpr[PSX_REG_A1] == rec(2) ? 5 : 0; });
     model(kPush, {});
     struct Case {
         const char* what;
