@@ -32,6 +32,17 @@ protected:
                                 {"PSX_REPLAY_RECORD_FILE=" + (dir / "run.psxrpl").string(), "PSX_REPLAY_RECORD_BOOT=1",
                                  "PSX_REPLAY_RECORD_FRAMES=200", "PSX_REPLAY_EXIT_AT_END=1"});
     }
+    // The anchor state of a recording the program makes from frame 30 (empty
+    // when the run fails).
+    std::string anchored_state() {
+        const std::string file = (dir / "anchored.psxrpl").string();
+        const GameRun rec = run_game_program(
+            dir.path(), {"--headless", "--disc", forever_disc().string(), "--exit-at-frame", "400"},
+            {"PSX_REPLAY_RECORD_FILE=" + file, "PSX_REPLAY_RECORD_AT=30", "PSX_REPLAY_RECORD_FRAMES=20",
+             "PSX_REPLAY_EXIT_AT_END=1"});
+        EXPECT_EQ(rec.status, 0) << rec.out << rec.err;
+        return rec.status == 0 ? replay_anchor_state(file) : std::string();
+    }
     // Plays the file; a script, when given, is the live player-1 pad.
     GameRun play(const std::string& file, const std::string& live_script = "") {
         std::vector<std::string> args{"--headless", "--disc",         forever_disc().string(),
@@ -123,13 +134,7 @@ TEST_F(ReplayRun, ThePlayerTakesOverOnlyAfterReleasingThePad) {
 // An anchored recording's anchor is a state file: loaded by --load-state,
 // the capture begins once the load is done and writes its frames.
 TEST_F(ReplayRun, CaptureWithLoadStateBeginsAfterTheLoad) {
-    const std::string file = (dir / "anchored.psxrpl").string();
-    const GameRun rec = run_game_program(
-        dir.path(), {"--headless", "--disc", forever_disc().string(), "--exit-at-frame", "400"},
-        {"PSX_REPLAY_RECORD_FILE=" + file, "PSX_REPLAY_RECORD_AT=30", "PSX_REPLAY_RECORD_FRAMES=20",
-         "PSX_REPLAY_EXIT_AT_END=1"});
-    ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
-    const std::string state = replay_anchor_state(file);
+    const std::string state = anchored_state();
     ASSERT_FALSE(state.empty()) << "the recording carries its anchor";
     write_file(dir / "state.pst", state);
 
@@ -150,13 +155,7 @@ TEST_F(ReplayRun, CaptureWithLoadStateBeginsAfterTheLoad) {
 // A staged state that is read but cannot be loaded (damaged inside) ends
 // the capture run with status 2 before the capture begins.
 TEST_F(ReplayRun, CaptureWithAStateThatFailsToLoadEndsWithStatusTwo) {
-    const std::string file = (dir / "anchored.psxrpl").string();
-    const GameRun rec = run_game_program(
-        dir.path(), {"--headless", "--disc", forever_disc().string(), "--exit-at-frame", "400"},
-        {"PSX_REPLAY_RECORD_FILE=" + file, "PSX_REPLAY_RECORD_AT=30", "PSX_REPLAY_RECORD_FRAMES=20",
-         "PSX_REPLAY_EXIT_AT_END=1"});
-    ASSERT_EQ(rec.status, 0) << rec.out << rec.err;
-    std::string state = replay_anchor_state(file);
+    std::string state = anchored_state();
     ASSERT_GT(state.size(), 64u) << "the recording carries its anchor";
     for (size_t i = state.size() / 2; i < state.size() / 2 + 32; ++i) state[i] = char(state[i] ^ 0x5A);
     write_file(dir / "state.pst", state);
