@@ -40,6 +40,17 @@ protected:
         g.title = "Ruckus";
         g.setup_enabled = 1;
     }
+    // The standalone game's model whose prompt asks for "ruckus.chd", with
+    // the simple home's state fresh.
+    auto game_data_model() {
+        home_.standalone = 1;
+        home_.default_disc_name = "ruckus.chd";
+        g.simple_home = &home_;
+        g.profiles_folder = "saves";
+        auto m = Tamarind::test::psx_model(g);
+        simple_home::g = simple_home::State();
+        return m;
+    }
     // The texts of the second frame (the first opens the popup).
     std::string texts(LauncherModel* m) {
         std::string out;
@@ -57,6 +68,7 @@ protected:
     }
     LauncherTheme theme_{};
     RecompLauncherCGameInfo g{};
+    RecompLauncherCSimpleHome home_{};
 };
 
 // A setup button that cannot be pressed looks it (flat, its caption muted)
@@ -449,13 +461,7 @@ TEST_F(SetupWizardText, TryAgainLooksForTheGameDataOnceMore) {
     TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
     launcher_setup_files_set_program_folder(dir.path().string().c_str());
-    RecompLauncherCSimpleHome home{};
-    home.standalone = 1;
-    home.default_disc_name = "ruckus.chd";
-    g.simple_home = &home;
-    g.profiles_folder = "saves";
-    auto m = Tamarind::test::psx_model(g);
-    simple_home::g = simple_home::State();
+    auto m = game_data_model();
     ImGuiIO& io = ImGui::GetIO();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.KeyMap[ImGuiKey_Space] = 32;
@@ -496,14 +502,8 @@ TEST_F(SetupWizardText, TryAgainAfterARefusedPickStillLooksForTheGameData) {
     TempDir dir;
     Tamarind::test::ScopedCwd cwd(dir.path());
     launcher_setup_files_set_program_folder(dir.path().string().c_str());
-    RecompLauncherCSimpleHome home{};
-    home.standalone = 1;
-    home.default_disc_name = "ruckus.chd";
-    g.simple_home = &home;
-    g.profiles_folder = "saves";
     g.disc_verify = game_data_check;
-    auto m = Tamarind::test::psx_model(g);
-    simple_home::g = simple_home::State();
+    auto m = game_data_model();
     simple_home::g.autodetect_tried = true;  // nothing was beside the program at the start
     const std::string wrong = (dir / "wrong.chd").string();
     Tamarind::test::write_file(wrong, "FILE");
@@ -539,14 +539,8 @@ TEST_F(SetupWizardText, TryAgainAfterARefusedPickStillLooksForTheGameData) {
 TEST_F(SetupWizardText, TheGameDataPromptNamesTheProgramsDataFolder) {
     TempDir dir;
     launcher_setup_files_set_program_folder(dir.path().string().c_str());
-    RecompLauncherCSimpleHome home{};
-    home.standalone = 1;
-    home.default_disc_name = "ruckus.chd";
-    home.file_names[4] = "data/./";
-    g.simple_home = &home;
-    g.profiles_folder = "saves";
-    auto m = Tamarind::test::psx_model(g);
-    simple_home::g = simple_home::State();
+    home_.file_names[4] = "data/./";
+    auto m = game_data_model();
     const std::string t = texts(m.get());
     const std::string folder = (dir.path() / "data/").string();
     EXPECT_NE(t.find("\n" + folder + "\n"), std::string::npos) << t;
